@@ -1,0 +1,281 @@
+#include "platform/rtl/SysUtils.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+void RaiseLastOSError(int aCode) {
+  throw EOSError(Format("System Error.  Code: %d.\n%s", {aCode, std::strerror(aCode)}), aCode);
+}
+
+void AssertFailed(std::string_view aText, const char* aFile, int aLine) {
+  const char* name = std::strrchr(aFile, '/');
+  name = name ? name + 1 : aFile;
+  std::string text(aText);
+  if (text.empty()) text = "Assertion failure";
+  throw EAssertionFailed(text + " (" + name + ", line " + std::to_string(aLine) + ")");
+}
+
+namespace {
+
+// Digits and decimal exponent of |aValue| rounded to aPrecision significant digits, trailing zeros cut:
+// aValue = 0.d1d2d3... * 10^exponent.
+struct TDecimal {
+  std::string Digits;
+  int Exponent = 0;
+};
+
+TDecimal ToDecimal(double aValue, int aPrecision) {
+  TDecimal result;
+  if (aValue == 0) {
+    result.Digits = "0";
+    result.Exponent = 1;
+    return result;
+  }
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "%.*e", aPrecision - 1, std::fabs(aValue));
+  // buf: d.ddddde[+-]xx
+  const char* p = buf;
+  std::string digits;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits.push_back(*p);
+  int exp10 = std::atoi(p + 1);
+  while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+  result.Digits = digits;
+  result.Exponent = exp10 + 1;
+  return result;
+}
+
+[[noreturn]] void FormatError(std::string_view aFormat) {
+  throw EConvertError("Format '" + std::string(aFormat) + "' invalid or incompatible with argument");
+}
+
+std::string Pad(std::string aText, int aWidth, bool aLeft) {
+  if (aWidth > 0 && static_cast<int>(aText.size()) < aWidth) {
+    std::string fill(aWidth - aText.size(), ' ');
+    aText = aLeft ? aText + fill : fill + aText;
+  }
+  return aText;
+}
+
+std::string FixedText(double aValue, int aPrecision, bool aThousands) {
+  if (std::isnan(aValue)) return "NAN";
+  if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
+  char buf[512];
+  std::snprintf(buf, sizeof buf, "%.*f", aPrecision, aValue);
+  std::string text(buf);
+  if (text == "-0" || (text.rfind("-0.", 0) == 0 && text.find_first_not_of("-0.") == std::string::npos))
+    text.erase(0, 1);
+  if (aThousands) {
+    size_t start = text[0] == '-' ? 1 : 0;
+    size_t point = text.find('.');
+    if (point == std::string::npos) point = text.size();
+    for (ptrdiff_t i = static_cast<ptrdiff_t>(point) - 3; i > static_cast<ptrdiff_t>(start); i -= 3)
+      text.insert(static_cast<size_t>(i), 1, ',');
+  }
+  return text;
+}
+
+std::string ExponentText(double aValue, int aPrecision) {
+  if (std::isnan(aValue)) return "NAN";
+  if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
+  if (aPrecision < 1) aPrecision = 1;
+  if (aPrecision > 18) aPrecision = 18;
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "%.*E", aPrecision - 1, aValue);
+  std::string text(buf);
+  size_t e = text.find('E');
+  std::string mantissa = text.substr(0, e);
+  char sign = text[e + 1];
+  std::string digits = text.substr(e + 2);
+  while (digits.size() < 3) digits.insert(0, 1, '0');
+  return mantissa + "E" + sign + digits;
+}
+
+} // namespace
+
+std::string FloatToStrGeneral(double aValue, int aPrecision, char aDecimalSeparator) {
+  if (std::isnan(aValue)) return "NAN";
+  if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
+  if (aPrecision < 1) aPrecision = 1;
+  if (aPrecision > 18) aPrecision = 18;
+  TDecimal d = ToDecimal(aValue, aPrecision);
+  std::string text;
+  if (aValue < 0 && d.Digits != "0") text.push_back('-');
+  const int n = static_cast<int>(d.Digits.size());
+  if (d.Exponent > aPrecision || d.Exponent < -3) {
+    text.push_back(d.Digits[0]);
+    if (n > 1) {
+      text.push_back(aDecimalSeparator);
+      text.append(d.Digits, 1, std::string::npos);
+    }
+    text.push_back('E');
+    text.append(std::to_string(d.Exponent - 1));
+  } else if (d.Exponent <= 0) {
+    text.push_back('0');
+    text.push_back(aDecimalSeparator);
+    text.append(static_cast<size_t>(-d.Exponent), '0');
+    text.append(d.Digits);
+  } else if (d.Exponent >= n) {
+    text.append(d.Digits);
+    text.append(static_cast<size_t>(d.Exponent - n), '0');
+  } else {
+    text.append(d.Digits, 0, static_cast<size_t>(d.Exponent));
+    text.push_back(aDecimalSeparator);
+    text.append(d.Digits, static_cast<size_t>(d.Exponent), std::string::npos);
+  }
+  return text;
+}
+
+std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> anArgs) {
+  std::string out;
+  out.reserve(aFormat.size() + 16 * anArgs.size());
+  const TFormatArg* args = anArgs.begin();
+  const size_t count = anArgs.size();
+  size_t next = 0;
+  size_t i = 0;
+  const size_t len = aFormat.size();
+
+  auto takeArg = [&]() -> const TFormatArg& {
+    if (next >= count) FormatError(aFormat);
+    return args[next++];
+  };
+  auto readNumber = [&](int& aValue) -> bool {
+    if (i < len && aFormat[i] == '*') {
+      const TFormatArg& a = takeArg();
+      if (a.Kind() != TFormatArg::fkInt && a.Kind() != TFormatArg::fkUInt) FormatError(aFormat);
+      aValue = static_cast<int>(a.AsInt());
+      ++i;
+      return true;
+    }
+    if (i >= len || aFormat[i] < '0' || aFormat[i] > '9') return false;
+    aValue = 0;
+    while (i < len && aFormat[i] >= '0' && aFormat[i] <= '9') aValue = aValue * 10 + (aFormat[i++] - '0');
+    return true;
+  };
+
+  while (i < len) {
+    char c = aFormat[i];
+    if (c != '%') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    ++i;
+    if (i >= len) FormatError(aFormat);
+    if (aFormat[i] == '%') {
+      out.push_back('%');
+      ++i;
+      continue;
+    }
+    // [index ":"]
+    {
+      size_t j = i;
+      int index = 0;
+      while (j < len && aFormat[j] >= '0' && aFormat[j] <= '9') index = index * 10 + (aFormat[j++] - '0');
+      if (j > i && j < len && aFormat[j] == ':') {
+        if (static_cast<size_t>(index) >= count) FormatError(aFormat);
+        next = static_cast<size_t>(index);
+        i = j + 1;
+      }
+    }
+    bool left = false;
+    if (i < len && aFormat[i] == '-') {
+      left = true;
+      ++i;
+    }
+    int width = -1;
+    readNumber(width);
+    int precision = -1;
+    if (i < len && aFormat[i] == '.') {
+      ++i;
+      if (!readNumber(precision)) precision = 0;
+    }
+    if (i >= len) FormatError(aFormat);
+    char type = static_cast<char>(aFormat[i] | 0x20);
+    ++i;
+    const TFormatArg& a = takeArg();
+    std::string text;
+    switch (type) {
+    case 'd':
+    case 'u': {
+      bool negative = false;
+      uint64_t magnitude;
+      if (a.Kind() == TFormatArg::fkInt) {
+        int64_t v = a.AsInt();
+        if (type == 'u' && v < 0) v = static_cast<int64_t>(static_cast<uint32_t>(v));
+        negative = v < 0;
+        magnitude = negative ? 0 - static_cast<uint64_t>(v) : static_cast<uint64_t>(v);
+      } else if (a.Kind() == TFormatArg::fkUInt) {
+        magnitude = a.AsUInt();
+      } else {
+        FormatError(aFormat);
+      }
+      std::string digits = std::to_string(magnitude);
+      if (precision > static_cast<int>(digits.size())) digits.insert(0, precision - digits.size(), '0');
+      text = negative ? "-" + digits : digits;
+      break;
+    }
+    case 'x': {
+      uint64_t v;
+      if (a.Kind() == TFormatArg::fkInt) {
+        int64_t s = a.AsInt();
+        v = (s < 0 && s >= INT32_MIN) ? static_cast<uint32_t>(s) : static_cast<uint64_t>(s);
+      } else if (a.Kind() == TFormatArg::fkUInt) {
+        v = a.AsUInt();
+      } else {
+        FormatError(aFormat);
+      }
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%llX", static_cast<unsigned long long>(v));
+      text = buf;
+      if (precision > static_cast<int>(text.size())) text.insert(0, precision - text.size(), '0');
+      break;
+    }
+    case 'e':
+    case 'f':
+    case 'g':
+    case 'n':
+    case 'm': {
+      double v;
+      if (a.Kind() == TFormatArg::fkFloat) v = a.AsFloat();
+      else FormatError(aFormat);
+      if (type == 'e') text = ExponentText(v, precision < 0 ? 15 : precision);
+      else if (type == 'f') text = FixedText(v, precision < 0 ? 2 : precision, false);
+      else if (type == 'n' || type == 'm') text = FixedText(v, precision < 0 ? 2 : precision, true);
+      else text = FloatToStrGeneral(v, precision < 0 || precision > 15 ? 15 : (precision == 0 ? 1 : precision));
+      break;
+    }
+    case 'p': {
+      if (a.Kind() != TFormatArg::fkPointer) FormatError(aFormat);
+      char buf[32];
+      std::snprintf(buf, sizeof buf, "%016llX",
+                    static_cast<unsigned long long>(reinterpret_cast<uintptr_t>(a.AsPointer())));
+      text = buf;
+      break;
+    }
+    case 's': {
+      if (a.Kind() != TFormatArg::fkString) FormatError(aFormat);
+      std::string_view s = a.AsString();
+      if (precision >= 0 && static_cast<size_t>(precision) < s.size()) {
+        // cut at a character boundary: precision counts UTF-8 characters
+        size_t pos = 0;
+        int chars = 0;
+        while (pos < s.size() && chars < precision) {
+          ++pos;
+          while (pos < s.size() && (static_cast<unsigned char>(s[pos]) & 0xC0) == 0x80) ++pos;
+          ++chars;
+        }
+        s = s.substr(0, pos);
+      }
+      text = std::string(s);
+      break;
+    }
+    default:
+      FormatError(aFormat);
+    }
+    out += Pad(std::move(text), width, left);
+  }
+  return out;
+}

@@ -1,0 +1,215 @@
+#include "platform/text/CodePages.h"
+
+#include <map>
+#include <memory>
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+struct TConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using TConverterPtr = std::unique_ptr<UConverter, TConverterCloser>;
+
+std::string ConverterName(int aCodePage) {
+  switch (aCodePage) {
+  case CP_UTF8: return "UTF-8";
+  case CP_UTF16LE: return "UTF-16LE";
+  case CP_UTF16BE: return "UTF-16BE";
+  case CP_UTF32LE: return "UTF-32LE";
+  case CP_UTF32BE: return "UTF-32BE";
+  case 20866: return "KOI8-R";
+  case 28595: return "ISO-8859-5";
+  }
+  if (aCodePage >= 1250 && aCodePage <= 1258) return "windows-" + std::to_string(aCodePage);
+  return "ibm-" + std::to_string(aCodePage);
+}
+
+// One converter per code page and thread; conversions reset it before use.
+UConverter* Converter(int aCodePage) {
+  thread_local std::map<int, TConverterPtr> cache;
+  auto it = cache.find(aCodePage);
+  if (it != cache.end()) return it->second.get();
+  UErrorCode status = U_ZERO_ERROR;
+  TConverterPtr conv(ucnv_open(ConverterName(aCodePage).c_str(), &status));
+  if (U_FAILURE(status) || !conv) throw EConvertError("Unknown code page " + std::to_string(aCodePage));
+  status = U_ZERO_ERROR;
+  ucnv_setSubstChars(conv.get(), &kUnmappableReplacement, 1, &status);
+  UConverter* result = conv.get();
+  cache.emplace(aCodePage, std::move(conv));
+  return result;
+}
+
+bool IsAscii(std::string_view aText) {
+  for (unsigned char c : aText)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+bool IsAsciiCompatible(int aCodePage) {
+  return aCodePage == CP_UTF8 || aCodePage == CP_ACP_1251 || aCodePage == CP_OEM_866 ||
+         (aCodePage >= 1250 && aCodePage <= 1258);
+}
+
+std::u16string BytesToUtf16(std::string_view aBytes, int aCodePage) {
+  if (aBytes.empty()) return {};
+  UConverter* conv = Converter(aCodePage);
+  ucnv_resetToUnicode(conv);
+  std::u16string result(aBytes.size() * 2 + 2, u'\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()),
+                            aBytes.data(), static_cast<int32_t>(aBytes.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    result.resize(static_cast<size_t>(n) + 1);
+    status = U_ZERO_ERROR;
+    ucnv_resetToUnicode(conv);
+    n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()),
+                      aBytes.data(), static_cast<int32_t>(aBytes.size()), &status);
+  }
+  if (U_FAILURE(status)) throw EConvertError("Cannot decode text from code page " + std::to_string(aCodePage));
+  result.resize(static_cast<size_t>(n));
+  return result;
+}
+
+std::string Utf16ToBytes(std::u16string_view aText, int aCodePage) {
+  if (aText.empty()) return {};
+  UConverter* conv = Converter(aCodePage);
+  ucnv_resetFromUnicode(conv);
+  std::string result(aText.size() * 4 + 4, '\0');
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t n = ucnv_fromUChars(conv, result.data(), static_cast<int32_t>(result.size()),
+                              reinterpret_cast<const UChar*>(aText.data()), static_cast<int32_t>(aText.size()),
+                              &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR) {
+    result.resize(static_cast<size_t>(n) + 1);
+    status = U_ZERO_ERROR;
+    ucnv_resetFromUnicode(conv);
+    n = ucnv_fromUChars(conv, result.data(), static_cast<int32_t>(result.size()),
+                        reinterpret_cast<const UChar*>(aText.data()), static_cast<int32_t>(aText.size()), &status);
+  }
+  if (U_FAILURE(status)) throw EConvertError("Cannot encode text to code page " + std::to_string(aCodePage));
+  result.resize(static_cast<size_t>(n));
+  return result;
+}
+
+} // namespace
+
+std::u16string Utf8ToUtf16(std::string_view aText) {
+  if (aText.empty()) return {};
+  std::u16string result(aText.size() + 1, u'\0');
+  int32_t n = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8WithSub(reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()), &n,
+                       aText.data(), static_cast<int32_t>(aText.size()), 0xFFFD, nullptr, &status);
+  if (U_FAILURE(status)) throw EConvertError("Cannot convert UTF-8 text");
+  result.resize(static_cast<size_t>(n));
+  return result;
+}
+
+std::string Utf16ToUtf8(std::u16string_view aText) {
+  if (aText.empty()) return {};
+  std::string result(aText.size() * 3 + 1, '\0');
+  int32_t n = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strToUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &n,
+                     reinterpret_cast<const UChar*>(aText.data()), static_cast<int32_t>(aText.size()), 0xFFFD,
+                     nullptr, &status);
+  if (U_FAILURE(status)) throw EConvertError("Cannot convert UTF-16 text");
+  result.resize(static_cast<size_t>(n));
+  return result;
+}
+
+std::string ToUtf8(std::string_view aBytes, int aCodePage) {
+  if (IsAsciiCompatible(aCodePage) && IsAscii(aBytes)) return std::string(aBytes);
+  if (aCodePage == CP_UTF8) {
+    if (IsValidUtf8(aBytes)) return std::string(aBytes);
+    return Utf16ToUtf8(Utf8ToUtf16(aBytes));
+  }
+  return Utf16ToUtf8(BytesToUtf16(aBytes, aCodePage));
+}
+
+std::string FromUtf8(std::string_view aText, int aCodePage) {
+  if (IsAsciiCompatible(aCodePage) && IsAscii(aText)) return std::string(aText);
+  if (aCodePage == CP_UTF8) {
+    if (IsValidUtf8(aText)) return std::string(aText);
+    return Utf16ToUtf8(Utf8ToUtf16(aText));
+  }
+  return Utf16ToBytes(Utf8ToUtf16(aText), aCodePage);
+}
+
+int CodePageFromName(std::string_view anEncodingName) {
+  std::string name;
+  for (char c : anEncodingName) {
+    if (c == '-' || c == '_' || c == ' ') continue;
+    name.push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c);
+  }
+  static const std::map<std::string, int> kNames = {
+      {"utf8", CP_UTF8},          {"utf16", CP_UTF16LE},      {"utf16le", CP_UTF16LE},
+      {"utf16be", CP_UTF16BE},    {"utf32", CP_UTF32LE},      {"utf32le", CP_UTF32LE},
+      {"utf32be", CP_UTF32BE},    {"windows1251", 1251},      {"cp1251", 1251},
+      {"win1251", 1251},          {"ibm866", 866},            {"cp866", 866},
+      {"866", 866},               {"windows1252", 1252},      {"cp1252", 1252},
+      {"iso88591", 1252},         {"usascii", 1252},          {"ascii", 1252},
+      {"koi8r", 20866},           {"iso88595", 28595},        {"windows1250", 1250},
+  };
+  auto it = kNames.find(name);
+  return it == kNames.end() ? 0 : it->second;
+}
+
+bool IsValidUtf8(std::string_view aText) {
+  const auto* p = reinterpret_cast<const unsigned char*>(aText.data());
+  const auto* end = p + aText.size();
+  while (p < end) {
+    unsigned char c = *p;
+    if (c < 0x80) {
+      ++p;
+      continue;
+    }
+    int n;
+    uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      n = 1;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      n = 2;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      n = 3;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (end - p <= n) return false;
+    for (int i = 1; i <= n; ++i) {
+      if ((p[i] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (p[i] & 0x3F);
+    }
+    if ((n == 1 && cp < 0x80) || (n == 2 && cp < 0x800) || (n == 3 && cp < 0x10000) || cp > 0x10FFFF ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    p += n + 1;
+  }
+  return true;
+}
+
+size_t Utf8Length(std::string_view aText) {
+  size_t count = 0;
+  for (unsigned char c : aText)
+    if ((c & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+std::string_view Utf8Left(std::string_view aText, size_t aCount) {
+  size_t pos = 0;
+  size_t chars = 0;
+  while (pos < aText.size() && chars < aCount) {
+    ++pos;
+    while (pos < aText.size() && (static_cast<unsigned char>(aText[pos]) & 0xC0) == 0x80) ++pos;
+    ++chars;
+  }
+  return aText.substr(0, pos);
+}

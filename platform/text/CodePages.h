@@ -1,0 +1,49 @@
+#pragma once
+// Conversion between UTF-8 and the code pages the file formats use: ANSI 1251, OEM 866, UTF-16 and
+// any other code page ICU knows by number.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+enum : int {
+  CP_ACP_1251 = 1251,  // the system ANSI code page of the module
+  CP_OEM_866 = 866,    // the OEM code page
+  CP_UTF8 = 65001,
+  CP_UTF16LE = 1200,
+  CP_UTF16BE = 1201,
+  CP_UTF32LE = 12000,
+  CP_UTF32BE = 12001,
+};
+
+// Character that replaces a code point a code page cannot hold.
+constexpr char kUnmappableReplacement = '?';
+
+// Bytes in aCodePage to UTF-8. A byte sequence that does not decode becomes U+FFFD; nothing is dropped.
+// Raises EConvertError for a code page that is not known.
+std::string ToUtf8(std::string_view aBytes, int aCodePage);
+
+// UTF-8 to bytes in aCodePage. A character the code page cannot hold becomes '?'; invalid UTF-8 input
+// is decoded as U+FFFD first. Raises EConvertError for a code page that is not known.
+std::string FromUtf8(std::string_view aText, int aCodePage);
+
+inline std::string AnsiToUtf8(std::string_view aBytes) { return ToUtf8(aBytes, CP_ACP_1251); }
+inline std::string Utf8ToAnsi(std::string_view aText) { return FromUtf8(aText, CP_ACP_1251); }
+inline std::string OemToUtf8(std::string_view aBytes) { return ToUtf8(aBytes, CP_OEM_866); }
+inline std::string Utf8ToOem(std::string_view aText) { return FromUtf8(aText, CP_OEM_866); }
+
+std::u16string Utf8ToUtf16(std::string_view aText);
+std::string Utf16ToUtf8(std::u16string_view aText);
+
+// The code page number for an encoding name as XML declarations write it ("windows-1251", "UTF-8",
+// "cp866", ...); 0 when unknown.
+int CodePageFromName(std::string_view anEncodingName);
+
+// True when aText is well-formed UTF-8.
+bool IsValidUtf8(std::string_view aText);
+
+// Number of characters (code points) in UTF-8 text.
+size_t Utf8Length(std::string_view aText);
+
+// The first aCount characters of UTF-8 text (the whole text when it is shorter).
+std::string_view Utf8Left(std::string_view aText, size_t aCount);

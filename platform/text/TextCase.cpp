@@ -1,0 +1,74 @@
+#include "platform/text/TextCase.h"
+
+#include <algorithm>
+
+#include <unicode/uchar.h>
+#include <unicode/ustring.h>
+
+#include "platform/rtl/SysUtils.h"
+#include "platform/text/CodePages.h"
+
+namespace {
+
+bool IsAscii(std::string_view aText) {
+  for (unsigned char c : aText)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+std::string MapCase(std::string_view aText, bool anUpper) {
+  if (IsAscii(aText)) {
+    std::string result(aText);
+    for (char& c : result) {
+      if (anUpper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+      else if (!anUpper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    }
+    return result;
+  }
+  std::u16string source = Utf8ToUtf16(aText);
+  std::u16string target(source.size() + 8, u'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    UErrorCode status = U_ZERO_ERROR;
+    auto fn = anUpper ? u_strToUpper : u_strToLower;
+    int32_t n = fn(reinterpret_cast<UChar*>(target.data()), static_cast<int32_t>(target.size()),
+                   reinterpret_cast<const UChar*>(source.data()), static_cast<int32_t>(source.size()), "", &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      target.assign(static_cast<size_t>(n) + 1, u'\0');
+      continue;
+    }
+    if (U_FAILURE(status)) throw EConvertError("Cannot change the case of a text");
+    target.resize(static_cast<size_t>(n));
+    break;
+  }
+  return Utf16ToUtf8(target);
+}
+
+} // namespace
+
+std::string UpperCase(std::string_view aText) { return MapCase(aText, true); }
+std::string LowerCase(std::string_view aText) { return MapCase(aText, false); }
+
+int CompareText(std::string_view a, std::string_view b) {
+  if (IsAscii(a) && IsAscii(b)) {
+    size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+      if (x >= 'a' && x <= 'z') x -= 32;
+      if (y >= 'a' && y <= 'z') y -= 32;
+      if (x != y) return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  }
+  return CompareStr(UpperCase(a), UpperCase(b));
+}
+
+bool SameText(std::string_view a, std::string_view b) {
+  if (IsAscii(a) && IsAscii(b) && a.size() != b.size()) return false;
+  return CompareText(a, b) == 0;
+}
+
+int CompareStr(std::string_view a, std::string_view b) {
+  // Byte order of UTF-8 equals code point order.
+  int c = a.compare(b);
+  return c < 0 ? -1 : (c > 0 ? 1 : 0);
+}

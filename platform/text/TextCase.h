@@ -1,0 +1,15 @@
+#pragma once
+// Unicode-aware case mapping and case-insensitive comparison of UTF-8 text (Cyrillic included).
+
+#include <string>
+#include <string_view>
+
+std::string UpperCase(std::string_view aText);
+std::string LowerCase(std::string_view aText);
+
+// Compares ignoring case (by the upper-case forms); negative, 0 or positive like strcmp.
+int CompareText(std::string_view a, std::string_view b);
+bool SameText(std::string_view a, std::string_view b);
+
+// Compares case-sensitively by code point order; negative, 0 or positive.
+int CompareStr(std::string_view a, std::string_view b);

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Configures, builds and runs every test through CTest.
+#   SANITIZE=1  build with AddressSanitizer and UndefinedBehaviorSanitizer (separate build tree)
+#   BUILD_DIR   build tree (default: build, or build-asan with SANITIZE=1)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+sanitize=${SANITIZE:-0}
+if [ "$sanitize" = "1" ]; then
+  build_dir=${BUILD_DIR:-build-asan}
+  extra=(-DQEL_SANITIZE=ON)
+else
+  build_dir=${BUILD_DIR:-build}
+  extra=()
+fi
+jobs=${JOBS:-$(nproc)}
+
+cmake -S . -B "$build_dir" -G Ninja "${extra[@]}"
+cmake --build "$build_dir" -j "$jobs"
+ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"

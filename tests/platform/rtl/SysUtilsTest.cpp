@@ -1,0 +1,101 @@
+#include <cmath>
+#include <limits>
+
+#include <gtest/gtest.h>
+
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+struct TGeneralCase {
+  double Value;
+  const char* Text;
+};
+
+TEST(FloatToStrGeneral, ShortestFormWithExponentRules) {
+  const TGeneralCase cases[] = {
+      {0, "0"},
+      {1.5, "1.5"},
+      {-2.25, "-2.25"},
+      {0.1, "0.1"},
+      {1.0 / 3, "0.333333333333333"},
+      {100000000000000.0, "100000000000000"},
+      {1e15, "1E15"},
+      {1.5e20, "1.5E20"},
+      {0.0001, "0.0001"},
+      {0.00001, "1E-5"},
+      {-1.25e-7, "-1.25E-7"},
+      {123456.789, "123456.789"},
+      {std::numeric_limits<double>::quiet_NaN(), "NAN"},
+      {-std::numeric_limits<double>::infinity(), "-INF"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FloatToStrGeneral(c.Value), c.Text) << c.Text;
+  EXPECT_EQ(FloatToStrGeneral(2.5, 15, ','), "2,5");
+}
+
+TEST(Format, PatternsAndArguments) {
+  EXPECT_EQ(Format("%s=%d", {"a", 42}), "a=42");
+  EXPECT_EQ(Format("[%5d|%-5d|%.3d]", {7, 7, 7}), "[    7|7    |007]");
+  EXPECT_EQ(Format("%x %X %.4x", {255, 255, 10}), "FF FF 000A");
+  EXPECT_EQ(Format("%g %f %.3f", {0.5, 1.0, 2.0}), "0.5 1.00 2.000");
+  EXPECT_EQ(Format("%e", {1.5}), "1.50000000000000E+000");
+  EXPECT_EQ(Format("%1:s %0:s %s", {"x", "y"}), "y x y");
+  EXPECT_EQ(Format("%*d", {4, 5}), "   5");
+  EXPECT_EQ(Format("100%%", {}), "100%");
+  EXPECT_EQ(Format("%.2s", {"Привет"}), "Пр");
+  EXPECT_EQ(Format("%S", {"класс"}), "класс");
+  EXPECT_EQ(Format("%u", {-1}), "4294967295");
+  EXPECT_EQ(Format("%n", {1234567.5}), "1,234,567.50");
+}
+
+TEST(Format, BadPatternsRaise) {
+  const char* bad[] = {"%d", "%s", "%", "%q"};
+  for (const char* f : bad) EXPECT_THROW(Format(f, {1.5}), EConvertError) << f;
+  EXPECT_THROW(Format("%d %d", {1}), EConvertError);
+  EXPECT_THROW(Format("%5:d", {1}), EConvertError);
+}
+
+TEST(Assert, NamesFileAndLine) {
+  try {
+    QEL_ASSERT(1 + 1 == 3, "broken");
+    FAIL();
+  } catch (const EAssertionFailed& e) {
+    EXPECT_NE(e.Message().find("broken (SysUtilsTest.cpp, line "), std::string::npos) << e.Message();
+  }
+}
+
+TEST(MemoryStream, ReadWriteSeek) {
+  TMemoryStream s;
+  const char text[] = "hello";
+  s.WriteBuffer(text, 5);
+  EXPECT_EQ(s.Size(), 5);
+  s.SetPosition(1);
+  char buf[4] = {};
+  s.ReadBuffer(buf, 3);
+  EXPECT_EQ(std::string(buf, 3), "ell");
+  EXPECT_EQ(s.Remaining(), 1);
+  EXPECT_THROW(s.ReadBuffer(buf, 2), EReadError);
+  EXPECT_EQ(s.Seek(-2, soEnd), 3);
+  EXPECT_THROW(s.Seek(-10, soCurrent), EStreamError);
+}
+
+TEST(FileStream, CreateReadAndErrors) {
+  std::string name = std::string(QEL_TEST_BINARY_DIR) + "/filestream.bin";
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer("abc", 3);
+  }
+  TMemoryStream m;
+  m.LoadFromFile(name);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(m.Memory()), 3), "abc");
+  try {
+    TFileStream missing(name + ".missing", fmOpenRead);
+    FAIL();
+  } catch (const EFOpenError& e) {
+    EXPECT_EQ(e.Message().rfind("Cannot open file \"" + name + ".missing\".", 0), 0u) << e.Message();
+  }
+  EXPECT_THROW(TFileStream(QEL_TEST_BINARY_DIR, fmOpenRead), EFOpenError);
+}
+
+} // namespace

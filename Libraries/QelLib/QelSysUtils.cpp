@@ -238,96 +238,92 @@ bool SameAscii(std::string_view aText, std::string_view anUpper) {
   return true;
 }
 
-// Parses the whole of aText. The grammar is checked here; std::from_chars does the conversion, on the
-// characters themselves when the separator is '.', else on a copy with '.' (on the stack unless the
-// text is very long).
-bool ParseFloat(std::string_view aText, bool anAcceptComma, double& aValue) {
-  size_t b = 0;
-  size_t e = aText.size();
-  while (b < e && aText[b] == ' ') ++b;
-  while (e > b && aText[e - 1] == ' ') --e;
-  if (b == e) return false;
-  std::string_view text = aText.substr(b, e - b);
-
-  size_t i = 0;
-  bool negative = false;
-  if (text[0] == '+' || text[0] == '-') {
-    negative = text[0] == '-';
-    ++i;
-  }
-  std::string_view body = text.substr(i);
-  if (SameAscii(body, "INF")) {
-    aValue = negative ? -HUGE_VAL : HUGE_VAL;
-    return true;
-  }
-  if (SameAscii(body, "NAN")) {
-    aValue = std::nan("");
-    return true;
-  }
-
-  const size_t numberStart = text[0] == '+' ? 1 : 0; // from_chars takes '-' but not '+'
-  size_t digits = 0;
-  size_t separator = std::string_view::npos;
-  // decimal exponent of the first significant digit, for telling underflow from overflow
+// For a number text that std::from_chars found out of range: true when it is too small (it becomes
+// 0), false when it is too large. Compares the decimal exponent of the first significant digit.
+bool IsUnderflow(std::string_view aNumber) {
   long magnitude = 0;
   bool significant = false;
-  for (; i < text.size(); ++i) {
-    const char c = text[i];
-    if (IsDigit(c)) {
-      ++digits;
-      if (c != '0') significant = true;
-      if (separator == std::string_view::npos) {
-        if (significant) ++magnitude;
-      } else if (!significant) {
-        --magnitude;
-      }
-    } else if ((c == '.' || (c == ',' && anAcceptComma)) && separator == std::string_view::npos) {
-      separator = i;
-    } else {
-      break;
+  bool fraction = false;
+  size_t i = 0;
+  for (; i < aNumber.size() && aNumber[i] != 'e' && aNumber[i] != 'E'; ++i) {
+    const char c = aNumber[i];
+    if (!IsDigit(c)) {
+      fraction = fraction || c == '.';
+      continue;
     }
+    if (c != '0') significant = true;
+    if (!fraction && significant) ++magnitude;
+    else if (fraction && !significant) --magnitude;
   }
-  if (digits == 0) return false;
   long exponent = 0;
-  if (i < text.size()) {
-    if (text[i] != 'e' && text[i] != 'E') return false;
-    ++i;
-    bool expNegative = false;
-    if (i < text.size() && (text[i] == '+' || text[i] == '-')) expNegative = text[i++] == '-';
-    if (i >= text.size()) return false;
-    for (; i < text.size(); ++i) {
-      if (!IsDigit(text[i])) return false;
-      if (exponent < 100000) exponent = exponent * 10 + (text[i] - '0');
-    }
-    if (expNegative) exponent = -exponent;
+  bool negative = false;
+  for (++i; i < aNumber.size(); ++i) {
+    if (aNumber[i] == '-') negative = true;
+    else if (IsDigit(aNumber[i]) && exponent < 100000) exponent = exponent * 10 + (aNumber[i] - '0');
   }
+  return !significant || magnitude + (negative ? -exponent : exponent) <= 0;
+}
 
-  std::string_view number = text.substr(numberStart);
-  char local[128];
-  std::string heap;
-  if (separator != std::string_view::npos && text[separator] == ',') {
-    char* copy = local;
-    if (number.size() > sizeof local) {
-      heap.assign(number);
-      copy = heap.data();
-    } else {
-      std::memcpy(local, number.data(), number.size());
-    }
-    copy[separator - numberStart] = '.';
-    number = std::string_view(copy, number.size());
-  }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
+// Converts a whole number text with std::from_chars; true on success.
+bool ConvertNumber(const char* aBegin, const char* anEnd, double& aValue) {
+  double value;
+  const auto [end, ec] = std::from_chars(aBegin, anEnd, value);
+  if (end != anEnd) return false;
   if (ec == std::errc::result_out_of_range) {
-    if (!significant || magnitude + exponent <= 0) {
-      aValue = negative ? -0.0 : 0.0;
+    if (!IsUnderflow(std::string_view(aBegin, static_cast<size_t>(anEnd - aBegin)))) return false;
+    value = *aBegin == '-' ? -0.0 : 0.0;
+  } else if (ec != std::errc()) {
+    return false;
+  }
+  aValue = value;
+  return true;
+}
+
+// Parses the whole of aText. std::from_chars runs on the characters themselves; a text with ',' as
+// the separator is converted from a copy with '.' (on the stack unless the text is very long). This
+// is the hot path of every coordinate read: it does not allocate.
+bool ParseFloat(std::string_view aText, bool anAcceptComma, double& aValue) {
+  const char* begin = aText.data();
+  const char* end = begin + aText.size();
+  while (begin < end && *begin == ' ') ++begin;
+  while (end > begin && end[-1] == ' ') --end;
+  if (begin == end) return false;
+  // std::from_chars takes '-' but not '+'
+  if (*begin == '+') {
+    ++begin;
+    if (begin == end || *begin == '-') return false;
+  }
+  const char* first = *begin == '-' ? begin + 1 : begin;
+  if (first == end) return false;
+  if (!IsDigit(*first) && *first != '.' && !(anAcceptComma && *first == ',')) {
+    // from_chars would take "infinity" and "nan(...)" as well: only the plain words are numbers here
+    std::string_view word(first, static_cast<size_t>(end - first));
+    if (SameAscii(word, "INF")) {
+      aValue = *begin == '-' ? -HUGE_VAL : HUGE_VAL;
+      return true;
+    }
+    if (SameAscii(word, "NAN")) {
+      aValue = std::nan("");
       return true;
     }
     return false;
   }
-  if (ec != std::errc() || end != number.data() + number.size()) return false;
-  aValue = value;
-  return true;
+  if (ConvertNumber(begin, end, aValue)) return true;
+  if (!anAcceptComma) return false;
+  const size_t length = static_cast<size_t>(end - begin);
+  const void* comma = std::memchr(begin, ',', length);
+  if (!comma) return false;
+  char local[128];
+  std::string heap;
+  char* copy = local;
+  if (length > sizeof local) {
+    heap.assign(begin, length);
+    copy = heap.data();
+  } else {
+    std::memcpy(local, begin, length);
+  }
+  copy[static_cast<const char*>(comma) - begin] = '.';
+  return ConvertNumber(copy, copy + length, aValue);
 }
 
 [[noreturn]] void RaiseNotAFloat(std::string_view aText) {

@@ -292,7 +292,7 @@ TEST(NumberText, ParsesInvariantText) {
 TEST(NumberText, RejectsWhatIsNotANumber) {
   const char* bad[] = {"",   " ",   "abc", "1.5.3", "1,5,3", "1,000.5", "1e",     "1e+",    "--1", "+-1",
                        "1 5", "1.5x", ".",   ",",     "e5",    "0x10",    "nan(1)", "1e400",  "-1e400", "infinity",
-                       "1\t"};
+                       "1\t", "-",    "+",   "-.",    " - 1"};
   for (const char* text : bad) {
     double v = 42;
     EXPECT_FALSE(TryStrToFloatInv(text, v)) << text;

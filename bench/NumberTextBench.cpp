@@ -23,10 +23,22 @@ std::vector<std::string> MakeTexts(char aSeparator) {
     double value;
     const char* format;
     switch (i % 4) {
-    case 0: value = metres(random); format = "%.2f"; break;
-    case 1: value = degrees(random); format = "%.9f"; break;
-    case 2: value = degrees(random) / 1000; format = "%.4f"; break;
-    default: value = metres(random); format = "%.6e"; break;
+    case 0:
+      value = metres(random);
+      format = "%.2f";
+      break;
+    case 1:
+      value = degrees(random);
+      format = "%.9f";
+      break;
+    case 2:
+      value = degrees(random) / 1000;
+      format = "%.4f";
+      break;
+    default:
+      value = metres(random);
+      format = "%.6e";
+      break;
     }
     std::snprintf(buffer, sizeof buffer, format, value);
     std::string text(buffer);
@@ -52,7 +64,8 @@ void BM_FromChars(benchmark::State& aState) {
 void BM_StrToFloatInv(benchmark::State& aState) {
   const std::vector<std::string> texts = MakeTexts(aState.range(0) ? ',' : '.');
   for (auto _ : aState) {
-    for (const std::string& t : texts) benchmark::DoNotOptimize(StrToFloatInv(t));
+    for (const std::string& t : texts)
+      benchmark::DoNotOptimize(StrToFloatInv(t));
   }
   aState.SetItemsProcessed(aState.iterations() * static_cast<int64_t>(texts.size()));
   aState.SetLabel(aState.range(0) ? "comma" : "point");
@@ -61,7 +74,8 @@ void BM_StrToFloatInv(benchmark::State& aState) {
 void BM_StrToFloatInvariantDef(benchmark::State& aState) {
   const std::vector<std::string> texts = MakeTexts('.');
   for (auto _ : aState) {
-    for (const std::string& t : texts) benchmark::DoNotOptimize(StrToFloatInvariantDef(t, 0));
+    for (const std::string& t : texts)
+      benchmark::DoNotOptimize(StrToFloatInvariantDef(t, 0));
   }
   aState.SetItemsProcessed(aState.iterations() * static_cast<int64_t>(texts.size()));
 }
@@ -69,9 +83,11 @@ void BM_StrToFloatInvariantDef(benchmark::State& aState) {
 void BM_FloatToStrInv(benchmark::State& aState) {
   const std::vector<std::string> texts = MakeTexts('.');
   std::vector<double> values;
-  for (const std::string& t : texts) values.push_back(StrToFloatInv(t));
+  for (const std::string& t : texts)
+    values.push_back(StrToFloatInv(t));
   for (auto _ : aState) {
-    for (double v : values) benchmark::DoNotOptimize(FloatToStrInv(v));
+    for (double v : values)
+      benchmark::DoNotOptimize(FloatToStrInv(v));
   }
   aState.SetItemsProcessed(aState.iterations() * static_cast<int64_t>(values.size()));
 }

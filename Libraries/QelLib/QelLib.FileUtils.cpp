@@ -7,7 +7,6 @@
 #include <cstring>
 #include <dirent.h>
 #include <dlfcn.h>
-#include <fnmatch.h>
 #include <memory>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -21,7 +20,9 @@ namespace {
 
 constexpr char kDelim = '/';
 
-bool IsDelim(char c) { return c == '/' || c == '\\'; }
+bool IsDelim(char c) {
+  return c == '/' || c == '\\';
+}
 
 std::string Normalized(std::string_view aPath) {
   std::string result(aPath);
@@ -43,8 +44,10 @@ struct TSplitPath {
   std::vector<std::string> Parts;
 
   void Up() {
-    if (!Parts.empty() && Parts.back() != "..") Parts.pop_back();
-    else if (Root.empty()) Parts.emplace_back("..");
+    if (!Parts.empty() && Parts.back() != "..")
+      Parts.pop_back();
+    else if (Root.empty())
+      Parts.emplace_back("..");
     // at a root ".." stays there
   }
 
@@ -63,7 +66,8 @@ TSplitPath SplitPath(std::string_view aPath) {
   TSplitPath result;
   if (!aPath.empty() && aPath[0] == kDelim) {
     result.Root = "/";
-  } else if (std::string drive = ExtractFileDrive(aPath); !drive.empty() && (aPath.size() == 2 || aPath[2] == kDelim)) {
+  } else if (std::string drive = ExtractFileDrive(aPath);
+             !drive.empty() && (aPath.size() == 2 || aPath[2] == kDelim)) {
     result.Root = drive;
     aPath.remove_prefix(2);
   }
@@ -82,7 +86,8 @@ std::string HomeFolder() {
   struct passwd pw;
   struct passwd* found = nullptr;
   char buffer[4096];
-  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir) return found->pw_dir;
+  if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
   return {};
 }
 
@@ -132,9 +137,33 @@ bool IsFolder(const std::string& aPath, bool aFollowLinks) {
   return rc == 0 && S_ISDIR(st.st_mode);
 }
 
-bool MatchesMask(const std::string& aName, const std::string& aMask) {
-  if (aMask == "*.*" || aMask == "*") return true;
-  return fnmatch(aMask.c_str(), aName.c_str(), FNM_CASEFOLD) == 0;
+char FoldAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
+
+// File-name mask with '*' (any run) and '?' (one byte), ASCII case ignored; every other character,
+// '[' and '\\' included, stands for itself. "*.*" matches every name, also one without a dot.
+bool MatchesMask(std::string_view aName, std::string_view aMask) {
+  if (aMask == "*.*") return true;
+  size_t n = 0, m = 0;
+  size_t starMask = std::string_view::npos, starName = 0;
+  while (n < aName.size()) {
+    if (m < aMask.size() && aMask[m] == '*') {
+      starMask = m++;
+      starName = n;
+    } else if (m < aMask.size() && (aMask[m] == '?' || FoldAscii(aMask[m]) == FoldAscii(aName[n]))) {
+      ++m;
+      ++n;
+    } else if (starMask != std::string_view::npos) {
+      m = starMask + 1;
+      n = ++starName;
+    } else {
+      return false;
+    }
+  }
+  while (m < aMask.size() && aMask[m] == '*')
+    ++m;
+  return m == aMask.size();
 }
 
 struct TDirCloser {
@@ -176,8 +205,10 @@ std::string JoinPath(std::initializer_list<std::string_view> aParts) {
     if (!result.empty()) {
       const bool ends = IsDelim(result.back());
       const bool begins = IsDelim(part.front());
-      if (!ends && !begins) result.push_back(kDelim);
-      else if (ends && begins) result.pop_back();
+      if (!ends && !begins)
+        result.push_back(kDelim);
+      else if (ends && begins)
+        result.pop_back();
     }
     result += part;
   }
@@ -187,7 +218,8 @@ std::string JoinPath(std::initializer_list<std::string_view> aParts) {
 
 std::string JoinPath(const std::vector<std::string>& aParts) {
   std::string result;
-  for (const std::string& part : aParts) result = JoinPath({result, part});
+  for (const std::string& part : aParts)
+    result = JoinPath({result, part});
   return result;
 }
 
@@ -267,12 +299,16 @@ std::string ResolveRelativePath(std::string_view aBase, std::string_view aRelPat
   TSplitPath base = SplitPath(Normalized(aBase));
   const TSplitPath walk = SplitPath(folder);
   // the root of the relative path counts only where there is no base to hold it
-  if (base.Root.empty() && base.Parts.empty()) base.Root = walk.Root;
-  else if (walk.Root.size() == 2) base.Parts.push_back(walk.Root);
+  if (base.Root.empty() && base.Parts.empty())
+    base.Root = walk.Root;
+  else if (walk.Root.size() == 2)
+    base.Parts.push_back(walk.Root);
   for (const std::string& part : walk.Parts) {
     if (part == ".") continue;
-    if (part == "..") base.Up();
-    else base.Parts.push_back(part);
+    if (part == "..")
+      base.Up();
+    else
+      base.Parts.push_back(part);
   }
   std::string result = base.ToString();
   if (result.empty()) return fileName;

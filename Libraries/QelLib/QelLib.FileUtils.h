@@ -24,7 +24,8 @@ std::string GetAppFolder();
 
 // Adds the full name (folder + delimiter + name) of every entry of aFolder that matches aMask and is
 // not a folder, in the order the system gives them; with aRecursive, then every sub-folder the same
-// way. The mask has the wildcards '*' and '?' and ignores ASCII case; "*.*" matches every name.
+// way. The mask has the wildcards '*' and '?' (no other special characters) and ignores ASCII case;
+// "*.*" matches every name.
 // Symbolic links to folders are neither listed nor walked; a folder that cannot be read adds nothing.
 void ListFiles(std::vector<std::string>& aList, const std::string& aFolder, const std::string& aMask,
                bool aRecursive);

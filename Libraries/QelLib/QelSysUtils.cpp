@@ -24,13 +24,16 @@ EInternal::EInternal(std::string_view aProcName, std::string_view aText)
 
 namespace {
 
-[[noreturn]] void RaiseReadError() { throw EReadError("Stream read error"); }
+[[noreturn]] void RaiseReadError() {
+  throw EReadError("Stream read error");
+}
 
 template <class T> T ReadLE(TStream& aStream) {
   uint8_t bytes[sizeof(T)];
   aStream.ReadBuffer(bytes, sizeof(T));
   std::make_unsigned_t<T> value = 0;
-  for (size_t i = sizeof(T); i-- > 0;) value = static_cast<std::make_unsigned_t<T>>((value << 8) | bytes[i]);
+  for (size_t i = sizeof(T); i-- > 0;)
+    value = static_cast<std::make_unsigned_t<T>>((value << 8) | bytes[i]);
   return static_cast<T>(value);
 }
 
@@ -80,25 +83,59 @@ void TStreamEx::CheckRemaining(TStream& aStream, int64_t aCount) {
   if (aCount < 0 || aCount > aStream.Remaining()) RaiseReadError();
 }
 
-uint8_t TStreamEx::ReadUInt8(TStream& aStream) { return ReadLE<uint8_t>(aStream); }
-void TStreamEx::WriteUInt8(TStream& aStream, uint8_t aValue) { WriteLE(aStream, aValue); }
-int16_t TStreamEx::ReadInt16(TStream& aStream) { return ReadLE<int16_t>(aStream); }
-void TStreamEx::WriteInt16(TStream& aStream, int16_t aValue) { WriteLE(aStream, aValue); }
-int32_t TStreamEx::ReadInt32(TStream& aStream) { return ReadLE<int32_t>(aStream); }
-void TStreamEx::WriteInt32(TStream& aStream, int32_t aValue) { WriteLE(aStream, aValue); }
-uint32_t TStreamEx::ReadUInt32(TStream& aStream) { return ReadLE<uint32_t>(aStream); }
-void TStreamEx::WriteUInt32(TStream& aStream, uint32_t aValue) { WriteLE(aStream, aValue); }
-int64_t TStreamEx::ReadInt64(TStream& aStream) { return ReadLE<int64_t>(aStream); }
-void TStreamEx::WriteInt64(TStream& aStream, int64_t aValue) { WriteLE(aStream, aValue); }
-bool TStreamEx::ReadBoolean(TStream& aStream) { return ReadUInt8(aStream) != 0; }
-void TStreamEx::WriteBoolean(TStream& aStream, bool aValue) { WriteUInt8(aStream, aValue ? 1 : 0); }
+uint8_t TStreamEx::ReadUInt8(TStream& aStream) {
+  return ReadLE<uint8_t>(aStream);
+}
+void TStreamEx::WriteUInt8(TStream& aStream, uint8_t aValue) {
+  WriteLE(aStream, aValue);
+}
+int16_t TStreamEx::ReadInt16(TStream& aStream) {
+  return ReadLE<int16_t>(aStream);
+}
+void TStreamEx::WriteInt16(TStream& aStream, int16_t aValue) {
+  WriteLE(aStream, aValue);
+}
+int32_t TStreamEx::ReadInt32(TStream& aStream) {
+  return ReadLE<int32_t>(aStream);
+}
+void TStreamEx::WriteInt32(TStream& aStream, int32_t aValue) {
+  WriteLE(aStream, aValue);
+}
+uint32_t TStreamEx::ReadUInt32(TStream& aStream) {
+  return ReadLE<uint32_t>(aStream);
+}
+void TStreamEx::WriteUInt32(TStream& aStream, uint32_t aValue) {
+  WriteLE(aStream, aValue);
+}
+int64_t TStreamEx::ReadInt64(TStream& aStream) {
+  return ReadLE<int64_t>(aStream);
+}
+void TStreamEx::WriteInt64(TStream& aStream, int64_t aValue) {
+  WriteLE(aStream, aValue);
+}
+bool TStreamEx::ReadBoolean(TStream& aStream) {
+  return ReadUInt8(aStream) != 0;
+}
+void TStreamEx::WriteBoolean(TStream& aStream, bool aValue) {
+  WriteUInt8(aStream, aValue ? 1 : 0);
+}
 
-float TStreamEx::ReadSingle(TStream& aStream) { return std::bit_cast<float>(ReadLE<uint32_t>(aStream)); }
-void TStreamEx::WriteSingle(TStream& aStream, float aValue) { WriteLE(aStream, std::bit_cast<uint32_t>(aValue)); }
-double TStreamEx::ReadDouble(TStream& aStream) { return std::bit_cast<double>(ReadLE<uint64_t>(aStream)); }
-void TStreamEx::WriteDouble(TStream& aStream, double aValue) { WriteLE(aStream, std::bit_cast<uint64_t>(aValue)); }
+float TStreamEx::ReadSingle(TStream& aStream) {
+  return std::bit_cast<float>(ReadLE<uint32_t>(aStream));
+}
+void TStreamEx::WriteSingle(TStream& aStream, float aValue) {
+  WriteLE(aStream, std::bit_cast<uint32_t>(aValue));
+}
+double TStreamEx::ReadDouble(TStream& aStream) {
+  return std::bit_cast<double>(ReadLE<uint64_t>(aStream));
+}
+void TStreamEx::WriteDouble(TStream& aStream, double aValue) {
+  WriteLE(aStream, std::bit_cast<uint64_t>(aValue));
+}
 
-double TStreamEx::ReadCurrency(TStream& aStream) { return static_cast<double>(ReadInt64(aStream)) / 10000.0; }
+double TStreamEx::ReadCurrency(TStream& aStream) {
+  return static_cast<double>(ReadInt64(aStream)) / 10000.0;
+}
 
 void TStreamEx::WriteCurrency(TStream& aStream, double aValue) {
   const double scaled = std::nearbyint(aValue * 10000.0);
@@ -108,7 +145,9 @@ void TStreamEx::WriteCurrency(TStream& aStream, double aValue) {
   WriteInt64(aStream, static_cast<int64_t>(scaled));
 }
 
-std::string TStreamEx::ReadAnsiString(TStream& aStream) { return ReadShortAnsi(aStream); }
+std::string TStreamEx::ReadAnsiString(TStream& aStream) {
+  return ReadShortAnsi(aStream);
+}
 
 void TStreamEx::WriteAnsiString(TStream& aStream, std::string_view aText) {
   WriteShortAnsi(aStream, Utf8ToAnsi(aText));
@@ -133,7 +172,8 @@ void TStreamEx::ReadAnsiStrings(TStream& aStream, std::vector<std::string>& aStr
     // every short string takes at least its length byte
     CheckRemaining(aStream, count);
     strings.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i) strings.push_back(ReadShortAnsi(aStream));
+    for (int i = 0; i < count; ++i)
+      strings.push_back(ReadShortAnsi(aStream));
   }
   aStrings = std::move(strings);
 }
@@ -143,7 +183,8 @@ void TStreamEx::WriteAnsiStrings(TStream& aStream, const std::vector<std::string
     throw EWriteError(Format("Stream write error: a string list holds at most %d strings, not %d",
                              {kMaxStringListCount, aStrings.size()}));
   WriteInt16(aStream, static_cast<int16_t>(aStrings.size()));
-  for (const std::string& s : aStrings) WriteAnsiString(aStream, s);
+  for (const std::string& s : aStrings)
+    WriteAnsiString(aStream, s);
 }
 
 std::vector<uint8_t> TStreamEx::ReadBytes(TStream& aStream) {
@@ -164,7 +205,9 @@ int64_t TStreamEx::GetSaveStringSize(std::string_view aText) {
   return static_cast<int64_t>(Utf8ToAnsi(aText).size()) + 4;
 }
 
-std::string TStreamEx::AsAnsiString(TStream& aStream) { return ReadRaw(aStream, aStream.Size()); }
+std::string TStreamEx::AsAnsiString(TStream& aStream) {
+  return ReadRaw(aStream, aStream.Size());
+}
 
 std::string TStreamEx::ReadAnsiTextFromFile(const std::string& aFileName) {
   TFileStream file(aFileName, fmOpenRead | fmShareDenyWrite);
@@ -208,25 +251,45 @@ void TStreamEx::WriteAllStreamToFile(const std::string& aFileName, TStream& aStr
   }
 }
 
-uint8_t ReadByteFromStream(TStream& aStream) { return TStreamEx::ReadUInt8(aStream); }
-void WriteByteToStream(TStream& aStream, uint8_t aValue) { TStreamEx::WriteUInt8(aStream, aValue); }
-int32_t ReadIntegerFromStream(TStream& aStream) { return TStreamEx::ReadInt32(aStream); }
-void WriteIntegerToStream(TStream& aStream, int32_t aValue) { TStreamEx::WriteInt32(aStream, aValue); }
-double ReadDoubleFromStream(TStream& aStream) { return TStreamEx::ReadDouble(aStream); }
-void WriteDoubleToStream(TStream& aStream, double aValue) { TStreamEx::WriteDouble(aStream, aValue); }
-std::string ReadShortAnsiStringFromStream(TStream& aStream) { return TStreamEx::ReadAnsiString(aStream); }
+uint8_t ReadByteFromStream(TStream& aStream) {
+  return TStreamEx::ReadUInt8(aStream);
+}
+void WriteByteToStream(TStream& aStream, uint8_t aValue) {
+  TStreamEx::WriteUInt8(aStream, aValue);
+}
+int32_t ReadIntegerFromStream(TStream& aStream) {
+  return TStreamEx::ReadInt32(aStream);
+}
+void WriteIntegerToStream(TStream& aStream, int32_t aValue) {
+  TStreamEx::WriteInt32(aStream, aValue);
+}
+double ReadDoubleFromStream(TStream& aStream) {
+  return TStreamEx::ReadDouble(aStream);
+}
+void WriteDoubleToStream(TStream& aStream, double aValue) {
+  TStreamEx::WriteDouble(aStream, aValue);
+}
+std::string ReadShortAnsiStringFromStream(TStream& aStream) {
+  return TStreamEx::ReadAnsiString(aStream);
+}
 void WriteShortAnsiStringToStream(TStream& aStream, std::string_view aText) {
   TStreamEx::WriteAnsiString(aStream, aText);
 }
-bool ReadBooleanFromStream(TStream& aStream) { return TStreamEx::ReadBoolean(aStream); }
-void WriteBooleanToStream(TStream& aStream, bool aValue) { TStreamEx::WriteBoolean(aStream, aValue); }
+bool ReadBooleanFromStream(TStream& aStream) {
+  return TStreamEx::ReadBoolean(aStream);
+}
+void WriteBooleanToStream(TStream& aStream, bool aValue) {
+  TStreamEx::WriteBoolean(aStream, aValue);
+}
 
 // ---------------------------------------------------------------------------------------------------------
 // Number text
 
 namespace {
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsDigit(char c) {
+  return c >= '0' && c <= '9';
+}
 
 bool SameAscii(std::string_view aText, std::string_view anUpper) {
   if (aText.size() != anUpper.size()) return false;
@@ -252,14 +315,18 @@ bool IsUnderflow(std::string_view aNumber) {
       continue;
     }
     if (c != '0') significant = true;
-    if (!fraction && significant) ++magnitude;
-    else if (fraction && !significant) --magnitude;
+    if (!fraction && significant)
+      ++magnitude;
+    else if (fraction && !significant)
+      --magnitude;
   }
   long exponent = 0;
   bool negative = false;
   for (++i; i < aNumber.size(); ++i) {
-    if (aNumber[i] == '-') negative = true;
-    else if (IsDigit(aNumber[i]) && exponent < 100000) exponent = exponent * 10 + (aNumber[i] - '0');
+    if (aNumber[i] == '-')
+      negative = true;
+    else if (IsDigit(aNumber[i]) && exponent < 100000)
+      exponent = exponent * 10 + (aNumber[i] - '0');
   }
   return !significant || magnitude + (negative ? -exponent : exponent) <= 0;
 }
@@ -285,8 +352,10 @@ bool ConvertNumber(const char* aBegin, const char* anEnd, double& aValue) {
 bool ParseFloat(std::string_view aText, bool anAcceptComma, double& aValue) {
   const char* begin = aText.data();
   const char* end = begin + aText.size();
-  while (begin < end && *begin == ' ') ++begin;
-  while (end > begin && end[-1] == ' ') --end;
+  while (begin < end && *begin == ' ')
+    ++begin;
+  while (end > begin && end[-1] == ' ')
+    --end;
   if (begin == end) return false;
   // std::from_chars takes '-' but not '+'
   if (*begin == '+') {
@@ -338,7 +407,9 @@ std::string CommaToPoint(std::string_view aText) {
   return result;
 }
 
-bool TryStrToFloatInv(std::string_view aText, double& aValue) { return ParseFloat(aText, true, aValue); }
+bool TryStrToFloatInv(std::string_view aText, double& aValue) {
+  return ParseFloat(aText, true, aValue);
+}
 
 double StrToFloatInv(std::string_view aText) {
   double value;
@@ -351,7 +422,9 @@ bool IsFloatInv(std::string_view aText) {
   return ParseFloat(aText, true, value);
 }
 
-std::string FloatToStrInv(double aValue) { return FloatToStrGeneral(aValue, 15, '.'); }
+std::string FloatToStrInv(double aValue) {
+  return FloatToStrGeneral(aValue, 15, '.');
+}
 
 double StrToFloatInvariant(std::string_view aText) {
   double value;
@@ -434,21 +507,29 @@ std::string EncodeUtf8(char32_t aChar) {
 // The code point that ends right before byte aPos of aText (aPos > 0).
 char32_t CodePointBefore(std::string_view aText, size_t aPos) {
   size_t start = aPos - 1;
-  while (start > 0 && (static_cast<unsigned char>(aText[start]) & 0xC0) == 0x80 && aPos - start < 4) --start;
+  while (start > 0 && (static_cast<unsigned char>(aText[start]) & 0xC0) == 0x80 && aPos - start < 4)
+    --start;
   const auto lead = static_cast<unsigned char>(aText[start]);
   const size_t n = aPos - start;
   uint32_t cp;
   if (n == 1) return lead < 0x80 ? lead : 0xFFFD;
-  if (n == 2 && (lead & 0xE0) == 0xC0) cp = lead & 0x1F;
-  else if (n == 3 && (lead & 0xF0) == 0xE0) cp = lead & 0x0F;
-  else if (n == 4 && (lead & 0xF8) == 0xF0) cp = lead & 0x07;
-  else return 0xFFFD;
-  for (size_t i = start + 1; i < aPos; ++i) cp = (cp << 6) | (static_cast<unsigned char>(aText[i]) & 0x3F);
+  if (n == 2 && (lead & 0xE0) == 0xC0)
+    cp = lead & 0x1F;
+  else if (n == 3 && (lead & 0xF0) == 0xE0)
+    cp = lead & 0x0F;
+  else if (n == 4 && (lead & 0xF8) == 0xF0)
+    cp = lead & 0x07;
+  else
+    return 0xFFFD;
+  for (size_t i = start + 1; i < aPos; ++i)
+    cp = (cp << 6) | (static_cast<unsigned char>(aText[i]) & 0x3F);
   return cp;
 }
 
 // Byte length of the first aCount characters of aText (all of it when shorter).
-size_t CharsToBytes(std::string_view aText, size_t aCount) { return Utf8Left(aText, aCount).size(); }
+size_t CharsToBytes(std::string_view aText, size_t aCount) {
+  return Utf8Left(aText, aCount).size();
+}
 
 } // namespace
 
@@ -532,9 +613,12 @@ void TStrBuilder::Insert(int aPos, std::string_view aText) {
   const int need = FLength + add;
   if (need > Capacity()) {
     int64_t capacity;
-    if (need > 64) capacity = need + need / 4;
-    else if (need < 9) capacity = need + 4;
-    else capacity = need + 16;
+    if (need > 64)
+      capacity = need + need / 4;
+    else if (need < 9)
+      capacity = need + 4;
+    else
+      capacity = need + 16;
     FBuffer.resize(static_cast<size_t>(std::min<int64_t>(capacity, INT32_MAX)));
   }
   aPos = std::clamp(aPos, 1, FLength + 1);
@@ -553,7 +637,8 @@ std::vector<std::string> CommandLineParams() {
   std::vector<std::string> params;
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string param;
-  while (std::getline(in, param, '\0')) params.push_back(param);
+  while (std::getline(in, param, '\0'))
+    params.push_back(param);
   return params;
 }
 
@@ -586,19 +671,22 @@ bool FindSwitchValue(std::string_view aName, std::string& aValue) {
   return FindSwitchValue(CommandLineParams(), aName, aValue);
 }
 
-void GetOSVersion(TWinVersionInfo& anInfo) { anInfo = TWinVersionInfo{}; }
+void GetOSVersion(TWinVersionInfo& anInfo) {
+  anInfo = TWinVersionInfo{};
+}
 
-void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation, std::string_view aParameters) {
+void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation,
+                      std::string_view aParameters) {
   QEL_ASSERT(!aFileName.empty(), "ShellExecuteFile: empty file name");
   const char* program;
-  if (aOperation.empty() || SameAsciiIgnoreCase(aOperation, "open") || SameAsciiIgnoreCase(aOperation, "edit") ||
-      SameAsciiIgnoreCase(aOperation, "explore"))
+  if (aOperation.empty() || SameAsciiIgnoreCase(aOperation, "open") ||
+      SameAsciiIgnoreCase(aOperation, "edit") || SameAsciiIgnoreCase(aOperation, "explore"))
     program = "xdg-open";
   else if (SameAsciiIgnoreCase(aOperation, "print"))
     program = "lp";
   else
-    throw EOSError(Format("Cannot open \"%s\": the operation \"%s\" is not supported", {aFileName, aOperation}),
-                   EINVAL);
+    throw EOSError(
+        Format("Cannot open \"%s\": the operation \"%s\" is not supported", {aFileName, aOperation}), EINVAL);
   if (!aParameters.empty())
     throw EOSError(Format("Cannot open \"%s\" with parameters \"%s\": the launcher takes none",
                           {aFileName, aParameters}),
@@ -612,7 +700,8 @@ void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation,
   pid_t pid;
   const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
   if (rc != 0)
-    throw EOSError(Format("Cannot open \"%s\": cannot start %s: %s", {aFileName, program, std::strerror(rc)}), rc);
+    throw EOSError(Format("Cannot open \"%s\": cannot start %s: %s", {aFileName, program, std::strerror(rc)}),
+                   rc);
   int status = 0;
   pid_t waited;
   do {
@@ -622,5 +711,6 @@ void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation,
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return;
   const int code = WIFEXITED(status) && WEXITSTATUS(status) == 2 ? ENOENT : EIO;
   const int exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  throw EOSError(Format("Cannot open \"%s\": %s failed with exit status %d", {aFileName, program, exitCode}), code);
+  throw EOSError(Format("Cannot open \"%s\": %s failed with exit status %d", {aFileName, program, exitCode}),
+                 code);
 }

@@ -133,8 +133,7 @@ int DetectBOM(TStream& aStream);
 
 // Sorts a pointer list in place without recursion (not stable). aCompare (anItem1, anItem2, aContext)
 // is negative when anItem1 sorts first. A nil list is an assertion failure.
-template <class TList, class TCompare>
-void QuickSortList(TList* aList, TCompare&& aCompare, void* aContext) {
+template <class TList, class TCompare> void QuickSortList(TList* aList, TCompare&& aCompare, void* aContext) {
   QEL_ASSERT(aList != nullptr, "QuickSortList: list is nil");
   const int count = static_cast<int>(aList->size());
   if (count < 2) return;
@@ -150,8 +149,10 @@ void QuickSortList(TList* aList, TCompare&& aCompare, void* aContext) {
       int j = high;
       do {
         // the bounds only matter for a comparer that is not a strict order
-        while (i < high && aCompare(items[i], pivot, aContext) < 0) ++i;
-        while (j > low && aCompare(pivot, items[j], aContext) < 0) --j;
+        while (i < high && aCompare(items[i], pivot, aContext) < 0)
+          ++i;
+        while (j > low && aCompare(pivot, items[j], aContext) < 0)
+          --j;
         if (i <= j) {
           std::swap(items[i], items[j]);
           ++i;
@@ -170,7 +171,9 @@ void QuickSortList(TList* aList, TCompare&& aCompare, void* aContext) {
 }
 
 // aTrue when aCondition holds, else aFalse.
-template <class T> T ChooseInt(bool aCondition, T aTrue, T aFalse) { return aCondition ? aTrue : aFalse; }
+template <class T> T ChooseInt(bool aCondition, T aTrue, T aFalse) {
+  return aCondition ? aTrue : aFalse;
+}
 inline std::string ChooseInt(bool aCondition, std::string_view aTrue, std::string_view aFalse) {
   return std::string(aCondition ? aTrue : aFalse);
 }

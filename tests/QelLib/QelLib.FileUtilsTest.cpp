@@ -18,12 +18,16 @@ class TEnvOverride {
 public:
   TEnvOverride(const char* aName, const char* aValue) : FName(aName) {
     if (const char* old = std::getenv(aName)) FOld = old;
-    if (aValue) ::setenv(aName, aValue, 1);
-    else ::unsetenv(aName);
+    if (aValue)
+      ::setenv(aName, aValue, 1);
+    else
+      ::unsetenv(aName);
   }
   ~TEnvOverride() {
-    if (FOld) ::setenv(FName.c_str(), FOld->c_str(), 1);
-    else ::unsetenv(FName.c_str());
+    if (FOld)
+      ::setenv(FName.c_str(), FOld->c_str(), 1);
+    else
+      ::unsetenv(FName.c_str());
   }
 
 private:
@@ -44,7 +48,8 @@ TEST(JoinPath, OneDelimiterBetweenParts) {
       {{"a", "/"}, "a/"},
       {{}, ""},
   };
-  for (const TCase& c : cases) EXPECT_EQ(JoinPath(c.Parts), c.Expected) << c.Expected;
+  for (const TCase& c : cases)
+    EXPECT_EQ(JoinPath(c.Parts), c.Expected) << c.Expected;
   EXPECT_EQ(JoinPath({"/tmp", "Parvek", "log.txt"}), "/tmp/Parvek/log.txt");
 }
 
@@ -100,7 +105,8 @@ TEST(ExpandEnvStrings, ReferencesFromTheEnvironment) {
       {"%APPDATA%\\Parvek", "/cfg\\Parvek"},
       {"plain", "plain"},
   };
-  for (const TCase& c : cases) EXPECT_EQ(ExpandEnvStrings(c.Path), c.Expected) << c.Path;
+  for (const TCase& c : cases)
+    EXPECT_EQ(ExpandEnvStrings(c.Path), c.Expected) << c.Path;
 
   const std::string tooLong(5000, 'x');
   TEnvOverride big("QEL_TEST_BIG", tooLong.c_str());
@@ -159,8 +165,10 @@ class ListFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {
     FRoot = std::string(QEL_TEST_BINARY_DIR) + "/listfiles-" + std::to_string(::getpid());
-    for (const char* dir : {"", "/sub", "/sub/deeper", "/f.xml"}) ::mkdir((FRoot + dir).c_str(), 0755);
-    for (const char* file : {"/a.xml", "/b.XML", "/c.txt", "/noext", "/sub/d.xml", "/sub/deeper/e.xml", "/f.xml/g.xml"})
+    for (const char* dir : {"", "/sub", "/sub/deeper", "/f.xml"})
+      ::mkdir((FRoot + dir).c_str(), 0755);
+    for (const char* file : {"/a.xml", "/b.XML", "/c.txt", "/noext", "/x[1].dat", "/sub/d.xml",
+                             "/sub/deeper/e.xml", "/f.xml/g.xml"})
       std::ofstream(FRoot + file) << "x";
     ::symlink((FRoot + "/sub").c_str(), (FRoot + "/link.xml").c_str());
   }
@@ -182,8 +190,13 @@ protected:
 TEST_F(ListFilesTest, FilesOfTheFolderMatchingTheMask) {
   EXPECT_EQ(Sorted(List("*.xml", false)), (std::vector<std::string>{FRoot + "/a.xml", FRoot + "/b.XML"}));
   EXPECT_EQ(Sorted(List("*.*", false)),
-            (std::vector<std::string>{FRoot + "/a.xml", FRoot + "/b.XML", FRoot + "/c.txt", FRoot + "/noext"}));
+            (std::vector<std::string>{FRoot + "/a.xml", FRoot + "/b.XML", FRoot + "/c.txt", FRoot + "/noext",
+                                      FRoot + "/x[1].dat"}));
   EXPECT_EQ(List("?.txt", false), (std::vector<std::string>{FRoot + "/c.txt"}));
+  EXPECT_EQ(List("X[1]*", false), (std::vector<std::string>{FRoot + "/x[1].dat"})) << "brackets are no class";
+  EXPECT_EQ(Sorted(List("*x*t", false)),
+            (std::vector<std::string>{FRoot + "/c.txt", FRoot + "/noext", FRoot + "/x[1].dat"}));
+  EXPECT_EQ(Sorted(List("*", false)).size(), 5u);
   std::vector<std::string> list{"kept"};
   ListFiles(list, FRoot + "/no-such-folder", "*.*", true);
   EXPECT_EQ(list, (std::vector<std::string>{"kept"}));
@@ -195,8 +208,9 @@ TEST_F(ListFilesTest, FilesOfTheFolderMatchingTheMask) {
 
 TEST_F(ListFilesTest, RecursiveListsSubFoldersAfterTheFolder) {
   const std::vector<std::string> list = List("*.xml", true);
-  EXPECT_EQ(Sorted(list), (std::vector<std::string>{FRoot + "/a.xml", FRoot + "/b.XML", FRoot + "/f.xml/g.xml",
-                                                     FRoot + "/sub/d.xml", FRoot + "/sub/deeper/e.xml"}));
+  EXPECT_EQ(Sorted(list),
+            (std::vector<std::string>{FRoot + "/a.xml", FRoot + "/b.XML", FRoot + "/f.xml/g.xml",
+                                      FRoot + "/sub/d.xml", FRoot + "/sub/deeper/e.xml"}));
   ASSERT_EQ(list.size(), 5u);
   // the folder's own files come first; the symbolic link to "sub" is neither listed nor walked
   EXPECT_EQ(Sorted({list[0], list[1]}), (std::vector<std::string>{FRoot + "/a.xml", FRoot + "/b.XML"}));

@@ -23,11 +23,14 @@ TBytes Written(const std::function<void(TStream&)>& aWrite) {
   return s.Bytes();
 }
 
-TBytes Repeat(uint8_t aByte, size_t aCount) { return TBytes(aCount, aByte); }
+TBytes Repeat(uint8_t aByte, size_t aCount) {
+  return TBytes(aCount, aByte);
+}
 
 TBytes Concat(std::initializer_list<TBytes> aParts) {
   TBytes all;
-  for (const TBytes& p : aParts) all.insert(all.end(), p.begin(), p.end());
+  for (const TBytes& p : aParts)
+    all.insert(all.end(), p.begin(), p.end());
   return all;
 }
 
@@ -42,58 +45,101 @@ TEST(StreamEx, FieldLayoutsAreLittleEndianGoldenBytes) {
     std::function<bool(TStream&)> ReadsBack;
   };
   const TCase cases[] = {
-      {"UInt8", [](TStream& s) { TStreamEx::WriteUInt8(s, 0xAB); }, {0xAB},
+      {"UInt8",
+       [](TStream& s) { TStreamEx::WriteUInt8(s, 0xAB); },
+       {0xAB},
        [](TStream& s) { return TStreamEx::ReadUInt8(s) == 0xAB; }},
-      {"Int16", [](TStream& s) { TStreamEx::WriteInt16(s, -2); }, {0xFE, 0xFF},
+      {"Int16",
+       [](TStream& s) { TStreamEx::WriteInt16(s, -2); },
+       {0xFE, 0xFF},
        [](TStream& s) { return TStreamEx::ReadInt16(s) == -2; }},
-      {"SmallInt", [](TStream& s) { TStreamEx::WriteSmallInt(s, 0x1234); }, {0x34, 0x12},
+      {"SmallInt",
+       [](TStream& s) { TStreamEx::WriteSmallInt(s, 0x1234); },
+       {0x34, 0x12},
        [](TStream& s) { return TStreamEx::ReadSmallInt(s) == 0x1234; }},
-      {"Int32", [](TStream& s) { TStreamEx::WriteInt32(s, 0x01020304); }, {0x04, 0x03, 0x02, 0x01},
+      {"Int32",
+       [](TStream& s) { TStreamEx::WriteInt32(s, 0x01020304); },
+       {0x04, 0x03, 0x02, 0x01},
        [](TStream& s) { return TStreamEx::ReadInt32(s) == 0x01020304; }},
-      {"Longint", [](TStream& s) { TStreamEx::WriteLongint(s, -1); }, {0xFF, 0xFF, 0xFF, 0xFF},
+      {"Longint",
+       [](TStream& s) { TStreamEx::WriteLongint(s, -1); },
+       {0xFF, 0xFF, 0xFF, 0xFF},
        [](TStream& s) { return TStreamEx::ReadLongint(s) == -1; }},
-      {"UInt32", [](TStream& s) { TStreamEx::WriteUInt32(s, 0xFFFFFFFEu); }, {0xFE, 0xFF, 0xFF, 0xFF},
+      {"UInt32",
+       [](TStream& s) { TStreamEx::WriteUInt32(s, 0xFFFFFFFEu); },
+       {0xFE, 0xFF, 0xFF, 0xFF},
        [](TStream& s) { return TStreamEx::ReadUInt32(s) == 0xFFFFFFFEu; }},
-      {"LongWord", [](TStream& s) { TStreamEx::WriteLongWord(s, 0x80000000u); }, {0x00, 0x00, 0x00, 0x80},
+      {"LongWord",
+       [](TStream& s) { TStreamEx::WriteLongWord(s, 0x80000000u); },
+       {0x00, 0x00, 0x00, 0x80},
        [](TStream& s) { return TStreamEx::ReadLongWord(s) == 0x80000000u; }},
-      {"Int64", [](TStream& s) { TStreamEx::WriteInt64(s, -0x0102030405060708LL); },
+      {"Int64",
+       [](TStream& s) { TStreamEx::WriteInt64(s, -0x0102030405060708LL); },
        {0xF8, 0xF8, 0xF9, 0xFA, 0xFB, 0xFC, 0xFD, 0xFE},
        [](TStream& s) { return TStreamEx::ReadInt64(s) == -0x0102030405060708LL; }},
-      {"Boolean", [](TStream& s) { TStreamEx::WriteBoolean(s, true); }, {0x01},
+      {"Boolean",
+       [](TStream& s) { TStreamEx::WriteBoolean(s, true); },
+       {0x01},
        [](TStream& s) { return TStreamEx::ReadBoolean(s); }},
-      {"Byte", [](TStream& s) { TStreamEx::WriteByte(s, 7); }, {0x07},
+      {"Byte",
+       [](TStream& s) { TStreamEx::WriteByte(s, 7); },
+       {0x07},
        [](TStream& s) { return TStreamEx::ReadByte(s) == 7; }},
-      {"Single", [](TStream& s) { TStreamEx::WriteSingle(s, 1.5f); }, {0x00, 0x00, 0xC0, 0x3F},
+      {"Single",
+       [](TStream& s) { TStreamEx::WriteSingle(s, 1.5f); },
+       {0x00, 0x00, 0xC0, 0x3F},
        [](TStream& s) { return TStreamEx::ReadSingle(s) == 1.5f; }},
-      {"Double", [](TStream& s) { TStreamEx::WriteDouble(s, -2.5); }, {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
+      {"Double",
+       [](TStream& s) { TStreamEx::WriteDouble(s, -2.5); },
+       {0, 0, 0, 0, 0, 0, 0x04, 0xC0},
        [](TStream& s) { return TStreamEx::ReadDouble(s) == -2.5; }},
-      {"Currency", [](TStream& s) { TStreamEx::WriteCurrency(s, 1.5); }, {0x98, 0x3A, 0, 0, 0, 0, 0, 0},
+      {"Currency",
+       [](TStream& s) { TStreamEx::WriteCurrency(s, 1.5); },
+       {0x98, 0x3A, 0, 0, 0, 0, 0, 0},
        [](TStream& s) { return TStreamEx::ReadCurrency(s) == 1.5; }},
-      {"Currency negative", [](TStream& s) { TStreamEx::WriteCurrency(s, -0.0001); },
+      {"Currency negative",
+       [](TStream& s) { TStreamEx::WriteCurrency(s, -0.0001); },
        {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF},
        [](TStream& s) { return TStreamEx::ReadCurrency(s) == -0.0001; }},
       // А = C0, б = E1 in code page 1251
-      {"short AnsiString", [](TStream& s) { TStreamEx::WriteAnsiString(s, "Аб"); }, {0x02, 0xC0, 0xE1},
+      {"short AnsiString",
+       [](TStream& s) { TStreamEx::WriteAnsiString(s, "Аб"); },
+       {0x02, 0xC0, 0xE1},
        [](TStream& s) { return TStreamEx::ReadAnsiString(s) == "Аб"; }},
-      {"empty short AnsiString", [](TStream& s) { TStreamEx::WriteAnsiString(s, ""); }, {0x00},
+      {"empty short AnsiString",
+       [](TStream& s) { TStreamEx::WriteAnsiString(s, ""); },
+       {0x00},
        [](TStream& s) { return TStreamEx::ReadAnsiString(s).empty(); }},
-      {"AnsiString4", [](TStream& s) { TStreamEx::WriteAnsiString4(s, "Да"); }, {0x02, 0, 0, 0, 0xC4, 0xE0},
+      {"AnsiString4",
+       [](TStream& s) { TStreamEx::WriteAnsiString4(s, "Да"); },
+       {0x02, 0, 0, 0, 0xC4, 0xE0},
        [](TStream& s) { return TStreamEx::ReadAnsiString4(s) == "Да"; }},
-      {"string list", [](TStream& s) { TStreamEx::WriteAnsiStrings(s, {"a", "Я", ""}); },
+      {"string list",
+       [](TStream& s) {
+         TStreamEx::WriteAnsiStrings(s, {"a", "Я", ""});
+       },
        {0x03, 0x00, 0x01, 0x61, 0x01, 0xDF, 0x00},
        [](TStream& s) {
          std::vector<std::string> list{"old"};
          TStreamEx::ReadAnsiStrings(s, list);
          return list == std::vector<std::string>{"a", "Я", ""};
        }},
-      {"empty string list", [](TStream& s) { TStreamEx::WriteAnsiStrings(s, {}); }, {0x00, 0x00},
+      {"empty string list",
+       [](TStream& s) { TStreamEx::WriteAnsiStrings(s, {}); },
+       {0x00, 0x00},
        [](TStream& s) {
          std::vector<std::string> list{"old"};
          TStreamEx::ReadAnsiStrings(s, list);
          return list.empty();
        }},
-      {"bytes", [](TStream& s) { TStreamEx::WriteBytes(s, {1, 2, 0xFF}); }, {0x03, 0, 0, 0, 0x01, 0x02, 0xFF},
-       [](TStream& s) { return TStreamEx::ReadBytes(s) == TBytes{1, 2, 0xFF}; }},
+      {"bytes",
+       [](TStream& s) {
+         TStreamEx::WriteBytes(s, {1, 2, 0xFF});
+       },
+       {0x03, 0, 0, 0, 0x01, 0x02, 0xFF},
+       [](TStream& s) {
+         return TStreamEx::ReadBytes(s) == TBytes{1, 2, 0xFF};
+       }},
   };
   for (const TCase& c : cases) {
     TMemoryStream s;
@@ -115,7 +161,8 @@ TEST(StreamEx, ShortStringEscapesAt254) {
   // the length counts the code page bytes: 300 Cyrillic letters are 300 bytes, not 600
   const TBytes cyr = Written([](TStream& s) {
     std::string text;
-    for (int i = 0; i < 300; ++i) text += "ж";
+    for (int i = 0; i < 300; ++i)
+      text += "ж";
     TStreamEx::WriteAnsiString(s, text);
   });
   EXPECT_EQ(cyr, Concat({{254, 0x2C, 0x01, 0, 0}, Repeat(0xE6, 300)}));
@@ -220,8 +267,9 @@ TEST(StreamEx, CurrencyOutOfRangeRaises) {
 TEST(StreamEx, SaveStringSizeCountsCodePageBytes) {
   EXPECT_EQ(TStreamEx::GetSaveStringSize(""), 4);
   EXPECT_EQ(TStreamEx::GetSaveStringSize("Привет"), 10);
-  EXPECT_EQ(TStreamEx::GetSaveStringSize("Привет"),
-            static_cast<int64_t>(Written([](TStream& s) { TStreamEx::WriteAnsiString4(s, "Привет"); }).size()));
+  EXPECT_EQ(
+      TStreamEx::GetSaveStringSize("Привет"),
+      static_cast<int64_t>(Written([](TStream& s) { TStreamEx::WriteAnsiString4(s, "Привет"); }).size()));
 }
 
 TEST(StreamEx, WholeStreamsAndFiles) {
@@ -243,7 +291,8 @@ TEST(StreamEx, WholeStreamsAndFiles) {
 
   // more than one chunk of 1 MiB, copied from position 0 whatever the source's position
   TBytes big(2 * 1048576 + 123);
-  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7 + i / 256);
+  for (size_t i = 0; i < big.size(); ++i)
+    big[i] = static_cast<uint8_t>(i * 7 + i / 256);
   TMemoryStream source(big);
   source.SetPosition(500);
   const std::string copy = dir + "/streamex-copy.bin";
@@ -269,9 +318,18 @@ TEST(NumberText, ParsesInvariantText) {
     double Value;
   };
   const TCase cases[] = {
-      {"1.5", 1.5},        {"1,5", 1.5},           {" -2.5e3 ", -2500},     {"+.5", 0.5},
-      {"1.", 1},           {"1E-5", 1e-5},         {"1,5e2", 150},          {"0,000001", 1e-6},
-      {"00012", 12},       {"-0", -0.0},           {"1e-400", 0},           {"123456.789", 123456.789},
+      {"1.5", 1.5},
+      {"1,5", 1.5},
+      {" -2.5e3 ", -2500},
+      {"+.5", 0.5},
+      {"1.", 1},
+      {"1E-5", 1e-5},
+      {"1,5e2", 150},
+      {"0,000001", 1e-6},
+      {"00012", 12},
+      {"-0", -0.0},
+      {"1e-400", 0},
+      {"123456.789", 123456.789},
       {"1.7976931348623157e308", 1.7976931348623157e308},
   };
   for (const TCase& c : cases) {
@@ -290,9 +348,9 @@ TEST(NumberText, ParsesInvariantText) {
 }
 
 TEST(NumberText, RejectsWhatIsNotANumber) {
-  const char* bad[] = {"",   " ",   "abc", "1.5.3", "1,5,3", "1,000.5", "1e",     "1e+",    "--1", "+-1",
-                       "1 5", "1.5x", ".",   ",",     "e5",    "0x10",    "nan(1)", "1e400",  "-1e400", "infinity",
-                       "1\t", "-",    "+",   "-.",    " - 1"};
+  const char* bad[] = {"",       " ",        "abc",  "1.5.3", "1,5,3", "1,000.5", "1e",   "1e+",    "--1",
+                       "+-1",    "1 5",      "1.5x", ".",     ",",     "e5",      "0x10", "nan(1)", "1e400",
+                       "-1e400", "infinity", "1\t",  "-",     "+",     "-.",      " - 1"};
   for (const char* text : bad) {
     double v = 42;
     EXPECT_FALSE(TryStrToFloatInv(text, v)) << text;
@@ -355,7 +413,8 @@ TEST(NumberText, FloatToStrInvGeneralForm) {
     EXPECT_EQ(StrToFloatInv(FloatToStrInv(c.Value)), StrToFloatInv(c.Text));
   }
   // values of at most 15 significant digits survive the text form exactly
-  for (double v : {0.1, 55.7558, -37.6173, 1e-300, 4.25e100, 12345678.9}) EXPECT_EQ(StrToFloatInv(FloatToStrInv(v)), v);
+  for (double v : {0.1, 55.7558, -37.6173, 1e-300, 4.25e100, 12345678.9})
+    EXPECT_EQ(StrToFloatInv(FloatToStrInv(v)), v);
 }
 
 TEST(NumberText, RoundToDecimalsRoundsTheFractionHalfToEven) {
@@ -365,11 +424,19 @@ TEST(NumberText, RoundToDecimalsRoundsTheFractionHalfToEven) {
     double Expected;
   };
   const TCase cases[] = {
-      {1, 0.25, 0.2},  {1, 0.75, 0.8},         {0, 2.5, 2},       {0, 3.5, 4},       {0, -3.5, -4},
-      {2, -1.125, -1.12}, {2, 2.675, 2.67} /* 2.67499999... */, {3, 1.0, 1.0}, {-1, 7.6, 8} /* taken as 0 */,
+      {1, 0.25, 0.2},
+      {1, 0.75, 0.8},
+      {0, 2.5, 2},
+      {0, 3.5, 4},
+      {0, -3.5, -4},
+      {2, -1.125, -1.12},
+      {2, 2.675, 2.67} /* 2.67499999... */,
+      {3, 1.0, 1.0},
+      {-1, 7.6, 8} /* taken as 0 */,
       {2, 123456789012.345678, 123456789012.35},
   };
-  for (const TCase& c : cases) EXPECT_DOUBLE_EQ(RoundToDecimals(c.Digits, c.Value), c.Expected) << c.Value;
+  for (const TCase& c : cases)
+    EXPECT_DOUBLE_EQ(RoundToDecimals(c.Digits, c.Value), c.Expected) << c.Value;
   EXPECT_TRUE(std::isnan(RoundToDecimals(2, std::nan(""))));
 }
 
@@ -383,9 +450,15 @@ TEST(DetectBOM, CodesAndPositions) {
     int64_t Position;
   };
   const TCase cases[] = {
-      {{0xEF, 0xBB, 0xBF, 0x41}, 1, 3}, {{0xFF, 0xFE, 0x00, 0x00}, 4, 4}, {{0xFF, 0xFE, 0x41, 0x00}, 2, 2},
-      {{0xFF, 0xFE}, 2, 2},              {{0xFE, 0xFF, 0x00, 0x41}, 3, 2}, {{0x00, 0x00, 0xFE, 0xFF}, 5, 4},
-      {{0xEF, 0xBB}, 0, 0},              {{0x00, 0x00, 0xFE}, 0, 0},       {{}, 0, 0},
+      {{0xEF, 0xBB, 0xBF, 0x41}, 1, 3},
+      {{0xFF, 0xFE, 0x00, 0x00}, 4, 4},
+      {{0xFF, 0xFE, 0x41, 0x00}, 2, 2},
+      {{0xFF, 0xFE}, 2, 2},
+      {{0xFE, 0xFF, 0x00, 0x41}, 3, 2},
+      {{0x00, 0x00, 0xFE, 0xFF}, 5, 4},
+      {{0xEF, 0xBB}, 0, 0},
+      {{0x00, 0x00, 0xFE}, 0, 0},
+      {{}, 0, 0},
       {{0x41, 0x42, 0x43, 0x44}, 0, 0},
   };
   for (const TCase& c : cases) {
@@ -406,12 +479,15 @@ TEST(QuickSortList, SortsLikeTheStandardSort) {
   for (int size : {0, 1, 2, 3, 10, 1000, 5000}) {
     for (int spread : {3, 1000000}) {
       std::vector<int> values(static_cast<size_t>(size));
-      for (int& v : values) v = static_cast<int>(random() % static_cast<unsigned>(spread));
+      for (int& v : values)
+        v = static_cast<int>(random() % static_cast<unsigned>(spread));
       std::vector<int*> list;
-      for (int& v : values) list.push_back(&v);
+      for (int& v : values)
+        list.push_back(&v);
       QuickSortList(&list, CompareInts, nullptr);
       std::vector<int> sorted;
-      for (int* p : list) sorted.push_back(*p);
+      for (int* p : list)
+        sorted.push_back(*p);
       std::vector<int> expected = values;
       std::sort(expected.begin(), expected.end());
       EXPECT_EQ(sorted, expected) << size;
@@ -422,16 +498,19 @@ TEST(QuickSortList, SortsLikeTheStandardSort) {
   }
   // already sorted, reversed and all-equal inputs
   std::vector<int> values(20000);
-  for (size_t i = 0; i < values.size(); ++i) values[i] = static_cast<int>(i);
+  for (size_t i = 0; i < values.size(); ++i)
+    values[i] = static_cast<int>(i);
   std::vector<int*> list;
-  for (auto it = values.rbegin(); it != values.rend(); ++it) list.push_back(&*it);
+  for (auto it = values.rbegin(); it != values.rend(); ++it)
+    list.push_back(&*it);
   QuickSortList(&list, CompareInts, nullptr);
   EXPECT_EQ(*list.front(), 0);
   EXPECT_EQ(*list.back(), 19999);
   EXPECT_TRUE(std::is_sorted(list.begin(), list.end(), [](int* a, int* b) { return *a < *b; }));
   std::vector<int> same(1000, 5);
   std::vector<int*> sameList;
-  for (int& v : same) sameList.push_back(&v);
+  for (int& v : same)
+    sameList.push_back(&v);
   QuickSortList(&sameList, CompareInts, nullptr);
   EXPECT_EQ(sameList.size(), 1000u);
 }
@@ -456,12 +535,15 @@ TEST(TextHelpers, ContainsWordStart) {
     bool Expected;
   };
   const TCase cases[] = {
-      {"УЛ", "УЛ. ЛЕНИНА", true},   {"УЛ", "НОВАЯ УЛ. 5", true},    {"УЛ", "ПРОУЛОК", false},
-      {"УЛ", "ПРОУЛОК УЛИЦА", true}, {"AB", "xAB", false},            {"AB", "1AB", false},
-      {"AB", "-AB", true},           {"ОМ", "ДОМ", false},            {"ОМ", "№ОМ", true},
-      {"AB", "", false},             {"ABC", "AB", false},
+      {"УЛ", "УЛ. ЛЕНИНА", true}, {"УЛ", "НОВАЯ УЛ. 5", true},
+      {"УЛ", "ПРОУЛОК", false},   {"УЛ", "ПРОУЛОК УЛИЦА", true},
+      {"AB", "xAB", false},       {"AB", "1AB", false},
+      {"AB", "-AB", true},        {"ОМ", "ДОМ", false},
+      {"ОМ", "№ОМ", true},        {"AB", "", false},
+      {"ABC", "AB", false},
   };
-  for (const TCase& c : cases) EXPECT_EQ(ContainsWordStart(c.Word, c.Text), c.Expected) << c.Word << " in " << c.Text;
+  for (const TCase& c : cases)
+    EXPECT_EQ(ContainsWordStart(c.Word, c.Text), c.Expected) << c.Word << " in " << c.Text;
 }
 
 TEST(TextHelpers, ReplaceAndUndouble) {
@@ -475,7 +557,8 @@ TEST(TextHelpers, ReplaceAndUndouble) {
   const TCase cases[] = {
       {"a\"\"b", "a\"b"}, {"\"\"\"\"", "\"\""}, {"\"\"\"", "\"\""}, {"\"a\"", "\"a\""}, {"", ""},
   };
-  for (const TCase& c : cases) EXPECT_EQ(UndoubleChar(c.Text, '"'), c.Expected) << c.Text;
+  for (const TCase& c : cases)
+    EXPECT_EQ(UndoubleChar(c.Text, '"'), c.Expected) << c.Text;
   EXPECT_EQ(UndoubleChar("жжж", U'ж'), "жж");
 }
 
@@ -487,8 +570,14 @@ TEST(TextHelpers, CopyFirstAndLast) {
     const char* Last;
   };
   const TCase cases[] = {
-      {"abcdef", -2, "abcd", "cdef"}, {"abc", 5, "abc", "abc"}, {"abc", 0, "", ""},   {"abc", -3, "", ""},
-      {"abc", -7, "", ""},            {"abc", 2, "ab", "bc"},   {"абвгде", 2, "аб", "де"}, {"абв", -1, "аб", "бв"},
+      {"abcdef", -2, "abcd", "cdef"},
+      {"abc", 5, "abc", "abc"},
+      {"abc", 0, "", ""},
+      {"abc", -3, "", ""},
+      {"abc", -7, "", ""},
+      {"abc", 2, "ab", "bc"},
+      {"абвгде", 2, "аб", "де"},
+      {"абв", -1, "аб", "бв"},
   };
   for (const TCase& c : cases) {
     EXPECT_EQ(CopyFirst(c.Text, c.Count), c.First) << c.Text << " " << c.Count;
@@ -521,15 +610,16 @@ TEST(TStrBuilder, GrowsInStepsAndInsertsClamped) {
 }
 
 TEST(FindSwitchValue, MatchesSwitchNameAndColon) {
-  const std::vector<std::string> params = {"/log:program", "-Log", "/log:C:\\x", "-id:", "/ACTIVE:1", "-a:b:c"};
+  const std::vector<std::string> params = {"/log:program", "-Log",      "/log:C:\\x",
+                                           "-id:",         "/ACTIVE:1", "-a:b:c"};
   struct TCase {
     const char* Name;
     bool Found;
     const char* Value;
   };
   const TCase cases[] = {
-      {"Log", true, "C:\\x"}, {"id", true, ""}, {"active", true, "1"}, {"a", true, "b:c"}, {"missing", false, ""},
-      {"lo", false, ""},
+      {"Log", true, "C:\\x"}, {"id", true, ""},       {"active", true, "1"},
+      {"a", true, "b:c"},     {"missing", false, ""}, {"lo", false, ""},
   };
   for (const TCase& c : cases) {
     std::string value = "stale";
@@ -562,7 +652,8 @@ protected:
     std::remove(FOut.c_str());
     for (const char* name : {"xdg-open", "lp"}) {
       const std::string script = FDir + "/" + name;
-      std::ofstream(script) << "#!/bin/sh\n{ echo \"" << name << " $#\"; printf '%s\\n' \"$@\"; } > \"$QEL_FAKE_OUT\"\n"
+      std::ofstream(script) << "#!/bin/sh\n{ echo \"" << name
+                            << " $#\"; printf '%s\\n' \"$@\"; } > \"$QEL_FAKE_OUT\"\n"
                             << "exit ${QEL_FAKE_STATUS:-0}\n";
       ::chmod(script.c_str(), 0755);
     }

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/text/TextCase.h"
 
 extern char** environ;
 
@@ -91,20 +92,9 @@ std::string HomeFolder() {
   return {};
 }
 
-bool SameAsciiIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // The value of one %NAME% reference; false when there is none.
 bool EnvironmentValue(std::string_view aName, std::string& aValue) {
-  if (SameAsciiIgnoreCase(aName, "AppData")) {
+  if (SameTextAscii(aName, "AppData")) {
     const char* config = std::getenv("XDG_CONFIG_HOME");
     if (config && config[0] == '/') {
       aValue = config;
@@ -123,7 +113,7 @@ bool EnvironmentValue(std::string_view aName, std::string& aValue) {
   for (char** entry = environ; entry && *entry; ++entry) {
     std::string_view e(*entry);
     const size_t eq = e.find('=');
-    if (eq != std::string_view::npos && SameAsciiIgnoreCase(e.substr(0, eq), aName)) {
+    if (eq != std::string_view::npos && SameTextAscii(e.substr(0, eq), aName)) {
       aValue = std::string(e.substr(eq + 1));
       return true;
     }

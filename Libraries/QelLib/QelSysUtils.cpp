@@ -291,16 +291,6 @@ bool IsDigit(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool SameAscii(std::string_view aText, std::string_view anUpper) {
-  if (aText.size() != anUpper.size()) return false;
-  for (size_t i = 0; i < aText.size(); ++i) {
-    char c = aText[i];
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
-    if (c != anUpper[i]) return false;
-  }
-  return true;
-}
-
 // For a number text that std::from_chars found out of range: true when it is too small (it becomes
 // 0), false when it is too large. Compares the decimal exponent of the first significant digit.
 bool IsUnderflow(std::string_view aNumber) {
@@ -367,11 +357,11 @@ bool ParseFloat(std::string_view aText, bool anAcceptComma, double& aValue) {
   if (!IsDigit(*first) && *first != '.' && !(anAcceptComma && *first == ',')) {
     // from_chars would take "infinity" and "nan(...)" as well: only the plain words are numbers here
     std::string_view word(first, static_cast<size_t>(end - first));
-    if (SameAscii(word, "INF")) {
+    if (SameTextAscii(word, "INF")) {
       aValue = *begin == '-' ? -HUGE_VAL : HUGE_VAL;
       return true;
     }
-    if (SameAscii(word, "NAN")) {
+    if (SameTextAscii(word, "NAN")) {
       aValue = std::nan("");
       return true;
     }
@@ -642,24 +632,13 @@ std::vector<std::string> CommandLineParams() {
   return params;
 }
 
-bool SameAsciiIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x + 32);
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y + 32);
-    if (x != y) return false;
-  }
-  return true;
-}
-
 } // namespace
 
 bool FindSwitchValue(const std::vector<std::string>& aParams, std::string_view aName, std::string& aValue) {
   for (size_t i = 1; i < aParams.size(); ++i) {
     std::string_view p = aParams[i];
     if (p.size() < aName.size() + 2 || (p[0] != '-' && p[0] != '/')) continue;
-    if (!SameAsciiIgnoreCase(p.substr(1, aName.size()), aName) || p[aName.size() + 1] != ':') continue;
+    if (!SameTextAscii(p.substr(1, aName.size()), aName) || p[aName.size() + 1] != ':') continue;
     aValue = std::string(p.substr(aName.size() + 2));
     return true;
   }
@@ -679,10 +658,10 @@ void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation,
                       std::string_view aParameters) {
   QEL_ASSERT(!aFileName.empty(), "ShellExecuteFile: empty file name");
   const char* program;
-  if (aOperation.empty() || SameAsciiIgnoreCase(aOperation, "open") ||
-      SameAsciiIgnoreCase(aOperation, "edit") || SameAsciiIgnoreCase(aOperation, "explore"))
+  if (aOperation.empty() || SameTextAscii(aOperation, "open") || SameTextAscii(aOperation, "edit") ||
+      SameTextAscii(aOperation, "explore"))
     program = "xdg-open";
-  else if (SameAsciiIgnoreCase(aOperation, "print"))
+  else if (SameTextAscii(aOperation, "print"))
     program = "lp";
   else
     throw EOSError(

@@ -111,25 +111,6 @@ const void* TRecArray::Items(int32_t anIndex) const {
 
 // TListBase
 
-void TListBase::BeginUpdate() {
-  if (FUpdateCount == 0) Changing();
-  ++FUpdateCount;
-}
-
-void TListBase::EndUpdate() {
-  QEL_ASSERT(FUpdateCount > 0, "EndUpdate without BeginUpdate");
-  --FUpdateCount;
-  if (FUpdateCount == 0) Changed();
-}
-
-void TListBase::Changing() {
-  if (FUpdateCount == 0 && FOnChanging) FOnChanging(this);
-}
-
-void TListBase::Changed() {
-  if (FUpdateCount == 0 && FOnChange) FOnChange(this);
-}
-
 void TListBase::Sort() {
   if (FSorted || FCount < 2) return;
   BeginUpdate();

@@ -55,11 +55,9 @@ private:
   int32_t FDelta = 4;
 };
 
-// Base of the value lists: update brackets with change events, sorting and the duplicates rule.
-class TListBase : public TPersistent {
+// Base of the value lists: change events with update brackets, sorting and the duplicates rule.
+class TListBase : public TChangeNotifier {
 public:
-  void BeginUpdate();
-  void EndUpdate();
   // Sorts unless already sorted or shorter than 2, inside an update bracket.
   void Sort();
 
@@ -69,21 +67,12 @@ public:
   void SetSorted(bool aValue);
   TDuplicates Duplicates() const { return FDuplicates; }
   void SetDuplicates(TDuplicates aValue) { FDuplicates = aValue; }
-  const TNotifyEvent& OnChange() const { return FOnChange; }
-  void SetOnChange(TNotifyEvent anEvent) { FOnChange = std::move(anEvent); }
-  const TNotifyEvent& OnChanging() const { return FOnChanging; }
-  void SetOnChanging(TNotifyEvent anEvent) { FOnChanging = std::move(anEvent); }
 
 protected:
-  void Changing();
-  void Changed();
   virtual void QuickSort(int32_t aLow, int32_t aHigh) = 0;
 
-  int32_t FUpdateCount = 0;
   bool FSorted = false;
   TDuplicates FDuplicates = dupIgnore;
-  TNotifyEvent FOnChange;
-  TNotifyEvent FOnChanging;
   int32_t FCount = 0;
 };
 

@@ -35,6 +35,27 @@ void TPersistent::AssignError(const TPersistent* aSource) const {
       Format("Cannot assign a %s to a %s", {aSource ? aSource->ClassName() : "nil", ClassName()}));
 }
 
+// TChangeNotifier
+
+void TChangeNotifier::BeginUpdate() {
+  if (FUpdateCount == 0) Changing();
+  ++FUpdateCount;
+}
+
+void TChangeNotifier::EndUpdate() {
+  QEL_ASSERT(FUpdateCount > 0, "EndUpdate without BeginUpdate");
+  --FUpdateCount;
+  if (FUpdateCount == 0) Changed();
+}
+
+void TChangeNotifier::Changing() {
+  if (FUpdateCount == 0 && FOnChanging) FOnChanging(this);
+}
+
+void TChangeNotifier::Changed() {
+  if (FUpdateCount == 0 && FOnChange) FOnChange(this);
+}
+
 // TList
 
 void TList::CheckIndex(int32_t anIndex) const {
@@ -222,23 +243,4 @@ int32_t TStringList::IndexOfObject(const TObject* anObject) const {
   for (size_t i = 0; i < FItems.size(); ++i)
     if (FItems[i].FObject == anObject) return static_cast<int32_t>(i);
   return -1;
-}
-
-void TStringList::BeginUpdate() {
-  if (FUpdateCount == 0) Changing();
-  ++FUpdateCount;
-}
-
-void TStringList::EndUpdate() {
-  QEL_ASSERT(FUpdateCount > 0, "EndUpdate without BeginUpdate");
-  --FUpdateCount;
-  if (FUpdateCount == 0) Changed();
-}
-
-void TStringList::Changing() {
-  if (FUpdateCount == 0 && FOnChanging) FOnChanging(this);
-}
-
-void TStringList::Changed() {
-  if (FUpdateCount == 0 && FOnChange) FOnChange(this);
 }

@@ -29,6 +29,27 @@ protected:
   [[noreturn]] void AssignError(const TPersistent* aSource) const;
 };
 
+// Base of lists that report their changes: OnChanging before and OnChange after a change, both held
+// back inside update brackets, where the outermost bracket reports once.
+class TChangeNotifier : public TPersistent {
+public:
+  void BeginUpdate();
+  void EndUpdate();
+  int32_t UpdateCount() const { return FUpdateCount; }
+  const TNotifyEvent& OnChange() const { return FOnChange; }
+  void SetOnChange(TNotifyEvent anEvent) { FOnChange = std::move(anEvent); }
+  const TNotifyEvent& OnChanging() const { return FOnChanging; }
+  void SetOnChanging(TNotifyEvent anEvent) { FOnChanging = std::move(anEvent); }
+
+protected:
+  virtual void Changing();
+  virtual void Changed();
+
+  int32_t FUpdateCount = 0;
+  TNotifyEvent FOnChange;
+  TNotifyEvent FOnChanging;
+};
+
 enum TListNotification : uint8_t { lnAdded, lnExtracted, lnDeleted };
 
 // Raises EListError with aMessage ("List index out of bounds (%d)") formatted with aData.
@@ -80,8 +101,8 @@ private:
 };
 
 // List of strings, each with an attached object (not owned). Comparison ignores case unless
-// CaseSensitive is set. Changes are reported through OnChanging/OnChange outside update brackets.
-class TStringList : public TPersistent {
+// CaseSensitive is set.
+class TStringList : public TChangeNotifier {
 public:
   TStringList() = default;
 
@@ -108,19 +129,9 @@ public:
   bool CaseSensitive() const { return FCaseSensitive; }
   void SetCaseSensitive(bool aValue) { FCaseSensitive = aValue; }
 
-  void BeginUpdate();
-  void EndUpdate();
-  int32_t UpdateCount() const { return FUpdateCount; }
-  const TNotifyEvent& OnChange() const { return FOnChange; }
-  void SetOnChange(TNotifyEvent anEvent) { FOnChange = std::move(anEvent); }
-  const TNotifyEvent& OnChanging() const { return FOnChanging; }
-  void SetOnChanging(TNotifyEvent anEvent) { FOnChanging = std::move(anEvent); }
-
 protected:
   // Every insertion ends here: Changing, store, Changed.
   virtual void InsertItem(int32_t anIndex, std::string aText, TObject* anObject);
-  virtual void Changing();
-  virtual void Changed();
   void CheckIndex(int32_t anIndex) const;
 
 private:
@@ -129,8 +140,5 @@ private:
     TObject* FObject;
   };
   std::vector<TItem> FItems;
-  int32_t FUpdateCount = 0;
   bool FCaseSensitive = false;
-  TNotifyEvent FOnChange;
-  TNotifyEvent FOnChanging;
 };

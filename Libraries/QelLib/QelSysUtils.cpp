@@ -187,6 +187,29 @@ void TStreamEx::WriteAnsiStrings(TStream& aStream, const std::vector<std::string
     WriteAnsiString(aStream, s);
 }
 
+void TStreamEx::ReadAnsiStrings(TStream& aStream, TStringList& aStrings) {
+  std::vector<std::string> strings;
+  ReadAnsiStrings(aStream, strings);
+  aStrings.BeginUpdate();
+  try {
+    aStrings.Clear();
+    for (std::string& s : strings)
+      aStrings.Add(std::move(s));
+  } catch (...) {
+    aStrings.EndUpdate();
+    throw;
+  }
+  aStrings.EndUpdate();
+}
+
+void TStreamEx::WriteAnsiStrings(TStream& aStream, const TStringList& aStrings) {
+  std::vector<std::string> strings;
+  strings.reserve(static_cast<size_t>(aStrings.Count()));
+  for (int32_t i = 0; i < aStrings.Count(); ++i)
+    strings.push_back(aStrings.Strings(i));
+  WriteAnsiStrings(aStream, strings);
+}
+
 std::vector<uint8_t> TStreamEx::ReadBytes(TStream& aStream) {
   const int32_t length = ReadInt32(aStream);
   CheckRemaining(aStream, length);
@@ -466,6 +489,31 @@ int DetectBOM(TStream& aStream) {
   }
   aStream.SetPosition(length);
   return code;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Pointer lists
+
+void QuickSortList(TList* aList, TListSortCompareEx aCompare, void* aContext) {
+  QEL_ASSERT(aList != nullptr, "QuickSortList: list is nil");
+  qelsysutils_detail::QuickSortItems(
+      aList->Count(), [&](int anIndex) { return aList->Items(anIndex); },
+      [&](int i, int j) { aList->Exchange(i, j); },
+      [&](void* a, void* b) { return aCompare(a, b, aContext) < 0; });
+}
+
+void FreeListObjects(TList* aList) {
+  if (!aList) return;
+  while (aList->Count() > 0) {
+    auto* object = static_cast<TObject*>(aList->Last());
+    aList->Delete(aList->Count() - 1);
+    delete object;
+  }
+}
+
+void FreeListWithObjects(TList* aList) {
+  FreeListObjects(aList);
+  delete aList;
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -3,13 +3,16 @@
 // byte-order marks, a non-recursive pointer-list sort, small text helpers, command-line switches,
 // the operating-system version and shell execution.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
 
 // Internal consistency error: "Внутренняя ошибка: " + text + " (" + procedure + ")".
@@ -71,6 +74,10 @@ public:
   // 32767 strings raises EWriteError before anything is written.
   static void ReadAnsiStrings(TStream& aStream, std::vector<std::string>& aStrings);
   static void WriteAnsiStrings(TStream& aStream, const std::vector<std::string>& aStrings);
+  // The same for a string list; reading fills it inside one update bracket (attached objects are
+  // neither written nor read).
+  static void ReadAnsiStrings(TStream& aStream, TStringList& aStrings);
+  static void WriteAnsiStrings(TStream& aStream, const TStringList& aStrings);
   // Bytes: an Int32 length, then the bytes.
   static std::vector<uint8_t> ReadBytes(TStream& aStream);
   static void WriteBytes(TStream& aStream, const std::vector<uint8_t>& aBytes);
@@ -131,30 +138,29 @@ double RoundToDecimals(int aDigits, double aValue);
 // 5 UTF-32BE. Leaves the stream right after the mark, or at 0 when there is none.
 int DetectBOM(TStream& aStream);
 
-// Sorts a pointer list in place without recursion (not stable). aCompare (anItem1, anItem2, aContext)
-// is negative when anItem1 sorts first. A nil list is an assertion failure.
-template <class TList, class TCompare> void QuickSortList(TList* aList, TCompare&& aCompare, void* aContext) {
-  QEL_ASSERT(aList != nullptr, "QuickSortList: list is nil");
-  const int count = static_cast<int>(aList->size());
-  if (count < 2) return;
-  TList& items = *aList;
+namespace qelsysutils_detail {
+// Non-recursive quicksort of aCount items reached through aGet (index) and anExchange (i, j): the larger
+// part of every split waits on a stack, the smaller one goes on, so the stack stays logarithmic.
+template <class TGet, class TExchange, class TLess>
+void QuickSortItems(int aCount, TGet&& aGet, TExchange&& anExchange, TLess&& aLess) {
+  if (aCount < 2) return;
   std::vector<std::pair<int, int>> pending;
-  pending.emplace_back(0, count - 1);
+  pending.emplace_back(0, aCount - 1);
   while (!pending.empty()) {
     auto [low, high] = pending.back();
     pending.pop_back();
     while (low < high) {
-      auto pivot = items[low + (high - low) / 2];
+      auto pivot = aGet(low + (high - low) / 2);
       int i = low;
       int j = high;
       do {
         // the bounds only matter for a comparer that is not a strict order
-        while (i < high && aCompare(items[i], pivot, aContext) < 0)
+        while (i < high && aLess(aGet(i), pivot))
           ++i;
-        while (j > low && aCompare(pivot, items[j], aContext) < 0)
+        while (j > low && aLess(pivot, aGet(j)))
           --j;
         if (i <= j) {
-          std::swap(items[i], items[j]);
+          anExchange(i, j);
           ++i;
           --j;
         }
@@ -168,6 +174,40 @@ template <class TList, class TCompare> void QuickSortList(TList* aList, TCompare
       }
     }
   }
+}
+} // namespace qelsysutils_detail
+
+// Compares two items of a pointer list; negative when anItem1 sorts first.
+using TListSortCompareEx = int (*)(void* anItem1, void* anItem2, void* aContext);
+
+// Sorts a pointer list in place without recursion (not stable); items move by Exchange, so the list
+// reports nothing. A nil list is an assertion failure.
+void QuickSortList(TList* aList, TListSortCompareEx aCompare, void* aContext);
+
+// The same over a random-access container of pointers (std::vector<T*>); aCompare (anItem1, anItem2,
+// aContext) is negative when anItem1 sorts first.
+template <class TItems, class TCompare>
+requires(!std::is_base_of_v<TList, TItems>) void QuickSortList(TItems* aList, TCompare&& aCompare,
+                                                               void* aContext) {
+  QEL_ASSERT(aList != nullptr, "QuickSortList: list is nil");
+  TItems& items = *aList;
+  qelsysutils_detail::QuickSortItems(
+      static_cast<int>(items.size()), [&](int anIndex) { return items[anIndex]; },
+      [&](int i, int j) { std::swap(items[i], items[j]); },
+      [&](const auto& a, const auto& b) { return aCompare(a, b, aContext) < 0; });
+}
+
+// Frees every object of a pointer list, deleting the items from the last to the first; nil is ignored.
+void FreeListObjects(TList* aList);
+// FreeListObjects, then frees the list.
+void FreeListWithObjects(TList* aList);
+
+// The address aBytes bytes further.
+inline void* PtrOffset(void* aPointer, ptrdiff_t aBytes) {
+  return static_cast<char*>(aPointer) + aBytes;
+}
+inline const void* PtrOffset(const void* aPointer, ptrdiff_t aBytes) {
+  return static_cast<const char*>(aPointer) + aBytes;
 }
 
 // aTrue when aCondition holds, else aFalse.

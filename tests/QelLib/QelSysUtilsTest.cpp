@@ -116,7 +116,7 @@ TEST(StreamEx, FieldLayoutsAreLittleEndianGoldenBytes) {
        [](TStream& s) { return TStreamEx::ReadAnsiString4(s) == "Да"; }},
       {"string list",
        [](TStream& s) {
-         TStreamEx::WriteAnsiStrings(s, {"a", "Я", ""});
+         TStreamEx::WriteAnsiStrings(s, std::vector<std::string>{"a", "Я", ""});
        },
        {0x03, 0x00, 0x01, 0x61, 0x01, 0xDF, 0x00},
        [](TStream& s) {
@@ -125,7 +125,7 @@ TEST(StreamEx, FieldLayoutsAreLittleEndianGoldenBytes) {
          return list == std::vector<std::string>{"a", "Я", ""};
        }},
       {"empty string list",
-       [](TStream& s) { TStreamEx::WriteAnsiStrings(s, {}); },
+       [](TStream& s) { TStreamEx::WriteAnsiStrings(s, std::vector<std::string>{}); },
        {0x00, 0x00},
        [](TStream& s) {
          std::vector<std::string> list{"old"};
@@ -234,6 +234,24 @@ TEST(StreamEx, FailedListReadLeavesTheListAlone) {
   TStreamEx::ReadAnsiStrings(negative, list);
   EXPECT_TRUE(list.empty());
   EXPECT_EQ(negative.Position(), 2);
+}
+
+TEST(StreamEx, StringListObjectReadsInOneUpdateBracket) {
+  TStringList list;
+  list.Add("old");
+  int changes = 0;
+  list.SetOnChange([&](TObject*) { ++changes; });
+  TMemoryStream s(TBytes{0x02, 0x00, 0x01, 0x61, 0x01, 0xDF});
+  TStreamEx::ReadAnsiStrings(s, list);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Strings(0), "a");
+  EXPECT_EQ(list.Strings(1), "Я");
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(Written([&](TStream& t) { TStreamEx::WriteAnsiStrings(t, list); }), s.Bytes());
+  TMemoryStream bad(TBytes{0x02, 0x00, 0x01, 0x61});
+  EXPECT_THROW(TStreamEx::ReadAnsiStrings(bad, list), EReadError);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.UpdateCount(), 0);
 }
 
 TEST(StreamEx, StringListCountIsLimitedTo32767) {
@@ -515,9 +533,71 @@ TEST(QuickSortList, SortsLikeTheStandardSort) {
   EXPECT_EQ(sameList.size(), 1000u);
 }
 
+int CompareIntItems(void* a, void* b, void* aContext) {
+  return CompareInts(static_cast<int*>(a), static_cast<int*>(b), aContext);
+}
+
+// A pointer list that counts what it reports.
+class TCountingList : public TList {
+public:
+  int Notifications = 0;
+
+protected:
+  void Notify(void* anItem, TListNotification anAction) override {
+    ++Notifications;
+    TList::Notify(anItem, anAction);
+  }
+};
+
+TEST(QuickSortList, SortsAPointerListByExchange) {
+  std::mt19937 random(777);
+  std::vector<int> values(3000);
+  for (int& v : values)
+    v = static_cast<int>(random() % 500);
+  TCountingList list;
+  for (int& v : values)
+    list.Add(&v);
+  const int added = list.Notifications;
+  QuickSortList(&list, CompareIntItems, nullptr);
+  std::vector<int> sorted;
+  for (void* p : list)
+    sorted.push_back(*static_cast<int*>(p));
+  std::vector<int> expected = values;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(sorted, expected);
+  EXPECT_EQ(list.Notifications, added) << "sorting moves items without notifications";
+}
+
 TEST(QuickSortList, NilListIsAnAssertionFailure) {
   std::vector<int*>* none = nullptr;
   EXPECT_THROW(QuickSortList(none, CompareInts, nullptr), EAssertionFailed);
+  EXPECT_THROW(QuickSortList(static_cast<TList*>(nullptr), CompareIntItems, nullptr), EAssertionFailed);
+}
+
+// Records the order in which objects are destroyed.
+class TTracked : public TObject {
+public:
+  TTracked(std::vector<int>& aLog, int anId) : FLog(aLog), FId(anId) {}
+  ~TTracked() override { FLog.push_back(FId); }
+
+private:
+  std::vector<int>& FLog;
+  int FId;
+};
+
+TEST(FreeListObjects, FreesFromTheLastToTheFirst) {
+  std::vector<int> log;
+  TList list;
+  for (int id = 1; id <= 3; ++id)
+    list.Add(new TTracked(log, id));
+  FreeListObjects(&list);
+  EXPECT_EQ(log, (std::vector<int>{3, 2, 1}));
+  EXPECT_EQ(list.Count(), 0);
+  FreeListObjects(nullptr);
+  auto* owned = new TList;
+  owned->Add(new TTracked(log, 4));
+  FreeListWithObjects(owned); // the sanitizer build sees a leak if the list or its item stays
+  EXPECT_EQ(log.back(), 4);
 }
 
 TEST(TextHelpers, ChooseAndDefaults) {

@@ -72,3 +72,5 @@ int CompareStr(std::string_view a, std::string_view b) {
   int c = a.compare(b);
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
+
+bool IsLetterOrDigit(char32_t aChar) { return u_isalnum(static_cast<UChar32>(aChar)) != 0; }

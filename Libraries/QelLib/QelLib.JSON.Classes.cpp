@@ -364,11 +364,42 @@ void AppendValueText(std::string& aOut, IJSONValue* aValue, const TJSONStrParams
 
 // ---- TJSONPairList ----
 
+void TJSONPairList::BuildIndex() const {
+  FIndex.clear();
+  const int32_t count = Count();
+  FIndex.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i)
+    FIndex.emplace(Items(i)->Name(), i);
+  FIndexValid = true;
+}
+
 int32_t TJSONPairList::IndexOf(const std::string& aName) const {
   const int32_t count = Count();
-  for (int32_t i = 0; i < count; ++i)
-    if (Items(i)->Name() == aName) return i;
+  if (count < kIndexFrom) {
+    for (int32_t i = 0; i < count; ++i)
+      if (Items(i)->Name() == aName) return i;
+    return -1;
+  }
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (!FIndexValid || attempt > 0) BuildIndex();
+    const auto found = FIndex.find(aName);
+    if (found == FIndex.end()) return -1;
+    if (found->second < count && Items(found->second)->Name() == aName) return found->second;
+  }
   return -1;
+}
+
+void TJSONPairList::Notify(TJSONPair* anItem, TCollectionNotification anAction) {
+  if (FIndexValid) {
+    const int32_t last = Count() - 1;
+    if (anAction == cnAdded && anItem && last >= 0 && Items(last) == anItem) {
+      FIndex.emplace(anItem->Name(), last);
+    } else {
+      FIndex.clear();
+      FIndexValid = false;
+    }
+  }
+  TBase::Notify(anItem, anAction);
 }
 
 TRef<IJSONValue> TJSONPairList::GetByName(const std::string& aName) const {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Libraries/QelLib/QelLib.JSON.h"
@@ -41,6 +42,19 @@ public:
   // Removes the first pair named aName; True when one was removed.
   bool Remove(const std::string& aName);
   TJSONPair* GetItem(int32_t anIndex) const { return Items(anIndex); }
+
+protected:
+  void Notify(TJSONPair* anItem, TCollectionNotification anAction) override;
+
+private:
+  void BuildIndex() const;
+
+  // Name to first position, used from this many pairs on, so that filling and searching a large object
+  // does not scan all its pairs for every name.
+  static constexpr int32_t kIndexFrom = 16;
+  // Appending keeps it; any removal drops it. Moving pairs about does not notify, so a hit is checked.
+  mutable std::unordered_map<std::string_view, int32_t> FIndex;
+  mutable bool FIndexValid = false;
 };
 
 // A value; a new one is null.

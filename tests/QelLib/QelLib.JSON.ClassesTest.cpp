@@ -232,3 +232,38 @@ TEST(JSONText, DefaultTextIsTheTextWithoutOptions) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(JSONPairList, FindsNamesInLargeObjectsThroughEveryChange) {
+  TRef<IJSONObject> o = TJSON::JSONObject();
+  for (int i = 0; i < 40; ++i)
+    o->Add("n" + std::to_string(i), i);
+  EXPECT_EQ(o->IndexOf("n39"), 39);
+  EXPECT_THROW(o->Add("n17", 0), Exception);
+  EXPECT_TRUE(o->Remove("n3"));
+  EXPECT_EQ(o->IndexOf("n3"), -1);
+  EXPECT_EQ(o->IndexOf("n4"), 3);
+  o->Add("n3", 3);
+  EXPECT_EQ(o->IndexOf("n3"), 39);
+  EXPECT_EQ(o->GetValue("n39").DefInt(-1), 39);
+
+  // Moving pairs about is not notified; the positions are checked.
+  TJSONPairList list;
+  for (int i = 0; i < 20; ++i)
+    list.Add(MakeRef<TJSONPair>("p" + std::to_string(i), TJSON::JSONValue(i)).Get());
+  EXPECT_EQ(list.IndexOf("p0"), 0);
+  list.Exchange(0, 19);
+  EXPECT_EQ(list.IndexOf("p0"), 19);
+  EXPECT_EQ(list.IndexOf("p19"), 0);
+  // A raw list may hold a name twice; the first one wins.
+  list.Add(MakeRef<TJSONPair>("p5", TJSON::JSONValue(-5)).Get());
+  list.Exchange(5, 20);
+  EXPECT_EQ(list.IndexOf("p5"), 5);
+  EXPECT_EQ(list.GetByName("p5")->GetAsInt(), -5);
+  EXPECT_TRUE(list.Remove("p5"));
+  EXPECT_EQ(list.GetByName("p5")->GetAsInt(), 5);
+  EXPECT_FALSE(list.HasPair("p20"));
+}
+
+} // namespace

@@ -31,6 +31,7 @@ function(qel_add_library name)
   add_library(${name} STATIC ${sources} ${headers})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR}/generated)
   target_link_libraries(${name} PUBLIC ${ARG_DEPS} PRIVATE ${ARG_PRIVATE_DEPS})
+  set_property(GLOBAL APPEND PROPERTY QEL_LIBRARIES ${name})
 endfunction()
 
 # qel_add_test_area(NAME [DEPS lib...])

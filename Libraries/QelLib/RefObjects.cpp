@@ -1,6 +1,35 @@
 #include "Libraries/QelLib/RefObjects.h"
 
-int32_t TRefObject::AddRef() { return FRefCount.fetch_add(1, std::memory_order_relaxed) + 1; }
+#include <cstdint>
+
+namespace refobjects_detail {
+TConstruction*& CurrentConstruction() {
+  static thread_local TConstruction* current = nullptr;
+  return current;
+}
+} // namespace refobjects_detail
+
+// TRefObject
+
+TRefObject::TRefObject() {
+  // The first TRefObject part that starts inside the storage MakeRef is filling is the object it builds.
+  refobjects_detail::TConstruction* construction = refobjects_detail::CurrentConstruction();
+  if (!construction || construction->FObject) return;
+  const auto self = reinterpret_cast<uintptr_t>(this);
+  if (self >= reinterpret_cast<uintptr_t>(construction->FBegin) &&
+      self < reinterpret_cast<uintptr_t>(construction->FEnd)) {
+    FRefCount.store(1, std::memory_order_relaxed);
+    construction->FObject = this;
+  }
+}
+
+void TRefObject::EndConstruction() {
+  FRefCount.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+int32_t TRefObject::AddRef() {
+  return FRefCount.fetch_add(1, std::memory_order_relaxed) + 1;
+}
 
 int32_t TRefObject::Release() {
   RefCheckAlive(RefCount(), this);
@@ -10,8 +39,10 @@ int32_t TRefObject::Release() {
 }
 
 void TRefObject::GetDebugInfo(TDebugInfoType aType, std::vector<std::string>& aList) {
-  if (aType == diNames) aList.emplace_back("RefCount");
-  else aList.push_back(std::to_string(RefCount()));
+  if (aType == diNames)
+    aList.emplace_back("RefCount");
+  else
+    aList.push_back(std::to_string(RefCount()));
 }
 
 void TRefObject::FreeNonReferenced(TRefObject* anObject) {
@@ -52,4 +83,117 @@ void RefFreeObject(TRefObject* anObject) {
   }
   anObject->Release();
   anObject->Release();
+}
+
+// TRefObjectList
+
+TRefObjectList::TRefObjectList(bool anOwnObjects) : FOwnObjects(anOwnObjects) {}
+
+TRefObjectList::TRefObjectList(TNotifyEvent anOnChanged, bool anOwnObjects)
+    : FOwnObjects(anOwnObjects), FOnChanged(std::move(anOnChanged)) {}
+
+TRefObjectList::~TRefObjectList() {
+  // The list's own Notify must run here: TList's destructor would no longer reach it. A destructor must
+  // not raise, so an item whose disposal fails is passed over and the rest are still disposed of.
+  while (Count() > 0) {
+    try {
+      Delete(Count() - 1);
+    } catch (...) {
+    }
+  }
+}
+
+void TRefObjectList::AddRange(const TRefObjectList* aList) {
+  if (!aList || aList->Count() == 0) return;
+  const int32_t count = aList->Count(); // fixed first: aList may be this list
+  SetCapacity(Count() + count);
+  for (int32_t i = 0; i < count; ++i)
+    Add(aList->Items(i));
+}
+
+void TRefObjectList::FreeItems() {
+  for (int32_t i = 0; i < Count(); ++i) {
+    TObject* item = Items(i);
+    if (!item) continue;
+    TObject* temp = nullptr;
+    RefHold(temp, item);
+    try {
+      SetItems(i, nullptr);
+    } catch (...) {
+      RefFree(temp);
+      throw;
+    }
+    RefFree(temp);
+  }
+  Clear();
+}
+
+void TRefObjectList::Notify(void* anItem, TListNotification anAction) {
+  TList::Notify(anItem, anAction);
+  auto* item = static_cast<TObject*>(anItem);
+  switch (anAction) {
+  case lnAdded:
+    ItemAdded(item);
+    break;
+  case lnDeleted:
+    ItemRemoved(item);
+    break;
+  case lnExtracted:
+    break;
+  }
+  if (FOnChanged) FOnChanged(this);
+}
+
+void TRefObjectList::ItemAdded(TObject* anItem) {
+  RefAddRef(anItem);
+}
+
+void TRefObjectList::ItemRemoved(TObject* anItem) {
+  if (FOwnObjects)
+    RefFree(anItem);
+  else
+    RefRelease(anItem);
+}
+
+// TRefStringList
+
+TRefStringList::~TRefStringList() {
+  for (int32_t i = 0; i < Count(); ++i) {
+    try {
+      PutObject(i, nullptr);
+    } catch (...) {
+    }
+  }
+  TStringList::Clear();
+}
+
+void TRefStringList::InsertItem(int32_t anIndex, std::string aText, TObject* anObject) {
+  TStringList::InsertItem(anIndex, std::move(aText), anObject);
+  RefAddRef(anObject);
+}
+
+void TRefStringList::PutObject(int32_t anIndex, TObject* anObject) {
+  TObject* old = Objects(anIndex);
+  if (old == anObject) return;
+  DisposeObject(old);
+  TStringList::PutObject(anIndex, anObject);
+  RefAddRef(anObject);
+}
+
+void TRefStringList::Delete(int32_t anIndex) {
+  PutObject(anIndex, nullptr);
+  TStringList::Delete(anIndex);
+}
+
+void TRefStringList::Clear() {
+  for (int32_t i = 0; i < Count(); ++i)
+    PutObject(i, nullptr);
+  TStringList::Clear();
+}
+
+void TRefStringList::DisposeObject(TObject* anObject) {
+  if (FOwned)
+    RefFree(anObject);
+  else
+    RefRelease(anObject);
 }

@@ -13,3 +13,9 @@ bool SameText(std::string_view a, std::string_view b);
 
 // Compares case-sensitively by code point order; negative, 0 or positive.
 int CompareStr(std::string_view a, std::string_view b);
+
+// True for a Unicode letter or digit (Cyrillic included).
+bool IsLetterOrDigit(char32_t aChar);
+
+// Compares ignoring the case of the ASCII letters only; for names of switches, verbs and variables.
+bool SameTextAscii(std::string_view a, std::string_view b);

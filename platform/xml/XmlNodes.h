@@ -1,0 +1,192 @@
+#pragma once
+// The light node tree the sequential reader builds for one header or one sub-tree, and the errors of
+// the XML layer.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/rtl/SysUtils.h"
+
+// Every error of the XML layer: malformed documents, missing or invalid attributes, encodings.
+QEL_DECLARE_EXCEPTION(EXmlError, Exception);
+
+// A document that is not well-formed (or refused); names the position of the first error.
+class EXmlParseError : public EXmlError {
+public:
+  EXmlParseError(std::string aMessage, int aLine, int aColumn)
+      : EXmlError(std::move(aMessage)), FLine(aLine), FColumn(aColumn) {}
+  int Line() const noexcept { return FLine; }
+  int Column() const noexcept { return FColumn; }
+
+private:
+  int FLine;
+  int FColumn;
+};
+
+enum TXMLNodeType : uint8_t {
+  ntElement,
+  ntText,
+  ntCData,
+  ntComment,
+  ntProcessingInstr,
+  ntXMLDeclaration,
+};
+
+// One attribute as written: qualified name and decoded value.
+struct TXMLAttribute {
+  std::string_view Name;
+  std::string_view Value;
+};
+
+class TXMLNodeTree;
+
+// A node of a tree built by the sequential reader. Names are qualified as written ("p:CoordSystem");
+// text, CDATA and comment nodes are named "#text", "#cdata-section", "#comment", an instruction by its
+// target and the XML declaration "xml" (its pseudo-attributes are its attributes).
+class TXMLNode {
+public:
+  class TChildRange;
+
+  TXMLNodeType NodeType() const { return FNodeType; }
+  std::string_view NodeName() const { return FName; }
+  // Content of text, CDATA and comment nodes, data of an instruction; empty for elements.
+  std::string_view NodeValue() const { return FValue; }
+  // All descendant text and CDATA of an element concatenated; a text or CDATA node's own value;
+  // empty for other nodes.
+  std::string Text() const;
+
+  bool HasAttribute(std::string_view aName) const { return FindAttribute(aName) != nullptr; }
+  // The attribute's value; empty text when absent.
+  std::string GetAttribute(std::string_view aName) const;
+  const TXMLAttribute* FindAttribute(std::string_view aName) const;
+  // Attributes in the order written, "xmlns" declarations first.
+  std::span<const TXMLAttribute> Attributes() const { return {FAttributes, FAttributeCount}; }
+
+  const TXMLNode* ParentNode() const { return FParent; }
+  const TXMLNode* FirstChild() const { return FFirstChild; }
+  const TXMLNode* NextSibling() const { return FNextSibling; }
+  bool HasChildNodes() const { return FFirstChild != nullptr; }
+  TChildRange ChildNodes() const;
+
+  // The first element reached by a path of child steps ("Area", "a/b/c"); each step is trimmed of
+  // blanks and compared exactly. Nothing when none matches.
+  const TXMLNode* SelectNode(std::string_view aPath) const;
+  // Every element the path reaches, in document order, into aNodes (emptied first); False when none.
+  bool SelectNodes(std::string_view aPath, std::vector<const TXMLNode*>& aNodes) const;
+
+private:
+  friend class TXMLNodeTree;
+
+  TXMLNodeType FNodeType = ntElement;
+  uint32_t FAttributeCount = 0;
+  std::string_view FName;
+  std::string_view FValue;
+  const TXMLAttribute* FAttributes = nullptr;
+  TXMLNode* FParent = nullptr;
+  TXMLNode* FFirstChild = nullptr;
+  TXMLNode* FLastChild = nullptr;
+  TXMLNode* FNextSibling = nullptr;
+};
+
+class TXMLNode::TChildRange {
+public:
+  class iterator {
+  public:
+    using value_type = const TXMLNode*;
+    using difference_type = std::ptrdiff_t;
+    explicit iterator(const TXMLNode* aNode = nullptr) : FNode(aNode) {}
+    const TXMLNode* operator*() const { return FNode; }
+    iterator& operator++() {
+      FNode = FNode->NextSibling();
+      return *this;
+    }
+    iterator operator++(int) {
+      iterator old = *this;
+      ++*this;
+      return old;
+    }
+    bool operator==(const iterator& anOther) const { return FNode == anOther.FNode; }
+
+  private:
+    const TXMLNode* FNode;
+  };
+
+  explicit TChildRange(const TXMLNode* aFirst) : FFirst(aFirst) {}
+  iterator begin() const { return iterator(FFirst); }
+  iterator end() const { return iterator(); }
+
+private:
+  const TXMLNode* FFirst;
+};
+
+inline TXMLNode::TChildRange TXMLNode::ChildNodes() const { return TChildRange(FFirstChild); }
+
+// Storage of one node tree. Nodes, attributes and texts live in chunks that Clear keeps for the next
+// tree, so a reader that builds one small tree after another stops allocating once it is warm.
+class TXMLNodeTree {
+public:
+  TXMLNodeTree() = default;
+  TXMLNodeTree(const TXMLNodeTree&) = delete;
+  TXMLNodeTree& operator=(const TXMLNodeTree&) = delete;
+
+  // Forgets every node; the memory is kept.
+  void Clear();
+  // A new node appended as the last child of aParent (a root when aParent is nil). Name and value
+  // must already be stored in this tree (Store) or be static.
+  TXMLNode* NewNode(TXMLNodeType aType, std::string_view aName, std::string_view aValue, TXMLNode* aParent);
+  // Room for aCount attributes of aNode, to be filled by the caller.
+  TXMLAttribute* NewAttributes(TXMLNode* aNode, size_t aCount);
+  // A copy of aText that lives as long as the tree's current content.
+  std::string_view Store(std::string_view aText);
+  static TXMLNode* Parent(TXMLNode* aNode) { return aNode->FParent; }
+
+private:
+  template <class T, size_t N> class TChunks {
+  public:
+    T* Allocate(size_t aCount);
+    void Clear() {
+      FIndex = 0;
+      FUsed = 0;
+    }
+
+  private:
+    struct TChunk {
+      std::unique_ptr<T[]> Items;
+      size_t Capacity;
+    };
+    std::vector<TChunk> FChunks;
+    size_t FIndex = 0;
+    size_t FUsed = 0;
+  };
+
+  TChunks<TXMLNode, 256> FNodes;
+  TChunks<TXMLAttribute, 256> FAttributes;
+  TChunks<char, 64 * 1024> FChars;
+};
+
+// A node handed out by the sequential reader; it keeps the tree it belongs to alive. Converts to the
+// plain node pointer that element readers take.
+class TXMLNodeRef {
+public:
+  TXMLNodeRef() = default;
+  TXMLNodeRef(std::shared_ptr<TXMLNodeTree> aTree, const TXMLNode* aNode)
+      : FTree(std::move(aTree)), FNode(aNode) {}
+
+  const TXMLNode* Get() const { return FNode; }
+  const TXMLNode* operator->() const { return FNode; }
+  const TXMLNode& operator*() const { return *FNode; }
+  operator const TXMLNode*() const { return FNode; }
+  void Reset() {
+    FNode = nullptr;
+    FTree.reset();
+  }
+
+private:
+  std::shared_ptr<TXMLNodeTree> FTree;
+  const TXMLNode* FNode = nullptr;
+};

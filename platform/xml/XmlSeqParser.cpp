@@ -1,0 +1,509 @@
+#include "platform/xml/XmlSeqParser.h"
+
+#include <libxml/xmlreader.h>
+
+#include <algorithm>
+#include <cstring>
+#include <exception>
+
+#include "platform/rtl/Classes.h"
+#include "platform/text/CodePages.h"
+#include "platform/xml/XmlLibrary.h"
+
+using xml_detail::TErrorCapture;
+
+namespace {
+
+constexpr size_t kInputBufferSize = 64 * 1024;
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// The pseudo-attributes of an XML declaration at the start of aText; False when there is none.
+bool ParseDeclaration(std::string_view aText, std::vector<std::pair<std::string, std::string>>& anItems) {
+  anItems.clear();
+  if (aText.size() < 6 || aText.substr(0, 5) != "<?xml" || !IsXmlBlank(aText[5])) return false;
+  size_t end = aText.find("?>");
+  if (end == std::string_view::npos) return false;
+  std::string_view body = aText.substr(5, end - 5);
+  size_t i = 0;
+  while (i < body.size()) {
+    while (i < body.size() && IsXmlBlank(body[i])) ++i;
+    size_t nameStart = i;
+    while (i < body.size() && body[i] != '=' && !IsXmlBlank(body[i])) ++i;
+    std::string_view name = body.substr(nameStart, i - nameStart);
+    while (i < body.size() && IsXmlBlank(body[i])) ++i;
+    if (name.empty() || i >= body.size() || body[i] != '=') break;
+    ++i;
+    while (i < body.size() && IsXmlBlank(body[i])) ++i;
+    if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) break;
+    char quote = body[i++];
+    size_t valueEnd = body.find(quote, i);
+    if (valueEnd == std::string_view::npos) break;
+    anItems.emplace_back(std::string(name), std::string(body.substr(i, valueEnd - i)));
+    i = valueEnd + 1;
+  }
+  return true;
+}
+
+// The document's first bytes as UTF-8 text, byte-order mark removed, for the declaration test.
+std::string LeadingText(std::string_view aBytes) {
+  auto starts = [&](std::string_view aMark) { return aBytes.substr(0, aMark.size()) == aMark; };
+  constexpr size_t kLimit = 512;
+  if (starts("\xEF\xBB\xBF")) return std::string(aBytes.substr(3, kLimit));
+  if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    std::string_view units = aBytes.substr(2, kLimit & ~size_t(1));
+    units = units.substr(0, units.size() & ~size_t(1));
+    return ToUtf8(units, starts("\xFF\xFE") ? CP_UTF16LE : CP_UTF16BE);
+  }
+  return std::string(aBytes.substr(0, kLimit));
+}
+
+} // namespace
+
+// The byte source of one reading: a stream (owned for files) read in large blocks, the first block
+// kept for the declaration test, plus what went wrong inside libxml2's callbacks.
+class TXMLSeqParser::TInput {
+public:
+  TInput(std::unique_ptr<TStream> anOwned, TStream& aStream)
+      : FOwned(std::move(anOwned)), FStream(aStream), FBuffer(kInputBufferSize) {}
+
+  void Fill() {
+    FStart = 0;
+    FEnd = static_cast<size_t>(FStream.Read(FBuffer.data(), static_cast<int64_t>(FBuffer.size())));
+  }
+  std::string_view Buffered() const { return std::string_view(FBuffer.data() + FStart, FEnd - FStart); }
+
+  static int ReadCallback(void* aContext, char* aBuffer, int aLength) {
+    auto* self = static_cast<TInput*>(aContext);
+    try {
+      if (self->FStart == self->FEnd) self->Fill();
+      size_t count = std::min(self->FEnd - self->FStart, static_cast<size_t>(aLength));
+      std::memcpy(aBuffer, self->FBuffer.data() + self->FStart, count);
+      self->FStart += count;
+      return static_cast<int>(count);
+    } catch (...) {
+      // Nothing may unwind through libxml2: keep the exception and rethrow it after the call.
+      if (!self->FIOError) self->FIOError = std::current_exception();
+      return -1;
+    }
+  }
+
+  static void ErrorCallback(void* aContext, xmlErrorPtr anError) {
+    static_cast<TInput*>(aContext)->Capture.Take(anError);
+  }
+
+  std::exception_ptr IOError() const { return FIOError; }
+
+  TErrorCapture Capture;
+
+private:
+  std::unique_ptr<TStream> FOwned;
+  TStream& FStream;
+  std::vector<char> FBuffer;
+  size_t FStart = 0;
+  size_t FEnd = 0;
+  std::exception_ptr FIOError;
+};
+
+void TXMLSeqParser::TReaderDeleter::operator()(_xmlTextReader* aReader) const { xmlFreeTextReader(aReader); }
+
+TXMLSeqParser::TXMLSeqParser() { xml_detail::EnsureLibrary(); }
+
+TXMLSeqParser::~TXMLSeqParser() {
+  // The reader reads from the input: free it first.
+  FReader.reset();
+}
+
+void TXMLSeqParser::InitFile(const std::string& aFileName) {
+  auto stream = std::make_unique<TFileStream>(aFileName, fmOpenRead | fmShareDenyWrite);
+  TStream& ref = *stream;
+  Start(std::make_unique<TInput>(std::move(stream), ref), aFileName);
+}
+
+void TXMLSeqParser::InitStream(TStream& aStream) {
+  aStream.SetPosition(0);
+  Start(std::make_unique<TInput>(nullptr, aStream), std::string());
+}
+
+void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aName) {
+  FReader.reset();
+  FInput = std::move(anInput);
+  FSourceName = aName;
+  FDepth = 0;
+  FPending = false;
+  FEof = true;
+  FError = TXMLParseError();
+
+  FInput->Fill();
+  FDeclarationPending = ParseDeclaration(LeadingText(FInput->Buffered()), FDeclaration);
+
+  xmlTextReaderPtr reader =
+      xmlReaderForIO(&TInput::ReadCallback, nullptr, FInput.get(), aName.empty() ? nullptr : aName.c_str(),
+                     nullptr, xml_detail::kSafeParseOptions);
+  if (!reader) throw EXmlError("Cannot create the XML reader");
+  FReader.reset(reader);
+  xmlTextReaderSetStructuredErrorHandler(reader, &TInput::ErrorCallback, FInput.get());
+  FEof = false;
+}
+
+bool TXMLSeqParser::Peek() {
+  if (FPending) return true;
+  if (FEof) return false;
+  return Advance(false);
+}
+
+bool TXMLSeqParser::Advance(bool aSkipSubtree) {
+  xmlTextReaderPtr reader = FReader.get();
+  int rc = aSkipSubtree ? xmlTextReaderNext(reader) : xmlTextReaderRead(reader);
+  for (;;) {
+    if (FInput->IOError() || rc < 0) return Fail();
+    if (rc == 0) {
+      FEof = true;
+      return false;
+    }
+    switch (xmlTextReaderNodeType(reader)) {
+    case XML_READER_TYPE_WHITESPACE:
+    case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
+    case XML_READER_TYPE_END_ENTITY:
+    case XML_READER_TYPE_ENTITY:
+    case XML_READER_TYPE_NOTATION:
+    case XML_READER_TYPE_DOCUMENT_FRAGMENT:
+    case XML_READER_TYPE_NONE:
+      break;
+    case XML_READER_TYPE_DOCUMENT_TYPE: {
+      // Current node, not current document: asking for the document would stop the reader from
+      // freeing what it has passed.
+      xmlNodePtr node = xmlTextReaderCurrentNode(reader);
+      if (node && node->type == XML_DTD_NODE && xml_detail::DeclaresEntities(reinterpret_cast<xmlDtdPtr>(node)))
+        return Refuse(xml_detail::kEntityDeclarationsRefused);
+      break;
+    }
+    case XML_READER_TYPE_ENTITY_REFERENCE:
+      return Refuse(xml_detail::kEntityReferencesRefused);
+    default:
+      FPending = true;
+      return true;
+    }
+    rc = xmlTextReaderRead(reader);
+  }
+}
+
+bool TXMLSeqParser::Refuse(const char* aMessage) {
+  xmlTextReaderPtr reader = FReader.get();
+  FInput->Capture.Set(aMessage, xmlTextReaderGetParserLineNumber(reader), xmlTextReaderGetParserColumnNumber(reader));
+  return Fail();
+}
+
+bool TXMLSeqParser::Fail() {
+  FEof = true;
+  FPending = false;
+  FDepth = 0;
+  if (std::exception_ptr error = FInput->IOError()) std::rethrow_exception(error);
+  TErrorCapture& capture = FInput->Capture;
+  if (!capture.Failed) capture.Set("the document cannot be read", 0, 0);
+  FError.Occurred = true;
+  FError.Message = capture.Message;
+  FError.Line = capture.Line;
+  FError.Column = capture.Column;
+  if (FSettings.RaiseParseErrors) throw EXmlParseError(capture.Describe(FSourceName), capture.Line, capture.Column);
+  return false;
+}
+
+void TXMLSeqParser::Push(std::string_view aName) {
+  if (static_cast<size_t>(FDepth) == FStack.size()) FStack.emplace_back();
+  FStack[FDepth++].assign(aName);
+}
+
+void TXMLSeqParser::Pop() {
+  if (FDepth > 0) --FDepth;
+  ElementClosed();
+}
+
+void TXMLSeqParser::ElementClosed() {
+  if (FDepth == 0 && FSettings.BreakReading == brAfterDocumentElement) {
+    FEof = true;
+    FPending = false;
+  }
+}
+
+void TXMLSeqParser::SkipPendingElement() {
+  xmlTextReaderPtr reader = FReader.get();
+  bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
+  Consume();
+  if (FDepth == 0) {
+    ElementClosed();
+    if (FEof) return;
+  }
+  if (!empty) Advance(true);
+}
+
+bool TXMLSeqParser::LeaveElement() {
+  if (FDepth == 0) return false;
+  int target = FDepth - 1;
+  xmlTextReaderPtr reader = FReader.get();
+  for (;;) {
+    if (!Peek()) return false;
+    switch (xmlTextReaderNodeType(reader)) {
+    case XML_READER_TYPE_END_ELEMENT:
+      Consume();
+      Pop();
+      if (FDepth <= target) return true;
+      break;
+    case XML_READER_TYPE_ELEMENT:
+      SkipPendingElement();
+      break;
+    default:
+      Consume();
+    }
+  }
+}
+
+std::shared_ptr<TXMLNodeTree> TXMLSeqParser::NewTree() {
+  // Reuse the tree unless a caller still holds a node of it.
+  if (FTree && FTree.use_count() == 1) {
+    FTree->Clear();
+    return FTree;
+  }
+  FTree = std::make_shared<TXMLNodeTree>();
+  return FTree;
+}
+
+TXMLNode* TXMLSeqParser::BuildDeclaration(TXMLNodeTree& aTree) {
+  TXMLNode* node = aTree.NewNode(ntXMLDeclaration, "xml", std::string_view(), nullptr);
+  TXMLAttribute* attributes = aTree.NewAttributes(node, FDeclaration.size());
+  for (const auto& [name, value] : FDeclaration) *attributes++ = TXMLAttribute{aTree.Store(name), aTree.Store(value)};
+  return node;
+}
+
+TXMLNode* TXMLSeqParser::BuildPending(TXMLNodeTree& aTree, TXMLNode* aParent, bool& anIsOpen) {
+  xmlTextReaderPtr reader = FReader.get();
+  anIsOpen = false;
+  auto text = [](const xmlChar* aText) {
+    return aText ? std::string_view(reinterpret_cast<const char*>(aText)) : std::string_view();
+  };
+  switch (xmlTextReaderNodeType(reader)) {
+  case XML_READER_TYPE_ELEMENT: {
+    TXMLNode* node = aTree.NewNode(ntElement, aTree.Store(text(xmlTextReaderConstName(reader))), {}, aParent);
+    anIsOpen = xmlTextReaderIsEmptyElement(reader) != 1;
+    xmlNodePtr element = xmlTextReaderCurrentNode(reader);
+    size_t count = 0;
+    for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) ++count;
+    for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) ++count;
+    if (count == 0) return node;
+    TXMLAttribute* out = aTree.NewAttributes(node, count);
+    for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) {
+      std::string_view name = "xmlns";
+      if (ns->prefix) {
+        std::string_view prefix = text(ns->prefix);
+        FScratch.assign("xmlns:").append(prefix);
+        name = aTree.Store(FScratch);
+      }
+      *out++ = TXMLAttribute{name, aTree.Store(text(ns->href))};
+    }
+    for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
+      std::string_view name;
+      if (attr->ns && attr->ns->prefix) {
+        FScratch.assign(text(attr->ns->prefix)).append(":").append(text(attr->name));
+        name = aTree.Store(FScratch);
+      } else {
+        name = aTree.Store(text(attr->name));
+      }
+      std::string_view value;
+      xmlNodePtr child = attr->children;
+      if (!child) {
+      } else if (!child->next && child->type == XML_TEXT_NODE) {
+        value = aTree.Store(text(child->content));
+      } else {
+        xmlChar* joined = xmlNodeListGetString(element->doc, child, 1);
+        value = aTree.Store(text(joined));
+        xmlFree(joined);
+      }
+      *out++ = TXMLAttribute{name, value};
+    }
+    return node;
+  }
+  case XML_READER_TYPE_TEXT:
+    return aTree.NewNode(ntText, "#text", aTree.Store(text(xmlTextReaderConstValue(reader))), aParent);
+  case XML_READER_TYPE_CDATA:
+    return aTree.NewNode(ntCData, "#cdata-section", aTree.Store(text(xmlTextReaderConstValue(reader))), aParent);
+  case XML_READER_TYPE_COMMENT:
+    return aTree.NewNode(ntComment, "#comment", aTree.Store(text(xmlTextReaderConstValue(reader))), aParent);
+  case XML_READER_TYPE_PROCESSING_INSTRUCTION:
+    return aTree.NewNode(ntProcessingInstr, aTree.Store(text(xmlTextReaderConstName(reader))),
+                         aTree.Store(text(xmlTextReaderConstValue(reader))), aParent);
+  default:
+    return nullptr;
+  }
+}
+
+bool TXMLSeqParser::ReadHeader(TXMLNodeRef& aNode, bool& anIsOpen, bool anElementsOnly) {
+  aNode.Reset();
+  anIsOpen = false;
+  if (FDeclarationPending) {
+    FDeclarationPending = false;
+    if (!anElementsOnly) {
+      std::shared_ptr<TXMLNodeTree> tree = NewTree();
+      TXMLNode* node = BuildDeclaration(*tree);
+      aNode = TXMLNodeRef(std::move(tree), node);
+      return true;
+    }
+  }
+  xmlTextReaderPtr reader = FReader.get();
+  for (;;) {
+    if (!Peek()) return false;
+    int type = xmlTextReaderNodeType(reader);
+    if (type == XML_READER_TYPE_END_ELEMENT) {
+      Consume();
+      Pop();
+      return false;
+    }
+    if (type == XML_READER_TYPE_ELEMENT || !anElementsOnly) {
+      std::shared_ptr<TXMLNodeTree> tree = NewTree();
+      TXMLNode* node = BuildPending(*tree, nullptr, anIsOpen);
+      Consume();
+      if (node && node->NodeType() == ntElement) {
+        if (anIsOpen)
+          Push(node->NodeName());
+        else if (FDepth == 0)
+          ElementClosed();
+      }
+      if (node) {
+        aNode = TXMLNodeRef(std::move(tree), node);
+        return true;
+      }
+      continue;
+    }
+    Consume();
+  }
+}
+
+bool TXMLSeqParser::ReadNextChildElementHeader(TXMLNodeRef& aNode, bool& anIsOpen) {
+  return ReadHeader(aNode, anIsOpen, true);
+}
+
+bool TXMLSeqParser::ReadNextChildElementHeader(TXMLNodeRef& aNode) {
+  bool isOpen;
+  return ReadHeader(aNode, isOpen, true);
+}
+
+bool TXMLSeqParser::ReadNextChildHeader(TXMLNodeRef& aNode, bool& anIsOpen) {
+  return ReadHeader(aNode, anIsOpen, false);
+}
+
+bool TXMLSeqParser::ReadNextChildHeader(TXMLNodeRef& aNode) {
+  bool isOpen;
+  return ReadHeader(aNode, isOpen, false);
+}
+
+bool TXMLSeqParser::ReadNextChildNode(TXMLNodeRef& aNode) {
+  aNode.Reset();
+  if (FDeclarationPending) {
+    FDeclarationPending = false;
+    std::shared_ptr<TXMLNodeTree> tree = NewTree();
+    TXMLNode* node = BuildDeclaration(*tree);
+    aNode = TXMLNodeRef(std::move(tree), node);
+    return true;
+  }
+  xmlTextReaderPtr reader = FReader.get();
+  for (;;) {
+    if (!Peek()) return false;
+    if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_END_ELEMENT) {
+      Consume();
+      Pop();
+      return false;
+    }
+    std::shared_ptr<TXMLNodeTree> tree = NewTree();
+    bool isOpen;
+    TXMLNode* root = BuildPending(*tree, nullptr, isOpen);
+    Consume();
+    if (!root) continue;
+    // The sub-tree: its end tags are matched here and never touch the open-element stack.
+    TXMLNode* parent = isOpen ? root : nullptr;
+    while (parent) {
+      if (!Peek()) return false;
+      if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_END_ELEMENT) {
+        Consume();
+        parent = parent == root ? nullptr : TXMLNodeTree::Parent(parent);
+        continue;
+      }
+      bool childOpen;
+      TXMLNode* child = BuildPending(*tree, parent, childOpen);
+      Consume();
+      if (child && childOpen) parent = child;
+    }
+    if (root->NodeType() == ntElement && FDepth == 0) ElementClosed();
+    aNode = TXMLNodeRef(std::move(tree), root);
+    return true;
+  }
+}
+
+bool TXMLSeqParser::GoToPath(std::string_view aPath) {
+  FDeclarationPending = false;
+  bool absolute = !aPath.empty() && aPath.front() == '/';
+  std::string_view rest = absolute ? aPath.substr(1) : aPath;
+  auto nextStep = [&rest]() {
+    size_t slash = rest.find('/');
+    std::string_view step = rest.substr(0, slash);
+    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
+    return step;
+  };
+
+  FTarget.clear();
+  int base = -1;
+  if (!absolute) {
+    while (!rest.empty() && rest.substr(0, 2) == ".." && (rest.size() == 2 || rest[2] == '/')) {
+      nextStep();
+      if (!LeaveElement()) return false;
+    }
+    if (rest.empty()) return true;
+    base = FDepth;
+    FTarget.assign(FStack.begin(), FStack.begin() + FDepth);
+  }
+  while (!rest.empty()) {
+    std::string_view step = nextStep();
+    if (step.empty() || step == "..") return false;
+    FTarget.emplace_back(step);
+  }
+
+  const int count = static_cast<int>(FTarget.size());
+  int matched = 0;
+  while (matched < std::min(count, FDepth) && FStack[matched] == FTarget[matched]) ++matched;
+  if (matched == count) return true;  // already inside
+
+  xmlTextReaderPtr reader = FReader.get();
+  for (;;) {
+    if (!Peek()) return false;
+    switch (xmlTextReaderNodeType(reader)) {
+    case XML_READER_TYPE_END_ELEMENT:
+      if (FDepth == base) return false;  // the end of the element a relative path starts in
+      Consume();
+      Pop();
+      matched = std::min(matched, FDepth);
+      break;
+    case XML_READER_TYPE_ELEMENT: {
+      const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader));
+      if (matched == FDepth && FDepth < count && FTarget[FDepth] == name) {
+        if (FDepth + 1 == count) return true;
+        bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
+        Consume();
+        if (!empty) {
+          Push(name);
+          matched = FDepth;
+        } else if (FDepth == 0) {
+          ElementClosed();
+        }
+      } else if (FDepth == 0) {
+        // A document has one document element: when it is off the path, nothing further can match.
+        FEof = true;
+        FPending = false;
+        return false;
+      } else {
+        SkipPendingElement();
+      }
+      break;
+    }
+    default:
+      Consume();
+    }
+  }
+}

@@ -1,0 +1,352 @@
+#include "platform/xml/XmlSeqParser.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "platform/rtl/Classes.h"
+
+namespace {
+
+// Compact text of a node tree: element name, [attributes], {children}; text as 'text'.
+std::string Dump(const TXMLNode* aNode) {
+  if (!aNode) return "nil";
+  std::string out;
+  switch (aNode->NodeType()) {
+  case ntText:
+    return "'" + std::string(aNode->NodeValue()) + "'";
+  case ntCData:
+    return "cdata'" + std::string(aNode->NodeValue()) + "'";
+  case ntComment:
+    return "!" + std::string(aNode->NodeValue());
+  case ntProcessingInstr:
+    return "?" + std::string(aNode->NodeName()) + " " + std::string(aNode->NodeValue());
+  case ntXMLDeclaration:
+    out = "?xml";
+    break;
+  case ntElement:
+    out = std::string(aNode->NodeName());
+    break;
+  }
+  if (!aNode->Attributes().empty()) {
+    out += "[";
+    bool first = true;
+    for (const TXMLAttribute& attribute : aNode->Attributes()) {
+      if (!first) out += ",";
+      first = false;
+      out += std::string(attribute.Name) + "=" + std::string(attribute.Value);
+    }
+    out += "]";
+  }
+  if (aNode->HasChildNodes()) {
+    out += "{";
+    bool first = true;
+    for (const TXMLNode* child : aNode->ChildNodes()) {
+      if (!first) out += ",";
+      first = false;
+      out += Dump(child);
+    }
+    out += "}";
+  }
+  return out;
+}
+
+// Runs a script of reader operations and returns their results joined by " | ":
+//   "head"  ReadNextChildHeader       -> dump of the header, "+" appended when open, or "F"
+//   "elem"  ReadNextChildElementHeader -> the same
+//   "node"  ReadNextChildNode          -> dump of the sub-tree or "F"
+//   anything else: GoToPath            -> "T" or "F"
+std::string RunScript(TXMLSeqParser& aParser, const std::vector<std::string>& aScript) {
+  std::string out;
+  TXMLNodeRef node;
+  for (const std::string& step : aScript) {
+    std::string result;
+    bool isOpen = false;
+    if (step == "head" || step == "elem") {
+      bool read = step == "head" ? aParser.ReadNextChildHeader(node, isOpen)
+                                 : aParser.ReadNextChildElementHeader(node, isOpen);
+      result = read ? Dump(node) + (isOpen ? "+" : "") : "F";
+    } else if (step == "node") {
+      result = aParser.ReadNextChildNode(node) ? Dump(node) : "F";
+    } else {
+      result = aParser.GoToPath(step) ? "T" : "F";
+    }
+    if (!out.empty()) out += " | ";
+    out += result;
+  }
+  return out;
+}
+
+class XmlSeqParserTest : public ::testing::Test {
+protected:
+  void Init(const std::string& aXml) {
+    FStream = std::make_unique<TMemoryStream>(std::vector<uint8_t>(aXml.begin(), aXml.end()));
+    FParser.InitStream(*FStream);
+  }
+
+  std::unique_ptr<TMemoryStream> FStream;
+  TXMLSeqParser FParser;
+};
+
+struct TScriptCase {
+  const char* Name;
+  const char* Xml;
+  std::vector<std::string> Script;
+  const char* Expected;
+};
+
+class XmlSeqParserScriptTest : public XmlSeqParserTest, public ::testing::WithParamInterface<TScriptCase> {};
+
+TEST_P(XmlSeqParserScriptTest, Runs) {
+  const TScriptCase& c = GetParam();
+  Init(c.Xml);
+  FParser.ReaderSettings().BreakReading = brNone;
+  EXPECT_EQ(RunScript(FParser, c.Script), c.Expected) << c.Xml;
+}
+
+const TScriptCase kScriptCases[] = {
+    {"HeadersOfEveryKind",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+     "<?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\"?>\n<!--c-->\n"
+     "<a x=\"1\"><![CDATA[cd]]>t &amp; u<b/></a>",
+     {"head", "head", "head", "head", "head", "head", "head", "head", "head"},
+     "?xml[version=1.0,encoding=UTF-8] | ?xml-stylesheet type=\"text/xsl\" href=\"a.xsl\" | !c | a[x=1]+ | "
+     "cdata'cd' | 't & u' | b | F | F"},
+    {"EmptyPairCountsAsOpen", "<a><b></b><c/></a>", {"elem", "elem", "elem", "elem", "elem", "elem"},
+     "a+ | b+ | F | c | F | F"},
+    {"ElementHeadersPassOverOtherNodes", "<?pi d?><a>text<!--c--><b>in</b>tail</a>",
+     {"elem", "elem", "elem", "elem", "elem"}, "a+ | b+ | F | F | F"},
+    {"HeaderNeverExpandsSubTree", "<a><b k=\"v\"><c>x</c></b></a>", {"/a/b", "elem", "node", "node"},
+     "T | b[k=v]+ | c{'x'} | F"},
+    {"NodeReadsWholeSubTree", "<r><p n=\"1\"><q>x</q><q>y</q></p><p n=\"2\"/></r>", {"/r", "elem", "node", "node", "node"},
+     "T | r+ | p[n=1]{q{'x'},q{'y'}} | p[n=2] | F"},
+    {"WhitespaceFormsNoNode", "<r>\n  <a>\n    <b> x </b>\n  </a>\n  \n</r>", {"node"}, "r{a{b{' x '}}}"},
+    {"AbsolutePathAcrossBranches", "<r><a><x>1</x></a><b><y>2</y></b></r>", {"/r/b/y", "node", "/r/a/x"},
+     "T | y{'2'} | F"},
+    {"AlreadyInsideDoesNotMove", "<r><a><x>1</x></a></r>", {"/r/a", "elem", "/r/a", "/r", "node"},
+     "T | a+ | T | T | x{'1'}"},
+    {"RelativePathFindsChild", "<r><area><total>5</total><unit>m</unit></area></r>",
+     {"/r/area", "elem", "total", "node", "unit", "node", "..", "elem"}, "T | area+ | T | total{'5'} | T | unit{'m'} | T | F"},
+    {"RelativeMissStopsAtEndOfElement", "<r><area><total>5</total></area><unit>X</unit></r>",
+     {"/r/area", "elem", "unit", "unit", "..", "elem"}, "T | area+ | F | F | T | unit+"},
+    {"RelativeTwoSteps", "<r><a><b><c>1</c></b></a></r>", {"/r", "elem", "a/b/c", "node"}, "T | r+ | T | c{'1'}"},
+    {"ParentLeavesRestOfElement", "<r><a><x/><y><z/></y></a><b/></r>", {"/r/a", "elem", "..", "elem", "elem"},
+     "T | a+ | T | b | F"},
+    {"ParentThenChild", "<r><a><x/></a><b>2</b></r>", {"/r/a", "elem", "../b", "node"}, "T | a+ | T | b{'2'}"},
+    {"QualifiedNamesAsWritten", "<r xmlns:p=\"urn:p\"><p:x>1</p:x></r>", {"/r/x", "/r/p:x", "node"}, "F | F | F"},
+    {"QualifiedNameFound", "<r xmlns:p=\"urn:p\"><p:x a=\"1\" p:b=\"2\">1</p:x></r>", {"/r/p:x", "node"},
+     "T | p:x[a=1,p:b=2]{'1'}"},
+    {"XmlnsDeclarationsAreAttributes", "<r a=\"1\" xmlns=\"urn:d\" xmlns:q=\"urn:q\"/>", {"elem"},
+     "r[xmlns=urn:d,xmlns:q=urn:q,a=1]"},
+    {"ElementBeforeReaderNotFoundAgain", "<r><a/><b/></r>", {"/r/b", "/r/a"}, "T | F"},
+    {"OtherRootAnswersFalse", "<other><x/></other>", {"/r", "head"}, "F | F"},
+    {"InstructionDataVerbatim", "<?xml-stylesheet  type='text/xsl'   href=\"x\" ?><r/>", {"head"},
+     "?xml-stylesheet type='text/xsl'   href=\"x\" "},
+    {"EndOfLevelAtClosingTag", "<r><a/></r>", {"/r", "elem", "node", "node", "node"}, "T | r+ | a | F | F"},
+    {"TrailingNodesWithoutBreak", "<r/><!--after-->", {"node", "head", "head"}, "r | !after | F"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Script, XmlSeqParserScriptTest, ::testing::ValuesIn(kScriptCases),
+                         [](const auto& anInfo) { return std::string(anInfo.param.Name); });
+
+TEST_F(XmlSeqParserTest, BreakAfterDocumentElementIsTheDefault) {
+  Init("<r/><!--after-->");
+  EXPECT_EQ(FParser.ReaderSettings().BreakReading, brAfterDocumentElement);
+  EXPECT_EQ(RunScript(FParser, {"node", "head"}), "r | F");
+}
+
+TEST_F(XmlSeqParserTest, NodeTextAttributesAndSelection) {
+  Init("<r><Area a=\"1\">A<x>B<![CDATA[C]]></x>D</Area>"
+       "<address><level><region>77</region></level><level><region>50</region></level></address><e/></r>");
+  TXMLNodeRef root;
+  ASSERT_TRUE(FParser.ReadNextChildNode(root));
+  const TXMLNode* area = root->SelectNode("Area");
+  ASSERT_TRUE(area);
+  EXPECT_EQ(area->Text(), "ABCD");
+  EXPECT_EQ(area->GetAttribute("a"), "1");
+  EXPECT_EQ(area->GetAttribute("b"), "");
+  EXPECT_TRUE(area->HasAttribute("a"));
+  EXPECT_FALSE(area->HasAttribute("A"));
+  EXPECT_EQ(root->SelectNode(" address / level / region ")->Text(), "77");
+  std::vector<const TXMLNode*> nodes;
+  ASSERT_TRUE(root->SelectNodes("address/level/region", nodes));
+  ASSERT_EQ(nodes.size(), 2u);
+  EXPECT_EQ(nodes[1]->Text(), "50");
+  EXPECT_FALSE(root->SelectNodes("address/region", nodes));
+  EXPECT_TRUE(nodes.empty());
+  EXPECT_EQ(root->SelectNode("area"), nullptr);
+  EXPECT_EQ(root->SelectNode(""), nullptr);
+  EXPECT_EQ(root->SelectNode("e")->Text(), "");
+  EXPECT_EQ(root->Text(), "ABCD7750");
+  EXPECT_EQ(area->ParentNode(), root.Get());
+}
+
+TEST_F(XmlSeqParserTest, HeldNodeSurvivesFurtherReads) {
+  Init("<r><a>1</a><b>2</b><c>3</c></r>");
+  TXMLNodeRef first, next;
+  ASSERT_TRUE(FParser.GoToPath("/r/a"));
+  ASSERT_TRUE(FParser.ReadNextChildNode(first));
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(FParser.ReadNextChildNode(next));
+  EXPECT_EQ(Dump(first), "a{'1'}");
+  EXPECT_EQ(Dump(next), "c{'3'}");
+}
+
+TEST_F(XmlSeqParserTest, EncodingsDecodeToUtf8) {
+  const std::string text = "\xD0\x9F\xD1\x80\xD0\xB8"; // "При" in UTF-8
+  struct TCase {
+    std::string Xml;
+  } cases[] = {
+      {"<r a=\"" + text + "\">" + text + "</r>"},
+      {"\xEF\xBB\xBF<r a=\"" + text + "\">" + text + "</r>"},
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?><r a=\"\xCF\xF0\xE8\">\xCF\xF0\xE8</r>"},
+  };
+  for (const TCase& c : cases) {
+    Init(c.Xml);
+    TXMLNodeRef node;
+    ASSERT_TRUE(FParser.ReadNextChildNode(node)) << c.Xml;
+    if (node->NodeType() == ntXMLDeclaration) {
+      EXPECT_EQ(node->GetAttribute("encoding"), "windows-1251");
+      ASSERT_TRUE(FParser.ReadNextChildNode(node));
+    }
+    EXPECT_EQ(node->Text(), text) << c.Xml;
+    EXPECT_EQ(node->GetAttribute("a"), text) << c.Xml;
+  }
+}
+
+TEST_F(XmlSeqParserTest, DeclarationAfterByteOrderMark) {
+  Init("\xEF\xBB\xBF<?xml version=\"1.0\"?><r/>");
+  EXPECT_EQ(RunScript(FParser, {"head", "head"}), "?xml[version=1.0] | r");
+}
+
+TEST_F(XmlSeqParserTest, MalformedRaisesWithPosition) {
+  Init("<r>\n  <a>\n  </b>\n</r>");
+  testing::internal::CaptureStderr();
+  TXMLNodeRef node;
+  try {
+    FParser.ReadNextChildNode(node);
+    FAIL() << "no error";
+  } catch (const EXmlParseError& e) {
+    EXPECT_EQ(e.Line(), 3);
+    EXPECT_GT(e.Column(), 0);
+    EXPECT_NE(e.Message().find("line 3"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(FParser.ReadNextChildNode(node));
+}
+
+TEST_F(XmlSeqParserTest, ProbeModeAnswersFalseAndKeepsError) {
+  // libxml2 parses a little ahead of the reader: the padding keeps the error beyond that.
+  std::string padding;
+  for (int i = 0; i < 5000; ++i) padding += "<p/>";
+  struct TCase {
+    std::string Xml;
+    std::vector<std::string> Script;
+    const char* Expected;
+  } cases[] = {
+      {"<r><a>1</a><b>", {"/r/a", "node", "node"}, "T | a{'1'} | F"},
+      {"<r><a>1</a></x>", {"/r/b"}, "F"},
+      {"<r><a>1</a>" + padding + "</x>", {"/r/a", "node", "/r/b"}, "T | a{'1'} | F"},
+  };
+  for (const TCase& c : cases) {
+    Init(c.Xml);
+    FParser.ReaderSettings().RaiseParseErrors = false;
+    testing::internal::CaptureStderr();
+    std::string result = RunScript(FParser, c.Script);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(result, c.Expected) << c.Xml;
+    // Every read after the error answers False.
+    EXPECT_EQ(RunScript(FParser, {"head", "node", "/r"}), "F | F | F");
+    EXPECT_TRUE(FParser.LastError().Occurred) << c.Xml;
+    EXPECT_GT(FParser.LastError().Line, 0) << c.Xml;
+  }
+}
+
+TEST_F(XmlSeqParserTest, TruncatedSubTreeRaises) {
+  Init("<r><p><q>1</q>");
+  TXMLNodeRef node;
+  ASSERT_TRUE(FParser.GoToPath("/r/p"));
+  EXPECT_THROW(FParser.ReadNextChildNode(node), EXmlParseError);
+}
+
+TEST_F(XmlSeqParserTest, EntityDeclarationsAreRefused) {
+  const char* cases[] = {
+      "<!DOCTYPE r [<!ENTITY e \"value\">]><r>&e;</r>",
+      "<!DOCTYPE r [<!ENTITY e SYSTEM \"file:///etc/hostname\">]><r>&e;</r>",
+      "<!DOCTYPE r [<!ENTITY % p \"x\">]><r/>",
+  };
+  for (const char* xml : cases) {
+    Init(xml);
+    TXMLNodeRef node;
+    EXPECT_THROW(FParser.ReadNextChildNode(node), EXmlParseError) << xml;
+  }
+  Init("<!DOCTYPE r SYSTEM \"r.dtd\"><r>&undeclared;</r>");
+  TXMLNodeRef node;
+  EXPECT_THROW(FParser.ReadNextChildNode(node), EXmlParseError);
+  Init("<!DOCTYPE r><r>x</r>");
+  ASSERT_TRUE(FParser.ReadNextChildNode(node));
+  EXPECT_EQ(Dump(node), "r{'x'}");
+}
+
+TEST_F(XmlSeqParserTest, InitRestartsAtTheBeginning) {
+  Init("<r><a>1</a></r>");
+  FStream->SetPosition(5);
+  FParser.InitStream(*FStream);
+  EXPECT_EQ(RunScript(FParser, {"/r/a", "node"}), "T | a{'1'}");
+  FParser.InitStream(*FStream);
+  EXPECT_EQ(RunScript(FParser, {"/r/a", "node"}), "T | a{'1'}");
+}
+
+TEST_F(XmlSeqParserTest, InitFileReadsAndNamesMissingFiles) {
+  std::filesystem::path dir = std::filesystem::path(QEL_TEST_BINARY_DIR) / "xml";
+  std::filesystem::create_directories(dir);
+  std::string name = (dir / "plan.xml").string();
+  {
+    std::ofstream file(name, std::ios::binary);
+    file << "<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<KPT><Name>\xCA\xCF\xD2</Name></KPT>";
+  }
+  FParser.InitFile(name);
+  EXPECT_EQ(RunScript(FParser, {"/KPT/Name", "node"}), "T | Name{'\xD0\x9A\xD0\x9F\xD0\xA2'}");
+  FParser.InitFile(name);
+  EXPECT_EQ(RunScript(FParser, {"head", "elem"}), "?xml[version=1.0,encoding=windows-1251] | KPT+");
+
+  std::string missing = (dir / "missing.xml").string();
+  try {
+    FParser.InitFile(missing);
+    FAIL() << "no error";
+  } catch (const EFOpenError& e) {
+    EXPECT_NE(e.Message().find(missing), std::string::npos) << e.Message();
+  }
+
+  std::ofstream(name, std::ios::binary) << "<KPT>\n<a></b></KPT>";
+  FParser.InitFile(name);
+  TXMLNodeRef node;
+  try {
+    FParser.ReadNextChildNode(node);
+    FAIL() << "no error";
+  } catch (const EXmlParseError& e) {
+    EXPECT_NE(e.Message().find(name), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Line(), 2);
+  }
+}
+
+// A stream whose reads fail after some bytes.
+class TFailingStream : public TMemoryStream {
+public:
+  using TMemoryStream::TMemoryStream;
+  int64_t Read(void* aBuffer, int64_t aCount) override {
+    if (Position() > 0) throw EReadError("Stream read error");
+    return TMemoryStream::Read(aBuffer, std::min<int64_t>(aCount, 10));
+  }
+};
+
+TEST_F(XmlSeqParserTest, StreamErrorsPassThrough) {
+  std::string xml = "<r>" + std::string(100, 'x') + "</r>";
+  TFailingStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+  FParser.ReaderSettings().RaiseParseErrors = false;
+  FParser.InitStream(stream);
+  TXMLNodeRef node;
+  EXPECT_THROW(FParser.ReadNextChildNode(node), EReadError);
+}
+
+} // namespace

@@ -65,12 +65,12 @@ uint32_t TLog::TickCount() {
 
 int64_t TLog::AvailVirtualMemory() { return GetAvailVirtualMemory(); }
 
-TRef<TLog> TLog::Ensure(TLog* aLog) { return aLog ? TRef<TLog>(aLog) : TRef<TLog>(new TNullLog()); }
+TRef<TLog> TLog::Ensure(TLog* aLog) { return aLog ? TRef<TLog>(aLog) : TRef<TLog>(MakeRef<TNullLog>()); }
 
 TLog* TLog::EnsureNotNull(TLog* aLog) { return aLog ? aLog : GlobalNullLog(); }
 
 TRef<ILogger> TLog::EnsureNotNull(ILogger* aLog) {
-  return aLog ? TRef<ILogger>(aLog) : TRef<ILogger>(new TNullLog());
+  return aLog ? TRef<ILogger>(aLog) : TRef<ILogger>(MakeRef<TNullLog>());
 }
 
 // ---- TLogGroup ----
@@ -86,13 +86,13 @@ TLogGroup::TLogGroup(const std::vector<ILogger*>& aLogs) {
 TRef<TLog> TLogGroup::CreateFromArray(const std::vector<TLog*>& aLogs) {
   if (aLogs.size() == 1) return TRef<TLog>(aLogs[0]);
   std::vector<ILogger*> logs(aLogs.begin(), aLogs.end());
-  return TRef<TLog>(new TLogGroup(logs));
+  return TRef<TLog>(MakeRef<TLogGroup>(logs));
 }
 
 TRef<ILogger> TLogGroup::CreateFrom(const std::vector<ILogger*>& aLogs) {
-  if (aLogs.empty()) return TRef<ILogger>(new TNullLog());
+  if (aLogs.empty()) return TRef<ILogger>(MakeRef<TNullLog>());
   if (aLogs.size() == 1) return TRef<ILogger>(aLogs[0]);
-  return TRef<ILogger>(new TLogGroup(aLogs));
+  return TRef<ILogger>(MakeRef<TLogGroup>(aLogs));
 }
 
 bool TLogGroup::Contains(const ILogger* aLog) const {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "platform/text/CodePages.h"
 #include "platform/text/TextCase.h"
@@ -80,7 +81,7 @@ void THashTable::ReleaseReferences() {
   TRefObject::ReleaseReferences();
 }
 
-TRef<IHashEnum> THashTable::NewEnum() { return TRef<IHashEnum>(new THashEnum(this)); }
+TRef<IHashEnum> THashTable::NewEnum() { return MakeRef<THashEnum>(this); }
 
 void THashTable::CopyKey(void* aDest, const void* aSource) { std::memcpy(aDest, aSource, FKeySize); }
 void THashTable::FinalizeKey(void*) {}
@@ -431,7 +432,7 @@ bool TStringDictionary::TryGetValue(std::string_view aValue, std::string& aKey) 
 }
 
 TRef<IStringDictionaryHashEnum> TStringDictionary::NewEnum() {
-  return TRef<IStringDictionaryHashEnum>(new TStringDictionaryHashEnum(THashTable::NewEnum()));
+  return MakeRef<TStringDictionaryHashEnum>(THashTable::NewEnum());
 }
 
 } // namespace SimpleHash
@@ -449,8 +450,11 @@ void TObjectDictionary::CopyValue(void* aDest, const void* aSource) {
 
 void TObjectDictionary::FinalizeValue(void* aValue) {
   auto& object = *static_cast<TRefObject**>(aValue);
-  if (FOwnObjects) RefFree(object);
-  else RefRelease(object);
+  if (FOwnObjects) {
+    RefFreeObject(std::exchange(object, nullptr)); // RefFree's plain-object branch cannot compile here
+  } else {
+    RefRelease(object);
+  }
 }
 
 TRefObject* TObjectDictionary::Add(std::string_view aKey, TRefObject* aValue) {
@@ -488,7 +492,7 @@ TRefObject* TObjectDictionary::Need(std::string_view aKey) {
 }
 
 TRef<IObjectDictionaryHashEnum> TObjectDictionary::NewEnum() {
-  return TRef<IObjectDictionaryHashEnum>(new TObjectDictionaryHashEnum(THashTable::NewEnum()));
+  return MakeRef<TObjectDictionaryHashEnum>(THashTable::NewEnum());
 }
 
 // ---- integer and pointer keys ----

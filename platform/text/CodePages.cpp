@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <unicode/ucnv.h>
+#include <unicode/utf16.h>
 #include <unicode/ustring.h>
 
 #include "platform/rtl/SysUtils.h"
@@ -121,6 +122,86 @@ std::string Utf16ToUtf8(std::u16string_view aText) {
   if (U_FAILURE(status)) throw EConvertError("Cannot convert UTF-16 text");
   result.resize(static_cast<size_t>(n));
   return result;
+}
+
+int ResolveCodePage(int aCodePage) {
+  switch (aCodePage) {
+  case CP_ACP: return CP_ACP_1251;
+  case CP_OEMCP: return CP_OEM_866;
+  }
+  return aCodePage;
+}
+
+size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32string& aChars,
+                   std::vector<uint32_t>& anOffsets) {
+  if (aBytes.empty()) return 0;
+  UConverter* conv = Converter(aCodePage);
+  // One conversion call over the whole buffer, so that every offset refers to aBytes. Two units per byte
+  // cover every code page in use; a wider mapping grows the scratch and converts again.
+  thread_local std::vector<UChar> units;
+  thread_local std::vector<int32_t> offsets;
+  size_t capacity = aBytes.size() * 2 + 16;
+  int32_t count = 0;
+  for (;;) {
+    if (units.size() < capacity) {
+      units.resize(capacity);
+      offsets.resize(capacity);
+    }
+    ucnv_resetToUnicode(conv);
+    UChar* target = units.data();
+    const char* source = aBytes.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(conv, &target, units.data() + capacity, &source, aBytes.data() + aBytes.size(), offsets.data(),
+                   aFinal, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      capacity *= 2;
+      continue;
+    }
+    if (U_FAILURE(status)) throw EConvertError("Cannot decode text from code page " + std::to_string(aCodePage));
+    count = static_cast<int32_t>(target - units.data());
+    break;
+  }
+  size_t consumed = aBytes.size();
+  if (!aFinal) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t pending = ucnv_toUCountPending(conv, &status);
+    if (U_SUCCESS(status) && pending > 0 && static_cast<size_t>(pending) <= consumed)
+      consumed -= static_cast<size_t>(pending);
+  }
+  ucnv_resetToUnicode(conv);
+  uint32_t offset = 0;
+  for (int32_t i = 0; i < count; ++i) {
+    char32_t c = units[static_cast<size_t>(i)];
+    if (offsets[static_cast<size_t>(i)] >= 0) offset = static_cast<uint32_t>(offsets[static_cast<size_t>(i)]);
+    if (U16_IS_LEAD(c) && i + 1 < count && U16_IS_TRAIL(units[static_cast<size_t>(i) + 1])) {
+      c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[static_cast<size_t>(i) + 1]));
+      ++i;
+    } else if (U16_IS_SURROGATE(c)) {
+      c = 0xFFFD;
+    }
+    aChars.push_back(c);
+    anOffsets.push_back(offset);
+  }
+  return consumed;
+}
+
+void AppendUtf8(std::string& aText, char32_t aChar) {
+  if ((aChar >= 0xD800 && aChar <= 0xDFFF) || aChar > 0x10FFFF) aChar = 0xFFFD;
+  if (aChar < 0x80) {
+    aText.push_back(static_cast<char>(aChar));
+  } else if (aChar < 0x800) {
+    aText.push_back(static_cast<char>(0xC0 | (aChar >> 6)));
+    aText.push_back(static_cast<char>(0x80 | (aChar & 0x3F)));
+  } else if (aChar < 0x10000) {
+    aText.push_back(static_cast<char>(0xE0 | (aChar >> 12)));
+    aText.push_back(static_cast<char>(0x80 | ((aChar >> 6) & 0x3F)));
+    aText.push_back(static_cast<char>(0x80 | (aChar & 0x3F)));
+  } else {
+    aText.push_back(static_cast<char>(0xF0 | (aChar >> 18)));
+    aText.push_back(static_cast<char>(0x80 | ((aChar >> 12) & 0x3F)));
+    aText.push_back(static_cast<char>(0x80 | ((aChar >> 6) & 0x3F)));
+    aText.push_back(static_cast<char>(0x80 | (aChar & 0x3F)));
+  }
 }
 
 std::string ToUtf8(std::string_view aBytes, int aCodePage) {

@@ -134,8 +134,8 @@ int ResolveCodePage(int aCodePage) {
 
 size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32string& aChars,
                    std::vector<uint32_t>& anOffsets) {
-  if (aBytes.empty()) return 0;
   UConverter* conv = Converter(aCodePage);
+  if (aBytes.empty()) return 0;
   // One conversion call over the whole buffer, so that every offset refers to aBytes. Two units per byte
   // cover every code page in use; a wider mapping grows the scratch and converts again.
   thread_local std::vector<UChar> units;
@@ -151,13 +151,14 @@ size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32
     UChar* target = units.data();
     const char* source = aBytes.data();
     UErrorCode status = U_ZERO_ERROR;
-    ucnv_toUnicode(conv, &target, units.data() + capacity, &source, aBytes.data() + aBytes.size(), offsets.data(),
-                   aFinal, &status);
+    ucnv_toUnicode(conv, &target, units.data() + capacity, &source, aBytes.data() + aBytes.size(),
+                   offsets.data(), aFinal, &status);
     if (status == U_BUFFER_OVERFLOW_ERROR) {
       capacity *= 2;
       continue;
     }
-    if (U_FAILURE(status)) throw EConvertError("Cannot decode text from code page " + std::to_string(aCodePage));
+    if (U_FAILURE(status))
+      throw EConvertError("Cannot decode text from code page " + std::to_string(aCodePage));
     count = static_cast<int32_t>(target - units.data());
     break;
   }

@@ -47,7 +47,8 @@ inline std::string Utf8ToOem(std::string_view aText) { return FromUtf8(aText, CP
 // becomes U+FFFD and decoding goes on, as in ToUtf8. Unless aFinal, an incomplete character at the end of
 // aBytes is left undecoded: the result is the number of bytes decoded, and the caller passes the rest
 // again in front of the next buffer. With aFinal an incomplete character decodes as U+FFFD and the result
-// is the size of aBytes. One pass over the bytes. Raises EConvertError for a code page that is not known.
+// is the size of aBytes. One pass over the bytes. Raises EConvertError for a code page that is not known,
+// also for empty aBytes.
 size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32string& aChars,
                    std::vector<uint32_t>& anOffsets);
 

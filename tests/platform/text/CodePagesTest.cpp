@@ -42,13 +42,15 @@ TEST(CodePages, NamesAndLengths) {
 
 // Decodes aBytes in buffers cut at aCut, carrying the undecoded rest into the next buffer as a reader
 // does; gives the text and the absolute offset of every character.
-std::string DecodeInTwo(const std::string& aBytes, size_t aCut, int aCodePage, std::vector<uint32_t>& anOffsets) {
+std::string DecodeInTwo(const std::string& aBytes, size_t aCut, int aCodePage,
+                        std::vector<uint32_t>& anOffsets) {
   std::u32string chars;
   anOffsets.clear();
-  const size_t first = DecodeChars(std::string_view(aBytes).substr(0, aCut), aCodePage, false, chars, anOffsets);
+  const std::string_view bytes(aBytes);
+  const size_t first = DecodeChars(bytes.substr(0, aCut), aCodePage, false, chars, anOffsets);
   EXPECT_LE(first, aCut);
   const size_t before = anOffsets.size();
-  const size_t rest = DecodeChars(std::string_view(aBytes).substr(first), aCodePage, true, chars, anOffsets);
+  const size_t rest = DecodeChars(bytes.substr(first), aCodePage, true, chars, anOffsets);
   EXPECT_EQ(rest, aBytes.size() - first);
   for (size_t i = before; i < anOffsets.size(); ++i) anOffsets[i] += static_cast<uint32_t>(first);
   std::string text;
@@ -96,6 +98,7 @@ TEST(CodePages, DecodeCharsLeavesOnlyAnIncompleteTail) {
   EXPECT_TRUE(chars.empty());
   EXPECT_EQ(DecodeChars("", CP_UTF8, true, chars, offsets), 0u);
   EXPECT_THROW(DecodeChars("x", 99999, false, chars, offsets), EConvertError);
+  EXPECT_THROW(DecodeChars("", 99999, true, chars, offsets), EConvertError);
   EXPECT_EQ(ResolveCodePage(CP_ACP), 1251);
   EXPECT_EQ(ResolveCodePage(CP_OEMCP), 866);
   EXPECT_EQ(ResolveCodePage(CP_UTF8), CP_UTF8);

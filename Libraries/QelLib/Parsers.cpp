@@ -124,8 +124,8 @@ void TTextReader::ReadLineTo(std::string& aLine) {
   while (!FEof) {
     const size_t count = FDecodedChars.size();
     size_t i = FDecodedNext;
-    while (i < count && !IsBreak(FDecodedChars[i]))
-      AppendUtf8(aLine, FDecodedChars[i++]);
+    while (i < count && !IsBreak(FDecodedChars[i])) ++i;
+    AppendUtf8(aLine, std::u32string_view(FDecodedChars).substr(FDecodedNext, i - FDecodedNext));
     if (i < count) {
       FDecodedNext = i;
       break;

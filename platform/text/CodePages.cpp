@@ -170,39 +170,73 @@ size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32
       consumed -= static_cast<size_t>(pending);
   }
   ucnv_resetToUnicode(conv);
+  // Written by index into the grown outputs: appending one by one cost as much as the conversion.
+  const size_t base = aChars.size();
+  aChars.resize(base + static_cast<size_t>(count));
+  anOffsets.resize(base + static_cast<size_t>(count));
+  size_t out = base;
   uint32_t offset = 0;
-  for (int32_t i = 0; i < count; ++i) {
-    char32_t c = units[static_cast<size_t>(i)];
-    if (offsets[static_cast<size_t>(i)] >= 0) offset = static_cast<uint32_t>(offsets[static_cast<size_t>(i)]);
-    if (U16_IS_LEAD(c) && i + 1 < count && U16_IS_TRAIL(units[static_cast<size_t>(i) + 1])) {
-      c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[static_cast<size_t>(i) + 1]));
+  for (size_t i = 0, n = static_cast<size_t>(count); i < n; ++i) {
+    char32_t c = units[i];
+    if (offsets[i] >= 0) offset = static_cast<uint32_t>(offsets[i]);
+    if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(units[i + 1])) {
+      c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[i + 1]));
       ++i;
     } else if (U16_IS_SURROGATE(c)) {
       c = 0xFFFD;
     }
-    aChars.push_back(c);
-    anOffsets.push_back(offset);
+    aChars[out] = c;
+    anOffsets[out] = offset;
+    ++out;
   }
+  aChars.resize(out);
+  anOffsets.resize(out);
   return consumed;
 }
 
-void AppendUtf8(std::string& aText, char32_t aChar) {
-  if ((aChar >= 0xD800 && aChar <= 0xDFFF) || aChar > 0x10FFFF) aChar = 0xFFFD;
+namespace {
+
+char32_t ValidCodePoint(char32_t aChar) {
+  return (aChar >= 0xD800 && aChar <= 0xDFFF) || aChar > 0x10FFFF ? 0xFFFD : aChar;
+}
+
+size_t Utf8Size(char32_t aChar) {
+  return aChar < 0x80 ? 1 : aChar < 0x800 ? 2 : aChar < 0x10000 ? 3 : 4;
+}
+
+char* PutUtf8(char* aOut, char32_t aChar) {
   if (aChar < 0x80) {
-    aText.push_back(static_cast<char>(aChar));
+    *aOut++ = static_cast<char>(aChar);
   } else if (aChar < 0x800) {
-    aText.push_back(static_cast<char>(0xC0 | (aChar >> 6)));
-    aText.push_back(static_cast<char>(0x80 | (aChar & 0x3F)));
+    *aOut++ = static_cast<char>(0xC0 | (aChar >> 6));
+    *aOut++ = static_cast<char>(0x80 | (aChar & 0x3F));
   } else if (aChar < 0x10000) {
-    aText.push_back(static_cast<char>(0xE0 | (aChar >> 12)));
-    aText.push_back(static_cast<char>(0x80 | ((aChar >> 6) & 0x3F)));
-    aText.push_back(static_cast<char>(0x80 | (aChar & 0x3F)));
+    *aOut++ = static_cast<char>(0xE0 | (aChar >> 12));
+    *aOut++ = static_cast<char>(0x80 | ((aChar >> 6) & 0x3F));
+    *aOut++ = static_cast<char>(0x80 | (aChar & 0x3F));
   } else {
-    aText.push_back(static_cast<char>(0xF0 | (aChar >> 18)));
-    aText.push_back(static_cast<char>(0x80 | ((aChar >> 12) & 0x3F)));
-    aText.push_back(static_cast<char>(0x80 | ((aChar >> 6) & 0x3F)));
-    aText.push_back(static_cast<char>(0x80 | (aChar & 0x3F)));
+    *aOut++ = static_cast<char>(0xF0 | (aChar >> 18));
+    *aOut++ = static_cast<char>(0x80 | ((aChar >> 12) & 0x3F));
+    *aOut++ = static_cast<char>(0x80 | ((aChar >> 6) & 0x3F));
+    *aOut++ = static_cast<char>(0x80 | (aChar & 0x3F));
   }
+  return aOut;
+}
+
+} // namespace
+
+void AppendUtf8(std::string& aText, char32_t aChar) {
+  char buffer[4];
+  aText.append(buffer, static_cast<size_t>(PutUtf8(buffer, ValidCodePoint(aChar)) - buffer));
+}
+
+void AppendUtf8(std::string& aText, std::u32string_view aChars) {
+  size_t size = 0;
+  for (char32_t c : aChars) size += Utf8Size(ValidCodePoint(c));
+  const size_t base = aText.size();
+  aText.resize(base + size);
+  char* out = aText.data() + base;
+  for (char32_t c : aChars) out = PutUtf8(out, ValidCodePoint(c));
 }
 
 std::string ToUtf8(std::string_view aBytes, int aCodePage) {

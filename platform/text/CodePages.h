@@ -54,6 +54,7 @@ size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32
 
 // Appends one code point as UTF-8; a surrogate or a value above U+10FFFF is appended as U+FFFD.
 void AppendUtf8(std::string& aText, char32_t aChar);
+void AppendUtf8(std::string& aText, std::u32string_view aChars);
 
 std::u16string Utf8ToUtf16(std::string_view aText);
 std::string Utf16ToUtf8(std::u16string_view aText);

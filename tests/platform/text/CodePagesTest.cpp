@@ -99,6 +99,11 @@ TEST(CodePages, DecodeCharsLeavesOnlyAnIncompleteTail) {
   EXPECT_EQ(DecodeChars("", CP_UTF8, true, chars, offsets), 0u);
   EXPECT_THROW(DecodeChars("x", 99999, false, chars, offsets), EConvertError);
   EXPECT_THROW(DecodeChars("", 99999, true, chars, offsets), EConvertError);
+  std::string text = "a";
+  AppendUtf8(text, U"Ж\U0001F600€");
+  AppendUtf8(text, static_cast<char32_t>(0xD800));
+  AppendUtf8(text, static_cast<char32_t>(0x110000));
+  EXPECT_EQ(text, "aЖ\U0001F600€\uFFFD\uFFFD");
   EXPECT_EQ(ResolveCodePage(CP_ACP), 1251);
   EXPECT_EQ(ResolveCodePage(CP_OEMCP), 866);
   EXPECT_EQ(ResolveCodePage(CP_UTF8), CP_UTF8);

@@ -19,8 +19,7 @@ std::string MakeText(size_t aSize, int aCodePage) {
   std::string text;
   char line[96];
   for (int i = 0; text.size() < aSize; ++i) {
-    if (i % 16 == 0)
-      text += "1,\"Земельный участок №" + std::to_string(i) + "\",\"Ёлочная ул.\"\r\n";
+    if (i % 16 == 0) text += "1,\"Земельный участок №" + std::to_string(i) + "\",\"Ёлочная ул.\"\r\n";
     std::snprintf(line, sizeof line, "%d.%02d %d.%02d\r\n", digits(random), i % 100, digits(random),
                   (i * 7) % 100);
     text += line;
@@ -51,7 +50,8 @@ void BM_ReadLines(benchmark::State& aState) {
 
 void Sizes(benchmark::internal::Benchmark* aBenchmark) {
   for (int codePage : {int(CP_UTF8), int(CP_ACP_1251)})
-    for (int64_t size : {1 << 20, 4 << 20, 16 << 20}) aBenchmark->Args({size, codePage});
+    for (int64_t size : {1 << 20, 4 << 20, 16 << 20})
+      aBenchmark->Args({size, codePage});
 }
 
 } // namespace

@@ -10,6 +10,9 @@ namespace {
 // The longest character of the code pages in use takes 4 bytes; a smaller buffer could hold nothing but
 // a cut character and never move on.
 constexpr int kMinBufSize = 4;
+// Decoding keeps about twenty bytes per buffer byte; a buffer as large as a whole file, as callers may
+// ask for, is held at this size.
+constexpr int kMaxBufSize = 1 << 20;
 constexpr int kReadLinesBufSize = 102400;
 constexpr char32_t kCR = 13;
 constexpr char32_t kLF = 10;
@@ -37,7 +40,7 @@ TTextReader::TTextReader(TStream* aStream, int aBufSize, bool anOwnedStream, int
   QEL_ASSERT(aStream != nullptr, "TTextReader: stream is nil");
   FStartPos = FStream->Position();
   FBufferPos = FStartPos;
-  FReadedBytes.resize(static_cast<size_t>(std::max(aBufSize, kMinBufSize)));
+  FReadedBytes.resize(static_cast<size_t>(std::clamp(aBufSize, kMinBufSize, kMaxBufSize)));
   // An unknown code page fails here, also on an empty stream.
   DecodeChars(std::string_view(), FCodePage, true, FDecodedChars, FDecodedOffsets);
   SkipPreamble();
@@ -124,7 +127,8 @@ void TTextReader::ReadLineTo(std::string& aLine) {
   while (!FEof) {
     const size_t count = FDecodedChars.size();
     size_t i = FDecodedNext;
-    while (i < count && !IsBreak(FDecodedChars[i])) ++i;
+    while (i < count && !IsBreak(FDecodedChars[i]))
+      ++i;
     AppendUtf8(aLine, std::u32string_view(FDecodedChars).substr(FDecodedNext, i - FDecodedNext));
     if (i < count) {
       FDecodedNext = i;

@@ -22,12 +22,12 @@ struct TReaderPos {
 // is never loaded whole. Characters are code points; lines are UTF-8.
 class TTextReader : public TObject {
 public:
-  // Reads from aStream's current position. aCodePage: 0 the ANSI code page (1251), 1 the OEM code page
-  // (866), 65001 UTF-8, 1200 / 1201 UTF-16 little / big endian, or any other code page number. At the
-  // start position a UTF-8 byte-order mark is skipped for 65001, and FF FE or FE FF for 1200 and 1201,
-  // choosing the byte order. A byte sequence that does not decode is read as U+FFFD. With anOwnedStream
-  // the reader frees aStream, also when the constructor raises. Raises EConvertError for an unknown code
-  // page.
+  // Reads from aStream's current position through a buffer of aBufSize bytes (taken within 4 B..1 MiB).
+  // aCodePage: 0 the ANSI code page (1251), 1 the OEM code page (866), 65001 UTF-8, 1200 / 1201 UTF-16 little
+  // / big endian, or any other code page number. At the start position a UTF-8 byte-order mark is skipped for
+  // 65001, and FF FE or FE FF for 1200 and 1201, choosing the byte order. A byte sequence that does not
+  // decode is read as U+FFFD. With anOwnedStream the reader frees aStream, also when the constructor raises.
+  // Raises EConvertError for an unknown code page.
   TTextReader(TStream* aStream, int aBufSize, bool anOwnedStream, int aCodePage);
   ~TTextReader() override;
 

@@ -1,3 +1,4 @@
+#include <climits>
 #include <cstdio>
 #include <random>
 #include <unistd.h>
@@ -114,7 +115,7 @@ TEST(TextReader, LineBreaksAndTheLastLine) {
       {"a\r\n\r\n", {"a", "", ""}, {"a", ""}},
   };
   for (const TCase& c : cases) {
-    for (int bufSize : {1, 4, 100})
+    for (int bufSize : {1, 4, 100, INT_MAX})
       EXPECT_EQ(LinesOf(c.text, CP_UTF8, bufSize), c.lines) << c.text;
     TMemoryStream stream(std::vector<uint8_t>(c.text.begin(), c.text.end()));
     TLines readLines;

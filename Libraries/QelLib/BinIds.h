@@ -7,8 +7,8 @@
 
 #include "platform/ole/Variant.h"
 
-#pragma pack(push, 1)
-// Host object id: id space, then number; the null id has both fields 0.
+// Host object id: id space, then number; the null id has both fields 0. Not packed: no stored form
+// copies its memory, and packed fields cannot be bound to references.
 struct TBinId {
   uint16_t IdSpace = 0;
   uint32_t Number = 0;
@@ -25,8 +25,6 @@ struct TBinId {
 
   bool operator==(const TBinId& anID) const { return IsEquals(anID); }
 };
-#pragma pack(pop)
-static_assert(sizeof(TBinId) == 6);
 
 // Trimmed text: empty or "NOID" give the null id; exactly 12 hexadecimal digits of either case give the
 // id (digits 1-4 IdSpace, 5-12 Number); anything else gives False.

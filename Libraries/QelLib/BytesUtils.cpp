@@ -193,7 +193,7 @@ bool VarEqualsEx(const TVariant& aValue1, const TVariant& aValue2) {
   if (aValue1.IsByteArray() && aValue2.IsByteArray()) {
     int64_t count = aValue1.ArrayElementCount();
     return aValue1.ArrayHighBound(1) == aValue2.ArrayHighBound(1) && count == aValue2.ArrayElementCount() &&
-           std::memcmp(aValue1.ArrayData(), aValue2.ArrayData(), static_cast<size_t>(count)) == 0;
+           (count == 0 || std::memcmp(aValue1.ArrayData(), aValue2.ArrayData(), static_cast<size_t>(count)) == 0);
   }
   if (aValue2.IsEmptyOrNull()) return false;
   if (aValue1.IsString() && aValue2.IsString()) return aValue1.StringRef() == aValue2.StringRef();

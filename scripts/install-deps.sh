@@ -8,7 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev
   libxml2-dev
-  libsqlite3-dev
+  libsqlite3-dev gdal-bin
+  rapidjson-dev
 )
 
 missing=()

@@ -1,8 +1,9 @@
 #include "Libraries/QelLib/Geometry.h"
 
-#include <charconv>
 #include <cmath>
 #include <numbers>
+
+#include "Libraries/QelLib/QelSysUtils.h"
 
 namespace {
 
@@ -61,18 +62,10 @@ std::string Trim(std::string_view aText) {
   return std::string(aText.substr(b, e - b));
 }
 
-// Locale-free number with ',' taken as '.'; raises on anything else.
+// A number with ',' or '.' as decimal separator; anything else, infinities and NaN included, is not an angle.
 double AngleNumber(const std::string& aText) {
-  std::string text = Trim(aText);
-  for (char& c : text)
-    if (c == ',') c = '.';
-  const char* first = text.data();
-  const char* last = first + text.size();
-  if (first != last && *first == '+') ++first;
   double value = 0;
-  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
-  if (text.empty() || ec != std::errc() || ptr != last || !std::isfinite(value))
-    throw EGeometryException(BadAngleMessage);
+  if (!TryStrToFloatInv(aText, value) || !std::isfinite(value)) throw EGeometryException(BadAngleMessage);
   return value;
 }
 

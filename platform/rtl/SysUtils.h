@@ -29,6 +29,7 @@ private:
 QEL_DECLARE_EXCEPTION(EAssertionFailed, Exception);
 QEL_DECLARE_EXCEPTION(EConvertError, Exception);
 QEL_DECLARE_EXCEPTION(EArgumentException, Exception);
+QEL_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
 QEL_DECLARE_EXCEPTION(EListError, Exception);
 QEL_DECLARE_EXCEPTION(ENotSupportedException, Exception);
 QEL_DECLARE_EXCEPTION(EStreamError, Exception);

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include <unicode/ucnv.h>
+#include <unicode/utf16.h>
 #include <unicode/ustring.h>
 
 #include "platform/rtl/SysUtils.h"
@@ -121,6 +122,121 @@ std::string Utf16ToUtf8(std::u16string_view aText) {
   if (U_FAILURE(status)) throw EConvertError("Cannot convert UTF-16 text");
   result.resize(static_cast<size_t>(n));
   return result;
+}
+
+int ResolveCodePage(int aCodePage) {
+  switch (aCodePage) {
+  case CP_ACP: return CP_ACP_1251;
+  case CP_OEMCP: return CP_OEM_866;
+  }
+  return aCodePage;
+}
+
+size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32string& aChars,
+                   std::vector<uint32_t>& anOffsets) {
+  UConverter* conv = Converter(aCodePage);
+  if (aBytes.empty()) return 0;
+  // One conversion call over the whole buffer, so that every offset refers to aBytes. Two units per byte
+  // cover every code page in use; a wider mapping grows the scratch and converts again.
+  thread_local std::vector<UChar> units;
+  thread_local std::vector<int32_t> offsets;
+  size_t capacity = aBytes.size() * 2 + 16;
+  int32_t count = 0;
+  for (;;) {
+    if (units.size() < capacity) {
+      units.resize(capacity);
+      offsets.resize(capacity);
+    }
+    ucnv_resetToUnicode(conv);
+    UChar* target = units.data();
+    const char* source = aBytes.data();
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(conv, &target, units.data() + capacity, &source, aBytes.data() + aBytes.size(),
+                   offsets.data(), aFinal, &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+      capacity *= 2;
+      continue;
+    }
+    if (U_FAILURE(status))
+      throw EConvertError("Cannot decode text from code page " + std::to_string(aCodePage));
+    count = static_cast<int32_t>(target - units.data());
+    break;
+  }
+  size_t consumed = aBytes.size();
+  if (!aFinal) {
+    UErrorCode status = U_ZERO_ERROR;
+    const int32_t pending = ucnv_toUCountPending(conv, &status);
+    if (U_SUCCESS(status) && pending > 0 && static_cast<size_t>(pending) <= consumed)
+      consumed -= static_cast<size_t>(pending);
+  }
+  ucnv_resetToUnicode(conv);
+  // Written by index into the grown outputs: appending one by one cost as much as the conversion.
+  const size_t base = aChars.size();
+  aChars.resize(base + static_cast<size_t>(count));
+  anOffsets.resize(base + static_cast<size_t>(count));
+  size_t out = base;
+  uint32_t offset = 0;
+  for (size_t i = 0, n = static_cast<size_t>(count); i < n; ++i) {
+    char32_t c = units[i];
+    if (offsets[i] >= 0) offset = static_cast<uint32_t>(offsets[i]);
+    if (U16_IS_LEAD(c) && i + 1 < n && U16_IS_TRAIL(units[i + 1])) {
+      c = static_cast<char32_t>(U16_GET_SUPPLEMENTARY(c, units[i + 1]));
+      ++i;
+    } else if (U16_IS_SURROGATE(c)) {
+      c = 0xFFFD;
+    }
+    aChars[out] = c;
+    anOffsets[out] = offset;
+    ++out;
+  }
+  aChars.resize(out);
+  anOffsets.resize(out);
+  return consumed;
+}
+
+namespace {
+
+char32_t ValidCodePoint(char32_t aChar) {
+  return (aChar >= 0xD800 && aChar <= 0xDFFF) || aChar > 0x10FFFF ? 0xFFFD : aChar;
+}
+
+size_t Utf8Size(char32_t aChar) {
+  return aChar < 0x80 ? 1 : aChar < 0x800 ? 2 : aChar < 0x10000 ? 3 : 4;
+}
+
+char* PutUtf8(char* aOut, char32_t aChar) {
+  if (aChar < 0x80) {
+    *aOut++ = static_cast<char>(aChar);
+  } else if (aChar < 0x800) {
+    *aOut++ = static_cast<char>(0xC0 | (aChar >> 6));
+    *aOut++ = static_cast<char>(0x80 | (aChar & 0x3F));
+  } else if (aChar < 0x10000) {
+    *aOut++ = static_cast<char>(0xE0 | (aChar >> 12));
+    *aOut++ = static_cast<char>(0x80 | ((aChar >> 6) & 0x3F));
+    *aOut++ = static_cast<char>(0x80 | (aChar & 0x3F));
+  } else {
+    *aOut++ = static_cast<char>(0xF0 | (aChar >> 18));
+    *aOut++ = static_cast<char>(0x80 | ((aChar >> 12) & 0x3F));
+    *aOut++ = static_cast<char>(0x80 | ((aChar >> 6) & 0x3F));
+    *aOut++ = static_cast<char>(0x80 | (aChar & 0x3F));
+  }
+  return aOut;
+}
+
+} // namespace
+
+void AppendUtf8(std::string& aText, char32_t aChar) {
+  char buffer[4];
+  aText.append(buffer, static_cast<size_t>(PutUtf8(buffer, ValidCodePoint(aChar)) - buffer));
+}
+
+void AppendUtf8(std::string& aText, std::u32string_view aChars) {
+  size_t size = 0;
+  for (char32_t c : aChars) size += Utf8Size(ValidCodePoint(c));
+  const size_t base = aText.size();
+  aText.resize(base + size);
+  char* out = aText.data() + base;
+  for (char32_t c : aChars) out = PutUtf8(out, ValidCodePoint(c));
 }
 
 std::string ToUtf8(std::string_view aBytes, int aCodePage) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 enum : int {
   CP_ACP_1251 = 1251,  // the system ANSI code page of the module
@@ -15,6 +16,15 @@ enum : int {
   CP_UTF32LE = 12000,
   CP_UTF32BE = 12001,
 };
+
+// Code page numbers that stand for the system's code pages.
+enum : int {
+  CP_ACP = 0,    // the ANSI code page (1251)
+  CP_OEMCP = 1,  // the OEM code page (866)
+};
+
+// aCodePage with CP_ACP and CP_OEMCP replaced by the code pages they stand for.
+int ResolveCodePage(int aCodePage);
 
 // Character that replaces a code point a code page cannot hold.
 constexpr char kUnmappableReplacement = '?';
@@ -31,6 +41,20 @@ inline std::string AnsiToUtf8(std::string_view aBytes) { return ToUtf8(aBytes, C
 inline std::string Utf8ToAnsi(std::string_view aText) { return FromUtf8(aText, CP_ACP_1251); }
 inline std::string OemToUtf8(std::string_view aBytes) { return ToUtf8(aBytes, CP_OEM_866); }
 inline std::string Utf8ToOem(std::string_view aText) { return FromUtf8(aText, CP_OEM_866); }
+
+// Decodes one buffer of a byte stream in a stateless code page into code points, appending each character
+// to aChars and the offset of its first byte in aBytes to anOffsets. A sequence that does not decode
+// becomes U+FFFD and decoding goes on, as in ToUtf8. Unless aFinal, an incomplete character at the end of
+// aBytes is left undecoded: the result is the number of bytes decoded, and the caller passes the rest
+// again in front of the next buffer. With aFinal an incomplete character decodes as U+FFFD and the result
+// is the size of aBytes. One pass over the bytes. Raises EConvertError for a code page that is not known,
+// also for empty aBytes.
+size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32string& aChars,
+                   std::vector<uint32_t>& anOffsets);
+
+// Appends one code point as UTF-8; a surrogate or a value above U+10FFFF is appended as U+FFFD.
+void AppendUtf8(std::string& aText, char32_t aChar);
+void AppendUtf8(std::string& aText, std::u32string_view aChars);
 
 std::u16string Utf8ToUtf16(std::string_view aText);
 std::string Utf16ToUtf8(std::u16string_view aText);

@@ -40,6 +40,75 @@ TEST(CodePages, NamesAndLengths) {
   EXPECT_TRUE(IsValidUtf8("ok Ж"));
 }
 
+// Decodes aBytes in buffers cut at aCut, carrying the undecoded rest into the next buffer as a reader
+// does; gives the text and the absolute offset of every character.
+std::string DecodeInTwo(const std::string& aBytes, size_t aCut, int aCodePage,
+                        std::vector<uint32_t>& anOffsets) {
+  std::u32string chars;
+  anOffsets.clear();
+  const std::string_view bytes(aBytes);
+  const size_t first = DecodeChars(bytes.substr(0, aCut), aCodePage, false, chars, anOffsets);
+  EXPECT_LE(first, aCut);
+  const size_t before = anOffsets.size();
+  const size_t rest = DecodeChars(bytes.substr(first), aCodePage, true, chars, anOffsets);
+  EXPECT_EQ(rest, aBytes.size() - first);
+  for (size_t i = before; i < anOffsets.size(); ++i) anOffsets[i] += static_cast<uint32_t>(first);
+  std::string text;
+  for (char32_t c : chars) AppendUtf8(text, c);
+  return text;
+}
+
+TEST(CodePages, DecodeCharsCarriesACutCharacterAndReplacesBadBytes) {
+  struct TCase {
+    int codePage;
+    std::string bytes;
+    std::vector<uint32_t> offsets;  // first byte of every character
+  };
+  const std::string emoji = "\xF0\x9F\x98\x80";  // U+1F600, a surrogate pair in UTF-16
+  const TCase cases[] = {
+      {CP_UTF8, "a\xD0\x96" + emoji + "\xE2\x82\xAC" "z", {0, 1, 3, 7, 10}},
+      // A stray continuation byte, a lead byte before ASCII, a cut sequence at the end.
+      {CP_UTF8, "a\x80" "b\xC3" "c\xE2\x82", {0, 1, 2, 3, 4, 5}},
+      {CP_UTF16LE, FromUtf8("Жx\U0001F600y", CP_UTF16LE), {0, 2, 4, 8}},
+      {CP_UTF16BE, FromUtf8("Жx\U0001F600y", CP_UTF16BE), {0, 2, 4, 8}},
+      // An unpaired trail surrogate and an odd last byte.
+      {CP_UTF16LE, std::string("a\0\x00\xDC" "b\0\x41", 7), {0, 2, 4, 6}},
+      {CP_ACP_1251, Utf8ToAnsi("Дом №5"), {0, 1, 2, 3, 4, 5}},
+      {CP_OEM_866, Utf8ToOem("Дом 5"), {0, 1, 2, 3, 4}},
+  };
+  for (const TCase& c : cases) {
+    const std::string whole = ToUtf8(c.bytes, c.codePage);
+    for (size_t cut = 0; cut <= c.bytes.size(); ++cut) {
+      std::vector<uint32_t> offsets;
+      EXPECT_EQ(DecodeInTwo(c.bytes, cut, c.codePage, offsets), whole) << c.codePage << " cut " << cut;
+      EXPECT_EQ(offsets, c.offsets) << c.codePage << " cut " << cut;
+    }
+  }
+  EXPECT_EQ(ToUtf8("a\x80" "b\xC3" "c\xE2\x82", CP_UTF8), "a\uFFFD" "b\uFFFD" "c\uFFFD");
+}
+
+TEST(CodePages, DecodeCharsLeavesOnlyAnIncompleteTail) {
+  std::u32string chars;
+  std::vector<uint32_t> offsets;
+  EXPECT_EQ(DecodeChars("ab\xE2\x82", CP_UTF8, false, chars, offsets), 2u);
+  EXPECT_EQ(chars, U"ab");
+  chars.clear();
+  offsets.clear();
+  EXPECT_EQ(DecodeChars(std::string("\x3D\xD8\x00", 3), CP_UTF16LE, false, chars, offsets), 0u);
+  EXPECT_TRUE(chars.empty());
+  EXPECT_EQ(DecodeChars("", CP_UTF8, true, chars, offsets), 0u);
+  EXPECT_THROW(DecodeChars("x", 99999, false, chars, offsets), EConvertError);
+  EXPECT_THROW(DecodeChars("", 99999, true, chars, offsets), EConvertError);
+  std::string text = "a";
+  AppendUtf8(text, U"Ж\U0001F600€");
+  AppendUtf8(text, static_cast<char32_t>(0xD800));
+  AppendUtf8(text, static_cast<char32_t>(0x110000));
+  EXPECT_EQ(text, "aЖ\U0001F600€\uFFFD\uFFFD");
+  EXPECT_EQ(ResolveCodePage(CP_ACP), 1251);
+  EXPECT_EQ(ResolveCodePage(CP_OEMCP), 866);
+  EXPECT_EQ(ResolveCodePage(CP_UTF8), CP_UTF8);
+}
+
 TEST(TextCase, UnicodeAware) {
   EXPECT_EQ(UpperCase("кадастр abc ё"), "КАДАСТР ABC Ё");
   EXPECT_EQ(LowerCase("ЗЕМЛЯ XY"), "земля xy");

@@ -1,0 +1,9 @@
+#pragma once
+// Permitted use of a parcel: the unescaping its document texts get on top of the XML decoding.
+
+#include <string>
+#include <string_view>
+
+// Replaces "&apos;", "&quot;", "&gt;", "&lt;" and last "&amp;" by their characters, one pass each in
+// that order, so "&amp;lt;" becomes "&lt;", not "<".
+std::string XmlUnescape(std::string_view aText);

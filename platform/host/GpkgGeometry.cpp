@@ -1,0 +1,246 @@
+#include "platform/host/GpkgGeometry.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/korvan/Korvan_TLB.h"
+
+static_assert(std::endian::native == std::endian::little, "the storage forms are written little-endian");
+
+namespace {
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+template <class T> void Put(std::string& aBlob, T aValue) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &aValue, sizeof(T));
+  aBlob.append(bytes, sizeof(T));
+}
+
+void PutPoint(std::string& aBlob, double anX, double anY) {
+  Put(aBlob, anX);
+  Put(aBlob, anY);
+}
+
+void PutHeader(std::string& aBlob, TWkbType aType) {
+  aBlob += '\x01';
+  Put(aBlob, static_cast<uint32_t>(aType));
+}
+
+// The point halfway along the arc from p to q with convexity c.
+void ArcMiddle(const THostVertex& p, const THostVertex& q, double c, double& anX, double& anY) {
+  double dx = q.X - p.X, dy = q.Y - p.Y;
+  anX = (p.X + q.X) / 2 + c / 2 * dy;
+  anY = (p.Y + q.Y) / 2 - c / 2 * dx;
+}
+
+bool IsArc(const THostVertex& p, const THostVertex& q, double c) {
+  return std::fabs(c) > HostStraightConvexity && std::isfinite(c) && (p.X != q.X || p.Y != q.Y);
+}
+
+void IncludeArc(THostBounds& aBounds, const THostVertex& p, const THostVertex& q, double c) {
+  double mx, my;
+  ArcMiddle(p, q, c, mx, my);
+  aBounds.Include(mx, my);
+  double hx = (p.X + q.X) / 2, hy = (p.Y + q.Y) / 2;
+  double half = std::hypot(q.X - p.X, q.Y - p.Y) / 2;
+  double sagitta = std::hypot(mx - hx, my - hy);
+  if (sagitta == 0) return;
+  double radius = (half * half + sagitta * sagitta) / (2 * sagitta);
+  double cx = mx + (hx - mx) / sagitta * radius, cy = my + (hy - my) / sagitta * radius;
+  double dx = q.X - p.X, dy = q.Y - p.Y;
+  double side = dx * (my - p.Y) - dy * (mx - p.X);
+  const double extremes[4][2] = {{cx + radius, cy}, {cx - radius, cy}, {cx, cy + radius}, {cx, cy - radius}};
+  for (const auto& e : extremes) {
+    double s = dx * (e[1] - p.Y) - dy * (e[0] - p.X);
+    if ((s > 0) == (side > 0) && s != 0) aBounds.Include(e[0], e[1]);
+  }
+}
+
+// Calls anEdge(from, to, convexity) for every edge of the part in order.
+template <class F> void ForEachEdge(const THostPart& aPart, F anEdge) {
+  const auto& v = aPart.Vertices;
+  for (size_t i = 1; i < v.size(); ++i) anEdge(v[i - 1], v[i], v[i].C);
+  if (aPart.Closed && v.size() > 1) anEdge(v.back(), v.front(), v.front().C);
+}
+
+bool HasArcs(const THostPart& aPart) {
+  bool arcs = false;
+  ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) { arcs = arcs || IsArc(p, q, c); });
+  return arcs;
+}
+
+void PutLinePart(std::string& aBlob, const THostPart& aPart) {
+  const auto& v = aPart.Vertices;
+  bool close = aPart.Closed;
+  PutHeader(aBlob, wkbLineString);
+  Put(aBlob, static_cast<uint32_t>(v.size() + (close ? 1 : 0)));
+  for (const auto& p : v) PutPoint(aBlob, p.X, p.Y);
+  if (close) PutPoint(aBlob, v.front().X, v.front().Y);
+}
+
+void PutCurvePart(std::string& aBlob, const THostPart& aPart) {
+  struct TEdge {
+    const THostVertex* From;
+    const THostVertex* To;
+    double C;
+    bool Arc;
+  };
+  std::vector<TEdge> edges;
+  ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) {
+    edges.push_back({&p, &q, c, IsArc(p, q, c)});
+  });
+  size_t countPos = aBlob.size() + 5;
+  PutHeader(aBlob, wkbCompoundCurve);
+  Put(aBlob, uint32_t{0});
+  uint32_t curves = 0;
+  for (size_t i = 0; i < edges.size();) {
+    size_t j = i;
+    while (j < edges.size() && edges[j].Arc == edges[i].Arc) ++j;
+    PutHeader(aBlob, edges[i].Arc ? wkbCircularString : wkbLineString);
+    Put(aBlob, static_cast<uint32_t>(edges[i].Arc ? 1 + 2 * (j - i) : 1 + (j - i)));
+    PutPoint(aBlob, edges[i].From->X, edges[i].From->Y);
+    for (size_t k = i; k < j; ++k) {
+      if (edges[k].Arc) {
+        double mx, my;
+        ArcMiddle(*edges[k].From, *edges[k].To, edges[k].C, mx, my);
+        PutPoint(aBlob, mx, my);
+      }
+      PutPoint(aBlob, edges[k].To->X, edges[k].To->Y);
+    }
+    ++curves;
+    i = j;
+  }
+  std::memcpy(&aBlob[countPos], &curves, sizeof(curves));
+}
+
+void PutPart(std::string& aBlob, const THostPart& aPart) {
+  const auto& v = aPart.Vertices;
+  if (v.size() == 1) {
+    PutHeader(aBlob, wkbPoint);
+    PutPoint(aBlob, v[0].X, v[0].Y);
+  } else if (HasArcs(aPart)) {
+    PutCurvePart(aBlob, aPart);
+  } else {
+    PutLinePart(aBlob, aPart);
+  }
+}
+
+} // namespace
+
+THostBounds::THostBounds() : X1(NaN), Y1(NaN), X2(NaN), Y2(NaN) {}
+
+bool THostBounds::IsEmpty() const { return std::isnan(X1); }
+
+void THostBounds::Include(double anX, double anY) {
+  if (IsEmpty()) {
+    X1 = X2 = anX;
+    Y1 = Y2 = anY;
+    return;
+  }
+  X1 = std::fmin(X1, anX);
+  Y1 = std::fmin(Y1, anY);
+  X2 = std::fmax(X2, anX);
+  Y2 = std::fmax(Y2, anY);
+}
+
+void THostBounds::Include(const THostBounds& anOther) {
+  if (anOther.IsEmpty()) return;
+  Include(anOther.X1, anOther.Y1);
+  Include(anOther.X2, anOther.Y2);
+}
+
+THostBounds PartsBounds(const THostParts& aParts) {
+  THostBounds bounds;
+  for (const auto& part : aParts) {
+    for (const auto& v : part.Vertices) bounds.Include(v.X, v.Y);
+    ForEachEdge(part, [&](const THostVertex& p, const THostVertex& q, double c) {
+      if (IsArc(p, q, c)) IncludeArc(bounds, p, q, c);
+    });
+  }
+  return bounds;
+}
+
+void EncodeParts(const THostParts& aParts, std::string& aBlob) {
+  aBlob.clear();
+  Put(aBlob, static_cast<uint32_t>(aParts.size()));
+  for (const auto& part : aParts) {
+    aBlob += part.Closed ? '\x01' : '\x00';
+    Put(aBlob, static_cast<uint32_t>(part.Vertices.size()));
+    size_t at = aBlob.size();
+    aBlob.resize(at + part.Vertices.size() * 3 * sizeof(double));
+    char* out = &aBlob[at];
+    for (const auto& v : part.Vertices) {
+      std::memcpy(out, &v.X, sizeof(double));
+      std::memcpy(out + 8, &v.Y, sizeof(double));
+      std::memcpy(out + 16, &v.C, sizeof(double));
+      out += 24;
+    }
+  }
+}
+
+THostParts DecodeParts(const void* aData, size_t aSize) {
+  const auto* p = static_cast<const uint8_t*>(aData);
+  size_t at = 0;
+  auto need = [&](size_t n) {
+    if (aSize - at < n) throw EKorvanHostError("The stored contour of a shape is damaged");
+  };
+  auto get32 = [&]() {
+    need(4);
+    uint32_t v;
+    std::memcpy(&v, p + at, 4);
+    at += 4;
+    return v;
+  };
+  THostParts parts;
+  uint32_t count = get32();
+  need(static_cast<size_t>(count) * 5);
+  parts.resize(count);
+  for (auto& part : parts) {
+    need(1);
+    part.Closed = p[at++] != 0;
+    uint32_t n = get32();
+    need(static_cast<size_t>(n) * 24);
+    part.Vertices.resize(n);
+    for (auto& v : part.Vertices) {
+      std::memcpy(&v.X, p + at, 8);
+      std::memcpy(&v.Y, p + at + 8, 8);
+      std::memcpy(&v.C, p + at + 16, 8);
+      at += 24;
+    }
+  }
+  if (at != aSize) throw EKorvanHostError("The stored contour of a shape is damaged");
+  return parts;
+}
+
+bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& aBlob) {
+  aBlob.clear();
+  size_t filled = 0;
+  const THostPart* single = nullptr;
+  for (const auto& part : aParts)
+    if (!part.Vertices.empty()) {
+      ++filled;
+      single = &part;
+    }
+  if (filled == 0) return false;
+  THostBounds bounds = PartsBounds(aParts);
+  aBlob += "GP";
+  aBlob += '\x00';             // version 1
+  aBlob += '\x03';             // little-endian, envelope [minx, maxx, miny, maxy]
+  Put(aBlob, aSrsId);
+  Put(aBlob, bounds.X1);
+  Put(aBlob, bounds.X2);
+  Put(aBlob, bounds.Y1);
+  Put(aBlob, bounds.Y2);
+  if (filled == 1) {
+    PutPart(aBlob, *single);
+    return true;
+  }
+  PutHeader(aBlob, wkbGeometryCollection);
+  Put(aBlob, static_cast<uint32_t>(filled));
+  for (const auto& part : aParts)
+    if (!part.Vertices.empty()) PutPart(aBlob, part);
+  return true;
+}

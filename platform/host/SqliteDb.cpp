@@ -1,0 +1,205 @@
+#include "platform/host/SqliteDb.h"
+
+#include <sqlite3.h>
+
+#include <limits>
+
+#include "platform/korvan/Korvan_TLB.h"
+
+namespace {
+
+[[noreturn]] void RaiseSqlite(sqlite3* aDb, int aResult) {
+  const char* message = aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult);
+  throw EKorvanHostError(Format("Database error: %s", {message ? message : "unknown error"}));
+}
+
+} // namespace
+
+TSqliteStatement::TSqliteStatement(sqlite3* aDb, std::string_view aSql) : FDb(aDb) {
+  int rc = sqlite3_prepare_v3(FDb, aSql.data(), static_cast<int>(aSql.size()), SQLITE_PREPARE_PERSISTENT, &FStmt,
+                              nullptr);
+  if (rc != SQLITE_OK) {
+    sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+    RaiseSqlite(FDb, rc);
+  }
+  if (!FStmt) throw EKorvanHostError("Database error: empty statement");
+}
+
+TSqliteStatement::~TSqliteStatement() { sqlite3_finalize(FStmt); }
+
+void TSqliteStatement::Check(int aResult) const {
+  if (aResult != SQLITE_OK) RaiseSqlite(FDb, aResult);
+}
+
+void TSqliteStatement::Reset() {
+  sqlite3_reset(FStmt);
+  sqlite3_clear_bindings(FStmt);
+}
+
+void TSqliteStatement::BindNull(int anIndex) { Check(sqlite3_bind_null(FStmt, anIndex)); }
+
+void TSqliteStatement::BindInt64(int anIndex, int64_t aValue) { Check(sqlite3_bind_int64(FStmt, anIndex, aValue)); }
+
+void TSqliteStatement::BindDouble(int anIndex, double aValue) { Check(sqlite3_bind_double(FStmt, anIndex, aValue)); }
+
+void TSqliteStatement::BindText(int anIndex, std::string_view aValue) {
+  Check(sqlite3_bind_text64(FStmt, anIndex, aValue.data(), aValue.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+void TSqliteStatement::BindBlob(int anIndex, const void* aData, size_t aSize) {
+  Check(sqlite3_bind_blob64(FStmt, anIndex, aSize ? aData : "", aSize, SQLITE_TRANSIENT));
+}
+
+void TSqliteStatement::BindVariant(int anIndex, const TVariant& aValue) {
+  TVarType type = aValue.VarType();
+  switch (type) {
+  case VT_EMPTY:
+  case VT_NULL: BindNull(anIndex); return;
+  case VT_BOOL: BindInt64(anIndex, aValue.AsBoolean() ? 1 : 0); return;
+  case VT_I1:
+  case VT_I2:
+  case VT_I4:
+  case VT_I8:
+  case VT_INT:
+  case VT_UI1:
+  case VT_UI2:
+  case VT_UI4:
+  case VT_UI8:
+  case VT_UINT: BindInt64(anIndex, aValue.AsInt64()); return;
+  case VT_R4:
+  case VT_R8:
+  case VT_DATE: BindDouble(anIndex, aValue.AsDouble()); return;
+  case VT_CY: BindDouble(anIndex, aValue.AsCurrency()); return;
+  default: break;
+  }
+  if (aValue.IsString()) {
+    BindText(anIndex, aValue.StringRef());
+  } else if (aValue.IsByteArray()) {
+    BindBlob(anIndex, aValue.ArrayData(), static_cast<size_t>(aValue.ArrayElementCount()));
+  } else {
+    throw EKorvanHostError(Format("A value of type %s cannot be stored", {TVariant::TypeName(type)}));
+  }
+}
+
+int TSqliteStatement::ParameterCount() const { return sqlite3_bind_parameter_count(FStmt); }
+
+bool TSqliteStatement::Step() {
+  int rc = sqlite3_step(FStmt);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  sqlite3_reset(FStmt);
+  RaiseSqlite(FDb, rc);
+}
+
+void TSqliteStatement::Execute() {
+  while (Step()) {
+  }
+}
+
+int TSqliteStatement::ColumnCount() const { return sqlite3_column_count(FStmt); }
+
+std::string TSqliteStatement::ColumnName(int anIndex) const {
+  const char* name = sqlite3_column_name(FStmt, anIndex);
+  return name ? name : "";
+}
+
+bool TSqliteStatement::ColumnIsNull(int anIndex) const { return sqlite3_column_type(FStmt, anIndex) == SQLITE_NULL; }
+
+int64_t TSqliteStatement::ColumnInt64(int anIndex) const { return sqlite3_column_int64(FStmt, anIndex); }
+
+double TSqliteStatement::ColumnDouble(int anIndex) const { return sqlite3_column_double(FStmt, anIndex); }
+
+std::string_view TSqliteStatement::ColumnText(int anIndex) const {
+  const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(FStmt, anIndex));
+  return text ? std::string_view(text, static_cast<size_t>(sqlite3_column_bytes(FStmt, anIndex))) : std::string_view();
+}
+
+std::string_view TSqliteStatement::ColumnBlob(int anIndex) const {
+  const auto* data = static_cast<const char*>(sqlite3_column_blob(FStmt, anIndex));
+  return data ? std::string_view(data, static_cast<size_t>(sqlite3_column_bytes(FStmt, anIndex))) : std::string_view();
+}
+
+TVariant TSqliteStatement::ColumnVariant(int anIndex) const {
+  switch (sqlite3_column_type(FStmt, anIndex)) {
+  case SQLITE_INTEGER: {
+    int64_t v = ColumnInt64(anIndex);
+    if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max())
+      return TVariant(static_cast<int32_t>(v));
+    return TVariant(v);
+  }
+  case SQLITE_FLOAT: return TVariant(ColumnDouble(anIndex));
+  case SQLITE_TEXT: return TVariant(ColumnText(anIndex), VT_BSTR);
+  case SQLITE_BLOB: {
+    std::string_view blob = ColumnBlob(anIndex);
+    return TVariant::ByteArray(blob.data(), blob.size());
+  }
+  default: return TVariant::Null();
+  }
+}
+
+TSqliteDb::TSqliteDb(const std::string& aFileName, bool aCreate) : FFileName(aFileName) {
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (aCreate ? SQLITE_OPEN_CREATE : 0);
+  int rc = sqlite3_open_v2(aFileName.c_str(), &FDb, flags, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
+    sqlite3_close_v2(FDb);
+    FDb = nullptr;
+    throw EKorvanHostError(Format("Cannot open the database \"%s\": %s", {aFileName, message}));
+  }
+  sqlite3_extended_result_codes(FDb, 1);
+  sqlite3_busy_timeout(FDb, 5000);
+}
+
+TSqliteDb::~TSqliteDb() {
+  FCache.clear();
+  sqlite3_close_v2(FDb);
+}
+
+void TSqliteDb::RaiseError() const { RaiseSqlite(FDb, SQLITE_ERROR); }
+
+void TSqliteDb::Exec(const std::string& aSql) {
+  char* error = nullptr;
+  int rc = sqlite3_exec(FDb, aSql.c_str(), nullptr, nullptr, &error);
+  if (rc != SQLITE_OK) {
+    std::string message = error ? error : sqlite3_errstr(rc);
+    sqlite3_free(error);
+    throw EKorvanHostError(Format("Database error: %s", {message}));
+  }
+}
+
+TSqliteStatement& TSqliteDb::Cached(const std::string& aSql) {
+  auto it = FCache.find(aSql);
+  if (it != FCache.end()) {
+    it->second->Reset();
+    return *it->second;
+  }
+  auto statement = std::make_unique<TSqliteStatement>(FDb, aSql);
+  TSqliteStatement& result = *statement;
+  FCache.emplace(aSql, std::move(statement));
+  return result;
+}
+
+void TSqliteDb::ClearCache() { FCache.clear(); }
+
+int64_t TSqliteDb::QueryInt64(const std::string& aSql, int64_t aDefault) {
+  TSqliteStatement& st = Cached(aSql);
+  TStatementReset reset(st);
+  return st.Step() && !st.ColumnIsNull(0) ? st.ColumnInt64(0) : aDefault;
+}
+
+int64_t TSqliteDb::Changes() const { return sqlite3_changes64(FDb); }
+
+TSqliteTransaction::TSqliteTransaction(TSqliteDb& aDb) : FDb(aDb) { FDb.Cached("SAVEPOINT korvan").Execute(); }
+
+TSqliteTransaction::~TSqliteTransaction() {
+  if (FDone) return;
+  // Rollback cannot be allowed to throw out of a destructor; a failed rollback leaves SQLite to undo the
+  // savepoint when the connection closes.
+  sqlite3_exec(FDb.Handle(), "ROLLBACK TO korvan; RELEASE korvan", nullptr, nullptr, nullptr);
+}
+
+void TSqliteTransaction::Commit() {
+  FDb.Cached("RELEASE korvan").Execute();
+  FDone = true;
+}

@@ -1,0 +1,119 @@
+#pragma once
+// RAII wrappers of an SQLite connection and its prepared statements, with a cache of prepared
+// statements and a savepoint guard. Every SQLite failure raises EKorvanHostError with SQLite's message.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/ole/Variant.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared statement.
+class TSqliteStatement {
+public:
+  TSqliteStatement(sqlite3* aDb, std::string_view aSql);
+  ~TSqliteStatement();
+  TSqliteStatement(const TSqliteStatement&) = delete;
+  TSqliteStatement& operator=(const TSqliteStatement&) = delete;
+
+  // Resets the statement and clears its bindings.
+  void Reset();
+  // Parameters are numbered from 1.
+  void BindNull(int anIndex);
+  void BindInt64(int anIndex, int64_t aValue);
+  void BindDouble(int anIndex, double aValue);
+  void BindText(int anIndex, std::string_view aValue);
+  void BindBlob(int anIndex, const void* aData, size_t aSize);
+  // Binds a value by its own type: Empty and Null as NULL, Booleans as 1 and 0, integers, reals,
+  // dates and currency as numbers, texts as texts, byte arrays as blobs; other values raise.
+  void BindVariant(int anIndex, const TVariant& aValue);
+  int ParameterCount() const;
+
+  // True when a row is available, False when the statement is done.
+  bool Step();
+  // Steps to the end, ignoring rows.
+  void Execute();
+
+  int ColumnCount() const;
+  std::string ColumnName(int anIndex) const;
+  bool ColumnIsNull(int anIndex) const;
+  int64_t ColumnInt64(int anIndex) const;
+  double ColumnDouble(int anIndex) const;
+  std::string_view ColumnText(int anIndex) const;
+  std::string_view ColumnBlob(int anIndex) const;
+  // The column by its storage class: NULL, integer (VT_I4 when it fits, else VT_I8), real, text (VT_BSTR)
+  // or blob (a byte array).
+  TVariant ColumnVariant(int anIndex) const;
+
+  sqlite3_stmt* Handle() const { return FStmt; }
+
+private:
+  void Check(int aResult) const;
+
+  sqlite3* FDb;
+  sqlite3_stmt* FStmt = nullptr;
+};
+
+// A connection to one database file with a cache of prepared statements.
+class TSqliteDb {
+public:
+  // Opens (and with aCreate creates) the file; raises EKorvanHostError when that fails.
+  TSqliteDb(const std::string& aFileName, bool aCreate);
+  ~TSqliteDb();
+  TSqliteDb(const TSqliteDb&) = delete;
+  TSqliteDb& operator=(const TSqliteDb&) = delete;
+
+  // Runs one or more statements without parameters.
+  void Exec(const std::string& aSql);
+  // The cached statement of that text, reset and without bindings. The statement stays valid until
+  // ClearCache; a caller must not run the same text again while it still walks the rows. The cache grows
+  // with the distinct texts run, which the store keeps few, and is emptied at safe points (Flush).
+  TSqliteStatement& Cached(const std::string& aSql);
+  // Forgets every cached statement.
+  void ClearCache();
+  // A query of one integer (the first column of the first row), aDefault when there is no row.
+  int64_t QueryInt64(const std::string& aSql, int64_t aDefault);
+  int64_t Changes() const;
+  const std::string& FileName() const { return FFileName; }
+  sqlite3* Handle() const { return FDb; }
+
+  // Raises EKorvanHostError with SQLite's message for the connection.
+  [[noreturn]] void RaiseError() const;
+
+private:
+  sqlite3* FDb = nullptr;
+  std::string FFileName;
+  std::unordered_map<std::string, std::unique_ptr<TSqliteStatement>> FCache;
+};
+
+// A savepoint: rolled back and released on destruction unless Commit was called. Savepoints nest.
+class TSqliteTransaction {
+public:
+  explicit TSqliteTransaction(TSqliteDb& aDb);
+  ~TSqliteTransaction();
+  TSqliteTransaction(const TSqliteTransaction&) = delete;
+  TSqliteTransaction& operator=(const TSqliteTransaction&) = delete;
+
+  void Commit();
+
+private:
+  TSqliteDb& FDb;
+  bool FDone = false;
+};
+
+// Resets a statement when it leaves scope, so that no read stays open.
+class TStatementReset {
+public:
+  explicit TStatementReset(TSqliteStatement& aStatement) : FStatement(aStatement) {}
+  ~TStatementReset() { FStatement.Reset(); }
+  TStatementReset(const TStatementReset&) = delete;
+  TStatementReset& operator=(const TStatementReset&) = delete;
+
+private:
+  TSqliteStatement& FStatement;
+};

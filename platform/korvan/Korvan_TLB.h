@@ -1,0 +1,676 @@
+#pragma once
+// The host GIS automation interfaces: application, database metadata, database tables and map objects.
+// Every implementation follows the same rules: a failing operation raises EKorvanHostError with the
+// host's message (EAbort for the silent abort status), a failed interface conversion raises
+// EIntfCastError "Interface not supported", object ids are 12-character local id texts (an empty text
+// is no object), values travel as TVariant, and operations that may yield no object return nil.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "Libraries/QelLib/RefObjects.h"
+#include "platform/ole/Variant.h"
+#include "platform/rtl/SysUtils.h"
+
+// A failed host operation; the message is the host's description of the failure.
+class EKorvanHostError : public Exception {
+public:
+  explicit EKorvanHostError(std::string aMessage, int32_t aStatus = KorvanStatusFail)
+      : Exception(std::move(aMessage)), FStatus(aStatus) {}
+  int32_t Status() const noexcept { return FStatus; }
+
+  static constexpr int32_t KorvanStatusFail = static_cast<int32_t>(0x80004005u);
+
+private:
+  int32_t FStatus;
+};
+
+// A conversion between host interfaces that the object does not support.
+QEL_DECLARE_EXCEPTION(EIntfCastError, Exception);
+
+// The status by which the host reports an operation the user cancelled; it raises the silent abort.
+constexpr int32_t KorvanStatusAbort = static_cast<int32_t>(0xA0004004u);
+
+// Raises what a failed host status means at the call site: EAbort for KorvanStatusAbort, otherwise
+// EKorvanHostError with aMessage. Used by implementations and fault injectors alike.
+[[noreturn]] void RaiseKorvanStatus(int32_t aStatus, const std::string& aMessage);
+
+// The conversion of one host interface into another: nil stays nil, an object without the target
+// interface raises EIntfCastError "Interface not supported".
+template <class T, class U> TRef<T> KorvanCast(const TRef<U>& anObject) {
+  if (!anObject) return nullptr;
+  T* result = dynamic_cast<T*>(anObject.Get());
+  if (!result) throw EIntfCastError("Interface not supported");
+  return TRef<T>(result);
+}
+
+// Field type codes of database fields as the host declares them.
+enum TKorvanFieldType : int32_t {
+  kftString = 10,
+  kftFixedString = 11,
+  kftMemo = 12,
+  kftFormattedMemo = 13,
+  kftSmallint = 20,
+  kftWord = 21,
+  kftInteger = 22,
+  kftInt64 = 23,
+  kftFloat = 30,
+  kftCurrency = 31,
+  kftBCD = 32,
+  kftDate = 40,
+  kftTime = 41,
+  kftDateTime = 42,
+  kftBoolean = 50,
+  kftGuid = 52,
+  kftBlob = 60,
+  kftGraphic = 61,
+};
+
+// Map kind codes of IKorvanMap::MapKind.
+enum TKorvanMapKind : int32_t { kmkRaster = 1, kmkVector = 2 };
+
+// Painter kinds of IKorvanPainters::Add.
+enum TKorvanPainterKind : int32_t { kpkStandard = 0, kpkText = 1, kpkSymbol = 2 };
+
+// Figure kinds of IKorvanFigures::Add.
+enum TKorvanFigureKind : int32_t { kfkEllipse = 2, kfkText = 5 };
+
+// 16-bit Boolean of the host: -1 true, 0 false.
+using TKorvanBool = int16_t;
+constexpr TKorvanBool KorvanTrue = -1;
+constexpr TKorvanBool KorvanFalse = 0;
+
+class IKorvanMap;
+class IKorvanVectorMap;
+class IKorvanLayer;
+class IKorvanStyle;
+class IKorvanSemTable;
+class IKorvanRefBook;
+class IKorvanSemDbTable;
+class IKorvanMapObjects;
+
+// ---- access control ----
+
+// Rights of the logged-on user on one object.
+class IKorvanAC : public virtual IInterface {
+public:
+  virtual bool HasRight(int32_t aRight) = 0;
+};
+
+// ---- database tables ----
+
+// One column of a database table; changes take effect with IKorvanSemDbTable::ApplyStructure.
+class IKorvanDbField : public virtual IInterface {
+public:
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual int32_t TypeCode() = 0;
+  virtual void SetType(int32_t aTypeCode) = 0;
+  virtual int32_t Size() = 0;
+  virtual void SetSize(int32_t aSize) = 0;
+  virtual int32_t Precision() = 0;
+  virtual void SetPrecision(int32_t aPrecision) = 0;
+  // The attribute flags given to DbFields::AddField, kept as given.
+  virtual int32_t Attributes() = 0;
+};
+
+// The fields of a database table (the host's DbFields).
+class IKorvanDbFields : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanDbField> Item(int32_t anIndex) = 0;
+  // The field of that name, ignoring case; nil when none.
+  virtual TRef<IKorvanDbField> FieldByName(const std::string& aName) = 0;
+  virtual TRef<IKorvanDbField> AddField(const std::string& aName, int32_t aTypeCode, int32_t aSize,
+                                        int32_t anAttributes, int32_t aPrecision) = 0;
+};
+
+// One index of a database table (the host's DbIndex); the field list is separated by ';'.
+class IKorvanDbIndex : public virtual IInterface {
+public:
+  virtual std::string Name() = 0;
+  virtual std::string FieldNames() = 0;
+  virtual void SetFieldNames(const std::string& aFieldNames) = 0;
+  virtual int32_t Options() = 0;
+};
+
+// The indexes of a database table (the host's DbIndexes).
+class IKorvanDbIndexes : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanDbIndex> Item(int32_t anIndex) = 0;
+  // An empty name lets the host choose one.
+  virtual TRef<IKorvanDbIndex> AddIndex(const std::string& aName, const std::string& aFieldNames,
+                                        int32_t anOptions) = 0;
+};
+
+// The rows a select returned, walked from the first to Eof.
+class IKorvanSemDbDataSet : public virtual IInterface {
+public:
+  virtual bool Eof() = 0;
+  virtual void Next() = 0;
+  virtual int32_t FieldCount() = 0;
+  virtual std::string FieldName(int32_t anIndex) = 0;
+  // The value of a field of the current row, by name (ignoring case) or by position.
+  virtual TVariant Fields(const std::string& aName) = 0;
+  virtual TVariant Fields(int32_t anIndex) = 0;
+};
+
+// A database table behind a semantic table or a reference book. Statements take the host's fragment
+// syntax: names as [Name], values only as ? placeholders bound from aValues (an array, one scalar, or
+// Empty/Null for none).
+class IKorvanSemDbTable : public virtual IInterface {
+public:
+  virtual std::string Name() = 0;
+  virtual TRef<IKorvanDbFields> Fields() = 0;
+  virtual TRef<IKorvanDbIndexes> Indexes() = 0;
+  // Turns the pending field and index changes into the table's structure.
+  virtual void ApplyStructure() = 0;
+  virtual TRef<IKorvanSemDbDataSet> Select(const std::string& aFields, const std::string& aWhere,
+                                           const TVariant& aValues) = 0;
+  virtual void Insert(const std::string& aFields, const std::string& aPlaceholders, const TVariant& aValues) = 0;
+  // aAssignments is "[Field]=?,..."; the assignment values come first in aValues.
+  virtual void UpdateWhere(const std::string& anAssignments, const std::string& aWhere,
+                           const TVariant& aValues) = 0;
+  virtual void DeleteWhere(const std::string& aWhere, const TVariant& aValues) = 0;
+};
+
+// The database-table manager (the host's DbTableManager).
+class IKorvanDbTables : public virtual IInterface {
+public:
+  // aName itself when no table of that name exists, else aName with the smallest free number appended.
+  virtual std::string UniqueTableName(const std::string& aName) = 0;
+  virtual bool TableExists(const std::string& aName) = 0;
+};
+
+// ---- semantic tables and reference books ----
+
+// The description of one field of a semantic table.
+class IKorvanSemFieldInfo : public virtual IInterface {
+public:
+  virtual std::string Name() = 0;
+  virtual std::string Caption() = 0;
+  virtual void SetCaption(const std::string& aCaption) = 0;
+  virtual std::string RefBookId() = 0;
+  virtual void SetRefBookId(const std::string& anId) = 0;
+  virtual std::string RefKeyField() = 0;
+  virtual void SetRefKeyField(const std::string& aName) = 0;
+  virtual std::string RefNameField() = 0;
+  virtual void SetRefNameField(const std::string& aName) = 0;
+};
+
+class IKorvanSemFields : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanSemFieldInfo> Item(int32_t anIndex) = 0;
+  virtual TRef<IKorvanSemFieldInfo> Add(const std::string& aName, const std::string& aCaption,
+                                        const std::string& aRefBookId, const std::string& aRefKeyField,
+                                        const std::string& aRefNameField) = 0;
+};
+
+// A semantic (attribute) table of a layer; link type 0 holds one record per object, 1 any number.
+class IKorvanSemTable : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual std::string DbTableName() = 0;
+  virtual void SetDbTableName(const std::string& aName) = 0;
+  virtual int32_t LinkType() = 0;
+  virtual void SetLinkType(int32_t aLinkType) = 0;
+  virtual std::string OwnerId() = 0;
+  virtual TRef<IKorvanSemFields> Fields() = 0;
+  virtual TRef<IKorvanSemDbTable> DbTable() = 0;
+  virtual void Save() = 0;
+};
+
+class IKorvanSemTables : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanSemTable> Item(int32_t anIndex) = 0;
+  virtual TRef<IKorvanSemTable> Add() = 0;
+};
+
+// A reference book: a named database table of codes and names.
+class IKorvanRefBook : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual std::string DbTableName() = 0;
+  virtual void SetDbTableName(const std::string& aName) = 0;
+  virtual TRef<IKorvanSemDbTable> Content() = 0;
+  virtual void Save() = 0;
+};
+
+class IKorvanRefBooks : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanRefBook> Item(int32_t anIndex) = 0;
+  virtual TRef<IKorvanRefBook> Add() = 0;
+  // A new reference book under a given local id of a registered id space.
+  virtual TRef<IKorvanRefBook> AddWithId(const std::string& anId) = 0;
+};
+
+// ---- painters ----
+
+class IKorvanPen : public virtual IInterface {
+public:
+  virtual int32_t Style() = 0;
+  virtual void SetStyle(int32_t aStyle) = 0;
+  virtual double Width() = 0;
+  virtual void SetWidth(double aWidth) = 0;
+  virtual double WidthScale() = 0;
+  virtual void SetWidthScale(double aScale) = 0;
+  virtual int32_t Color() = 0;
+  virtual void SetColor(int32_t aColor) = 0;
+};
+
+class IKorvanBrush : public virtual IInterface {
+public:
+  virtual int32_t Style() = 0;
+  virtual void SetStyle(int32_t aStyle) = 0;
+  virtual int32_t BackColor() = 0;
+  virtual void SetBackColor(int32_t aColor) = 0;
+  virtual int32_t HatchColor() = 0;
+  virtual void SetHatchColor(int32_t aColor) = 0;
+  virtual int32_t Transparency() = 0;
+  virtual void SetTransparency(int32_t aTransparency) = 0;
+};
+
+class IKorvanFont : public virtual IInterface {
+public:
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual int32_t Size() = 0;
+  virtual void SetSize(int32_t aSize) = 0;
+};
+
+class IKorvanFigure : public virtual IInterface {
+public:
+  virtual int32_t FigureKind() = 0;
+};
+
+// A figure placed in a frame of the picture.
+class IKorvanFrameFigure : public virtual IKorvanFigure {
+public:
+  virtual double X() = 0;
+  virtual void SetX(double aValue) = 0;
+  virtual double Y() = 0;
+  virtual void SetY(double aValue) = 0;
+  virtual double Width() = 0;
+  virtual void SetWidth(double aValue) = 0;
+  virtual double Height() = 0;
+  virtual void SetHeight(double aValue) = 0;
+  virtual TRef<IKorvanPen> Pen() = 0;
+  virtual TRef<IKorvanBrush> Brush() = 0;
+};
+
+class IKorvanEllipseFigure : public virtual IKorvanFrameFigure {};
+
+class IKorvanTextFigure : public virtual IKorvanFrameFigure {
+public:
+  virtual int32_t Alignment() = 0;
+  virtual void SetAlignment(int32_t anAlignment) = 0;
+  virtual std::string Text() = 0;
+  virtual void SetText(const std::string& aText) = 0;
+  virtual TRef<IKorvanFont> Font() = 0;
+};
+
+class IKorvanFigures : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanFigure> Item(int32_t anIndex) = 0;
+  virtual TRef<IKorvanFigure> Add(int32_t aKind) = 0;
+};
+
+// The vector picture of a symbol painter: a frame and its figures.
+class IKorvanPicture : public virtual IInterface {
+public:
+  virtual double MinX() = 0;
+  virtual void SetMinX(double aValue) = 0;
+  virtual double MinY() = 0;
+  virtual void SetMinY(double aValue) = 0;
+  virtual double MaxX() = 0;
+  virtual void SetMaxX(double aValue) = 0;
+  virtual double MaxY() = 0;
+  virtual void SetMaxY(double aValue) = 0;
+  virtual TRef<IKorvanFigures> Figures() = 0;
+};
+
+class IKorvanPainter : public virtual IInterface {
+public:
+  virtual int32_t PainterKind() = 0;
+};
+
+// Draws with pen and brush.
+class IKorvanStdPainter : public virtual IKorvanPainter {
+public:
+  virtual TRef<IKorvanPen> Pen() = 0;
+  virtual TRef<IKorvanBrush> Brush() = 0;
+};
+
+// Draws texts.
+class IKorvanTextPainter : public virtual IKorvanPainter {
+public:
+  virtual TRef<IKorvanFont> Font() = 0;
+};
+
+// Draws a vector picture at the points of a shape.
+class IKorvanSymbolPainter : public virtual IKorvanPainter {
+public:
+  virtual int32_t PaintMethod() = 0;
+  virtual void SetPaintMethod(int32_t aMethod) = 0;
+  virtual double PictureZoomScale() = 0;
+  virtual void SetPictureZoomScale(double aScale) = 0;
+  virtual TRef<IKorvanPicture> Picture() = 0;
+};
+
+class IKorvanPainters : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanPainter> Item(int32_t anIndex) = 0;
+  virtual TRef<IKorvanPainter> Add(int32_t aKind) = 0;
+};
+
+// ---- metadata ----
+
+// A style of a layer; its painters are stored with Save.
+class IKorvanStyle : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual std::string LayerId() = 0;
+  virtual int32_t Flags() = 0;
+  virtual void SetFlags(int32_t aFlags) = 0;
+  virtual int32_t OptionA() = 0;
+  virtual void SetOptionA(int32_t aValue) = 0;
+  virtual int32_t OptionB() = 0;
+  virtual void SetOptionB(int32_t aValue) = 0;
+  virtual int32_t OptionC() = 0;
+  virtual void SetOptionC(int32_t aValue) = 0;
+  virtual TRef<IKorvanPainters> Painters() = 0;
+  virtual void Save() = 0;
+};
+
+class IKorvanStyles : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanStyle> Item(int32_t anIndex) = 0;
+  virtual TRef<IKorvanStyle> Add() = 0;
+};
+
+class IKorvanLayer : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual std::string MapId() = 0;
+  virtual TRef<IKorvanStyles> Styles() = 0;
+  virtual TRef<IKorvanSemTables> SemTables() = 0;
+  virtual void Save() = 0;
+};
+
+class IKorvanLayers : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanLayer> Item(int32_t anIndex) = 0;
+  virtual TRef<IKorvanLayer> Add() = 0;
+};
+
+class IKorvanMap : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual int32_t MapKind() = 0;
+  virtual TRef<IKorvanAC> AccessControl() = 0;
+  virtual void Save() = 0;
+};
+
+class IKorvanVectorMap : public virtual IKorvanMap {
+public:
+  virtual TRef<IKorvanLayers> Layers() = 0;
+};
+
+class IKorvanRasterMap : public virtual IKorvanMap {};
+
+class IKorvanMaps : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanMap> Item(int32_t anIndex) = 0;
+  // A new vector map.
+  virtual TRef<IKorvanMap> Add() = 0;
+  virtual TRef<IKorvanMap> AddRaster() = 0;
+};
+
+class IKorvanProject;
+
+// A territory of the database: it holds maps and projects.
+class IKorvanArea : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual TRef<IKorvanMaps> Maps() = 0;
+  virtual void Save() = 0;
+};
+
+class IKorvanAreas : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanArea> Item(int32_t anIndex) = 0;
+  virtual TRef<IKorvanArea> Add() = 0;
+};
+
+// The ordered ids of the maps of a project (the host's MapList).
+class IKorvanMapList : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual std::string Item(int32_t anIndex) = 0;
+  virtual void AddMap(const std::string& aMapId) = 0;
+};
+
+// A project: an area and an ordered list of its maps; the list is stored with Save.
+class IKorvanProject : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual TRef<IKorvanArea> Area() = 0;
+  virtual TRef<IKorvanMapList> MapList() = 0;
+  virtual void Save() = 0;
+};
+
+// ---- map objects ----
+
+class IKorvanContourPart : public virtual IInterface {
+public:
+  virtual TKorvanBool Closed() = 0;
+  virtual void SetClosed(TKorvanBool aClosed) = 0;
+  virtual int32_t VertexCount() = 0;
+  virtual void Vertex(int32_t anIndex, double& anX, double& anY, double& aConvexity) = 0;
+  // anIndex -1 appends.
+  virtual void AddVertex(int32_t anIndex, double anX, double anY, double aConvexity) = 0;
+  virtual void Clear() = 0;
+};
+
+// The geometry of one shape: parts of vertices with convexities.
+class IKorvanContour : public virtual IInterface {
+public:
+  virtual int32_t PartCount() = 0;
+  virtual TRef<IKorvanContourPart> Part(int32_t anIndex) = 0;
+  // anIndex -1 appends.
+  virtual TRef<IKorvanContourPart> AddPart(int32_t anIndex) = 0;
+  virtual void Clear() = 0;
+  // The bounds of all parts, arcs included; all NaN for a contour without vertices.
+  virtual void Bounds(double& anX1, double& anY1, double& anX2, double& anY2) = 0;
+};
+
+class IKorvanShape : public virtual IInterface {
+public:
+  virtual int32_t Index() = 0;
+  virtual std::string StyleId() = 0;
+  virtual TRef<IKorvanContour> Contour() = 0;
+};
+
+class IKorvanShapes : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanShape> Item(int32_t anIndex) = 0;
+  // A new shape drawn with a style of the object's layer; anIndex -1 appends.
+  virtual TRef<IKorvanShape> Add(int32_t anIndex, const std::string& aStyleId) = 0;
+  virtual void Clear() = 0;
+};
+
+// The attribute records of one object. aTable names a semantic table of the object's layer by its
+// name or by its database table name.
+class IKorvanSemData : public virtual IInterface {
+public:
+  virtual TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord) = 0;
+  // Converts aValue to the field's type; a value that does not convert raises.
+  virtual void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
+                        int32_t aRecord) = 0;
+  // Appends a record and returns its index.
+  virtual int32_t AddRecord(const std::string& aTable) = 0;
+  virtual int32_t RecordCount(const std::string& aTable) = 0;
+  virtual void DeleteRecord(const std::string& aTable, int32_t aRecord) = 0;
+};
+
+class IKorvanMapObject : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string LayerId() = 0;
+  virtual TRef<IKorvanShapes> Shapes() = 0;
+  virtual TRef<IKorvanSemData> SemData() = 0;
+};
+
+// A unit of work over the map objects of a database: every change is pending until Commit, which
+// writes all of them in one transaction; releasing the collection drops what was not committed.
+class IKorvanMapObjects : public virtual IInterface {
+public:
+  // A new object of a layer; its id is assigned at once.
+  virtual TRef<IKorvanMapObject> AddObject(const std::string& aLayerId) = 0;
+  // Committed objects and this collection's pending ones count; pending deletions do not.
+  virtual bool ObjectExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanMapObject> GetObject(const std::string& anId) = 0;
+  virtual void DeleteObject(const std::string& anId) = 0;
+  virtual void Commit() = 0;
+  // Drops every pending change.
+  virtual void Cancel() = 0;
+};
+
+// ---- database ----
+
+class IKorvanDb : public virtual IInterface {
+public:
+  // A one-dimensional array; every element is an array of the id space number and its GUID text.
+  virtual TVariant IdSpaces() = 0;
+  // Makes a GUID known as an id space and returns its number (an already known GUID keeps its own).
+  virtual int32_t RegisterIdSpace(const std::string& aGuid) = 0;
+  // The GUID text of the id's space and the number of the id.
+  virtual void LocalToGlobalId(const std::string& aLocalId, TVariant& aSpaceGuid, TVariant& aNumber) = 0;
+  virtual std::string GlobalToLocalId(const TVariant& aSpaceGuid, const TVariant& aNumber) = 0;
+
+  virtual TRef<IKorvanAreas> Areas() = 0;
+  virtual bool MapExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanMap> GetMap(const std::string& anId) = 0;
+  virtual bool LayerExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanLayer> GetLayer(const std::string& anId) = 0;
+  virtual bool StyleExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanStyle> GetStyle(const std::string& anId) = 0;
+  virtual TRef<IKorvanRefBooks> RefBooks() = 0;
+  virtual bool RefBookExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanRefBook> GetRefBook(const std::string& anId) = 0;
+  virtual TRef<IKorvanDbTables> DbTables() = 0;
+  // A new map-object collection (unit of work) of this database.
+  virtual TRef<IKorvanMapObjects> MapObjects() = 0;
+  // Writes what the database holds in memory out to its file.
+  virtual void Flush() = 0;
+};
+
+// ---- application ----
+
+class IKorvanMapView : public virtual IInterface {
+public:
+  virtual TRef<IKorvanMap> Map() = 0;
+};
+
+class IKorvanMapViews : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanMapView> Item(int32_t anIndex) = 0;
+};
+
+// The open project with a view per map of its map list.
+class IKorvanProjectView : public virtual IInterface {
+public:
+  virtual TRef<IKorvanProject> Project() = 0;
+  virtual TRef<IKorvanMapViews> MapViews() = 0;
+};
+
+// The view of the main window's map (the host's MapWindowView).
+class IKorvanMapWindowView : public virtual IInterface {
+public:
+  virtual void ShowRect(double anX1, double anY1, double anX2, double anY2) = 0;
+};
+
+// The map window of the main window (the host's MapWindow).
+class IKorvanMapWindow : public virtual IInterface {
+public:
+  virtual TRef<IKorvanMapWindowView> View() = 0;
+};
+
+// The host's main window (the host's MainWindow).
+class IKorvanMainWindow : public virtual IInterface {
+public:
+  virtual intptr_t Handle() = 0;
+  virtual TRef<IKorvanMapWindow> MapWindow() = 0;
+};
+
+// The user's preference store (the host's IKorvanPreferences).
+class IKorvanPreferences : public virtual IInterface {
+public:
+  virtual TVariant ReadPreference(int32_t aSection, int32_t aScope, const std::string& aKey,
+                                  const TVariant& aDefault) = 0;
+  virtual void WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey,
+                               const TVariant& aValue) = 0;
+};
+
+// The selected map objects; each entry is an object id with a shape index (-1 for the whole object).
+class IKorvanSelection : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual std::string Item(int32_t anIndex) = 0;
+  virtual void Add(const std::string& anObjectId, int32_t aShapeIndex) = 0;
+  // Leaves the object as the only selected one.
+  virtual void SelectOne(const std::string& anObjectId, int32_t aShapeIndex) = 0;
+  virtual void Clear() = 0;
+  virtual void BeginUpdate() = 0;
+  virtual void EndUpdate() = 0;
+};
+
+class IKorvanApplication : public virtual IInterface {
+public:
+  // The open database; nil when none is open.
+  virtual TRef<IKorvanDb> ActiveDb() = 0;
+  // The open project's view; nil when no project is open.
+  virtual TRef<IKorvanProjectView> ActiveProjectView() = 0;
+  virtual std::string Version() = 0;
+  // The folder of the host program, with a trailing separator.
+  virtual std::string HostFolder() = 0;
+  virtual TRef<IKorvanMainWindow> MainWindow() = 0;
+  virtual TRef<IKorvanPreferences> Preferences() = 0;
+  virtual TRef<IKorvanSelection> Selection() = 0;
+};
+
+// Binary data blocks that add-ons keep in the host database under a key.
+class IKorvanAddonDataStore : public virtual IInterface {
+public:
+  // False when nothing is stored under the key (aData untouched); True with the bytes, which may be
+  // empty, otherwise.
+  virtual bool ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData) = 0;
+  virtual void WriteAddonData(const std::string& aKey, const std::vector<uint8_t>& aData) = 0;
+};

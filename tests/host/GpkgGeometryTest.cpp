@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "platform/host/GpkgGeometry.h"
+#include "platform/korvan/Korvan_TLB.h"
+
+namespace {
+
+// Reads ISO WKB back into a WKT-like text, so that tests state the structure they expect.
+class TWkbText {
+public:
+  explicit TWkbText(const std::string& aBlob, size_t aStart) : FBlob(aBlob), FAt(aStart) {}
+
+  std::string Geometry() {
+    EXPECT_EQ(FBlob[FAt], 1) << "little-endian WKB";
+    ++FAt;
+    uint32_t type = U32();
+    switch (type) {
+    case wkbPoint: return "POINT(" + Point() + ")";
+    case wkbLineString: return "LINESTRING(" + Points() + ")";
+    case wkbCircularString: return "CIRCULARSTRING(" + Points() + ")";
+    case wkbCompoundCurve: return "COMPOUNDCURVE(" + Members() + ")";
+    case wkbGeometryCollection: return "GEOMETRYCOLLECTION(" + Members() + ")";
+    default: return "?" + std::to_string(type);
+    }
+  }
+  bool AtEnd() const { return FAt == FBlob.size(); }
+
+private:
+  uint32_t U32() {
+    uint32_t v;
+    std::memcpy(&v, FBlob.data() + FAt, 4);
+    FAt += 4;
+    return v;
+  }
+  double F64() {
+    double v;
+    std::memcpy(&v, FBlob.data() + FAt, 8);
+    FAt += 8;
+    return v;
+  }
+  static std::string Num(double v) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g", std::fabs(v) < 1e-12 ? 0.0 : v);
+    return buf;
+  }
+  std::string Point() {
+    double x = F64();
+    double y = F64();
+    return Num(x) + " " + Num(y);
+  }
+  std::string Points() {
+    uint32_t n = U32();
+    std::string s;
+    for (uint32_t i = 0; i < n; ++i) s += (i ? "," : "") + Point();
+    return s;
+  }
+  std::string Members() {
+    uint32_t n = U32();
+    std::string s;
+    for (uint32_t i = 0; i < n; ++i) s += (i ? "," : "") + Geometry();
+    return s;
+  }
+
+  const std::string& FBlob;
+  size_t FAt;
+};
+
+THostPart Part(bool aClosed, std::vector<THostVertex> aVertices) { return THostPart{aClosed, std::move(aVertices)}; }
+
+std::string GeometryText(const THostParts& aParts) {
+  std::string blob;
+  if (!EncodeGpkgGeometry(aParts, -1, blob)) return "(none)";
+  TWkbText reader(blob, 40);
+  std::string text = reader.Geometry();
+  EXPECT_TRUE(reader.AtEnd());
+  return text;
+}
+
+TEST(GpkgGeometry, HeaderCarriesSrsAndEnvelope) {
+  std::string blob;
+  ASSERT_TRUE(EncodeGpkgGeometry({Part(false, {{1, 2, 0}, {4, -3, 0}})}, 7, blob));
+  const unsigned char header[] = {'G', 'P', 0, 0x03, 7, 0, 0, 0};
+  ASSERT_GE(blob.size(), 40u);
+  EXPECT_EQ(std::memcmp(blob.data(), header, sizeof header), 0);
+  double envelope[4];
+  std::memcpy(envelope, blob.data() + 8, sizeof envelope);
+  EXPECT_EQ(envelope[0], 1); // min x
+  EXPECT_EQ(envelope[1], 4); // max x
+  EXPECT_EQ(envelope[2], -3); // min y
+  EXPECT_EQ(envelope[3], 2); // max y
+}
+
+TEST(GpkgGeometry, PartsBecomeIsoGeometries) {
+  struct TCase {
+    const char* What;
+    THostParts Parts;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"no vertex", {Part(true, {})}, "(none)"},
+      {"one vertex", {Part(false, {{5, 6, 0}})}, "POINT(5 6)"},
+      {"open line", {Part(false, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})}, "LINESTRING(0 0,1 0,1 1)"},
+      {"closed line ends on its start", {Part(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})},
+       "LINESTRING(0 0,1 0,1 1,0 0)"},
+      // Half circle from (1,0) counter-clockwise to (-1,0) passes (0,1).
+      {"arc", {Part(false, {{1, 0, 0}, {-1, 0, 1}})}, "COMPOUNDCURVE(CIRCULARSTRING(1 0,0 1,-1 0))"},
+      {"line then arcs",
+       {Part(false, {{2, 0, 0}, {1, 0, 0}, {-1, 0, -1}, {-3, 0, -1}})},
+       "COMPOUNDCURVE(LINESTRING(2 0,1 0),CIRCULARSTRING(1 0,0 -1,-1 0,-2 -1,-3 0))"},
+      // The convexity of vertex 0 belongs to the closing edge of a closed part.
+      {"closing arc", {Part(true, {{-1, 0, 1}, {1, 0, 0}})},
+       "COMPOUNDCURVE(LINESTRING(-1 0,1 0),CIRCULARSTRING(1 0,0 1,-1 0))"},
+      {"tiny convexity is straight", {Part(false, {{0, 0, 0}, {1, 0, 1e-11}})}, "LINESTRING(0 0,1 0)"},
+      {"parts", {Part(false, {{0, 0, 0}}), Part(true, {}), Part(false, {{0, 0, 0}, {1, 1, 0}})},
+       "GEOMETRYCOLLECTION(POINT(0 0),LINESTRING(0 0,1 1))"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GeometryText(c.Parts), c.Text) << c.What;
+}
+
+TEST(GpkgGeometry, BoundsIncludeArcs) {
+  // Half circle of radius 1 over the top: the arc reaches y = 1 although no vertex does.
+  THostBounds b = PartsBounds({Part(false, {{1, 0, 0}, {-1, 0, 1}})});
+  EXPECT_DOUBLE_EQ(b.X1, -1);
+  EXPECT_DOUBLE_EQ(b.X2, 1);
+  EXPECT_DOUBLE_EQ(b.Y1, 0);
+  EXPECT_DOUBLE_EQ(b.Y2, 1);
+  // Three quarters of a circle (convexity tan(3pi/8)) from (1,0) to (0,-1) counter-clockwise about the
+  // origin: it passes (0,1) and (-1,0).
+  b = PartsBounds({Part(false, {{1, 0, 0}, {0, -1, std::tan(3 * M_PI / 8)}})});
+  EXPECT_NEAR(b.X1, -1, 1e-12);
+  EXPECT_NEAR(b.Y2, 1, 1e-12);
+  EXPECT_NEAR(b.X2, 1, 1e-12);
+  EXPECT_NEAR(b.Y1, -1, 1e-12);
+  EXPECT_TRUE(PartsBounds({}).IsEmpty());
+  EXPECT_TRUE(PartsBounds({Part(true, {})}).IsEmpty());
+}
+
+TEST(GpkgGeometry, StorageFormRoundTripsExactly) {
+  THostParts parts = {Part(true, {{0.1, 0.2, 0.3}, {1e300, -1e-300, -0.5}}), Part(false, {}),
+                      Part(false, {{3, 4, 0}})};
+  std::string blob;
+  EncodeParts(parts, blob);
+  THostParts back = DecodeParts(blob.data(), blob.size());
+  ASSERT_EQ(back.size(), 3u);
+  EXPECT_TRUE(back[0].Closed);
+  EXPECT_FALSE(back[2].Closed);
+  ASSERT_EQ(back[0].Vertices.size(), 2u);
+  EXPECT_EQ(back[0].Vertices[1].X, 1e300);
+  EXPECT_EQ(back[0].Vertices[1].Y, -1e-300);
+  EXPECT_EQ(back[0].Vertices[1].C, -0.5);
+  EXPECT_TRUE(back[1].Vertices.empty());
+  EXPECT_EQ(back[2].Vertices[0].Y, 4);
+
+  for (size_t cut : {size_t{0}, size_t{3}, blob.size() - 1}) EXPECT_THROW(DecodeParts(blob.data(), cut), EKorvanHostError);
+  std::string longer = blob + "x";
+  EXPECT_THROW(DecodeParts(longer.data(), longer.size()), EKorvanHostError);
+  // A count far beyond the data is refused before anything is allocated for it.
+  std::string huge = "\xFF\xFF\xFF\x7F";
+  EXPECT_THROW(DecodeParts(huge.data(), huge.size()), EKorvanHostError);
+}
+
+} // namespace

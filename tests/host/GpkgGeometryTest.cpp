@@ -134,7 +134,7 @@ TEST(GpkgGeometry, BoundsIncludeArcs) {
   EXPECT_NEAR(b.Y2, 1, 1e-12);
   EXPECT_NEAR(b.X2, 1, 1e-12);
   EXPECT_NEAR(b.Y1, -1, 1e-12);
-  EXPECT_TRUE(PartsBounds({}).IsEmpty());
+  EXPECT_TRUE(PartsBounds(THostParts{}).IsEmpty());
   EXPECT_TRUE(PartsBounds({Part(true, {})}).IsEmpty());
 }
 

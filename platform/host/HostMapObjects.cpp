@@ -57,6 +57,28 @@ private:
   TRef<THostMapObject> FObject;
 };
 
+// The semantic data interface of an object; it keeps the object alive.
+class THostSemDataView : public TRefObject, public IKorvanSemData {
+public:
+  explicit THostSemDataView(TRef<THostMapObject> anObject) : FObject(std::move(anObject)) {}
+
+  TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord) override {
+    return FObject->SemRecords().GetValue(aTable, aField, aRecord);
+  }
+  void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
+                int32_t aRecord) override {
+    FObject->SemRecords().SetValue(aTable, aField, aValue, aRecord);
+  }
+  int32_t AddRecord(const std::string& aTable) override { return FObject->SemRecords().AddRecord(aTable); }
+  int32_t RecordCount(const std::string& aTable) override { return FObject->SemRecords().RecordCount(aTable); }
+  void DeleteRecord(const std::string& aTable, int32_t aRecord) override {
+    FObject->SemRecords().DeleteRecord(aTable, aRecord);
+  }
+
+private:
+  TRef<THostMapObject> FObject;
+};
+
 } // namespace
 
 // ---- change reports ----
@@ -138,7 +160,7 @@ void THostContour::Load(THostParts&& aParts) {
 // ---- semantic data ----
 
 TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
-  THostMapObject& object = FState->Owner();
+  THostMapObject& object = FObject;
   const auto& tables = object.Db().LayerSemTables(object.Layer());
   for (const auto& info : tables)
     if (info->Name == aName) return info;
@@ -158,14 +180,14 @@ THostSemData::TTable& THostSemData::Table(const std::string& aName) {
     throw EKorvanHostError(Format("The semantic table \"%s\" has no database table yet", {info->Name}));
   TTable table;
   table.Info = info;
-  table.Generation = FState->Owner().Db().Generation();
+  table.Generation = FObject.Db().Generation();
   FTables.push_back(std::move(table));
   Load(FTables.back());
   return FTables.back();
 }
 
 void THostSemData::Load(TTable& aTable) {
-  THostMapObject& object = FState->Owner();
+  THostMapObject& object = FObject;
   if (object.IsNew()) return;
   const TSemTableInfo& info = *aTable.Info;
   TSqliteStatement& st = object.Db().Sql().Cached("SELECT * FROM " + Quoted(info.DbTableName) + " WHERE \"ID\" = ?");
@@ -195,7 +217,7 @@ void THostSemData::Load(TTable& aTable) {
 
 int THostSemData::Field(TTable& aTable, const std::string& aName) {
   int index = aTable.Info->FindField(aName);
-  THostDb& db = FState->Owner().Db();
+  THostDb& db = FObject.Db();
   if (index < 0 && aTable.Generation != db.Generation()) {
     // The structure changed after the records were read: carry the values over to the new fields.
     TRef<TSemTableInfo> info = FindInfo(aTable.Info->Name);
@@ -227,7 +249,7 @@ THostSemData::TRecord& THostSemData::Record(TTable& aTable, int32_t aRecord, boo
     if (aTable.Records.empty()) {
       if (!aCreate) IndexError(aRecord, 0);
       TRecord record;
-      record.SimId = LocalIdText(FState->Owner().Db().NewKey());
+      record.SimId = LocalIdText(FObject.Db().NewKey());
       aTable.Records.push_back(std::move(record));
     }
   } else if (aRecord < 0 || aRecord >= static_cast<int32_t>(aTable.Records.size())) {
@@ -242,19 +264,19 @@ THostSemData::TRecord& THostSemData::Record(TTable& aTable, int32_t aRecord, boo
 }
 
 void THostSemData::Changed(TTable& aTable) {
-  FState->Owner().MarkDirty();
+  FObject.MarkDirty();
   aTable.Dirty = true;
 }
 
 TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord) {
   TTable& table = Table(aTable);
   if (table.Info->LinkType == 0 && aRecord == 0 && table.Records.empty()) {
-    if (aField == "ID") return TVariant(FState->Owner().Id(), VT_BSTR);
+    if (aField == "ID") return TVariant(FObject.Id(), VT_BSTR);
     Field(table, aField);
     return TVariant::Null();
   }
   TRecord& record = Record(table, aRecord, false);
-  if (SameText(aField, "ID")) return TVariant(FState->Owner().Id(), VT_BSTR);
+  if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
   if (SameText(aField, "SIMID")) return TVariant(record.SimId, VT_BSTR);
   const TVariant& value = record.Values[static_cast<size_t>(Field(table, aField))];
   return value.IsEmpty() ? TVariant::Null() : value;
@@ -262,7 +284,7 @@ TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aF
 
 void THostSemData::SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
                             int32_t aRecord) {
-  FState->Owner().CheckUsable();
+  FObject.CheckUsable();
   TTable& table = Table(aTable);
   if (SameText(aField, "ID") || SameText(aField, "SIMID"))
     throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {aField}));
@@ -277,13 +299,13 @@ void THostSemData::SetValue(const std::string& aTable, const std::string& aField
 }
 
 int32_t THostSemData::AddRecord(const std::string& aTable) {
-  FState->Owner().CheckUsable();
+  FObject.CheckUsable();
   TTable& table = Table(aTable);
   if (table.Info->LinkType == 0)
     throw EKorvanHostError(Format("The semantic table \"%s\" holds one record per object", {table.Info->Name}));
   Changed(table);
   TRecord record;
-  record.SimId = LocalIdText(FState->Owner().Db().NewKey());
+  record.SimId = LocalIdText(FObject.Db().NewKey());
   record.Values.resize(table.Info->Fields.size());
   record.Changed.assign(table.Info->Fields.size(), '0');
   record.Dirty = true;
@@ -297,7 +319,7 @@ int32_t THostSemData::RecordCount(const std::string& aTable) {
 }
 
 void THostSemData::DeleteRecord(const std::string& aTable, int32_t aRecord) {
-  FState->Owner().CheckUsable();
+  FObject.CheckUsable();
   TTable& table = Table(aTable);
   if (table.Info->LinkType == 0 && aRecord == 0 && table.Records.empty()) return;
   Record(table, aRecord, false);
@@ -403,10 +425,12 @@ void THostMapObject::MarkShapesDirty() {
 
 TRef<IKorvanShapes> THostMapObject::Shapes() { return MakeRef<THostShapes>(TRef<THostMapObject>(this)); }
 
-TRef<IKorvanSemData> THostMapObject::SemData() {
-  if (!FSemData) FSemData = MakeRef<THostSemData>(FState);
-  return FSemData;
+THostSemData& THostMapObject::SemRecords() {
+  if (!FSemData) FSemData = std::make_unique<THostSemData>(*this);
+  return *FSemData;
 }
+
+TRef<IKorvanSemData> THostMapObject::SemData() { return MakeRef<THostSemDataView>(TRef<THostMapObject>(this)); }
 
 std::vector<TRef<THostShape>>& THostMapObject::ShapeList() {
   if (!FShapesLoaded) LoadShapes();

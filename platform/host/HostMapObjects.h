@@ -5,6 +5,7 @@
 // semantic records as rows of the semantic tables keyed by the object id. Releasing the collection or
 // Cancel drops what was not committed; objects still held then refuse further changes.
 
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -90,17 +91,16 @@ private:
 
 struct TSemTableInfo;
 
-// The semantic records of one object, read from the database on first use of a table.
-class THostSemData : public TRefObject, public IKorvanSemData {
+// The semantic records of one object, owned by it and read from the database on first use of a table.
+class THostSemData {
 public:
-  explicit THostSemData(TRef<THostObjectState> aState) : FState(std::move(aState)) {}
+  explicit THostSemData(THostMapObject& anObject) : FObject(anObject) {}
 
-  TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord) override;
-  void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
-                int32_t aRecord) override;
-  int32_t AddRecord(const std::string& aTable) override;
-  int32_t RecordCount(const std::string& aTable) override;
-  void DeleteRecord(const std::string& aTable, int32_t aRecord) override;
+  TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord);
+  void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue, int32_t aRecord);
+  int32_t AddRecord(const std::string& aTable);
+  int32_t RecordCount(const std::string& aTable);
+  void DeleteRecord(const std::string& aTable, int32_t aRecord);
 
   // Writes the changed records within the collection's transaction.
   void WriteChanges(TSqliteDb& aSql, const std::string& anObjectId);
@@ -130,7 +130,7 @@ private:
   void Load(TTable& aTable);
   void Changed(TTable& aTable);
 
-  TRef<THostObjectState> FState;
+  THostMapObject& FObject;
   std::vector<TTable> FTables;
 };
 
@@ -158,6 +158,7 @@ public:
   // Drops the shapes without reading the stored ones first.
   void ClearShapes();
   TRef<THostObjectState> State() { return FState; }
+  THostSemData& SemRecords();
 
   // Writes the object within the collection's transaction; aBuffers are reused between objects.
   void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour, THostBounds& aBounds);
@@ -178,7 +179,7 @@ private:
   bool FShapesLoaded;
   bool FShapesDirty = false;
   std::vector<TRef<THostShape>> FShapes;
-  TRef<THostSemData> FSemData;
+  std::unique_ptr<THostSemData> FSemData;
 };
 
 class THostMapObjects : public TRefObject, public IKorvanMapObjects {

@@ -59,11 +59,17 @@ void IncludeArc(THostBounds& aBounds, const THostVertex& p, const THostVertex& q
   }
 }
 
+// A closed part needs a closing edge unless its last vertex repeats the first.
+bool HasClosingEdge(const THostPart& aPart) {
+  const auto& v = aPart.Vertices;
+  return aPart.Closed && v.size() > 1 && (v.back().X != v.front().X || v.back().Y != v.front().Y);
+}
+
 // Calls anEdge(from, to, convexity) for every edge of the part in order.
 template <class F> void ForEachEdge(const THostPart& aPart, F anEdge) {
   const auto& v = aPart.Vertices;
   for (size_t i = 1; i < v.size(); ++i) anEdge(v[i - 1], v[i], v[i].C);
-  if (aPart.Closed && v.size() > 1) anEdge(v.back(), v.front(), v.front().C);
+  if (HasClosingEdge(aPart)) anEdge(v.back(), v.front(), v.front().C);
 }
 
 bool HasArcs(const THostPart& aPart) {
@@ -74,7 +80,7 @@ bool HasArcs(const THostPart& aPart) {
 
 void PutLinePart(std::string& aBlob, const THostPart& aPart) {
   const auto& v = aPart.Vertices;
-  bool close = aPart.Closed;
+  bool close = HasClosingEdge(aPart);
   PutHeader(aBlob, wkbLineString);
   Put(aBlob, static_cast<uint32_t>(v.size() + (close ? 1 : 0)));
   for (const auto& p : v) PutPoint(aBlob, p.X, p.Y);

@@ -133,6 +133,9 @@ TRef<THostDb> THostDb::Open(const std::string& aFileName) {
 }
 
 THostDb::THostDb(const std::string& aFileName, bool aCreate) : FSql(aFileName, aCreate) {
+  // The GeoPackage marks go into the file header before the write-ahead log takes over, so that readers
+  // that look at the header bytes see them while the host keeps the file open.
+  if (aCreate) FSql.Exec("PRAGMA application_id = 1196444487; PRAGMA user_version = 10300");
   FSql.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
   if (aCreate) CreateSchema();
   else CheckSchema();
@@ -146,7 +149,6 @@ THostDb::~THostDb() {
 
 void THostDb::CreateSchema() {
   TSqliteTransaction transaction(FSql);
-  FSql.Exec("PRAGMA application_id = 1196444487; PRAGMA user_version = 10300");
   FSql.Exec(SchemaSql);
   TGUID guid;
   if (!CreateGUID(guid)) throw EKorvanHostError("No GUID can be made for the database's id space");

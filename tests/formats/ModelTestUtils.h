@@ -26,3 +26,7 @@ template <class T> TRef<T> LoadElement(std::string_view aXml) {
 }
 
 using TLeaves = std::vector<std::string>;
+
+// The loaded texts of a new T that has read the document element of aXml.
+template <class T> TLeaves LoadedLeaves(std::string_view aXml) { return ModelLeaves(*LoadElement<T>(aXml)); }
+using TLoadLeaves = TLeaves (*)(std::string_view aXml);

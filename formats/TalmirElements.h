@@ -71,6 +71,10 @@ public:
   // comments and stray text between the elements make no items.
   template <class U = T> void LoadChildren(const TXMLNode* aNode) { LoadItems<U>(aNode, {}); }
 
+  // Every child element is an item. A list whose items are the children of one name hides this with a
+  // LoadFromXml of its own.
+  void LoadFromXml(const TXMLNode* aNode) { LoadChildren(aNode); }
+
   // One item of class U per child element named anItemName (every child element for an empty name),
   // appended in document order. Nothing for a nil node.
   template <class U = T> void LoadItems(const TXMLNode* aNode, std::string_view anItemName) {

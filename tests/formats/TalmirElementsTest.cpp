@@ -80,10 +80,7 @@ public:
   void LoadFromXml(const TXMLNode* aNode, std::string_view anItemName) { LoadItems(aNode, anItemName); }
 };
 
-class TAnyLeaves : public TTalmirElementList<TLeaf> {
-public:
-  void LoadFromXml(const TXMLNode* aNode) { LoadChildren(aNode); }
-};
+class TAnyLeaves : public TTalmirElementList<TLeaf> {};
 
 class TAbstractPart : public TTalmirElement {};
 

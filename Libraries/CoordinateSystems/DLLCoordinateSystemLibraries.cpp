@@ -238,20 +238,20 @@ bool TCoordinateSystemLibrary::TryTransformPoints(KgHandle aTransformHandle, TCS
   return FTransformPoints(aTransformHandle, aPointsCount, AsKgPoints(aPoints), aSuccess) != 0;
 }
 
-bool TCoordinateSystemLibrary::TryTransformRect(KgHandle aTransformHandle, TCSRect& aRect) {
+bool TCoordinateSystemLibrary::TryBounds(KgTransformBoundsFunc aFunc, KgHandle aTransformHandle, TCSRect& aRect) {
   CheckActive();
   KgRect rect = ToKgRect(aRect);
-  if (!FTransformRect(aTransformHandle, &rect)) return false;
+  if (!aFunc(aTransformHandle, &rect)) return false;
   aRect = FromKgRect(rect);
   return true;
 }
 
+bool TCoordinateSystemLibrary::TryTransformRect(KgHandle aTransformHandle, TCSRect& aRect) {
+  return TryBounds(FTransformRect, aTransformHandle, aRect);
+}
+
 bool TCoordinateSystemLibrary::TryInverseTransformRect(KgHandle aTransformHandle, TCSRect& aRect) {
-  CheckActive();
-  KgRect rect = ToKgRect(aRect);
-  if (!FInverseTransformRect(aTransformHandle, &rect)) return false;
-  aRect = FromKgRect(rect);
-  return true;
+  return TryBounds(FInverseTransformRect, aTransformHandle, aRect);
 }
 
 bool TCoordinateSystemLibrary::TryLoadCoordinateSystems(TCoordinateReferenceList& aCoordinateSystems) {

@@ -79,6 +79,8 @@ private:
   void LoadAndBind();
   void Unload();
   void CheckActive() const;
+  // Bounds in place through the forward or the inverse export; unchanged on failure.
+  bool TryBounds(KgTransformBoundsFunc aFunc, KgHandle aTransformHandle, TCSRect& aRect);
   template <class TFunc> void Bind(TFunc& aFunc, const char* aName, bool aRequired);
 
   std::string FFileName;

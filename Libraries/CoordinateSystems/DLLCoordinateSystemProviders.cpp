@@ -132,9 +132,7 @@ void TDllCoordinateSystemProvider::LoadCoordinateReferences(TCoordinateReference
     aCoordinateReferences.Add(reference);
 }
 
-void TDllCoordinateSystemProvider::LoadCoordinateTransformations(TCoordinateTransformationList&) {
-  EnsureInitialized();
-}
+void TDllCoordinateSystemProvider::LoadCoordinateTransformations(TCoordinateTransformationList&) {}
 
 bool TDllCoordinateSystemProvider::TryCreateReference(const TCoordinateReferenceDef& aDef,
                                                       TRef<TDllProviderCoordinateReference>& aReference) {

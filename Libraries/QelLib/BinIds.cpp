@@ -1,35 +1,16 @@
 #include "Libraries/QelLib/BinIds.h"
 
+#include <charconv>
 #include <cstdio>
-
-namespace {
-
-std::string_view Trim(std::string_view aText) {
-  while (!aText.empty() && static_cast<unsigned char>(aText.front()) <= 32) aText.remove_prefix(1);
-  while (!aText.empty() && static_cast<unsigned char>(aText.back()) <= 32) aText.remove_suffix(1);
-  return aText;
-}
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-} // namespace
 
 bool TryStrToBinId(std::string_view aText, TBinId& anId) {
   anId = TBinId();
-  aText = Trim(aText);
+  aText = TrimText(aText);
   if (aText.empty() || aText == "NOID") return true;
   if (aText.size() != 12) return false;
   uint64_t value = 0;
-  for (char c : aText) {
-    int d = HexDigit(c);
-    if (d < 0) return false;
-    value = value << 4 | static_cast<uint64_t>(d);
-  }
+  auto [end, ec] = std::from_chars(aText.data(), aText.data() + aText.size(), value, 16);
+  if (ec != std::errc() || end != aText.data() + aText.size()) return false;
   anId.IdSpace = static_cast<uint16_t>(value >> 32);
   anId.Number = static_cast<uint32_t>(value);
   return true;

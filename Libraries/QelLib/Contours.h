@@ -11,6 +11,7 @@
 #include "Libraries/QelLib/RefObjects.h"
 
 class TStream;
+class TXmlElement;
 
 // Growable vertex storage: the vector's length is the capacity, FCount the vertices in use.
 struct TDVertexArray {
@@ -138,6 +139,11 @@ public:
   // Closed byte, Int32 count, count x (X, Y, Convexity) Doubles.
   void LoadFromStream(TStream& aStream);
   void SaveToStream(TStream& aStream) const;
+  // Attribute "Closed" and one child "Vertex" per vertex with "X", "Y" and, when not 0, "Convexity"; a
+  // part without vertices writes nothing. Loading clears the part; "X" and "Y" are required (a missing
+  // one raises and the vertices read so far stay), "Convexity" defaults to 0 and "Closed" to False.
+  void LoadFromXML(const TXmlElement& aNode);
+  void SaveToXML(TXmlElement aNode) const;
 
 protected:
   ~TContourPart() override = default;
@@ -216,6 +222,10 @@ public:
   // Int32 part count, then the parts; loading clears the contour first.
   void LoadFromStream(TStream& aStream);
   void SaveToStream(TStream& aStream) const;
+  // One child "ContourPart" per part, in order; loading clears the contour and reads every
+  // "ContourPart" child.
+  void LoadFromXML(const TXmlElement& aNode);
+  void SaveToXML(TXmlElement aNode) const;
 
 protected:
   ~TContour() override = default;

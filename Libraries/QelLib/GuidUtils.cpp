@@ -2,12 +2,6 @@
 
 namespace {
 
-std::string_view Trim(std::string_view aText) {
-  while (!aText.empty() && static_cast<unsigned char>(aText.front()) <= 32) aText.remove_prefix(1);
-  while (!aText.empty() && static_cast<unsigned char>(aText.back()) <= 32) aText.remove_suffix(1);
-  return aText;
-}
-
 void PutOrdered(TBytes& aBytes, size_t aPos, uint32_t aValue, size_t aSize, bool aBigEndian) {
   for (size_t i = 0; i < aSize; ++i) {
     size_t shift = 8 * (aBigEndian ? aSize - 1 - i : i);
@@ -38,7 +32,7 @@ std::string TGUIDEx::GetNewGUIDAsString() {
 }
 
 bool TGUIDEx::TryParseGUID(std::string_view aText, TGUID& aGUID) {
-  aText = Trim(aText);
+  aText = TrimText(aText);
   if (aText.empty()) {
     aGUID = TGUID();
     return true;

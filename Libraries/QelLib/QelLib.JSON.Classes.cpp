@@ -1,11 +1,8 @@
 #include "Libraries/QelLib/QelLib.JSON.Classes.h"
 
-#include <cerrno>
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <locale.h>
 #include <unordered_set>
@@ -36,20 +33,6 @@ TRef<IJSONValue> NewValue(TInternalJSONValue aContent) {
   return MakeRef<TJSONValueImp>(std::move(aContent));
 }
 
-TRef<IJSONValue> NewValueOver(const TRef<IJSONObject>& anObject) {
-  TInternalJSONValue content;
-  content.JVType = jtObject;
-  content.AsObject = anObject;
-  return NewValue(std::move(content));
-}
-
-TRef<IJSONValue> NewValueOver(const TRef<IJSONArray>& anArray) {
-  TInternalJSONValue content;
-  content.JVType = jtArray;
-  content.AsArray = anArray;
-  return NewValue(std::move(content));
-}
-
 template <class T> TRef<IJSONValue> NewValueOf(const T& aValue) {
   return NewValue(TJSONValue(aValue).FInternalJSONValue);
 }
@@ -62,8 +45,8 @@ template <class T> TRef<IJSONValue> NewValueOf(const T& aValue) {
 
 // ---- Links between holders and containers ----
 
-// Keeps the model a tree of holders: a container is linked into one holder only, and nothing may come
-// to hold itself (the text, copy and comparison would never end, and the counts would never drop).
+// Keeps the model free of cycles: a container is linked into one holder only, and nothing may come to
+// hold itself (the text, copy and comparison would never end, and the counts would never drop).
 class TJSONLinks {
 public:
   // Whether aTarget is aStart or lies anywhere inside it; aStart and aTarget are values or containers.
@@ -323,44 +306,49 @@ void AppendValueText(std::string& aOut, IJSONValue* aValue, const TJSONStrParams
     AppendContentText(aOut, imp->Content(), aParams);
     return;
   }
-  // Another implementation: through its getters.
-  TInternalJSONValue content;
-  content.JVType = aValue->GetType();
-  switch (content.JVType) {
-  case jtInt:
-    content.SetAsInt(aValue->GetAsInt());
-    break;
-  case jtInt64:
-    content.SetAsInt64(aValue->GetAsInt64());
-    break;
-  case jtDouble:
-    content.SetAsDouble(aValue->GetAsDouble());
-    break;
-  case jtBool:
-    content.SetAsBool(aValue->GetAsBool());
-    break;
-  case jtString:
-    content.AsString = aValue->GetAsString();
-    break;
-  case jtGUID:
-    content.SetAsGUID(aValue->GetAsGUID());
-    break;
-  case jtBinary:
-    content.AsBinary = aValue->GetAsBinary();
-    break;
-  case jtObject:
-    content.AsObject = aValue->GetAsObject();
-    break;
-  case jtArray:
-    content.AsArray = aValue->GetAsArray();
-    break;
-  default:
-    break;
-  }
-  AppendContentText(aOut, content, aParams);
+  // Another implementation: a copy of its content through its getters.
+  TRef<TJSONValueImp> copy = MakeRef<TJSONValueImp>();
+  AssignJSONValue(*copy, TJSONValue(TRef<IJSONValue>(aValue)));
+  AppendContentText(aOut, copy->Content(), aParams);
 }
 
 } // namespace
+
+// ---- AssignJSONValue ----
+
+void AssignJSONValue(IJSONValue& aTarget, const TJSONValue& aSource) {
+  switch (aSource.GetType()) {
+  case jtNull:
+    break;
+  case jtInt:
+    aTarget.SetAsInt(aSource);
+    break;
+  case jtInt64:
+    aTarget.SetAsInt64(aSource);
+    break;
+  case jtDouble:
+    aTarget.SetAsDouble(aSource);
+    break;
+  case jtBool:
+    aTarget.SetAsBool(aSource);
+    break;
+  case jtString:
+    aTarget.SetAsString(aSource);
+    break;
+  case jtGUID:
+    aTarget.SetAsGUID(aSource);
+    break;
+  case jtBinary:
+    aTarget.SetAsBinary(aSource);
+    break;
+  case jtObject:
+    aTarget.SetAsObject(aSource);
+    break;
+  case jtArray:
+    aTarget.SetAsArray(aSource);
+    break;
+  }
+}
 
 // ---- TJSONPairList ----
 
@@ -661,7 +649,7 @@ TRef<IJSONObject> TJSONObjectImp::AddObject(const std::string& aName, const TRef
   CheckNewName(aName);
   TRef<IJSONObject> object = anObject ? anObject : TJSON::JSONObject();
   TJSONLinks::Link(object, this);
-  AppendPair(aName, NewValueOver(object));
+  AppendPair(aName, NewValueOf(object));
   return object;
 }
 
@@ -669,7 +657,7 @@ TRef<IJSONArray> TJSONObjectImp::AddArray(const std::string& aName, const TRef<I
   CheckNewName(aName);
   TRef<IJSONArray> array = anArray ? anArray : TJSON::JSONArray();
   TJSONLinks::Link(array, this);
-  AppendPair(aName, NewValueOver(array));
+  AppendPair(aName, NewValueOf(array));
   return array;
 }
 
@@ -708,38 +696,7 @@ TJSONValue TJSONObjectImp::Values(const std::string& aName) {
 }
 
 void TJSONObjectImp::SetValues(const std::string& aName, const TJSONValue& aValue) {
-  TRef<IJSONValue> target = ValueOrNewNull(aName);
-  switch (aValue.GetType()) {
-  case jtNull:
-    break;
-  case jtInt:
-    target->SetAsInt(aValue);
-    break;
-  case jtInt64:
-    target->SetAsInt64(aValue);
-    break;
-  case jtDouble:
-    target->SetAsDouble(aValue);
-    break;
-  case jtBool:
-    target->SetAsBool(aValue);
-    break;
-  case jtString:
-    target->SetAsString(aValue);
-    break;
-  case jtGUID:
-    target->SetAsGUID(aValue);
-    break;
-  case jtBinary:
-    target->SetAsBinary(aValue);
-    break;
-  case jtObject:
-    target->SetAsObject(aValue);
-    break;
-  case jtArray:
-    target->SetAsArray(aValue);
-    break;
-  }
+  AssignJSONValue(*ValueOrNewNull(aName), aValue);
 }
 
 TJSONPair* TJSONObjectImp::Pairs(int32_t anIndex) {
@@ -748,7 +705,7 @@ TJSONPair* TJSONObjectImp::Pairs(int32_t anIndex) {
 }
 
 TRef<IJSONValue> TJSONObjectImp::AsJSONValue() {
-  return NewValueOver(TRef<IJSONObject>(this));
+  return NewValueOf(TRef<IJSONObject>(this));
 }
 
 // ---- TJSONArrayImp ----
@@ -829,14 +786,14 @@ TRef<IJSONValue> TJSONArrayImp::AddInt64(int64_t aValue) {
 TRef<IJSONObject> TJSONArrayImp::AddObject(const TRef<IJSONObject>& anObject) {
   TRef<IJSONObject> object = anObject ? anObject : TJSON::JSONObject();
   TJSONLinks::Link(object, this);
-  AppendItem(NewValueOver(object));
+  AppendItem(NewValueOf(object));
   return object;
 }
 
 TRef<IJSONArray> TJSONArrayImp::AddArray(const TRef<IJSONArray>& anArray) {
   TRef<IJSONArray> array = anArray ? anArray : TJSON::JSONArray();
   TJSONLinks::Link(array, this);
-  AppendItem(NewValueOver(array));
+  AppendItem(NewValueOf(array));
   return array;
 }
 
@@ -861,7 +818,7 @@ TJSONValue TJSONArrayImp::Items(int32_t anIndex) {
 }
 
 TRef<IJSONValue> TJSONArrayImp::AsJSONValue() {
-  return NewValueOver(TRef<IJSONArray>(this));
+  return NewValueOf(TRef<IJSONArray>(this));
 }
 
 // ---- Parsing ----

@@ -190,6 +190,10 @@ private:
   friend class TJSONLinks;
 };
 
+// Calls aTarget's setter for the type of aSource with aSource's content (a container itself, not a
+// copy); a null record changes nothing.
+void AssignJSONValue(IJSONValue& aTarget, const TJSONValue& aSource);
+
 // How a number literal becomes a value.
 enum TJSONNumberTyping : uint8_t {
   // '.' or an exponent makes a Double; other literals are integers.

@@ -54,34 +54,12 @@ void TTextJSONReader::DoReadValue(const TRef<IJSONValue>& aValue) {
     throw EQelSysJSONException("Ошибка чтения Json");
 
   aValue->Clear();
-  switch (parsed->GetType()) {
-  case jtInt:
-    aValue->SetAsInt(parsed->GetAsInt());
-    break;
-  case jtInt64:
-    aValue->SetAsInt64(parsed->GetAsInt64());
-    break;
-  case jtDouble:
-    aValue->SetAsDouble(parsed->GetAsDouble());
-    break;
-  case jtBool:
-    aValue->SetAsBool(parsed->GetAsBool());
-    break;
-  case jtString:
-    aValue->SetAsString(parsed->GetAsString());
-    break;
-  case jtObject:
-    aValue->SetAsObject(parsed->GetAsObject());
-    break;
-  case jtArray:
-    aValue->SetAsArray(parsed->GetAsArray());
-    break;
-  // A null text makes the value null whatever it held (an empty object stays behind, as for any null
-  // set through SetAsObject).
-  default:
+  // A null text makes the value null whatever it held (over an empty object, as any null set through
+  // SetAsObject).
+  if (parsed->IsNull())
     aValue->SetAsObject(nullptr);
-    break;
-  }
+  else
+    AssignJSONValue(*aValue, TJSONValue(parsed));
 }
 
 TRef<IJSONValue> TTextJSONReader::Read(TStream& aStream, const TRef<IJSONValue>& aValue) {

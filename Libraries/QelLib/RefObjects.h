@@ -149,7 +149,8 @@ template <class T> void RefFree(T*& aRef) {
     RefFreeObject(ref);
   } else if (IInterface* counted = refobjects_detail::AsCounted(obj)) {
     counted->Release();
-  } else {
+  } else if constexpr (!std::is_base_of_v<IInterface, T>) {
+    // Only a plain object reaches here; counted types have no public destructor.
     delete obj;
   }
 }

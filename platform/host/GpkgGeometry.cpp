@@ -59,11 +59,17 @@ void IncludeArc(THostBounds& aBounds, const THostVertex& p, const THostVertex& q
   }
 }
 
+// A closed part needs a closing edge unless its last vertex repeats the first.
+bool HasClosingEdge(const THostPart& aPart) {
+  const auto& v = aPart.Vertices;
+  return aPart.Closed && v.size() > 1 && (v.back().X != v.front().X || v.back().Y != v.front().Y);
+}
+
 // Calls anEdge(from, to, convexity) for every edge of the part in order.
 template <class F> void ForEachEdge(const THostPart& aPart, F anEdge) {
   const auto& v = aPart.Vertices;
   for (size_t i = 1; i < v.size(); ++i) anEdge(v[i - 1], v[i], v[i].C);
-  if (aPart.Closed && v.size() > 1) anEdge(v.back(), v.front(), v.front().C);
+  if (HasClosingEdge(aPart)) anEdge(v.back(), v.front(), v.front().C);
 }
 
 bool HasArcs(const THostPart& aPart) {
@@ -74,7 +80,7 @@ bool HasArcs(const THostPart& aPart) {
 
 void PutLinePart(std::string& aBlob, const THostPart& aPart) {
   const auto& v = aPart.Vertices;
-  bool close = aPart.Closed;
+  bool close = HasClosingEdge(aPart);
   PutHeader(aBlob, wkbLineString);
   Put(aBlob, static_cast<uint32_t>(v.size() + (close ? 1 : 0)));
   for (const auto& p : v) PutPoint(aBlob, p.X, p.Y);
@@ -128,6 +134,13 @@ void PutPart(std::string& aBlob, const THostPart& aPart) {
   }
 }
 
+THostPartRefs Refs(const THostParts& aParts) {
+  THostPartRefs refs;
+  refs.reserve(aParts.size());
+  for (const auto& part : aParts) refs.push_back(&part);
+  return refs;
+}
+
 } // namespace
 
 THostBounds::THostBounds() : X1(NaN), Y1(NaN), X2(NaN), Y2(NaN) {}
@@ -152,9 +165,12 @@ void THostBounds::Include(const THostBounds& anOther) {
   Include(anOther.X2, anOther.Y2);
 }
 
-THostBounds PartsBounds(const THostParts& aParts) {
+THostBounds PartsBounds(const THostParts& aParts) { return PartsBounds(Refs(aParts)); }
+
+THostBounds PartsBounds(const THostPartRefs& aParts) {
   THostBounds bounds;
-  for (const auto& part : aParts) {
+  for (const THostPart* p : aParts) {
+    const THostPart& part = *p;
     for (const auto& v : part.Vertices) bounds.Include(v.X, v.Y);
     ForEachEdge(part, [&](const THostVertex& p, const THostVertex& q, double c) {
       if (IsArc(p, q, c)) IncludeArc(bounds, p, q, c);
@@ -163,10 +179,13 @@ THostBounds PartsBounds(const THostParts& aParts) {
   return bounds;
 }
 
-void EncodeParts(const THostParts& aParts, std::string& aBlob) {
+void EncodeParts(const THostParts& aParts, std::string& aBlob) { EncodeParts(Refs(aParts), aBlob); }
+
+void EncodeParts(const THostPartRefs& aParts, std::string& aBlob) {
   aBlob.clear();
   Put(aBlob, static_cast<uint32_t>(aParts.size()));
-  for (const auto& part : aParts) {
+  for (const THostPart* p : aParts) {
+    const THostPart& part = *p;
     aBlob += part.Closed ? '\x01' : '\x00';
     Put(aBlob, static_cast<uint32_t>(part.Vertices.size()));
     size_t at = aBlob.size();
@@ -216,13 +235,17 @@ THostParts DecodeParts(const void* aData, size_t aSize) {
 }
 
 bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& aBlob) {
+  return EncodeGpkgGeometry(Refs(aParts), aSrsId, aBlob);
+}
+
+bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob) {
   aBlob.clear();
   size_t filled = 0;
   const THostPart* single = nullptr;
-  for (const auto& part : aParts)
-    if (!part.Vertices.empty()) {
+  for (const THostPart* part : aParts)
+    if (!part->Vertices.empty()) {
       ++filled;
-      single = &part;
+      single = part;
     }
   if (filled == 0) return false;
   THostBounds bounds = PartsBounds(aParts);
@@ -240,7 +263,7 @@ bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& a
   }
   PutHeader(aBlob, wkbGeometryCollection);
   Put(aBlob, static_cast<uint32_t>(filled));
-  for (const auto& part : aParts)
-    if (!part.Vertices.empty()) PutPart(aBlob, part);
+  for (const THostPart* part : aParts)
+    if (!part->Vertices.empty()) PutPart(aBlob, *part);
   return true;
 }

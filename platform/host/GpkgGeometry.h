@@ -21,6 +21,8 @@ struct THostPart {
 };
 
 using THostParts = std::vector<THostPart>;
+// The parts of a contour whose parts live in separate objects.
+using THostPartRefs = std::vector<const THostPart*>;
 
 // A rectangle; all NaN is empty.
 struct THostBounds {
@@ -36,10 +38,12 @@ struct THostBounds {
 constexpr double HostStraightConvexity = 1e-10;
 
 // The bounds of every vertex and of every arc between them.
+THostBounds PartsBounds(const THostPartRefs& aParts);
 THostBounds PartsBounds(const THostParts& aParts);
 
 // The exact storage form: part count, then per part the closed flag, the vertex count and the vertices
 // as three little-endian doubles. aBlob is overwritten.
+void EncodeParts(const THostPartRefs& aParts, std::string& aBlob);
 void EncodeParts(const THostParts& aParts, std::string& aBlob);
 // Reads the storage form back; raises EKorvanHostError on a damaged blob.
 THostParts DecodeParts(const void* aData, size_t aSize);
@@ -48,6 +52,7 @@ THostParts DecodeParts(const void* aData, size_t aSize);
 // of one vertex is a point, a part without arcs a line string (closed parts end on their first vertex),
 // a part with arcs a compound curve of line strings and circular strings; several parts form a
 // geometry collection. Returns False (aBlob empty) when the parts hold no vertex.
+bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob);
 bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& aBlob);
 
 // The WKB geometry type codes written by EncodeGpkgGeometry.

@@ -148,6 +148,9 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, bool aCreate) : FFileName(aFi
     throw EKorvanHostError(Format("Cannot open the database \"%s\": %s", {aFileName, message}));
   }
   sqlite3_extended_result_codes(FDb, 1);
+  // A double-quoted name that matches no column must be an error, never a text literal.
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
+  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
   sqlite3_busy_timeout(FDb, 5000);
 }
 

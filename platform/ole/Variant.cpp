@@ -75,12 +75,6 @@ bool IsUnsignedIntegerType(TVarType t) {
 }
 bool IsRealType(TVarType t) { return t == VT_R4 || t == VT_R8 || t == VT_DATE; }
 
-std::string_view Trim(std::string_view aText) {
-  while (!aText.empty() && static_cast<unsigned char>(aText.front()) <= 32) aText.remove_prefix(1);
-  while (!aText.empty() && static_cast<unsigned char>(aText.back()) <= 32) aText.remove_suffix(1);
-  return aText;
-}
-
 // Round half to even; the rounding mode of the process is never changed.
 double RoundEven(double aValue) { return std::nearbyint(aValue); }
 
@@ -180,7 +174,7 @@ bool ReadTime(std::string_view aText, size_t& aPos, double& aTime) {
 }
 
 bool TextToDate(std::string_view aText, double& aValue) {
-  aText = Trim(aText);
+  aText = TrimText(aText);
   size_t pos = 0;
   double time = 0;
   unsigned a, b, c;
@@ -462,7 +456,7 @@ int64_t TVariant::IntegerValue(TVarType aTarget, int64_t aMin, int64_t aMax) con
     if (twice > 10000 || (twice == 10000 && (q % 2) != 0)) q += r < 0 ? -1 : 1;
     value = q;
   } else if (IsString()) {
-    std::string_view text = Trim(FString);
+    std::string_view text = TrimText(FString);
     bool overflow;
     double real;
     if (ParseInt64(text, value, overflow)) {
@@ -496,7 +490,7 @@ uint64_t TVariant::AsUInt64() const {
     return static_cast<uint64_t>(r);
   }
   if (IsString()) {
-    std::string_view text = Trim(FString);
+    std::string_view text = TrimText(FString);
     if (!text.empty() && text.front() == '+') text.remove_prefix(1);
     uint64_t value;
     auto [ptr, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -516,7 +510,7 @@ double TVariant::RealValue(TVarType aTarget) const {
   if (FType == VT_CY) return static_cast<double>(FInt) / 10000.0;
   if (IsString()) {
     double value;
-    if (ParseDouble(Trim(FString), value)) return value;
+    if (ParseDouble(TrimText(FString), value)) return value;
   }
   CastError(aTarget);
 }
@@ -526,7 +520,7 @@ double TVariant::AsDouble() const { return RealValue(VT_R8); }
 bool TVariant::AsBoolean() const {
   if (FType == VT_BOOL) return FInt != 0;
   if (IsString()) {
-    std::string_view text = Trim(FString);
+    std::string_view text = TrimText(FString);
     if (SameText(text, "true")) return true;
     if (SameText(text, "false")) return false;
     double value;
@@ -554,7 +548,7 @@ double TVariant::AsDate() const {
   if (FType == VT_DATE) return FDouble;
   if (IsString()) {
     double value;
-    if (TextToDate(FString, value) || ParseDouble(Trim(FString), value)) return value;
+    if (TextToDate(FString, value) || ParseDouble(TrimText(FString), value)) return value;
     CastError(VT_DATE);
   }
   if (FType == VT_ERROR) CastError(VT_DATE);

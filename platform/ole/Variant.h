@@ -116,7 +116,8 @@ public:
   ~TVariant();
 
   TVariant(bool aValue) noexcept : FType(VT_BOOL), FInt(aValue ? -1 : 0) {}
-  // Integers take the OLE code of their size and signedness (int32_t -> VT_I4, uint8_t -> VT_UI1 ...).
+  // Integers take the OLE code of their size and signedness (int32_t -> VT_I4, uint8_t -> VT_UI1 ...);
+  // a plain char is refused, as it could mean a number or a text.
   template <class T>
     requires(std::is_integral_v<T> && !std::is_same_v<T, bool> && !std::is_same_v<T, char>)
   TVariant(T aValue) noexcept : FType(IntegerCode<T>()) {

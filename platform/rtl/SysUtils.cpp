@@ -279,3 +279,9 @@ std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> a
   }
   return out;
 }
+
+std::string_view TrimText(std::string_view aText) {
+  while (!aText.empty() && static_cast<unsigned char>(aText.front()) <= 32) aText.remove_prefix(1);
+  while (!aText.empty() && static_cast<unsigned char>(aText.back()) <= 32) aText.remove_suffix(1);
+  return aText;
+}

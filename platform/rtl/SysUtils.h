@@ -108,3 +108,6 @@ std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> a
 // the decimal exponent is aPrecision or more or below -4, then "d.dddE-5" style (no '+', no padding).
 // NaN and infinities are "NAN", "INF", "-INF".
 std::string FloatToStrGeneral(double aValue, int aPrecision = 15, char aDecimalSeparator = '.');
+
+// aText without the characters of code 32 or less at both ends (blanks, tabs, line breaks).
+std::string_view TrimText(std::string_view aText);

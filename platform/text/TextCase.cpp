@@ -85,3 +85,5 @@ bool SameTextAscii(std::string_view a, std::string_view b) {
   }
   return true;
 }
+
+bool IsLetter(char32_t aChar) { return u_isalpha(static_cast<UChar32>(aChar)) != 0; }

@@ -19,3 +19,6 @@ bool IsLetterOrDigit(char32_t aChar);
 
 // Compares ignoring the case of the ASCII letters only; for names of switches, verbs and variables.
 bool SameTextAscii(std::string_view a, std::string_view b);
+
+// True for a Unicode letter (Cyrillic included).
+bool IsLetter(char32_t aChar);

@@ -5,9 +5,11 @@
 #include <libxml/tree.h>
 
 #include <charconv>
+#include <climits>
 #include <cmath>
 
 #include "platform/rtl/Classes.h"
+#include "platform/text/CodePages.h"
 #include "platform/text/TextCase.h"
 #include "platform/xml/XmlLibrary.h"
 
@@ -126,6 +128,21 @@ void SelectInto(xmlNodePtr aNode, std::string_view aPath, std::vector<xmlNodePtr
 void ParserErrorCallback(void* aContext, xmlErrorPtr anError) {
   auto* context = static_cast<xmlParserCtxtPtr>(aContext);
   static_cast<TErrorCapture*>(context->_private)->Take(anError);
+}
+
+// libxml2 writes a character the encoding lacks as a character reference, which is no name: refuse
+// names that would be written so instead of producing a malformed document.
+void CheckNamesEncodable(xmlNodePtr aNode, int aCodePage) {
+  auto check = [aCodePage](const std::string& aName) {
+    if (ToUtf8(FromUtf8(aName, aCodePage), aCodePage) != aName)
+      throw EXmlError(Format("The XML name \"%s\" cannot be written in this encoding", {aName}));
+  };
+  for (xmlNodePtr node = aNode; node; node = node->next) {
+    if (node->type != XML_ELEMENT_NODE) continue;
+    check(QualifiedName(node->name, node->ns));
+    for (xmlAttrPtr attr = node->properties; attr; attr = attr->next) check(QualifiedName(attr->name, attr->ns));
+    CheckNamesEncodable(node->children, aCodePage);
+  }
 }
 
 xmlCharEncodingHandlerPtr EncodingHandler(const std::string& anEncoding) {
@@ -371,6 +388,7 @@ TXmlElement TXmlDocument::CreateDocumentElement(std::string_view aName) {
 
 void TXmlDocument::Parse(std::span<const uint8_t> aBytes, const char* anEncoding, const std::string& aSource) {
   xml_detail::EnsureLibrary();
+  if (aBytes.size() > static_cast<size_t>(INT_MAX)) throw EXmlError("The XML document is too large");
   std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!context) throw std::bad_alloc();
   TErrorCapture capture;
@@ -419,6 +437,9 @@ void TXmlDocument::LoadFromFile(const std::string& aFileName, std::string_view a
 std::vector<uint8_t> TXmlDocument::SaveToBytes(std::string_view anEncoding) const {
   std::string encoding(anEncoding);
   xmlCharEncCloseFunc(EncodingHandler(encoding));
+  int codePage = CodePageFromName(encoding);
+  if (codePage != 0 && codePage != CP_UTF8 && codePage != CP_UTF16LE && codePage != CP_UTF16BE)
+    CheckNamesEncodable(xmlDocGetRootElement(FCore->Doc), codePage);
   xmlChar* memory = nullptr;
   int size = 0;
   xmlDocDumpFormatMemoryEnc(FCore->Doc, &memory, &size, encoding.c_str(), 1);

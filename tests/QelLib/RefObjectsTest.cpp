@@ -452,3 +452,17 @@ TEST(RefStringList, ObjectsAreHeldAndDisposedAccordingToOwnership) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RefObjects, RefFreeOnTheBaseTypeDisposes) {
+  int destroyed = 0, released = 0;
+  TRefObject* ref = nullptr;
+  RefHold(ref, new TProbe(&destroyed, &released));
+  RefFree(ref);
+  EXPECT_EQ(ref, nullptr);
+  EXPECT_EQ(released, 1);
+  EXPECT_EQ(destroyed, 1);
+}
+
+} // namespace

@@ -114,6 +114,8 @@ TEST(GpkgGeometry, PartsBecomeIsoGeometries) {
       {"closing arc", {Part(true, {{-1, 0, 1}, {1, 0, 0}})},
        "COMPOUNDCURVE(LINESTRING(-1 0,1 0),CIRCULARSTRING(1 0,0 1,-1 0))"},
       {"tiny convexity is straight", {Part(false, {{0, 0, 0}, {1, 0, 1e-11}})}, "LINESTRING(0 0,1 0)"},
+      {"closed part repeating its first vertex", {Part(true, {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}})},
+       "LINESTRING(0 0,1 0,0 0)"},
       {"parts", {Part(false, {{0, 0, 0}}), Part(true, {}), Part(false, {{0, 0, 0}, {1, 1, 0}})},
        "GEOMETRYCOLLECTION(POINT(0 0),LINESTRING(0 0,1 1))"},
   };
@@ -134,7 +136,7 @@ TEST(GpkgGeometry, BoundsIncludeArcs) {
   EXPECT_NEAR(b.Y2, 1, 1e-12);
   EXPECT_NEAR(b.X2, 1, 1e-12);
   EXPECT_NEAR(b.Y1, -1, 1e-12);
-  EXPECT_TRUE(PartsBounds({}).IsEmpty());
+  EXPECT_TRUE(PartsBounds(THostParts{}).IsEmpty());
   EXPECT_TRUE(PartsBounds({Part(true, {})}).IsEmpty());
 }
 

@@ -47,6 +47,11 @@ TEST(XmlDocumentTest, SavesWindows1251UnlessAnotherEncodingIsGiven) {
   EXPECT_NE(utf8.find(kCyrillic), std::string::npos);
   EXPECT_EQ(doc.XML(), utf8);
   EXPECT_EQ(ErrorOf([&] { doc.SaveToBytes("no-such-encoding"); }), "Unknown encoding \"no-such-encoding\"");
+
+  // A name the encoding cannot hold is refused rather than written as a malformed document.
+  root.AppendElement("\xE6\x97\xA5");
+  EXPECT_THROW(doc.SaveToBytes(), EXmlError);
+  EXPECT_NE(Text(doc.SaveToBytes("UTF-8")).find("<\xE6\x97\xA5/>"), std::string::npos);
 }
 
 TEST(XmlDocumentTest, LoadsTextBytesAndForcedEncodings) {

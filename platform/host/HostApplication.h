@@ -1,0 +1,105 @@
+#pragma once
+// The stand-in host application: the open database and project, the main window with its map view,
+// the preference store and the selection.
+
+#include <map>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "platform/host/HostDb.h"
+
+// The map view of the main window; it remembers the rectangles it was asked to show.
+class THostMapWindowView : public TRefObject, public IKorvanMapWindowView {
+public:
+  void ShowRect(double anX1, double anY1, double anX2, double anY2) override {
+    FShownRects.push_back({anX1, anY1, anX2, anY2});
+  }
+  struct TRect {
+    double X1, Y1, X2, Y2;
+  };
+  const std::vector<TRect>& ShownRects() const { return FShownRects; }
+
+private:
+  std::vector<TRect> FShownRects;
+};
+
+class THostMainWindow : public TRefObject, public IKorvanMainWindow, public IKorvanMapWindow {
+public:
+  intptr_t Handle() override { return FHandle; }
+  TRef<IKorvanMapWindow> MapWindow() override { return TRef<IKorvanMapWindow>(this); }
+  TRef<IKorvanMapWindowView> View() override { return FView; }
+
+  void SetHandle(intptr_t aHandle) { FHandle = aHandle; }
+  THostMapWindowView& HostView() { return *FView; }
+
+private:
+  intptr_t FHandle = 0;
+  TRef<THostMapWindowView> FView = MakeRef<THostMapWindowView>();
+};
+
+// Preferences kept in the open database, or in memory while none is open.
+class THostPreferences : public TRefObject, public IKorvanPreferences {
+public:
+  explicit THostPreferences(TRef<THostDb> aDb) : FDb(std::move(aDb)) {}
+
+  TVariant ReadPreference(int32_t aSection, int32_t aScope, const std::string& aKey,
+                          const TVariant& aDefault) override;
+  void WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey, const TVariant& aValue) override;
+
+private:
+  TRef<THostDb> FDb;
+  std::map<std::tuple<int32_t, int32_t, std::string>, std::string> FMemory;
+};
+
+class THostSelection : public TRefObject, public IKorvanSelection {
+public:
+  int32_t Count() override { return static_cast<int32_t>(FItems.size()); }
+  std::string Item(int32_t anIndex) override;
+  void Add(const std::string& anObjectId, int32_t aShapeIndex) override;
+  void SelectOne(const std::string& anObjectId, int32_t aShapeIndex) override;
+  void Clear() override { FItems.clear(); }
+  void BeginUpdate() override { ++FUpdating; }
+  void EndUpdate() override;
+
+  // The shape index of an entry.
+  int32_t ShapeIndex(int32_t anIndex) const { return FItems.at(static_cast<size_t>(anIndex)).second; }
+  bool Updating() const { return FUpdating > 0; }
+
+private:
+  std::vector<std::pair<std::string, int32_t>> FItems;
+  int FUpdating = 0;
+};
+
+class THostApplication : public TRefObject, public IKorvanApplication {
+public:
+  // An application with aDb open (nil: none) and the project of aProjectId active (empty: none).
+  THostApplication(TRef<THostDb> aDb, const std::string& aProjectId);
+
+  TRef<IKorvanDb> ActiveDb() override;
+  TRef<IKorvanProjectView> ActiveProjectView() override;
+  std::string Version() override { return FVersion; }
+  std::string HostFolder() override { return FHostFolder; }
+  TRef<IKorvanMainWindow> MainWindow() override { return FMainWindow; }
+  TRef<IKorvanPreferences> Preferences() override { return FPreferences; }
+  TRef<IKorvanSelection> Selection() override { return FSelection; }
+
+  // Closes the database and the project (nil and empty) or opens others.
+  void SetActiveDb(TRef<THostDb> aDb);
+  void SetActiveProject(const std::string& aProjectId);
+  void SetVersion(const std::string& aVersion) { FVersion = aVersion; }
+  // The folder is kept with a trailing '/'.
+  void SetHostFolder(const std::string& aFolder);
+  THostDb* HostDb() const { return FDb.Get(); }
+  THostMainWindow& HostMainWindow() { return *FMainWindow; }
+  THostSelection& HostSelection() { return *FSelection; }
+
+private:
+  TRef<THostDb> FDb;
+  THostKey FProject = 0;
+  std::string FVersion = "5.0.0.0";
+  std::string FHostFolder = "./";
+  TRef<THostMainWindow> FMainWindow = MakeRef<THostMainWindow>();
+  TRef<THostPreferences> FPreferences;
+  TRef<THostSelection> FSelection = MakeRef<THostSelection>();
+};

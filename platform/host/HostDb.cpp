@@ -1,0 +1,519 @@
+#include "platform/host/HostDb.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/host/HostDbTables.h"
+#include "platform/host/HostMapObjects.h"
+#include "platform/host/HostMetadata.h"
+#include "platform/host/SqlFragments.h"
+#include "platform/ole/Guid.h"
+#include "platform/text/TextCase.h"
+
+namespace {
+
+// Ids are reserved in blocks, so that adding objects does not write the counter each time.
+constexpr uint32_t IdBlock = 1024;
+
+const char* const FormatKey = "format";
+const char* const FormatValue = "korvan-host 1";
+
+const char* const SchemaSql = R"SQL(
+CREATE TABLE gpkg_spatial_ref_sys (
+  srs_name TEXT NOT NULL, srs_id INTEGER NOT NULL PRIMARY KEY, organization TEXT NOT NULL,
+  organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, description TEXT);
+INSERT INTO gpkg_spatial_ref_sys VALUES
+  ('Undefined cartesian SRS', -1, 'NONE', -1, 'undefined', 'undefined cartesian coordinate reference system'),
+  ('Undefined geographic SRS', 0, 'NONE', 0, 'undefined', 'undefined geographic coordinate reference system'),
+  ('WGS 84 geodetic', 4326, 'EPSG', 4326, 'GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]]', 'longitude/latitude coordinates in decimal degrees on the WGS 84 spheroid');
+CREATE TABLE gpkg_contents (
+  table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL, identifier TEXT UNIQUE,
+  description TEXT DEFAULT '', last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
+  min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER,
+  CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id));
+CREATE TABLE gpkg_geometry_columns (
+  table_name TEXT NOT NULL, column_name TEXT NOT NULL, geometry_type_name TEXT NOT NULL, srs_id INTEGER NOT NULL,
+  z TINYINT NOT NULL, m TINYINT NOT NULL,
+  CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name), CONSTRAINT uk_gc_table_name UNIQUE (table_name),
+  CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name),
+  CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id));
+CREATE TABLE gpkg_extensions (
+  table_name TEXT, column_name TEXT, extension_name TEXT NOT NULL, definition TEXT NOT NULL, scope TEXT NOT NULL,
+  CONSTRAINT ge_tce UNIQUE (table_name, column_name, extension_name));
+CREATE TABLE korvan_info (key TEXT PRIMARY KEY, value TEXT NOT NULL);
+CREATE TABLE korvan_id_spaces (space INTEGER PRIMARY KEY, guid TEXT NOT NULL UNIQUE);
+CREATE TABLE korvan_counters (space INTEGER PRIMARY KEY, next INTEGER NOT NULL);
+CREATE TABLE korvan_areas (id INTEGER PRIMARY KEY, name TEXT NOT NULL);
+CREATE TABLE korvan_projects (id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, name TEXT NOT NULL);
+CREATE TABLE korvan_project_maps (
+  project_id INTEGER NOT NULL, position INTEGER NOT NULL, map_id INTEGER NOT NULL, PRIMARY KEY (project_id, position));
+CREATE TABLE korvan_maps (
+  id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, kind INTEGER NOT NULL, name TEXT NOT NULL,
+  rights INTEGER NOT NULL DEFAULT -1);
+CREATE TABLE korvan_layers (id INTEGER PRIMARY KEY, map_id INTEGER NOT NULL, name TEXT NOT NULL, feature_table TEXT NOT NULL);
+CREATE TABLE korvan_styles (
+  id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL, name TEXT NOT NULL, flags INTEGER NOT NULL,
+  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL);
+CREATE TABLE korvan_sem_tables (
+  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL, name TEXT NOT NULL, db_table TEXT NOT NULL, link_type INTEGER NOT NULL);
+CREATE TABLE korvan_sem_fields (
+  table_id INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, caption TEXT NOT NULL,
+  ref_book_id TEXT NOT NULL, ref_key_field TEXT NOT NULL, ref_name_field TEXT NOT NULL, PRIMARY KEY (table_id, position));
+CREATE TABLE korvan_ref_books (id INTEGER PRIMARY KEY, name TEXT NOT NULL, db_table TEXT NOT NULL);
+CREATE TABLE korvan_db_tables (name TEXT PRIMARY KEY, link_type INTEGER);
+CREATE TABLE korvan_db_fields (
+  table_name TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, type_code INTEGER NOT NULL,
+  size INTEGER NOT NULL, attributes INTEGER NOT NULL, precision INTEGER NOT NULL, is_key INTEGER NOT NULL,
+  PRIMARY KEY (table_name, position));
+CREATE TABLE korvan_db_indexes (
+  table_name TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, field_names TEXT NOT NULL,
+  options INTEGER NOT NULL, PRIMARY KEY (table_name, position));
+CREATE TABLE korvan_objects (id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL);
+CREATE TABLE korvan_addon_data (key TEXT PRIMARY KEY, data BLOB NOT NULL);
+CREATE TABLE korvan_preferences (
+  section INTEGER NOT NULL, scope INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
+  PRIMARY KEY (section, scope, key));
+)SQL";
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// The GUID text in its one stored form (braced, upper case); raises on anything else.
+std::string NormalizedGuid(const std::string& aText) {
+  TGUID guid;
+  if (!TryStringToGUID(aText, guid)) throw EKorvanHostError(Format("\"%s\" is not a GUID", {aText}));
+  return GUIDToString(guid);
+}
+
+bool FileExists(const std::string& aFileName) {
+  struct stat info;
+  return stat(aFileName.c_str(), &info) == 0;
+}
+
+} // namespace
+
+bool TryParseLocalId(std::string_view aText, THostKey& aKey) {
+  if (aText.size() != 12) return false;
+  THostKey key = 0;
+  for (char c : aText) {
+    int d = HexDigit(c);
+    if (d < 0) return false;
+    key = key << 4 | static_cast<THostKey>(d);
+  }
+  aKey = key;
+  return true;
+}
+
+std::string LocalIdText(THostKey aKey) {
+  static const char Digits[] = "0123456789ABCDEF";
+  std::string text(12, '0');
+  for (int i = 11; i >= 0; --i) {
+    text[static_cast<size_t>(i)] = Digits[aKey & 0xF];
+    aKey >>= 4;
+  }
+  return text;
+}
+
+void CheckIndex(int32_t anIndex, int32_t aCount) {
+  if (anIndex < 0 || anIndex >= aCount)
+    throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
+}
+
+// ---- creation ----
+
+TRef<THostDb> THostDb::Create(const std::string& aFileName) {
+  if (FileExists(aFileName)) throw EKorvanHostError(Format("The file \"%s\" exists already", {aFileName}));
+  return MakeRef<THostDb>(aFileName, true);
+}
+
+TRef<THostDb> THostDb::Open(const std::string& aFileName) {
+  if (!FileExists(aFileName)) throw EKorvanHostError(Format("The database \"%s\" does not exist", {aFileName}));
+  return MakeRef<THostDb>(aFileName, false);
+}
+
+THostDb::THostDb(const std::string& aFileName, bool aCreate) : FSql(aFileName, aCreate) {
+  // The GeoPackage marks go into the file header before the write-ahead log takes over, so that readers
+  // that look at the header bytes see them while the host keeps the file open.
+  if (aCreate) FSql.Exec("PRAGMA application_id = 1196444487; PRAGMA user_version = 10300");
+  FSql.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+  if (aCreate) CreateSchema();
+  else CheckSchema();
+  LoadState();
+}
+
+THostDb::~THostDb() {
+  FSemTables.clear();
+  FDbTables.clear();
+}
+
+void THostDb::CreateSchema() {
+  TSqliteTransaction transaction(FSql);
+  FSql.Exec(SchemaSql);
+  TGUID guid;
+  if (!CreateGUID(guid)) throw EKorvanHostError("No GUID can be made for the database's id space");
+  TSqliteStatement& space = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
+  space.BindText(1, GUIDToString(guid));
+  space.Execute();
+  FSql.Exec("INSERT INTO korvan_counters (space, next) VALUES (1, 1)");
+  TSqliteStatement& info = FSql.Cached("INSERT INTO korvan_info (key, value) VALUES (?, ?), ('own_space', '1')");
+  info.BindText(1, FormatKey);
+  info.BindText(2, FormatValue);
+  info.Execute();
+  transaction.Commit();
+}
+
+void THostDb::CheckSchema() {
+  bool known = false;
+  try {
+    TSqliteStatement& st = FSql.Cached("SELECT value FROM korvan_info WHERE key = ?");
+    TStatementReset reset(st);
+    st.BindText(1, FormatKey);
+    known = st.Step() && st.ColumnText(0) == FormatValue;
+  } catch (const EKorvanHostError&) {
+    known = false;
+  }
+  if (!known) throw EKorvanHostError(Format("\"%s\" is not a database of this host", {FSql.FileName()}));
+}
+
+void THostDb::LoadState() {
+  FOwnSpace = static_cast<uint32_t>(FSql.QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
+}
+
+// ---- ids ----
+
+THostKey THostDb::NewKey() {
+  if (FNextKey >= FKeyLimit) {
+    TSqliteTransaction transaction(FSql);
+    TSqliteStatement& read = FSql.Cached("SELECT next FROM korvan_counters WHERE space = ?");
+    int64_t stored;
+    {
+      TStatementReset reset(read);
+      read.BindInt64(1, FOwnSpace);
+      stored = read.Step() ? read.ColumnInt64(0) : 1;
+    }
+    int64_t start = std::max<int64_t>(stored, static_cast<int64_t>(FNextKey & 0xFFFFFFFFu));
+    int64_t limit = start + IdBlock;
+    if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("The database has no free object ids left");
+    TSqliteStatement& write = FSql.Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
+    write.BindInt64(1, FOwnSpace);
+    write.BindInt64(2, limit);
+    write.Execute();
+    transaction.Commit();
+    FNextKey = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(start);
+    FKeyLimit = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(limit);
+  }
+  return FNextKey++;
+}
+
+uint32_t THostDb::FindIdSpace(const std::string& aGuid) {
+  TGUID guid;
+  if (!TryStringToGUID(aGuid, guid)) return 0;
+  TSqliteStatement& st = FSql.Cached("SELECT space FROM korvan_id_spaces WHERE guid = ?");
+  TStatementReset reset(st);
+  st.BindText(1, GUIDToString(guid));
+  return st.Step() ? static_cast<uint32_t>(st.ColumnInt64(0)) : 0;
+}
+
+bool THostDb::IdSpaceExists(uint32_t aSpace) {
+  TSqliteStatement& st = FSql.Cached("SELECT 1 FROM korvan_id_spaces WHERE space = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, aSpace);
+  return st.Step();
+}
+
+void THostDb::CheckIdFree(THostKey aKey) {
+  static const char* const Tables[] = {"korvan_areas",      "korvan_projects",  "korvan_maps",
+                                       "korvan_layers",     "korvan_styles",    "korvan_sem_tables",
+                                       "korvan_ref_books",  "korvan_objects"};
+  for (const char* table : Tables) {
+    TSqliteStatement& st = FSql.Cached(std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(aKey));
+    if (st.Step()) throw EKorvanHostError(Format("An object with the id %s exists already", {LocalIdText(aKey)}));
+  }
+}
+
+THostKey THostDb::FindRow(const char* aTable, const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || key == 0) return 0;
+  TSqliteStatement& st = FSql.Cached(std::string("SELECT 1 FROM ") + aTable + " WHERE id = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(key));
+  return st.Step() ? key : 0;
+}
+
+TVariant THostDb::IdSpaces() {
+  std::vector<TVariant> spaces;
+  TSqliteStatement& st = FSql.Cached("SELECT space, guid FROM korvan_id_spaces ORDER BY space");
+  TStatementReset reset(st);
+  while (st.Step())
+    spaces.push_back(TVariant::ArrayOf(
+        {TVariant(static_cast<int32_t>(st.ColumnInt64(0))), TVariant(st.ColumnText(1), VT_BSTR)}));
+  return TVariant::ArrayOf(spaces);
+}
+
+int32_t THostDb::RegisterIdSpace(const std::string& aGuid) {
+  std::string guid = NormalizedGuid(aGuid);
+  if (uint32_t known = FindIdSpace(guid)) return static_cast<int32_t>(known);
+  int64_t space = FSql.QueryInt64("SELECT MAX(space) FROM korvan_id_spaces", 0) + 1;
+  if (space > 0xFFFF) throw EKorvanHostError("The database has no free id space left");
+  TSqliteStatement& st = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (?, ?)");
+  st.BindInt64(1, space);
+  st.BindText(2, guid);
+  st.Execute();
+  return static_cast<int32_t>(space);
+}
+
+void THostDb::LocalToGlobalId(const std::string& aLocalId, TVariant& aSpaceGuid, TVariant& aNumber) {
+  THostKey key;
+  if (!TryParseLocalId(aLocalId, key)) throw EKorvanHostError(Format("\"%s\" is not an object id", {aLocalId}));
+  TSqliteStatement& st = FSql.Cached("SELECT guid FROM korvan_id_spaces WHERE space = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(key >> 32));
+  if (!st.Step())
+    throw EKorvanHostError(Format("The id space %d of \"%s\" is not registered", {static_cast<int>(key >> 32), aLocalId}));
+  aSpaceGuid = TVariant(st.ColumnText(0), VT_BSTR);
+  aNumber = TVariant(static_cast<int32_t>(static_cast<uint32_t>(key & 0xFFFFFFFFu)));
+}
+
+std::string THostDb::GlobalToLocalId(const TVariant& aSpaceGuid, const TVariant& aNumber) {
+  std::string guid;
+  int64_t number;
+  try {
+    guid = aSpaceGuid.AsString();
+    number = aNumber.AsInt64();
+  } catch (const EVariantError& e) {
+    throw EKorvanHostError(Format("Invalid global id: %s", {e.Message()}));
+  }
+  uint32_t space = FindIdSpace(guid);
+  if (space == 0) throw EKorvanHostError(Format("The id space %s is not registered", {guid}));
+  if (number < std::numeric_limits<int32_t>::min() || number > 0xFFFFFFFFLL)
+    throw EKorvanHostError(Format("The number %d of a global id is out of range", {static_cast<long long>(number)}));
+  return LocalIdText(static_cast<THostKey>(space) << 32 | static_cast<uint32_t>(number));
+}
+
+// ---- metadata entry points ----
+
+TRef<IKorvanAreas> THostDb::Areas() { return MakeHostAreas(TRef<THostDb>(this)); }
+
+bool THostDb::MapExists(const std::string& anId) { return FindRow("korvan_maps", anId) != 0; }
+
+TRef<IKorvanMap> THostDb::GetMap(const std::string& anId) {
+  THostKey key = FindRow("korvan_maps", anId);
+  if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {anId}));
+  return LoadHostMap(TRef<THostDb>(this), key);
+}
+
+bool THostDb::LayerExists(const std::string& anId) { return FindRow("korvan_layers", anId) != 0; }
+
+TRef<IKorvanLayer> THostDb::GetLayer(const std::string& anId) {
+  THostKey key = FindRow("korvan_layers", anId);
+  if (!key) throw EKorvanHostError(Format("The layer \"%s\" does not exist", {anId}));
+  return LoadHostLayer(TRef<THostDb>(this), key);
+}
+
+bool THostDb::StyleExists(const std::string& anId) { return FindRow("korvan_styles", anId) != 0; }
+
+TRef<IKorvanStyle> THostDb::GetStyle(const std::string& anId) {
+  THostKey key = FindRow("korvan_styles", anId);
+  if (!key) throw EKorvanHostError(Format("The style \"%s\" does not exist", {anId}));
+  return LoadHostStyle(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanRefBooks> THostDb::RefBooks() { return MakeHostRefBooks(TRef<THostDb>(this)); }
+
+bool THostDb::RefBookExists(const std::string& anId) { return FindRow("korvan_ref_books", anId) != 0; }
+
+TRef<IKorvanRefBook> THostDb::GetRefBook(const std::string& anId) {
+  THostKey key = FindRow("korvan_ref_books", anId);
+  if (!key) throw EKorvanHostError(Format("The reference book \"%s\" does not exist", {anId}));
+  return LoadHostRefBook(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanDbTables> THostDb::DbTables() { return MakeRef<THostDbTables>(TRef<THostDb>(this)); }
+
+TRef<IKorvanMapObjects> THostDb::MapObjects() { return MakeRef<THostMapObjects>(TRef<THostDb>(this)); }
+
+void THostDb::Flush() {
+  FSql.ClearCache();
+  FSql.Exec("PRAGMA wal_checkpoint(PASSIVE)");
+}
+
+void THostDb::SetMapRights(const std::string& aMapId, int32_t aRights) {
+  THostKey key = FindRow("korvan_maps", aMapId);
+  if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {aMapId}));
+  TSqliteStatement& st = FSql.Cached("UPDATE korvan_maps SET rights = ? WHERE id = ?");
+  st.BindInt64(1, aRights);
+  st.BindInt64(2, static_cast<int64_t>(key));
+  st.Execute();
+}
+
+// ---- add-on data and preferences ----
+
+bool THostDb::ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData) {
+  TSqliteStatement& st = FSql.Cached("SELECT data FROM korvan_addon_data WHERE key = ?");
+  TStatementReset reset(st);
+  st.BindText(1, aKey);
+  if (!st.Step()) return false;
+  std::string_view blob = st.ColumnBlob(0);
+  aData.assign(blob.begin(), blob.end());
+  return true;
+}
+
+void THostDb::WriteAddonData(const std::string& aKey, const std::vector<uint8_t>& aData) {
+  if (aKey.empty()) throw EKorvanHostError("An add-on data block needs a key");
+  TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_addon_data (key, data) VALUES (?, ?)");
+  st.BindText(1, aKey);
+  st.BindBlob(2, aData.data(), aData.size());
+  st.Execute();
+}
+
+bool THostDb::ReadPreference(int32_t aSection, int32_t aScope, const std::string& aKey, std::string& aValue) {
+  TSqliteStatement& st =
+      FSql.Cached("SELECT value FROM korvan_preferences WHERE section = ? AND scope = ? AND key = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, aSection);
+  st.BindInt64(2, aScope);
+  st.BindText(3, aKey);
+  if (!st.Step()) return false;
+  aValue = st.ColumnText(0);
+  return true;
+}
+
+void THostDb::WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey, const std::string& aValue) {
+  TSqliteStatement& st = FSql.Cached(
+      "INSERT OR REPLACE INTO korvan_preferences (section, scope, key, value) VALUES (?, ?, ?, ?)");
+  st.BindInt64(1, aSection);
+  st.BindInt64(2, aScope);
+  st.BindText(3, aKey);
+  st.BindText(4, aValue);
+  st.Execute();
+}
+
+// ---- caches ----
+
+void THostDb::MetadataChanged() {
+  ++FGeneration;
+  FLayers.clear();
+  FLayersLoaded = false;
+  FStyleLayers.clear();
+  FStylesLoaded = false;
+  FSemTables.clear();
+}
+
+const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
+  if (!FLayersLoaded) {
+    TSqliteStatement& st = FSql.Cached("SELECT id, map_id, feature_table FROM korvan_layers");
+    TStatementReset reset(st);
+    while (st.Step()) {
+      THostLayerInfo info;
+      info.Key = static_cast<THostKey>(st.ColumnInt64(0));
+      info.MapKey = static_cast<THostKey>(st.ColumnInt64(1));
+      info.FeatureTable = st.ColumnText(2);
+      FLayers[info.Key] = std::move(info);
+    }
+    FLayersLoaded = true;
+  }
+  auto it = FLayers.find(aLayer);
+  return it == FLayers.end() ? nullptr : &it->second;
+}
+
+THostKey THostDb::StyleLayer(THostKey aStyle) {
+  if (!FStylesLoaded) {
+    TSqliteStatement& st = FSql.Cached("SELECT id, layer_id FROM korvan_styles");
+    TStatementReset reset(st);
+    while (st.Step()) FStyleLayers[static_cast<THostKey>(st.ColumnInt64(0))] = static_cast<THostKey>(st.ColumnInt64(1));
+    FStylesLoaded = true;
+  }
+  auto it = FStyleLayers.find(aStyle);
+  return it == FStyleLayers.end() ? 0 : it->second;
+}
+
+const std::vector<TRef<TSemTableInfo>>& THostDb::LayerSemTables(THostKey aLayer) {
+  auto it = FSemTables.find(aLayer);
+  if (it != FSemTables.end()) return it->second;
+  std::vector<TRef<TSemTableInfo>> tables;
+  struct TRow {
+    THostKey Key;
+    std::string Name, DbTable;
+    int32_t LinkType;
+  };
+  std::vector<TRow> rows;
+  {
+    TSqliteStatement& st =
+        FSql.Cached("SELECT id, name, db_table, link_type FROM korvan_sem_tables WHERE owner_id = ? ORDER BY id");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(aLayer));
+    while (st.Step())
+      rows.push_back({static_cast<THostKey>(st.ColumnInt64(0)), std::string(st.ColumnText(1)),
+                      std::string(st.ColumnText(2)), static_cast<int32_t>(st.ColumnInt64(3))});
+  }
+  for (auto& row : rows) {
+    auto info = MakeRef<TSemTableInfo>();
+    info->Key = row.Key;
+    info->Name = row.Name;
+    info->DbTableName = row.DbTable;
+    info->LinkType = row.LinkType;
+    if (!row.DbTable.empty()) {
+      TRef<TDbTableState> state = DbTableState(row.DbTable, row.LinkType);
+      info->Exists = state->Exists();
+      info->DbTableName = state->Name();
+      if (state->LinkType() >= 0) info->LinkType = state->LinkType();
+      for (auto& field : state->Fields()) {
+        if (!field->IsApplied() || field->IsKey()) continue;
+        info->FieldIndex.emplace(field->AppliedName(), static_cast<int>(info->Fields.size()));
+        info->Fields.push_back({field->AppliedName(), field->AppliedTypeCode()});
+      }
+    }
+    tables.push_back(info);
+  }
+  return FSemTables.emplace(aLayer, std::move(tables)).first->second;
+}
+
+TRef<TDbTableState> THostDb::DbTableState(const std::string& aName, int32_t aLinkType) {
+  CheckTableName(aName);
+  std::string key = LowerCase(aName);
+  auto it = FDbTables.find(key);
+  if (it != FDbTables.end()) return it->second;
+  auto state = MakeRef<TDbTableState>(*this, aName, aLinkType);
+  FDbTables.emplace(LowerCase(state->Name()), state);
+  return state;
+}
+
+bool THostDb::TableNameTaken(const std::string& aName) {
+  auto it = FDbTables.find(LowerCase(aName));
+  if (it != FDbTables.end() && it->second->Exists()) return true;
+  TSqliteStatement& st = FSql.Cached("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
+  TStatementReset reset(st);
+  while (st.Step())
+    if (SameText(st.ColumnText(0), aName)) return true;
+  return false;
+}
+
+void THostDb::EnsureLookupIndex(const std::string& aTable, const std::string& aColumn) {
+  std::string key = LowerCase(aTable) + "\n" + LowerCase(aColumn);
+  if (FLookupIndexes.count(key)) return;
+  TRef<TDbTableState> state = DbTableState(aTable, -1);
+  bool covered = (state->LinkType() >= 0 && SameText(aColumn, "ID")) ||
+                 (state->LinkType() == 1 && SameText(aColumn, "SIMID"));
+  for (auto& index : state->Indexes()) {
+    std::vector<std::string> fields = index->FieldList();
+    if (index->IsApplied() && !fields.empty() && SameText(fields.front(), aColumn)) covered = true;
+  }
+  if (!covered)
+    FSql.Exec("CREATE INDEX IF NOT EXISTS \"korvan_auto_" + state->Name() + "_" + aColumn + "\" ON " +
+              QuoteSqlName(state->Name()) + " (" + QuoteSqlName(aColumn) + ")");
+  FLookupIndexes.insert(key);
+}
+
+void THostDb::ForgetLookupIndexes(const std::string& aTable) {
+  std::string prefix = LowerCase(aTable) + "\n";
+  for (auto it = FLookupIndexes.lower_bound(prefix); it != FLookupIndexes.end() && it->compare(0, prefix.size(), prefix) == 0;)
+    it = FLookupIndexes.erase(it);
+}

@@ -1,0 +1,134 @@
+#pragma once
+// The stand-in host database: one SQLite file that is a valid GeoPackage. It keeps the metadata (id
+// spaces, areas, projects, maps, layers, styles with painters, semantic tables, reference books, add-on
+// data blocks, preferences), the database tables behind semantic tables and reference books, and the
+// map objects with one GeoPackage feature table per layer.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/SqliteDb.h"
+#include "platform/korvan/Korvan_TLB.h"
+
+// The binary form of an object id: the id space in the high 32 bits, the number in the low 32; 0 is no
+// object.
+using THostKey = uint64_t;
+
+// Exactly 12 hexadecimal digits of either case; False otherwise.
+bool TryParseLocalId(std::string_view aText, THostKey& aKey);
+// 12 upper-case hexadecimal digits: 4 of the id space, 8 of the number.
+std::string LocalIdText(THostKey aKey);
+
+// Raises "Index %d is out of bounds (0..%d)" unless 0 <= anIndex < aCount.
+void CheckIndex(int32_t anIndex, int32_t aCount);
+
+class TDbTableState;
+struct TSemTableInfo;
+
+// What the map objects of a layer need to know of it.
+struct THostLayerInfo {
+  THostKey Key = 0;
+  THostKey MapKey = 0;
+  std::string FeatureTable;
+};
+
+class THostDb : public TRefObject, public IKorvanDb, public IKorvanAddonDataStore {
+public:
+  // A new database file with the GeoPackage tables, the host's own tables and one id space of its own;
+  // raises when the file exists already.
+  static TRef<THostDb> Create(const std::string& aFileName);
+  // An existing database file made by Create.
+  static TRef<THostDb> Open(const std::string& aFileName);
+
+  explicit THostDb(const std::string& aFileName, bool aCreate);
+  ~THostDb() override;
+
+  // IKorvanDb
+  TVariant IdSpaces() override;
+  int32_t RegisterIdSpace(const std::string& aGuid) override;
+  void LocalToGlobalId(const std::string& aLocalId, TVariant& aSpaceGuid, TVariant& aNumber) override;
+  std::string GlobalToLocalId(const TVariant& aSpaceGuid, const TVariant& aNumber) override;
+  TRef<IKorvanAreas> Areas() override;
+  bool MapExists(const std::string& anId) override;
+  TRef<IKorvanMap> GetMap(const std::string& anId) override;
+  bool LayerExists(const std::string& anId) override;
+  TRef<IKorvanLayer> GetLayer(const std::string& anId) override;
+  bool StyleExists(const std::string& anId) override;
+  TRef<IKorvanStyle> GetStyle(const std::string& anId) override;
+  TRef<IKorvanRefBooks> RefBooks() override;
+  bool RefBookExists(const std::string& anId) override;
+  TRef<IKorvanRefBook> GetRefBook(const std::string& anId) override;
+  TRef<IKorvanDbTables> DbTables() override;
+  TRef<IKorvanMapObjects> MapObjects() override;
+  void Flush() override;
+
+  // IKorvanAddonDataStore
+  bool ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData) override;
+  void WriteAddonData(const std::string& aKey, const std::vector<uint8_t>& aData) override;
+
+  // Preferences kept in the database.
+  bool ReadPreference(int32_t aSection, int32_t aScope, const std::string& aKey, std::string& aValue);
+  void WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey, const std::string& aValue);
+
+  // ---- services of the store's own classes ----
+  TSqliteDb& Sql() { return FSql; }
+  const std::string& FileName() const { return FSql.FileName(); }
+  // A new id in the database's own id space.
+  THostKey NewKey();
+  // The id space number of a GUID text, 0 when it is not registered.
+  uint32_t FindIdSpace(const std::string& aGuid);
+  bool IdSpaceExists(uint32_t aSpace);
+  // Raises "Object %s already exists" unless no metadata object or map object uses the id.
+  void CheckIdFree(THostKey aKey);
+  // A key of a metadata row of aTable ("korvan_maps", ...) that exists; 0 when the text is not an id or
+  // no such row exists.
+  THostKey FindRow(const char* aTable, const std::string& anId);
+
+  // Caches of what the map objects need; dropped whenever metadata or a table structure changes.
+  void MetadataChanged();
+  uint64_t Generation() const { return FGeneration; }
+  const THostLayerInfo* FindLayer(THostKey aLayer);
+  // The layer of a style; 0 when the style does not exist.
+  THostKey StyleLayer(THostKey aStyle);
+  const std::vector<TRef<TSemTableInfo>>& LayerSemTables(THostKey aLayer);
+
+  // The one structure object of a database table name (shared by every IKorvanSemDbTable of that
+  // name). aLinkType is the semantic link type (0 or 1) or -1 for a plain table; it only matters while
+  // the table does not exist yet.
+  TRef<TDbTableState> DbTableState(const std::string& aName, int32_t aLinkType);
+  // A physical table of that name exists, or a table of that name is known to the store.
+  bool TableNameTaken(const std::string& aName);
+  // Keeps an index on a column that lookups compare for equality.
+  void EnsureLookupIndex(const std::string& aTable, const std::string& aColumn);
+  void ForgetLookupIndexes(const std::string& aTable);
+
+  // Test support: the rights the logged-on user has on a map (a bit mask; all by default).
+  void SetMapRights(const std::string& aMapId, int32_t aRights);
+
+  // The spatial reference of feature tables: undefined cartesian.
+  static constexpr int32_t FeatureSrsId = -1;
+
+private:
+  void CreateSchema();
+  void CheckSchema();
+  void LoadState();
+
+  TSqliteDb FSql;
+  uint32_t FOwnSpace = 0;
+  THostKey FNextKey = 0;
+  THostKey FKeyLimit = 0;
+  uint64_t FGeneration = 1;
+  std::unordered_map<THostKey, THostLayerInfo> FLayers;
+  bool FLayersLoaded = false;
+  std::unordered_map<THostKey, THostKey> FStyleLayers;
+  bool FStylesLoaded = false;
+  std::unordered_map<THostKey, std::vector<TRef<TSemTableInfo>>> FSemTables;
+  std::map<std::string, TRef<TDbTableState>> FDbTables; // by lower-case name
+  std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
+};

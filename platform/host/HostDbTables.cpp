@@ -1,0 +1,629 @@
+#include "platform/host/HostDbTables.h"
+
+#include "platform/host/SqlFragments.h"
+#include "platform/host/SqliteDb.h"
+#include "platform/ole/Guid.h"
+#include "platform/text/TextCase.h"
+
+namespace {
+
+bool SameField(const std::string& a, const std::string& b) { return a == b || SameText(a, b); }
+
+void BindAll(TSqliteStatement& aStatement, const std::vector<TVariant>& aValues) {
+  for (size_t i = 0; i < aValues.size(); ++i) aStatement.BindVariant(static_cast<int>(i) + 1, aValues[i]);
+}
+
+void CheckParamCount(size_t aGiven, size_t aWanted) {
+  if (aGiven != aWanted)
+    throw EKorvanHostError(Format("The statement has %d placeholders but %d values were given",
+                                  {static_cast<int>(aWanted), static_cast<int>(aGiven)}));
+}
+
+std::string WhereClause(const TSqlCondition& aCondition) {
+  return aCondition.Sql.empty() ? std::string() : " WHERE " + aCondition.Sql;
+}
+
+// The rows of a select, read at once so that no statement stays open between calls.
+class THostDataSet : public TRefObject, public IKorvanSemDbDataSet {
+public:
+  THostDataSet(std::vector<std::string> aNames, std::vector<std::vector<TVariant>> aRows)
+      : FNames(std::move(aNames)), FRows(std::move(aRows)) {}
+
+  bool Eof() override { return FRow >= FRows.size(); }
+  void Next() override {
+    if (!Eof()) ++FRow;
+  }
+  int32_t FieldCount() override { return static_cast<int32_t>(FNames.size()); }
+  std::string FieldName(int32_t anIndex) override {
+    CheckIndex(anIndex, FieldCount());
+    return FNames[static_cast<size_t>(anIndex)];
+  }
+  TVariant Fields(const std::string& aName) override {
+    for (size_t i = 0; i < FNames.size(); ++i)
+      if (SameField(FNames[i], aName)) return Fields(static_cast<int32_t>(i));
+    throw EKorvanHostError(Format("The data set has no field \"%s\"", {aName}));
+  }
+  TVariant Fields(int32_t anIndex) override {
+    CheckIndex(anIndex, FieldCount());
+    if (Eof()) throw EKorvanHostError("The data set has no current row");
+    return FRows[FRow][static_cast<size_t>(anIndex)];
+  }
+
+private:
+  std::vector<std::string> FNames;
+  std::vector<std::vector<TVariant>> FRows;
+  size_t FRow = 0;
+};
+
+class THostDbFields : public TRefObject, public IKorvanDbFields {
+public:
+  explicit THostDbFields(TRef<TDbTableState> aState) : FState(std::move(aState)) {}
+
+  int32_t Count() override { return static_cast<int32_t>(FState->Fields().size()); }
+  TRef<IKorvanDbField> Item(int32_t anIndex) override {
+    CheckIndex(anIndex, Count());
+    return FState->Fields()[static_cast<size_t>(anIndex)];
+  }
+  TRef<IKorvanDbField> FieldByName(const std::string& aName) override { return FState->FindField(aName); }
+  TRef<IKorvanDbField> AddField(const std::string& aName, int32_t aTypeCode, int32_t aSize, int32_t anAttributes,
+                                int32_t aPrecision) override {
+    return FState->AddField(aName, aTypeCode, aSize, anAttributes, aPrecision);
+  }
+
+private:
+  TRef<TDbTableState> FState;
+};
+
+class THostDbIndexes : public TRefObject, public IKorvanDbIndexes {
+public:
+  explicit THostDbIndexes(TRef<TDbTableState> aState) : FState(std::move(aState)) {}
+
+  int32_t Count() override { return static_cast<int32_t>(FState->Indexes().size()); }
+  TRef<IKorvanDbIndex> Item(int32_t anIndex) override {
+    CheckIndex(anIndex, Count());
+    return FState->Indexes()[static_cast<size_t>(anIndex)];
+  }
+  TRef<IKorvanDbIndex> AddIndex(const std::string& aName, const std::string& aFieldNames,
+                                int32_t anOptions) override {
+    return FState->AddIndex(aName, aFieldNames, anOptions);
+  }
+
+private:
+  TRef<TDbTableState> FState;
+};
+
+} // namespace
+
+// ---- field types ----
+
+bool IsSupportedFieldType(int32_t aTypeCode) {
+  switch (aTypeCode) {
+  case kftString:
+  case kftFixedString:
+  case kftMemo:
+  case kftFormattedMemo:
+  case kftSmallint:
+  case kftWord:
+  case kftInteger:
+  case kftInt64:
+  case kftFloat:
+  case kftCurrency:
+  case kftBCD:
+  case kftDate:
+  case kftTime:
+  case kftDateTime:
+  case kftBoolean:
+  case kftGuid:
+  case kftBlob:
+  case kftGraphic: return true;
+  default: return false;
+  }
+}
+
+const char* SqlTypeOf(int32_t aTypeCode) {
+  switch (aTypeCode) {
+  case kftSmallint:
+  case kftWord:
+  case kftInteger:
+  case kftInt64:
+  case kftBoolean: return "INTEGER";
+  case kftFloat:
+  case kftCurrency:
+  case kftBCD:
+  case kftDate:
+  case kftTime:
+  case kftDateTime: return "REAL";
+  case kftBlob:
+  case kftGraphic: return "BLOB";
+  default: return "TEXT";
+  }
+}
+
+TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::string& aFieldName) {
+  if (aValue.IsEmptyOrNull()) return TVariant::Null();
+  try {
+    switch (aTypeCode) {
+    case kftGuid: {
+      std::string text = aValue.AsString();
+      TGUID guid;
+      if (!TryStringToGUID(text, guid))
+        throw EKorvanHostError(Format("The value \"%s\" of field \"%s\" is not a GUID", {text, aFieldName}));
+      return TVariant(std::move(text), VT_BSTR);
+    }
+    case kftSmallint: return TVariant(static_cast<int32_t>(aValue.AsType(VT_I2).AsInteger()));
+    case kftWord: return TVariant(static_cast<int32_t>(aValue.AsType(VT_UI2).AsInteger()));
+    case kftInteger: return TVariant(aValue.AsInteger());
+    case kftInt64: return TVariant(aValue.AsInt64());
+    case kftFloat:
+    case kftBCD: return TVariant(aValue.AsDouble());
+    case kftCurrency: return TVariant::CurrencyScaled(aValue.AsCurrencyScaled());
+    case kftDate:
+    case kftTime:
+    case kftDateTime: return TVariant::Date(aValue.AsDate());
+    case kftBoolean: return TVariant(aValue.AsBoolean());
+    case kftBlob:
+    case kftGraphic:
+      if (aValue.IsByteArray()) return aValue;
+      if (aValue.IsString()) return TVariant::ByteArray(aValue.StringRef().data(), aValue.StringRef().size());
+      throw EKorvanHostError(Format("The value of field \"%s\" is not a byte array", {aFieldName}));
+    default:
+      if (aValue.IsArray()) throw EKorvanHostError(Format("The value of field \"%s\" is not a text", {aFieldName}));
+      return TVariant(aValue.AsString(), VT_BSTR);
+    }
+  } catch (const EVariantError& e) {
+    throw EKorvanHostError(Format("The value of field \"%s\" cannot be converted: %s", {aFieldName, e.Message()}));
+  }
+}
+
+TVariant ReadFieldValue(const TSqliteStatement& aStatement, int aColumn, int32_t aTypeCode) {
+  if (aStatement.ColumnIsNull(aColumn)) return TVariant::Null();
+  switch (aTypeCode) {
+  case kftSmallint:
+  case kftWord:
+  case kftInteger: return TVariant(static_cast<int32_t>(aStatement.ColumnInt64(aColumn)));
+  case kftInt64: return TVariant(aStatement.ColumnInt64(aColumn));
+  case kftFloat:
+  case kftBCD: return TVariant(aStatement.ColumnDouble(aColumn));
+  case kftCurrency: return TVariant::Currency(aStatement.ColumnDouble(aColumn));
+  case kftDate:
+  case kftTime:
+  case kftDateTime: return TVariant::Date(aStatement.ColumnDouble(aColumn));
+  case kftBoolean: return TVariant(aStatement.ColumnInt64(aColumn) != 0);
+  case kftBlob:
+  case kftGraphic: {
+    std::string_view blob = aStatement.ColumnBlob(aColumn);
+    return TVariant::ByteArray(blob.data(), blob.size());
+  }
+  case kftString:
+  case kftFixedString:
+  case kftMemo:
+  case kftFormattedMemo:
+  case kftGuid: return TVariant(aStatement.ColumnText(aColumn), VT_BSTR);
+  default: return aStatement.ColumnVariant(aColumn);
+  }
+}
+
+std::vector<TVariant> StatementValues(const TVariant& aValues) {
+  std::vector<TVariant> values;
+  if (aValues.IsEmptyOrNull()) return values;
+  if (!aValues.IsArray()) {
+    values.push_back(aValues);
+    return values;
+  }
+  int64_t count = aValues.ArrayElementCount();
+  values.reserve(static_cast<size_t>(count));
+  for (int64_t i = 0; i < count; ++i) values.push_back(aValues.GetElementAt(i));
+  return values;
+}
+
+// ---- fields and indexes ----
+
+THostDbField::THostDbField(std::string aName, int32_t aTypeCode, int32_t aSize, int32_t anAttributes,
+                           int32_t aPrecision, bool aKey)
+    : FName(std::move(aName)), FTypeCode(aTypeCode), FSize(aSize), FAttributes(anAttributes),
+      FPrecision(aPrecision), FKey(aKey) {}
+
+void THostDbField::CheckNotKey() {
+  if (FKey) throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {FName}));
+}
+
+void THostDbField::SetName(const std::string& aName) {
+  if (aName == FName) return;
+  CheckNotKey();
+  CheckSqlName(aName);
+  FName = aName;
+}
+
+void THostDbField::SetType(int32_t aTypeCode) {
+  if (aTypeCode == FTypeCode) return;
+  CheckNotKey();
+  if (!IsSupportedFieldType(aTypeCode)) throw EKorvanHostError(Format("Unsupported field type %d", {aTypeCode}));
+  FTypeCode = aTypeCode;
+}
+
+THostDbIndex::THostDbIndex(std::string aName, std::string aFieldNames, int32_t anOptions)
+    : FName(std::move(aName)), FFieldNames(std::move(aFieldNames)), FOptions(anOptions) {}
+
+std::vector<std::string> THostDbIndex::FieldList() const {
+  std::vector<std::string> names;
+  std::string current;
+  auto flush = [&]() {
+    size_t b = current.find_first_not_of(' ');
+    size_t e = current.find_last_not_of(' ');
+    if (b != std::string::npos) names.push_back(current.substr(b, e - b + 1));
+    current.clear();
+  };
+  for (char c : FFieldNames) {
+    if (c == ';' || c == ',') flush();
+    else current += c;
+  }
+  flush();
+  return names;
+}
+
+// ---- table structure ----
+
+TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
+    : FDb(aDb), FName(std::move(aName)), FLinkType(aLinkType) {
+  TSqliteDb& sql = FDb.Sql();
+  {
+    TSqliteStatement& st = sql.Cached("SELECT name, link_type FROM korvan_db_tables");
+    TStatementReset reset(st);
+    while (st.Step()) {
+      std::string name(st.ColumnText(0));
+      if (SameField(name, FName)) {
+        FName = name;
+        FLinkType = st.ColumnIsNull(1) ? -1 : static_cast<int32_t>(st.ColumnInt64(1));
+        FExists = true;
+        break;
+      }
+    }
+  }
+  if (!FExists) {
+    if (FLinkType >= 0) {
+      FFields.push_back(MakeRef<THostDbField>("ID", kftString, 12, 0, 0, true));
+      FFields.push_back(MakeRef<THostDbField>("SIMID", kftString, 12, 0, 0, true));
+    }
+    return;
+  }
+  {
+    TSqliteStatement& st = sql.Cached("SELECT name, type_code, size, attributes, precision, is_key FROM "
+                                      "korvan_db_fields WHERE table_name = ? ORDER BY position");
+    TStatementReset reset(st);
+    st.BindText(1, FName);
+    while (st.Step()) {
+      auto field = MakeRef<THostDbField>(std::string(st.ColumnText(0)), static_cast<int32_t>(st.ColumnInt64(1)),
+                                         static_cast<int32_t>(st.ColumnInt64(2)),
+                                         static_cast<int32_t>(st.ColumnInt64(3)),
+                                         static_cast<int32_t>(st.ColumnInt64(4)), st.ColumnInt64(5) != 0);
+      field->MarkApplied();
+      FFields.push_back(field);
+    }
+  }
+  TSqliteStatement& st = sql.Cached(
+      "SELECT name, field_names, options FROM korvan_db_indexes WHERE table_name = ? ORDER BY position");
+  TStatementReset reset(st);
+  st.BindText(1, FName);
+  while (st.Step()) {
+    auto index = MakeRef<THostDbIndex>(std::string(st.ColumnText(0)), std::string(st.ColumnText(1)),
+                                       static_cast<int32_t>(st.ColumnInt64(2)));
+    index->MarkApplied();
+    FIndexes.push_back(index);
+  }
+}
+
+THostDbField* TDbTableState::FindField(const std::string& aName) {
+  for (auto& field : FFields)
+    if (SameField(field->Name(), aName)) return field.Get();
+  return nullptr;
+}
+
+THostDbField* TDbTableState::FindAppliedField(const std::string& aName) {
+  for (auto& field : FFields)
+    if (field->IsApplied() && SameField(field->AppliedName(), aName)) return field.Get();
+  return nullptr;
+}
+
+TRef<THostDbField> TDbTableState::AddField(const std::string& aName, int32_t aTypeCode, int32_t aSize,
+                                           int32_t anAttributes, int32_t aPrecision) {
+  CheckSqlName(aName);
+  if (!IsSupportedFieldType(aTypeCode)) throw EKorvanHostError(Format("Unsupported field type %d", {aTypeCode}));
+  if (FindField(aName))
+    throw EKorvanHostError(Format("The table \"%s\" has a field \"%s\" already", {FName, aName}));
+  auto field = MakeRef<THostDbField>(aName, aTypeCode, aSize, anAttributes, aPrecision, false);
+  FFields.push_back(field);
+  return field;
+}
+
+TRef<THostDbIndex> TDbTableState::AddIndex(const std::string& aName, const std::string& aFieldNames,
+                                           int32_t anOptions) {
+  auto taken = [&](const std::string& aCandidate) {
+    for (auto& index : FIndexes)
+      if (SameField(index->Name(), aCandidate)) return true;
+    return false;
+  };
+  std::string name = aName;
+  if (name.empty()) {
+    int n = static_cast<int>(FIndexes.size()) + 1;
+    do name = "IX" + std::to_string(n++);
+    while (taken(name));
+  }
+  CheckSqlName(name);
+  if (taken(name)) throw EKorvanHostError(Format("The table \"%s\" has an index \"%s\" already", {FName, name}));
+  auto index = MakeRef<THostDbIndex>(name, aFieldNames, anOptions);
+  FIndexes.push_back(index);
+  return index;
+}
+
+void TDbTableState::CheckExists() {
+  if (!FExists) throw EKorvanHostError(Format("The table \"%s\" does not exist", {FName}));
+}
+
+std::string TDbTableState::PhysicalIndexName(THostDbIndex& anIndex) const {
+  return QuoteStoreName("korvan_ix_" + FName + "_" + anIndex.Name());
+}
+
+std::string TDbTableState::ColumnDefinitions() const {
+  std::string sql;
+  for (const auto& field : FFields) {
+    if (!sql.empty()) sql += ", ";
+    sql += QuoteStoreName(field->Name());
+    sql += ' ';
+    sql += SqlTypeOf(field->TypeCode());
+    if (field->IsKey()) {
+      bool primary = (FLinkType == 0) == (field->Name() == "ID");
+      sql += primary ? " NOT NULL PRIMARY KEY" : (field->Name() == "ID" ? " NOT NULL" : "");
+    }
+  }
+  return sql;
+}
+
+void TDbTableState::CreateIndexes(bool anAll) {
+  TSqliteDb& sql = FDb.Sql();
+  if (anAll && FLinkType == 1)
+    sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_key_" + FName) + " ON " + QuoteStoreName(FName) + " (\"ID\")");
+  for (auto& index : FIndexes) {
+    if (!anAll && index->IsApplied() && index->AppliedFieldNames() == index->FieldNames()) continue;
+    std::string columns;
+    for (const auto& name : index->FieldList()) columns += (columns.empty() ? "" : ", ") + QuoteSqlName(name);
+    sql.Exec("DROP INDEX IF EXISTS " + PhysicalIndexName(*index));
+    sql.Exec("CREATE INDEX " + PhysicalIndexName(*index) + " ON " + QuoteStoreName(FName) + " (" + columns + ")");
+  }
+}
+
+void TDbTableState::Create() {
+  FDb.Sql().Exec("CREATE TABLE " + QuoteStoreName(FName) + " (" + ColumnDefinitions() + ")");
+  CreateIndexes(true);
+}
+
+void TDbTableState::Rebuild() {
+  TSqliteDb& sql = FDb.Sql();
+  const std::string temp = QuoteStoreName("korvan_rebuild");
+  sql.Exec("DROP TABLE IF EXISTS " + temp);
+  sql.Exec("CREATE TABLE " + temp + " (" + ColumnDefinitions() + ")");
+  std::string target, source;
+  for (const auto& field : FFields) {
+    if (!field->IsApplied()) continue;
+    target += (target.empty() ? "" : ", ") + QuoteStoreName(field->Name());
+    source += (source.empty() ? "" : ", ") + QuoteStoreName(field->AppliedName());
+  }
+  if (!target.empty())
+    sql.Exec("INSERT INTO " + temp + " (" + target + ") SELECT " + source + " FROM " + QuoteStoreName(FName));
+  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+  sql.Exec("ALTER TABLE " + temp + " RENAME TO " + QuoteStoreName(FName));
+  CreateIndexes(true);
+}
+
+void TDbTableState::Alter() {
+  bool rebuild = false;
+  for (const auto& field : FFields)
+    if (field->IsApplied() && std::string(SqlTypeOf(field->AppliedTypeCode())) != SqlTypeOf(field->TypeCode()))
+      rebuild = true;
+  if (rebuild) {
+    Rebuild();
+    return;
+  }
+  TSqliteDb& sql = FDb.Sql();
+  for (const auto& field : FFields)
+    if (field->IsApplied() && field->AppliedName() != field->Name())
+      sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " RENAME COLUMN " + QuoteStoreName(field->AppliedName()) + " TO " +
+               QuoteStoreName(field->Name()));
+  for (const auto& field : FFields)
+    if (!field->IsApplied())
+      sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " ADD COLUMN " + QuoteStoreName(field->Name()) + " " +
+               SqlTypeOf(field->TypeCode()));
+  CreateIndexes(false);
+}
+
+void TDbTableState::SaveMetadata() {
+  TSqliteDb& sql = FDb.Sql();
+  TSqliteStatement& table = sql.Cached("INSERT OR REPLACE INTO korvan_db_tables (name, link_type) VALUES (?, ?)");
+  table.BindText(1, FName);
+  if (FLinkType >= 0) table.BindInt64(2, FLinkType);
+  table.Execute();
+  TSqliteStatement& clearFields = sql.Cached("DELETE FROM korvan_db_fields WHERE table_name = ?");
+  clearFields.BindText(1, FName);
+  clearFields.Execute();
+  int position = 0;
+  for (const auto& field : FFields) {
+    TSqliteStatement& st = sql.Cached("INSERT INTO korvan_db_fields (table_name, position, name, type_code, size, "
+                                      "attributes, precision, is_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    st.BindText(1, FName);
+    st.BindInt64(2, position++);
+    st.BindText(3, field->Name());
+    st.BindInt64(4, field->TypeCode());
+    st.BindInt64(5, field->Size());
+    st.BindInt64(6, field->Attributes());
+    st.BindInt64(7, field->Precision());
+    st.BindInt64(8, field->IsKey() ? 1 : 0);
+    st.Execute();
+  }
+  TSqliteStatement& clearIndexes = sql.Cached("DELETE FROM korvan_db_indexes WHERE table_name = ?");
+  clearIndexes.BindText(1, FName);
+  clearIndexes.Execute();
+  position = 0;
+  for (const auto& index : FIndexes) {
+    TSqliteStatement& st = sql.Cached(
+        "INSERT INTO korvan_db_indexes (table_name, position, name, field_names, options) VALUES (?, ?, ?, ?, ?)");
+    st.BindText(1, FName);
+    st.BindInt64(2, position++);
+    st.BindText(3, index->Name());
+    st.BindText(4, index->FieldNames());
+    st.BindInt64(5, index->Options());
+    st.Execute();
+  }
+}
+
+void TDbTableState::ApplyStructure() {
+  CheckTableName(FName);
+  for (size_t i = 0; i < FFields.size(); ++i)
+    for (size_t j = i + 1; j < FFields.size(); ++j)
+      if (SameField(FFields[i]->Name(), FFields[j]->Name()))
+        throw EKorvanHostError(Format("The table \"%s\" has two fields \"%s\"", {FName, FFields[j]->Name()}));
+  for (const auto& index : FIndexes) {
+    std::vector<std::string> names = index->FieldList();
+    if (names.empty()) throw EKorvanHostError(Format("The index \"%s\" names no field", {index->Name()}));
+    for (const auto& name : names)
+      if (!FindField(name))
+        throw EKorvanHostError(Format("The index \"%s\" names the unknown field \"%s\"", {index->Name(), name}));
+  }
+  if (!FExists && FDb.TableNameTaken(FName))
+    throw EKorvanHostError(Format("A table \"%s\" exists already", {FName}));
+
+  TSqliteTransaction transaction(FDb.Sql());
+  if (FExists) Alter();
+  else Create();
+  SaveMetadata();
+  transaction.Commit();
+
+  for (auto& field : FFields) field->MarkApplied();
+  for (auto& index : FIndexes) index->MarkApplied();
+  FExists = true;
+  FDb.ForgetLookupIndexes(FName);
+  FDb.MetadataChanged();
+}
+
+// ---- semantic table info ----
+
+int TSemTableInfo::FindField(const std::string& aName) const {
+  auto it = FieldIndex.find(aName);
+  if (it != FieldIndex.end()) return it->second;
+  for (size_t i = 0; i < Fields.size(); ++i)
+    if (SameText(Fields[i].Name, aName)) return static_cast<int>(i);
+  return -1;
+}
+
+// ---- IKorvanSemDbTable ----
+
+THostSemDbTable::THostSemDbTable(TRef<THostDb> aDb, TRef<TDbTableState> aState)
+    : FDb(std::move(aDb)), FState(std::move(aState)) {}
+
+TRef<IKorvanDbFields> THostSemDbTable::Fields() { return MakeRef<THostDbFields>(FState); }
+
+TRef<IKorvanDbIndexes> THostSemDbTable::Indexes() { return MakeRef<THostDbIndexes>(FState); }
+
+void THostSemDbTable::ApplyStructure() { FState->ApplyStructure(); }
+
+TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, const std::string& aWhere,
+                                                  const TVariant& aValues) {
+  std::vector<std::string> names = ParseFieldList(aFields, true);
+  TSqlCondition condition = TranslateCondition(aWhere);
+  std::vector<TVariant> values = StatementValues(aValues);
+  CheckParamCount(values.size(), static_cast<size_t>(condition.ParamCount));
+  FState->CheckExists();
+  if (!condition.EqualityColumns.empty() && FState->FindAppliedField(condition.EqualityColumns.front()))
+    FDb->EnsureLookupIndex(FState->Name(), condition.EqualityColumns.front());
+
+  std::string columns;
+  for (const auto& name : names) columns += (columns.empty() ? "" : ", ") + QuoteSqlName(name);
+  TSqliteStatement& st = FDb->Sql().Cached("SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " +
+                                           QuoteStoreName(FState->Name()) + WhereClause(condition));
+  TStatementReset reset(st);
+  BindAll(st, values);
+  std::vector<std::string> resultNames;
+  std::vector<int32_t> types;
+  for (int i = 0; i < st.ColumnCount(); ++i) {
+    resultNames.push_back(st.ColumnName(i));
+    THostDbField* field = FState->FindAppliedField(resultNames.back());
+    types.push_back(field ? field->AppliedTypeCode() : 0);
+  }
+  std::vector<std::vector<TVariant>> rows;
+  while (st.Step()) {
+    std::vector<TVariant> row;
+    row.reserve(types.size());
+    for (size_t i = 0; i < types.size(); ++i) row.push_back(ReadFieldValue(st, static_cast<int>(i), types[i]));
+    rows.push_back(std::move(row));
+  }
+  return MakeRef<THostDataSet>(std::move(resultNames), std::move(rows));
+}
+
+void THostSemDbTable::Insert(const std::string& aFields, const std::string& aPlaceholders, const TVariant& aValues) {
+  std::vector<std::string> names = ParseFieldList(aFields, false);
+  int placeholders = ParsePlaceholders(aPlaceholders);
+  CheckParamCount(static_cast<size_t>(placeholders), names.size());
+  std::vector<TVariant> values = StatementValues(aValues);
+  CheckParamCount(values.size(), names.size());
+  FState->CheckExists();
+  std::string columns, marks;
+  for (size_t i = 0; i < names.size(); ++i) {
+    columns += (i ? ", " : "") + QuoteSqlName(names[i]);
+    marks += i ? ", ?" : "?";
+    if (THostDbField* field = FState->FindAppliedField(names[i]))
+      values[i] = CoerceFieldValue(values[i], field->AppliedTypeCode(), field->AppliedName());
+  }
+  TSqliteStatement& st =
+      FDb->Sql().Cached("INSERT INTO " + QuoteStoreName(FState->Name()) + " (" + columns + ") VALUES (" + marks + ")");
+  TStatementReset reset(st);
+  BindAll(st, values);
+  st.Execute();
+}
+
+void THostSemDbTable::UpdateWhere(const std::string& anAssignments, const std::string& aWhere,
+                                  const TVariant& aValues) {
+  std::vector<std::string> names = ParseAssignments(anAssignments);
+  TSqlCondition condition = TranslateCondition(aWhere);
+  std::vector<TVariant> values = StatementValues(aValues);
+  CheckParamCount(values.size(), names.size() + static_cast<size_t>(condition.ParamCount));
+  FState->CheckExists();
+  if (!condition.EqualityColumns.empty() && FState->FindAppliedField(condition.EqualityColumns.front()))
+    FDb->EnsureLookupIndex(FState->Name(), condition.EqualityColumns.front());
+  std::string assignments;
+  for (size_t i = 0; i < names.size(); ++i) {
+    assignments += (i ? ", " : "") + QuoteSqlName(names[i]) + " = ?";
+    if (THostDbField* field = FState->FindAppliedField(names[i]))
+      values[i] = CoerceFieldValue(values[i], field->AppliedTypeCode(), field->AppliedName());
+  }
+  TSqliteStatement& st =
+      FDb->Sql().Cached("UPDATE " + QuoteStoreName(FState->Name()) + " SET " + assignments + WhereClause(condition));
+  TStatementReset reset(st);
+  BindAll(st, values);
+  st.Execute();
+}
+
+void THostSemDbTable::DeleteWhere(const std::string& aWhere, const TVariant& aValues) {
+  TSqlCondition condition = TranslateCondition(aWhere);
+  std::vector<TVariant> values = StatementValues(aValues);
+  CheckParamCount(values.size(), static_cast<size_t>(condition.ParamCount));
+  FState->CheckExists();
+  TSqliteStatement& st = FDb->Sql().Cached("DELETE FROM " + QuoteStoreName(FState->Name()) + WhereClause(condition));
+  TStatementReset reset(st);
+  BindAll(st, values);
+  st.Execute();
+}
+
+// ---- database-table manager ----
+
+std::string THostDbTables::UniqueTableName(const std::string& aName) {
+  CheckTableName(aName);
+  if (!FDb->TableNameTaken(aName)) return aName;
+  for (int n = 1;; ++n) {
+    std::string candidate = aName + std::to_string(n);
+    CheckTableName(candidate);
+    if (!FDb->TableNameTaken(candidate)) return candidate;
+  }
+}
+
+bool THostDbTables::TableExists(const std::string& aName) {
+  CheckTableName(aName);
+  return FDb->TableNameTaken(aName);
+}

@@ -1,0 +1,184 @@
+#pragma once
+// Database tables of the stand-in host: the structure of a table (fields with type codes and sizes,
+// indexes) with its pending changes, ApplyStructure turning them into DDL, the statements of the host's
+// fragment syntax, the database-table manager, and the conversion of values to the field types.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/HostDb.h"
+#include "platform/korvan/Korvan_TLB.h"
+
+class TSqliteStatement;
+
+// Type codes the store accepts for fields.
+bool IsSupportedFieldType(int32_t aTypeCode);
+// The declared SQL type of a field type code: "TEXT", "INTEGER", "REAL" or "BLOB".
+const char* SqlTypeOf(int32_t aTypeCode);
+// aValue converted to the stored form of a field type: texts as VT_BSTR, integers as VT_I4 or VT_I8,
+// reals as VT_R8, currency as VT_CY, dates as VT_DATE, Booleans as VT_BOOL, blobs as byte arrays;
+// Empty and Null as Null. A value that does not convert raises EKorvanHostError naming the field.
+TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::string& aFieldName);
+// The column of a row read back in the stored form of the field type.
+TVariant ReadFieldValue(const TSqliteStatement& aStatement, int aColumn, int32_t aTypeCode);
+
+// One field of a table structure; the applied values are those the physical table has.
+class THostDbField : public TRefObject, public IKorvanDbField {
+public:
+  THostDbField(std::string aName, int32_t aTypeCode, int32_t aSize, int32_t anAttributes, int32_t aPrecision,
+               bool aKey);
+
+  std::string Name() override { return FName; }
+  void SetName(const std::string& aName) override;
+  int32_t TypeCode() override { return FTypeCode; }
+  void SetType(int32_t aTypeCode) override;
+  int32_t Size() override { return FSize; }
+  void SetSize(int32_t aSize) override { FSize = aSize; }
+  int32_t Precision() override { return FPrecision; }
+  void SetPrecision(int32_t aPrecision) override { FPrecision = aPrecision; }
+  int32_t Attributes() override { return FAttributes; }
+
+  bool IsKey() const { return FKey; }
+  bool IsApplied() const { return !FAppliedName.empty(); }
+  const std::string& AppliedName() const { return FAppliedName; }
+  int32_t AppliedTypeCode() const { return FAppliedTypeCode; }
+  void MarkApplied() {
+    FAppliedName = FName;
+    FAppliedTypeCode = FTypeCode;
+  }
+
+private:
+  void CheckNotKey();
+
+  std::string FName;
+  int32_t FTypeCode;
+  int32_t FSize;
+  int32_t FAttributes;
+  int32_t FPrecision;
+  bool FKey;
+  std::string FAppliedName;
+  int32_t FAppliedTypeCode = 0;
+};
+
+class THostDbIndex : public TRefObject, public IKorvanDbIndex {
+public:
+  THostDbIndex(std::string aName, std::string aFieldNames, int32_t anOptions);
+
+  std::string Name() override { return FName; }
+  std::string FieldNames() override { return FFieldNames; }
+  void SetFieldNames(const std::string& aFieldNames) override { FFieldNames = aFieldNames; }
+  int32_t Options() override { return FOptions; }
+
+  // The field names of the list, separated by ';' or ','.
+  std::vector<std::string> FieldList() const;
+  bool IsApplied() const { return FApplied; }
+  const std::string& AppliedFieldNames() const { return FAppliedFieldNames; }
+  void MarkApplied() {
+    FApplied = true;
+    FAppliedFieldNames = FFieldNames;
+  }
+
+private:
+  std::string FName;
+  std::string FFieldNames;
+  int32_t FOptions;
+  bool FApplied = false;
+  std::string FAppliedFieldNames;
+};
+
+// The structure of one database table, shared by every interface object of that table name.
+class TDbTableState : public TRefObject {
+public:
+  // Loads the structure the store keeps for aName, or starts a table that does not exist yet.
+  TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType);
+
+  const std::string& Name() const { return FName; }
+  // -1 for a plain table, else the link type of the semantic table it was created for.
+  int32_t LinkType() const { return FLinkType; }
+  bool Exists() const { return FExists; }
+  std::vector<TRef<THostDbField>>& Fields() { return FFields; }
+  std::vector<TRef<THostDbIndex>>& Indexes() { return FIndexes; }
+  THostDbField* FindField(const std::string& aName);
+  THostDbField* FindAppliedField(const std::string& aName);
+
+  TRef<THostDbField> AddField(const std::string& aName, int32_t aTypeCode, int32_t aSize, int32_t anAttributes,
+                              int32_t aPrecision);
+  TRef<THostDbIndex> AddIndex(const std::string& aName, const std::string& aFieldNames, int32_t anOptions);
+  void ApplyStructure();
+  // Raises "Table %s does not exist" until the structure was applied once.
+  void CheckExists();
+
+private:
+  void Create();
+  void Alter();
+  void Rebuild();
+  void CreateIndexes(bool anAll);
+  void SaveMetadata();
+  std::string ColumnDefinitions() const;
+  std::string PhysicalIndexName(THostDbIndex& anIndex) const;
+
+  THostDb& FDb;
+  std::string FName;
+  int32_t FLinkType;
+  bool FExists = false;
+  std::vector<TRef<THostDbField>> FFields;
+  std::vector<TRef<THostDbIndex>> FIndexes;
+};
+
+// What map objects need of one semantic table of a layer: its names, link type and applied fields.
+struct TSemTableInfo : public TRefObject {
+  struct TField {
+    std::string Name;
+    int32_t TypeCode;
+  };
+  THostKey Key = 0;
+  std::string Name;
+  std::string DbTableName;
+  int32_t LinkType = 0;
+  bool Exists = false;
+  std::vector<TField> Fields; // user fields, without ID and SIMID
+  std::unordered_map<std::string, int> FieldIndex;
+  // Cached statement texts by the set of fields they write.
+  std::unordered_map<std::string, std::string> InsertSql;
+  std::unordered_map<std::string, std::string> UpdateSql;
+
+  // The field index of a name (exact, then ignoring case); -1 when none.
+  int FindField(const std::string& aName) const;
+};
+
+// IKorvanSemDbTable over a shared structure.
+class THostSemDbTable : public TRefObject, public IKorvanSemDbTable {
+public:
+  THostSemDbTable(TRef<THostDb> aDb, TRef<TDbTableState> aState);
+
+  std::string Name() override { return FState->Name(); }
+  TRef<IKorvanDbFields> Fields() override;
+  TRef<IKorvanDbIndexes> Indexes() override;
+  void ApplyStructure() override;
+  TRef<IKorvanSemDbDataSet> Select(const std::string& aFields, const std::string& aWhere,
+                                   const TVariant& aValues) override;
+  void Insert(const std::string& aFields, const std::string& aPlaceholders, const TVariant& aValues) override;
+  void UpdateWhere(const std::string& anAssignments, const std::string& aWhere, const TVariant& aValues) override;
+  void DeleteWhere(const std::string& aWhere, const TVariant& aValues) override;
+
+private:
+  TRef<THostDb> FDb;
+  TRef<TDbTableState> FState;
+};
+
+class THostDbTables : public TRefObject, public IKorvanDbTables {
+public:
+  explicit THostDbTables(TRef<THostDb> aDb) : FDb(std::move(aDb)) {}
+
+  std::string UniqueTableName(const std::string& aName) override;
+  bool TableExists(const std::string& aName) override;
+
+private:
+  TRef<THostDb> FDb;
+};
+
+// The values of a statement's parameters: Empty or Null give none, an array its elements in order, any
+// other value itself.
+std::vector<TVariant> StatementValues(const TVariant& aValues);

@@ -1,0 +1,638 @@
+#include "platform/host/SqlFragments.h"
+#include "platform/host/HostMapObjects.h"
+
+#include <algorithm>
+
+#include "platform/host/HostDbTables.h"
+#include "platform/host/SqliteDb.h"
+#include "platform/text/TextCase.h"
+
+namespace {
+
+// The position an index names for an insertion: -1 or the count append.
+size_t InsertPosition(int32_t anIndex, size_t aCount) {
+  if (anIndex == -1) return aCount;
+  if (static_cast<size_t>(anIndex) != aCount) CheckIndex(anIndex, static_cast<int32_t>(aCount));
+  return static_cast<size_t>(anIndex);
+}
+
+[[noreturn]] void NoObject(const std::string& anId) {
+  throw EKorvanHostError(Format("The map object \"%s\" does not exist", {anId}));
+}
+
+class THostShapes : public TRefObject, public IKorvanShapes {
+public:
+  explicit THostShapes(TRef<THostMapObject> anObject) : FObject(std::move(anObject)) {}
+
+  int32_t Count() override { return static_cast<int32_t>(FObject->ShapeList().size()); }
+  TRef<IKorvanShape> Item(int32_t anIndex) override {
+    auto& shapes = FObject->ShapeList();
+    CheckIndex(anIndex, static_cast<int32_t>(shapes.size()));
+    return shapes[static_cast<size_t>(anIndex)];
+  }
+  TRef<IKorvanShape> Add(int32_t anIndex, const std::string& aStyleId) override {
+    FObject->CheckUsable();
+    THostKey style;
+    THostKey layer = TryParseLocalId(aStyleId, style) ? FObject->Db().StyleLayer(style) : 0;
+    if (layer == 0) throw EKorvanHostError(Format("The style \"%s\" does not exist", {aStyleId}));
+    if (layer != FObject->Layer())
+      throw EKorvanHostError(Format("The style \"%s\" does not belong to the layer \"%s\"",
+                                    {aStyleId, LocalIdText(FObject->Layer())}));
+    auto& shapes = FObject->ShapeList();
+    size_t at = InsertPosition(anIndex, shapes.size());
+    auto shape = MakeRef<THostShape>(FObject->State(), LocalIdText(style), static_cast<int32_t>(at));
+    shapes.insert(shapes.begin() + static_cast<ptrdiff_t>(at), shape);
+    for (size_t i = at + 1; i < shapes.size(); ++i) shapes[i]->SetIndex(static_cast<int32_t>(i));
+    FObject->MarkShapesDirty();
+    return shape;
+  }
+  void Clear() override { FObject->ClearShapes(); }
+
+private:
+  TRef<THostMapObject> FObject;
+};
+
+// The semantic data interface of an object; it keeps the object alive.
+class THostSemDataView : public TRefObject, public IKorvanSemData {
+public:
+  explicit THostSemDataView(TRef<THostMapObject> anObject) : FObject(std::move(anObject)) {}
+
+  TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord) override {
+    return FObject->SemRecords().GetValue(aTable, aField, aRecord);
+  }
+  void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
+                int32_t aRecord) override {
+    FObject->SemRecords().SetValue(aTable, aField, aValue, aRecord);
+  }
+  int32_t AddRecord(const std::string& aTable) override { return FObject->SemRecords().AddRecord(aTable); }
+  int32_t RecordCount(const std::string& aTable) override { return FObject->SemRecords().RecordCount(aTable); }
+  void DeleteRecord(const std::string& aTable, int32_t aRecord) override {
+    FObject->SemRecords().DeleteRecord(aTable, aRecord);
+  }
+
+private:
+  TRef<THostMapObject> FObject;
+};
+
+} // namespace
+
+// ---- change reports ----
+
+THostMapObject& THostObjectState::Owner() {
+  if (!Object) throw EKorvanHostError("The map object is no longer available");
+  return *Object;
+}
+
+void THostObjectState::ShapesChanged() { Owner().MarkShapesDirty(); }
+
+// ---- contours ----
+
+void THostContourPart::SetClosed(TKorvanBool aClosed) {
+  FState->ShapesChanged();
+  FData.Closed = aClosed != 0;
+}
+
+void THostContourPart::Vertex(int32_t anIndex, double& anX, double& anY, double& aConvexity) {
+  CheckIndex(anIndex, VertexCount());
+  const THostVertex& v = FData.Vertices[static_cast<size_t>(anIndex)];
+  anX = v.X;
+  anY = v.Y;
+  aConvexity = v.C;
+}
+
+void THostContourPart::AddVertex(int32_t anIndex, double anX, double anY, double aConvexity) {
+  size_t at = InsertPosition(anIndex, FData.Vertices.size());
+  FState->ShapesChanged();
+  FData.Vertices.insert(FData.Vertices.begin() + static_cast<ptrdiff_t>(at), THostVertex{anX, anY, aConvexity});
+}
+
+void THostContourPart::Clear() {
+  FState->ShapesChanged();
+  FData.Vertices.clear();
+}
+
+TRef<IKorvanContourPart> THostContour::Part(int32_t anIndex) {
+  CheckIndex(anIndex, PartCount());
+  return FParts[static_cast<size_t>(anIndex)];
+}
+
+TRef<IKorvanContourPart> THostContour::AddPart(int32_t anIndex) {
+  size_t at = InsertPosition(anIndex, FParts.size());
+  FState->ShapesChanged();
+  auto part = MakeRef<THostContourPart>(FState);
+  FParts.insert(FParts.begin() + static_cast<ptrdiff_t>(at), part);
+  return part;
+}
+
+void THostContour::Clear() {
+  FState->ShapesChanged();
+  FParts.clear();
+}
+
+const THostPartRefs& THostContour::PartRefs() {
+  FRefs.clear();
+  for (auto& part : FParts) FRefs.push_back(&part->Data());
+  return FRefs;
+}
+
+void THostContour::Bounds(double& anX1, double& anY1, double& anX2, double& anY2) {
+  THostBounds bounds = PartsBounds(PartRefs());
+  anX1 = bounds.X1;
+  anY1 = bounds.Y1;
+  anX2 = bounds.X2;
+  anY2 = bounds.Y2;
+}
+
+void THostContour::Load(THostParts&& aParts) {
+  FParts.clear();
+  for (auto& data : aParts) {
+    auto part = MakeRef<THostContourPart>(FState);
+    part->Data() = std::move(data);
+    FParts.push_back(part);
+  }
+}
+
+// ---- semantic data ----
+
+TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
+  THostMapObject& object = FObject;
+  const auto& tables = object.Db().LayerSemTables(object.Layer());
+  for (const auto& info : tables)
+    if (info->Name == aName) return info;
+  for (const auto& info : tables)
+    if (SameText(info->DbTableName, aName)) return info;
+  throw EKorvanHostError(
+      Format("The layer \"%s\" has no semantic table \"%s\"", {LocalIdText(object.Layer()), aName}));
+}
+
+THostSemData::TTable& THostSemData::Table(const std::string& aName) {
+  for (auto& table : FTables)
+    if (table.Info->Name == aName || table.Info->DbTableName == aName) return table;
+  TRef<TSemTableInfo> info = FindInfo(aName);
+  for (auto& table : FTables)
+    if (table.Info->Key == info->Key) return table;
+  if (!info->Exists)
+    throw EKorvanHostError(Format("The semantic table \"%s\" has no database table yet", {info->Name}));
+  TTable table;
+  table.Info = info;
+  table.Generation = FObject.Db().Generation();
+  FTables.push_back(std::move(table));
+  Load(FTables.back());
+  return FTables.back();
+}
+
+void THostSemData::Load(TTable& aTable) {
+  THostMapObject& object = FObject;
+  if (object.IsNew()) return;
+  const TSemTableInfo& info = *aTable.Info;
+  TSqliteStatement& st = object.Db().Sql().Cached("SELECT * FROM " + QuoteStoreName(info.DbTableName) + " WHERE \"ID\" = ?");
+  TStatementReset reset(st);
+  st.BindText(1, object.Id());
+  std::vector<int> columns;
+  int simId = -1;
+  for (int c = 0; c < st.ColumnCount(); ++c) {
+    std::string name = st.ColumnName(c);
+    if (name == "SIMID") simId = c;
+    columns.push_back(info.FindField(name));
+  }
+  while (st.Step()) {
+    TRecord record;
+    record.Values.resize(info.Fields.size());
+    record.Changed.assign(info.Fields.size(), '0');
+    record.Stored = true;
+    if (simId >= 0) record.SimId = st.ColumnText(simId);
+    for (size_t c = 0; c < columns.size(); ++c)
+      if (columns[c] >= 0)
+        record.Values[static_cast<size_t>(columns[c])] =
+            ReadFieldValue(st, static_cast<int>(c), info.Fields[static_cast<size_t>(columns[c])].TypeCode);
+    aTable.Records.push_back(std::move(record));
+    if (info.LinkType == 0) break;
+  }
+}
+
+int THostSemData::Field(TTable& aTable, const std::string& aName) {
+  int index = aTable.Info->FindField(aName);
+  THostDb& db = FObject.Db();
+  if (index < 0 && aTable.Generation != db.Generation()) {
+    // The structure changed after the records were read: carry the values over to the new fields.
+    TRef<TSemTableInfo> info = FindInfo(aTable.Info->Name);
+    for (auto& record : aTable.Records) {
+      std::vector<TVariant> values(info->Fields.size());
+      std::vector<char> changed(info->Fields.size(), '0');
+      for (size_t i = 0; i < aTable.Info->Fields.size(); ++i) {
+        int to = info->FindField(aTable.Info->Fields[i].Name);
+        if (to < 0) continue;
+        values[static_cast<size_t>(to)] = std::move(record.Values[i]);
+        changed[static_cast<size_t>(to)] = record.Changed[i];
+      }
+      record.Values = std::move(values);
+      record.Changed = std::move(changed);
+    }
+    aTable.Info = info;
+    aTable.Generation = db.Generation();
+    index = info->FindField(aName);
+  }
+  if (index < 0)
+    throw EKorvanHostError(Format("The semantic table \"%s\" has no field \"%s\"", {aTable.Info->Name, aName}));
+  return index;
+}
+
+THostSemData::TRecord& THostSemData::Record(TTable& aTable, int32_t aRecord, bool aCreate) {
+  if (aTable.Info->LinkType == 0) {
+    // A one-to-one table always has its record 0; it is made when first written.
+    CheckIndex(aRecord, 1);
+    if (aTable.Records.empty()) {
+      if (!aCreate) CheckIndex(aRecord, 0);
+      TRecord record;
+      record.SimId = LocalIdText(FObject.Db().NewKey());
+      aTable.Records.push_back(std::move(record));
+    }
+  } else {
+    CheckIndex(aRecord, static_cast<int32_t>(aTable.Records.size()));
+  }
+  TRecord& record = aTable.Records[static_cast<size_t>(aRecord)];
+  if (record.Values.size() < aTable.Info->Fields.size()) {
+    record.Values.resize(aTable.Info->Fields.size());
+    record.Changed.resize(aTable.Info->Fields.size(), '0');
+  }
+  return record;
+}
+
+void THostSemData::Changed(TTable& aTable) {
+  FObject.MarkDirty();
+  aTable.Dirty = true;
+}
+
+TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord) {
+  TTable& table = Table(aTable);
+  if (table.Info->LinkType == 0 && aRecord == 0 && table.Records.empty()) {
+    if (aField == "ID") return TVariant(FObject.Id(), VT_BSTR);
+    Field(table, aField);
+    return TVariant::Null();
+  }
+  TRecord& record = Record(table, aRecord, false);
+  if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
+  if (SameText(aField, "SIMID")) return TVariant(record.SimId, VT_BSTR);
+  const TVariant& value = record.Values[static_cast<size_t>(Field(table, aField))];
+  return value.IsEmpty() ? TVariant::Null() : value;
+}
+
+void THostSemData::SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
+                            int32_t aRecord) {
+  FObject.CheckUsable();
+  TTable& table = Table(aTable);
+  if (SameText(aField, "ID") || SameText(aField, "SIMID"))
+    throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {aField}));
+  int field = Field(table, aField);
+  TVariant value = CoerceFieldValue(aValue, table.Info->Fields[static_cast<size_t>(field)].TypeCode,
+                                    table.Info->Fields[static_cast<size_t>(field)].Name);
+  Changed(table);
+  TRecord& record = Record(table, aRecord, true);
+  record.Values[static_cast<size_t>(field)] = std::move(value);
+  record.Changed[static_cast<size_t>(field)] = '1';
+  record.Dirty = true;
+}
+
+int32_t THostSemData::AddRecord(const std::string& aTable) {
+  FObject.CheckUsable();
+  TTable& table = Table(aTable);
+  if (table.Info->LinkType == 0)
+    throw EKorvanHostError(Format("The semantic table \"%s\" holds one record per object", {table.Info->Name}));
+  Changed(table);
+  TRecord record;
+  record.SimId = LocalIdText(FObject.Db().NewKey());
+  record.Values.resize(table.Info->Fields.size());
+  record.Changed.assign(table.Info->Fields.size(), '0');
+  record.Dirty = true;
+  table.Records.push_back(std::move(record));
+  return static_cast<int32_t>(table.Records.size()) - 1;
+}
+
+int32_t THostSemData::RecordCount(const std::string& aTable) {
+  TTable& table = Table(aTable);
+  return table.Info->LinkType == 0 ? 1 : static_cast<int32_t>(table.Records.size());
+}
+
+void THostSemData::DeleteRecord(const std::string& aTable, int32_t aRecord) {
+  FObject.CheckUsable();
+  TTable& table = Table(aTable);
+  if (table.Info->LinkType == 0 && aRecord == 0 && table.Records.empty()) return;
+  Record(table, aRecord, false);
+  Changed(table);
+  auto at = table.Records.begin() + aRecord;
+  if (at->Stored) table.DeletedSimIds.push_back(at->SimId);
+  table.Records.erase(at);
+}
+
+void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) {
+  for (auto& table : FTables) {
+    if (!table.Dirty) continue;
+    TSemTableInfo& info = *table.Info;
+    const std::string name = QuoteStoreName(info.DbTableName);
+    for (const auto& simId : table.DeletedSimIds) {
+      TSqliteStatement& st = aSql.Cached("DELETE FROM " + name + " WHERE \"SIMID\" = ?");
+      st.BindText(1, simId);
+      st.Execute();
+    }
+    for (auto& record : table.Records) {
+      if (!record.Dirty) continue;
+      std::string mask(record.Changed.begin(), record.Changed.end());
+      TSqliteStatement* st;
+      if (record.Stored) {
+        std::string& sql = info.UpdateSql[mask];
+        if (sql.empty()) {
+          std::string sets;
+          for (size_t i = 0; i < mask.size(); ++i)
+            if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + QuoteStoreName(info.Fields[i].Name) + " = ?";
+          sql = "UPDATE " + name + " SET " + (sets.empty() ? std::string("\"ID\" = \"ID\"") : sets) +
+                (info.LinkType == 0 ? " WHERE \"ID\" = ?" : " WHERE \"SIMID\" = ?");
+        }
+        st = &aSql.Cached(sql);
+      } else {
+        std::string& sql = info.InsertSql[mask];
+        if (sql.empty()) {
+          std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
+          for (size_t i = 0; i < mask.size(); ++i)
+            if (mask[i] == '1') {
+              columns += ", " + QuoteStoreName(info.Fields[i].Name);
+              marks += ", ?";
+            }
+          sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + marks + ")";
+        }
+        st = &aSql.Cached(sql);
+        st->BindText(1, anObjectId);
+        st->BindText(2, record.SimId);
+      }
+      int param = record.Stored ? 1 : 3;
+      for (size_t i = 0; i < mask.size(); ++i)
+        if (mask[i] == '1') st->BindVariant(param++, record.Values[i]);
+      if (record.Stored) st->BindText(param, info.LinkType == 0 ? anObjectId : record.SimId);
+      st->Execute();
+    }
+  }
+}
+
+void THostSemData::CommitDone() {
+  for (auto& table : FTables) {
+    table.Dirty = false;
+    table.DeletedSimIds.clear();
+    for (auto& record : table.Records) {
+      if (record.Dirty) record.Stored = true;
+      record.Dirty = false;
+      std::fill(record.Changed.begin(), record.Changed.end(), '0');
+    }
+  }
+}
+
+// ---- map objects ----
+
+THostMapObject::THostMapObject(TRef<THostDb> aDb, TRef<TCollectionLink> aLink, THostKey aKey, THostKey aLayer,
+                               bool aNew)
+    : FDb(std::move(aDb)), FLink(std::move(aLink)), FState(MakeRef<THostObjectState>()), FKey(aKey), FLayer(aLayer),
+      FId(LocalIdText(aKey)), FNew(aNew), FShapesLoaded(aNew) {
+  FState->Object = this;
+}
+
+THostMapObject::~THostMapObject() {
+  FState->Object = nullptr;
+  if (FLink->Collection) FLink->Collection->Forget(this);
+}
+
+void THostMapObject::CheckUsable() {
+  if (FDeleted) throw EKorvanHostError(Format("The map object \"%s\" is deleted", {FId}));
+  if (!FLink->Collection)
+    throw EKorvanHostError(Format("The collection of the map object \"%s\" was released or cancelled", {FId}));
+}
+
+void THostMapObject::MarkDirty() {
+  CheckUsable();
+  if (FDirty) return;
+  FLink->Collection->AddPending(this);
+  FDirty = true;
+}
+
+void THostMapObject::MarkShapesDirty() {
+  if (FShapesDirty && FDirty) return;
+  MarkDirty();
+  if (!FShapesLoaded) LoadShapes();
+  FShapesDirty = true;
+}
+
+TRef<IKorvanShapes> THostMapObject::Shapes() { return MakeRef<THostShapes>(TRef<THostMapObject>(this)); }
+
+THostSemData& THostMapObject::SemRecords() {
+  if (!FSemData) FSemData = std::make_unique<THostSemData>(*this);
+  return *FSemData;
+}
+
+TRef<IKorvanSemData> THostMapObject::SemData() { return MakeRef<THostSemDataView>(TRef<THostMapObject>(this)); }
+
+std::vector<TRef<THostShape>>& THostMapObject::ShapeList() {
+  if (!FShapesLoaded) LoadShapes();
+  return FShapes;
+}
+
+void THostMapObject::ClearShapes() {
+  MarkDirty();
+  for (auto& shape : FShapes) shape->SetIndex(-1);
+  FShapes.clear();
+  FShapesLoaded = true;
+  FShapesDirty = true;
+}
+
+void THostMapObject::LoadShapes() {
+  FShapesLoaded = true;
+  const THostLayerInfo* layer = FDb->FindLayer(FLayer);
+  if (!layer) return;
+  TSqliteStatement& st = FDb->Sql().Cached("SELECT style_id, contour FROM " + QuoteStoreName(layer->FeatureTable) +
+                                           " WHERE object_id = ? ORDER BY shape_index");
+  TStatementReset reset(st);
+  st.BindText(1, FId);
+  while (st.Step()) {
+    auto shape = MakeRef<THostShape>(FState, std::string(st.ColumnText(0)), static_cast<int32_t>(FShapes.size()));
+    std::string_view blob = st.ColumnBlob(1);
+    shape->HostContour().Load(DecodeParts(blob.data(), blob.size()));
+    FShapes.push_back(shape);
+  }
+}
+
+void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
+                                  THostBounds& aBounds) {
+  const THostLayerInfo* layer = FDb->FindLayer(FLayer);
+  if (!layer) throw EKorvanHostError(Format("The layer \"%s\" does not exist", {LocalIdText(FLayer)}));
+  if (FNew) {
+    TSqliteStatement& st = aSql.Cached("INSERT INTO korvan_objects (id, layer_id) VALUES (?, ?)");
+    st.BindInt64(1, static_cast<int64_t>(FKey));
+    st.BindInt64(2, static_cast<int64_t>(FLayer));
+    st.Execute();
+  } else {
+    TSqliteStatement& st = aSql.Cached("SELECT 1 FROM korvan_objects WHERE id = ?");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FKey));
+    if (!st.Step()) throw EKorvanHostError(Format("The map object \"%s\" was deleted meanwhile", {FId}));
+  }
+  if (FShapesDirty) {
+    const std::string table = QuoteStoreName(layer->FeatureTable);
+    if (!FNew) {
+      TSqliteStatement& st = aSql.Cached("DELETE FROM " + table + " WHERE object_id = ?");
+      st.BindText(1, FId);
+      st.Execute();
+    }
+    for (auto& shape : FShapes) {
+      const THostPartRefs& parts = shape->HostContour().PartRefs();
+      TSqliteStatement& st = aSql.Cached("INSERT INTO " + table +
+                                         " (geom, object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?, ?)");
+      if (EncodeGpkgGeometry(parts, THostDb::FeatureSrsId, aGeometry)) {
+        st.BindBlob(1, aGeometry.data(), aGeometry.size());
+        aBounds.Include(PartsBounds(parts));
+      }
+      EncodeParts(parts, aContour);
+      st.BindText(2, FId);
+      st.BindInt64(3, shape->Index());
+      st.BindText(4, shape->StyleId());
+      st.BindBlob(5, aContour.data(), aContour.size());
+      st.Execute();
+    }
+  }
+  if (FSemData) FSemData->WriteChanges(aSql, FId);
+}
+
+void THostMapObject::CommitDone() {
+  FNew = false;
+  FDirty = false;
+  FShapesDirty = false;
+  if (FSemData) FSemData->CommitDone();
+}
+
+// ---- the collection ----
+
+THostMapObjects::THostMapObjects(TRef<THostDb> aDb) : FDb(std::move(aDb)), FLink(MakeRef<TCollectionLink>()) {
+  FLink->Collection = this;
+}
+
+THostMapObjects::~THostMapObjects() {
+  // Objects released with the pending list must not report back to a collection being destroyed.
+  FLink->Collection = nullptr;
+}
+
+void THostMapObjects::Detach() {
+  FLink->Collection = nullptr;
+  FLink = MakeRef<TCollectionLink>();
+  FLink->Collection = this;
+  FLive.clear();
+  FPending.clear();
+  FDeleted.clear();
+}
+
+void THostMapObjects::AddPending(THostMapObject* anObject) { FPending.emplace_back(anObject); }
+
+void THostMapObjects::Forget(THostMapObject* anObject) {
+  auto it = FLive.find(anObject->Key());
+  if (it != FLive.end() && it->second == anObject) FLive.erase(it);
+}
+
+THostKey THostMapObjects::StoredLayer(THostKey aKey) {
+  TSqliteStatement& st = FDb->Sql().Cached("SELECT layer_id FROM korvan_objects WHERE id = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(aKey));
+  return st.Step() ? static_cast<THostKey>(st.ColumnInt64(0)) : 0;
+}
+
+TRef<IKorvanMapObject> THostMapObjects::AddObject(const std::string& aLayerId) {
+  THostKey layer;
+  if (!TryParseLocalId(aLayerId, layer) || !FDb->FindLayer(layer))
+    throw EKorvanHostError(Format("The layer \"%s\" does not exist", {aLayerId}));
+  auto object = MakeRef<THostMapObject>(FDb, FLink, FDb->NewKey(), layer, true);
+  FLive[object->Key()] = object.Get();
+  object->MarkDirty();
+  return object;
+}
+
+bool THostMapObjects::ObjectExists(const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || FDeleted.count(key)) return false;
+  if (FLive.count(key)) return true;
+  return StoredLayer(key) != 0;
+}
+
+TRef<IKorvanMapObject> THostMapObjects::GetObject(const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || FDeleted.count(key)) NoObject(anId);
+  auto it = FLive.find(key);
+  if (it != FLive.end()) return TRef<IKorvanMapObject>(it->second);
+  THostKey layer = StoredLayer(key);
+  if (!layer) NoObject(anId);
+  auto object = MakeRef<THostMapObject>(FDb, FLink, key, layer, false);
+  FLive[key] = object.Get();
+  return object;
+}
+
+void THostMapObjects::DeleteObject(const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || FDeleted.count(key)) NoObject(anId);
+  THostKey layer = 0;
+  bool stored = true;
+  auto it = FLive.find(key);
+  if (it != FLive.end()) {
+    TRef<THostMapObject> object(it->second);
+    layer = object->Layer();
+    stored = !object->IsNew();
+    object->MarkDeleted();
+    FLive.erase(it);
+    FPending.erase(std::remove(FPending.begin(), FPending.end(), object), FPending.end());
+  } else {
+    layer = StoredLayer(key);
+    if (!layer) NoObject(anId);
+  }
+  if (stored) FDeleted[key] = layer;
+}
+
+void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer) {
+  TSqliteDb& sql = FDb->Sql();
+  const std::string id = LocalIdText(aKey);
+  for (const auto& table : FDb->LayerSemTables(aLayer)) {
+    if (!table->Exists) continue;
+    TSqliteStatement& st = sql.Cached("DELETE FROM " + QuoteStoreName(table->DbTableName) + " WHERE \"ID\" = ?");
+    st.BindText(1, id);
+    st.Execute();
+  }
+  if (const THostLayerInfo* layer = FDb->FindLayer(aLayer)) {
+    TSqliteStatement& st = sql.Cached("DELETE FROM " + QuoteStoreName(layer->FeatureTable) + " WHERE object_id = ?");
+    st.BindText(1, id);
+    st.Execute();
+  }
+  TSqliteStatement& st = sql.Cached("DELETE FROM korvan_objects WHERE id = ?");
+  st.BindInt64(1, static_cast<int64_t>(aKey));
+  st.Execute();
+}
+
+void THostMapObjects::Commit() {
+  if (FPending.empty() && FDeleted.empty()) return;
+  TSqliteDb& sql = FDb->Sql();
+  std::unordered_map<THostKey, THostBounds> extents;
+  {
+    TSqliteTransaction transaction(sql);
+    for (const auto& [key, layer] : FDeleted) DeleteStored(key, layer);
+    for (auto& object : FPending) object->WriteChanges(sql, FGeometry, FContour, extents[object->Layer()]);
+    for (const auto& [layer, bounds] : extents) {
+      const THostLayerInfo* info = FDb->FindLayer(layer);
+      if (bounds.IsEmpty() || !info) continue;
+      TSqliteStatement& st = sql.Cached(
+          "UPDATE gpkg_contents SET min_x = min(coalesce(min_x, ?1), ?1), min_y = min(coalesce(min_y, ?2), ?2), "
+          "max_x = max(coalesce(max_x, ?3), ?3), max_y = max(coalesce(max_y, ?4), ?4), "
+          "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?5");
+      st.BindDouble(1, bounds.X1);
+      st.BindDouble(2, bounds.Y1);
+      st.BindDouble(3, bounds.X2);
+      st.BindDouble(4, bounds.Y2);
+      st.BindText(5, info->FeatureTable);
+      st.Execute();
+    }
+    transaction.Commit();
+  }
+  for (auto& object : FPending) object->CommitDone();
+  FPending.clear();
+  FDeleted.clear();
+}
+
+void THostMapObjects::Cancel() { Detach(); }

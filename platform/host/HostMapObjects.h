@@ -1,0 +1,213 @@
+#pragma once
+// Map objects of the stand-in host. A collection is a unit of work: it hands out each object once
+// (an identity map), keeps the objects it changed as pending, and writes them all in one transaction
+// on Commit: the object row, its shapes as rows of the layer's GeoPackage feature table, and its
+// semantic records as rows of the semantic tables keyed by the object id. Releasing the collection or
+// Cancel drops what was not committed; objects still held then refuse further changes.
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/GpkgGeometry.h"
+#include "platform/host/HostDb.h"
+
+class THostMapObjects;
+class THostMapObject;
+class TSqliteDb;
+
+// The collection an object belongs to; cleared when the collection is released or cancels.
+class TCollectionLink : public TRefObject {
+public:
+  THostMapObjects* Collection = nullptr;
+};
+
+// The object that shapes, contours, parts and semantic data report their changes to; cleared when the
+// object is destroyed.
+class THostObjectState : public TRefObject {
+public:
+  THostMapObject* Object = nullptr;
+  // Raises when the object is gone, deleted, or its collection was released.
+  void ShapesChanged();
+  THostMapObject& Owner();
+};
+
+class THostContourPart : public TRefObject, public IKorvanContourPart {
+public:
+  explicit THostContourPart(TRef<THostObjectState> aState) : FState(std::move(aState)) {}
+
+  TKorvanBool Closed() override { return FData.Closed ? KorvanTrue : KorvanFalse; }
+  void SetClosed(TKorvanBool aClosed) override;
+  int32_t VertexCount() override { return static_cast<int32_t>(FData.Vertices.size()); }
+  void Vertex(int32_t anIndex, double& anX, double& anY, double& aConvexity) override;
+  void AddVertex(int32_t anIndex, double anX, double anY, double aConvexity) override;
+  void Clear() override;
+
+  THostPart& Data() { return FData; }
+
+private:
+  TRef<THostObjectState> FState;
+  THostPart FData;
+};
+
+class THostContour : public TRefObject, public IKorvanContour {
+public:
+  explicit THostContour(TRef<THostObjectState> aState) : FState(std::move(aState)) {}
+
+  int32_t PartCount() override { return static_cast<int32_t>(FParts.size()); }
+  TRef<IKorvanContourPart> Part(int32_t anIndex) override;
+  TRef<IKorvanContourPart> AddPart(int32_t anIndex) override;
+  void Clear() override;
+  void Bounds(double& anX1, double& anY1, double& anX2, double& anY2) override;
+
+  // The parts' data in order (valid until the parts change).
+  const THostPartRefs& PartRefs();
+  void Load(THostParts&& aParts);
+
+private:
+  TRef<THostObjectState> FState;
+  std::vector<TRef<THostContourPart>> FParts;
+  THostPartRefs FRefs;
+};
+
+class THostShape : public TRefObject, public IKorvanShape {
+public:
+  THostShape(TRef<THostObjectState> aState, std::string aStyleId, int32_t anIndex)
+      : FStyleId(std::move(aStyleId)), FIndex(anIndex), FContour(MakeRef<THostContour>(std::move(aState))) {}
+
+  int32_t Index() override { return FIndex; }
+  std::string StyleId() override { return FStyleId; }
+  TRef<IKorvanContour> Contour() override { return FContour; }
+
+  THostContour& HostContour() { return *FContour; }
+  void SetIndex(int32_t anIndex) { FIndex = anIndex; }
+
+private:
+  std::string FStyleId;
+  int32_t FIndex;
+  TRef<THostContour> FContour;
+};
+
+struct TSemTableInfo;
+
+// The semantic records of one object, owned by it and read from the database on first use of a table.
+class THostSemData {
+public:
+  explicit THostSemData(THostMapObject& anObject) : FObject(anObject) {}
+
+  TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord);
+  void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue, int32_t aRecord);
+  int32_t AddRecord(const std::string& aTable);
+  int32_t RecordCount(const std::string& aTable);
+  void DeleteRecord(const std::string& aTable, int32_t aRecord);
+
+  // Writes the changed records within the collection's transaction.
+  void WriteChanges(TSqliteDb& aSql, const std::string& anObjectId);
+  void CommitDone();
+
+private:
+  struct TRecord {
+    std::string SimId;
+    std::vector<TVariant> Values;
+    std::vector<char> Changed; // '1' for a field set since the last commit
+    bool Stored = false;
+    bool Dirty = false;
+  };
+  struct TTable {
+    TRef<TSemTableInfo> Info;
+    uint64_t Generation = 0;
+    std::vector<TRecord> Records;
+    std::vector<std::string> DeletedSimIds;
+    bool Dirty = false;
+  };
+
+  TTable& Table(const std::string& aName);
+  // The field index of a name; looks the table up again when the structure changed meanwhile.
+  int Field(TTable& aTable, const std::string& aName);
+  TRecord& Record(TTable& aTable, int32_t aRecord, bool aCreate);
+  TRef<TSemTableInfo> FindInfo(const std::string& aName);
+  void Load(TTable& aTable);
+  void Changed(TTable& aTable);
+
+  THostMapObject& FObject;
+  std::vector<TTable> FTables;
+};
+
+class THostMapObject : public TRefObject, public IKorvanMapObject {
+public:
+  THostMapObject(TRef<THostDb> aDb, TRef<TCollectionLink> aLink, THostKey aKey, THostKey aLayer, bool aNew);
+  ~THostMapObject() override;
+
+  std::string Id() override { return FId; }
+  std::string LayerId() override { return LocalIdText(FLayer); }
+  TRef<IKorvanShapes> Shapes() override;
+  TRef<IKorvanSemData> SemData() override;
+
+  THostKey Key() const { return FKey; }
+  THostKey Layer() const { return FLayer; }
+  bool IsNew() const { return FNew; }
+  THostDb& Db() { return *FDb; }
+  // Raises unless the object may still be changed.
+  void CheckUsable();
+  void MarkDirty();
+  void MarkShapesDirty();
+  void MarkDeleted() { FDeleted = true; }
+
+  std::vector<TRef<THostShape>>& ShapeList();
+  // Drops the shapes without reading the stored ones first.
+  void ClearShapes();
+  TRef<THostObjectState> State() { return FState; }
+  THostSemData& SemRecords();
+
+  // Writes the object within the collection's transaction; aBuffers are reused between objects.
+  void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour, THostBounds& aBounds);
+  void CommitDone();
+
+private:
+  void LoadShapes();
+
+  TRef<THostDb> FDb;
+  TRef<TCollectionLink> FLink;
+  TRef<THostObjectState> FState;
+  THostKey FKey;
+  THostKey FLayer;
+  std::string FId;
+  bool FNew;
+  bool FDirty = false;
+  bool FDeleted = false;
+  bool FShapesLoaded;
+  bool FShapesDirty = false;
+  std::vector<TRef<THostShape>> FShapes;
+  std::unique_ptr<THostSemData> FSemData;
+};
+
+class THostMapObjects : public TRefObject, public IKorvanMapObjects {
+public:
+  explicit THostMapObjects(TRef<THostDb> aDb);
+  ~THostMapObjects() override;
+
+  TRef<IKorvanMapObject> AddObject(const std::string& aLayerId) override;
+  bool ObjectExists(const std::string& anId) override;
+  TRef<IKorvanMapObject> GetObject(const std::string& anId) override;
+  void DeleteObject(const std::string& anId) override;
+  void Commit() override;
+  void Cancel() override;
+
+  void AddPending(THostMapObject* anObject);
+  void Forget(THostMapObject* anObject);
+
+private:
+  // The layer of a stored object, 0 when there is none.
+  THostKey StoredLayer(THostKey aKey);
+  void DeleteStored(THostKey aKey, THostKey aLayer);
+  void Detach();
+
+  TRef<THostDb> FDb;
+  TRef<TCollectionLink> FLink;
+  std::unordered_map<THostKey, THostMapObject*> FLive;
+  std::vector<TRef<THostMapObject>> FPending;
+  std::unordered_map<THostKey, THostKey> FDeleted; // stored objects to delete, with their layers
+  std::string FGeometry;                            // buffers reused by Commit
+  std::string FContour;
+};

@@ -1,0 +1,732 @@
+#include "platform/host/HostMetadata.h"
+
+#include "platform/host/HostDbTables.h"
+#include "platform/host/HostPainters.h"
+#include "platform/host/SqlFragments.h"
+#include "platform/text/TextCase.h"
+
+namespace {
+
+// The rows of a metadata table that belong to one owner, in the order they were made.
+class TOwnedRows {
+public:
+  TOwnedRows(THostDb& aDb, std::string aTable, std::string anOwnerColumn, THostKey anOwner)
+      : FDb(aDb), FTable(std::move(aTable)), FOwnerColumn(std::move(anOwnerColumn)), FOwner(anOwner) {}
+
+  int32_t Count() {
+    TSqliteStatement& st = FDb.Sql().Cached("SELECT COUNT(*) FROM " + FTable + Where());
+    TStatementReset reset(st);
+    if (!FOwnerColumn.empty()) st.BindInt64(1, static_cast<int64_t>(FOwner));
+    st.Step();
+    return static_cast<int32_t>(st.ColumnInt64(0));
+  }
+  THostKey At(int32_t anIndex) {
+    TSqliteStatement& st = FDb.Sql().Cached("SELECT id FROM " + FTable + Where() + " ORDER BY id LIMIT 1 OFFSET ?");
+    TStatementReset reset(st);
+    int param = 1;
+    if (!FOwnerColumn.empty()) st.BindInt64(param++, static_cast<int64_t>(FOwner));
+    st.BindInt64(param, anIndex);
+    if (anIndex < 0 || !st.Step()) {
+      CheckIndex(anIndex, Count());
+      throw EKorvanHostError("The metadata changed while it was read");
+    }
+    return static_cast<THostKey>(st.ColumnInt64(0));
+  }
+
+private:
+  std::string Where() const { return FOwnerColumn.empty() ? std::string() : " WHERE " + FOwnerColumn + " = ?"; }
+
+  THostDb& FDb;
+  std::string FTable;
+  std::string FOwnerColumn;
+  THostKey FOwner;
+};
+
+// Common part of the metadata snapshots.
+class THostMetaObject : public TRefObject {
+public:
+  THostMetaObject(TRef<THostDb> aDb, THostKey aKey, bool aSaved) : FDb(std::move(aDb)), FKey(aKey), FSaved(aSaved) {}
+
+protected:
+  // Raises "The %s \"%s\" does not exist" unless the owner row is stored.
+  void CheckOwner(const char* aTable, const char* aWhat, THostKey anOwner) {
+    if (!FDb->FindRow(aTable, LocalIdText(anOwner)))
+      throw EKorvanHostError(Format("The %s \"%s\" does not exist", {aWhat, LocalIdText(anOwner)}));
+  }
+  // The insert of a new object or the update of a stored one, with aSet binding the values from 2 on.
+  template <class F> void Store(const std::string& anInsert, const std::string& anUpdate, F aBind) {
+    TSqliteStatement& st = FDb->Sql().Cached(FSaved ? anUpdate : anInsert);
+    st.BindInt64(1, static_cast<int64_t>(FKey));
+    aBind(st);
+    st.Execute();
+  }
+
+  TRef<THostDb> FDb;
+  THostKey FKey;
+  bool FSaved;
+};
+
+// ---- areas ----
+
+class THostArea : public THostMetaObject, public IKorvanArea {
+public:
+  THostArea(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), FName(std::move(aName)) {}
+
+  std::string Id() override { return LocalIdText(FKey); }
+  std::string Name() override { return FName; }
+  void SetName(const std::string& aName) override { FName = aName; }
+  TRef<IKorvanMaps> Maps() override;
+  void Save() override {
+    Store("INSERT INTO korvan_areas (id, name) VALUES (?, ?)", "UPDATE korvan_areas SET name = ?2 WHERE id = ?1",
+          [&](TSqliteStatement& st) { st.BindText(2, FName); });
+    FSaved = true;
+  }
+
+private:
+  std::string FName;
+};
+
+class THostAreas : public TRefObject, public IKorvanAreas {
+public:
+  explicit THostAreas(TRef<THostDb> aDb) : FDb(std::move(aDb)), FRows(*FDb, "korvan_areas", "", 0) {}
+
+  int32_t Count() override { return FRows.Count(); }
+  TRef<IKorvanArea> Item(int32_t anIndex) override { return LoadHostArea(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanArea> Add() override { return MakeRef<THostArea>(FDb, FDb->NewKey(), false, ""); }
+
+private:
+  TRef<THostDb> FDb;
+  TOwnedRows FRows;
+};
+
+// ---- maps ----
+
+class THostAC : public TRefObject, public IKorvanAC {
+public:
+  explicit THostAC(int32_t aRights) : FRights(aRights) {}
+  bool HasRight(int32_t aRight) override { return (FRights & aRight) == aRight; }
+
+private:
+  int32_t FRights;
+};
+
+template <class I> class THostMapBase : public THostMetaObject, public I {
+public:
+  THostMapBase(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anArea, std::string aName)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), FArea(anArea), FName(std::move(aName)) {}
+
+  std::string Id() override { return LocalIdText(FKey); }
+  std::string Name() override { return FName; }
+  void SetName(const std::string& aName) override { FName = aName; }
+  TRef<IKorvanAC> AccessControl() override {
+    TSqliteStatement& st = FDb->Sql().Cached("SELECT rights FROM korvan_maps WHERE id = ?");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FKey));
+    return MakeRef<THostAC>(st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1);
+  }
+  void Save() override {
+    CheckOwner("korvan_areas", "area", FArea);
+    Store("INSERT INTO korvan_maps (id, area_id, kind, name) VALUES (?, ?, ?, ?)",
+          "UPDATE korvan_maps SET name = ?4 WHERE id = ?1", [&](TSqliteStatement& st) {
+            st.BindInt64(2, static_cast<int64_t>(FArea));
+            st.BindInt64(3, this->MapKind());
+            st.BindText(4, FName);
+          });
+    FSaved = true;
+  }
+
+protected:
+  THostKey FArea;
+  std::string FName;
+};
+
+class THostLayers;
+
+class THostVectorMap : public THostMapBase<IKorvanVectorMap> {
+public:
+  using THostMapBase::THostMapBase;
+  int32_t MapKind() override { return kmkVector; }
+  TRef<IKorvanLayers> Layers() override;
+};
+
+class THostRasterMap : public THostMapBase<IKorvanRasterMap> {
+public:
+  using THostMapBase::THostMapBase;
+  int32_t MapKind() override { return kmkRaster; }
+};
+
+class THostMaps : public TRefObject, public IKorvanMaps {
+public:
+  THostMaps(TRef<THostDb> aDb, THostKey anArea)
+      : FDb(std::move(aDb)), FArea(anArea), FRows(*FDb, "korvan_maps", "area_id", anArea) {}
+
+  int32_t Count() override { return FRows.Count(); }
+  TRef<IKorvanMap> Item(int32_t anIndex) override { return LoadHostMap(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanMap> Add() override { return MakeRef<THostVectorMap>(FDb, FDb->NewKey(), false, FArea, ""); }
+  TRef<IKorvanMap> AddRaster() override { return MakeRef<THostRasterMap>(FDb, FDb->NewKey(), false, FArea, ""); }
+
+private:
+  TRef<THostDb> FDb;
+  THostKey FArea;
+  TOwnedRows FRows;
+};
+
+TRef<IKorvanMaps> THostArea::Maps() { return MakeRef<THostMaps>(FDb, FKey); }
+
+// ---- layers ----
+
+class THostStyles;
+class THostSemTables;
+
+class THostLayer : public THostMetaObject, public IKorvanLayer {
+public:
+  THostLayer(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aMap, std::string aName)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), FMap(aMap), FName(std::move(aName)) {}
+
+  std::string Id() override { return LocalIdText(FKey); }
+  std::string Name() override { return FName; }
+  void SetName(const std::string& aName) override { FName = aName; }
+  std::string MapId() override { return LocalIdText(FMap); }
+  TRef<IKorvanStyles> Styles() override;
+  TRef<IKorvanSemTables> SemTables() override;
+  void Save() override;
+
+private:
+  void CreateFeatureTable(const std::string& aTable);
+
+  THostKey FMap;
+  std::string FName;
+};
+
+void THostLayer::CreateFeatureTable(const std::string& aTable) {
+  TSqliteDb& sql = FDb->Sql();
+  const std::string quoted = "\"" + aTable + "\"";
+  sql.Exec("CREATE TABLE " + quoted +
+           " (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, object_id TEXT NOT NULL, "
+           "shape_index INTEGER NOT NULL, style_id TEXT NOT NULL, contour BLOB NOT NULL)");
+  sql.Exec("CREATE INDEX \"korvan_fx_" + aTable + "\" ON " + quoted + " (object_id)");
+  TSqliteStatement& contents = sql.Cached("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
+                                          "description, srs_id) VALUES (?, 'features', ?, ?, ?)");
+  contents.BindText(1, aTable);
+  contents.BindText(2, FName + " (" + LocalIdText(FKey) + ")");
+  contents.BindText(3, FName);
+  contents.BindInt64(4, THostDb::FeatureSrsId);
+  contents.Execute();
+  TSqliteStatement& columns = sql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, "
+                                         "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', 'GEOMETRY', ?, 0, 0)");
+  columns.BindText(1, aTable);
+  columns.BindInt64(2, THostDb::FeatureSrsId);
+  columns.Execute();
+  for (const char* extension : {"gpkg_geom_CIRCULARSTRING", "gpkg_geom_COMPOUNDCURVE"}) {
+    TSqliteStatement& st = sql.Cached(
+        "INSERT INTO gpkg_extensions (table_name, column_name, extension_name, definition, scope) VALUES "
+        "(?, 'geom', ?, 'http://www.geopackage.org/spec120/#extension_geometry_types', 'read-write')");
+    st.BindText(1, aTable);
+    st.BindText(2, extension);
+    st.Execute();
+  }
+}
+
+void THostLayer::Save() {
+  TSqliteStatement& kind = FDb->Sql().Cached("SELECT kind FROM korvan_maps WHERE id = ?");
+  int64_t mapKind;
+  {
+    TStatementReset reset(kind);
+    kind.BindInt64(1, static_cast<int64_t>(FMap));
+    mapKind = kind.Step() ? kind.ColumnInt64(0) : 0;
+  }
+  if (mapKind == 0) throw EKorvanHostError(Format("The map \"%s\" does not exist", {LocalIdText(FMap)}));
+  if (mapKind != kmkVector)
+    throw EKorvanHostError(Format("The map \"%s\" is not a vector map", {LocalIdText(FMap)}));
+  const std::string table = "layer_" + LocalIdText(FKey);
+  TSqliteTransaction transaction(FDb->Sql());
+  if (!FSaved) {
+    CreateFeatureTable(table);
+  } else {
+    TSqliteStatement& st = FDb->Sql().Cached(
+        "UPDATE gpkg_contents SET identifier = ?, description = ?, "
+        "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?");
+    st.BindText(1, FName + " (" + LocalIdText(FKey) + ")");
+    st.BindText(2, FName);
+    st.BindText(3, table);
+    st.Execute();
+  }
+  Store("INSERT INTO korvan_layers (id, map_id, name, feature_table) VALUES (?, ?, ?, ?)",
+        "UPDATE korvan_layers SET name = ?3 WHERE id = ?1", [&](TSqliteStatement& st) {
+          st.BindInt64(2, static_cast<int64_t>(FMap));
+          st.BindText(3, FName);
+          st.BindText(4, table);
+        });
+  transaction.Commit();
+  FSaved = true;
+  FDb->MetadataChanged();
+}
+
+class THostLayers : public TRefObject, public IKorvanLayers {
+public:
+  THostLayers(TRef<THostDb> aDb, THostKey aMap)
+      : FDb(std::move(aDb)), FMap(aMap), FRows(*FDb, "korvan_layers", "map_id", aMap) {}
+
+  int32_t Count() override { return FRows.Count(); }
+  TRef<IKorvanLayer> Item(int32_t anIndex) override { return LoadHostLayer(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanLayer> Add() override { return MakeRef<THostLayer>(FDb, FDb->NewKey(), false, FMap, ""); }
+
+private:
+  TRef<THostDb> FDb;
+  THostKey FMap;
+  TOwnedRows FRows;
+};
+
+TRef<IKorvanLayers> THostVectorMap::Layers() { return MakeRef<THostLayers>(FDb, FKey); }
+
+// ---- styles ----
+
+class THostStyle : public THostMetaObject, public IKorvanStyle {
+public:
+  THostStyle(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aLayer)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), FLayer(aLayer) {}
+
+  std::string Id() override { return LocalIdText(FKey); }
+  std::string Name() override { return FName; }
+  void SetName(const std::string& aName) override { FName = aName; }
+  std::string LayerId() override { return LocalIdText(FLayer); }
+  int32_t Flags() override { return FFlags; }
+  void SetFlags(int32_t aFlags) override { FFlags = aFlags; }
+  int32_t OptionA() override { return FOptions[0]; }
+  void SetOptionA(int32_t aValue) override { FOptions[0] = aValue; }
+  int32_t OptionB() override { return FOptions[1]; }
+  void SetOptionB(int32_t aValue) override { FOptions[1] = aValue; }
+  int32_t OptionC() override { return FOptions[2]; }
+  void SetOptionC(int32_t aValue) override { FOptions[2] = aValue; }
+  TRef<IKorvanPainters> Painters() override { return MakeRef<THostPainters>(FPainters, TRef<IInterface>(this)); }
+  void Save() override {
+    CheckOwner("korvan_layers", "layer", FLayer);
+    std::string painters = WritePainters(FPainters);
+    Store("INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters) VALUES "
+          "(?, ?, ?, ?, ?, ?, ?, ?)",
+          "UPDATE korvan_styles SET name = ?3, flags = ?4, option_a = ?5, option_b = ?6, option_c = ?7, painters = ?8 "
+          "WHERE id = ?1",
+          [&](TSqliteStatement& st) {
+            st.BindInt64(2, static_cast<int64_t>(FLayer));
+            st.BindText(3, FName);
+            st.BindInt64(4, FFlags);
+            for (int i = 0; i < 3; ++i) st.BindInt64(5 + i, FOptions[i]);
+            st.BindBlob(8, painters.data(), painters.size());
+          });
+    if (!FSaved) FDb->MetadataChanged();
+    FSaved = true;
+  }
+
+  void Load(TSqliteStatement& aRow) {
+    FName = aRow.ColumnText(1);
+    FFlags = static_cast<int32_t>(aRow.ColumnInt64(2));
+    for (int i = 0; i < 3; ++i) FOptions[i] = static_cast<int32_t>(aRow.ColumnInt64(3 + i));
+    FPainters = ReadPainters(aRow.ColumnBlob(6));
+  }
+
+private:
+  THostKey FLayer;
+  std::string FName;
+  int32_t FFlags = 0;
+  int32_t FOptions[3] = {0, 0, 0};
+  std::vector<TRef<IKorvanPainter>> FPainters;
+};
+
+class THostStyles : public TRefObject, public IKorvanStyles {
+public:
+  THostStyles(TRef<THostDb> aDb, THostKey aLayer)
+      : FDb(std::move(aDb)), FLayer(aLayer), FRows(*FDb, "korvan_styles", "layer_id", aLayer) {}
+
+  int32_t Count() override { return FRows.Count(); }
+  TRef<IKorvanStyle> Item(int32_t anIndex) override { return LoadHostStyle(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanStyle> Add() override { return MakeRef<THostStyle>(FDb, FDb->NewKey(), false, FLayer); }
+
+private:
+  TRef<THostDb> FDb;
+  THostKey FLayer;
+  TOwnedRows FRows;
+};
+
+TRef<IKorvanStyles> THostLayer::Styles() { return MakeRef<THostStyles>(FDb, FKey); }
+
+// ---- semantic tables ----
+
+void CheckRefBookId(const std::string& anId) {
+  THostKey key;
+  if (!anId.empty() && !TryParseLocalId(anId, key))
+    throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+}
+
+class THostSemFieldInfo : public TRefObject, public IKorvanSemFieldInfo {
+public:
+  THostSemFieldInfo(std::string aName, std::string aCaption, std::string aRefBookId, std::string aKeyField,
+                    std::string aNameField)
+      : FName(std::move(aName)), FCaption(std::move(aCaption)), FRefBookId(std::move(aRefBookId)),
+        FRefKeyField(std::move(aKeyField)), FRefNameField(std::move(aNameField)) {}
+
+  std::string Name() override { return FName; }
+  std::string Caption() override { return FCaption; }
+  void SetCaption(const std::string& aCaption) override { FCaption = aCaption; }
+  std::string RefBookId() override { return FRefBookId; }
+  void SetRefBookId(const std::string& anId) override {
+    CheckRefBookId(anId);
+    FRefBookId = anId;
+  }
+  std::string RefKeyField() override { return FRefKeyField; }
+  void SetRefKeyField(const std::string& aName) override { FRefKeyField = aName; }
+  std::string RefNameField() override { return FRefNameField; }
+  void SetRefNameField(const std::string& aName) override { FRefNameField = aName; }
+
+private:
+  std::string FName, FCaption, FRefBookId, FRefKeyField, FRefNameField;
+};
+
+using TFieldInfos = std::vector<TRef<THostSemFieldInfo>>;
+
+class THostSemFields : public TRefObject, public IKorvanSemFields {
+public:
+  THostSemFields(TFieldInfos& aFields, TRef<IInterface> anOwner) : FFields(aFields), FOwner(std::move(anOwner)) {}
+
+  int32_t Count() override { return static_cast<int32_t>(FFields.size()); }
+  TRef<IKorvanSemFieldInfo> Item(int32_t anIndex) override {
+    CheckIndex(anIndex, Count());
+    return FFields[static_cast<size_t>(anIndex)];
+  }
+  TRef<IKorvanSemFieldInfo> Add(const std::string& aName, const std::string& aCaption, const std::string& aRefBookId,
+                                const std::string& aRefKeyField, const std::string& aRefNameField) override {
+    CheckSqlName(aName);
+    CheckRefBookId(aRefBookId);
+    for (auto& field : FFields)
+      if (SameText(field->Name(), aName))
+        throw EKorvanHostError(Format("The semantic table has a field \"%s\" already", {aName}));
+    FFields.push_back(MakeRef<THostSemFieldInfo>(aName, aCaption, aRefBookId, aRefKeyField, aRefNameField));
+    return FFields.back();
+  }
+
+private:
+  TFieldInfos& FFields;
+  TRef<IInterface> FOwner;
+};
+
+class THostSemTable : public THostMetaObject, public IKorvanSemTable {
+public:
+  THostSemTable(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anOwner)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), FOwner(anOwner) {}
+
+  std::string Id() override { return LocalIdText(FKey); }
+  std::string Name() override { return FName; }
+  void SetName(const std::string& aName) override { FName = aName; }
+  std::string DbTableName() override { return FDbTableName; }
+  void SetDbTableName(const std::string& aName) override {
+    CheckTableName(aName);
+    FDbTableName = aName;
+  }
+  int32_t LinkType() override { return FLinkType; }
+  void SetLinkType(int32_t aLinkType) override {
+    if (aLinkType != 0 && aLinkType != 1) throw EKorvanHostError(Format("Invalid link type %d", {aLinkType}));
+    FLinkType = aLinkType;
+  }
+  std::string OwnerId() override { return LocalIdText(FOwner); }
+  TRef<IKorvanSemFields> Fields() override { return MakeRef<THostSemFields>(FFields, TRef<IInterface>(this)); }
+  TRef<IKorvanSemDbTable> DbTable() override {
+    if (FDbTableName.empty())
+      throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
+    return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, FLinkType));
+  }
+  void Save() override {
+    CheckOwner("korvan_layers", "layer", FOwner);
+    if (FDbTableName.empty())
+      throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
+    TSqliteTransaction transaction(FDb->Sql());
+    Store("INSERT INTO korvan_sem_tables (id, owner_id, name, db_table, link_type) VALUES (?, ?, ?, ?, ?)",
+          "UPDATE korvan_sem_tables SET name = ?3, db_table = ?4, link_type = ?5 WHERE id = ?1",
+          [&](TSqliteStatement& st) {
+            st.BindInt64(2, static_cast<int64_t>(FOwner));
+            st.BindText(3, FName);
+            st.BindText(4, FDbTableName);
+            st.BindInt64(5, FLinkType);
+          });
+    TSqliteStatement& clear = FDb->Sql().Cached("DELETE FROM korvan_sem_fields WHERE table_id = ?");
+    clear.BindInt64(1, static_cast<int64_t>(FKey));
+    clear.Execute();
+    int position = 0;
+    for (auto& field : FFields) {
+      TSqliteStatement& st = FDb->Sql().Cached(
+          "INSERT INTO korvan_sem_fields (table_id, position, name, caption, ref_book_id, ref_key_field, "
+          "ref_name_field) VALUES (?, ?, ?, ?, ?, ?, ?)");
+      st.BindInt64(1, static_cast<int64_t>(FKey));
+      st.BindInt64(2, position++);
+      st.BindText(3, field->Name());
+      st.BindText(4, field->Caption());
+      st.BindText(5, field->RefBookId());
+      st.BindText(6, field->RefKeyField());
+      st.BindText(7, field->RefNameField());
+      st.Execute();
+    }
+    transaction.Commit();
+    FSaved = true;
+    FDb->MetadataChanged();
+  }
+
+  void Load(TSqliteStatement& aRow) {
+    FName = aRow.ColumnText(1);
+    FDbTableName = aRow.ColumnText(2);
+    FLinkType = static_cast<int32_t>(aRow.ColumnInt64(3));
+  }
+  void LoadFields() {
+    TSqliteStatement& st = FDb->Sql().Cached("SELECT name, caption, ref_book_id, ref_key_field, ref_name_field FROM "
+                                             "korvan_sem_fields WHERE table_id = ? ORDER BY position");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FKey));
+    while (st.Step())
+      FFields.push_back(MakeRef<THostSemFieldInfo>(std::string(st.ColumnText(0)), std::string(st.ColumnText(1)),
+                                                   std::string(st.ColumnText(2)), std::string(st.ColumnText(3)),
+                                                   std::string(st.ColumnText(4))));
+  }
+
+private:
+  THostKey FOwner;
+  std::string FName;
+  std::string FDbTableName;
+  int32_t FLinkType = 0;
+  TFieldInfos FFields;
+};
+
+TRef<IKorvanSemTable> LoadHostSemTable(TRef<THostDb> aDb, THostKey aKey) {
+  TSqliteStatement& st = aDb->Sql().Cached("SELECT owner_id, name, db_table, link_type FROM korvan_sem_tables WHERE id = ?");
+  TRef<THostSemTable> table;
+  {
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(aKey));
+    if (!st.Step()) throw EKorvanHostError(Format("The semantic table \"%s\" does not exist", {LocalIdText(aKey)}));
+    table = MakeRef<THostSemTable>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)));
+    table->Load(st);
+  }
+  table->LoadFields();
+  return table;
+}
+
+class THostSemTables : public TRefObject, public IKorvanSemTables {
+public:
+  THostSemTables(TRef<THostDb> aDb, THostKey anOwner)
+      : FDb(std::move(aDb)), FOwner(anOwner), FRows(*FDb, "korvan_sem_tables", "owner_id", anOwner) {}
+
+  int32_t Count() override { return FRows.Count(); }
+  TRef<IKorvanSemTable> Item(int32_t anIndex) override { return LoadHostSemTable(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanSemTable> Add() override { return MakeRef<THostSemTable>(FDb, FDb->NewKey(), false, FOwner); }
+
+private:
+  TRef<THostDb> FDb;
+  THostKey FOwner;
+  TOwnedRows FRows;
+};
+
+TRef<IKorvanSemTables> THostLayer::SemTables() { return MakeRef<THostSemTables>(FDb, FKey); }
+
+// ---- reference books ----
+
+class THostRefBook : public THostMetaObject, public IKorvanRefBook {
+public:
+  THostRefBook(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName, std::string aDbTableName)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), FName(std::move(aName)), FDbTableName(std::move(aDbTableName)) {}
+
+  std::string Id() override { return LocalIdText(FKey); }
+  std::string Name() override { return FName; }
+  void SetName(const std::string& aName) override { FName = aName; }
+  std::string DbTableName() override { return FDbTableName; }
+  void SetDbTableName(const std::string& aName) override {
+    CheckTableName(aName);
+    FDbTableName = aName;
+  }
+  TRef<IKorvanSemDbTable> Content() override {
+    if (FDbTableName.empty())
+      throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
+    return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, -1));
+  }
+  void Save() override {
+    if (FDbTableName.empty())
+      throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
+    Store("INSERT INTO korvan_ref_books (id, name, db_table) VALUES (?, ?, ?)",
+          "UPDATE korvan_ref_books SET name = ?2, db_table = ?3 WHERE id = ?1", [&](TSqliteStatement& st) {
+            st.BindText(2, FName);
+            st.BindText(3, FDbTableName);
+          });
+    FSaved = true;
+  }
+
+private:
+  std::string FName;
+  std::string FDbTableName;
+};
+
+class THostRefBooks : public TRefObject, public IKorvanRefBooks {
+public:
+  explicit THostRefBooks(TRef<THostDb> aDb) : FDb(std::move(aDb)), FRows(*FDb, "korvan_ref_books", "", 0) {}
+
+  int32_t Count() override { return FRows.Count(); }
+  TRef<IKorvanRefBook> Item(int32_t anIndex) override { return LoadHostRefBook(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanRefBook> Add() override { return MakeRef<THostRefBook>(FDb, FDb->NewKey(), false, "", ""); }
+  TRef<IKorvanRefBook> AddWithId(const std::string& anId) override {
+    THostKey key;
+    if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+    if (!FDb->IdSpaceExists(static_cast<uint32_t>(key >> 32)))
+      throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
+    FDb->CheckIdFree(key);
+    return MakeRef<THostRefBook>(FDb, key, false, "", "");
+  }
+
+private:
+  TRef<THostDb> FDb;
+  TOwnedRows FRows;
+};
+
+// ---- projects ----
+
+class THostProject;
+
+class THostMapList : public TRefObject, public IKorvanMapList {
+public:
+  THostMapList(TRef<THostDb> aDb, std::vector<THostKey>& aMaps, TRef<IInterface> anOwner)
+      : FDb(std::move(aDb)), FMaps(aMaps), FOwner(std::move(anOwner)) {}
+
+  int32_t Count() override { return static_cast<int32_t>(FMaps.size()); }
+  std::string Item(int32_t anIndex) override {
+    CheckIndex(anIndex, Count());
+    return LocalIdText(FMaps[static_cast<size_t>(anIndex)]);
+  }
+  void AddMap(const std::string& aMapId) override {
+    THostKey key = FDb->FindRow("korvan_maps", aMapId);
+    if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {aMapId}));
+    for (THostKey map : FMaps)
+      if (map == key) throw EKorvanHostError(Format("The map \"%s\" is in the project already", {aMapId}));
+    FMaps.push_back(key);
+  }
+
+private:
+  TRef<THostDb> FDb;
+  std::vector<THostKey>& FMaps;
+  TRef<IInterface> FOwner;
+};
+
+class THostProject : public THostMetaObject, public IKorvanProject {
+public:
+  THostProject(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anArea, std::string aName)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), FArea(anArea), FName(std::move(aName)) {}
+
+  std::string Id() override { return LocalIdText(FKey); }
+  std::string Name() override { return FName; }
+  void SetName(const std::string& aName) override { FName = aName; }
+  TRef<IKorvanArea> Area() override { return LoadHostArea(FDb, FArea); }
+  TRef<IKorvanMapList> MapList() override { return MakeRef<THostMapList>(FDb, FMaps, TRef<IInterface>(this)); }
+  void Save() override {
+    CheckOwner("korvan_areas", "area", FArea);
+    TSqliteTransaction transaction(FDb->Sql());
+    Store("INSERT INTO korvan_projects (id, area_id, name) VALUES (?, ?, ?)",
+          "UPDATE korvan_projects SET name = ?3 WHERE id = ?1", [&](TSqliteStatement& st) {
+            st.BindInt64(2, static_cast<int64_t>(FArea));
+            st.BindText(3, FName);
+          });
+    TSqliteStatement& clear = FDb->Sql().Cached("DELETE FROM korvan_project_maps WHERE project_id = ?");
+    clear.BindInt64(1, static_cast<int64_t>(FKey));
+    clear.Execute();
+    int position = 0;
+    for (THostKey map : FMaps) {
+      TSqliteStatement& st =
+          FDb->Sql().Cached("INSERT INTO korvan_project_maps (project_id, position, map_id) VALUES (?, ?, ?)");
+      st.BindInt64(1, static_cast<int64_t>(FKey));
+      st.BindInt64(2, position++);
+      st.BindInt64(3, static_cast<int64_t>(map));
+      st.Execute();
+    }
+    transaction.Commit();
+    FSaved = true;
+  }
+
+  void LoadMaps() {
+    TSqliteStatement& st =
+        FDb->Sql().Cached("SELECT map_id FROM korvan_project_maps WHERE project_id = ? ORDER BY position");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FKey));
+    while (st.Step()) FMaps.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
+  }
+
+private:
+  THostKey FArea;
+  std::string FName;
+  std::vector<THostKey> FMaps;
+};
+
+// One row of a metadata table by id, or a host error naming what is missing.
+TSqliteStatement& RowOf(THostDb& aDb, const std::string& aSql, THostKey aKey, const char* aWhat) {
+  TSqliteStatement& st = aDb.Sql().Cached(aSql);
+  st.BindInt64(1, static_cast<int64_t>(aKey));
+  if (!st.Step()) {
+    st.Reset();
+    throw EKorvanHostError(Format("The %s \"%s\" does not exist", {aWhat, LocalIdText(aKey)}));
+  }
+  return st;
+}
+
+} // namespace
+
+TRef<IKorvanAreas> MakeHostAreas(TRef<THostDb> aDb) { return MakeRef<THostAreas>(std::move(aDb)); }
+
+TRef<IKorvanRefBooks> MakeHostRefBooks(TRef<THostDb> aDb) { return MakeRef<THostRefBooks>(std::move(aDb)); }
+
+TRef<IKorvanArea> LoadHostArea(TRef<THostDb> aDb, THostKey aKey) {
+  TSqliteStatement& st = RowOf(*aDb, "SELECT name FROM korvan_areas WHERE id = ?", aKey, "area");
+  TStatementReset reset(st);
+  return MakeRef<THostArea>(aDb, aKey, true, std::string(st.ColumnText(0)));
+}
+
+TRef<IKorvanMap> LoadHostMap(TRef<THostDb> aDb, THostKey aKey) {
+  TSqliteStatement& st = RowOf(*aDb, "SELECT area_id, kind, name FROM korvan_maps WHERE id = ?", aKey, "map");
+  TStatementReset reset(st);
+  auto area = static_cast<THostKey>(st.ColumnInt64(0));
+  std::string name(st.ColumnText(2));
+  if (st.ColumnInt64(1) == kmkRaster) return MakeRef<THostRasterMap>(aDb, aKey, true, area, name);
+  return MakeRef<THostVectorMap>(aDb, aKey, true, area, name);
+}
+
+TRef<IKorvanLayer> LoadHostLayer(TRef<THostDb> aDb, THostKey aKey) {
+  TSqliteStatement& st = RowOf(*aDb, "SELECT map_id, name FROM korvan_layers WHERE id = ?", aKey, "layer");
+  TStatementReset reset(st);
+  return MakeRef<THostLayer>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)), std::string(st.ColumnText(1)));
+}
+
+TRef<IKorvanStyle> LoadHostStyle(TRef<THostDb> aDb, THostKey aKey) {
+  TSqliteStatement& st = RowOf(*aDb,
+                               "SELECT layer_id, name, flags, option_a, option_b, option_c, painters FROM "
+                               "korvan_styles WHERE id = ?",
+                               aKey, "style");
+  TStatementReset reset(st);
+  auto style = MakeRef<THostStyle>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)));
+  style->Load(st);
+  return style;
+}
+
+TRef<IKorvanRefBook> LoadHostRefBook(TRef<THostDb> aDb, THostKey aKey) {
+  TSqliteStatement& st = RowOf(*aDb, "SELECT name, db_table FROM korvan_ref_books WHERE id = ?", aKey, "reference book");
+  TStatementReset reset(st);
+  return MakeRef<THostRefBook>(aDb, aKey, true, std::string(st.ColumnText(0)), std::string(st.ColumnText(1)));
+}
+
+TRef<IKorvanProject> LoadHostProject(TRef<THostDb> aDb, THostKey aKey) {
+  TRef<THostProject> project;
+  {
+    TSqliteStatement& st = RowOf(*aDb, "SELECT area_id, name FROM korvan_projects WHERE id = ?", aKey, "project");
+    TStatementReset reset(st);
+    project = MakeRef<THostProject>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)),
+                                    std::string(st.ColumnText(1)));
+  }
+  project->LoadMaps();
+  return project;
+}
+
+TRef<IKorvanProject> AddHostProject(TRef<THostDb> aDb, const std::string& anAreaId) {
+  THostKey area = aDb->FindRow("korvan_areas", anAreaId);
+  if (!area) throw EKorvanHostError(Format("The area \"%s\" does not exist", {anAreaId}));
+  THostKey key = aDb->NewKey();
+  return MakeRef<THostProject>(aDb, key, false, area, "");
+}

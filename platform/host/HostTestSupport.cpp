@@ -1,0 +1,158 @@
+#include "platform/host/HostTestSupport.h"
+
+#include "platform/host/HostMetadata.h"
+
+namespace {
+
+class TSpySemData : public TRefObject, public IKorvanSemData {
+public:
+  TSpySemData(TRef<IKorvanSemData> anInner, TRef<THostSpyLog> aLog) : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
+
+  TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord) override {
+    return FInner->GetValue(aTable, aField, aRecord);
+  }
+  void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
+                int32_t aRecord) override {
+    ++FLog->SetValues;
+    if (FLog->FailSetValue && FLog->FailSetValue(aTable, aField))
+      RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);
+    FInner->SetValue(aTable, aField, aValue, aRecord);
+  }
+  int32_t AddRecord(const std::string& aTable) override { return FInner->AddRecord(aTable); }
+  int32_t RecordCount(const std::string& aTable) override { return FInner->RecordCount(aTable); }
+  void DeleteRecord(const std::string& aTable, int32_t aRecord) override { FInner->DeleteRecord(aTable, aRecord); }
+
+private:
+  TRef<IKorvanSemData> FInner;
+  TRef<THostSpyLog> FLog;
+};
+
+class TSpyMapObject : public TRefObject, public IKorvanMapObject {
+public:
+  TSpyMapObject(TRef<IKorvanMapObject> anInner, TRef<THostSpyLog> aLog)
+      : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
+
+  std::string Id() override { return FInner->Id(); }
+  std::string LayerId() override { return FInner->LayerId(); }
+  TRef<IKorvanShapes> Shapes() override { return FInner->Shapes(); }
+  TRef<IKorvanSemData> SemData() override { return MakeRef<TSpySemData>(FInner->SemData(), FLog); }
+
+private:
+  TRef<IKorvanMapObject> FInner;
+  TRef<THostSpyLog> FLog;
+};
+
+class TSpyMapObjects : public TRefObject, public IKorvanMapObjects {
+public:
+  TSpyMapObjects(TRef<IKorvanMapObjects> anInner, TRef<THostSpyLog> aLog)
+      : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
+
+  TRef<IKorvanMapObject> AddObject(const std::string& aLayerId) override {
+    return MakeRef<TSpyMapObject>(FInner->AddObject(aLayerId), FLog);
+  }
+  bool ObjectExists(const std::string& anId) override { return FInner->ObjectExists(anId); }
+  TRef<IKorvanMapObject> GetObject(const std::string& anId) override {
+    return MakeRef<TSpyMapObject>(FInner->GetObject(anId), FLog);
+  }
+  void DeleteObject(const std::string& anId) override { FInner->DeleteObject(anId); }
+  void Commit() override {
+    int number = ++FLog->Commits;
+    if (FLog->FailCommit && FLog->FailCommit(number)) RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);
+    FInner->Commit();
+  }
+  void Cancel() override { FInner->Cancel(); }
+
+private:
+  TRef<IKorvanMapObjects> FInner;
+  TRef<THostSpyLog> FLog;
+};
+
+class TSpyDb : public TRefObject, public IKorvanDb {
+public:
+  TSpyDb(TRef<IKorvanDb> anInner, TRef<THostSpyLog> aLog) : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
+
+  TVariant IdSpaces() override { return FInner->IdSpaces(); }
+  int32_t RegisterIdSpace(const std::string& aGuid) override { return FInner->RegisterIdSpace(aGuid); }
+  void LocalToGlobalId(const std::string& aLocalId, TVariant& aSpaceGuid, TVariant& aNumber) override {
+    FInner->LocalToGlobalId(aLocalId, aSpaceGuid, aNumber);
+  }
+  std::string GlobalToLocalId(const TVariant& aSpaceGuid, const TVariant& aNumber) override {
+    return FInner->GlobalToLocalId(aSpaceGuid, aNumber);
+  }
+  TRef<IKorvanAreas> Areas() override { return FInner->Areas(); }
+  bool MapExists(const std::string& anId) override { return FInner->MapExists(anId); }
+  TRef<IKorvanMap> GetMap(const std::string& anId) override { return FInner->GetMap(anId); }
+  bool LayerExists(const std::string& anId) override { return FInner->LayerExists(anId); }
+  TRef<IKorvanLayer> GetLayer(const std::string& anId) override { return FInner->GetLayer(anId); }
+  bool StyleExists(const std::string& anId) override { return FInner->StyleExists(anId); }
+  TRef<IKorvanStyle> GetStyle(const std::string& anId) override { return FInner->GetStyle(anId); }
+  TRef<IKorvanRefBooks> RefBooks() override { return FInner->RefBooks(); }
+  bool RefBookExists(const std::string& anId) override { return FInner->RefBookExists(anId); }
+  TRef<IKorvanRefBook> GetRefBook(const std::string& anId) override { return FInner->GetRefBook(anId); }
+  TRef<IKorvanDbTables> DbTables() override { return FInner->DbTables(); }
+  TRef<IKorvanMapObjects> MapObjects() override {
+    ++FLog->CollectionsTaken;
+    return MakeRef<TSpyMapObjects>(FInner->MapObjects(), FLog);
+  }
+  void Flush() override {
+    ++FLog->Flushes;
+    FInner->Flush();
+  }
+
+private:
+  TRef<IKorvanDb> FInner;
+  TRef<THostSpyLog> FLog;
+};
+
+class TSpyApplication : public TRefObject, public IKorvanApplication {
+public:
+  TSpyApplication(TRef<IKorvanApplication> anInner, TRef<THostSpyLog> aLog)
+      : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
+
+  TRef<IKorvanDb> ActiveDb() override {
+    TRef<IKorvanDb> db = FInner->ActiveDb();
+    return db ? MakeSpyDb(db, FLog) : nullptr;
+  }
+  TRef<IKorvanProjectView> ActiveProjectView() override { return FInner->ActiveProjectView(); }
+  std::string Version() override { return FInner->Version(); }
+  std::string HostFolder() override { return FInner->HostFolder(); }
+  TRef<IKorvanMainWindow> MainWindow() override { return FInner->MainWindow(); }
+  TRef<IKorvanPreferences> Preferences() override { return FInner->Preferences(); }
+  TRef<IKorvanSelection> Selection() override { return FInner->Selection(); }
+
+private:
+  TRef<IKorvanApplication> FInner;
+  TRef<THostSpyLog> FLog;
+};
+
+} // namespace
+
+TTestHost BuildTestHost(const std::string& aFileName, const std::string& aMapName) {
+  TTestHost host;
+  host.Db = THostDb::Create(aFileName);
+  TRef<IKorvanArea> area = host.Db->Areas()->Add();
+  area->SetName("Территория");
+  area->Save();
+  host.AreaId = area->Id();
+  TRef<IKorvanProject> project = AddHostProject(host.Db, host.AreaId);
+  project->SetName("Проект");
+  if (!aMapName.empty()) {
+    TRef<IKorvanMap> map = area->Maps()->Add();
+    map->SetName(aMapName);
+    map->Save();
+    host.MapId = map->Id();
+    project->MapList()->AddMap(host.MapId);
+  }
+  project->Save();
+  host.ProjectId = project->Id();
+  host.App = MakeRef<THostApplication>(host.Db, host.ProjectId);
+  return host;
+}
+
+TRef<IKorvanApplication> MakeSpyApplication(TRef<IKorvanApplication> anInner, TRef<THostSpyLog> aLog) {
+  return MakeRef<TSpyApplication>(std::move(anInner), std::move(aLog));
+}
+
+TRef<IKorvanDb> MakeSpyDb(TRef<IKorvanDb> anInner, TRef<THostSpyLog> aLog) {
+  return MakeRef<TSpyDb>(std::move(anInner), std::move(aLog));
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Test support for code that talks to the host: a builder of a fresh host with one open project, and
+// wrappers around the host interfaces that count calls and inject failures.
+
+#include <functional>
+#include <string>
+
+#include "platform/host/HostApplication.h"
+#include "platform/host/HostDb.h"
+
+// A fresh host: a new database file with one area, one vector map and one project that lists the map,
+// open in an application whose active project view shows it.
+struct TTestHost {
+  TRef<THostDb> Db;
+  TRef<THostApplication> App;
+  std::string AreaId;
+  std::string ProjectId;
+  std::string MapId;
+};
+
+// aFileName must not exist yet. An empty aMapName makes the project without a map.
+TTestHost BuildTestHost(const std::string& aFileName, const std::string& aMapName = "Карта");
+
+// What the spies of one application saw, and the failures they are to inject.
+class THostSpyLog : public TRefObject {
+public:
+  int CollectionsTaken = 0; // IKorvanDb::MapObjects
+  int Flushes = 0;          // IKorvanDb::Flush
+  int Commits = 0;          // IKorvanMapObjects::Commit, failed ones included
+  int SetValues = 0;        // IKorvanSemData::SetValue, failed ones included
+
+  // The commit with this 1-based number fails (before the host sees it) when the function says so.
+  std::function<bool(int aCommit)> FailCommit;
+  // SetValue of a table and field fails (before the host sees it) when the function says so.
+  std::function<bool(const std::string& aTable, const std::string& aField)> FailSetValue;
+  // What an injected failure raises: RaiseKorvanStatus with the status and the message, so the abort
+  // status raises the silent abort.
+  int32_t FailureStatus = EKorvanHostError::KorvanStatusFail;
+  std::string FailureMessage = "Injected failure";
+};
+
+// An application whose database, collections, objects and semantic data report to aLog.
+TRef<IKorvanApplication> MakeSpyApplication(TRef<IKorvanApplication> anInner, TRef<THostSpyLog> aLog);
+TRef<IKorvanDb> MakeSpyDb(TRef<IKorvanDb> anInner, TRef<THostSpyLog> aLog);

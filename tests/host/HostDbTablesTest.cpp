@@ -1,0 +1,241 @@
+#include "tests/host/HostFixture.h"
+
+#include <cmath>
+
+#include "platform/host/HostDbTables.h"
+
+namespace {
+
+class HostDbTables : public HostFixture {
+protected:
+  // A reference book table of codes and names with an index on the code.
+  TRef<IKorvanSemDbTable> RefBookTable(const std::string& aName) {
+    TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+    book->SetName(aName);
+    book->SetDbTableName(aName);
+    TRef<IKorvanSemDbTable> table = book->Content();
+    table->Fields()->AddField("CODE", kftString, 10, 1, 0);
+    table->Fields()->AddField("NAME", kftString, 255, 1, 0);
+    table->Indexes()->AddIndex("", "CODE", 3);
+    table->ApplyStructure();
+    book->Save();
+    return table;
+  }
+  std::vector<std::string> Column(IKorvanSemDbTable& aTable, const std::string& aField, const std::string& aWhere,
+                                  const TVariant& aValues) {
+    std::vector<std::string> values;
+    for (TRef<IKorvanSemDbDataSet> rows = aTable.Select("[" + aField + "]", aWhere, aValues); !rows->Eof(); rows->Next())
+      values.push_back(VarToStr(rows->Fields(aField)));
+    return values;
+  }
+  int TableCount() { return std::stoi(Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table'")); }
+};
+
+TEST_F(HostDbTables, ReferenceBookContentThroughFragments) {
+  TRef<IKorvanSemDbTable> table = RefBookTable("dCategories");
+  table->Insert("[CODE],[NAME]", "?,?", TVariant::ArrayOf({TVariant("003001000000"), TVariant("Земли населённых пунктов")}));
+  table->Insert("[CODE], [NAME]", "?, ?", TVariant::ArrayOf({TVariant("003002000000"), TVariant("Земли ... 'промышленности'")}));
+  EXPECT_EQ(Column(*table, "NAME", "[CODE]=?", TVariant::ArrayOf({TVariant("003001000000")})),
+            std::vector<std::string>{"Земли населённых пунктов"});
+  table->UpdateWhere("[NAME]=?", "[CODE]=?", TVariant::ArrayOf({TVariant("Новое имя"), TVariant("003001000000")}));
+  EXPECT_EQ(Column(*table, "NAME", "[CODE]=?", TVariant("003001000000")), std::vector<std::string>{"Новое имя"});
+  // A value that looks like SQL stays a value.
+  EXPECT_EQ(Column(*table, "CODE", "[NAME]=?", TVariant("Земли ... 'промышленности'")),
+            std::vector<std::string>{"003002000000"});
+  EXPECT_TRUE(table->Select("[CODE]", "[CODE]=?", TVariant("x' OR '1'='1"))->Eof());
+  EXPECT_EQ(Column(*table, "CODE", "", TVariant()).size(), 2u);
+  table->DeleteWhere("[CODE]=?", TVariant("003002000000"));
+  EXPECT_EQ(Column(*table, "CODE", "", TVariant::Null()), std::vector<std::string>{"003001000000"});
+
+  TRef<IKorvanSemDbDataSet> rows = table->Select("*", "", TVariant());
+  ASSERT_EQ(rows->FieldCount(), 2);
+  EXPECT_EQ(rows->FieldName(1), "NAME");
+  EXPECT_EQ(rows->Fields("code").AsString(), "003001000000");
+  EXPECT_EQ(rows->Fields(int32_t{0}).VarType(), VT_BSTR);
+  EXPECT_HOST_ERROR(rows->Fields("MISSING"), "has no field");
+  rows->Next();
+  EXPECT_TRUE(rows->Eof());
+  EXPECT_HOST_ERROR(rows->Fields("CODE"), "no current row");
+
+  EXPECT_HOST_ERROR(table->Select("[CODE]", "[CODE]=?", TVariant()), "1 placeholders but 0 values");
+  EXPECT_HOST_ERROR(table->Insert("[CODE],[NAME]", "?", TVariant::ArrayOf({TVariant("1")})), "placeholders");
+  EXPECT_HOST_ERROR(table->Insert("[CODE]", "?", TVariant::ArrayOf({TVariant("1"), TVariant("2")})), "placeholders");
+  EXPECT_HOST_ERROR(table->Select("[MISSING]", "", TVariant()), "no such column");
+}
+
+TEST_F(HostDbTables, NamesWithBracketsSemicolonsOrQuotesAreRefusedBeforeAnythingRuns) {
+  TRef<IKorvanSemDbTable> table = RefBookTable("dKinds");
+  table->Insert("[CODE],[NAME]", "?,?", TVariant::ArrayOf({TVariant("1"), TVariant("один")}));
+  const int tables = TableCount();
+  const char* const attacks[] = {"[CODE]]; DROP TABLE dKinds; --", "[CODE;DELETE]", "[CO'DE]", "[CO\"DE]",
+                                 "CODE; DELETE FROM dKinds"};
+  for (const char* name : attacks) {
+    EXPECT_HOST_ERROR(table->Select(name, "", TVariant()), "Invalid");
+    EXPECT_HOST_ERROR(table->Select("[CODE]", std::string(name) + "=?", TVariant("1")), "Invalid");
+    EXPECT_HOST_ERROR(table->Insert(name, "?", TVariant("2")), "Invalid");
+    EXPECT_HOST_ERROR(table->UpdateWhere(std::string(name) + "=?", "", TVariant("3")), "Invalid");
+    EXPECT_HOST_ERROR(table->DeleteWhere(std::string(name) + "=?", TVariant("1")), "Invalid");
+    EXPECT_HOST_ERROR(table->Fields()->AddField(name, kftString, 10, 0, 0), "Invalid name");
+    EXPECT_HOST_ERROR(Db->DbTables()->UniqueTableName(name), "Invalid name");
+    EXPECT_HOST_ERROR(Db->DbTables()->TableExists(name), "Invalid name");
+  }
+  EXPECT_HOST_ERROR(table->Fields()->Item(0)->SetName("A]B"), "Invalid name");
+  EXPECT_HOST_ERROR(table->Indexes()->AddIndex("ix;1", "CODE", 0), "Invalid name");
+  EXPECT_EQ(TableCount(), tables);
+  EXPECT_EQ(Column(*table, "NAME", "", TVariant()), std::vector<std::string>{"один"});
+  EXPECT_EQ(table->Fields()->Count(), 2);
+}
+
+TEST_F(HostDbTables, UniqueNamesAndExistence) {
+  TRef<IKorvanDbTables> tables = Db->DbTables();
+  EXPECT_FALSE(tables->TableExists("Parcels"));
+  EXPECT_EQ(tables->UniqueTableName("Parcels"), "Parcels");
+  AddSemTable(*AddLayer("L"), "Данные", "Parcels", 0, {{"A", kftString}});
+  EXPECT_TRUE(tables->TableExists("parcels"));
+  EXPECT_EQ(tables->UniqueTableName("Parcels"), "Parcels1");
+  // Tables of the database itself count as taken; their names cannot be asked for.
+  EXPECT_HOST_ERROR(tables->UniqueTableName("gpkg_contents"), "kept by the database");
+  EXPECT_HOST_ERROR(tables->UniqueTableName("korvan_objects"), "kept by the database");
+  TRef<IKorvanLayer> layer = AddLayer("M");
+  EXPECT_TRUE(tables->TableExists("layer_" + layer->Id()));
+}
+
+TEST_F(HostDbTables, ApplyStructureAddsRenamesAndRetypesKeepingRows) {
+  TRef<IKorvanSemTable> sem = AddSemTable(*AddLayer("L"), "Данные", "Blocks", 0,
+                                          {{"Code", kftString}, {"Area", kftString}});
+  TRef<IKorvanSemDbTable> table = sem->DbTable();
+  TRef<IKorvanDbFields> fields = table->Fields();
+  ASSERT_EQ(fields->Count(), 4);
+  EXPECT_EQ(fields->Item(0)->Name(), "ID");
+  EXPECT_EQ(fields->Item(1)->Name(), "SIMID");
+  EXPECT_HOST_ERROR(fields->Item(0)->SetName("X"), "key field");
+  EXPECT_HOST_ERROR(fields->AddField("id", kftString, 5, 0, 0), "already");
+  EXPECT_HOST_ERROR(fields->AddField("Bad", 99, 5, 0, 0), "Unsupported field type 99");
+  table->Insert("[ID],[SIMID],[Code],[Area]", "?,?,?,?",
+                TVariant::ArrayOf({TVariant("000100000001"), TVariant("000100000002"), TVariant("77:01"), TVariant("12.5")}));
+
+  TRef<IKorvanDbField> code = fields->FieldByName("code");
+  ASSERT_TRUE(code);
+  code->SetName("CODE");   // only the letter case changes
+  code->SetSize(40);
+  TRef<IKorvanDbField> area = fields->FieldByName("Area");
+  area->SetType(kftFloat); // another storage class: the table is rebuilt
+  fields->AddField("Note", kftMemo, 0, 0, 0);
+  table->Indexes()->AddIndex("ByCode", "CODE", 0);
+  EXPECT_FALSE(fields->FieldByName("Missing"));
+  table->ApplyStructure();
+
+  // A fresh structure read from the file shows the applied changes.
+  Reopen();
+  TRef<IKorvanSemDbTable> back = Db->GetLayer(sem->OwnerId())->SemTables()->Item(0)->DbTable();
+  TRef<IKorvanDbFields> backFields = back->Fields();
+  ASSERT_EQ(backFields->Count(), 5);
+  EXPECT_EQ(backFields->Item(2)->Name(), "CODE");
+  EXPECT_EQ(backFields->Item(2)->Size(), 40);
+  EXPECT_EQ(backFields->Item(3)->TypeCode(), kftFloat);
+  EXPECT_EQ(backFields->Item(4)->TypeCode(), kftMemo);
+  ASSERT_EQ(back->Indexes()->Count(), 1);
+  EXPECT_EQ(back->Indexes()->Item(0)->FieldNames(), "CODE");
+  TRef<IKorvanSemDbDataSet> rows = back->Select("[CODE],[Area],[Note]", "", TVariant());
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Fields("CODE").AsString(), "77:01");
+  EXPECT_EQ(rows->Fields("Area").VarType(), VT_R8);
+  EXPECT_EQ(rows->Fields("Area").AsDouble(), 12.5);
+  EXPECT_TRUE(rows->Fields("Note").IsNull());
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Blocks' "
+                  "AND sql LIKE '%CODE%'"),
+            "1");
+  // An index whose field list changes is made anew.
+  back->Indexes()->Item(0)->SetFieldNames("CODE;Area");
+  back->ApplyStructure();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Blocks' "
+                  "AND sql LIKE '%\"CODE\", \"Area\"%'"),
+            "1");
+}
+
+TEST_F(HostDbTables, StructureErrorsLeaveTheTableAsItWas) {
+  TRef<IKorvanSemDbTable> table = RefBookTable("dOne");
+  table->Indexes()->AddIndex("ByMissing", "CODE;MISSING", 0);
+  EXPECT_HOST_ERROR(table->ApplyStructure(), "unknown field \"MISSING\"");
+  TRef<IKorvanRefBook> clash = Db->RefBooks()->Add();
+  clash->SetDbTableName("layer_x");
+  Db->Sql().Exec("CREATE TABLE layer_x (a)");
+  clash->Content()->Fields()->AddField("CODE", kftString, 5, 0, 0);
+  EXPECT_HOST_ERROR(clash->Content()->ApplyStructure(), "exists already");
+  EXPECT_HOST_ERROR(Db->RefBooks()->Add()->Content(), "has no database table");
+  TRef<IKorvanRefBook> fresh = Db->RefBooks()->Add();
+  fresh->SetDbTableName("dNotYet");
+  EXPECT_HOST_ERROR(fresh->Content()->Select("*", "", TVariant()), "does not exist");
+}
+
+TEST_F(HostDbTables, ValuesConvertToTheFieldTypes) {
+  struct TCase {
+    int32_t Type;
+    TVariant Given;
+    TVarType Stored;
+    std::string Text;
+  };
+  const TCase cases[] = {
+      {kftString, TVariant(12.5), VT_BSTR, "12.5"},
+      {kftInteger, TVariant("42"), VT_I4, "42"},
+      {kftSmallint, TVariant(int32_t{-7}), VT_I4, "-7"},
+      {kftInt64, TVariant("9007199254740993"), VT_I8, "9007199254740993"},
+      {kftFloat, TVariant("0.1"), VT_R8, "0.1"},
+      {kftCurrency, TVariant(12.34567), VT_CY, "12.3457"},
+      {kftDate, TVariant("01.02.2020"), VT_DATE, "01.02.2020"},
+      {kftBoolean, TVariant("True"), VT_BOOL, "True"},
+      {kftBoolean, TVariant(int32_t{0}), VT_BOOL, "False"},
+      {kftGuid, TVariant("{00000000-0000-0000-0000-000000000001}"), VT_BSTR, "{00000000-0000-0000-0000-000000000001}"},
+      {kftString, TVariant::Null(), VT_NULL, ""},
+      {kftInteger, TVariant(), VT_NULL, ""},
+  };
+  for (const auto& c : cases) {
+    TVariant stored = CoerceFieldValue(c.Given, c.Type, "F");
+    EXPECT_EQ(stored.VarType(), c.Stored) << c.Type << " " << c.Text;
+    EXPECT_EQ(VarToStr(stored), c.Text) << c.Type;
+  }
+  const uint8_t bytes[] = {0, 1, 255};
+  TVariant blob = CoerceFieldValue(TVariant::ByteArray(bytes, 3), kftBlob, "F");
+  EXPECT_TRUE(blob.IsByteArray());
+  EXPECT_EQ(CoerceFieldValue(TVariant(std::string("\x00\x01", 2), VT_ANSISTRING), kftGraphic, "F").ArrayElementCount(), 2);
+
+  struct TBad {
+    int32_t Type;
+    TVariant Given;
+    const char* Part;
+  };
+  const TBad bad[] = {
+      {kftInteger, TVariant("abc"), "The value of field \"F\" cannot be converted"},
+      {kftSmallint, TVariant(int32_t{40000}), "cannot be converted"},
+      {kftWord, TVariant(int32_t{-1}), "cannot be converted"},
+      {kftFloat, TVariant("1,5x"), "cannot be converted"},
+      {kftDate, TVariant("31.02.2020"), "cannot be converted"},
+      {kftGuid, TVariant("abc"), "is not a GUID"},
+      {kftBlob, TVariant(int32_t{1}), "is not a byte array"},
+      {kftString, TVariant::ByteArray(bytes, 3), "is not a text"},
+  };
+  for (const auto& c : bad) EXPECT_HOST_ERROR(CoerceFieldValue(c.Given, c.Type, "F"), c.Part);
+}
+
+TEST_F(HostDbTables, EqualityLookupsGetAnIndex) {
+  TRef<IKorvanSemTable> sem = AddSemTable(*AddLayer("L"), "Данные", "Parcels", 0, {{"CadastralNumber", kftString}});
+  TRef<IKorvanSemDbTable> table = sem->DbTable();
+  auto indexes = [&] {
+    return Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Parcels' AND sql IS NOT NULL");
+  };
+  EXPECT_EQ(indexes(), "0");
+  table->Select("[ID]", "[CadastralNumber]=?", TVariant("77:01:0001001:5"));
+  EXPECT_EQ(indexes(), "1");
+  TSqliteStatement& plan =
+      Db->Sql().Cached("EXPLAIN QUERY PLAN SELECT \"ID\" FROM \"Parcels\" WHERE \"CadastralNumber\" = 'x'");
+  TStatementReset reset(plan);
+  ASSERT_TRUE(plan.Step());
+  EXPECT_NE(plan.ColumnText(3).find("USING INDEX"), std::string::npos) << plan.ColumnText(3);
+  // The key column and repeated lookups need no further index; nor do conditions with OR.
+  table->Select("[ID]", "[CadastralNumber]=?", TVariant("77:01:0001001:6"));
+  table->Select("[SIMID]", "[ID]=?", TVariant("000100000001"));
+  table->Select("[ID]", "[CadastralNumber]=? OR [SIMID]=?", TVariant::ArrayOf({TVariant("a"), TVariant("b")}));
+  EXPECT_EQ(indexes(), "1");
+}
+
+} // namespace

@@ -1,0 +1,86 @@
+#include "tests/host/HostFixture.h"
+
+#include <fstream>
+
+#include "platform/host/HostDb.h"
+
+namespace {
+
+using HostDb = HostFixture;
+
+TEST(HostIds, LocalIdTexts) {
+  THostKey key = 0;
+  EXPECT_TRUE(TryParseLocalId("0001000000ff", key));
+  EXPECT_EQ(key, (THostKey{1} << 32) | 255);
+  EXPECT_EQ(LocalIdText(key), "0001000000FF");
+  EXPECT_EQ(LocalIdText(0), "000000000000");
+  for (const char* bad : {"", "0001000000F", "0001000000FG", "0001000000FF0", "NOID"})
+    EXPECT_FALSE(TryParseLocalId(bad, key)) << bad;
+}
+
+TEST_F(HostDb, IdSpacesConvertBetweenLocalAndGlobalIds) {
+  TVariant spaces = Db->IdSpaces();
+  ASSERT_EQ(spaces.ArrayHighBound(1), 0); // the database's own space
+  TVariant own = spaces.GetElement(0);
+  EXPECT_EQ(own.GetElement(0).AsInteger(), 1);
+  const std::string ownGuid = own.GetElement(1).AsString();
+
+  const std::string guid = "{6F0B58E5-2C3A-4E0E-9F3B-0A1B2C3D4E5F}";
+  int32_t space = Db->RegisterIdSpace(guid);
+  EXPECT_EQ(space, 2);
+  // A known GUID keeps its number, whatever the letter case.
+  EXPECT_EQ(Db->RegisterIdSpace("{6f0b58e5-2c3a-4e0e-9f3b-0a1b2c3d4e5f}"), 2);
+  EXPECT_EQ(Db->IdSpaces().ArrayHighBound(1), 1);
+
+  EXPECT_EQ(Db->GlobalToLocalId(TVariant(guid), TVariant(12)), "00020000000C");
+  EXPECT_EQ(Db->GlobalToLocalId(TVariant("{6f0b58e5-2c3a-4e0e-9f3b-0a1b2c3d4e5f}"), TVariant("-1")), "0002FFFFFFFF");
+  TVariant spaceGuid, number;
+  Db->LocalToGlobalId("0002FFFFFFFF", spaceGuid, number);
+  EXPECT_EQ(spaceGuid.AsString(), guid);
+  EXPECT_EQ(number.AsInteger(), -1);
+  Db->LocalToGlobalId(Host.MapId, spaceGuid, number);
+  EXPECT_EQ(spaceGuid.AsString(), ownGuid);
+
+  EXPECT_HOST_ERROR(Db->RegisterIdSpace("not a guid"), "is not a GUID");
+  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant("{00000000-0000-0000-0000-000000000001}"), TVariant(1)),
+                    "is not registered");
+  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant("x")), "Invalid global id");
+  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant(int64_t{1} << 33)), "out of range");
+  EXPECT_HOST_ERROR(Db->LocalToGlobalId("00090000000C", spaceGuid, number), "not registered");
+  EXPECT_HOST_ERROR(Db->LocalToGlobalId("xyz", spaceGuid, number), "is not an object id");
+}
+
+TEST_F(HostDb, NewIdsStayUniqueAcrossReopening) {
+  THostKey first = Db->NewKey();
+  THostKey second = Db->NewKey();
+  EXPECT_EQ(second, first + 1);
+  Reopen();
+  EXPECT_GT(Db->NewKey(), second);
+}
+
+TEST_F(HostDb, CreateAndOpenCheckTheFile) {
+  EXPECT_HOST_ERROR(THostDb::Create(FileName()), "exists already");
+  EXPECT_HOST_ERROR(THostDb::Open(FileName() + ".missing"), "does not exist");
+  const std::string other = FileName() + ".txt";
+  std::ofstream(other) << "not a database";
+  EXPECT_HOST_ERROR(THostDb::Open(other), "");
+  std::remove(other.c_str());
+  EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(Query("PRAGMA synchronous"), "1"); // NORMAL
+  EXPECT_EQ(Query("PRAGMA application_id"), "1196444487");
+}
+
+TEST_F(HostDb, AddonDataTellsAbsentFromEmpty) {
+  std::vector<uint8_t> data = {9};
+  EXPECT_FALSE(Db->ReadAddonData("Korvan.Database\\Configuration", data));
+  EXPECT_EQ(data, std::vector<uint8_t>{9}); // untouched
+  Db->WriteAddonData("Korvan.Database\\Configuration", {});
+  EXPECT_TRUE(Db->ReadAddonData("Korvan.Database\\Configuration", data));
+  EXPECT_TRUE(data.empty());
+  Db->WriteAddonData("Korvan.Database\\Configuration", {1, 0, 2});
+  EXPECT_TRUE(Db->ReadAddonData("Korvan.Database\\Configuration", data));
+  EXPECT_EQ(data, (std::vector<uint8_t>{1, 0, 2}));
+  EXPECT_HOST_ERROR(Db->WriteAddonData("", {}), "needs a key");
+}
+
+} // namespace

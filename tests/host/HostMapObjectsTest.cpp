@@ -1,0 +1,287 @@
+#include "tests/host/HostFixture.h"
+
+#include <cmath>
+
+namespace {
+
+class HostMapObjects : public HostFixture {
+protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    Layer = AddLayer("Земельные участки");
+    Style = AddStyle(*Layer, "Земельный участок");
+    Caption = AddStyle(*Layer, "Подпись ЗУ");
+    Main = AddSemTable(*Layer, "Данные земельного участка", "Parcels", 0,
+                       {{"CadastralNumber", kftString}, {"Area", kftFloat}, {"DateCreated", kftDate}});
+    Rights = AddSemTable(*Layer, "Сведения о правах", "InformationOfRights", 1, {{"RightType", kftString}});
+  }
+
+  // A new object with one closed square shape and a cadastral number.
+  TRef<IKorvanMapObject> AddParcel(IKorvanMapObjects& aObjects, const std::string& aNumber) {
+    TRef<IKorvanMapObject> object = aObjects.AddObject(Layer->Id());
+    TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, Style->Id())->Contour()->AddPart(-1);
+    part->SetClosed(KorvanTrue);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}}) part->AddVertex(-1, x, y, 0);
+    object->SemData()->SetValue("Данные земельного участка", "CadastralNumber", TVariant(aNumber), 0);
+    return object;
+  }
+  std::string FeatureRows(const std::string& anObjectId) {
+    return Query("SELECT COUNT(*) FROM \"layer_" + Layer->Id() + "\" WHERE object_id = '" + anObjectId + "'");
+  }
+
+  TRef<IKorvanLayer> Layer;
+  TRef<IKorvanStyle> Style;
+  TRef<IKorvanStyle> Caption;
+  TRef<IKorvanSemTable> Main;
+  TRef<IKorvanSemTable> Rights;
+};
+
+TEST_F(HostMapObjects, PendingObjectsAreSeenOnlyByTheirCollectionUntilCommit) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObjects> others = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "77:01:0001001:5");
+  const std::string id = object->Id();
+  ASSERT_EQ(id.size(), 12u);
+  EXPECT_EQ(object->LayerId(), Layer->Id());
+  EXPECT_TRUE(objects->ObjectExists(id));
+  EXPECT_EQ(objects->GetObject(id).Get(), object.Get()); // one object per id and collection
+  EXPECT_FALSE(others->ObjectExists(id));
+  EXPECT_HOST_ERROR(others->GetObject(id), "does not exist");
+  EXPECT_EQ(FeatureRows(id), "0");
+
+  objects->Commit();
+  EXPECT_TRUE(others->ObjectExists(id));
+  EXPECT_EQ(FeatureRows(id), "1");
+  TRef<IKorvanMapObject> seen = others->GetObject(id);
+  EXPECT_EQ(seen->SemData()->GetValue("Данные земельного участка", "CadastralNumber", 0).AsString(), "77:01:0001001:5");
+  // The committed object can be changed again and committed again.
+  object->SemData()->SetValue("Parcels", "Area", TVariant("12.5"), 0);
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT Area FROM Parcels WHERE ID = '" + id + "'"), "12.5");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Parcels"), "1");
+}
+
+TEST_F(HostMapObjects, DeletionIsPendingAndRemovesShapesAndRecords) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  const std::string id = object->Id();
+  int32_t record = object->SemData()->AddRecord("Сведения о правах");
+  object->SemData()->SetValue("Сведения о правах", "RightType", TVariant("001001"), record);
+  objects->Commit();
+  object = nullptr;
+
+  TRef<IKorvanMapObjects> deleter = Db->MapObjects();
+  deleter->DeleteObject(id);
+  EXPECT_FALSE(deleter->ObjectExists(id));
+  EXPECT_HOST_ERROR(deleter->GetObject(id), "does not exist");
+  EXPECT_HOST_ERROR(deleter->DeleteObject(id), "does not exist");
+  EXPECT_TRUE(objects->ObjectExists(id));
+  EXPECT_EQ(FeatureRows(id), "1");
+  deleter->Commit();
+  EXPECT_FALSE(objects->ObjectExists(id));
+  EXPECT_EQ(FeatureRows(id), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Parcels"), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM InformationOfRights"), "0");
+
+  // A new object deleted before its commit is simply never written.
+  TRef<IKorvanMapObject> fresh = AddParcel(*objects, "B");
+  objects->DeleteObject(fresh->Id());
+  EXPECT_HOST_ERROR(fresh->Shapes()->Clear(), "is deleted");
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "0");
+  EXPECT_HOST_ERROR(objects->DeleteObject("000100ABCDEF"), "does not exist");
+}
+
+TEST_F(HostMapObjects, ReleasedOrCancelledCollectionsDropWhatWasNotCommitted) {
+  TRef<IKorvanMapObject> kept;
+  std::string id;
+  {
+    TRef<IKorvanMapObjects> objects = Db->MapObjects();
+    kept = AddParcel(*objects, "A");
+    id = kept->Id();
+  }
+  EXPECT_FALSE(Db->MapObjects()->ObjectExists(id));
+  EXPECT_HOST_ERROR(kept->Shapes()->Add(-1, Style->Id()), "was released or cancelled");
+  EXPECT_HOST_ERROR(kept->SemData()->SetValue("Parcels", "Area", TVariant(1.0), 0), "was released or cancelled");
+
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> cancelled = AddParcel(*objects, "B");
+  objects->Cancel();
+  EXPECT_FALSE(objects->ObjectExists(cancelled->Id()));
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "0");
+  // The collection works on after Cancel.
+  AddParcel(*objects, "C");
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1");
+}
+
+TEST_F(HostMapObjects, CommitIsOneTransaction) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> first = AddParcel(*objects, "A");
+  TRef<IKorvanLayer> other = AddLayer("Зоны");
+  TRef<IKorvanStyle> zone = AddStyle(*other, "Зона");
+  AddSemTable(*other, "Данные зоны", "Zones", 0, {{"Description", kftString}});
+  TRef<IKorvanMapObject> second = objects->AddObject(other->Id());
+  second->Shapes()->Add(-1, zone->Id());
+  second->SemData()->SetValue("Данные зоны", "Description", TVariant("x"), 0);
+  // The second object's table disappears behind the host's back: its write fails.
+  Db->Sql().Exec("DROP TABLE Zones");
+  EXPECT_HOST_ERROR(objects->Commit(), "no such table");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Parcels"), "0");
+  EXPECT_EQ(FeatureRows(first->Id()), "0");
+  // The changes stay pending: once the obstacle is gone they commit.
+  objects->DeleteObject(second->Id());
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1");
+  EXPECT_EQ(FeatureRows(first->Id()), "1");
+}
+
+TEST_F(HostMapObjects, ShapesKeepStylesPartsAndConvexities) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = objects->AddObject(Layer->Id());
+  TRef<IKorvanShapes> shapes = object->Shapes();
+  EXPECT_HOST_ERROR(shapes->Add(-1, ""), "The style \"\" does not exist");
+  EXPECT_HOST_ERROR(shapes->Add(-1, "000100FFFFFF"), "does not exist");
+  TRef<IKorvanLayer> other = AddLayer("Зоны");
+  EXPECT_HOST_ERROR(shapes->Add(-1, AddStyle(*other, "Зона")->Id()), "does not belong to the layer");
+  EXPECT_HOST_ERROR(shapes->Add(5, Style->Id()), "out of bounds");
+
+  TRef<IKorvanContour> contour = shapes->Add(-1, Style->Id())->Contour();
+  TRef<IKorvanContourPart> outer = contour->AddPart(-1);
+  outer->SetClosed(KorvanTrue);
+  outer->AddVertex(-1, 1, 0, 0);
+  outer->AddVertex(-1, -1, 0, 1); // half circle over the top
+  TRef<IKorvanContourPart> first = contour->AddPart(0);
+  first->AddVertex(-1, 5, 5, 0);
+  first->AddVertex(0, 4, 4, 0);
+  TRef<IKorvanShape> label = shapes->Add(0, Caption->Id());
+  label->Contour()->AddPart(-1)->AddVertex(-1, 0, 0.5, 0);
+  EXPECT_EQ(label->Index(), 0);
+  EXPECT_EQ(shapes->Item(1)->Index(), 1);
+  double x1, y1, x2, y2;
+  contour->Bounds(x1, y1, x2, y2);
+  EXPECT_DOUBLE_EQ(x1, -1);
+  EXPECT_DOUBLE_EQ(y1, 0);
+  EXPECT_DOUBLE_EQ(x2, 5);
+  EXPECT_DOUBLE_EQ(y2, 5);
+  objects->AddObject(Layer->Id())->Shapes()->Add(-1, Style->Id())->Contour()->Bounds(x1, y1, x2, y2);
+  EXPECT_TRUE(std::isnan(x1) && std::isnan(y1) && std::isnan(x2) && std::isnan(y2));
+  objects->Commit();
+
+  TRef<IKorvanMapObject> back = Db->MapObjects()->GetObject(object->Id());
+  TRef<IKorvanShapes> backShapes = back->Shapes();
+  ASSERT_EQ(backShapes->Count(), 2);
+  EXPECT_EQ(backShapes->Item(0)->StyleId(), Caption->Id());
+  TRef<IKorvanContour> backContour = backShapes->Item(1)->Contour();
+  ASSERT_EQ(backContour->PartCount(), 2);
+  EXPECT_EQ(backContour->Part(0)->Closed(), KorvanFalse);
+  EXPECT_EQ(backContour->Part(1)->Closed(), KorvanTrue);
+  double x, y, c;
+  backContour->Part(0)->Vertex(0, x, y, c);
+  EXPECT_EQ(x, 4);
+  backContour->Part(1)->Vertex(1, x, y, c);
+  EXPECT_EQ(x, -1);
+  EXPECT_EQ(c, 1);
+  EXPECT_HOST_ERROR(backContour->Part(1)->Vertex(2, x, y, c), "out of bounds");
+  EXPECT_EQ(Query("SELECT max_y FROM gpkg_contents WHERE table_name = 'layer_" + Layer->Id() + "'"), "5.0");
+}
+
+TEST_F(HostMapObjects, UpdatingAnObjectReplacesItsShapes) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  object->Shapes()->Add(-1, Caption->Id())->Contour()->AddPart(-1)->AddVertex(-1, 5, 5, 0);
+  const std::string id = object->Id();
+  objects->Commit();
+  EXPECT_EQ(FeatureRows(id), "2");
+
+  TRef<IKorvanMapObjects> again = Db->MapObjects();
+  TRef<IKorvanMapObject> loaded = again->GetObject(id);
+  loaded->Shapes()->Clear();
+  TRef<IKorvanContourPart> part = loaded->Shapes()->Add(-1, Style->Id())->Contour()->AddPart(-1);
+  part->AddVertex(-1, 100, 100, 0);
+  part->AddVertex(-1, 200, 100, 0);
+  again->Commit();
+  EXPECT_EQ(FeatureRows(id), "1");
+  TRef<IKorvanMapObject> back = Db->MapObjects()->GetObject(id);
+  ASSERT_EQ(back->Shapes()->Count(), 1);
+  double x, y, c;
+  back->Shapes()->Item(0)->Contour()->Part(0)->Vertex(1, x, y, c);
+  EXPECT_EQ(x, 200);
+  // Values not touched by the update are kept.
+  EXPECT_EQ(back->SemData()->GetValue("Parcels", "CadastralNumber", 0).AsString(), "A");
+}
+
+TEST_F(HostMapObjects, SemanticValuesConvertAndFailWithoutLosingTheOldValue) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  TRef<IKorvanSemData> data = object->SemData();
+  const std::string table = "Данные земельного участка";
+  data->SetValue(table, "Area", TVariant("1234.5"), 0);
+  data->SetValue(table, "DateCreated", TVariant("15.03.2019"), 0);
+  EXPECT_EQ(data->GetValue(table, "Area", 0).VarType(), VT_R8);
+  EXPECT_HOST_ERROR(data->SetValue(table, "Area", TVariant("много"), 0), "The value of field \"Area\" cannot be converted");
+  EXPECT_HOST_ERROR(data->SetValue(table, "DateCreated", TVariant("32.13.2019"), 0), "cannot be converted");
+  EXPECT_EQ(data->GetValue(table, "Area", 0).AsDouble(), 1234.5);
+  data->SetValue(table, "CadastralNumber", TVariant::Null(), 0);
+  EXPECT_TRUE(data->GetValue(table, "CadastralNumber", 0).IsNull());
+  EXPECT_EQ(data->GetValue(table, "ID", 0).AsString(), object->Id());
+  EXPECT_EQ(data->GetValue(table, "SIMID", 0).AsString().size(), 12u);
+  EXPECT_HOST_ERROR(data->SetValue(table, "ID", TVariant("x"), 0), "key field");
+  EXPECT_HOST_ERROR(data->SetValue(table, "Missing", TVariant("x"), 0), "has no field \"Missing\"");
+  EXPECT_HOST_ERROR(data->SetValue("Нет такой", "Area", TVariant("x"), 0), "has no semantic table \"Нет такой\"");
+  EXPECT_HOST_ERROR(data->SetValue(table, "Area", TVariant(1.0), 1), "out of bounds");
+  EXPECT_EQ(data->RecordCount(table), 1);
+  EXPECT_HOST_ERROR(data->AddRecord(table), "one record per object");
+  objects->Commit();
+
+  TRef<IKorvanSemData> back = Db->MapObjects()->GetObject(object->Id())->SemData();
+  EXPECT_EQ(back->GetValue("parcels", "area", 0).AsDouble(), 1234.5);
+  EXPECT_EQ(back->GetValue(table, "DateCreated", 0).VarType(), VT_DATE);
+  EXPECT_EQ(back->GetValue(table, "DateCreated", 0).AsString(), "15.03.2019");
+  EXPECT_TRUE(back->GetValue(table, "CadastralNumber", 0).IsNull());
+}
+
+TEST_F(HostMapObjects, MultiRecordTablesAddCountAndDelete) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  TRef<IKorvanSemData> data = object->SemData();
+  const std::string table = "Сведения о правах";
+  EXPECT_EQ(data->RecordCount(table), 0);
+  for (const char* right : {"001001", "001002", "001003"})
+    data->SetValue(table, "RightType", TVariant(right), data->AddRecord(table));
+  objects->Commit();
+
+  TRef<IKorvanMapObjects> again = Db->MapObjects();
+  TRef<IKorvanSemData> stored = again->GetObject(object->Id())->SemData();
+  ASSERT_EQ(stored->RecordCount("InformationOfRights"), 3);
+  EXPECT_EQ(stored->GetValue(table, "RightType", 2).AsString(), "001003");
+  // Emptied from the last record down, then one new record: as the import rewrites a sub-table.
+  for (int32_t r = stored->RecordCount(table) - 1; r >= 0; --r) stored->DeleteRecord(table, r);
+  EXPECT_EQ(stored->RecordCount(table), 0);
+  stored->SetValue(table, "RightType", TVariant("009"), stored->AddRecord(table));
+  EXPECT_HOST_ERROR(stored->DeleteRecord(table, 3), "out of bounds");
+  stored->SetValue(table, "RightType", TVariant("010"), 0);
+  again->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM InformationOfRights"), "1");
+  EXPECT_EQ(Query("SELECT RightType FROM InformationOfRights"), "010");
+}
+
+TEST_F(HostMapObjects, ObjectsAreFoundByTheirKeyValue) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  std::vector<std::string> ids;
+  for (const char* number : {"77:01:0001001:5", "77:01:0001001:6", "77:01:0001001:5"})
+    ids.push_back(AddParcel(*objects, number)->Id());
+  objects->Commit();
+  std::vector<std::string> found;
+  for (TRef<IKorvanSemDbDataSet> rows = Main->DbTable()->Select(
+           "[ID]", "[CadastralNumber]=?", TVariant::ArrayOf({TVariant("77:01:0001001:5")}));
+       !rows->Eof(); rows->Next())
+    found.push_back(rows->Fields("ID").AsString());
+  std::sort(found.begin(), found.end());
+  EXPECT_EQ(found, (std::vector<std::string>{ids[0], ids[2]}));
+  EXPECT_TRUE(objects->ObjectExists(found[0]));
+}
+
+} // namespace

@@ -20,6 +20,14 @@ public:
   std::string ClassName() const;
 };
 
+// Rectangle of integer window coordinates (left, top, right, bottom).
+struct TRect {
+  int32_t Left;
+  int32_t Top;
+  int32_t Right;
+  int32_t Bottom;
+};
+
 // Demangled, unqualified name of a type_info; used for class names in messages.
 std::string ClassNameOf(const std::type_info& aType);
 

@@ -1,0 +1,106 @@
+#include "Libraries/CoordinateSystems/Projections.h"
+
+#include <cmath>
+
+namespace {
+
+TTransformMatrix MakeMatrix(double a11, double a12, double a21, double a22, double tx, double ty) {
+  return TTransformMatrix{a11, a12, a21, a22, tx, ty};
+}
+
+template <class TMap> TDRect CornerBounds(const TDRect& aBounds, TMap&& aMap) {
+  if (DRectIsEmpty(aBounds)) return aBounds;
+  TDRect r = DRectOfPoint(aMap(TDPoint{aBounds.X1, aBounds.Y1}));
+  DRectIncludePoint(r, aMap(TDPoint{aBounds.X1, aBounds.Y2}));
+  DRectIncludePoint(r, aMap(TDPoint{aBounds.X2, aBounds.Y1}));
+  DRectIncludePoint(r, aMap(TDPoint{aBounds.X2, aBounds.Y2}));
+  return r;
+}
+
+} // namespace
+
+TDRect TProjection::ProjectBounds(const TDRect& aBounds) const {
+  return CornerBounds(aBounds, [this](const TDPoint& P) { return ProjectPoint(P); });
+}
+
+TDRect TProjection::UnProjectBounds(const TDRect& aBounds) const {
+  return CornerBounds(aBounds, [this](const TDPoint& P) { return UnProjectPoint(P); });
+}
+
+void TMatrixProjection::Clear() {
+  FDirectScale = TDPoint{1, 1};
+  MatrixIdentity(FDirect);
+  MatrixIdentity(FBackward);
+  FYMirror = false;
+}
+
+TRef<TProjection> TMatrixProjection::Clone() const {
+  TRef<TMatrixProjection> result = MakeRef<TMatrixProjection>();
+  result->Assign(*this);
+  return result;
+}
+
+double TMatrixProjection::GetZoomScale() const { return std::sqrt(std::fabs(MatrixDeterminant(FDirect))); }
+
+TDPoint TMatrixProjection::ProjectPoint(const TDPoint& aP) const { return MatrixTransformPoint(FDirect, aP); }
+
+TDPoint TMatrixProjection::UnProjectPoint(const TDPoint& aP) const { return MatrixTransformPoint(FBackward, aP); }
+
+void TMatrixProjection::BeginUpdate() { ++FUpdateCount; }
+
+void TMatrixProjection::EndUpdate() {
+  --FUpdateCount;
+  if (FUpdateCount == 0 && FOnChange) FOnChange(this);
+}
+
+bool TMatrixProjection::IsEquals(const TMatrixProjection& aProjection) const {
+  return MatrixSameValue(FDirect, aProjection.FDirect, 0);
+}
+
+void TMatrixProjection::Assign(const TMatrixProjection& aMatrixProjection) {
+  FDirectScale = aMatrixProjection.FDirectScale;
+  FDirect = aMatrixProjection.FDirect;
+  FBackward = aMatrixProjection.FBackward;
+  FYMirror = aMatrixProjection.FYMirror;
+}
+
+void TMatrixProjection::Assign(const TTransformMatrix& aMatrix) { SetDirect(aMatrix); }
+
+void TMatrixProjection::SetDirect(const TTransformMatrix& aDirect) {
+  TTransformMatrix backward;
+  const double determinant = MatrixDeterminant(aDirect);
+  if (!std::isfinite(determinant) || !MatrixInvert(aDirect, backward))
+    throw EGeometryException("Вырожденное преобразование проекции");
+  BeginUpdate();
+  FDirect = aDirect;
+  FBackward = backward;
+  const TDPoint origin = MatrixTransformPoint(FDirect, {0, 0});
+  FDirectScale.X = PointDistance(MatrixTransformPoint(FDirect, {1, 0}), origin);
+  FDirectScale.Y = PointDistance(MatrixTransformPoint(FDirect, {0, 1}), origin);
+  FYMirror = determinant < 0;
+  EndUpdate();
+}
+
+void TMatrixProjection::Append(const TTransformMatrix& anOperation) {
+  TTransformMatrix direct;
+  MatrixMultiply(FDirect, anOperation, direct);
+  SetDirect(direct);
+}
+
+void TMatrixProjection::AddScaling(double aX, double aY) { Append(MakeMatrix(aX, 0, 0, aY, 0, 0)); }
+
+void TMatrixProjection::AddTranslation(double aX, double aY) { Append(MakeMatrix(1, 0, 0, 1, aX, aY)); }
+
+void TMatrixProjection::AddRotation(double anAngle) {
+  const double c = std::cos(anAngle);
+  const double s = std::sin(anAngle);
+  Append(MakeMatrix(c, -s, s, c, 0, 0));
+}
+
+void TMatrixProjection::AddReflection(bool aX, bool aY) {
+  Append(MakeMatrix(aX ? -1 : 1, 0, 0, aY ? -1 : 1, 0, 0));
+}
+
+void TMatrixProjection::AddShear(double aX, double aY) { Append(MakeMatrix(1, aY, aX, 1, 0, 0)); }
+
+void TMatrixProjection::AddMatrix(const TTransformMatrix& aMatrix) { Append(aMatrix); }

@@ -2,6 +2,8 @@
 // Each run writes HOST_BENCH_OBJECTS objects (default 50,000), each with one closed shape of 40 vertices
 // and ten attribute values, committing every 500 objects. BM_RawSqlite inserts the same rows with
 // prepared statements and shape blobs encoded once; BM_HostStore reports its time as "ratio_to_raw".
+// BM_HostStoreUpdate rewrites every object of a layer found by its key value, as update-mode imports do,
+// at two sizes: the time per object stays flat when the key lookups are indexed.
 
 #include <benchmark/benchmark.h>
 
@@ -99,6 +101,24 @@ TBenchHost MakeHost(const std::string& aFile) {
   return result;
 }
 
+// Writes aCount objects through the host (what one import run does).
+void WriteObjects(IKorvanDb& aDb, const std::string& aLayerId, const std::string& aStyleId, int aCount) {
+  const THostParts shape = Shape();
+  char buffer[64];
+  TRef<IKorvanMapObjects> objects = aDb.MapObjects();
+  for (int i = 0; i < aCount; ++i) {
+    TRef<IKorvanMapObject> object = objects->AddObject(aLayerId);
+    TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, aStyleId)->Contour()->AddPart(-1);
+    part->SetClosed(KorvanTrue);
+    for (const auto& v : shape[0].Vertices) part->AddVertex(-1, v.X, v.Y, v.C);
+    TRef<IKorvanSemData> data = object->SemData();
+    for (int f = 0; f < Fields; ++f)
+      data->SetValue("Данные земельного участка", FieldNames[f], TVariant(Value(f, i, buffer, sizeof buffer)), 0);
+    if ((i + 1) % CommitEvery == 0) objects->Commit();
+  }
+  objects->Commit();
+}
+
 void BM_RawSqlite(benchmark::State& state) {
   const int count = ObjectCount();
   const std::string file = BenchFile();
@@ -169,31 +189,16 @@ void BM_RawSqlite(benchmark::State& state) {
 void BM_HostStore(benchmark::State& state) {
   const int count = ObjectCount();
   const std::string file = BenchFile();
-  THostParts shape = Shape();
-  const std::string table = "Данные земельного участка";
   double seconds = 0;
   for (auto _ : state) {
     state.PauseTiming();
     TBenchHost bench = MakeHost(file);
-    const std::string layerId = bench.Layer->Id(), styleId = bench.Style->Id();
     TRef<IKorvanDb> db = bench.Host.App->ActiveDb();
-    char buffer[64];
     auto start = std::chrono::steady_clock::now();
     state.ResumeTiming();
-    TRef<IKorvanMapObjects> objects = db->MapObjects();
-    for (int i = 0; i < count; ++i) {
-      TRef<IKorvanMapObject> object = objects->AddObject(layerId);
-      TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, styleId)->Contour()->AddPart(-1);
-      part->SetClosed(KorvanTrue);
-      for (const auto& v : shape[0].Vertices) part->AddVertex(-1, v.X, v.Y, v.C);
-      TRef<IKorvanSemData> data = object->SemData();
-      for (int f = 0; f < Fields; ++f) data->SetValue(table, FieldNames[f], TVariant(Value(f, i, buffer, sizeof buffer)), 0);
-      if ((i + 1) % CommitEvery == 0) objects->Commit();
-    }
-    objects->Commit();
+    WriteObjects(*db, bench.Layer->Id(), bench.Style->Id(), count);
     state.PauseTiming();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    objects = nullptr;
     db = nullptr;
     bench = TBenchHost();
     state.ResumeTiming();
@@ -204,8 +209,52 @@ void BM_HostStore(benchmark::State& state) {
   if (RawSecondsPerObject > 0) state.counters["ratio_to_raw"] = perObject / RawSecondsPerObject;
 }
 
+void BM_HostStoreUpdate(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::string file = BenchFile();
+  const THostParts shape = Shape();
+  const std::string table = "Данные земельного участка";
+  double seconds = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    TBenchHost bench = MakeHost(file);
+    const std::string layerId = bench.Layer->Id(), styleId = bench.Style->Id();
+    TRef<IKorvanDb> db = bench.Host.App->ActiveDb();
+    WriteObjects(*db, layerId, styleId, count);
+    TRef<IKorvanSemDbTable> keys = bench.Layer->SemTables()->Item(0)->DbTable();
+    char buffer[64];
+    auto start = std::chrono::steady_clock::now();
+    state.ResumeTiming();
+    TRef<IKorvanMapObjects> objects = db->MapObjects();
+    for (int i = 0; i < count; ++i) {
+      TRef<IKorvanSemDbDataSet> rows = keys->Select("[ID]", "[CadastralNumber]=?",
+                                                     TVariant::ArrayOf({TVariant(Value(0, i, buffer, sizeof buffer))}));
+      TRef<IKorvanMapObject> object = objects->GetObject(rows->Fields("ID").AsString());
+      object->Shapes()->Clear();
+      TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, styleId)->Contour()->AddPart(-1);
+      part->SetClosed(KorvanTrue);
+      for (const auto& v : shape[0].Vertices) part->AddVertex(-1, v.X + 1, v.Y, v.C);
+      TRef<IKorvanSemData> data = object->SemData();
+      for (int f = 1; f < Fields; ++f) data->SetValue(table, FieldNames[f], TVariant(Value(f, i + 1, buffer, sizeof buffer)), 0);
+      if ((i + 1) % CommitEvery == 0) objects->Commit();
+    }
+    objects->Commit();
+    state.PauseTiming();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    objects = nullptr;
+    keys = nullptr;
+    db = nullptr;
+    bench = TBenchHost();
+    state.ResumeTiming();
+  }
+  RemoveFiles(file);
+  state.counters["objects_per_second"] =
+      benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()) / seconds);
+}
+
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HostStore)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostStoreUpdate)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

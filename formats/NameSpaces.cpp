@@ -5,14 +5,17 @@
 
 namespace {
 
+// Domain label of the inter-agency electronic exchange inside its common-types namespace.
+constexpr std::string_view kExchangeDomainLabel = "mezhved-ru";
+
 struct TKnownNamespace {
-  const char* Text;
+  std::string Text;
   std::string TNameSpace::*Field;
 };
 
 // In the order of the test: the first text a declaration contains decides.
 const TKnownNamespace kKnownNamespaces[] = {
-    {"urn://x-artefacts-mezhved-ru/supplementary/commons", &TNameSpace::FSmevNS},
+    {"urn://x-artefacts-" + std::string(kExchangeDomainLabel) + "/supplementary/commons", &TNameSpace::FSmevNS},
     {"urn://x-artefacts-talmir-ru/commons/complex-types/address-output", &TNameSpace::FAddressNS},
     {"urn://x-artefacts-talmir-ru/commons/complex-types/entity-spatial", &TNameSpace::FEntitySpatialNS},
     {"urn://x-artefacts-talmir-ru/commons/complex-types/parameters-oks", &TNameSpace::FParametersOksNS},

@@ -1,5 +1,6 @@
 #include "formats/TalmirFileInfoData.h"
 
+#include "formats/NameSpaces.h"
 #include "platform/text/CodePages.h"
 #include "platform/text/TextCase.h"
 #include "platform/xml/XmlSeqParser.h"
@@ -54,4 +55,38 @@ std::string ReadNextNodeText(TXMLSeqParser& aParser, std::string_view aDefault) 
 std::string CapitalizeFirst(std::string_view aText) {
   std::string_view first = Utf8Left(aText, 1);
   return UpperCase(first) + std::string(aText.substr(first.size()));
+}
+
+TXMLNodeRef TTalmirFileInfoData::ReadPathHeader(TXMLSeqParser& aParser, std::string_view aPath) {
+  TXMLNodeRef header;
+  if (aParser.GoToPath(aPath)) aParser.ReadNextChildElementHeader(header);
+  return header;
+}
+
+TXMLNodeRef TTalmirFileInfoData::ReadPathNode(TXMLSeqParser& aParser, std::string_view aPath) {
+  TXMLNodeRef node;
+  if (aParser.GoToPath(aPath)) aParser.ReadNextChildNode(node);
+  return node;
+}
+
+void TTalmirFileInfoData::ReadCertification(const TXMLNode* aNode, std::string_view aNumberPath,
+                                            std::string_view aDatePath) {
+  if (!aNode) return;
+  FCertificationDocNumber = ReadChildText(aNode, aNumberPath);
+  FCertificationDocDate = ReadChildText(aNode, aDatePath);
+}
+
+void TTalmirFileInfoData::LoadParcelExtract(TXMLSeqParser& aParser, std::string_view aRoot,
+                                            std::string_view aParcelPath) {
+  ReadRootNamespaces(aParser);
+  const TNameSpace& ns = *NameSpace();
+  if (TXMLNodeRef parcel = ReadPathHeader(aParser, aParcelPath)) {
+    FCadastralNumber = parcel->GetAttribute("CadastralNumber");
+    FDataCreated = parcel->GetAttribute("DateCreatedDoc");
+  }
+  std::string root(aRoot);
+  ReadCertification(ReadPathNode(aParser, root + "/CertificationDoc"), ns.FCertificationDocNS + ":Number",
+                    ns.FCertificationDocNS + ":Date");
+  if (TXMLNodeRef coordSystems = ReadPathNode(aParser, root + "/CoordSystems"))
+    FCoordSystem = ReadChildAttribute(coordSystems, ns.FEntitySpatialNS + ":CoordSystem", "Name");
 }

@@ -1,11 +1,13 @@
 #pragma once
 // Reading helpers every agency element class uses: texts and attributes of selected children, and the
-// forward reads of the sequential parser that yield one text.
+// forward reads of the sequential parser that yield one text; the base of the file header readers.
 
 #include <string>
 #include <string_view>
 
-class TXMLNode;
+#include "Libraries/QelLib/RefObjects.h"
+#include "platform/xml/XmlNodes.h"
+
 class TXMLSeqParser;
 
 // The Text of the node selected by aPath under aNode; aDefault when nothing is selected (or aNode is
@@ -28,3 +30,29 @@ std::string ReadPathText(TXMLSeqParser& aParser, std::string_view aPath, std::st
 std::string ReadNextNodeText(TXMLSeqParser& aParser, std::string_view aDefault = {});
 // A copy with the first character upper-cased (Unicode-aware); empty stays empty.
 std::string CapitalizeFirst(std::string_view aText);
+
+// Header of an agency file: what the file is about and the document that certifies it. One reader class
+// per kind and schema version fills it in one forward pass over the file.
+class TTalmirFileInfoData : public TRefObject {
+public:
+  std::string FCadastralNumber;
+  std::string FCertificationDocNumber;
+  std::string FCertificationDocDate;
+  std::string FCoordSystem;
+  std::string FDataCreated;
+
+  // Reads the header; the parser stands at the start of the document. Missing data leaves fields empty.
+  virtual void LoadFromXml(TXMLSeqParser& aXmlSeqParser) = 0;
+
+protected:
+  // The header of the element at aPath (the reader then stands inside it when it has content); nil
+  // when the path is not found.
+  static TXMLNodeRef ReadPathHeader(TXMLSeqParser& aParser, std::string_view aPath);
+  // The element at aPath with its sub-tree; nil when the path is not found.
+  static TXMLNodeRef ReadPathNode(TXMLSeqParser& aParser, std::string_view aPath);
+  // Number and date of the certifying document from the children of aNode; nothing for nil.
+  void ReadCertification(const TXMLNode* aNode, std::string_view aNumberPath, std::string_view aDatePath);
+  // The steps the newer land-plot and passport extracts share: root namespaces, the plot's header at
+  // aParcelPath, then the namespaced certification document and coordinate system below aRoot.
+  void LoadParcelExtract(TXMLSeqParser& aParser, std::string_view aRoot, std::string_view aParcelPath);
+};

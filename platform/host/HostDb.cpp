@@ -120,6 +120,11 @@ std::string LocalIdText(THostKey aKey) {
   return text;
 }
 
+void CheckIndex(int32_t anIndex, int32_t aCount) {
+  if (anIndex < 0 || anIndex >= aCount)
+    throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
+}
+
 // ---- creation ----
 
 TRef<THostDb> THostDb::Create(const std::string& aFileName) {

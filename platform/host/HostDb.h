@@ -25,6 +25,9 @@ bool TryParseLocalId(std::string_view aText, THostKey& aKey);
 // 12 upper-case hexadecimal digits: 4 of the id space, 8 of the number.
 std::string LocalIdText(THostKey aKey);
 
+// Raises "Index %d is out of bounds (0..%d)" unless 0 <= anIndex < aCount.
+void CheckIndex(int32_t anIndex, int32_t aCount);
+
 class TDbTableState;
 struct TSemTableInfo;
 

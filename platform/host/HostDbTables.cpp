@@ -7,14 +7,7 @@
 
 namespace {
 
-// Quotes a name built by the store from checked parts (it may be longer than a user name may be).
-std::string Quoted(const std::string& aName) { return "\"" + aName + "\""; }
-
 bool SameField(const std::string& a, const std::string& b) { return a == b || SameText(a, b); }
-
-[[noreturn]] void IndexError(int32_t anIndex, int32_t aCount) {
-  throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
-}
 
 void BindAll(TSqliteStatement& aStatement, const std::vector<TVariant>& aValues) {
   for (size_t i = 0; i < aValues.size(); ++i) aStatement.BindVariant(static_cast<int>(i) + 1, aValues[i]);
@@ -42,7 +35,7 @@ public:
   }
   int32_t FieldCount() override { return static_cast<int32_t>(FNames.size()); }
   std::string FieldName(int32_t anIndex) override {
-    if (anIndex < 0 || anIndex >= FieldCount()) IndexError(anIndex, FieldCount());
+    CheckIndex(anIndex, FieldCount());
     return FNames[static_cast<size_t>(anIndex)];
   }
   TVariant Fields(const std::string& aName) override {
@@ -51,7 +44,7 @@ public:
     throw EKorvanHostError(Format("The data set has no field \"%s\"", {aName}));
   }
   TVariant Fields(int32_t anIndex) override {
-    if (anIndex < 0 || anIndex >= FieldCount()) IndexError(anIndex, FieldCount());
+    CheckIndex(anIndex, FieldCount());
     if (Eof()) throw EKorvanHostError("The data set has no current row");
     return FRows[FRow][static_cast<size_t>(anIndex)];
   }
@@ -68,7 +61,7 @@ public:
 
   int32_t Count() override { return static_cast<int32_t>(FState->Fields().size()); }
   TRef<IKorvanDbField> Item(int32_t anIndex) override {
-    if (anIndex < 0 || anIndex >= Count()) IndexError(anIndex, Count());
+    CheckIndex(anIndex, Count());
     return FState->Fields()[static_cast<size_t>(anIndex)];
   }
   TRef<IKorvanDbField> FieldByName(const std::string& aName) override { return FState->FindField(aName); }
@@ -87,7 +80,7 @@ public:
 
   int32_t Count() override { return static_cast<int32_t>(FState->Indexes().size()); }
   TRef<IKorvanDbIndex> Item(int32_t anIndex) override {
-    if (anIndex < 0 || anIndex >= Count()) IndexError(anIndex, Count());
+    CheckIndex(anIndex, Count());
     return FState->Indexes()[static_cast<size_t>(anIndex)];
   }
   TRef<IKorvanDbIndex> AddIndex(const std::string& aName, const std::string& aFieldNames,
@@ -367,14 +360,14 @@ void TDbTableState::CheckExists() {
 }
 
 std::string TDbTableState::PhysicalIndexName(THostDbIndex& anIndex) const {
-  return Quoted("korvan_ix_" + FName + "_" + anIndex.Name());
+  return QuoteStoreName("korvan_ix_" + FName + "_" + anIndex.Name());
 }
 
 std::string TDbTableState::ColumnDefinitions() const {
   std::string sql;
   for (const auto& field : FFields) {
     if (!sql.empty()) sql += ", ";
-    sql += Quoted(field->Name());
+    sql += QuoteStoreName(field->Name());
     sql += ' ';
     sql += SqlTypeOf(field->TypeCode());
     if (field->IsKey()) {
@@ -388,36 +381,36 @@ std::string TDbTableState::ColumnDefinitions() const {
 void TDbTableState::CreateIndexes(bool anAll) {
   TSqliteDb& sql = FDb.Sql();
   if (anAll && FLinkType == 1)
-    sql.Exec("CREATE INDEX " + Quoted("korvan_key_" + FName) + " ON " + Quoted(FName) + " (\"ID\")");
+    sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_key_" + FName) + " ON " + QuoteStoreName(FName) + " (\"ID\")");
   for (auto& index : FIndexes) {
     if (!anAll && index->IsApplied() && index->AppliedFieldNames() == index->FieldNames()) continue;
     std::string columns;
     for (const auto& name : index->FieldList()) columns += (columns.empty() ? "" : ", ") + QuoteSqlName(name);
     sql.Exec("DROP INDEX IF EXISTS " + PhysicalIndexName(*index));
-    sql.Exec("CREATE INDEX " + PhysicalIndexName(*index) + " ON " + Quoted(FName) + " (" + columns + ")");
+    sql.Exec("CREATE INDEX " + PhysicalIndexName(*index) + " ON " + QuoteStoreName(FName) + " (" + columns + ")");
   }
 }
 
 void TDbTableState::Create() {
-  FDb.Sql().Exec("CREATE TABLE " + Quoted(FName) + " (" + ColumnDefinitions() + ")");
+  FDb.Sql().Exec("CREATE TABLE " + QuoteStoreName(FName) + " (" + ColumnDefinitions() + ")");
   CreateIndexes(true);
 }
 
 void TDbTableState::Rebuild() {
   TSqliteDb& sql = FDb.Sql();
-  const std::string temp = Quoted("korvan_rebuild");
+  const std::string temp = QuoteStoreName("korvan_rebuild");
   sql.Exec("DROP TABLE IF EXISTS " + temp);
   sql.Exec("CREATE TABLE " + temp + " (" + ColumnDefinitions() + ")");
   std::string target, source;
   for (const auto& field : FFields) {
     if (!field->IsApplied()) continue;
-    target += (target.empty() ? "" : ", ") + Quoted(field->Name());
-    source += (source.empty() ? "" : ", ") + Quoted(field->AppliedName());
+    target += (target.empty() ? "" : ", ") + QuoteStoreName(field->Name());
+    source += (source.empty() ? "" : ", ") + QuoteStoreName(field->AppliedName());
   }
   if (!target.empty())
-    sql.Exec("INSERT INTO " + temp + " (" + target + ") SELECT " + source + " FROM " + Quoted(FName));
-  sql.Exec("DROP TABLE " + Quoted(FName));
-  sql.Exec("ALTER TABLE " + temp + " RENAME TO " + Quoted(FName));
+    sql.Exec("INSERT INTO " + temp + " (" + target + ") SELECT " + source + " FROM " + QuoteStoreName(FName));
+  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+  sql.Exec("ALTER TABLE " + temp + " RENAME TO " + QuoteStoreName(FName));
   CreateIndexes(true);
 }
 
@@ -433,11 +426,11 @@ void TDbTableState::Alter() {
   TSqliteDb& sql = FDb.Sql();
   for (const auto& field : FFields)
     if (field->IsApplied() && field->AppliedName() != field->Name())
-      sql.Exec("ALTER TABLE " + Quoted(FName) + " RENAME COLUMN " + Quoted(field->AppliedName()) + " TO " +
-               Quoted(field->Name()));
+      sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " RENAME COLUMN " + QuoteStoreName(field->AppliedName()) + " TO " +
+               QuoteStoreName(field->Name()));
   for (const auto& field : FFields)
     if (!field->IsApplied())
-      sql.Exec("ALTER TABLE " + Quoted(FName) + " ADD COLUMN " + Quoted(field->Name()) + " " +
+      sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " ADD COLUMN " + QuoteStoreName(field->Name()) + " " +
                SqlTypeOf(field->TypeCode()));
   CreateIndexes(false);
 }
@@ -544,7 +537,7 @@ TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, co
   std::string columns;
   for (const auto& name : names) columns += (columns.empty() ? "" : ", ") + QuoteSqlName(name);
   TSqliteStatement& st = FDb->Sql().Cached("SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " +
-                                           Quoted(FState->Name()) + WhereClause(condition));
+                                           QuoteStoreName(FState->Name()) + WhereClause(condition));
   TStatementReset reset(st);
   BindAll(st, values);
   std::vector<std::string> resultNames;
@@ -579,7 +572,7 @@ void THostSemDbTable::Insert(const std::string& aFields, const std::string& aPla
       values[i] = CoerceFieldValue(values[i], field->AppliedTypeCode(), field->AppliedName());
   }
   TSqliteStatement& st =
-      FDb->Sql().Cached("INSERT INTO " + Quoted(FState->Name()) + " (" + columns + ") VALUES (" + marks + ")");
+      FDb->Sql().Cached("INSERT INTO " + QuoteStoreName(FState->Name()) + " (" + columns + ") VALUES (" + marks + ")");
   TStatementReset reset(st);
   BindAll(st, values);
   st.Execute();
@@ -601,7 +594,7 @@ void THostSemDbTable::UpdateWhere(const std::string& anAssignments, const std::s
       values[i] = CoerceFieldValue(values[i], field->AppliedTypeCode(), field->AppliedName());
   }
   TSqliteStatement& st =
-      FDb->Sql().Cached("UPDATE " + Quoted(FState->Name()) + " SET " + assignments + WhereClause(condition));
+      FDb->Sql().Cached("UPDATE " + QuoteStoreName(FState->Name()) + " SET " + assignments + WhereClause(condition));
   TStatementReset reset(st);
   BindAll(st, values);
   st.Execute();
@@ -612,7 +605,7 @@ void THostSemDbTable::DeleteWhere(const std::string& aWhere, const TVariant& aVa
   std::vector<TVariant> values = StatementValues(aValues);
   CheckParamCount(values.size(), static_cast<size_t>(condition.ParamCount));
   FState->CheckExists();
-  TSqliteStatement& st = FDb->Sql().Cached("DELETE FROM " + Quoted(FState->Name()) + WhereClause(condition));
+  TSqliteStatement& st = FDb->Sql().Cached("DELETE FROM " + QuoteStoreName(FState->Name()) + WhereClause(condition));
   TStatementReset reset(st);
   BindAll(st, values);
   st.Execute();

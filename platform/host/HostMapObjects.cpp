@@ -1,3 +1,4 @@
+#include "platform/host/SqlFragments.h"
 #include "platform/host/HostMapObjects.h"
 
 #include <algorithm>
@@ -8,22 +9,16 @@
 
 namespace {
 
-[[noreturn]] void IndexError(int32_t anIndex, int32_t aCount) {
-  throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
-}
-
 // The position an index names for an insertion: -1 or the count append.
 size_t InsertPosition(int32_t anIndex, size_t aCount) {
   if (anIndex == -1) return aCount;
-  if (anIndex < 0 || static_cast<size_t>(anIndex) > aCount) IndexError(anIndex, static_cast<int32_t>(aCount) + 1);
+  if (static_cast<size_t>(anIndex) != aCount) CheckIndex(anIndex, static_cast<int32_t>(aCount));
   return static_cast<size_t>(anIndex);
 }
 
 [[noreturn]] void NoObject(const std::string& anId) {
   throw EKorvanHostError(Format("The map object \"%s\" does not exist", {anId}));
 }
-
-std::string Quoted(const std::string& aName) { return "\"" + aName + "\""; }
 
 class THostShapes : public TRefObject, public IKorvanShapes {
 public:
@@ -32,7 +27,7 @@ public:
   int32_t Count() override { return static_cast<int32_t>(FObject->ShapeList().size()); }
   TRef<IKorvanShape> Item(int32_t anIndex) override {
     auto& shapes = FObject->ShapeList();
-    if (anIndex < 0 || anIndex >= static_cast<int32_t>(shapes.size())) IndexError(anIndex, Count());
+    CheckIndex(anIndex, static_cast<int32_t>(shapes.size()));
     return shapes[static_cast<size_t>(anIndex)];
   }
   TRef<IKorvanShape> Add(int32_t anIndex, const std::string& aStyleId) override {
@@ -98,7 +93,7 @@ void THostContourPart::SetClosed(TKorvanBool aClosed) {
 }
 
 void THostContourPart::Vertex(int32_t anIndex, double& anX, double& anY, double& aConvexity) {
-  if (anIndex < 0 || anIndex >= VertexCount()) IndexError(anIndex, VertexCount());
+  CheckIndex(anIndex, VertexCount());
   const THostVertex& v = FData.Vertices[static_cast<size_t>(anIndex)];
   anX = v.X;
   anY = v.Y;
@@ -117,7 +112,7 @@ void THostContourPart::Clear() {
 }
 
 TRef<IKorvanContourPart> THostContour::Part(int32_t anIndex) {
-  if (anIndex < 0 || anIndex >= PartCount()) IndexError(anIndex, PartCount());
+  CheckIndex(anIndex, PartCount());
   return FParts[static_cast<size_t>(anIndex)];
 }
 
@@ -190,7 +185,7 @@ void THostSemData::Load(TTable& aTable) {
   THostMapObject& object = FObject;
   if (object.IsNew()) return;
   const TSemTableInfo& info = *aTable.Info;
-  TSqliteStatement& st = object.Db().Sql().Cached("SELECT * FROM " + Quoted(info.DbTableName) + " WHERE \"ID\" = ?");
+  TSqliteStatement& st = object.Db().Sql().Cached("SELECT * FROM " + QuoteStoreName(info.DbTableName) + " WHERE \"ID\" = ?");
   TStatementReset reset(st);
   st.BindText(1, object.Id());
   std::vector<int> columns;
@@ -245,15 +240,15 @@ int THostSemData::Field(TTable& aTable, const std::string& aName) {
 THostSemData::TRecord& THostSemData::Record(TTable& aTable, int32_t aRecord, bool aCreate) {
   if (aTable.Info->LinkType == 0) {
     // A one-to-one table always has its record 0; it is made when first written.
-    if (aRecord != 0) IndexError(aRecord, 1);
+    CheckIndex(aRecord, 1);
     if (aTable.Records.empty()) {
-      if (!aCreate) IndexError(aRecord, 0);
+      if (!aCreate) CheckIndex(aRecord, 0);
       TRecord record;
       record.SimId = LocalIdText(FObject.Db().NewKey());
       aTable.Records.push_back(std::move(record));
     }
-  } else if (aRecord < 0 || aRecord >= static_cast<int32_t>(aTable.Records.size())) {
-    IndexError(aRecord, static_cast<int32_t>(aTable.Records.size()));
+  } else {
+    CheckIndex(aRecord, static_cast<int32_t>(aTable.Records.size()));
   }
   TRecord& record = aTable.Records[static_cast<size_t>(aRecord)];
   if (record.Values.size() < aTable.Info->Fields.size()) {
@@ -333,7 +328,7 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
   for (auto& table : FTables) {
     if (!table.Dirty) continue;
     TSemTableInfo& info = *table.Info;
-    const std::string name = Quoted(info.DbTableName);
+    const std::string name = QuoteStoreName(info.DbTableName);
     for (const auto& simId : table.DeletedSimIds) {
       TSqliteStatement& st = aSql.Cached("DELETE FROM " + name + " WHERE \"SIMID\" = ?");
       st.BindText(1, simId);
@@ -348,7 +343,7 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
         if (sql.empty()) {
           std::string sets;
           for (size_t i = 0; i < mask.size(); ++i)
-            if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + Quoted(info.Fields[i].Name) + " = ?";
+            if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + QuoteStoreName(info.Fields[i].Name) + " = ?";
           sql = "UPDATE " + name + " SET " + (sets.empty() ? std::string("\"ID\" = \"ID\"") : sets) +
                 (info.LinkType == 0 ? " WHERE \"ID\" = ?" : " WHERE \"SIMID\" = ?");
         }
@@ -359,7 +354,7 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
           std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
           for (size_t i = 0; i < mask.size(); ++i)
             if (mask[i] == '1') {
-              columns += ", " + Quoted(info.Fields[i].Name);
+              columns += ", " + QuoteStoreName(info.Fields[i].Name);
               marks += ", ?";
             }
           sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + marks + ")";
@@ -449,7 +444,7 @@ void THostMapObject::LoadShapes() {
   FShapesLoaded = true;
   const THostLayerInfo* layer = FDb->FindLayer(FLayer);
   if (!layer) return;
-  TSqliteStatement& st = FDb->Sql().Cached("SELECT style_id, contour FROM " + Quoted(layer->FeatureTable) +
+  TSqliteStatement& st = FDb->Sql().Cached("SELECT style_id, contour FROM " + QuoteStoreName(layer->FeatureTable) +
                                            " WHERE object_id = ? ORDER BY shape_index");
   TStatementReset reset(st);
   st.BindText(1, FId);
@@ -477,7 +472,7 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
     if (!st.Step()) throw EKorvanHostError(Format("The map object \"%s\" was deleted meanwhile", {FId}));
   }
   if (FShapesDirty) {
-    const std::string table = Quoted(layer->FeatureTable);
+    const std::string table = QuoteStoreName(layer->FeatureTable);
     if (!FNew) {
       TSqliteStatement& st = aSql.Cached("DELETE FROM " + table + " WHERE object_id = ?");
       st.BindText(1, FId);
@@ -597,12 +592,12 @@ void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer) {
   const std::string id = LocalIdText(aKey);
   for (const auto& table : FDb->LayerSemTables(aLayer)) {
     if (!table->Exists) continue;
-    TSqliteStatement& st = sql.Cached("DELETE FROM " + Quoted(table->DbTableName) + " WHERE \"ID\" = ?");
+    TSqliteStatement& st = sql.Cached("DELETE FROM " + QuoteStoreName(table->DbTableName) + " WHERE \"ID\" = ?");
     st.BindText(1, id);
     st.Execute();
   }
   if (const THostLayerInfo* layer = FDb->FindLayer(aLayer)) {
-    TSqliteStatement& st = sql.Cached("DELETE FROM " + Quoted(layer->FeatureTable) + " WHERE object_id = ?");
+    TSqliteStatement& st = sql.Cached("DELETE FROM " + QuoteStoreName(layer->FeatureTable) + " WHERE object_id = ?");
     st.BindText(1, id);
     st.Execute();
   }

@@ -7,10 +7,6 @@
 
 namespace {
 
-[[noreturn]] void IndexError(int32_t anIndex, int32_t aCount) {
-  throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
-}
-
 // The rows of a metadata table that belong to one owner, in the order they were made.
 class TOwnedRows {
 public:
@@ -30,7 +26,10 @@ public:
     int param = 1;
     if (!FOwnerColumn.empty()) st.BindInt64(param++, static_cast<int64_t>(FOwner));
     st.BindInt64(param, anIndex);
-    if (anIndex < 0 || !st.Step()) IndexError(anIndex, Count());
+    if (anIndex < 0 || !st.Step()) {
+      CheckIndex(anIndex, Count());
+      throw EKorvanHostError("The metadata changed while it was read");
+    }
     return static_cast<THostKey>(st.ColumnInt64(0));
   }
 
@@ -391,7 +390,7 @@ public:
 
   int32_t Count() override { return static_cast<int32_t>(FFields.size()); }
   TRef<IKorvanSemFieldInfo> Item(int32_t anIndex) override {
-    if (anIndex < 0 || anIndex >= Count()) IndexError(anIndex, Count());
+    CheckIndex(anIndex, Count());
     return FFields[static_cast<size_t>(anIndex)];
   }
   TRef<IKorvanSemFieldInfo> Add(const std::string& aName, const std::string& aCaption, const std::string& aRefBookId,
@@ -593,7 +592,7 @@ public:
 
   int32_t Count() override { return static_cast<int32_t>(FMaps.size()); }
   std::string Item(int32_t anIndex) override {
-    if (anIndex < 0 || anIndex >= Count()) IndexError(anIndex, Count());
+    CheckIndex(anIndex, Count());
     return LocalIdText(FMaps[static_cast<size_t>(anIndex)]);
   }
   void AddMap(const std::string& aMapId) override {

@@ -1,12 +1,9 @@
+#include "platform/host/HostDb.h"
 #include "platform/host/HostPainters.h"
 
 #include <cstring>
 
 namespace {
-
-[[noreturn]] void IndexError(int32_t anIndex, int32_t aCount) {
-  throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
-}
 
 // Little-endian writer and reader of the stored form.
 class TWriter {
@@ -143,7 +140,7 @@ public:
 
   int32_t Count() override { return static_cast<int32_t>(FFigures.size()); }
   TRef<IKorvanFigure> Item(int32_t anIndex) override {
-    if (anIndex < 0 || anIndex >= Count()) IndexError(anIndex, Count());
+    CheckIndex(anIndex, Count());
     return FFigures[static_cast<size_t>(anIndex)];
   }
   TRef<IKorvanFigure> Add(int32_t aKind) override {
@@ -226,7 +223,7 @@ TRef<IKorvanPainter> NewHostPainter(int32_t aKind) {
 }
 
 TRef<IKorvanPainter> THostPainters::Item(int32_t anIndex) {
-  if (anIndex < 0 || anIndex >= Count()) IndexError(anIndex, Count());
+  CheckIndex(anIndex, Count());
   return FPainters[static_cast<size_t>(anIndex)];
 }
 

@@ -158,6 +158,10 @@ void CheckTableName(std::string_view aName) {
 
 std::string QuoteSqlName(std::string_view aName) {
   CheckSqlName(aName);
+  return QuoteStoreName(aName);
+}
+
+std::string QuoteStoreName(std::string_view aName) {
   std::string result;
   result.reserve(aName.size() + 2);
   result += '"';

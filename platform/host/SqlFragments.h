@@ -16,6 +16,8 @@ void CheckSqlName(std::string_view aName);
 void CheckTableName(std::string_view aName);
 // The checked name in double quotes.
 std::string QuoteSqlName(std::string_view aName);
+// A name the store builds from checked parts (it may be longer than a name from outside) in double quotes.
+std::string QuoteStoreName(std::string_view aName);
 
 // A condition translated to SQL.
 struct TSqlCondition {

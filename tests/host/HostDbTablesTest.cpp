@@ -145,6 +145,12 @@ TEST_F(HostDbTables, ApplyStructureAddsRenamesAndRetypesKeepingRows) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Blocks' "
                   "AND sql LIKE '%CODE%'"),
             "1");
+  // An index whose field list changes is made anew.
+  back->Indexes()->Item(0)->SetFieldNames("CODE;Area");
+  back->ApplyStructure();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Blocks' "
+                  "AND sql LIKE '%\"CODE\", \"Area\"%'"),
+            "1");
 }
 
 TEST_F(HostDbTables, StructureErrorsLeaveTheTableAsItWas) {

@@ -108,12 +108,7 @@ void TTransformPointItem::SetAsString(std::string_view aText) {
   SetY(y);
 }
 
-std::unique_ptr<TTransformItem> TTransformTranslationItem::CreateCopy() const {
-  auto copy = std::make_unique<TTransformTranslationItem>();
-  copy->FX = FX;
-  copy->FY = FY;
-  return copy;
-}
+std::unique_ptr<TTransformItem> TTransformTranslationItem::CreateCopy() const { return CopyAs<TTransformTranslationItem>(); }
 
 void TTransformTranslationItem::AddTo(TCoordSpace& aTransform) const { CoordSpaceTranslate(aTransform, FX, FY); }
 
@@ -121,12 +116,7 @@ std::string TTransformTranslationItem::GetCaption() const {
   return Format("Смещение: по X = %f; по Y = %f", {FX, FY});
 }
 
-std::unique_ptr<TTransformItem> TTransformScalingItem::CreateCopy() const {
-  auto copy = std::make_unique<TTransformScalingItem>();
-  copy->FX = FX;
-  copy->FY = FY;
-  return copy;
-}
+std::unique_ptr<TTransformItem> TTransformScalingItem::CreateCopy() const { return CopyAs<TTransformScalingItem>(); }
 
 void TTransformScalingItem::AddTo(TCoordSpace& aTransform) const { CoordSpaceScale(aTransform, FX, FY); }
 
@@ -134,12 +124,7 @@ std::string TTransformScalingItem::GetCaption() const {
   return Format("Увел./Сжатие: по X = %f; по Y = %f", {FX, FY});
 }
 
-std::unique_ptr<TTransformItem> TTransformShearItem::CreateCopy() const {
-  auto copy = std::make_unique<TTransformShearItem>();
-  copy->FX = FX;
-  copy->FY = FY;
-  return copy;
-}
+std::unique_ptr<TTransformItem> TTransformShearItem::CreateCopy() const { return CopyAs<TTransformShearItem>(); }
 
 void TTransformShearItem::AddTo(TCoordSpace& aTransform) const { CoordSpaceShear(aTransform, FX, FY); }
 

@@ -54,6 +54,12 @@ public:
 
 protected:
   TTransformPointItem(double aX, double aY) : FX(aX), FY(aY) {}
+  template <class T> std::unique_ptr<TTransformItem> CopyAs() const {
+    auto copy = std::make_unique<T>();
+    copy->FX = FX;
+    copy->FY = FY;
+    return copy;
+  }
   double FX;
   double FY;
 };

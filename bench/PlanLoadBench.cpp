@@ -109,16 +109,19 @@ void BM_BareTextReaderPass(benchmark::State& aState) {
   aState.counters["file_MB"] = static_cast<double>(plan.Bytes()) / (1024 * 1024);
 }
 
-template <class TFile> void ScanPlan(benchmark::State& aState, bool aUnified) {
+// aRecognised: the file object has been through ScanFileInfo (untimed), as a caller that keeps the
+// object of its file list would do; Scan then loads without the header pass of recognition.
+template <class TFile> void ScanPlan(benchmark::State& aState, bool aUnified, bool aRecognised) {
   TPlan& plan = Plan(aUnified);
   const double bare = plan.BareSeconds();
   double best = 0;
   size_t modelBytes = 0;
   int64_t parcels = 0;
   for (auto _ : aState) {
+    TRef<TFile> file = MakeRef<TFile>(plan.Path());
+    if (aRecognised) file->ScanFileInfo();
     const size_t heapBefore = HeapInUse();
     const auto start = std::chrono::steady_clock::now();
-    TRef<TFile> file = MakeRef<TFile>(plan.Path());
     file->Scan();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     best = best > 0 ? std::min(best, seconds) : seconds;
@@ -136,11 +139,13 @@ template <class TFile> void ScanPlan(benchmark::State& aState, bool aUnified) {
   aState.counters["peak_rss_vs_file"] = static_cast<double>(PeakRssBytes()) / plan.Bytes();
 }
 
-void BM_ScanKpt10(benchmark::State& aState) { ScanPlan<TKptFile>(aState, false); }
-void BM_ScanEKpt01(benchmark::State& aState) { ScanPlan<TEKptFile>(aState, true); }
+void BM_ScanKpt10(benchmark::State& aState) { ScanPlan<TKptFile>(aState, false, false); }
+void BM_ScanRecognisedKpt10(benchmark::State& aState) { ScanPlan<TKptFile>(aState, false, true); }
+void BM_ScanEKpt01(benchmark::State& aState) { ScanPlan<TEKptFile>(aState, true, false); }
 
 BENCHMARK(BM_BareTextReaderPass)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ScanKpt10)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_ScanRecognisedKpt10)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_ScanEKpt01)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int WritePlan(int argc, char** argv) {

@@ -3,16 +3,9 @@
 #include "formats/TalmirFileInfoData.h"
 #include "platform/xml/XmlSeqParser.h"
 
+using namespace TalmirVersions;
+
 namespace {
-
-constexpr char k10[] = "10";
-constexpr char k09[] = "09";
-constexpr char k08[] = "08";
-constexpr char k01[] = "01";
-
-template <TTalmirFileType K, const char* V> void ReadContours(TEntitySpatialList& aList, const TXMLNode* aNode) {
-  aList.LoadFromXml(aNode, K, V);
-}
 
 // The object element of each kind of unified-register bound, in the order they are looked for.
 constexpr const char* kObjects[] = {"b_object_municipal_boundary/b_object",
@@ -51,7 +44,7 @@ template <class Self, const char* V> std::vector<TElementField> KptBound(bool aS
   fields.push_back(Read(QEL_F(FMunicipalBoundaryType), "Name").In("MunicipalBoundary"));
   fields.push_back(Read(QEL_F(FInhabitedLocalityBoundaryType), "Name").In("InhabitedLocalityBoundary"));
   fields.push_back(Read(QEL_F(FDocuments), "Documents"));
-  fields.push_back(Custom(QEL_F(FBoundaries), "Boundaries", &ReadContours<tmftKpt, V>));
+  fields.push_back(Custom(QEL_F(FBoundaries), "Boundaries", &ReadSpatials<tmftKpt, V>));
   return fields;
 }
 
@@ -69,7 +62,7 @@ QEL_TALMIR_FIELDS(TBound01, Read(QEL_F(FRegistrationDate), "registration_date").
                   Custom(QEL_F(FCoastlineBoundaryType), kThisNode, &ReadType<okCoastline>),
                   Read(QEL_F(FWaterObjectType), "value").In("b_object_zones_and_territories/water/water_object_type"),
                   Read(QEL_F(FWaterObjectName), "water_object_name").In("b_object_zones_and_territories/water"),
-                  Custom(QEL_F(FBoundaries), "b_contours_location/contours", &ReadContours<tmftEKpt, k01>))
+                  Custom(QEL_F(FBoundaries), "b_contours_location/contours", &ReadSpatials<tmftEKpt, k01>))
 
 void TBoundList::AddBound(const TXMLNode* aNode, std::string_view aVersion) {
   if (!aNode) return;

@@ -4,6 +4,8 @@
 
 #include "platform/xml/XmlSeqParser.h"
 
+using namespace TalmirVersions;
+
 namespace {
 
 struct TMessagesHook {
@@ -17,17 +19,6 @@ TMessagesHook& MessagesHook() {
   return hook;
 }
 
-constexpr char k10[] = "10";
-constexpr char k09[] = "09";
-constexpr char k08[] = "08";
-constexpr char k07[] = "07";
-constexpr char k06[] = "06";
-constexpr char k01[] = "01";
-
-// The contours of a container or spatial element with the reader of kind K, version V.
-template <TTalmirFileType K, const char* V> void ReadContours(TEntitySpatialList& aList, const TXMLNode* aNode) {
-  aList.LoadFromXml(aNode, K, V);
-}
 
 template <class Self, const char* V> std::vector<TElementField> KptParcel() {
   using namespace TalmirFields;
@@ -39,8 +30,8 @@ template <class Self, const char* V> std::vector<TElementField> KptParcel() {
   // Only the 09 schema carries encumbrances in a plan.
   if (std::string_view(V) == k09) fields.push_back(Read(QEL_F(FEncumbrances), "Encumbrances"));
   fields.push_back(Read(QEL_F(FUtilization), "Utilization"));
-  fields.push_back(Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadContours<tmftKpt, V>));
-  fields.push_back(Custom(QEL_F(FEntitySpatials), "Contours", &ReadContours<tmftKpt, V>));
+  fields.push_back(Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadSpatials<tmftKpt, V>));
+  fields.push_back(Custom(QEL_F(FEntitySpatials), "Contours", &ReadSpatials<tmftKpt, V>));
   return fields;
 }
 
@@ -59,10 +50,10 @@ template <class Self, TTalmirFileType K, const char* V> std::vector<TElementFiel
           Read(QEL_F(FArea), "Area"),
           Read(QEL_F(FLocation), "Location"),
           Read(QEL_F(FUtilization), "Utilization"),
-          Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadContours<K, V>),
+          Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadSpatials<K, V>),
           Read(QEL_F(FSubParcels), "SubParcels"),
           Read(QEL_F(FEntryParcels), "CompositionEZ"),
-          Custom(QEL_F(FEntitySpatials), "Contours", &ReadContours<K, V>),
+          Custom(QEL_F(FEntitySpatials), "Contours", &ReadSpatials<K, V>),
           Read(QEL_F(FRights), "Rights"),
           Read(QEL_F(FEncumbrances), "Encumbrances")};
 }
@@ -100,8 +91,8 @@ QEL_TALMIR_FIELDS(TKptParcel08, CreateAs<TKptLandUnit08>(QEL_F(FParentCadastralN
                   Read(QEL_F(FParentCadastralNumber), "Unified_Land_Unit"),
                   Read(QEL_F(FCadastralCost), "CadastralCost"), Read(QEL_F(FArea), "Area"),
                   Read(QEL_F(FLocation), "Location"), Read(QEL_F(FUtilization), "Utilization"),
-                  Custom(QEL_F(FEntitySpatials), "Entity_Spatial", &ReadContours<tmftKpt, k08>),
-                  Custom(QEL_F(FEntitySpatials), "Contours", &ReadContours<tmftKpt, k08>))
+                  Custom(QEL_F(FEntitySpatials), "Entity_Spatial", &ReadSpatials<tmftKpt, k08>),
+                  Custom(QEL_F(FEntitySpatials), "Contours", &ReadSpatials<tmftKpt, k08>))
 QEL_TALMIR_FIELDS(TKvzuParcel07, CreateAs<TKvzuLandUnit07>(QEL_F(FParentCadastralNumber)),
                   CreateAs<TKvzuLocation07>(QEL_F(FLocation)), CreateAs<TKvzuUtilization07>(QEL_F(FUtilization)),
                   KvzuParcel<Self, tmftKvzu, k07>())
@@ -118,8 +109,8 @@ QEL_TALMIR_FIELDS(TSchemaParcelsParcel01, CreateAs<TSchemaParcelsLandUnit01>(QEL
                   Read(QEL_F(FCadastralBlockNumber), "CadastralBlock"),
                   Read(QEL_F(FParentCadastralNumber), "Prev_CadastralNumbers"), Read(QEL_F(FArea), "Area"),
                   Read(QEL_F(FUtilization), "Utilization"),
-                  Custom(QEL_F(FEntitySpatials), "Entity_Spatial", &ReadContours<tmftSchemaParcels, k01>),
-                  Custom(QEL_F(FEntitySpatials), "Contours", &ReadContours<tmftSchemaParcels, k01>),
+                  Custom(QEL_F(FEntitySpatials), "Entity_Spatial", &ReadSpatials<tmftSchemaParcels, k01>),
+                  Custom(QEL_F(FEntitySpatials), "Contours", &ReadSpatials<tmftSchemaParcels, k01>),
                   Read(QEL_F(FTerritorialZone), "TerritorialZone"))
 QEL_TALMIR_FIELDS(TEKptParcel01, CreateAs<TEKptLandUnit01>(QEL_F(FParentCadastralNumber)),
                   CreateAs<TEKptLocation01>(QEL_F(FLocation)), CreateAs<TEKptUtilization01>(QEL_F(FUtilization)),
@@ -132,9 +123,9 @@ QEL_TALMIR_FIELDS(TEKptParcel01, CreateAs<TEKptLandUnit01>(QEL_F(FParentCadastra
                   Read(QEL_F(FCadastralCost), "cost"), Read(QEL_F(FArea), "params/area"),
                   Read(QEL_F(FLocation), "address_location"),
                   Read(QEL_F(FUtilization), "params/permitted_use/permitted_use_established"),
-                  Custom(QEL_F(FEntitySpatials), "contours_location/contours", &ReadContours<tmftEKpt, k01>))
+                  Custom(QEL_F(FEntitySpatials), "contours_location/contours", &ReadSpatials<tmftEKpt, k01>))
 QEL_TALMIR_FIELDS(TKvzuOffspringParcel06, Attribute(QEL_F(FCadastralNumber), "CadastralNumber"),
-                  Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadContours<tmftKvzu, k06>))
+                  Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadSpatials<tmftKvzu, k06>))
 
 TRef<TParcel> CreateParcel(TTalmirFileType aFileType, std::string_view aFileVersion) {
   switch (aFileType) {

@@ -1,13 +1,8 @@
 #include "formats/RealtyObjectItem.h"
 
+using namespace TalmirVersions;
+
 namespace {
-
-constexpr char k09[] = "09";
-constexpr char k01[] = "01";
-
-template <TTalmirFileType K, const char* V> void ReadContours(TEntitySpatialList& aList, const TXMLNode* aNode) {
-  aList.LoadFromXml(aNode, K, V);
-}
 
 // Key parameters of a unified-register base parameter, in the order of their codes.
 void ReadBaseParameters(TKeyParameterList& aList, const TXMLNode* aNode) {
@@ -32,7 +27,7 @@ template <class Self> std::vector<TElementField> EKptObject() {
           Read(QEL_F(FObjectType), "code").In("object/common_data/type"),
           Read(QEL_F(FAddress), "address_location/address"),
           Read(QEL_F(FCadastralCost), "cost"),
-          Custom(QEL_F(FEntitySpatials), "contours", &ReadContours<tmftEKpt, k01>)};
+          Custom(QEL_F(FEntitySpatials), "contours", &ReadSpatials<tmftEKpt, k01>)};
 }
 
 template <class Self> std::vector<TElementField> EKptConstruction() {
@@ -48,7 +43,7 @@ template <class Self> std::vector<TElementField> EKptConstruction() {
 QEL_TALMIR_FIELDS(TRealtyObjectItem, CreateAs<TKptAddress09>(QEL_F(FAddress)),
                   Attribute(QEL_F(FCadastralNumber), "CadastralNumber"), Read(QEL_F(FObjectType), "ObjectType"),
                   Read(QEL_F(FAddress), "Address"), Read(QEL_F(FCadastralCost), "CadastralCost"),
-                  Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadContours<tmftKpt, k09>))
+                  Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadSpatials<tmftKpt, k09>))
 QEL_TALMIR_FIELDS(TBuilding, Inherited<TRealtyObjectItem>(), Read(QEL_F(FArea), "Area"),
                   Read(QEL_F(FAssignation), "AssignationBuilding"))
 QEL_TALMIR_FIELDS(TConstruction, Inherited<TRealtyObjectItem>(), Read(QEL_F(FAssignation), "AssignationName"),

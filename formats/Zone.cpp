@@ -2,21 +2,14 @@
 
 #include "platform/xml/XmlSeqParser.h"
 
+using namespace TalmirVersions;
+
 namespace {
-
-constexpr char k10[] = "10";
-constexpr char k09[] = "09";
-constexpr char k08[] = "08";
-constexpr char k01[] = "01";
-
-template <TTalmirFileType K, const char* V> void ReadContours(TEntitySpatialList& aList, const TXMLNode* aNode) {
-  aList.LoadFromXml(aNode, K, V);
-}
 
 template <class Self, const char* V> std::vector<TElementField> KptZone(const char* aSpatialName) {
   using namespace TalmirFields;
   return {Read(QEL_F(FDescription), "Description"), Read(QEL_F(FAccountNumber), "AccountNumber"),
-          Custom(QEL_F(FEntitySpatials), aSpatialName, &ReadContours<tmftKpt, V>),
+          Custom(QEL_F(FEntitySpatials), aSpatialName, &ReadSpatials<tmftKpt, V>),
           Read(QEL_F(FDocuments), "Documents"), Read(QEL_F(FTerritorialZone), "TerritorialZone"),
           Read(QEL_F(FSpecialZone), "SpecialZone")};
 }
@@ -29,7 +22,7 @@ QEL_TALMIR_FIELDS(TZone08, KptZone<Self, k08>("Entity_Spatial"))
 QEL_TALMIR_FIELDS(TZone01, CreateAs<TEKptSpecialZone01>(QEL_F(FSpecialZone)),
                   Read(QEL_F(FDescription), "value").In("b_object_zones_and_territories/b_object/type_boundary"),
                   Read(QEL_F(FAccountNumber), "reg_numb_border").In("b_object_zones_and_territories/b_object"),
-                  Custom(QEL_F(FEntitySpatials), "b_contours_location/contours", &ReadContours<tmftEKpt, k01>),
+                  Custom(QEL_F(FEntitySpatials), "b_contours_location/contours", &ReadSpatials<tmftEKpt, k01>),
                   Read(QEL_F(FSpecialZone), "b_object_zones_and_territories/type_zone"))
 
 void TZoneList::AddZone(const TXMLNode* aNode, std::string_view aVersion) {

@@ -96,17 +96,26 @@ private:
     Flush();
   }
 
+  // Vertex aIndex of a ring of aCount vertices around (aX, aY); holes run the other way.
+  static void RingPoint(int aIndex, int aCount, bool aHole, double aX, double aY, double aRadius, double& aPX,
+                        double& aPY) {
+    const double angle = (aHole ? -1 : 1) * 6.283185307179586 * (aIndex % aCount) / aCount;
+    aPX = aX + aRadius * std::cos(angle);
+    aPY = aY + aRadius * std::sin(angle);
+  }
+
   // A ring of aCount vertices around (aX, aY), the first repeated at the end.
   void KptRing(double aX, double aY, double aRadius, int aCount, bool aComma, bool aHole) {
     Put("<ns3:SpatialElement>");
     for (int v = 0; v <= aCount; ++v) {
-      const double angle = (aHole ? -1 : 1) * 6.283185307179586 * (v % aCount) / aCount;
+      double x, y;
+      RingPoint(v, aCount, aHole, aX, aY, aRadius, x, y);
       Put("<ns3:SpelementUnit TypeUnit=\"Точка\" SuNmb=\"");
       Put(std::to_string(v % aCount + 1));
       Put("\"><ns3:Ordinate X=\"");
-      Number(aX + aRadius * std::cos(angle), aComma);
+      Number(x, aComma);
       Put("\" Y=\"");
-      Number(aY + aRadius * std::sin(angle), aComma);
+      Number(y, aComma);
       Put("\" OrdNmb=\"");
       Put(std::to_string(v % aCount + 1));
       Put("\" DeltaGeopoint=\"0.1\"/></ns3:SpelementUnit>\n");
@@ -117,11 +126,12 @@ private:
   void UnifiedRing(double aX, double aY, double aRadius, int aCount, bool aHole) {
     Put("<spatial_element><ordinates>");
     for (int v = 0; v <= aCount; ++v) {
-      const double angle = (aHole ? -1 : 1) * 6.283185307179586 * (v % aCount) / aCount;
+      double x, y;
+      RingPoint(v, aCount, aHole, aX, aY, aRadius, x, y);
       Put("<ordinate><x>");
-      Number(aX + aRadius * std::cos(angle), false);
+      Number(x, false);
       Put("</x><y>");
-      Number(aY + aRadius * std::sin(angle), false);
+      Number(y, false);
       Put("</y><ord_nmb>");
       Put(std::to_string(v % aCount + 1));
       Put("</ord_nmb><delta_geopoint>0.1</delta_geopoint></ordinate>\n");

@@ -154,20 +154,10 @@ TRef<TParcel> CreateParcel(TTalmirFileType aFileType, std::string_view aFileVers
 }
 
 TRef<TOffspringParcel> CreateOffspringParcel(TTalmirFileType aFileType, std::string_view aFileVersion) {
-  switch (aFileType) {
-  case tmftNone:
-  case tmftUnknown:
-    throw Exception("Неизвестный тип файла");
-  case tmftKpt:
-    if (aFileVersion == "10") return MakeRef<TKptParcel10>();
-    if (aFileVersion == "09") return MakeRef<TKptParcel09>();
-    if (aFileVersion == "08") return MakeRef<TKptParcel08>();
-    break;
-  case tmftKvzu:
-    return MakeRef<TKvzuOffspringParcel06>();
-  default:
-    break;
-  }
+  if (aFileType == tmftKvzu) return MakeRef<TKvzuOffspringParcel06>();
+  // The plan parcels serve as offspring parcels; tmftNone and tmftUnknown raise there.
+  if (aFileType == tmftKpt || aFileType == tmftNone || aFileType == tmftUnknown)
+    return CreateParcel(aFileType, aFileVersion);
   return {};
 }
 

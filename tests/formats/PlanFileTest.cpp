@@ -173,13 +173,13 @@ TEST_F(PlanFileTest, TruncatedPlanRaisesWithLineAndColumn) {
   EXPECT_EQ(file->FCadastralBlocks.Items(0)->FZones.Count(), 1);
 }
 
-// A self-closed block, a foreign element and a self-closed section do not end the reading: no block's
-// content is taken for another's.
+// A self-closed block, a foreign element, an area without its total and a self-closed section do not end
+// the reading: no block's content is taken for another's.
 TEST_F(PlanFileTest, EmptyBlocksAndForeignElementsKeepBlocksApart) {
   const std::string xml =
       "<?xml-stylesheet type=\"text/xsl\" href=\"https://portal.talmir.ru/xsl/GKN/KPT/10/common.xsl\"?>"
       "<KPT><CadastralBlocks><CadastralBlock CadastralNumber='1'/><Note><CadastralBlock CadastralNumber='x'/></Note>"
-      "<CadastralBlock CadastralNumber='2'><Parcels/><SpatialData/><Zones><Zone><AccountNumber>z2</AccountNumber>"
+      "<CadastralBlock CadastralNumber='2'><Area><Unit>055</Unit></Area><Parcels/><SpatialData/><Zones><Zone><AccountNumber>z2</AccountNumber>"
       "</Zone></Zones></CadastralBlock><CadastralBlock CadastralNumber='3'><Zones/></CadastralBlock>"
       "</CadastralBlocks></KPT>";
   TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));

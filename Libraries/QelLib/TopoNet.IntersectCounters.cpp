@@ -94,6 +94,32 @@ int TGeometryEx::IntersectArcHorizontalRay(const TDPoint& aP1, const TDPoint& aP
   return RayFilter(count, aPoint);
 }
 
+namespace {
+
+TDPoint Exchanged(const TDPoint& P) { return {P.Y, P.X}; }
+
+} // namespace
+
+void TGeometryEx::ExchangeFound() {
+  FP1 = Exchanged(FP1);
+  FP2 = Exchanged(FP2);
+}
+
+// Exchanging X and Y mirrors the plane: arcs turn the other way.
+int TGeometryEx::IntersectSegmentVerticalRay(const TDPoint& aP1, const TDPoint& aP2, const TDPoint& aPoint) {
+  const int result = IntersectSegmentHorizontalRay(Exchanged(aP1), Exchanged(aP2), Exchanged(aPoint));
+  ExchangeFound();
+  return result;
+}
+
+int TGeometryEx::IntersectArcVerticalRay(const TDPoint& aP1, const TDPoint& aP2, double aC, const TDPoint& aCenter,
+                                         double aRadius, double aDelta, const TDPoint& aPoint, int& aLineResult) {
+  const int result = IntersectArcHorizontalRay(Exchanged(aP1), Exchanged(aP2), -aC, Exchanged(aCenter), aRadius,
+                                               -aDelta, Exchanged(aPoint), aLineResult);
+  ExchangeFound();
+  return result;
+}
+
 TLinePointRelation THorizontalEdgeIntersector::GetLinePointRelation(const TDPoint& aRayPoint,
                                                                     const TDPoint& aPoint) const {
   if (aPoint.Y < aRayPoint.Y - FEpsilon) return lprLeft;

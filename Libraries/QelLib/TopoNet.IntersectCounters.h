@@ -23,7 +23,13 @@ public:
   int IntersectArcHorizontalRay(const TDPoint& aP1, const TDPoint& aP2, double aC, const TDPoint& aCenter,
                                 double aRadius, double aDelta, const TDPoint& aPoint, int& aLineResult);
 
+  // The same for a ray towards +Y.
+  int IntersectSegmentVerticalRay(const TDPoint& aP1, const TDPoint& aP2, const TDPoint& aPoint);
+  int IntersectArcVerticalRay(const TDPoint& aP1, const TDPoint& aP2, double aC, const TDPoint& aCenter,
+                              double aRadius, double aDelta, const TDPoint& aPoint, int& aLineResult);
+
 private:
+  void ExchangeFound();
   TEdgePointRelation RelationTo(const TDPoint& aFound, const TDPoint& aP1, const TDPoint& aP2) const;
   bool OnRay(const TDPoint& aFound, const TDPoint& aPoint) const { return aFound.X >= aPoint.X - FEpsilon; }
   int RayFilter(int aCount, const TDPoint& aPoint);

@@ -111,4 +111,20 @@ TEST(IntersectCounter, RayFilterOfTheHorizontalRay) {
   EXPECT_NEAR(g.P1().X, 3, 1e-12);
 }
 
+TEST(IntersectCounter, VerticalRayMirrorsTheHorizontalOne) {
+  TGeometryEx g(1e-8);
+  EXPECT_EQ(g.IntersectSegmentVerticalRay({-1, 1}, {1, 1}, {0, 0}), 1);
+  EXPECT_NEAR(g.P1().X, 0, 1e-15);
+  EXPECT_NEAR(g.P1().Y, 1, 1e-15);
+  EXPECT_EQ(g.IntersectSegmentVerticalRay({-1, -1}, {1, -1}, {0, 0}), 0);
+  // Upper half of the unit circle about (0,3) from (1,3) to (-1,3): the ray from (0,0) meets it at the top.
+  const TDExtEdge arc = MakeExtEdge({1, 3}, {-1, 3}, 1);
+  int line = 0;
+  EXPECT_EQ(g.IntersectArcVerticalRay(arc.P1, arc.P2, arc.Convexity, arc.Center, arc.Radius, arc.Sweep, {0, 0}, line),
+            1);
+  EXPECT_EQ(line, 1);
+  EXPECT_NEAR(g.P1().Y, 4, 1e-12);
+  EXPECT_NEAR(g.P1().X, 0, 1e-12);
+}
+
 } // namespace

@@ -132,19 +132,19 @@ TEST(ParcelLfr05Test, OtherVersionsAndNamesMakeNoParcel) {
 }
 
 TEST(ParcelLfr05Test, NumberListsTakeEveryChildAndAReadingReplacesTheLast) {
-  TRef<TCadastralNumbers> numbers = MakeRef<TCadastralNumbers>();
+  TCadastralNumbers numbers;
   TXmlText first("<Prev><A>1</A><!-- c --><B>2<![CDATA[b]]></B><C/></Prev>");
-  numbers->LoadFromXml(first.Node().Get());
-  ASSERT_EQ(numbers->Count(), 3);
-  EXPECT_EQ(numbers->Items(1)->FCadastralNumber, "2b");
-  EXPECT_EQ(numbers->Items(2)->FCadastralNumber, "");
+  numbers.LoadFromXml(first.Node().Get());
+  ASSERT_EQ(numbers.Count(), 3);
+  EXPECT_EQ(numbers.Items(1)->FCadastralNumber, "2b");
+  EXPECT_EQ(numbers.Items(2)->FCadastralNumber, "");
 
   TXmlText second("<Prev><X>9</X></Prev>");
-  numbers->LoadFromXml(second.Node().Get());
-  ASSERT_EQ(numbers->Count(), 1);
-  EXPECT_EQ(numbers->Items(0)->FCadastralNumber, "9");
-  numbers->LoadFromXml(nullptr);
-  EXPECT_EQ(numbers->Count(), 1);
+  numbers.LoadFromXml(second.Node().Get());
+  ASSERT_EQ(numbers.Count(), 1);
+  EXPECT_EQ(numbers.Items(0)->FCadastralNumber, "9");
+  numbers.LoadFromXml(nullptr);
+  EXPECT_EQ(numbers.Count(), 1);
 }
 
 TEST(ParcelLfr05Test, MissingGroupsStayCreatedAndEmpty) {

@@ -111,3 +111,18 @@ private:
   void AddSpatial(const TXMLNode* aNode, std::string aContourNumber, TTalmirFileType aFileType,
                   std::string_view aFileVersion);
 };
+
+// Schema versions as template arguments of ReadSpatials.
+namespace TalmirVersions {
+inline constexpr char k10[] = "10";
+inline constexpr char k09[] = "09";
+inline constexpr char k08[] = "08";
+inline constexpr char k07[] = "07";
+inline constexpr char k06[] = "06";
+inline constexpr char k01[] = "01";
+} // namespace TalmirVersions
+
+// A field-table reader (Custom) of contours with the reader of kind K and version V.
+template <TTalmirFileType K, const char* V> void ReadSpatials(TEntitySpatialList& aList, const TXMLNode* aNode) {
+  aList.LoadFromXml(aNode, K, V);
+}

@@ -9,6 +9,7 @@ PACKAGES=(
   libicu-dev
   libxml2-dev
   libsqlite3-dev gdal-bin
+  libgdal-dev
   rapidjson-dev
 )
 

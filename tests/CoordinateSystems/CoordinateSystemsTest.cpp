@@ -444,6 +444,21 @@ TEST(CoordinateReference, CloneAssignAndSameness) {
   EXPECT_EQ(b->Description(), "");
 }
 
+TEST(CoordinateReferenceFormatList, FindsFormatsByNameIgnoringCase) {
+  TCoordinateReferenceFormatList provided;
+  provided.Add(MakeRef<TCoordinateReferenceFormat>("GDAL.EPSG", "EPSG", "Код EPSG").Get());
+  provided.Add(MakeRef<TCoordinateReferenceFormat>("MSK", "МСК", "").Get());
+  TCoordinateReferenceFormatList formats(false);
+  formats.Add(MakeRef<TCoordinateReferenceFormat>("GDAL.WKT", "WKT", "").Get());
+  formats.AddRange(provided);
+  ASSERT_EQ(formats.Count(), 3);
+  EXPECT_EQ(formats.FindByName("msk"), provided.GetItem(1));
+  EXPECT_EQ(formats.FindByName("gdal.epsg")->Def().Description, "Код EPSG");
+  EXPECT_EQ(formats.FindByName("GDAL"), nullptr);
+  EXPECT_TRUE(provided.GetItem(1)->IsSame(" Msk "));
+  EXPECT_TRUE(TCoordinateReferenceFormat::IsSame("msk", "MSK"));
+}
+
 TEST(CoordinateReferenceList, RemoveDuplicatesKeepsTheFirstOfEachDatum) {
   TCoordinateReferenceList list;
   TCoordinateReference* a = list.Add(MakeRef<TCoordinateReference>(MakeDef("A", "F", "P")).Get());

@@ -19,12 +19,7 @@ TEST(AreaTest, ValueElementsReadTheirSchema) {
                       "<AccountNumber>77:01-1</AccountNumber><NameZone>Ж-1</NameZone><accountNumber>9</accountNumber></a>";
   const char* unified = "<a Value=\"9\" Unit=\"9\"><Type>9</Type><Area>9</Area><Unit>9</Unit><unit>9</unit>"
                         "<value>1234.5</value><inaccuracy>12</inaccuracy></a>";
-  struct TCase {
-    const char* Name;
-    TLoadLeaves Load;
-    const char* Xml;
-    TLeaves Expected;
-  } cases[] = {
+  const TLeavesCase cases[] = {
       {"area", &LoadedLeaves<TAreaOut>, older, {"FAreaType=01", "FValue=600", "FUnitCode=055", "FInaccuracy=8.5"}},
       {"area 01", &LoadedLeaves<TAreaOut01>, unified, {"FValue=1234.5", "FUnitCode=055", "FInaccuracy=12"}},
       {"area 01 without value", &LoadedLeaves<TAreaOut01>, "<a/>", {"FUnitCode=055"}},
@@ -34,7 +29,7 @@ TEST(AreaTest, ValueElementsReadTheirSchema) {
        {"FValue=7", "FUnitCode=383"}},
       {"zone", &LoadedLeaves<TTerritorialZone>, older, {"FAccountNumber=77:01-1", "FNameZone=Ж-1"}},
   };
-  for (const TCase& c : cases) EXPECT_THAT(c.Load(c.Xml), ElementsAreArray(c.Expected)) << c.Name;
+  for (const TLeavesCase& c : cases) EXPECT_THAT(c.Load(c.Xml), ElementsAreArray(c.Expected)) << c.Name;
 }
 
 } // namespace

@@ -30,3 +30,11 @@ using TLeaves = std::vector<std::string>;
 // The loaded texts of a new T that has read the document element of aXml.
 template <class T> TLeaves LoadedLeaves(std::string_view aXml) { return ModelLeaves(*LoadElement<T>(aXml)); }
 using TLoadLeaves = TLeaves (*)(std::string_view aXml);
+
+// One element class read from one text, with exactly the texts it must load.
+struct TLeavesCase {
+  const char* Name;
+  TLoadLeaves Load;
+  const char* Xml;
+  TLeaves Expected;
+};

@@ -38,12 +38,7 @@ const char* const kUnified = "<u Utilization=\"9\" ByDoc=\"9\"><by_document>&amp
                              "<code>9</code><land_use/><land_use><code>2.1</code></land_use></u>";
 
 TEST(UtilizationTest, EachFamilyReadsItsNames) {
-  struct TCase {
-    const char* Name;
-    TLoadLeaves Load;
-    const char* Xml;
-    TLeaves Expected;
-  } cases[] = {
+  const TLeavesCase cases[] = {
       {"KPT 10", &LoadedLeaves<TKptUtilization10>, kAttributes, {"FUtilizationCode=141", "FByDoc=для \"ИЖС\""}},
       {"KPT 09", &LoadedLeaves<TKptUtilization09>, kAttributes, {"FUtilizationCode=141", "FByDoc=для \"ИЖС\""}},
       {"KVZU 07", &LoadedLeaves<TKvzuUtilization07>, kAttributes, {"FUtilizationCode=141", "FByDoc=для \"ИЖС\""}},
@@ -56,7 +51,7 @@ TEST(UtilizationTest, EachFamilyReadsItsNames) {
       {"EKPT 01", &LoadedLeaves<TEKptUtilization01>, kUnified, {"FByDoc=<сад>", "FUtilizationCode=2.1"}},
       {"EKPT 01 without code", &LoadedLeaves<TEKptUtilization01>, "<u><land_use><value>1</value></land_use></u>", {}},
   };
-  for (const TCase& c : cases) EXPECT_THAT(c.Load(c.Xml), ElementsAreArray(c.Expected)) << c.Name;
+  for (const TLeavesCase& c : cases) EXPECT_THAT(c.Load(c.Xml), ElementsAreArray(c.Expected)) << c.Name;
 }
 
 TEST(UtilizationTest, MissingCodeKeepsOrClearsByFamily) {

@@ -1,0 +1,255 @@
+#include "platform/gdal_bridge/GdalBridgeCoordinateSystems.h"
+
+#include <cpl_conv.h>
+#include <cpl_string.h>
+#include <ogr_spatialref.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <vector>
+
+#include "platform/gdal_bridge/GdalBridgeJson.h"
+
+namespace KorvanGdal {
+
+namespace {
+
+constexpr const char* kEpsg = "EPSG";
+constexpr const char* kProj4 = "PROJ4";
+constexpr const char* kWkt = "WKT";
+constexpr int kDensifyPoints = 21;
+
+std::string Trimmed(const char* aText) {
+  std::string text = aText ? aText : "";
+  const auto notBlank = [](char ch) { return static_cast<unsigned char>(ch) > ' '; };
+  text.erase(text.begin(), std::find_if(text.begin(), text.end(), notBlank));
+  text.erase(std::find_if(text.rbegin(), text.rend(), notBlank).base(), text.end());
+  return text;
+}
+
+bool SameName(const std::string& aName, const char* aFormat) { return EQUAL(aName.c_str(), aFormat); }
+
+
+int ParseEpsgCode(const std::string& aParameters) {
+  std::string code = aParameters;
+  if (code.size() > 5 && STARTS_WITH_CI(code.c_str(), "EPSG:")) code = Trimmed(code.c_str() + 5);
+  int value = 0;
+  const auto result = std::from_chars(code.data(), code.data() + code.size(), value);
+  if (code.empty() || code.size() > 9 || result.ec != std::errc() || result.ptr != code.data() + code.size() ||
+      value <= 0 || !std::all_of(code.begin(), code.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    Fail(kgeInvalidDefinition, "Invalid EPSG code \"" + aParameters + "\"");
+  return value;
+}
+
+std::string FixedNumber(double aValue) {
+  char buffer[64];
+  const auto result = std::to_chars(buffer, buffer + sizeof(buffer), aValue, std::chars_format::fixed);
+  if (result.ec != std::errc()) return "0";
+  return std::string(buffer, result.ptr);
+}
+
+// The area of use in the system's own coordinates; empty when unknown or not expressible as one
+// rectangle.
+std::string AreaOfUseText(const OGRSpatialReference& aSrs) {
+  double west, south, east, north;
+  if (!aSrs.GetAreaOfUse(&west, &south, &east, &north, nullptr)) return std::string();
+  OGRSpatialReference wgs84;
+  if (wgs84.importFromEPSG(4326) != OGRERR_NONE) return std::string();
+  wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  TTransformationPtr toSystem(OGRCreateCoordinateTransformation(&wgs84, &aSrs));
+  if (!toSystem) return std::string();
+  double x1, y1, x2, y2;
+  if (!toSystem->TransformBounds(west, south, east, north, &x1, &y1, &x2, &y2, kDensifyPoints)) return std::string();
+  if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || x1 >= x2 || y1 >= y2)
+    return std::string();
+  return FixedNumber(x1) + " " + FixedNumber(y1) + " " + FixedNumber(x2) + " " + FixedNumber(y2);
+}
+
+const char* TypeText(const OGRSpatialReference& aSrs) {
+  if (aSrs.IsProjected()) return "Projected";
+  if (aSrs.IsGeographic()) return "Geographic";
+  if (aSrs.IsLocal()) return "Local";
+  return nullptr;
+}
+
+std::string EpsgCodeOf(const OGRSpatialReference& aSrs) {
+  const char* authority = aSrs.GetAuthorityName(nullptr);
+  const char* code = aSrs.GetAuthorityCode(nullptr);
+  if (authority && code && EQUAL(authority, kEpsg)) return code;
+  std::unique_ptr<OGRSpatialReference> clone(aSrs.Clone());
+  if (clone->AutoIdentifyEPSG() == OGRERR_NONE) {
+    authority = clone->GetAuthorityName(nullptr);
+    code = clone->GetAuthorityCode(nullptr);
+    if (authority && code && EQUAL(authority, kEpsg)) return code;
+  }
+  std::unique_ptr<OGRSpatialReference> match(aSrs.FindBestMatch(90, kEpsg, nullptr));
+  if (match) {
+    authority = match->GetAuthorityName(nullptr);
+    code = match->GetAuthorityCode(nullptr);
+    if (authority && code && EQUAL(authority, kEpsg)) return code;
+  }
+  Fail(kgeUnsupportedFormat, "The coordinate system has no EPSG code");
+}
+
+} // namespace
+
+std::string SupportedFormatsJson() {
+  TJsonText json;
+  json.BeginArray();
+  json.BeginObject()
+      .Key("Name").String(kEpsg)
+      .Key("Caption").String("EPSG")
+      .Key("Description").String("Код системы координат в реестре EPSG, например 4326")
+      .EndObject();
+  json.BeginObject()
+      .Key("Name").String(kProj4)
+      .Key("Caption").String("PROJ.4")
+      .Key("Description").String("Описание системы координат строкой PROJ.4")
+      .EndObject();
+  json.BeginObject()
+      .Key("Name").String(kWkt)
+      .Key("Caption").String("WKT")
+      .Key("Description").String("Описание системы координат в формате WKT")
+      .EndObject();
+  json.EndArray();
+  return json.Text();
+}
+
+std::unique_ptr<TCoordinateSystemObject> MakeCoordinateSystem(const char* aFormat, const char* aParameters) {
+  if (!aFormat || !aParameters) Fail(kgeInvalidArgument, "Format and parameters are required");
+  auto system = std::make_unique<TCoordinateSystemObject>();
+  system->Format = Trimmed(aFormat);
+  system->Parameters = aParameters;
+  const std::string text = Trimmed(aParameters);
+  if (text.empty()) Fail(kgeInvalidDefinition, "The coordinate system definition is empty");
+  OGRSpatialReference& srs = *system->Srs;
+  OGRErr error;
+  if (SameName(system->Format, kEpsg)) {
+    error = srs.importFromEPSG(ParseEpsgCode(text));
+  } else if (SameName(system->Format, kProj4)) {
+    error = srs.importFromProj4(text.c_str());
+  } else if (SameName(system->Format, kWkt)) {
+    error = srs.importFromWkt(text.c_str());
+  } else {
+    Fail(kgeUnsupportedFormat, "Unsupported coordinate system format \"" + system->Format + "\"");
+  }
+  if (error != OGRERR_NONE)
+    Fail(kgeInvalidDefinition, WithGdalMessage("Invalid " + system->Format + " definition"));
+  srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  return system;
+}
+
+std::string CoordinateSystemInfoJson(const TCoordinateSystemObject& aSystem) {
+  const OGRSpatialReference& srs = *aSystem.Srs;
+  TJsonText json;
+  json.BeginObject();
+  if (const char* type = TypeText(srs)) json.Key("Type").String(type);
+  const char* name = srs.GetName();
+  // PROJ calls systems without a name "unknown"; the client then shows the definition instead.
+  json.Key("Caption").String(name && !EQUAL(name, "unknown") ? name : "");
+  json.Key("Format").String(aSystem.Format);
+  json.Key("Parameters").String(aSystem.Parameters);
+  const std::string box = AreaOfUseText(srs);
+  if (!box.empty()) json.Key("BBox").String(box);
+  json.EndObject();
+  return json.Text();
+}
+
+std::string ExportCoordinateSystem(const TCoordinateSystemObject& aSystem, const char* aFormat) {
+  if (!aFormat) Fail(kgeInvalidArgument, "The format is required");
+  const std::string format = Trimmed(aFormat);
+  const OGRSpatialReference& srs = *aSystem.Srs;
+  char* text = nullptr;
+  if (SameName(format, kEpsg)) return EpsgCodeOf(srs);
+  OGRErr error;
+  if (SameName(format, kProj4))
+    error = srs.exportToProj4(&text);
+  else if (SameName(format, kWkt))
+    error = srs.exportToWkt(&text);
+  else
+    Fail(kgeUnsupportedFormat, "Unsupported coordinate system format \"" + format + "\"");
+  std::string result = TakeGdalText(text);
+  if (error != OGRERR_NONE || result.empty())
+    Fail(kgeUnsupportedFormat, WithGdalMessage("Cannot describe the coordinate system as " + format));
+  return result;
+}
+
+bool IsSameCoordinateSystem(const TCoordinateSystemObject& aLeft, const TCoordinateSystemObject& aRight) {
+  return aLeft.Srs->IsSame(aRight.Srs.get()) != 0;
+}
+
+std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObject& aSource,
+                                                    const TCoordinateSystemObject& aTarget) {
+  auto transformer = std::make_unique<TTransformerObject>();
+  transformer->Forward.reset(OGRCreateCoordinateTransformation(aSource.Srs.get(), aTarget.Srs.get()));
+  if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the transformation"));
+  transformer->SourceIsGeographic = aSource.Srs->IsGeographic();
+  transformer->TargetIsGeographic = aTarget.Srs->IsGeographic();
+  return transformer;
+}
+
+void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY, double& aZ) {
+  double x = aX, y = aY, z = aZ;
+  int success = 0;
+  if (!aTransformer.Forward->Transform(1, &x, &y, &z, nullptr, &success) || !success || !std::isfinite(x) ||
+      !std::isfinite(y) || !std::isfinite(z))
+    Fail(kgeTransformFailed, WithGdalMessage("Cannot transform the point"));
+  aX = x;
+  aY = y;
+  aZ = z;
+}
+
+void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoint* aPoints, KgBool* aSuccess) {
+  if (aCount < 0) Fail(kgeInvalidArgument, "Negative number of points");
+  if (aCount == 0) return;
+  if (!aPoints || !aSuccess) Fail(kgeInvalidArgument, "Points and success flags are required");
+  // Transformed in copies, so that a failure leaves the caller's points as they were.
+  std::vector<double> x(aCount), y(aCount), z(aCount);
+  std::vector<int> success(aCount, 0);
+  for (int32_t i = 0; i < aCount; ++i) {
+    x[i] = aPoints[i].X;
+    y[i] = aPoints[i].Y;
+    z[i] = aPoints[i].Z;
+  }
+  aTransformer.Forward->Transform(aCount, x.data(), y.data(), z.data(), nullptr, success.data());
+  int32_t failed = 0, first = -1;
+  for (int32_t i = 0; i < aCount; ++i) {
+    const bool good = success[i] && std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(z[i]);
+    aSuccess[i] = good ? 1 : 0;
+    if (!good && failed++ == 0) first = i;
+  }
+  if (failed > 0)
+    Fail(kgeTransformFailed, "Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
+                                 " points, the first at index " + std::to_string(first));
+  for (int32_t i = 0; i < aCount; ++i)
+    aPoints[i] = KgPoint{x[i], y[i], z[i]};
+}
+
+void TransformRect(TTransformerObject& aTransformer, KgRect& aRect, bool anInverse) {
+  OGRCoordinateTransformation* transformation = aTransformer.Forward.get();
+  bool targetIsGeographic = aTransformer.TargetIsGeographic;
+  if (anInverse) {
+    if (!aTransformer.Inverse) {
+      aTransformer.Inverse.reset(aTransformer.Forward->GetInverse());
+      if (!aTransformer.Inverse) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the inverse transformation"));
+    }
+    transformation = aTransformer.Inverse.get();
+    targetIsGeographic = aTransformer.SourceIsGeographic;
+  }
+  double x1, y1, x2, y2;
+  if (!transformation->TransformBounds(std::min(aRect.P1.X, aRect.P2.X), std::min(aRect.P1.Y, aRect.P2.Y),
+                                       std::max(aRect.P1.X, aRect.P2.X), std::max(aRect.P1.Y, aRect.P2.Y), &x1,
+                                       &y1, &x2, &y2, kDensifyPoints) ||
+      !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
+    Fail(kgeTransformFailed, WithGdalMessage("Cannot transform the bounds"));
+  // Bounds across the antimeridian come with the east edge west of the west edge; one normalised
+  // rectangle holds them with the east edge continued past 180 degrees.
+  if (targetIsGeographic && x2 < x1) x2 += 360.0;
+  aRect.P1.X = x1;
+  aRect.P1.Y = y1;
+  aRect.P2.X = x2;
+  aRect.P2.Y = y2;
+}
+
+} // namespace KorvanGdal

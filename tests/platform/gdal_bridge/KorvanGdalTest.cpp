@@ -1,0 +1,445 @@
+// The bridge library at its C boundary, loaded at run time as the host loads it.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <ogr_srs_api.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gdal_bridge/KorvanGdal.h"
+
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+// The exports of one loaded library.
+struct TBridge {
+  void* FModule = nullptr;
+  KgInitializeModuleFunc Initialize = nullptr;
+  KgFinalizeModuleFunc Finalize = nullptr;
+  KgGetLastErrorFunc LastError = nullptr;
+  KgDestroyDataFunc DestroyData = nullptr;
+  KgCreateCoordinateSystemFunc CreateSystem = nullptr;
+  KgDestroyCoordinateSystemFunc DestroySystem = nullptr;
+  KgGetCoordinateSystemInfoFunc SystemInfo = nullptr;
+  KgIsCoordinateSystemSameFunc IsSame = nullptr;
+  KgCreateCoordinateTransformerFunc CreateTransformer = nullptr;
+  KgDestroyCoordinateTransformerFunc DestroyTransformer = nullptr;
+  KgTransformPointFunc TransformPoint = nullptr;
+  KgTransformPointsFunc TransformPoints = nullptr;
+  KgTransformBoundsFunc TransformBounds = nullptr;
+  KgTransformBoundsFunc InverseTransformBounds = nullptr;
+  KgGetPredefinedCoordinateSystemsFunc Predefined = nullptr;
+  KgGetSupportedCoordinateSystemFormatsFunc Formats = nullptr;
+  KgGetGeofileInfoFunc GeofileInfo = nullptr;
+  KgExportCoordinateSystemToFunc Export = nullptr;
+
+  TBridge() {
+    FModule = ::dlopen(QEL_GDAL_BRIDGE_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!FModule) return;
+    Bind(Initialize, "InitializeModule");
+    Bind(Finalize, "FinalizeModule");
+    Bind(LastError, "GetLastError");
+    Bind(DestroyData, "DestroyData");
+    Bind(CreateSystem, "CreateCoordinateSystem");
+    Bind(DestroySystem, "DestroyCoordinateSystem");
+    Bind(SystemInfo, "GetCoordinateSystemInfo");
+    Bind(IsSame, "IsCoordinateSystemSame");
+    Bind(CreateTransformer, "CreateCoordinateTransformer");
+    Bind(DestroyTransformer, "DestroyCoordinateTransformer");
+    Bind(TransformPoint, "TransformPoint");
+    Bind(TransformPoints, "TransformPoints");
+    Bind(TransformBounds, "TransformBounds");
+    Bind(InverseTransformBounds, "InverseTransformBounds");
+    Bind(Predefined, "GetPredefinedCoordinateSystems");
+    Bind(Formats, "GetSupportedCoordinateSystemFormats");
+    Bind(GeofileInfo, "GetGeofileInfo");
+    Bind(Export, "ExportCoordinateSystemTo");
+  }
+  ~TBridge() {
+    if (FModule) ::dlclose(FModule);
+  }
+  TBridge(const TBridge&) = delete;
+  TBridge& operator=(const TBridge&) = delete;
+
+  template <class TFunc> void Bind(TFunc& aFunc, const char* aName) {
+    aFunc = reinterpret_cast<TFunc>(::dlsym(FModule, aName));
+  }
+
+  // The text of a call that hands one out; the text goes back to the library.
+  std::string Take(char* aText) {
+    std::string result = aText ? aText : "";
+    if (aText) {
+      EXPECT_EQ(DestroyData(aText), 1);
+    }
+    return result;
+  }
+};
+
+struct TError {
+  int Code = 0;
+  std::string Message;
+};
+
+class GdalBridge : public ::testing::Test {
+protected:
+  TBridge B;
+
+  void SetUp() override {
+    ASSERT_NE(B.FModule, nullptr) << ::dlerror();
+    ASSERT_EQ(B.Initialize(""), 1);
+  }
+  void TearDown() override {
+    for (KgHandle handle : FTransformers)
+      B.DestroyTransformer(handle);
+    for (KgHandle handle : FSystems)
+      B.DestroySystem(handle);
+    EXPECT_EQ(B.Finalize(), 1);
+  }
+
+  TError LastError() {
+    const std::string text = B.Take(B.LastError());
+    TError error;
+    std::smatch match;
+    if (std::regex_search(text, match, std::regex(R"re(^\{"Code":(\d+),"Message":"(.*)"\}$)re"))) {
+      error.Code = std::stoi(match[1]);
+      error.Message = match[2];
+    } else {
+      EXPECT_EQ(text, "") << "last error is not {\"Code\", \"Message\"}";
+    }
+    return error;
+  }
+
+  KgHandle System(const char* aFormat, const char* aParameters) {
+    KgHandle handle = 0;
+    EXPECT_EQ(B.CreateSystem("", aFormat, aParameters, &handle), 1) << LastError().Message;
+    if (handle) FSystems.push_back(handle);
+    return handle;
+  }
+
+  KgHandle Transformer(KgHandle aSource, KgHandle aTarget) {
+    KgHandle handle = 0;
+    EXPECT_EQ(B.CreateTransformer(aSource, aTarget, "", &handle), 1) << LastError().Message;
+    if (handle) FTransformers.push_back(handle);
+    return handle;
+  }
+
+  std::string Info(KgHandle aSystem) {
+    char* text = nullptr;
+    EXPECT_EQ(B.SystemInfo(aSystem, &text), 1);
+    return B.Take(text);
+  }
+
+  std::string Export(KgHandle aSystem, const char* aFormat) {
+    char* text = nullptr;
+    EXPECT_EQ(B.Export(aSystem, aFormat, &text), 1) << aFormat << ": " << LastError().Message;
+    return B.Take(text);
+  }
+
+  std::vector<KgHandle> FSystems;
+  std::vector<KgHandle> FTransformers;
+};
+
+constexpr double kEarthRadius = 6378137.0;
+
+KgPoint WebMercator(double aLon, double aLat) {
+  const double rad = M_PI / 180.0;
+  return {kEarthRadius * aLon * rad, kEarthRadius * std::log(std::tan(M_PI / 4 + aLat * rad / 2)), 0};
+}
+
+std::string TempFile(const std::string& aName, const std::string& aContent) {
+  const std::string name = std::string(QEL_TEST_BINARY_DIR) + "/" + aName;
+  std::ofstream(name, std::ios::binary) << aContent;
+  return name;
+}
+
+} // namespace
+
+TEST(GdalBridgeExports, ExactlyTheExportTable) {
+  const std::string command = std::string("nm -D --defined-only '") + QEL_GDAL_BRIDGE_FILE + "' 2>/dev/null";
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
+  ASSERT_NE(pipe, nullptr);
+  std::set<std::string> names;
+  char line[512];
+  while (std::fgets(line, sizeof(line), pipe.get())) {
+    std::string text(line);
+    const size_t last = text.find_last_of(' ');
+    names.insert(text.substr(last + 1, text.find_last_not_of("\r\n") - last));
+  }
+  if (names.empty()) GTEST_SKIP() << "nm is not available";
+  const std::set<std::string> expected = {
+      "InitializeModule", "FinalizeModule", "GetLastError", "DestroyData", "CreateCoordinateSystem",
+      "DestroyCoordinateSystem", "GetCoordinateSystemInfo", "IsCoordinateSystemSame",
+      "CreateCoordinateTransformer", "DestroyCoordinateTransformer", "TransformPoint", "TransformPoints",
+      "TransformBounds", "InverseTransformBounds", "GetPredefinedCoordinateSystems",
+      "GetSupportedCoordinateSystemFormats", "GetGeofileInfo", "ExportCoordinateSystemTo"};
+  EXPECT_EQ(names, expected);
+}
+
+TEST(GdalBridgeExports, EveryCallFailsCleanlyBeforeInitialisation) {
+  TBridge b;
+  ASSERT_NE(b.FModule, nullptr);
+  KgHandle handle = 77;
+  EXPECT_EQ(b.CreateSystem("", "EPSG", "4326", &handle), 0);
+  EXPECT_EQ(handle, 0u);
+  EXPECT_EQ(b.Take(b.LastError()), "{\"Code\":1,\"Message\":\"The library is not initialised\"}");
+  EXPECT_EQ(b.Finalize(), 0);
+  char* text = nullptr;
+  EXPECT_EQ(b.Formats(&text), 0);
+  EXPECT_EQ(text, nullptr);
+  // settings the library does not know are refused, not ignored
+  EXPECT_EQ(b.Initialize("Verbose=1"), 0);
+  EXPECT_THAT(b.Take(b.LastError()), HasSubstr("\"Code\":2"));
+  EXPECT_EQ(b.Initialize(" "), 1);
+  EXPECT_EQ(b.Finalize(), 1);
+}
+
+TEST_F(GdalBridge, LastErrorBelongsToTheLastCall) {
+  KgHandle handle = 0;
+  EXPECT_EQ(B.CreateSystem("", "EPSG", "not a code", &handle), 0);
+  const TError error = LastError();
+  EXPECT_EQ(error.Code, kgeInvalidDefinition);
+  EXPECT_EQ(error.Message, "Invalid EPSG code \\\"not a code\\\"");
+  System("EPSG", "4326");
+  EXPECT_EQ(B.LastError(), nullptr);
+}
+
+TEST_F(GdalBridge, FormatsAreAnArrayOfNameCaptionDescription) {
+  char* text = nullptr;
+  ASSERT_EQ(B.Formats(&text), 1);
+  const std::string formats = B.Take(text);
+  for (const char* name : {"EPSG", "PROJ4", "WKT"})
+    EXPECT_THAT(formats, HasSubstr(std::string("{\"Name\":\"") + name + "\",\"Caption\":")) << formats;
+  EXPECT_THAT(formats, StartsWith("["));
+  ASSERT_EQ(B.Predefined(&text), 1);
+  EXPECT_EQ(B.Take(text), "null");
+}
+
+TEST_F(GdalBridge, DefinitionsAreReadByTheirDeclaredFormat) {
+  // A file holding a valid definition: GDAL's user-input parser would open it, the bridge must not.
+  const std::string wktFile = TempFile("wgs84.wkt", "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\","
+                                                    "6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
+                                                    "UNIT[\"degree\",0.0174532925199433]]");
+  struct TCase {
+    const char* Format;
+    std::string Parameters;
+    int Code; // 0: accepted
+  } cases[] = {
+      {"EPSG", "4326", 0},
+      {" epsg ", "EPSG:3857", 0},
+      {"EPSG", " epsg:4326 ", 0},
+      {"PROJ4", "+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=500000 +y_0=0 +datum=WGS84 +units=m +no_defs", 0},
+      {"wkt", "GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+              "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]",
+       0},
+      {"EPSG", "", kgeInvalidDefinition},
+      {"EPSG", "4326.5", kgeInvalidDefinition},
+      {"EPSG", "-4326", kgeInvalidDefinition},
+      {"EPSG", "999999", kgeInvalidDefinition},
+      {"WKT", wktFile, kgeInvalidDefinition},
+      {"PROJ4", wktFile, kgeInvalidDefinition},
+      {"WKT", "EPSG:4326", kgeInvalidDefinition},
+      {"USER", "EPSG:4326", kgeUnsupportedFormat},
+      {"", "4326", kgeUnsupportedFormat},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Format) + " / " + c.Parameters);
+    KgHandle handle = 0;
+    const KgBool done = B.CreateSystem("", c.Format, c.Parameters.c_str(), &handle);
+    if (handle) FSystems.push_back(handle);
+    if (c.Code == 0) {
+      EXPECT_EQ(done, 1) << LastError().Message;
+      EXPECT_NE(handle, 0u);
+    } else {
+      EXPECT_EQ(done, 0);
+      EXPECT_EQ(handle, 0u);
+      EXPECT_EQ(LastError().Code, c.Code);
+    }
+  }
+}
+
+TEST_F(GdalBridge, SystemInfoIsTheCoordinateReferenceJson) {
+  EXPECT_EQ(Info(System("EPSG", "4326")),
+            "{\"Type\":\"Geographic\",\"Caption\":\"WGS 84\",\"Format\":\"EPSG\",\"Parameters\":\"4326\","
+            "\"BBox\":\"-180 -90 180 90\"}");
+  const std::string mercator = Info(System("EPSG", " 3857"));
+  EXPECT_THAT(mercator, StartsWith("{\"Type\":\"Projected\",\"Caption\":\"WGS 84 / Pseudo-Mercator\","
+                                   "\"Format\":\"EPSG\",\"Parameters\":\" 3857\",\"BBox\":\"-20037508.34"));
+  // a PROJ.4 system has no name and no area of use
+  EXPECT_EQ(Info(System("PROJ4", "+proj=tmerc +lon_0=39 +datum=WGS84")),
+            "{\"Type\":\"Projected\",\"Caption\":\"\",\"Format\":\"PROJ4\","
+            "\"Parameters\":\"+proj=tmerc +lon_0=39 +datum=WGS84\"}");
+}
+
+TEST_F(GdalBridge, SameSystemWhateverTheFormat) {
+  const KgHandle epsg = System("EPSG", "4326");
+  const KgHandle wkt = System("WKT", Export(epsg, "WKT").c_str());
+  const KgHandle mercator = System("EPSG", "3857");
+  KgBool same = 7;
+  ASSERT_EQ(B.IsSame(epsg, wkt, &same), 1);
+  EXPECT_EQ(same, 1);
+  ASSERT_EQ(B.IsSame(epsg, mercator, &same), 1);
+  EXPECT_EQ(same, 0);
+}
+
+TEST_F(GdalBridge, ExportToEveryFormat) {
+  const KgHandle wgs84 = System("WKT", Export(System("EPSG", "4326"), "WKT").c_str());
+  EXPECT_EQ(Export(wgs84, "EPSG"), "4326");
+  EXPECT_THAT(Export(wgs84, "PROJ4"), HasSubstr("+proj=longlat"));
+  EXPECT_THAT(Export(wgs84, "wkt"), StartsWith("GEOGCS[\"WGS 84\""));
+  const KgHandle custom = System("PROJ4", "+proj=tmerc +lon_0=39 +k=1.1 +datum=WGS84");
+  char* text = nullptr;
+  EXPECT_EQ(B.Export(custom, "EPSG", &text), 0);
+  EXPECT_EQ(text, nullptr);
+  EXPECT_EQ(LastError().Code, kgeUnsupportedFormat);
+  EXPECT_EQ(B.Export(custom, "GML", &text), 0);
+  EXPECT_EQ(LastError().Code, kgeUnsupportedFormat);
+}
+
+TEST_F(GdalBridge, PointsInTraditionalGisOrder) {
+  const KgHandle transformer = Transformer(System("EPSG", "4326"), System("EPSG", "3857"));
+  double x = 37.6173, y = 55.7558, z = 0;
+  ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1);
+  const KgPoint expected = WebMercator(37.6173, 55.7558);
+  EXPECT_NEAR(x, expected.X, 1e-3);
+  EXPECT_NEAR(y, expected.Y, 1e-3);
+
+  std::vector<KgPoint> points = {{0, 0, 0}, {37.6173, 55.7558, 0}, {-120, -45, 0}};
+  std::vector<KgBool> success(points.size(), 0);
+  ASSERT_EQ(B.TransformPoints(transformer, 3, points.data(), success.data()), 1);
+  for (size_t i = 0; i < points.size(); ++i) {
+    const KgPoint want = WebMercator(i == 0 ? 0 : i == 1 ? 37.6173 : -120, i == 0 ? 0 : i == 1 ? 55.7558 : -45);
+    EXPECT_NEAR(points[i].X, want.X, 1e-3);
+    EXPECT_NEAR(points[i].Y, want.Y, 1e-3);
+    EXPECT_EQ(success[i], 1);
+  }
+  EXPECT_EQ(B.TransformPoints(transformer, 0, nullptr, nullptr), 1);
+  EXPECT_EQ(B.TransformPoints(transformer, -1, points.data(), success.data()), 0);
+  EXPECT_EQ(LastError().Code, kgeInvalidArgument);
+}
+
+TEST_F(GdalBridge, OneFailingPointFailsTheWholeBulkAndChangesNothing) {
+  const KgHandle transformer = Transformer(System("EPSG", "4326"), System("EPSG", "3857"));
+  const std::vector<KgPoint> original = {{37, 55, 0}, {10, 95, 0}, {10, 10, 0}};
+  std::vector<KgPoint> points = original;
+  std::vector<KgBool> success(points.size(), 9);
+  EXPECT_EQ(B.TransformPoints(transformer, 3, points.data(), success.data()), 0);
+  const TError error = LastError();
+  EXPECT_EQ(error.Code, kgeTransformFailed);
+  EXPECT_EQ(error.Message, "Cannot transform 1 of 3 points, the first at index 1");
+  EXPECT_EQ(success, (std::vector<KgBool>{1, 0, 1}));
+  for (size_t i = 0; i < points.size(); ++i) {
+    EXPECT_EQ(points[i].X, original[i].X);
+    EXPECT_EQ(points[i].Y, original[i].Y);
+  }
+  double x = 10, y = 95, z = 0;
+  EXPECT_EQ(B.TransformPoint(transformer, &x, &y, &z), 0);
+  EXPECT_EQ(LastError().Code, kgeTransformFailed);
+  EXPECT_EQ(y, 95);
+}
+
+TEST_F(GdalBridge, BoundsBothWays) {
+  const KgHandle transformer = Transformer(System("EPSG", "4326"), System("EPSG", "3857"));
+  // corners given in any order
+  KgRect rect = {{40, 60, 1}, {30, 50, 2}};
+  ASSERT_EQ(B.TransformBounds(transformer, &rect), 1);
+  EXPECT_NEAR(rect.P1.X, WebMercator(30, 50).X, 1e-3);
+  EXPECT_NEAR(rect.P1.Y, WebMercator(30, 50).Y, 1e-3);
+  EXPECT_NEAR(rect.P2.X, WebMercator(40, 60).X, 1e-3);
+  EXPECT_NEAR(rect.P2.Y, WebMercator(40, 60).Y, 1e-3);
+  EXPECT_EQ(rect.P1.Z, 1);
+  EXPECT_EQ(rect.P2.Z, 2);
+  ASSERT_EQ(B.InverseTransformBounds(transformer, &rect), 1);
+  EXPECT_NEAR(rect.P1.X, 30, 1e-9);
+  EXPECT_NEAR(rect.P1.Y, 50, 1e-9);
+  EXPECT_NEAR(rect.P2.X, 40, 1e-9);
+  EXPECT_NEAR(rect.P2.Y, 60, 1e-9);
+  // a rectangle of one point is that point transformed
+  const KgPoint moscow = WebMercator(37.6173, 55.7558);
+  rect = {moscow, moscow};
+  ASSERT_EQ(B.InverseTransformBounds(transformer, &rect), 1);
+  EXPECT_NEAR(rect.P1.X, 37.6173, 1e-9);
+  EXPECT_NEAR(rect.P2.Y, 55.7558, 1e-9);
+}
+
+TEST_F(GdalBridge, HandlesAreChecked) {
+  const KgHandle system = System("EPSG", "4326");
+  const KgHandle transformer = Transformer(system, System("EPSG", "3857"));
+  double x = 0, y = 0, z = 0;
+  KgRect rect{};
+  char* text = nullptr;
+  KgHandle made = 0;
+  struct TCase {
+    const char* Name;
+    KgBool Done;
+  } cases[] = {
+      {"system info of a transformer", B.SystemInfo(transformer, &text)},
+      {"point through a system", B.TransformPoint(system, &x, &y, &z)},
+      {"bounds through handle 0", B.TransformBounds(0, &rect)},
+      {"transformer of unknown systems", B.CreateTransformer(system, 123456, "", &made)},
+      {"destroy a system as a transformer", B.DestroyTransformer(system)},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(c.Done, 0) << c.Name;
+  }
+  EXPECT_EQ(made, 0u);
+  EXPECT_EQ(text, nullptr);
+  KgHandle once = 0;
+  ASSERT_EQ(B.CreateSystem("", "EPSG", "3857", &once), 1);
+  EXPECT_EQ(B.DestroySystem(once), 1);
+  EXPECT_EQ(B.DestroySystem(once), 0);
+  EXPECT_EQ(LastError().Code, kgeInvalidHandle);
+  EXPECT_EQ(B.CreateTransformer(system, system, "ballpark", &made), 0);
+  EXPECT_EQ(LastError().Code, kgeInvalidArgument);
+}
+
+TEST_F(GdalBridge, OnlyItsOwnTextsAreDestroyed) {
+  char foreign[] = "{}";
+  EXPECT_EQ(B.DestroyData(foreign), 0);
+  EXPECT_EQ(B.DestroyData(nullptr), 0);
+  char* text = nullptr;
+  ASSERT_EQ(B.Formats(&text), 1);
+  EXPECT_EQ(B.DestroyData(text), 1);
+  EXPECT_EQ(B.DestroyData(text), 0);
+}
+
+TEST_F(GdalBridge, GeofileInfoOpensLocalFilesOnly) {
+  const std::string textFile = TempFile("not-a-raster.tif", "plain text");
+  for (const std::string& name :
+       {std::string("/vsicurl/http://example.com/a.tif"), std::string("/VSIZIP/") + textFile + "/a.tif",
+        std::string("http://example.com/a.tif"), std::string("WMS:http://example.com"),
+        std::string("not-a-raster.tif"), std::string()}) {
+    char* text = nullptr;
+    EXPECT_EQ(B.GeofileInfo(name.c_str(), &text), 0) << name;
+    EXPECT_EQ(text, nullptr);
+    EXPECT_EQ(LastError().Code, kgeFileRefused) << name;
+  }
+  char* text = nullptr;
+  ASSERT_EQ(B.GeofileInfo((std::string(QEL_TEST_BINARY_DIR) + "/missing.tif").c_str(), &text), 1);
+  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"File not found: "));
+  ASSERT_EQ(B.GeofileInfo(textFile.c_str(), &text), 1);
+  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"Not a raster file"));
+  ASSERT_EQ(B.GeofileInfo(QEL_TEST_BINARY_DIR, &text), 1);
+  EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Not a file: "));
+}
+
+TEST_F(GdalBridge, ProjNetworkStaysOffInEveryThread) {
+  // a new thread gets a new PROJ context, which would take PROJ_NETWORK=ON from the environment
+  ::setenv("PROJ_NETWORK", "ON", 1);
+  int enabled = -1;
+  std::thread([&] { enabled = OSRGetPROJEnableNetwork(); }).join();
+  ::unsetenv("PROJ_NETWORK");
+  EXPECT_EQ(enabled, 0);
+}

@@ -124,6 +124,23 @@ QEL_TALMIR_FIELDS(TEKptParcel01, CreateAs<TEKptLandUnit01>(QEL_F(FParentCadastra
                   Read(QEL_F(FLocation), "address_location"),
                   Read(QEL_F(FUtilization), "params/permitted_use/permitted_use_established"),
                   Custom(QEL_F(FEntitySpatials), "contours_location/contours", &ReadSpatials<tmftEKpt, k01>))
+QEL_TALMIR_FIELDS(TParcelLfr05, CreateAs<TLocationLfr05>(QEL_F(FLocation)),
+                  CreateAs<TUtilizationLfr05>(QEL_F(FUtilization)),
+                  Attribute(QEL_F(FCadastralNumber), "CadastralNumber"), Attribute(QEL_F(FDateCreated), "DateCreated"),
+                  Attribute(QEL_F(FFoundationDate), "FoundationDate"),
+                  Read(QEL_F(FCadastralBlockNumber), "CadastralBlock"), Read(QEL_F(FName), "Name"),
+                  Read(QEL_F(FObjectType), "ObjectType"), Read(QEL_F(FPreviouslyPosted), "PreviouslyPosted"),
+                  Read(QEL_F(FPrevCadastralNumbers), "PrevCadastralNumbers"),
+                  Read(QEL_F(FInnerCadastralNumbers), "InnerCadastralNumbers"), Read(QEL_F(FArea), "Area"),
+                  Read(QEL_F(FLocation), "Location"), Read(QEL_F(FCategory), "Category"),
+                  Read(QEL_F(FUtilization), "Utilization"), Read(QEL_F(FPermittedUsesGradReg), "PermittedUsesGradReg"),
+                  Read(QEL_F(FNaturalObjects), "NaturalObjects"), Read(QEL_F(FCadastralCost), "CadastralCost"),
+                  Read(QEL_F(FSubParcels), "SubParcels"),
+                  Read(QEL_F(FFacilityCadastralNumber), "FacilityCadastralNumber"),
+                  Read(QEL_F(FZonesAndTerritories), "ZonesAndTerritories"),
+                  Read(QEL_F(FGovernmentLandSupervision), "GovernmentLandSupervision"),
+                  Read(QEL_F(FSurveyingProject), "SurveyingProject"), Read(QEL_F(FHiredHouse), "HiredHouse"),
+                  Read(QEL_F(FLimitedCirculation), "LimitedCirculation"))
 QEL_TALMIR_FIELDS(TKvzuOffspringParcel06, Attribute(QEL_F(FCadastralNumber), "CadastralNumber"),
                   Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadSpatials<tmftKvzu, k06>))
 
@@ -146,6 +163,9 @@ TRef<TParcel> CreateParcel(TTalmirFileType aFileType, std::string_view aFileVers
     break;
   case tmftEKpt:
     if (aFileVersion == "01") return MakeRef<TEKptParcel01>();
+    break;
+  case tmftLfr:
+    if (aFileVersion == "05" || aFileVersion == "05.1" || aFileVersion == "05.2") return MakeRef<TParcelLfr05>();
     break;
   default:
     break;

@@ -9,17 +9,26 @@
 
 #include "formats/Area.h"
 #include "formats/CadastralCost.h"
+#include "formats/CadastralNumbers.h"
+#include "formats/DocumentWithoutAppliedFile.h"
 #include "formats/Encumbrances.h"
 #include "formats/EntitySpatial.h"
 #include "formats/EntryParcels.h"
+#include "formats/GovernmentLandSupervision.h"
+#include "formats/HiredHouse.h"
 #include "formats/LandUnit.h"
 #include "formats/Location.h"
+#include "formats/NaturalObjects.h"
+#include "formats/PermittedUsesGradReg.h"
+#include "formats/RightNumber.h"
 #include "formats/Rights.h"
 #include "formats/SubParcels.h"
+#include "formats/SurveyingProject.h"
 #include "formats/TalmirElements.h"
 #include "formats/TalmirFile.h"
 #include "formats/TerritorialZone.h"
 #include "formats/Utilization.h"
+#include "formats/ZonesAndTerritories.h"
 
 class TXMLSeqParser;
 
@@ -83,6 +92,25 @@ class TSchemaParcelsParcel01 : public TParcel {
 // The land record of a unified-register plan.
 class TEKptParcel01 : public TParcel {
   QEL_TALMIR_ELEMENT(TEKptParcel01)
+};
+
+// A land plot of a list for rating (versions 05, 05.1, 05.2): many characteristics, no parent land unit
+// and no contours (the geometry comes from MIF/MID files beside the list).
+class TParcelLfr05 : public TParcel {
+  QEL_TALMIR_ELEMENT(TParcelLfr05)
+  std::string FObjectType;
+  std::string FFoundationDate;
+  TCadastralNumbers FPrevCadastralNumbers;
+  TCadastralNumbers FInnerCadastralNumbers;
+  std::string FPreviouslyPosted;
+  TSubObject<TPermittedUsesGradReg> FPermittedUsesGradReg;
+  TNaturalObjects FNaturalObjects;
+  TSubObject<TFacilityUnited> FFacilityCadastralNumber;
+  TZonesAndTerritories FZonesAndTerritories;
+  TSubObject<TGovernmentLandSupervision> FGovernmentLandSupervision;
+  TSubObject<TSurveyingProject> FSurveyingProject;
+  TSubObject<THiredHouse> FHiredHouse;
+  TSubObject<TRightNumber> FLimitedCirculation;
 };
 
 class TKvzuOffspringParcel06 : public TOffspringParcel {

@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
+#include "Libraries/CoordinateSystems/CoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.TransformationDefs.h"
 #include "Libraries/QelLib/Complex.h"
@@ -146,6 +147,53 @@ TEST(ContourTransformers, InitializeRaisesWhenNoTransformationIsMade) {
     EXPECT_STREQ(e.what(), "Не удается создать трансформацию между \"AFF:a\" и \"AFF:b\"");
   }
   EXPECT_FALSE(t.NeedTransform());
+}
+
+// Hands out an affine shift by (1, 2), or fails.
+class TShiftProvider : public TCoordinateSystemProvider {
+public:
+  TShiftProvider() : TCoordinateSystemProvider("Shift") {}
+  bool FFail = false;
+  int FCalls = 0;
+
+  void Initialize() override {}
+  void LoadCoordinateReferenceFormats(TCoordinateReferenceFormatList&) override {}
+  void LoadCoordinateReferences(TCoordinateReferenceList&) override {}
+  void LoadCoordinateTransformations(TCoordinateTransformationList&) override {}
+  bool TryCreateCoordinateReference(const TCoordinateReferenceDef&, TRef<TCoordinateReference>&) override {
+    return false;
+  }
+  bool TryCreateCoordinateTransformation(const TCoordinateReferenceDef& aSource, const TCoordinateReferenceDef& aTarget,
+                                         TRef<TCoordinateTransformation>& aTransformation) override {
+    ++FCalls;
+    if (FFail) return false;
+    aTransformation = MakeRef<TAffineCoordinateSystemTransformer>(aSource, aTarget, TTransformMatrix{1, 0, 0, 1, 1, 2});
+    return true;
+  }
+  std::string GetLastError() override { return FFail ? "провайдер" : ""; }
+};
+
+TEST(ContourTransformers, InitializeFromAProvider) {
+  TRef<TShiftProvider> provider = MakeRef<TShiftProvider>();
+  TContourTransformer t;
+  t.Initialize(*provider, Def("Один", "a"), Def("Другой", "a"));
+  EXPECT_EQ(provider->FCalls, 0);
+  EXPECT_FALSE(t.NeedTransform());
+
+  t.Initialize(*provider, Def("Один", "a"), Def("Другой", "b"));
+  TDPoint p{1, 1};
+  EXPECT_EQ(t.TryTransform(p).FStatus, rsOK);
+  EXPECT_TRUE(p.X == 2 && p.Y == 3);
+
+  provider->FFail = true;
+  try {
+    t.Initialize(*provider, Def("Один", "a"), Def("Другой", "c"));
+    FAIL();
+  } catch (const ECoordinateSystemTransformerError& e) {
+    EXPECT_STREQ(e.what(), "Не удается создать трансформацию между \"AFF:a\" и \"AFF:c\"");
+  }
+  EXPECT_FALSE(t.NeedTransform());
+  EXPECT_EQ(t.TargetCs().FParameters, "c");
 }
 
 TEST(ContourTransformers, PointsRectanglesAndTheInverse) {

@@ -1,5 +1,7 @@
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
 
+#include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
+
 #include "Libraries/CoordinateSystems/ContourCoordinateSystemPoints.h"
 #include "Libraries/CoordinateSystems/CoordinateSystemProviders.h"
 #include "Libraries/QelLib/Complex.h"
@@ -50,6 +52,13 @@ void TContourTransformer::Initialize(TCoordinateSystemProvider& aProvider, const
     if (aProvider.TryCreateCoordinateTransformation(aSourceCs, aTargetCs, aTransformation) && aTransformation)
       return TFunctionResult::OkResult();
     return TFunctionResult::ErrorResult(CannotCreateText(aSourceCs, aTargetCs));
+  });
+}
+
+void TContourTransformer::Initialize(TCoordinateSystemCatalog& aCatalog, const TCoordinateReferenceDef& aSourceCs,
+                                     const TCoordinateReferenceDef& aTargetCs) {
+  Initialize(aSourceCs, aTargetCs, [&](TRef<TCoordinateTransformation>& aTransformation) {
+    return aCatalog.TryCreateTransformation(aSourceCs, aTargetCs, aTransformation);
   });
 }
 

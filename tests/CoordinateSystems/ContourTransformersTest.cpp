@@ -339,3 +339,40 @@ TEST(ContourTransformers, AnyFailedPointFailsTheContour) {
 }
 
 } // namespace
+
+#include "CatalogFixtures.h"
+#include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
+
+namespace {
+
+// Through the catalog: a definition matched by caption doubles the coordinates; a pair the catalog cannot
+// make raises with the catalog's message.
+TEST(ContourTransformers, InitializeFromTheCatalog) {
+  TRef<TGDALCoordinateSystemProvider> gdal = TGDALCoordinateSystemProvider::TryCreate(QEL_GDAL_FOLDER);
+  ASSERT_TRUE(gdal);
+  TCoordinateSystemCatalog catalog{{gdal.Get()}};
+  const std::string folder = CatalogScratchFolder("contour-transformer-catalog");
+  WriteTextFile(folder + "/CoordinateTransformations.korvancs",
+                "\"Plan A\",\"Plan B\",\"AffineTransform\",\"{\"\"DirectMatrix\"\":{\"\"A11\"\":2,\"\"A22\"\":2}}\"\r\n");
+  catalog.SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(folder).Get());
+  catalog.Initialize();
+
+  TCoordinateReferenceDef source = CoordinateReferenceDefFromDatum("EPSG", "4326");
+  source.FCaption = "Plan A";
+  TCoordinateReferenceDef target = CoordinateReferenceDefFromDatum("EPSG", "3857");
+  target.FCaption = "Plan B";
+  TContourTransformer transformer;
+  transformer.Initialize(catalog, source, target);
+  ASSERT_TRUE(transformer.NeedTransform());
+  TRef<TContour> c = RingWithArcs();
+  const TFunctionResult r = transformer.TryTransform(*c);
+  ASSERT_EQ(r.FStatus, rsOK) << r.FMessage;
+  ExpectVertexes(*c->Items(0), {{0, 0, 0.5}, {4, 0, 0}, {4, 4, 1}});
+
+  TCoordinateReferenceDef unknown = CoordinateReferenceDefFromDatum("NO-SUCH-FORMAT", "x");
+  unknown.FCaption = "Nowhere";
+  EXPECT_THROW(transformer.Initialize(catalog, source, unknown), ECoordinateSystemTransformerError);
+  EXPECT_FALSE(transformer.NeedTransform());
+}
+
+} // namespace

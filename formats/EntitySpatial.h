@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Libraries/QelLib/Contours.h"
+#include "Libraries/QelLib/Contours.Helper.h"
 #include "formats/TalmirElements.h"
 #include "formats/TalmirFile.h"
 
@@ -23,6 +24,13 @@ public:
 
   // A plain contour with copies of the parts, one reference held for the caller.
   TRef<TContour> Clone() const;
+  // Area with holes.
+  double GetSquare(bool aCanUseNormalize) const;
+  // Which parts are holes; aPartHoles is emptied first.
+  void CalcHoles(TBooleanArray& aPartHoles) const;
+  TContourPointRelation ContainsPoint(const TDPoint& aPoint, double anEpsilon) const;
+  // The label point, its coordinates exchanged when aChangeCoordinatesXY is set.
+  TDPoint GetMassCenter(bool aChangeCoordinatesXY) const;
   // The centre of the bounds; (0, 0) without parts or bounds.
   TDPoint GetExtentCenter() const;
 

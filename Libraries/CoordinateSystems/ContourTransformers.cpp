@@ -1,12 +1,19 @@
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
 
+#include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
+
 #include "Libraries/CoordinateSystems/ContourCoordinateSystemPoints.h"
+#include "Libraries/CoordinateSystems/CoordinateSystemProviders.h"
 #include "Libraries/QelLib/Complex.h"
 #include "Libraries/QelLib/Contours.h"
 #include "Libraries/QelLib/ContoursAndComplex.h"
 #include "Libraries/QelLib/QelSysUtils.h"
 
 namespace {
+
+std::string CannotCreateText(const TCoordinateReferenceDef& aSourceCs, const TCoordinateReferenceDef& aTargetCs) {
+  return Format("Не удается создать трансформацию между \"%s\" и \"%s\"", {aSourceCs.ToString(), aTargetCs.ToString()});
+}
 
 TDRect AreaRect(const TCSRect& aBox) {
   TDRect r;
@@ -34,11 +41,25 @@ void TContourTransformer::Initialize(const TCoordinateReferenceDef& aSourceCs, c
   TRef<TCoordinateTransformation> transformation;
   const TFunctionResult result = aCreate(transformation);
   if (result.Fail()) throw ECoordinateSystemTransformerError(result.FMessage);
-  if (!transformation)
-    throw ECoordinateSystemTransformerError(Format("Не удается создать трансформацию между \"%s\" и \"%s\"",
-                                                   {aSourceCs.ToString(), aTargetCs.ToString()}));
+  if (!transformation) throw ECoordinateSystemTransformerError(CannotCreateText(aSourceCs, aTargetCs));
   FTransformation = transformation;
   FNeedTransform = true;
+}
+
+void TContourTransformer::Initialize(TCoordinateSystemProvider& aProvider, const TCoordinateReferenceDef& aSourceCs,
+                                     const TCoordinateReferenceDef& aTargetCs) {
+  Initialize(aSourceCs, aTargetCs, [&](TRef<TCoordinateTransformation>& aTransformation) {
+    if (aProvider.TryCreateCoordinateTransformation(aSourceCs, aTargetCs, aTransformation) && aTransformation)
+      return TFunctionResult::OkResult();
+    return TFunctionResult::ErrorResult(CannotCreateText(aSourceCs, aTargetCs));
+  });
+}
+
+void TContourTransformer::Initialize(TCoordinateSystemCatalog& aCatalog, const TCoordinateReferenceDef& aSourceCs,
+                                     const TCoordinateReferenceDef& aTargetCs) {
+  Initialize(aSourceCs, aTargetCs, [&](TRef<TCoordinateTransformation>& aTransformation) {
+    return aCatalog.TryCreateTransformation(aSourceCs, aTargetCs, aTransformation);
+  });
 }
 
 bool TContourTransformer::BoundsIsCorrectInSourceCs(const TDRect& aBounds) const {

@@ -12,6 +12,8 @@
 class TContour;
 class TComplexContour;
 class TContourCoordinateSystemPoints;
+class TCoordinateSystemProvider;
+class TCoordinateSystemCatalog;
 
 // What an area-of-definition check reports: nothing, a warning, an error.
 enum TContourTransformerDomainMode : uint8_t { dmIgnore, dmWarn, dmExcept };
@@ -34,6 +36,13 @@ public:
   // without a transformation "Не удается создать трансформацию между \"%s\" и \"%s\"".
   void Initialize(const TCoordinateReferenceDef& aSourceCs, const TCoordinateReferenceDef& aTargetCs,
                   const TCoordinateTransformationFactory& aCreate);
+  // The same with one provider's transformation; its failure raises "Не удается создать трансформацию
+  // между \"%s\" и \"%s\"".
+  void Initialize(TCoordinateSystemProvider& aProvider, const TCoordinateReferenceDef& aSourceCs,
+                  const TCoordinateReferenceDef& aTargetCs);
+  // The same with the catalog's transformation; a failed result raises with its message.
+  void Initialize(TCoordinateSystemCatalog& aCatalog, const TCoordinateReferenceDef& aSourceCs,
+                  const TCoordinateReferenceDef& aTargetCs);
 
   // True without a transformation, for an empty rectangle or when the transformation's source has no
   // area of definition; otherwise whether aBounds meets that area (touching counts).

@@ -19,6 +19,7 @@ class TVertex : public TAbstractVertex {
 public:
   using TAbstractVertex::TAbstractVertex;
   TEdge* FEdges[2] = {nullptr, nullptr};
+  int32_t FGroup = -1; // the sweep group that took the vertex
   void AddEdge(TEdge* anEdge) {
     if (!FEdges[0])
       FEdges[0] = anEdge;
@@ -181,6 +182,7 @@ void TAdjanceGraphBuilder::Sweep() {
     size_t j = i;
     for (; j < count && SamePointTol(FVertexes[j]->Point(), first, FEpsilon); ++j) {
       TVertex* v = FVertexes[j].get();
+      v->FGroup = group;
       for (TEdge* e : v->FEdges) {
         if (!e || e->Stop() != v) continue;
         const auto it = std::find(FSweepLine.begin(), FSweepLine.end(), e);
@@ -189,6 +191,9 @@ void TAdjanceGraphBuilder::Sweep() {
       for (TEdge* e : v->FEdges)
         if (e && e->Start() == v) InsertOrdered(collected, v, e);
     }
+    // An edge whose both ends fell into this group has already ended.
+    collected.erase(std::remove_if(collected.begin(), collected.end(), [group](const TEdge* e) { return e->Stop()->FGroup == group; }),
+                    collected.end());
     if (!collected.empty()) {
       const TDPoint last = FVertexes[j - 1]->Point();
       const int pos = TAbstractEdge::FindSweepIndex(FSweepLine, last, FEpsilon);

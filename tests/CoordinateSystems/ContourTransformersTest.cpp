@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
+#include "Libraries/CoordinateSystems/CoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.TransformationDefs.h"
 #include "Libraries/QelLib/Complex.h"
@@ -148,6 +149,53 @@ TEST(ContourTransformers, InitializeRaisesWhenNoTransformationIsMade) {
   EXPECT_FALSE(t.NeedTransform());
 }
 
+// Hands out an affine shift by (1, 2), or fails.
+class TShiftProvider : public TCoordinateSystemProvider {
+public:
+  TShiftProvider() : TCoordinateSystemProvider("Shift") {}
+  bool FFail = false;
+  int FCalls = 0;
+
+  void Initialize() override {}
+  void LoadCoordinateReferenceFormats(TCoordinateReferenceFormatList&) override {}
+  void LoadCoordinateReferences(TCoordinateReferenceList&) override {}
+  void LoadCoordinateTransformations(TCoordinateTransformationList&) override {}
+  bool TryCreateCoordinateReference(const TCoordinateReferenceDef&, TRef<TCoordinateReference>&) override {
+    return false;
+  }
+  bool TryCreateCoordinateTransformation(const TCoordinateReferenceDef& aSource, const TCoordinateReferenceDef& aTarget,
+                                         TRef<TCoordinateTransformation>& aTransformation) override {
+    ++FCalls;
+    if (FFail) return false;
+    aTransformation = MakeRef<TAffineCoordinateSystemTransformer>(aSource, aTarget, TTransformMatrix{1, 0, 0, 1, 1, 2});
+    return true;
+  }
+  std::string GetLastError() override { return FFail ? "провайдер" : ""; }
+};
+
+TEST(ContourTransformers, InitializeFromAProvider) {
+  TRef<TShiftProvider> provider = MakeRef<TShiftProvider>();
+  TContourTransformer t;
+  t.Initialize(*provider, Def("Один", "a"), Def("Другой", "a"));
+  EXPECT_EQ(provider->FCalls, 0);
+  EXPECT_FALSE(t.NeedTransform());
+
+  t.Initialize(*provider, Def("Один", "a"), Def("Другой", "b"));
+  TDPoint p{1, 1};
+  EXPECT_EQ(t.TryTransform(p).FStatus, rsOK);
+  EXPECT_TRUE(p.X == 2 && p.Y == 3);
+
+  provider->FFail = true;
+  try {
+    t.Initialize(*provider, Def("Один", "a"), Def("Другой", "c"));
+    FAIL();
+  } catch (const ECoordinateSystemTransformerError& e) {
+    EXPECT_STREQ(e.what(), "Не удается создать трансформацию между \"AFF:a\" и \"AFF:c\"");
+  }
+  EXPECT_FALSE(t.NeedTransform());
+  EXPECT_EQ(t.TargetCs().FParameters, "c");
+}
+
 TEST(ContourTransformers, PointsRectanglesAndTheInverse) {
   AffineSetup s;
   s.Init(Turn);
@@ -288,6 +336,43 @@ TEST(ContourTransformers, AnyFailedPointFailsTheContour) {
   EXPECT_EQ(t.TryTransform(r).FMessage, "прямоугольник");
   EXPECT_EQ(t.TryInverseTransform(p).FMessage, "Ошибка обратной трансформации");
   EXPECT_TRUE(p.X == 1 && r.X2 == 1);
+}
+
+} // namespace
+
+#include "CatalogFixtures.h"
+#include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
+
+namespace {
+
+// Through the catalog: a definition matched by caption doubles the coordinates; a pair the catalog cannot
+// make raises with the catalog's message.
+TEST(ContourTransformers, InitializeFromTheCatalog) {
+  TRef<TGDALCoordinateSystemProvider> gdal = TGDALCoordinateSystemProvider::TryCreate(QEL_GDAL_FOLDER);
+  ASSERT_TRUE(gdal);
+  TCoordinateSystemCatalog catalog{{gdal.Get()}};
+  const std::string folder = CatalogScratchFolder("contour-transformer-catalog");
+  WriteTextFile(folder + "/CoordinateTransformations.korvancs",
+                "\"Plan A\",\"Plan B\",\"AffineTransform\",\"{\"\"DirectMatrix\"\":{\"\"A11\"\":2,\"\"A22\"\":2}}\"\r\n");
+  catalog.SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(folder).Get());
+  catalog.Initialize();
+
+  TCoordinateReferenceDef source = CoordinateReferenceDefFromDatum("EPSG", "4326");
+  source.FCaption = "Plan A";
+  TCoordinateReferenceDef target = CoordinateReferenceDefFromDatum("EPSG", "3857");
+  target.FCaption = "Plan B";
+  TContourTransformer transformer;
+  transformer.Initialize(catalog, source, target);
+  ASSERT_TRUE(transformer.NeedTransform());
+  TRef<TContour> c = RingWithArcs();
+  const TFunctionResult r = transformer.TryTransform(*c);
+  ASSERT_EQ(r.FStatus, rsOK) << r.FMessage;
+  ExpectVertexes(*c->Items(0), {{0, 0, 0.5}, {4, 0, 0}, {4, 4, 1}});
+
+  TCoordinateReferenceDef unknown = CoordinateReferenceDefFromDatum("NO-SUCH-FORMAT", "x");
+  unknown.FCaption = "Nowhere";
+  EXPECT_THROW(transformer.Initialize(catalog, source, unknown), ECoordinateSystemTransformerError);
+  EXPECT_FALSE(transformer.NeedTransform());
 }
 
 } // namespace

@@ -285,9 +285,12 @@ TEST(EVBaseFileTest, NamesAndShares) {
               ElementsAreArray({"FSurname=S", "FName=n", "FPatronymic=P"}));
   EXPECT_THAT(LoadedLeaves<TShares>("<shares><share><numerator>1</numerator><denominator>2</denominator></share></shares>"),
               IsEmpty());
-  EXPECT_THAT(LoadedLeaves<TRightHoldersOut>("<h><a><individual><name>1</name></individual></a><b/><c/></h>"),
-              ElementsAreArray({"[0].FIndividual.FName=1"}));
-  EXPECT_EQ(LoadElement<TRightHoldersOut>("<h><a/><b/><c/></h>")->Count(), 3);
+  // One holder per child whatever its name.
+  TRightHoldersOut holders;
+  TXmlText xml("<h><a><individual><name>1</name></individual></a><b/><c/></h>");
+  holders.LoadFromXml(xml.Node());
+  EXPECT_EQ(holders.Count(), 3);
+  EXPECT_THAT(ModelLeaves(holders), ElementsAreArray({"[0].FIndividual.FName=1"}));
 }
 
 // ---------------------------------------------------------------------------------------------------------

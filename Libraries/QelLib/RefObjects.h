@@ -241,6 +241,8 @@ public:
 
 // Creates a counted object and holds it.
 template <class T, class... Args> TRef<T> MakeRef(Args&&... anArgs) {
+  // A holder never deletes a plain object, so one made here would leak.
+  static_assert(std::is_base_of_v<IInterface, T>, "MakeRef makes counted objects only");
   if constexpr (std::is_base_of_v<TRefObject, T> && alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
     return TRef<T>(TRefMaker<T, Args...>::Make(std::forward<Args>(anArgs)...));
   } else {

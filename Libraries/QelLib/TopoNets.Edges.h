@@ -21,6 +21,7 @@ public:
   void SortAndRemoveEqualVertex();
 };
 
+// An edge of the network with its contour masks.
 class TTopoEdge : public TAbstractEdge {
 public:
   TTopoEdge(TTopoVertex* P1, double aConvexity, TTopoVertex* P2) : TAbstractEdge(P1, aConvexity, P2) {}
@@ -95,11 +96,13 @@ protected:
   TTopoEdge* FPrev = nullptr;
 };
 
+// A straight edge of the network.
 class TSegmentTopoEdge : public TTopoEdge {
 public:
   TSegmentTopoEdge(TTopoVertex* P1, TTopoVertex* P2) : TTopoEdge(P1, 0, P2) {}
 };
 
+// An arc edge of the network with its circle and signed sweep.
 class TArcTopoEdge : public TTopoEdge {
 public:
   TArcTopoEdge(TTopoVertex* P1, TTopoVertex* P2, const TDExtEdge& anArc);

@@ -3,6 +3,7 @@
 
 #include "Libraries/QelLib/TopoNets.AbstractEdges.h"
 
+// Compares two edges leaving one vertex.
 class TEdgesByVertexComparer {
 public:
   TEdgesByVertexComparer() = delete;

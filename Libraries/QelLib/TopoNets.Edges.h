@@ -26,7 +26,8 @@ class TTopoEdge : public TAbstractEdge {
 public:
   TTopoEdge(TTopoVertex* P1, double aConvexity, TTopoVertex* P2) : TAbstractEdge(P1, aConvexity, P2) {}
   // A straight edge for |convexity| <= 1e-10, else an arc with the edge's circle and sweep.
-  static std::unique_ptr<TTopoEdge> CreateTopoEdge(TTopoVertex* aV1, TTopoVertex* aV2, const TDExtEdge& anEdge);
+  static std::unique_ptr<TTopoEdge> CreateTopoEdge(TTopoVertex* aV1, TTopoVertex* aV2,
+                                                   const TDExtEdge& anEdge);
 
   TTopoVertex* P1() const { return static_cast<TTopoVertex*>(FP1); }
   TTopoVertex* P2() const { return static_cast<TTopoVertex*>(FP2); }
@@ -51,7 +52,9 @@ public:
   bool IsClosedPart(int32_t i) const { return FIsClosed.GetItem(i); }
   bool IsNotClosedPart(int32_t i) const { return FIsNotClosed.GetItem(i); }
   uint32_t ContoursMask() const { return FContours.FMask; }
-  bool IsEdgeOfContour(int32_t aContourIndex) const { return Contours(aContourIndex) && !IsIgnores(aContourIndex); }
+  bool IsEdgeOfContour(int32_t aContourIndex) const {
+    return Contours(aContourIndex) && !IsIgnores(aContourIndex);
+  }
   bool IsEdgeOfContourMask(uint32_t aMask) const {
     return (FContours.FMask & aMask) != 0 && (FIsIgnores.FMask & aMask) == 0;
   }

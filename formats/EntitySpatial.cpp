@@ -109,10 +109,21 @@ bool CloseRepeatedRing(TContourPart& aPart) {
   return true;
 }
 
-TRef<TContour> TEntitySpatial::Clone() const {
-  TRef<TContour> contour = MakeRef<TContour>();
-  contour->AddFrom(this);
-  return contour;
+TRef<TContour> TEntitySpatial::Clone() const { return CloneContour(this); }
+
+double TEntitySpatial::GetSquare(bool aCanUseNormalize) const { return ContourSquareWithHoles(this, aCanUseNormalize); }
+
+void TEntitySpatial::CalcHoles(TBooleanArray& aPartHoles) const {
+  aPartHoles.Init(0);
+  ContourCalcHoles(this, aPartHoles);
+}
+
+TContourPointRelation TEntitySpatial::ContainsPoint(const TDPoint& aPoint, double anEpsilon) const {
+  return ContourContainsPoint(this, aPoint, anEpsilon);
+}
+
+TDPoint TEntitySpatial::GetMassCenter(bool aChangeCoordinatesXY) const {
+  return ContourMassCenter(this, aChangeCoordinatesXY);
 }
 
 TDPoint TEntitySpatial::GetExtentCenter() const {

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "Libraries/QelLib/Contours.h"
+#include "Libraries/QelLib/Contours.Helper.h"
 #include "formats/TalmirElements.h"
 #include "formats/TalmirFile.h"
 
@@ -23,6 +24,13 @@ public:
 
   // A plain contour with copies of the parts, one reference held for the caller.
   TRef<TContour> Clone() const;
+  // Area with holes.
+  double GetSquare(bool aCanUseNormalize) const;
+  // Which parts are holes; aPartHoles is emptied first.
+  void CalcHoles(TBooleanArray& aPartHoles) const;
+  TContourPointRelation ContainsPoint(const TDPoint& aPoint, double anEpsilon) const;
+  // The label point, its coordinates exchanged when aChangeCoordinatesXY is set.
+  TDPoint GetMassCenter(bool aChangeCoordinatesXY) const;
   // The centre of the bounds; (0, 0) without parts or bounds.
   TDPoint GetExtentCenter() const;
 
@@ -111,3 +119,18 @@ private:
   void AddSpatial(const TXMLNode* aNode, std::string aContourNumber, TTalmirFileType aFileType,
                   std::string_view aFileVersion);
 };
+
+// Schema versions as template arguments of ReadSpatials.
+namespace TalmirVersions {
+inline constexpr char k10[] = "10";
+inline constexpr char k09[] = "09";
+inline constexpr char k08[] = "08";
+inline constexpr char k07[] = "07";
+inline constexpr char k06[] = "06";
+inline constexpr char k01[] = "01";
+} // namespace TalmirVersions
+
+// A field-table reader (Custom) of contours with the reader of kind K and version V.
+template <TTalmirFileType K, const char* V> void ReadSpatials(TEntitySpatialList& aList, const TXMLNode* aNode) {
+  aList.LoadFromXml(aNode, K, V);
+}

@@ -85,6 +85,17 @@ public:
   }
 };
 
+// A list that a new reading replaces: every child element of the node is an item, the items of an
+// earlier reading are dropped first. Nothing, not even the clearing, for a nil node.
+template <class T> class TReloadedElementList : public TTalmirElementList<T> {
+public:
+  void LoadFromXml(const TXMLNode* aNode) {
+    if (!aNode) return;
+    this->Clear();
+    this->LoadChildren(aNode);
+  }
+};
+
 // ---------------------------------------------------------------------------------------------------------
 // Paths
 

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "Libraries/QelLib/Complex.h"
+
 namespace {
 
 TTransformMatrix MakeMatrix(double a11, double a12, double a21, double a22, double tx, double ty) {
@@ -17,6 +19,29 @@ template <class TMap> TDRect CornerBounds(const TDRect& aBounds, TMap&& aMap) {
   return r;
 }
 
+template <class TMap> void MapContour(TComplexContour& aContour, bool aMirror, TMap&& aMap) {
+  aContour.BeginUpdate();
+  try {
+    const int32_t count = aContour.CommandCount();
+    for (int32_t i = 0; i < count; ++i) {
+      const TCommandType type = aContour.GetCommandType(i);
+      if (type == ctMoveTo || type == ctLineTo || type == ctArcTo)
+        aContour.SetPoint(i, aMap(aContour.GetCommandPoint(i)));
+    }
+    if (aMirror && aContour.HasArcs()) {
+      for (int32_t i = 0; i < count; ++i) {
+        const TContourCommand command = aContour.GetCom(i);
+        if ((command.CommandType == ctArcTo || command.CommandType == ctCloseByArc) && command.Convexity != 0)
+          aContour.SetConvexity(i, -command.Convexity);
+      }
+    }
+  } catch (...) {
+    aContour.EndUpdate();
+    throw;
+  }
+  aContour.EndUpdate();
+}
+
 } // namespace
 
 TDRect TProjection::ProjectBounds(const TDRect& aBounds) const {
@@ -25,6 +50,14 @@ TDRect TProjection::ProjectBounds(const TDRect& aBounds) const {
 
 TDRect TProjection::UnProjectBounds(const TDRect& aBounds) const {
   return CornerBounds(aBounds, [this](const TDPoint& P) { return UnProjectPoint(P); });
+}
+
+void TProjection::ProjectContour(TComplexContour& aContour) const {
+  MapContour(aContour, GetYMirror(), [this](const TDPoint& P) { return ProjectPoint(P); });
+}
+
+void TProjection::UnProjectContour(TComplexContour& aContour) const {
+  MapContour(aContour, GetYMirror(), [this](const TDPoint& P) { return UnProjectPoint(P); });
 }
 
 void TMatrixProjection::Clear() {

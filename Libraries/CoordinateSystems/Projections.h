@@ -1,8 +1,11 @@
 #pragma once
-// Projections of points and rectangles from world coordinates to another plane (a view) and back.
+// Projections of points, rectangles and command-path contours from world coordinates to another plane
+// (a view) and back.
 
 #include "Libraries/QelLib/Geometry.Affine.h"
 #include "Libraries/QelLib/RefObjects.h"
+
+class TComplexContour;
 
 // Maps world coordinates to a projected plane and back. A projection that reverses orientation says
 // so, because arcs must then turn the other way.
@@ -16,6 +19,11 @@ public:
   // The rectangle of the four projected corners; the empty rectangle stays empty.
   virtual TDRect ProjectBounds(const TDRect& aBounds) const;
   virtual TDRect UnProjectBounds(const TDRect& aBounds) const;
+  // Every point command gets its mapped point; under a mirroring projection arcs change their turning
+  // direction, so that they keep bulging to the same side of their chords. The contour's update bracket
+  // recomputes its arcs at the end, also when mapping fails.
+  virtual void ProjectContour(TComplexContour& aContour) const;
+  virtual void UnProjectContour(TComplexContour& aContour) const;
 };
 
 // An affine projection built from elementary operations, each acting after those before it. Every

@@ -38,15 +38,14 @@ TContourCommand ArcToCommand(const TDPoint& aP, double aConvexity);
 TContourCommand CloseByLineCommand();
 TContourCommand CloseByArcCommand(double aConvexity);
 
-#pragma pack(push, 1)
 // The stored form of one command. A close command stores its part's start point; ArcIndex is the
-// command's arc record for ctArcTo and ctCloseByArc, -1 when it has none.
+// command's arc record for ctArcTo and ctCloseByArc, -1 when it has none. Naturally aligned: readers
+// take the point by reference.
 struct TContourInternalCommand {
   TCommandType CommandType;
   TDPoint Point;
   int32_t ArcIndex;
 };
-#pragma pack(pop)
 
 // The circle of one arc command: centre, signed sweep (positive counter-clockwise) and radius.
 struct TContourInternalArcData {
@@ -56,7 +55,7 @@ struct TContourInternalArcData {
   double Radius;
 };
 
-static_assert(sizeof(TContourInternalCommand) == 21 && sizeof(TContourInternalArcData) == 40,
+static_assert(sizeof(TContourInternalCommand) == 32 && sizeof(TContourInternalArcData) == 40,
               "stored records are walked by pointer");
 
 using TContourInternalCommandArray = TContourInternalCommand[];
@@ -144,7 +143,7 @@ public:
   // Clears, then reads the layout of aVersion: the packed form from ComplexStreamVersionPacked on
   // (kept packed; malformed blobs raise EComplexStreamError and leave the contour clear), the old form
   // below (an unknown item code raises EComplexStreamError; the commands read so far stay).
-  void LoadFromStream(TStream& aStream, uint16_t aVersion = ComplexStreamVersionDefault);
+  void LoadFromStream(TStream& aStream, uint16_t aVersion);
 
   // Caches of the queries over the path; every edit resets them.
   const TDNullableRect& CacheBounds() const { return FCacheBounds; }

@@ -84,8 +84,8 @@ public:
   bool GetBounds(TDRect& aBounds) const;
   // Signed area over the ring of all points, whatever Closed says; negative for counter-clockwise order.
   double GetSquare() const;
-  // Whether a closed list of at least 3 points holds the point (crossings of the horizontal line through
-  // it, left of it; a crossing edge counts at its lower end only).
+  // Whether a closed list of at least 3 points holds the point: the parity of the edges that the
+  // horizontal line through it meets left of it, at or above their lower end and below their upper end.
   bool ContainsPoint(const TDPoint& aPoint) const;
   // The first edge that passes within aDistance of the point, or -1.
   int32_t EdgeAtPoint(const TDPoint& aPoint, double aDistance) const;

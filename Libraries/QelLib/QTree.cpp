@@ -290,7 +290,12 @@ void TQTree::SplitNode(TQTreeNode* aNode) {
 void TQTree::Add(void* anItem) {
   Root();
   TQTreeNode* node = Insert(anItem);
-  FController->AllocItem(anItem);
+  try {
+    FController->AllocItem(anItem);
+  } catch (...) {
+    TakeOut(anItem, FController->GetItemRect(anItem));
+    throw;
+  }
   if (node == FRoot && FAutoRebuild && NeedRebuild()) ReBuild();
 }
 

@@ -106,7 +106,9 @@ using TGetRectItem = TDRect (*)(void* anItem, void* aData);
 // Controller that asks a function for the rectangles.
 class TDefaultQTreeController : public TQTreeController {
 public:
-  TDefaultQTreeController(TGetRectItem aGetRectItem, void* aData) : FGetRectItem(aGetRectItem), FData(aData) {}
+  TDefaultQTreeController(TGetRectItem aGetRectItem, void* aData) : FGetRectItem(aGetRectItem), FData(aData) {
+    QEL_ASSERT(aGetRectItem != nullptr, "TDefaultQTreeController: no rectangle function");
+  }
   TDRect GetItemRect(void* anItem) override { return FGetRectItem(anItem, FData); }
 
 private:
@@ -131,8 +133,9 @@ public:
   TQTree(const TQTree&) = delete;
   TQTree& operator=(const TQTree&) = delete;
 
-  // Places the item and tells the controller; rebuilds when the root has to grow. A rebuild that fails
-  // leaves the tree as it was before it.
+  // Places the item and tells the controller; rebuilds when the root has to grow. When placing the item
+  // or telling the controller fails, the item is taken out again; a rebuild that fails leaves the tree
+  // as it was before it.
   virtual void Add(void* anItem);
   virtual bool Remove(void* anItem);
   void Clear();

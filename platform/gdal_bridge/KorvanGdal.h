@@ -38,11 +38,10 @@ enum {
   kgeInternal = 8
 };
 
+/* The exports themselves are declared for libraries that implement them; clients bind them at run
+   time through the pointer types below. */
 #if defined(KORVANGDAL_BUILD)
 #define KORVANGDAL_API __attribute__((visibility("default")))
-#else
-#define KORVANGDAL_API
-#endif
 
 KORVANGDAL_API KgBool InitializeModule(const char* aParameters);
 KORVANGDAL_API KgBool FinalizeModule(void);
@@ -66,6 +65,7 @@ KORVANGDAL_API KgBool GetSupportedCoordinateSystemFormats(char** aFormat);
 /* Optional exports. */
 KORVANGDAL_API KgBool GetGeofileInfo(const char* aFileName, char** aInfo);
 KORVANGDAL_API KgBool ExportCoordinateSystemTo(KgHandle aHandle, const char* aFormat, char** aCSInfo);
+#endif
 
 /* Pointer types for binding the exports at run time. */
 typedef KgBool (*KgInitializeModuleFunc)(const char*);

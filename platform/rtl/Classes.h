@@ -28,6 +28,12 @@ struct TRect {
   int32_t Bottom;
 };
 
+// Size in integer units (width, height).
+struct TSize {
+  int32_t cx;
+  int32_t cy;
+};
+
 // Demangled, unqualified name of a type_info; used for class names in messages.
 std::string ClassNameOf(const std::type_info& aType);
 

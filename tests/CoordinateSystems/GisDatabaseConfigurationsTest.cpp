@@ -97,7 +97,9 @@ TEST(GisDatabaseConfiguration, ReferenceReadingRules) {
     EXPECT_EQ(def.FFormat, c.Format) << c.File;
     EXPECT_EQ(def.FSwitchXY, c.SwitchXY) << c.File;
     EXPECT_EQ(def.FBoundingBoxValid, c.Box != nullptr) << c.File;
-    if (c.Box) EXPECT_EQ(def.FBoundingBox.ToString(), c.Box) << c.File;
+    if (c.Box) {
+      EXPECT_EQ(def.FBoundingBox.ToString(), c.Box) << c.File;
+    }
   }
 
   TGisDatabaseConfiguration configuration;

@@ -5,6 +5,7 @@
 #include <random>
 
 #include "Libraries/CoordinateSystems/Projections.h"
+#include "Libraries/QelLib/Complex.h"
 
 namespace {
 
@@ -214,6 +215,93 @@ TEST(MatrixProjection, BoundsCloneAssignAndUpdates) {
   silent->BeginUpdate();
   silent->EndUpdate();
   EXPECT_FALSE(silent->GetYMirror());
+}
+
+// The arc record of command anIndex.
+const TContourInternalArcData& ArcOf(TComplexContour& aContour, int32_t anIndex) {
+  const int32_t arc = aContour.GetInternalCommands()[anIndex].ArcIndex;
+  EXPECT_GE(arc, 0);
+  return aContour.GetInternalArcData()[arc];
+}
+
+TEST(MatrixProjection, ContourArcsKeepTheirSideUnderMirroring) {
+  struct TCase {
+    const char* Name;
+    void (*Build)(TMatrixProjection&);
+    double Convexity;
+  };
+  for (const TCase& c : {TCase{"mirror", [](TMatrixProjection& p) { p.AddScaling(1, -1); }, -0.5},
+                         TCase{"rotation", [](TMatrixProjection& p) { p.AddRotation(Pi / 3); }, 0.5},
+                         TCase{"half turn", [](TMatrixProjection& p) { p.AddReflection(true, true); }, 0.5}}) {
+    TRef<TMatrixProjection> p = MakeRef<TMatrixProjection>();
+    c.Build(*p);
+    TComplexContour contour;
+    contour.AddMoveTo({0, 0});
+    contour.AddArcTo({2, 0}, 0.5);
+    contour.AddLineTo({2, 3});
+    contour.AddCloseByLine();
+    const TDPoint center = ArcOf(contour, 1).Center;
+    p->ProjectContour(contour);
+    EXPECT_EQ(contour.GetCom(1).Convexity, c.Convexity) << c.Name;
+    // The arc still passes through the mapped points: its centre is the mapped centre.
+    const TDPoint mapped = p->ProjectPoint(center);
+    ExpectPoint(ArcOf(contour, 1).Center, mapped.X, mapped.Y, 1e-12);
+    ExpectPoint(contour.GetCommandPoint(3), 0, 0, 0);
+    p->UnProjectContour(contour);
+    EXPECT_EQ(contour.GetCom(1).Convexity, 0.5) << c.Name;
+    ExpectPoint(ArcOf(contour, 1).Center, center.X, center.Y, 1e-12);
+  }
+}
+
+TEST(MatrixProjection, RandomContoursAgreeWithDirectMatrixComputation) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<double> value(-10, 10);
+  std::uniform_real_distribution<double> convexity(-0.9, 0.9);
+  std::uniform_int_distribution<int> kind(0, 3);
+  for (int run = 0; run < 100; ++run) {
+    // Similarity transformations only, so that circles stay circles.
+    TRef<TMatrixProjection> p = MakeRef<TMatrixProjection>();
+    p->AddRotation(value(rng));
+    if (run % 2) p->AddReflection(run % 4 == 1, true);
+    p->AddScaling(run % 3 + 0.5, run % 3 + 0.5);
+    p->AddTranslation(value(rng), value(rng));
+    const TTransformMatrix d = p->Direct();
+    const TMat3 m{{{d.a11, d.a12, d.tx}, {d.a21, d.a22, d.ty}, {0, 0, 1}}};
+
+    TComplexContour contour;
+    for (int part = 0; part < 3; ++part) {
+      contour.AddMoveTo({value(rng), value(rng)});
+      for (int i = 0; i < 4; ++i) {
+        if (kind(rng) < 2) contour.AddLineTo({value(rng), value(rng)});
+        else contour.AddArcTo({value(rng), value(rng)}, convexity(rng));
+      }
+      if (kind(rng) < 2) contour.AddCloseByArc(convexity(rng));
+      else contour.AddCloseByLine();
+    }
+    TComplexContour original;
+    original.Assign(&contour);
+    p->ProjectContour(contour);
+    ASSERT_EQ(contour.CommandCount(), original.CommandCount());
+    for (int32_t i = 0; i < contour.CommandCount(); ++i) {
+      const TContourCommand before = original.GetCom(i);
+      const TContourCommand after = contour.GetCom(i);
+      EXPECT_EQ(after.CommandType, before.CommandType);
+      const TDPoint expected = m.Apply(before.Point);
+      ExpectPoint(after.Point, expected.X, expected.Y, 1e-9);
+      EXPECT_EQ(after.Convexity, p->GetYMirror() ? -before.Convexity : before.Convexity);
+      if (before.Convexity != 0) {
+        const TDPoint center = m.Apply(ArcOf(original, i).Center);
+        ExpectPoint(ArcOf(contour, i).Center, center.X, center.Y, 1e-8);
+        EXPECT_NEAR(ArcOf(contour, i).Radius, ArcOf(original, i).Radius * p->GetZoomScale(), 1e-8);
+      }
+    }
+    p->UnProjectContour(contour);
+    for (int32_t i = 0; i < contour.CommandCount(); ++i) {
+      const TContourCommand before = original.GetCom(i);
+      ExpectPoint(contour.GetCom(i).Point, before.Point.X, before.Point.Y, 1e-9);
+      EXPECT_EQ(contour.GetCom(i).Convexity, before.Convexity);
+    }
+  }
 }
 
 } // namespace

@@ -13,7 +13,10 @@ namespace {
 class TRecordingController : public TQTreeController {
 public:
   TDRect GetItemRect(void* anItem) override { return *static_cast<TDRect*>(anItem); }
-  void AllocItem(void* anItem) override { items.insert(anItem); }
+  void AllocItem(void* anItem) override {
+    if (failAllocItem) throw EGeometryException("no item");
+    items.insert(anItem);
+  }
   void FreeItem(void* anItem) override { EXPECT_EQ(items.erase(anItem), 1u); }
   void AllocNode(TQTreeNode* aNode) override {
     if (++allocCalls == failAllocAt) throw EGeometryException("no node");
@@ -25,6 +28,7 @@ public:
   std::set<TQTreeNode*> nodes;
   int allocCalls = 0;
   int failAllocAt = 0;
+  bool failAllocItem = false;
 };
 
 class QTreeTest : public ::testing::Test {
@@ -171,6 +175,16 @@ TEST_F(QTreeTest, QueriesReturnNodesWithItemsNearTheRectangle) {
   EXPECT_EQ(node->Count(), 0);
 }
 
+TEST_F(QTreeTest, ItemsBoundsNarrowQueriesWhenUsed) {
+  TQTree tree(controller.Get(), 4, {0, 0, 100, 100});
+  tree.SetUseItemsBounds(true);
+  tree.Add(Item(1, 1, 2, 2));
+  tree.Add(Item(3, 3, 4, 4));
+  EXPECT_TRUE(DRectEquals(tree.Root()->ItemsBounds(), {1, 1, 4, 4}));
+  EXPECT_TRUE(Query(tree, {50, 50, 60, 60}).empty());
+  EXPECT_EQ(Query(tree, {3.5, 3.5, 10, 10}).size(), 2u);
+}
+
 TEST_F(QTreeTest, RemoveFindsItemsWhoseRectangleChanged) {
   TQTree tree(controller.Get(), 1, {0, 0, 100, 100});
   TDRect* moving = Item(1, 1, 2, 2);
@@ -244,6 +258,11 @@ TEST_F(QTreeTest, AFailingNodeAllocationLeavesTheTreeAsItWas) {
   controller->failAllocAt = 0;
   tree.Add(Item(5, 5, 6, 6));
   EXPECT_TRUE(tree.Root()->IsSplited());
+
+  controller->failAllocItem = true;
+  EXPECT_THROW(tree.Add(Item(7, 7, 8, 8)), EGeometryException);
+  EXPECT_EQ(AllItems(tree).size(), 2u);
+  controller->failAllocItem = false;
 }
 
 TEST_F(QTreeTest, AFailingRebuildKeepsTheOldTree) {

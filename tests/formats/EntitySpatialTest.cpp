@@ -271,3 +271,35 @@ TEST_F(EntitySpatialTest, ListReadsContainersByKindAndVersion) {
 }
 
 } // namespace
+
+namespace {
+
+// The geometry queries forward to the contour helpers: a square ring with a square hole listed first.
+TEST_F(EntitySpatialTest, GeometryQueriesSeeHoles) {
+  TRef<TKptEntitySpatial10> spatial = MakeRef<TKptEntitySpatial10>();
+  TXmlText xml(Cadastral(Element(Unit("4", "4") + Unit("6", "4") + Unit("6", "6") + Unit("4", "6") + Unit("4", "4")) +
+                         Element(Unit("0", "0") + Unit("10", "0") + Unit("10", "20") + Unit("0", "20") +
+                                 Unit("0", "0"))));
+  spatial->LoadFromXml(xml.Node());
+  ASSERT_EQ(spatial->Count(), 2);
+
+  TBooleanArray holes;
+  holes.Add(true); // emptied first
+  spatial->CalcHoles(holes);
+  ASSERT_EQ(holes.GetCount(), 2);
+  EXPECT_TRUE(holes.GetItem(0));
+  EXPECT_FALSE(holes.GetItem(1));
+  EXPECT_NEAR(spatial->GetSquare(false), 196, 1e-9);
+  EXPECT_EQ(spatial->ContainsPoint(TDPoint{2, 2}, 1e-8), cprInteriorPoint);
+  EXPECT_EQ(spatial->ContainsPoint(TDPoint{5, 5}, 1e-8), cprNone);
+  EXPECT_EQ(spatial->ContainsPoint(TDPoint{10, 5}, 1e-8), cprBorderPoint);
+  TDPoint label = spatial->GetMassCenter(false);
+  TDPoint swapped = spatial->GetMassCenter(true);
+  // The vertex average of the largest part that is not a hole: the outer ring, listed second.
+  EXPECT_EQ(label.X, 5);
+  EXPECT_EQ(label.Y, 10);
+  EXPECT_EQ(swapped.X, label.Y);
+  EXPECT_EQ(swapped.Y, label.X);
+}
+
+} // namespace

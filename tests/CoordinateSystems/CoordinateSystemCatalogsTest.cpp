@@ -1,0 +1,226 @@
+// The catalog: start-up with and without providers, the decision chain of a transformation request, the
+// transformation cache, and the tests of coordinate systems.
+
+#include <cmath>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "BridgeStubs.h"
+#include "CatalogFixtures.h"
+#include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
+#include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+
+namespace {
+
+std::string Names(const TCoordinateReferenceFormatList& aFormats) {
+  std::string names;
+  for (TCoordinateReferenceFormat* format : aFormats) names += format->Name() + ";";
+  return names;
+}
+
+TCoordinateReferenceDef Epsg(const std::string& aCode, const std::string& aCaption = "") {
+  TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum("EPSG", aCode);
+  def.FCaption = aCaption;
+  return def;
+}
+
+} // namespace
+
+TEST(CoordinateSystemCatalog, WithoutProvidersOffersTheZonedFormat) {
+  TCoordinateSystemCatalog catalog(MakeRef<TCoordinateSystemConfigurator>(CatalogScratchFolder("no-providers")).Get());
+  EXPECT_EQ(catalog.SupportedFormats().Count(), 0);
+  catalog.Initialize();
+  EXPECT_EQ(Names(catalog.SupportedFormats()), "MSK;");
+  ASSERT_EQ(catalog.Providers().Count(), 1);
+  EXPECT_EQ(catalog.CompositeProvider(), catalog.Providers().Items(0));
+  // initialising again does not add the built-in provider twice
+  catalog.Initialize();
+  EXPECT_EQ(catalog.Providers().Count(), 1);
+  EXPECT_EQ(Names(catalog.SupportedFormats()), "MSK;");
+
+  EXPECT_THROW(TCoordinateSystemCatalog(static_cast<TCoordinateSystemConfigurator*>(nullptr)), EAssertionFailed);
+}
+
+TEST(CoordinateSystemCatalog, AProviderThatFailsIsLoggedAndSkipped) {
+  // a library that fails to initialise, and a provider that raises on its own
+  TRef<TGDALCoordinateSystemProvider> brokenGdal = TGDALCoordinateSystemProvider::TryCreate(StubFolder("init_fails"));
+  ASSERT_TRUE(brokenGdal);
+  TRef<TLocalProvider> broken = MakeRef<TLocalProvider>(true);
+  TRef<TLocalProvider> local = MakeRef<TLocalProvider>();
+  TRef<TMemoryLog> log = MakeRef<TMemoryLog>();
+  const std::string folder = CatalogScratchFolder("failing-provider");
+  WriteTextFile(folder + "/CoordinateReferences.korvancs", "\"From the list\",\"LOCAL\",\"listed\",0\r\n");
+  WriteTextFile(folder + "/CoordinateTransformations.korvancs", kAffineZoneDefinitions);
+
+  TCoordinateSystemCatalog catalog({brokenGdal.Get(), broken.Get(), local.Get()}, log.Get());
+  catalog.SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(folder).Get());
+  ASSERT_NO_THROW(catalog.Initialize());
+  EXPECT_EQ(Names(catalog.SupportedFormats()), "LOCAL;MSK;");
+  EXPECT_EQ(catalog.PredefinedCoordinateReferences().Count(), 2);
+  EXPECT_EQ(catalog.TransformationDefs().Count(), 2);
+  ASSERT_EQ(log->FMessages.size(), 2u);
+  EXPECT_THAT(log->FMessages[0], HasSubstr("\"Korvan.GDAL\""));
+  EXPECT_THAT(log->FMessages[1], HasSubstr("\"Test.Local\" не инициализирован: local library is broken"));
+
+  // the zoned systems still work over what loaded
+  TRef<TCoordinateTransformation> transformation;
+  EXPECT_TRUE(catalog.TryCreateTransformation(TwoAffineZones(), LocalDef("Target"), transformation).Success());
+  EXPECT_EQ(catalog.ProviderOf(LocalDef("x")), local.Get());
+  EXPECT_EQ(catalog.ProviderOf(Epsg("4326")), nullptr);
+}
+
+TEST(CoordinateSystemCatalog, DecisionChainWithoutTheBridge) {
+  TAffineZoneCatalog fixture("decisions");
+  TCoordinateSystemCatalog& catalog = fixture.FCatalog;
+  TRef<TCoordinateTransformation> transformation;
+
+  // same format and parameters: identity or axis exchange whatever the captions, no provider asked
+  ASSERT_TRUE(catalog.TryCreateTransformation(LocalDef("A"), LocalDef("B"), transformation).Success());
+  EXPECT_TRUE(dynamic_cast<TIdenticalCoordinateTransformer*>(transformation.Get()));
+  TCoordinateReferenceDef swapped = LocalDef("B");
+  swapped.FSwitchXY = true;
+  ASSERT_TRUE(catalog.TryCreateTransformation(LocalDef("A"), swapped, transformation).Success());
+  EXPECT_TRUE(dynamic_cast<TInverseXYCoordinateTransformer*>(transformation.Get()));
+  // a definition by caption, in either direction
+  ASSERT_TRUE(catalog.TryCreateTransformation(LocalDef("Target", "t"), LocalDef("Zone 2", "z"), transformation).Success());
+  TCSPoint point{2500, 7, 0};
+  ASSERT_TRUE(transformation->TryTransformPoint(point));
+  EXPECT_EQ(point.X, 500);
+  EXPECT_EQ(fixture.FLocal->FTransformationRequests, 0);
+
+  struct Case {
+    TCoordinateReferenceDef FSource;
+    TCoordinateReferenceDef FTarget;
+    std::string FMessage;
+  };
+  TCoordinateReferenceDef unknown = CoordinateReferenceDefFromDatum("F", "p1 p2");
+  for (const Case& c : {
+           Case{unknown, LocalDef("A"), "Неподдерживаемый формат системы координат: F:p1 p2"},
+           Case{LocalDef("A"), unknown, "Неподдерживаемый формат системы координат: F:p1 p2"},
+           Case{LocalDef("A"), LocalDef("B", "other"),
+                "Ошибка создания преобразования СК из \"A (LOCAL:local)\" в \"B (LOCAL:other)\".\r\nОшибка: "
+                "Преобразование не поддерживается или не существует"},
+           Case{LocalDef("Target"), TwoAffineZones(), "Преобразование не поддерживается или не существует"},
+       }) {
+    const TFunctionResult result = catalog.TryCreateTransformation(c.FSource, c.FTarget, transformation);
+    EXPECT_TRUE(result.Fail());
+    EXPECT_THAT(result.FMessage, HasSubstr(c.FMessage));
+    EXPECT_FALSE(transformation);
+  }
+  EXPECT_EQ(fixture.FLocal->FTransformationRequests, 1);
+}
+
+TEST(CoordinateSystemCatalog, TestsCoordinateSystems) {
+  TAffineZoneCatalog fixture("tests");
+  TCoordinateSystemCatalog& catalog = fixture.FCatalog;
+  EXPECT_NO_THROW(catalog.TestCoordinateSystem(LocalDef("A")));
+  EXPECT_NO_THROW(catalog.TestCoordinateSystem(TwoAffineZones()));
+  struct Case {
+    TCoordinateReferenceDef FDef;
+    std::string FMessage;
+  };
+  for (const Case& c : {
+           Case{CoordinateReferenceDefFromDatum(" ", "x"),
+                "Параметры системы координат заданы неверно. Не задан формат описанния СК"},
+           Case{CoordinateReferenceDefFromDatum("F", "x"), "Параметры системы координат заданы неверно. Не известный формат: F"},
+           Case{CoordinateReferenceDefFromDatum("MSK", "not json"),
+                "Координатная система заданная следующими параметрами \" (MSK:not json)\" не поддерживается.\r\n"
+                "Ошибка: Ошибка считывания параметров МСК."},
+       }) {
+    try {
+      catalog.TestCoordinateSystem(c.FDef);
+      ADD_FAILURE() << c.FMessage;
+    } catch (const ECoordinateSystemError& e) {
+      EXPECT_THAT(e.Message(), HasSubstr(c.FMessage));
+    }
+  }
+  EXPECT_THROW(catalog.TestCoordinateSystem("MSK", R"({"Zone":[]})"), ECoordinateSystemError);
+}
+
+// The real bridge library behind the catalog.
+class CatalogOverBridge : public ::testing::Test {
+protected:
+  TRef<TGDALCoordinateSystemProvider> FGdal = TGDALCoordinateSystemProvider::TryCreate(QEL_GDAL_FOLDER);
+  TCoordinateSystemCatalog FCatalog{{FGdal.Get()}};
+
+  void SetUp() override {
+    ASSERT_TRUE(FGdal);
+    const std::string folder = CatalogScratchFolder("bridge-catalog");
+    WriteTextFile(folder + "/CoordinateTransformations.korvancs",
+                  "\"Plan A\",\"Plan B\",\"AffineTransform\",\"{\"\"DirectMatrix\"\":{\"\"A11\"\":2,\"\"A22\"\":2}}\"\r\n");
+    FCatalog.SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(folder).Get());
+    FCatalog.Initialize();
+  }
+};
+
+TEST_F(CatalogOverBridge, ProvidersDefinitionsAndAxisFlags) {
+  EXPECT_THAT(Names(FCatalog.SupportedFormats()), HasSubstr("EPSG;"));
+  EXPECT_THAT(Names(FCatalog.SupportedFormats()), EndsWith("MSK;"));
+  TRef<TCoordinateTransformation> transformation;
+
+  // a definition by caption wins over the bridge
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(Epsg("4326", "Plan A"), Epsg("3857", "Plan B"), transformation).Success());
+  EXPECT_TRUE(dynamic_cast<TAffineCoordinateSystemTransformer*>(transformation.Get()));
+
+  // axis flags around the bridge's transformation: exchange first, then the bridge
+  TCoordinateReferenceDef latLon = Epsg("4326");
+  latLon.FSwitchXY = true;
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(latLon, Epsg("3857"), transformation).Success());
+  auto* chain = dynamic_cast<TCompositeCoordinateTransformer*>(transformation.Get());
+  ASSERT_TRUE(chain);
+  ASSERT_EQ(chain->Transformations().Count(), 2);
+  EXPECT_TRUE(dynamic_cast<TInverseXYCoordinateTransformer*>(chain->Transformations().Items(0)));
+  TCSPoint point{55.7558, 37.6173, 0};
+  ASSERT_TRUE(transformation->TryTransformPoint(point));
+  EXPECT_NEAR(point.X, 6378137.0 * 37.6173 * M_PI / 180, 1e-3); // spherical Mercator easting
+
+  TCoordinateReferenceDef result;
+  ASSERT_TRUE(FCatalog.TryExportCoordinateReferenceTo(Epsg("4326"), "WKT", result));
+  EXPECT_THAT(result.FParameters, HasSubstr("WGS 84"));
+  EXPECT_FALSE(FCatalog.TryExportCoordinateReferenceTo(TwoAffineZones(), "WKT", result));
+  EXPECT_FALSE(FCatalog.TryExportCoordinateReferenceTo(static_cast<TCoordinateReference*>(nullptr), "WKT", result));
+}
+
+// The catalog keeps what a provider built, by the pair of defs: a repeated request is the same object and
+// the bridge builds nothing again. With the base cache every request builds anew.
+TEST_F(CatalogOverBridge, RepeatedRequestsShareTheBuiltTransformation) {
+  TCoordinateReferenceDef latLon = Epsg("4326", "WGS 84 lat/lon");
+  latLon.FSwitchXY = true;
+  for (const TCoordinateReferenceDef& source : {Epsg("4326"), latLon}) {
+    TRef<TCoordinateTransformation> first, second;
+    ASSERT_TRUE(FCatalog.TryCreateTransformation(source, Epsg("3857"), first).Success());
+    ASSERT_TRUE(FCatalog.TryCreateTransformation(source, Epsg("3857"), second).Success());
+    EXPECT_EQ(first.Get(), second.Get());
+  }
+  auto* cache = dynamic_cast<TCoordinateSystemPairTransformationCache*>(FCatalog.TransformationCache());
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(cache->Count(), 2u);
+
+  // another caption is another pair; a definition for it must not be shadowed by the cache
+  TRef<TCoordinateTransformation> byCaption;
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(Epsg("4326", "Plan A"), Epsg("3857", "Plan B"), byCaption).Success());
+  EXPECT_TRUE(dynamic_cast<TAffineCoordinateSystemTransformer*>(byCaption.Get()));
+
+  FCatalog.Initialize();
+  EXPECT_EQ(cache->Count(), 0u);
+
+  FCatalog.SetTransformationCache(MakeRef<TCoordinateSystemTransformationCache>().Get());
+  TRef<TCoordinateTransformation> first, second;
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(latLon, Epsg("3857"), first).Success());
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(latLon, Epsg("3857"), second).Success());
+  EXPECT_NE(first.Get(), second.Get());
+  EXPECT_EQ(dynamic_cast<TCompositeCoordinateTransformer&>(*second).Transformations().Count(), 2);
+}
+
+TEST_F(CatalogOverBridge, ZonedAndBridgeFormatsMeetThroughTheZonedProvider) {
+  const TCoordinateReferenceDef zoned = ZonedDef("MSK-1", {ZoneJson("Mercator", "EPSG", "3857", "-2e7 -2e7 2e7 2e7")});
+  TRef<TCoordinateTransformation> transformation;
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(zoned, Epsg("4326"), transformation).Success());
+  EXPECT_TRUE(dynamic_cast<TMSKCoordinateTransformation*>(transformation.Get()));
+  const TFunctionResult result = FCatalog.TryCreateTransformation(Epsg("4326"), zoned, transformation);
+  EXPECT_THAT(result.FMessage, EndsWith("Преобразование не поддерживается или не существует"));
+}

@@ -80,7 +80,8 @@ void BM_LabelPoints(benchmark::State& state) {
   const std::vector<TRef<TContour>> contours = SmallContours(EnvCount("QEL_BENCH_LABEL_CONTOURS", 50000));
   for (auto _ : state) {
     double sum = 0;
-    for (const TRef<TContour>& c : contours) sum += ContourMassCenter(c.Get(), false).X;
+    for (const TRef<TContour>& c : contours)
+      sum += ContourMassCenter(c.Get(), false).X;
     benchmark::DoNotOptimize(sum);
   }
   state.counters["contours"] = static_cast<double>(contours.size());
@@ -132,13 +133,15 @@ void BM_RingHoles(benchmark::State& state) {
       break;
     }
     default: {
-      std::unique_ptr<TContourAdjanceMatrix> matrix(TContourAdjanceMatrix::Build(contour.Get(), GeometryEpsilon));
+      std::unique_ptr<TContourAdjanceMatrix> matrix(
+          TContourAdjanceMatrix::Build(contour.Get(), GeometryEpsilon));
       benchmark::DoNotOptimize(matrix->Count());
       break;
     }
     }
     found = 0;
-    for (int32_t i = 0; i < flags.GetCount(); ++i) found += flags.GetItem(i) ? 1 : 0;
+    for (int32_t i = 0; i < flags.GetCount(); ++i)
+      found += flags.GetItem(i) ? 1 : 0;
   }
   state.counters["holes_found"] = found;
   state.counters["vertices"] = contour->GetVertexCount();

@@ -93,28 +93,31 @@ void TAdjanceGraphBuilder::BuildGraph() {
     }
     if (part->VertexCount() <= 2) {
       const TDPoint point = part->VertexCount() > 0 ? part->Point(0) : TDPoint{0, 0};
-      FMatrix->AddError(Format("Некорректная часть контура %d ", {static_cast<int>(p)}), p, -1, -1, -1, point);
+      FMatrix->AddError(Format("Некорректная часть контура %d ", {static_cast<int>(p)}), p, -1, -1, -1,
+                        point);
       continue;
     }
     AddPart(p, part);
   }
-  std::sort(FVertexes.begin(), FVertexes.end(), [](const std::unique_ptr<TVertex>& a, const std::unique_ptr<TVertex>& b) {
-    return CompareVertexPoints(a->Point(), b->Point()) < 0;
-  });
+  std::sort(FVertexes.begin(), FVertexes.end(),
+            [](const std::unique_ptr<TVertex>& a, const std::unique_ptr<TVertex>& b) {
+              return CompareVertexPoints(a->Point(), b->Point()) < 0;
+            });
 }
 
 void TAdjanceGraphBuilder::AddPart(int32_t aPartIndex, const TContourPart* aPart) {
   const int32_t n = aPart->VertexCount();
   const size_t first = FVertexes.size();
-  for (int32_t i = 0; i < n; ++i) FVertexes.push_back(std::make_unique<TVertex>(aPart->Point(i)));
+  for (int32_t i = 0; i < n; ++i)
+    FVertexes.push_back(std::make_unique<TVertex>(aPart->Point(i)));
   std::vector<TDExtEdge> pieces;
   for (int32_t i = 0; i < n; ++i) {
     TVertex* a = FVertexes[first + static_cast<size_t>((i + n - 1) % n)].get();
     TVertex* b = FVertexes[first + static_cast<size_t>(i)].get();
     const double c = aPart->Convexity(i);
     if (SamePointTol(a->Point(), b->Point(), FEpsilon)) {
-      FMatrix->AddError(Format("Вырожденное ребро %d части контура %d", {i, aPartIndex}), aPartIndex, i, -1, -1,
-                        a->Point());
+      FMatrix->AddError(Format("Вырожденное ребро %d части контура %d", {i, aPartIndex}), aPartIndex, i, -1,
+                        -1, a->Point());
       continue;
     }
     if (std::fabs(c) <= StraightConvexityEpsilon) {
@@ -123,8 +126,8 @@ void TAdjanceGraphBuilder::AddPart(int32_t aPartIndex, const TContourPart* aPart
     }
     const TDExtEdge arc = MakeExtEdge(a->Point(), b->Point(), c);
     if (!TDExtEdgeEx::IsCorrectRadius(arc.Radius)) {
-      FMatrix->AddError(Format("Слишком большой радиус: ребро %d части контура %d", {i, aPartIndex}), aPartIndex, i,
-                        -1, -1, a->Point());
+      FMatrix->AddError(Format("Слишком большой радиус: ребро %d части контура %d", {i, aPartIndex}),
+                        aPartIndex, i, -1, -1, a->Point());
       AddEdge(a, b, 0, aPartIndex, i);
       continue;
     }
@@ -161,11 +164,11 @@ void TAdjanceGraphBuilder::InsertOrdered(std::vector<TEdge*>& aList, TVertex* aV
       order = TEdgesByVertexComparer::Compare(aVertex, listed, anEdge, FEpsilon);
     } else {
       // Another vertex of the group (within the tolerance): its start point decides first.
-      order = listed->Start()->Point().Y < aVertex->Point().Y   ? -1
-              : listed->Start()->Point().Y > aVertex->Point().Y ? 1
-                                                                 : TEdgesByVertexComparer::CompareBySide(
-                                                                       listed->Stop()->Point(), aVertex->Point(),
-                                                                       anEdge->Stop()->Point());
+      order = listed->Start()->Point().Y < aVertex->Point().Y ? -1
+              : listed->Start()->Point().Y > aVertex->Point().Y
+                  ? 1
+                  : TEdgesByVertexComparer::CompareBySide(listed->Stop()->Point(), aVertex->Point(),
+                                                          anEdge->Stop()->Point());
     }
     if (order >= 0) break;
   }
@@ -192,12 +195,14 @@ void TAdjanceGraphBuilder::Sweep() {
         if (e && e->Start() == v) InsertOrdered(collected, v, e);
     }
     // An edge whose both ends fell into this group has already ended.
-    collected.erase(std::remove_if(collected.begin(), collected.end(), [group](const TEdge* e) { return e->Stop()->FGroup == group; }),
+    collected.erase(std::remove_if(collected.begin(), collected.end(),
+                                   [group](const TEdge* e) { return e->Stop()->FGroup == group; }),
                     collected.end());
     if (!collected.empty()) {
       const TDPoint last = FVertexes[j - 1]->Point();
       const int pos = TAbstractEdge::FindSweepIndex(FSweepLine, last, FEpsilon);
-      for (TEdge* e : collected) e->FGroup = group;
+      for (TEdge* e : collected)
+        e->FGroup = group;
       FSweepLine.insert(FSweepLine.begin() + pos, collected.begin(), collected.end());
       if (!FIsNormalizedContour) CheckEdges(collected);
       for (size_t k = 0; k < collected.size(); ++k) {
@@ -216,8 +221,9 @@ void TAdjanceGraphBuilder::CheckEdges(const std::vector<TEdge*>& aCollected) {
     for (TEdge* s : FSweepLine) {
       if (s == c) continue;
       // Pairs of two new edges are looked at once.
-      if (s->FGroup == c->FGroup && std::find(aCollected.begin(), aCollected.begin() + static_cast<std::ptrdiff_t>(k), s) !=
-                                        aCollected.begin() + static_cast<std::ptrdiff_t>(k))
+      if (s->FGroup == c->FGroup &&
+          std::find(aCollected.begin(), aCollected.begin() + static_cast<std::ptrdiff_t>(k), s) !=
+              aCollected.begin() + static_cast<std::ptrdiff_t>(k))
         continue;
       CheckPair(c, s);
     }
@@ -271,8 +277,8 @@ void TAdjanceGraphBuilder::CheckPair(TEdge* A, TEdge* B) {
   if (!message) return;
   A->FNotCorrect = true;
   B->FNotCorrect = true;
-  FMatrix->AddError(Format(message, {A->FEdgeIndex, A->FPartIndex, B->FEdgeIndex, B->FPartIndex}), A->FPartIndex,
-                    A->FEdgeIndex, B->FPartIndex, B->FEdgeIndex, a1);
+  FMatrix->AddError(Format(message, {A->FEdgeIndex, A->FPartIndex, B->FEdgeIndex, B->FPartIndex}),
+                    A->FPartIndex, A->FEdgeIndex, B->FPartIndex, B->FEdgeIndex, a1);
 }
 
 void TAdjanceGraphBuilder::FindOwner(int32_t aSweepIndex) {
@@ -377,8 +383,8 @@ int32_t TContourAdjanceMatrix::TryGetContourPartRootOwner(int32_t aContourPartIn
   return current;
 }
 
-void TContourAdjanceMatrix::AddError(const std::string& aMessage, int32_t aPart, int32_t anEdge, int32_t aPart2,
-                                     int32_t anEdge2, const TDPoint& aPoint) {
+void TContourAdjanceMatrix::AddError(const std::string& aMessage, int32_t aPart, int32_t anEdge,
+                                     int32_t aPart2, int32_t anEdge2, const TDPoint& aPoint) {
   if (static_cast<int32_t>(FErrors.size()) >= MaxErrors) return;
   FErrors.push_back({aMessage, aPart, anEdge, aPart2, anEdge2, aPoint});
 }

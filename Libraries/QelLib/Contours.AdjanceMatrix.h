@@ -27,6 +27,7 @@ constexpr int32_t amNoOwner = -1;
 constexpr int32_t amUndefined = -2;
 constexpr int32_t amOpenPart = -3;
 
+// The owner entries of a contour's parts and the errors met while finding them.
 class TContourAdjanceMatrix {
 public:
   static constexpr int32_t MaxErrors = 9;

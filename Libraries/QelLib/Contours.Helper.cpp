@@ -51,7 +51,8 @@ double ContourSquareWithHoles(const TContour* aContour, bool aCanUseNormalize) {
   return result;
 }
 
-TContourPointRelation ContourContainsPoint(const TContour* aContour, const TDPoint& aPoint, double anEpsilon) {
+TContourPointRelation ContourContainsPoint(const TContour* aContour, const TDPoint& aPoint,
+                                           double anEpsilon) {
   if (!aContour) return cprNone;
   TContourPartIntersectCounter counter(anEpsilon);
   int inside = 0;

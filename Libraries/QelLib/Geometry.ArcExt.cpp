@@ -6,7 +6,9 @@ namespace {
 
 constexpr double Pi = Pi2 / 2;
 
-bool IsRealArc(const TDExtEdge& E) { return EdgeIsArc(E) && !SamePoint(E.P1, E.P2) && E.Radius > 0; }
+bool IsRealArc(const TDExtEdge& E) {
+  return EdgeIsArc(E) && !SamePoint(E.P1, E.P2) && E.Radius > 0;
+}
 
 bool SplitAt(const TDExtEdge& E, const TDPoint& P, double anEpsilon) {
   return !SamePointTol(P, E.P1, anEpsilon) && !SamePointTol(P, E.P2, anEpsilon);
@@ -35,9 +37,11 @@ TDPoint TDExtEdgeEx::GetRightPoint(const TDExtEdge& anEdge) {
 TDExtEdge TDExtEdgeEx::SubArc(const TDExtEdge& anEdge, const TDPoint& P, const TDPoint& Q) {
   double sweep = SegmentAngle(anEdge.Center, Q) - SegmentAngle(anEdge.Center, P);
   if (anEdge.Sweep > 0) {
-    while (sweep <= 0) sweep += Pi2;
+    while (sweep <= 0)
+      sweep += Pi2;
   } else {
-    while (sweep >= 0) sweep -= Pi2;
+    while (sweep >= 0)
+      sweep -= Pi2;
   }
   return ExtEdgeMake(P, Q, std::tan(sweep / 4), anEdge.Center, sweep, anEdge.Radius);
 }

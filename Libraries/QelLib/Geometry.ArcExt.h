@@ -11,9 +11,11 @@ class TDExtEdgeEx {
 public:
   TDExtEdgeEx() = delete;
   static bool IsCorrectRadius(double aRadius) { return aRadius < 1e11; }
-  // The end with the smaller X, or the circle's leftmost point when the arc passes it and it lies further left.
+  // The end with the smaller X, or the circle's leftmost point when the arc passes it and it lies further
+  // left.
   static TDPoint GetLeftPoint(const TDExtEdge& anEdge);
-  // The end with the larger X, or the circle's rightmost point when the arc passes it and it lies further right.
+  // The end with the larger X, or the circle's rightmost point when the arc passes it and it lies further
+  // right.
   static TDPoint GetRightPoint(const TDExtEdge& anEdge);
   // The piece of the arc from its point P to its point Q, walked in the arc's direction.
   static TDExtEdge SubArc(const TDExtEdge& anEdge, const TDPoint& P, const TDPoint& Q);

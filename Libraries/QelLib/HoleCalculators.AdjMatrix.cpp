@@ -15,7 +15,8 @@ void TAdjMatrixHoleCalculator::Process(const TContour* aContour, TBooleanArray& 
       THoleCalculator fallback(FEpsilon);
       TBooleanArray answers;
       fallback.Process(aContour, answers);
-      for (int32_t i = 0; i < count; ++i) FHoles[static_cast<size_t>(i)] = answers.GetItem(i);
+      for (int32_t i = 0; i < count; ++i)
+        FHoles[static_cast<size_t>(i)] = answers.GetItem(i);
     } else {
       for (int32_t i = 0; i < count; ++i) {
         bool isHole = false;

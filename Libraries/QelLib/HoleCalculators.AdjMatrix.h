@@ -4,6 +4,7 @@
 
 #include "Libraries/QelLib/HoleCalculators.h"
 
+// Holes from the owner chains of the adjacency matrix.
 class TAdjMatrixHoleCalculator : public TAbstractHoleCalculator {
 public:
   using TAbstractHoleCalculator::TAbstractHoleCalculator;

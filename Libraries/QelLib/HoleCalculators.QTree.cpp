@@ -10,7 +10,9 @@ namespace {
 
 constexpr int32_t MaxEdgesPerNode = 32;
 
-TDRect EdgeItemRect(void* anItem, void* /*aData*/) { return static_cast<TContourEdge*>(anItem)->FBounds; }
+TDRect EdgeItemRect(void* anItem, void* /*aData*/) {
+  return static_cast<TContourEdge*>(anItem)->FBounds;
+}
 
 // First index of a point sorted by X whose X is not below aX.
 int32_t LowerBoundX(const TDPointWithDataArray& aPoints, double aX) {
@@ -49,7 +51,8 @@ void THoleCalculator::Process(const TContour* aContour, TBooleanArray& aResult) 
   if (count > 1) {
     FContour = aContour;
     Prepare();
-    for (const TContourPartInfo& info : FContourInfo) FHoles[static_cast<size_t>(info.FIndex)] = CalcIsHole(info);
+    for (const TContourPartInfo& info : FContourInfo)
+      FHoles[static_cast<size_t>(info.FIndex)] = CalcIsHole(info);
   }
   ReturnHoles(aResult);
   Clear();
@@ -58,7 +61,8 @@ void THoleCalculator::Process(const TContour* aContour, TBooleanArray& aResult) 
 void THoleCalculator::Prepare() {
   const double eps = FEpsilon;
   int32_t pointCount = 0;
-  for (int32_t p = 0; p < FContour->Count(); ++p) pointCount += FContour->Items(p)->VertexCount() + 2;
+  for (int32_t p = 0; p < FContour->Count(); ++p)
+    pointCount += FContour->Items(p)->VertexCount() + 2;
   FContourInfo.reserve(static_cast<size_t>(FContour->Count()));
   FEdges.reserve(static_cast<size_t>(pointCount));
   FPoints.Init(pointCount);
@@ -82,21 +86,25 @@ void THoleCalculator::Prepare() {
   }
   FPoints.SortByX();
   DRectClear(FContourBounds);
-  for (const TContourPartInfo& info : FContourInfo) DRectUnion(FContourBounds, info.FBounds);
+  for (const TContourPartInfo& info : FContourInfo)
+    DRectUnion(FContourBounds, info.FBounds);
   if (FContourInfo.empty()) return;
   TDRect root = FContourBounds;
   DRectInflate(root, 1, 1);
   FEdgeTree = std::make_unique<TQTree>(root, MaxEdgesPerNode, nullptr, EdgeItemRect);
-  for (TContourEdge& edge : FEdges) FEdgeTree->Add(&edge);
+  for (TContourEdge& edge : FEdges)
+    FEdgeTree->Add(&edge);
 }
 
 bool THoleCalculator::CalcIsHole(const TContourPartInfo& aPart) {
   const double eps = FEpsilon;
   const int32_t lo = LowerBoundX(FPoints, aPart.FBounds.X1 - eps);
   int32_t hi = lo;
-  while (hi < FPoints.Count() && FPoints.GetPoint(hi).X <= aPart.FBounds.X2 + eps) ++hi;
+  while (hi < FPoints.Count() && FPoints.GetPoint(hi).X <= aPart.FBounds.X2 + eps)
+    ++hi;
   // Every part starts with all of its gaps unused.
-  for (int32_t k = lo; k < hi; ++k) FPoints.SetData(k, 0);
+  for (int32_t k = lo; k < hi; ++k)
+    FPoints.SetData(k, 0);
   int ambiguous = -1;
   while (true) {
     int32_t best = -1;
@@ -121,8 +129,8 @@ void THoleCalculator::CollectCrossings(double aX, const TContourPartInfo& aPart)
   const double eps = FEpsilon;
   FCrossings.clear();
   TQTreeNodeCollection nodes;
-  FEdgeTree->GetTreeNodeListIntersectedWithRect({aX - 2 * eps, FContourBounds.Y1, aX + 2 * eps, FContourBounds.Y2},
-                                                nodes);
+  FEdgeTree->GetTreeNodeListIntersectedWithRect(
+      {aX - 2 * eps, FContourBounds.Y1, aX + 2 * eps, FContourBounds.Y2}, nodes);
   for (int32_t n = 0; n < nodes.Count(); ++n) {
     const TQTreeNode* node = nodes.GetItem(n);
     for (int32_t i = 0; i < node->Count(); ++i) {
@@ -144,7 +152,8 @@ void THoleCalculator::CollectCrossings(double aX, const TContourPartInfo& aPart)
         if (PointInSweep(0, circle, e.P1, {aX, y}, e.Sweep)) FCrossings.push_back({y, own});
     }
   }
-  std::sort(FCrossings.begin(), FCrossings.end(), [](const TCrossing& a, const TCrossing& b) { return a.Y < b.Y; });
+  std::sort(FCrossings.begin(), FCrossings.end(),
+            [](const TCrossing& a, const TCrossing& b) { return a.Y < b.Y; });
 }
 
 int THoleCalculator::Decide(int& anAmbiguous) const {

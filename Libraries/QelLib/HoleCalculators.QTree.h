@@ -24,6 +24,7 @@ struct TContourEdge {
   const TContourPartInfo* FData;
 };
 
+// Holes from the crossings of vertical lines, per part.
 class THoleCalculator : public TAbstractHoleCalculator {
 public:
   explicit THoleCalculator(double anEpsilon);

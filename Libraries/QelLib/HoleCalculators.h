@@ -2,11 +2,13 @@
 // Hole detection: which closed parts of a contour lie inside an odd number of other parts.
 
 #include <cstdint>
+#include <vector>
 
 #include "Libraries/QelLib/ArrayUtils.h"
 
 class TContour;
 
+// Base of the hole engines: the tolerance (at least 1e-8) and the flags of the last contour.
 class TAbstractHoleCalculator {
 public:
   explicit TAbstractHoleCalculator(double anEpsilon) { Clear(anEpsilon); }

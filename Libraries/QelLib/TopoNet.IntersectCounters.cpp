@@ -5,13 +5,18 @@
 
 namespace {
 
-int SignOf(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+int SignOf(double x) {
+  return x > 0 ? 1 : (x < 0 ? -1 : 0);
+}
 
 } // namespace
 
-TGeometryEx::TGeometryEx(double anEpsilon) : FEpsilon(anEpsilon) { FGeometry.Init(anEpsilon); }
+TGeometryEx::TGeometryEx(double anEpsilon) : FEpsilon(anEpsilon) {
+  FGeometry.Init(anEpsilon);
+}
 
-TEdgePointRelation TGeometryEx::RelationTo(const TDPoint& aFound, const TDPoint& aP1, const TDPoint& aP2) const {
+TEdgePointRelation TGeometryEx::RelationTo(const TDPoint& aFound, const TDPoint& aP1,
+                                           const TDPoint& aP2) const {
   if (SamePointTol(aFound, aP1, FEpsilon)) return epBeginPoint;
   if (SamePointTol(aFound, aP2, FEpsilon)) return epEndPoint;
   return epPoint;
@@ -35,7 +40,8 @@ int TGeometryEx::RayFilter(int aCount, const TDPoint& aPoint) {
   return aCount;
 }
 
-int TGeometryEx::IntersectSegmentHorizontalRay(const TDPoint& aP1, const TDPoint& aP2, const TDPoint& aPoint) {
+int TGeometryEx::IntersectSegmentHorizontalRay(const TDPoint& aP1, const TDPoint& aP2,
+                                               const TDPoint& aPoint) {
   const double eps = FEpsilon;
   const double y = aPoint.Y;
   if (std::fabs(aP1.Y - aP2.Y) <= eps) {
@@ -96,7 +102,9 @@ int TGeometryEx::IntersectArcHorizontalRay(const TDPoint& aP1, const TDPoint& aP
 
 namespace {
 
-TDPoint Exchanged(const TDPoint& P) { return {P.Y, P.X}; }
+TDPoint Exchanged(const TDPoint& P) {
+  return {P.Y, P.X};
+}
 
 } // namespace
 
@@ -112,10 +120,11 @@ int TGeometryEx::IntersectSegmentVerticalRay(const TDPoint& aP1, const TDPoint& 
   return result;
 }
 
-int TGeometryEx::IntersectArcVerticalRay(const TDPoint& aP1, const TDPoint& aP2, double aC, const TDPoint& aCenter,
-                                         double aRadius, double aDelta, const TDPoint& aPoint, int& aLineResult) {
-  const int result = IntersectArcHorizontalRay(Exchanged(aP1), Exchanged(aP2), -aC, Exchanged(aCenter), aRadius,
-                                               -aDelta, Exchanged(aPoint), aLineResult);
+int TGeometryEx::IntersectArcVerticalRay(const TDPoint& aP1, const TDPoint& aP2, double aC,
+                                         const TDPoint& aCenter, double aRadius, double aDelta,
+                                         const TDPoint& aPoint, int& aLineResult) {
+  const int result = IntersectArcHorizontalRay(Exchanged(aP1), Exchanged(aP2), -aC, Exchanged(aCenter),
+                                               aRadius, -aDelta, Exchanged(aPoint), aLineResult);
   ExchangeFound();
   return result;
 }
@@ -138,7 +147,8 @@ int TIntersectCounter::SegmentIntersectCount(const TDPoint& aP1, const TDPoint& 
   const TLinePointRelation r1 = is.GetLinePointRelation(aPoint, aP1);
   const TLinePointRelation r2 = is.GetLinePointRelation(aPoint, aP2);
   if ((r1 == lprContains && Near(aP1, aPoint)) || (r2 == lprContains && Near(aP2, aPoint)) ||
-      (r1 == lprContains && r2 == lprContains && is.CompareOnRay(aP1, aPoint) * is.CompareOnRay(aP2, aPoint) < 0)) {
+      (r1 == lprContains && r2 == lprContains &&
+       is.CompareOnRay(aP1, aPoint) * is.CompareOnRay(aP2, aPoint) < 0)) {
     anOnBorder = true;
     return 0;
   }

@@ -48,8 +48,8 @@ public:
   explicit TEdgeIntersector(double anEpsilon) : FGeometry(anEpsilon), FEpsilon(anEpsilon) {}
   virtual ~TEdgeIntersector() = default;
   virtual int IntersectSegment(const TDPoint& aP1, const TDPoint& aP2, const TDPoint& aPoint) = 0;
-  virtual int IntersectArc(const TDPoint& aP1, const TDPoint& aP2, double aC, const TDPoint& aCenter, double aRadius,
-                           double aDelta, const TDPoint& aPoint, int& aLineResult) = 0;
+  virtual int IntersectArc(const TDPoint& aP1, const TDPoint& aP2, double aC, const TDPoint& aCenter,
+                           double aRadius, double aDelta, const TDPoint& aPoint, int& aLineResult) = 0;
   virtual TLinePointRelation GetLinePointRelation(const TDPoint& aRayPoint, const TDPoint& aPoint) const = 0;
   virtual int CompareOnRay(const TDPoint& aPoint1, const TDPoint& aPoint2) const = 0;
   int IntersectArc(const TDExtEdge& anArc, const TDPoint& aPoint, int& aLineResult) {

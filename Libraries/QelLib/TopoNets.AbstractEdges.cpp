@@ -21,8 +21,8 @@ int CompareVertexPoints(const TDPoint& P, const TDPoint& Q) {
 }
 
 TAbstractEdge::TAbstractEdge(TAbstractVertex* P1, double aConvexity, TAbstractVertex* P2)
-    : FBounds{0, 0, 0, 0}, FC(aConvexity), FIsArc(std::fabs(aConvexity) > StraightConvexityEpsilon), FP1(P1), FP2(P2),
-      FExt(MakeExtEdge(P1->Point(), P2->Point(), aConvexity)) {}
+    : FBounds{0, 0, 0, 0}, FC(aConvexity), FIsArc(std::fabs(aConvexity) > StraightConvexityEpsilon), FP1(P1),
+      FP2(P2), FExt(MakeExtEdge(P1->Point(), P2->Point(), aConvexity)) {}
 
 TDExtEdge TAbstractEdge::ToDExtEdge() const {
   TDExtEdge e = FExt;

@@ -33,7 +33,9 @@ public:
   TDEdge ToDEdge() const { return {FP1->Point(), FP2->Point(), FC}; }
   // Swaps the ends and negates the convexity (and the sweep).
   virtual void Invert();
-  TAbstractVertex* GetSecondVertex(const TAbstractVertex* aVertex) const { return aVertex == FP1 ? FP2 : FP1; }
+  TAbstractVertex* GetSecondVertex(const TAbstractVertex* aVertex) const {
+    return aVertex == FP1 ? FP2 : FP1;
+  }
   // The other end comes before anEvent, or is at it, in (X, then Y) order, compared exactly.
   bool IsLeftEdge(const TAbstractVertex* anEvent) const;
   // Where the edge leaving the vertex aCenter meets the circle of aRadius about it.
@@ -43,7 +45,8 @@ public:
   // Sweep-line test: the edge lies below the point.
   bool IsBelowPoint(const TDPoint& aPoint, double anEpsilon) const;
   // First edge of a bottom-to-top list that is not below the point.
-  template <class TEdgeList> static int FindSweepIndex(const TEdgeList& aList, const TDPoint& aPoint, double anEpsilon) {
+  template <class TEdgeList>
+  static int FindSweepIndex(const TEdgeList& aList, const TDPoint& aPoint, double anEpsilon) {
     int lo = 0;
     int hi = static_cast<int>(aList.size());
     while (lo < hi) {

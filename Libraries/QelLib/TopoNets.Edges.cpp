@@ -16,7 +16,8 @@ void TEdgeSplitPoints::SortAndRemoveEqualVertex() {
   FVertexList.erase(std::unique(FVertexList.begin(), FVertexList.end()), FVertexList.end());
 }
 
-std::unique_ptr<TTopoEdge> TTopoEdge::CreateTopoEdge(TTopoVertex* aV1, TTopoVertex* aV2, const TDExtEdge& anEdge) {
+std::unique_ptr<TTopoEdge> TTopoEdge::CreateTopoEdge(TTopoVertex* aV1, TTopoVertex* aV2,
+                                                     const TDExtEdge& anEdge) {
   std::unique_ptr<TTopoEdge> result;
   if (std::fabs(anEdge.Convexity) <= StraightConvexityEpsilon)
     result = std::make_unique<TSegmentTopoEdge>(aV1, aV2);
@@ -45,9 +46,13 @@ TTopoEdge* OtherEdgeAt(const TTopoVertex* aVertex, const TTopoEdge* anEdge) {
 
 } // namespace
 
-TTopoEdge* TTopoEdge::GetNextEdge() const { return OtherEdgeAt(P2(), this); }
+TTopoEdge* TTopoEdge::GetNextEdge() const {
+  return OtherEdgeAt(P2(), this);
+}
 
-TTopoEdge* TTopoEdge::GetPrevEdge() const { return OtherEdgeAt(P1(), this); }
+TTopoEdge* TTopoEdge::GetPrevEdge() const {
+  return OtherEdgeAt(P1(), this);
+}
 
 void TTopoEdge::SetStartFrom(const TTopoVertex* aVertex) {
   if (FP1 != aVertex) Invert();
@@ -104,7 +109,9 @@ double TTopoEdge::GetLength() {
   return FLength;
 }
 
-double TTopoEdge::CalcLength() const { return PointDistance(FP1->Point(), FP2->Point()); }
+double TTopoEdge::CalcLength() const {
+  return PointDistance(FP1->Point(), FP2->Point());
+}
 
 TDPoint TTopoEdge::GetLeftPoint() const {
   return FP1->Point().X < FP2->Point().X ? FP1->Point() : FP2->Point();

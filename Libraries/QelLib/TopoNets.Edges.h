@@ -21,11 +21,13 @@ public:
   void SortAndRemoveEqualVertex();
 };
 
+// An edge of the network with its contour masks.
 class TTopoEdge : public TAbstractEdge {
 public:
   TTopoEdge(TTopoVertex* P1, double aConvexity, TTopoVertex* P2) : TAbstractEdge(P1, aConvexity, P2) {}
   // A straight edge for |convexity| <= 1e-10, else an arc with the edge's circle and sweep.
-  static std::unique_ptr<TTopoEdge> CreateTopoEdge(TTopoVertex* aV1, TTopoVertex* aV2, const TDExtEdge& anEdge);
+  static std::unique_ptr<TTopoEdge> CreateTopoEdge(TTopoVertex* aV1, TTopoVertex* aV2,
+                                                   const TDExtEdge& anEdge);
 
   TTopoVertex* P1() const { return static_cast<TTopoVertex*>(FP1); }
   TTopoVertex* P2() const { return static_cast<TTopoVertex*>(FP2); }
@@ -50,7 +52,9 @@ public:
   bool IsClosedPart(int32_t i) const { return FIsClosed.GetItem(i); }
   bool IsNotClosedPart(int32_t i) const { return FIsNotClosed.GetItem(i); }
   uint32_t ContoursMask() const { return FContours.FMask; }
-  bool IsEdgeOfContour(int32_t aContourIndex) const { return Contours(aContourIndex) && !IsIgnores(aContourIndex); }
+  bool IsEdgeOfContour(int32_t aContourIndex) const {
+    return Contours(aContourIndex) && !IsIgnores(aContourIndex);
+  }
   bool IsEdgeOfContourMask(uint32_t aMask) const {
     return (FContours.FMask & aMask) != 0 && (FIsIgnores.FMask & aMask) == 0;
   }
@@ -95,11 +99,13 @@ protected:
   TTopoEdge* FPrev = nullptr;
 };
 
+// A straight edge of the network.
 class TSegmentTopoEdge : public TTopoEdge {
 public:
   TSegmentTopoEdge(TTopoVertex* P1, TTopoVertex* P2) : TTopoEdge(P1, 0, P2) {}
 };
 
+// An arc edge of the network with its circle and signed sweep.
 class TArcTopoEdge : public TTopoEdge {
 public:
   TArcTopoEdge(TTopoVertex* P1, TTopoVertex* P2, const TDExtEdge& anArc);

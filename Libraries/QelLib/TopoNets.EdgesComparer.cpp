@@ -6,7 +6,9 @@
 
 namespace {
 
-int SignOf(double x) { return x > 0 ? 1 : (x < 0 ? -1 : 0); }
+int SignOf(double x) {
+  return x > 0 ? 1 : (x < 0 ? -1 : 0);
+}
 
 constexpr double ShortEdgeLength = 1e-6;
 
@@ -57,5 +59,6 @@ int TEdgesByVertexComparer::Compare(const TAbstractVertex* aVertex, const TAbstr
   }
   double r = std::min(a, b);
   if (end1 == end2) r *= 0.55;
-  return CompareBySide(anEdge1->IntersectEdgeWithCircle(aVertex, r), v, anEdge2->IntersectEdgeWithCircle(aVertex, r));
+  return CompareBySide(anEdge1->IntersectEdgeWithCircle(aVertex, r), v,
+                       anEdge2->IntersectEdgeWithCircle(aVertex, r));
 }

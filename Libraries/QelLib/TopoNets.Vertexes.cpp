@@ -28,7 +28,8 @@ void TTopoVertex::GetSortedRightEdges(std::vector<TTopoEdge*>& aRightEdges, doub
   for (TTopoEdge* e : FEdges) {
     if (e->IsLeftEdge(this)) continue;
     size_t k = 0;
-    while (k < aRightEdges.size() && TEdgesByVertexComparer::Compare(this, aRightEdges[k], e, anEpsilon) < 0) ++k;
+    while (k < aRightEdges.size() && TEdgesByVertexComparer::Compare(this, aRightEdges[k], e, anEpsilon) < 0)
+      ++k;
     aRightEdges.insert(aRightEdges.begin() + static_cast<std::ptrdiff_t>(k), e);
   }
 }

@@ -19,6 +19,7 @@ struct TVertexTypes {
   void Exclude(TVertexType aType) { FBits = static_cast<uint8_t>(FBits & ~(1u << aType)); }
 };
 
+// A vertex of the network with its edges (not owned) and the contours through it.
 class TTopoVertex : public TAbstractVertex {
 public:
   explicit TTopoVertex(const TDPoint& aPoint) : TAbstractVertex(aPoint) {}

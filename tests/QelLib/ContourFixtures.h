@@ -34,7 +34,8 @@ inline TRef<TContour> MakeContour(const std::vector<TRing>& aRings, bool aClosed
   TRef<TContour> contour = MakeRef<TContour>();
   for (const TRing& ring : aRings) {
     TContourPart* part = contour->Add();
-    for (const TDVertex& v : ring) part->AddContourVertex(v);
+    for (const TDVertex& v : ring)
+      part->AddContourVertex(v);
     part->SetClosed(aClosed);
   }
   return contour;

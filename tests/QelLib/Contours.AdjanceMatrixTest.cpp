@@ -22,11 +22,16 @@ TEST(AdjanceMatrix, OwnersOfValidNestings) {
   const Case cases[] = {
       {"square with a hole", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4, false)}, "*;0"},
       {"hole listed first", {SquareRing(2, 2, 4, 4), SquareRing(0, 0, 10, 10)}, "1;*"},
-      {"three nested squares", {SquareRing(0, 0, 10, 10), SquareRing(1, 1, 9, 9), SquareRing(2, 2, 8, 8)}, "*;0;1"},
-      {"nested squares in reverse order", {SquareRing(2, 2, 8, 8), SquareRing(1, 1, 9, 9), SquareRing(0, 0, 10, 10)},
+      {"three nested squares",
+       {SquareRing(0, 0, 10, 10), SquareRing(1, 1, 9, 9), SquareRing(2, 2, 8, 8)},
+       "*;0;1"},
+      {"nested squares in reverse order",
+       {SquareRing(2, 2, 8, 8), SquareRing(1, 1, 9, 9), SquareRing(0, 0, 10, 10)},
        "1;2;*"},
       {"disjoint squares", {SquareRing(0, 0, 1, 1), SquareRing(5, 0, 7, 2)}, "*;*"},
-      {"two holes side by side", {SquareRing(0, 0, 10, 10), SquareRing(1, 1, 3, 3), SquareRing(5, 1, 7, 3)}, "*;0;0"},
+      {"two holes side by side",
+       {SquareRing(0, 0, 10, 10), SquareRing(1, 1, 3, 3), SquareRing(5, 1, 7, 3)},
+       "*;0;0"},
       {"square in a four-arc circle", {CircleRing(0, 0, 10, 4), SquareRing(-1, -1, 1, 1)}, "*;0"},
       {"three-arc circle in a square", {SquareRing(-5, -5, 5, 5), CircleRing(0, 0, 2, 3, false, 0.3)}, "*;0"},
       {"annulus of arcs", {CircleRing(0, 0, 5, 4), CircleRing(0, 0, 3, 3)}, "*;0"},
@@ -45,13 +50,15 @@ TEST(AdjanceMatrix, OwnersOfValidNestings) {
     const auto contour = MakeContour(k.rings);
     const auto matrix = Build(contour.Get());
     EXPECT_EQ(matrix->ToString(), k.owners) << k.name;
-    EXPECT_FALSE(matrix->HasError()) << k.name << ": " << (matrix->HasError() ? matrix->Errors()[0].MessageInfo : "");
+    EXPECT_FALSE(matrix->HasError()) << k.name << ": "
+                                     << (matrix->HasError() ? matrix->Errors()[0].MessageInfo : "");
     EXPECT_FALSE(matrix->HasUndefined()) << k.name;
   }
 }
 
 TEST(AdjanceMatrix, HoleAnswersFollowTheOwnerChain) {
-  const auto contour = MakeContour({SquareRing(0, 0, 10, 10), SquareRing(1, 1, 9, 9), SquareRing(2, 2, 8, 8)});
+  const auto contour =
+      MakeContour({SquareRing(0, 0, 10, 10), SquareRing(1, 1, 9, 9), SquareRing(2, 2, 8, 8)});
   const auto matrix = Build(contour.Get());
   const bool expected[] = {false, true, false};
   for (int i = 0; i < 3; ++i) {
@@ -97,17 +104,20 @@ TEST(AdjanceMatrix, GeometricErrors) {
   auto contour = MakeContour({SquareRing(0, 0, 1, 1), SquareRing(1, 0, 2, 1)});
   auto matrix = Build(contour.Get());
   ASSERT_TRUE(matrix->HasError());
-  EXPECT_EQ(matrix->Errors()[0].MessageInfo.rfind("Совпадающие ребра ", 0), 0u) << matrix->Errors()[0].MessageInfo;
+  EXPECT_EQ(matrix->Errors()[0].MessageInfo.rfind("Совпадающие ребра ", 0), 0u)
+      << matrix->Errors()[0].MessageInfo;
   EXPECT_EQ(matrix->Errors()[0].ContourPartIndex2 + matrix->Errors()[0].ContourPartIndex, 1);
 
   // Crossing rings.
   contour = MakeContour({SquareRing(0, 0, 2, 2), SquareRing(1, 1, 3, 3)});
   matrix = Build(contour.Get());
   ASSERT_TRUE(matrix->HasError());
-  EXPECT_EQ(matrix->Errors()[0].MessageInfo.rfind("Пересекающиеся ребра ", 0), 0u) << matrix->Errors()[0].MessageInfo;
+  EXPECT_EQ(matrix->Errors()[0].MessageInfo.rfind("Пересекающиеся ребра ", 0), 0u)
+      << matrix->Errors()[0].MessageInfo;
 
   // An arc with a huge radius is kept as a straight edge.
-  contour = MakeContour({{{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 1.5e-10}, {0, 1000, 0}}, SquareRing(2, 2, 4, 4)});
+  contour =
+      MakeContour({{{0, 0, 0}, {1000, 0, 0}, {1000, 1000, 1.5e-10}, {0, 1000, 0}}, SquareRing(2, 2, 4, 4)});
   matrix = Build(contour.Get());
   ASSERT_TRUE(matrix->HasError());
   EXPECT_EQ(matrix->Errors()[0].MessageInfo, "Слишком большой радиус: ребро 2 части контура 0");
@@ -125,7 +135,8 @@ TEST(AdjanceMatrix, GeometricErrors) {
 
 TEST(AdjanceMatrix, KeepsAtMostNineErrors) {
   std::vector<TRing> rings;
-  for (int i = 0; i < 12; ++i) rings.push_back({{double(i), 0, 0}, {double(i), 1, 0}});
+  for (int i = 0; i < 12; ++i)
+    rings.push_back({{double(i), 0, 0}, {double(i), 1, 0}});
   const auto matrix = Build(MakeContour(rings).Get());
   EXPECT_EQ(matrix->Errors().size(), 9u);
   EXPECT_EQ(matrix->ToString(), "?;?;?;?;?;?;?;?;?;?;?;?");

@@ -23,11 +23,20 @@ TEST(ContourHelper, PointInContour) {
     TContourPointRelation relation;
   };
   const Case cases[] = {
-      {"inside a square with a hole", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)}, {7, 7}, cprInteriorPoint},
+      {"inside a square with a hole",
+       {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)},
+       {7, 7},
+       cprInteriorPoint},
       {"inside the hole", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)}, {3, 3}, cprNone},
       {"on a vertex of the hole", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)}, {4, 4}, cprBorderPoint},
-      {"on an edge of the outer ring", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)}, {10, 5}, cprBorderPoint},
-      {"ray along the hole's bottom edge", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)}, {1, 2}, cprInteriorPoint},
+      {"on an edge of the outer ring",
+       {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)},
+       {10, 5},
+       cprBorderPoint},
+      {"ray along the hole's bottom edge",
+       {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4)},
+       {1, 2},
+       cprInteriorPoint},
       {"outside", {SquareRing(0, 0, 10, 10)}, {11, 5}, cprNone},
       {"diamond, ray through its right vertex", {Diamond}, {-1, 0}, cprInteriorPoint},
       {"left of the diamond, ray through both vertices", {Diamond}, {-5, 0}, cprNone},
@@ -38,9 +47,13 @@ TEST(ContourHelper, PointInContour) {
       {"annulus, in the ring", {CircleRing(0, 0, 5), CircleRing(0, 0, 3)}, {-4, 0}, cprInteriorPoint},
       {"annulus, in the hole", {CircleRing(0, 0, 5), CircleRing(0, 0, 3)}, {0, 0}, cprNone},
       {"annulus, on the inner circle", {CircleRing(0, 0, 5), CircleRing(0, 0, 3)}, {0, -3}, cprBorderPoint},
-      {"annulus, left of it on the ray through its vertices", {CircleRing(0, 0, 5), CircleRing(0, 0, 3)}, {-6, 0},
+      {"annulus, left of it on the ray through its vertices",
+       {CircleRing(0, 0, 5), CircleRing(0, 0, 3)},
+       {-6, 0},
        cprNone},
-      {"annulus, ray tangent to the inner circle", {CircleRing(0, 0, 5), CircleRing(0, 0, 3)}, {-3.5, 3},
+      {"annulus, ray tangent to the inner circle",
+       {CircleRing(0, 0, 5), CircleRing(0, 0, 3)},
+       {-3.5, 3},
        cprInteriorPoint},
       {"one-point part", {{{1, 1, 0}}}, {1, 1}, cprBorderPoint},
   };
@@ -67,7 +80,8 @@ TEST(ContourHelper, AreaWithHoles) {
   const Case cases[] = {
       {"square with a hole", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4, false)}, 96},
       {"hole listed first", {SquareRing(2, 2, 4, 4), SquareRing(0, 0, 10, 10)}, 96},
-      {"three nested squares", {SquareRing(0, 0, 10, 10), SquareRing(1, 1, 9, 9), SquareRing(2, 2, 8, 8)},
+      {"three nested squares",
+       {SquareRing(0, 0, 10, 10), SquareRing(1, 1, 9, 9), SquareRing(2, 2, 8, 8)},
        100 - 64 + 36},
       {"disjoint squares", {SquareRing(0, 0, 1, 1), SquareRing(5, 0, 7, 2, false)}, 5},
       {"annulus", {CircleRing(0, 0, 5), CircleRing(0, 0, 3, 2, false)}, Pi * 16},
@@ -80,7 +94,8 @@ TEST(ContourHelper, AreaWithHoles) {
   EXPECT_EQ(ContourSquareWithHoles(MakeRef<TContour>().Get(), false), 0);
   // A normalized contour is taken as it stands: the magnitude of its signed sum.
   const auto normalized = MakeContour({SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4, false)});
-  for (int32_t i = 0; i < normalized->Count(); ++i) normalized->Items(i)->SetNormalizedFlag();
+  for (int32_t i = 0; i < normalized->Count(); ++i)
+    normalized->Items(i)->SetNormalizedFlag();
   EXPECT_NEAR(ContourSquareWithHoles(normalized.Get(), true), 96, 1e-9);
   EXPECT_NEAR(ContourSquareWithHoles(normalized.Get(), false), 96, 1e-9);
 }
@@ -94,13 +109,19 @@ TEST(ContourHelper, LabelPoint) {
   const Case cases[] = {
       {"disjoint squares: the larger", {SquareRing(0, 0, 1, 1), SquareRing(5, 0, 9, 4)}, {7, 2}},
       {"hole listed first: the outer ring", {SquareRing(2, 2, 4, 4), SquareRing(0, 0, 10, 20)}, {5, 10}},
-      {"a larger hole does not win", {SquareRing(0, 0, 4, 4), SquareRing(10, 10, 30, 30), SquareRing(11, 11, 29, 29)},
+      {"a larger hole does not win",
+       {SquareRing(0, 0, 4, 4), SquareRing(10, 10, 30, 30), SquareRing(11, 11, 29, 29)},
        {20, 20}},
       {"ties keep the earlier part", {SquareRing(0, 0, 2, 2), SquareRing(5, 5, 7, 7)}, {1, 1}},
-      {"part 0 counts even as a hole", {SquareRing(2, 2, 4, 4), SquareRing(0, 0, 10, 10), SquareRing(20, 0, 21, 1)},
+      {"part 0 counts even as a hole",
+       {SquareRing(2, 2, 4, 4), SquareRing(0, 0, 10, 10), SquareRing(20, 0, 21, 1)},
        {5, 5}},
-      {"circle ring: the average of its two vertices", {CircleRing(3, 4, 2), SquareRing(10, 10, 11, 11)}, {3, 4}},
-      {"a repeated closing vertex counts twice", {{{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {0, 0, 0}}}, {0.75, 0.75}},
+      {"circle ring: the average of its two vertices",
+       {CircleRing(3, 4, 2), SquareRing(10, 10, 11, 11)},
+       {3, 4}},
+      {"a repeated closing vertex counts twice",
+       {{{0, 0, 0}, {3, 0, 0}, {0, 3, 0}, {0, 0, 0}}},
+       {0.75, 0.75}},
   };
   for (const Case& k : cases) {
     const auto contour = MakeContour(k.rings);

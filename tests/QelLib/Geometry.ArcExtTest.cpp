@@ -26,7 +26,11 @@ TEST(ArcExt, SplitsAtLeftAndRightPoints) {
       {"left half ccw", {0, 1}, {0, -1}, Pi, {{-1, 0}}},
       {"right half cw", {0, 1}, {0, -1}, -Pi, {{1, 0}}},
       {"quarter, already monotone", {1, 0}, {0, 1}, Pi / 2, {}},
-      {"almost full cw from top", {0, 1}, {-std::sin(0.1), std::cos(0.1)}, -(2 * Pi - 0.1), {{1, 0}, {-1, 0}}},
+      {"almost full cw from top",
+       {0, 1},
+       {-std::sin(0.1), std::cos(0.1)},
+       -(2 * Pi - 0.1),
+       {{1, 0}, {-1, 0}}},
       {"lower half ccw, ends at the extremes", {-1, 0}, {1, 0}, Pi, {}},
   };
   for (const Case& k : cases) {

@@ -20,7 +20,8 @@ std::vector<bool> Holes(TAbstractHoleCalculator& aCalculator, const TContour* aC
   TBooleanArray result;
   aCalculator.Process(aContour, result);
   std::vector<bool> flags;
-  for (int32_t i = 0; i < result.GetCount(); ++i) flags.push_back(result.GetItem(i));
+  for (int32_t i = 0; i < result.GetCount(); ++i)
+    flags.push_back(result.GetItem(i));
   return flags;
 }
 
@@ -35,7 +36,8 @@ const std::vector<THoleCase>& HoleCases() {
       {"single square", {SquareRing(0, 0, 1, 1)}, {false}},
       {"square with a hole", {SquareRing(0, 0, 10, 10), SquareRing(2, 2, 4, 4, false)}, {false, true}},
       {"hole listed first", {SquareRing(2, 2, 4, 4), SquareRing(0, 0, 10, 10)}, {true, false}},
-      {"three nested squares", {SquareRing(0, 0, 10, 10), SquareRing(1, 1, 9, 9), SquareRing(2, 2, 8, 8)},
+      {"three nested squares",
+       {SquareRing(0, 0, 10, 10), SquareRing(1, 1, 9, 9), SquareRing(2, 2, 8, 8)},
        {false, true, false}},
       {"disjoint squares", {SquareRing(0, 0, 1, 1), SquareRing(5, 0, 7, 2)}, {false, false}},
       {"rings sharing an edge", {SquareRing(0, 0, 1, 1), SquareRing(1, 0, 2, 1)}, {false, false}},
@@ -44,7 +46,8 @@ const std::vector<THoleCase>& HoleCases() {
        {CircleRing(0, 0, 4, 2, false), SquareRing(-10, -10, 10, 10), SquareRing(-1, -1, 1, 1)},
        {true, false, false}},
       {"circles and squares side by side",
-       {CircleRing(0, 0, 1), SquareRing(3, -1, 5, 1), CircleRing(10, 0, 3), CircleRing(10, 0, 1), SquareRing(9.5, -0.5, 10.5, 0.5)},
+       {CircleRing(0, 0, 1), SquareRing(3, -1, 5, 1), CircleRing(10, 0, 3), CircleRing(10, 0, 1),
+        SquareRing(9.5, -0.5, 10.5, 0.5)},
        {false, false, false, true, false}},
       {"diamond with a hole on the ray through its vertices",
        {Diamond, SquareRing(-1, -0.5, 1, 0.5), SquareRing(5, -0.5, 6, 0.5)},
@@ -54,7 +57,9 @@ const std::vector<THoleCase>& HoleCases() {
        {false, true, false}},
       {"annulus", {CircleRing(0, 0, 5), CircleRing(0, 0, 3, 2, false)}, {false, true}},
       {"annulus of many arcs", {CircleRing(0, 0, 5, 5, true, 0.2), CircleRing(0, 0, 3, 7)}, {false, true}},
-      {"island in an annulus", {CircleRing(0, 0, 5), CircleRing(0, 0, 3), CircleRing(0, 0, 1)}, {false, true, false}},
+      {"island in an annulus",
+       {CircleRing(0, 0, 5), CircleRing(0, 0, 3), CircleRing(0, 0, 1)},
+       {false, true, false}},
   };
   return cases;
 }
@@ -66,7 +71,8 @@ TEST(HoleCalculators, BothEnginesOnTheTable) {
     THoleCalculator lines(1e-8);
     EXPECT_EQ(Holes(matrix, contour.Get()), k.holes) << k.name;
     EXPECT_EQ(Holes(lines, contour.Get()), k.holes) << k.name;
-    for (size_t i = 0; i < k.holes.size(); ++i) EXPECT_EQ(matrix.GetHoles(static_cast<int32_t>(i)), k.holes[i]);
+    for (size_t i = 0; i < k.holes.size(); ++i)
+      EXPECT_EQ(matrix.GetHoles(static_cast<int32_t>(i)), k.holes[i]);
   }
 }
 
@@ -130,10 +136,12 @@ struct TNestingGenerator {
     arcRings.clear();
     holes.clear();
     const int outers = Int(1, 3);
-    for (int i = 0; i < outers; ++i) Shape(i * 25 + Uniform(-1, 1), Uniform(-1, 1), Uniform(5, 10), 0);
+    for (int i = 0; i < outers; ++i)
+      Shape(i * 25 + Uniform(-1, 1), Uniform(-1, 1), Uniform(5, 10), 0);
     // Parts in random order.
     std::vector<size_t> order(rings.size());
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    for (size_t i = 0; i < order.size(); ++i)
+      order[i] = i;
     std::shuffle(order.begin(), order.end(), random);
     std::vector<TRing> r, a;
     std::vector<bool> h;

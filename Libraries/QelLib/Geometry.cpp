@@ -1,4 +1,5 @@
 #include "Libraries/QelLib/Geometry.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <cmath>
 #include <numbers>
@@ -55,12 +56,7 @@ TAngleParts SplitAngle(double aValue) {
   return parts;
 }
 
-std::string Trim(std::string_view aText) {
-  size_t b = 0, e = aText.size();
-  while (b < e && static_cast<unsigned char>(aText[b]) <= ' ') ++b;
-  while (e > b && static_cast<unsigned char>(aText[e - 1]) <= ' ') --e;
-  return std::string(aText.substr(b, e - b));
-}
+std::string Trim(std::string_view aText) { return std::string(TrimText(aText)); }
 
 // A number with ',' or '.' as decimal separator; anything else, infinities and NaN included, is not an angle.
 double AngleNumber(const std::string& aText) {

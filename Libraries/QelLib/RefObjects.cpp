@@ -74,14 +74,8 @@ void RefCheckAlive(int32_t aCount, const TObject* anObject) {
 
 void RefFreeObject(TRefObject* anObject) {
   RefCheckAlive(anObject->RefCount(), anObject);
-  anObject->AddRef();
-  try {
-    anObject->ReleaseReferences();
-  } catch (...) {
-    anObject->Release();
-    throw;
-  }
-  anObject->Release();
+  // The caller's reference keeps the object alive through the temporary hold.
+  TRefObject::FreeNonReferenced(anObject);
   anObject->Release();
 }
 

@@ -1,4 +1,5 @@
 #include "Libraries/QelLib/XLists.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <charconv>
@@ -302,14 +303,6 @@ bool IsBlank(char c) {
   return static_cast<unsigned char>(c) <= ' ';
 }
 
-std::string_view TrimBlanks(std::string_view aText) {
-  while (!aText.empty() && IsBlank(aText.front()))
-    aText.remove_prefix(1);
-  while (!aText.empty() && IsBlank(aText.back()))
-    aText.remove_suffix(1);
-  return aText;
-}
-
 // A decimal integer with optional leading blanks and sign, else 0.
 int32_t VersionPart(std::string_view aText) {
   while (!aText.empty() && IsBlank(aText.front()))
@@ -323,7 +316,7 @@ int32_t VersionPart(std::string_view aText) {
 
 std::vector<int32_t> SplitVersionNumbers(std::string_view aText) {
   std::vector<int32_t> result;
-  for (const std::string& part : SplitStr(TrimBlanks(aText), "."))
+  for (const std::string& part : SplitStr(TrimText(aText), "."))
     result.push_back(VersionPart(part));
   return result;
 }

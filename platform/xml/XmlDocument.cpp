@@ -1,4 +1,5 @@
 #include "platform/xml/XmlDocument.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
@@ -69,18 +70,12 @@ xmlAttrPtr FindAttr(xmlNodePtr aNode, std::string_view aName) {
   return nullptr;
 }
 
-std::string_view Trim(std::string_view aText) {
-  while (!aText.empty() && static_cast<unsigned char>(aText.front()) <= ' ') aText.remove_prefix(1);
-  while (!aText.empty() && static_cast<unsigned char>(aText.back()) <= ' ') aText.remove_suffix(1);
-  return aText;
-}
-
 [[noreturn]] void RaiseInvalidValue(std::string_view aName, std::string_view aValue) {
   throw EXmlError(Format("Недопустимое значение атрибута \"%s\": \"%s\"", {aName, aValue}));
 }
 
 int ToInt(std::string_view aName, std::string_view aValue) {
-  std::string_view text = Trim(aValue);
+  std::string_view text = TrimText(aValue);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   int value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -89,7 +84,7 @@ int ToInt(std::string_view aName, std::string_view aValue) {
 }
 
 double ToFloat(std::string_view aName, std::string_view aValue) {
-  std::string_view text = Trim(aValue);
+  std::string_view text = TrimText(aValue);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -98,14 +93,14 @@ double ToFloat(std::string_view aName, std::string_view aValue) {
 }
 
 bool ToBool(std::string_view aName, std::string_view aValue) {
-  std::string_view text = Trim(aValue);
+  std::string_view text = TrimText(aValue);
   if (text == "1" || text == "-1" || SameText(text, "true")) return true;
   if (text == "0" || SameText(text, "false")) return false;
   RaiseInvalidValue(aName, aValue);
 }
 
 int ToEnum(std::string_view aName, std::string_view aValue, std::span<const std::string_view> aNames) {
-  std::string_view text = Trim(aValue);
+  std::string_view text = TrimText(aValue);
   for (size_t i = 0; i < aNames.size(); ++i)
     if (SameText(text, aNames[i])) return static_cast<int>(i);
   RaiseInvalidValue(aName, aValue);
@@ -113,7 +108,7 @@ int ToEnum(std::string_view aName, std::string_view aValue, std::span<const std:
 
 void SelectInto(xmlNodePtr aNode, std::string_view aPath, std::vector<xmlNodePtr>& aNodes, bool aFirstOnly) {
   size_t slash = aPath.find('/');
-  std::string_view step = Trim(aPath.substr(0, slash));
+  std::string_view step = TrimText(aPath.substr(0, slash));
   if (step.empty()) return;
   for (xmlNodePtr child = aNode->children; child; child = child->next) {
     if (!IsElementNamed(child, step)) continue;

@@ -1,22 +1,17 @@
 #include "platform/xml/XmlNodes.h"
+#include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace {
 
-std::string_view TrimBlanks(std::string_view aText) {
-  while (!aText.empty() && static_cast<unsigned char>(aText.front()) <= ' ') aText.remove_prefix(1);
-  while (!aText.empty() && static_cast<unsigned char>(aText.back()) <= ' ') aText.remove_suffix(1);
-  return aText;
-}
-
 // Splits the first step off aPath; returns it trimmed and leaves the rest in aPath.
 std::string_view NextStep(std::string_view& aPath) {
   size_t slash = aPath.find('/');
   std::string_view step = aPath.substr(0, slash);
   aPath = slash == std::string_view::npos ? std::string_view() : aPath.substr(slash + 1);
-  return TrimBlanks(step);
+  return TrimText(step);
 }
 
 void AppendText(const TXMLNode* aNode, std::string& aText) {

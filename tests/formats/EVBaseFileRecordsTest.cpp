@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/EVBaseFile.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/formats/ExtractFixtures.h"
 #include "tests/formats/ModelTestUtils.h"
 
@@ -41,7 +42,7 @@ std::vector<TField> AddressFields(const TAddressLocation& anAddress, const std::
   std::string address = aRecord + "/address_location/address/";
   std::string settlement = address + "address_fias/level_settlement/";
   std::string level = address + "address_fias/detailed_level/";
-  return {
+  std::vector<TField> fields = {
       {main.FReadableAddress, address + "readable_address"},
       {main.FNote, address + "note"},
       {city.FOkato, settlement + "okato"},
@@ -49,13 +50,25 @@ std::vector<TField> AddressFields(const TAddressLocation& anAddress, const std::
       {city.FOktmo, settlement + "oktmo"},
       {city.FPostalCode, settlement + "postal_code"},
       {city.FRegion->FCode, settlement + "region/code"},
-      {city.FDistrict->FName, settlement + "district/name_district"},
-      {city.FLocality->FType, settlement + "locality/type_locality"},
-      {detailed.FStreet->FName, level + "street/name_street"},
-      {detailed.FLevel1->FName, level + "level1/name_level1"},
-      {detailed.FApartment->FType, level + "apartment/type_apartment"},
       {detailed.FOther, level + "other"},
   };
+  // Every typed level but the city, which the fixtures write as attributes.
+  const std::pair<const TTypeName*, std::string> levels[] = {
+      {city.FDistrict.Get(), settlement + "district/%s_district"},
+      {city.FUrbanDistrict.Get(), settlement + "urban_district/%s_urban_district"},
+      {city.FSovietVillage.Get(), settlement + "soviet_village/%s_soviet_village"},
+      {city.FLocality.Get(), settlement + "locality/%s_locality"},
+      {detailed.FStreet.Get(), level + "street/%s_street"},
+      {detailed.FLevel1.Get(), level + "level1/%s_level1"},
+      {detailed.FLevel2.Get(), level + "level2/%s_level2"},
+      {detailed.FLevel3.Get(), level + "level3/%s_level3"},
+      {detailed.FApartment.Get(), level + "apartment/%s_apartment"},
+  };
+  for (const auto& [typed, path] : levels) {
+    fields.push_back({typed->FType, Format(path, {"type"})});
+    fields.push_back({typed->FName, Format(path, {"name"})});
+  }
+  return fields;
 }
 
 // The city of an address is written as attributes in the fixtures; the typed-name readers take both.

@@ -85,42 +85,28 @@ TEST(EVBaseFileRecordsTest, AddressAttributesAreRead) {
   EXPECT_EQ(read.FName, city->GetAttribute("name_city"));
 }
 
+// The fields the import reads of either building record.
+template <class TDocument> void ExpectBuildingFields(const std::string& aFile) {
+  TRef<TDocument> document = ScanFile<TDocument>(aFile);
+  const auto& r = *document->FBuildRecord;
+  std::vector<TField> fields = {
+      {r.FObject->FCommonData->FCadNumber, "build_record/object/common_data/cad_number"},
+      {r.FObject->FCommonData->FQuarterCadNumber, "build_record/object/common_data/quarter_cad_number"},
+      {r.FObject->FCommonData->FType->FCode, "build_record/object/common_data/type/code"},
+      {r.FParams->FPurpose->FCode, "build_record/params/purpose/code"},
+      {r.FParams->FArea, "build_record/params/area"},
+      {r.FCost->FValue, "build_record/cost/value"},
+  };
+  std::vector<TField> address = AddressFields(*r.FAddressLocation, "build_record");
+  fields.insert(fields.end(), address.begin(), address.end());
+  ExpectFields(aFile, fields);
+  EXPECT_EQ(r.FCadLinks->FLandCadNumbers.Count(), aFile == "ExtractBaseParamsBuild" ? 2 : 1) << aFile;
+  EXPECT_EQ(r.FContours.Count(), 2) << aFile;
+}
+
 TEST(EVBaseFileRecordsTest, ImportedFieldsOfBuildingsAndConstructions) {
-  {
-    TRef<TExtractBaseParamsBuildFile> document =
-        ScanFile<TExtractBaseParamsBuildFile>("ExtractBaseParamsBuild");
-    const TBuildRecordBaseParams& r = *document->FBuildRecord;
-    std::vector<TField> fields = {
-        {r.FObject->FCommonData->FCadNumber, "build_record/object/common_data/cad_number"},
-        {r.FObject->FCommonData->FQuarterCadNumber, "build_record/object/common_data/quarter_cad_number"},
-        {r.FObject->FCommonData->FType->FCode, "build_record/object/common_data/type/code"},
-        {r.FParams->FPurpose->FCode, "build_record/params/purpose/code"},
-        {r.FParams->FArea, "build_record/params/area"},
-        {r.FCost->FValue, "build_record/cost/value"},
-    };
-    std::vector<TField> address = AddressFields(*r.FAddressLocation, "build_record");
-    fields.insert(fields.end(), address.begin(), address.end());
-    ExpectFields("ExtractBaseParamsBuild", fields);
-    EXPECT_EQ(r.FCadLinks->FLandCadNumbers.Count(), 2);
-    EXPECT_EQ(r.FContours.Count(), 2);
-  }
-  {
-    TRef<TExtractAboutPropertyBuildFile> document =
-        ScanFile<TExtractAboutPropertyBuildFile>("ExtractAboutPropertyBuild");
-    const TBuildRecordAboutProperty& r = *document->FBuildRecord;
-    std::vector<TField> fields = {
-        {r.FObject->FCommonData->FCadNumber, "build_record/object/common_data/cad_number"},
-        {r.FObject->FCommonData->FQuarterCadNumber, "build_record/object/common_data/quarter_cad_number"},
-        {r.FObject->FCommonData->FType->FCode, "build_record/object/common_data/type/code"},
-        {r.FParams->FPurpose->FCode, "build_record/params/purpose/code"},
-        {r.FParams->FArea, "build_record/params/area"},
-        {r.FCost->FValue, "build_record/cost/value"},
-    };
-    std::vector<TField> address = AddressFields(*r.FAddressLocation, "build_record");
-    fields.insert(fields.end(), address.begin(), address.end());
-    ExpectFields("ExtractAboutPropertyBuild", fields);
-    EXPECT_EQ(r.FContours.Count(), 2);
-  }
+  ExpectBuildingFields<TExtractBaseParamsBuildFile>("ExtractBaseParamsBuild");
+  ExpectBuildingFields<TExtractAboutPropertyBuildFile>("ExtractAboutPropertyBuild");
   struct TConstructionCase {
     const char* File;
     const TObjectCommonData* Object;

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "formats/EVBaseFile.h"
+#include "formats/EVBaseFile.Elements.h"
 
 namespace EVBaseFile {
 

@@ -3,7 +3,8 @@
 namespace EVBaseFile {
 
 QEL_TALMIR_FIELDS(TForest, Read(QEL_F(FForestQuarters), "forest_quarters"),
-                  Read(QEL_F(FForestPurpose), "forest_purpose"), Read(QEL_F(FForestCategory), "forest_category"))
+                  Read(QEL_F(FForestPurpose), "forest_purpose"),
+                  Read(QEL_F(FForestCategory), "forest_category"))
 QEL_TALMIR_FIELDS(TOtherNaturalObject, Read(QEL_F(FOtherObjectName), "other_object_name"),
                   Read(QEL_F(FOtherObjectPurpose), "other_object_purpose"))
 QEL_TALMIR_FIELDS(TNaturalObjects, Read(QEL_F(FForests), "forests"), Read(QEL_F(FWaters), "waters"),

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "formats/EVBaseFile.Addresses.h"
-#include "formats/EVBaseFile.h"
+#include "formats/EVBaseFile.Elements.h"
 
 namespace EVBaseFile {
 

@@ -11,6 +11,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlNodes.h"
+#include "tests/formats/ExtractFixtures.h"
 #include "tests/formats/ModelTestUtils.h"
 
 namespace {
@@ -19,42 +20,14 @@ using namespace EVBaseFile;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-std::string ExtractFile(const std::string& aName) {
-  return std::string(QEL_TEST_DATA_DIR) + "/formats/extracts/" + aName + ".xml";
-}
-
-std::string ReadText(const std::string& aFile) {
-  std::ifstream input(aFile, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(input), std::istreambuf_iterator<char>());
-}
-
-TMemoryStream TextStream(std::string_view aText) {
-  return TMemoryStream(std::vector<uint8_t>(aText.begin(), aText.end()));
-}
-
-// The document element of a fixture, with the parser that keeps its tree alive.
-struct TFixture {
-  explicit TFixture(const std::string& aName) : FXml(ReadText(ExtractFile(aName))) {
-    while ((FRoot = FXml.Node()) && FRoot->NodeType() != ntElement) {
-    }
-  }
-  std::string Text(std::string_view aPath) const {
-    const TXMLNode* node = FRoot->SelectNode(aPath);
-    EXPECT_NE(node, nullptr) << aPath;
-    return node ? node->Text() : std::string();
-  }
-
-  TXmlText FXml;
-  TXMLNodeRef FRoot;
-};
-
 // Every value of the fixture: attribute values and the texts of elements without child elements;
 // decoys (values beginning with "decoy") left out.
 void CollectValues(const TXMLNode* aNode, std::set<std::string>& aValues) {
   auto add = [&](const std::string& aValue) {
     if (!aValue.empty() && aValue.rfind("decoy", 0) != 0) aValues.insert(aValue);
   };
-  for (const TXMLAttribute& attribute : aNode->Attributes()) add(std::string(attribute.Value));
+  for (const TXMLAttribute& attribute : aNode->Attributes())
+    add(std::string(attribute.Value));
   bool hasElements = false;
   for (const TXMLNode* child : aNode->ChildNodes())
     if (child->NodeType() == ntElement) {
@@ -66,7 +39,8 @@ void CollectValues(const TXMLNode* aNode, std::set<std::string>& aValues) {
 
 std::set<std::string> ValuesOf(const TLeaves& aLeaves) {
   std::set<std::string> values;
-  for (const std::string& leaf : aLeaves) values.insert(leaf.substr(leaf.find('=') + 1));
+  for (const std::string& leaf : aLeaves)
+    values.insert(leaf.substr(leaf.find('=') + 1));
   return values;
 }
 
@@ -131,24 +105,30 @@ TEST(EVBaseFileTest, ImportedFieldsOfRightsAndRestrictions) {
     std::string Model;
     std::string Fixture;
   } cases[] = {
-      {right.FRightData->FRightType->FCode, fixture.Text("right_records/right_record/right_data/right_type/code")},
+      {right.FRightData->FRightType->FCode,
+       fixture.Text("right_records/right_record/right_data/right_type/code")},
       {right.FRightData->FShares->FShare->FNumerator, share->GetAttribute("numerator")},
       {right.FRightData->FShares->FShare->FDenominator, share->GetAttribute("denominator")},
-      {right.FRightData->FShareDescription, fixture.Text("right_records/right_record/right_data/share_description")},
+      {right.FRightData->FShareDescription,
+       fixture.Text("right_records/right_record/right_data/share_description")},
       {right.FRightData->FRightNumber, fixture.Text("right_records/right_record/right_data/right_number")},
-      {right.FRecordInfo->FRegistrationDate, fixture.Text("right_records/right_record/record_info/registration_date")},
+      {right.FRecordInfo->FRegistrationDate,
+       fixture.Text("right_records/right_record/record_info/registration_date")},
       {right.FRightHolders.Items(0)->FIndividual->FSurname,
        fixture.Text("right_records/right_record/right_holders/right_holder/individual/surname")},
       {right.FRightHolders.Items(0)->FIndividual->FPatronymic,
        fixture.Text("right_records/right_record/right_holders/right_holder/individual/patronymic")},
       {doc.FDocumentCode->FValue,
-       fixture.Text("right_records/right_record/underlying_documents/underlying_document/document_code/value")},
+       fixture.Text(
+           "right_records/right_record/underlying_documents/underlying_document/document_code/value")},
       {doc.FDocumentIssuer,
        fixture.Text("right_records/right_record/underlying_documents/underlying_document/document_issuer")},
       {restriction.FRestrictionsEncumbrancesData->FRestrictionEncumbranceNumber,
-       fixture.Text("restrict_records/restrict_record/restrictions_encumbrances_data/restriction_encumbrance_number")},
+       fixture.Text(
+           "restrict_records/restrict_record/restrictions_encumbrances_data/restriction_encumbrance_number")},
       {restriction.FRestrictionsEncumbrancesData->FRestrictionEncumbranceType->FCode,
-       fixture.Text("restrict_records/restrict_record/restrictions_encumbrances_data/restriction_encumbrance_type/code")},
+       fixture.Text("restrict_records/restrict_record/restrictions_encumbrances_data/"
+                    "restriction_encumbrance_type/code")},
       {restriction.FRecordInfo->FRegistrationDate,
        fixture.Text("restrict_records/restrict_record/record_info/registration_date")},
   };
@@ -169,7 +149,8 @@ std::multiset<std::string> Below(const TLeaves& aLeaves, const std::string& aPre
   return lines;
 }
 
-std::multiset<std::string> Without(const std::multiset<std::string>& aLines, const std::string& aPart, size_t& aCount) {
+std::multiset<std::string> Without(const std::multiset<std::string>& aLines, const std::string& aPart,
+                                   size_t& aCount) {
   std::multiset<std::string> lines;
   aCount = 0;
   for (const std::string& line : aLines)
@@ -184,7 +165,8 @@ std::multiset<std::string> Without(const std::multiset<std::string>& aLines, con
 // restriction variant) and its own (land-plot variant); the variants differ only in the expropriation
 // and the term of a shared-construction deal.
 TEST(EVBaseFileTest, LandExtractReadsBothRestrictionVariants) {
-  TRef<TExtractAboutPropertyLandFile> document = ScanFile<TExtractAboutPropertyLandFile>("ExtractAboutPropertyLand");
+  TRef<TExtractAboutPropertyLandFile> document =
+      ScanFile<TExtractAboutPropertyLandFile>("ExtractAboutPropertyLand");
   const TExtractAboutPropertyFile& base = *document;
   EXPECT_EQ(base.FRightRecords.Count(), 1);
   EXPECT_EQ(document->FRightRecords.Count(), 1);
@@ -198,7 +180,8 @@ TEST(EVBaseFileTest, LandExtractReadsBothRestrictionVariants) {
 
   size_t expropriation = 0;
   size_t ddu = 0;
-  std::multiset<std::string> general = Without(Below(leaves, "FRestrictRecords["), "FStateExpropriation", expropriation);
+  std::multiset<std::string> general =
+      Without(Below(leaves, "FRestrictRecords["), "FStateExpropriation", expropriation);
   std::multiset<std::string> land =
       Without(Below(leaves, "TExtractAboutPropertyLandFile::FRestrictRecords["), "FPeriodDdu", ddu);
   EXPECT_EQ(expropriation, 2u);
@@ -207,10 +190,12 @@ TEST(EVBaseFileTest, LandExtractReadsBothRestrictionVariants) {
 
   TFixture fixture("ExtractAboutPropertyLand");
   const char* kPeriod = "restrict_records/restrict_record/restrictions_encumbrances_data/period/";
-  EXPECT_EQ(document->FRestrictRecords.Items(0)->FRestrictionsEncumbrancesData->FPeriod->FPeriodDdu->FFirstDduDate,
-            fixture.Text(std::string(kPeriod) + "period_ddu/first_ddu_date"));
-  EXPECT_EQ(base.FRestrictRecords.Items(0)->FStateExpropriation->FExpropriationInfo->FOriginContent,
-            fixture.Text("restrict_records/restrict_record/state_expropriation/expropriation_info/origin_content"));
+  EXPECT_EQ(
+      document->FRestrictRecords.Items(0)->FRestrictionsEncumbrancesData->FPeriod->FPeriodDdu->FFirstDduDate,
+      fixture.Text(std::string(kPeriod) + "period_ddu/first_ddu_date"));
+  EXPECT_EQ(
+      base.FRestrictRecords.Items(0)->FStateExpropriation->FExpropriationInfo->FOriginContent,
+      fixture.Text("restrict_records/restrict_record/state_expropriation/expropriation_info/origin_content"));
 
   // A party that is a public servitude fills that branch alone.
   EXPECT_THAT(Below(leaves, "FRestrictRecords[0].FRestrictParties.FRestrictedRightsParties[0].FSubject."),
@@ -234,8 +219,9 @@ TEST(EVBaseFileTest, LoadingAgainAndFromStreams) {
   EXPECT_EQ(ModelLeaves(*streamed), expected);
 
   // Loading another file replaces the model instead of adding to it.
-  TMemoryStream other = TextStream("<extract_base_params_land><status>s</status><deal_records><d/></deal_records>"
-                                   "</extract_base_params_land>");
+  TMemoryStream other =
+      TextStream("<extract_base_params_land><status>s</status><deal_records><d/></deal_records>"
+                 "</extract_base_params_land>");
   streamed->Scan(other);
   EXPECT_THAT(ModelLeaves(*streamed), ElementsAreArray({"FStatus=s"}));
   EXPECT_EQ(streamed->FDealRecords.Count(), 1);
@@ -250,7 +236,8 @@ TEST(EVBaseFileTest, DocumentElementByExactName) {
       {"<?xml version=\"1.0\"?><!-- c --><?pi x?><extract_base_params_build><status>1</status><guid>2</guid>"
        "<guid>3</guid></extract_base_params_build>",
        {"FStatus=1", "FGuid=2"}},
-      {"<ns:extract_base_params_build xmlns:ns=\"urn:x\"><status>1</status></ns:extract_base_params_build>", {}},
+      {"<ns:extract_base_params_build xmlns:ns=\"urn:x\"><status>1</status></ns:extract_base_params_build>",
+       {}},
       {"<Extract_Base_Params_Build><status>1</status></Extract_Base_Params_Build>", {}},
       {"<extract_base_params_land><status>1</status></extract_base_params_land>", {}},
   };
@@ -268,7 +255,8 @@ TEST(EVBaseFileTest, BrokenFilesRaiseWithPosition) {
     int Line;
   } cases[] = {{"Malformed", 5}, {"Truncated", 30}};
   for (const TCase& c : cases) {
-    TRef<TExtractAboutPropertyBuildFile> document = MakeRef<TExtractAboutPropertyBuildFile>(ExtractFile(c.File));
+    TRef<TExtractAboutPropertyBuildFile> document =
+        MakeRef<TExtractAboutPropertyBuildFile>(ExtractFile(c.File));
     try {
       document->Scan();
       ADD_FAILURE() << c.File << " loaded";
@@ -281,9 +269,11 @@ TEST(EVBaseFileTest, BrokenFilesRaiseWithPosition) {
 
 // Person names fall back on capitalised element names; the share is read from attributes only.
 TEST(EVBaseFileTest, NamesAndShares) {
-  EXPECT_THAT(LoadedLeaves<TFio>("<i><Surname>S</Surname><name>n</name><Name>decoy</Name><Patronymic>P</Patronymic></i>"),
+  EXPECT_THAT(LoadedLeaves<TFio>(
+                  "<i><Surname>S</Surname><name>n</name><Name>decoy</Name><Patronymic>P</Patronymic></i>"),
               ElementsAreArray({"FSurname=S", "FName=n", "FPatronymic=P"}));
-  EXPECT_THAT(LoadedLeaves<TShares>("<shares><share><numerator>1</numerator><denominator>2</denominator></share></shares>"),
+  EXPECT_THAT(LoadedLeaves<TShares>(
+                  "<shares><share><numerator>1</numerator><denominator>2</denominator></share></shares>"),
               IsEmpty());
   // One holder per child whatever its name.
   TRightHoldersOut holders;
@@ -357,7 +347,8 @@ TEST(EVBaseFileTest, ContoursOfBothFamilies) {
       {"last point differs", "0;0 10;0 10;10 0;0.001", "open 0 0, 10 0, 10 10, 0 0.001"},
       {"fallback names", "_1.5;2.5 _3;4", "open 1.5 2.5, 3 4"},
       {"ordinate without y", "1;1 2 3;3", "open 1 1, 3 3"},
-      {"three elements in order", "0;0 1;0 1;1 0;0|5;5 6;5 6;6|7;7", "closed 0 0, 1 0, 1 1 | open 5 5, 6 5, 6 6 | open 7 7"},
+      {"three elements in order", "0;0 1;0 1;1 0;0|5;5 6;5 6;6|7;7",
+       "closed 0 0, 1 0, 1 1 | open 5 5, 6 5, 6 6 | open 7 7"},
       {"element without usable ordinate", "1;1 2;2|3|4;4 5;5", "open 1 1, 2 2 | open 4 4, 5 5"},
       {"pair of one point", "1;1 1;1", "open 1 1, 1 1"},
       {"three ordinates back to the start", "1;1 2;2 1;1", "closed 1 1, 2 2"},
@@ -367,28 +358,33 @@ TEST(EVBaseFileTest, ContoursOfBothFamilies) {
   for (const TCase& c : cases) {
     EXPECT_EQ(ContourOf<TEntitySpatialOKSOut>(c.Elements), c.Expected) << c.Name;
     EXPECT_EQ(ContourOf<TEntitySpatialZUZacrep>(c.Elements), c.Expected) << c.Name;
+    EXPECT_EQ(ContourOf<TEntitySpatialZUOut>(c.Elements), c.Expected) << c.Name;
   }
 }
 
 TEST(EVBaseFileTest, CoordinatesTakeOnlyThePoint) {
   EXPECT_THROW(ContourOf<TEntitySpatialOKSOut>("1,5;2 3;4"), EConvertError);
   EXPECT_THROW(ContourOf<TEntitySpatialZUZacrep>("1;2 3;4,5"), EConvertError);
+  EXPECT_THROW(ContourOf<TEntitySpatialZUOut>("1;2 3;4,5"), EConvertError);
 }
 
 // The texts of both ordinate families, the fallback only where the first name is empty.
 TEST(EVBaseFileTest, OrdinateTexts) {
-  EXPECT_THAT(LoadedLeaves<TOrdinateOKSOut>("<o><x/><_x>1</_x><y>2</y><_y>decoy</_y><z>3</z><ord_nmb>4</ord_nmb>"
-                                            "<num_geopoint>5</num_geopoint><delta_geopoint>6</delta_geopoint><r>7</r>"
-                                            "<geopoint_zacrep>decoy</geopoint_zacrep></o>"),
-              ElementsAreArray({"FX=1", "FY=2", "FZ=3", "FOrdNmb=4", "FNumGeopoint=5", "FDeltaGeopoint=6", "FR=7"}));
-  EXPECT_THAT(LoadedLeaves<TContourAreaZU>(
-                  "<c><number_pp>1</number_pp><cad_number>2</cad_number><area><value>3</value></area><entity_spatial>"
-                  "<sk_id>4</sk_id><spatials_elements><e><ordinates><o><x>5</x><y>6</y><r>decoy</r>"
-                  "<geopoint_zacrep>7</geopoint_zacrep></o></ordinates></e></spatials_elements></entity_spatial></c>"),
-              ElementsAreArray({"FNumberPp=1", "FCadNumber=2", "FArea.FValue=3", "FEntitySpatial.FSkId=4",
-                                "FEntitySpatial.FSpatialsElements[0].FOrdinates[0].FX=5",
-                                "FEntitySpatial.FSpatialsElements[0].FOrdinates[0].FY=6",
-                                "FEntitySpatial.FSpatialsElements[0].FOrdinates[0].FGeopointZacrep=7"}));
+  EXPECT_THAT(
+      LoadedLeaves<TOrdinateOKSOut>("<o><x/><_x>1</_x><y>2</y><_y>decoy</_y><z>3</z><ord_nmb>4</ord_nmb>"
+                                    "<num_geopoint>5</num_geopoint><delta_geopoint>6</delta_geopoint><r>7</r>"
+                                    "<geopoint_zacrep>decoy</geopoint_zacrep></o>"),
+      ElementsAreArray({"FX=1", "FY=2", "FZ=3", "FOrdNmb=4", "FNumGeopoint=5", "FDeltaGeopoint=6", "FR=7"}));
+  EXPECT_THAT(
+      LoadedLeaves<TContourAreaZU>(
+          "<c><number_pp>1</number_pp><cad_number>2</cad_number><area><value>3</value></area><entity_spatial>"
+          "<sk_id>4</sk_id><spatials_elements><e><ordinates><o><x>5</x><y>6</y><r>decoy</r>"
+          "<geopoint_zacrep>7</geopoint_zacrep></o></ordinates></e></spatials_elements></entity_spatial></"
+          "c>"),
+      ElementsAreArray({"FNumberPp=1", "FCadNumber=2", "FArea.FValue=3", "FEntitySpatial.FSkId=4",
+                        "FEntitySpatial.FSpatialsElements[0].FOrdinates[0].FX=5",
+                        "FEntitySpatial.FSpatialsElements[0].FOrdinates[0].FY=6",
+                        "FEntitySpatial.FSpatialsElements[0].FOrdinates[0].FGeopointZacrep=7"}));
 }
 
 } // namespace

@@ -40,12 +40,14 @@ enum : uint8_t { kSubtypeGeneric = 0, kSubtypeUUIDOld = 3, kSubtypeUUID = 4 };
 const char* const kStructureError = "Ошибка в структуре данных BSON.";
 const char* const kAlreadyExists = "Свойство с именем %s уже существует";
 const char* const kNotImplemented = "TBSONDocument.Add - не реализовано";
-const char* const kAlreadyLinked = "Ошибка добавления объекта: добавляемая BSON-сущность уже принадлежит другому "
-                                   "BSON-объекту или BSON-массиву";
-const char* const kContainsItself = "Ошибка добавления: BSON-объект или BSON-массив не может содержать сам себя";
+const char* const kAlreadyLinked =
+    "Ошибка добавления объекта: добавляемая BSON-сущность уже принадлежит другому "
+    "BSON-объекту или BSON-массиву";
+const char* const kContainsItself =
+    "Ошибка добавления: BSON-объект или BSON-массив не может содержать сам себя";
 const char* const kInvalidCast = "Неприводимые типы. Присвоение невозможно";
 
-constexpr double kUnixDateDelta = 25569;    // 30.12.1899 .. 01.01.1970 in days
+constexpr double kUnixDateDelta = 25569;        // 30.12.1899 .. 01.01.1970 in days
 constexpr int64_t kTimeStampDateDelta = 693594; // day number of 30.12.1899 counted from 01.01.0001 as day 1
 constexpr int64_t kTimeStampUnixDate = kTimeStampDateDelta + 25569;
 constexpr double kMSecsPerDay = 86400000.0;
@@ -86,7 +88,8 @@ TDateTime FromLinearDays(double aDays) {
 // Milliseconds since 1970 of a date-time taken as UTC, rounded to the millisecond.
 int64_t DateTimeToUnixMSecs(TDateTime aValue) {
   const double msecs = std::round((LinearDays(aValue) - kUnixDateDelta) * kMSecsPerDay);
-  if (!(std::fabs(msecs) < 9.0e18)) throw EConvertError("Invalid date-time value: " + FloatToStrGeneral(aValue));
+  if (!(std::fabs(msecs) < 9.0e18))
+    throw EConvertError("Invalid date-time value: " + FloatToStrGeneral(aValue));
   return static_cast<int64_t>(msecs);
 }
 
@@ -94,7 +97,9 @@ TDateTime UnixSecondsToDateTime(int64_t aSeconds) {
   return FromLinearDays(kUnixDateDelta + static_cast<double>(aSeconds) / 86400.0);
 }
 
-std::string DateTimeText(TDateTime aValue) { return TVariant::Date(aValue).AsString(); }
+std::string DateTimeText(TDateTime aValue) {
+  return TVariant::Date(aValue).AsString();
+}
 
 std::string HexText(const uint8_t* aBytes, size_t aCount) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -115,13 +120,27 @@ std::string QuotedEscaped(std::string_view aText) {
   for (char c : aText) {
     const auto code = static_cast<unsigned char>(c);
     switch (c) {
-    case '\b': out += "\\b"; break;
-    case '\t': out += "\\t"; break;
-    case '\n': out += "\\n"; break;
-    case '\f': out += "\\f"; break;
-    case '\r': out += "\\r"; break;
-    case '"': out += "\\\""; break;
-    case '\\': out += "\\\\"; break;
+    case '\b':
+      out += "\\b";
+      break;
+    case '\t':
+      out += "\\t";
+      break;
+    case '\n':
+      out += "\\n";
+      break;
+    case '\f':
+      out += "\\f";
+      break;
+    case '\r':
+      out += "\\r";
+      break;
+    case '"':
+      out += "\\\"";
+      break;
+    case '\\':
+      out += "\\\\";
+      break;
     default:
       if (code < 32) {
         out += "\\u00";
@@ -190,7 +209,8 @@ TGUID GUIDFromData(const TBytes& aData, uint8_t aSubtype) {
 
 // Whether the reader drops elements of this code.
 bool IsDropped(uint8_t aType) {
-  return aType == kUndefined || aType == kDBRef || aType == kSymbol || aType == kScopedJS || aType == kDecimal;
+  return aType == kUndefined || aType == kDBRef || aType == kSymbol || aType == kScopedJS ||
+         aType == kDecimal;
 }
 
 TBSONValue* ValueImp(IBSONValue* aValue) {
@@ -254,7 +274,8 @@ TBSONObjectID ObjectIDFromText(const std::string& aText) {
 
 TTimeStamp DateTimeToTimeStamp(TDateTime aDateTime) {
   const double days = LinearDays(aDateTime);
-  if (!(std::fabs(days) < 7.0e8)) throw EConvertError("Invalid date-time value: " + FloatToStrGeneral(aDateTime));
+  if (!(std::fabs(days) < 7.0e8))
+    throw EConvertError("Invalid date-time value: " + FloatToStrGeneral(aDateTime));
   int64_t day = static_cast<int64_t>(std::floor(days));
   int64_t msecs = std::llround((days - static_cast<double>(day)) * kMSecsPerDay);
   if (msecs >= static_cast<int64_t>(kMSecsPerDay)) {
@@ -265,7 +286,8 @@ TTimeStamp DateTimeToTimeStamp(TDateTime aDateTime) {
 }
 
 TDateTime TimeStampToDateTime(const TTimeStamp& aTimeStamp) {
-  return FromLinearDays(static_cast<double>(aTimeStamp.Date - kTimeStampDateDelta) + aTimeStamp.Time / kMSecsPerDay);
+  return FromLinearDays(static_cast<double>(aTimeStamp.Date - kTimeStampDateDelta) +
+                        aTimeStamp.Time / kMSecsPerDay);
 }
 
 void TBSONTimestamp::Initialize(const TTimeStamp& aTimestamp, int32_t anIncrement) {
@@ -290,32 +312,55 @@ TBSONValue::TBSONValue(std::string aName, uint8_t aType)
 
 TRef<TBSONValue> TBSONValue::CreateByType(const std::string& aName, uint8_t anElementType) {
   switch (anElementType) {
-  case kDouble: return MakeRef<TBSONDoubleValue>(aName);
-  case kString: return MakeRef<TBSONStringValue>(aName);
-  case kObject: return MakeRef<TBSONObjectValue>(aName, nullptr);
-  case kArray: return MakeRef<TBSONArrayValue>(aName, nullptr);
-  case kBinary: return MakeRef<TBSONBinaryValue>(aName);
-  case kUndefined: return MakeRef<TBSONValue>(aName, kNull);
-  case kObjectID: return MakeRef<TBSONObjectIDValue>(aName);
-  case kBoolean: return MakeRef<TBSONBooleanValue>(aName);
-  case kDatetime: return MakeRef<TBSONDatetimeValue>(aName);
-  case kNull: return MakeRef<TBSONValue>(aName, kNull);
-  case kRegEx: return MakeRef<TBSONRegExValue>(aName);
-  case kDBRef: return MakeRef<TBSONDBRefValue>(aName);
-  case kJS: return MakeRef<TBSONJSValue>(aName);
-  case kSymbol: return MakeRef<TBSONSymbolValue>(aName);
-  case kScopedJS: return MakeRef<TBSONScopedJSValue>(aName);
-  case kInt: return MakeRef<TBSONIntValue>(aName);
-  case kTimestamp: return MakeRef<TBSONTimestampValue>(aName);
-  case kInt64: return MakeRef<TBSONInt64Value>(aName);
-  case kDecimal: return MakeRef<TBSONDecimalValue>(aName);
+  case kDouble:
+    return MakeRef<TBSONDoubleValue>(aName);
+  case kString:
+    return MakeRef<TBSONStringValue>(aName);
+  case kObject:
+    return MakeRef<TBSONObjectValue>(aName, nullptr);
+  case kArray:
+    return MakeRef<TBSONArrayValue>(aName, nullptr);
+  case kBinary:
+    return MakeRef<TBSONBinaryValue>(aName);
+  case kUndefined:
+    return MakeRef<TBSONValue>(aName, kNull);
+  case kObjectID:
+    return MakeRef<TBSONObjectIDValue>(aName);
+  case kBoolean:
+    return MakeRef<TBSONBooleanValue>(aName);
+  case kDatetime:
+    return MakeRef<TBSONDatetimeValue>(aName);
+  case kNull:
+    return MakeRef<TBSONValue>(aName, kNull);
+  case kRegEx:
+    return MakeRef<TBSONRegExValue>(aName);
+  case kDBRef:
+    return MakeRef<TBSONDBRefValue>(aName);
+  case kJS:
+    return MakeRef<TBSONJSValue>(aName);
+  case kSymbol:
+    return MakeRef<TBSONSymbolValue>(aName);
+  case kScopedJS:
+    return MakeRef<TBSONScopedJSValue>(aName);
+  case kInt:
+    return MakeRef<TBSONIntValue>(aName);
+  case kTimestamp:
+    return MakeRef<TBSONTimestampValue>(aName);
+  case kInt64:
+    return MakeRef<TBSONInt64Value>(aName);
+  case kDecimal:
+    return MakeRef<TBSONDecimalValue>(aName);
   case kMaxKey:
-  case kMinKey: return MakeRef<TBSONValue>(aName, anElementType);
-  default: throw EBSONException("unimplemented element handler " + std::to_string(anElementType));
+  case kMinKey:
+    return MakeRef<TBSONValue>(aName, anElementType);
+  default:
+    throw EBSONException("unimplemented element handler " + std::to_string(anElementType));
   }
 }
 
-std::string TBSONValue::ToString() { return "\"" + FName + "\" : " + ContentText(); }
+std::string TBSONValue::ToString() {
+  return "\"" + FName + "\" : " + ContentText();
+}
 
 void TBSONValue::WriteStream(TStream& aStream) {
   TStreamEx::WriteUInt8(aStream, FType);
@@ -323,84 +368,137 @@ void TBSONValue::WriteStream(TStream& aStream) {
   WritePayload(aStream);
 }
 
-TRef<IBSONValue> TBSONValue::Clone() { return MakeRef<TBSONValue>(FName, FType); }
+TRef<IBSONValue> TBSONValue::Clone() {
+  return MakeRef<TBSONValue>(FName, FType);
+}
 
-bool TBSONValue::IsString() { return FType == kString; }
-bool TBSONValue::IsInt64() { return FType == kInt64; }
+bool TBSONValue::IsString() {
+  return FType == kString;
+}
+bool TBSONValue::IsInt64() {
+  return FType == kInt64;
+}
 
 int32_t TBSONValue::AsInteger() {
   if (!FIsNull) RaiseConvert("Integer");
   return 0;
 }
-void TBSONValue::SetAsInteger(int32_t) { RaiseConvert("Integer"); }
+void TBSONValue::SetAsInteger(int32_t) {
+  RaiseConvert("Integer");
+}
 
 double TBSONValue::AsDouble() {
   if (!FIsNull) RaiseConvert("Double");
   return 0;
 }
-void TBSONValue::SetAsDouble(double) { RaiseConvert("Double"); }
+void TBSONValue::SetAsDouble(double) {
+  RaiseConvert("Double");
+}
 
 int64_t TBSONValue::AsInt64() {
   if (!FIsNull) RaiseConvert("Int64");
   return 0;
 }
-void TBSONValue::SetAsInt64(int64_t) { RaiseConvert("Int64"); }
+void TBSONValue::SetAsInt64(int64_t) {
+  RaiseConvert("Int64");
+}
 
 std::string TBSONValue::AsString() {
   if (!FIsNull) RaiseConvert("String");
   return std::string();
 }
-std::string TBSONValue::AsStringDef(const std::string& aDefault) { return FIsNull ? aDefault : AsString(); }
-void TBSONValue::SetAsString(const std::string&) { RaiseConvert("string"); }
+std::string TBSONValue::AsStringDef(const std::string& aDefault) {
+  return FIsNull ? aDefault : AsString();
+}
+void TBSONValue::SetAsString(const std::string&) {
+  RaiseConvert("string");
+}
 
 bool TBSONValue::AsBoolean() {
   if (!FIsNull) RaiseConvert("Boolean");
   return false;
 }
-bool TBSONValue::AsBooleanDef(bool aDefault) { return FIsNull ? aDefault : AsBoolean(); }
-void TBSONValue::SetAsBoolean(bool) { RaiseConvert("Boolean"); }
+bool TBSONValue::AsBooleanDef(bool aDefault) {
+  return FIsNull ? aDefault : AsBoolean();
+}
+void TBSONValue::SetAsBoolean(bool) {
+  RaiseConvert("Boolean");
+}
 
 TBytes TBSONValue::AsBinary() {
   if (!FIsNull) RaiseConvert("TBytes");
   return TBytes();
 }
-void TBSONValue::SetAsBinary(const TBytes&) { RaiseConvert("TBytes"); }
+void TBSONValue::SetAsBinary(const TBytes&) {
+  RaiseConvert("TBytes");
+}
 
 TGUID TBSONValue::AsGUID() {
   if (!FIsNull) RaiseConvert("TGUID");
   return TGUID();
 }
-void TBSONValue::SetAsGUID(const TGUID&) { RaiseConvert("TGUID"); }
+void TBSONValue::SetAsGUID(const TGUID&) {
+  RaiseConvert("TGUID");
+}
 
 TDateTime TBSONValue::AsDateTime() {
   if (!FIsNull) RaiseConvert("TDateTime");
   return 0;
 }
-void TBSONValue::SetAsDateTime(TDateTime) { RaiseConvert("TDateTime"); }
+void TBSONValue::SetAsDateTime(TDateTime) {
+  RaiseConvert("TDateTime");
+}
 
-TBSONTimestamp TBSONValue::AsTimestamp() { RaiseConvert("TBSONTimeStamp"); }
-void TBSONValue::SetAsTimestamp(const TBSONTimestamp&) { RaiseConvert("TBSONTimeStamp"); }
+TBSONTimestamp TBSONValue::AsTimestamp() {
+  RaiseConvert("TBSONTimeStamp");
+}
+void TBSONValue::SetAsTimestamp(const TBSONTimestamp&) {
+  RaiseConvert("TBSONTimeStamp");
+}
 
 // ---- Typed values ----
 
-TBSONDoubleValue::TBSONDoubleValue(std::string aName, double aData) : TBSONValue(std::move(aName), kDouble), FData(aData) {}
-void TBSONDoubleValue::ReadStream(TStream& aStream) { FData = TStreamEx::ReadDouble(aStream); }
-TRef<IBSONValue> TBSONDoubleValue::Clone() { return MakeRef<TBSONDoubleValue>(FName, FData); }
-std::string TBSONDoubleValue::ContentText() { return FloatToStrInv(FData); }
-void TBSONDoubleValue::WritePayload(TStream& aStream) { TStreamEx::WriteDouble(aStream, FData); }
+TBSONDoubleValue::TBSONDoubleValue(std::string aName, double aData)
+    : TBSONValue(std::move(aName), kDouble), FData(aData) {}
+void TBSONDoubleValue::ReadStream(TStream& aStream) {
+  FData = TStreamEx::ReadDouble(aStream);
+}
+TRef<IBSONValue> TBSONDoubleValue::Clone() {
+  return MakeRef<TBSONDoubleValue>(FName, FData);
+}
+std::string TBSONDoubleValue::ContentText() {
+  return FloatToStrInv(FData);
+}
+void TBSONDoubleValue::WritePayload(TStream& aStream) {
+  TStreamEx::WriteDouble(aStream, FData);
+}
 
 TBSONStringValue::TBSONStringValue(std::string aName, std::string aData, uint8_t aType)
     : TBSONValue(std::move(aName), aType), FData(std::move(aData)) {}
-void TBSONStringValue::ReadStream(TStream& aStream) { FData = ::ReadString(aStream); }
-TRef<IBSONValue> TBSONStringValue::Clone() { return MakeRef<TBSONStringValue>(FName, FData); }
-std::string TBSONStringValue::ContentText() { return QuotedEscaped(FData); }
-void TBSONStringValue::WritePayload(TStream& aStream) { ::WriteString(aStream, FData); }
+void TBSONStringValue::ReadStream(TStream& aStream) {
+  FData = ::ReadString(aStream);
+}
+TRef<IBSONValue> TBSONStringValue::Clone() {
+  return MakeRef<TBSONStringValue>(FName, FData);
+}
+std::string TBSONStringValue::ContentText() {
+  return QuotedEscaped(FData);
+}
+void TBSONStringValue::WritePayload(TStream& aStream) {
+  ::WriteString(aStream, FData);
+}
 
 TBSONDocumentValue::TBSONDocumentValue(std::string aName, uint8_t aType, TRef<TBSONDocument> aData)
     : TBSONValue(std::move(aName), aType), FData(aData ? std::move(aData) : MakeRef<TBSONDocument>()) {}
-void TBSONDocumentValue::Clear() { FData->Clear(); }
-void TBSONDocumentValue::ReadStream(TStream& aStream) { FData->ReadStream(aStream); }
-void TBSONDocumentValue::WritePayload(TStream& aStream) { FData->WriteStream(aStream); }
+void TBSONDocumentValue::Clear() {
+  FData->Clear();
+}
+void TBSONDocumentValue::ReadStream(TStream& aStream) {
+  FData->ReadStream(aStream);
+}
+void TBSONDocumentValue::WritePayload(TStream& aStream) {
+  FData->WriteStream(aStream);
+}
 
 void TBSONDocumentValue::AssignCopy(IBSONAncestor* aDocument) {
   // A nil document leaves an empty one, so that printing and writing the value stay defined.
@@ -416,9 +514,15 @@ TRef<IBSONValue> TBSONObjectValue::Clone() {
   copy->Link(nullptr);
   return MakeRef<TBSONObjectValue>(FName, std::move(copy));
 }
-TRef<IBSONObject> TBSONObjectValue::AsBSONObject() { return TRef<IBSONObject>(FData.Get()); }
-void TBSONObjectValue::SetAsBSONObject(const TRef<IBSONObject>& aValue) { AssignCopy(aValue.Get()); }
-std::string TBSONObjectValue::ContentText() { return FData->ObjectText(); }
+TRef<IBSONObject> TBSONObjectValue::AsBSONObject() {
+  return TRef<IBSONObject>(FData.Get());
+}
+void TBSONObjectValue::SetAsBSONObject(const TRef<IBSONObject>& aValue) {
+  AssignCopy(aValue.Get());
+}
+std::string TBSONObjectValue::ContentText() {
+  return FData->ObjectText();
+}
 
 TBSONArrayValue::TBSONArrayValue(std::string aName, TRef<TBSONDocument> aData)
     : TBSONDocumentValue(std::move(aName), kArray, std::move(aData)) {}
@@ -427,9 +531,15 @@ TRef<IBSONValue> TBSONArrayValue::Clone() {
   copy->Link(nullptr);
   return MakeRef<TBSONArrayValue>(FName, std::move(copy));
 }
-TRef<IBSONArray> TBSONArrayValue::AsBSONArray() { return TRef<IBSONArray>(FData.Get()); }
-void TBSONArrayValue::SetAsBSONArray(const TRef<IBSONArray>& aValue) { AssignCopy(aValue.Get()); }
-std::string TBSONArrayValue::ContentText() { return FData->ArrayText(); }
+TRef<IBSONArray> TBSONArrayValue::AsBSONArray() {
+  return TRef<IBSONArray>(FData.Get());
+}
+void TBSONArrayValue::SetAsBSONArray(const TRef<IBSONArray>& aValue) {
+  AssignCopy(aValue.Get());
+}
+std::string TBSONArrayValue::ContentText() {
+  return FData->ArrayText();
+}
 
 TBSONBinaryValue::TBSONBinaryValue(std::string aName, TBytes aData, uint8_t aSubtype)
     : TBSONValue(std::move(aName), kBinary), FSubtype(aSubtype), FData(std::move(aData)) {}
@@ -441,9 +551,13 @@ void TBSONBinaryValue::ReadStream(TStream& aStream) {
   FData = ReadBytesFromStream(aStream, count);
 }
 
-TRef<IBSONValue> TBSONBinaryValue::Clone() { return MakeRef<TBSONBinaryValue>(FName, FData, FSubtype); }
+TRef<IBSONValue> TBSONBinaryValue::Clone() {
+  return MakeRef<TBSONBinaryValue>(FName, FData, FSubtype);
+}
 
-TGUID TBSONBinaryValue::AsGUID() { return GUIDFromData(FData, FSubtype); }
+TGUID TBSONBinaryValue::AsGUID() {
+  return GUIDFromData(FData, FSubtype);
+}
 
 void TBSONBinaryValue::SetAsGUID(const TGUID& aValue) {
   FData = TGUIDEx::ToByteArray(aValue, geLittleEndian);
@@ -475,24 +589,45 @@ void TBSONBinaryValue::WritePayload(TStream& aStream) {
 
 TBSONObjectIDValue::TBSONObjectIDValue(std::string aName, const TBSONObjectID& aData)
     : TBSONValue(std::move(aName), kObjectID), FData(aData) {}
-void TBSONObjectIDValue::ReadStream(TStream& aStream) { ReadFixed(aStream, FData); }
-TRef<IBSONValue> TBSONObjectIDValue::Clone() { return MakeRef<TBSONObjectIDValue>(FName, FData); }
-std::string TBSONObjectIDValue::ContentText() { return "ObjectID(\"" + HexText(FData.data(), FData.size()) + "\")"; }
-void TBSONObjectIDValue::WritePayload(TStream& aStream) { aStream.WriteBuffer(FData.data(), FData.size()); }
+void TBSONObjectIDValue::ReadStream(TStream& aStream) {
+  ReadFixed(aStream, FData);
+}
+TRef<IBSONValue> TBSONObjectIDValue::Clone() {
+  return MakeRef<TBSONObjectIDValue>(FName, FData);
+}
+std::string TBSONObjectIDValue::ContentText() {
+  return "ObjectID(\"" + HexText(FData.data(), FData.size()) + "\")";
+}
+void TBSONObjectIDValue::WritePayload(TStream& aStream) {
+  aStream.WriteBuffer(FData.data(), FData.size());
+}
 
-TBSONBooleanValue::TBSONBooleanValue(std::string aName, bool aData) : TBSONValue(std::move(aName), kBoolean), FData(aData) {}
-void TBSONBooleanValue::ReadStream(TStream& aStream) { FData = TStreamEx::ReadUInt8(aStream) == 1; }
-TRef<IBSONValue> TBSONBooleanValue::Clone() { return MakeRef<TBSONBooleanValue>(FName, FData); }
-std::string TBSONBooleanValue::ContentText() { return FData ? "true" : "false"; }
-void TBSONBooleanValue::WritePayload(TStream& aStream) { TStreamEx::WriteUInt8(aStream, FData ? 1 : 0); }
+TBSONBooleanValue::TBSONBooleanValue(std::string aName, bool aData)
+    : TBSONValue(std::move(aName), kBoolean), FData(aData) {}
+void TBSONBooleanValue::ReadStream(TStream& aStream) {
+  FData = TStreamEx::ReadUInt8(aStream) == 1;
+}
+TRef<IBSONValue> TBSONBooleanValue::Clone() {
+  return MakeRef<TBSONBooleanValue>(FName, FData);
+}
+std::string TBSONBooleanValue::ContentText() {
+  return FData ? "true" : "false";
+}
+void TBSONBooleanValue::WritePayload(TStream& aStream) {
+  TStreamEx::WriteUInt8(aStream, FData ? 1 : 0);
+}
 
 TBSONDatetimeValue::TBSONDatetimeValue(std::string aName, TDateTime aData)
     : TBSONValue(std::move(aName), kDatetime), FData(aData) {}
 void TBSONDatetimeValue::ReadStream(TStream& aStream) {
   FData = UnixSecondsToDateTime(TStreamEx::ReadInt64(aStream) / 1000);
 }
-TRef<IBSONValue> TBSONDatetimeValue::Clone() { return MakeRef<TBSONDatetimeValue>(FName, FData); }
-std::string TBSONDatetimeValue::ContentText() { return DateTimeText(FData); }
+TRef<IBSONValue> TBSONDatetimeValue::Clone() {
+  return MakeRef<TBSONDatetimeValue>(FName, FData);
+}
+std::string TBSONDatetimeValue::ContentText() {
+  return DateTimeText(FData);
+}
 void TBSONDatetimeValue::WritePayload(TStream& aStream) {
   // Whole seconds, the fraction dropped toward 1970.
   TStreamEx::WriteInt64(aStream, DateTimeToUnixMSecs(FData) / 1000 * 1000);
@@ -508,8 +643,12 @@ void TBSONRegExValue::ReadStream(TStream& aStream) {
   FPattern = ReadCString(aStream);
   FOptions = ReadCString(aStream);
 }
-TRef<IBSONValue> TBSONRegExValue::Clone() { return MakeRef<TBSONRegExValue>(FName, FPattern, FOptions); }
-std::string TBSONRegExValue::ContentText() { return "\"" + FPattern + "\" \"" + FOptions + "\""; }
+TRef<IBSONValue> TBSONRegExValue::Clone() {
+  return MakeRef<TBSONRegExValue>(FName, FPattern, FOptions);
+}
+std::string TBSONRegExValue::ContentText() {
+  return "\"" + FPattern + "\" \"" + FOptions + "\"";
+}
 void TBSONRegExValue::WritePayload(TStream& aStream) {
   WriteCString(aStream, FPattern);
   WriteCString(aStream, FOptions);
@@ -562,15 +701,26 @@ void TBSONScopedJSValue::WritePayload(TStream& aStream) {
   WriteBytesToStream(aStream, body.Bytes());
 }
 
-TBSONIntValue::TBSONIntValue(std::string aName, int32_t aData) : TBSONValue(std::move(aName), kInt), FData(aData) {}
-void TBSONIntValue::ReadStream(TStream& aStream) { FData = TStreamEx::ReadInt32(aStream); }
-TRef<IBSONValue> TBSONIntValue::Clone() { return MakeRef<TBSONIntValue>(FName, FData); }
-std::string TBSONIntValue::ContentText() { return std::to_string(FData); }
-void TBSONIntValue::WritePayload(TStream& aStream) { TStreamEx::WriteInt32(aStream, FData); }
+TBSONIntValue::TBSONIntValue(std::string aName, int32_t aData)
+    : TBSONValue(std::move(aName), kInt), FData(aData) {}
+void TBSONIntValue::ReadStream(TStream& aStream) {
+  FData = TStreamEx::ReadInt32(aStream);
+}
+TRef<IBSONValue> TBSONIntValue::Clone() {
+  return MakeRef<TBSONIntValue>(FName, FData);
+}
+std::string TBSONIntValue::ContentText() {
+  return std::to_string(FData);
+}
+void TBSONIntValue::WritePayload(TStream& aStream) {
+  TStreamEx::WriteInt32(aStream, FData);
+}
 
 TBSONTimestampValue::TBSONTimestampValue(std::string aName, const TBSONTimestamp& aData)
     : TBSONValue(std::move(aName), kTimestamp), FData(aData) {}
-void TBSONTimestampValue::Clear() { FData = TBSONTimestamp::Create(DateTimeToTimeStamp(0), 0); }
+void TBSONTimestampValue::Clear() {
+  FData = TBSONTimestamp::Create(DateTimeToTimeStamp(0), 0);
+}
 void TBSONTimestampValue::ReadStream(TStream& aStream) {
   const uint32_t increment = TStreamEx::ReadUInt32(aStream);
   const uint32_t seconds = TStreamEx::ReadUInt32(aStream);
@@ -579,8 +729,12 @@ void TBSONTimestampValue::ReadStream(TStream& aStream) {
   stamp.Time = static_cast<int32_t>(seconds % 86400 * 1000);
   FData = TBSONTimestamp::Create(stamp, static_cast<int32_t>(increment));
 }
-TRef<IBSONValue> TBSONTimestampValue::Clone() { return MakeRef<TBSONTimestampValue>(FName, FData); }
-std::string TBSONTimestampValue::ContentText() { return DateTimeText(TimeStampToDateTime(FData.Timestamp)); }
+TRef<IBSONValue> TBSONTimestampValue::Clone() {
+  return MakeRef<TBSONTimestampValue>(FName, FData);
+}
+std::string TBSONTimestampValue::ContentText() {
+  return DateTimeText(TimeStampToDateTime(FData.Timestamp));
+}
 void TBSONTimestampValue::WritePayload(TStream& aStream) {
   const int64_t seconds =
       (static_cast<int64_t>(FData.Timestamp.Date) - kTimeStampUnixDate) * 86400 + FData.Timestamp.Time / 1000;
@@ -588,11 +742,20 @@ void TBSONTimestampValue::WritePayload(TStream& aStream) {
   TStreamEx::WriteUInt32(aStream, static_cast<uint32_t>(seconds));
 }
 
-TBSONInt64Value::TBSONInt64Value(std::string aName, int64_t aData) : TBSONValue(std::move(aName), kInt64), FData(aData) {}
-void TBSONInt64Value::ReadStream(TStream& aStream) { FData = TStreamEx::ReadInt64(aStream); }
-TRef<IBSONValue> TBSONInt64Value::Clone() { return MakeRef<TBSONInt64Value>(FName, FData); }
-std::string TBSONInt64Value::ContentText() { return std::to_string(FData); }
-void TBSONInt64Value::WritePayload(TStream& aStream) { TStreamEx::WriteInt64(aStream, FData); }
+TBSONInt64Value::TBSONInt64Value(std::string aName, int64_t aData)
+    : TBSONValue(std::move(aName), kInt64), FData(aData) {}
+void TBSONInt64Value::ReadStream(TStream& aStream) {
+  FData = TStreamEx::ReadInt64(aStream);
+}
+TRef<IBSONValue> TBSONInt64Value::Clone() {
+  return MakeRef<TBSONInt64Value>(FName, FData);
+}
+std::string TBSONInt64Value::ContentText() {
+  return std::to_string(FData);
+}
+void TBSONInt64Value::WritePayload(TStream& aStream) {
+  TStreamEx::WriteInt64(aStream, FData);
+}
 
 void TBSONDecimalValue::ReadStream(TStream& aStream) {
   std::array<uint8_t, 16> bytes;
@@ -619,19 +782,25 @@ void TBSONValueList::Clear() {
     FItems.Delete(FItems.Count() - 1);
 }
 
-void TBSONValueList::SetItem(int32_t anIndex, TBSONValue* aValue) { FItems.SetItems(anIndex, aValue); }
+void TBSONValueList::SetItem(int32_t anIndex, TBSONValue* aValue) {
+  FItems.SetItems(anIndex, aValue);
+}
 
 // ---- TBSONDocument ----
 
 TRef<IBSONObject> bson_detail::TBSONObjectSide::Clone() {
   return TRef<IBSONObject>(static_cast<TBSONDocument*>(this)->CloneDocument().Get());
 }
-std::string bson_detail::TBSONObjectSide::ToString() { return static_cast<TBSONDocument*>(this)->ObjectText(); }
+std::string bson_detail::TBSONObjectSide::ToString() {
+  return static_cast<TBSONDocument*>(this)->ObjectText();
+}
 
 TRef<IBSONArray> bson_detail::TBSONArraySide::Clone() {
   return TRef<IBSONArray>(static_cast<TBSONDocument*>(this)->CloneDocument().Get());
 }
-std::string bson_detail::TBSONArraySide::ToString() { return static_cast<TBSONDocument*>(this)->ArrayText(); }
+std::string bson_detail::TBSONArraySide::ToString() {
+  return static_cast<TBSONDocument*>(this)->ArrayText();
+}
 
 TRef<TBSONDocument> TBSONDocument::CloneDocument() const {
   TRef<TBSONDocument> copy = MakeRef<TBSONDocument>();
@@ -686,7 +855,8 @@ void TBSONDocument::WriteStream(TStream& aStream) {
   TBytesStream elements;
   for (int32_t i = 0; i < FItems.Count(); ++i)
     FItems.Items(i)->WriteStream(elements);
-  if (elements.Size() > std::numeric_limits<int32_t>::max() - 5) throw EBSONException("BSON document too large");
+  if (elements.Size() > std::numeric_limits<int32_t>::max() - 5)
+    throw EBSONException("BSON document too large");
   TStreamEx::WriteInt32(aStream, static_cast<int32_t>(elements.Size() + 5));
   WriteBytesToStream(aStream, elements.Bytes());
   TStreamEx::WriteUInt8(aStream, 0);
@@ -795,14 +965,24 @@ void TBSONDocument::SetValues(const std::string& aName, const TRef<IBSONValue>& 
     FItems.SetItem(index, value.Get());
 }
 
-TRef<IBSONValue> TBSONDocument::AddNull() { return AppendItem(MakeRef<TBSONValue>(std::string(), kNull)); }
-TRef<IBSONValue> TBSONDocument::AddInteger(int32_t aValue) { return AppendItem(MakeRef<TBSONIntValue>("", aValue)); }
-TRef<IBSONValue> TBSONDocument::AddDouble(double aValue) { return AppendItem(MakeRef<TBSONDoubleValue>("", aValue)); }
-TRef<IBSONValue> TBSONDocument::AddInt64(int64_t aValue) { return AppendItem(MakeRef<TBSONInt64Value>("", aValue)); }
+TRef<IBSONValue> TBSONDocument::AddNull() {
+  return AppendItem(MakeRef<TBSONValue>(std::string(), kNull));
+}
+TRef<IBSONValue> TBSONDocument::AddInteger(int32_t aValue) {
+  return AppendItem(MakeRef<TBSONIntValue>("", aValue));
+}
+TRef<IBSONValue> TBSONDocument::AddDouble(double aValue) {
+  return AppendItem(MakeRef<TBSONDoubleValue>("", aValue));
+}
+TRef<IBSONValue> TBSONDocument::AddInt64(int64_t aValue) {
+  return AppendItem(MakeRef<TBSONInt64Value>("", aValue));
+}
 TRef<IBSONValue> TBSONDocument::AddString(const std::string& aValue) {
   return AppendItem(MakeRef<TBSONStringValue>("", aValue));
 }
-TRef<IBSONValue> TBSONDocument::AddBoolean(bool aValue) { return AppendItem(MakeRef<TBSONBooleanValue>("", aValue)); }
+TRef<IBSONValue> TBSONDocument::AddBoolean(bool aValue) {
+  return AppendItem(MakeRef<TBSONBooleanValue>("", aValue));
+}
 TRef<IBSONValue> TBSONDocument::AddBinary(const TBytes& aValue) {
   return AppendItem(MakeRef<TBSONBinaryValue>("", aValue));
 }
@@ -837,20 +1017,38 @@ void TBSONDocument::Delete(int32_t anIndex) {
 
 // ---- TBSON ----
 
-TRef<IBSONObject> TBSON::CreateBSONObject() { return TRef<IBSONObject>(MakeRef<TBSONDocument>().Get()); }
-TRef<IBSONArray> TBSON::CreateBSONArray() { return TRef<IBSONArray>(MakeRef<TBSONDocument>().Get()); }
-TRef<IBSONValue> TBSON::IntValue(int32_t aValue) { return MakeRef<TBSONIntValue>("", aValue); }
-TRef<IBSONValue> TBSON::DoubleValue(double aValue) { return MakeRef<TBSONDoubleValue>("", aValue); }
-TRef<IBSONValue> TBSON::Int64Value(int64_t aValue) { return MakeRef<TBSONInt64Value>("", aValue); }
-TRef<IBSONValue> TBSON::StringValue(const std::string& aValue) { return MakeRef<TBSONStringValue>("", aValue); }
-TRef<IBSONValue> TBSON::BooleanValue(bool aValue) { return MakeRef<TBSONBooleanValue>("", aValue); }
-TRef<IBSONValue> TBSON::BinaryValue(const TBytes& aValue) { return MakeRef<TBSONBinaryValue>("", aValue); }
+TRef<IBSONObject> TBSON::CreateBSONObject() {
+  return TRef<IBSONObject>(MakeRef<TBSONDocument>().Get());
+}
+TRef<IBSONArray> TBSON::CreateBSONArray() {
+  return TRef<IBSONArray>(MakeRef<TBSONDocument>().Get());
+}
+TRef<IBSONValue> TBSON::IntValue(int32_t aValue) {
+  return MakeRef<TBSONIntValue>("", aValue);
+}
+TRef<IBSONValue> TBSON::DoubleValue(double aValue) {
+  return MakeRef<TBSONDoubleValue>("", aValue);
+}
+TRef<IBSONValue> TBSON::Int64Value(int64_t aValue) {
+  return MakeRef<TBSONInt64Value>("", aValue);
+}
+TRef<IBSONValue> TBSON::StringValue(const std::string& aValue) {
+  return MakeRef<TBSONStringValue>("", aValue);
+}
+TRef<IBSONValue> TBSON::BooleanValue(bool aValue) {
+  return MakeRef<TBSONBooleanValue>("", aValue);
+}
+TRef<IBSONValue> TBSON::BinaryValue(const TBytes& aValue) {
+  return MakeRef<TBSONBinaryValue>("", aValue);
+}
 TRef<IBSONValue> TBSON::GUIDValue(const TGUID& aValue) {
   TRef<TBSONBinaryValue> value = MakeRef<TBSONBinaryValue>("");
   value->SetAsGUID(aValue);
   return value;
 }
-TRef<IBSONValue> TBSON::DateTimeValue(TDateTime aValue) { return MakeRef<TBSONDatetimeValue>("", aValue); }
+TRef<IBSONValue> TBSON::DateTimeValue(TDateTime aValue) {
+  return MakeRef<TBSONDatetimeValue>("", aValue);
+}
 TRef<IBSONValue> TBSON::TimestampValue(const TBSONTimestamp& aValue) {
   return MakeRef<TBSONTimestampValue>("", aValue);
 }

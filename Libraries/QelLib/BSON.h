@@ -196,7 +196,8 @@ public:
   // the target is returned.
   static TRef<IBSONObject> JSONToBSONObject(const TRef<IJSONObject>& aJSONObject,
                                             const TRef<IBSONObject>& aBSONObject);
-  static TRef<IBSONArray> JSONToBSONArray(const TRef<IJSONArray>& aJSONArray, const TRef<IBSONArray>& aBSONArray);
+  static TRef<IBSONArray> JSONToBSONArray(const TRef<IJSONArray>& aJSONArray,
+                                          const TRef<IBSONArray>& aBSONArray);
 };
 
 // ---- Implementation classes ----
@@ -574,7 +575,9 @@ public:
 
 // A document; whether it is an object or an array depends only on the interface it is used through.
 // A document is placed into one holder only, and never into itself.
-class TBSONDocument : public TBSONBase, public bson_detail::TBSONObjectSide, public bson_detail::TBSONArraySide {
+class TBSONDocument : public TBSONBase,
+                      public bson_detail::TBSONObjectSide,
+                      public bson_detail::TBSONArraySide {
 public:
   TBSONDocument() = default;
 

@@ -31,18 +31,23 @@ int32_t FixedPayloadSize(TVarType aType) {
   switch (aType) {
   case VT_BOOL:
   case VT_I1:
-  case VT_UI1: return 1;
+  case VT_UI1:
+    return 1;
   case VT_I2:
-  case VT_UI2: return 2;
+  case VT_UI2:
+    return 2;
   case VT_I4:
   case VT_R4:
   case VT_ERROR:
-  case VT_UI4: return 4;
+  case VT_UI4:
+    return 4;
   case VT_R8:
   case VT_CY:
   case VT_DATE:
-  case VT_I8: return 8;
-  default: return 0;
+  case VT_I8:
+    return 8;
+  default:
+    return 0;
   }
 }
 
@@ -57,7 +62,9 @@ bool IsArrayElementType(TVarType aType) {
 }
 
 // Element size of raw array storage (Booleans are 16-bit there).
-int32_t RawElementSize(TVarType aType) { return aType == VT_BOOL ? 2 : FixedPayloadSize(aType); }
+int32_t RawElementSize(TVarType aType) {
+  return aType == VT_BOOL ? 2 : FixedPayloadSize(aType);
+}
 
 std::string Utf16Bytes(std::string_view aText) {
   const std::u16string units = Utf8ToUtf16(aText);
@@ -154,22 +161,52 @@ void PutVariant(TCursor& aCursor, const TVariant& aValue, uint8_t anOptions) {
   aCursor.Put(static_cast<uint16_t>(type));
   switch (type) {
   case VT_EMPTY:
-  case VT_NULL: break;
-  case VT_I2: aCursor.Put(static_cast<int16_t>(aValue.AsInteger())); break;
-  case VT_UI2: aCursor.Put(static_cast<uint16_t>(aValue.AsInteger())); break;
-  case VT_I4: aCursor.Put(aValue.AsInteger()); break;
-  case VT_UI4: aCursor.Put(static_cast<uint32_t>(aValue.AsInt64())); break;
-  case VT_ERROR: aCursor.Put(aValue.AsError()); break;
-  case VT_R4: aCursor.Put(static_cast<float>(aValue.AsDouble())); break;
-  case VT_R8: aCursor.Put(aValue.AsDouble()); break;
-  case VT_CY: aCursor.Put(aValue.AsCurrencyScaled()); break;
-  case VT_DATE: aCursor.Put(aValue.AsDate()); break;
-  case VT_I8: aCursor.Put(aValue.AsInt64()); break;
-  case VT_BOOL: aCursor.Put(static_cast<uint8_t>(aValue.AsBoolean() ? 0xFF : 0)); break;
-  case VT_I1: aCursor.Put(static_cast<int8_t>(aValue.AsInteger())); break;
-  case VT_UI1: aCursor.Put(static_cast<uint8_t>(aValue.AsInteger())); break;
-  case VT_BSTR: PutBSTR(aCursor, aValue.StringRef()); break;
-  default: throw Exception(kMarshalInvalidType);
+  case VT_NULL:
+    break;
+  case VT_I2:
+    aCursor.Put(static_cast<int16_t>(aValue.AsInteger()));
+    break;
+  case VT_UI2:
+    aCursor.Put(static_cast<uint16_t>(aValue.AsInteger()));
+    break;
+  case VT_I4:
+    aCursor.Put(aValue.AsInteger());
+    break;
+  case VT_UI4:
+    aCursor.Put(static_cast<uint32_t>(aValue.AsInt64()));
+    break;
+  case VT_ERROR:
+    aCursor.Put(aValue.AsError());
+    break;
+  case VT_R4:
+    aCursor.Put(static_cast<float>(aValue.AsDouble()));
+    break;
+  case VT_R8:
+    aCursor.Put(aValue.AsDouble());
+    break;
+  case VT_CY:
+    aCursor.Put(aValue.AsCurrencyScaled());
+    break;
+  case VT_DATE:
+    aCursor.Put(aValue.AsDate());
+    break;
+  case VT_I8:
+    aCursor.Put(aValue.AsInt64());
+    break;
+  case VT_BOOL:
+    aCursor.Put(static_cast<uint8_t>(aValue.AsBoolean() ? 0xFF : 0));
+    break;
+  case VT_I1:
+    aCursor.Put(static_cast<int8_t>(aValue.AsInteger()));
+    break;
+  case VT_UI1:
+    aCursor.Put(static_cast<uint8_t>(aValue.AsInteger()));
+    break;
+  case VT_BSTR:
+    PutBSTR(aCursor, aValue.StringRef());
+    break;
+  default:
+    throw Exception(kMarshalInvalidType);
   }
 }
 
@@ -197,10 +234,13 @@ int64_t VariantSizeOf(const TVariant& aValue, uint8_t anOptions) {
   const TVarType type = aValue.VarType() & VT_TYPEMASK;
   switch (type) {
   case VT_EMPTY:
-  case VT_NULL: return 2;
-  case VT_BSTR: return 2 + 4 + static_cast<int64_t>(Utf16Bytes(aValue.StringRef()).size());
+  case VT_NULL:
+    return 2;
+  case VT_BSTR:
+    return 2 + 4 + static_cast<int64_t>(Utf16Bytes(aValue.StringRef()).size());
   case VT_ANSISTRING:
-  case VT_USTRING: return 2 + 4 + static_cast<int64_t>(StoredString(aValue.StringRef(), anOptions).size());
+  case VT_USTRING:
+    return 2 + 4 + static_cast<int64_t>(StoredString(aValue.StringRef(), anOptions).size());
   default: {
     const int32_t size = FixedPayloadSize(type);
     if (size == 0) throw Exception(kSizeInvalidType);
@@ -228,9 +268,13 @@ void TStrMarshal::WriteBytes(const void* aBuffer, int32_t aCount) {
   if (aCount > 0) std::memcpy(target, aBuffer, static_cast<size_t>(aCount));
 }
 
-void TStrMarshal::WriteInt16(int16_t aValue) { WriteBytes(&aValue, sizeof aValue); }
+void TStrMarshal::WriteInt16(int16_t aValue) {
+  WriteBytes(&aValue, sizeof aValue);
+}
 
-void TStrMarshal::WriteInt32(int32_t aValue) { WriteBytes(&aValue, sizeof aValue); }
+void TStrMarshal::WriteInt32(int32_t aValue) {
+  WriteBytes(&aValue, sizeof aValue);
+}
 
 void TStrMarshal::WriteString(std::string_view aText) {
   const std::string stored = StoredString(aText, Options);
@@ -251,7 +295,9 @@ void TStrMarshal::WriteBSTR(std::string_view aText) {
   WriteBytes(bytes.data(), static_cast<int32_t>(bytes.size()));
 }
 
-int64_t TStrMarshal::VariantSize(const TVariant& aValue) const { return VariantSizeOf(aValue, Options); }
+int64_t TStrMarshal::VariantSize(const TVariant& aValue) const {
+  return VariantSizeOf(aValue, Options);
+}
 
 void TStrMarshal::WriteVariant(const TVariant& aValue) {
   const int64_t size = VariantSize(aValue);
@@ -351,25 +397,62 @@ void TStrUnmarshal::ReadVariantAt(TVariant& aValue, int aDepth) {
     return aField;
   };
   switch (type) {
-  case VT_EMPTY: aValue = TVariant(); break;
-  case VT_NULL: aValue = TVariant::Null(); break;
-  case VT_I2: aValue = read(int16_t()); break;
-  case VT_I4: aValue = read(int32_t()); break;
-  case VT_R4: aValue = read(float()); break;
-  case VT_R8: aValue = read(double()); break;
-  case VT_CY: aValue = TVariant::CurrencyScaled(read(int64_t())); break;
-  case VT_DATE: aValue = TVariant::Date(read(double())); break;
-  case VT_BSTR: aValue = TVariant(ReadBSTR(), VT_BSTR); break;
-  case VT_ERROR: aValue = TVariant::Error(read(int32_t())); break;
-  case VT_BOOL: aValue = read(uint8_t()) != 0; break;
-  case VT_I1: aValue = read(int8_t()); break;
-  case VT_UI1: aValue = read(uint8_t()); break;
-  case VT_UI2: aValue = read(uint16_t()); break;
-  case VT_UI4: aValue = read(uint32_t()); break;
-  case VT_I8: aValue = read(int64_t()); break;
-  case kStringCode: aValue = TVariant(ReadString(), VT_USTRING); break;
-  case kArrayMarker: ReadArrayAt(aValue, aDepth + 1); break;
-  default: throw Exception(kUnmarshalInvalidType);
+  case VT_EMPTY:
+    aValue = TVariant();
+    break;
+  case VT_NULL:
+    aValue = TVariant::Null();
+    break;
+  case VT_I2:
+    aValue = read(int16_t());
+    break;
+  case VT_I4:
+    aValue = read(int32_t());
+    break;
+  case VT_R4:
+    aValue = read(float());
+    break;
+  case VT_R8:
+    aValue = read(double());
+    break;
+  case VT_CY:
+    aValue = TVariant::CurrencyScaled(read(int64_t()));
+    break;
+  case VT_DATE:
+    aValue = TVariant::Date(read(double()));
+    break;
+  case VT_BSTR:
+    aValue = TVariant(ReadBSTR(), VT_BSTR);
+    break;
+  case VT_ERROR:
+    aValue = TVariant::Error(read(int32_t()));
+    break;
+  case VT_BOOL:
+    aValue = read(uint8_t()) != 0;
+    break;
+  case VT_I1:
+    aValue = read(int8_t());
+    break;
+  case VT_UI1:
+    aValue = read(uint8_t());
+    break;
+  case VT_UI2:
+    aValue = read(uint16_t());
+    break;
+  case VT_UI4:
+    aValue = read(uint32_t());
+    break;
+  case VT_I8:
+    aValue = read(int64_t());
+    break;
+  case kStringCode:
+    aValue = TVariant(ReadString(), VT_USTRING);
+    break;
+  case kArrayMarker:
+    ReadArrayAt(aValue, aDepth + 1);
+    break;
+  default:
+    throw Exception(kUnmarshalInvalidType);
   }
 }
 

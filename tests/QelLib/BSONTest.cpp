@@ -36,8 +36,8 @@ std::string ToHex(const TBytes& aBytes) {
 TBytes Document(const std::string& anElements) {
   TBytes elements = Hex(anElements);
   const auto length = static_cast<uint32_t>(elements.size() + 5);
-  TBytes bytes{static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length >> 16),
-               static_cast<uint8_t>(length >> 24)};
+  TBytes bytes{static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+               static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
   bytes.insert(bytes.end(), elements.begin(), elements.end());
   bytes.push_back(0);
   return bytes;
@@ -77,7 +77,11 @@ TEST(BSONBinary, ElementsWriteTheirGoldenBytesAndReadBackUnchanged) {
        "03 6B 00 0C 00 00 00 10 61 00 01 00 00 00 00"},
       {"array", [](IBSONObject& o) { o.AddArray("k", nullptr)->AddBoolean(true); },
        "04 6B 00 08 00 00 00 08 00 01 00"},
-      {"binary", [](IBSONObject& o) { o.AddBinary("k", {1, 2, 0xFF}); }, "05 6B 00 03 00 00 00 00 01 02 FF"},
+      {"binary",
+       [](IBSONObject& o) {
+         o.AddBinary("k", {1, 2, 0xFF});
+       },
+       "05 6B 00 03 00 00 00 00 01 02 FF"},
       {"empty binary", [](IBSONObject& o) { o.AddBinary("k", {}); }, "05 6B 00 00 00 00 00 00"},
       {"GUID as subtype 4, big-endian", [](IBSONObject& o) { o.AddGUID("k", SampleGuid()); },
        "05 6B 00 10 00 00 00 04 C0 EE 6F 5E 29 8D 4E D8 AE FA 32 4D 51 68 D1 7E"},
@@ -87,7 +91,8 @@ TEST(BSONBinary, ElementsWriteTheirGoldenBytesAndReadBackUnchanged) {
       {"false", [](IBSONObject& o) { o.AddBoolean("k", false); }, "08 6B 00 00"},
       {"date-time in whole seconds", [](IBSONObject& o) { o.AddDateTime("k", kUnixEpoch + 1.5 / 86400); },
        "09 6B 00 E8 03 00 00 00 00 00 00"},
-      {"date-time before 1970 cut toward 1970", [](IBSONObject& o) { o.AddDateTime("k", kUnixEpoch - 1.5 / 86400); },
+      {"date-time before 1970 cut toward 1970",
+       [](IBSONObject& o) { o.AddDateTime("k", kUnixEpoch - 1.5 / 86400); },
        "09 6B 00 18 FC FF FF FF FF FF FF"},
       {"date-time of a whole second", [](IBSONObject& o) { o.AddDateTime("k", kUnixEpoch + 2.0 / 86400); },
        "09 6B 00 D0 07 00 00 00 00 00 00"},
@@ -124,9 +129,10 @@ TEST(BSONBinary, FixedLayouts) {
 
 TEST(BSONBinary, ReadValuesTakeTheirDocumentedForms) {
   // Booleans are true only for the byte 1; date-times drop their milliseconds; subtype 4 stays 4.
-  TRef<IBSONObject> object = TBSON::BSONObjectFromBytes(Document(
-      "08 62 00 02  09 64 00 DC 05 00 00 00 00 00 00  05 67 00 10 00 00 00 04 C0 EE 6F 5E 29 8D 4E D8 AE FA 32 4D 51 68 D1 7E"
-      "  11 74 00 07 00 00 00 8A 51 01 00  10 30 00 01 00 00 00"));
+  TRef<IBSONObject> object =
+      TBSON::BSONObjectFromBytes(Document("08 62 00 02  09 64 00 DC 05 00 00 00 00 00 00  05 67 00 10 00 00 "
+                                          "00 04 C0 EE 6F 5E 29 8D 4E D8 AE FA 32 4D 51 68 D1 7E"
+                                          "  11 74 00 07 00 00 00 8A 51 01 00  10 30 00 01 00 00 00"));
   ASSERT_EQ(object->Count(), 5);
   EXPECT_FALSE(object->Values("b")->AsBoolean());
   EXPECT_EQ(object->Values("d")->AsDateTime(), kUnixEpoch + 1.0 / 86400);
@@ -138,7 +144,8 @@ TEST(BSONBinary, ReadValuesTakeTheirDocumentedForms) {
   // An array read from bytes keeps the names it was written with.
   TRef<IBSONArray> array = TBSON::BSONArrayFromBytes(Document("10 30 00 01 00 00 00 10 31 00 02 00 00 00"));
   EXPECT_EQ(array->Items(1)->Name(), "1");
-  EXPECT_EQ(ToHex(TBSON::BSONArrayToBytes(array)), ToHex(Document("10 30 00 01 00 00 00 10 31 00 02 00 00 00")));
+  EXPECT_EQ(ToHex(TBSON::BSONArrayToBytes(array)),
+            ToHex(Document("10 30 00 01 00 00 00 10 31 00 02 00 00 00")));
 }
 
 TEST(BSONBinary, ElementsWithoutAModelAreSkippedOrKept) {
@@ -149,8 +156,10 @@ TEST(BSONBinary, ElementsWithoutAModelAreSkippedOrKept) {
       "06 75 00  0C 72 00 02 00 00 00 78 00 01 02 03 04 05 06 07 08 09 0A 0B 0C  0E 73 00 02 00 00 00 79 00"
       "  0F 63 00 16 00 00 00 02 00 00 00 7A 00 0C 00 00 00 10 71 00 05 00 00 00 00"
       "  13 64 00 00 01 02 03 04 05 06 07 08 09 0A 0B 0C 0D 0E 0F";
-  TRef<IBSONObject> object = TBSON::BSONObjectFromBytes(Document("10 61 00 01 00 00 00 " + dropped + " " + kept));
-  EXPECT_EQ(object->ToString(), "{\"a\" : 1, \"r\" : \"a*\" \"i\", \"j\" : \"x\", \"m\" : null, \"M\" : null}");
+  TRef<IBSONObject> object =
+      TBSON::BSONObjectFromBytes(Document("10 61 00 01 00 00 00 " + dropped + " " + kept));
+  EXPECT_EQ(object->ToString(),
+            "{\"a\" : 1, \"r\" : \"a*\" \"i\", \"j\" : \"x\", \"m\" : null, \"M\" : null}");
   EXPECT_EQ(ToHex(TBSON::BSONObjectToBytes(object)), ToHex(Document("10 61 00 01 00 00 00 " + kept)));
 }
 
@@ -162,11 +171,13 @@ TEST(BSONBinary, CorruptInputRaisesAndKeepsWhatWasRead) {
     int32_t CountAfter;
   };
   const TCase cases[] = {
-      {"declared length beyond the stream", Hex("0D 00 00 00 10 61 00 01 00 00 00 00"), "Ошибка в структуре данных BSON.", 0},
+      {"declared length beyond the stream", Hex("0D 00 00 00 10 61 00 01 00 00 00 00"),
+       "Ошибка в структуре данных BSON.", 0},
       {"nested length beyond the stream",
        Hex("1A 00 00 00 10 61 00 01 00 00 00 03 62 00 FF 00 00 00 10 63 00 02 00 00 00 00 00"),
        "Ошибка в структуре данных BSON.", 1},
-      {"unknown element code", Document("10 61 00 01 00 00 00 14 62 00"), "unimplemented element handler 20", 1},
+      {"unknown element code", Document("10 61 00 01 00 00 00 14 62 00"), "unimplemented element handler 20",
+       1},
       {"string longer than the stream", Document("10 61 00 01 00 00 00 02 62 00 FF FF FF 7F 41 00"),
        "Stream read error", 1},
       {"binary count beyond the stream", Document("05 62 00 FF FF FF 7F 00 01"), "Stream read error", 0},
@@ -198,7 +209,8 @@ TEST(BSONBinary, EveryCutOfADocumentRaises) {
   // The declared length is made to match the cut, so that reading goes on into the elements.
   for (size_t length = 1; length < bytes.size(); ++length) {
     TBytes cut(bytes.begin(), bytes.begin() + static_cast<ptrdiff_t>(length));
-    for (size_t b = 0; b < 4 && b < length; ++b) cut[b] = static_cast<uint8_t>(length >> (8 * b));
+    for (size_t b = 0; b < 4 && b < length; ++b)
+      cut[b] = static_cast<uint8_t>(length >> (8 * b));
     EXPECT_THROW(TBSON::BSONObjectFromBytes(cut), Exception) << length;
   }
 }
@@ -216,16 +228,19 @@ TEST(BSONBinary, NestingBeyondTheLimitRaises) {
   for (int i = depth - 1; i >= 0; --i) {
     bytes.push_back(0);
     const auto length = static_cast<uint32_t>(bytes.size() - starts[static_cast<size_t>(i)]);
-    for (int b = 0; b < 4; ++b) bytes[starts[static_cast<size_t>(i)] + b] = static_cast<uint8_t>(length >> (8 * b));
+    for (int b = 0; b < 4; ++b)
+      bytes[starts[static_cast<size_t>(i)] + b] = static_cast<uint8_t>(length >> (8 * b));
   }
-  EXPECT_EQ(MessageOf<Exception>([&] { TBSON::BSONObjectFromBytes(bytes); }), "Ошибка в структуре данных BSON.");
+  EXPECT_EQ(MessageOf<Exception>([&] { TBSON::BSONObjectFromBytes(bytes); }),
+            "Ошибка в структуре данных BSON.");
 }
 
 TEST(BSONBinary, FilesRoundTripAndAFailedSaveKeepsTheOldFile) {
   const std::string fileName = std::string(QEL_TEST_BINARY_DIR) + "/bson_file_test.bson";
   TRef<IBSONArray> array = TBSON::ToBSONArray({"один", "два"}, false);
   TBSON::SaveToFile(array.Get(), fileName);
-  EXPECT_EQ(TBSON::ToStringArray(TBSON::LoadBSONArrayFromFile(fileName)), (std::vector<std::string>{"один", "два"}));
+  EXPECT_EQ(TBSON::ToStringArray(TBSON::LoadBSONArrayFromFile(fileName)),
+            (std::vector<std::string>{"один", "два"}));
 
   // A GUID value cut to 3 bytes cannot be written: the file keeps the array.
   TRef<IBSONObject> broken = TBSON::CreateBSONObject();
@@ -256,21 +271,33 @@ TEST(BSONModel, TypedAccessConvertsOrRaises) {
       {"null AsGUID", null, [](IBSONValue& v) { EXPECT_EQ(v.AsGUID(), TGUID()); }, nullptr},
       {"null AsStringDef", null, [](IBSONValue& v) { EXPECT_EQ(v.AsStringDef("d"), "d"); }, nullptr},
       {"null AsBooleanDef", null, [](IBSONValue& v) { EXPECT_TRUE(v.AsBooleanDef(true)); }, nullptr},
-      {"null AsTimestamp", null, [](IBSONValue& v) { v.AsTimestamp(); }, "Ошибка преобразования типа: TBSONTimeStamp"},
-      {"null SetAsInteger", null, [](IBSONValue& v) { v.SetAsInteger(1); }, "Ошибка преобразования типа: Integer"},
+      {"null AsTimestamp", null, [](IBSONValue& v) { v.AsTimestamp(); },
+       "Ошибка преобразования типа: TBSONTimeStamp"},
+      {"null SetAsInteger", null, [](IBSONValue& v) { v.SetAsInteger(1); },
+       "Ошибка преобразования типа: Integer"},
       {"string AsInteger", text, [](IBSONValue& v) { v.AsInteger(); }, "Ошибка преобразования типа: Integer"},
       {"string AsStringDef", text, [](IBSONValue& v) { EXPECT_EQ(v.AsStringDef("d"), "x"); }, nullptr},
-      {"integer AsStringDef", integer, [](IBSONValue& v) { v.AsStringDef("d"); }, "Ошибка преобразования типа: String"},
-      {"integer SetAsString", integer, [](IBSONValue& v) { v.SetAsString("y"); }, "Ошибка преобразования типа: string"},
+      {"integer AsStringDef", integer, [](IBSONValue& v) { v.AsStringDef("d"); },
+       "Ошибка преобразования типа: String"},
+      {"integer SetAsString", integer, [](IBSONValue& v) { v.SetAsString("y"); },
+       "Ошибка преобразования типа: string"},
       {"integer AsInt64", integer, [](IBSONValue& v) { v.AsInt64(); }, "Ошибка преобразования типа: Int64"},
       {"integer AsDouble", integer, [](IBSONValue& v) { EXPECT_EQ(v.AsDouble(), 7.0); }, nullptr},
-      {"integer SetAsDouble", integer, [](IBSONValue& v) { v.SetAsDouble(1); }, "Ошибка преобразования типа: Double"},
-      {"integer AsBinary", integer, [](IBSONValue& v) { v.AsBinary(); }, "Ошибка преобразования типа: TBytes"},
-      {"integer AsDateTime", integer, [](IBSONValue& v) { v.AsDateTime(); }, "Ошибка преобразования типа: TDateTime"},
-      {"integer AsBoolean", integer, [](IBSONValue& v) { v.AsBoolean(); }, "Ошибка преобразования типа: Boolean"},
-      {"integer AsObjectID", integer, [](IBSONValue& v) { EXPECT_EQ(v.AsObjectID(), TBSONObjectID()); }, nullptr},
+      {"integer SetAsDouble", integer, [](IBSONValue& v) { v.SetAsDouble(1); },
+       "Ошибка преобразования типа: Double"},
+      {"integer AsBinary", integer, [](IBSONValue& v) { v.AsBinary(); },
+       "Ошибка преобразования типа: TBytes"},
+      {"integer AsDateTime", integer, [](IBSONValue& v) { v.AsDateTime(); },
+       "Ошибка преобразования типа: TDateTime"},
+      {"integer AsBoolean", integer, [](IBSONValue& v) { v.AsBoolean(); },
+       "Ошибка преобразования типа: Boolean"},
+      {"integer AsObjectID", integer, [](IBSONValue& v) { EXPECT_EQ(v.AsObjectID(), TBSONObjectID()); },
+       nullptr},
       {"integer AsBSONObject", integer, [](IBSONValue& v) { EXPECT_FALSE(v.AsBSONObject()); }, nullptr},
-      {"binary AsGUID of 3 bytes", [] { return TBSON::BinaryValue({1, 2, 3}); },
+      {"binary AsGUID of 3 bytes",
+       [] {
+         return TBSON::BinaryValue({1, 2, 3});
+       },
        [](IBSONValue& v) { v.AsGUID(); }, "Byte array for GUID must be exactly 16 bytes long"},
   };
   for (const TCase& c : cases) {
@@ -290,9 +317,11 @@ TEST(BSONModel, GUIDsKeepTheirValueThroughSubtype3ButNotAsSubtype4Bytes) {
 
 TEST(BSONModel, ObjectIDFromText) {
   TRef<IBSONArray> array = TBSON::CreateBSONArray();
-  EXPECT_EQ(array->AddObjectID("012345678901")->AsObjectID(), (TBSONObjectID{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
+  EXPECT_EQ(array->AddObjectID("012345678901")->AsObjectID(),
+            (TBSONObjectID{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0, 1}));
   EXPECT_EQ(array->AddObjectID("0123456789ABCDEF01234567")->AsObjectID(), TBSONObjectID());
-  EXPECT_EQ(MessageOf<EConvertError>([&] { array->AddObjectID("01234567890Ж"); }), "'Ж' is not a valid integer value");
+  EXPECT_EQ(MessageOf<EConvertError>([&] { array->AddObjectID("01234567890Ж"); }),
+            "'Ж' is not a valid integer value");
   EXPECT_EQ(array->Count(), 2);
   EXPECT_EQ(array->Items(0)->ToString(), "\"\" : ObjectID(\"000102030405060708090001\")");
 }
@@ -301,7 +330,8 @@ TEST(BSONModel, AddingByNameKeepsNamesUniqueAndTheSharedNullUnnamed) {
   TRef<IBSONObject> object = TBSON::CreateBSONObject();
   object->AddInteger("a", 1);
   EXPECT_EQ(MessageOf<Exception>([&] { object->AddString("a", "x"); }), "Свойство с именем a уже существует");
-  EXPECT_EQ(MessageOf<Exception>([&] { object->AddObject("a", nullptr); }), "Свойство с именем a уже существует");
+  EXPECT_EQ(MessageOf<Exception>([&] { object->AddObject("a", nullptr); }),
+            "Свойство с именем a уже существует");
 
   TRef<IBSONValue> missing = object->Values("missing");
   EXPECT_TRUE(missing->IsNull());

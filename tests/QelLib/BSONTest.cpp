@@ -34,11 +34,13 @@ std::string ToHex(const TBytes& aBytes) {
 
 // A document of the given element bytes: length (elements + 5), elements, terminating zero.
 TBytes Document(const std::string& anElements) {
-  TBytes elements = Hex(anElements);
+  const TBytes elements = Hex(anElements);
   const auto length = static_cast<uint32_t>(elements.size() + 5);
-  TBytes bytes{static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
-               static_cast<uint8_t>(length >> 16), static_cast<uint8_t>(length >> 24)};
-  bytes.insert(bytes.end(), elements.begin(), elements.end());
+  TBytes bytes;
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<uint8_t>(length >> shift));
+  for (uint8_t b : elements)
+    bytes.push_back(b);
   bytes.push_back(0);
   return bytes;
 }

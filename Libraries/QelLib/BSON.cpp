@@ -489,7 +489,10 @@ void TBSONStringValue::WritePayload(TStream& aStream) {
 }
 
 TBSONDocumentValue::TBSONDocumentValue(std::string aName, uint8_t aType, TRef<TBSONDocument> aData)
-    : TBSONValue(std::move(aName), aType), FData(aData ? std::move(aData) : MakeRef<TBSONDocument>()) {}
+    : TBSONValue(std::move(aName), aType), FData(std::move(aData)) {
+  // A document made here belongs to this value as much as one passed in.
+  if (!FData) FData = LinkDocument(nullptr, nullptr);
+}
 void TBSONDocumentValue::Clear() {
   FData->Clear();
 }

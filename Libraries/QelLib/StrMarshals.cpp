@@ -254,7 +254,7 @@ int64_t VariantSizeOf(const TVariant& aValue, uint8_t anOptions) {
 // ---- TStrMarshal ----
 
 uint8_t* TStrMarshal::Reserve(int32_t aCount) {
-  if (aCount < 0 || aCount > std::numeric_limits<int32_t>::max() - Pos)
+  if (aCount < 0 || Pos < 0 || aCount > std::numeric_limits<int32_t>::max() - Pos)
     throw EArgumentOutOfRangeException("Argument out of range");
   const size_t end = static_cast<size_t>(Pos) + static_cast<size_t>(aCount);
   if (Data.size() < end) Data.resize(end);
@@ -310,10 +310,13 @@ void TStrMarshal::WriteVariant(const TVariant& aValue) {
 
 // ---- TStrUnmarshal ----
 
+size_t TStrUnmarshal::Remaining() const {
+  if (Pos < 0 || static_cast<size_t>(Pos) > Data.size()) return 0;
+  return Data.size() - static_cast<size_t>(Pos);
+}
+
 const uint8_t* TStrUnmarshal::TryBytes(int32_t aCount) {
-  if (aCount < 0 || Pos < 0 || static_cast<size_t>(Pos) > Data.size() ||
-      static_cast<size_t>(aCount) > Data.size() - static_cast<size_t>(Pos))
-    return nullptr;
+  if (aCount < 0 || static_cast<size_t>(aCount) > Remaining()) return nullptr;
   const uint8_t* result = Data.data() + Pos;
   Pos += aCount;
   return result;
@@ -359,8 +362,7 @@ std::string TStrUnmarshal::ReadString() {
 std::vector<std::string> TStrUnmarshal::ReadStrings() {
   const int32_t count = ReadInt32();
   // Every string takes at least its length field: a larger count cannot be satisfied.
-  if (count < 0 || static_cast<size_t>(count) > (Data.size() - static_cast<size_t>(Pos)) / 4)
-    throw Exception(kEndOfData);
+  if (count < 0 || static_cast<size_t>(count) > Remaining() / 4) throw Exception(kEndOfData);
   std::vector<std::string> texts;
   texts.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i)
@@ -465,7 +467,7 @@ void TStrUnmarshal::ReadArrayAt(TVariant& aValue, int aDepth) {
   const bool raw = IsRawElementType(elementType);
   if (dimCount < 1 || (raw && elementSize != RawElementSize(elementType)))
     throw Exception(kUnmarshalArrayInvalidShape);
-  const size_t remaining = Data.size() - static_cast<size_t>(Pos);
+  const size_t remaining = Remaining();
   if (static_cast<size_t>(dimCount) > remaining / 8) throw Exception(kEndOfData);
 
   std::vector<TVarArrayBound> bounds(static_cast<size_t>(dimCount));
@@ -479,7 +481,7 @@ void TStrUnmarshal::ReadArrayAt(TVariant& aValue, int aDepth) {
   // The elements must fit into what remains before the array is made: raw elements take their size,
   // wide strings at least their length field, Variants at least their type code.
   const int64_t minElementBytes = raw ? elementSize : elementType == VT_BSTR ? 4 : 2;
-  const int64_t maxCount = static_cast<int64_t>(Data.size() - static_cast<size_t>(Pos)) / minElementBytes;
+  const int64_t maxCount = static_cast<int64_t>(Remaining()) / minElementBytes;
   int64_t count = anyEmpty ? 0 : 1;
   for (size_t i = 0; count > 0 && i < bounds.size(); ++i) {
     count *= bounds[i].Count();

@@ -61,6 +61,8 @@ struct TStrUnmarshal {
   void ReadArray(TVariant& aValue);
 
 private:
+  // Bytes after Pos (none when Pos lies outside Data).
+  size_t Remaining() const;
   void ReadVariantAt(TVariant& aValue, int aDepth);
   void ReadArrayAt(TVariant& aValue, int aDepth);
 };

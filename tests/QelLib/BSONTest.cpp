@@ -384,6 +384,12 @@ TEST(BSONModel, DocumentsAreLinkedOnceAndNeverIntoThemselves) {
   EXPECT_EQ(object->AddObject("b", d->Clone())->Count(), 0);
   object->Delete(0);
   EXPECT_THROW(object->AddObject("c", d), EBSONAlreadyLinkedException);
+  // Documents made for a value, by an add or by reading, belong to it as well.
+  TRef<IBSONObject> made = object->AddObject("m", nullptr);
+  EXPECT_THROW(object->AddObject("c", made), EBSONAlreadyLinkedException);
+  TRef<IBSONObject> read = TBSON::BSONObjectFromBytes(Document("03 6B 00 05 00 00 00 00"));
+  EXPECT_THROW(object->AddObject("c", read->Values("k")->AsBSONObject()), EBSONAlreadyLinkedException);
+  EXPECT_EQ(object->Count(), 2);
 
   const char* const itself = "Ошибка добавления: BSON-объект или BSON-массив не может содержать сам себя";
   TRef<IBSONObject> loop = TBSON::CreateBSONObject();

@@ -1,40 +1,17 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "Libraries/QelLib/BSON.h"
 #include "Libraries/QelLib/GuidUtils.h"
+#include "tests/QelLib/HexBytes.h"
 
 namespace {
 
-TBytes Hex(const std::string& aText) {
-  TBytes bytes;
-  for (size_t i = 0; i + 1 < aText.size();) {
-    if (aText[i] == ' ') {
-      ++i;
-      continue;
-    }
-    bytes.push_back(static_cast<uint8_t>(std::stoi(aText.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return bytes;
-}
-
-std::string ToHex(const TBytes& aBytes) {
-  std::string text;
-  char buffer[4];
-  for (uint8_t b : aBytes) {
-    std::snprintf(buffer, sizeof buffer, "%s%02X", text.empty() ? "" : " ", b);
-    text += buffer;
-  }
-  return text;
-}
-
 // A document of the given element bytes: length (elements + 5), elements, terminating zero.
 TBytes Document(const std::string& anElements) {
-  const TBytes elements = Hex(anElements);
+  const TBytes elements = HexBytes(anElements);
   const auto length = static_cast<uint32_t>(elements.size() + 5);
   TBytes bytes;
   for (int shift = 0; shift < 32; shift += 8)
@@ -110,20 +87,20 @@ TEST(BSONBinary, ElementsWriteTheirGoldenBytesAndReadBackUnchanged) {
     c.Build(*object);
     const TBytes expected = Document(c.Elements);
     const TBytes written = TBSON::BSONObjectToBytes(object);
-    EXPECT_EQ(ToHex(written), ToHex(expected)) << c.Name;
+    EXPECT_EQ(BytesHex(written), BytesHex(expected)) << c.Name;
     TRef<IBSONObject> read = TBSON::BSONObjectFromBytes(written);
-    EXPECT_EQ(ToHex(TBSON::BSONObjectToBytes(read)), ToHex(expected)) << c.Name;
+    EXPECT_EQ(BytesHex(TBSON::BSONObjectToBytes(read)), BytesHex(expected)) << c.Name;
   }
 }
 
 TEST(BSONBinary, FixedLayouts) {
-  EXPECT_EQ(ToHex(TBSON::BSONObjectToBytes(TBSON::CreateBSONObject())), "05 00 00 00 00");
+  EXPECT_EQ(BytesHex(TBSON::BSONObjectToBytes(TBSON::CreateBSONObject())), "05 00 00 00 00");
   TRef<IBSONObject> object = TBSON::CreateBSONObject();
   object->AddInteger("a", 1);
-  EXPECT_EQ(ToHex(TBSON::BSONObjectToBytes(object)), "0C 00 00 00 10 61 00 01 00 00 00 00");
+  EXPECT_EQ(BytesHex(TBSON::BSONObjectToBytes(object)), "0C 00 00 00 10 61 00 01 00 00 00 00");
   TRef<IBSONArray> array = TBSON::CreateBSONArray();
   array->AddInteger(1);
-  EXPECT_EQ(ToHex(TBSON::BSONArrayToBytes(array)), "0B 00 00 00 10 00 01 00 00 00 00");
+  EXPECT_EQ(BytesHex(TBSON::BSONArrayToBytes(array)), "0B 00 00 00 10 00 01 00 00 00 00");
   EXPECT_TRUE(TBSON::BSONObjectToBytes(nullptr).empty());
   EXPECT_TRUE(TBSON::BSONArrayToBytes(nullptr).empty());
   EXPECT_EQ(TBSON::BSONArrayFromBytes({})->Count(), 0);
@@ -146,8 +123,8 @@ TEST(BSONBinary, ReadValuesTakeTheirDocumentedForms) {
   // An array read from bytes keeps the names it was written with.
   TRef<IBSONArray> array = TBSON::BSONArrayFromBytes(Document("10 30 00 01 00 00 00 10 31 00 02 00 00 00"));
   EXPECT_EQ(array->Items(1)->Name(), "1");
-  EXPECT_EQ(ToHex(TBSON::BSONArrayToBytes(array)),
-            ToHex(Document("10 30 00 01 00 00 00 10 31 00 02 00 00 00")));
+  EXPECT_EQ(BytesHex(TBSON::BSONArrayToBytes(array)),
+            BytesHex(Document("10 30 00 01 00 00 00 10 31 00 02 00 00 00")));
 }
 
 TEST(BSONBinary, ElementsWithoutAModelAreSkippedOrKept) {
@@ -162,7 +139,7 @@ TEST(BSONBinary, ElementsWithoutAModelAreSkippedOrKept) {
       TBSON::BSONObjectFromBytes(Document("10 61 00 01 00 00 00 " + dropped + " " + kept));
   EXPECT_EQ(object->ToString(),
             "{\"a\" : 1, \"r\" : \"a*\" \"i\", \"j\" : \"x\", \"m\" : null, \"M\" : null}");
-  EXPECT_EQ(ToHex(TBSON::BSONObjectToBytes(object)), ToHex(Document("10 61 00 01 00 00 00 " + kept)));
+  EXPECT_EQ(BytesHex(TBSON::BSONObjectToBytes(object)), BytesHex(Document("10 61 00 01 00 00 00 " + kept)));
 }
 
 TEST(BSONBinary, CorruptInputRaisesAndKeepsWhatWasRead) {
@@ -173,10 +150,10 @@ TEST(BSONBinary, CorruptInputRaisesAndKeepsWhatWasRead) {
     int32_t CountAfter;
   };
   const TCase cases[] = {
-      {"declared length beyond the stream", Hex("0D 00 00 00 10 61 00 01 00 00 00 00"),
+      {"declared length beyond the stream", HexBytes("0D 00 00 00 10 61 00 01 00 00 00 00"),
        "Ошибка в структуре данных BSON.", 0},
       {"nested length beyond the stream",
-       Hex("1A 00 00 00 10 61 00 01 00 00 00 03 62 00 FF 00 00 00 10 63 00 02 00 00 00 00 00"),
+       HexBytes("1A 00 00 00 10 61 00 01 00 00 00 03 62 00 FF 00 00 00 10 63 00 02 00 00 00 00 00"),
        "Ошибка в структуре данных BSON.", 1},
       {"unknown element code", Document("10 61 00 01 00 00 00 14 62 00"), "unimplemented element handler 20",
        1},
@@ -184,7 +161,7 @@ TEST(BSONBinary, CorruptInputRaisesAndKeepsWhatWasRead) {
        "Stream read error", 1},
       {"binary count beyond the stream", Document("05 62 00 FF FF FF 7F 00 01"), "Stream read error", 0},
       {"negative binary count", Document("05 62 00 FF FF FF FF 00 01"), "Stream read error", 0},
-      {"no terminating zero", Hex("0B 00 00 00 10 61 00 01 00 00 00"), "Stream read error", 1},
+      {"no terminating zero", HexBytes("0B 00 00 00 10 61 00 01 00 00 00"), "Stream read error", 1},
   };
   for (const TCase& c : cases) {
     TRef<IBSONObject> object = TBSON::CreateBSONObject();
@@ -198,7 +175,7 @@ TEST(BSONBinary, CorruptInputRaisesAndKeepsWhatWasRead) {
       MessageOf<EAssertionFailed>([] { TBSON::BSONObjectFromBytes(Document("02 62 00 FE FF FF FF")); });
   EXPECT_NE(message.find("BSON"), std::string::npos) << message;
   // A declared length smaller than the real one is accepted.
-  EXPECT_EQ(TBSON::BSONObjectFromBytes(Hex("05 00 00 00 10 61 00 01 00 00 00 00"))->Count(), 1);
+  EXPECT_EQ(TBSON::BSONObjectFromBytes(HexBytes("05 00 00 00 10 61 00 01 00 00 00 00"))->Count(), 1);
 }
 
 TEST(BSONBinary, EveryCutOfADocumentRaises) {
@@ -313,7 +290,7 @@ TEST(BSONModel, GUIDsKeepTheirValueThroughSubtype3ButNotAsSubtype4Bytes) {
   TRef<IBSONValue> guid = TBSON::GUIDValue(SampleGuid());
   EXPECT_EQ(guid->AsGUID(), SampleGuid());
   TRef<IBSONObject> object = TBSON::BSONObjectFromBytes(
-      Document("05 67 00 10 00 00 00 04 " + ToHex(TGUIDEx::ToByteArray(SampleGuid(), geLittleEndian))));
+      Document("05 67 00 10 00 00 00 04 " + BytesHex(TGUIDEx::ToByteArray(SampleGuid(), geLittleEndian))));
   EXPECT_NE(object->Values("g")->AsGUID(), SampleGuid());
 }
 
@@ -424,7 +401,7 @@ TEST(BSONModel, ClonesAndDocumentSettersCopyDeeply) {
   EXPECT_EQ(holder->AsBSONObject()->Count(), 0);
   TRef<IBSONObject> wrapper = TBSON::CreateBSONObject();
   wrapper->Add("h", holder);
-  EXPECT_EQ(ToHex(TBSON::BSONObjectToBytes(wrapper)), ToHex(Document("03 68 00 05 00 00 00 00")));
+  EXPECT_EQ(BytesHex(TBSON::BSONObjectToBytes(wrapper)), BytesHex(Document("03 68 00 05 00 00 00 00")));
 }
 
 TEST(BSONModel, TextForm) {

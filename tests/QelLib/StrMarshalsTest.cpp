@@ -1,38 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <functional>
 #include <string>
 
 #include "Libraries/QelLib/StrMarshals.h"
+#include "tests/QelLib/HexBytes.h"
 
 namespace {
 
-TBytes Hex(const std::string& aText) {
-  TBytes bytes;
-  for (size_t i = 0; i + 1 < aText.size();) {
-    if (aText[i] == ' ') {
-      ++i;
-      continue;
-    }
-    bytes.push_back(static_cast<uint8_t>(std::stoi(aText.substr(i, 2), nullptr, 16)));
-    i += 2;
-  }
-  return bytes;
-}
-
-std::string ToHex(const TBytes& aBytes, size_t aCount) {
-  std::string text;
-  char buffer[4];
-  for (size_t i = 0; i < aCount && i < aBytes.size(); ++i) {
-    std::snprintf(buffer, sizeof buffer, "%s%02X", text.empty() ? "" : " ", aBytes[i]);
-    text += buffer;
-  }
-  return text;
-}
-
 std::string Written(const TStrMarshal& aMarshal) {
-  return ToHex(aMarshal.Data, static_cast<size_t>(aMarshal.Pos));
+  return BytesHex(aMarshal.Data, static_cast<size_t>(aMarshal.Pos));
 }
 
 std::string MessageOf(const std::function<void()>& anAction) {
@@ -83,7 +60,7 @@ TEST(StrMarshals, ReserveGrowsToExactlyWhatIsNeeded) {
   m.Pos = 0;
   m.WriteInt16(7);
   EXPECT_EQ(m.Data.size(), 5u);
-  EXPECT_EQ(ToHex(m.Data, 5), "07 00 FF FF FF");
+  EXPECT_EQ(BytesHex(m.Data, 5), "07 00 FF FF FF");
 }
 
 TEST(StrMarshals, VariantsWriteTheirGoldenBytesAndReadBack) {
@@ -156,7 +133,7 @@ TEST(StrMarshals, MultiDimensionalAndNestedArraysKeepBoundsAndValues) {
   TStrMarshal m;
   m.WriteVariant(grid);
   EXPECT_EQ(m.Pos, 52);
-  EXPECT_EQ(ToHex(m.Data, 28),
+  EXPECT_EQ(BytesHex(m.Data, 28),
             "00 20 03 00 02 00 00 00 04 00 00 00 01 00 00 00 02 00 00 00 00 00 00 00 02 00 00 00");
 
   TVariant nested = TVariant::ArrayOf({grid, TVariant("текст"), TVariant::Null(),
@@ -236,7 +213,7 @@ TEST(StrMarshals, CorruptInputRaises) {
       {"wide string beyond the data", "FF 00 00 00 41", [](TStrUnmarshal& r) { r.ReadBSTR(); }, kEnd},
   };
   for (const TCase& c : cases) {
-    TStrUnmarshal reader(Hex(c.Bytes));
+    TStrUnmarshal reader(HexBytes(c.Bytes));
     EXPECT_EQ(MessageOf([&] { c.Read(reader); }), c.Message) << c.Name;
   }
 }

@@ -56,10 +56,6 @@ QEL_TALMIR_FIELDS(TEntitySpatialZUOut, Attribute(QEL_F(FEntSys), "EntSys"),
 
 // Address
 
-QEL_TALMIR_FIELDS(TTypedName, Attribute(QEL_F(FName), "Name"), Attribute(QEL_F(FTypeCode), "Type"))
-
-QEL_TALMIR_FIELDS(TTypedValue, Attribute(QEL_F(FTypeCode), "Type"), Attribute(QEL_F(FValue), "Value"))
-
 QEL_TALMIR_FIELDS(TAddressOut, Attribute(QEL_F(FAddressOrLocation), "AddressOrLocation"),
                   Read(QEL_F(FOKATO), AddressNS(":OKATO")), Read(QEL_F(FKLADR), AddressNS(":KLADR")),
                   Read(QEL_F(FOKTMO), AddressNS(":OKTMO")),
@@ -76,23 +72,11 @@ QEL_TALMIR_FIELDS(TAddressOut, Attribute(QEL_F(FAddressOrLocation), "AddressOrLo
 
 // Encumbrances
 
-QEL_TALMIR_FIELDS(TFio, Read(QEL_F(FFamilyName), "FamilyName"), Read(QEL_F(FFirstName), "FirstName"),
-                  Read(QEL_F(FPatronymic), "Patronymic"))
-
-QEL_TALMIR_FIELDS(TNameOwner, Read(QEL_F(FName), "Name"))
-
 QEL_TALMIR_FIELDS(TOwner, Read(QEL_F(FPerson), "Person"), Read(QEL_F(FOrganization), "Organization"),
                   Read(QEL_F(FGovernance), "Governance"))
 
 QEL_TALMIR_FIELDS(TDuration, Read(QEL_F(FStarted), "Started"), Read(QEL_F(FStopped), "Stopped"),
                   Read(QEL_F(FTerm), "Term"))
-
-QEL_TALMIR_FIELDS(TRegistration, Read(QEL_F(FRegNumber), "RegNumber"), Read(QEL_F(FRegDate), "RegDate"))
-
-QEL_TALMIR_FIELDS(TDocumentWithoutAppliedFile, Read(QEL_F(FCodeDocument), "CodeDocument"),
-                  Read(QEL_F(FName), "Name"), Read(QEL_F(FSeries), "Series"), Read(QEL_F(FNumber), "Number"),
-                  Read(QEL_F(FDate), "Date"), Read(QEL_F(FIssueOrgan), "IssueOrgan"),
-                  Read(QEL_F(FDesc), "Desc"))
 
 QEL_TALMIR_FIELDS(TEncumbranceOKS, Read(QEL_F(FName), "Name"), Read(QEL_F(FType), "Type"),
                   Read(QEL_F(FOwnersRestrictionInFavorem), "OwnersRestrictionInFavorem"),

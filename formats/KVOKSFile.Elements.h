@@ -6,7 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "formats/DocumentWithoutAppliedFile.h"
+#include "formats/NameOwner.h"
+#include "formats/PersonFio.h"
+#include "formats/Registration.h"
 #include "formats/TalmirElements.h"
+#include "formats/TypedName.h"
+#include "formats/TypedValue.h"
 
 namespace KVOKSFile {
 
@@ -84,17 +90,9 @@ class TEntitySpatialZUOut : public TTalmirElement {
 // ---------------------------------------------------------------------------------------------------------
 // Address
 
-class TTypedName : public TTalmirElement {
-  QEL_TALMIR_ELEMENT(TTypedName)
-  std::string FName;
-  std::string FTypeCode;
-};
-
-class TTypedValue : public TTalmirElement {
-  QEL_TALMIR_ELEMENT(TTypedValue)
-  std::string FTypeCode;
-  std::string FValue;
-};
+// Levels of an address: a name with its type code, a value with its type code (attributes).
+using TTypedName = ::TTypedName;
+using TTypedValue = ::TTypedValue;
 
 // An address whose parts are named in the address namespace of the current file.
 class TAddressOut : public TTalmirElement {
@@ -122,17 +120,11 @@ class TAddressOut : public TTalmirElement {
 // ---------------------------------------------------------------------------------------------------------
 // Encumbrances and their documents
 
-class TFio : public TTalmirElement {
-  QEL_TALMIR_ELEMENT(TFio)
-  std::string FFamilyName;
-  std::string FFirstName;
-  std::string FPatronymic;
-};
-
-class TNameOwner : public TTalmirElement {
-  QEL_TALMIR_ELEMENT(TNameOwner)
-  std::string FName;
-};
+// The records these extracts share with the cadastral plans.
+using TFio = ::TPersonFio;
+using TNameOwner = ::TNameOwner;
+using TRegistration = ::TRegistration01;
+using TDocumentWithoutAppliedFile = ::TDocumentWithoutAppliedFile;
 
 // A person, an organisation or a public body in whose favour an encumbrance is set.
 class TOwner : public TTalmirElement {
@@ -149,23 +141,6 @@ class TDuration : public TTalmirElement {
   std::string FStarted;
   std::string FStopped;
   std::string FTerm;
-};
-
-class TRegistration : public TTalmirElement {
-  QEL_TALMIR_ELEMENT(TRegistration)
-  std::string FRegNumber;
-  std::string FRegDate;
-};
-
-class TDocumentWithoutAppliedFile : public TTalmirElement {
-  QEL_TALMIR_ELEMENT(TDocumentWithoutAppliedFile)
-  std::string FCodeDocument;
-  std::string FName;
-  std::string FSeries;
-  std::string FNumber;
-  std::string FDate;
-  std::string FIssueOrgan;
-  std::string FDesc;
 };
 
 // An encumbrance of the object or of its part: kind, beneficiaries, term, registration and document.

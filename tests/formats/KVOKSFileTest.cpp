@@ -31,22 +31,6 @@ struct TKvoksFixture {
   TXMLNodeRef FRoot;
 };
 
-// Attribute values and texts of elements without child elements below aNode; decoys left out.
-void CollectValues(const TXMLNode* aNode, std::set<std::string>& aValues) {
-  auto add = [&](const std::string& aValue) {
-    if (!aValue.empty() && aValue.rfind("decoy", 0) != 0) aValues.insert(aValue);
-  };
-  for (const TXMLAttribute& attribute : aNode->Attributes())
-    add(std::string(attribute.Value));
-  bool hasElements = false;
-  for (const TXMLNode* child : aNode->ChildNodes())
-    if (child->NodeType() == ntElement) {
-      hasElements = true;
-      CollectValues(child, aValues);
-    }
-  if (!hasElements) add(aNode->Text());
-}
-
 std::vector<std::string> Split(const std::string& aText, char aDelimiter) {
   std::vector<std::string> parts;
   std::stringstream stream(aText);

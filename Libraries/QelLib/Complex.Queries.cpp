@@ -72,24 +72,6 @@ private:
   bool FClosed = false;
 };
 
-// The edges of the closed parts (merged walk), one list per part.
-std::vector<TComplexEdgeList> ClosedPartEdges(const TComplexContour& aContour) {
-  std::vector<TComplexEdgeList> parts;
-  TPartClosedCache closed(aContour);
-  TComplexEdgeIterator it(aContour, true);
-  TComplexEdgeStep step;
-  int32_t partStart = -1;
-  while (it.Next(step)) {
-    if (!step.InPart() || !closed.Closed(step.PartStart)) continue;
-    if (step.PartStart != partStart) {
-      partStart = step.PartStart;
-      parts.emplace_back();
-    }
-    parts.back().push_back(step.Edge);
-  }
-  return parts;
-}
-
 // Both sides of the line Y = aY, strictly.
 bool OppositeSides(double aY1, double aY2, double aY) {
   return (aY1 < aY && aY2 > aY) || (aY1 > aY && aY2 < aY);
@@ -138,31 +120,84 @@ int32_t LineIntersections(const TComplexEdge& E, double aY, double anEpsilon, TD
   return kept;
 }
 
-// Crossings of the ray from aPoint towards +X with one closed part.
-int32_t RayCrossings(const TComplexEdgeList& anEdges, const TDPoint& aPoint, double anEpsilon) {
-  TComplexEdgeList listed;
-  listed.reserve(anEdges.size());
+// Crossings of the ray from aPoint towards +X with one closed part; aListed is scratch.
+int32_t RayCrossings(std::span<const TComplexEdge> anEdges, const TDPoint& aPoint, double anEpsilon,
+                     TComplexEdgeList& aListed) {
+  aListed.clear();
   for (const TComplexEdge& e : anEdges)
-    if (!LiesOnLine(e, aPoint.Y, anEpsilon)) listed.push_back(e);
-  const size_t m = listed.size();
+    if (!LiesOnLine(e, aPoint.Y, anEpsilon)) aListed.push_back(e);
+  const size_t m = aListed.size();
   int32_t crossings = 0;
   for (size_t k = 0; k < m; ++k) {
-    const TComplexEdge& E = listed[k];
+    const TComplexEdge& E = aListed[k];
     TDPoint found[2];
     const int32_t n = LineIntersections(E, aPoint.Y, anEpsilon, found);
     for (int32_t j = 0; j < n; ++j) {
       const TDPoint& R = found[j];
-      if (R.X <= aPoint.X) continue;
+      // Written so that a NaN coordinate counts nothing.
+      if (!(R.X > aPoint.X)) continue;
       // Counted at the next edge, whose start it is.
       if (SamePointTol(R, E.P2, anEpsilon)) continue;
       // A tangent point.
       if (IsArc(E) && std::fabs(R.X - E.Center.X) <= anEpsilon) continue;
-      if (SamePointTol(R, E.P1, anEpsilon) && !CrossesAtStart(listed[(k + m - 1) % m], E, aPoint.Y)) continue;
+      if (SamePointTol(R, E.P1, anEpsilon) && !CrossesAtStart(aListed[(k + m - 1) % m], E, aPoint.Y))
+        continue;
       ++crossings;
     }
   }
   return crossings;
 }
+
+// The closed parts of a path prepared for point tests: the bounds at once, the edges (merged walk)
+// on the first point within them.
+class TClosedParts {
+public:
+  explicit TClosedParts(const TComplexContour& aContour)
+      : FContour(aContour), FHasBounds(GetBounds(aContour, FBounds, true)) {}
+
+  TPointRelation Relation(const TDPoint& aPoint, double anEpsilon) {
+    if (!FHasBounds) return prNone;
+    TDRect bounds = FBounds;
+    DRectInflate(bounds, anEpsilon, anEpsilon);
+    if (!DRectContainsPoint(bounds, aPoint)) return prNone;
+    LoadEdges();
+    for (const TComplexEdge& e : FEdges)
+      if (PointOnEdgeTol(e, aPoint, anEpsilon)) return prBorderPoint;
+    int32_t crossings = 0;
+    size_t first = 0;
+    for (size_t last : FPartEnds) {
+      crossings += RayCrossings(std::span<const TComplexEdge>(FEdges.data() + first, last - first), aPoint,
+                                anEpsilon, FListed);
+      first = last;
+    }
+    return crossings % 2 != 0 ? prInteriorPoint : prNone;
+  }
+
+private:
+  void LoadEdges() {
+    if (FEdgesLoaded) return;
+    FEdgesLoaded = true;
+    TPartClosedCache closed(FContour);
+    TComplexEdgeIterator it(FContour, true);
+    TComplexEdgeStep step;
+    int32_t partStart = -1;
+    while (it.Next(step)) {
+      if (!step.InPart() || !closed.Closed(step.PartStart)) continue;
+      if (step.PartStart != partStart && partStart >= 0) FPartEnds.push_back(FEdges.size());
+      partStart = step.PartStart;
+      FEdges.push_back(step.Edge);
+    }
+    if (partStart >= 0) FPartEnds.push_back(FEdges.size());
+  }
+
+  const TComplexContour& FContour;
+  TDRect FBounds;
+  bool FHasBounds;
+  bool FEdgesLoaded = false;
+  TComplexEdgeList FEdges;
+  std::vector<size_t> FPartEnds; // end of each part's edges in FEdges
+  TComplexEdgeList FListed;
+};
 
 TContourCommand EdgeCommand(const TComplexEdge& E, const TDPoint& aTarget) {
   return IsArc(E) ? ArcToCommand(aTarget, -E.Convexity) : LineToCommand(aTarget);
@@ -282,25 +317,15 @@ bool GetBounds(const TComplexContour& aContour, TDRect& aBounds, bool aCanUseCac
 // Containment
 
 TPointRelation ContainsPoint(const TComplexContour& aContour, const TDPoint& aPoint, double anEpsilon) {
-  TDRect bounds;
-  if (!GetBounds(aContour, bounds, true)) return prNone;
-  DRectInflate(bounds, anEpsilon, anEpsilon);
-  if (!DRectContainsPoint(bounds, aPoint)) return prNone;
-  const std::vector<TComplexEdgeList> parts = ClosedPartEdges(aContour);
-  for (const TComplexEdgeList& edges : parts)
-    for (const TComplexEdge& e : edges)
-      if (PointOnEdgeTol(e, aPoint, anEpsilon)) return prBorderPoint;
-  int32_t crossings = 0;
-  for (const TComplexEdgeList& edges : parts)
-    crossings += RayCrossings(edges, aPoint, anEpsilon);
-  return crossings % 2 != 0 ? prInteriorPoint : prNone;
+  return TClosedParts(aContour).Relation(aPoint, anEpsilon);
 }
 
 bool IsInsideOrIntersected(const TComplexContour& aContour, const TComplexContour& c) {
+  TClosedParts parts(c);
   const TContourInternalCommand* cmds = aContour.GetInternalCommands();
   const int32_t n = aContour.CommandCount();
   for (int32_t i = 0; i < n; ++i)
-    if (IsPointType(cmds[i].CommandType) && ContainsPoint(c, cmds[i].Point, TouchContainsEpsilon) != prNone)
+    if (IsPointType(cmds[i].CommandType) && parts.Relation(cmds[i].Point, TouchContainsEpsilon) != prNone)
       return true;
   return false;
 }

@@ -71,7 +71,7 @@ struct TComplexEdgeStep {
 
 // Walks the edges of a path in command order: every ctLineTo, ctArcTo and close command above index 0
 // ends one edge from the previous command's point. With aMerge, repeated points are passed over and
-// zero-length edges skipped; without it every edge is reported.
+// zero-length edges skipped; without it every edge is reported. The path must not change meanwhile.
 class TComplexEdgeIterator {
 public:
   TComplexEdgeIterator(const TComplexContour& aContour, bool aMerge);

@@ -77,18 +77,20 @@ bool OppositeSides(double aY1, double aY2, double aY) {
   return (aY1 < aY && aY2 > aY) || (aY1 > aY && aY2 < aY);
 }
 
+// A point on the side of the line Y = aY where an arc runs near its point Q: a tangent step from Q
+// (backwards with aBack), or, where the tangent runs along the line within anEpsilon, the centre, whose
+// side the arc keeps to there.
+TDPoint ArcSidePoint(const TComplexEdge& E, const TDPoint& Q, bool aBack, double anEpsilon) {
+  const TDPoint t = ArcTangent(E, Q);
+  if (std::fabs(t.Y) <= anEpsilon) return E.Center;
+  return aBack ? TDPoint{Q.X - t.X, Q.Y - t.Y} : TDPoint{Q.X + t.X, Q.Y + t.Y};
+}
+
 // The path crosses the line Y = aY at E's start, coming from aPrevious.
-bool CrossesAtStart(const TComplexEdge& aPrevious, const TComplexEdge& E, double aY) {
-  TDPoint before = aPrevious.P1;
-  if (IsArc(aPrevious)) {
-    const TDPoint t = ArcTangent(aPrevious, aPrevious.P2);
-    before = {aPrevious.P2.X - t.X, aPrevious.P2.Y - t.Y};
-  }
-  TDPoint after = E.P2;
-  if (IsArc(E)) {
-    const TDPoint t = ArcTangent(E, E.P1);
-    after = {E.P1.X + t.X, E.P1.Y + t.Y};
-  }
+bool CrossesAtStart(const TComplexEdge& aPrevious, const TComplexEdge& E, double aY, double anEpsilon) {
+  const TDPoint before =
+      IsArc(aPrevious) ? ArcSidePoint(aPrevious, aPrevious.P2, true, anEpsilon) : aPrevious.P1;
+  const TDPoint after = IsArc(E) ? ArcSidePoint(E, E.P1, false, anEpsilon) : E.P2;
   return OppositeSides(before.Y, after.Y, aY);
 }
 
@@ -138,10 +140,13 @@ int32_t RayCrossings(std::span<const TComplexEdge> anEdges, const TDPoint& aPoin
       if (!(R.X > aPoint.X)) continue;
       // Counted at the next edge, whose start it is.
       if (SamePointTol(R, E.P2, anEpsilon)) continue;
-      // A tangent point.
-      if (IsArc(E) && std::fabs(R.X - E.Center.X) <= anEpsilon) continue;
-      if (SamePointTol(R, E.P1, anEpsilon) && !CrossesAtStart(aListed[(k + m - 1) % m], E, aPoint.Y))
+      // At the start the way the path passes the vertex decides, also where an arc leaves it along the
+      // line; elsewhere a tangent point of an arc counts nothing.
+      if (SamePointTol(R, E.P1, anEpsilon)) {
+        if (CrossesAtStart(aListed[(k + m - 1) % m], E, aPoint.Y, anEpsilon)) ++crossings;
         continue;
+      }
+      if (IsArc(E) && std::fabs(R.X - E.Center.X) <= anEpsilon) continue;
       ++crossings;
     }
   }

@@ -16,21 +16,22 @@ using TComplexEdgeList = std::vector<TComplexEdge>;
 
 enum TPointRelation : uint8_t { prNone, prInteriorPoint, prBorderPoint };
 
-enum TTouchInfo : uint8_t { TouchVertex, TouchEdge, TouchInside, TouchNone };
-
-// Set of TTouchInfo.
-class TTouchOptions {
+// A set of the values of a small enumeration.
+template <class E> class TEnumSet {
 public:
-  TTouchOptions() = default;
-  TTouchOptions(std::initializer_list<TTouchInfo> anOptions) {
-    for (TTouchInfo option : anOptions)
-      FBits = static_cast<uint8_t>(FBits | (1u << option));
+  TEnumSet() = default;
+  TEnumSet(std::initializer_list<E> aValues) {
+    for (E v : aValues)
+      FBits = static_cast<uint8_t>(FBits | (1u << v));
   }
-  bool Contains(TTouchInfo anOption) const { return (FBits >> anOption) & 1u; }
+  bool Contains(E aValue) const { return (FBits >> aValue) & 1u; }
 
 private:
   uint8_t FBits = 0;
 };
+
+enum TTouchInfo : uint8_t { TouchVertex, TouchEdge, TouchInside, TouchNone };
+using TTouchOptions = TEnumSet<TTouchInfo>;
 
 // What a point touches: Index is the vertex's command or the command that ends the edge (-1 otherwise),
 // Point the vertex, the nearest point of the edge, or the asked point.
@@ -41,20 +42,7 @@ struct TTouch {
 };
 
 enum TContourPartType : uint8_t { cpPoint, cpPolyline, cpPolygon };
-
-// Set of TContourPartType.
-class TContourPartTypes {
-public:
-  TContourPartTypes() = default;
-  TContourPartTypes(std::initializer_list<TContourPartType> aTypes) {
-    for (TContourPartType t : aTypes)
-      FBits = static_cast<uint8_t>(FBits | (1u << t));
-  }
-  bool Contains(TContourPartType aType) const { return (FBits >> aType) & 1u; }
-
-private:
-  uint8_t FBits = 0;
-};
+using TContourPartTypes = TEnumSet<TContourPartType>;
 
 // One step of the edge walk. A part begins at a ctMoveTo, at command 0 or right after a close command,
 // and runs over the following ctLineTo/ctArcTo commands up to and including its close command.

@@ -189,6 +189,10 @@ TEST(ComplexQueries, ContainsPoint) {
   // A step whose flat edge lies on the ray from (1, 1); the neighbours go on to the other side.
   const auto step = {M(0, 0), L(2, 0), L(2, 1), L(3, 1), L(3, 2), L(0, 2), CL()};
   const auto circle = {M(-1, 0), A(1, 0, 1), CA(1)};
+  // Up to (1, 1), then an arc that leaves it along the ray from (0.5, 1) and curves up: the path
+  // crosses the ray's line at the vertex. The reverse path arrives along the line and goes down.
+  const auto arcAlongRay = {M(0, 0), L(1, 0), L(1, 1), A(2, 2, std::tan(Pi / 8)), L(0, 2), CL()};
+  const auto arcAlongRayReversed = {M(0, 0), L(0, 2), L(2, 2), A(1, 1, -std::tan(Pi / 8)), L(1, 0), CL()};
   // The top arc dips to (2, 1), touching the ray from (1, 1).
   const auto dipped = {M(0, 0), L(4, 0), L(4, 3), A(0, 3, -1), CL()};
   const Case cases[] = {
@@ -210,6 +214,8 @@ TEST(ComplexQueries, ContainsPoint) {
       {"circle centre, ray through the arcs' joint", circle, {0, 0}, prInteriorPoint},
       {"inside the circle's bounds only", circle, {0.8, 0.7}, prNone},
       {"on the circle", circle, {0, -1}, prBorderPoint},
+      {"arc leaving a crossing vertex along the ray", arcAlongRay, {0.5, 1}, prInteriorPoint},
+      {"arc arriving at a crossing vertex along the ray", arcAlongRayReversed, {0.5, 1}, prInteriorPoint},
       {"tangent point on the ray", dipped, {1, 1}, prInteriorPoint},
       {"under the dipped arc's end", dipped, {0.5, 2.9}, prNone},
       // The line after the close joins the triangles and bounds neither; the ray from (1, 0.5) crosses it.

@@ -1,0 +1,216 @@
+#include "Libraries/QelLib/TaskExecutions.h"
+
+#include "Libraries/QelLib/MessagePumpThrottle.h"
+
+namespace {
+
+std::function<bool(std::string_view)>& ConfirmTerminateHook() {
+  static std::function<bool(std::string_view)> hook;
+  return hook;
+}
+
+bool ConfirmTerminate(std::string_view aMessage) {
+  // A copy: the box pumps messages, and a handler may install another hook meanwhile.
+  const std::function<bool(std::string_view)> hook = ConfirmTerminateHook();
+  return hook && hook(aMessage);
+}
+
+} // namespace
+
+void SetConfirmTerminateHook(std::function<bool(std::string_view aMessage)> aHook) {
+  ConfirmTerminateHook() = std::move(aHook);
+}
+
+// ---- TTaskActivity ----
+
+void TTaskActivity::Reset() {
+  FOperationLevel = 0;
+  FTerminated = false;
+}
+
+bool TTaskActivity::TryTerminate(std::string_view aMessage) {
+  const bool wasTerminated = Terminated();
+  if (!wasTerminated && ConfirmTerminate(aMessage)) Terminate();
+  return wasTerminated;
+}
+
+TRef<TTaskActivity> TTaskActivity::Ensure(TTaskActivity* aTaskActivity) {
+  return aTaskActivity ? TRef<TTaskActivity>(aTaskActivity)
+                       : TRef<TTaskActivity>(MakeRef<TNullTaskActivity>());
+}
+
+// ---- TTaskActivityGroup ----
+
+TTaskActivityGroup::TTaskActivityGroup(const std::vector<TTaskActivity*>& aTaskActivites) {
+  for (TTaskActivity* activity : aTaskActivites)
+    if (activity) FItems.Add(activity);
+}
+
+TRef<TTaskActivity> TTaskActivityGroup::CreateFromArray(const std::vector<TTaskActivity*>& aTaskActivities) {
+  if (aTaskActivities.size() == 1) return TRef<TTaskActivity>(aTaskActivities[0]);
+  return TRef<TTaskActivity>(MakeRef<TTaskActivityGroup>(aTaskActivities));
+}
+
+void TTaskActivityGroup::SetOperationLevel(int32_t aLevel) {
+  TTaskActivity::SetOperationLevel(aLevel);
+  for (TTaskActivity* item : FItems)
+    item->SetOperationLevel(aLevel);
+}
+
+void TTaskActivityGroup::ExecutionStarted() {
+  TTaskActivity::ExecutionStarted();
+  for (TTaskActivity* item : FItems)
+    item->ExecutionStarted();
+}
+
+void TTaskActivityGroup::ExecutionCompleted() {
+  TTaskActivity::ExecutionCompleted();
+  for (TTaskActivity* item : FItems)
+    item->ExecutionCompleted();
+}
+
+void TTaskActivityGroup::OperationStarted(std::string_view aCaption, int32_t anIterationCount) {
+  for (TTaskActivity* item : FItems)
+    item->OperationStarted(aCaption, anIterationCount);
+}
+
+void TTaskActivityGroup::OperationIterate(std::string_view aCaption, int32_t aStepCount) {
+  for (TTaskActivity* item : FItems)
+    item->OperationIterate(aCaption, aStepCount);
+}
+
+void TTaskActivityGroup::OperationRunning() {
+  for (TTaskActivity* item : FItems)
+    item->OperationRunning();
+}
+
+void TTaskActivityGroup::OperationCompleted() {
+  for (TTaskActivity* item : FItems)
+    item->OperationCompleted();
+}
+
+bool TTaskActivityGroup::Terminated() {
+  for (TTaskActivity* item : FItems)
+    if (item->Terminated()) return true;
+  return false;
+}
+
+void TTaskActivityGroup::Reset() {
+  TTaskActivity::Reset();
+  for (TTaskActivity* item : FItems)
+    item->Reset();
+}
+
+void TTaskActivityGroup::Terminate() {
+  TTaskActivity::Terminate();
+  for (TTaskActivity* item : FItems)
+    item->Terminate();
+}
+
+void TTaskActivityGroup::ReleaseReferences() {
+  FItems.Clear();
+  TTaskActivity::ReleaseReferences();
+}
+
+// ---- TTaskExecution ----
+
+TTaskExecution::TTaskExecution(TTaskActivity* anActivity, TLog* aLog, TTaskExecutionOptions anOptions)
+    : FActivity(TTaskActivity::Ensure(anActivity)), FLog(TLog::Ensure(aLog)), FOptions(anOptions) {
+  FActivity->Reset();
+}
+
+TTaskExecution::TTaskExecution(const std::vector<TTaskActivity*>& anActivities,
+                               const std::vector<TLog*>& aLogs, TTaskExecutionOptions anOptions)
+    : FActivity(TTaskActivity::Ensure(TTaskActivityGroup::CreateFromArray(anActivities).Get())),
+      FLog(TLog::Ensure(TLogGroup::CreateFromArray(aLogs).Get())), FOptions(anOptions) {
+  FActivity->Reset();
+}
+
+void TTaskExecution::CheckTerminated() {
+  if (FOptions.Contains(teoGenerateExceptionOnTerminate) && FActivity->Terminated())
+    throw EExecutionTerminated("Процесс остановлен");
+}
+
+void TTaskExecution::PumpIfAsked() {
+  if (FOptions.Contains(teoProcessMessages)) ThrottledProcessMessages(false);
+}
+
+void TTaskExecution::LogCaption(std::string_view aCaption) {
+  if (FOptions.Contains(teoActivityToLog) && !aCaption.empty()) FLog->LogInfo(aCaption);
+}
+
+void TTaskExecution::SetLevel(int32_t aLevel) {
+  FOperationLevel = aLevel;
+  FActivity->SetOperationLevel(aLevel);
+}
+
+void TTaskExecution::OperationStarted(std::string_view aCaption, int32_t anIterationCount) {
+  if (FOperationLevel == 0) {
+    ResetProcessMessagesThrottle();
+    FActivity->Reset();
+    FActivity->ExecutionStarted();
+  }
+  CheckTerminated();
+  SetLevel(FOperationLevel + 1);
+  try {
+    FActivity->OperationStarted(aCaption, anIterationCount);
+    LogCaption(aCaption);
+    PumpIfAsked();
+  } catch (...) {
+    // Callers complete only the operations whose start returned, so a failed start gives its level back.
+    SetLevel(FOperationLevel - 1);
+    throw;
+  }
+}
+
+void TTaskExecution::OperationStarted(std::string_view aCaptionFormat, TLogArgs anArgs,
+                                      int32_t anIterationCount) {
+  OperationStarted(Format(aCaptionFormat, anArgs), anIterationCount);
+}
+
+void TTaskExecution::OperationIterate(std::string_view aCaption, int32_t aStepCount) {
+  CheckTerminated();
+  FActivity->OperationIterate(aCaption, aStepCount);
+  LogCaption(aCaption);
+  PumpIfAsked();
+}
+
+void TTaskExecution::OperationIterate(std::string_view aCaptionFormat, TLogArgs anArgs) {
+  OperationIterate(Format(aCaptionFormat, anArgs), 1);
+}
+
+void TTaskExecution::OperationIterate(int32_t aStepCount) {
+  OperationIterate(std::string_view(), aStepCount);
+}
+
+void TTaskExecution::OperationRunning() {
+  CheckTerminated();
+  FActivity->OperationRunning();
+  PumpIfAsked();
+}
+
+void TTaskExecution::OperationCompleted() {
+  // An unmatched completion would take the level below 0, and the next run would then neither reset
+  // the activity nor count as running.
+  if (FOperationLevel == 0) return;
+  FActivity->OperationCompleted();
+  SetLevel(FOperationLevel - 1);
+  if (FOperationLevel == 0) {
+    FActivity->ExecutionCompleted();
+    FLog->Flush();
+  }
+  PumpIfAsked();
+}
+
+// ---- Globals ----
+
+TNullTaskActivity* GlobalNullTaskActivity() {
+  static TRef<TNullTaskActivity> activity = MakeRef<TNullTaskActivity>();
+  return activity.Get();
+}
+
+TTaskExecution* GlobalTaskExecution() {
+  static TTaskExecution execution(GlobalNullTaskActivity(), GlobalNullLog(),
+                                  {teoGenerateExceptionOnTerminate});
+  return &execution;
+}

@@ -51,42 +51,41 @@ TRef<TTaskActivity> TTaskActivityGroup::CreateFromArray(const std::vector<TTaskA
   return TRef<TTaskActivity>(MakeRef<TTaskActivityGroup>(aTaskActivities));
 }
 
+template <class... TArgs, class... TValues>
+void TTaskActivityGroup::ForEach(void (TTaskActivity::*anOperation)(TArgs...), TValues&&... aValues) {
+  for (TTaskActivity* item : FItems)
+    (item->*anOperation)(aValues...);
+}
+
 void TTaskActivityGroup::SetOperationLevel(int32_t aLevel) {
   TTaskActivity::SetOperationLevel(aLevel);
-  for (TTaskActivity* item : FItems)
-    item->SetOperationLevel(aLevel);
+  ForEach(&TTaskActivity::SetOperationLevel, aLevel);
 }
 
 void TTaskActivityGroup::ExecutionStarted() {
   TTaskActivity::ExecutionStarted();
-  for (TTaskActivity* item : FItems)
-    item->ExecutionStarted();
+  ForEach(&TTaskActivity::ExecutionStarted);
 }
 
 void TTaskActivityGroup::ExecutionCompleted() {
   TTaskActivity::ExecutionCompleted();
-  for (TTaskActivity* item : FItems)
-    item->ExecutionCompleted();
+  ForEach(&TTaskActivity::ExecutionCompleted);
 }
 
 void TTaskActivityGroup::OperationStarted(std::string_view aCaption, int32_t anIterationCount) {
-  for (TTaskActivity* item : FItems)
-    item->OperationStarted(aCaption, anIterationCount);
+  ForEach(&TTaskActivity::OperationStarted, aCaption, anIterationCount);
 }
 
 void TTaskActivityGroup::OperationIterate(std::string_view aCaption, int32_t aStepCount) {
-  for (TTaskActivity* item : FItems)
-    item->OperationIterate(aCaption, aStepCount);
+  ForEach(&TTaskActivity::OperationIterate, aCaption, aStepCount);
 }
 
 void TTaskActivityGroup::OperationRunning() {
-  for (TTaskActivity* item : FItems)
-    item->OperationRunning();
+  ForEach(&TTaskActivity::OperationRunning);
 }
 
 void TTaskActivityGroup::OperationCompleted() {
-  for (TTaskActivity* item : FItems)
-    item->OperationCompleted();
+  ForEach(&TTaskActivity::OperationCompleted);
 }
 
 bool TTaskActivityGroup::Terminated() {
@@ -97,14 +96,12 @@ bool TTaskActivityGroup::Terminated() {
 
 void TTaskActivityGroup::Reset() {
   TTaskActivity::Reset();
-  for (TTaskActivity* item : FItems)
-    item->Reset();
+  ForEach(&TTaskActivity::Reset);
 }
 
 void TTaskActivityGroup::Terminate() {
   TTaskActivity::Terminate();
-  for (TTaskActivity* item : FItems)
-    item->Terminate();
+  ForEach(&TTaskActivity::Terminate);
 }
 
 void TTaskActivityGroup::ReleaseReferences() {

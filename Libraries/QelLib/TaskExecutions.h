@@ -102,6 +102,10 @@ public:
   void ReleaseReferences() override;
 
 private:
+  // Runs the (virtual) operation on every member, in list order.
+  template <class... TArgs, class... TValues>
+  void ForEach(void (TTaskActivity::*anOperation)(TArgs...), TValues&&... aValues);
+
   Generics::TRefObjectList<TTaskActivity> FItems{false};
 };
 

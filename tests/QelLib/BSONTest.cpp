@@ -64,6 +64,13 @@ TEST(BSONBinary, ElementsWriteTheirGoldenBytesAndReadBackUnchanged) {
       {"empty binary", [](IBSONObject& o) { o.AddBinary("k", {}); }, "05 6B 00 00 00 00 00 00"},
       {"GUID as subtype 4, big-endian", [](IBSONObject& o) { o.AddGUID("k", SampleGuid()); },
        "05 6B 00 10 00 00 00 04 C0 EE 6F 5E 29 8D 4E D8 AE FA 32 4D 51 68 D1 7E"},
+      {"GUID followed by more bytes",
+       [](IBSONObject& o) {
+         TBytes bytes = TGUIDEx::ToByteArray(SampleGuid(), geLittleEndian);
+         bytes.push_back(0x99);
+         o.AddGUID("k", SampleGuid())->SetAsBinary(bytes);
+       },
+       "05 6B 00 11 00 00 00 04 C0 EE 6F 5E 29 8D 4E D8 AE FA 32 4D 51 68 D1 7E 99"},
       {"object id", [](IBSONObject& o) { o.AddObjectID("k", "012345678901"); },
        "07 6B 00 00 01 02 03 04 05 06 07 08 09 00 01"},
       {"true", [](IBSONObject& o) { o.AddBoolean("k", true); }, "08 6B 00 01"},
@@ -212,6 +219,16 @@ TEST(BSONBinary, NestingBeyondTheLimitRaises) {
   }
   EXPECT_EQ(MessageOf<Exception>([&] { TBSON::BSONObjectFromBytes(bytes); }),
             "Ошибка в структуре данных BSON.");
+}
+
+TEST(BSONBinary, TextsWithAZeroByteAreNotWritten) {
+  // A zero byte would end an element name or a regular expression early and shift what follows.
+  TRef<IBSONObject> object = TBSON::CreateBSONObject();
+  object->AddInteger(std::string("a\0b", 3), 1);
+  EXPECT_THROW(TBSON::BSONObjectToBytes(object), EBSONException);
+  TRef<IBSONObject> text = TBSON::CreateBSONObject();
+  text->AddString("s", std::string("a\0b", 3));
+  EXPECT_EQ(BytesHex(TBSON::BSONObjectToBytes(text)), BytesHex(Document("02 73 00 04 00 00 00 61 00 62 00")));
 }
 
 TEST(BSONBinary, FilesRoundTripAndAFailedSaveKeepsTheOldFile) {
@@ -423,6 +440,8 @@ TEST(BSONModel, TextForm) {
             "\"l\" : -5000000000, \"o\" : {\"a\" : 1}, \"a\" : [ 1,  2], \"x\" : \"01AB\", "
             "\"g\" : \"{C0EE6F5E-298D-4ED8-AEFA-324D5168D17E}\", \"t\" : 01.01.1970 00:00:01}");
   EXPECT_EQ(array->ToString(), "[ 1,  2]");
+  // Array items print their content whatever their names hold.
+  EXPECT_EQ(TBSON::BSONArrayFromBytes(Document("10 61 3A 62 00 01 00 00 00"))->ToString(), "[ 1]");
   EXPECT_EQ(TBSON::CreateBSONArray()->ToString(), "[]");
 }
 

@@ -53,8 +53,9 @@ double TFloatEdit::RoundValue(double aValue) const {
 }
 
 double TFloatEdit::Value() const {
-  double value = 0;
-  if (!TryReadText(value)) throw EConvertError(Format("'%s' is not a valid floating point value", {StdStr(text())}));
+  const std::string text = StdStr(this->text());
+  const double value = StrToFloatInv(TrimText(text));
+  if (!std::isfinite(value)) throw EConvertError(Format("'%s' is not a valid floating point value", {text}));
   return RoundValue(value);
 }
 

@@ -1,5 +1,5 @@
 #pragma once
-// Shared pieces of the dialog tests: the application object, and seams that answer modal forms and
+// Shared helpers of the dialog tests: the application object, and seams that answer modal forms and
 // message boxes in place of a user while recording what was shown.
 
 #include <QDialog>

@@ -187,6 +187,16 @@ PContourInternalArcDataArray TComplexContour::GetInternalArcData() {
   return reinterpret_cast<PContourInternalArcDataArray>(FArcData.Data());
 }
 
+const TContourInternalCommand* TComplexContour::GetInternalCommands() const {
+  Unpack();
+  return reinterpret_cast<const TContourInternalCommand*>(FCommands.Data());
+}
+
+const TContourInternalArcData* TComplexContour::GetInternalArcData() const {
+  Unpack();
+  return reinterpret_cast<const TContourInternalArcData*>(FArcData.Data());
+}
+
 bool TComplexContour::HasArcs() const {
   Unpack();
   return FArcData.Count() > 0;

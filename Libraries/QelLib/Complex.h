@@ -81,6 +81,9 @@ public:
   void PrepareToUse() const { Unpack(); }
   PContourInternalCommandArray GetInternalCommands();
   PContourInternalArcDataArray GetInternalArcData();
+  // Read-only forms for queries over a const contour (they unpack too).
+  const TContourInternalCommand* GetInternalCommands() const;
+  const TContourInternalArcData* GetInternalArcData() const;
   bool IsPacked() const { return !FPacked.empty(); }
 
   bool IsClear() const { return CommandCount() == 0; }

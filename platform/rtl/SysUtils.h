@@ -31,6 +31,7 @@ QEL_DECLARE_EXCEPTION(EConvertError, Exception);
 QEL_DECLARE_EXCEPTION(EArgumentException, Exception);
 QEL_DECLARE_EXCEPTION(EArgumentOutOfRangeException, EArgumentException);
 QEL_DECLARE_EXCEPTION(EListError, Exception);
+QEL_DECLARE_EXCEPTION(EInvalidCast, Exception);
 QEL_DECLARE_EXCEPTION(ENotSupportedException, Exception);
 QEL_DECLARE_EXCEPTION(EStreamError, Exception);
 QEL_DECLARE_EXCEPTION(EReadError, EStreamError);

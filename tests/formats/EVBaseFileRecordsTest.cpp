@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "formats/EVBaseFile.h"
+#include "platform/rtl/SysUtils.h"
 #include "tests/formats/ExtractFixtures.h"
 #include "tests/formats/ModelTestUtils.h"
 
@@ -41,7 +42,7 @@ std::vector<TField> AddressFields(const TAddressLocation& anAddress, const std::
   std::string address = aRecord + "/address_location/address/";
   std::string settlement = address + "address_fias/level_settlement/";
   std::string level = address + "address_fias/detailed_level/";
-  return {
+  std::vector<TField> fields = {
       {main.FReadableAddress, address + "readable_address"},
       {main.FNote, address + "note"},
       {city.FOkato, settlement + "okato"},
@@ -49,13 +50,25 @@ std::vector<TField> AddressFields(const TAddressLocation& anAddress, const std::
       {city.FOktmo, settlement + "oktmo"},
       {city.FPostalCode, settlement + "postal_code"},
       {city.FRegion->FCode, settlement + "region/code"},
-      {city.FDistrict->FName, settlement + "district/name_district"},
-      {city.FLocality->FType, settlement + "locality/type_locality"},
-      {detailed.FStreet->FName, level + "street/name_street"},
-      {detailed.FLevel1->FName, level + "level1/name_level1"},
-      {detailed.FApartment->FType, level + "apartment/type_apartment"},
       {detailed.FOther, level + "other"},
   };
+  // Every typed level but the city, which the fixtures write as attributes.
+  const std::pair<const TTypeName*, std::string> levels[] = {
+      {city.FDistrict.Get(), settlement + "district/%s_district"},
+      {city.FUrbanDistrict.Get(), settlement + "urban_district/%s_urban_district"},
+      {city.FSovietVillage.Get(), settlement + "soviet_village/%s_soviet_village"},
+      {city.FLocality.Get(), settlement + "locality/%s_locality"},
+      {detailed.FStreet.Get(), level + "street/%s_street"},
+      {detailed.FLevel1.Get(), level + "level1/%s_level1"},
+      {detailed.FLevel2.Get(), level + "level2/%s_level2"},
+      {detailed.FLevel3.Get(), level + "level3/%s_level3"},
+      {detailed.FApartment.Get(), level + "apartment/%s_apartment"},
+  };
+  for (const auto& [typed, path] : levels) {
+    fields.push_back({typed->FType, Format(path, {"type"})});
+    fields.push_back({typed->FName, Format(path, {"name"})});
+  }
+  return fields;
 }
 
 // The city of an address is written as attributes in the fixtures; the typed-name readers take both.
@@ -72,42 +85,28 @@ TEST(EVBaseFileRecordsTest, AddressAttributesAreRead) {
   EXPECT_EQ(read.FName, city->GetAttribute("name_city"));
 }
 
+// The fields the import reads of either building record.
+template <class TDocument> void ExpectBuildingFields(const std::string& aFile) {
+  TRef<TDocument> document = ScanFile<TDocument>(aFile);
+  const auto& r = *document->FBuildRecord;
+  std::vector<TField> fields = {
+      {r.FObject->FCommonData->FCadNumber, "build_record/object/common_data/cad_number"},
+      {r.FObject->FCommonData->FQuarterCadNumber, "build_record/object/common_data/quarter_cad_number"},
+      {r.FObject->FCommonData->FType->FCode, "build_record/object/common_data/type/code"},
+      {r.FParams->FPurpose->FCode, "build_record/params/purpose/code"},
+      {r.FParams->FArea, "build_record/params/area"},
+      {r.FCost->FValue, "build_record/cost/value"},
+  };
+  std::vector<TField> address = AddressFields(*r.FAddressLocation, "build_record");
+  fields.insert(fields.end(), address.begin(), address.end());
+  ExpectFields(aFile, fields);
+  EXPECT_EQ(r.FCadLinks->FLandCadNumbers.Count(), aFile == "ExtractBaseParamsBuild" ? 2 : 1) << aFile;
+  EXPECT_EQ(r.FContours.Count(), 2) << aFile;
+}
+
 TEST(EVBaseFileRecordsTest, ImportedFieldsOfBuildingsAndConstructions) {
-  {
-    TRef<TExtractBaseParamsBuildFile> document =
-        ScanFile<TExtractBaseParamsBuildFile>("ExtractBaseParamsBuild");
-    const TBuildRecordBaseParams& r = *document->FBuildRecord;
-    std::vector<TField> fields = {
-        {r.FObject->FCommonData->FCadNumber, "build_record/object/common_data/cad_number"},
-        {r.FObject->FCommonData->FQuarterCadNumber, "build_record/object/common_data/quarter_cad_number"},
-        {r.FObject->FCommonData->FType->FCode, "build_record/object/common_data/type/code"},
-        {r.FParams->FPurpose->FCode, "build_record/params/purpose/code"},
-        {r.FParams->FArea, "build_record/params/area"},
-        {r.FCost->FValue, "build_record/cost/value"},
-    };
-    std::vector<TField> address = AddressFields(*r.FAddressLocation, "build_record");
-    fields.insert(fields.end(), address.begin(), address.end());
-    ExpectFields("ExtractBaseParamsBuild", fields);
-    EXPECT_EQ(r.FCadLinks->FLandCadNumbers.Count(), 2);
-    EXPECT_EQ(r.FContours.Count(), 2);
-  }
-  {
-    TRef<TExtractAboutPropertyBuildFile> document =
-        ScanFile<TExtractAboutPropertyBuildFile>("ExtractAboutPropertyBuild");
-    const TBuildRecordAboutProperty& r = *document->FBuildRecord;
-    std::vector<TField> fields = {
-        {r.FObject->FCommonData->FCadNumber, "build_record/object/common_data/cad_number"},
-        {r.FObject->FCommonData->FQuarterCadNumber, "build_record/object/common_data/quarter_cad_number"},
-        {r.FObject->FCommonData->FType->FCode, "build_record/object/common_data/type/code"},
-        {r.FParams->FPurpose->FCode, "build_record/params/purpose/code"},
-        {r.FParams->FArea, "build_record/params/area"},
-        {r.FCost->FValue, "build_record/cost/value"},
-    };
-    std::vector<TField> address = AddressFields(*r.FAddressLocation, "build_record");
-    fields.insert(fields.end(), address.begin(), address.end());
-    ExpectFields("ExtractAboutPropertyBuild", fields);
-    EXPECT_EQ(r.FContours.Count(), 2);
-  }
+  ExpectBuildingFields<TExtractBaseParamsBuildFile>("ExtractBaseParamsBuild");
+  ExpectBuildingFields<TExtractAboutPropertyBuildFile>("ExtractAboutPropertyBuild");
   struct TConstructionCase {
     const char* File;
     const TObjectCommonData* Object;

@@ -20,23 +20,6 @@ using namespace EVBaseFile;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-// Every value of the fixture: attribute values and the texts of elements without child elements;
-// decoys (values beginning with "decoy") left out.
-void CollectValues(const TXMLNode* aNode, std::set<std::string>& aValues) {
-  auto add = [&](const std::string& aValue) {
-    if (!aValue.empty() && aValue.rfind("decoy", 0) != 0) aValues.insert(aValue);
-  };
-  for (const TXMLAttribute& attribute : aNode->Attributes())
-    add(std::string(attribute.Value));
-  bool hasElements = false;
-  for (const TXMLNode* child : aNode->ChildNodes())
-    if (child->NodeType() == ntElement) {
-      hasElements = true;
-      CollectValues(child, aValues);
-    }
-  if (!hasElements) add(aNode->Text());
-}
-
 std::set<std::string> ValuesOf(const TLeaves& aLeaves) {
   std::set<std::string> values;
   for (const std::string& leaf : aLeaves)

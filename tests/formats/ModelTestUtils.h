@@ -2,6 +2,7 @@
 // Helpers of the agency model tests: namespace prefixes set for one test, elements loaded from inline
 // XML, and the loaded texts of a model as "path=value" lines.
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,7 +29,9 @@ template <class T> TRef<T> LoadElement(std::string_view aXml) {
 using TLeaves = std::vector<std::string>;
 
 // The loaded texts of a new T that has read the document element of aXml.
-template <class T> TLeaves LoadedLeaves(std::string_view aXml) { return ModelLeaves(*LoadElement<T>(aXml)); }
+template <class T> TLeaves LoadedLeaves(std::string_view aXml) {
+  return ModelLeaves(*LoadElement<T>(aXml));
+}
 using TLoadLeaves = TLeaves (*)(std::string_view aXml);
 
 // One element class read from one text, with exactly the texts it must load.
@@ -38,3 +41,20 @@ struct TLeavesCase {
   const char* Xml;
   TLeaves Expected;
 };
+
+// Every value of a fixture below aNode: attribute values and the texts of elements without child
+// elements; decoys (values beginning with "decoy") left out.
+inline void CollectValues(const TXMLNode* aNode, std::set<std::string>& aValues) {
+  auto add = [&](const std::string& aValue) {
+    if (!aValue.empty() && aValue.rfind("decoy", 0) != 0) aValues.insert(aValue);
+  };
+  for (const TXMLAttribute& attribute : aNode->Attributes())
+    add(std::string(attribute.Value));
+  bool hasElements = false;
+  for (const TXMLNode* child : aNode->ChildNodes())
+    if (child->NodeType() == ntElement) {
+      hasElements = true;
+      CollectValues(child, aValues);
+    }
+  if (!hasElements) add(aNode->Text());
+}

@@ -147,8 +147,13 @@ void TTransformControl::resizeEvent(QResizeEvent* anEvent) {
 // ---- Update bracket and rows ----
 
 void TTransformControl::BeginUpdate() {
-  if (FUpdateCount++ > 0) return;
+  if (FUpdateCount > 0) {
+    ++FUpdateCount;
+    return;
+  }
+  // A failing handler stops the command before the bracket opens.
   if (FOnChanging) FOnChanging(nullptr);
+  FUpdateCount = 1;
   FTrLV->setUpdatesEnabled(false);
   FItems->BeginUpdate();
   FChanged = false;

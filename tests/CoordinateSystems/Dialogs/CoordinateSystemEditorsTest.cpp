@@ -55,6 +55,9 @@ struct TEditorFixture : ::testing::Test {
 TEST_F(TEditorFixture, OpensOnTheListWithTheEntryOfTheDef) {
   Init({});
   EXPECT_EQ(FForm.windowTitle().toStdString(), "Выбор параметров проекции");
+  EXPECT_EQ(FForm.FilterEdit->placeholderText().toStdString(), "Фильтр");
+  EXPECT_EQ(FForm.BoundsEdit->placeholderText().toStdString(),
+            "Координаты области определения, задаются в виде: X1 Y1 X2 Y2");
   EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"<Локальная система координат>", "Pulkovo 1942 / zone 7", "WGS 84",
                                                       "Plant grid"}));
   EXPECT_EQ(ComboItems(FForm.TypeComboBox), (std::vector<std::string>{"LOCAL", "PROJ4", "MSK"}));

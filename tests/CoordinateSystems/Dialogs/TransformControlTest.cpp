@@ -238,6 +238,18 @@ TEST_F(TControlFixture, CopyAndPasteGoThroughThePrivateFormat) {
   EXPECT_EQ(StreamText(), "<T(10 20)R(1.5)>");
 }
 
+TEST_F(TControlFixture, FailingChangingHandlerStopsOnlyThatCommand) {
+  Load("<T(1 1)>");
+  FControl.SetOnChanging([](TObject*) { throw Exception("refused"); });
+  EXPECT_THROW(FControl.Clear(), Exception);
+  EXPECT_EQ(StreamText(), "<T(1 1)>");
+  FControl.SetOnChanging([this](TObject*) { ++FChanging; });
+  FControl.Clear();
+  EXPECT_EQ(StreamText(), "<>");
+  EXPECT_EQ(FChanging, 1);
+  EXPECT_EQ(FChanged, 1);
+}
+
 TEST_F(TControlFixture, SetDataIsOneChangeAndKeepsACopy) {
   TTransformData data;
   data.Add(std::make_unique<TTransformScalingItem>());

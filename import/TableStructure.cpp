@@ -118,6 +118,25 @@ TRefBook* TRefBookList::FindByName(std::string_view aRefBookName) const {
 
 // ---- TTableStructure ----
 
+namespace {
+
+// Guid, Name and Caption, which books and tables share.
+template <class T> void ReadNames(const TXmlElement& aNode, T& anItem) {
+  anItem.FGuid = aNode.GetChildText("Guid");
+  anItem.FName = aNode.GetChildText("Name");
+  anItem.FCaption = aNode.GetChildText("Caption");
+}
+
+template <class T> TXmlElement AppendWithNames(TXmlElement& aList, std::string_view anElementName, const T& anItem) {
+  TXmlElement node = aList.AppendElement(anElementName);
+  node.AppendElement("Guid").SetText(anItem.FGuid);
+  node.AppendElement("Name").SetText(anItem.FName);
+  node.AppendElement("Caption").SetText(anItem.FCaption);
+  return node;
+}
+
+} // namespace
+
 TTableStructure::TTableStructure(IKorvanApplication* anKorvan) : FKorvan(anKorvan) {}
 
 TTableStructure::~TTableStructure() = default;
@@ -136,9 +155,7 @@ void TTableStructure::Load(const std::string& aFileName) {
   if (TXmlElement books = root.SelectNode("RefBooks")) {
     for (const TXmlElement& node : books.ChildElements()) {
       TRef<TRefBook> book = MakeRef<TRefBook>();
-      book->FGuid = node.GetChildText("Guid");
-      book->FName = node.GetChildText("Name");
-      book->FCaption = node.GetChildText("Caption");
+      ReadNames(node, *book);
       book->FXsdFileName = node.GetChildText("XsdFileName");
       // Added before its fields, so that a bad field keeps the book with the fields read so far.
       FRefBooks.Add(book.Get());
@@ -148,9 +165,7 @@ void TTableStructure::Load(const std::string& aFileName) {
   if (TXmlElement tables = root.SelectNode("Tables")) {
     for (const TXmlElement& node : tables.ChildElements()) {
       TRef<TTable> table = MakeRef<TTable>();
-      table->FGuid = node.GetChildText("Guid");
-      table->FName = node.GetChildText("Name");
-      table->FCaption = node.GetChildText("Caption");
+      ReadNames(node, *table);
       table->FTableType = StrToInt(node.GetChildText("TableType"));
       FTables.Add(table.Get());
       table->FFields.LoadFromXml(node.SelectNode("Fields"));
@@ -164,20 +179,14 @@ void TTableStructure::Save(const std::string& aFileName) const {
   try {
     TXmlElement books = root.AppendElement("RefBooks");
     for (const TRefBook* book : FRefBooks) {
-      TXmlElement node = books.AppendElement("RefBook");
-      node.AppendElement("Guid").SetText(book->FGuid);
-      node.AppendElement("Name").SetText(book->FName);
-      node.AppendElement("Caption").SetText(book->FCaption);
+      TXmlElement node = AppendWithNames(books, "RefBook", *book);
       node.AppendElement("XsdFileName").SetText(book->FXsdFileName);
       TXmlElement fields = node.AppendElement("Fields");
       book->FFields.SaveToXml(fields);
     }
     TXmlElement tables = root.AppendElement("Tables");
     for (const TTable* table : FTables) {
-      TXmlElement node = tables.AppendElement("Table");
-      node.AppendElement("Guid").SetText(table->FGuid);
-      node.AppendElement("Name").SetText(table->FName);
-      node.AppendElement("Caption").SetText(table->FCaption);
+      TXmlElement node = AppendWithNames(tables, "Table", *table);
       node.AppendElement("TableType").SetText(std::to_string(table->FTableType));
       TXmlElement fields = node.AppendElement("Fields");
       table->FFields.SaveToXml(fields);

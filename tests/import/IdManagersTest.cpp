@@ -44,9 +44,9 @@ class IdManagerTest : public ImportHostFixture {
 protected:
   // The stand-in's own space is 1; G1 and G2 become 2 and 3.
   void InitWithTwoSpaces() {
-    ASSERT_EQ(Db().RegisterIdSpace(G1), 2);
-    ASSERT_EQ(Db().RegisterIdSpace(G2), 3);
-    FManager->Init(&Db());
+    ASSERT_EQ(Db->RegisterIdSpace(G1), 2);
+    ASSERT_EQ(Db->RegisterIdSpace(G2), 3);
+    FManager->Init(Db.Get());
   }
 
   TRef<TIDManager> FManager = MakeRef<TIDManager>();
@@ -78,7 +78,7 @@ TEST_F(IdManagerTest, GlobalAndLocalIdsRoundTrip) {
   // The stand-in host agrees with the manager.
   const std::string local = FManager->ToLocalId(G2 + "77");
   TVariant guid, number;
-  Db().LocalToGlobalId(local, guid, number);
+  Db->LocalToGlobalId(local, guid, number);
   EXPECT_EQ(guid.AsString(), G2);
   EXPECT_EQ(number.AsInteger(), 77);
 }

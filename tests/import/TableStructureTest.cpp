@@ -162,13 +162,13 @@ class DbIdTest : public ImportHostFixture {};
 
 TEST_F(DbIdTest, DatabaseConvertsIds) {
   const std::string guid = "{CCCCCCCC-0000-0000-0000-000000000001}";
-  const int32_t space = Db().RegisterIdSpace(guid);
-  const std::string local = DbGlobalIdToLocalId(guid + "-1", &Db());
+  const int32_t space = Db->RegisterIdSpace(guid);
+  const std::string local = DbGlobalIdToLocalId(guid + "-1", Db.Get());
   EXPECT_EQ(local, Format("%.4XFFFFFFFF", {space}));
-  EXPECT_EQ(DbLocalIdToGlobalId(local, &Db()), guid + "-1");
-  EXPECT_THROW(DbGlobalIdToLocalId(guid + "x", &Db()), EConvertError);
+  EXPECT_EQ(DbLocalIdToGlobalId(local, Db.Get()), guid + "-1");
+  EXPECT_THROW(DbGlobalIdToLocalId(guid + "x", Db.Get()), EConvertError);
   // The host's own failure reaches the caller.
-  EXPECT_THROW(DbGlobalIdToLocalId("{DDDDDDDD-0000-0000-0000-000000000001}5", &Db()), EKorvanHostError);
+  EXPECT_THROW(DbGlobalIdToLocalId("{DDDDDDDD-0000-0000-0000-000000000001}5", Db.Get()), EKorvanHostError);
 }
 
 } // namespace

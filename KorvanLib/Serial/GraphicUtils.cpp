@@ -702,7 +702,7 @@ void TDevPoints::Paint(TDevCanvas& aCanvas, const TRect& aDeviceRect, const TPen
         const TColor rgb = (alphaInColor ? aBrush.BackColor : aCanvas.ColorToRGB(aBrush.BackColor)) & 0xFFFFFF;
         const uint8_t alpha = alphaInColor
                                   ? static_cast<uint8_t>(255 - (static_cast<uint32_t>(aBrush.BackColor) >> 24))
-                                  : static_cast<uint8_t>(std::min(aBrush.Transparency - 1, 10) * 255 / 10);
+                                  : static_cast<uint8_t>((std::min<int>(aBrush.Transparency, 10) - 1) * 255 / 10);
         aCanvas.SaveState();
         if (FPolygons.CountPoints() >= kClipPointsLimit)
           aCanvas.ClipToParts(*FPolygons.LimitedPoints(kClipPointsLimit), true);

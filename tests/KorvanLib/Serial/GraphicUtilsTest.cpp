@@ -621,6 +621,15 @@ TEST(DevicePainting, TranslucentFills) {
                true);
   EXPECT_EQ(blended.Calls, join({"save", "clip 5", "fill 10,10,15,20 131586 a51", "restore"}, outline));
 
+  // Levels above 10 (possible from XML) blend like level 10.
+  for (const auto& [level, alpha] : {std::pair{2, 25}, std::pair{10, 229}, std::pair{40, 229}}) {
+    TRecordingCanvas levels;
+    points.Paint(levels, {0, 0, 100, 100}, NullPenAttrs, MakeBrushAttrs(bsSolid, 0, 0, static_cast<uint8_t>(level)),
+                 1, 1, true);
+    ASSERT_EQ(levels.Calls.size(), 4u);
+    EXPECT_EQ(levels.Calls[2], "fill 10,10,20,20 0 a" + std::to_string(alpha));
+  }
+
   // Level 255 takes the alpha from the colour's high byte; a hatch follows the fill; a clear pen no outline.
   TRecordingCanvas alphaInColor;
   points.Paint(alphaInColor, {0, 0, 100, 100}, NullPenAttrs,

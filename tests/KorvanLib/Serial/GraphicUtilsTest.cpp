@@ -7,6 +7,7 @@
 
 #include "KorvanLib/Serial/DataVersions.h"
 #include "KorvanLib/Serial/GraphicUtils.h"
+#include "tests/QelLib/ExceptionMessages.h"
 #include "tests/QelLib/HexBytes.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -22,15 +23,6 @@ template <class T> TBytes MemoryOf(const T& aRecord) {
 }
 
 TMemoryStream StreamOf(const std::string& aHex) { return TMemoryStream(HexBytes(aHex)); }
-
-std::string MessageOf(const std::function<void()>& anAction) {
-  try {
-    anAction();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 TEST(ColorTexts, NamesAndHexadecimalForms) {
   const std::pair<TColor, const char*> toText[] = {

@@ -3,18 +3,10 @@
 #include <gtest/gtest.h>
 
 #include "KorvanLib/Serial/ValueLists.h"
+#include "tests/QelLib/ExceptionMessages.h"
 #include "tests/QelLib/HexBytes.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& anAction) {
-  try {
-    anAction();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 std::string SavedHex(const TValueList& aList) {
   TMemoryStream stream;

@@ -75,7 +75,7 @@ TEST(PenRecords, DefaultsAndBuilders) {
   for (int i = 0; i < 21; ++i) nullPen += " 00";
   EXPECT_EQ(BytesHex(MemoryOf(NullPenAttrs)), nullPen);
   const TPenAttrsEx pen = MakePenAttrs(psDash, 0x0000FF, pmXor, 0.5, kInf);
-  EXPECT_EQ(pen.WidthScale, 0);
+  EXPECT_EQ(+pen.WidthScale, 0);
   EXPECT_EQ(pen.Style, psDash);
   EXPECT_EQ(pen.Mode, pmXor);
   EXPECT_EQ(BytesHex(MemoryOf(InitBrushAttrs())), "00 FF FF FF 00 00 00 00 00 00");
@@ -152,7 +152,7 @@ TEST(PenStreams, CurrentFormGoldenBytesAndVersions) {
   TMemoryStream badMode = StreamOf("00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 F8 7F 00 00 00 00 C8");
   const TPenAttrsEx read281 = ReadPenAttrs(badMode);
   EXPECT_EQ(read281.Mode, pmCopy);
-  EXPECT_EQ(read281.WidthScale, 0);
+  EXPECT_EQ(+read281.WidthScale, 0);
 
   // Before 281 the mode byte is not there; before 271 the scale is stored as its reciprocal.
   const struct {
@@ -169,8 +169,8 @@ TEST(PenStreams, CurrentFormGoldenBytesAndVersions) {
     DataVersion = c.Version;
     TMemoryStream old = StreamOf(std::string("00 00 00 00 00 00 00 00 00 ") + c.ScaleBytes + " FF 00 00 00 07");
     const TPenAttrsEx read = ReadPenAttrs(old);
-    EXPECT_EQ(read.WidthScale, c.Scale) << c.Version << " " << c.ScaleBytes;
-    EXPECT_EQ(read.Color, 0xFF);
+    EXPECT_EQ(+read.WidthScale, c.Scale) << c.Version << " " << c.ScaleBytes;
+    EXPECT_EQ(+read.Color, 0xFF);
     EXPECT_EQ(read.Mode, pmCopy);
     EXPECT_EQ(old.Position(), 21); // the byte after the record is left for the next field
   }
@@ -182,22 +182,22 @@ TEST(PenStreams, CurrentFormGoldenBytesAndVersions) {
 TEST(PenStreams, OlderFormsReadWhatIsThere) {
   TMemoryStream v257 = StreamOf("11 22 33 44 99 05 99 99");
   TPenAttrsEx pen = ReadPenAttrsV257(v257);
-  EXPECT_EQ(pen.Color, 0x44332211);
+  EXPECT_EQ(+pen.Color, 0x44332211);
   EXPECT_EQ(pen.Style, psClear);
-  EXPECT_EQ(pen.Width, 0);
-  EXPECT_EQ(pen.WidthScale, 0);
+  EXPECT_EQ(+pen.Width, 0);
+  EXPECT_EQ(+pen.WidthScale, 0);
   EXPECT_EQ(pen.Mode, pmCopy);
 
   TMemoryStream v261 = StreamOf("03 11 22 33 44 99 99 99");
   pen = ReadPenAttrsV261(v261);
   EXPECT_EQ(pen.Style, psDashDot);
-  EXPECT_EQ(pen.Color, 0x44332211);
+  EXPECT_EQ(+pen.Color, 0x44332211);
   EXPECT_EQ(v261.Position(), 8);
 
   TMemoryStream cut = StreamOf("03 11");
   pen = ReadPenAttrsV261(cut);
   EXPECT_EQ(pen.Style, psDashDot);
-  EXPECT_EQ(pen.Color, 0x11);
+  EXPECT_EQ(+pen.Color, 0x11);
 }
 
 TEST(BrushStreams, CurrentAndOlderForms) {
@@ -243,7 +243,7 @@ TEST(FontStreams, GoldenBytesVersionsAndLengthChecks) {
   escaped.SetPosition(0);
   TFontAttrsEx read = ReadFontAttrs(escaped);
   EXPECT_EQ(FontName(read), std::string(64, 'n'));
-  EXPECT_EQ(read.Size, -3);
+  EXPECT_EQ(+read.Size, -3);
   EXPECT_EQ(escaped.Remaining(), 0);
 
   // Before 271 the scale is a reciprocal; every read normalises it to a finite magnitude.
@@ -262,7 +262,7 @@ TEST(FontStreams, GoldenBytesVersionsAndLengthChecks) {
     TMemoryStream s = StreamOf(std::string("00 00 00 00 00 00 0A 00 ") + c.ScaleBytes + " 0" +
                                std::to_string(c.Pitch) + " CC");
     read = ReadFontAttrs(s);
-    EXPECT_EQ(read.SizeScale, c.Scale) << c.ScaleBytes;
+    EXPECT_EQ(+read.SizeScale, c.Scale) << c.ScaleBytes;
     EXPECT_EQ(read.Pitch, c.ReadPitch);
   }
 
@@ -307,10 +307,10 @@ TEST(AttrsXml, WrittenTextsAndRoundTrips) {
   loaded.LoadXML(text);
   const TXmlElement loadedRoot = loaded.DocumentElement();
   const TPenAttrsEx penBack = LoadPenAttrsFromXml(loadedRoot.SelectNode("Pen"));
-  EXPECT_EQ(penBack.Width, 0.3); // 15 significant digits
+  EXPECT_EQ(+penBack.Width, 0.3); // 15 significant digits
   EXPECT_EQ(penBack.Style, pen.Style);
   EXPECT_EQ(penBack.Mode, pen.Mode);
-  EXPECT_EQ(penBack.Color, pen.Color);
+  EXPECT_EQ(+penBack.Color, +pen.Color);
   EXPECT_TRUE(SameBrushAttrs(LoadBrushAttrsFromXml(loadedRoot.SelectNode("Brush")), brush)); // 255 stays
   EXPECT_TRUE(SameFontAttrs(LoadFontAttrsFromXml(loadedRoot.SelectNode("Font")), font));
 }
@@ -339,7 +339,7 @@ TEST(AttrsXml, AbsentAttributesAndBadValues) {
   const TFontAttrsEx font = LoadFontAttrsFromXml(root.SelectNode("g"));
   EXPECT_EQ(font.Style, fsBold | fsUnderline);
   EXPECT_EQ(FontName(font), "Ш");
-  EXPECT_EQ(font.Size, static_cast<int16_t>(70000));
+  EXPECT_EQ(+font.Size, static_cast<int16_t>(70000));
   EXPECT_EQ(font.Pitch, fpFixed);
   EXPECT_EQ(font.CharSet, 300 % 256);
 
@@ -372,7 +372,7 @@ TEST(DevicePens, WidthFactorAndPredicates) {
       {psSolid, false, 0, 1000, 2000, 0},    {psClear, false, 500, 1, 1, 0},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(PenWidthFactor(MakePenAttrs(c.Style, 0, pmCopy, c.Width, c.WidthScale), c.Force, c.Zoom), c.Factor);
+    EXPECT_EQ(PenWidthFactor(MakePenAttrs(c.Style, 0, pmCopy, +c.Width, +c.WidthScale), c.Force, c.Zoom), c.Factor);
   EXPECT_EQ(std::lround(PenWidthFactor(MakePenAttrs(psSolid, 0, pmCopy, 500, 1000), false, 2000) * 4), 4);
 
   EXPECT_TRUE(IsClearPen(NullPenAttrs));

@@ -28,6 +28,13 @@ struct TRect {
   int32_t Bottom;
 };
 
+// Point of integer window coordinates.
+struct TPoint {
+  int32_t X;
+  int32_t Y;
+  bool operator==(const TPoint&) const = default;
+};
+
 // Size in integer units (width, height).
 struct TSize {
   int32_t cx;

@@ -4,7 +4,7 @@
 
 #include "platform/ole/Guid.h"
 
-bool IsDbDataTypeIn(TQelDbDataType aType, std::initializer_list<TQelDbDataType> aTypes) {
+bool IsDbDataTypeIn(TQelDbDataType aType, std::span<const TQelDbDataType> aTypes) {
   return std::find(aTypes.begin(), aTypes.end(), aType) != aTypes.end();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <vector>
 
 #include "platform/ole/Variant.h"
@@ -31,7 +32,10 @@ enum : TQelDbDataType {
 };
 
 // Exact equality with any of aTypes; False for none.
-bool IsDbDataTypeIn(TQelDbDataType aType, std::initializer_list<TQelDbDataType> aTypes);
+bool IsDbDataTypeIn(TQelDbDataType aType, std::span<const TQelDbDataType> aTypes);
+inline bool IsDbDataTypeIn(TQelDbDataType aType, std::initializer_list<TQelDbDataType> aTypes) {
+  return IsDbDataTypeIn(aType, std::span<const TQelDbDataType>(aTypes.begin(), aTypes.size()));
+}
 inline TQelDbDataType DbDataTypeClass(TQelDbDataType aType) { return aType & 0xFF00; }
 
 // Null and Empty give Null; otherwise the value cast to the type class of aType: Boolean, 32-bit

@@ -142,7 +142,6 @@ const std::vector<const TSemFieldType*>& SemFieldTypes() {
 
 const TVariant& NotLoadedSignature() {
   static const TVariant marker = [] {
-    SemFieldTypes();
     static constexpr char kText[] = "Not\x01Null\x01" "But\x01Not\x01Loaded";
     return TVariant::ByteArray(kText, sizeof(kText) - 1);
   }();

@@ -20,6 +20,8 @@ TEST(QelDbs, DataTypeWords) {
   EXPECT_TRUE(IsDbDataTypeIn(0x0201, {0x0200, 0x0201}));
   EXPECT_FALSE(IsDbDataTypeIn(0x0201, {0x0200}));
   EXPECT_FALSE(IsDbDataTypeIn(0x0200, {}));
+  const TQelDbDataTypeDynArray words = {0x0900, 0x0901};
+  EXPECT_TRUE(IsDbDataTypeIn(0x0901, words));
 }
 
 TEST(QelDbs, CoerceByTypeClass) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <memory>
 
+#include "KorvanLib/Model/SemDataTypes.Converters.h"
 #include "Libraries/QelLib/ArrayUtils.h"
 #include "Libraries/QelLib/BytesUtils.h"
 #include "platform/text/TextCase.h"
@@ -168,39 +169,13 @@ const TSemFieldType* TSemFieldType::FromName(std::string_view aName) {
 }
 
 const TSemFieldType* TSemFieldType::FromVarType(TVarType aVarType) {
-  switch (aVarType) {
-  case VT_EMPTY:
-  case VT_NULL:
-    return nullptr;
-  case VT_I2:
-  case VT_I4:
-  case VT_I1:
-  case VT_UI1:
-  case VT_UI2:
-  case VT_UI4:
-    return Named("Integer");
-  case VT_R4:
-  case VT_R8:
-    return Named("Float");
-  case VT_CY:
-    return Named("Currency");
-  case VT_DATE:
-    return Named("DateTime");
-  case VT_BSTR:
-  case 0x004A:
-  case VT_ANSISTRING:
-  case VT_USTRING:
-    return Named("String");
-  case VT_BOOL:
-    return Named("Boolean");
-  case VT_I8:
-    return Named("Int64");
-  case VT_BYTEARRAY:
-    return Named("Binary");
-  default:
+  if (aVarType == VT_EMPTY || aVarType == VT_NULL) return nullptr;
+  const TQelDbDataType word = TTypeConverter::VarType_To_QelDbDataType(aVarType);
+  if (word == 0)
     throw Exception(
         Format("Невоможно определить тип поля по типу значения [%u].", {static_cast<unsigned>(aVarType)}));
-  }
+  // Byte arrays are plain binary data, not the OLE documents a BLOB column word stands for.
+  return word == QelDbDataType_Blob ? Named("Binary") : FromDbType(word);
 }
 
 const TSemFieldType* TSemFieldType::FindByVclFieldType(TVclFieldType aType) {

@@ -3,17 +3,9 @@
 #include <functional>
 
 #include "KorvanLib/Model/QelDbs.h"
+#include "tests/KorvanLib/Model/MessageOf.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& anAction) {
-  try {
-    anAction();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 TEST(QelDbs, DataTypeWords) {
   EXPECT_EQ(DbDataTypeClass(0x0802), 0x0800);

@@ -3,17 +3,9 @@
 #include <functional>
 
 #include "KorvanLib/Model/SemDataTypes.Converters.h"
+#include "tests/KorvanLib/Model/MessageOf.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& anAction) {
-  try {
-    anAction();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 TEST(TypeConverter, ConversionsByDataTypeWord) {
   struct TCase {

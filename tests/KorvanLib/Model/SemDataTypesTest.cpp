@@ -3,18 +3,10 @@
 #include <functional>
 
 #include "KorvanLib/Model/SemDataTypes.h"
+#include "tests/KorvanLib/Model/MessageOf.h"
 #include "tests/QelLib/HexBytes.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& anAction) {
-  try {
-    anAction();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 std::string NameOf(const TSemFieldType* aType) { return aType ? aType->FName : "<none>"; }
 
@@ -85,6 +77,12 @@ TEST(SemFieldTypes, LookupsTakeTheFirstMatch) {
       {[] { return TSemFieldType::FromVarType(VT_DATE); }, "DateTime"},
       {[] { return TSemFieldType::FromVarType(VT_BYTEARRAY); }, "Binary"},
       {[] { return TSemFieldType::FromVarType(VT_NULL); }, "<none>"},
+      {[] { return TSemFieldType::FromVarType(VT_EMPTY); }, "<none>"},
+      {[] { return TSemFieldType::FromVarType(VT_I2); }, "Integer"},
+      {[] { return TSemFieldType::FromVarType(VT_CY); }, "Currency"},
+      {[] { return TSemFieldType::FromVarType(VT_BOOL); }, "Boolean"},
+      {[] { return TSemFieldType::FromVarType(VT_I8); }, "Int64"},
+      {[] { return TSemFieldType::FromVarType(VT_BSTR); }, "String"},
       {[] { return TSemFieldType::FindByVclFieldType(VclFieldType_Guid); }, "String"},
       {[] { return TSemFieldType::FindByVclFieldType(VclFieldType_Blob); }, "OleDocument"},
       {[] { return TSemFieldType::FindByVclFieldType(VclFieldType_Graphic); }, "Picture"},

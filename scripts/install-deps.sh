@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev gdal-bin
   libgdal-dev
   rapidjson-dev
+  qt6-base-dev
 )
 
 missing=()

@@ -54,7 +54,7 @@ TDPoint ArcTangent(const TComplexEdge& E, const TDPoint& Q) {
   return E.Sweep > 0 ? TDPoint{-r.Y, r.X} : TDPoint{r.Y, -r.X};
 }
 
-// Whether a part's closed flag for its edges, asked part by part in walk order.
+// Whether the part of an edge is closed, for edges asked in walk order (one part range per part).
 class TPartClosedCache {
 public:
   explicit TPartClosedCache(const TComplexContour& aContour) : FContour(aContour) {}

@@ -285,3 +285,45 @@ std::string_view TrimText(std::string_view aText) {
   while (!aText.empty() && static_cast<unsigned char>(aText.back()) <= 32) aText.remove_suffix(1);
   return aText;
 }
+
+bool TryStrToInt(std::string_view aText, int32_t& aValue) {
+  size_t i = 0;
+  while (i < aText.size() && aText[i] == ' ') ++i;
+  bool negative = false;
+  if (i < aText.size() && (aText[i] == '+' || aText[i] == '-')) negative = aText[i++] == '-';
+  unsigned base = 10;
+  if (i < aText.size() && aText[i] == '$') {
+    base = 16;
+    ++i;
+  } else if (i + 1 < aText.size() && aText[i] == '0' && (aText[i + 1] == 'x' || aText[i + 1] == 'X')) {
+    base = 16;
+    i += 2;
+  }
+  if (i == aText.size()) return false;
+  uint64_t value = 0;
+  for (; i < aText.size(); ++i) {
+    const char c = aText[i];
+    unsigned digit;
+    if (c >= '0' && c <= '9') digit = unsigned(c - '0');
+    else if (base == 16 && c >= 'a' && c <= 'f') digit = unsigned(c - 'a' + 10);
+    else if (base == 16 && c >= 'A' && c <= 'F') digit = unsigned(c - 'A' + 10);
+    else return false;
+    value = value * base + digit;
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  int64_t result;
+  if (base == 16) {
+    result = static_cast<int32_t>(static_cast<uint32_t>(value));
+  } else {
+    if (value > (negative ? 0x80000000ull : 0x7FFFFFFFull)) return false;
+    result = static_cast<int64_t>(value);
+  }
+  aValue = static_cast<int32_t>(negative ? -result : result);
+  return true;
+}
+
+int32_t StrToInt(std::string_view aText) {
+  int32_t value;
+  if (!TryStrToInt(aText, value)) throw EConvertError(Format("'%s' is not a valid integer value", {aText}));
+  return value;
+}

@@ -112,3 +112,10 @@ std::string FloatToStrGeneral(double aValue, int aPrecision = 15, char aDecimalS
 
 // aText without the characters of code 32 or less at both ends (blanks, tabs, line breaks).
 std::string_view TrimText(std::string_view aText);
+
+// Integer text as the classic run time reads it: blanks before it skipped, an optional sign, then decimal
+// digits or "$" / "0x" and hexadecimal digits (up to 32 bits, taken as signed). Anything else, or a
+// decimal value outside 32 bits, gives False.
+bool TryStrToInt(std::string_view aText, int32_t& aValue);
+// TryStrToInt, raising EConvertError "'%s' is not a valid integer value" on failure.
+int32_t StrToInt(std::string_view aText);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 #include <gtest/gtest.h>
@@ -54,6 +55,38 @@ TEST(Format, BadPatternsRaise) {
   for (const char* f : bad) EXPECT_THROW(Format(f, {1.5}), EConvertError) << f;
   EXPECT_THROW(Format("%d %d", {1}), EConvertError);
   EXPECT_THROW(Format("%5:d", {1}), EConvertError);
+}
+
+TEST(StrToInt, DecimalAndHexadecimalTexts) {
+  struct Case {
+    const char* Text;
+    bool Ok;
+    int32_t Value;
+  } cases[] = {
+      {"42", true, 42},        {"  -17", true, -17},         {"+5", true, 5},
+      {"$FF", true, 255},      {"0x1a", true, 26},           {"$FFFFFFFF", true, -1},
+      {"2147483647", true, 2147483647}, {"-2147483648", true, INT32_MIN},
+      {"2147483648", false, 0}, {"$100000000", false, 0},    {"", false, 0},
+      {"12 ", false, 0},       {"1.5", false, 0},            {"-", false, 0},
+      {"$", false, 0},         {"abc", false, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    int32_t value = 7;
+    EXPECT_EQ(TryStrToInt(c.Text, value), c.Ok);
+    if (c.Ok) {
+      EXPECT_EQ(value, c.Value);
+      EXPECT_EQ(StrToInt(c.Text), c.Value);
+    } else {
+      EXPECT_EQ(value, 7);
+      try {
+        StrToInt(c.Text);
+        ADD_FAILURE() << "no error";
+      } catch (const EConvertError& e) {
+        EXPECT_EQ(e.Message(), "'" + std::string(c.Text) + "' is not a valid integer value");
+      }
+    }
+  }
 }
 
 TEST(Assert, NamesFileAndLine) {

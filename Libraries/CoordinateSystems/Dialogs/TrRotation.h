@@ -1,0 +1,24 @@
+#pragma once
+// Dialog of a rotation item.
+
+#include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
+
+class QLabel;
+class QPushButton;
+class TAngleEdit;
+
+class TTrRotationForm : public TExForm {
+public:
+  explicit TTrRotationForm(QWidget* aParent = nullptr);
+
+  QLabel* Label1;
+  TAngleEdit* AngleEdit;
+  QPushButton* Ok;
+  QPushButton* Cancel;
+
+protected:
+  void resizeEvent(QResizeEvent* anEvent) override;
+
+private:
+  void LayoutParts();
+};

@@ -1,0 +1,53 @@
+#pragma once
+// The per-district table of a custom transformation: one coordinate system per cadastral-number
+// prefix.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "Libraries/CoordinateSystems/CoordinateSystems.h"
+#include "Libraries/QelLib/RefObjects.h"
+
+class TContourTransformer;
+
+// One row: the prefix (or a whole cadastral number) and the system its files are written in.
+class TCsData : public TRefObject {
+public:
+  TCsData() = default;
+  TCsData(std::string aCadNumber, const TCoordinateReferenceDef& aCsDescription)
+      : FCadNumber(std::move(aCadNumber)), FCsDescription(aCsDescription) {}
+
+  const std::string& CadNumber() const { return FCadNumber; }
+  void SetCadNumber(std::string aValue) { FCadNumber = std::move(aValue); }
+  const TCoordinateReferenceDef& CsDescription() const { return FCsDescription; }
+  void SetCsDescription(const TCoordinateReferenceDef& aValue) { FCsDescription = aValue; }
+  // The transformer last prepared for this row, or nil; not owned.
+  TContourTransformer* Transformer() const { return FTransformer; }
+  void SetTransformer(TContourTransformer* aValue) { FTransformer = aValue; }
+
+  // The prefix in double quotes (quotes inside doubled), a comma, then the system's CSV fields.
+  std::string ToCsv() const;
+
+private:
+  std::string FCadNumber;
+  TCoordinateReferenceDef FCsDescription;
+  TContourTransformer* FTransformer = nullptr;
+};
+
+class TCsDataList : public Generics::TRefObjectList<TCsData> {
+public:
+  TCsDataList() : Generics::TRefObjectList<TCsData>(true) {}
+
+  // An index beyond the count appends.
+  void Insert(int32_t anIndex, TCsData* aCsData);
+  TCsData* GetItems(int32_t anIndex) const { return Items(anIndex); }
+  void SetItems(int32_t anIndex, TCsData* aCsData) { Generics::TRefObjectList<TCsData>::SetItems(anIndex, aCsData); }
+
+  // The first row whose prefix equals the first aDegree characters of aCadNum (ASCII letters compared
+  // ignoring case); nil when none.
+  TCsData* Find(std::string_view aCadNum, int32_t aDegree) const;
+  // The row of the longest listed prefix of aCadNum: the whole number, then the text before each ":"
+  // from the last to the first. Nil for an empty number or when no prefix is listed.
+  TCsData* Find(std::string_view aCadNum) const;
+};

@@ -1,0 +1,121 @@
+#include "import/ParvekTransformations.h"
+
+#include "Libraries/CoordinateSystems/ContourTransformers.h"
+#include "Libraries/QelLib/Contours.h"
+#include "import/CsDataList.h"
+#include "platform/korvan/Korvan_TLB.h"
+#include "platform/text/TextCase.h"
+
+// ---- TParvekTransformation ----
+
+void TParvekTransformation::GeometryContourToKorvanContour(const TContour& aContour, IKorvanContour& anKorvanContour,
+                                                           bool aChangeCoordinatesXY, bool anIsAddToExistsContour) {
+  FLastError.clear();
+  if (!anIsAddToExistsContour) anKorvanContour.Clear();
+  for (int32_t i = 0; i < aContour.Count(); ++i) {
+    TRef<IKorvanContourPart> part = anKorvanContour.AddPart(-1);
+    GeometryContourPartToKorvanContourPart(*aContour.Items(i), *part, aChangeCoordinatesXY);
+  }
+}
+
+void TParvekTransformation::GeometryContourPartToKorvanContourPart(const TContourPart& aPart,
+                                                                   IKorvanContourPart& anKorvanPart,
+                                                                   bool aChangeCoordinatesXY) {
+  anKorvanPart.Clear();
+  anKorvanPart.SetClosed(aPart.Closed() ? KorvanTrue : KorvanFalse);
+  for (int32_t i = 0; i < aPart.VertexCount(); ++i) {
+    const TDVertex v = aPart.Vertex(i);
+    TDPoint p = Transform(TDPoint{v.X, v.Y});
+    if (aChangeCoordinatesXY) p = TDPoint{p.Y, p.X};
+    anKorvanPart.AddVertex(-1, p.X, p.Y, v.Convexity);
+  }
+}
+
+// ---- TAffineTransformation ----
+
+TAffineTransformation::TAffineTransformation() { CoordSpaceInit(FCoordSpace); }
+
+TDPoint TAffineTransformation::Transform(const TDPoint& aPoint) { return CoordSpaceTransformPoint(FCoordSpace, aPoint); }
+
+TDRect TAffineTransformation::Transform(const TDRect& aBounds) { return CoordSpaceTransformRect(FCoordSpace, aBounds); }
+
+// ---- TCsTransformation ----
+
+TCsTransformation::TCsTransformation() = default;
+
+TCsTransformation::~TCsTransformation() = default;
+
+TContourTransformer& TCsTransformation::Transformer() {
+  if (!FTransformer) {
+    FTransformer = std::make_unique<TContourTransformer>();
+    FTransformer->SetSourceDomainMode(dmWarn);
+    FTransformer->SetTargetDomainMode(dmWarn);
+  }
+  return *FTransformer;
+}
+
+TContourTransformer& TCsTransformation::InitializedTransformer() {
+  QEL_ASSERT(FInitialized, "The coordinate transformation is not initialized");
+  return Transformer();
+}
+
+void TCsTransformation::Initialize(TCoordinateSystemCatalog& aCoordinateSystemCatalog,
+                                   const TCoordinateReferenceDef& aSourceCoordinateReferences,
+                                   const TCoordinateReferenceDef& aTargetCoordinateReferences) {
+  FInitialized = false;
+  Transformer().Initialize(aCoordinateSystemCatalog, aSourceCoordinateReferences, aTargetCoordinateReferences);
+  FInitialized = true;
+}
+
+TDPoint TCsTransformation::Transform(const TDPoint& aPoint) {
+  TDPoint p = aPoint;
+  const TFunctionResult result = InitializedTransformer().TryTransform(p);
+  if (result.Fail()) FLastError = result.FMessage;
+  return p;
+}
+
+TDRect TCsTransformation::Transform(const TDRect& aBounds) {
+  TDRect r = aBounds;
+  const TFunctionResult result = InitializedTransformer().TryTransform(r);
+  if (result.Fail()) FLastError = result.FMessage;
+  return r;
+}
+
+// ---- TCustomTransformation ----
+
+TCustomTransformation::~TCustomTransformation() {
+  if (!FCsDatas) return;
+  for (TCsData* row : *FCsDatas)
+    if (row->Transformer() == &Transformer()) row->SetTransformer(nullptr);
+}
+
+void TCustomTransformation::Initialize(TCsDataList* aCsDatas, TCoordinateSystemCatalog& aCoordinateSystemCatalog,
+                                       const TCoordinateReferenceDef& aSourceCoordinateReferences,
+                                       const TCoordinateReferenceDef& aTargetCoordinateReferences) {
+  FCsDatas = aCsDatas;
+  FCoordinateSystemCatalog = &aCoordinateSystemCatalog;
+  FSourceCoordinateReferences = aSourceCoordinateReferences;
+  FTargetCoordinateReferences = aTargetCoordinateReferences;
+  FPrepared = false;
+  TCsTransformation::Initialize(aCoordinateSystemCatalog, aSourceCoordinateReferences, aTargetCoordinateReferences);
+  FPrepared = true;
+}
+
+void TCustomTransformation::ChooseTransformer() {
+  TContourTransformer& transformer = InitializedTransformer();
+  TCsData* row = FCsDatas ? FCsDatas->Find(FCurCadNum) : nullptr;
+  // A number without a row goes back to the default source rather than keeping the last row's system.
+  const TCoordinateReferenceDef& source = row ? row->CsDescription() : FSourceCoordinateReferences;
+  // Systems are told apart by caption, so rows of the same system share one preparation.
+  if (!FPrepared || !SameTextAscii(transformer.SourceCs().FCaption, source.FCaption)) {
+    FPrepared = false;
+    transformer.Initialize(*FCoordinateSystemCatalog, source, FTargetCoordinateReferences);
+    FPrepared = true;
+  }
+  if (row) row->SetTransformer(&transformer);
+}
+
+TDPoint TCustomTransformation::Transform(const TDPoint& aPoint) {
+  ChooseTransformer();
+  return TCsTransformation::Transform(aPoint);
+}

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include "ImportHostFixture.h"
+#include "import/IdManagers.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+const std::string G1 = "{11111111-1111-1111-1111-111111111111}";
+const std::string G2 = "{22222222-2222-2222-2222-222222222222}";
+const std::string G3 = "{33333333-3333-3333-3333-333333333333}";
+const std::string G4 = "{44444444-4444-4444-4444-444444444444}";
+
+std::string Lower(std::string aText) {
+  for (char& c : aText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return aText;
+}
+
+TEST(IdMapperList, EnsureIdSpaceHandsOutNumbersPerGuid) {
+  TIDMapperList list;
+  EXPECT_EQ(list.EnsureIdSpace(G1), 0);
+  EXPECT_EQ(list.EnsureIdSpace(G2), 1);
+  EXPECT_EQ(list.EnsureIdSpace(Lower(G1)), 0);
+  EXPECT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.Find(uint16_t{1})->GUID(), G2);
+  EXPECT_TRUE(list.Exists(Lower(G2)));
+  EXPECT_FALSE(list.Exists(uint16_t{2}));
+
+  list.Clear();
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(list.EnsureIdSpace(G2), 0);
+}
+
+TEST(IdMapperList, UnknownGuidNeverTakesAKnownSpace) {
+  TIDMapperList list;
+  list.Add(G1, 0);
+  list.Add(G2, 2);
+  EXPECT_EQ(list.NextIdSpace(), 0);
+  EXPECT_EQ(list.EnsureIdSpace(G3), 1);
+  EXPECT_EQ(list.EnsureIdSpace(G4), 3);
+}
+
+class IdManagerTest : public ImportHostFixture {
+protected:
+  // The stand-in's own space is 1; G1 and G2 become 2 and 3.
+  void InitWithTwoSpaces() {
+    ASSERT_EQ(Db->RegisterIdSpace(G1), 2);
+    ASSERT_EQ(Db->RegisterIdSpace(G2), 3);
+    FManager->Init(Db.Get());
+  }
+
+  TRef<TIDManager> FManager = MakeRef<TIDManager>();
+};
+
+TEST_F(IdManagerTest, InitTakesTheDatabaseSpaces) {
+  FManager->GlobalIdToLocalId(G4 + "1");
+  InitWithTwoSpaces();
+  // Init starts from a cleared list: G4 met before is gone.
+  EXPECT_FALSE(FManager->IdMapperList().Exists(G4));
+  ASSERT_EQ(FManager->IdMapperList().Count(), 3);
+  EXPECT_EQ(FManager->IdMapperList().GetItem(1)->GUID(), G1);
+  EXPECT_EQ(FManager->IdMapperList().GetItem(1)->IdSpace(), 2);
+
+  EXPECT_EQ(FManager->ToLocalId(G2 + "12"), "00030000000C");
+  EXPECT_EQ(FManager->ToLocalId(Lower(G1) + "-1"), "0002FFFFFFFF");
+  // GUIDs the database did not report get free spaces from 0 on, never one it reported.
+  EXPECT_EQ(FManager->ToLocalId(G3 + "5"), "000000000005");
+  EXPECT_EQ(FManager->ToLocalId(G4 + "5"), "000400000005");
+  EXPECT_EQ(FManager->ToLocalId(""), "000000000000");
+}
+
+TEST_F(IdManagerTest, GlobalAndLocalIdsRoundTrip) {
+  InitWithTwoSpaces();
+  for (const std::string& global : {G1 + "0", G2 + "4096", G1 + "-2147483648", G2 + "2147483647"}) {
+    SCOPED_TRACE(global);
+    EXPECT_EQ(FManager->ToGlobalId(FManager->ToLocalId(global)), global);
+  }
+  // The stand-in host agrees with the manager.
+  const std::string local = FManager->ToLocalId(G2 + "77");
+  TVariant guid, number;
+  Db->LocalToGlobalId(local, guid, number);
+  EXPECT_EQ(guid.AsString(), G2);
+  EXPECT_EQ(number.AsInteger(), 77);
+}
+
+TEST_F(IdManagerTest, BadTextsRaiseWithoutTakingTheGuid) {
+  InitWithTwoSpaces();
+  const int32_t count = FManager->IdMapperList().Count();
+  struct Case {
+    std::string Text;
+    std::string Message;
+  } cases[] = {
+      {G3, "'' is not a valid integer value"},
+      {G3 + "12a", "'12a' is not a valid integer value"},
+      {G3 + "99999999999", "'99999999999' is not a valid integer value"},
+      {"abc", "'' is not a valid integer value"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    try {
+      FManager->GlobalIdToLocalId(c.Text);
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+  }
+  EXPECT_EQ(FManager->IdMapperList().Count(), count);
+  // A local id of a space nobody knows has no global id.
+  EXPECT_THROW(FManager->ToGlobalId("00090000000C"), Exception);
+}
+
+} // namespace

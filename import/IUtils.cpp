@@ -1,0 +1,210 @@
+#include "import/IUtils.h"
+
+#include "Libraries/QelLib/Parsers.h"
+#include "platform/text/TextCase.h"
+
+namespace {
+
+std::string TrimBlanks(std::string_view aText) {
+  size_t b = 0;
+  size_t e = aText.size();
+  while (b < e && static_cast<unsigned char>(aText[b]) <= 32)
+    ++b;
+  while (e > b && static_cast<unsigned char>(aText[e - 1]) <= 32)
+    --e;
+  return std::string(aText.substr(b, e - b));
+}
+
+// Byte length of the UTF-8 character that starts with aLead.
+size_t Utf8Length(unsigned char aLead) {
+  if (aLead < 0x80) return 1;
+  if ((aLead & 0xE0) == 0xC0) return 2;
+  if ((aLead & 0xF0) == 0xE0) return 3;
+  if ((aLead & 0xF8) == 0xF0) return 4;
+  return 1;
+}
+
+// Splits aText into its UTF-8 characters' byte ranges: offset of every character start.
+std::vector<size_t> CharStarts(std::string_view aText) {
+  std::vector<size_t> starts;
+  for (size_t i = 0; i < aText.size(); i += Utf8Length(static_cast<unsigned char>(aText[i])))
+    starts.push_back(i);
+  return starts;
+}
+
+std::string Utf8Of(char32_t aChar) {
+  std::string s;
+  if (aChar < 0x80) {
+    s += static_cast<char>(aChar);
+  } else if (aChar < 0x800) {
+    s += static_cast<char>(0xC0 | (aChar >> 6));
+    s += static_cast<char>(0x80 | (aChar & 0x3F));
+  } else if (aChar < 0x10000) {
+    s += static_cast<char>(0xE0 | (aChar >> 12));
+    s += static_cast<char>(0x80 | ((aChar >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (aChar & 0x3F));
+  } else {
+    s += static_cast<char>(0xF0 | (aChar >> 18));
+    s += static_cast<char>(0x80 | ((aChar >> 12) & 0x3F));
+    s += static_cast<char>(0x80 | ((aChar >> 6) & 0x3F));
+    s += static_cast<char>(0x80 | (aChar & 0x3F));
+  }
+  return s;
+}
+
+} // namespace
+
+TStringFile::TStringFile(const std::string& aFileName, int aCodePage, int aBuffSize)
+    : FOwnedStream(std::make_unique<TFileStream>(aFileName, fmOpenRead | fmShareDenyWrite)),
+      FStream(FOwnedStream.get()), FCodePage(aCodePage), FBuffSize(aBuffSize) {
+  OpenParser();
+}
+
+TStringFile::TStringFile(TStream* aFileStream, int aCodePage, int aBuffSize)
+    : FStream(aFileStream), FCodePage(aCodePage), FBuffSize(aBuffSize) {
+  OpenParser();
+}
+
+TStringFile::~TStringFile() = default;
+
+void TStringFile::OpenParser() {
+  FParser = std::make_unique<TTextReader>(FStream, FBuffSize, false, FCodePage);
+}
+
+std::string TStringFile::ReadString() {
+  std::string line = FParser->ReadLine();
+  ++FLineNo;
+  return line;
+}
+
+void TStringFile::SkipString() {
+  ReadString();
+}
+
+bool TStringFile::Eof() const {
+  return FParser->Eof();
+}
+
+bool TStringFile::ConvertOemToChar() const {
+  return FCodePage == 1;
+}
+
+void TStringFile::SetConvertOemToChar(bool aValue) {
+  const int codePage = aValue ? 1 : 0;
+  if (codePage == FCodePage) return;
+  // The reader decodes a buffer ahead: continue from the byte of the next character.
+  const int64_t pos = FParser->Pos();
+  FParser.reset();
+  FStream->SetPosition(pos);
+  FCodePage = codePage;
+  OpenParser();
+}
+
+std::string TrimExceptDelimiter(std::string_view aText, std::string_view aDelimiter) {
+  return TrimBlanksOrChar(aText, aDelimiter);
+}
+
+void SplitString(std::string_view aText, std::string_view aDelimiter, std::vector<std::string>& aList) {
+  aList.clear();
+  if (aDelimiter.empty()) {
+    aList.push_back(TrimExceptDelimiter(aText, aDelimiter));
+    return;
+  }
+  size_t start = 0;
+  for (;;) {
+    const size_t at = aText.find(aDelimiter, start);
+    if (at == std::string_view::npos) {
+      aList.push_back(TrimExceptDelimiter(aText.substr(start), aDelimiter));
+      return;
+    }
+    aList.push_back(TrimExceptDelimiter(aText.substr(start, at - start), aDelimiter));
+    start = at + aDelimiter.size();
+  }
+}
+
+void SplitPair(std::string_view aText, std::string_view aDelimiter, std::string& aFirst, std::string& aRest) {
+  SplitAtFirst(aText, aDelimiter, aFirst, aRest);
+}
+
+bool StartsWithKeyword(std::string_view aText, std::string_view aKeyword, std::string& aRest) {
+  const std::string s = TrimBlanks(aText);
+  if (s.size() < aKeyword.size() || !SameText(std::string_view(s).substr(0, aKeyword.size()), aKeyword)) {
+    aRest.clear();
+    return false;
+  }
+  aRest = TrimBlanks(std::string_view(s).substr(aKeyword.size()));
+  return true;
+}
+
+std::string StripQuotes(std::string_view aText, char32_t anOpen, char32_t aClose) {
+  const std::string s = TrimBlanks(aText);
+  const std::vector<size_t> starts = CharStarts(s);
+  if (starts.size() > 1) {
+    const std::string open = Utf8Of(anOpen);
+    const std::string close = Utf8Of(aClose);
+    if (s.compare(0, open.size(), open) == 0 && s.size() - starts.back() == close.size() &&
+        s.compare(starts.back(), close.size(), close) == 0)
+      return s.substr(open.size(), starts.back() - open.size());
+    throw EMifMidError("Строка не имеет соответсвующей кавычки");
+  }
+  throw EMifMidError("Строка не заключена в кавычки");
+}
+
+std::string DeflateString(std::string_view aText) {
+  const std::string s = TrimBlanks(aText);
+  const std::vector<size_t> starts = CharStarts(s);
+  if (starts.size() < 2) throw EMifMidError("Internal error in IUtils.DeflateString");
+  return s.substr(starts[1], starts.back() - starts[1]);
+}
+
+void ExtractQuotedValue(std::string_view aText, std::string_view aDelimiter, std::string& aValue,
+                        std::string& aRest) {
+  std::string s = TrimExceptDelimiter(aText, aDelimiter);
+  if (s.empty() || s[0] != '"')
+    throw EMifMidError("Неправильный формат строки. Не найдены открывающие кавычки.");
+  std::string value;
+  for (;;) {
+    s.erase(0, 1);
+    const auto followedByDelimiter = [&](size_t i) {
+      return !aDelimiter.empty() && s.compare(i + 1, aDelimiter.size(), aDelimiter) == 0;
+    };
+    size_t closing = std::string::npos;
+    size_t firstBeforeDelimiter = std::string::npos;
+    int quotes = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+      if (s[i] != '"') continue;
+      ++quotes;
+      if (!followedByDelimiter(i)) continue;
+      if (firstBeforeDelimiter == std::string::npos) firstBeforeDelimiter = i;
+      if (quotes % 2 == 1) {
+        closing = i;
+        break;
+      }
+    }
+    if (closing == std::string::npos) closing = firstBeforeDelimiter;
+    // The last value of a row, or one followed by something other than the delimiter (reported below).
+    if (closing == std::string::npos) closing = s.rfind('"');
+    if (closing == std::string::npos) closing = s.empty() ? 0 : s.size() - 1;
+    value.append(s, 0, closing);
+    s.erase(0, closing + 1);
+    if (s.empty() || s[0] != '"') break;
+    value += '"';
+  }
+  aValue = '"' + value + '"';
+  s = TrimExceptDelimiter(s, aDelimiter);
+  if (s.empty()) {
+    aRest.clear();
+    return;
+  }
+  if (aDelimiter.empty() || s.compare(0, aDelimiter.size(), aDelimiter) != 0)
+    throw EMifMidError("Не найден разделитель значений.");
+  aRest = TrimExceptDelimiter(std::string_view(s).substr(aDelimiter.size()), aDelimiter);
+}
+
+int CountOccurrences(std::string_view aPart, std::string_view aText) {
+  if (aPart.empty()) return 0;
+  int count = 0;
+  for (size_t at = aText.find(aPart); at != std::string_view::npos; at = aText.find(aPart, at + aPart.size()))
+    ++count;
+  return count;
+}

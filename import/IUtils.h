@@ -1,0 +1,67 @@
+#pragma once
+// Buffered line reader over a file or stream and the text helpers that split and unquote MIF and MID text.
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Libraries/QelLib/ExceptionUtils.h"
+#include "platform/rtl/Classes.h"
+
+class TTextReader;
+
+// Format error in MIF or MID text.
+QEL_DECLARE_EXCEPTION(EMifMidError, ENonDideveException);
+
+// Reads a text file or a caller's stream line by line, counting the lines.
+class TStringFile : public TObject {
+public:
+  // Opens aFileName for reading, others denied writing; the reader owns the file.
+  TStringFile(const std::string& aFileName, int aCodePage, int aBuffSize);
+  // Reads aFileStream from its position; the stream stays the caller's.
+  TStringFile(TStream* aFileStream, int aCodePage, int aBuffSize);
+  ~TStringFile() override;
+
+  // The next line without its break (CR, LF, CR LF or LF CR).
+  std::string ReadString();
+  void SkipString();
+  bool Eof() const;
+
+  // 1 before the first line is read, then one more per line read.
+  int LineNo() const { return FLineNo; }
+  int CodePage() const { return FCodePage; }
+  // Whether the text is decoded with the OEM code page; False means the ANSI code page.
+  bool ConvertOemToChar() const;
+  void SetConvertOemToChar(bool aValue);
+
+private:
+  std::unique_ptr<TStream> FOwnedStream;
+  TStream* FStream;
+  std::unique_ptr<TTextReader> FParser;
+  int FLineNo = 1;
+  int FCodePage;
+  int FBuffSize;
+
+  void OpenParser();
+};
+
+// aText without characters of codes 0..32 at both ends; a one-character aDelimiter is never removed.
+std::string TrimExceptDelimiter(std::string_view aText, std::string_view aDelimiter);
+// The parts between the occurrences of aDelimiter, each trimmed as by TrimExceptDelimiter; n delimiters
+// give n + 1 parts.
+void SplitString(std::string_view aText, std::string_view aDelimiter, std::vector<std::string>& aList);
+// The trimmed parts before and after the first aDelimiter; without one, the trimmed text and an empty rest.
+void SplitPair(std::string_view aText, std::string_view aDelimiter, std::string& aFirst, std::string& aRest);
+// Whether the trimmed text begins with aKeyword, ignoring case; aRest is what follows it, trimmed.
+bool StartsWithKeyword(std::string_view aText, std::string_view aKeyword, std::string& aRest);
+// The trimmed text without its enclosing anOpen and aClose characters; raises EMifMidError otherwise.
+std::string StripQuotes(std::string_view aText, char32_t anOpen, char32_t aClose);
+// The trimmed text without its first and last characters; raises EMifMidError below two characters.
+std::string DeflateString(std::string_view aText);
+// Takes the double-quoted value at the start of aText (quotes kept, inner doubled quotes as written) and
+// the text after the following aDelimiter.
+void ExtractQuotedValue(std::string_view aText, std::string_view aDelimiter, std::string& aValue,
+                        std::string& aRest);
+// Non-overlapping occurrences of aPart in aText; 0 for an empty aPart.
+int CountOccurrences(std::string_view aPart, std::string_view aText);

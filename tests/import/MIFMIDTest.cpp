@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "import/IUtils.h"
+#include "import/MIFMID.h"
+#include "platform/text/TextCase.h"
+
+namespace {
+
+std::unique_ptr<TMemoryStream> StreamOf(const std::string& aText) {
+  auto stream = std::make_unique<TMemoryStream>();
+  stream->WriteBuffer(aText.data(), static_cast<int64_t>(aText.size()));
+  stream->SetPosition(0);
+  return stream;
+}
+
+std::string ConvertIds(const std::string& aName) {
+  if (SameText(aName, "ID")) return "_ID";
+  if (SameText(aName, "SIMID")) return "_SIMID";
+  return aName;
+}
+
+// A parser over MIF (and optionally MID) text held in memory.
+struct TParserFixture {
+  TParserFixture(const std::string& aMif, const std::string* aMid = nullptr)
+      : Mif(StreamOf(aMif)), Mid(aMid ? StreamOf(*aMid) : nullptr),
+        Parser(std::make_unique<TMIFMIDParser>(Mif.get(), Mid.get(), &Info, ConvertIds, 65001, 1000)) {}
+
+  TMIFInfo Info;
+  std::unique_ptr<TMemoryStream> Mif;
+  std::unique_ptr<TMemoryStream> Mid;
+  std::unique_ptr<TMIFMIDParser> Parser;
+};
+
+std::string ErrorOf(const std::function<void()>& aCall) {
+  try {
+    aCall();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return "<no error>";
+}
+
+const std::string kHeader = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\nColumns 2\n"
+                            "  ID Integer\n  Name Char(20)\nData\n";
+
+TEST(MIFMIDParser, ReadsTheHeader) {
+  TParserFixture f("\n" + kHeader +
+                   "Unique 1, 2\nIndex 3\nCoordSys Earth Projection 1, 104\n"
+                   "Transform 1.5, 2, 0.5, -1\nData\n");
+  EXPECT_EQ(f.Info.Version, "300");
+  EXPECT_EQ(f.Info.Charset, "WindowsCyrillic");
+  EXPECT_EQ(f.Info.Delimiter, ",");
+  ASSERT_EQ(f.Info.ColumnInfoList.Count(), 2);
+  const TMIFColumnInfo* id = f.Info.ColumnInfoList.Get(0);
+  EXPECT_EQ(id->Name, "_ID");
+  EXPECT_EQ(id->OriginName, "ID");
+  EXPECT_EQ(id->ColumnType, mctInteger);
+  const TMIFColumnInfo* name = f.Info.ColumnInfoList.Get(1);
+  EXPECT_EQ(name->Name, "Name");
+  EXPECT_EQ(name->ColumnType, mctChar);
+  EXPECT_EQ(name->Width, 20);
+  // The header ends at the first Data line.
+  EXPECT_TRUE(f.Info.Unique.empty());
+  EXPECT_TRUE(f.Info.Coordsys.empty());
+  EXPECT_FALSE(f.Parser->EofReached());
+
+  TParserFixture g("Version 450\nUnique 1, 2\nIndex 3\nCoordSys Earth Projection 1, 104\n"
+                   "Transform 1.5, 2, 0.5, -1\nData\n");
+  EXPECT_EQ(g.Info.Unique, (std::vector<int32_t>{1, 2}));
+  EXPECT_EQ(g.Info.Index, (std::vector<int32_t>{3}));
+  EXPECT_EQ(g.Info.Coordsys, "Earth Projection 1, 104");
+  EXPECT_EQ(g.Info.Transform.xMultiplier, 1.5);
+  EXPECT_EQ(g.Info.Transform.yMultiplier, 2);
+  EXPECT_EQ(g.Info.Transform.xDisplacement, 0.5);
+  EXPECT_EQ(g.Info.Transform.yDisplacement, -1);
+  EXPECT_EQ(g.Info.Delimiter, "\t");
+}
+
+TEST(MIFMIDParser, ColumnDescriptions) {
+  TParserFixture f("Version 300\nColumns 3\nPrice Decimal(10,2)\nNAME Char(5)\nName Char (7)\nData\n");
+  ASSERT_EQ(f.Info.ColumnInfoList.Count(), 3);
+  EXPECT_EQ(f.Info.ColumnInfoList.Get(0)->Width, 10);
+  EXPECT_EQ(f.Info.ColumnInfoList.Get(0)->Decimals, 2);
+  EXPECT_EQ(f.Info.ColumnInfoList.Get(2)->Name, "Name_1");
+  EXPECT_EQ(f.Info.ColumnInfoList.Get(2)->OriginName, "Name");
+  EXPECT_EQ(f.Info.ColumnInfoList.Get(2)->Width, 7);
+
+  struct Case {
+    const char* Mif;
+    const char* Error;
+  } cases[] = {
+      {"", "Не найден тег VERSION, либо неправильно выбрана кодировка файла."},
+      {"Columns 1\n", "Не найден тег VERSION, либо неправильно выбрана кодировка файла."},
+      {"Version 300\nColumns 0\n", "Не найдена секция DATA"},
+      {"Version 300\nCharset \"\"\nData\n", "Неправильный тег CHARSET"},
+      {"Version 300\nDelimiter ;\nData\n", "Неправильный тег DELIMITER"},
+      {"Version 300\nTransform 1,2,3\nData\n", "Неправильный тег TRANSFORM"},
+      {"Version 300\nColumns 1\nPrice Decimal(10,2) x\nData\n",
+       "Ошибка при описании табличного поля \"Price\". Лишние данные"},
+      {"Version 300\nColumns 1\nN Integer(4)\nData\n",
+       "Ошибка при описании табличного поля \"N\". Лишние данные"},
+      {"Version 300\nColumns 1\nN Text(4)\nData\n",
+       "Ошибка при описании табличного поля \"N\". Неизвестный тип \"TEXT\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Mif);
+    EXPECT_EQ(ErrorOf([&] { TParserFixture bad(c.Mif); }), c.Error);
+  }
+}
+
+TEST(MIFMIDParser, ColumnCountIsLimitedAndKnownNamesAreNotAddedAgain) {
+  TMIFInfo info;
+  auto first = StreamOf("Version 300\nColumns 2\nA Integer\nB Integer\nData\n");
+  TMIFMIDParser limited(first.get(), nullptr, &info, nullptr, 65001, 1);
+  ASSERT_EQ(info.ColumnInfoList.Count(), 1);
+  auto second = StreamOf("Version 300\nColumns 2\na Float\nC Logical\nData\n");
+  TMIFMIDParser again(second.get(), nullptr, &info, nullptr, 65001, 10);
+  ASSERT_EQ(info.ColumnInfoList.Count(), 2);
+  EXPECT_EQ(info.ColumnInfoList.Get(0)->ColumnType, mctInteger);
+  EXPECT_EQ(info.ColumnInfoList.Get(1)->Name, "C");
+}
+
+TEST(MIFMIDParser, ReadsObjectsWithTheirProperties) {
+  TParserFixture f(
+      kHeader + "Region 2\n4\n0 0\n10 0\n10 10\n0 0\n3\n1 1\n2 1\n2 2\n Pen (1,2,0)\n Brush (2,16777215,0)\n"
+                "Pline\n3\n0 0\n1 1\n2,5 0\nSmooth\n"
+                "Point 5 6\n"
+                "Point 1 2\nSymbol (35,255,10)\n"
+                "Text\n\"a \"\"b\"\"\"\n1 2 3 4\nFont (\"Arial\",0,9,0)\nAngle 30\nLabel Line Arrow 7 8\n"
+                "Pline Multiple 2\n2\n0 0\n1 0\n1\n5 5\n"
+                "Arc 0 0 2 2\n350 10\n"
+                "RoundRect 0 0 10 4 6\n"
+                "Collection 2\nMultipoint 1\n3 3\nSymbol (40,0,8)\nRegion 1\n3\n0 0\n1 0\n0 1\n");
+  TMIFObject o;
+  EXPECT_EQ(f.Parser->MIDLineNo(), 0);
+  ASSERT_TRUE(f.Parser->LoadObject(o));
+  EXPECT_EQ(o.ObjectType(), mitRegion);
+  auto* region = dynamic_cast<TMifObjectRegionData*>(o.Data());
+  ASSERT_NE(region, nullptr);
+  ASSERT_EQ(region->Count(), 2);
+  EXPECT_EQ(region->GetSection(0)->Count(), 4);
+  EXPECT_EQ(region->GetSection(1)->Count(), 3);
+  ASSERT_NE(o.PropSet.Pen(), nullptr);
+  EXPECT_EQ(o.PropSet.Pen()->Pattern, 2);
+  ASSERT_NE(o.PropSet.Brush(), nullptr);
+  EXPECT_EQ(o.PropSet.Brush()->ForeColor, 16777215);
+  EXPECT_TRUE(o.PropSet.Brush()->BackColorAssigned);
+  EXPECT_TRUE(region->BoundsAssigned);
+  EXPECT_EQ(region->Bounds.X2, 10);
+
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  auto* pline = dynamic_cast<TMifObjectPolylineData*>(o.Data());
+  ASSERT_NE(pline, nullptr);
+  ASSERT_EQ(pline->Count(), 1);
+  ASSERT_EQ(pline->GetSection(0)->Count(), 3);
+  EXPECT_EQ(pline->GetSection(0)->GetPoint(2).X, 2.5);
+  EXPECT_TRUE(pline->Smooth);
+  EXPECT_EQ(o.PropSet.Pen(), nullptr);
+
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  EXPECT_EQ(o.ObjectType(), mitPoint);
+  EXPECT_EQ(dynamic_cast<TMifObjectPointData*>(o.Data())->Point.Y, 6);
+  ASSERT_NE(o.PropSet.Symbol(), nullptr);
+  EXPECT_EQ(o.PropSet.Symbol()->Shape, 34);
+  EXPECT_EQ(o.PropSet.Symbol()->Size, 12);
+
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  ASSERT_NE(o.PropSet.Symbol(), nullptr);
+  EXPECT_EQ(o.PropSet.Symbol()->Shape, 35);
+  EXPECT_EQ(o.PropSet.Symbol()->Color, 255);
+  EXPECT_EQ(o.PropSet.Symbol()->Size, 10);
+
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  auto* text = dynamic_cast<TMifObjectTextData*>(o.Data());
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Text, "a \"b\"");
+  EXPECT_EQ(text->Point2.X, 3);
+  EXPECT_EQ(text->Point2.Y, 4);
+  EXPECT_TRUE(text->AngleAssigned);
+  EXPECT_EQ(text->Angle, 30);
+  EXPECT_TRUE(text->LabelLineAssigned);
+  EXPECT_EQ(text->LabelLinePoint.Y, 8);
+  EXPECT_EQ(o.PropSet.TextLabelLine, mtllArrow);
+  ASSERT_NE(o.PropSet.TextFont(), nullptr);
+  EXPECT_EQ(o.PropSet.TextFont()->FontName, "Arial");
+  EXPECT_EQ(o.PropSet.TextFont()->Size, 9);
+
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  pline = dynamic_cast<TMifObjectPolylineData*>(o.Data());
+  ASSERT_EQ(pline->Count(), 2);
+  EXPECT_EQ(pline->GetSection(1)->GetPoint(0).X, 5);
+
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  auto* arc = dynamic_cast<TMifObjectArcData*>(o.Data());
+  ASSERT_NE(arc, nullptr);
+  EXPECT_EQ(arc->Angle1, 350);
+  EXPECT_EQ(arc->Angle2, 10);
+
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  EXPECT_EQ(dynamic_cast<TMifObjectRoundRectData*>(o.Data())->Degree, 6);
+
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  auto* collection = dynamic_cast<TMifObjectCollectionData*>(o.Data());
+  ASSERT_NE(collection, nullptr);
+  EXPECT_EQ(collection->MultipointData()->Count(), 1);
+  EXPECT_EQ(collection->RegionData()->Count(), 1);
+  EXPECT_EQ(collection->PolylineData()->Count(), 0);
+  EXPECT_EQ(o.PropSet.Symbol()->Shape, 40);
+  EXPECT_TRUE(collection->BoundsAssigned);
+  EXPECT_EQ(collection->Bounds.X2, 3);
+
+  EXPECT_FALSE(f.Parser->LoadMIFObject(o));
+  EXPECT_TRUE(f.Parser->EofReached());
+}
+
+TEST(MIFMIDParser, ObjectErrors) {
+  struct Case {
+    const char* Body;
+    const char* Error;
+    int LineNo; // of the MIF text, 0 when not checked
+  } cases[] = {
+      {"Pline 2\n0 0\n1 1\nSymbol (1,2,3)\n", "Неизвестное свойство объекта \"Symbol (1,2,3)\"", 11},
+      {"Point 1 2\nPen (1,2,3)\n", "Неизвестное свойство объекта \"Pen (1,2,3)\"", 9},
+      {"Region 1\n", "Ошибка при считывании числа", 0},
+      {"Point 1\n", "Ошибка при считывании вещественного числа", 0},
+      {"Line 0 0 1 1\nPen (1,2)\n", "Неправильный тег PEN", 0},
+      {"Point 0 0\nSymbol (1,2)\n", "Неправильный тег SYMBOL", 0},
+      {"Rect 0 0 1 1\nBrush 1,2\n", "Строка не имеет соответсвующей кавычки", 0},
+      {"Text \"a\"\n0 0 1 1\nSpacing 3\n", "Неправильное значение свойства SPACING: 3", 0},
+      {"Text \"a\"\n0 0 1 1\nJustify Top\n", "Неправильное значение свойства JUSTIFY: Top", 0},
+      {"Text \"a\"\n0 0 1 1\nLabel Line Dotted 1 1\n",
+       "Неправильное значение свойства LABEL LINE: Dotted 1 1", 0},
+      {"Text a\n0 0 1 1\n", "Строка не заключена в кавычки", 0},
+      {"Collection 1\nArc 0 0 1 1 0 90\n", "Неизвестный тип объекта", 0},
+      {"Garbage\n", "Ожидается объект", 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    TParserFixture f(kHeader + c.Body);
+    TMIFObject o;
+    EXPECT_EQ(ErrorOf([&] { f.Parser->LoadMIFObject(o); }), c.Error);
+    if (c.LineNo != 0) EXPECT_EQ(f.Parser->MIFLineNo(), c.LineNo);
+  }
+}
+
+TEST(MIFMIDParser, ReadsMidRows) {
+  const std::string mid = "1,\"a,b\",x\n"
+                          "2,\"first\n"
+                          "second\",y\n"
+                          "3,\"q \"\"w\"\"\",\n"
+                          "5,\"\"\",z\n"
+                          "4,plain";
+  TParserFixture f("Version 300\nDelimiter \",\"\nColumns 3\nID Integer\nName Char(20)\nLabel Char(9)\nData\n"
+                   "Point 0 0\nPoint 1 1\nPoint 2 2\nPoint 3 3\nPoint 4 4\n",
+                   &mid);
+  TMIFObject o;
+  const std::vector<std::vector<std::string>> expected = {
+      {"_ID=1", "Name=a,b", "Label=x"},
+      {"_ID=2", "Name=first\rsecond", "Label=y"},
+      {"_ID=3", "Name=q \"w\"", "Label="},
+      // A lone run of three quotes is read as one quote in quotes.
+      {"_ID=5", "Name=\"", "Label=z"},
+      // A short row at the end of the file keeps its values.
+      {"_ID=4", "Name=plain", "Label="},
+  };
+  for (size_t i = 0; i < expected.size(); ++i) {
+    ASSERT_TRUE(f.Parser->LoadObject(o));
+    EXPECT_EQ(o.Semantics, expected[i]);
+    if (i == 2) EXPECT_EQ(f.Parser->MIDLineNo(), 5);
+  }
+  EXPECT_FALSE(f.Parser->LoadObject(o));
+}
+
+TEST(MIFMIDParser, OpensItsFilesAndSkipsAMissingMid) {
+  const std::string folder = QEL_TEST_BINARY_DIR;
+  const std::string mif = folder + "/parser_files.mif";
+  {
+    TFileStream out(mif, fmCreate);
+    const std::string text = "Version 300\nColumns 1\nLabel Char(9)\nData\nPoint 1 2\n";
+    out.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  }
+  TMIFInfo info;
+  TMIFMIDParser parser(mif, folder + "/parser_files_missing.mid", &info, nullptr, 0, 10);
+  TMIFObject o;
+  ASSERT_TRUE(parser.LoadObject(o));
+  EXPECT_TRUE(o.Semantics.empty());
+  EXPECT_EQ(parser.MIDLineNo(), 0);
+  EXPECT_FALSE(parser.LoadObject(o));
+  EXPECT_THROW(TMIFMIDParser(folder + "/parser_no_such.mif", "", &info, nullptr, 0, 10), Exception);
+}
+
+} // namespace

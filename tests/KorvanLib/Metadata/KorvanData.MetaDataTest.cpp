@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -9,17 +8,9 @@
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/GuidUtils.h"
 #include "platform/text/TextCase.h"
+#include "tests/KorvanLib/Model/MessageOf.h"
 
 namespace {
-
-std::string MessageOf(const std::function<void()>& anAction) {
-  try {
-    anAction();
-  } catch (const Exception& e) {
-    return e.Message();
-  }
-  return "<no exception>";
-}
 
 TBinId Id(uint32_t aNumber) { return TBinId{1, aNumber}; }
 

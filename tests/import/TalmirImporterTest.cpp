@@ -351,4 +351,15 @@ TEST_F(TalmirImporterTest, BoundsGrowSideBySideAndAnEmptyContourLeavesThem) {
   EXPECT_TRUE(std::isnan(r.X1) && std::isnan(r.Y1) && std::isnan(r.X2) && std::isnan(r.Y2));
 }
 
+TEST_F(TalmirImporterTest, NoOpenDatabaseOrProjectIsAClearError) {
+  TRef<TTalmirFile> file = MakeFile(tmftKvoks, true);
+  Host.App->SetActiveProject("");
+  TTalmirImporter importer(Host.App, nullptr);
+  EXPECT_EQ(MessageOf([&] { importer.ImportFile(*file, std::string(kNewMapForEachFile)); }), "Нет открытого проекта");
+  EXPECT_EQ(Maps()->Count(), 1);
+
+  Host.App->SetActiveDb(nullptr);
+  EXPECT_EQ(MessageOf([&] { TTalmirImporter closed(Host.App, nullptr); }), "Нет открытой базы данных");
+}
+
 } // namespace

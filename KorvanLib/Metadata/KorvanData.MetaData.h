@@ -1,0 +1,739 @@
+#pragma once
+// In-memory copies of the metadata objects of a host database: areas, projects, maps, layers, tables,
+// relations, rasters, users and groups. Each object resets, compares, copies and visits itself; a
+// factory makes the class of an object-type code.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "KorvanLib/Model/GisTypes.h"
+#include "KorvanLib/Model/KorvanIDs.h"
+#include "KorvanLib/Serial/GraphicUtils.h"
+#include "Libraries/QelLib/BinIds.h"
+#include "Libraries/QelLib/Geometry.h"
+#include "Libraries/QelLib/RefObjects.h"
+#include "platform/ole/Guid.h"
+#include "platform/ole/Variant.h"
+#include "platform/rtl/Classes.h"
+
+class TTransformData;
+class TMetaObjectDataVisitor;
+
+// A virtual operation called on a class that does not provide it.
+QEL_DECLARE_EXCEPTION(EAbstractError, Exception);
+
+enum TDbTableType : uint8_t { dttSysTable, dttModuleTable };
+
+// Base of every metadata object: its database id and the value operations.
+class TObjectData : public TRefObject {
+public:
+  const TBinId& ID() const { return FID; }
+  void SetID(const TBinId& anID) { FID = anID; }
+  // Strict parse of a 12-character id text; raises "Invalid identifier: [...]".
+  void SetID(const TID& anID);
+
+  virtual void Clear();
+  // False for nil and for an object that is not of this class or a descendant.
+  virtual bool IsEqual(const TObjectData* aData) const;
+  // Raises EInvalidCast for an object of another class (and for nil); nothing changes then.
+  virtual void Assign(const TObjectData* aData);
+  // Calls the visitor's overload of the object's class; raises EAbstractError where there is none.
+  virtual void Visit(TMetaObjectDataVisitor& aVisitor);
+
+protected:
+  TBinId FID;
+};
+
+// Name, GUID, owner and identity of a metadata object.
+struct TMetaObjectInfo {
+  std::string Name;
+  TGUID Guid;
+  TBinId OwnerID;
+  std::string Identity;
+};
+
+// A named metadata object owned by another one.
+class TMetaObjectData : public TObjectData {
+public:
+  const std::string& Name() const { return FName; }
+  void SetName(std::string aValue) { FName = std::move(aValue); }
+  const TGUID& Guid() const { return FGuid; }
+  void SetGuid(const TGUID& aValue) { FGuid = aValue; }
+  const TBinId& OwnerID() const { return FOwnerID; }
+  void SetOwnerID(const TBinId& aValue) { FOwnerID = aValue; }
+  // Strict parse of a 12-character id text; raises "Invalid identifier: [...]".
+  void SetOwnerID(const TID& anID);
+  const std::string& Identity() const { return FIdentity; }
+  void SetIdentity(std::string aValue) { FIdentity = std::move(aValue); }
+  TMetaObjectInfo Info() const { return {FName, FGuid, FOwnerID, FIdentity}; }
+  void SetInfo(const TMetaObjectInfo& anInfo);
+
+  TKorvanObjectType ObjectType() const { return TryGetKorvanObjectType(this); }
+  static TKorvanObjectType TryGetKorvanObjectType(const TObjectData* aData);
+  // A new object of the class of aType (painters by aPainterType 1 standard, 2 text, 3 symbol); nil for
+  // codes without a class.
+  static TRef<TMetaObjectData> CreateObject(TKorvanObjectType aType, int16_t aPainterType = 0);
+  TKorvanID KorvanID() const;
+
+  void Clear() override;
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+
+protected:
+  std::string FName;
+  TGUID FGuid{};
+  TBinId FOwnerID;
+  std::string FIdentity;
+};
+
+class TAreaData : public TMetaObjectData {
+public:
+  const TDRect& Bounds() const { return FBounds; }
+  void SetBounds(const TDRect& aValue) { FBounds = aValue; }
+  bool IsClassifier() const { return FIsClassifier; }
+  void SetIsClassifier(bool aValue) { FIsClassifier = aValue; }
+  // One coordinate of Bounds; the rectangle is not normalised.
+  void SetX1(double aValue) { FBounds.X1 = aValue; }
+  void SetY1(double aValue) { FBounds.Y1 = aValue; }
+  void SetX2(double aValue) { FBounds.X2 = aValue; }
+  void SetY2(double aValue) { FBounds.Y2 = aValue; }
+
+  void Clear() override;
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TDRect FBounds{0, 0, 0, 0};
+  bool FIsClassifier = false;
+};
+
+// A map with the scale range in which it is shown.
+class TMapData : public TMetaObjectData {
+public:
+  double VisibleMin() const { return FVisibleMin; }
+  void SetVisibleMin(double aValue) { FVisibleMin = aValue; }
+  double VisibleMax() const { return FVisibleMax; }
+  void SetVisibleMax(double aValue) { FVisibleMax = aValue; }
+
+  void Clear() override;
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+
+private:
+  double FVisibleMin = 0;
+  double FVisibleMax = 0;
+};
+
+class TVectorMapData : public TMapData {
+public:
+  const TBinId& AreaID() const { return FAreaID; }
+  void SetAreaID(const TBinId& aValue) { FAreaID = aValue; }
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TBinId FAreaID;
+};
+
+// A raster map: a grid of raster sheets from Offset, each TabSize / TabDiv large.
+class TRasterMapData : public TMapData {
+public:
+  TRasterMapData();
+  ~TRasterMapData() override;
+
+  const TDPoint& Offset() const { return FOffset; }
+  void SetOffset(const TDPoint& aValue) { FOffset = aValue; }
+  const TDPoint& TabSize() const { return FTabSize; }
+  void SetTabSize(const TDPoint& aValue) { FTabSize = aValue; }
+  const TPoint& TabDiv() const { return FTabDiv; }
+  void SetTabDiv(int32_t X, int32_t Y) { FTabDiv = {X, Y}; }
+  const TPoint& TabNumStep() const { return FTabNumStep; }
+  void SetTabNumStep(int32_t X, int32_t Y) { FTabNumStep = {X, Y}; }
+  const TPoint& TabNumStart() const { return FTabNumStart; }
+  void SetTabNumStart(int32_t X, int32_t Y) { FTabNumStart = {X, Y}; }
+  TColor Color() const { return FColor; }
+  void SetColor(TColor aValue) { FColor = aValue; }
+  TOriginalRasterSystem OriginalRasterSystem() const { return FOriginalRasterSystem; }
+  void SetOriginalRasterSystem(TOriginalRasterSystem aValue) { FOriginalRasterSystem = aValue; }
+  TTransformData* MapTransform() const { return FMapTransform.get(); }
+  // Takes ownership and frees the previous transform; nil gives an empty transform.
+  void SetMapTransform(std::unique_ptr<TTransformData> aValue);
+
+  double GetRasterX(int32_t aNumX) const;
+  double GetRasterY(int32_t aNumY) const;
+  TDRect GetRasterRect(const TPoint& aRasterNum) const;
+
+  void Clear() override;
+  // The transform and the original raster system are not compared.
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TDPoint FOffset{0, 0};
+  TDPoint FTabSize{0, 0};
+  TPoint FTabDiv{0, 0};
+  TPoint FTabNumStep{0, 0};
+  TPoint FTabNumStart{0, 0};
+  TColor FColor = 0;
+  TOriginalRasterSystem FOriginalRasterSystem = orsGeodesic;
+  std::unique_ptr<TTransformData> FMapTransform;
+};
+
+class TLayerData : public TMetaObjectData {
+public:
+  double VisibleMin() const { return FVisibleMin; }
+  void SetVisibleMin(double aValue) { FVisibleMin = aValue; }
+  double VisibleMax() const { return FVisibleMax; }
+  void SetVisibleMax(double aValue) { FVisibleMax = aValue; }
+  const TBinId& RootSectorId() const { return FRootSectorID; }
+  void SetRootSectorId(const TBinId& aValue) { FRootSectorID = aValue; }
+  const std::string& ObjectNameTemplate() const { return FObjectNameTemplate; }
+  void SetObjectNameTemplate(std::string aValue) { FObjectNameTemplate = std::move(aValue); }
+
+  void Clear() override;
+  // Only the scale range besides the base: the root sector and the name template are not compared.
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  double FVisibleMin = 0;
+  double FVisibleMax = 0;
+  TBinId FRootSectorID;
+  std::string FObjectNameTemplate;
+};
+
+// One field of a table: database name and type, caption, reference-book link, default and expression.
+class TFieldData : public TRefObject {
+public:
+  TFieldData();
+
+  const TBinId& ID() const { return FID; }
+  void SetID(const TBinId& aValue) { FID = aValue; }
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(std::string aValue) { FCaption = std::move(aValue); }
+  // A semantic type name.
+  const std::string& DataType() const { return FDataType; }
+  void SetDataType(std::string aValue) { FDataType = std::move(aValue); }
+  const TBinId& RefBookID() const { return FRefBookID; }
+  void SetRefBookID(const TBinId& aValue) { FRefBookID = aValue; }
+  const std::string& RefBookKeyField() const { return FRefBookKeyField; }
+  void SetRefBookKeyField(std::string aValue) { FRefBookKeyField = std::move(aValue); }
+  const std::vector<std::string>& RefBookDisplayFields() const { return FRefBookDisplayFields; }
+  void SetRefBookDisplayFields(std::vector<std::string> aValue) { FRefBookDisplayFields = std::move(aValue); }
+  bool DataRequired() const { return FDataRequired; }
+  void SetDataRequired(bool aValue) { FDataRequired = aValue; }
+  const std::string& Description() const { return FDescription; }
+  void SetDescription(std::string aValue) { FDescription = std::move(aValue); }
+  bool IsReadOnly() const { return FIsReadOnly; }
+  void SetIsReadOnly(bool aValue) { FIsReadOnly = aValue; }
+  bool IsExpression() const { return FIsExpression; }
+  void SetIsExpression(bool aValue) { FIsExpression = aValue; }
+  const std::string& Expression() const { return FExpression; }
+  void SetExpression(std::string aValue) { FExpression = std::move(aValue); }
+  bool IsDefaultValue() const { return FIsDefaultValue; }
+  void SetIsDefaultValue(bool aValue) { FIsDefaultValue = aValue; }
+  const TVariant& DefaultValue() const { return FDefaultValue; }
+  void SetDefaultValue(TVariant aValue) { FDefaultValue = std::move(aValue); }
+  const std::string& Name() const { return FName; }
+  void SetName(std::string aValue) { FName = std::move(aValue); }
+  int32_t DataSize() const { return FDataSize; }
+  void SetDataSize(int32_t aValue) { FDataSize = aValue; }
+  int32_t Precision() const { return FPrecision; }
+  void SetPrecision(int32_t aValue) { FPrecision = aValue; }
+  bool Required() const { return FRequired; }
+  void SetRequired(bool aValue) { FRequired = aValue; }
+
+  // Name is exactly "ID".
+  bool IsIDField() const;
+  // Name is "SIMID" ignoring ASCII case.
+  bool IsRecIDField() const;
+  bool IsKeyField() const { return IsIDField() || IsRecIDField(); }
+  bool IsUserDefinedField() const { return !IsKeyField(); }
+  // Name is "ID" or "SIMID" ignoring case.
+  bool Is_ID_Field() const;
+  bool IsRefbookUsed() const { return !FRefBookID.IsEmpty(); }
+  void ClearRefBook();
+  // The key field followed by the display fields.
+  std::vector<std::string> GetRefBookKeyAndDisplayFieldNames() const;
+  bool IsSameFieldName(std::string_view aName) const;
+  bool IsSameCaption(std::string_view aCaption) const;
+
+  // Every field; display fields ignoring case, the default value as variants compare.
+  bool IsEqual(const TFieldData* aData) const;
+  void Assign(const TFieldData* aData);
+
+private:
+  TBinId FID;
+  std::string FCaption;
+  std::string FDataType;
+  TBinId FRefBookID;
+  std::string FRefBookKeyField;
+  std::vector<std::string> FRefBookDisplayFields;
+  bool FDataRequired = false;
+  std::string FDescription;
+  bool FIsReadOnly = false;
+  bool FIsExpression = false;
+  std::string FExpression;
+  bool FIsDefaultValue = false;
+  TVariant FDefaultValue;
+  std::string FName;
+  int32_t FDataSize = 0;
+  int32_t FPrecision = 0;
+  bool FRequired = false;
+};
+
+// One index of a table over the field names joined by ";".
+class TIndexData : public TRefObject {
+public:
+  const std::string& FieldNames() const { return FFieldNames; }
+  void SetFieldNames(std::string aValue) { FFieldNames = std::move(aValue); }
+  bool Primary() const { return FPrimary; }
+  void SetPrimary(bool aValue) { FPrimary = aValue; }
+  bool Unique() const { return FUnique; }
+  void SetUnique(bool aValue) { FUnique = aValue; }
+
+  bool IsEqual(const TIndexData* aData) const;
+  void Assign(const TIndexData* aData);
+
+private:
+  std::string FFieldNames;
+  bool FPrimary = false;
+  bool FUnique = false;
+};
+
+class TFieldDataList : public Generics::TRefObjectList<TFieldData> {
+public:
+  explicit TFieldDataList(bool anOwnObjects) : Generics::TRefObjectList<TFieldData>(anOwnObjects) {}
+
+  TFieldData* GetItem(int32_t anIndex) const { return Items(anIndex); }
+  // Appends aFieldData, or a new empty field for nil; returns the field added.
+  TFieldData* Add(TFieldData* aFieldData = nullptr);
+
+  TFieldData* FindByID(const TBinId& anID) const;
+  // Names and captions ignoring case; -1 or nil when absent.
+  int32_t IndexByName(std::string_view aName) const;
+  TFieldData* FindByName(std::string_view aName) const;
+  TFieldData* FindByCaption(std::string_view aCaption) const;
+  // The first field whose name or caption is aName.
+  TFieldData* FindByNameOrCaption(std::string_view aName) const;
+  // Raise Exception "Ошибка: не найдено поле [...]" / "Ошибка: не найдено поле \"...\"".
+  TFieldData* NeedByID(const TBinId& anID) const;
+  TFieldData* NeedByName(std::string_view aName) const;
+
+  std::vector<std::string> FieldNames() const;
+  bool IsLinkWithRefBook(const TBinId& aRefBookID) const;
+  bool IsFieldRefBook(std::string_view aFieldName) const;
+  // Moves "ID" to the first place and then "SIMID" to the second (names ignoring case).
+  void ReOrderIDFields();
+};
+
+class TIndexDataList : public Generics::TRefObjectList<TIndexData> {
+public:
+  explicit TIndexDataList(bool anOwnObjects) : Generics::TRefObjectList<TIndexData>(anOwnObjects) {}
+  TIndexData* GetItem(int32_t anIndex) const { return Items(anIndex); }
+};
+
+// A table with its fields and indexes; the lists release removed items rather than dispose of them.
+class TTableData : public TMetaObjectData {
+public:
+  TTableData();
+  ~TTableData() override;
+
+  const std::string& TableName() const { return FTableName; }
+  void SetTableName(std::string aValue) { FTableName = std::move(aValue); }
+  TFieldDataList& Fields() const { return *FFields; }
+  TIndexDataList& Indexes() const { return *FIndexes; }
+
+  // Field identities by name over this table; the converter holds the table.
+  TRef<IFieldNameToIDConverter> FieldNameToIDConverter();
+  // Adds the primary index the table's kind needs; nothing for a plain table.
+  virtual void EnsurePrimaryIndex() {}
+
+  void Clear() override;
+  bool IsEqual(const TObjectData* aData) const override;
+  // Copies the fields and indexes into new items.
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  std::string FTableName;
+  std::unique_ptr<TFieldDataList> FFields;
+  std::unique_ptr<TIndexDataList> FIndexes;
+};
+
+// A database table of the host or of a module; visited as a plain table.
+class TDbTableData : public TTableData {
+public:
+  TDbTableType TableType() const { return FTableType; }
+  void SetTableType(TDbTableType aValue) { FTableType = aValue; }
+  const TGUID& ModuleOwner() const { return FModuleOwner; }
+  void SetModuleOwner(const TGUID& aValue) { FModuleOwner = aValue; }
+  int32_t ACL() const { return FACL; }
+  void SetACL(int32_t aValue) { FACL = aValue; }
+
+private:
+  TDbTableType FTableType = dttSysTable;
+  TGUID FModuleOwner{};
+  int32_t FACL = 0;
+};
+
+class TSemTableData : public TTableData {
+public:
+  TSemTableLinkType LinkType() const { return FLinkType; }
+  void SetLinkType(TSemTableLinkType aValue) { FLinkType = aValue; }
+  bool IsOneToOne() const { return FLinkType == stLinkOneToOne; }
+  // An "ID" field of size 12 and, for one-to-many rows, a "SIMID" field of size 12.
+  bool IsValid() const;
+  // Appends a primary unique index on "ID" ("ID;SIMID" for one-to-many) unless one has that key text.
+  void EnsurePrimaryIndex() override;
+
+  void Clear() override;
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TSemTableLinkType FLinkType = stLinkOneToOne;
+};
+
+class TRefBookData : public TTableData {
+public:
+  TRefBookType RefBookType() const { return FType; }
+  void SetRefBookType(TRefBookType aValue) { FType = aValue; }
+  const std::string& GroupName() const { return FGroupName; }
+  void SetGroupName(std::string aValue) { FGroupName = std::move(aValue); }
+
+  // The fields of the first primary index, else the first field's name.
+  std::vector<std::string> GetPrimaryIndexFields() const;
+  // Without any index adds a primary one ("OWNER;CODE" when both fields exist, else the first field);
+  // then marks the fields of every primary index required.
+  void EnsurePrimaryIndex() override;
+
+  void Clear() override;
+  // The group name is copied but not compared.
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TRefBookType FType = rbInternal;
+  std::string FGroupName;
+};
+
+// A link between two objects; its own fields are not part of the value operations.
+class TRelationData : public TMetaObjectData {
+public:
+  TKorvanRelationType RelationType() const { return FRelationType; }
+  void SetRelationType(TKorvanRelationType aValue) { FRelationType = aValue; }
+  const TBinId& ObjectID1() const { return FObjectId1; }
+  void SetObjectID1(const TBinId& aValue) { FObjectId1 = aValue; }
+  const TBinId& ObjectID2() const { return FObjectId2; }
+  void SetObjectID2(const TBinId& aValue) { FObjectId2 = aValue; }
+  double Measure() const { return FMeasure; }
+  void SetMeasure(double aValue) { FMeasure = aValue; }
+
+private:
+  TKorvanRelationType FRelationType = krtUnknown;
+  TBinId FObjectId1;
+  TBinId FObjectId2;
+  double FMeasure = 0;
+};
+
+// A map shown in a project.
+class TProjectContentData : public TRelationData {
+public:
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+};
+
+class TTopoRelationData : public TRelationData {
+public:
+  TTopoRelationData();
+
+  TTopologyReaction Reaction1() const { return FReaction1; }
+  void SetReaction1(TTopologyReaction aValue) { FReaction1 = aValue; }
+  TTopologyReaction Reaction2() const { return FReaction2; }
+  void SetReaction2(TTopologyReaction aValue) { FReaction2 = aValue; }
+
+  void Clear() override;
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TTopologyReaction FReaction1 = trNone;
+  TTopologyReaction FReaction2 = trNone;
+};
+
+// One raster sheet of a raster map: its grid number, file and margins.
+class TRasterData : public TMetaObjectData {
+public:
+  const TBinId& AreaID() const { return FAreaID; }
+  void SetAreaID(const TBinId& aValue) { FAreaID = aValue; }
+  const TPoint& Num() const { return FNum; }
+  void SetNum(const TPoint& aValue) { FNum = aValue; }
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(std::string aValue) { FFileName = std::move(aValue); }
+  int32_t ReperLeft() const { return FReperLeft; }
+  void SetReperLeft(int32_t aValue) { FReperLeft = aValue; }
+  int32_t ReperRight() const { return FReperRight; }
+  void SetReperRight(int32_t aValue) { FReperRight = aValue; }
+  int32_t ReperTop() const { return FReperTop; }
+  void SetReperTop(int32_t aValue) { FReperTop = aValue; }
+  int32_t ReperBottom() const { return FReperBottom; }
+  void SetReperBottom(int32_t aValue) { FReperBottom = aValue; }
+  TColor Color() const { return FColor; }
+  void SetColor(TColor aValue) { FColor = aValue; }
+
+  void Clear() override;
+  // The area id is not compared.
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TBinId FAreaID;
+  TPoint FNum{0, 0};
+  std::string FFileName;
+  int32_t FReperLeft = 0;
+  int32_t FReperRight = 0;
+  int32_t FReperTop = 0;
+  int32_t FReperBottom = 0;
+  TColor FColor = 0;
+};
+
+// The ordered ids of one owner in a project layout.
+class TViewOrderItemData : public TRefObject {
+public:
+  const std::string& Owner() const { return FOwner; }
+  void SetOwner(std::string aValue) { FOwner = std::move(aValue); }
+  std::vector<std::string>& ListID() { return FListID; }
+  const std::vector<std::string>& ListID() const { return FListID; }
+
+  void Clear();
+  bool IsEqual(const TViewOrderItemData* aData) const;
+  void Assign(const TViewOrderItemData* aData);
+
+private:
+  std::string FOwner;
+  std::vector<std::string> FListID;
+};
+
+// Owning list of view-order items.
+class TViewOrderData : public TRefObject {
+public:
+  TViewOrderData();
+  ~TViewOrderData() override;
+
+  int32_t Count() const { return FList->Count(); }
+  // Appends a new empty item.
+  TViewOrderItemData* Add();
+  void Delete(int32_t anIndex) { FList->Delete(anIndex); }
+  TViewOrderItemData* GetItem(int32_t anIndex) const { return FList->Items(anIndex); }
+
+  void Clear() { FList->Clear(); }
+  bool IsEqual(const TViewOrderData* aData) const;
+  // Rebuilds the list with copies of aData's items.
+  void Assign(const TViewOrderData* aData);
+
+private:
+  std::unique_ptr<Generics::TRefObjectList<TViewOrderItemData>> FList;
+};
+
+class TLayoutPropertiesData : public TViewOrderData {};
+
+// How a project shows its maps: drawing order, selection and properties.
+class TProjectLayoutData : public TRefObject {
+public:
+  TProjectLayoutData();
+
+  TViewOrderData& ViewOrder() const { return *FViewOrder; }
+  TViewOrderItemData& SelectedItems() const { return *FSelectedItems; }
+  TLayoutPropertiesData& Properties() const { return *FProperties; }
+
+  void Clear();
+  bool IsEqual(const TProjectLayoutData* aData) const;
+  void Assign(const TProjectLayoutData* aData);
+
+private:
+  TRef<TViewOrderData> FViewOrder;
+  TRef<TViewOrderItemData> FSelectedItems;
+  TRef<TLayoutPropertiesData> FProperties;
+};
+
+class TProjectData : public TMetaObjectData {
+public:
+  TProjectData();
+
+  TKorvanProjectType ProjectType() const { return FType; }
+  void SetProjectType(TKorvanProjectType aValue) { FType = aValue; }
+  const TBinId& UserID() const { return FUserID; }
+  void SetUserID(const TBinId& aValue) { FUserID = aValue; }
+  TProjectLayoutData& Layout() const { return *FLayout; }
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool aValue) { FLocked = aValue; }
+  const TGUID& ModuleID() const { return FModuleID; }
+  void SetModuleID(const TGUID& aValue) { FModuleID = aValue; }
+
+  // Keeps the project type and the module id.
+  void Clear() override;
+  // The module id is neither compared nor copied.
+  bool IsEqual(const TObjectData* aData) const override;
+  void Assign(const TObjectData* aData) override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TKorvanProjectType FType = kptProject;
+  TBinId FUserID;
+  TRef<TProjectLayoutData> FLayout;
+  bool FLocked = false;
+  TGUID FModuleID{};
+};
+
+class TProjectContentDataList : public Generics::TRefObjectList<TProjectContentData> {
+public:
+  explicit TProjectContentDataList(bool anOwnObjects)
+      : Generics::TRefObjectList<TProjectContentData>(anOwnObjects) {}
+  TProjectContentData* GetItem(int32_t anIndex) const { return Items(anIndex); }
+};
+
+// One access-control entry: operations set and cleared for a user on an object.
+class TACLData : public TRefObject {
+public:
+  TBinId UserID;
+  TBinId ObjectID;
+  std::string SubClassID;
+  int32_t UserKind = 0;
+  int32_t SetOperations = 0;
+  int32_t ClearOperations = 0;
+
+  bool IsEqual(const TACLData* aData) const;
+  void Assign(const TACLData* aData);
+};
+
+class TACLDataList : public Generics::TRefObjectList<TACLData> {
+public:
+  explicit TACLDataList(bool anOwnObjects) : Generics::TRefObjectList<TACLData>(anOwnObjects) {}
+  TACLData* GetItem(int32_t anIndex) const { return Items(anIndex); }
+  // The first entry of that user (object) whose sub-class is exactly aSubClass; nil when none.
+  TACLData* FindByUser(std::string_view aSubClass, const TBinId& aUserID) const;
+  TACLData* FindByObject(std::string_view aSubClass, const TBinId& anObjectID) const;
+};
+
+class TUserData : public TRefObject {
+public:
+  TUserData() : FACLData(true) {}
+
+  TACLDataList& ACLData() { return FACLData; }
+  std::vector<std::string>& Groups() { return FGroups; }
+
+  TBinId ID;
+  std::string Name;
+  std::string FullName;
+  std::string Description;
+  std::string Password;
+  TBinId AreaID;
+
+private:
+  TACLDataList FACLData;
+  std::vector<std::string> FGroups;
+};
+
+class TUserGroupData : public TRefObject {
+public:
+  TUserGroupData() : FACLData(true) {}
+
+  TACLDataList& ACLData() { return FACLData; }
+  std::vector<std::string>& Members() { return FMembers; }
+
+  TBinId ID;
+  std::string Name;
+  std::string Description;
+
+private:
+  TACLDataList FACLData;
+  std::vector<std::string> FMembers;
+};
+
+// Style, painter and modifier objects: the classes the factory and the visitor know. Their drawing
+// content is added with the painters.
+class TStyleData : public TMetaObjectData {
+public:
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+};
+
+class TPainterData : public TMetaObjectData {
+public:
+  // 1 standard, 2 text, 3 symbol.
+  int16_t TypeID() const { return FTypeID; }
+
+protected:
+  explicit TPainterData(int16_t aTypeID) : FTypeID(aTypeID) {}
+
+private:
+  int16_t FTypeID;
+};
+
+class TStdPainterData : public TPainterData {
+public:
+  TStdPainterData() : TPainterData(1) {}
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+};
+
+class TTextPainterData : public TPainterData {
+public:
+  TTextPainterData() : TPainterData(2) {}
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+};
+
+class TSymbolPainterData : public TPainterData {
+public:
+  TSymbolPainterData() : TPainterData(3) {}
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+};
+
+class TModifierData : public TMetaObjectData {};
+
+class TFieldPainterModifierData : public TModifierData {
+public:
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+};
+
+class TFieldModifierData : public TModifierData {
+public:
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+};
+
+class TStyleModifierData : public TModifierData {
+public:
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+};
+
+// One operation per concrete metadata class.
+class TMetaObjectDataVisitor {
+public:
+  virtual ~TMetaObjectDataVisitor() = default;
+
+  virtual void Visit(TAreaData& aData) = 0;
+  virtual void Visit(TVectorMapData& aData) = 0;
+  virtual void Visit(TRasterMapData& aData) = 0;
+  virtual void Visit(TLayerData& aData) = 0;
+  virtual void Visit(TStyleData& aData) = 0;
+  virtual void Visit(TProjectData& aData) = 0;
+  virtual void Visit(TTableData& aData) = 0;
+  virtual void Visit(TSemTableData& aData) = 0;
+  virtual void Visit(TRefBookData& aData) = 0;
+  virtual void Visit(TTopoRelationData& aData) = 0;
+  virtual void Visit(TRasterData& aData) = 0;
+  virtual void Visit(TStdPainterData& aData) = 0;
+  virtual void Visit(TSymbolPainterData& aData) = 0;
+  virtual void Visit(TTextPainterData& aData) = 0;
+  virtual void Visit(TProjectContentData& aData) = 0;
+  virtual void Visit(TFieldPainterModifierData& aData) = 0;
+  virtual void Visit(TFieldModifierData& aData) = 0;
+  virtual void Visit(TStyleModifierData& aData) = 0;
+};

@@ -1,0 +1,231 @@
+#include "import/TalmirImporter.h"
+
+#include <cmath>
+#include <ctime>
+
+#include "Libraries/QelLib/ExceptionUtils.h"
+#include "Libraries/QelLib/MessagePumpThrottle.h"
+#include "formats/EKptFile.h"
+#include "formats/EVBaseFile.h"
+#include "formats/KPTFile.h"
+#include "formats/KpzuFile.h"
+#include "formats/KvzuFile.h"
+#include "formats/ListForRatingFile.h"
+#include "formats/SchemaParcelsFile.h"
+#include "formats/TalmirFile.h"
+#include "import/IdManagers.h"
+#include "import/TParvekSettings.h"
+
+using namespace EVBaseFile;
+
+namespace {
+
+// The document class the file's kind promises; a file object of another class raises.
+template <class T> T& FileAs(TTalmirFile& aFile) {
+  if (auto* file = dynamic_cast<T*>(&aFile)) return *file;
+  throw EInvalidCast(Format("Файл \"%s\" вида \"%s\" не загружен как документ этого вида",
+                            {aFile.FFilename, FileTypeCaption(aFile.FFileType)}));
+}
+
+[[noreturn]] void RaiseNotSupported(const TTalmirFile& aFile) {
+  throw ENotSupportedException(
+      Format("Импорт файлов вида \"%s\" пока не поддерживается", {FileTypeCaption(aFile.FFileType)}));
+}
+
+double ExtendSide(double aValue, double anOther, bool aMinimum) {
+  if (std::isnan(aValue)) return anOther;
+  if (std::isnan(anOther)) return aValue;
+  return aMinimum ? std::fmin(aValue, anOther) : std::fmax(aValue, anOther);
+}
+
+} // namespace
+
+std::string ImportLogTimeStamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  return Format("%.2d/%.2d/%.4d %.2d:%.2d:%.2d", {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
+                                                  local.tm_hour, local.tm_min, local.tm_sec});
+}
+
+TTalmirImporter::TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructure* aTableStructure)
+    : FKorvan(std::move(aKorvan)), FTableStructure(aTableStructure) {
+  QEL_ASSERT(FKorvan, "no host application");
+  TRef<IKorvanDb> db = ActiveDb();
+  FKorvanMapObjects = db->MapObjects();
+  FKorvanMapObjectsForDelete = db->MapObjects();
+  FImportSettings = MakeRef<TImportSettings>();
+  IDManager().Init(db.Get());
+  DRectClear(FImportedObjectsBounds);
+}
+
+TTalmirImporter::~TTalmirImporter() = default;
+
+TRef<IKorvanDb> TTalmirImporter::ActiveDb() const {
+  TRef<IKorvanDb> db = FKorvan->ActiveDb();
+  if (!db) throw ENonDideveException("Нет открытой базы данных");
+  return db;
+}
+
+void TTalmirImporter::Clear() {
+  FErrors.clear();
+  FWarnings.clear();
+  FObjectsWithoutGeometry.clear();
+  DRectClear(FImportedObjectsBounds);
+}
+
+std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
+  const TTalmirFileInfoData* info = aTalmirFile.FInfoData.Get();
+  if (!info) return "Формат не поддерживается";
+  return Format("%s (№%s от %s)",
+                {info->FCadastralNumber, info->FCertificationDocNumber, info->FCertificationDocDate});
+}
+
+void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+  TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
+  IKorvanVectorMap& m = *map;
+  switch (aTalmirFile.FFileType) {
+  case tmftKpt: ImportKptFile(FileAs<TKptFile>(aTalmirFile), m); break;
+  case tmftEKpt: ImportEKptFile(FileAs<TEKptFile>(aTalmirFile), m); break;
+  case tmftKvzu: ImportKvzuFile(FileAs<TKvzuFile>(aTalmirFile), m); break;
+  case tmftKpzu: ImportKpzuFile(FileAs<TKpzuFile>(aTalmirFile), m); break;
+  case tmftSchemaParcels: ImportSchemaParcelsFile(FileAs<TSchemaParcelsFile>(aTalmirFile), m); break;
+  case tmftEvonzu: ImportAboutPropertyLandFile(FileAs<TExtractAboutPropertyLandFile>(aTalmirFile), m); break;
+  case tmftEvonz: ImportAboutPropertyBuildFile(FileAs<TExtractAboutPropertyBuildFile>(aTalmirFile), m); break;
+  case tmftEvons:
+    ImportAboutPropertyConstructionFile(FileAs<TExtractAboutPropertyConstructionFile>(aTalmirFile), m);
+    break;
+  case tmftEvohzu: ImportBaseParamsLandFile(FileAs<TExtractBaseParamsLandFile>(aTalmirFile), m); break;
+  case tmftEvohz: ImportBaseParamsBuildFile(FileAs<TExtractBaseParamsBuildFile>(aTalmirFile), m); break;
+  case tmftEvohs:
+    ImportBaseParamsConstructionFile(FileAs<TExtractBaseParamsConstructionFile>(aTalmirFile), m);
+    break;
+  case tmftLfr: ImportListForRatingFile(FileAs<TListForRatingFile>(aTalmirFile), m); break;
+  case tmftNone:
+  case tmftUnknown:
+  case tmftKp:
+  case tmftKvoks: break;
+  }
+}
+
+TRef<IKorvanVectorMap> TTalmirImporter::GetTargetMap(const TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+  if (aMapGuid == kNewMapForEachFile) return CreateNewMap(GetFileMapName(aTalmirFile));
+  if (aMapGuid == kNewMapForAllFiles) return GetCommonNewMap();
+  const std::string localId = IDManager().ToLocalId(aMapGuid);
+  return KorvanCast<IKorvanVectorMap>(ActiveDb()->GetMap(localId));
+}
+
+TRef<IKorvanVectorMap> TTalmirImporter::CreateNewMap(const std::string& aName) {
+  TRef<IKorvanProjectView> view = FKorvan->ActiveProjectView();
+  if (!view) throw ENonDideveException("Нет открытого проекта");
+  TRef<IKorvanProject> project = view->Project();
+  TRef<IKorvanMap> map = project->Area()->Maps()->Add();
+  map->SetName(aName);
+  map->Save();
+  project->MapList()->AddMap(map->Id());
+  project->Save();
+  return KorvanCast<IKorvanVectorMap>(map);
+}
+
+TRef<IKorvanVectorMap> TTalmirImporter::GetCommonNewMap() {
+  if (!FKorvanMap) FKorvanMap = CreateNewMap(FImportSettings->FNewMapName);
+  return FKorvanMap;
+}
+
+void TTalmirImporter::AddError(const std::string& aText) {
+  FErrors.push_back(Format("%s\tОшибка: %s", {ImportLogTimeStamp(), aText}));
+}
+
+void TTalmirImporter::AddWarning(const std::string& aText) {
+  FWarnings.push_back(Format("%s\tПредупреждение: %s", {ImportLogTimeStamp(), aText}));
+}
+
+void TTalmirImporter::CheckStopped() {
+  ThrottledProcessMessages(true);
+  if (!FTerminated) return;
+  FTerminated = false;
+  throw ENonDideveException("Процесс принудительно остановлен");
+}
+
+void TTalmirImporter::CommitBatch(int32_t anIndex) {
+  if (anIndex == 0 || anIndex % kCommitBatchSize != 0) return;
+  CommitChanges();
+  if (anIndex % kRecreateBatchSize != 0) return;
+  ActiveDb()->Flush();
+  RecreateMapObjects();
+}
+
+void TTalmirImporter::CommitChanges() {
+  try {
+    FKorvanMapObjectsForDelete->Commit();
+    FKorvanMapObjects->Commit();
+    CheckStopped();
+  } catch (const std::exception& e) {
+    const std::string message = e.what();
+    RecreateMapObjects();
+    throw ENonDideveException(Format("Критическая ошибка: %s", {message}));
+  }
+}
+
+void TTalmirImporter::RecreateMapObjects() {
+  FKorvanMapObjects = nullptr;
+  FKorvanMapObjectsForDelete = nullptr;
+  TRef<IKorvanDb> db = ActiveDb();
+  FKorvanMapObjects = db->MapObjects();
+  FKorvanMapObjectsForDelete = db->MapObjects();
+}
+
+void TTalmirImporter::ExtendImportedObjectsBounds(IKorvanContour& aContour) {
+  TDRect bounds;
+  aContour.Bounds(bounds.X1, bounds.Y1, bounds.X2, bounds.Y2);
+  TDRect& r = FImportedObjectsBounds;
+  r.X1 = ExtendSide(r.X1, bounds.X1, true);
+  r.Y1 = ExtendSide(r.Y1, bounds.Y1, true);
+  r.X2 = ExtendSide(r.X2, bounds.X2, false);
+  r.Y2 = ExtendSide(r.Y2, bounds.Y2, false);
+}
+
+// The kinds whose import is not there yet raise, so that a file is never reported as imported while
+// nothing was written.
+
+void TTalmirImporter::ImportKptFile(TKptFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
+
+void TTalmirImporter::ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
+
+void TTalmirImporter::ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
+
+void TTalmirImporter::ImportKpzuFile(TKpzuFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
+
+void TTalmirImporter::ImportSchemaParcelsFile(TSchemaParcelsFile& aFile, IKorvanVectorMap&) {
+  RaiseNotSupported(aFile);
+}
+
+void TTalmirImporter::ImportAboutPropertyLandFile(TExtractAboutPropertyLandFile& aFile, IKorvanVectorMap&) {
+  RaiseNotSupported(aFile);
+}
+
+void TTalmirImporter::ImportAboutPropertyBuildFile(TExtractAboutPropertyBuildFile& aFile, IKorvanVectorMap&) {
+  RaiseNotSupported(aFile);
+}
+
+void TTalmirImporter::ImportAboutPropertyConstructionFile(TExtractAboutPropertyConstructionFile& aFile,
+                                                          IKorvanVectorMap&) {
+  RaiseNotSupported(aFile);
+}
+
+void TTalmirImporter::ImportBaseParamsLandFile(TExtractBaseParamsLandFile& aFile, IKorvanVectorMap&) {
+  RaiseNotSupported(aFile);
+}
+
+void TTalmirImporter::ImportBaseParamsBuildFile(TExtractBaseParamsBuildFile& aFile, IKorvanVectorMap&) {
+  RaiseNotSupported(aFile);
+}
+
+void TTalmirImporter::ImportBaseParamsConstructionFile(TExtractBaseParamsConstructionFile& aFile,
+                                                       IKorvanVectorMap&) {
+  RaiseNotSupported(aFile);
+}
+
+void TTalmirImporter::ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap&) {
+  RaiseNotSupported(aFile);
+}

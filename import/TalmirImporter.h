@@ -1,0 +1,144 @@
+#pragma once
+// The import engine's run over loaded agency files: target map choice, dispatch by file kind, and the
+// services every kind's import shares (log lines, stop check, batched commits, bounds of what was written).
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Libraries/QelLib/Geometry.h"
+#include "Libraries/QelLib/RefObjects.h"
+#include "platform/korvan/Korvan_TLB.h"
+
+class TTalmirFile;
+class TKptFile;
+class TEKptFile;
+class TKvzuFile;
+class TKpzuFile;
+class TSchemaParcelsFile;
+namespace EVBaseFile {
+class TExtractAboutPropertyLandFile;
+class TExtractAboutPropertyBuildFile;
+class TExtractAboutPropertyConstructionFile;
+class TExtractBaseParamsLandFile;
+class TExtractBaseParamsBuildFile;
+class TExtractBaseParamsConstructionFile;
+} // namespace EVBaseFile
+class TListForRatingFile;
+class TImportSettings;
+class TTableStructure;
+
+// Target-map texts that name no map but ask for a new one.
+inline constexpr std::string_view kNewMapForEachFile = "<Новая карта для каждого файла>";
+inline constexpr std::string_view kNewMapForAllFiles = "<Новая карта для всех файлов>";
+
+// Objects written into one list are committed every kCommitBatchSize of them; every kRecreateBatchSize
+// the database is flushed and fresh map-object collections are taken.
+inline constexpr int32_t kCommitBatchSize = 500;
+inline constexpr int32_t kRecreateBatchSize = 5000;
+
+// One entry of the list of target maps: the map's global id text and its name.
+class TMap {
+public:
+  TMap(std::string aGUID, std::string aName) : FGUID(std::move(aGUID)), FName(std::move(aName)) {}
+
+  std::string FGUID;
+  std::string FName;
+};
+
+// Imports loaded agency files into the host database, one importer per run.
+class TTalmirImporter {
+public:
+  // Needs an open database in the host. aTableStructure is not owned and must outlive the importer.
+  TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructure* aTableStructure);
+  virtual ~TTalmirImporter();
+  TTalmirImporter(const TTalmirImporter&) = delete;
+  TTalmirImporter& operator=(const TTalmirImporter&) = delete;
+
+  // Empties the three lists and the bounds; the shared map, the collections and the stop request stay.
+  void Clear();
+  // Imports one file whose content is loaded into the map aMapGuid names: a global map id or one of the
+  // new-map texts. Whatever ends the file leaves as an exception; the lines added so far stay.
+  void ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid);
+
+  // What the run reads after each file.
+  const std::vector<std::string>& Errors() const { return FErrors; }
+  const std::vector<std::string>& Warnings() const { return FWarnings; }
+  const std::vector<std::string>& ObjectsWithoutGeometry() const { return FObjectsWithoutGeometry; }
+  const TDRect& ImportedObjectsBounds() const { return FImportedObjectsBounds; }
+  // Filled by the caller before the first file.
+  TImportSettings& ImportSettings() const { return *FImportSettings; }
+  TTableStructure* TableStructure() const { return FTableStructure; }
+
+  // A stop request, honoured (and cleared) by the next CheckStopped.
+  bool Terminated() const { return FTerminated; }
+  void SetTerminated(bool aTerminated) { FTerminated = aTerminated; }
+
+  // ---- services of the kind imports ----
+  void AddError(const std::string& aText);
+  void AddWarning(const std::string& aText);
+  void AddObjectWithoutGeometry(const std::string& aKey) { FObjectsWithoutGeometry.push_back(aKey); }
+  // Lets waiting window messages through, then raises "Процесс принудительно остановлен" when a stop
+  // was requested.
+  void CheckStopped();
+  // Called after the object with 0-based index anIndex of a list: commits every 500th, and at every
+  // 5000th also flushes the database and takes fresh collections.
+  void CommitBatch(int32_t anIndex);
+  // Commits the delete collection, then the add collection; a failure takes fresh collections and
+  // raises "Критическая ошибка: " with the failure's message.
+  void CommitChanges();
+  // Drops both collections (with what is pending in them) and takes two fresh ones.
+  void RecreateMapObjects();
+  // Widens the bounds of what was written by the bounds of a host contour; a side without a value
+  // (NaN) on either hand takes the other's.
+  void ExtendImportedObjectsBounds(IKorvanContour& aContour);
+
+  IKorvanApplication& Korvan() const { return *FKorvan; }
+  // The collection objects are added, fetched, changed and committed through.
+  IKorvanMapObjects& KorvanMapObjects() const { return *FKorvanMapObjects; }
+  // The collection surplus objects are deleted through in update mode.
+  IKorvanMapObjects& KorvanMapObjectsForDelete() const { return *FKorvanMapObjectsForDelete; }
+  // The new map shared by all files of the run; nil until the first file asks for it.
+  const TRef<IKorvanVectorMap>& KorvanMap() const { return FKorvanMap; }
+
+  // The map name a new map for the file gets: from its header, or "Формат не поддерживается".
+  static std::string GetFileMapName(const TTalmirFile& aTalmirFile);
+
+protected:
+  // The imports of each kind; each writes the file's objects into aMap and ends with CommitChanges.
+  virtual void ImportKptFile(TKptFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportKpzuFile(TKpzuFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportSchemaParcelsFile(TSchemaParcelsFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportAboutPropertyLandFile(EVBaseFile::TExtractAboutPropertyLandFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportAboutPropertyBuildFile(EVBaseFile::TExtractAboutPropertyBuildFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportAboutPropertyConstructionFile(EVBaseFile::TExtractAboutPropertyConstructionFile& aFile,
+                                                   IKorvanVectorMap& aMap);
+  virtual void ImportBaseParamsLandFile(EVBaseFile::TExtractBaseParamsLandFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportBaseParamsBuildFile(EVBaseFile::TExtractBaseParamsBuildFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportBaseParamsConstructionFile(EVBaseFile::TExtractBaseParamsConstructionFile& aFile, IKorvanVectorMap& aMap);
+  virtual void ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap& aMap);
+
+private:
+  TRef<IKorvanDb> ActiveDb() const;
+  TRef<IKorvanVectorMap> GetTargetMap(const TTalmirFile& aTalmirFile, const std::string& aMapGuid);
+  TRef<IKorvanVectorMap> CreateNewMap(const std::string& aName);
+  TRef<IKorvanVectorMap> GetCommonNewMap();
+
+  TRef<IKorvanApplication> FKorvan;
+  TRef<IKorvanMapObjects> FKorvanMapObjects;
+  TRef<IKorvanMapObjects> FKorvanMapObjectsForDelete;
+  std::vector<std::string> FErrors;
+  std::vector<std::string> FWarnings;
+  std::vector<std::string> FObjectsWithoutGeometry;
+  TRef<TImportSettings> FImportSettings;
+  TTableStructure* FTableStructure;
+  bool FTerminated = false;
+  TDRect FImportedObjectsBounds;
+  TRef<IKorvanVectorMap> FKorvanMap;
+};
+
+// The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss".
+std::string ImportLogTimeStamp();

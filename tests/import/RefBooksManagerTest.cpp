@@ -1,0 +1,261 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "ImportHostFixture.h"
+#include "import/RefBooksManager.h"
+#include "import/TableStructure.h"
+#include "platform/text/CodePages.h"
+
+namespace {
+
+const std::string kDataDir = std::string(QEL_TEST_DATA_DIR) + "/import/";
+const std::string kBookGuid = "{5E1B0C7A-0000-4000-8000-0000000000A1}7";
+const std::string kLongName = [] {
+  std::string text;
+  for (int i = 0; i < 300; ++i)
+    text += "Ж";
+  return text;
+}();
+
+// The message of what aRun raises; empty when nothing is raised.
+std::string FailureOf(const std::function<void()>& aRun) {
+  try {
+    aRun();
+  } catch (const Exception& e) {
+    return e.Message();
+  }
+  return {};
+}
+
+TRef<TField> Field(const std::string& aName, bool anIndexed, int32_t aSize) {
+  TRef<TField> field = MakeRef<TField>();
+  field->FName = aName;
+  field->FIsIndexabled = anIndexed;
+  field->FDataType = kftString;
+  field->FDataSize = aSize;
+  return field;
+}
+
+TRef<TRefBook> Book(const std::string& aGuid, const std::string& aName, const std::string& anXsd,
+                    std::vector<TRef<TField>> aFields = {Field("CODE", true, 20),
+                                                         Field("NAME", false, 255)}) {
+  TRef<TRefBook> book = MakeRef<TRefBook>();
+  book->FGuid = aGuid;
+  book->FName = aName;
+  book->FCaption = "Справочник " + aName;
+  book->FXsdFileName = anXsd;
+  for (const TRef<TField>& field : aFields)
+    book->FFields.Add(field.Get());
+  return book;
+}
+
+class RefBooksManagerTest : public ImportHostFixture {
+protected:
+  void SetUp() override {
+    ImportHostFixture::SetUp();
+    Schema = MakeRef<TTableStructure>(Host.App.Get());
+    Manager = MakeRef<TRefBooksManager>(Host.App.Get(), Schema.Get());
+    Manager->SetThisModulePath(kDataDir);
+  }
+
+  TRefBook& AddBook(TRef<TRefBook> aBook) {
+    Schema->RefBooks().Add(aBook.Get());
+    return *aBook;
+  }
+
+  // The host reference book of a global id; fails the test when there is none.
+  TRef<IKorvanRefBook> HostBook(const std::string& aGuid) {
+    TRef<IKorvanRefBook> book = Manager->GetRefBookByGuid(aGuid);
+    EXPECT_TRUE(book) << aGuid;
+    return book;
+  }
+
+  // Code → name of every row of the book's table.
+  static std::map<std::string, std::string> Rows(IKorvanRefBook& aBook) {
+    std::map<std::string, std::string> rows;
+    for (TRef<IKorvanSemDbDataSet> set = aBook.Content()->Select("[CODE],[NAME]", "", TVariant());
+         !set->Eof(); set->Next())
+      rows[set->Fields("CODE").AsString()] = set->Fields("NAME").AsString();
+    return rows;
+  }
+
+  static std::vector<std::string> Values(const TRefBook& aBook) {
+    std::vector<std::string> values;
+    for (int32_t i = 0; i < aBook.FValues.Count(); ++i)
+      values.push_back(aBook.FValues.Strings(i));
+    return values;
+  }
+
+  TRef<TTableStructure> Schema;
+  TRef<TRefBooksManager> Manager;
+};
+
+TEST_F(RefBooksManagerTest, ReadsCodesAndNamesOfTheXsd) {
+  struct TCase {
+    const char* File;
+    bool Result;
+    std::map<std::string, std::string> Codes;
+  } cases[] = {
+      // A later enumeration of a code replaces the earlier; one without annotation adds nothing.
+      {"dCategories.xsd",
+       true,
+       {{"001", "Земли сельскохозяйственного назначения"},
+        {"002", "Земли населённых пунктов"},
+        {"004", kLongName},
+        {"005", ""}}},
+      {"no-schema.xsd", true, {}},
+      {"no-restriction.xsd", true, {}},
+      {"no-simple-type.xsd", false, {}},
+      {"malformed.xsd", false, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    EXPECT_EQ(Manager->LoadRefBookValues(kDataDir + "RefBooks/" + c.File), c.Result);
+    std::map<std::string, std::string> codes;
+    for (TRef<IStringDictionaryHashEnum> pairs = Manager->Dictionary().NewEnum(); pairs->Next();)
+      codes[pairs->GetKey()] = pairs->GetValue();
+    EXPECT_EQ(codes, c.Codes);
+  }
+}
+
+TEST_F(RefBooksManagerTest, CreatesBooksAndWritesTheirCodes) {
+  TRefBook& categories = AddBook(Book(kBookGuid, "dCategories", "dCategories.xsd"));
+  TRefBook& empty = AddBook(Book("{5E1B0C7A-0000-4000-8000-0000000000A2}1", "dEmpty", "no-schema.xsd"));
+  Manager->EnsureRefBooks();
+
+  TRef<IKorvanRefBook> book = HostBook(kBookGuid);
+  ASSERT_TRUE(book);
+  EXPECT_EQ(book->Name(), "Справочник dCategories");
+  EXPECT_EQ(book->DbTableName(), "dCategories");
+  TRef<IKorvanSemDbTable> content = book->Content();
+  ASSERT_EQ(content->Fields()->Count(), 2);
+  EXPECT_EQ(content->Fields()->Item(0)->Name(), "CODE");
+  EXPECT_EQ(content->Fields()->Item(1)->Size(), 255);
+  ASSERT_EQ(content->Indexes()->Count(), 1);
+  EXPECT_EQ(content->Indexes()->Item(0)->FieldNames(), "CODE");
+
+  const std::map<std::string, std::string> expected = {{"001", "Земли сельскохозяйственного назначения"},
+                                                       {"002", "Земли населённых пунктов"},
+                                                       {"004", std::string(Utf8Left(kLongName, 255))},
+                                                       {"005", ""}};
+  EXPECT_EQ(Rows(*book), expected);
+  // Values keep the whole name.
+  EXPECT_EQ(Values(categories),
+            (std::vector<std::string>{"001=Земли сельскохозяйственного назначения",
+                                      "002=Земли населённых пунктов", "004=" + kLongName, "005="}));
+  EXPECT_TRUE(categories.ExistCodeValue("004"));
+
+  // A book whose XSD has no schema is created without rows.
+  TRef<IKorvanRefBook> emptyBook = HostBook(empty.FGuid);
+  ASSERT_TRUE(emptyBook);
+  EXPECT_TRUE(Rows(*emptyBook).empty());
+  EXPECT_EQ(empty.FValues.Count(), 0);
+
+  // A second run finds the book, restores changed names and missing codes and keeps other rows. The
+  // name of code 002 is restored although another row holds that name.
+  content->UpdateWhere("[NAME]=?", "[CODE]=?", TVariant::ArrayOf({TVariant("Устарело"), TVariant("002")}));
+  content->Insert("[CODE],[NAME]", "?,?",
+                  TVariant::ArrayOf({TVariant("009"), TVariant("Земли населённых пунктов")}));
+  content->DeleteWhere("[CODE]=?", TVariant("005"));
+  Manager->EnsureRefBooks();
+  std::map<std::string, std::string> again = expected;
+  again["009"] = "Земли населённых пунктов";
+  EXPECT_EQ(Rows(*HostBook(kBookGuid)), again);
+  EXPECT_EQ(categories.FValues.Count(), 4);
+}
+
+TEST_F(RefBooksManagerTest, RepairsFieldsAndIndexesOfAnExistingTable) {
+  // The host table has "Code" where the schema says "CODE", indexed together with another field.
+  TRef<IKorvanRefBook> book = Manager->CreateRefBook(
+      *Book(kBookGuid, "dOld", "dCategories.xsd", {Field("Code", false, 20), Field("Extra", false, 10)}));
+  book->Content()->Indexes()->AddIndex("", "Extra;Code", 3);
+  book->Content()->ApplyStructure();
+
+  Manager->CheckAndRepairTable(*book, *Book(kBookGuid, "dOld", "dCategories.xsd"));
+  TRef<IKorvanSemDbTable> content = HostBook(kBookGuid)->Content();
+  std::vector<std::string> fields;
+  for (int32_t i = 0; i < content->Fields()->Count(); ++i)
+    fields.push_back(content->Fields()->Item(i)->Name());
+  EXPECT_EQ(fields, (std::vector<std::string>{"CODE", "Extra", "NAME"}));
+  ASSERT_EQ(content->Indexes()->Count(), 1);
+  EXPECT_EQ(content->Indexes()->Item(0)->FieldNames(), "CODE");
+}
+
+TEST_F(RefBooksManagerTest, IndexesAMissingFieldOnlyByAWholeListItem) {
+  TRef<IKorvanRefBook> book = Manager->CreateRefBook(*Book(
+      kBookGuid, "dOld", "dCategories.xsd", {Field("PARENTCODE", false, 20), Field("NAME", false, 255)}));
+  book->Content()->Indexes()->AddIndex("", "PARENTCODE", 3);
+  book->Content()->ApplyStructure();
+
+  Manager->CheckAndRepairTable(*book, *Book(kBookGuid, "dOld", "dCategories.xsd"));
+  TRef<IKorvanDbIndexes> indexes = HostBook(kBookGuid)->Content()->Indexes();
+  ASSERT_EQ(indexes->Count(), 2);
+  EXPECT_EQ(indexes->Item(0)->FieldNames(), "PARENTCODE");
+  EXPECT_EQ(indexes->Item(1)->FieldNames(), "CODE");
+}
+
+TEST_F(RefBooksManagerTest, MakesUniqueTableNamesByHostVersion) {
+  AddSemTable(*AddLayer("Слой"), "Таблица", "dTaken", 0, {{"A", kftString}});
+  // Below 4.6 a taken name gets a random number; the exact result is then open.
+  struct TCase {
+    const char* Version;
+    const char* Name;
+    const char* Expected;
+  } cases[] = {{"4.5.9", "dFree", "dFree"},
+               {"4.5.9", "dTaken", nullptr},
+               {"4.6", "dTaken", "dTaken1"},
+               {"5.0.0.0", "dFree", "dFree"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Version) + " " + c.Name);
+    Host.App->SetVersion(c.Version);
+    const std::string name = Manager->MakeUniqueTableName(c.Name);
+    if (c.Expected) {
+      EXPECT_EQ(name, c.Expected);
+    } else {
+      EXPECT_EQ(name.rfind(c.Name, 0), 0u) << name;
+      EXPECT_GT(name.size(), std::string(c.Name).size());
+    }
+    EXPECT_FALSE(Db->DbTables()->TableExists(name)) << name;
+  }
+}
+
+TEST_F(RefBooksManagerTest, StopsAtTheFirstFailingBook) {
+  struct TCase {
+    std::string Guid;
+    const char* Xsd;
+    std::string Message;
+  } cases[] = {
+      {kBookGuid, "absent.xsd",
+       "Error function \"EnsureRefBook\": Не найден файл \"" + kDataDir + "RefBooks/absent.xsd\""},
+      {kBookGuid, "no-simple-type.xsd",
+       "Error function \"EnsureRefBook\": Ошибка заполнения справочника из файла \"" + kDataDir +
+           "RefBooks/no-simple-type.xsd\""},
+      {"5E1B0C7A-0000-4000-8000-0000000000A1", "dCategories.xsd",
+       "Error function \"EnsureRefBook\": Error function \"CreateRefBook\""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Xsd);
+    Schema->RefBooks().Clear();
+    AddBook(Book(c.Guid, "dFirst", c.Xsd));
+    TRefBook& second = AddBook(Book("{5E1B0C7A-0000-4000-8000-0000000000A3}1", "dSecond", "dCategories.xsd"));
+    EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }), c.Message);
+    EXPECT_EQ(second.FValues.Count(), 0);
+    EXPECT_FALSE(Manager->GetRefBookByGuid(second.FGuid));
+  }
+}
+
+TEST_F(RefBooksManagerTest, NeedsASchemaAndAnOpenDatabase) {
+  TRef<TRefBooksManager> withoutSchema = MakeRef<TRefBooksManager>(Host.App.Get(), nullptr);
+  EXPECT_EQ(FailureOf([&] { withoutSchema->EnsureRefBooks(); }), "Не инициализирован \"FTableStructure\"");
+
+  AddBook(Book(kBookGuid, "dCategories", "dCategories.xsd"));
+  Host.App->SetActiveDb(nullptr);
+  EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }),
+            "Error function \"EnsureRefBook\": Error function \"GetRefBookByGuid\"");
+}
+
+} // namespace

@@ -15,10 +15,10 @@
 #include <random>
 #include <vector>
 
-#include "Libraries/QelLib/Contours.AdjanceMatrix.h"
-#include "Libraries/QelLib/Contours.Helper.h"
-#include "Libraries/QelLib/Contours.h"
-#include "Libraries/QelLib/HoleCalculators.QTree.h"
+#include "Libraries/QelLib/geometry/Contours.AdjanceMatrix.h"
+#include "Libraries/QelLib/geometry/Contours.Helper.h"
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "Libraries/QelLib/geometry/HoleCalculators.QTree.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/ListForRatingFile.h"
+#include "formats/documents/ListForRatingFile.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {

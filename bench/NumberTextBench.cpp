@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 
 namespace {
 

@@ -21,8 +21,8 @@
 #include <benchmark/benchmark.h>
 
 #include "bench/PlanGenerator.h"
-#include "formats/EKptFile.h"
-#include "formats/KPTFile.h"
+#include "formats/documents/EKptFile.h"
+#include "formats/documents/KPTFile.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "formats/TalmirFile.h"
+#include "formats/recognition/TalmirFile.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "Libraries/QelLib/Parsers.h"
+#include "Libraries/QelLib/foundation/Parsers.h"
 #include "platform/text/CodePages.h"
 
 namespace {

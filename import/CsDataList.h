@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 
 class TContourTransformer;
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "Libraries/QelLib/BinIds.h"
+#include "Libraries/QelLib/foundation/BinIds.h"
 
 // Exactly 12 hexadecimal digits of either case give the id; any other text gives the null id.
 TBinId LocalIdToBinId(std::string_view aText);

@@ -1,6 +1,6 @@
 #include "import/IUtils.h"
 
-#include "Libraries/QelLib/Parsers.h"
+#include "Libraries/QelLib/foundation/Parsers.h"
 #include "platform/text/TextCase.h"
 
 namespace {

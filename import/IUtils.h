@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Libraries/QelLib/ExceptionUtils.h"
+#include "Libraries/QelLib/foundation/ExceptionUtils.h"
 #include "platform/rtl/Classes.h"
 
 class TTextReader;

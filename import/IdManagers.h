@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "Libraries/QelLib/BinIds.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "Libraries/QelLib/foundation/BinIds.h"
+#include "platform/rtl/RefObjects.h"
 
 class IKorvanDb;
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <limits>
 
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "import/IUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/text/TextCase.h"

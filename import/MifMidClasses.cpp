@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "Libraries/QelLib/ArrayUtils.h"
+#include "Libraries/QelLib/foundation/ArrayUtils.h"
 #include "platform/text/TextCase.h"
 
 namespace {

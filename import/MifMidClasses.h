@@ -9,9 +9,9 @@
 #include <utility>
 #include <vector>
 
-#include "Libraries/QelLib/Geometry.PointLists.h"
-#include "Libraries/QelLib/Geometry.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "Libraries/QelLib/geometry/Geometry.PointLists.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
+#include "platform/rtl/RefObjects.h"
 
 enum TMIFColumnType : uint8_t {
   mctChar,

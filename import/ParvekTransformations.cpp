@@ -1,7 +1,7 @@
 #include "import/ParvekTransformations.h"
 
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
-#include "Libraries/QelLib/Contours.h"
+#include "Libraries/QelLib/geometry/Contours.h"
 #include "import/CsDataList.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/text/TextCase.h"

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/QelLib/Geometry.Affine.h"
-#include "Libraries/QelLib/Geometry.h"
+#include "Libraries/QelLib/geometry/Geometry.Affine.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
 
 class IKorvanContour;
 class IKorvanContourPart;

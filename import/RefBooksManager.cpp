@@ -5,8 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "Libraries/QelLib/QelLib.FileUtils.h"
-#include "Libraries/QelLib/XLists.h"
+#include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
+#include "Libraries/QelLib/foundation/XLists.h"
 #include "import/IdManagers.h"
 #include "import/TableStructure.h"
 #include "platform/korvan/Korvan_TLB.h"

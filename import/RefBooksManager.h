@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "Libraries/QelLib/RefObjects.h"
-#include "Libraries/QelLib/SimpleHash.h"
+#include "platform/rtl/RefObjects.h"
+#include "Libraries/QelLib/foundation/SimpleHash.h"
 #include "platform/xml/XmlSeqParser.h"
 
 class IKorvanApplication;

@@ -1,7 +1,7 @@
 #include "import/TParvekSettings.h"
 
 
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/text/TextCase.h"
 #include "platform/xml/XmlDocument.h"
 

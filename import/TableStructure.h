@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 
 class IKorvanApplication;
 class IKorvanDb;

@@ -3,16 +3,16 @@
 #include <cmath>
 #include <ctime>
 
-#include "Libraries/QelLib/ExceptionUtils.h"
-#include "Libraries/QelLib/MessagePumpThrottle.h"
-#include "formats/EKptFile.h"
-#include "formats/EVBaseFile.h"
-#include "formats/KPTFile.h"
-#include "formats/KpzuFile.h"
-#include "formats/KvzuFile.h"
-#include "formats/ListForRatingFile.h"
-#include "formats/SchemaParcelsFile.h"
-#include "formats/TalmirFile.h"
+#include "Libraries/QelLib/foundation/ExceptionUtils.h"
+#include "Libraries/QelLib/foundation/MessagePumpThrottle.h"
+#include "formats/documents/EKptFile.h"
+#include "formats/evbase/EVBaseFile.h"
+#include "formats/documents/KPTFile.h"
+#include "formats/documents/KpzuFile.h"
+#include "formats/documents/KvzuFile.h"
+#include "formats/documents/ListForRatingFile.h"
+#include "formats/documents/SchemaParcelsFile.h"
+#include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
 #include "import/TParvekSettings.h"
 

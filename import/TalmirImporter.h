@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Libraries/QelLib/Geometry.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
+#include "platform/rtl/RefObjects.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 class TTalmirFile;

@@ -1,6 +1,6 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Contours.h"
 
-#include "Libraries/QelLib/Contours.h"
+#include "Libraries/QelLib/geometry/Contours.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 void ContourToShape(const TContour& aContour, IKorvanContour& aShapeContour) {

@@ -6,7 +6,7 @@
 
 #include "KorvanLib/Model/GisTypes.h"
 #include "KorvanLib/Model/SemDataTypes.Converters.h"
-#include "Libraries/QelLib/BytesUtils.h"
+#include "Libraries/QelLib/foundation/BytesUtils.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/Lists.h"
 #include "platform/text/TextCase.h"

@@ -10,9 +10,9 @@
 #include "KorvanLib/Model/KorvanData.TypesConverter.h"
 #include "KorvanLib/Model/KorvanIDs.h"
 #include "KorvanLib/Model/QelDbs.h"
-#include "Libraries/QelLib/Contours.h"
-#include "Libraries/QelLib/Geometry.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
+#include "platform/rtl/RefObjects.h"
 #include "platform/ole/Variant.h"
 
 class IKorvanSemDbDataSet;

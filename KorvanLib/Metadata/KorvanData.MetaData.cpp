@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "Libraries/CoordinateSystems/Transformer.h"
-#include "Libraries/QelLib/ArrayUtils.h"
-#include "Libraries/QelLib/GuidUtils.h"
+#include "Libraries/QelLib/foundation/ArrayUtils.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/text/TextCase.h"
 
 namespace {

@@ -8,9 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "Libraries/QelLib/BinIds.h"
-#include "Libraries/QelLib/Complex.h"
-#include "Libraries/QelLib/ExceptionUtils.h"
+#include "Libraries/QelLib/foundation/BinIds.h"
+#include "Libraries/QelLib/geometry/Complex.h"
+#include "Libraries/QelLib/foundation/ExceptionUtils.h"
 
 // Errors of the host data model and of the helpers over the host's interfaces.
 QEL_DECLARE_EXCEPTION(EKorvanException, ENonDideveException);

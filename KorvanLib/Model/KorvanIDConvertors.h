@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "KorvanLib/Model/KorvanIDs.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 #include "platform/ole/Guid.h"
 
 // {F670A8ED-B2A2-4755-B931-0A7B53EDA9CD}

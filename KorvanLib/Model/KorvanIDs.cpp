@@ -1,6 +1,6 @@
 #include "KorvanLib/Model/KorvanIDs.h"
 
-#include "Libraries/QelLib/GuidUtils.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/text/TextCase.h"
 
 bool TKorvanID::IsEmpty() const {

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "Libraries/QelLib/BinIds.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "Libraries/QelLib/foundation/BinIds.h"
+#include "platform/rtl/RefObjects.h"
 #include "platform/ole/Guid.h"
 
 // Identity of a host object: its database id, GUID, name and a further identity text. Every id text is

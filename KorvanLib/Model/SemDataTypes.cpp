@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "KorvanLib/Model/SemDataTypes.Converters.h"
-#include "Libraries/QelLib/ArrayUtils.h"
-#include "Libraries/QelLib/BytesUtils.h"
+#include "Libraries/QelLib/foundation/ArrayUtils.h"
+#include "Libraries/QelLib/foundation/BytesUtils.h"
 #include "platform/text/TextCase.h"
 
 namespace {

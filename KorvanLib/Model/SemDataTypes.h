@@ -10,7 +10,7 @@
 
 #include "KorvanLib/Model/GisTypes.h"
 #include "KorvanLib/Model/QelDbs.h"
-#include "Libraries/QelLib/StrMarshals.h"
+#include "Libraries/QelLib/foundation/StrMarshals.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Lists.h"

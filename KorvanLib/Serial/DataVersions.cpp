@@ -1,6 +1,6 @@
 #include "KorvanLib/Serial/DataVersions.h"
 
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 
 uint16_t DataVersion = CurrentDataVersion;
 

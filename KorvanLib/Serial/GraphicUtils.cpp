@@ -8,8 +8,8 @@
 
 #include "KorvanLib/Serial/DataVersions.h"
 #include "KorvanLib/Serial/FloatUtils.h"
-#include "Libraries/QelLib/ArrayUtils.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/ArrayUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/text/CodePages.h"
 #include "platform/text/TextCase.h"
 #include "platform/xml/XmlDocument.h"

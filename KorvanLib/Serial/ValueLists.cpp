@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/text/CodePages.h"
 
 namespace {

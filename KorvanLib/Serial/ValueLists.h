@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 #include "platform/ole/Variant.h"
 
 // One Variant held in a slot.

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 
 QEL_DECLARE_EXCEPTION(EClipboardException, Exception);
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "Libraries/QelLib/Contours.h"
-#include "Libraries/QelLib/Geometry.Arcs.h"
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "Libraries/QelLib/geometry/Geometry.Arcs.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/QelLib/ArrayUtils.h"
-#include "Libraries/QelLib/Geometry.h"
+#include "Libraries/QelLib/foundation/ArrayUtils.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
 
 class TContour;
 

@@ -4,10 +4,10 @@
 
 #include "Libraries/CoordinateSystems/ContourCoordinateSystemPoints.h"
 #include "Libraries/CoordinateSystems/CoordinateSystemProviders.h"
-#include "Libraries/QelLib/Complex.h"
-#include "Libraries/QelLib/Contours.h"
-#include "Libraries/QelLib/ContoursAndComplex.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/geometry/Complex.h"
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "Libraries/QelLib/geometry/ContoursAndComplex.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 
 namespace {
 

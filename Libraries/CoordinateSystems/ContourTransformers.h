@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/QelLib/Geometry.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
 
 class TContour;
 class TComplexContour;

@@ -9,8 +9,8 @@
 #include "Libraries/CoordinateSystems/CoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.Configurators.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.TransformationDefs.h"
-#include "Libraries/QelLib/Logs.h"
-#include "Libraries/QelLib/SimpleHash.h"
+#include "Libraries/QelLib/foundation/Logs.h"
+#include "Libraries/QelLib/foundation/SimpleHash.h"
 
 // Keeps transformations by the pair of defs they were made for. This base keeps nothing.
 class TCoordinateSystemTransformationCache : public TRefObject {

@@ -3,7 +3,7 @@
 // the exchange of X and Y.
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/QelLib/Geometry.Affine.h"
+#include "Libraries/QelLib/geometry/Geometry.Affine.h"
 
 // Leaves every coordinate as it is; always succeeds.
 class TIdenticalCoordinateTransformer : public TCoordinateTransformation {

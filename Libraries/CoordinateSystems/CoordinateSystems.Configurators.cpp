@@ -4,7 +4,7 @@
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.TransformationDefs.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/QelLib/QelLib.FileUtils.h"
+#include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 
 class TCoordinateReferenceList;
 class TCoordinateTransformationDefList;

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/QelLib/Geometry.Affine.h"
+#include "Libraries/QelLib/geometry/Geometry.Affine.h"
 
 enum TTransformationDirectionType : uint8_t { tdBidirectional, tdDirect, tdInverse };
 

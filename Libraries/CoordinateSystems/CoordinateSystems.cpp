@@ -4,10 +4,10 @@
 #include <cmath>
 #include <filesystem>
 
-#include "Libraries/QelLib/ArrayUtils.h"
-#include "Libraries/QelLib/Parsers.h"
-#include "Libraries/QelLib/QelLib.JSON.Classes.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/ArrayUtils.h"
+#include "Libraries/QelLib/foundation/Parsers.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.Classes.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/Classes.h"
 #include "platform/text/CodePages.h"
 #include "platform/text/TextCase.h"

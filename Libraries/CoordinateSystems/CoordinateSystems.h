@@ -8,10 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "Libraries/QelLib/AClasses.h"
-#include "Libraries/QelLib/ExceptionUtils.h"
-#include "Libraries/QelLib/QelLib.JSON.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "Libraries/QelLib/foundation/AClasses.h"
+#include "Libraries/QelLib/foundation/ExceptionUtils.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.h"
+#include "platform/rtl/RefObjects.h"
 
 class TStream;
 class TXmlElement;

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "Libraries/CoordinateSystems/GeoFileInfo.h"
-#include "Libraries/QelLib/QelLib.JSON.TextReadWriteUtils.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.TextReadWriteUtils.h"
 
 static_assert(sizeof(TCSPoint) == sizeof(KgPoint) && offsetof(TCSPoint, X) == offsetof(KgPoint, X) &&
                   offsetof(TCSPoint, Y) == offsetof(KgPoint, Y) && offsetof(TCSPoint, Z) == offsetof(KgPoint, Z),

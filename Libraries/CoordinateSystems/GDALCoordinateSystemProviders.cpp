@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "Libraries/QelLib/QelLib.FileUtils.h"
+#include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 
 namespace {
 

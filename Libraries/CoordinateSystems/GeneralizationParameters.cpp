@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "Libraries/CoordinateSystems/UserPrefs.h"
-#include "Libraries/QelLib/Geometry.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/text/TextCase.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 #include "platform/xml/XmlDocument.h"
 
 class TUserPrefs;

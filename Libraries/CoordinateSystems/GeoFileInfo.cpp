@@ -3,7 +3,7 @@
 #include <cmath>
 #include <string_view>
 
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/gdal_bridge/KorvanGdal.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/xml/XmlDocument.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Libraries/QelLib/Geometry.Affine.h"
+#include "Libraries/QelLib/geometry/Geometry.Affine.h"
 #include "platform/rtl/Classes.h"
 
 class TXmlDocument;

@@ -9,7 +9,7 @@
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "Libraries/CoordinateSystems/GeneralizationParameters.h"
 #include "Libraries/CoordinateSystems/ProjectAxisParameters.h"
-#include "Libraries/QelLib/AClasses.h"
+#include "Libraries/QelLib/foundation/AClasses.h"
 
 // The in-memory form of the database configuration document with its XML reader and writer.
 class TGisDatabaseConfiguration : public TObject {

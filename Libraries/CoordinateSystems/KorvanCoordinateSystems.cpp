@@ -1,7 +1,7 @@
 #include "Libraries/CoordinateSystems/KorvanCoordinateSystems.h"
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
-#include "Libraries/QelLib/QelLib.JSON.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.h"
 #include "platform/text/TextCase.h"
 
 namespace {

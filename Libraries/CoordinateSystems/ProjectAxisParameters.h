@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 #include "platform/xml/XmlDocument.h"
 
 // X axis direction (radians) and Y mirroring, with their XML form (attributes "XAngle", "YMirror").

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "Libraries/QelLib/Complex.h"
+#include "Libraries/QelLib/geometry/Complex.h"
 
 namespace {
 

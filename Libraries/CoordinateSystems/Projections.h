@@ -2,8 +2,8 @@
 // Projections of points, rectangles and command-path contours from world coordinates to another plane
 // (a view) and back.
 
-#include "Libraries/QelLib/Geometry.Affine.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "Libraries/QelLib/geometry/Geometry.Affine.h"
+#include "platform/rtl/RefObjects.h"
 
 class TComplexContour;
 

@@ -5,7 +5,7 @@
 
 #include "Libraries/CoordinateSystems/Clipboards.h"
 #include "Libraries/CoordinateSystems/Projections.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "Libraries/QelLib/Geometry.Affine.h"
+#include "Libraries/QelLib/geometry/Geometry.Affine.h"
 #include "platform/rtl/Lists.h"
 
 class IClipboard;

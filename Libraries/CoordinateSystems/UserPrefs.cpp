@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "Libraries/QelLib/Geometry.h"
-#include "Libraries/QelLib/RefObjects.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
+#include "platform/rtl/RefObjects.h"
 
 // Text values under text keys. The base class keeps nothing (every read gives its default), so it also
 // serves as the null store; a real store overrides GetStr, PutStr and Remove.

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Libraries/QelLib/RefObjects.h"
+#include "platform/rtl/RefObjects.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/SysUtils.h"
 

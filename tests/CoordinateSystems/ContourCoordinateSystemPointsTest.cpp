@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "Libraries/CoordinateSystems/ContourCoordinateSystemPoints.h"
-#include "Libraries/QelLib/Contours.h"
+#include "Libraries/QelLib/geometry/Contours.h"
 
 namespace {
 

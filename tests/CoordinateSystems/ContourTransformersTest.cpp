@@ -7,8 +7,8 @@
 #include "Libraries/CoordinateSystems/CoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.TransformationDefs.h"
-#include "Libraries/QelLib/Complex.h"
-#include "Libraries/QelLib/Contours.h"
+#include "Libraries/QelLib/geometry/Complex.h"
+#include "Libraries/QelLib/geometry/Contours.h"
 
 namespace {
 

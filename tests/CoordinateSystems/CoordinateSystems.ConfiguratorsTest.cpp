@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CatalogFixtures.h"
-#include "Libraries/QelLib/QelLib.FileUtils.h"
+#include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/QelLib/QelLib.JSON.Classes.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.Classes.h"
 #include "platform/rtl/Classes.h"
 #include "platform/xml/XmlDocument.h"
 

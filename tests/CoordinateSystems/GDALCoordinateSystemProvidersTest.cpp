@@ -16,7 +16,7 @@
 #include "BridgeStubs.h"
 #include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/GeoFileInfo.h"
-#include "Libraries/QelLib/QelLib.FileUtils.h"
+#include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 
 using ::testing::HasSubstr;
 using ::testing::StartsWith;

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/text/CodePages.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 
 #include "Libraries/CoordinateSystems/Projections.h"
-#include "Libraries/QelLib/Complex.h"
+#include "Libraries/QelLib/geometry/Complex.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <numbers>
 #include <vector>
 
-#include "Libraries/QelLib/Contours.h"
+#include "Libraries/QelLib/geometry/Contours.h"
 
 namespace fixtures {
 

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Libraries/QelLib/BytesUtils.h"
+#include "Libraries/QelLib/foundation/BytesUtils.h"
 
 inline TBytes HexBytes(const std::string& aText) {
   TBytes bytes;

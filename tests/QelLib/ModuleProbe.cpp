@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "Libraries/QelLib/QelLib.FileUtils.h"
+#include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 
 extern "C" __attribute__((visibility("default"))) size_t QelProbeModuleFileName(char* aBuffer, size_t aSize) {
   try {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "formats/NameSpaces.h"
-#include "formats/TalmirElements.h"
+#include "formats/core/NameSpaces.h"
+#include "formats/core/TalmirElements.h"
 #include "tests/formats/XmlTestNodes.h"
 
 // Sets the prefixes a test's XML declares and clears the registry when the test ends.

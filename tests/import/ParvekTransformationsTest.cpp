@@ -7,8 +7,8 @@
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
 #include "Libraries/CoordinateSystems/CoordinateSystemProviders.h"
-#include "Libraries/QelLib/Contours.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "import/CsDataList.h"
 #include "import/ParvekTransformations.h"
 

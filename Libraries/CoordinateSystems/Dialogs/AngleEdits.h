@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "Libraries/QelLib/Geometry.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/rtl/Lists.h"
 
 class QComboBox;

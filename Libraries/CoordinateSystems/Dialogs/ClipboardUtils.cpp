@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/Classes.h"
 
 namespace {

@@ -11,7 +11,7 @@
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
-#include "Libraries/QelLib/AClasses.h"
+#include "Libraries/QelLib/foundation/AClasses.h"
 
 class QCheckBox;
 class QComboBox;

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/text/TextCase.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "Libraries/QelLib/Contours.h"
+#include "Libraries/QelLib/geometry/Contours.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 namespace {

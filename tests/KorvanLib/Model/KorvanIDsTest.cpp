@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KorvanLib/Model/KorvanIDs.h"
-#include "Libraries/QelLib/GuidUtils.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 
 namespace {
 

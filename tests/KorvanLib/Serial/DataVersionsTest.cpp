@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "KorvanLib/Serial/DataVersions.h"
-#include "Libraries/QelLib/QelSysUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 
 namespace {
 

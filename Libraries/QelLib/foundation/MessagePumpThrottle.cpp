@@ -1,0 +1,79 @@
+#include "Libraries/QelLib/foundation/MessagePumpThrottle.h"
+
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+constexpr double kMillisecondsPerDay = 86400000.0;
+
+double SteadyTimeOfDay() {
+  const auto ms =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch());
+  return std::fmod(ms.count(), kMillisecondsPerDay) / kMillisecondsPerDay;
+}
+
+std::function<double()>& Clock() {
+  static std::function<double()> clock;
+  return clock;
+}
+
+struct TPumpState {
+  std::function<void()> FHook;
+  TIntervalTimer FTimer;
+
+  TPumpState() { FTimer.Init(500); }
+};
+
+TPumpState& PumpState() {
+  static TPumpState state;
+  return state;
+}
+
+} // namespace
+
+void TIntervalTimer::Init(int32_t aMilliseconds) {
+  Interval = aMilliseconds / kMillisecondsPerDay;
+  Reset();
+}
+
+void TIntervalTimer::Reset() {
+  LastTime = CurrentTimeOfDay() - 2 * Interval;
+}
+
+bool TIntervalTimer::Elapsed() {
+  const double now = CurrentTimeOfDay();
+  // The time of day restarts at midnight: a step over it gives a negative difference, which abs counts
+  // as elapsed; Frac drops whole days.
+  const double passed = now - LastTime;
+  if (std::abs(passed - std::trunc(passed)) <= Interval) return false;
+  LastTime = now;
+  return true;
+}
+
+void SetMessagePumpHook(std::function<void()> aHook) {
+  PumpState().FHook = std::move(aHook);
+}
+
+void SetTimeOfDayClock(std::function<double()> aClock) {
+  Clock() = std::move(aClock);
+}
+
+double CurrentTimeOfDay() {
+  const std::function<double()>& clock = Clock();
+  return clock ? clock() : SteadyTimeOfDay();
+}
+
+bool ThrottledProcessMessages(bool aForce) {
+  TPumpState& state = PumpState();
+  if (!state.FHook) return false;
+  if (!aForce && !state.FTimer.Elapsed()) return false;
+  // A copy: a message handler may install another hook while this one runs.
+  const std::function<void()> hook = state.FHook;
+  hook();
+  return true;
+}
+
+void ResetProcessMessagesThrottle() {
+  PumpState().FTimer.Reset();
+}

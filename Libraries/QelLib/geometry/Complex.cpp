@@ -1,0 +1,806 @@
+#include "Libraries/QelLib/geometry/Complex.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "Libraries/QelLib/geometry/Geometry.Arcs.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "platform/rtl/Classes.h"
+
+namespace {
+
+constexpr int32_t PointBytes = 16;
+constexpr int32_t MaxRunLength = 255;
+// A full turn less 1%: a sector this wide gets its arc split in two.
+constexpr double PieSplitAngle = 6.220353454107790612;
+constexpr int16_t OldArcCode = 'a';
+constexpr int16_t OldSegmentCode = 's';
+
+bool IsPointType(TCommandType t) { return t <= ctArcTo; }
+bool IsCloseType(TCommandType t) { return t == ctCloseByLine || t == ctCloseByArc; }
+bool IsArcType(TCommandType t) { return t == ctArcTo || t == ctCloseByArc; }
+TCommandType LineForm(TCommandType t) { return t == ctArcTo ? ctLineTo : ctCloseByLine; }
+
+void CheckCommandType(TCommandType t) {
+  if (t >= ctNone) throw Exception("Неверный тип команды");
+}
+
+// The arc on the chord P1-P2; False (record untouched) when it cannot be built or would not be finite.
+bool TryMakeArc(const TDPoint& P1, const TDPoint& P2, double aConvexity, TContourInternalArcData& anArc) {
+  if (!std::isfinite(aConvexity) || std::fabs(aConvexity) <= StraightConvexityEpsilon) return false;
+  TDPoint center;
+  double sweep;
+  if (!ArcFromBulge(P1, P2, aConvexity, center, sweep)) return false;
+  const double radius = PointDistance(center, P1);
+  if (!std::isfinite(center.X) || !std::isfinite(center.Y) || !std::isfinite(sweep) || !std::isfinite(radius))
+    return false;
+  anArc = {aConvexity, center, sweep, radius};
+  return true;
+}
+
+int32_t ReadInt32At(const uint8_t* p) {
+  int32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+double ReadDoubleAt(const uint8_t* p) {
+  double v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+template <class T> void Append(std::vector<uint8_t>& aBytes, const T& aValue) {
+  const auto* p = reinterpret_cast<const uint8_t*>(&aValue);
+  aBytes.insert(aBytes.end(), p, p + sizeof(T));
+}
+
+[[noreturn]] void PackedError(const char* aFormat, std::initializer_list<TFormatArg> anArgs) {
+  throw EComplexStreamError(Format(std::string("Packed contour: ") + aFormat, anArgs));
+}
+
+struct TPackedCounts {
+  int32_t Points = 0;
+  int32_t Commands = 0;
+  int32_t Arcs = 0;
+};
+
+// Walks the command runs, checking that every run fits the run block and the stored points, that
+// every type byte is known and that the runs use exactly the stored points.
+TPackedCounts ScanRuns(const uint8_t* aRuns, int32_t aRunBytes, int32_t aStoredPoints) {
+  TPackedCounts counts;
+  int32_t pos = 0;
+  while (pos < aRunBytes) {
+    const int32_t at = pos;
+    const uint8_t t = aRuns[pos++];
+    switch (t) {
+    case ctMoveTo:
+    case ctLineTo:
+    case ctArcTo: {
+      if (pos >= aRunBytes) PackedError("command run at offset %d has no count", {at});
+      const int32_t n = aRuns[pos++];
+      if (n > aStoredPoints - counts.Points) PackedError("command run at offset %d needs more points than stored", {at});
+      if (t == ctArcTo) {
+        if (n * 8 > aRunBytes - pos) PackedError("command run at offset %d exceeds the run block", {at});
+        pos += n * 8;
+        counts.Arcs += n;
+      }
+      counts.Points += n;
+      counts.Commands += n;
+      break;
+    }
+    case ctCloseByLine:
+      ++counts.Commands;
+      break;
+    case ctCloseByArc:
+      if (8 > aRunBytes - pos) PackedError("command run at offset %d exceeds the run block", {at});
+      pos += 8;
+      ++counts.Commands;
+      ++counts.Arcs;
+      break;
+    default:
+      PackedError("unknown command type %d at offset %d", {static_cast<int32_t>(t), at});
+    }
+  }
+  if (counts.Points != aStoredPoints)
+    PackedError("%d stored points, but the commands use %d", {aStoredPoints, counts.Points});
+  return counts;
+}
+
+int32_t ReadLength(TStream& aStream, const char* aName) {
+  const int32_t length = TStreamEx::ReadInt32(aStream);
+  if (length < 0 || length > aStream.Remaining())
+    PackedError("%s length %d does not fit the %d remaining bytes",
+                {aName, length, static_cast<int64_t>(aStream.Remaining())});
+  return length;
+}
+
+TDPoint ReadPoint(TStream& aStream) {
+  const double x = TStreamEx::ReadDouble(aStream);
+  const double y = TStreamEx::ReadDouble(aStream);
+  return {x, y};
+}
+
+} // namespace
+
+TContourCommand MoveToCommand(const TDPoint& aP) { return {ctMoveTo, aP, 0}; }
+TContourCommand LineToCommand(const TDPoint& aP) { return {ctLineTo, aP, 0}; }
+TContourCommand ArcToCommand(const TDPoint& aP, double aConvexity) { return {ctArcTo, aP, aConvexity}; }
+TContourCommand CloseByLineCommand() { return {ctCloseByLine, {0, 0}, 0}; }
+TContourCommand CloseByArcCommand(double aConvexity) { return {ctCloseByArc, {0, 0}, aConvexity}; }
+
+// TComplexContour
+
+TComplexContour::TComplexContour(int32_t aCapacity)
+    : FCommands(sizeof(TContourInternalCommand)), FArcData(sizeof(TContourInternalArcData)) {
+  if (aCapacity > 0) {
+    FCommands.SetCapacity(aCapacity);
+    FArcData.SetCapacity(aCapacity);
+  }
+  ClearCaches();
+}
+
+void TComplexContour::ClearCaches() const {
+  DNullableRectClear(FCacheBounds);
+  FCacheSquare = -1;
+}
+
+void TComplexContour::Clear(int32_t /*aCapacity*/) {
+  if (!FPacked.empty()) {
+    FPacked.clear();
+    FPacked.shrink_to_fit();
+  } else {
+    FCommands.Clear();
+    FArcData.Clear();
+    FPointCount = 0;
+  }
+  Changed();
+}
+
+void TComplexContour::Assign(const TComplexContour* aSrc) {
+  if (aSrc == this) return;
+  if (!aSrc) {
+    Clear();
+    return;
+  }
+  FPacked.clear();
+  if (!aSrc->FPacked.empty()) {
+    FCommands.Clear();
+    FArcData.Clear();
+    DecodePacked(aSrc->FPacked);
+  } else {
+    FCommands.Assign(aSrc->FCommands);
+    FArcData.Assign(aSrc->FArcData);
+    FPointCount = aSrc->FPointCount;
+  }
+  Changed();
+}
+
+PContourInternalCommandArray TComplexContour::GetInternalCommands() {
+  Unpack();
+  return reinterpret_cast<PContourInternalCommandArray>(FCommands.Data());
+}
+
+PContourInternalArcDataArray TComplexContour::GetInternalArcData() {
+  Unpack();
+  return reinterpret_cast<PContourInternalArcDataArray>(FArcData.Data());
+}
+
+const TContourInternalCommand* TComplexContour::GetInternalCommands() const {
+  Unpack();
+  return reinterpret_cast<const TContourInternalCommand*>(FCommands.Data());
+}
+
+const TContourInternalArcData* TComplexContour::GetInternalArcData() const {
+  Unpack();
+  return reinterpret_cast<const TContourInternalArcData*>(FArcData.Data());
+}
+
+bool TComplexContour::HasArcs() const {
+  Unpack();
+  return FArcData.Count() > 0;
+}
+
+int32_t TComplexContour::PointCount() const {
+  Unpack();
+  return FPointCount;
+}
+
+int32_t TComplexContour::CommandCount() const {
+  Unpack();
+  return FCommands.Count();
+}
+
+bool TComplexContour::HasInfiniteOrNaN() const {
+  Unpack();
+  const int32_t n = FCommands.Count();
+  const auto* cmds = reinterpret_cast<const TContourInternalCommand*>(FCommands.Data());
+  for (int32_t i = 0; i < n; ++i) {
+    if (!IsPointType(cmds[i].CommandType)) continue;
+    if (!std::isfinite(cmds[i].Point.X) || !std::isfinite(cmds[i].Point.Y)) return true;
+  }
+  return false;
+}
+
+bool TComplexContour::IsEqual(const TComplexContour* c) const {
+  if (!c) return IsClear();
+  if (c == this) return true;
+  Unpack();
+  c->Unpack();
+  const int32_t n = FCommands.Count();
+  if (n != c->FCommands.Count() || FArcData.Count() != c->FArcData.Count()) return false;
+  for (int32_t i = 0; i < n; ++i) {
+    const TContourInternalCommand& a = *Cmd(i);
+    const TContourInternalCommand& b = *c->Cmd(i);
+    if (a.CommandType != b.CommandType) return false;
+    if (IsPointType(a.CommandType) && !SamePoint(a.Point, b.Point)) return false;
+    if (IsArcType(a.CommandType) && CommandConvexity(a) != c->CommandConvexity(b)) return false;
+  }
+  return true;
+}
+
+void TComplexContour::BeginUpdate(int32_t aNewVertextCount) {
+  ++FUpdateCount;
+  if (aNewVertextCount > 0) {
+    Unpack();
+    const int64_t wanted = static_cast<int64_t>(FCommands.Count()) + aNewVertextCount;
+    QEL_ASSERT(wanted <= INT32_MAX, "TComplexContour.BeginUpdate: too many commands");
+    if (FCommands.Capacity() < wanted) FCommands.SetCapacity(static_cast<int32_t>(wanted));
+  }
+}
+
+void TComplexContour::EndUpdate() {
+  QEL_ASSERT(FUpdateCount > 0, "TComplexContour.EndUpdate without BeginUpdate");
+  if (--FUpdateCount == 0 && FPacked.empty()) UpdateAll();
+  Changed();
+}
+
+TContourCommand TComplexContour::GetCom(int32_t anIndex) const {
+  Unpack();
+  if (anIndex < 0 || anIndex >= FCommands.Count()) throw Exception("Нет команды с таким индексом");
+  const TContourInternalCommand& c = *Cmd(anIndex);
+  return {c.CommandType, c.Point, IsArcType(c.CommandType) ? CommandConvexity(c) : 0};
+}
+
+TCommandType TComplexContour::GetCommandType(int32_t anIndex) const {
+  Unpack();
+  return Cmd(anIndex)->CommandType;
+}
+
+TDPoint TComplexContour::GetCommandPoint(int32_t anIndex) const {
+  Unpack();
+  return Cmd(anIndex)->Point;
+}
+
+TContourInternalCommand* TComplexContour::Cmd(int32_t anIndex) const {
+  return static_cast<TContourInternalCommand*>(FCommands.Items(anIndex));
+}
+
+TContourInternalArcData* TComplexContour::Arc(int32_t anIndex) const {
+  return static_cast<TContourInternalArcData*>(FArcData.Items(anIndex));
+}
+
+double TComplexContour::CommandConvexity(const TContourInternalCommand& aCommand) const {
+  if (aCommand.ArcIndex < 0 || aCommand.ArcIndex >= FArcData.Count()) return 0;
+  return Arc(aCommand.ArcIndex)->Convexity;
+}
+
+// Editing
+
+void TComplexContour::DoInsert(int32_t anIndex, const TContourCommand& aCommand) {
+  CheckCommandType(aCommand.CommandType);
+  Unpack();
+  TContourInternalCommand rec{aCommand.CommandType, aCommand.Point, -1};
+  const bool arc = IsArcType(aCommand.CommandType);
+  if (arc) rec.ArcIndex = FArcData.Count();
+  FCommands.InsertRecs(anIndex, &rec);
+  if (arc) {
+    const TContourInternalArcData data{aCommand.Convexity, {0, 0}, 0, 0};
+    FArcData.AddRec(&data);
+  }
+  if (IsPointType(aCommand.CommandType)) ++FPointCount;
+  Changed();
+}
+
+void TComplexContour::DoDelete(int32_t anIndex) {
+  const TContourInternalCommand rec = *Cmd(anIndex);
+  if (rec.ArcIndex >= 0 && rec.ArcIndex < FArcData.Count()) {
+    FArcData.DeleteRecs(rec.ArcIndex);
+    const int32_t n = FCommands.Count();
+    auto* cmds = reinterpret_cast<TContourInternalCommand*>(FCommands.Data());
+    for (int32_t i = 0; i < n; ++i)
+      if (cmds[i].ArcIndex > rec.ArcIndex) --cmds[i].ArcIndex;
+  }
+  FCommands.DeleteRecs(anIndex);
+  if (IsPointType(rec.CommandType)) --FPointCount;
+  Changed();
+}
+
+int32_t TComplexContour::AddCommand(const TContourCommand& aCommand) {
+  CheckCommandType(aCommand.CommandType);
+  Unpack();
+  const int32_t index = FCommands.Count();
+  DoInsert(index, aCommand);
+  if (FUpdateCount == 0)
+    UpdateCommandAt(index);
+  else if (IsCloseType(aCommand.CommandType))
+    UpdateClosePoint(index);
+  return index;
+}
+
+void TComplexContour::InsertCommand(int32_t anIndex, const TContourCommand& aCommand) {
+  DoInsert(anIndex, aCommand);
+  if (FUpdateCount == 0)
+    RecalcAround(anIndex, !IsInterior(anIndex));
+  else if (IsCloseType(aCommand.CommandType))
+    UpdateClosePoint(anIndex);
+}
+
+void TComplexContour::DeleteCommand(int32_t anIndex) {
+  Unpack();
+  if (anIndex < 0 || anIndex >= FCommands.Count()) throw Exception("Неверный индекс удаляемой команды");
+  const bool interior = IsInterior(anIndex);
+  DoDelete(anIndex);
+  if (FUpdateCount == 0) RecalcAround(anIndex, !interior);
+}
+
+bool TComplexContour::SetCommand(int32_t anIndex, const TContourCommand& aCommand) {
+  Unpack();
+  if (anIndex < 0 || anIndex >= FCommands.Count()) throw Exception("Неверный индекс изменяемой команды");
+  CheckCommandType(aCommand.CommandType);
+  const TContourInternalCommand& present = *Cmd(anIndex);
+  const TCommandType t = present.CommandType;
+  if (t == aCommand.CommandType && (!IsPointType(t) || SamePoint(present.Point, aCommand.Point)) &&
+      (!IsArcType(t) || CommandConvexity(present) == aCommand.Convexity))
+    return false;
+  const bool interior = IsInterior(anIndex);
+  DoDelete(anIndex);
+  DoInsert(anIndex, aCommand);
+  if (FUpdateCount == 0)
+    RecalcAround(anIndex, !interior || !IsInterior(anIndex));
+  else if (IsCloseType(aCommand.CommandType))
+    UpdateClosePoint(anIndex);
+  return true;
+}
+
+void TComplexContour::SetPoint(int32_t anIndex, const TDPoint& aPoint) {
+  Unpack();
+  if (anIndex < 0 || anIndex >= FCommands.Count()) throw Exception("Неверный индекс изменяемой точки");
+  Cmd(anIndex)->Point = aPoint;
+  Changed();
+  if (FUpdateCount == 0) RecalcAround(anIndex, !IsInterior(anIndex));
+}
+
+void TComplexContour::SetConvexity(int32_t anIndex, double aConvexity) {
+  Unpack();
+  if (anIndex < 0 || anIndex >= FCommands.Count()) throw Exception("Неверный индекс изменяемой кривизны");
+  const TContourInternalCommand& c = *Cmd(anIndex);
+  if (!IsArcType(c.CommandType) || c.ArcIndex < 0 || c.ArcIndex >= FArcData.Count())
+    throw Exception("Неверный индекс изменяемой кривизны");
+  Arc(c.ArcIndex)->Convexity = aConvexity;
+  Changed();
+  if (FUpdateCount == 0) UpdateCommandAt(anIndex);
+}
+
+void TComplexContour::SetCommandType(int32_t anIndex, TCommandType aCommandType) {
+  Unpack();
+  if (anIndex < 0 || anIndex >= FCommands.Count()) throw Exception("Неверный индекс изменяемого типа команды");
+  CheckCommandType(aCommandType);
+  TContourInternalCommand& c = *Cmd(anIndex);
+  if (IsArcType(aCommandType) && (c.ArcIndex < 0 || c.ArcIndex >= FArcData.Count()))
+    throw Exception("Неверный тип команды");
+  const bool interior = IsInterior(anIndex);
+  FPointCount += (IsPointType(aCommandType) ? 1 : 0) - (IsPointType(c.CommandType) ? 1 : 0);
+  c.CommandType = aCommandType;
+  Changed();
+  if (FUpdateCount == 0)
+    RecalcAround(anIndex, !interior || !IsInterior(anIndex));
+  else if (IsCloseType(aCommandType))
+    UpdateClosePoint(anIndex);
+}
+
+void TComplexContour::CalculateCenter(int32_t anIndex) {
+  Unpack();
+  if (anIndex < 0 || anIndex >= FCommands.Count()) return;
+  UpdateCommandAt(anIndex);
+  Changed();
+}
+
+// Arc upkeep
+
+bool TComplexContour::IsInterior(int32_t anIndex) const {
+  const TCommandType t = Cmd(anIndex)->CommandType;
+  return (t == ctLineTo || t == ctArcTo) && anIndex > 0 && !IsCloseType(Cmd(anIndex - 1)->CommandType);
+}
+
+int32_t TComplexContour::PartStart(int32_t anIndex) const {
+  const auto* cmds = reinterpret_cast<const TContourInternalCommand*>(FCommands.Data());
+  int32_t j = anIndex;
+  while (j > 0 && cmds[j].CommandType != ctMoveTo && !IsCloseType(cmds[j - 1].CommandType)) --j;
+  return j;
+}
+
+void TComplexContour::UpdateCommand(TContourInternalCommand& aCommand, const TContourInternalCommand* aPrevious,
+                                    const TDPoint* aPartStart) const {
+  if (IsCloseType(aCommand.CommandType)) {
+    // A close command at its own part's start closes an empty part: it stays where the path is.
+    if (aPartStart)
+      aCommand.Point = *aPartStart;
+    else if (aPrevious)
+      aCommand.Point = aPrevious->Point;
+  }
+  if (!IsArcType(aCommand.CommandType)) return;
+  TContourInternalArcData arc;
+  const bool hasRecord = aCommand.ArcIndex >= 0 && aCommand.ArcIndex < FArcData.Count();
+  if (hasRecord && aPrevious &&
+      TryMakeArc(aPrevious->Point, aCommand.Point, Arc(aCommand.ArcIndex)->Convexity, arc)) {
+    *Arc(aCommand.ArcIndex) = arc;
+    return;
+  }
+  aCommand.CommandType = LineForm(aCommand.CommandType);
+  aCommand.ArcIndex = -1;
+}
+
+void TComplexContour::UpdateClosePoint(int32_t anIndex) {
+  TContourInternalCommand& c = *Cmd(anIndex);
+  const int32_t start = PartStart(anIndex);
+  if (start < anIndex)
+    c.Point = Cmd(start)->Point;
+  else if (anIndex > 0)
+    c.Point = Cmd(anIndex - 1)->Point;
+}
+
+void TComplexContour::UpdateCommandAt(int32_t anIndex) const {
+  TContourInternalCommand& c = *Cmd(anIndex);
+  const TContourInternalCommand* previous = anIndex > 0 ? Cmd(anIndex - 1) : nullptr;
+  if (IsCloseType(c.CommandType)) {
+    const int32_t start = PartStart(anIndex);
+    const TDPoint partStart = Cmd(start)->Point;
+    UpdateCommand(c, previous, start < anIndex ? &partStart : nullptr);
+  } else {
+    UpdateCommand(c, previous, nullptr);
+  }
+}
+
+void TComplexContour::UpdateAll() const {
+  const int32_t n = FCommands.Count();
+  auto* cmds = reinterpret_cast<TContourInternalCommand*>(FCommands.Data());
+  bool partOpen = false;
+  TDPoint partStart{0, 0};
+  for (int32_t i = 0; i < n; ++i) {
+    TContourInternalCommand& c = cmds[i];
+    if (IsPointType(c.CommandType) && (c.CommandType == ctMoveTo || !partOpen)) {
+      partStart = c.Point;
+      partOpen = true;
+    }
+    UpdateCommand(c, i > 0 ? &cmds[i - 1] : nullptr, partOpen ? &partStart : nullptr);
+    if (IsCloseType(c.CommandType)) partOpen = false;
+  }
+}
+
+void TComplexContour::RecalcAround(int32_t anIndex, bool aStructural) {
+  const int32_t n = FCommands.Count();
+  if (anIndex < n) UpdateCommandAt(anIndex);
+  if (anIndex + 1 < n) UpdateCommandAt(anIndex + 1);
+  if (!aStructural) return;
+  // The part's start may have moved: its close command ends there, and the command after the close
+  // starts its chord there.
+  for (int32_t j = anIndex; j < n; ++j) {
+    const TCommandType t = Cmd(j)->CommandType;
+    if (j > anIndex && t == ctMoveTo) break;
+    if (IsCloseType(t)) {
+      UpdateCommandAt(j);
+      if (j + 1 < n) UpdateCommandAt(j + 1);
+      break;
+    }
+  }
+}
+
+// Shapes
+
+void TComplexContour::AddContour(const TComplexContour& aSrc) {
+  const int32_t n = aSrc.CommandCount();
+  BeginUpdate(n);
+  try {
+    for (int32_t i = 0; i < n; ++i) {
+      TContourCommand c = aSrc.GetCom(i);
+      if (i == 0 && c.CommandType == ctLineTo) c.CommandType = ctMoveTo;
+      AddCommand(c);
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+void TComplexContour::AddRectSegment(const TDRect& aR, bool aClosed) {
+  AddMoveTo({aR.X1, aR.Y1});
+  AddLineTo({aR.X2, aR.Y1});
+  AddLineTo({aR.X2, aR.Y2});
+  AddLineTo({aR.X1, aR.Y2});
+  if (aClosed)
+    AddCloseByLine();
+  else
+    AddLineTo({aR.X1, aR.Y1});
+}
+
+void TComplexContour::AddCircleSegment(const TDPoint& aCenter, double aRadius, bool aClosed) {
+  AddMoveTo({aCenter.X - aRadius, aCenter.Y});
+  AddArcTo({aCenter.X + aRadius, aCenter.Y}, 1);
+  if (aClosed)
+    AddCloseByArc(1);
+  else
+    AddArcTo({aCenter.X - aRadius, aCenter.Y}, 1);
+}
+
+void TComplexContour::AddPieSegment(const TDPoint& aCenter, double aRadius, double anAngle, double aDegree) {
+  auto at = [&](double anA) { return TDPoint{aCenter.X + aRadius * std::cos(anA), aCenter.Y + aRadius * std::sin(anA)}; };
+  AddMoveTo(aCenter);
+  TDPoint previous = at(anAngle);
+  AddLineTo(previous);
+  if (aDegree > PieSplitAngle) {
+    const TDPoint middle = at(anAngle + aDegree / 2);
+    AddArcTo(middle, ConvexityByCenter(previous, aCenter, middle, false));
+    previous = middle;
+  }
+  const TDPoint last = at(anAngle + aDegree);
+  AddArcTo(last, ConvexityByCenter(previous, aCenter, last, false));
+  AddCloseByLine();
+}
+
+// Streams
+
+void TComplexContour::SaveToStream(TStream& aStream) const {
+  if (!FPacked.empty()) {
+    aStream.WriteBuffer(FPacked.data(), static_cast<int64_t>(FPacked.size()));
+    return;
+  }
+  const int32_t n = FCommands.Count();
+  const auto* cmds = reinterpret_cast<const TContourInternalCommand*>(FCommands.Data());
+  std::vector<uint8_t> bytes;
+  bytes.reserve(8 + static_cast<size_t>(FPointCount) * PointBytes + static_cast<size_t>(n) + 16);
+  Append(bytes, static_cast<int32_t>(FPointCount * PointBytes));
+  for (int32_t i = 0; i < n; ++i)
+    if (IsPointType(cmds[i].CommandType)) {
+      Append(bytes, cmds[i].Point.X);
+      Append(bytes, cmds[i].Point.Y);
+    }
+  const size_t runsAt = bytes.size();
+  Append(bytes, int32_t(0));
+  TCommandType current = ctNone;
+  size_t countAt = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const TContourInternalCommand& c = cmds[i];
+    if (IsArcType(c.CommandType))
+      QEL_ASSERT(c.ArcIndex >= 0 && c.ArcIndex < FArcData.Count(), "TComplexContour: arc command without arc data");
+    if (IsCloseType(c.CommandType)) {
+      bytes.push_back(c.CommandType);
+      if (c.CommandType == ctCloseByArc) Append(bytes, CommandConvexity(c));
+      current = ctNone;
+      continue;
+    }
+    if (c.CommandType != current || bytes[countAt] == MaxRunLength) {
+      bytes.push_back(c.CommandType);
+      countAt = bytes.size();
+      bytes.push_back(0);
+      current = c.CommandType;
+    }
+    ++bytes[countAt];
+    if (c.CommandType == ctArcTo) Append(bytes, CommandConvexity(c));
+  }
+  const int32_t runBytes = static_cast<int32_t>(bytes.size() - runsAt - 4);
+  std::memcpy(bytes.data() + runsAt, &runBytes, sizeof runBytes);
+  aStream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+}
+
+void TComplexContour::LoadFromStream(TStream& aStream, uint16_t aVersion) {
+  Clear();
+  if (aVersion < ComplexStreamVersionPacked) {
+    LoadOldForm(aStream, aVersion);
+    return;
+  }
+  // The blob is laid out as in the stream: Int32 L1, the points, Int32 L2, the runs.
+  const int32_t pointBytes = ReadLength(aStream, "point block");
+  if (pointBytes % PointBytes != 0) PackedError("point block length %d is not a multiple of 16", {pointBytes});
+  std::vector<uint8_t> blob(4 + static_cast<size_t>(pointBytes));
+  std::memcpy(blob.data(), &pointBytes, 4);
+  aStream.ReadBuffer(blob.data() + 4, pointBytes);
+  const int32_t runBytes = ReadLength(aStream, "run block");
+  blob.resize(blob.size() + 4 + static_cast<size_t>(runBytes));
+  std::memcpy(blob.data() + 4 + pointBytes, &runBytes, 4);
+  aStream.ReadBuffer(blob.data() + 8 + pointBytes, runBytes);
+  ScanRuns(blob.data() + 8 + pointBytes, runBytes, pointBytes / PointBytes);
+  FPacked = std::move(blob);
+}
+
+void TComplexContour::Unpack() const {
+  if (FPacked.empty()) return;
+  std::vector<uint8_t> blob;
+  blob.swap(FPacked);
+  DecodePacked(blob);
+}
+
+void TComplexContour::DecodePacked(const std::vector<uint8_t>& aBlob) const {
+  const int32_t pointBytes = ReadInt32At(aBlob.data());
+  const uint8_t* points = aBlob.data() + 4;
+  const int32_t runBytes = ReadInt32At(points + pointBytes);
+  const uint8_t* runs = points + pointBytes + 4;
+  const TPackedCounts counts = ScanRuns(runs, runBytes, pointBytes / PointBytes);
+  FCommands.SetCapacity(counts.Commands);
+  FArcData.SetCapacity(counts.Arcs);
+  FPointCount = counts.Points;
+
+  auto pointAt = [&](int32_t k) { return TDPoint{ReadDoubleAt(points + k * PointBytes), ReadDoubleAt(points + k * PointBytes + 8)}; };
+  const TDPoint firstPoint = counts.Points > 0 ? pointAt(0) : TDPoint{0, 0};
+  int32_t nextPoint = 0;
+  bool partOpen = false;
+  TDPoint partStart{0, 0};
+  bool hasPrevious = false;
+  TDPoint previous{0, 0};
+  auto add = [&](TCommandType t, const TDPoint& p, double aConvexity) {
+    TContourInternalCommand c{t, p, -1};
+    if (IsArcType(t)) {
+      TContourInternalArcData arc;
+      if (hasPrevious && TryMakeArc(previous, p, aConvexity, arc)) {
+        c.ArcIndex = FArcData.Count();
+        FArcData.AddRec(&arc);
+      } else {
+        c.CommandType = LineForm(t);
+      }
+    }
+    FCommands.AddRec(&c);
+    previous = p;
+    hasPrevious = true;
+  };
+
+  int32_t pos = 0;
+  while (pos < runBytes) {
+    const auto t = static_cast<TCommandType>(runs[pos++]);
+    if (IsPointType(t)) {
+      const int32_t n = runs[pos++];
+      const uint8_t* convexities = runs + pos;
+      if (t == ctArcTo) pos += n * 8;
+      for (int32_t k = 0; k < n; ++k) {
+        const TDPoint p = pointAt(nextPoint++);
+        if (t == ctMoveTo || !partOpen) {
+          partStart = p;
+          partOpen = true;
+        }
+        add(t, p, t == ctArcTo ? ReadDoubleAt(convexities + k * 8) : 0);
+      }
+    } else {
+      double convexity = 0;
+      if (t == ctCloseByArc) {
+        convexity = ReadDoubleAt(runs + pos);
+        pos += 8;
+      }
+      add(t, partOpen ? partStart : hasPrevious ? previous : firstPoint, convexity);
+      partOpen = false;
+    }
+  }
+}
+
+void TComplexContour::LoadOldForm(TStream& aStream, uint16_t aVersion) {
+  const bool withConvexity = aVersion >= ComplexStreamVersionConvexity;
+  BeginUpdate();
+  try {
+    const bool closed = TStreamEx::ReadUInt8(aStream) != 0;
+    const int16_t partCount = TStreamEx::ReadInt16(aStream);
+    for (int32_t part = 0; part < partCount; ++part) {
+      int32_t items;
+      double closing = 0;
+      TDPoint previous;
+      if (withConvexity) {
+        items = TStreamEx::ReadInt16(aStream) - 1;
+        if (TStreamEx::ReadInt16(aStream) == OldArcCode) closing = TStreamEx::ReadDouble(aStream);
+        previous = ReadPoint(aStream);
+        AddMoveTo(previous);
+      } else {
+        previous = ReadPoint(aStream);
+        AddMoveTo(previous);
+        items = TStreamEx::ReadInt16(aStream);
+      }
+      for (int32_t k = 0; k < items; ++k) {
+        const int16_t code = TStreamEx::ReadInt16(aStream);
+        TDPoint end;
+        if (code == OldArcCode) {
+          double convexity;
+          if (withConvexity) {
+            convexity = TStreamEx::ReadDouble(aStream);
+            end = ReadPoint(aStream);
+          } else {
+            const TDPoint middle = ReadPoint(aStream);
+            end = ReadPoint(aStream);
+            ArcConvexityBy3Points(previous, middle, end, convexity);
+          }
+          // NaN is not 0 either: it makes an arc command, which the arc upkeep turns into a line.
+          if (convexity != 0)
+            AddArcTo(end, convexity);
+          else
+            AddLineTo(end);
+        } else if (code == OldSegmentCode) {
+          end = ReadPoint(aStream);
+          AddLineTo(end);
+        } else {
+          throw EComplexStreamError(
+              Format("Old-form contour: unknown item code %d in part %d", {static_cast<int32_t>(code), part}));
+        }
+        previous = end;
+      }
+      if (closed) {
+        if (closing != 0)
+          AddCloseByArc(closing);
+        else
+          AddCloseByLine();
+      }
+    }
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
+  EndUpdate();
+}
+
+// TComplexContourCache
+
+TComplexContourCache::TComplexContourCache(int32_t aLimit) {
+  FUnused.reserve(static_cast<size_t>(std::max(aLimit, 0)));
+  for (int32_t i = 0; i < aLimit; ++i) FUnused.push_back(new TComplexContour());
+}
+
+TComplexContourCache::~TComplexContourCache() {
+  for (TComplexContour* c : FUnused) delete c;
+  for (TComplexContour* c : FUsed) delete c;
+}
+
+TComplexContour* TComplexContourCache::Get() {
+  if (FUnused.empty()) return new TComplexContour();
+  TComplexContour* c = FUnused.back();
+  FUsed.push_back(c);
+  FUnused.pop_back();
+  return c;
+}
+
+TComplexContour* TComplexContourCache::GetCopy(const TComplexContour* aSrc) {
+  TComplexContour* c = Get();
+  c->Assign(aSrc);
+  return c;
+}
+
+TComplexContour* TComplexContourCache::GetCircle(const TDPoint& aCenter, double aRadius, bool aClosed) {
+  TComplexContour* c = Get();
+  c->AddCircleSegment(aCenter, aRadius, aClosed);
+  return c;
+}
+
+TComplexContour* TComplexContourCache::GetRect(const TDRect& aRect, bool aClosed) {
+  TComplexContour* c = Get();
+  c->AddRectSegment(aRect, aClosed);
+  return c;
+}
+
+void TComplexContourCache::Release(TComplexContour* aContour) {
+  if (!aContour) return;
+  // A contour released twice is already back in the pool.
+  if (std::find(FUnused.begin(), FUnused.end(), aContour) != FUnused.end()) return;
+  const auto it = std::find(FUsed.rbegin(), FUsed.rend(), aContour);
+  if (it == FUsed.rend()) {
+    delete aContour;
+    return;
+  }
+  FUsed.erase(std::next(it).base());
+  FUnused.push_back(aContour);
+  aContour->Clear();
+}
+
+TComplexContour& ScratchComplexContour() {
+  static TComplexContour contour;
+  return contour;
+}
+
+TComplexContourCache& ComplexContourCache() {
+  static TComplexContourCache cache(20);
+  return cache;
+}

@@ -1,3 +1,0 @@
-#include "formats/CadastralNumbers.h"
-
-QEL_TALMIR_FIELDS(TCadastralNumber, Read(QEL_F(FCadastralNumber), kThisNode))

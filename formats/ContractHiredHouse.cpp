@@ -1,3 +1,0 @@
-#include "formats/ContractHiredHouse.h"
-
-QEL_TALMIR_FIELDS(TContractHiredHouse, Read(QEL_F(FContractName), "ContractName"))

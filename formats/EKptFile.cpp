@@ -1,6 +1,0 @@
-#include "formats/EKptFile.h"
-
-void TEKptFile::LoadData() {
-  if (FFileVersion != "01") RaiseUnsupportedPlanVersion("ЭКПТ", FFileVersion);
-  FCadastralBlocks.LoadFromXml(FXmlSeqParser, FFileVersion);
-}

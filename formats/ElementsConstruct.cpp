@@ -1,7 +1,0 @@
-#include "formats/ElementsConstruct.h"
-
-namespace Lfr {
-
-QEL_TALMIR_FIELDS(TElementsConstruct, Read(QEL_F(FMaterial), "Material"))
-
-} // namespace Lfr

@@ -1,4 +1,0 @@
-#include "formats/EliminationType.h"
-
-QEL_TALMIR_FIELDS(TEliminationType, Read(QEL_F(FEliminationMark), "EliminationMark"),
-                  Read(QEL_F(FEliminationAgency), "EliminationAgency"))

@@ -1,7 +1,0 @@
-#include "formats/EncumbrancesOKS.h"
-
-namespace Lfr {
-
-QEL_TALMIR_FIELDS(TEncumbranceOKS, Read(QEL_F(FEncumbranceOKS), kThisNode))
-
-} // namespace Lfr

@@ -1,3 +1,0 @@
-#include "formats/GovernmentLandSupervision.h"
-
-QEL_TALMIR_FIELDS(TGovernmentLandSupervision, Read(QEL_F(FSupervisionEvent), "SupervisionEvent"))

@@ -1,6 +1,0 @@
-#include "formats/HiredHouse.h"
-
-QEL_TALMIR_FIELDS(THiredHouse, Read(QEL_F(FUseHiredHouse), "UseHiredHouse"),
-                  Read(QEL_F(FMunicipalHouse), "MunicipalHouse"),
-                  Read(QEL_F(FOwnerHouse), "OwnerHouse"),
-                  Read(QEL_F(FDocHiredHouse), "DocHiredHouse"))

@@ -1,6 +1,0 @@
-#include "formats/KeyParameters.h"
-
-void TKeyParameterList::LoadFromXml(const TXMLNode* aNode) {
-  if (!aNode) return;
-  LoadItems(aNode, ParametersOksNS(":KeyParameter").Name());
-}

@@ -1,7 +1,0 @@
-#include "formats/Material.h"
-
-namespace Lfr {
-
-QEL_TALMIR_FIELDS(TMaterial, Attribute(QEL_F(FWall), "Wall"))
-
-} // namespace Lfr

@@ -1,3 +1,0 @@
-#include "formats/NameOwner.h"
-
-QEL_TALMIR_FIELDS(TNameOwner, Read(QEL_F(FName), "Name"))

@@ -1,7 +1,0 @@
-#include "formats/ObjectPermittedUses.h"
-
-namespace Lfr {
-
-QEL_TALMIR_FIELDS(TObjectPermittedUse, Read(QEL_F(FObjectPermittedUse), kThisNode))
-
-} // namespace Lfr

@@ -1,4 +1,0 @@
-#include "formats/OwnerHouse.h"
-
-QEL_TALMIR_FIELDS(TOwnerHouse, Read(QEL_F(FOwnerDecision), "OwnerDecision"),
-                  Read(QEL_F(FContractSupport), "ContractSupport"))

@@ -1,4 +1,0 @@
-#include "formats/PermittedUsesGradReg.h"
-
-QEL_TALMIR_FIELDS(TPermittedUsesGradReg, Read(QEL_F(FLandUse), "LandUse"),
-                  Read(QEL_F(FAccountNumber), "AccountNumber"))

@@ -1,3 +1,0 @@
-#include "formats/Person.h"
-
-QEL_TALMIR_FIELDS(TPerson, Read(QEL_F(FPersonFio), kThisNode))

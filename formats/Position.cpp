@@ -1,8 +1,0 @@
-#include "formats/Position.h"
-
-namespace Lfr {
-
-QEL_TALMIR_FIELDS(TPosition, Attribute(QEL_F(FNumberOnPlan), "NumberOnPlan"),
-                  Attribute(QEL_F(FDescription), "Description"))
-
-} // namespace Lfr

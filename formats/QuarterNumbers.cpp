@@ -1,3 +1,0 @@
-#include "formats/QuarterNumbers.h"
-
-QEL_TALMIR_FIELDS(TQuarterNumber, Read(QEL_F(FQuarterNumber), "QuarterNumber"))

@@ -1,3 +1,0 @@
-#include "formats/Registration.h"
-
-QEL_TALMIR_FIELDS(TRegistration01, Read(QEL_F(FRegNumber), "RegNumber"), Read(QEL_F(FRegDate), "RegDate"))

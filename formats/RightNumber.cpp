@@ -1,3 +1,0 @@
-#include "formats/RightNumber.h"
-
-QEL_TALMIR_FIELDS(TRightNumber, Read(QEL_F(FRightNumber), "RightNumber"))

@@ -1,4 +1,0 @@
-#include "formats/SpecialZone.h"
-
-QEL_TALMIR_FIELDS(TSpecialZone, Read(QEL_F(FContentRestrictions), "ContentRestrictions"))
-QEL_TALMIR_FIELDS(TEKptSpecialZone01, Read(QEL_F(FContentRestrictions), "value"))

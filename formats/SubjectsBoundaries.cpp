@@ -1,3 +1,0 @@
-#include "formats/SubjectsBoundaries.h"
-
-QEL_TALMIR_FIELDS(TSubjectsBoundary, Read(QEL_F(FName), kThisNode))

@@ -1,3 +1,0 @@
-#include "formats/TerritorialZone.h"
-
-QEL_TALMIR_FIELDS(TTerritorialZone, Read(QEL_F(FAccountNumber), "AccountNumber"), Read(QEL_F(FNameZone), "NameZone"))

@@ -1,0 +1,38 @@
+#pragma once
+// The namespace prefixes the newer agency schemas need: declared by the root element of the file being
+// read, looked up by the readers to build qualified element names ("p:SpatialElement").
+
+#include <string>
+
+#include "platform/rtl/RefObjects.h"
+
+class TXMLNode;
+class TXMLSeqParser;
+
+// Module-wide registry of the prefix under which the current file declares each known namespace
+// (empty when it declares none).
+class TNameSpace : public TRefObject {
+public:
+  std::string FSmevNS;
+  std::string FAddressNS;
+  std::string FEntitySpatialNS;
+  std::string FCertificationDocNS;
+  std::string FDocumentNS;
+  std::string FParametersOksNS;
+  std::string FNumbersNS;
+  std::string FNaturalObjectsNS;
+
+  // Takes the prefixes from the namespace declarations ("xmlns", "xmlns:p") among aNode's attributes:
+  // a declaration whose value contains a known namespace text (ignoring case) sets that namespace's
+  // prefix; a later one for the same namespace wins. Nothing for nil.
+  void LoadFromXml(const TXMLNode* aNode);
+  // Forgets every prefix.
+  void Clear();
+};
+
+// The module's one instance.
+TNameSpace* NameSpace();
+
+// Reads the next element header (the root) and, when one is read, replaces the registry's prefixes by
+// the ones it declares.
+void ReadRootNamespaces(TXMLSeqParser& aParser);

@@ -1,0 +1,414 @@
+#pragma once
+// The common shape of the agency element classes and the field tables that describe them: a class
+// lists its fields once (member, child path, how it is read) and reading, versioned construction and a
+// generic dump of the loaded model all come from that list. docs/conventions.md shows how to declare one.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <vector>
+
+#include "platform/rtl/RefObjects.h"
+#include "formats/core/NameSpaces.h"
+#include "platform/xml/XmlNodes.h"
+
+class TElementClass;
+class TModelDump;
+
+// Something of the agency model that reads itself from a node tree; a nil node reads nothing.
+class TTalmirReadable {
+public:
+  virtual void LoadFromXml(const TXMLNode* aNode) = 0;
+  // The field table of the dynamic class; an empty one for classes read by hand.
+  virtual const TElementClass& ElementClass() const;
+  // Hands every loaded text to aDump; by default the walk of the field table.
+  virtual void DumpTo(TModelDump& aDump) const;
+
+protected:
+  virtual ~TTalmirReadable() = default;
+};
+
+// Base of the element classes: a counted object that reads itself from a node.
+class TTalmirElement : public TRefObject, public TTalmirReadable {};
+
+// A sub-object held by one reference. Created with its holder as a T, so that it is never nil, unless T
+// is abstract: then a versioned class creates it (CreateAs in its field table) or it stays nil.
+template <class T> class TSubObject : public TRef<T> {
+public:
+  using TElement = T;
+
+  TSubObject() {
+    if constexpr (!std::is_abstract_v<T>) TRef<T>::operator=(MakeRef<T>());
+  }
+  using TRef<T>::operator=;
+};
+
+// Non-owning list of element objects: each item holds the one reference the list took when adding it,
+// released when it is removed. T needs LoadFromXml (const TXMLNode*).
+template <class T> class TTalmirElementList : public TRefObjectList {
+public:
+  using TItem = T;
+
+  TTalmirElementList() : TRefObjectList(false) {}
+
+  T* Items(int32_t anIndex) const { return static_cast<T*>(TRefObjectList::Items(anIndex)); }
+  T* GetItems(int32_t anIndex) const { return Items(anIndex); }
+  void SetItems(int32_t anIndex, T* anItem) { TRefObjectList::SetItems(anIndex, anItem); }
+  int32_t Add(T* anItem) { return TRefObjectList::Add(anItem); }
+
+  // Creates an item of class U, lets it read aNode and appends it; the list then holds the item's only
+  // reference. An item whose reading raises is not appended.
+  template <class U = T> U* AddLoaded(const TXMLNode* aNode) {
+    TRef<U> item = MakeRef<U>();
+    item->LoadFromXml(aNode);
+    Add(item.Get());
+    return item.Get();
+  }
+
+  // One item of class U per child element of aNode, whatever its name, appended in document order;
+  // comments and stray text between the elements make no items.
+  template <class U = T> void LoadChildren(const TXMLNode* aNode) { LoadItems<U>(aNode, {}); }
+
+  // Every child element is an item. A list whose items are the children of one name hides this with a
+  // LoadFromXml of its own.
+  void LoadFromXml(const TXMLNode* aNode) { LoadChildren(aNode); }
+
+  // One item of class U per child element named anItemName (every child element for an empty name),
+  // appended in document order. Nothing for a nil node.
+  template <class U = T> void LoadItems(const TXMLNode* aNode, std::string_view anItemName) {
+    if (!aNode) return;
+    for (const TXMLNode* child : aNode->ChildNodes())
+      if (child->NodeType() == ntElement && (anItemName.empty() || child->NodeName() == anItemName))
+        AddLoaded<U>(child);
+  }
+};
+
+// A list that a new reading replaces: every child element of the node is an item, the items of an
+// earlier reading are dropped first. Nothing, not even the clearing, for a nil node.
+template <class T> class TReloadedElementList : public TTalmirElementList<T> {
+public:
+  void LoadFromXml(const TXMLNode* aNode) {
+    if (!aNode) return;
+    this->Clear();
+    this->LoadChildren(aNode);
+  }
+};
+
+// ---------------------------------------------------------------------------------------------------------
+// Paths
+
+// A relative path of child steps ("Area", "address_fias/level_settlement"), or "" for the node itself.
+// With a prefix it is a namespaced name: the prefix under which the current file declares that
+// namespace (TNameSpace), then the text (":District"); an undeclared prefix makes a name that matches
+// nothing.
+struct TXmlPath {
+  const char* FText = nullptr;
+  std::string TNameSpace::*FPrefix = nullptr;
+
+  constexpr TXmlPath() = default;
+  constexpr TXmlPath(const char* aText) : FText(aText) {}
+  constexpr TXmlPath(std::string TNameSpace::*aPrefix, const char* aText) : FText(aText), FPrefix(aPrefix) {}
+
+  bool IsSet() const { return FText != nullptr; }
+  // The name as matched in the current file (prefix resolved).
+  std::string Name() const;
+  // The first node the path selects under aNode (aNode itself for ""); nil when none or aNode is nil.
+  const TXMLNode* Select(const TXMLNode* aNode) const;
+};
+
+// The node an element reads for a sub-object that is not a child of its own (a person's name parts).
+inline constexpr TXmlPath kThisNode{""};
+
+// Namespaced names of the newer cadastral schemas.
+constexpr TXmlPath AddressNS(const char* aName) { return {&TNameSpace::FAddressNS, aName}; }
+constexpr TXmlPath EntitySpatialNS(const char* aName) { return {&TNameSpace::FEntitySpatialNS, aName}; }
+constexpr TXmlPath DocumentNS(const char* aName) { return {&TNameSpace::FDocumentNS, aName}; }
+constexpr TXmlPath ParametersOksNS(const char* aName) { return {&TNameSpace::FParametersOksNS, aName}; }
+
+// ---------------------------------------------------------------------------------------------------------
+// Field tables
+
+enum TFieldRead : uint8_t {
+  frText,               // the Text of the child at the path, assigned in every case
+  frAttribute,          // an attribute of the node, assigned in every case
+  frAttributeIfPresent, // an attribute of the node, assigned only when the node has it
+  frConstant,           // a fixed text, assigned without reading
+  frObject,             // a sub-object or list reads the child at the path when there is one
+  frCustom,             // a hand-written reader gets the child at the path when there is one
+  frCreate,             // construction only: the sub-object is created as a versioned class
+  frInherited,          // the base class's reads, at this place
+};
+
+enum TTextFilter : uint8_t {
+  tfNone,
+  tfXmlUnescape, // entity texts left by the XML layer are unescaped once more (XmlUnescape)
+  tfBoolean,     // a Boolean word or number, stored as "1" or "0"; an empty text leaves the field
+};
+
+// One line of a field table. Built by the functions of namespace TalmirFields, never by hand.
+struct TElementField {
+  TFieldRead FRead = frText;
+  TTextFilter FFilter = tfNone;
+  bool FIfPresent = false;   // frText: assigned only when the path selects a child
+  const char* FName = "";    // the member's name, for the dump
+  TXmlPath FScope;           // when set: read below the first node it selects, nothing when none
+  TXmlPath FPaths[3];        // frText: alternatives, tried in order until one gives a non-empty text
+  const char* FArgument = nullptr; // attribute name, constant text or list item name
+  void* (*FMember)(TTalmirReadable&) = nullptr;
+  void (*FLoad)(void* aMember, const TXMLNode* aNode, const TElementField& aField) = nullptr;
+  void (*FDump)(const void* aMember, TModelDump& aDump) = nullptr;
+  void (*FCreate)(void* aMember) = nullptr;
+  const TElementClass& (*FBase)() = nullptr;
+  void (*FCustom)() = nullptr; // the hand-written reader, restored to its type by FLoad
+
+  // Reads below the first node aScope selects; nothing (the field keeps its value) when there is none.
+  TElementField In(TXmlPath aScope) const;
+  // Another path tried when the ones before gave an empty text.
+  TElementField Or(TXmlPath aPath) const;
+  // Assigns the text only when the path selects a child.
+  TElementField IfPresent() const;
+  TElementField Unescaped() const;
+  TElementField AsBoolean() const;
+};
+
+// The field table of one class; ClassInfo of an element class gives it.
+class TElementClass {
+public:
+  TElementClass(const char* aName, std::vector<TElementField> aFields);
+  const char* Name() const { return FName; }
+  const std::vector<TElementField>& Fields() const { return FFields; }
+
+private:
+  const char* FName;
+  std::vector<TElementField> FFields;
+};
+
+// Fields given as single lines or as groups shared by several versions.
+class TElementFields : public std::vector<TElementField> {
+public:
+  struct TPiece {
+    TPiece(const TElementField& aField) : FFields{aField} {}
+    TPiece(std::vector<TElementField> aFields) : FFields(std::move(aFields)) {}
+    std::vector<TElementField> FFields;
+  };
+  TElementFields(std::initializer_list<TPiece> aPieces);
+};
+
+// Runs the construction lines (CreateAs) of aClass's own table on anObject.
+void InitFields(TTalmirReadable& anObject, const TElementClass& aClass);
+// Reads aNode into anObject line by line; nothing for a nil node.
+void ReadFields(TTalmirReadable& anObject, const TElementClass& aClass, const TXMLNode* aNode);
+
+// ---------------------------------------------------------------------------------------------------------
+// Dump of a loaded model
+
+// Walks a model and hands on every non-empty text with the path of member names that leads to it
+// ("FLocation.FAddress.FCity.FName", list items as "FOwners[0]"); a nil sub-object is reported as
+// "<nil>". Meant for tests and diagnostics.
+class TModelDump {
+public:
+  using TVisitor = std::function<void(std::string_view aPath, std::string_view aValue)>;
+  explicit TModelDump(TVisitor aVisitor) : FVisitor(std::move(aVisitor)) {}
+
+  void Leaf(std::string_view aName, std::string_view aValue);
+  // Steps into member aName or list item anIndex ("[n]") for the walk of its content; Leave steps out.
+  void Enter(std::string_view aName);
+  void EnterItem(int32_t anIndex);
+  void Leave();
+
+private:
+  TVisitor FVisitor;
+  std::string FPath;
+  std::vector<size_t> FMarks;
+};
+
+// A visitor that appends "path=value" lines to aLines.
+TModelDump::TVisitor CollectLeaves(std::vector<std::string>& aLines);
+// "path=value" lines of the dump of anObject, in walk order.
+std::vector<std::string> ModelLeaves(const TTalmirReadable& anObject);
+
+void DumpValue(TModelDump& aDump, const std::string& aText);
+void DumpValue(TModelDump& aDump, const TTalmirReadable& anObject);
+template <class T> void DumpValue(TModelDump& aDump, const TRef<T>& aRef) {
+  if (!aRef) {
+    aDump.Leaf({}, "<nil>");
+    return;
+  }
+  DumpValue(aDump, static_cast<const TTalmirReadable&>(*aRef));
+}
+template <class T> void DumpValue(TModelDump& aDump, const TTalmirElementList<T>& aList) {
+  for (int32_t i = 0; i < aList.Count(); ++i) {
+    aDump.EnterItem(i);
+    DumpValue(aDump, static_cast<const TTalmirReadable&>(*aList.Items(i)));
+    aDump.Leave();
+  }
+}
+template <class T> std::vector<std::string> ModelLeaves(const TTalmirElementList<T>& aList) {
+  std::vector<std::string> lines;
+  TModelDump dump(CollectLeaves(lines));
+  DumpValue(dump, aList);
+  return lines;
+}
+
+// ---------------------------------------------------------------------------------------------------------
+// Building field tables
+
+namespace TalmirFields {
+
+template <class M> struct TMemberPointer;
+template <class V, class C> struct TMemberPointer<V C::*> {
+  using TValue = V;
+  using TClass = C;
+};
+
+template <class T> struct TIsSubObject : std::false_type {};
+template <class T> struct TIsSubObject<TSubObject<T>> : std::true_type {};
+
+// A member of the class being described, with its name; made by QEL_F.
+template <auto M> struct TMember {
+  const char* FName;
+};
+
+template <auto M> void* MemberOf(TTalmirReadable& anObject) {
+  using TClass = typename TMemberPointer<decltype(M)>::TClass;
+  static_assert(std::is_base_of_v<TTalmirReadable, TClass>, "fields belong to agency element classes");
+  return &(static_cast<TClass&>(anObject).*M);
+}
+
+template <class V> void DumpMember(const void* aMember, TModelDump& aDump) {
+  DumpValue(aDump, *static_cast<const V*>(aMember));
+}
+
+template <class V> void LoadMember(void* aMember, const TXMLNode* aNode, const TElementField& aField) {
+  V& member = *static_cast<V*>(aMember);
+  if constexpr (TIsSubObject<V>::value) {
+    QEL_ASSERT(member.Get(), std::string("Sub-object not created: ") + aField.FName);
+    member->LoadFromXml(aNode);
+  } else {
+    member.LoadFromXml(aNode);
+  }
+}
+
+template <class V> void LoadNamedItems(void* aMember, const TXMLNode* aNode, const TElementField& aField) {
+  static_cast<V*>(aMember)->LoadFromXml(aNode, std::string_view(aField.FArgument));
+}
+
+template <auto M> TElementField Line(TFieldRead aRead, TMember<M> aMember) {
+  TElementField field;
+  field.FRead = aRead;
+  field.FName = aMember.FName;
+  field.FMember = &MemberOf<M>;
+  field.FDump = &DumpMember<typename TMemberPointer<decltype(M)>::TValue>;
+  return field;
+}
+
+template <auto M> TElementField TextLine(TFieldRead aRead, TMember<M> aMember, const char* anArgument) {
+  static_assert(std::is_same_v<typename TMemberPointer<decltype(M)>::TValue, std::string>, "a text field");
+  TElementField field = Line(aRead, aMember);
+  field.FArgument = anArgument;
+  return field;
+}
+
+// A text (the child's Text), a sub-object or a list (read from the child when there is one).
+template <auto M> TElementField Read(TMember<M> aMember, TXmlPath aPath) {
+  using V = typename TMemberPointer<decltype(M)>::TValue;
+  TElementField field = Line(std::is_same_v<V, std::string> ? frText : frObject, aMember);
+  field.FPaths[0] = aPath;
+  if constexpr (!std::is_same_v<V, std::string>) field.FLoad = &LoadMember<V>;
+  return field;
+}
+
+// A list whose items are the children named anItemName (its LoadFromXml (node, item name)).
+template <auto M> TElementField Read(TMember<M> aMember, TXmlPath aPath, const char* anItemName) {
+  using V = typename TMemberPointer<decltype(M)>::TValue;
+  static_assert(!std::is_same_v<V, std::string> && !TIsSubObject<V>::value, "a list with an item name");
+  TElementField field = Line(frObject, aMember);
+  field.FPaths[0] = aPath;
+  field.FArgument = anItemName;
+  field.FLoad = &LoadNamedItems<V>;
+  return field;
+}
+
+template <auto M> TElementField Attribute(TMember<M> aMember, TXmlPath aName) {
+  TElementField field = TextLine(frAttribute, aMember, nullptr);
+  field.FPaths[0] = aName;
+  return field;
+}
+
+template <auto M> TElementField AttributeIfPresent(TMember<M> aMember, TXmlPath aName) {
+  TElementField field = Attribute(aMember, aName);
+  field.FRead = frAttributeIfPresent;
+  return field;
+}
+
+template <auto M> TElementField Constant(TMember<M> aMember, const char* aValue) {
+  return TextLine(frConstant, aMember, aValue);
+}
+
+// The sub-object is created as a U (a versioned class) by the constructor of the class described.
+template <class U, auto M> TElementField CreateAs(TMember<M> aMember) {
+  using V = typename TMemberPointer<decltype(M)>::TValue;
+  static_assert(TIsSubObject<V>::value, "CreateAs replaces a sub-object");
+  static_assert(std::is_base_of_v<typename V::TElement, U>, "CreateAs creates a subclass of the member's class");
+  TElementField field = Line(frCreate, aMember);
+  field.FCreate = [](void* aMember) { *static_cast<V*>(aMember) = MakeRef<U>(); };
+  return field;
+}
+
+// The reads of base class B at this place ("inherited, then ...").
+template <class B> TElementField Inherited() {
+  TElementField field;
+  field.FRead = frInherited;
+  field.FBase = &B::ClassInfo;
+  return field;
+}
+
+// aReader (member, node) runs on the child at aPath when there is one; for what a table cannot say
+// (contours by kind and version, converted coordinates).
+template <auto M, class V = typename TMemberPointer<decltype(M)>::TValue>
+TElementField Custom(TMember<M> aMember, TXmlPath aPath,
+                     std::type_identity_t<void (*)(V& aValue, const TXMLNode* aNode)> aReader) {
+  TElementField field = Line(frCustom, aMember);
+  field.FPaths[0] = aPath;
+  field.FCustom = reinterpret_cast<void (*)()>(aReader);
+  field.FLoad = [](void* aMember, const TXMLNode* aNode, const TElementField& aField) {
+    reinterpret_cast<void (*)(V&, const TXMLNode*)>(aField.FCustom)(*static_cast<V*>(aMember), aNode);
+  };
+  return field;
+}
+
+} // namespace TalmirFields
+
+// Declares an element class read through its field table: its constructor (runs the table's CreateAs
+// lines), LoadFromXml, ClassInfo and ElementClass. Put it first in the class body.
+#define QEL_TALMIR_ELEMENT(aClass)                                                                           \
+public:                                                                                                      \
+  using Self = aClass;                                                                                       \
+  aClass();                                                                                                  \
+  void LoadFromXml(const TXMLNode* aNode) override;                                                          \
+  static const TElementClass& ClassInfo();                                                                   \
+  const TElementClass& ElementClass() const override { return ClassInfo(); }                                 \
+                                                                                                             \
+private:                                                                                                     \
+  static TElementFields DeclareFields();                                                                     \
+                                                                                                             \
+public:
+
+// Defines what QEL_TALMIR_ELEMENT declared from the table lines that follow the class name, in the
+// order of reading: QEL_TALMIR_FIELDS(TElaboration, Read(QEL_F(FReferenceMark), "ReferenceMark"), ...).
+#define QEL_TALMIR_FIELDS(aClass, ...)                                                                       \
+  aClass::aClass() { InitFields(*this, ClassInfo()); }                                                       \
+  void aClass::LoadFromXml(const TXMLNode* aNode) { ReadFields(*this, ClassInfo(), aNode); }                 \
+  const TElementClass& aClass::ClassInfo() {                                                                 \
+    static const TElementClass info(#aClass, DeclareFields());                                               \
+    return info;                                                                                             \
+  }                                                                                                          \
+  TElementFields aClass::DeclareFields() {                                                                   \
+    using namespace TalmirFields;                                                                            \
+    return {__VA_ARGS__};                                                                                    \
+  }
+
+// A member of the class being described (Self), with its name for the dump.
+#define QEL_F(aMember) ::TalmirFields::TMember<&Self::aMember>{#aMember}

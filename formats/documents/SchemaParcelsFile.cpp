@@ -1,0 +1,12 @@
+#include "formats/documents/SchemaParcelsFile.h"
+
+#include "formats/elements/CadastralBlock.h"
+
+void TSchemaParcelsFile::LoadData() {
+  if (FFileVersion != "01") RaiseUnsupportedPlanVersion("Схема КПТ", FFileVersion);
+  if (!FXmlSeqParser.GoToPath("/SchemaParcels/NewParcels")) return;
+  TXMLNodeRef header;
+  bool open = false;
+  if (!FXmlSeqParser.ReadNextChildElementHeader(header, open) || !open) return;
+  FParcels.LoadFromXml(FXmlSeqParser, tmftSchemaParcels, FFileVersion);
+}

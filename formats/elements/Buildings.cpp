@@ -1,0 +1,17 @@
+#include "formats/elements/Buildings.h"
+
+namespace Lfr {
+
+QEL_TALMIR_FIELDS(TBuilding, Inherited<TLfrObject>(),
+                  Read(QEL_F(FParentCadastralNumbers), "ParentCadastralNumbers"), Read(QEL_F(FName), "Name"),
+                  Read(QEL_F(FAssignationBuilding), "AssignationBuilding"),
+                  Read(QEL_F(FElementsConstruct), "ElementsConstruct"),
+                  Read(QEL_F(FExploitationChar), "ExploitationChar"), Read(QEL_F(FFloors), "Floors"),
+                  Read(QEL_F(FArea), "Area"), Read(QEL_F(FObjectPermittedUses), "ObjectPermittedUses"),
+                  Read(QEL_F(FSubBuildings), "SubBuildings"),
+                  Read(QEL_F(FFlatsCadastralNumbers), "FlatsCadastralNumbers"),
+                  Read(QEL_F(FCarParkingSpacesCadastralNumbers), "CarParkingSpacesCadastralNumbers"),
+                  Read(QEL_F(FUnitedCadastralNumber), "UnitedCadastralNumber"),
+                  Read(QEL_F(FCulturalHeritage), "CulturalHeritage"))
+
+} // namespace Lfr

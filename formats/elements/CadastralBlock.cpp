@@ -1,0 +1,189 @@
+#include "formats/elements/CadastralBlock.h"
+
+#include "platform/xml/XmlSeqParser.h"
+
+namespace {
+
+// The next element at the current level as a tree, passing over comments and text; False when the
+// element the parser stands in ends first (it is then left).
+bool ReadNextChildElement(TXMLSeqParser& aParser, TXMLNodeRef& aNode) {
+  while (aParser.ReadNextChildNode(aNode))
+    if (aNode->NodeType() == ntElement) return true;
+  return false;
+}
+
+// Reads the first element of the open section the parser stands in, hands it to aRead and leaves the
+// section. ".." is taken only while the parser is still inside: a read that met the section's end tag
+// has left it already, and another ".." would leave the block.
+template <class TRead> void ReadFirstChildAndLeave(TXMLSeqParser& aParser, TRead aRead) {
+  TXMLNodeRef child;
+  if (!ReadNextChildElement(aParser, child)) return;
+  aRead(child.Get());
+  aParser.GoToPath("..");
+}
+
+// The text content of the open element the parser stands in, up to its end tag.
+std::string ReadContentText(TXMLSeqParser& aParser) {
+  std::string text;
+  TXMLNodeRef node;
+  while (aParser.ReadNextChildNode(node))
+    if (node->NodeType() == ntText || node->NodeType() == ntCData) text += node->Text();
+  return text;
+}
+
+} // namespace
+
+TCadastralBlock10::TCadastralBlock10() : TKptCadastralBlock("10", "EntitySpatial") {
+  FAreaCadastralBlock = MakeRef<TAreaCadastralBlock10>();
+  FSpatialData = MakeRef<TKptEntitySpatial10>();
+}
+
+TCadastralBlock09::TCadastralBlock09() : TKptCadastralBlock("09", "EntitySpatial") {
+  FAreaCadastralBlock = MakeRef<TAreaCadastralBlock09>();
+  FSpatialData = MakeRef<TKptEntitySpatial09>();
+}
+
+TCadastralBlock08::TCadastralBlock08() : TKptCadastralBlock("08", "Entity_Spatial") {
+  FAreaCadastralBlock = MakeRef<TAreaCadastralBlock08>();
+  FSpatialData = MakeRef<TKptEntitySpatial08>();
+}
+
+TCadastralBlock01::TCadastralBlock01() {
+  FAreaCadastralBlock = MakeRef<TAreaCadastralBlock01>();
+  FSpatialData = MakeRef<TEKptEntitySpatial01>();
+}
+
+// Sections are entered only when their header is open: an empty section ("<Parcels/>") has no end tag
+// of its own, and reading on as if it had would take the block's following sections, or the next
+// block, for its content.
+void TKptCadastralBlock::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) {
+  FCadastralNumber = aNode->GetAttribute("CadastralNumber");
+  if (!anIsOpen) return;
+  TXMLNodeRef header;
+  bool open = false;
+  while (aXmlSeqParser.ReadNextChildElementHeader(header, open)) {
+    const std::string_view name = header->NodeName();
+    if (name == "Area") {
+      FAreaCadastralBlock->LoadFromXml(aXmlSeqParser, header.Get(), open);
+    } else if (!open) {
+      continue;
+    } else if (name == "Parcels") {
+      FParcels.LoadFromXml(aXmlSeqParser, tmftKpt, FVersion);
+    } else if (name == "ObjectsRealty") {
+      FRealtyObjects.LoadFromXml(aXmlSeqParser);
+    } else if (name == "OMSPoints") {
+      FOMSPoints.LoadFromXml(aXmlSeqParser, FVersion);
+    } else if (name == "Bounds") {
+      FBounds.LoadFromXml(aXmlSeqParser, FVersion);
+    } else if (name == "Zones") {
+      FZones.LoadFromXml(aXmlSeqParser, FVersion);
+    } else if (name == "SpatialData") {
+      ReadFirstChildAndLeave(aXmlSeqParser, [&](const TXMLNode* aChild) {
+        if (aChild->NodeName() == FSpatialName) FSpatialData->LoadFromXml(aChild);
+      });
+    } else {
+      aXmlSeqParser.GoToPath("..");
+    }
+  }
+}
+
+void TCadastralBlock01::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode*, bool anIsOpen) {
+  if (!anIsOpen) return;
+  TXMLNodeRef header;
+  bool open = false;
+  while (aXmlSeqParser.ReadNextChildElementHeader(header, open)) {
+    const std::string_view name = header->NodeName();
+    if (name == "area_quarter") {
+      FAreaCadastralBlock->LoadFromXml(aXmlSeqParser, header.Get(), open);
+    } else if (!open) {
+      continue;
+    } else if (name == "cadastral_number") {
+      FCadastralNumber = ReadContentText(aXmlSeqParser);
+    } else if (name == "record_data") {
+      ReadRecordData(aXmlSeqParser);
+    } else if (name == "spatial_data") {
+      ReadFirstChildAndLeave(aXmlSeqParser, [&](const TXMLNode* aChild) {
+        if (const TXMLNode* elements = aChild->SelectNode("spatials_elements")) FSpatialData->LoadFromXml(elements);
+      });
+    } else if (name == "subject_boundaries" || name == "municipal_boundaries" ||
+               name == "inhabited_locality_boundaries" || name == "coastline_boundaries") {
+      FBounds.LoadFromXml(aXmlSeqParser, "01");
+    } else if (name == "zones_and_territories_boundaries") {
+      FZones.LoadFromXml(aXmlSeqParser, "01");
+    } else {
+      aXmlSeqParser.GoToPath("..");
+    }
+  }
+}
+
+// The parser stands inside "record_data"; leaves it.
+void TCadastralBlock01::ReadRecordData(TXMLSeqParser& aXmlSeqParser) {
+  TXMLNodeRef header;
+  bool open = false;
+  if (!aXmlSeqParser.ReadNextChildElementHeader(header, open)) return; // record_data ended
+  if (header->NodeName() != "base_data") {
+    aXmlSeqParser.GoToPath(open ? "../.." : "..");
+    return;
+  }
+  if (open) {
+    while (aXmlSeqParser.ReadNextChildElementHeader(header, open)) {
+      if (!open) continue;
+      const std::string_view name = header->NodeName();
+      if (name == "land_records")
+        FParcels.LoadFromXml(aXmlSeqParser, tmftEKpt, "01");
+      else if (name == "build_records" || name == "construction_records" || name == "object_under_construction_records")
+        FRealtyObjects.LoadFromXml(aXmlSeqParser);
+      else
+        aXmlSeqParser.GoToPath("..");
+    }
+  }
+  aXmlSeqParser.GoToPath("..");
+}
+
+void RaiseUnsupportedPlanVersion(std::string_view aCaption, std::string_view aVersion) {
+  throw ENotSupportedException(Format("Загрузка файла %s версии %s не поддерживается", {aCaption, aVersion}));
+}
+
+bool TCadastralBlockList::HasBlockClass(std::string_view aVersion) {
+  return aVersion == "10" || aVersion == "09" || aVersion == "08" || aVersion == "01";
+}
+
+void TCadastralBlockList::LoadFromXml(TXMLSeqParser& aXmlSeqParser, std::string_view aVersion) {
+  const char* path;
+  const char* blockName;
+  if (aVersion == "10" || aVersion == "09") {
+    path = "/KPT/CadastralBlocks";
+    blockName = "CadastralBlock";
+  } else if (aVersion == "08") {
+    path = "/Region_Cadastr/Package/Cadastral_Blocks";
+    blockName = "Cadastral_Block";
+  } else if (aVersion == "01") {
+    path = "/extract_cadastral_plan_territory/cadastral_blocks";
+    blockName = "cadastral_block";
+  } else {
+    return;
+  }
+  if (!aXmlSeqParser.GoToPath(path)) return;
+  TXMLNodeRef header;
+  bool open = false;
+  if (!aXmlSeqParser.ReadNextChildElementHeader(header, open) || !open) return;
+  // A self-closed block has no content, but the blocks after it are still read.
+  while (aXmlSeqParser.ReadNextChildElementHeader(header, open)) {
+    if (header->NodeName() != blockName) {
+      if (open) aXmlSeqParser.GoToPath("..");
+      continue;
+    }
+    TRef<TCadastralBlock> block;
+    if (aVersion == "10")
+      block = MakeRef<TCadastralBlock10>();
+    else if (aVersion == "09")
+      block = MakeRef<TCadastralBlock09>();
+    else if (aVersion == "08")
+      block = MakeRef<TCadastralBlock08>();
+    else
+      block = MakeRef<TCadastralBlock01>();
+    Add(block.Get());
+    // Appended first, so that what was read before an error stays in the list.
+    block->LoadFromXml(aXmlSeqParser, header.Get(), open);
+  }
+}

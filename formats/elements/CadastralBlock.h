@@ -1,0 +1,88 @@
+#pragma once
+// Cadastral blocks of a plan of a territory, read section by section from the sequential parser: only
+// one item (parcel, realty object, point, bound, zone) at a time is built as a node tree.
+
+#include <string>
+#include <string_view>
+
+#include "formats/elements/Area.h"
+#include "formats/elements/Bound.h"
+#include "formats/elements/EntitySpatial.h"
+#include "formats/elements/OMSPoint.h"
+#include "formats/elements/Parcel.h"
+#include "formats/elements/RealtyObject.h"
+#include "formats/core/TalmirElements.h"
+#include "formats/elements/Zone.h"
+
+class TXMLSeqParser;
+
+class TCadastralBlock : public TRefObject {
+public:
+  std::string FCadastralNumber;
+  TRef<TAreaCadastralBlock> FAreaCadastralBlock; // created by the versioned class
+  TParcelList FParcels;
+  TRealtyObjectList FRealtyObjects;
+  TOMSPointList FOMSPoints;
+  TBoundList FBounds;
+  TZoneList FZones;
+  TRef<TEntitySpatial> FSpatialData; // the block's own contour; created by the versioned class
+
+  // Reads the block whose header aNode the parser has just read; with anIsOpen the parser stands inside
+  // the block and is left after its end tag.
+  virtual void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) = 0;
+};
+
+// The sections of the cadastral schemas; version V decides the parcel, bound and zone classes.
+class TKptCadastralBlock : public TCadastralBlock {
+public:
+  void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) override;
+
+protected:
+  TKptCadastralBlock(const char* aVersion, const char* aSpatialName) : FVersion(aVersion), FSpatialName(aSpatialName) {}
+
+private:
+  const char* FVersion;
+  const char* FSpatialName;
+};
+
+class TCadastralBlock10 : public TKptCadastralBlock {
+public:
+  TCadastralBlock10();
+};
+class TCadastralBlock09 : public TKptCadastralBlock {
+public:
+  TCadastralBlock09();
+};
+class TCadastralBlock08 : public TKptCadastralBlock {
+public:
+  TCadastralBlock08();
+};
+
+// The unified-register block.
+class TCadastralBlock01 : public TCadastralBlock {
+public:
+  TCadastralBlock01();
+  void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) override;
+
+private:
+  void ReadRecordData(TXMLSeqParser& aXmlSeqParser);
+};
+
+// Raises ENotSupportedException "Загрузка файла <caption> версии <version> не поддерживается" for a plan
+// whose version has no block class; raised before anything is read, so no partial plan is seen.
+[[noreturn]] void RaiseUnsupportedPlanVersion(std::string_view aCaption, std::string_view aVersion);
+
+class TCadastralBlockList : public TRefObjectList {
+public:
+  TCadastralBlockList() : TRefObjectList(true) {}
+  TCadastralBlock* Items(int32_t anIndex) const { return static_cast<TCadastralBlock*>(TRefObjectList::Items(anIndex)); }
+  TCadastralBlock* GetItems(int32_t anIndex) const { return Items(anIndex); }
+  void SetItems(int32_t anIndex, TCadastralBlock* anItem) { TRefObjectList::SetItems(anIndex, anItem); }
+  int32_t Add(TCadastralBlock* anItem) { return TRefObjectList::Add(anItem); }
+
+  // Whether aVersion has a block class ("10", "09", "08", "01").
+  static bool HasBlockClass(std::string_view aVersion);
+  // The blocks of the plan from the start of the document; a version without a block class reads
+  // nothing.
+  void LoadFromXml(TXMLSeqParser& aXmlSeqParser, std::string_view aVersion);
+};

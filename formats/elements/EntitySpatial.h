@@ -1,0 +1,136 @@
+#pragma once
+// The geometry of one agency object as a contour with the number of the contour in the file; one
+// reader per schema family turns its spatial elements into contour parts, and the list reads the
+// contour containers of the schemas.
+
+#include <string>
+#include <string_view>
+
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "Libraries/QelLib/geometry/Contours.Helper.h"
+#include "formats/core/TalmirElements.h"
+#include "formats/recognition/TalmirFile.h"
+
+// A coordinate of a spatial element that is not a number; names the element, the texts and where.
+QEL_DECLARE_EXCEPTION(EEntitySpatialError, EConvertError);
+
+// A contour of the agency model; which parts are holes is left to the contour.
+class TEntitySpatial : public TContour, public TTalmirReadable {
+public:
+  // Set by the import for contours taken from MIF/MID files; the readers leave it empty.
+  std::string FCadNumber;
+  // As the file gives it; empty when it gives none.
+  std::string FContourNumber;
+
+  // A plain contour with copies of the parts, one reference held for the caller.
+  TRef<TContour> Clone() const;
+  // Area with holes.
+  double GetSquare(bool aCanUseNormalize) const;
+  // Which parts are holes; aPartHoles is emptied first.
+  void CalcHoles(TBooleanArray& aPartHoles) const;
+  TContourPointRelation ContainsPoint(const TDPoint& aPoint, double anEpsilon) const;
+  // The label point, its coordinates exchanged when aChangeCoordinatesXY is set.
+  TDPoint GetMassCenter(bool aChangeCoordinatesXY) const;
+  // The centre of the bounds; (0, 0) without parts or bounds.
+  TDPoint GetExtentCenter() const;
+
+  // The numbers, then each part as "Parts[i]" = "closed: X Y [convexity]; ..." or "open: ...".
+  void DumpTo(TModelDump& aDump) const override;
+
+  // Where one schema family keeps its spatial elements: names relative to the node read (a spatial
+  // element), to a spatial element (a unit) and to a unit (its ordinate, the radius of a circle).
+  struct TSpatialNames {
+    TXmlPath FSpatialElement;
+    TXmlPath FUnit;
+    TXmlPath FOrdinate;
+    const char* FX;
+    const char* FY;
+    TXmlPath FRadius;            // unset: circles are read as points
+    bool FOrdinatesAsAttributes; // X and Y are attributes of the ordinate, else its child texts
+  };
+
+protected:
+  // Appends one part per spatial element under aNode (an empty one for an element without units);
+  // a part whose last vertex repeats the first closes.
+  virtual void ReadSpatialElements(const TXMLNode* aNode, const TSpatialNames& aNames);
+};
+
+// Drops the last vertex of a part written with its first vertex repeated at the end (same point and
+// convexity) and closes it; only for parts of at least three vertices, so that the ring left has two
+// at least. True when it closed the part.
+bool CloseRepeatedRing(TContourPart& aPart);
+
+// KPT 10 and 09, KVZU 06 and 07, KPZU 06: namespaced elements, ordinates as attributes, circles.
+class TKptEntitySpatial10 : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode* aNode) override;
+};
+class TKptEntitySpatial09 : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode* aNode) override;
+};
+class TKvzuEntitySpatial06 : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode* aNode) override;
+};
+class TKpzuEntitySpatial06 : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode* aNode) override;
+};
+
+// KPT 08: underscored elements, no circles.
+class TKptEntitySpatial08 : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode* aNode) override;
+};
+
+// Schema of parcels: as KPT 08 with new ordinates.
+class TSchemaParcelsEntitySpatial01 : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode* aNode) override;
+};
+
+// Unified-register schemas: ordinates as child texts "x" and "y", no circles.
+class TEKptEntitySpatial01 : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode* aNode) override;
+
+protected:
+  void ReadSpatialElements(const TXMLNode* aNode, const TSpatialNames& aNames) override;
+};
+
+// List for rating: the geometry comes from MIF/MID files, the XML gives none.
+class TLfrEntitySpatial : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode* aNode) override;
+};
+
+// The contours of one object, in file order.
+class TEntitySpatialList : public TTalmirElementList<TEntitySpatial> {
+public:
+  // Reads a contour container ("Contours", "contours", "Boundaries": one spatial per contour) or a
+  // single spatial element ("EntitySpatial", "Entity_Spatial", "entity_spatial") with the reader of
+  // the file's kind and version; other nodes and unknown kinds add nothing.
+  void LoadFromXml(const TXMLNode* aNode, TTalmirFileType aFileType, std::string_view aFileVersion);
+
+private:
+  void LoadContours(const TXMLNode* aNode, std::string_view aContourName, TTalmirFileType aFileType,
+                    std::string_view aFileVersion);
+  void AddSpatial(const TXMLNode* aNode, std::string aContourNumber, TTalmirFileType aFileType,
+                  std::string_view aFileVersion);
+};
+
+// Schema versions as template arguments of ReadSpatials.
+namespace TalmirVersions {
+inline constexpr char k10[] = "10";
+inline constexpr char k09[] = "09";
+inline constexpr char k08[] = "08";
+inline constexpr char k07[] = "07";
+inline constexpr char k06[] = "06";
+inline constexpr char k01[] = "01";
+} // namespace TalmirVersions
+
+// A field-table reader (Custom) of contours with the reader of kind K and version V.
+template <TTalmirFileType K, const char* V> void ReadSpatials(TEntitySpatialList& aList, const TXMLNode* aNode) {
+  aList.LoadFromXml(aNode, K, V);
+}

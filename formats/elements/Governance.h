@@ -1,0 +1,6 @@
+#pragma once
+// A governing body among the owners.
+
+#include "formats/elements/NameOwner.h"
+
+class TGovernance : public TNameOwner {};

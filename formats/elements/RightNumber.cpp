@@ -1,0 +1,3 @@
+#include "formats/elements/RightNumber.h"
+
+QEL_TALMIR_FIELDS(TRightNumber, Read(QEL_F(FRightNumber), "RightNumber"))

@@ -1,0 +1,100 @@
+#pragma once
+// An agency file: recognition of its kind and schema version, its header, and the loading entry point
+// that the document class of each kind fills in.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/RefObjects.h"
+#include "formats/recognition/TalmirFileInfoData.h"
+#include "platform/xml/XmlSeqParser.h"
+
+class TStream;
+
+// Kind of an agency file. tmftKp is reserved and tmftKvoks has a model but no recognition.
+enum TTalmirFileType : uint8_t {
+  tmftNone, // not yet recognised
+  tmftUnknown,
+  tmftKpt,
+  tmftKvzu,
+  tmftKpzu,
+  tmftKp,
+  tmftSchemaParcels,
+  tmftEKpt,
+  tmftEvonzu,
+  tmftEvonz,
+  tmftEvons,
+  tmftEvohzu,
+  tmftEvohz,
+  tmftEvohs,
+  tmftKvoks,
+  tmftLfr,
+};
+
+// Short caption of a kind for lists; empty for tmftNone and tmftKp.
+std::string FileTypeCaption(TTalmirFileType aType);
+
+// Scheme and host of the agency portal; the portal hrefs of the stylesheet instructions begin with it.
+inline constexpr std::string_view kTalmirPortalAddress = "https://portal.talmir.ru";
+
+// One agency file: its kind, schema version and header, recognised without building a tree of the
+// file; the document class of each kind loads the content through LoadData.
+class TTalmirFile : public TRefObject {
+public:
+  TTalmirFileType FFileType = tmftNone;
+  std::string FFileVersion = "-1"; // "-1" until recognised and when nothing matched
+  std::string FFilename;
+  TRef<TTalmirFileInfoData> FInfoData; // nil when the (kind, version) pair has no header reader
+
+  TTalmirFile();
+  explicit TTalmirFile(std::string aFilename);
+
+  // Recognises kind and version and reads the header, again on every call. A file that cannot be
+  // opened raises. A file that is not well-formed is recognised as far as it could be read (often
+  // tmftUnknown) and keeps the first XML error in ParseError, so that a broken file can be told from
+  // one of an unknown kind.
+  void ScanFileInfo();
+  // The same on a stream, read from position 0; the stream must outlive the call.
+  void ScanFileInfo(TStream& aStream);
+  // Recognises when the kind is still tmftNone, then loads the content from the start of the file
+  // (LoadData); XML errors raise here. A plain TTalmirFile has no content to load.
+  virtual void Scan();
+  virtual void Scan(TStream& aStream);
+
+  // Recognition alone: sets FFileType and FFileVersion and keeps the first XML error met.
+  void DetectFileType();
+  void DetectStreamFileType(TStream& aStream);
+
+  // The first XML error of the last recognition (Occurred false when none was met).
+  const TXMLParseError& ParseError() const { return FParseError; }
+
+protected:
+  ~TTalmirFile() override;
+
+  // Reads the content; the parser stands at the start of the document.
+  virtual void LoadData() {}
+  // Starts the parser anew on the file or stream (position 0), reading on after the document element.
+  void EnsureXmlSeqParser(const std::string& aFileName);
+  void EnsureXmlSeqParser(TStream& aStream);
+  // Kind and version from the data of an xml-stylesheet instruction; tmftUnknown and "-1" when no
+  // known text matches.
+  void MatchStylesheet(const TXMLNode* aNode);
+  // Creates the header reader of the (kind, version) pair and lets it read from the parser as it
+  // stands; no header for pairs without a reader.
+  void CreateInfoData();
+
+  TXMLSeqParser FXmlSeqParser;
+
+private:
+  void Detect(TStream* aStream);
+  void Restart();
+  void KeepParseError();
+  TXMLNodeRef FindChildHeader(std::string_view aName);
+  TXMLNodeRef ProbeSchemaParcels();
+  TXMLNodeRef ProbeListForRating();
+  bool HasRootPath(std::string_view aName);
+
+  TStream* FSource = nullptr; // stream of the current recognition; nil: the file
+  TXMLParseError FParseError;
+};

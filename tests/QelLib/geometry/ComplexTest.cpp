@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <numbers>
+
+#include "Libraries/QelLib/geometry/Complex.h"
+#include "Libraries/QelLib/geometry/Geometry.Arcs.h"
+#include "platform/rtl/Classes.h"
+
+namespace {
+
+constexpr double Pi = std::numbers::pi;
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+// Little-endian byte writer for hand-built stream content.
+struct Bytes {
+  std::vector<uint8_t> b;
+  template <class T> Bytes& Put(T v) {
+    const auto* p = reinterpret_cast<const uint8_t*>(&v);
+    b.insert(b.end(), p, p + sizeof v);
+    return *this;
+  }
+  Bytes& U8(uint8_t v) { return Put(v); }
+  Bytes& I16(int16_t v) { return Put(v); }
+  Bytes& I32(int32_t v) { return Put(v); }
+  Bytes& D(double v) { return Put(v); }
+  Bytes& P(double x, double y) { return D(x).D(y); }
+  Bytes& Append(const Bytes& o) {
+    b.insert(b.end(), o.b.begin(), o.b.end());
+    return *this;
+  }
+};
+
+// The packed form from its two blocks.
+Bytes Packed(const Bytes& aPoints, const Bytes& aRuns) {
+  Bytes r;
+  r.I32(static_cast<int32_t>(aPoints.b.size())).Append(aPoints);
+  r.I32(static_cast<int32_t>(aRuns.b.size())).Append(aRuns);
+  return r;
+}
+
+std::vector<uint8_t> Saved(const TComplexContour& c) {
+  TMemoryStream s;
+  c.SaveToStream(s);
+  return s.Bytes();
+}
+
+void Load(TComplexContour& c, const std::vector<uint8_t>& aBytes, uint16_t aVersion = ComplexStreamVersionDefault) {
+  TMemoryStream s(aBytes);
+  c.LoadFromStream(s, aVersion);
+}
+
+struct Cmd {
+  TCommandType t;
+  double x, y, c;
+};
+
+void ExpectCommands(const TComplexContour& aContour, std::initializer_list<Cmd> anExpected) {
+  ASSERT_EQ(aContour.CommandCount(), static_cast<int32_t>(anExpected.size()));
+  int32_t i = 0;
+  int32_t points = 0;
+  for (const Cmd& e : anExpected) {
+    SCOPED_TRACE(i);
+    const TContourCommand c = aContour.GetCom(i++);
+    EXPECT_EQ(c.CommandType, e.t);
+    EXPECT_DOUBLE_EQ(c.Point.X, e.x);
+    EXPECT_DOUBLE_EQ(c.Point.Y, e.y);
+    EXPECT_DOUBLE_EQ(c.Convexity, e.c);
+    if (e.t <= ctArcTo) ++points;
+  }
+  EXPECT_EQ(aContour.PointCount(), points);
+}
+
+// The arc record of command anIndex checked against the arc geometry of its chord.
+void ExpectArcRecord(TComplexContour& c, int32_t anIndex, const TDPoint& P1, const TDPoint& P2) {
+  const TContourInternalCommand cmd = c.GetInternalCommands()[anIndex];
+  ASSERT_GE(cmd.ArcIndex, 0);
+  const TContourInternalArcData arc = c.GetInternalArcData()[cmd.ArcIndex];
+  TDPoint center;
+  double sweep;
+  ASSERT_TRUE(ArcFromBulge(P1, P2, arc.Convexity, center, sweep));
+  EXPECT_NEAR(arc.Center.X, center.X, 1e-12);
+  EXPECT_NEAR(arc.Center.Y, center.Y, 1e-12);
+  EXPECT_NEAR(arc.Sweep, sweep, 1e-12);
+  EXPECT_NEAR(arc.Radius, PointDistance(center, P1), 1e-12);
+}
+
+TEST(Complex, PackedGoldenBytesForBreakCommands) {
+  TComplexContour c;
+  c.AddMoveTo({1, 2});
+  c.AddCloseByLine();
+  c.AddMoveTo({3, 4});
+  const std::vector<uint8_t> golden = {
+      0x20, 0, 0, 0,                                  // L1 = 32
+      0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0x00, 0x40, // (1, 2)
+      0, 0, 0, 0, 0, 0, 0x08, 0x40, 0, 0, 0, 0, 0, 0, 0x10, 0x40, // (3, 4)
+      5,    0, 0, 0,                                  // L2 = 5
+      0,    1,                                        // ctMoveTo x 1
+      3,                                              // ctCloseByLine, no count
+      0,    1,                                        // ctMoveTo x 1
+  };
+  EXPECT_EQ(Saved(c), golden);
+}
+
+TEST(Complex, PackedGoldenBytesForRunsAndArcs) {
+  TComplexContour c;
+  c.AddMoveTo({0, 0});
+  for (int i = 1; i <= 300; ++i) c.AddLineTo({double(i), double(i % 7)});
+  c.AddCloseByLine();
+  c.AddMoveTo({10, 0});
+  c.AddArcTo({20, 0}, 1);
+  c.AddArcTo({20, 10}, -0.25);
+  c.AddCloseByArc(0.5);
+
+  Bytes points, runs;
+  points.P(0, 0);
+  for (int i = 1; i <= 300; ++i) points.P(i, i % 7);
+  points.P(10, 0).P(20, 0).P(20, 10);
+  runs.U8(ctMoveTo).U8(1).U8(ctLineTo).U8(255).U8(ctLineTo).U8(45).U8(ctCloseByLine);
+  runs.U8(ctMoveTo).U8(1).U8(ctArcTo).U8(2).D(1).D(-0.25).U8(ctCloseByArc).D(0.5);
+  const std::vector<uint8_t> golden = Packed(points, runs).b;
+  ASSERT_EQ(Saved(c), golden);
+
+  // Read back it stays packed and is written unchanged; decoded it is the same path, written the same.
+  TComplexContour r;
+  Load(r, golden);
+  EXPECT_TRUE(r.IsPacked());
+  EXPECT_EQ(Saved(r), golden);
+  EXPECT_TRUE(r.IsEqual(&c));
+  EXPECT_FALSE(r.IsPacked());
+  EXPECT_EQ(Saved(r), golden);
+  const TContourCommand close = r.GetCom(301); // holds its part's start
+  EXPECT_EQ(close.CommandType, ctCloseByLine);
+  EXPECT_TRUE(close.Point.X == 0 && close.Point.Y == 0);
+  EXPECT_EQ(r.GetCom(305).Point.X, 10);
+  ExpectArcRecord(r, 303, {10, 0}, {20, 0});
+  ExpectArcRecord(r, 304, {20, 0}, {20, 10});
+  ExpectArcRecord(r, 305, {20, 10}, {10, 0});
+}
+
+TEST(Complex, MalformedPackedBlobsRaiseAndLeaveTheContourClear) {
+  const Bytes onePoint = Bytes().P(1, 1);
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"point block not a multiple of 16", Bytes().I32(8).D(1).I32(0).b},
+      {"negative point block", Bytes().I32(-16).I32(0).b},
+      {"point block beyond the stream", Bytes().I32(32).P(1, 1).I32(0).b},
+      {"run block beyond the stream", Bytes().I32(16).P(1, 1).I32(3).U8(0).U8(1).b},
+      {"run without its count", Packed(onePoint, Bytes().U8(ctMoveTo)).b},
+      {"run needs more points than stored", Packed(onePoint, Bytes().U8(ctMoveTo).U8(2)).b},
+      {"arc run convexities beyond the run block", Packed(onePoint, Bytes().U8(ctArcTo).U8(1).U8(0)).b},
+      {"close by arc without convexity", Packed(onePoint, Bytes().U8(ctMoveTo).U8(1).U8(ctCloseByArc)).b},
+      {"type ctNone", Packed(onePoint, Bytes().U8(ctMoveTo).U8(1).U8(ctNone)).b},
+      {"type 200", Packed(onePoint, Bytes().U8(200).U8(1)).b},
+      {"stored points left unused", Packed(Bytes().P(1, 1).P(2, 2), Bytes().U8(ctMoveTo).U8(1)).b},
+  };
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.name);
+    TComplexContour c;
+    c.AddMoveTo({5, 5});
+    EXPECT_THROW(Load(c, e.bytes), EReadError);
+    EXPECT_FALSE(c.IsPacked());
+    EXPECT_TRUE(c.IsClear());
+  }
+  TComplexContour c;
+  try {
+    Load(c, Packed(onePoint, Bytes().U8(ctMoveTo).U8(1).U8(7)).b);
+    FAIL();
+  } catch (const EComplexStreamError& e) {
+    EXPECT_STREQ(e.what(), "Packed contour: unknown command type 7 at offset 2");
+  }
+}
+
+TEST(Complex, UnpackingDemotesArcsThatCannotBeBuilt) {
+  struct Case {
+    const char* name;
+    Bytes points, runs;
+    TCommandType expected; // type of the last command
+  } cases[] = {
+      {"tiny convexity", Bytes().P(0, 0).P(1, 0), Bytes().U8(ctMoveTo).U8(1).U8(ctArcTo).U8(1).D(1e-11), ctLineTo},
+      {"end at its start", Bytes().P(0, 0).P(0, 0), Bytes().U8(ctMoveTo).U8(1).U8(ctArcTo).U8(1).D(1), ctLineTo},
+      {"NaN convexity", Bytes().P(0, 0).P(1, 0), Bytes().U8(ctMoveTo).U8(1).U8(ctArcTo).U8(1).D(NaN), ctLineTo},
+      {"infinite convexity", Bytes().P(0, 0).P(1, 0),
+       Bytes().U8(ctMoveTo).U8(1).U8(ctArcTo).U8(1).D(std::numeric_limits<double>::infinity()), ctLineTo},
+      {"infinite end point", Bytes().P(0, 0).P(std::numeric_limits<double>::infinity(), 0),
+       Bytes().U8(ctMoveTo).U8(1).U8(ctArcTo).U8(1).D(1), ctLineTo},
+      {"arc as the first command", Bytes().P(1, 0), Bytes().U8(ctArcTo).U8(1).D(1), ctLineTo},
+      {"close by arc as the first command", Bytes(), Bytes().U8(ctCloseByArc).D(1), ctCloseByLine},
+      {"close by arc right after the move", Bytes().P(1, 0), Bytes().U8(ctMoveTo).U8(1).U8(ctCloseByArc).D(1),
+       ctCloseByLine},
+      {"half circle", Bytes().P(0, 0).P(1, 0), Bytes().U8(ctMoveTo).U8(1).U8(ctArcTo).U8(1).D(1), ctArcTo},
+  };
+  for (auto& e : cases) {
+    SCOPED_TRACE(e.name);
+    TComplexContour c;
+    Load(c, Packed(e.points, e.runs).b);
+    const int32_t last = c.CommandCount() - 1;
+    EXPECT_EQ(c.GetCommandType(last), e.expected);
+    EXPECT_EQ(c.GetInternalCommands()[last].ArcIndex, e.expected == ctArcTo ? 0 : -1);
+    EXPECT_EQ(c.HasArcs(), e.expected == ctArcTo);
+  }
+}
+
+// A chord always starts at the previous command's point; after a close command that is its part's start.
+TEST(Complex, ArcAfterACloseStartsAtThePartStart) {
+  const Bytes points = Bytes().P(0, 0).P(4, 0).P(4, 4).P(0, 8);
+  const Bytes runs = Bytes().U8(ctMoveTo).U8(1).U8(ctLineTo).U8(2).U8(ctCloseByLine).U8(ctArcTo).U8(1).D(0.5);
+  TComplexContour packed;
+  Load(packed, Packed(points, runs).b);
+  ExpectCommands(packed, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 4, 0, 0}, {ctLineTo, 4, 4, 0}, {ctCloseByLine, 0, 0, 0},
+                          {ctArcTo, 0, 8, 0.5}});
+  ExpectArcRecord(packed, 4, {0, 0}, {0, 8});
+
+  // Built by editing, inside or outside an update, the same rule holds.
+  TComplexContour edited;
+  edited.BeginUpdate();
+  edited.AddMoveTo({0, 0});
+  edited.AddLineTo({4, 0});
+  edited.AddLineTo({4, 4});
+  edited.AddCloseByLine();
+  edited.AddArcTo({0, 8}, 0.5);
+  edited.EndUpdate();
+  EXPECT_TRUE(edited.IsEqual(&packed));
+  ExpectArcRecord(edited, 4, {0, 0}, {0, 8});
+}
+
+TEST(Complex, OldFormsDecodeByVersion) {
+  // From version 260: item count + 1, closing code and convexity, start point, items with convexities.
+  Bytes v260;
+  v260.U8(1).I16(1);
+  v260.I16(3).I16('a').D(1).P(0, 0);
+  v260.I16('s').P(2, 0);
+  v260.I16('a').D(0.5).P(2, 2);
+  TComplexContour c;
+  Load(c, v260.b, 260);
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 2, 0, 0}, {ctArcTo, 2, 2, 0.5}, {ctCloseByArc, 0, 0, 1}});
+  ExpectArcRecord(c, 2, {2, 0}, {2, 2});
+  ExpectArcRecord(c, 3, {2, 2}, {0, 0});
+
+  // Below 260: start point, item count, arcs through a middle point; open parts get no close command.
+  Bytes v259;
+  v259.U8(0).I16(2);
+  v259.P(0, 0).I16(2);
+  v259.I16('a').P(1, 1).P(2, 0);   // clockwise half circle
+  v259.I16('a').P(3, 0).P(4, 0);   // collinear: a line
+  v259.P(10, 10).I16(1).I16('s').P(11, 10);
+  Load(c, v259.b, 259);
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctArcTo, 2, 0, -1}, {ctLineTo, 4, 0, 0}, {ctMoveTo, 10, 10, 0},
+                     {ctLineTo, 11, 10, 0}});
+
+  // The same old-form bytes read as a packed version are a different layout altogether.
+  EXPECT_THROW(Load(c, v259.b, 262), EReadError);
+}
+
+TEST(Complex, OldFormFaultsKeepTheCommandsReadSoFar) {
+  Bytes unknownCode;
+  unknownCode.U8(1).I16(1).I16(3).I16('s').P(0, 0).I16('s').P(1, 0).I16('x').P(1, 1);
+  TComplexContour c;
+  try {
+    Load(c, unknownCode.b, 270 - 10);
+    FAIL();
+  } catch (const EComplexStreamError& e) {
+    EXPECT_STREQ(e.what(), "Old-form contour: unknown item code 120 in part 0");
+  }
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 1, 0, 0}});
+
+  Bytes shortStream;
+  shortStream.U8(0).I16(1).I16(3).I16('s').P(0, 0).I16('a').D(1).P(2, 0).I16('s').D(5);
+  EXPECT_THROW(Load(c, shortStream.b, 261), EReadError);
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctArcTo, 2, 0, 1}});
+  ExpectArcRecord(c, 1, {0, 0}, {2, 0});
+  EXPECT_EQ(c.UpdateCount(), 0);
+}
+
+TEST(Complex, ArcsAreComputedOutsideUpdatesAndOnTheOutermostEndUpdate) {
+  TComplexContour c;
+  c.AddMoveTo({0, 0});
+  c.AddArcTo({2, 0}, 1);
+  ExpectArcRecord(c, 1, {0, 0}, {2, 0});
+  EXPECT_NEAR(c.GetInternalArcData()[0].Radius, 1, 1e-15);
+
+  c.BeginUpdate();
+  c.BeginUpdate();
+  c.SetPoint(1, {4, 0});
+  c.EndUpdate();
+  EXPECT_NEAR(c.GetInternalArcData()[0].Radius, 1, 1e-15); // not yet
+  c.EndUpdate();
+  EXPECT_NEAR(c.GetInternalArcData()[0].Radius, 2, 1e-15);
+  EXPECT_THROW(c.EndUpdate(), EAssertionFailed);
+
+  // Moving a part's start recomputes the arc that closes onto it and the point the close command holds.
+  c.AddCloseByArc(1);
+  ExpectArcRecord(c, 2, {4, 0}, {0, 0});
+  c.SetPoint(0, {0, 4});
+  EXPECT_DOUBLE_EQ(c.GetCom(2).Point.Y, 4);
+  ExpectArcRecord(c, 1, {0, 4}, {4, 0});
+  ExpectArcRecord(c, 2, {4, 0}, {0, 4});
+
+  // A convexity that cannot make an arc demotes the command; no NaN ever reaches an arc record.
+  c.SetConvexity(1, NaN);
+  EXPECT_EQ(c.GetCommandType(1), ctLineTo);
+  EXPECT_EQ(c.GetInternalCommands()[1].ArcIndex, -1);
+  for (int32_t i = 0; i < 2; ++i) {
+    const TContourInternalArcData a = c.GetInternalArcData()[i];
+    EXPECT_FALSE(std::isnan(a.Center.X) || std::isnan(a.Center.Y) || std::isnan(a.Sweep) || std::isnan(a.Radius));
+  }
+  // The demoted command keeps its orphaned record.
+  EXPECT_TRUE(c.HasArcs());
+  EXPECT_EQ(c.GetCom(1).Convexity, 0);
+}
+
+TEST(Complex, ArcAddedAsTheFirstCommandBecomesALine) {
+  TComplexContour c;
+  c.AddArcTo({1, 1}, 1);
+  EXPECT_EQ(c.GetCommandType(0), ctLineTo);
+  c.BeginUpdate();
+  c.AddCloseByArc(1);
+  c.InsertCommand(0, MoveToCommand({0, 0}));
+  c.EndUpdate();
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 1, 1, 0}, {ctCloseByArc, 0, 0, 1}});
+  ExpectArcRecord(c, 2, {1, 1}, {0, 0});
+}
+
+TEST(Complex, BadIndexesAndTypesRaiseAndChangeNothing) {
+  TComplexContour c;
+  c.AddMoveTo({0, 0});
+  c.AddLineTo({1, 0});
+  c.AddArcTo({1, 1}, 0.5);
+  const std::vector<uint8_t> before = Saved(c);
+  auto expectRaise = [&](const char* aText, const std::function<void()>& anAction) {
+    SCOPED_TRACE(aText);
+    try {
+      anAction();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_STREQ(e.what(), aText);
+    }
+    EXPECT_EQ(Saved(c), before);
+  };
+  expectRaise("Нет команды с таким индексом", [&] { c.GetCom(3); });
+  expectRaise("Нет команды с таким индексом", [&] { c.GetCom(-1); });
+  expectRaise("Неверный индекс удаляемой команды", [&] { c.DeleteCommand(3); });
+  expectRaise("Неверный индекс изменяемой команды", [&] { c.SetCommand(-1, LineToCommand({0, 0})); });
+  expectRaise("Неверный индекс изменяемой точки", [&] { c.SetPoint(3, {0, 0}); });
+  expectRaise("Неверный индекс изменяемой кривизны", [&] { c.SetConvexity(3, 1); });
+  expectRaise("Неверный индекс изменяемой кривизны", [&] { c.SetConvexity(1, 1); }); // a line has no arc record
+  expectRaise("Неверный индекс изменяемого типа команды", [&] { c.SetCommandType(-1, ctLineTo); });
+  expectRaise("Неверный тип команды", [&] { c.SetCommandType(1, ctArcTo); });
+  expectRaise("Неверный тип команды", [&] { c.SetCommandType(1, ctNone); });
+  expectRaise("Неверный тип команды", [&] { c.AddCommand({ctNone, {0, 0}, 0}); });
+  expectRaise("Неверный тип команды", [&] { c.SetCommand(1, {static_cast<TCommandType>(9), {0, 0}, 0}); });
+  EXPECT_THROW(c.InsertCommand(4, LineToCommand({0, 0})), ERecArray);
+  EXPECT_EQ(Saved(c), before);
+}
+
+TEST(Complex, EditingKeepsArcIndexesAndPointCount) {
+  TComplexContour c;
+  c.AddMoveTo({0, 0});
+  c.AddArcTo({2, 0}, 1);
+  c.AddArcTo({4, 0}, -1);
+  c.AddCloseByArc(0.5);
+  c.DeleteCommand(1);
+  EXPECT_EQ(c.GetInternalCommands()[1].ArcIndex, 0);
+  EXPECT_EQ(c.GetInternalCommands()[2].ArcIndex, 1);
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctArcTo, 4, 0, -1}, {ctCloseByArc, 0, 0, 0.5}});
+  ExpectArcRecord(c, 1, {0, 0}, {4, 0});
+
+  EXPECT_FALSE(c.SetCommand(1, ArcToCommand({4, 0}, -1)));
+  EXPECT_TRUE(c.SetCommand(1, LineToCommand({4, 0})));
+  EXPECT_TRUE(c.SetCommand(0, MoveToCommand({0, 2})));
+  ExpectCommands(c, {{ctMoveTo, 0, 2, 0}, {ctLineTo, 4, 0, 0}, {ctCloseByArc, 0, 2, 0.5}});
+  ExpectArcRecord(c, 2, {4, 0}, {0, 2});
+
+  // Type changes between a point command and a close command keep the point count.
+  c.SetCommandType(1, ctCloseByLine);
+  ExpectCommands(c, {{ctMoveTo, 0, 2, 0}, {ctCloseByLine, 0, 2, 0}, {ctCloseByLine, 0, 2, 0}});
+  // The second close command closes an empty part: its arc was demoted and has no record left.
+  EXPECT_THROW(c.SetCommandType(2, ctCloseByArc), Exception);
+}
+
+TEST(Complex, Shapes) {
+  TComplexContour pie;
+  pie.AddPieSegment({1, 1}, 2, 0, 2 * Pi);
+  ASSERT_EQ(pie.CommandCount(), 5);
+  ExpectCommands(pie, {{ctMoveTo, 1, 1, 0},
+                       {ctLineTo, 3, 1, 0},
+                       {ctArcTo, -1, 1 + 2 * std::sin(Pi), 1},
+                       {ctArcTo, 3, 1 + 2 * std::sin(2 * Pi), 1},
+                       {ctCloseByLine, 1, 1, 0}});
+  TComplexContour quarter;
+  quarter.AddPieSegment({0, 0}, 1, 0, Pi / 2);
+  ASSERT_EQ(quarter.CommandCount(), 4);
+  EXPECT_EQ(quarter.GetCommandType(2), ctArcTo);
+  EXPECT_NEAR(quarter.GetCom(2).Convexity, std::tan(Pi / 8), 1e-15);
+
+  TComplexContour circle;
+  circle.AddCircleSegment({0, 0}, 1, true);
+  ExpectCommands(circle, {{ctMoveTo, -1, 0, 0}, {ctArcTo, 1, 0, 1}, {ctCloseByArc, -1, 0, 1}});
+  circle.AddRectSegment({0, 0, 2, 1}, false);
+  EXPECT_EQ(circle.CommandCount(), 8);
+  EXPECT_EQ(circle.GetCommandType(7), ctLineTo);
+
+  // A leading line of an appended path becomes a move.
+  TComplexContour line;
+  line.AddLineTo({5, 5});
+  line.AddLineTo({6, 5});
+  circle.AddContour(line);
+  EXPECT_EQ(circle.GetCommandType(8), ctMoveTo);
+  EXPECT_EQ(circle.CommandCount(), 10);
+}
+
+TEST(Complex, AssignAndEquality) {
+  TComplexContour src;
+  src.AddCircleSegment({0, 0}, 1, true);
+  TComplexContour packed;
+  Load(packed, Saved(src));
+
+  TComplexContour dst;
+  dst.AddRectSegment({0, 0, 5, 5}, true);
+  dst.Assign(&packed);
+  EXPECT_TRUE(packed.IsPacked());
+  EXPECT_TRUE(dst.IsEqual(&src));
+  EXPECT_EQ(dst.PointCount(), 2);
+  dst.Assign(nullptr);
+  EXPECT_TRUE(dst.IsClear());
+  EXPECT_TRUE(dst.IsEqual(nullptr));
+
+  dst.Assign(&src);
+  EXPECT_TRUE(dst.IsEqual(&src));
+  dst.SetConvexity(1, 0.99);
+  EXPECT_FALSE(dst.IsEqual(&src));
+
+  EXPECT_FALSE(src.HasInfiniteOrNaN());
+  dst.SetPoint(0, {NaN, 0});
+  EXPECT_TRUE(dst.HasInfiniteOrNaN());
+}
+
+TEST(Complex, CacheRecyclesItsOwnContours) {
+  TComplexContourCache cache(2);
+  TComplexContour* a = cache.Get();
+  TComplexContour* b = cache.GetRect({0, 0, 1, 1}, true);
+  TComplexContour* extra = cache.GetCircle({0, 0}, 1, false); // the pool is exhausted: not tracked
+  EXPECT_NE(a, b);
+  EXPECT_EQ(b->CommandCount(), 5);
+  EXPECT_EQ(extra->CommandCount(), 3);
+  cache.Release(b);
+  EXPECT_TRUE(b->IsClear());
+  cache.Release(b); // released twice: still pooled once
+  TComplexContour* again = cache.GetCopy(extra);
+  EXPECT_EQ(again, b);
+  EXPECT_TRUE(again->IsEqual(extra));
+  // Untracked contours are deleted (the sanitizer build's leak checker watches these).
+  cache.Release(extra);
+  cache.Release(new TComplexContour());
+  cache.Release(again);
+  cache.Release(a);
+}
+
+} // namespace

@@ -2,8 +2,8 @@
 
 #include "import/HexIds.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 
 void TIDMapperList::Add(const std::string& aGuid, uint16_t aSpace) {
   Generics::TRefObjectList<TIDMapper>::Add(MakeRef<TIDMapper>(aGuid, aSpace).Get());

@@ -1,6 +1,6 @@
 #include "formats/core/NameSpaces.h"
 
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/xml/XmlSeqParser.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/HostTestSupport.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "tests/support/HostTestSupport.h"
 
 class HostFixture : public ::testing::Test {
 protected:

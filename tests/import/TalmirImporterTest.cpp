@@ -430,22 +430,27 @@ TEST_F(TalmirImporterTest, OnePumpPerRun) {
   run->Pump().SetHook([&] { ++pumps; });
   TTalmirImporter importer(Host.App, nullptr, run.Get());
   TTaskExecution execution(run->Activity(), nullptr, {teoProcessMessages});
-  TRunContextScope scope(*run);
-
-  execution.OperationStarted("", 0); // a top-level start resets the timer and pumps
-  EXPECT_EQ(pumps, 1);
-  ProcessMessages();
-  execution.OperationIterate(1);
-  EXPECT_EQ(pumps, 1);
-  importer.CheckStopped();
-  EXPECT_EQ(pumps, 2);
-  ResetProcessMessagesThrottle();
-  ProcessMessages();
-  EXPECT_EQ(pumps, 3);
-  execution.OperationIterate(1);
-  EXPECT_EQ(pumps, 3);
-  execution.OperationCompleted();
+  {
+    TRunContextScope scope(*run);
+    execution.OperationStarted("", 0); // a top-level start resets the timer and pumps
+    EXPECT_EQ(pumps, 1);
+    ProcessMessages();
+    execution.OperationIterate(1);
+    EXPECT_EQ(pumps, 1);
+    importer.CheckStopped();
+    EXPECT_EQ(pumps, 2);
+    ResetProcessMessagesThrottle();
+    ProcessMessages();
+    EXPECT_EQ(pumps, 3);
+    execution.OperationIterate(1);
+    EXPECT_EQ(pumps, 3);
+    execution.OperationCompleted();
+  }
   EXPECT_EQ(outside, 0);
+  // Outside the run its hook stays out of reach.
+  EXPECT_TRUE(ThrottledProcessMessages(true));
+  EXPECT_EQ(outside, 1);
+  EXPECT_EQ(pumps, 3);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "import/IdManagers.h"
 
+#include "Libraries/QelLib/foundation/RunContexts.h"
 #include "import/HexIds.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/TextCase.h"
@@ -73,7 +74,10 @@ std::string TIDManager::ToGlobalId(std::string_view aLocalId) const {
   return LocalIdToGlobalId(LocalIdToBinId(aLocalId));
 }
 
+TIDManager& IDManager(TRunContext& aRunContext) {
+  return aRunContext.Attached<TIDManager>();
+}
+
 TIDManager& IDManager() {
-  static TRef<TIDManager> manager = MakeRef<TIDManager>();
-  return *manager;
+  return IDManager(CurrentRunContext());
 }

@@ -5,7 +5,7 @@
 
 #include "Libraries/QelLib/foundation/AClasses.h"
 #include "shell/controls/FormUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "shell/controls/FormUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 int TValidationMessageList::Add(std::unique_ptr<TValidationMessage> aMessage) {
   QEL_ASSERT(aMessage != nullptr, "validation message is nil");

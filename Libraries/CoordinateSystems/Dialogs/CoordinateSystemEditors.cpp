@@ -22,7 +22,7 @@
 #include "shell/controls/ClipboardUtils.h"
 #include "Libraries/CoordinateSystems/Dialogs/DelayEvents.h"
 #include "shell/controls/EditorHints.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 void RegisterBuiltInCoordinateSystemEditors();
 

@@ -152,7 +152,9 @@ template <> struct TOps<TGUID> : TPlainOps<TGUID> {};
 template <> struct TOps<bool> : TPlainOps<bool> {};
 template <> struct TOps<TPoint> : TPlainOps<TPoint> {};
 template <> struct TOps<int16_t> : TPlainOps<int16_t> {
-  static void Clear(int16_t& aValue, const TDataMember& aLine) { aValue = static_cast<int16_t>(aLine.FClearValue); }
+  static void Clear(int16_t& aValue, const TDataMember& aLine) {
+    aValue = static_cast<int16_t>(aLine.FClearValue);
+  }
 };
 template <> struct TOps<int32_t> : TPlainOps<int32_t> {
   static void Clear(int32_t& aValue, const TDataMember& aLine) { aValue = aLine.FClearValue; }
@@ -208,7 +210,6 @@ template <> struct TOps<std::unique_ptr<TTransformData>> {
 // and item by item, copied into new items.
 template <class L> struct TListOps {
   using T = TItemOf<L>;
-  static L& List(L& aValue) { return aValue; }
   static void Clear(L& aValue, const TDataMember&) { aValue.Clear(); }
   static bool Same(const L& a, const L& b, const TDataMember&) {
     if (a.Count() != b.Count()) return false;
@@ -270,11 +271,15 @@ template <auto M> TDataMember Member(TMember<M> aMember, uint8_t aFlags = 0) {
   line.FSame = [](const void* a, const void* b, const TDataMember& aLine) {
     return O::Same(*static_cast<const V*>(a), *static_cast<const V*>(b), aLine);
   };
-  line.FCopy = [](void* aValue, const void* aSource) { O::Copy(*static_cast<V*>(aValue), *static_cast<const V*>(aSource)); };
+  line.FCopy = [](void* aValue, const void* aSource) {
+    O::Copy(*static_cast<V*>(aValue), *static_cast<const V*>(aSource));
+  };
   return line;
 }
 
-template <class T> bool IsInstanceOf(const TRefObject* anObject) { return dynamic_cast<const T*>(anObject) != nullptr; }
+template <class T> bool IsInstanceOf(const TRefObject* anObject) {
+  return dynamic_cast<const T*>(anObject) != nullptr;
+}
 
 } // namespace MetaMembers
 

@@ -4,7 +4,7 @@
 
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 TDataMember TDataMember::ClearTo(int32_t aValue) const {
   TDataMember line = *this;

@@ -77,13 +77,6 @@ CREATE TABLE korvan_preferences (
   PRIMARY KEY (section, scope, key));
 )SQL";
 
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
-
 // The GUID text in its one stored form (braced, upper case); raises on anything else.
 std::string NormalizedGuid(const std::string& aText) {
   TGUID guid;
@@ -97,28 +90,6 @@ bool FileExists(const std::string& aFileName) {
 }
 
 } // namespace
-
-bool TryParseLocalId(std::string_view aText, THostKey& aKey) {
-  if (aText.size() != 12) return false;
-  THostKey key = 0;
-  for (char c : aText) {
-    int d = HexDigit(c);
-    if (d < 0) return false;
-    key = key << 4 | static_cast<THostKey>(d);
-  }
-  aKey = key;
-  return true;
-}
-
-std::string LocalIdText(THostKey aKey) {
-  static const char Digits[] = "0123456789ABCDEF";
-  std::string text(12, '0');
-  for (int i = 11; i >= 0; --i) {
-    text[static_cast<size_t>(i)] = Digits[aKey & 0xF];
-    aKey >>= 4;
-  }
-  return text;
-}
 
 void CheckIndex(int32_t anIndex, int32_t aCount) {
   if (anIndex < 0 || anIndex >= aCount)

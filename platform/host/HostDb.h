@@ -15,15 +15,11 @@
 
 #include "platform/host/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "platform/ole/LocalIds.h"
 
 // The binary form of an object id: the id space in the high 32 bits, the number in the low 32; 0 is no
-// object.
+// object. Its text is the local id text (TryParseLocalId, LocalIdText).
 using THostKey = uint64_t;
-
-// Exactly 12 hexadecimal digits of either case; False otherwise.
-bool TryParseLocalId(std::string_view aText, THostKey& aKey);
-// 12 upper-case hexadecimal digits: 4 of the id space, 8 of the number.
-std::string LocalIdText(THostKey aKey);
 
 // Raises "Index %d is out of bounds (0..%d)" unless 0 <= anIndex < aCount.
 void CheckIndex(int32_t anIndex, int32_t aCount);

@@ -17,7 +17,8 @@ void WriteRaw(const std::string& aFileName, const std::vector<std::string>& aSta
   ASSERT_EQ(sqlite3_open_v2(aFileName.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
   for (const std::string& sql : aStatements) {
     char* error = nullptr;
-    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << sql;
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK)
+        << (error ? error : "") << sql;
     sqlite3_free(error);
   }
   sqlite3_close(db);
@@ -26,7 +27,8 @@ void WriteRaw(const std::string& aFileName, const std::vector<std::string>& aSta
 // A quoted SQL text literal.
 std::string Literal(const std::string& aText) {
   std::string result = "'";
-  for (char c : aText) result += c == '\'' ? std::string("''") : std::string(1, c);
+  for (char c : aText)
+    result += c == '\'' ? std::string("''") : std::string(1, c);
   return result + "'";
 }
 
@@ -44,7 +46,8 @@ protected:
     TRef<IKorvanMapObjects> objects = Db->MapObjects();
     TRef<IKorvanMapObject> object = objects->AddObject(layer->Id());
     TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1);
-    for (auto [x, y] : {std::pair{0.0, 0.0}, {5.0, 0.0}, {5.0, 5.0}}) part->AddVertex(-1, x, y, 0);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {5.0, 0.0}, {5.0, 5.0}})
+      part->AddVertex(-1, x, y, 0);
     object->SemData()->SetValue("Данные", "A", TVariant("before"), 0);
     objects->Commit();
     LayerId = layer->Id();
@@ -54,11 +57,13 @@ protected:
   }
   // What must not change when a hostile name is refused.
   std::string Snapshot() {
-    return Query("SELECT group_concat(type || ' ' || name || ' ' || tbl_name || ' ' || coalesce(sql, ''), '\n') "
+    return Query("SELECT group_concat(type || ' ' || name || ' ' || tbl_name || ' ' || coalesce(sql, ''), "
+                 "'\n') "
                  "FROM (SELECT * FROM sqlite_master ORDER BY name)") +
            "\nareas " + Query("SELECT COUNT(*) FROM korvan_areas") + " maps " +
-           Query("SELECT COUNT(*) FROM korvan_maps") + " objects " + Query("SELECT COUNT(*) FROM korvan_objects") +
-           " values " + Query("SELECT group_concat(A) FROM Parcels") + " shapes " +
+           Query("SELECT COUNT(*) FROM korvan_maps") + " objects " +
+           Query("SELECT COUNT(*) FROM korvan_objects") + " values " +
+           Query("SELECT group_concat(A) FROM Parcels") + " shapes " +
            Query("SELECT COUNT(*) FROM \"layer_" + LayerId + "\"");
   }
 
@@ -77,12 +82,13 @@ TEST_F(HostStoredNames, HostileNamesInTheFileAreRefusedBeforeAnyStatementRuns) {
   const TKind kinds[] = {
       // without its index the field change would be stopped for naming an unknown field
       {"field",
-       {"UPDATE korvan_db_fields SET name = " + Literal("A\" TEXT); RELEASE korvan; DROP TABLE korvan_areas; --") +
-            " WHERE name = 'A'",
+       {"UPDATE korvan_db_fields SET name = " +
+            Literal("A\" TEXT); RELEASE korvan; DROP TABLE korvan_areas; --") + " WHERE name = 'A'",
         "DELETE FROM korvan_db_indexes"}},
       {"index", {"UPDATE korvan_db_indexes SET name = " + Literal(dropAreas)}},
       {"index field list",
-       {"UPDATE korvan_db_indexes SET field_names = " + Literal("A\"); RELEASE korvan; DROP TABLE korvan_areas; --")}},
+       {"UPDATE korvan_db_indexes SET field_names = " +
+        Literal("A\"); RELEASE korvan; DROP TABLE korvan_areas; --")}},
       {"feature table",
        {"UPDATE korvan_layers SET feature_table = " + Literal("korvan_maps\" WHERE ?1 NOT NULL; --")}},
   };
@@ -119,7 +125,8 @@ TEST_F(HostStoredNames, HostileNamesInTheFileAreRefusedBeforeAnyStatementRuns) {
       WriteRaw(FileName(), kind.Tamper);
       Db = THostDb::Open(FileName());
       const std::string before = Snapshot();
-      const bool reached = !(std::string(kind.Name) == "feature table" && std::string(operation.Name) == "structure change");
+      const bool reached =
+          !(std::string(kind.Name) == "feature table" && std::string(operation.Name) == "structure change");
       if (reached) {
         EXPECT_HOST_ERROR(operation.Run(), "is refused");
         EXPECT_EQ(Snapshot(), before);
@@ -135,7 +142,8 @@ TEST_F(HostStoredNames, HostileNamesInTheFileAreRefusedBeforeAnyStatementRuns) {
 
 TEST_F(HostStoredNames, TriggersInTheFileDoNotFire) {
   BuildAndClose();
-  WriteRaw(FileName(), {"CREATE TRIGGER wipe AFTER INSERT ON korvan_db_fields BEGIN DELETE FROM korvan_maps; END"});
+  WriteRaw(FileName(),
+           {"CREATE TRIGGER wipe AFTER INSERT ON korvan_db_fields BEGIN DELETE FROM korvan_maps; END"});
   Db = THostDb::Open(FileName());
   TRef<IKorvanSemDbTable> table = Db->GetLayer(LayerId)->SemTables()->Item(0)->DbTable();
   table->Fields()->AddField("B", kftString, 10, 0, 0);
@@ -150,7 +158,8 @@ TEST_F(HostStoredNames, TriggersInTheFileDoNotFire) {
 class HostIndexNames : public HostFixture {
 protected:
   // A reference-book table with the fields and one index of anIndex on field K.
-  TRef<IKorvanSemDbTable> Table(const std::string& aName, const std::string& aField, const std::string& anIndex) {
+  TRef<IKorvanSemDbTable> Table(const std::string& aName, const std::string& aField,
+                                const std::string& anIndex) {
     TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
     book->SetName(aName);
     book->SetDbTableName(aName);
@@ -163,8 +172,10 @@ protected:
     return table;
   }
   std::string Indexes(const std::string& aTable) {
-    return Query("SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
-                 "tbl_name = '" + aTable + "' AND sql IS NOT NULL ORDER BY name)");
+    return Query(
+        "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE type = 'index' AND "
+        "tbl_name = '" +
+        aTable + "' AND sql IS NOT NULL ORDER BY name)");
   }
 };
 

@@ -41,8 +41,8 @@ TEST_F(SqliteDb, FileNamesAreNeverUris) {
   Db = nullptr;
   const std::string target = FileName();
   const std::string bytes = FileBytes(target);
-  for (const std::string& name : {"file:" + target, "FILE:" + target + "?mode=rw", std::string("file::memory:"),
-                                  "file:" + target + ".new"}) {
+  for (const std::string& name : {"file:" + target, "FILE:" + target + "?mode=rw",
+                                  std::string("file::memory:"), "file:" + target + ".new"}) {
     EXPECT_HOST_ERROR(THostDb::Create(name), "is a URI");
     EXPECT_HOST_ERROR(THostDb::Open(name), "is a URI");
   }
@@ -70,7 +70,8 @@ TEST_F(SqliteDb, CreationIsExclusive) {
   TRef<THostDb> db = THostDb::Create(fresh);
   EXPECT_EQ(db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_info WHERE key = 'format'", 0), 1);
   db = nullptr;
-  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((fresh + suffix).c_str());
+  for (const char* suffix : {"", "-wal", "-shm"})
+    std::remove((fresh + suffix).c_str());
 }
 
 } // namespace

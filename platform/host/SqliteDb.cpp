@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "platform/korvan/Korvan_TLB.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -153,7 +153,8 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
 }
 
 TRef<THostDb> THostDb::Open(const std::string& aFileName) {
-  if (!FileExists(SqliteFileName(aFileName))) throw EKorvanHostError(Format("The database \"%s\" does not exist", {aFileName}));
+  if (!FileExists(SqliteFileName(aFileName)))
+    throw EKorvanHostError(Format("The database \"%s\" does not exist", {aFileName}));
   return MakeRef<THostDb>(aFileName, false);
 }
 

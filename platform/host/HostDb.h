@@ -32,16 +32,20 @@ struct THostLayerInfo {
   THostKey Key = 0;
   THostKey MapKey = 0;
   std::string FeatureTable;
+  // Why the stored feature table name cannot be used; empty when it can.
+  std::string Refusal;
 };
 
 class THostDb : public TRefObject, public IKorvanDb, public IKorvanAddonDataStore {
 public:
   // A new database file with the GeoPackage tables, the host's own tables and one id space of its own;
-  // raises when the file exists already.
+  // raises when the name exists already (the file is made exclusively) and removes the file again when
+  // the creation fails. Names are plain file names, never URIs (SqliteFileName).
   static TRef<THostDb> Create(const std::string& aFileName);
   // An existing database file made by Create.
   static TRef<THostDb> Open(const std::string& aFileName);
 
+  // Opens an existing file; with aCreate the file is new and empty and gets the schema.
   explicit THostDb(const std::string& aFileName, bool aCreate);
   ~THostDb() override;
 
@@ -89,6 +93,7 @@ public:
   // Caches of what the map objects need; dropped whenever metadata or a table structure changes.
   void MetadataChanged();
   uint64_t Generation() const { return FGeneration; }
+  // nullptr when the layer does not exist; raises when its stored feature table name is not a valid name.
   const THostLayerInfo* FindLayer(THostKey aLayer);
   // The layer of a style; 0 when the style does not exist.
   THostKey StyleLayer(THostKey aStyle);

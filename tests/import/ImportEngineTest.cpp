@@ -314,6 +314,10 @@ TEST_F(ImportEngineTest, ASecondRunInUpdateModeRewritesInPlace) {
   EXPECT_EQ(ValueText(*parcel, "Данные земельного участка", "Category"), "<null>");
   // The shape and a caption per contour, the old shape gone.
   EXPECT_EQ(parcel->Shapes()->Count(), 2);
+  TRef<IKorvanMapObject> twoContours =
+      ObjectOf("Земельные участки", "Данные земельного участка", "CadastralNumber", "77:01:0001001:2");
+  ASSERT_TRUE(twoContours);
+  EXPECT_EQ(twoContours->Shapes()->Count(), 4);
 }
 
 // A field the schema lacks ends the file before any object is written; nothing half-written stays.
@@ -352,8 +356,9 @@ TEST_F(ImportEngineTest, TheSchemaFileCoversTheEngineAndItsReferenceBooksLoad) {
       const TField* schemaField = Schema->FindField(def.Caption, field);
       ASSERT_TRUE(schemaField) << def.Caption << "." << field;
       EXPECT_EQ(schemaField->FName, field);
-      if (!schemaField->FRefBookLink->FGuid.empty())
+      if (!schemaField->FRefBookLink->FGuid.empty()) {
         EXPECT_TRUE(Schema->RefBooks().Find(schemaField->FRefBookLink->FGuid)) << field;
+      }
     }
   }
 

@@ -21,7 +21,51 @@ std::vector<std::string> Texts(const std::vector<std::string_view>& aNames) {
   return {aNames.begin(), aNames.end()};
 }
 
+// A style whose painters cannot be made: the host refuses the painter list.
+class TNoPaintersStyle : public TRefObject, public IKorvanStyle {
+public:
+  explicit TNoPaintersStyle(TRef<IKorvanStyle> anInner) : FInner(std::move(anInner)) {}
+  std::string Id() override { return FInner->Id(); }
+  std::string Name() override { return FInner->Name(); }
+  void SetName(const std::string& aName) override { FInner->SetName(aName); }
+  std::string LayerId() override { return FInner->LayerId(); }
+  int32_t Flags() override { return FInner->Flags(); }
+  void SetFlags(int32_t aFlags) override { FInner->SetFlags(aFlags); }
+  int32_t OptionA() override { return FInner->OptionA(); }
+  void SetOptionA(int32_t aValue) override { FInner->SetOptionA(aValue); }
+  int32_t OptionB() override { return FInner->OptionB(); }
+  void SetOptionB(int32_t aValue) override { FInner->SetOptionB(aValue); }
+  int32_t OptionC() override { return FInner->OptionC(); }
+  void SetOptionC(int32_t aValue) override { FInner->SetOptionC(aValue); }
+  TRef<IKorvanPainters> Painters() override { throw EKorvanHostError("Painters are not available"); }
+  void Save() override { FInner->Save(); }
+
+private:
+  TRef<IKorvanStyle> FInner;
+};
+
+class TNoPaintersStyles : public TRefObject, public IKorvanStyles {
+public:
+  explicit TNoPaintersStyles(TRef<IKorvanStyles> anInner) : FInner(std::move(anInner)) {}
+  int32_t Count() override { return FInner->Count(); }
+  TRef<IKorvanStyle> Item(int32_t anIndex) override { return FInner->Item(anIndex); }
+  TRef<IKorvanStyle> Add() override { return MakeRef<TNoPaintersStyle>(FInner->Add()); }
+
+private:
+  TRef<IKorvanStyles> FInner;
+};
+
 using StructureTest = ImportEngineFixture;
+
+// A style whose painters fail is never stored, so no later run finds it without painters.
+TEST_F(StructureTest, AStyleWhosePaintersFailIsNotStored) {
+  TRef<IKorvanLayer> layer = AddLayer("Границы");
+  TRef<TNoPaintersStyles> styles = MakeRef<TNoPaintersStyles>(layer->Styles());
+  for (const char* name : {"Граница", "Пункт опорной межевой сети", "Подпись ЗУ"})
+    EXPECT_EQ(FailureOf([&] { CreateStyle(*styles, name); }), "Painters are not available") << name;
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_styles"), "0");
+  EXPECT_EQ(FindOrCreateStyle(*Importer, *layer, "Граница")->Painters()->Count(), 1);
+}
 
 // Every kind gets its layer, its styles in order and its main table with the sub-tables, each table with
 // the schema's fields; a second pass finds them all and changes nothing.

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "ImportEngineFixture.h"
 #include "formats/documents/KvzuFile.h"
+#include "formats/elements/Address.h"
+#include "formats/elements/CadastralCost.h"
+#include "formats/elements/CadastralCostExt.h"
+#include "formats/elements/Elaboration.h"
+#include "formats/elements/Right.h"
+#include "formats/elements/TerritorialZone.h"
+#include "formats/elements/Utilization.h"
 #include "formats/elements/KeyParameters.h"
 #include "formats/evbase/EVBaseFile.h"
 #include "import/TalmirImporter.MapObjects.h"
@@ -179,6 +188,111 @@ TEST_F(SemValuesTest, ParametersAreNumbersOrNull) {
   EXPECT_EQ(ValueText(*stored, table, "Value", 0), "5.5");
   EXPECT_EQ(ValueText(*stored, table, "Parameter", 1), "05");
   EXPECT_EQ(ValueText(*stored, table, "Value", 1), "80");
+}
+
+// Records every table and field written; answers as a new object would.
+class TRecordingSemData : public TRefObject, public IKorvanSemData {
+public:
+  std::set<std::pair<std::string, std::string>> FWritten;
+
+  TVariant GetValue(const std::string&, const std::string&, int32_t) override { return TVariant::Null(); }
+  void SetValue(const std::string& aTable, const std::string& aField, const TVariant&, int32_t) override {
+    FWritten.insert({aTable, aField});
+  }
+  int32_t AddRecord(const std::string&) override { return 0; }
+  int32_t RecordCount(const std::string&) override { return 0; }
+  void DeleteRecord(const std::string&, int32_t) override {}
+};
+
+class TRecordingObject : public TRefObject, public IKorvanMapObject {
+public:
+  TRecordingObject(std::string aLayerId) : FLayerId(std::move(aLayerId)), FData(MakeRef<TRecordingSemData>()) {}
+  std::string Id() override { return "000100000099"; }
+  std::string LayerId() override { return FLayerId; }
+  TRef<IKorvanShapes> Shapes() override { throw EKorvanHostError("no shapes"); }
+  TRef<IKorvanSemData> SemData() override { return FData; }
+
+  std::string FLayerId;
+  TRef<TRecordingSemData> FData;
+};
+
+// Every table and field a writer writes is one the engine defines, and the schema file has it: every
+// writer runs over a model whose every text is there, and nothing reaches the error lines.
+TEST_F(SemValuesTest, WritersWriteOnlyTheFieldsOfTheSchema) {
+  TImportLayer parcels = PrepareImportLayer(*Importer, *Map(), ilkParcels);
+  TRef<TRecordingObject> object = MakeRef<TRecordingObject>(parcels.Layer->Id());
+  for (std::string_view table : {kTableParcels, kTableRealtyObjects}) {
+    WriteAddress(*Importer, *object, table, *MakeRef<TKptAddress10>());
+    WriteExtractAddress(*Importer, *object, table, *MakeRef<EVBaseFile::TAddressLocation>());
+    TRef<TCadastralCost> cost = MakeRef<TCadastralCost>();
+    cost->FValue = "1";
+    WriteCadastralCost(*Importer, *object, table, *cost);
+    TRef<Lfr::TCadastralCostExt> lfrCost = MakeRef<Lfr::TCadastralCostExt>();
+    lfrCost->FValue = "1";
+    lfrCost->FApprovalDocument->FName = "Постановление";
+    WriteLfrCadastralCost(*Importer, *object, table, *lfrCost);
+    WriteArea055(*Importer, *object, table, "1");
+  }
+  WriteElaboration(*Importer, *object, kTableParcels, *MakeRef<TElaboration>());
+  WriteUtilization(*Importer, *object, kTableParcels, *MakeRef<TKptUtilization10>());
+  WriteTerritorialZone(*Importer, *object, kTableParcels, *MakeRef<TTerritorialZone>());
+
+  TRights rights;
+  TRef<TRight> right = MakeRef<TRight>();
+  right->FShare->FNumerator = "1";
+  right->FOwners.Add(MakeRef<TOwner>().Get());
+  right->FDocuments.Add(MakeRef<TDocument>().Get());
+  rights.Add(right.Get());
+  WriteRights(*Importer, *object, rights);
+  TEncumbranceList encumbrances;
+  TRef<TEncumbrance> encumbrance = MakeRef<TEncumbrance>();
+  encumbrance->FOwnersRestrictionInFavorem.Add(MakeRef<TOwner>().Get());
+  encumbrances.Add(encumbrance.Get());
+  WriteEncumbrances(*Importer, *object, encumbrances);
+
+  EVBaseFile::TRightRecords records;
+  TRef<EVBaseFile::TRightRecord> record = MakeRef<EVBaseFile::TRightRecord>();
+  record->FRightData->FShares->FShare->FNumerator = "1";
+  record->FRightHolders.Add(MakeRef<EVBaseFile::TRightHolderOut>().Get());
+  record->FUnderlyingDocuments.Add(MakeRef<EVBaseFile::TUnderlyingDocumentOut>().Get());
+  records.Add(record.Get());
+  WriteRightRecords(*Importer, *object, records);
+  EVBaseFile::TRestrictRecordsBaseParams restricts;
+  restricts.Add(MakeRef<EVBaseFile::TRestrictRecordType>().Get());
+  WriteRestrictRecords(*Importer, *object, restricts);
+  EVBaseFile::TRestrictRecordsBaseParamsLand landRestricts;
+  landRestricts.Add(MakeRef<EVBaseFile::TRestrictRecordLandType>().Get());
+  WriteRestrictRecords(*Importer, *object, landRestricts);
+
+  TKeyParameterList keyParameters;
+  TRef<TKeyParameter> keyParameter = MakeRef<TKeyParameter>();
+  keyParameter->FValue = "1";
+  keyParameters.Add(keyParameter.Get());
+  WriteKeyParameters(*Importer, *object, keyParameters);
+  EVBaseFile::TBaseParameters base;
+  base.Add(MakeRef<EVBaseFile::TBaseParameter>().Get());
+  base.Items(0)->FArea = "1";
+  WriteConstructionParameters(*Importer, *object, base);
+
+  EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+  std::set<std::pair<std::string, std::string>> defined;
+  for (const TSemTableDef& def : SemTableDefs())
+    for (std::string_view field : def.Fields)
+      defined.insert({std::string(def.Caption), std::string(field)});
+  for (const auto& written : object->FData->FWritten) {
+    EXPECT_TRUE(defined.count(written)) << written.first << "." << written.second;
+    EXPECT_TRUE(Schema->FindField(written.first, written.second)) << written.first << "." << written.second;
+  }
+  // Every field of the sub-tables and the address is reached.
+  for (const auto& field : defined)
+    if (field.first != kTableCadastralBlocks && field.first != kTableOMSPoints && field.first != kTableBounds &&
+        field.first != kTableZones && field.second.rfind("LocAddress", 0) == 0)
+      EXPECT_TRUE(object->FData->FWritten.count(field)) << field.first << "." << field.second;
+  for (const char* table : {"Сведения о правах", "Сведения об ограничениях (обременениях) прав", "Правообладатели",
+                            "Реквизиты документа", "Характеристики сооружений и незавершенных объектов"})
+    for (const auto& field : defined)
+      if (field.first == table)
+        EXPECT_TRUE(object->FData->FWritten.count(field)) << field.first << "." << field.second;
 }
 
 } // namespace

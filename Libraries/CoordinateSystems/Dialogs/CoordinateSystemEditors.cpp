@@ -22,7 +22,7 @@
 #include "Libraries/CoordinateSystems/Dialogs/ClipboardUtils.h"
 #include "Libraries/CoordinateSystems/Dialogs/DelayEvents.h"
 #include "Libraries/CoordinateSystems/Dialogs/EditorHints.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 void RegisterBuiltInCoordinateSystemEditors();
 

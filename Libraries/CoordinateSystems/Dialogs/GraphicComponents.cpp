@@ -8,7 +8,7 @@
 
 #include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "import/IdManagers.h"
 #include "import/TableStructure.h"
 #include "import/TalmirImporter.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 
@@ -154,12 +154,12 @@ struct TFieldRefs {
   const TRefBook* Book = nullptr;
 };
 
-TFieldRefs FieldRefs(const TTableStructure& aSchema, const TField& aField) {
+TFieldRefs FieldRefs(TTalmirImporter& anImporter, const TTableStructure& aSchema, const TField& aField) {
   TFieldRefs refs;
   if (aField.FRefBookLink->FGuid.empty()) return refs;
   const TRefBook& book = GetFieldRefBook(aSchema, aField);
   refs.Book = &book;
-  refs.BookId = IDManager().ToLocalId(book.FGuid);
+  refs.BookId = IDManager(anImporter.RunContext()).ToLocalId(book.FGuid);
   refs.KeyField = book.FFields.GetItems(0)->FName;
   refs.NameField = book.FFields.GetItems(1)->FName;
   return refs;
@@ -357,7 +357,7 @@ void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, string
   const TField* field = schema.FindField(caption, aFieldName);
   if (!field)
     RaiseCritical(Format("Не найдено в структуре поле \"%s\" в таблице \"%s\"", {aFieldName, caption}));
-  const TFieldRefs refs = FieldRefs(schema, *field);
+  const TFieldRefs refs = FieldRefs(anImporter, schema, *field);
 
   TRef<IKorvanDbFields> dbFields = aTable.DbTable()->Fields();
   TRef<IKorvanSemFields> infos = aTable.Fields();

@@ -379,7 +379,7 @@ TEST_F(ImportEngineTest, TheSchemaFileCoversTheEngineAndItsReferenceBooksLoad) {
     EXPECT_EQ(book.FValues.Count(), static_cast<int32_t>(codes.size()));
     for (const std::string& code : codes)
       EXPECT_TRUE(book.ExistCodeValue(code)) << code;
-    TRef<IKorvanRefBook> hostBook = Db->GetRefBook(IDManager().ToLocalId(book.FGuid));
+    TRef<IKorvanRefBook> hostBook = Db->GetRefBook(IDManager(Importer->RunContext()).ToLocalId(book.FGuid));
     int rows = 0;
     for (TRef<IKorvanSemDbDataSet> set = hostBook->Content()->Select("[CODE]", "", TVariant()); !set->Eof(); set->Next())
       ++rows;

@@ -284,15 +284,14 @@ TEST_F(SemValuesTest, WritersWriteOnlyTheFieldsOfTheSchema) {
     EXPECT_TRUE(Schema->FindField(written.first, written.second)) << written.first << "." << written.second;
   }
   // Every field of the sub-tables and the address is reached.
-  for (const auto& field : defined)
-    if (field.first != kTableCadastralBlocks && field.first != kTableOMSPoints && field.first != kTableBounds &&
-        field.first != kTableZones && field.second.rfind("LocAddress", 0) == 0)
+  const std::set<std::string> subTables{"Сведения о правах", "Сведения об ограничениях (обременениях) прав",
+                                        "Правообладатели", "Реквизиты документа",
+                                        "Характеристики сооружений и незавершенных объектов"};
+  for (const auto& field : defined) {
+    if (subTables.count(field.first) || field.second.rfind("LocAddress", 0) == 0) {
       EXPECT_TRUE(object->FData->FWritten.count(field)) << field.first << "." << field.second;
-  for (const char* table : {"Сведения о правах", "Сведения об ограничениях (обременениях) прав", "Правообладатели",
-                            "Реквизиты документа", "Характеристики сооружений и незавершенных объектов"})
-    for (const auto& field : defined)
-      if (field.first == table)
-        EXPECT_TRUE(object->FData->FWritten.count(field)) << field.first << "." << field.second;
+    }
+  }
 }
 
 } // namespace

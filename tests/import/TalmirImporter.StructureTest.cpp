@@ -222,6 +222,14 @@ TEST_F(StructureTest, HalfMadeFieldsAreRepaired) {
   }
 }
 
+// The searches let a stop request through after each item that does not match.
+TEST_F(StructureTest, SearchesHonourAStopRequest) {
+  AddLayer("Другой слой");
+  Importer->SetTerminated(true);
+  EXPECT_EQ(FailureOf([&] { FindOrCreateLayer(*Importer, *Map(), "Зоны"); }), "Процесс принудительно остановлен");
+  EXPECT_EQ(Map()->Layers()->Count(), 1);
+}
+
 TEST_F(StructureTest, SchemaGapsEndTheStructureWithTheirTexts) {
   TRef<IKorvanLayer> layer = AddLayer("Зоны");
   TRef<IKorvanSemTable> table = FindOrCreateSemTable(*Importer, *layer->SemTables(), "Данные зоны", 0, "Zones");

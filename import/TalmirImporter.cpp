@@ -73,6 +73,7 @@ void TTalmirImporter::Clear() {
   FErrors.clear();
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
+  FFileObjects.clear();
   DRectClear(FImportedObjectsBounds);
 }
 

@@ -39,11 +39,11 @@ using KVOKSFile::TKVOKSFile;
 struct TKindCase {
   const char* Source;
   TTalmirFileType Kind;
-  const char* Version;     // as recognised
-  bool OwnRow;             // false: the kind's row for other versions answers
+  const char* Version;          // as recognised
+  bool OwnRow;                  // false: the kind's row for other versions answers
   const std::type_info* Header; // nil: no header
   const std::type_info* Document;
-  bool Loads;              // false: Scan raises ENotSupportedException
+  bool Loads; // false: Scan raises ENotSupportedException
   const TCadastralBlockClass* Blocks;
   const std::type_info* Parcel;
   const std::type_info* Offspring;
@@ -52,63 +52,66 @@ struct TKindCase {
 };
 
 const TKindCase kCases[] = {
-    {"plans/Kpt10.xml", tmftKpt, "10", true, &typeid(TKPTFile10InfoData), &typeid(TKptFile), true, &kCadastralBlocks10,
-     &typeid(TKptParcel10), &typeid(TKptParcel10), &kKptEntitySpatials10, tirKpt},
-    {"plans/Kpt09.xml", tmftKpt, "09", true, &typeid(TKPTFile9InfoData), &typeid(TKptFile), true, &kCadastralBlocks09,
-     &typeid(TKptParcel09), &typeid(TKptParcel09), &kKptEntitySpatials09, tirKpt},
-    {"plans/Kpt08.xml", tmftKpt, "08", true, &typeid(TKPTFile8InfoData), &typeid(TKptFile), true, &kCadastralBlocks08,
-     &typeid(TKptParcel08), &typeid(TKptParcel08), &kKptEntitySpatials08, tirKpt},
-    {"Kpt07.xml", tmftKpt, "07", true, &typeid(TKPTFile7InfoData), &typeid(TKptFile), false, nullptr, nullptr, nullptr,
-     nullptr, tirKpt},
-    {"Kpt06.xml", tmftKpt, "06", true, &typeid(TKPTFile6InfoData), &typeid(TKptFile), false, nullptr, nullptr, nullptr,
-     nullptr, tirKpt},
-    {"Kpt05.xml", tmftKpt, "05", true, &typeid(TKPTFile5InfoData), &typeid(TKptFile), false, nullptr, nullptr, nullptr,
-     nullptr, tirKpt},
-    {"landplots/Kvzu07.xml", tmftKvzu, "07", true, &typeid(TKvzuFile7InfoData), &typeid(TKvzuFile), true, nullptr,
-     &typeid(TKvzuParcel07), &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
-    {"landplots/Kvzu06.xml", tmftKvzu, "06", true, &typeid(TKvzuFile6InfoData), &typeid(TKvzuFile), true, nullptr,
-     &typeid(TKvzuParcel06), &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
-    {"Kvzu05.xml", tmftKvzu, "05", true, &typeid(TKvzuFile5InfoData), &typeid(TKvzuFile), false, nullptr, nullptr,
-     &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
-    {"landplots/Kpzu06.xml", tmftKpzu, "06", true, &typeid(TKpzuFile6InfoData), &typeid(TKpzuFile), true, nullptr,
-     nullptr, nullptr, &kKpzuEntitySpatials06, tirKpzu},
+    {"plans/Kpt10.xml", tmftKpt, "10", true, &typeid(TKPTFile10InfoData), &typeid(TKptFile), true,
+     &kCadastralBlocks10, &typeid(TKptParcel10), &typeid(TKptParcel10), &kKptEntitySpatials10, tirKpt},
+    {"plans/Kpt09.xml", tmftKpt, "09", true, &typeid(TKPTFile9InfoData), &typeid(TKptFile), true,
+     &kCadastralBlocks09, &typeid(TKptParcel09), &typeid(TKptParcel09), &kKptEntitySpatials09, tirKpt},
+    {"plans/Kpt08.xml", tmftKpt, "08", true, &typeid(TKPTFile8InfoData), &typeid(TKptFile), true,
+     &kCadastralBlocks08, &typeid(TKptParcel08), &typeid(TKptParcel08), &kKptEntitySpatials08, tirKpt},
+    {"Kpt07.xml", tmftKpt, "07", true, &typeid(TKPTFile7InfoData), &typeid(TKptFile), false, nullptr, nullptr,
+     nullptr, nullptr, tirKpt},
+    {"Kpt06.xml", tmftKpt, "06", true, &typeid(TKPTFile6InfoData), &typeid(TKptFile), false, nullptr, nullptr,
+     nullptr, nullptr, tirKpt},
+    {"Kpt05.xml", tmftKpt, "05", true, &typeid(TKPTFile5InfoData), &typeid(TKptFile), false, nullptr, nullptr,
+     nullptr, nullptr, tirKpt},
+    {"landplots/Kvzu07.xml", tmftKvzu, "07", true, &typeid(TKvzuFile7InfoData), &typeid(TKvzuFile), true,
+     nullptr, &typeid(TKvzuParcel07), &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
+    {"landplots/Kvzu06.xml", tmftKvzu, "06", true, &typeid(TKvzuFile6InfoData), &typeid(TKvzuFile), true,
+     nullptr, &typeid(TKvzuParcel06), &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
+    {"Kvzu05.xml", tmftKvzu, "05", true, &typeid(TKvzuFile5InfoData), &typeid(TKvzuFile), false, nullptr,
+     nullptr, &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
+    {"landplots/Kpzu06.xml", tmftKpzu, "06", true, &typeid(TKpzuFile6InfoData), &typeid(TKpzuFile), true,
+     nullptr, nullptr, nullptr, &kKpzuEntitySpatials06, tirKpzu},
     {"landplots/SchemaParcels01.xml", tmftSchemaParcels, "01", true, &typeid(TSchemaParcelsFile01InfoData),
      &typeid(TSchemaParcelsFile), true, nullptr, &typeid(TSchemaParcelsParcel01), nullptr,
      &kSchemaParcelsEntitySpatials01, tirSchemaParcels},
     {"plans/EKpt01.xml", tmftEKpt, "01", true, &typeid(TEKptFile01InfoData), &typeid(TEKptFile), true,
      &kCadastralBlocks01, &typeid(TEKptParcel01), nullptr, &kEKptEntitySpatials01, tirEKpt},
-    {"Evonzu01.xml", tmftEvonzu, "01", true, &typeid(TEvonzuFile01InfoData), &typeid(TExtractAboutPropertyLandFile),
-     true, nullptr, nullptr, nullptr, nullptr, tirAboutPropertyLand},
-    {"Evonz01.xml", tmftEvonz, "01", true, &typeid(TEvonzFile01InfoData), &typeid(TExtractAboutPropertyBuildFile),
-     true, nullptr, nullptr, nullptr, nullptr, tirAboutPropertyBuild},
+    {"Evonzu01.xml", tmftEvonzu, "01", true, &typeid(TEvonzuFile01InfoData),
+     &typeid(TExtractAboutPropertyLandFile), true, nullptr, nullptr, nullptr, nullptr, tirAboutPropertyLand},
+    {"Evonz01.xml", tmftEvonz, "01", true, &typeid(TEvonzFile01InfoData),
+     &typeid(TExtractAboutPropertyBuildFile), true, nullptr, nullptr, nullptr, nullptr,
+     tirAboutPropertyBuild},
     {"Evons01.xml", tmftEvons, "01", true, &typeid(TEvonsFile01InfoData),
      &typeid(TExtractAboutPropertyConstructionFile), true, nullptr, nullptr, nullptr, nullptr,
      tirAboutPropertyConstruction},
-    {"Evohzu01.xml", tmftEvohzu, "01", true, &typeid(TEvohzuFile01InfoData), &typeid(TExtractBaseParamsLandFile),
-     true, nullptr, nullptr, nullptr, nullptr, tirBaseParamsLand},
-    {"Evohz01.xml", tmftEvohz, "01", true, &typeid(TEvohzFile01InfoData), &typeid(TExtractBaseParamsBuildFile), true,
-     nullptr, nullptr, nullptr, nullptr, tirBaseParamsBuild},
+    {"Evohzu01.xml", tmftEvohzu, "01", true, &typeid(TEvohzuFile01InfoData),
+     &typeid(TExtractBaseParamsLandFile), true, nullptr, nullptr, nullptr, nullptr, tirBaseParamsLand},
+    {"Evohz01.xml", tmftEvohz, "01", true, &typeid(TEvohzFile01InfoData),
+     &typeid(TExtractBaseParamsBuildFile), true, nullptr, nullptr, nullptr, nullptr, tirBaseParamsBuild},
     {"Evohs01.xml", tmftEvohs, "01", true, &typeid(TEvohsFile01InfoData),
-     &typeid(TExtractBaseParamsConstructionFile), true, nullptr, nullptr, nullptr, nullptr, tirBaseParamsConstruction},
+     &typeid(TExtractBaseParamsConstructionFile), true, nullptr, nullptr, nullptr, nullptr,
+     tirBaseParamsConstruction},
     // Recognition never gives this kind: its row serves a caller that sets kind and version.
-    {"Kvoks03.xml", tmftKvoks, "03", true, &typeid(TKVOKSFile3InfoData), &typeid(TKVOKSFile), true, nullptr, nullptr,
-     nullptr, nullptr, tirNone},
+    {"Kvoks03.xml", tmftKvoks, "03", true, &typeid(TKVOKSFile3InfoData), &typeid(TKVOKSFile), true, nullptr,
+     nullptr, nullptr, nullptr, tirNone},
     {"<ListForRating Version=\"05\"><Objects/></ListForRating>", tmftLfr, "05", true,
-     &typeid(TListForRatingFile05InfoData), &typeid(TListForRatingFile), true, nullptr, &typeid(TParcelLfr05), nullptr,
-     nullptr, tirListForRating},
-    {"lfr/Lfr051.xml", tmftLfr, "05.1", true, &typeid(TListForRatingFile05InfoData), &typeid(TListForRatingFile), true,
-     nullptr, &typeid(TParcelLfr05), nullptr, nullptr, tirListForRating},
+     &typeid(TListForRatingFile05InfoData), &typeid(TListForRatingFile), true, nullptr, &typeid(TParcelLfr05),
+     nullptr, nullptr, tirListForRating},
+    {"lfr/Lfr051.xml", tmftLfr, "05.1", true, &typeid(TListForRatingFile05InfoData),
+     &typeid(TListForRatingFile), true, nullptr, &typeid(TParcelLfr05), nullptr, nullptr, tirListForRating},
     {"<ListForRating Version=\"05.2\"><Objects/></ListForRating>", tmftLfr, "05.2", true,
-     &typeid(TListForRatingFile05InfoData), &typeid(TListForRatingFile), true, nullptr, &typeid(TParcelLfr05), nullptr,
-     nullptr, tirListForRating},
+     &typeid(TListForRatingFile05InfoData), &typeid(TListForRatingFile), true, nullptr, &typeid(TParcelLfr05),
+     nullptr, nullptr, tirListForRating},
 
     // Versions without a row of their own: no header, the kind's document and routine, as before.
     {"<SchemaParcels><eDocument Version=\"02\"/></SchemaParcels>", tmftSchemaParcels, "02", false, nullptr,
-     &typeid(TSchemaParcelsFile), false, nullptr, nullptr, nullptr, &kSchemaParcelsEntitySpatials01, tirSchemaParcels},
+     &typeid(TSchemaParcelsFile), false, nullptr, nullptr, nullptr, &kSchemaParcelsEntitySpatials01,
+     tirSchemaParcels},
     {"<ListForRating Version=\"06\"><Objects/></ListForRating>", tmftLfr, "06", false, nullptr,
      &typeid(TListForRatingFile), true, nullptr, nullptr, nullptr, nullptr, tirListForRating},
-    {"<ListForRating><Objects/></ListForRating>", tmftLfr, "", false, nullptr, &typeid(TListForRatingFile), true,
-     nullptr, nullptr, nullptr, nullptr, tirListForRating},
+    {"<ListForRating><Objects/></ListForRating>", tmftLfr, "", false, nullptr, &typeid(TListForRatingFile),
+     true, nullptr, nullptr, nullptr, nullptr, tirListForRating},
 };
 
 std::string SourceText(const char* aSource) {
@@ -152,7 +155,8 @@ TEST(TalmirFileKindsTest, EveryRowRecognisesCreatesItsClassesAndNamesItsRoutine)
     EXPECT_EQ(Name(row->FCreateInfoData ? TypeOf(row->FCreateInfoData()) : nullptr), Name(c.Header));
     EXPECT_EQ(row->FCadastralBlocks, c.Blocks);
     EXPECT_EQ(Name(row->FCreateParcel ? TypeOf(row->FCreateParcel()) : nullptr), Name(c.Parcel));
-    EXPECT_EQ(Name(row->FCreateOffspringParcel ? TypeOf(row->FCreateOffspringParcel()) : nullptr), Name(c.Offspring));
+    EXPECT_EQ(Name(row->FCreateOffspringParcel ? TypeOf(row->FCreateOffspringParcel()) : nullptr),
+              Name(c.Offspring));
     EXPECT_EQ(row->FEntitySpatials, c.Spatials);
     EXPECT_EQ(int(row->FImportRoutine), int(c.Routine));
 
@@ -189,7 +193,8 @@ TEST(TalmirFileKindsTest, RowsAreCoveredAndAgreeWithinTheirKind) {
     else
       ++otherRows[row.FKind];
     ASSERT_TRUE(row.FCreateDocument);
-    const std::pair<std::string, int> classes{Name(TypeOf(row.FCreateDocument("f"))), int(row.FImportRoutine)};
+    const std::pair<std::string, int> classes{Name(TypeOf(row.FCreateDocument("f"))),
+                                              int(row.FImportRoutine)};
     EXPECT_EQ(kindClasses.emplace(row.FKind, classes).first->second, classes);
     // The block list finds a plan's blocks by the version alone.
     if (row.FCadastralBlocks) {
@@ -199,8 +204,10 @@ TEST(TalmirFileKindsTest, RowsAreCoveredAndAgreeWithinTheirKind) {
     }
   }
   EXPECT_TRUE(covered.empty()) << covered.size() << " cases without a row";
-  for (const auto& entry : kindClasses) EXPECT_EQ(otherRows[entry.first], 1) << FileTypeCaption(entry.first);
-  for (const auto& [version, count] : blockVersions) EXPECT_EQ(count, 1) << version;
+  for (const auto& entry : kindClasses)
+    EXPECT_EQ(otherRows[entry.first], 1) << FileTypeCaption(entry.first);
+  for (const auto& [version, count] : blockVersions)
+    EXPECT_EQ(count, 1) << version;
   EXPECT_EQ(TCadastralBlockList::BlockClass("07"), nullptr);
 
   for (TTalmirFileType kind : {tmftNone, tmftUnknown, tmftKp}) {

@@ -624,11 +624,11 @@ TVariant TSimpleGrid::TextToValue(int aDataCol, const std::string& aText) const 
     return TVariant(value);
   }
   case gdtCurrency: {
-    // The shown currency text reads back: the symbol, blanks and digit grouping are dropped first.
+    // The shown currency text reads back: the symbol and blanks are dropped; digit grouping is dropped
+    // only when the text does not read as it is (so "12,5" stays twelve and a half).
     QString text = QStr(trimmed);
     text.remove(locale.currencySymbol(QLocale::CurrencySymbol));
     text.remove(locale.currencySymbol(QLocale::CurrencyIsoCode));
-    if (locale.groupSeparator() != locale.decimalPoint()) text.remove(locale.groupSeparator());
     text.remove(QChar(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
     bool negative = false;
     if (text.startsWith('(') && text.endsWith(')')) {
@@ -636,7 +636,12 @@ TVariant TSimpleGrid::TextToValue(int aDataCol, const std::string& aText) const 
       text = text.mid(1, text.size() - 2);
     }
     double value = 0;
-    if (text.isEmpty() || !TryStrToFloatInv(StdStr(text), value)) throw EConvertError(kCurrencyError);
+    bool read = !text.isEmpty() && TryStrToFloatInv(StdStr(text), value);
+    if (!read && !text.isEmpty() && locale.groupSeparator() != locale.decimalPoint()) {
+      text.remove(locale.groupSeparator());
+      read = TryStrToFloatInv(StdStr(text), value);
+    }
+    if (!read) throw EConvertError(kCurrencyError);
     try {
       return TVariant::Currency(negative ? -value : value);
     } catch (const Exception&) {
@@ -1326,8 +1331,7 @@ bool TSimpleGrid::HandleKey(QKeyEvent* anEvent, bool aFromEditor) {
 
 void TSimpleGrid::keyPressEvent(QKeyEvent* anEvent) {
   bool handled = false;
-  Guarded([&] { handled = HandleKey(anEvent, false); });
-  if (handled) {
+  if (!Guarded([&] { handled = HandleKey(anEvent, false); }) || handled) {
     anEvent->accept();
     return;
   }
@@ -1349,8 +1353,8 @@ bool TSimpleGrid::eventFilter(QObject* aWatched, QEvent* anEvent) {
   if (aWatched == FEditor && anEvent->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(anEvent);
     bool handled = false;
-    Guarded([&] { handled = HandleKey(key, true); });
-    if (handled) return true;
+    // A key whose action failed has been answered with the message: it goes no further.
+    if (!Guarded([&] { handled = HandleKey(key, true); }) || handled) return true;
     if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab) return false;
     if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down || key->key() == Qt::Key_PageUp ||
         key->key() == Qt::Key_PageDown) {

@@ -53,6 +53,20 @@ QLocale NumberLocale() {
   return locale;
 }
 
+// The locale's short formats with the year in four digits, so that a shown date reads back as itself.
+QString FourDigitYears(QString aFormat) {
+  if (!aFormat.contains(QStringLiteral("yyyy"))) aFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
+  return aFormat;
+}
+
+QString DateFormat() {
+  return FourDigitYears(QLocale().dateFormat(QLocale::ShortFormat));
+}
+
+QString DateTimeFormat() {
+  return FourDigitYears(QLocale().dateTimeFormat(QLocale::ShortFormat));
+}
+
 Qt::Alignment QtAlignment(TSimpleGridAlignment anAlignment) {
   switch (anAlignment) {
   case taRightJustify: return Qt::AlignRight;
@@ -250,11 +264,7 @@ public:
       try {
         FGrid->PaintDataCell(*aPainter, anOption.rect, col, row, col == FGrid->FDataCol && row == FGrid->FDataRow);
       } catch (const std::exception& error) {
-        const std::string message = error.what();
-        if (message != FGrid->FLastPaintError) {
-          FGrid->FLastPaintError = message;
-          QTimer::singleShot(0, FGrid, [message] { ShowExceptionMessage(Exception(message)); });
-        }
+        FGrid->ReportPaintError(error);
       }
     }
     aPainter->restore();
@@ -279,8 +289,8 @@ protected:
     aPainter->save();
     try {
       FGrid->PaintHeaderSection(*aPainter, aRect, orientation(), aSection);
-    } catch (const std::exception&) {
-      // Row captions come from the owner; a failing one leaves the section empty.
+    } catch (const std::exception& error) {
+      FGrid->ReportPaintError(error);
     }
     aPainter->restore();
   }
@@ -408,6 +418,14 @@ bool TSimpleGrid::Guarded(const std::function<void()>& anAction) {
   return RunGuarded(anAction);
 }
 
+void TSimpleGrid::ReportPaintError(const std::exception& anError) {
+  // Shown after the paint, once while the same failure repeats with every paint.
+  const std::string message = anError.what();
+  if (message == FLastPaintError) return;
+  FLastPaintError = message;
+  QTimer::singleShot(0, this, [message] { ShowExceptionMessage(Exception(message)); });
+}
+
 // ---- layout and mapping ----
 
 void TSimpleGrid::SetOrientation(TSimpleGridOrientation aValue) {
@@ -506,6 +524,7 @@ void TSimpleGrid::UpdateLayout() {
   }
   FRestoringCurrent = false;
   PlaceControls();
+  if (OnViewChanged) Guarded([this] { OnViewChanged(*this); });
 }
 
 void TSimpleGrid::ColumnChanged(TSimpleGridColumn* aColumn) {
@@ -592,8 +611,8 @@ std::string TSimpleGrid::ValueToText(int aDataCol, const TVariant& aValue) const
   case gdtInteger: return std::to_string(aValue.AsInt64());
   case gdtDouble: return StdStr(NumberLocale().toString(aValue.AsDouble(), 'g', 15));
   case gdtCurrency: return StdStr(QLocale().toCurrencyString(aValue.AsCurrency()));
-  case gdtDateTime: return StdStr(QLocale().toString(OleToDateTime(aValue.AsDate()), QLocale::ShortFormat));
-  case gdtDate: return StdStr(QLocale().toString(OleToDateTime(aValue.AsDate()).date(), QLocale::ShortFormat));
+  case gdtDateTime: return StdStr(QLocale().toString(OleToDateTime(aValue.AsDate()), DateTimeFormat()));
+  case gdtDate: return StdStr(QLocale().toString(OleToDateTime(aValue.AsDate()).date(), DateFormat()));
   case gdtTime: return StdStr(QLocale().toString(OleToDateTime(aValue.AsDate()).time(), QLocale::ShortFormat));
   default: return aValue.AsString();
   }
@@ -649,12 +668,12 @@ TVariant TSimpleGrid::TextToValue(int aDataCol, const std::string& aText) const 
     }
   }
   case gdtDateTime: {
-    const QDateTime value = locale.toDateTime(QStr(trimmed), QLocale::ShortFormat);
+    const QDateTime value = locale.toDateTime(QStr(trimmed), DateTimeFormat());
     if (!value.isValid()) throw EConvertError(kDateTimeError);
     return TVariant::Date(DateTimeToOle(value.date(), value.time()));
   }
   case gdtDate: {
-    const QDate value = locale.toDate(QStr(trimmed), QLocale::ShortFormat);
+    const QDate value = locale.toDate(QStr(trimmed), DateFormat());
     if (!value.isValid()) throw EConvertError(kDateError);
     return TVariant::Date(DateTimeToOle(value, QTime(0, 0)));
   }
@@ -873,24 +892,7 @@ void TSimpleGrid::currentChanged(const QModelIndex& aCurrent, const QModelIndex&
 void TSimpleGrid::SelectCell(int anOldCol, int anOldRow, int aNewCol, int aNewRow) {
   if (anOldCol == aNewCol && anOldRow == aNewRow) return;
   if (IsInDataRange(anOldCol, anOldRow)) {
-    const bool applying = FApplying;
-    if (!applying) {
-      // The pending edit of the old cell, without the row's applying unless the row changes.
-      if (FDataEditor.Text != FStartText) {
-        FApplying = true;
-        try {
-          if (!FDataEditor.TextEditMask.empty() && !TrimText(FDataEditor.Text).empty() && !FEditor->hasAcceptableInput())
-            throw EConvertError(kMaskError);
-          DoAcceptDataEditor(anOldCol, anOldRow, FDataEditor.Text);
-          FStartText = FDataEditor.Text;
-        } catch (...) {
-          FApplying = false;
-          FSuppressApplyOnExit = true;
-          throw;
-        }
-        FApplying = false;
-      }
-    }
+    ApplyPendingEdit();
     if (anOldRow != aNewRow) {
       DoApplyRowEditing();
       RowStateChanged(anOldRow);
@@ -961,7 +963,7 @@ void TSimpleGrid::PlaceControls() {
   }
   if (showDropDown) {
     const int width = FDropDownButton->CalcWidth() + 6;
-    FDropDownButton->setGeometry(right - width + (showDialog ? 0 : 0), cell.top(), width, cell.height());
+    FDropDownButton->setGeometry(right - width, cell.top(), width, cell.height());
     buttonsWidth += width;
   }
   FDialogButton->setVisible(showDialog);
@@ -982,6 +984,7 @@ void TSimpleGrid::PlaceControls() {
 void TSimpleGrid::scrollContentsBy(int aDx, int aDy) {
   QTableView::scrollContentsBy(aDx, aDy);
   PlaceControls();
+  if (OnViewChanged) Guarded([this] { OnViewChanged(*this); });
 }
 
 void TSimpleGrid::resizeEvent(QResizeEvent* anEvent) {
@@ -999,23 +1002,26 @@ std::string TSimpleGrid::EditorText() const {
   return FDataEditor.Text;
 }
 
-void TSimpleGrid::ApplyEditing() {
-  if (!FApplying && IsInDataRange(FDataCol, FDataRow) && FDataEditor.Text != FStartText) {
-    FApplying = true;
-    try {
-      if (!FDataEditor.TextEditMask.empty() && !TrimText(FDataEditor.Text).empty() && !FEditor->hasAcceptableInput())
-        throw EConvertError(kMaskError);
-      const std::string text = FDataEditor.Text;
-      DoAcceptDataEditor(FDataCol, FDataRow, text);
-      // The record may have been rebuilt from the stored value meanwhile.
-      FStartText = FDataEditor.Text;
-    } catch (...) {
-      FApplying = false;
-      FSuppressApplyOnExit = true;
-      throw;
-    }
+void TSimpleGrid::ApplyPendingEdit() {
+  if (FApplying || !IsInDataRange(FDataCol, FDataRow) || FDataEditor.Text == FStartText) return;
+  FApplying = true;
+  try {
+    if (!FDataEditor.TextEditMask.empty() && !TrimText(FDataEditor.Text).empty() && !FEditor->hasAcceptableInput())
+      throw EConvertError(kMaskError);
+    const std::string text = FDataEditor.Text;
+    DoAcceptDataEditor(FDataCol, FDataRow, text);
+    // The record may have been rebuilt from the stored value meanwhile.
+    FStartText = FDataEditor.Text;
+  } catch (...) {
     FApplying = false;
+    FSuppressApplyOnExit = true;
+    throw;
   }
+  FApplying = false;
+}
+
+void TSimpleGrid::ApplyEditing() {
+  ApplyPendingEdit();
   DoApplyRowEditing();
 }
 

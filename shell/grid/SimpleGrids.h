@@ -414,6 +414,11 @@ private:
   bool OwnsWidget(const QWidget* aWidget) const;
   // Runs a handler of a Qt entry point: an exception is shown and goes no further.
   bool Guarded(const std::function<void()>& anAction);
+  // A failing owner event met while painting: shown after the paint, never thrown through it.
+  void ReportPaintError(const std::exception& anError);
+  // Writes the current cell's pending text (DoAcceptDataEditor); a failure raises and suppresses the
+  // next applying on leaving the grid.
+  void ApplyPendingEdit();
   void PaintHeaderSection(QPainter& aPainter, const QRect& aRect, Qt::Orientation aHeader, int aSection) const;
   std::string CellText(int aDataCol, int aDataRow);
 

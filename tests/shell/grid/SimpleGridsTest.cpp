@@ -183,7 +183,7 @@ TEST_F(SimpleGridTest, BooleanTexts) {
   EXPECT_EQ(FGrid.ValueToText(colKind, TVariant(true)), "Да");
 }
 
-TEST_F(SimpleGridTest, ShownNumbersReadBackInEveryLocale) {
+TEST_F(SimpleGridTest, ShownValuesReadBackInEveryLocale) {
   const QLocale before;
   for (const char* name : {"ru_RU", "en_US", "de_DE", "C"}) {
     SCOPED_TRACE(name);
@@ -194,6 +194,9 @@ TEST_F(SimpleGridTest, ShownNumbersReadBackInEveryLocale) {
     }
     const TVariant big(static_cast<int64_t>(-9007199254740993LL));
     EXPECT_TRUE(FGrid.TextToValue(colCount, FGrid.ValueToText(colCount, big)) == big);
+    // Dates keep their century: 2 March 2031.
+    const TVariant day = TVariant::Date(47909);
+    EXPECT_EQ(FGrid.TextToValue(colDay, FGrid.ValueToText(colDay, day)).AsDate(), 47909) << FGrid.ValueToText(colDay, day);
   }
   QLocale::setDefault(before);
 }

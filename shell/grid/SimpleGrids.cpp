@@ -172,6 +172,7 @@ TSimpleGridColumn* TSimpleGridColumns::Insert(int anIndex) {
 }
 
 void TSimpleGridColumns::Delete(int anIndex) {
+  if (anIndex < 0 || anIndex >= Count()) throw EListError(Format("List index out of bounds (%d)", {anIndex}));
   FItems.erase(FItems.begin() + anIndex);
   Notify(nullptr);
 }

@@ -31,6 +31,8 @@ shell/controls       | shell/controls Libraries/CoordinateSystems Libraries/QelL
 Libraries/CoordinateSystems/Dialogs | Libraries/CoordinateSystems shell/controls Libraries/QelLib $base
 import               | $engine
 KorvanLib            | KorvanLib Libraries/CoordinateSystems Libraries/QelLib platform/korvan $base
+shell/paint          | shell/paint KorvanLib Libraries/CoordinateSystems Libraries/QelLib $base
+shell/dialogs        | shell/dialogs shell/paint shell/controls KorvanLib $engine
 shell                | shell KorvanLib $engine
 apps/korvan-host     | *
 bench                | *

@@ -25,12 +25,10 @@ public:
 class TXTreeDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
-  QStyleOptionViewItem OptionOf(const QModelIndex& anIndex, const QRect& aRect, const QWidget* aView) const {
-    QStyleOptionViewItem option;
-    option.rect = aRect;
-    option.widget = aView;
-    initStyleOption(&option, anIndex);
-    return option;
+  QStyleOptionViewItem OptionOf(const QModelIndex& anIndex, QStyleOptionViewItem anOption, const QRect& aRect) const {
+    anOption.rect = aRect;
+    initStyleOption(&anOption, anIndex);
+    return anOption;
   }
 };
 
@@ -230,7 +228,9 @@ QRect TXCustomTreeView::StateIconRect(const TXTreeNode* aNode) const {
   const QRect item = visualRect(index);
   if (item.isEmpty()) return {};
   const auto* delegate = static_cast<const TXTreeDelegate*>(itemDelegate());
-  return SubRect(delegate->OptionOf(index, item, this), QStyle::SE_ItemViewItemCheckIndicator);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  return SubRect(delegate->OptionOf(index, option, item), QStyle::SE_ItemViewItemCheckIndicator);
 }
 
 QRect TXCustomTreeView::IconRect(const TXTreeNode* aNode) const {
@@ -239,7 +239,9 @@ QRect TXCustomTreeView::IconRect(const TXTreeNode* aNode) const {
   const QRect item = visualRect(index);
   if (item.isEmpty()) return {};
   const auto* delegate = static_cast<const TXTreeDelegate*>(itemDelegate());
-  return SubRect(delegate->OptionOf(index, item, this), QStyle::SE_ItemViewItemDecoration);
+  QStyleOptionViewItem option;
+  initViewItemOption(&option);
+  return SubRect(delegate->OptionOf(index, option, item), QStyle::SE_ItemViewItemDecoration);
 }
 
 std::string TXCustomTreeView::InfoTip(TXTreeNode* aNode) {

@@ -279,3 +279,48 @@ TEST_F(RemoveDuplicatesForm, RefusesRasterMapsEmptyAndUnknownIds) {
 }
 
 } // namespace
+
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QAction>
+
+#include "shell/dialogs/AddRecordForms.h"
+#include "shell/dialogs/DebugForms.h"
+#include "shell/dialogs/ImportDoneForms.h"
+
+namespace {
+
+TEST(ResourceForms, OpenAndClose) {
+  TUser user;
+  user.Answer = [](QDialog& aForm) {
+    if (auto* add = dynamic_cast<TAddRecordForm*>(&aForm)) {
+      add->CadNumberEdit->setText(QStringLiteral("77:01:0001001"));
+      add->OkButton->click();
+    } else if (auto* done = dynamic_cast<TImportDoneForm*>(&aForm)) {
+      done->CloseButton->click();
+    } else {
+      aForm.done(mrCancel);
+    }
+    return aForm.result();
+  };
+  TAddRecordForm add;
+  EXPECT_EQ(add.windowTitle().toStdString(), "Добавление записи");
+  EXPECT_EQ(add.CoordinateSystemMemo->lineWrapMode(), QPlainTextEdit::NoWrap);
+  EXPECT_EQ(ShowModalForm(add), mrOk);
+  EXPECT_EQ(add.CadNumberEdit->text().toStdString(), "77:01:0001001");
+
+  TImportDoneForm done;
+  EXPECT_EQ(done.windowTitle().toStdString(), "Импорт завершен");
+  EXPECT_TRUE(done.SummaryMemo->isReadOnly());
+  EXPECT_EQ(done.LogButton->text().toStdString(), "Журнал...");
+  EXPECT_EQ(ShowModalForm(done), mrCancel);
+
+  TDebugForm debug;
+  EXPECT_EQ(debug.windowTitle().toStdString(), "Отладка");
+  EXPECT_EQ(debug.UpdateAction->shortcut(), QKeySequence(Qt::Key_F5));
+  EXPECT_EQ(ShowModalForm(debug), mrCancel);
+  EXPECT_EQ(user.Forms, (std::vector<std::string>{"AddRecordForm", "ImportDoneForm", "DebugForm"}));
+}
+
+} // namespace

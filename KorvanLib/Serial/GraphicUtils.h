@@ -121,7 +121,9 @@ void SaveBrushAttrsToXml(const TBrushAttrsEx& aBrush, TXmlElement& anElement);
 TFontAttrsEx LoadFontAttrsFromXml(const TXmlElement& anElement);
 void SaveFontAttrsToXml(const TFontAttrsEx& aFont, TXmlElement& anElement);
 
-// Colour names and values, searched in order (the first match names a value).
+// Colour names and values, searched in order (the first match names a value). A web name's value is its
+// #RRGGBB digits taken as they stand, not swapped into 0x00BBGGRR ("red" is 0xFF0000, which paints blue):
+// stored files name their colours this way, so the table keeps it; "#RRGGBB" texts are read by meaning.
 struct TColorName {
   std::string_view Name;
   TColor Value;

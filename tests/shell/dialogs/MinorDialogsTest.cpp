@@ -202,7 +202,9 @@ TEST(StylingForm, PagesPickersAndFloatEdits) {
 class RemoveDuplicatesForm : public ::testing::Test {
 protected:
   void SetUp() override {
-    FFile = (std::filesystem::path(QEL_TEST_BINARY_DIR) / "remove-duplicates.db").string();
+    // one file per test: CTest runs the tests of this area side by side
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    FFile = (std::filesystem::path(QEL_TEST_BINARY_DIR) / ("remove-duplicates-" + name + ".db")).string();
     RemoveFiles();
     Host = BuildTestHost(FFile);
     Db = Host.App->ActiveDb();

@@ -110,7 +110,8 @@ void TMapView::Reload(IKorvanApplication& anApplication, THostDb* aDb) {
     for (int32_t m = 0; maps && m < maps->Count(); ++m) {
       const std::string mapId = maps->Item(m);
       if (!aDb->MapExists(mapId)) continue;
-      auto* vector = dynamic_cast<IKorvanVectorMap*>(aDb->GetMap(mapId).Get());
+      TRef<IKorvanMap> map = aDb->GetMap(mapId);
+      auto* vector = dynamic_cast<IKorvanVectorMap*>(map.Get());
       if (!vector) continue;
       TRef<IKorvanLayers> layers = vector->Layers();
       for (int32_t l = 0; l < layers->Count(); ++l) {

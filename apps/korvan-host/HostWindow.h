@@ -29,6 +29,8 @@ public:
   void UnloadAddons();
   // Re-reads the map of the open project.
   void RefreshMap();
+  // Redraws when the database changed and has been quiet since the last look (a timer looks regularly).
+  void CheckForChanges();
   // Shows an error: a message box that does not block, and a line in the log.
   void ShowError(const std::string& aCaption, const std::string& aMessage);
 
@@ -45,8 +47,6 @@ protected:
 private:
   void AddCommand(THostAddon& anAddon, const TM2MacroAttrs& aMacro);
   void RunCommand(THostAddon* anAddon, int32_t aCommand);
-  // Redraws when the database changed and has been quiet since the last look.
-  void CheckForChanges();
 
   TRef<THostApplication> FApplication;
   TComPtr<THostAddonManager> FManager;

@@ -144,12 +144,6 @@ std::string TComServer::ServerFileName() const {
   return full ? std::string(full.get()) : std::string(info.dli_fname);
 }
 
-bool TComServer::IsInprocServer() const {
-  char buffer[PATH_MAX];
-  const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
-  return n <= 0 || ServerFileName() != std::string(buffer, static_cast<size_t>(n));
-}
-
 HRESULT TComServer::GetClassObject(REFCLSID aClassID, REFIID anIID, void** anObject) {
   if (!anObject) return E_POINTER;
   *anObject = nullptr;

@@ -64,7 +64,7 @@ public:
   const TGUID& ClassID() const { return FClassID; }
   const std::string& ClassName() const { return FClassName; }
   const std::string& Description() const { return FDescription; }
-  TComServer& ComServer() const { return FServer; }
+  TComServer& Server() const { return FServer; }
 
   // Writes (True) or removes (False) the standard class registration: the class key with the
   // description, the in-process server file, the threading model unless single, the programmatic
@@ -106,7 +106,6 @@ public:
   static int LockCount() { return FLockCount.load(); }
   // The file that holds this code (the shared module, or the executable).
   std::string ServerFileName() const;
-  bool IsInprocServer() const;
 
   // The standard entry points; none of them lets an exception through.
   HRESULT GetClassObject(REFCLSID aClassID, REFIID anIID, void** anObject);

@@ -54,6 +54,8 @@ TEST_F(HostWindowTest, LoadsTheAddonShowsItsCommandAndRunsIt) {
   command->trigger();
   ASSERT_NE(ImportForm(), nullptr);
   EXPECT_TRUE(ImportForm()->isVisible());
+  // The add-on's window belongs to the host's main window.
+  EXPECT_EQ(ImportForm()->parentWidget(), window.get());
 
   window->close();
   EXPECT_EQ(ImportForm(), nullptr);
@@ -115,6 +117,26 @@ TEST_F(HostWindowTest, DrawsAParcelWithItsArcBulgingOutward) {
   const QPointF centre = view.ToScreen(QPointF(1, 1));
   EXPECT_NEAR(centre.x(), view.width() / 2.0, 1);
   EXPECT_NEAR(centre.y(), view.height() / 2.0, 1);
+}
+
+TEST_F(HostWindowTest, RedrawsWhenAnImportHasCommittedObjects) {
+  auto window = StartHost();
+  TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Host.Db->GetMap(Host.MapId));
+  TRef<IKorvanLayer> layer = map->Layers()->Add();
+  layer->SetName("Точки");
+  layer->Save();
+  TRef<IKorvanStyle> style = layer->Styles()->Add();
+  style->Save();
+  window->RefreshMap();
+  EXPECT_EQ(window->MapView().ShapeCount(), 0);
+
+  TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+  objects->AddObject(layer->Id())->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1)->AddVertex(-1, 5, 5, 0);
+  objects->Commit();
+  // The first look sees the change, the next one finds the database quiet and redraws.
+  window->CheckForChanges();
+  window->CheckForChanges();
+  EXPECT_EQ(window->MapView().ShapeCount(), 1);
 }
 
 } // namespace

@@ -98,8 +98,9 @@ HRESULT THostAddonManager::GetMainWindow(intptr_t* aWindow) {
 HRESULT THostAddonManager::ReadAddonData(const TM2String* aKey, IStream* aStream) {
   if (!aKey || !aStream) return E_POINTER;
   try {
+    // Without an open database there is no add-on data.
     THostDb* db = FApplication->HostDb();
-    if (!db) return Fail("No database is open");
+    if (!db) return S_FALSE;
     std::vector<uint8_t> data;
     if (!db->ReadAddonData(HostShortString(*aKey), data)) return S_FALSE;
     uint32_t written = 0;

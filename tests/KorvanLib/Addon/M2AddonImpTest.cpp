@@ -344,6 +344,31 @@ TEST_F(M2AddonTest, RegistrationWritesTheHostKeys) {
   EXPECT_FALSE(registry.KeyExists("\\Software\\Drumo\\GIS\\AppliedAddOns\\a"));
 }
 
+TEST_F(M2AddonTest, OwnedFormsAreDestroyedTheLastFirst) {
+  struct TForm : TM2AddonForm {
+    TForm(std::vector<int>& anOrder, int aNumber) : Order(anOrder), Number(aNumber) {}
+    ~TForm() override { Order.push_back(Number); }
+    std::vector<int>& Order;
+    int Number;
+  };
+  std::vector<int> order;
+  auto* second = new TForm(order, 2);
+  Addon->AddForm(new TForm(order, 1));
+  Addon->AddForm(second);
+  Addon->AddForm(new TForm(order, 3));
+  Addon->AddForm(new TForm(order, 4));
+  EXPECT_EQ(Addon->FormCount(), 4);
+  EXPECT_EQ(Addon->GetForm(1), second);
+  EXPECT_THROW(Addon->GetForm(4), EListError);
+  Addon->RemoveForm(second);
+  delete second;
+  TComPtr<IM2AddOn> proxy = CreateProxy();
+  ASSERT_EQ(proxy->Initialize(Manager.Get()), S_OK);
+  ASSERT_EQ(proxy->Uninitialize(), S_OK);
+  EXPECT_EQ(order, (std::vector<int>{2, 4, 3, 1}));
+  EXPECT_EQ(Addon->FormCount(), 0);
+}
+
 TEST_F(M2AddonTest, TheFactoryAndTheAddonDestroyEachOtherOnce) {
   TM2AddonFactory* factory = Addon->Factory();
   ASSERT_NE(factory, nullptr);

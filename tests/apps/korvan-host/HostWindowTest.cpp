@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QToolBar>
+#include <QWheelEvent>
 
 #include "apps/korvan-host/HostWindow.h"
 #include "tests/shell/module/ModuleFixture.h"
@@ -117,6 +118,35 @@ TEST_F(HostWindowTest, DrawsAParcelWithItsArcBulgingOutward) {
   const QPointF centre = view.ToScreen(QPointF(1, 1));
   EXPECT_NEAR(centre.x(), view.width() / 2.0, 1);
   EXPECT_NEAR(centre.y(), view.height() / 2.0, 1);
+}
+
+TEST_F(HostWindowTest, TheMapViewZoomsAtTheCursorAndPansWithTheMouse) {
+  auto window = StartHost();
+  TMapView& view = window->MapView();
+  view.resize(200, 200);
+  view.ShowRect(0, 0, 10, 10);
+  const double unit = view.ToScreen(QPointF(1, 0)).x() - view.ToScreen(QPointF(0, 0)).x();
+  const QPointF cursor(50, 60);
+  const QPointF underCursor = view.ToWorld(cursor);
+  QWheelEvent wheel(cursor, view.mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&view, &wheel);
+  EXPECT_NEAR(view.ToScreen(QPointF(1, 0)).x() - view.ToScreen(QPointF(0, 0)).x(), unit * 1.2, 1e-9);
+  EXPECT_NEAR(view.ToWorld(cursor).x(), underCursor.x(), 1e-9);
+  EXPECT_NEAR(view.ToWorld(cursor).y(), underCursor.y(), 1e-9);
+
+  const QPointF start(100, 100), end(130, 80);
+  const QPointF grabbed = view.ToWorld(start);
+  QMouseEvent press(QEvent::MouseButtonPress, start, view.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, end, view.mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, end, view.mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &press);
+  QCoreApplication::sendEvent(&view, &move);
+  QCoreApplication::sendEvent(&view, &release);
+  EXPECT_NEAR(view.ToScreen(grabbed).x(), end.x(), 1e-6);
+  EXPECT_NEAR(view.ToScreen(grabbed).y(), end.y(), 1e-6);
 }
 
 TEST_F(HostWindowTest, RedrawsWhenAnImportHasCommittedObjects) {

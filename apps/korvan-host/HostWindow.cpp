@@ -158,6 +158,8 @@ void THostWindow::RunCommand(THostAddon* anAddon, int32_t aCommand) {
     RefreshMap();
   } catch (const std::exception& e) {
     ShowError("Korvan", e.what());
+  } catch (...) {
+    ShowError("Korvan", "Unknown exception");
   }
 }
 

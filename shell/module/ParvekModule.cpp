@@ -1,6 +1,7 @@
 // The shared module the host loads: creates the add-on object at load and exports the entry points of
 // an in-process server and of the add-on registration. Nothing else is visible outside.
 
+#include <QCoreApplication>
 #include <QWidget>
 
 #include "KorvanLib/Addon/M2AddonImp.h"
@@ -19,6 +20,7 @@ struct TModuleStart {
     try {
       RegisterParvekResources();
       SetM2WindowTextReader([](intptr_t aWindow) {
+        if (!QCoreApplication::instance() || !aWindow) return std::string();
         QWidget* window = QWidget::find(static_cast<WId>(aWindow));
         return window ? window->windowTitle().toStdString() : std::string();
       });

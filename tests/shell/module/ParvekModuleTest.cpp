@@ -14,6 +14,7 @@
 #include <set>
 
 #include "apps/korvan-host/AddonLoader.h"
+#include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
 #include "platform/com/OleStreams.h"
 #include "platform/registry/Registry.h"
 #include "platform/text/CodePages.h"
@@ -198,6 +199,20 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   Addons->UninitializeAll();
   EXPECT_EQ(ImportForm(), nullptr);
   EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+TEST_F(ParvekModuleTest, TheWizardReceivesTheCoordinateSystemOfTheDatabase) {
+  TGisDatabaseConfiguration configuration;
+  TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum("PROJ", "+proj=utm +zone=37 +datum=WGS84");
+  def.FCaption = "Зона 37";
+  configuration.UpdateCoordinateReference(def);
+  Host.Db->WriteAddonData("Korvan.Database\\Configuration", configuration.ToBytes());
+  Load();
+  ASSERT_NE(ImportForm(), nullptr);
+  const auto labels = ImportForm()->findChildren<QLabel*>();
+  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* aLabel) {
+    return aLabel->text().endsWith(QString::fromUtf8(": Зона 37"));
+  }));
 }
 
 TEST_F(ParvekModuleTest, AMissingOrBrokenModuleIsReportedAndPassedOver) {

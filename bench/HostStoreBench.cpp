@@ -16,9 +16,9 @@
 #include <string>
 
 #include "platform/host/GpkgGeometry.h"
-#include "platform/host/HostTestSupport.h"
 #include "platform/host/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "tests/support/HostTestSupport.h"
 
 namespace {
 

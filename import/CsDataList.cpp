@@ -1,7 +1,7 @@
 #include "import/CsDataList.h"
 
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 
 std::string TCsData::ToCsv() const {
   std::string row = "\"";

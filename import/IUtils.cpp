@@ -1,7 +1,7 @@
 #include "import/IUtils.h"
 
 #include "Libraries/QelLib/foundation/Parsers.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
 #include "import/IdManagers.h"
 
+#include "Libraries/QelLib/foundation/RunContexts.h"
 #include "import/HexIds.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 
 void TIDMapperList::Add(const std::string& aGuid, uint16_t aSpace) {
   Generics::TRefObjectList<TIDMapper>::Add(MakeRef<TIDMapper>(aGuid, aSpace).Get());
@@ -73,7 +74,10 @@ std::string TIDManager::ToGlobalId(std::string_view aLocalId) const {
   return LocalIdToGlobalId(LocalIdToBinId(aLocalId));
 }
 
+TIDManager& IDManager(TRunContext& aRunContext) {
+  return aRunContext.Attached<TIDManager>();
+}
+
 TIDManager& IDManager() {
-  static TRef<TIDManager> manager = MakeRef<TIDManager>();
-  return *manager;
+  return IDManager(CurrentRunContext());
 }

@@ -10,6 +10,7 @@
 #include "platform/rtl/RefObjects.h"
 
 class IKorvanDb;
+class TRunContext;
 
 // One id space: its number and its GUID text.
 class TIDMapper : public TRefObject {
@@ -48,7 +49,7 @@ private:
   int32_t FIdSpace = 0;
 };
 
-// Global and local ids of the open database for the import.
+// Global and local ids of the open database for the import; one per run context.
 class TIDManager : public TRefObject {
 public:
   TIDManager() = default;
@@ -70,5 +71,7 @@ private:
   TIDMapperList FIdMapperList;
 };
 
-// The module-wide id manager.
+// The id manager of the run context.
+TIDManager& IDManager(TRunContext& aRunContext);
+// The id manager of the current run context.
 TIDManager& IDManager();

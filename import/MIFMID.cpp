@@ -7,7 +7,7 @@
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "import/IUtils.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "Libraries/QelLib/geometry/Contours.h"
 #include "import/CsDataList.h"
 #include "platform/korvan/Korvan_TLB.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 // ---- TParvekTransformation ----
 

@@ -12,8 +12,8 @@
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace {

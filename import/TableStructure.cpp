@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "platform/korvan/Korvan_TLB.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 #include "platform/xml/XmlDocument.h"
 
 // ---- TRefBookValueList ----

@@ -4,7 +4,6 @@
 #include <ctime>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
-#include "Libraries/QelLib/foundation/MessagePumpThrottle.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/evbase/EVBaseFile.h"
 #include "formats/documents/KPTFile.h"
@@ -48,14 +47,17 @@ std::string ImportLogTimeStamp() {
                                                   local.tm_hour, local.tm_min, local.tm_sec});
 }
 
-TTalmirImporter::TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructure* aTableStructure)
-    : FKorvan(std::move(aKorvan)), FTableStructure(aTableStructure) {
+TTalmirImporter::TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructure* aTableStructure,
+                                 TRunContext* aRunContext)
+    : FKorvan(std::move(aKorvan)), FTableStructure(aTableStructure),
+      FRunContext(aRunContext ? aRunContext : &CurrentRunContext()) {
   QEL_ASSERT(FKorvan, "no host application");
   TRef<IKorvanDb> db = ActiveDb();
   FKorvanMapObjects = db->MapObjects();
   FKorvanMapObjectsForDelete = db->MapObjects();
   FImportSettings = MakeRef<TImportSettings>();
-  IDManager().Init(db.Get());
+  IDManager(*FRunContext).Init(db.Get());
+  FRunContext->Activity()->ClearTerminated();
   DRectClear(FImportedObjectsBounds);
 }
 
@@ -82,6 +84,7 @@ std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
 }
 
 void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+  TRunContextScope scope(*FRunContext);
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   IKorvanVectorMap& m = *map;
   switch (aTalmirFile.FFileType) {
@@ -111,7 +114,7 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
 TRef<IKorvanVectorMap> TTalmirImporter::GetTargetMap(const TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
   if (aMapGuid == kNewMapForEachFile) return CreateNewMap(GetFileMapName(aTalmirFile));
   if (aMapGuid == kNewMapForAllFiles) return GetCommonNewMap();
-  const std::string localId = IDManager().ToLocalId(aMapGuid);
+  const std::string localId = IDManager(*FRunContext).ToLocalId(aMapGuid);
   return KorvanCast<IKorvanVectorMap>(ActiveDb()->GetMap(localId));
 }
 
@@ -140,10 +143,19 @@ void TTalmirImporter::AddWarning(const std::string& aText) {
   FWarnings.push_back(Format("%s\tПредупреждение: %s", {ImportLogTimeStamp(), aText}));
 }
 
+void TTalmirImporter::SetTerminated(bool aTerminated) {
+  TTaskActivity& activity = *FRunContext->Activity();
+  if (aTerminated)
+    activity.Terminate();
+  else
+    activity.ClearTerminated();
+}
+
 void TTalmirImporter::CheckStopped() {
-  ThrottledProcessMessages(true);
-  if (!FTerminated) return;
-  FTerminated = false;
+  FRunContext->Pump().Process(true);
+  TTaskActivity& activity = *FRunContext->Activity();
+  if (!activity.Terminated()) return;
+  activity.ClearTerminated();
   throw ENonDideveException("Процесс принудительно остановлен");
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Libraries/QelLib/foundation/RunContexts.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/rtl/RefObjects.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -51,7 +52,11 @@ public:
 class TTalmirImporter {
 public:
   // Needs an open database in the host. aTableStructure is not owned and must outlive the importer.
-  TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructure* aTableStructure);
+  // The importer works in the run's context (nil: the current one): it initialises that context's id
+  // manager from the active database, takes back a stop request left from before, and installs the
+  // context while it imports a file.
+  TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructure* aTableStructure,
+                  TRunContext* aRunContext = nullptr);
   virtual ~TTalmirImporter();
   TTalmirImporter(const TTalmirImporter&) = delete;
   TTalmirImporter& operator=(const TTalmirImporter&) = delete;
@@ -71,16 +76,17 @@ public:
   TImportSettings& ImportSettings() const { return *FImportSettings; }
   TTableStructure* TableStructure() const { return FTableStructure; }
 
-  // A stop request, honoured (and cleared) by the next CheckStopped.
-  bool Terminated() const { return FTerminated; }
-  void SetTerminated(bool aTerminated) { FTerminated = aTerminated; }
+  // The run's stop request (its context's activity), honoured (and cleared) by the next CheckStopped.
+  bool Terminated() const { return FRunContext->Activity()->Terminated(); }
+  void SetTerminated(bool aTerminated);
+  TRunContext& RunContext() const { return *FRunContext; }
 
   // ---- services of the kind imports ----
   void AddError(const std::string& aText);
   void AddWarning(const std::string& aText);
   void AddObjectWithoutGeometry(const std::string& aKey) { FObjectsWithoutGeometry.push_back(aKey); }
-  // Lets waiting window messages through, then raises "Процесс принудительно остановлен" when a stop
-  // was requested.
+  // Lets waiting window messages through the run's pump (unthrottled), then raises "Процесс
+  // принудительно остановлен" when a stop was requested.
   void CheckStopped();
   // Called after the object with 0-based index anIndex of a list: commits every 500th, and at every
   // 5000th also flushes the database and takes fresh collections.
@@ -135,7 +141,7 @@ private:
   std::vector<std::string> FObjectsWithoutGeometry;
   TRef<TImportSettings> FImportSettings;
   TTableStructure* FTableStructure;
-  bool FTerminated = false;
+  TRef<TRunContext> FRunContext;
   TDRect FImportedObjectsBounds;
   TRef<IKorvanVectorMap> FKorvanMap;
 };

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Configures, builds and runs every test through CTest.
+# Checks the include layers, then configures, builds and runs every test through CTest.
 #   SANITIZE=1  build with AddressSanitizer and UndefinedBehaviorSanitizer (separate build tree)
 #   BUILD_DIR   build tree (default: build, or build-asan with SANITIZE=1)
 set -euo pipefail
@@ -14,6 +14,8 @@ else
   extra=()
 fi
 jobs=${JOBS:-$(nproc)}
+
+scripts/check-layers.sh
 
 cmake -S . -B "$build_dir" -G Ninja "${extra[@]}"
 cmake --build "$build_dir" -j "$jobs"

@@ -205,6 +205,17 @@ TM2AddonFactory::~TM2AddonFactory() {
 
 TComObject* TM2AddonFactory::CreateComObject() { return new TM2AddonProxy(*this); }
 
+void TM2AddonFactory::UpdateRegistry(bool aRegister) {
+  TRegistry registry(HKEY_CLASSES_ROOT);
+  const std::string key = "CLSID\\" + GUIDToString(ClassID());
+  if (aRegister) {
+    registry.WriteKeyValue(key, "", Description());
+    registry.WriteKeyValue(key + "\\InprocServer32", "", Server().ServerFileName());
+  } else {
+    registry.DeleteKey(key);
+  }
+}
+
 // ---- proxy ----
 
 void TM2AddonProxy::Initialize() { FAddon = FFactory.Addon(); }

@@ -100,6 +100,9 @@ public:
   ~TM2AddonFactory() override;
 
   TM2CustomAddon* Addon() const { return FAddon; }
+  // Writes or removes the class registration below HKEY_CLASSES_ROOT: the class key with the
+  // description and the in-process server file (no programmatic identifier, no threading model).
+  void UpdateRegistry(bool aRegister) override;
 
 protected:
   TComObject* CreateComObject() override;

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

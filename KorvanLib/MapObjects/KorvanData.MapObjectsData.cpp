@@ -9,7 +9,7 @@
 #include "Libraries/QelLib/foundation/BytesUtils.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/Lists.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

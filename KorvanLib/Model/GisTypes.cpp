@@ -1,7 +1,7 @@
 #include "KorvanLib/Model/GisTypes.h"
 
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 
 const std::array<const char*, 3> HorAlignNames = {"Left", "Center", "Right"};
 const std::array<const char*, 3> VerAlignNames = {"Bottom", "Center", "Top"};

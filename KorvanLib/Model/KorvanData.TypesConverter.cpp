@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "KorvanLib/Model/SemDataTypes.Converters.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 bool TDataTypeConverter::TryGetTypeFromValue(const TVariant& aValue, TFieldValueType& aFieldType) {
   aFieldType = fvNull;

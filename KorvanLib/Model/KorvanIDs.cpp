@@ -1,7 +1,7 @@
 #include "KorvanLib/Model/KorvanIDs.h"
 
 #include "Libraries/QelLib/foundation/GuidUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 bool TKorvanID::IsEmpty() const {
   return ID.IsEmpty() && TGUIDEx::IsEmptyGUID(Guid) && Name.empty() && Identity.empty();

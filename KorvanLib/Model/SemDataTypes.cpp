@@ -7,7 +7,7 @@
 #include "KorvanLib/Model/SemDataTypes.Converters.h"
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
 #include "Libraries/QelLib/foundation/BytesUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include "KorvanLib/Serial/FloatUtils.h"
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 #include "platform/xml/XmlDocument.h"
 
 const std::string_view PenStyleNames[9] = {"Solid", "Dash", "Dot", "DashDot", "DashDotDot",

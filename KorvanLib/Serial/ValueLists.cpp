@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
-#include "platform/text/CodePages.h"
+#include "platform/rtl/Utf16.h"
 
 namespace {
 

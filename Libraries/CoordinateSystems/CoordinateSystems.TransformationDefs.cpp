@@ -4,7 +4,7 @@
 
 #include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
 #include "platform/rtl/Classes.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/Classes.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace {

@@ -5,7 +5,7 @@
 
 #include "Libraries/CoordinateSystems/UserPrefs.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
 #include "Libraries/QelLib/serial/QelLib.JSON.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

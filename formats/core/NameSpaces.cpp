@@ -1,6 +1,7 @@
 #include "formats/core/NameSpaces.h"
 
-#include "platform/text/TextCase.h"
+#include "Libraries/QelLib/foundation/RunContexts.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/xml/XmlSeqParser.h"
 
 namespace {
@@ -58,9 +59,12 @@ void TNameSpace::Clear() {
   for (const TKnownNamespace& known : kKnownNamespaces) (this->*known.Field).clear();
 }
 
+TNameSpace* NameSpace(TRunContext& aRunContext) {
+  return &aRunContext.Attached<TNameSpace>();
+}
+
 TNameSpace* NameSpace() {
-  static TRef<TNameSpace> instance = MakeRef<TNameSpace>();
-  return instance.Get();
+  return NameSpace(CurrentRunContext());
 }
 
 void ReadRootNamespaces(TXMLSeqParser& aParser) {

@@ -6,11 +6,12 @@
 
 #include "platform/rtl/RefObjects.h"
 
+class TRunContext;
 class TXMLNode;
 class TXMLSeqParser;
 
-// Module-wide registry of the prefix under which the current file declares each known namespace
-// (empty when it declares none).
+// Registry of the prefix under which the current file declares each known namespace (empty when it
+// declares none); one per run context.
 class TNameSpace : public TRefObject {
 public:
   std::string FSmevNS;
@@ -30,7 +31,9 @@ public:
   void Clear();
 };
 
-// The module's one instance.
+// The registry of the run context.
+TNameSpace* NameSpace(TRunContext& aRunContext);
+// The registry of the current run context.
 TNameSpace* NameSpace();
 
 // Reads the next element header (the root) and, when one is read, replaces the registry's prefixes by

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
-#include "formats/elements/Utilization.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
+#include "platform/xml/XmlUnescape.h"
 
 namespace {
 

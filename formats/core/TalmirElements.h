@@ -45,8 +45,11 @@ public:
   using TRef<T>::operator=;
 };
 
-// Non-owning list of element objects: each item holds the one reference the list took when adding it,
-// released when it is removed. T needs LoadFromXml (const TXMLNode*).
+// List of element objects that keeps its items alive: it takes a counted reference to each item it adds
+// (the only one for the items it loads) and releases it when the item is removed or the list goes, so an
+// item lives on while someone else still holds it. It does not dispose of items (OwnObjects is False):
+// element objects hold no references that would need ReleaseReferences. T needs LoadFromXml
+// (const TXMLNode*).
 template <class T> class TTalmirElementList : public TRefObjectList {
 public:
   using TItem = T;

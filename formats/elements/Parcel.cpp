@@ -1,24 +1,11 @@
 #include "formats/elements/Parcel.h"
 
-#include <chrono>
-
+#include "Libraries/QelLib/foundation/MessagePumpThrottle.h"
 #include "platform/xml/XmlSeqParser.h"
 
 using namespace TalmirVersions;
 
 namespace {
-
-struct TMessagesHook {
-  std::function<void()> FHook;
-  std::chrono::steady_clock::duration FInterval{};
-  std::chrono::steady_clock::time_point FLast{};
-};
-
-TMessagesHook& MessagesHook() {
-  static TMessagesHook hook;
-  return hook;
-}
-
 
 template <class Self, const char* V> std::vector<TElementField> KptParcel() {
   using namespace TalmirFields;
@@ -60,21 +47,9 @@ template <class Self, TTalmirFileType K, const char* V> std::vector<TElementFiel
 
 } // namespace
 
-void SetProcessMessagesHook(std::function<void()> aHook, int aMinIntervalMs) {
-  TMessagesHook& hook = MessagesHook();
-  hook.FHook = std::move(aHook);
-  hook.FInterval = std::chrono::milliseconds(aMinIntervalMs);
-  hook.FLast = {};
-}
-
 void ProcessMessages() {
-  TMessagesHook& hook = MessagesHook();
-  if (!hook.FHook) return;
   // One clock read per parcel is far below the cost of reading the parcel.
-  const auto now = std::chrono::steady_clock::now();
-  if (now - hook.FLast < hook.FInterval) return;
-  hook.FLast = now;
-  hook.FHook();
+  ThrottledProcessMessages(false);
 }
 
 QEL_TALMIR_FIELDS(TKptParcel10, CreateAs<TKptLandUnit10>(QEL_F(FParentCadastralNumber)),

@@ -1,8 +1,7 @@
 #pragma once
-// Land parcels of every schema version with their factories and lists, offspring parcels, and the hook
+// Land parcels of every schema version with their factories and lists, offspring parcels, and the call
 // through which the parcel lists let the user interface breathe while large files load.
 
-#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,10 +31,8 @@
 
 class TXMLSeqParser;
 
-// Lets pending window messages through; installed by the user interface, none by default. The parcel
-// lists call it after every parcel node, at most once per aMinIntervalMs (0: every time).
-void SetProcessMessagesHook(std::function<void()> aHook, int aMinIntervalMs = 50);
-// Calls the hook when one is installed and the interval has passed since its last call.
+// Lets pending window messages through the current run's pump, throttled like every other step; the
+// parcel lists call it after every parcel node.
 void ProcessMessages();
 
 // A parcel formed from another one: its number and contours.

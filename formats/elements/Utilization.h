@@ -1,15 +1,10 @@
 #pragma once
 // Permitted use of a parcel: the utilization code, the use by document, the land use and its text, one
-// reader per schema family; and the unescaping its document texts get on top of the XML decoding.
+// reader per schema family.
 
 #include <string>
-#include <string_view>
 
 #include "formats/core/TalmirElements.h"
-
-// Replaces "&apos;", "&quot;", "&gt;", "&lt;" and last "&amp;" by their characters, one pass each in
-// that order, so "&amp;lt;" becomes "&lt;", not "<".
-std::string XmlUnescape(std::string_view aText);
 
 class TUtilization : public TTalmirElement {
 public:

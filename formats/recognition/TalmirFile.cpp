@@ -11,7 +11,7 @@
 #include "formats/recognition/ListForRatingFileInfo.h"
 #include "formats/recognition/SchemaParcelsFileInfoData.h"
 #include "platform/rtl/Classes.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #include "formats/recognition/TalmirFileInfoData.h"
 
 #include "formats/core/NameSpaces.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 #include "platform/xml/XmlSeqParser.h"
 
 std::string ReadChildText(const TXMLNode* aNode, std::string_view aPath, std::string_view aDefault) {

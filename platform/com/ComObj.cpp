@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <memory>
 
-#include "platform/registry/Registry.h"
 
 // ---- object ----
 
@@ -85,29 +84,6 @@ HRESULT TComObjectFactory::CreateInstance(IUnknown* anOuter, REFIID anIID, void*
 HRESULT TComObjectFactory::LockServer(int32_t aLock) {
   FServer.CountLock(aLock ? 1 : -1);
   return S_OK;
-}
-
-std::string ClassRegistryKey(const TGUID& aClassID) { return "CLSID\\" + GUIDToString(aClassID); }
-
-void TComObjectFactory::UpdateRegistry(bool aRegister) {
-  if (FInstancing == ciInternal) return;
-  TRegistry registry(HKEY_CLASSES_ROOT);
-  const std::string key = ClassRegistryKey(FClassID);
-  if (aRegister) {
-    registry.WriteKeyValue(key, "", FDescription);
-    registry.WriteKeyValue(key + "\\InprocServer32", "", FServer.ServerFileName());
-    static const char* const Models[] = {"", "Apartment", "Free", "Both"};
-    if (FThreadingModel != tmSingle)
-      registry.WriteKeyValue(key + "\\InprocServer32", "ThreadingModel", Models[FThreadingModel]);
-    if (!FClassName.empty()) {
-      registry.WriteKeyValue(FClassName, "", FDescription);
-      registry.WriteKeyValue(FClassName + "\\Clsid", "", GUIDToString(FClassID));
-      registry.WriteKeyValue(key + "\\ProgID", "", FClassName);
-    }
-  } else {
-    registry.DeleteKey(key);
-    if (!FClassName.empty()) registry.DeleteKey(FClassName);
-  }
 }
 
 // ---- server ----

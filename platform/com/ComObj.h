@@ -66,10 +66,12 @@ public:
   const std::string& Description() const { return FDescription; }
   TComServer& Server() const { return FServer; }
 
-  // Writes (True) or removes (False) the standard class registration: the class key with the
-  // description, the in-process server file, the threading model unless single, the programmatic
-  // identifier when the class name is not empty. Raises on a registry failure.
-  virtual void UpdateRegistry(bool aRegister);
+  TClassInstancing Instancing() const { return FInstancing; }
+  TThreadingModel ThreadingModel() const { return FThreadingModel; }
+
+  // Writes (True) or removes (False) the class's registration; a factory that knows where the
+  // registration lives overrides it. Raises on failure.
+  virtual void UpdateRegistry(bool) {}
 
 protected:
   // A new object of the class (count 0).
@@ -120,6 +122,3 @@ private:
 
 // The server of the binary this code is linked into.
 TComServer& ComServer();
-
-// Registry key of a class registration: "CLSID\{...}" below HKEY_CLASSES_ROOT.
-std::string ClassRegistryKey(const TGUID& aClassID);

@@ -10,7 +10,7 @@
 #include "platform/host/HostMetadata.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/ole/Guid.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 
@@ -343,15 +343,6 @@ TRef<IKorvanMapObjects> THostDb::MapObjects() { return MakeRef<THostMapObjects>(
 void THostDb::Flush() {
   FSql.ClearCache();
   FSql.Exec("PRAGMA wal_checkpoint(PASSIVE)");
-}
-
-void THostDb::SetMapRights(const std::string& aMapId, int32_t aRights) {
-  THostKey key = FindRow("korvan_maps", aMapId);
-  if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {aMapId}));
-  TSqliteStatement& st = FSql.Cached("UPDATE korvan_maps SET rights = ? WHERE id = ?");
-  st.BindInt64(1, aRights);
-  st.BindInt64(2, static_cast<int64_t>(key));
-  st.Execute();
 }
 
 // ---- add-on data and preferences ----

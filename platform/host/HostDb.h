@@ -108,9 +108,6 @@ public:
   void EnsureLookupIndex(const std::string& aTable, const std::string& aColumn);
   void ForgetLookupIndexes(const std::string& aTable);
 
-  // Test support: the rights the logged-on user has on a map (a bit mask; all by default).
-  void SetMapRights(const std::string& aMapId, int32_t aRights);
-
   // The spatial reference of feature tables: undefined cartesian.
   static constexpr int32_t FeatureSrsId = -1;
 

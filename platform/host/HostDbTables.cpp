@@ -3,7 +3,7 @@
 #include "platform/host/SqlFragments.h"
 #include "platform/host/SqliteDb.h"
 #include "platform/ole/Guid.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

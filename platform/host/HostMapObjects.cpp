@@ -5,7 +5,7 @@
 
 #include "platform/host/HostDbTables.h"
 #include "platform/host/SqliteDb.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostPainters.h"
 #include "platform/host/SqlFragments.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

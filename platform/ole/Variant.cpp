@@ -6,7 +6,7 @@
 #include <limits>
 #include <utility>
 
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 // Storage of an array value: bounds, element type and the elements in one of three forms.
 class TVarArray {

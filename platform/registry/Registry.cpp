@@ -14,7 +14,7 @@
 #include <sstream>
 #include <utility>
 
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

@@ -56,9 +56,6 @@ size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32
 void AppendUtf8(std::string& aText, char32_t aChar);
 void AppendUtf8(std::string& aText, std::u32string_view aChars);
 
-std::u16string Utf8ToUtf16(std::string_view aText);
-std::string Utf16ToUtf8(std::u16string_view aText);
-
 // The code page number for an encoding name as XML declarations write it ("windows-1251", "UTF-8",
 // "cp866", ...); 0 when unknown.
 int CodePageFromName(std::string_view anEncodingName);

@@ -10,8 +10,8 @@
 #include <cmath>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 #include "platform/xml/XmlLibrary.h"
 
 using xml_detail::TErrorCapture;

@@ -30,7 +30,7 @@ TEST_F(HostApplication, ProjectViewShowsTheProjectsMapsInOrder) {
   second->Save();
   project->MapList()->AddMap(second->Id());
   project->Save();
-  Db->SetMapRights(second->Id(), 1);
+  SetMapRights(*Db, second->Id(), 1);
 
   TRef<IKorvanMapViews> views = view->MapViews();
   ASSERT_EQ(views->Count(), 2);
@@ -41,7 +41,7 @@ TEST_F(HostApplication, ProjectViewShowsTheProjectsMapsInOrder) {
   EXPECT_FALSE(map->AccessControl()->HasRight(16));
   EXPECT_TRUE(views->Item(0)->Map()->AccessControl()->HasRight(1 | 16));
   EXPECT_HOST_ERROR(views->Item(2), "out of bounds");
-  EXPECT_HOST_ERROR(Db->SetMapRights("000100FFFFFF", 0), "does not exist");
+  EXPECT_HOST_ERROR(SetMapRights(*Db, "000100FFFFFF", 0), "does not exist");
 }
 
 TEST_F(HostApplication, VersionFolderAndMainWindow) {

@@ -63,7 +63,7 @@ TEST_F(HostDb, CreateAndOpenCheckTheFile) {
   EXPECT_HOST_ERROR(THostDb::Open(FileName() + ".missing"), "does not exist");
   const std::string other = FileName() + ".txt";
   std::ofstream(other) << "not a database";
-  EXPECT_HOST_ERROR(THostDb::Open(other), "");
+  EXPECT_HOST_ERROR(THostDb::Open(other), "not a database");
   std::remove(other.c_str());
   EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(Query("PRAGMA synchronous"), "1"); // NORMAL

@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/host/HostTestSupport.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "tests/support/HostTestSupport.h"
 
 class HostFixture : public ::testing::Test {
 protected:
@@ -84,13 +84,16 @@ private:
   std::string FFileName;
 };
 
-// The message of what a statement raises as EKorvanHostError; fails the test when nothing is raised.
+// The message of what a statement raises as EKorvanHostError must contain aPart, which may not be empty
+// (an empty part would match any message); fails the test when nothing is raised.
 #define EXPECT_HOST_ERROR(aStatement, aPart)                                                                   \
   do {                                                                                                       \
+    const std::string hostErrorPart_(aPart);                                                                 \
+    if (hostErrorPart_.empty()) ADD_FAILURE() << "EXPECT_HOST_ERROR needs a part of the message";          \
     try {                                                                                                    \
       aStatement;                                                                                            \
       ADD_FAILURE() << "no host error from " #aStatement;                                                    \
     } catch (const EKorvanHostError& e) {                                                                    \
-      EXPECT_NE(e.Message().find(aPart), std::string::npos) << e.Message();                                  \
+      EXPECT_NE(e.Message().find(hostErrorPart_), std::string::npos) << e.Message();                         \
     }                                                                                                        \
   } while (0)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ImportHostFixture.h"
+#include "Libraries/QelLib/foundation/RunContexts.h"
 #include "import/IdManagers.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -107,6 +108,26 @@ TEST_F(IdManagerTest, BadTextsRaiseWithoutTakingTheGuid) {
   EXPECT_EQ(FManager->IdMapperList().Count(), count);
   // A local id of a space nobody knows has no global id.
   EXPECT_THROW(FManager->ToGlobalId("00090000000C"), Exception);
+}
+
+// Each run context has its own manager: a database opened for one run does not change another's ids,
+// and the accessor reaches the installed run's.
+TEST_F(IdManagerTest, OneManagerPerRun) {
+  InitWithTwoSpaces();
+  TRef<TRunContext> first = MakeRef<TRunContext>();
+  TRef<TRunContext> second = MakeRef<TRunContext>();
+  IDManager(*first).Init(Db.Get());
+  IDManager(*second).GlobalIdToLocalId(G4 + "1");
+  EXPECT_NE(&IDManager(*first), &IDManager(*second));
+  EXPECT_EQ(IDManager(*first).ToLocalId(G2 + "12"), "00030000000C");
+  EXPECT_FALSE(IDManager(*first).IdMapperList().Exists(G4));
+  EXPECT_EQ(IDManager(*second).IdMapperList().Count(), 1);
+  {
+    TRunContextScope scope(*second);
+    EXPECT_EQ(&IDManager(), &IDManager(*second));
+    EXPECT_EQ(IDManager().ToLocalId(G2 + "12"), "00010000000C");
+  }
+  EXPECT_NE(&IDManager(), &IDManager(*second));
 }
 
 } // namespace

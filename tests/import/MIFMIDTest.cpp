@@ -4,7 +4,7 @@
 
 #include "import/IUtils.h"
 #include "import/MIFMID.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 

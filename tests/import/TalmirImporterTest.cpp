@@ -6,6 +6,8 @@
 
 #include "ImportHostFixture.h"
 #include "Libraries/QelLib/foundation/MessagePumpThrottle.h"
+#include "Libraries/QelLib/foundation/RunContexts.h"
+#include "Libraries/QelLib/foundation/TaskExecutions.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/evbase/EVBaseFile.h"
 #include "formats/documents/KPTFile.h"
@@ -13,9 +15,11 @@
 #include "formats/documents/KvzuFile.h"
 #include "formats/documents/ListForRatingFile.h"
 #include "formats/documents/SchemaParcelsFile.h"
+#include "formats/elements/Parcel.h"
 #include "import/IdManagers.h"
 #include "import/TParvekSettings.h"
 #include "import/TalmirImporter.h"
+#include "tests/QelLib/foundation/PumpSpy.h"
 
 using namespace EVBaseFile;
 
@@ -360,6 +364,93 @@ TEST_F(TalmirImporterTest, NoOpenDatabaseOrProjectIsAClearError) {
 
   Host.App->SetActiveDb(nullptr);
   EXPECT_EQ(MessageOf([&] { TTalmirImporter closed(Host.App, nullptr); }), "Нет открытой базы данных");
+}
+
+// Two runs on two databases: each importer converts map ids by its own database's id spaces, even
+// after the other run's importer read its database.
+TEST_F(TalmirImporterTest, RunsOnTwoDatabasesKeepTheirOwnIds) {
+  const std::string secondFile = FileName() + ".second.gpkg";
+  std::remove(secondFile.c_str());
+  {
+    TTestHost second = BuildTestHost(secondFile);
+    TRef<TRunContext> firstRun = MakeRef<TRunContext>();
+    TRef<TRunContext> secondRun = MakeRef<TRunContext>();
+    TTalmirImporter firstImporter(Host.App, nullptr, firstRun.Get());
+    const std::string firstMap = IDManager(*firstRun).ToGlobalId(Host.MapId);
+    TTalmirImporter secondImporter(second.App, nullptr, secondRun.Get());
+    const std::string secondMap = IDManager(*secondRun).ToGlobalId(second.MapId);
+    ASSERT_NE(firstMap.substr(0, 38), secondMap.substr(0, 38));
+
+    TRef<TTalmirFile> file = MakeFile(tmftKvoks, true);
+    firstImporter.ImportFile(*file, firstMap);
+    secondImporter.ImportFile(*file, secondMap);
+    EXPECT_FALSE(IDManager(*firstRun).IdMapperList().Exists(secondMap.substr(0, 38)));
+    EXPECT_THROW(firstImporter.ImportFile(*file, secondMap), EKorvanHostError);
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) std::remove((secondFile + suffix).c_str());
+}
+
+// The run has one stop: set through the importer it stops the run's task steps; set on the run's
+// activity (a Stop control) it ends the importer's next check, which takes it back for both. Another
+// run is not stopped.
+TEST_F(TalmirImporterTest, ImporterAndTaskStepsShareTheRunsStop) {
+  TRef<TRunContext> run = MakeRef<TRunContext>();
+  run->Activity()->Terminate();
+  TTalmirImporter importer(Host.App, nullptr, run.Get());
+  // A new importer starts its run unstopped.
+  EXPECT_FALSE(importer.Terminated());
+  TTaskExecution execution(run->Activity(), nullptr, {teoGenerateExceptionOnTerminate});
+  execution.OperationStarted("", 0);
+  importer.SetTerminated(true);
+  EXPECT_TRUE(execution.Terminated());
+  EXPECT_THROW(execution.OperationIterate(1), EExecutionTerminated);
+
+  EXPECT_EQ(MessageOf([&] { importer.CheckStopped(); }), "Процесс принудительно остановлен");
+  EXPECT_FALSE(execution.Terminated());
+  EXPECT_NO_THROW(execution.OperationIterate(1));
+  EXPECT_EQ(execution.OperationLevel(), 1);
+
+  run->Activity()->Terminate();
+  EXPECT_TRUE(importer.Terminated());
+  TTalmirImporter other(Host.App, nullptr, MakeRef<TRunContext>().Get());
+  EXPECT_FALSE(other.Terminated());
+  EXPECT_NO_THROW(other.CheckStopped());
+  EXPECT_EQ(MessageOf([&] { importer.CheckStopped(); }), "Процесс принудительно остановлен");
+  execution.OperationCompleted();
+}
+
+// The run has one pump with one timer: the task steps, the parcel lists' call and the importer's check
+// all reach the run's hook, throttled alike (the importer's check unthrottled); another context's hook
+// is not run.
+TEST_F(TalmirImporterTest, OnePumpPerRun) {
+  int outside = 0;
+  TPumpSpy stoppedClock([&] { ++outside; }, false);
+  TRef<TRunContext> run = MakeRef<TRunContext>();
+  int pumps = 0;
+  run->Pump().SetHook([&] { ++pumps; });
+  TTalmirImporter importer(Host.App, nullptr, run.Get());
+  TTaskExecution execution(run->Activity(), nullptr, {teoProcessMessages});
+  {
+    TRunContextScope scope(*run);
+    execution.OperationStarted("", 0); // a top-level start resets the timer and pumps
+    EXPECT_EQ(pumps, 1);
+    ProcessMessages();
+    execution.OperationIterate(1);
+    EXPECT_EQ(pumps, 1);
+    importer.CheckStopped();
+    EXPECT_EQ(pumps, 2);
+    ResetProcessMessagesThrottle();
+    ProcessMessages();
+    EXPECT_EQ(pumps, 3);
+    execution.OperationIterate(1);
+    EXPECT_EQ(pumps, 3);
+    execution.OperationCompleted();
+  }
+  EXPECT_EQ(outside, 0);
+  // Outside the run its hook stays out of reach.
+  EXPECT_TRUE(ThrottledProcessMessages(true));
+  EXPECT_EQ(outside, 1);
+  EXPECT_EQ(pumps, 3);
 }
 
 } // namespace

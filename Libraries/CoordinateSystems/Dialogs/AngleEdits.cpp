@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <numbers>
 
-#include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
-#include "Libraries/CoordinateSystems/Dialogs/GraphicComponents.h"
+#include "shell/controls/FormUtils.h"
+#include "shell/controls/GraphicComponents.h"
 
 namespace {
 

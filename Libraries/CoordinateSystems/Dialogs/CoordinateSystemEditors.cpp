@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
-#include "Libraries/CoordinateSystems/Dialogs/ClipboardUtils.h"
+#include "shell/controls/ClipboardUtils.h"
 #include "Libraries/CoordinateSystems/Dialogs/DelayEvents.h"
-#include "Libraries/CoordinateSystems/Dialogs/EditorHints.h"
-#include "platform/text/TextCase.h"
+#include "shell/controls/EditorHints.h"
+#include "platform/rtl/TextCase.h"
 
 void RegisterBuiltInCoordinateSystemEditors();
 

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
+#include "shell/controls/FormUtils.h"
 #include "Libraries/QelLib/foundation/AClasses.h"
 
 class QCheckBox;

@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
+#include "shell/controls/FormUtils.h"
 
 void TDelayedEvent::Fire() {
   if (!FFired) Schedule();

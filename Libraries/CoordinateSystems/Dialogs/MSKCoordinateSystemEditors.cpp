@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
-#include "Libraries/CoordinateSystems/Dialogs/EditorHints.h"
-#include "Libraries/CoordinateSystems/Dialogs/XListViews.h"
+#include "shell/controls/EditorHints.h"
+#include "shell/controls/XListViews.h"
 
 // Editors the coordinate-system dialog offers from the start.
 void RegisterBuiltInCoordinateSystemEditors() {

@@ -1,7 +1,7 @@
 #pragma once
 // Dialog of a rotation item.
 
-#include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
+#include "shell/controls/FormUtils.h"
 
 class QLabel;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "Libraries/CoordinateSystems/Dialogs/GraphicComponents.h"
+#include "shell/controls/GraphicComponents.h"
 
 namespace {
 
@@ -11,7 +11,6 @@ TFloatEdit* MakeValueEdit(QWidget* aParent, const char* aName, int aLeft, int aT
   auto* edit = new TFloatEdit(aParent);
   edit->setObjectName(QString::fromLatin1(aName));
   edit->setGeometry(aLeft, aTop, 121, 21);
-  edit->SetShowErrorIndicatorOnError(true);
   edit->SetTruncZeros(true);
   edit->SetErrorFontColor(Qt::red);
   edit->SetPrecision(14);

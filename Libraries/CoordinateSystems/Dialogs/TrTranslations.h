@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
+#include "shell/controls/FormUtils.h"
 
 class QLabel;
 class QPushButton;

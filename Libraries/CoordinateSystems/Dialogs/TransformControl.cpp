@@ -7,8 +7,8 @@
 #include <QTreeWidget>
 
 #include "Libraries/CoordinateSystems/Dialogs/AngleEdits.h"
-#include "Libraries/CoordinateSystems/Dialogs/ClipboardUtils.h"
-#include "Libraries/CoordinateSystems/Dialogs/GraphicComponents.h"
+#include "shell/controls/ClipboardUtils.h"
+#include "shell/controls/GraphicComponents.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrRotation.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrScaling.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrShear.h"

@@ -7,7 +7,7 @@
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "QelModuleVersion.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 // ---- TFunctionResult ----
 

@@ -5,7 +5,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 void ArrayIndexError(int64_t anIndex, int64_t aCount) {
   AssertFailed(Format("Index \"%d\" out of bounds [%d, %d)",

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "Libraries/QelLib/foundation/RunContexts.h"
+
 namespace {
 
 constexpr double kMillisecondsPerDay = 86400000.0;
@@ -16,18 +18,6 @@ double SteadyTimeOfDay() {
 std::function<double()>& Clock() {
   static std::function<double()> clock;
   return clock;
-}
-
-struct TPumpState {
-  std::function<void()> FHook;
-  TIntervalTimer FTimer;
-
-  TPumpState() { FTimer.Init(500); }
-};
-
-TPumpState& PumpState() {
-  static TPumpState state;
-  return state;
 }
 
 } // namespace
@@ -51,8 +41,21 @@ bool TIntervalTimer::Elapsed() {
   return true;
 }
 
+TMessagePump::TMessagePump() {
+  FTimer.Init(500);
+}
+
+bool TMessagePump::Process(bool aForce) {
+  if (!FHook) return false;
+  if (!aForce && !FTimer.Elapsed()) return false;
+  // A copy: a message handler may install another hook while this one runs.
+  const std::function<void()> hook = FHook;
+  hook();
+  return true;
+}
+
 void SetMessagePumpHook(std::function<void()> aHook) {
-  PumpState().FHook = std::move(aHook);
+  CurrentRunContext().Pump().SetHook(std::move(aHook));
 }
 
 void SetTimeOfDayClock(std::function<double()> aClock) {
@@ -65,15 +68,9 @@ double CurrentTimeOfDay() {
 }
 
 bool ThrottledProcessMessages(bool aForce) {
-  TPumpState& state = PumpState();
-  if (!state.FHook) return false;
-  if (!aForce && !state.FTimer.Elapsed()) return false;
-  // A copy: a message handler may install another hook while this one runs.
-  const std::function<void()> hook = state.FHook;
-  hook();
-  return true;
+  return CurrentRunContext().Pump().Process(aForce);
 }
 
 void ResetProcessMessagesThrottle() {
-  PumpState().FTimer.Reset();
+  CurrentRunContext().Pump().ResetThrottle();
 }

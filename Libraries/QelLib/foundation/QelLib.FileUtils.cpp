@@ -13,7 +13,7 @@
 #include <unistd.h>
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 extern char** environ;
 

@@ -5,8 +5,8 @@
 #include <new>
 #include <utility>
 
-#include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
+#include "platform/rtl/Utf16.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/Utf16.h"
 #include "platform/text/CodePages.h"
 
 namespace {

@@ -104,6 +104,11 @@ void TTaskActivityGroup::Terminate() {
   ForEach(&TTaskActivity::Terminate);
 }
 
+void TTaskActivityGroup::ClearTerminated() {
+  TTaskActivity::ClearTerminated();
+  ForEach(&TTaskActivity::ClearTerminated);
+}
+
 void TTaskActivityGroup::ReleaseReferences() {
   FItems.Clear();
   TTaskActivity::ReleaseReferences();

@@ -65,6 +65,8 @@ public:
   // Level 0, not terminated.
   virtual void Reset();
   void Terminate() override { FTerminated = true; }
+  // Takes back a stop request once it has been honoured; the level stays.
+  virtual void ClearTerminated() { FTerminated = false; }
   bool TryTerminate(std::string_view aMessage) override;
 
   // aTaskActivity, or a new null activity when it is nil.
@@ -99,6 +101,7 @@ public:
   void Reset() override;
   // Terminates every member too: the group's own flag alone would not show in Terminated.
   void Terminate() override;
+  void ClearTerminated() override;
   void ReleaseReferences() override;
 
 private:

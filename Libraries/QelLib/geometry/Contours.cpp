@@ -8,7 +8,6 @@
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
 #include "Libraries/QelLib/geometry/Geometry.Arcs.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
-#include "platform/xml/XmlDocument.h"
 
 // Vertices are streamed as their in-memory bytes.
 static_assert(std::endian::native == std::endian::little, "the stream form is little-endian");
@@ -343,30 +342,6 @@ void TContourPart::SaveToStream(TStream& aStream) const {
   aStream.WriteBuffer(FVertexes.FItems.data(), static_cast<int64_t>(FVertexes.FCount) * VertexBytes);
 }
 
-// Convexities this small are straight edges and are not written.
-constexpr double kWrittenConvexity = 1e-10;
-
-void TContourPart::LoadFromXML(const TXmlElement& aNode) {
-  std::vector<TXmlElement> vertexes = aNode.SelectNodes("Vertex");
-  Clear(static_cast<int32_t>(vertexes.size()));
-  for (const TXmlElement& vertex : vertexes)
-    AddVertex(vertex.NeedFloatAttr("X"), vertex.NeedFloatAttr("Y"), vertex.GetFloatAttr("Convexity", 0));
-  FClosed = aNode.GetBoolAttr("Closed", false);
-  Changed();
-}
-
-void TContourPart::SaveToXML(TXmlElement aNode) const {
-  if (FVertexes.FCount == 0) return;
-  aNode.SetBoolAttr("Closed", FClosed);
-  for (int32_t i = 0; i < FVertexes.FCount; ++i) {
-    const TDVertex& v = FVertexes.FItems[i];
-    TXmlElement vertex = aNode.AppendElement("Vertex");
-    vertex.SetFloatAttr("X", v.X);
-    vertex.SetFloatAttr("Y", v.Y);
-    if (std::fabs(v.Convexity) > kWrittenConvexity) vertex.SetFloatAttr("Convexity", v.Convexity);
-  }
-}
-
 // TContourPartList
 
 TContourPart* TContourPartList::Add(TContourPart* aPart) {
@@ -517,20 +492,6 @@ void TContour::LoadFromStream(TStream& aStream) {
 void TContour::SaveToStream(TStream& aStream) const {
   TStreamEx::WriteInt32(aStream, Count());
   for (int32_t i = 0; i < Count(); ++i) GetItem(i)->SaveToStream(aStream);
-}
-
-void TContour::LoadFromXML(const TXmlElement& aNode) {
-  Clear();
-  for (const TXmlElement& element : aNode.SelectNodes("ContourPart")) {
-    // As in the stream form, a part joins the contour only once it is read whole.
-    TRef<TContourPart> part = MakeRef<TContourPart>();
-    part->LoadFromXML(element);
-    Add(part.Get());
-  }
-}
-
-void TContour::SaveToXML(TXmlElement aNode) const {
-  for (int32_t i = 0; i < Count(); ++i) GetItem(i)->SaveToXML(aNode.AppendElement("ContourPart"));
 }
 
 // TContourPartEdgeIterator

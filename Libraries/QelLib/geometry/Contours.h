@@ -11,6 +11,8 @@
 #include "platform/rtl/RefObjects.h"
 
 class TStream;
+// The XML form (LoadFromXML, SaveToXML) is defined in Contours.Xml.cpp, the one geometry unit that uses
+// the XML layer.
 class TXmlElement;
 
 // Growable vertex storage: the vector's length is the capacity, FCount the vertices in use.

@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "Libraries/CoordinateSystems/Dialogs/AngleEdits.h"
-#include "Libraries/CoordinateSystems/Dialogs/GraphicComponents.h"
+#include "shell/controls/GraphicComponents.h"
 
 namespace {
 

@@ -11,12 +11,20 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "Libraries/CoordinateSystems/Dialogs/ClipboardUtils.h"
+#include "shell/controls/ClipboardUtils.h"
+#include "shell/controls/EditorHints.h"
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
 #include "Libraries/CoordinateSystems/Dialogs/DelayEvents.h"
 #include "tests/CoordinateSystems/Dialogs/DialogTestSupport.h"
 
 namespace {
+
+// The cue text bound to anEdit among aForm's hints.
+std::string HintOf(QObject& aForm, QLineEdit* anEdit) {
+  for (QObject* child : aForm.findChildren<QObject*>())
+    if (auto* hint = dynamic_cast<TEditorHint*>(child); hint && hint->Edit() == anEdit) return hint->Hint();
+  return {};
+}
 
 std::vector<std::string> ComboItems(const QComboBox* aBox) {
   std::vector<std::string> items;
@@ -55,8 +63,8 @@ struct TEditorFixture : ::testing::Test {
 TEST_F(TEditorFixture, OpensOnTheListWithTheEntryOfTheDef) {
   Init({});
   EXPECT_EQ(FForm.windowTitle().toStdString(), "Выбор параметров проекции");
-  EXPECT_EQ(FForm.FilterEdit->placeholderText().toStdString(), "Фильтр");
-  EXPECT_EQ(FForm.BoundsEdit->placeholderText().toStdString(),
+  EXPECT_EQ(HintOf(FForm, FForm.FilterEdit), "Фильтр");
+  EXPECT_EQ(HintOf(FForm, FForm.BoundsEdit),
             "Координаты области определения, задаются в виде: X1 Y1 X2 Y2");
   EXPECT_EQ(ListCaptions(), (std::vector<std::string>{"<Локальная система координат>", "Pulkovo 1942 / zone 7", "WGS 84",
                                                       "Plant grid"}));

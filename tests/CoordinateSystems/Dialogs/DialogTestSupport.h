@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Libraries/CoordinateSystems/Dialogs/FormUtils.h"
+#include "shell/controls/FormUtils.h"
 #include "tests/CoordinateSystems/CatalogFixtures.h"
 
 // Answers every message box with a fixed button and keeps "caption|text" of each; restores the

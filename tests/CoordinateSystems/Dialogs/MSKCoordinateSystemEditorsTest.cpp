@@ -10,7 +10,7 @@
 #include <deque>
 
 #include "Libraries/CoordinateSystems/Dialogs/MSKCoordinateSystemEditors.h"
-#include "Libraries/CoordinateSystems/Dialogs/XListViews.h"
+#include "shell/controls/XListViews.h"
 #include "tests/CoordinateSystems/Dialogs/DialogTestSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <numbers>
 
 #include "Libraries/CoordinateSystems/Dialogs/AngleEdits.h"
-#include "Libraries/CoordinateSystems/Dialogs/ClipboardUtils.h"
-#include "Libraries/CoordinateSystems/Dialogs/GraphicComponents.h"
+#include "shell/controls/ClipboardUtils.h"
+#include "shell/controls/GraphicComponents.h"
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrRotation.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrTranslations.h"

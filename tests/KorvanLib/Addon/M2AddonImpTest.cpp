@@ -344,6 +344,20 @@ TEST_F(M2AddonTest, RegistrationWritesTheHostKeys) {
   EXPECT_FALSE(registry.KeyExists("\\Software\\Drumo\\GIS\\AppliedAddOns\\a"));
 }
 
+TEST_F(M2AddonTest, ServerRegistrationWritesAndRemovesTheClassKey) {
+  EXPECT_EQ(ComServer().UpdateRegistry(true), S_OK);
+  TRegistry registry(HKEY_CLASSES_ROOT);
+  ASSERT_TRUE(registry.OpenKey("CLSID\\{C0EE6F5E-298D-4ED8-AEFA-324D5168D17E}", false));
+  EXPECT_EQ(registry.ReadString(""), "Импорт файлов Талмира");
+  EXPECT_EQ(registry.GetKeyNames(), std::vector<std::string>{"InprocServer32"});
+  ASSERT_TRUE(registry.OpenKey("InprocServer32", false));
+  EXPECT_EQ(registry.ReadString(""), ComServer().ServerFileName());
+  EXPECT_EQ(registry.GetValueNames(), std::vector<std::string>{""});
+  EXPECT_TRUE(std::filesystem::exists(ComServer().ServerFileName()));
+  EXPECT_EQ(ComServer().UpdateRegistry(false), S_OK);
+  EXPECT_FALSE(registry.KeyExists("\\CLSID\\{C0EE6F5E-298D-4ED8-AEFA-324D5168D17E}"));
+}
+
 TEST_F(M2AddonTest, OwnedFormsAreDestroyedTheLastFirst) {
   struct TForm : TM2AddonForm {
     TForm(std::vector<int>& anOrder, int aNumber) : Order(anOrder), Number(aNumber) {}

@@ -7,7 +7,7 @@
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 #include "tests/KorvanLib/Model/MessageOf.h"
 
 namespace {

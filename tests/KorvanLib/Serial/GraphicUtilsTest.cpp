@@ -113,6 +113,66 @@ TEST(PenRecords, EqualityAndOrdering) {
   EXPECT_EQ(CompareBrushAttrs(brush1, brush2), -3);
 }
 
+// Each field raised in turn: the records differ and order by it; between two raised fields the one
+// compared first decides.
+TEST(PenRecords, EveryFieldTakesPartInEqualityAndOrdering) {
+  struct TField {
+    const char* Name;
+    void (*Raise)(TPenAttrsEx&);
+  };
+  const TField fields[] = {
+      {"Style", [](TPenAttrsEx& p) { p.Style = psDash; }},
+      {"Width", [](TPenAttrsEx& p) { p.Width = 0.5; }},
+      {"WidthScale", [](TPenAttrsEx& p) { p.WidthScale = 2000; }},
+      {"Color", [](TPenAttrsEx& p) { p.Color = 0x000001; }},
+      {"Mode", [](TPenAttrsEx& p) { p.Mode = pmXor; }},
+  };
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    SCOPED_TRACE(fields[i].Name);
+    const TPenAttrsEx base = InitPenAttrs();
+    TPenAttrsEx raised = base;
+    fields[i].Raise(raised);
+    EXPECT_FALSE(SamePenAttrs(base, raised));
+    EXPECT_LT(ComparePenAttrs(base, raised), 0);
+    EXPECT_GT(ComparePenAttrs(raised, base), 0);
+    for (size_t j = i + 1; j < std::size(fields); ++j) {
+      TPenAttrsEx later = base;
+      fields[j].Raise(later);
+      EXPECT_GT(ComparePenAttrs(raised, later), 0) << fields[j].Name;
+    }
+  }
+}
+
+TEST(FontRecords, EveryFieldTakesPartInEqualityAndOrdering) {
+  struct TField {
+    const char* Name;
+    void (*Raise)(TFontAttrsEx&);
+  };
+  const TField fields[] = {
+      {"Name", [](TFontAttrsEx& f) { SetFontName(f, "Times"); }},
+      {"Style", [](TFontAttrsEx& f) { f.Style = 1; }},
+      {"Color", [](TFontAttrsEx& f) { f.Color = 0x000001; }},
+      {"Size", [](TFontAttrsEx& f) { f.Size = 11; }},
+      {"SizeScale", [](TFontAttrsEx& f) { f.SizeScale = 2000; }},
+      {"Pitch", [](TFontAttrsEx& f) { f.Pitch = fpFixed; }},
+      {"CharSet", [](TFontAttrsEx& f) { f.CharSet = 0xCD; }},
+  };
+  for (size_t i = 0; i < std::size(fields); ++i) {
+    SCOPED_TRACE(fields[i].Name);
+    const TFontAttrsEx base = InitFontAttrs();
+    TFontAttrsEx raised = base;
+    fields[i].Raise(raised);
+    EXPECT_FALSE(SameFontAttrs(base, raised));
+    EXPECT_LT(CompareFontAttrs(base, raised), 0);
+    EXPECT_GT(CompareFontAttrs(raised, base), 0);
+    for (size_t j = i + 1; j < std::size(fields); ++j) {
+      TFontAttrsEx later = base;
+      fields[j].Raise(later);
+      EXPECT_GT(CompareFontAttrs(raised, later), 0) << fields[j].Name;
+    }
+  }
+}
+
 TEST(FontRecords, MemoryLayoutAndNames) {
   TFontAttrsEx font = InitFontAttrs();
   std::string expected = "05 41 72 69 61 6C";

@@ -228,6 +228,16 @@ TEST_F(TaskExecution, GroupPassesEverythingToItsMembersInOrder) {
   EXPECT_TRUE(first->Terminated());
   EXPECT_TRUE(second->Terminated());
   EXPECT_TRUE(group->Terminated());
+
+  // A stop taken back is taken back from every member; the levels stay.
+  group->SetOperationLevel(2);
+  Journal.clear();
+  group->ClearTerminated();
+  EXPECT_FALSE(group->Terminated());
+  EXPECT_FALSE(first->Terminated());
+  EXPECT_FALSE(second->Terminated());
+  EXPECT_EQ(first->OperationLevel(), 2);
+  EXPECT_TRUE(Journal.empty());
 }
 
 TEST_F(TaskExecution, UnbalancedOrFailedStepsKeepTheLevelRight) {

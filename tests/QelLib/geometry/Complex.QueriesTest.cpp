@@ -243,11 +243,23 @@ TEST(ComplexQueries, AgreesWithItsMultiPartContour) {
       {CircleRing(4, 4, 4, 3), SquareRing(3, 3, 5, 5)},
       {{{0, 0, 0}, {8, 0, 0.4}, {8, 8, 0}, {4, 3, -0.3}, {0, 8, 0}}},
   };
+  // The area of the circular segment an arc of convexity c adds over a chord of length aChord.
+  const auto segment = [](double aChord, double c) {
+    const double sweep = 4 * std::atan(std::fabs(c));
+    const double radius = aChord / (2 * std::sin(sweep / 2));
+    return radius * radius * (sweep - std::sin(sweep)) / 2;
+  };
+  const double pi = std::numbers::pi;
+  // Worked out by hand: outer areas less their holes; the last is its polygon's 44 with the outward arc
+  // added and the inward one taken away.
+  const double squares[] = {64 - 4, 64 - 4 * pi + 16, 16 * pi - 4,
+                            44 + segment(8, 0.4) - segment(std::sqrt(41.0), 0.3)};
   for (size_t k = 0; k < shapes.size(); ++k) {
     SCOPED_TRACE(k);
     const TRef<TContour> contour = MakeContour(shapes[k]);
     TComplexContour p;
     ContourToComplex(contour.Get(), &p);
+    EXPECT_NEAR(GetSquare(p), squares[k], 1e-9);
     EXPECT_NEAR(GetSquare(p), ContourSquareWithHoles(contour.Get(), false), 1e-9);
     EXPECT_NEAR(GetPerimeter(p), contour->GetPerimeter(), 1e-9);
     EXPECT_NEAR(std::fabs(GetSimpleSquare(p)), contour->GetSimpleSquare(), 1e-9);

@@ -112,6 +112,8 @@ TEST(PointLists, SquareMeasures) {
   list.Closed = false;
   EXPECT_EQ(list.EdgeAtPoint({-0.05, 0.5}, 0.1), -1);
   EXPECT_EQ(list.EdgeAtPoint({1.05, -0.05}, 0.1), 0); // beyond the end by less than the distance
+  EXPECT_EQ(list.EdgeAtPoint({-0.05, 0.05}, 0.1), 0);  // before the start by less than the distance
+  EXPECT_EQ(list.EdgeAtPoint({-0.15, 0.05}, 0.1), -1); // and by more
   EXPECT_EQ(Fill(list, {{2, 2}, {2, 2}}, false)->EdgeAtPoint({2.05, 2}, 0.1), 0);
 }
 
@@ -136,6 +138,9 @@ TEST(PointLists, ContainsPoint) {
       {&notch, {3, 1}, true},      {&notch, {1, 1}, true},      {&notch, {5, 1}, false},
       {&notch, {2, 1.5}, false},   {&peak, {3, 1}, true},       {&peak, {5, 1}, false},
       {&peak, {2, 0.5}, false},
+      // On an edge: the left and lower edges belong to the ring, the right and upper ones do not.
+      {&square, {0, 0.5}, true},   {&square, {1, 0.5}, false},  {&square, {0.5, 0}, true},
+      {&square, {0.5, 1}, false},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.point.X << " " << k.point.Y << " of " << k.list->Count() << " points");

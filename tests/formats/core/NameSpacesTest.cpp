@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "Libraries/QelLib/foundation/RunContexts.h"
 #include "formats/recognition/TalmirFileInfoData.h"
 #include "tests/formats/XmlTestNodes.h"
 
@@ -88,6 +89,25 @@ TEST_F(NameSpacesTest, NewRootDoesNotInheritPrefixes) {
   EXPECT_EQ(Fields(*NameSpace()), "||t|||||");
   NameSpace()->Clear();
   EXPECT_EQ(Fields(*NameSpace()), "|||||||");
+}
+
+// Each run keeps the prefixes of the file it reads: a file recognised in a run of its own while another
+// run's file loads leaves the loading file's prefixes alone.
+TEST_F(NameSpacesTest, PrefixesArePerRun) {
+  TRef<TRunContext> loading = MakeRef<TRunContext>();
+  TRef<TRunContext> recognition = MakeRef<TRunContext>();
+  TRunContextScope loadingScope(*loading);
+  TXmlText first(std::string("<KPT xmlns:a=\"") + kAddress + "/4\" xmlns:s=\"" + kSpatial + "/2\"/>");
+  ReadRootNamespaces(first.Parser());
+  {
+    TRunContextScope recognitionScope(*recognition);
+    TXmlText second(std::string("<KVZU xmlns:t=\"") + kSpatial + "/2\"/>");
+    ReadRootNamespaces(second.Parser());
+    EXPECT_EQ(Fields(*NameSpace()), "||t|||||");
+  }
+  EXPECT_EQ(NameSpace(), NameSpace(*loading));
+  EXPECT_EQ(Fields(*NameSpace()), "|a|s|||||");
+  EXPECT_EQ(Fields(*NameSpace(*recognition)), "||t|||||");
 }
 
 } // namespace

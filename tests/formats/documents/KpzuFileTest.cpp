@@ -9,7 +9,7 @@
 #include <set>
 
 #include "platform/rtl/Classes.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 #include "tests/formats/ModelTestUtils.h"
 
 namespace {

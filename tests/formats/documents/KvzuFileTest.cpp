@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Classes.h"
+#include "tests/QelLib/foundation/PumpSpy.h"
 #include "tests/formats/ModelTestUtils.h"
 
 namespace {
@@ -17,7 +18,6 @@ std::string LandPlotPath(const std::string& aName) {
 
 class KvzuFileTest : public ::testing::Test {
 protected:
-  void TearDown() override { SetProcessMessagesHook(nullptr); }
   TTestPrefixes FPrefixes;
 };
 
@@ -64,12 +64,9 @@ TEST_F(KvzuFileTest, LoadsTheParcelsAndOffspringParcelsOfTheParcelsElement) {
 TEST_F(KvzuFileTest, MessagesArePumpedTwicePerChild) {
   std::vector<std::string> seen;
   TKvzuFile* current = nullptr;
-  SetProcessMessagesHook(
-      [&] {
-        seen.push_back(std::to_string(current->FParcels.Count()) +
-                       std::to_string(current->FOffspringParcels.Count()));
-      },
-      0);
+  TPumpSpy pump([&] {
+    seen.push_back(std::to_string(current->FParcels.Count()) + std::to_string(current->FOffspringParcels.Count()));
+  });
   const std::string xml =
       "<?xml-stylesheet type=\"text/xsl\" href=\"https://portal.talmir.ru/xsl/GKN/Vidimus/07/common.xsl\"?>"
       "<KVZU><Parcels><Parcel/><OffspringParcel/><Other/></Parcels></KVZU>";

@@ -9,6 +9,7 @@
 #include "formats/core/NameSpaces.h"
 #include "platform/rtl/Classes.h"
 #include "platform/xml/XmlSeqParser.h"
+#include "tests/QelLib/foundation/PumpSpy.h"
 #include "tests/formats/ModelTestUtils.h"
 
 namespace {
@@ -48,7 +49,6 @@ TRef<TListForRatingFile> ScanText(const std::string& aXml) {
 
 class ListForRatingFileTest : public ::testing::Test {
 protected:
-  void TearDown() override { SetProcessMessagesHook(nullptr); }
   TTestPrefixes FPrefixes;
 };
 
@@ -190,13 +190,11 @@ TEST_F(ListForRatingFileTest, TruncatedListRaisesWithLineAndColumnAndKeepsNothin
 TEST_F(ListForRatingFileTest, MessagesArePumpedInEveryCollection) {
   std::vector<std::string> seen;
   TListForRatingFile* current = nullptr;
-  SetProcessMessagesHook(
-      [&] {
-        seen.push_back(std::to_string(current->FBuildings.Count()) + std::to_string(current->FConstructions.Count()) +
-                       std::to_string(current->FUncompleteds.Count()) + std::to_string(current->FFlats.Count()) +
-                       std::to_string(current->FParcels.Count()));
-      },
-      0);
+  TPumpSpy pump([&] {
+    seen.push_back(std::to_string(current->FBuildings.Count()) + std::to_string(current->FConstructions.Count()) +
+                   std::to_string(current->FUncompleteds.Count()) + std::to_string(current->FFlats.Count()) +
+                   std::to_string(current->FParcels.Count()));
+  });
   const std::string xml = "<ListForRating Version='05.2'><Objects><Buildings><Building/></Buildings>"
                           "<Constructions><Construction/></Constructions><Uncompleteds><Uncompleted/></Uncompleteds>"
                           "<Flats><Flat/></Flats><Parcels><Parcel/></Parcels></Objects></ListForRating>";
@@ -206,9 +204,10 @@ TEST_F(ListForRatingFileTest, MessagesArePumpedInEveryCollection) {
   file->Scan(stream);
   EXPECT_EQ(seen, (std::vector<std::string>{"10000", "11000", "11100", "11110", "11111"}));
 
-  // Throttled like the parcels: a long interval lets only the first call through.
+  // Throttled like the parcels: within the interval only the first call gets through.
   seen.clear();
-  SetProcessMessagesHook([&] { seen.push_back("x"); }, 60000);
+  pump.SetClockRuns(false);
+  ResetProcessMessagesThrottle();
   TMemoryStream again(std::vector<uint8_t>(xml.begin(), xml.end()));
   TRef<TListForRatingFile> second = MakeRef<TListForRatingFile>();
   current = second.Get();

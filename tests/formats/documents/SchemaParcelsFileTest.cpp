@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Classes.h"
+#include "tests/QelLib/foundation/PumpSpy.h"
 #include "tests/formats/ModelTestUtils.h"
 
 namespace {
@@ -12,7 +13,6 @@ using ::testing::UnorderedElementsAreArray;
 
 class SchemaParcelsFileTest : public ::testing::Test {
 protected:
-  void TearDown() override { SetProcessMessagesHook(nullptr); }
   TTestPrefixes FPrefixes;
 };
 
@@ -20,7 +20,7 @@ protected:
 // child; nothing outside that element is read.
 TEST_F(SchemaParcelsFileTest, LoadsTheNewParcels) {
   int calls = 0;
-  SetProcessMessagesHook([&] { ++calls; }, 0);
+  TPumpSpy pump([&] { ++calls; });
   TRef<TSchemaParcelsFile> file =
       MakeRef<TSchemaParcelsFile>(std::string(QEL_TEST_DATA_DIR) + "/formats/landplots/SchemaParcels01.xml");
   file->Scan();

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "tests/QelLib/foundation/PumpSpy.h"
 #include "tests/formats/ModelTestUtils.h"
 
 namespace {
@@ -15,7 +16,6 @@ protected:
     NameSpace()->FEntitySpatialNS = "q";
     NameSpace()->FAddressNS = "a";
   }
-  void TearDown() override { SetProcessMessagesHook(nullptr); }
   TTestPrefixes FPrefixes;
 };
 
@@ -188,20 +188,21 @@ TEST_F(ParcelTest, ListsTakeTheirOwnNodesAndFactoriesRefuseUnknownKinds) {
   EXPECT_FALSE(CreateOffspringParcel(tmftEKpt, "01"));
 }
 
-// The hook runs after parcel nodes of every name, at most once per interval.
+// The run's pump gets its chance after parcel nodes of every name, at most once per interval.
 TEST_F(ParcelTest, MessageHookIsCalledAfterParcelNodesAndThrottled) {
   TXmlText xml("<Parcels><Parcel CadastralNumber='1'/><Other/><Parcel CadastralNumber='3'/></Parcels>");
   TXMLNodeRef header;
   ASSERT_TRUE(xml.Parser().ReadNextChildElementHeader(header));
   int calls = 0;
-  SetProcessMessagesHook([&] { ++calls; }, 0);
+  TPumpSpy pump([&] { ++calls; });
   TParcelList parcels;
   parcels.LoadFromXml(xml.Parser(), tmftKpt, "10");
   EXPECT_EQ(parcels.Count(), 2);
   EXPECT_EQ(calls, 3);
 
   calls = 0;
-  SetProcessMessagesHook([&] { ++calls; }, 60000);
+  pump.SetClockRuns(false);
+  ResetProcessMessagesThrottle();
   for (int i = 0; i < 5; ++i) ProcessMessages();
   EXPECT_EQ(calls, 1);
 }

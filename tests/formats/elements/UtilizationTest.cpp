@@ -7,27 +7,6 @@
 
 namespace {
 
-TEST(UtilizationTest, XmlUnescapeRunsFivePassesInOrder) {
-  struct TCase {
-    const char* Text;
-    const char* Expected;
-  } cases[] = {
-      {"&lt;b&gt;", "<b>"},
-      {"&amp;lt;", "&lt;"},
-      {"&amp;amp;", "&amp;"},
-      {"&apos;x&apos; &quot;y&quot;", "'x' \"y\""},
-      {"a &AMP; b &amp; c", "a &AMP; b & c"},
-      {"no entities", "no entities"},
-      {"&lt", "&lt"},
-      {"", ""},
-  };
-  for (const TCase& c : cases) EXPECT_EQ(XmlUnescape(c.Text), c.Expected) << c.Text;
-}
-
-} // namespace
-
-namespace {
-
 using ::testing::ElementsAreArray;
 
 // The XML layer has decoded "&amp;quot;" to "&quot;"; the reader unescapes it once more.

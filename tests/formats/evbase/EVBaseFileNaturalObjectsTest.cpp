@@ -62,7 +62,7 @@ TEST(EVBaseFileNaturalObjectsTest, SupervisionEvents) {
   const char* xml = R"(<government_land_supervision>
     <supervision_events>
       <supervision_event>
-        <agency>Росреестр</agency>
+        <agency>Талмир</agency>
         <event_name><value>проверка</value><code>e1</code></event_name>
         <event_form><value>выездная</value><code>f1</code></event_form>
         <inspection_end>2020-05-01</inspection_end>
@@ -80,12 +80,12 @@ TEST(EVBaseFileNaturalObjectsTest, SupervisionEvents) {
         </elimination_doc_requisites>
         <decoy>decoy-event</decoy>
       </supervision_event>
-      <supervision_event><agency>Минсельхоз</agency><inspection_end>2021-01-10</inspection_end></supervision_event>
+      <supervision_event><agency>Инспекция Ольхового края</agency><inspection_end>2021-01-10</inspection_end></supervision_event>
     </supervision_events>
     <decoy>decoy-supervision</decoy>
   </government_land_supervision>)";
   const TLeaves expected = {
-      "FSupervisionEvents[0].FAgency=Росреестр",
+      "FSupervisionEvents[0].FAgency=Талмир",
       "FSupervisionEvents[0].FEventName.FValue=проверка",
       "FSupervisionEvents[0].FEventName.FCode=e1",
       "FSupervisionEvents[0].FEventForm.FValue=выездная",
@@ -102,7 +102,7 @@ TEST(EVBaseFileNaturalObjectsTest, SupervisionEvents) {
       "FSupervisionEvents[0].FElimination.FEliminationAgency=инспекция",
       "FSupervisionEvents[0].FEliminationDocRequisites.FDocumentNumber=Б-7",
       "FSupervisionEvents[0].FEliminationDocRequisites.FDocumentDate=2020-09-01",
-      "FSupervisionEvents[1].FAgency=Минсельхоз",
+      "FSupervisionEvents[1].FAgency=Инспекция Ольхового края",
       "FSupervisionEvents[1].FInspectionEnd=2021-01-10",
   };
   TRef<TGovernmentLandSupervision> supervision = LoadElement<TGovernmentLandSupervision>(xml);

@@ -6,7 +6,7 @@
 
 #include "formats/core/NameSpaces.h"
 #include "platform/rtl/Classes.h"
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/xml/XmlNodes.h"
 
 namespace {
@@ -227,6 +227,9 @@ struct THeaderCase {
   const char* CoordSystem;
   const char* DataCreated;
 };
+
+// CTest's listing names a case by its fixture file.
+void PrintTo(const THeaderCase& aCase, std::ostream* anOut) { *anOut << aCase.File; }
 
 // Kpt08 and Kvzu05 are written in windows-1251, Kvzu06 in UTF-8 with a byte-order mark, the others in
 // UTF-8 without one.

@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "platform/com/ComObj.h"
 #include "platform/com/OleStreams.h"
-#include "platform/registry/Registry.h"
 
 namespace {
 
@@ -76,26 +74,6 @@ TEST(ComServerTest, FactoryMakesObjectsAndTheServerCountsThem) {
   classFactory.Reset();
   delete factory;
   EXPECT_EQ(ComServer().FindFactory(CLSID_TestThing), nullptr);
-}
-
-TEST(ComServerTest, RegistrationWritesAndRemovesTheClassKey) {
-  const std::string folder = std::string(QEL_TEST_BINARY_DIR) + "/com-registration";
-  std::filesystem::remove_all(folder);
-  ::setenv("KORVAN_REGISTRY", (folder + "/registry.txt").c_str(), 1);
-  auto* factory = new TTestFactory();
-  EXPECT_EQ(ComServer().UpdateRegistry(true), S_OK);
-  TRegistry registry(HKEY_CLASSES_ROOT);
-  ASSERT_TRUE(registry.OpenKey("CLSID\\{66666666-7777-8888-9999-AAAAAAAAAAAA}", false));
-  EXPECT_EQ(registry.ReadString(""), "Test thing");
-  ASSERT_TRUE(registry.OpenKey("InprocServer32", false));
-  EXPECT_EQ(registry.ReadString(""), ComServer().ServerFileName());
-  EXPECT_FALSE(registry.ValueExists("ThreadingModel"));
-  EXPECT_TRUE(std::filesystem::exists(ComServer().ServerFileName()));
-  EXPECT_EQ(ComServer().UpdateRegistry(false), S_OK);
-  EXPECT_FALSE(registry.KeyExists("\\CLSID\\{66666666-7777-8888-9999-AAAAAAAAAAAA}"));
-  delete factory;
-  ::unsetenv("KORVAN_REGISTRY");
-  std::filesystem::remove_all(folder);
 }
 
 TEST(OleMemoryStreamTest, ReadsWritesSeeksAndReportsItsSize) {

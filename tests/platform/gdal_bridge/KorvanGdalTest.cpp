@@ -168,6 +168,8 @@ std::string TempFile(const std::string& aName, const std::string& aContent) {
 } // namespace
 
 TEST(GdalBridgeExports, ExactlyTheExportTable) {
+  // Without nm there is nothing to list; with it, an empty list is a library that exports nothing.
+  if (std::system("nm --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "nm is not available";
   const std::string command = std::string("nm -D --defined-only '") + QEL_GDAL_BRIDGE_FILE + "' 2>/dev/null";
   std::unique_ptr<FILE, int (*)(FILE*)> pipe(::popen(command.c_str(), "r"), &::pclose);
   ASSERT_NE(pipe, nullptr);
@@ -178,7 +180,6 @@ TEST(GdalBridgeExports, ExactlyTheExportTable) {
     const size_t last = text.find_last_of(' ');
     names.insert(text.substr(last + 1, text.find_last_not_of("\r\n") - last));
   }
-  if (names.empty()) GTEST_SKIP() << "nm is not available";
   const std::set<std::string> expected = {
       "InitializeModule", "FinalizeModule", "GetLastError", "DestroyData", "CreateCoordinateSystem",
       "DestroyCoordinateSystem", "GetCoordinateSystemInfo", "IsCoordinateSystemSame",

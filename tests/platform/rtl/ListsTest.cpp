@@ -35,6 +35,7 @@ TEST(List, NotificationsOfEveryOperation) {
       {"add", [](TList& l) { l.Add(P(4)); }, {"+4"}},
       {"add nil", [](TList& l) { l.Add(nullptr); }, {}},
       {"insert", [](TList& l) { l.Insert(0, P(4)); }, {"+4"}},
+      {"insert at the end", [](TList& l) { l.Insert(3, P(4)); }, {"+4"}},
       {"delete", [](TList& l) { l.Delete(1); }, {"-2"}},
       {"remove", [](TList& l) { EXPECT_EQ(l.Remove(P(3)), 2); }, {"-3"}},
       {"remove absent", [](TList& l) { EXPECT_EQ(l.Remove(P(9)), -1); }, {}},
@@ -156,6 +157,17 @@ TEST(StringList, ObjectsChangeEventsAndUpdateBrackets) {
   EXPECT_THROW(list.Strings(1), EListError);
   EXPECT_THROW(list.InsertObject(2, "x", nullptr), EListError);
   EXPECT_THROW(list.EndUpdate(), EAssertionFailed);
+
+  // The end is a valid insertion point; clearing an empty list changes nothing and says nothing.
+  log.clear();
+  list.InsertObject(1, "end", &marker);
+  EXPECT_EQ(list.Strings(1), "end");
+  EXPECT_EQ(list.Objects(1), &marker);
+  EXPECT_EQ(log, (std::vector<std::string>{"changing", "change"}));
+  list.Clear();
+  log.clear();
+  list.Clear();
+  EXPECT_TRUE(log.empty());
 }
 
 TEST(Persistent, AssignWithoutSupportRaises) {

@@ -2,7 +2,6 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/text/CodePages.h"
-#include "platform/text/TextCase.h"
 
 namespace {
 
@@ -107,17 +106,6 @@ TEST(CodePages, DecodeCharsLeavesOnlyAnIncompleteTail) {
   EXPECT_EQ(ResolveCodePage(CP_ACP), 1251);
   EXPECT_EQ(ResolveCodePage(CP_OEMCP), 866);
   EXPECT_EQ(ResolveCodePage(CP_UTF8), CP_UTF8);
-}
-
-TEST(TextCase, UnicodeAware) {
-  EXPECT_EQ(UpperCase("кадастр abc ё"), "КАДАСТР ABC Ё");
-  EXPECT_EQ(LowerCase("ЗЕМЛЯ XY"), "земля xy");
-  EXPECT_TRUE(SameText("Участок", "УЧАСТОК"));
-  EXPECT_FALSE(SameText("Участок", "Участки"));
-  EXPECT_TRUE(SameText("Parcel", "pARCEL"));
-  EXPECT_LT(CompareText("abc", "ABD"), 0);
-  EXPECT_GT(CompareText("б", "А"), 0);
-  EXPECT_EQ(CompareStr("a", "a"), 0);
 }
 
 } // namespace

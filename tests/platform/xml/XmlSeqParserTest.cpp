@@ -96,6 +96,9 @@ struct TScriptCase {
   const char* Expected;
 };
 
+// CTest's listing names a case by its name.
+void PrintTo(const TScriptCase& aCase, std::ostream* anOut) { *anOut << aCase.Name; }
+
 class XmlSeqParserScriptTest : public XmlSeqParserTest, public ::testing::WithParamInterface<TScriptCase> {};
 
 TEST_P(XmlSeqParserScriptTest, Runs) {

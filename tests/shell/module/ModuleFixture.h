@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "platform/host/HostTestSupport.h"
+#include "tests/support/HostTestSupport.h"
 
 class ModuleFixture : public ::testing::Test {
 protected:

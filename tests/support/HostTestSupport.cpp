@@ -1,6 +1,7 @@
-#include "platform/host/HostTestSupport.h"
+#include "tests/support/HostTestSupport.h"
 
 #include "platform/host/HostMetadata.h"
+#include "platform/host/SqliteDb.h"
 
 namespace {
 
@@ -155,4 +156,13 @@ TRef<IKorvanApplication> MakeSpyApplication(TRef<IKorvanApplication> anInner, TR
 
 TRef<IKorvanDb> MakeSpyDb(TRef<IKorvanDb> anInner, TRef<THostSpyLog> aLog) {
   return MakeRef<TSpyDb>(std::move(anInner), std::move(aLog));
+}
+
+void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights) {
+  const THostKey key = aDb.FindRow("korvan_maps", aMapId);
+  if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {aMapId}));
+  TSqliteStatement& st = aDb.Sql().Cached("UPDATE korvan_maps SET rights = ? WHERE id = ?");
+  st.BindInt64(1, aRights);
+  st.BindInt64(2, static_cast<int64_t>(key));
+  st.Execute();
 }

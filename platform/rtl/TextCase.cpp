@@ -1,4 +1,4 @@
-#include "platform/text/TextCase.h"
+#include "platform/rtl/TextCase.h"
 
 #include <algorithm>
 
@@ -6,7 +6,7 @@
 #include <unicode/ustring.h>
 
 #include "platform/rtl/SysUtils.h"
-#include "platform/text/CodePages.h"
+#include "platform/rtl/Utf16.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Libraries/CoordinateSystems/Dialogs/XListViews.h"
+#include "shell/controls/XListViews.h"
 
 #include <QEvent>
 

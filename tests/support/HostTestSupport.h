@@ -2,6 +2,7 @@
 // Test support for code that talks to the host: a builder of a fresh host with one open project, and
 // wrappers around the host interfaces that count calls and inject failures.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -20,6 +21,10 @@ struct TTestHost {
 
 // aFileName must not exist yet. An empty aMapName makes the project without a map.
 TTestHost BuildTestHost(const std::string& aFileName, const std::string& aMapName = "Карта");
+
+// The rights the logged-on user has on a map (a bit mask; all by default). Raises when the map does not
+// exist.
+void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights);
 
 // What the spies of one application saw, and the failures they are to inject.
 class THostSpyLog : public TRefObject {

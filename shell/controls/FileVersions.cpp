@@ -1,0 +1,80 @@
+#include "shell/controls/FileVersions.h"
+
+#include <QLabel>
+#include <QWidget>
+
+#include "Libraries/QelLib/foundation/AClasses.h"
+#include "shell/controls/FormUtils.h"
+#include "platform/rtl/TextCase.h"
+
+namespace {
+
+std::optional<std::string> ModuleFileVersion() {
+  try {
+    if (auto info = TFileVersionInfo::TryCreate()) return info->FileVersion();
+  } catch (const std::exception&) {
+  }
+  return std::nullopt;
+}
+
+QWidget* FormOf(QObject* anOwner) {
+  auto* widget = qobject_cast<QWidget*>(anOwner);
+  return widget ? widget->window() : nullptr;
+}
+
+} // namespace
+
+TFileVersion::TFileVersion(QObject* anOwner) : TFileVersion(anOwner, ModuleFileVersion()) {}
+
+TFileVersion::TFileVersion(QObject* anOwner, std::optional<std::string> aFileVersion)
+    : QObject(anOwner), FFileVersion(std::move(aFileVersion)), FForm(FormOf(anOwner)) {
+  if (FForm) FSavedCaption = FForm->windowTitle();
+}
+
+std::string TFileVersion::Version() const {
+  const std::string version = FFileVersion.value_or("-.-.-.-");
+  const std::string upper = UpperCase(FVersionPattern);
+  const std::string name = "{VERSION}";
+  if (upper.size() != FVersionPattern.size()) return FVersionPattern;
+  std::string result;
+  size_t from = 0;
+  for (size_t at = upper.find(name); at != std::string::npos; at = upper.find(name, from)) {
+    result.append(FVersionPattern, from, at - from).append(version);
+    from = at + name.size();
+  }
+  return result.append(FVersionPattern, from, std::string::npos);
+}
+
+void TFileVersion::SetVersionPattern(std::string aPattern) {
+  if (aPattern.empty()) aPattern = "{version}";
+  if (aPattern == FVersionPattern) return;
+  FVersionPattern = std::move(aPattern);
+  Update();
+  if (FVersionLabel) FVersionLabel->setText(QStr(Version()));
+}
+
+void TFileVersion::SetVersionLabel(QLabel* aLabel) {
+  FVersionLabel = aLabel;
+  if (FVersionLabel) FVersionLabel->setText(QStr(Version()));
+}
+
+void TFileVersion::SetShowInFormCaption(bool aValue) {
+  FShowInFormCaption = aValue;
+  if (!FForm || !FFileVersion) return;
+  if (aValue) {
+    FShownCaption = QStringLiteral("%1 (%2)").arg(FSavedCaption, QStr(Version()));
+    FForm->setWindowTitle(FShownCaption);
+  } else {
+    FForm->setWindowTitle(FSavedCaption);
+  }
+}
+
+void TFileVersion::Update() {
+  if (!FForm || !FFileVersion || !FShowInFormCaption) return;
+  // The caption this component showed is not taken as a new base, so the version is shown once.
+  if (FForm->windowTitle() != FShownCaption) FSavedCaption = FForm->windowTitle();
+  FShownCaption = QStringLiteral("%1 (%2)").arg(FSavedCaption, QStr(Version()));
+  FForm->setWindowTitle(FShownCaption);
+}
+
+std::string TFileVersion::GetVersionInfo() { return TFileVersion(nullptr).Version(); }

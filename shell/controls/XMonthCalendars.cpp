@@ -1,0 +1,16 @@
+#include "shell/controls/XMonthCalendars.h"
+
+#include "shell/controls/FormUtils.h"
+
+TXMonthCalendar::TXMonthCalendar(QWidget* aParent) : QCalendarWidget(aParent) {
+  setGridVisible(false);
+  connect(this, &QCalendarWidget::activated, this, [this] {
+    if (OnSelect) RunGuarded(OnSelect);
+  });
+  connect(this, &QCalendarWidget::clicked, this, [this] {
+    if (OnSelect) RunGuarded(OnSelect);
+  });
+  connect(this, &QCalendarWidget::selectionChanged, this, [this] {
+    if (OnSelChange) RunGuarded(OnSelChange);
+  });
+}

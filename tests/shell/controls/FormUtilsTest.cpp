@@ -1,0 +1,197 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QScrollBar>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QVBoxLayout>
+
+#include "shell/controls/FormUtils.h"
+#include "shell/controls/HtmlHelps.h"
+
+namespace {
+
+class TFoo : public TExForm {};
+
+// Records message boxes; restores the handler before.
+struct TBoxes {
+  std::vector<std::string> Texts;
+  TAppMessageBoxHandler Before = SetAppMessageBoxHandler([this](const std::string& aText, const std::string&, int) {
+    Texts.push_back(aText);
+    return IDOK;
+  });
+  ~TBoxes() { SetAppMessageBoxHandler(std::move(Before)); }
+};
+
+void WriteFile(const QString& aPath, const QByteArray& aText) {
+  QDir().mkpath(QFileInfo(aPath).absolutePath());
+  QFile file(aPath);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(aText);
+}
+
+TEST(WhatsThisTest, HelpKeysOfFormsAndUnnamedControls) {
+  TFoo form;
+  auto* panel = new QWidget(&form);
+  panel->setObjectName(QStringLiteral("Panel1"));
+  new QLineEdit(panel);
+  new QLineEdit(panel);
+  auto* list = new QListWidget(panel); // the third control of the panel
+  auto* named = new QLineEdit(panel);
+  named->setObjectName(QStringLiteral("Name"));
+
+  using TKey = std::pair<std::string, std::string>;
+  EXPECT_EQ(TWhatsThis::HelpKey(&form, HTCAPTION), TKey("Forms", "Form(2)"));
+  EXPECT_EQ(TWhatsThis::HelpKey(&form, HTCLIENT), TKey("TFoo", "Form"));
+  EXPECT_EQ(TWhatsThis::HelpKey(list, HTVSCROLL), TKey("TFoo", "Panel1.ListWidget2(7)"));
+  EXPECT_EQ(TWhatsThis::HelpKey(named, HTCLIENT), TKey("TFoo", "Name"));
+}
+
+TEST(WhatsThisTest, TitleButtonTracksTheFormAndAClickShowsItsTopic) {
+  QTemporaryDir folder;
+  TWhatsThis& whatsThis = WhatsThis();
+  whatsThis.Profile = StdStr(folder.filePath(QStringLiteral("host.INI")));
+  whatsThis.DesignMode = false;
+  TFoo form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* edit = new QLineEdit;
+  edit->setObjectName(QStringLiteral("Area"));
+  layout->addWidget(edit);
+  form.resize(200, 100);
+  form.show();
+  {
+    QSettings profile(QStr(whatsThis.Profile), QSettings::IniFormat);
+    profile.setValue(QStringLiteral("TFoo/Area"), QStringLiteral("no-such-topic.html"));
+  }
+  QEvent enter(QEvent::EnterWhatsThisMode);
+  QCoreApplication::sendEvent(&form, &enter);
+  EXPECT_TRUE(whatsThis.Tracking());
+  EXPECT_EQ(whatsThis.ModalForm(), &form);
+  EXPECT_TRUE(whatsThis.Accepts(&form));
+  EXPECT_FALSE(whatsThis.Accepts(nullptr));
+  EXPECT_EQ(whatsThis.HelpContext(edit, HTCLIENT), "no-such-topic.html");
+
+  TBoxes boxes;
+  whatsThis.Click(edit->mapToGlobal(edit->rect().center()), HTCLIENT);
+  EXPECT_FALSE(whatsThis.Tracking());
+  ASSERT_EQ(boxes.Texts.size(), 1u); // no help folder beside the test program: a message, no crash
+  EXPECT_EQ(boxes.Texts[0].rfind("Ошибка справочной системы: ", 0), 0u);
+}
+
+TEST(WhatsThisTest, EscapeEndsTrackingWithoutHelp) {
+  TWhatsThis& whatsThis = WhatsThis();
+  TFoo form;
+  form.show();
+  whatsThis.SetTracking(true);
+  TBoxes boxes;
+  QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+  QCoreApplication::sendEvent(&form, &escape);
+  EXPECT_FALSE(whatsThis.Tracking());
+  EXPECT_TRUE(boxes.Texts.empty());
+}
+
+TEST(WhatsThisTest, DesignModeAssignsTheContextAndKeepsTracking) {
+  QTemporaryDir folder;
+  TWhatsThis& whatsThis = WhatsThis();
+  whatsThis.Profile = StdStr(folder.filePath(QStringLiteral("host.INI")));
+  whatsThis.DesignMode = true;
+  TFoo form;
+  auto* layout = new QVBoxLayout(&form);
+  auto* edit = new QLineEdit;
+  edit->setObjectName(QStringLiteral("Area"));
+  layout->addWidget(edit);
+  form.show();
+  whatsThis.SetTracking(true);
+  whatsThis.SetModalForm(&form);
+  std::string seen;
+  const TModalFormRunner before = SetModalFormRunner([&](QDialog& aForm) {
+    auto& editor = dynamic_cast<THelpCtxForm&>(aForm);
+    seen = StdStr(editor.FormName->text() + QStringLiteral("|") + editor.ItemName->text());
+    editor.HelpCtx->setText(QStringLiteral("area.html"));
+    return int(mrOk);
+  });
+  whatsThis.Click(edit->mapToGlobal(edit->rect().center()), HTCLIENT);
+  SetModalFormRunner(before);
+  EXPECT_EQ(seen, "TFoo|Area");
+  EXPECT_EQ(whatsThis.HelpContext(edit, HTCLIENT), "area.html");
+  EXPECT_TRUE(whatsThis.Tracking());
+  EXPECT_EQ(whatsThis.ModalForm(), &form);
+  whatsThis.DesignMode = false;
+  whatsThis.SetTracking(false);
+}
+
+TEST(WhatsThisTest, TrackedFormFreedMeanwhileIsForgotten) {
+  TWhatsThis& whatsThis = WhatsThis();
+  auto* form = new TFoo;
+  whatsThis.SetTracking(true);
+  whatsThis.SetModalForm(form);
+  delete form;
+  EXPECT_EQ(whatsThis.ModalForm(), nullptr);
+  whatsThis.SetTracking(false);
+}
+
+TEST(HtmlHelpTest, TopicsStayInsideTheHelpFolder) {
+  QTemporaryDir root;
+  const QString help = root.filePath(QStringLiteral("host.help"));
+  WriteFile(help + QStringLiteral("/index.html"), "<html><head><title>Начало</title></head><body>index</body></html>");
+  WriteFile(help + QStringLiteral("/import/files.html"), "<html><body>files</body></html>");
+  WriteFile(root.filePath(QStringLiteral("secret.html")), "<html><body>secret</body></html>");
+  WriteFile(help + QStringLiteral("/popups.txt"), ".topic 11\nFirst\n.topic 12\nВторая подсказка\n.topic 13\nThird\n");
+  const std::string folder = StdStr(help);
+
+  TBoxes boxes;
+  EXPECT_TRUE(HtmlHelpDisplayTopic(folder, ""));
+  EXPECT_TRUE(HelpWindow()->source().toLocalFile().endsWith(QStringLiteral("/index.html")));
+  EXPECT_TRUE(HtmlHelpDisplayTopic(folder, "import\\files.html"));
+  EXPECT_TRUE(HelpWindow()->source().toLocalFile().endsWith(QStringLiteral("/import/files.html")));
+  for (const char* bad : {"../secret.html", "/etc/passwd", "import/../../secret.html", "missing.html", "c:/x.html"})
+    EXPECT_FALSE(HtmlHelpDisplayTopic(folder, bad)) << bad;
+  EXPECT_EQ(boxes.Texts.size(), 5u);
+  EXPECT_TRUE(HelpWindow()->source().toLocalFile().endsWith(QStringLiteral("/import/files.html")));
+
+  EXPECT_TRUE(HtmlHelpDisplayPopup(folder, "popups.txt", 12, QPoint(10, 10)));
+  EXPECT_EQ(LastHelpPopup(), "Вторая подсказка");
+  EXPECT_FALSE(HtmlHelpDisplayPopup(folder, "popups.txt", 99, QPoint(10, 10)));
+  EXPECT_FALSE(HtmlHelpDisplayPopup(folder, "", 12, QPoint(10, 10))); // no cshelp.txt in this folder
+  EXPECT_FALSE(HtmlHelpDisplayTopic(StdStr(root.filePath(QStringLiteral("none.help"))), ""));
+}
+
+TEST(NonModalFormTest, OwnedByTheApplicationWindowOrTheGivenOne) {
+  QWidget main;
+  QWidget other;
+  SetApplicationWindow(&main);
+  TNonModalForm byDefault;
+  TNonModalForm byParent(&other);
+  EXPECT_EQ(byDefault.parentWidget(), &main);
+  EXPECT_EQ(byParent.parentWidget(), &other);
+  EXPECT_TRUE(byDefault.isWindow());
+  EXPECT_FALSE(byDefault.isModal());
+  byDefault.showMinimized();
+  byDefault.ShowForm();
+  EXPECT_TRUE(byDefault.isVisible());
+  EXPECT_FALSE(byDefault.isMinimized());
+  EXPECT_EQ(TNonModalForm::WindowOfHandle(0), nullptr);
+  SetApplicationWindow(nullptr);
+  TNonModalForm alone;
+  EXPECT_EQ(alone.parentWidget(), nullptr);
+}
+
+TEST(WhatsThisOptionsTest, FormsCarryTheirNamedControls) {
+  THelpCtxForm context;
+  EXPECT_EQ(context.windowTitle().toStdString(), "Изменение ContextID");
+  EXPECT_EQ(context.HelpCtx->text().toStdString(), "0");
+  EXPECT_TRUE(context.FormName->isReadOnly());
+  TWhatsThisOptionsForm options;
+  EXPECT_EQ(options.DesignMode->text().toStdString(), "Режим разработчика");
+}
+
+} // namespace

@@ -1,0 +1,175 @@
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QKeyEvent>
+
+#include "shell/controls/GraphicComponents.h"
+
+namespace {
+
+constexpr TFloatEditorOptions kDefault = FloatEditorOption(feoShowErrorIndicatorOnError);
+
+TEST(FloatEditTest, ValueReadsEitherSeparatorRoundedToPrecisionTiesToEven) {
+  TFloatEdit edit;
+  EXPECT_EQ(edit.Precision(), 2);
+  struct TCase {
+    const char* Text;
+    double Value;
+  } cases[] = {{" 1,236 ", 1.24}, {"0,125", 0.12}, {"0.375", 0.38}, {"-2.5", -2.5}};
+  for (const TCase& c : cases) {
+    edit.setText(c.Text);
+    EXPECT_TRUE(edit.IsValidValue()) << c.Text;
+    EXPECT_DOUBLE_EQ(edit.Value(), c.Value) << c.Text;
+  }
+  edit.setText("1.2.3");
+  EXPECT_THROW(edit.Value(), EConvertError);
+  edit.setText("2.5");
+  EXPECT_EQ(edit.AsInteger(), 2);
+  edit.setText("3.5");
+  EXPECT_EQ(edit.AsInteger(), 4);
+}
+
+TEST(FloatEditTest, WritingRendersOnlyWhatTheTextDoesNotShowAndFiresNoChange) {
+  TFloatEdit edit;
+  int changes = 0;
+  edit.SetOnChange([&](TObject*) { ++changes; });
+  edit.SetValue(3.14159);
+  EXPECT_EQ(edit.text().toStdString(), "3.14");
+  edit.setModified(true);
+  edit.SetValue(3.141); // within half a unit of the last decimal: nothing changes
+  EXPECT_TRUE(edit.isModified());
+  edit.setText("7");
+  EXPECT_EQ(changes, 1);
+  edit.SetValue(3.14); // the text shows another number: written again
+  EXPECT_EQ(edit.text().toStdString(), "3.14");
+  EXPECT_FALSE(edit.isModified());
+  EXPECT_EQ(changes, 1);
+
+  edit.SetPrecision(25);
+  EXPECT_EQ(edit.Precision(), 18);
+  edit.SetPrecision(-1);
+  EXPECT_EQ(edit.Precision(), 0);
+}
+
+TEST(FloatEditTest, TruncZerosDropsTrailingZerosAndTheSeparator) {
+  TFloatEdit edit;
+  edit.SetPrecision(3);
+  edit.SetTruncZeros(true);
+  edit.SetValue(2.5);
+  EXPECT_EQ(edit.text().toStdString(), "2.5");
+  edit.SetValue(2);
+  EXPECT_EQ(edit.text().toStdString(), "2");
+  edit.SetPrecision(0);
+  edit.SetValue(7);
+  EXPECT_EQ(edit.text().toStdString(), "7");
+  edit.SetTruncZeros(false);
+  edit.SetPrecision(2);
+  EXPECT_EQ(edit.text().toStdString(), "7.00");
+}
+
+TEST(FloatEditTest, TextTestTable) {
+  struct TCase {
+    const char* Text;
+    bool Signed;
+    TFloatEditorOptions Options;
+    TFloatErrorType Expected;
+  } cases[] = {
+      {"abc", true, kDefault, fetNotNumber},
+      {"-0.001", false, kDefault, fetValidNumber}, // rounds to zero
+      {"-0.01", false, kDefault, fetSigned},
+      {"1", true, FloatEditorOption(feoCheckMinValue), fetValidNumber},
+      {"0.999999999999999", true, FloatEditorOption(feoCheckMinValue), fetValidNumber}, // within 1e-14
+      {"0.99", true, FloatEditorOption(feoCheckMinValue), fetLessMin},
+      {"1", true, FloatEditorOption(feoStrictCheckMinValue), fetLessMin},
+      {"1.5", true, FloatEditorOption(feoStrictCheckMinValue), fetValidNumber},
+      {"10", true, FloatEditorOption(feoCheckMaxValue), fetValidNumber},
+      {"10.01", true, FloatEditorOption(feoCheckMaxValue), fetLargeMax},
+      {"10", true, FloatEditorOption(feoStrictCheckMaxValue), fetLargeMax},
+      {"-5", false, FloatEditorOption(feoCheckMinValue), fetSigned}, // the sign is tested first
+  };
+  for (const TCase& c : cases) {
+    TFloatEdit edit;
+    edit.SetMinValue(1);
+    edit.SetMaxValue(10);
+    edit.SetOptions(c.Options);
+    edit.SetIsSigned(c.Signed);
+    edit.setText(c.Text);
+    EXPECT_EQ(edit.TestTextValue(), c.Expected) << c.Text << " options " << int(c.Options);
+  }
+}
+
+TEST(FloatEditTest, ErrorTextIndicatorAndCheckedValue) {
+  TFloatEdit edit;
+  edit.SetIsSigned(false);
+  edit.SetMinValue(1);
+  edit.SetMaxValue(10);
+  edit.SetOptions(kDefault | FloatEditorOption(feoCheckMinValue) | FloatEditorOption(feoCheckMaxValue));
+  struct TCase {
+    const char* Text;
+    const char* Error;
+  } cases[] = {
+      {"5", ""},
+      {"abc", "Введенное значение не является числом"},
+      {"-1", "Число должно быть больше или равно нулю"},
+      {"0.5", "Введенное число \"0.5\" меньше допустимого значения \"1\""},
+      {"11", "Введенное число \"11\" больше допустимого значения \"10\""},
+  };
+  for (const TCase& c : cases) {
+    edit.setText(c.Text);
+    EXPECT_EQ(edit.GetErrorText(), c.Error) << c.Text;
+    EXPECT_EQ(edit.ErrorIndicatorVisible(), *c.Error != 0) << c.Text;
+    EXPECT_EQ(edit.ErrorIndicatorHint(), c.Error) << c.Text;
+    if (*c.Error) {
+      // No unchecked number leaves an invalid text.
+      try {
+        (void)edit.Value();
+        ADD_FAILURE() << c.Text;
+      } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), c.Error);
+      }
+      EXPECT_THROW(edit.CheckValue(), EConvertError);
+    } else {
+      EXPECT_DOUBLE_EQ(edit.Value(), 5);
+    }
+  }
+  edit.setText("abc");
+  edit.setEnabled(false);
+  EXPECT_FALSE(edit.ErrorIndicatorVisible());
+  edit.setEnabled(true);
+  EXPECT_TRUE(edit.ErrorIndicatorVisible());
+
+  edit.SetValue(4);
+  edit.SetErrorTemplateLargeMax("%textValue% > %MaxValue% (was %value%)");
+  edit.setText("12");
+  EXPECT_EQ(edit.GetErrorText(), "12 > 10 (was 4.00)");
+  edit.SetOptions(FloatEditorOption(feoCheckMaxValue));
+  EXPECT_FALSE(edit.ErrorIndicatorVisible());
+  EXPECT_THROW(edit.SetErrorTemplate(5, "x"), EAssertionFailed);
+}
+
+TEST(FloatEditTest, TextColourFollowsTheTestOnlyWithItsOption) {
+  TFloatEdit edit;
+  const QColor normal = edit.palette().color(QPalette::Text);
+  edit.SetOptions(kDefault | FloatEditorOption(feoChangeTextColorOnError));
+  edit.setText("x");
+  EXPECT_EQ(edit.palette().color(QPalette::Text), QColor(Qt::red));
+  edit.setText("1");
+  EXPECT_EQ(edit.palette().color(QPalette::Text), normal);
+  edit.setText("x");
+  edit.SetOptions(kDefault); // the option goes: the error colour goes with it
+  EXPECT_EQ(edit.palette().color(QPalette::Text), normal);
+}
+
+TEST(FloatEditTest, InvalidTextKeepsTheStoredValueAndLeavingRewritesAValidOne) {
+  TFloatEdit edit;
+  edit.SetValue(2);
+  edit.setText("junk");
+  edit.SetPrecision(3); // not a number: not rewritten
+  EXPECT_EQ(edit.text().toStdString(), "junk");
+  edit.setText("1,5");
+  QFocusEvent out(QEvent::FocusOut);
+  QCoreApplication::sendEvent(&edit, &out);
+  EXPECT_EQ(edit.text().toStdString(), "1.500");
+}
+
+} // namespace

@@ -65,7 +65,7 @@ void TAddonModule::Initialize(IM2AddOnManager* AManager) {
   const intptr_t handle = FKorvan->MainWindow()->Handle();
   if (!HasWidgetApplication()) throw Exception("The host has no user interface for the import wizard");
   FreeImportForm();
-  FImportForm = new TImportFormPlaceholder(QWidget::find(static_cast<WId>(handle)));
+  FImportForm = new TImportFormPlaceholder(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));
   FImportForm->Init(FKorvan, GetDatabaseCoordinateReference());
 }
 

@@ -4,7 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-TImportFormPlaceholder::TImportFormPlaceholder(QWidget* aParent) : QWidget(aParent, Qt::Window) {
+TImportFormPlaceholder::TImportFormPlaceholder(QWidget* aParent) : TNonModalForm(aParent) {
   setObjectName("ImportForm");
   setWindowTitle(QString::fromUtf8("Импорт файлов Талмира"));
   auto* layout = new QVBoxLayout(this);
@@ -22,11 +22,4 @@ void TImportFormPlaceholder::Init(TRef<IKorvanApplication> aKorvan, const TCoord
   FCsLabel->setText(QString::fromUtf8("Система координат базы: ") + QString::fromStdString(aDatabaseCs.FCaption));
 }
 
-void TImportFormPlaceholder::ShowWizard() {
-  if (isVisible()) {
-    raise();
-    activateWindow();
-    return;
-  }
-  show();
-}
+void TImportFormPlaceholder::ShowWizard() { ShowForm(); }

@@ -2,14 +2,13 @@
 // Stand-in for the import wizard until the wizard itself is built: a small non-modal window that shows
 // what the command received from the host.
 
-#include <QWidget>
-
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
+#include "shell/controls/FormUtils.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 class QLabel;
 
-class TImportFormPlaceholder : public QWidget {
+class TImportFormPlaceholder : public TNonModalForm {
 public:
   explicit TImportFormPlaceholder(QWidget* aParent);
 

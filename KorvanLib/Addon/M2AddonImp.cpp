@@ -31,6 +31,16 @@ std::function<std::string(intptr_t)>& WindowTextReader() {
   return reader;
 }
 
+std::function<void(intptr_t)>& ApplicationWindowHook() {
+  static std::function<void(intptr_t)> hook;
+  return hook;
+}
+
+void SetApplicationWindow(intptr_t aWindow) {
+  GApplicationWindow = aWindow;
+  if (ApplicationWindowHook()) ApplicationWindowHook()(aWindow);
+}
+
 // The interface of the manager, raising the interface-cast error when it offers none.
 template <class I> TComPtr<I> Cast(IM2AddOnManager* AManager, REFIID anIID) {
   TComPtr<I> result = TComPtr<I>::Query(AManager, anIID);
@@ -49,6 +59,7 @@ int32_t M2HostValue() { return GHostValue; }
 intptr_t M2ApplicationWindow() { return GApplicationWindow; }
 const std::string& M2ApplicationTitle() { return ApplicationTitle(); }
 void SetM2WindowTextReader(std::function<std::string(intptr_t)> aReader) { WindowTextReader() = std::move(aReader); }
+void SetM2ApplicationWindowHook(std::function<void(intptr_t)> aHook) { ApplicationWindowHook() = std::move(aHook); }
 
 // ---- add-on object ----
 
@@ -98,7 +109,7 @@ void TM2CustomAddon::Initialize(IM2AddOnManager* AManager) {
   FMapView.Intf = Cast<IM2MapView>(AManager, IID_IM2MapView);
   FGeometryLib.Intf = Cast<IM2GeometryLib>(AManager, IID_IM2GeometryLib);
   FPreferences.Intf = Cast<IM2Preferences>(AManager, IID_IM2Preferences);
-  GApplicationWindow = FAddonManager.GetMainWindow();
+  SetApplicationWindow(FAddonManager.GetMainWindow());
   std::string title;
   if (WindowTextReader()) title = std::string(Utf8Left(WindowTextReader()(GApplicationWindow), 1024));
   ApplicationTitle() = title;
@@ -111,7 +122,7 @@ void TM2CustomAddon::Uninitialize() {
   DestroyForms();
   FConnected = false;
   GHostValue = 0;
-  GApplicationWindow = 0;
+  SetApplicationWindow(0);
   ApplicationTitle().clear();
   FAddonManager.Clear();
   FServerModule.Clear();

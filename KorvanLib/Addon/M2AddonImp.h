@@ -159,6 +159,9 @@ const std::string& M2ApplicationTitle();
 // How the title of a window is read (the user-interface layer installs it); without one the title stays
 // empty.
 void SetM2WindowTextReader(std::function<std::string(intptr_t aWindow)> aReader);
+// Told the host's main window when an add-on connects and 0 when it disconnects, so that the user-interface
+// layer makes it the owner of the module's windows.
+void SetM2ApplicationWindowHook(std::function<void(intptr_t aWindow)> aHook);
 
 // Writes the host's registration of every add-on of the module below HKEY_LOCAL_MACHINE: under
 // "\Software\Drumo\GIS\AddOns" for a null or empty ID, else under "\Software\Drumo\GIS\AppliedAddOns\"

@@ -7,6 +7,7 @@
 #include "KorvanLib/Addon/M2AddonImp.h"
 #include "KorvanLib/Addon/ModuleResources.h"
 #include "shell/AddonModule.h"
+#include "shell/controls/FormUtils.h"
 
 // Generated from the files of resources/.
 void RegisterParvekResources();
@@ -23,6 +24,10 @@ struct TModuleStart {
         if (!QCoreApplication::instance() || !aWindow) return std::string();
         QWidget* window = QWidget::find(static_cast<WId>(aWindow));
         return window ? window->windowTitle().toStdString() : std::string();
+      });
+      SetM2ApplicationWindowHook([](intptr_t aWindow) {
+        SetApplicationWindow(QCoreApplication::instance() ? TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(aWindow))
+                                                          : nullptr);
       });
       new TAddonModule();
     } catch (...) {

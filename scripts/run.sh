@@ -15,5 +15,5 @@ if [ "${RUN_SKIP_BUILD:-0}" != "1" ]; then
   cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target korvan-host Parvek
 fi
 
-module="$build_dir/host/AddOns/Parvek/Parvek.so"
+module="$build_dir/module/Parvek.so"
 exec "$build_dir/host/korvan-host" --register "$module" "$@"

@@ -134,7 +134,8 @@ void BM_RawSqlite(benchmark::State& state) {
     const int64_t layerKey = std::stoll(layerId, nullptr, 16);
     bench = TBenchHost();
     TSqliteDb sql(file, false);
-    sql.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+    sql.Exec("PRAGMA journal_mode = WAL");
+    sql.Exec("PRAGMA synchronous = NORMAL");
     std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
     for (const char* name : FieldNames) {
       columns += std::string(", \"") + name + "\"";
@@ -174,7 +175,10 @@ void BM_RawSqlite(benchmark::State& state) {
         else record.BindText(3 + f, buffer);
       }
       record.Execute();
-      if ((i + 1) % CommitEvery == 0) sql.Exec("COMMIT; BEGIN");
+      if ((i + 1) % CommitEvery == 0) {
+        sql.Exec("COMMIT");
+        sql.Exec("BEGIN");
+      }
     }
     sql.Exec("COMMIT");
     state.PauseTiming();

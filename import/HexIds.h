@@ -1,5 +1,6 @@
 #pragma once
-// Local id texts: 12 hexadecimal digits, 4 of the id space then 8 of the number.
+// Local id texts of the import as TBinId values: the text of platform/ole/LocalIds.h, where a text that
+// is not an id is the null id and the null id is written out as twelve zeros.
 
 #include <string>
 #include <string_view>

@@ -45,6 +45,15 @@ std::string IdSpaceGuid(const std::string& aGlobalId) {
   return aGlobalId.substr(open, close - open + 1);
 }
 
+// Whether aPath lies strictly below aFolder (both canonical).
+bool IsBelow(const std::filesystem::path& aPath, const std::filesystem::path& aFolder) {
+  auto folder = aFolder.begin();
+  auto path = aPath.begin();
+  for (; folder != aFolder.end(); ++folder, ++path)
+    if (path == aPath.end() || *path != *folder) return false;
+  return path != aPath.end();
+}
+
 int RandomSuffix() {
   static thread_local std::mt19937 generator{std::random_device{}()};
   return std::uniform_int_distribution<int>(0, 99)(generator);
@@ -82,8 +91,23 @@ void TRefBooksManager::EnsureRefBooks() {
   }
 }
 
+std::string TRefBooksManager::RefBookFileName(const std::string& anXsdFileName) const {
+  const std::string fileName = JoinPath({FThisModulePath, "RefBooks", anXsdFileName});
+  const bool bare = anXsdFileName.find_first_of("/\\") == std::string::npos && anXsdFileName != "." &&
+                    anXsdFileName != "..";
+  if (bare) return fileName;
+  // The name comes from the schema file: a path is taken only when, resolved, it stays in the folder.
+  std::error_code folderError, fileError;
+  const std::filesystem::path folder =
+      std::filesystem::weakly_canonical(JoinPath({FThisModulePath, "RefBooks"}), folderError);
+  const std::filesystem::path file = std::filesystem::weakly_canonical(fileName, fileError);
+  if (folderError || fileError || !IsBelow(file, folder))
+    throw Exception(Format("Недопустимое имя файла справочника \"%s\"", {anXsdFileName}));
+  return fileName;
+}
+
 void TRefBooksManager::EnsureRefBook(TRefBook& aRefBook) {
-  const std::string fileName = JoinPath({FThisModulePath, "RefBooks", aRefBook.FXsdFileName});
+  const std::string fileName = RefBookFileName(aRefBook.FXsdFileName);
   std::error_code error;
   if (!std::filesystem::is_regular_file(fileName, error))
     throw Exception(Format("Не найден файл \"%s\"", {fileName}));

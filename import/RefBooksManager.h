@@ -25,6 +25,9 @@ public:
   // Reads the book's XSD, finds or creates its host reference book and table, writes missing codes
   // and changed names, and adds the codes to the book's Values.
   void EnsureRefBook(TRefBook& aRefBook);
+  // The XSD file of a book in the "RefBooks" folder: a bare file name, or a path that stays inside
+  // the folder once resolved (links included); any other name raises.
+  std::string RefBookFileName(const std::string& anXsdFileName) const;
 
   // The host reference book of a global id; nil when the database has none.
   TRef<IKorvanRefBook> GetRefBookByGuid(const std::string& aGuid);

@@ -26,6 +26,17 @@ template <class T> T& FileAs(TTalmirFile& aFile) {
                             {aFile.FFilename, FileTypeCaption(aFile.FFileType)}));
 }
 
+// One import routine: the call that hands a file of its document class to it.
+struct TRoutine {
+  TTalmirImportRoutine Id;
+  void (*Call)(TTalmirImporter& anImporter, TTalmirFile& aFile, IKorvanVectorMap& aMap);
+};
+
+template <class T, void (TTalmirImporter::*Routine)(T&, IKorvanVectorMap&)>
+void CallRoutine(TTalmirImporter& anImporter, TTalmirFile& aFile, IKorvanVectorMap& aMap) {
+  (anImporter.*Routine)(FileAs<T>(aFile), aMap);
+}
+
 [[noreturn]] void RaiseNotSupported(const TTalmirFile& aFile) {
   throw ENotSupportedException(
       Format("Импорт файлов вида \"%s\" пока не поддерживается", {FileTypeCaption(aFile.FFileType)}));
@@ -73,6 +84,7 @@ void TTalmirImporter::Clear() {
   FErrors.clear();
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
+  FFileObjects.clear();
   DRectClear(FImportedObjectsBounds);
 }
 
@@ -86,28 +98,31 @@ std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
 void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
   TRunContextScope scope(*FRunContext);
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
-  IKorvanVectorMap& m = *map;
-  switch (aTalmirFile.FFileType) {
-  case tmftKpt: ImportKptFile(FileAs<TKptFile>(aTalmirFile), m); break;
-  case tmftEKpt: ImportEKptFile(FileAs<TEKptFile>(aTalmirFile), m); break;
-  case tmftKvzu: ImportKvzuFile(FileAs<TKvzuFile>(aTalmirFile), m); break;
-  case tmftKpzu: ImportKpzuFile(FileAs<TKpzuFile>(aTalmirFile), m); break;
-  case tmftSchemaParcels: ImportSchemaParcelsFile(FileAs<TSchemaParcelsFile>(aTalmirFile), m); break;
-  case tmftEvonzu: ImportAboutPropertyLandFile(FileAs<TExtractAboutPropertyLandFile>(aTalmirFile), m); break;
-  case tmftEvonz: ImportAboutPropertyBuildFile(FileAs<TExtractAboutPropertyBuildFile>(aTalmirFile), m); break;
-  case tmftEvons:
-    ImportAboutPropertyConstructionFile(FileAs<TExtractAboutPropertyConstructionFile>(aTalmirFile), m);
-    break;
-  case tmftEvohzu: ImportBaseParamsLandFile(FileAs<TExtractBaseParamsLandFile>(aTalmirFile), m); break;
-  case tmftEvohz: ImportBaseParamsBuildFile(FileAs<TExtractBaseParamsBuildFile>(aTalmirFile), m); break;
-  case tmftEvohs:
-    ImportBaseParamsConstructionFile(FileAs<TExtractBaseParamsConstructionFile>(aTalmirFile), m);
-    break;
-  case tmftLfr: ImportListForRatingFile(FileAs<TListForRatingFile>(aTalmirFile), m); break;
-  case tmftNone:
-  case tmftUnknown:
-  case tmftKp:
-  case tmftKvoks: break;
+  // The routine of each id the kinds table names; the routines are protected, so the table is built here.
+  static constexpr TRoutine kRoutines[] = {
+      {tirKpt, &CallRoutine<TKptFile, &TTalmirImporter::ImportKptFile>},
+      {tirEKpt, &CallRoutine<TEKptFile, &TTalmirImporter::ImportEKptFile>},
+      {tirKvzu, &CallRoutine<TKvzuFile, &TTalmirImporter::ImportKvzuFile>},
+      {tirKpzu, &CallRoutine<TKpzuFile, &TTalmirImporter::ImportKpzuFile>},
+      {tirSchemaParcels, &CallRoutine<TSchemaParcelsFile, &TTalmirImporter::ImportSchemaParcelsFile>},
+      {tirAboutPropertyLand,
+       &CallRoutine<TExtractAboutPropertyLandFile, &TTalmirImporter::ImportAboutPropertyLandFile>},
+      {tirAboutPropertyBuild,
+       &CallRoutine<TExtractAboutPropertyBuildFile, &TTalmirImporter::ImportAboutPropertyBuildFile>},
+      {tirAboutPropertyConstruction, &CallRoutine<TExtractAboutPropertyConstructionFile,
+                                                  &TTalmirImporter::ImportAboutPropertyConstructionFile>},
+      {tirBaseParamsLand, &CallRoutine<TExtractBaseParamsLandFile, &TTalmirImporter::ImportBaseParamsLandFile>},
+      {tirBaseParamsBuild, &CallRoutine<TExtractBaseParamsBuildFile, &TTalmirImporter::ImportBaseParamsBuildFile>},
+      {tirBaseParamsConstruction,
+       &CallRoutine<TExtractBaseParamsConstructionFile, &TTalmirImporter::ImportBaseParamsConstructionFile>},
+      {tirListForRating, &CallRoutine<TListForRatingFile, &TTalmirImporter::ImportListForRatingFile>},
+  };
+  const TTalmirFileKind* kind = FindTalmirFileKind(aTalmirFile.FFileType, aTalmirFile.FFileVersion);
+  if (!kind) return;
+  for (const TRoutine& routine : kRoutines) {
+    if (routine.Id != kind->FImportRoutine) continue;
+    routine.Call(*this, aTalmirFile, *map);
+    return;
   }
 }
 

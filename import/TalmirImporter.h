@@ -3,6 +3,7 @@
 // services every kind's import shares (log lines, stop check, batched commits, bounds of what was written).
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -100,6 +101,10 @@ public:
   // (NaN) on either hand takes the other's.
   void ExtendImportedObjectsBounds(IKorvanContour& aContour);
 
+  // The objects the current file has found or added in update mode, by layer, key field and key, with
+  // their ids: an object met again in the same file keeps what the file wrote for it. Emptied by Clear.
+  std::map<std::string, std::string>& FileObjects() { return FFileObjects; }
+
   IKorvanApplication& Korvan() const { return *FKorvan; }
   // The collection objects are added, fetched, changed and committed through.
   IKorvanMapObjects& KorvanMapObjects() const { return *FKorvanMapObjects; }
@@ -144,6 +149,7 @@ private:
   TRef<TRunContext> FRunContext;
   TDRect FImportedObjectsBounds;
   TRef<IKorvanVectorMap> FKorvanMap;
+  std::map<std::string, std::string> FFileObjects;
 };
 
 // The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss".

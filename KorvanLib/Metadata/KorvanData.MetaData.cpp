@@ -1,29 +1,10 @@
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 
-#include <cmath>
-
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
-#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
-
-// Scale ranges: within 1e-15, and a NaN on either side counts as equal.
-bool SameScale(double a, double b) {
-  return std::isnan(a) || std::isnan(b) || std::fabs(a - b) <= 1e-15;
-}
-
-bool SameRect(const TDRect& a, const TDRect& b) {
-  return SamePoint({a.X1, a.Y1}, {b.X1, b.Y1}) && SamePoint({a.X2, a.Y2}, {b.X2, b.Y2});
-}
-
-// aData as a T, raising the invalid type-cast error for nil or another class.
-template <class T> const T& CastData(const TObjectData* aData) {
-  const T* data = dynamic_cast<const T*>(aData);
-  if (!data) throw EInvalidCast("Invalid class typecast");
-  return *data;
-}
 
 [[noreturn]] void AbstractCall() { throw EAbstractError("Abstract Error"); }
 
@@ -51,15 +32,21 @@ private:
 
 void TObjectData::SetID(const TID& anID) { FID = StrToBinId(anID.Text()); }
 
-void TObjectData::Clear() { FID = TBinId(); }
+QEL_DATA_MEMBERS(TObjectData, nullptr, Member(QEL_M(FID)))
 
-bool TObjectData::IsEqual(const TObjectData* aData) const { return aData && FID == aData->FID; }
+void TObjectData::Clear() { ClearMembers(*this, DataClass()); }
 
-void TObjectData::Assign(const TObjectData* aData) { FID = CastData<TObjectData>(aData).FID; }
+bool TObjectData::IsEqual(const TObjectData* aData) const { return SameMembers(*this, aData, DataClass()); }
+
+void TObjectData::Assign(const TObjectData* aData) { CopyMembers(*this, aData, DataClass()); }
 
 void TObjectData::Visit(TMetaObjectDataVisitor&) { AbstractCall(); }
 
 // ---- TMetaObjectData
+
+// The GUID is compared as a value, which is the same as comparing its text forms.
+QEL_DATA_MEMBERS(TMetaObjectData, &TObjectData::ClassInfo, Member(QEL_M(FName)), Member(QEL_M(FGuid)),
+                 Member(QEL_M(FOwnerID)), Member(QEL_M(FIdentity)))
 
 void TMetaObjectData::SetOwnerID(const TID& anID) { FOwnerID = StrToBinId(anID.Text()); }
 
@@ -128,74 +115,30 @@ TKorvanID TMetaObjectData::KorvanID() const {
   return result;
 }
 
-void TMetaObjectData::Clear() {
-  TObjectData::Clear();
-  FOwnerID = TBinId();
-  FName.clear();
-  FIdentity.clear();
-  FGuid = TGUID();
-}
-
-bool TMetaObjectData::IsEqual(const TObjectData* aData) const {
-  if (!TObjectData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TMetaObjectData*>(aData);
-  return data && FName == data->FName && FOwnerID == data->FOwnerID &&
-         TGUIDEx::ToString(FGuid) == TGUIDEx::ToString(data->FGuid) && FIdentity == data->FIdentity;
-}
-
-void TMetaObjectData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TMetaObjectData>(aData);
-  TObjectData::Assign(aData);
-  SetInfo(data.Info());
-}
-
 // ---- TAreaData
 
-void TAreaData::Clear() {
-  TMetaObjectData::Clear();
-  FBounds = {0, 0, 0, 0};
-  FIsClassifier = false;
-}
-
-bool TAreaData::IsEqual(const TObjectData* aData) const {
-  if (!TMetaObjectData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TAreaData*>(aData);
-  return data && SameRect(FBounds, data->FBounds) && FIsClassifier == data->FIsClassifier;
-}
-
-void TAreaData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TAreaData>(aData);
-  TMetaObjectData::Assign(aData);
-  FBounds = data.FBounds;
-  FIsClassifier = data.FIsClassifier;
-}
+QEL_DATA_MEMBERS(TAreaData, &TMetaObjectData::ClassInfo, Member(QEL_M(FBounds), mfTolerant),
+                 Member(QEL_M(FIsClassifier)))
 
 void TAreaData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- TMapData, TVectorMapData
 
-void TMapData::Clear() {
-  TMetaObjectData::Clear();
-  FVisibleMin = 0;
-  FVisibleMax = 0;
-}
+QEL_DATA_MEMBERS(TMapData, &TMetaObjectData::ClassInfo, Member(QEL_M(FVisibleMin), mfTolerant),
+                 Member(QEL_M(FVisibleMax), mfTolerant))
 
-bool TMapData::IsEqual(const TObjectData* aData) const {
-  if (!TMetaObjectData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TMapData*>(aData);
-  return data && SameScale(FVisibleMin, data->FVisibleMin) && SameScale(FVisibleMax, data->FVisibleMax);
-}
-
-void TMapData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TMapData>(aData);
-  TMetaObjectData::Assign(aData);
-  FVisibleMin = data.FVisibleMin;
-  FVisibleMax = data.FVisibleMax;
-}
+QEL_DATA_MEMBERS(TVectorMapData, &TMapData::ClassInfo, Member(QEL_M(FAreaID), mfNotCovered))
 
 void TVectorMapData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- TRasterMapData
+
+// The transform and the original raster system are copied but not compared.
+QEL_DATA_MEMBERS(TRasterMapData, &TMapData::ClassInfo, Member(QEL_M(FOffset), mfTolerant),
+                 Member(QEL_M(FTabSize), mfTolerant), Member(QEL_M(FTabDiv)), Member(QEL_M(FTabNumStep)),
+                 Member(QEL_M(FTabNumStart)), Member(QEL_M(FColor)),
+                 Member(QEL_M(FOriginalRasterSystem), mfNotCompared).ClearTo(orsGeodesic),
+                 Member(QEL_M(FMapTransform), mfNotCompared))
 
 TRasterMapData::TRasterMapData() : FMapTransform(std::make_unique<TTransformData>()) {}
 
@@ -223,65 +166,26 @@ TDRect TRasterMapData::GetRasterRect(const TPoint& aRasterNum) const {
   return result;
 }
 
-void TRasterMapData::Clear() {
-  TMapData::Clear();
-  FOffset = {0, 0};
-  FTabSize = {0, 0};
-  FTabDiv = {0, 0};
-  FTabNumStep = {0, 0};
-  FTabNumStart = {0, 0};
-  FColor = 0;
-  FOriginalRasterSystem = orsGeodesic;
-  FMapTransform->Clear();
-}
-
-bool TRasterMapData::IsEqual(const TObjectData* aData) const {
-  if (!TMapData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TRasterMapData*>(aData);
-  return data && SamePoint(FOffset, data->FOffset) && SamePoint(FTabSize, data->FTabSize) &&
-         FTabDiv == data->FTabDiv && FTabNumStep == data->FTabNumStep && FTabNumStart == data->FTabNumStart &&
-         FColor == data->FColor;
-}
-
-void TRasterMapData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TRasterMapData>(aData);
-  TMapData::Assign(aData);
-  FOffset = data.FOffset;
-  FTabSize = data.FTabSize;
-  FTabDiv = data.FTabDiv;
-  FTabNumStep = data.FTabNumStep;
-  FTabNumStart = data.FTabNumStart;
-  FColor = data.FColor;
-  FOriginalRasterSystem = data.FOriginalRasterSystem;
-  if (&data != this) FMapTransform->Assign(*data.FMapTransform);
-}
-
 void TRasterMapData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- TLayerData
 
-void TLayerData::Clear() {
-  TMetaObjectData::Clear();
-  FVisibleMin = 0;
-  FVisibleMax = 0;
-}
-
-bool TLayerData::IsEqual(const TObjectData* aData) const {
-  if (!TMetaObjectData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TLayerData*>(aData);
-  return data && SameScale(FVisibleMin, data->FVisibleMin) && SameScale(FVisibleMax, data->FVisibleMax);
-}
-
-void TLayerData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TLayerData>(aData);
-  TMetaObjectData::Assign(aData);
-  FVisibleMin = data.FVisibleMin;
-  FVisibleMax = data.FVisibleMax;
-}
+QEL_DATA_MEMBERS(TLayerData, &TMetaObjectData::ClassInfo, Member(QEL_M(FVisibleMin), mfTolerant),
+                 Member(QEL_M(FVisibleMax), mfTolerant), Member(QEL_M(FRootSectorID), mfNotCovered),
+                 Member(QEL_M(FObjectNameTemplate), mfNotCovered))
 
 void TLayerData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- TFieldData
+
+// The default value compares as variants do (two Nulls are equal).
+QEL_DATA_MEMBERS(TFieldData, nullptr, Member(QEL_M(FID)), Member(QEL_M(FCaption)), Member(QEL_M(FDataType)),
+                 Member(QEL_M(FRefBookID)), Member(QEL_M(FRefBookKeyField)),
+                 Member(QEL_M(FRefBookDisplayFields), mfIgnoreCase), Member(QEL_M(FDataRequired)),
+                 Member(QEL_M(FDescription)), Member(QEL_M(FIsReadOnly)), Member(QEL_M(FIsExpression)),
+                 Member(QEL_M(FExpression)), Member(QEL_M(FIsDefaultValue)), Member(QEL_M(FDefaultValue)),
+                 Member(QEL_M(FName)), Member(QEL_M(FDataSize)), Member(QEL_M(FPrecision)),
+                 Member(QEL_M(FRequired)))
 
 TFieldData::TFieldData() : FDefaultValue(TVariant::Null()) {}
 
@@ -307,51 +211,17 @@ bool TFieldData::IsSameFieldName(std::string_view aName) const { return SameText
 
 bool TFieldData::IsSameCaption(std::string_view aCaption) const { return SameText(FCaption, aCaption); }
 
-bool TFieldData::IsEqual(const TFieldData* aData) const {
-  return aData && FID == aData->FID && FName == aData->FName && FDataType == aData->FDataType &&
-         FDataSize == aData->FDataSize && FPrecision == aData->FPrecision && FRequired == aData->FRequired &&
-         FDataRequired == aData->FDataRequired && FCaption == aData->FCaption &&
-         FRefBookID == aData->FRefBookID && FRefBookKeyField == aData->FRefBookKeyField &&
-         SameStrArrays(FRefBookDisplayFields, aData->FRefBookDisplayFields) &&
-         FDescription == aData->FDescription && FIsReadOnly == aData->FIsReadOnly &&
-         FIsExpression == aData->FIsExpression && FExpression == aData->FExpression &&
-         FIsDefaultValue == aData->FIsDefaultValue && VarSameValue(FDefaultValue, aData->FDefaultValue);
-}
+bool TFieldData::IsEqual(const TFieldData* aData) const { return SameMembers(*this, aData, ClassInfo()); }
 
-void TFieldData::Assign(const TFieldData* aData) {
-  if (!aData) throw EInvalidCast("Invalid class typecast");
-  if (aData == this) return;
-  FID = aData->FID;
-  FCaption = aData->FCaption;
-  FDataType = aData->FDataType;
-  FRefBookID = aData->FRefBookID;
-  FRefBookKeyField = aData->FRefBookKeyField;
-  FRefBookDisplayFields = aData->FRefBookDisplayFields;
-  FDataRequired = aData->FDataRequired;
-  FDescription = aData->FDescription;
-  FIsReadOnly = aData->FIsReadOnly;
-  FIsExpression = aData->FIsExpression;
-  FExpression = aData->FExpression;
-  FIsDefaultValue = aData->FIsDefaultValue;
-  FDefaultValue = aData->FDefaultValue;
-  FName = aData->FName;
-  FDataSize = aData->FDataSize;
-  FPrecision = aData->FPrecision;
-  FRequired = aData->FRequired;
-}
+void TFieldData::Assign(const TFieldData* aData) { CopyMembers(*this, aData, ClassInfo()); }
 
 // ---- TIndexData
 
-bool TIndexData::IsEqual(const TIndexData* aData) const {
-  return aData && FFieldNames == aData->FFieldNames && FPrimary == aData->FPrimary && FUnique == aData->FUnique;
-}
+QEL_DATA_MEMBERS(TIndexData, nullptr, Member(QEL_M(FFieldNames)), Member(QEL_M(FPrimary)), Member(QEL_M(FUnique)))
 
-void TIndexData::Assign(const TIndexData* aData) {
-  if (!aData) throw EInvalidCast("Invalid class typecast");
-  FFieldNames = aData->FFieldNames;
-  FPrimary = aData->FPrimary;
-  FUnique = aData->FUnique;
-}
+bool TIndexData::IsEqual(const TIndexData* aData) const { return SameMembers(*this, aData, ClassInfo()); }
+
+void TIndexData::Assign(const TIndexData* aData) { CopyMembers(*this, aData, ClassInfo()); }
 
 // ---- TFieldDataList
 
@@ -431,6 +301,13 @@ void TFieldDataList::ReOrderIDFields() {
 
 // ---- TTableData
 
+// Fields and indexes compare item by item and are copied into new items.
+QEL_DATA_MEMBERS(TTableData, &TMetaObjectData::ClassInfo, Member(QEL_M(FTableName)), Member(QEL_M(FFields)),
+                 Member(QEL_M(FIndexes)))
+
+QEL_DATA_MEMBERS(TDbTableData, &TTableData::ClassInfo, Member(QEL_M(FTableType), mfNotCovered),
+                 Member(QEL_M(FModuleOwner), mfNotCovered), Member(QEL_M(FACL), mfNotCovered))
+
 TTableData::TTableData()
     : FFields(std::make_unique<TFieldDataList>(false)), FIndexes(std::make_unique<TIndexDataList>(false)) {}
 
@@ -440,44 +317,11 @@ TRef<IFieldNameToIDConverter> TTableData::FieldNameToIDConverter() {
   return TRef<IFieldNameToIDConverter>(MakeRef<TTableDataFieldNameToIDConverter>(this).Get());
 }
 
-void TTableData::Clear() {
-  TMetaObjectData::Clear();
-  FTableName.clear();
-  FFields->Clear();
-  FIndexes->Clear();
-}
-
-bool TTableData::IsEqual(const TObjectData* aData) const {
-  if (!TMetaObjectData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TTableData*>(aData);
-  if (!data || FTableName != data->FTableName) return false;
-  if (FFields->Count() != data->FFields->Count() || FIndexes->Count() != data->FIndexes->Count()) return false;
-  for (int32_t i = 0; i < FFields->Count(); ++i)
-    if (!FFields->Items(i)->IsEqual(data->FFields->Items(i))) return false;
-  for (int32_t i = 0; i < FIndexes->Count(); ++i)
-    if (!FIndexes->Items(i)->IsEqual(data->FIndexes->Items(i))) return false;
-  return true;
-}
-
-void TTableData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TTableData>(aData);
-  TMetaObjectData::Assign(aData);
-  if (&data == this) return;
-  FTableName = data.FTableName;
-  FFields->Clear();
-  for (TFieldData* source : *data.FFields)
-    FFields->Add(MakeRef<TFieldData>().Get())->Assign(source);
-  FIndexes->Clear();
-  for (TIndexData* source : *data.FIndexes) {
-    TRef<TIndexData> index = MakeRef<TIndexData>();
-    index->Assign(source);
-    FIndexes->Add(index.Get());
-  }
-}
-
 void TTableData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- TSemTableData
+
+QEL_DATA_MEMBERS(TSemTableData, &TTableData::ClassInfo, Member(QEL_M(FLinkType)).ClearTo(stLinkOneToOne))
 
 bool TSemTableData::IsValid() const {
   const auto keyField = [this](std::string_view aName) {
@@ -498,26 +342,13 @@ void TSemTableData::EnsurePrimaryIndex() {
   Indexes().Add(index.Get());
 }
 
-void TSemTableData::Clear() {
-  TTableData::Clear();
-  FLinkType = stLinkOneToOne;
-}
-
-bool TSemTableData::IsEqual(const TObjectData* aData) const {
-  if (!TTableData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TSemTableData*>(aData);
-  return data && FLinkType == data->FLinkType;
-}
-
-void TSemTableData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TSemTableData>(aData);
-  TTableData::Assign(aData);
-  FLinkType = data.FLinkType;
-}
-
 void TSemTableData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- TRefBookData
+
+// The group name is copied, but neither reset nor compared.
+QEL_DATA_MEMBERS(TRefBookData, &TTableData::ClassInfo, Member(QEL_M(FType)).ClearTo(rbInternal),
+                 Member(QEL_M(FGroupName), mfNotCleared | mfNotCompared))
 
 std::vector<std::string> TRefBookData::GetPrimaryIndexFields() const {
   for (TIndexData* index : Indexes())
@@ -544,102 +375,51 @@ void TRefBookData::EnsurePrimaryIndex() {
   }
 }
 
-void TRefBookData::Clear() {
-  TTableData::Clear();
-  FType = rbInternal;
-}
-
-bool TRefBookData::IsEqual(const TObjectData* aData) const {
-  if (!TTableData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TRefBookData*>(aData);
-  return data && FType == data->FType;
-}
-
-void TRefBookData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TRefBookData>(aData);
-  TTableData::Assign(aData);
-  FType = data.FType;
-  FGroupName = data.FGroupName;
-}
-
 void TRefBookData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- Relations
 
+// The value operations are those of a named object: the relation's own fields are not part of them.
+QEL_DATA_MEMBERS(TRelationData, &TMetaObjectData::ClassInfo, Member(QEL_M(FRelationType), mfNotCovered),
+                 Member(QEL_M(FObjectId1), mfNotCovered), Member(QEL_M(FObjectId2), mfNotCovered),
+                 Member(QEL_M(FMeasure), mfNotCovered))
+
+QEL_DATA_MEMBERS(TProjectContentData, &TRelationData::ClassInfo)
+
+QEL_DATA_MEMBERS(TTopoRelationData, &TRelationData::ClassInfo, Member(QEL_M(FReaction1)).ClearTo(trNone),
+                 Member(QEL_M(FReaction2)).ClearTo(trNone))
+
 void TProjectContentData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
-TTopoRelationData::TTopoRelationData() { TTopoRelationData::Clear(); }
-
-void TTopoRelationData::Clear() {
-  TRelationData::Clear();
-  FReaction1 = trNone;
-  FReaction2 = trNone;
-}
-
-bool TTopoRelationData::IsEqual(const TObjectData* aData) const {
-  if (!TRelationData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TTopoRelationData*>(aData);
-  return data && FReaction1 == data->FReaction1 && FReaction2 == data->FReaction2;
-}
-
-void TTopoRelationData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TTopoRelationData>(aData);
-  TRelationData::Assign(aData);
-  FReaction1 = data.FReaction1;
-  FReaction2 = data.FReaction2;
-}
+TTopoRelationData::TTopoRelationData() { Clear(); }
 
 void TTopoRelationData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- TRasterData
 
-void TRasterData::Clear() {
-  TMetaObjectData::Clear();
-  FAreaID = TBinId();
-  FNum = {0, 0};
-  FFileName.clear();
-  FReperLeft = FReperRight = FReperTop = FReperBottom = 0;
-  FColor = 0;
-}
-
-bool TRasterData::IsEqual(const TObjectData* aData) const {
-  if (!TMetaObjectData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TRasterData*>(aData);
-  return data && FNum == data->FNum && FFileName == data->FFileName && FReperLeft == data->FReperLeft &&
-         FReperRight == data->FReperRight && FReperTop == data->FReperTop &&
-         FReperBottom == data->FReperBottom && FColor == data->FColor;
-}
-
-void TRasterData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TRasterData>(aData);
-  TMetaObjectData::Assign(aData);
-  FNum = data.FNum;
-  FFileName = data.FFileName;
-  FReperLeft = data.FReperLeft;
-  FReperRight = data.FReperRight;
-  FReperTop = data.FReperTop;
-  FReperBottom = data.FReperBottom;
-  FColor = data.FColor;
-}
+// The area id is reset, but neither compared nor copied.
+QEL_DATA_MEMBERS(TRasterData, &TMetaObjectData::ClassInfo, Member(QEL_M(FAreaID), mfNotCompared | mfNotCopied),
+                 Member(QEL_M(FNum)), Member(QEL_M(FFileName)), Member(QEL_M(FReperLeft)),
+                 Member(QEL_M(FReperRight)), Member(QEL_M(FReperTop)), Member(QEL_M(FReperBottom)),
+                 Member(QEL_M(FColor)))
 
 void TRasterData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- Project layout
 
-void TViewOrderItemData::Clear() {
-  FOwner.clear();
-  FListID.clear();
-}
+QEL_DATA_MEMBERS(TViewOrderItemData, nullptr, Member(QEL_M(FOwner)), Member(QEL_M(FListID)))
+
+void TViewOrderItemData::Clear() { ClearMembers(*this, ClassInfo()); }
 
 bool TViewOrderItemData::IsEqual(const TViewOrderItemData* aData) const {
-  return aData && FOwner == aData->FOwner && FListID == aData->FListID;
+  return SameMembers(*this, aData, ClassInfo());
 }
 
-void TViewOrderItemData::Assign(const TViewOrderItemData* aData) {
-  if (!aData) throw EInvalidCast("Invalid class typecast");
-  FOwner = aData->FOwner;
-  FListID = aData->FListID;
-}
+void TViewOrderItemData::Assign(const TViewOrderItemData* aData) { CopyMembers(*this, aData, ClassInfo()); }
+
+QEL_DATA_MEMBERS(TViewOrderData, nullptr, Member(QEL_M(FList)))
+
+QEL_DATA_MEMBERS(TLayoutPropertiesData, &TViewOrderData::ClassInfo)
 
 TViewOrderData::TViewOrderData() : FList(std::make_unique<Generics::TRefObjectList<TViewOrderItemData>>(true)) {}
 
@@ -651,89 +431,46 @@ TViewOrderItemData* TViewOrderData::Add() {
   return item.Get();
 }
 
-bool TViewOrderData::IsEqual(const TViewOrderData* aData) const {
-  if (!aData || Count() != aData->Count()) return false;
-  for (int32_t i = 0; i < Count(); ++i)
-    if (!GetItem(i)->IsEqual(aData->GetItem(i))) return false;
-  return true;
-}
+void TViewOrderData::Clear() { ClearMembers(*this, ClassInfo()); }
 
-void TViewOrderData::Assign(const TViewOrderData* aData) {
-  if (!aData) throw EInvalidCast("Invalid class typecast");
-  if (aData == this) return;
-  Clear();
-  for (int32_t i = 0; i < aData->Count(); ++i)
-    Add()->Assign(aData->GetItem(i));
-}
+bool TViewOrderData::IsEqual(const TViewOrderData* aData) const { return SameMembers(*this, aData, ClassInfo()); }
+
+void TViewOrderData::Assign(const TViewOrderData* aData) { CopyMembers(*this, aData, ClassInfo()); }
+
+QEL_DATA_MEMBERS(TProjectLayoutData, nullptr, Member(QEL_M(FViewOrder)), Member(QEL_M(FSelectedItems)),
+                 Member(QEL_M(FProperties)))
 
 TProjectLayoutData::TProjectLayoutData()
     : FViewOrder(MakeRef<TViewOrderData>()), FSelectedItems(MakeRef<TViewOrderItemData>()),
       FProperties(MakeRef<TLayoutPropertiesData>()) {}
 
-void TProjectLayoutData::Clear() {
-  FViewOrder->Clear();
-  FSelectedItems->Clear();
-  FProperties->Clear();
-}
+void TProjectLayoutData::Clear() { ClearMembers(*this, ClassInfo()); }
 
 bool TProjectLayoutData::IsEqual(const TProjectLayoutData* aData) const {
-  return aData && FViewOrder->IsEqual(aData->FViewOrder.Get()) &&
-         FSelectedItems->IsEqual(aData->FSelectedItems.Get()) && FProperties->IsEqual(aData->FProperties.Get());
+  return SameMembers(*this, aData, ClassInfo());
 }
 
-void TProjectLayoutData::Assign(const TProjectLayoutData* aData) {
-  if (!aData) throw EInvalidCast("Invalid class typecast");
-  FViewOrder->Assign(aData->FViewOrder.Get());
-  FSelectedItems->Assign(aData->FSelectedItems.Get());
-  FProperties->Assign(aData->FProperties.Get());
-}
+void TProjectLayoutData::Assign(const TProjectLayoutData* aData) { CopyMembers(*this, aData, ClassInfo()); }
 
 // ---- TProjectData
 
+// Clear keeps the project type and the module id; the module id is neither compared nor copied.
+QEL_DATA_MEMBERS(TProjectData, &TMetaObjectData::ClassInfo, Member(QEL_M(FType), mfNotCleared),
+                 Member(QEL_M(FUserID)), Member(QEL_M(FLayout)), Member(QEL_M(FLocked)),
+                 Member(QEL_M(FModuleID), mfNotCovered))
+
 TProjectData::TProjectData() : FLayout(MakeRef<TProjectLayoutData>()) {}
-
-void TProjectData::Clear() {
-  TMetaObjectData::Clear();
-  FUserID = TBinId();
-  FLayout->Clear();
-  FLocked = false;
-}
-
-bool TProjectData::IsEqual(const TObjectData* aData) const {
-  if (!TMetaObjectData::IsEqual(aData)) return false;
-  const auto* data = dynamic_cast<const TProjectData*>(aData);
-  return data && FType == data->FType && FUserID == data->FUserID && FLocked == data->FLocked &&
-         FLayout->IsEqual(data->FLayout.Get());
-}
-
-void TProjectData::Assign(const TObjectData* aData) {
-  const auto& data = CastData<TProjectData>(aData);
-  TMetaObjectData::Assign(aData);
-  FType = data.FType;
-  FUserID = data.FUserID;
-  FLocked = data.FLocked;
-  FLayout->Assign(data.FLayout.Get());
-}
 
 void TProjectData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 
 // ---- Access control
 
-bool TACLData::IsEqual(const TACLData* aData) const {
-  return aData && UserID == aData->UserID && ObjectID == aData->ObjectID && SubClassID == aData->SubClassID &&
-         UserKind == aData->UserKind && SetOperations == aData->SetOperations &&
-         ClearOperations == aData->ClearOperations;
-}
+QEL_DATA_MEMBERS(TACLData, nullptr, Member(QEL_M(UserID)), Member(QEL_M(ObjectID)), Member(QEL_M(SubClassID)),
+                 Member(QEL_M(UserKind)), Member(QEL_M(SetOperations)), Member(QEL_M(ClearOperations)))
 
-void TACLData::Assign(const TACLData* aData) {
-  if (!aData) throw EInvalidCast("Invalid class typecast");
-  UserID = aData->UserID;
-  ObjectID = aData->ObjectID;
-  SubClassID = aData->SubClassID;
-  UserKind = aData->UserKind;
-  SetOperations = aData->SetOperations;
-  ClearOperations = aData->ClearOperations;
-}
+bool TACLData::IsEqual(const TACLData* aData) const { return SameMembers(*this, aData, ClassInfo()); }
+
+void TACLData::Assign(const TACLData* aData) { CopyMembers(*this, aData, ClassInfo()); }
 
 TACLData* TACLDataList::FindByUser(std::string_view aSubClass, const TBinId& aUserID) const {
   for (TACLData* entry : *this)
@@ -747,7 +484,27 @@ TACLData* TACLDataList::FindByObject(std::string_view aSubClass, const TBinId& a
   return nullptr;
 }
 
+// Users and groups have no value operations; their tables serve the walk.
+QEL_DATA_MEMBERS(TUserData, nullptr, Member(QEL_M(FACLData)), Member(QEL_M(FGroups)), Member(QEL_M(ID)),
+                 Member(QEL_M(Name)), Member(QEL_M(FullName)), Member(QEL_M(Description)), Member(QEL_M(Password)),
+                 Member(QEL_M(AreaID)))
+
+QEL_DATA_MEMBERS(TUserGroupData, nullptr, Member(QEL_M(FACLData)), Member(QEL_M(FMembers)), Member(QEL_M(ID)),
+                 Member(QEL_M(Name)), Member(QEL_M(Description)))
+
 // ---- Styles, painters, modifiers
+
+QEL_DATA_MEMBERS(TStyleData, &TMetaObjectData::ClassInfo)
+// The kind is fixed by the painter's class.
+QEL_DATA_MEMBERS(TPainterData, &TMetaObjectData::ClassInfo, Member(QEL_M(FTypeID), mfNotCovered))
+QEL_DATA_MEMBERS(TStdPainterData, &TPainterData::ClassInfo)
+QEL_DATA_MEMBERS(TTextPainterData, &TPainterData::ClassInfo)
+QEL_DATA_MEMBERS(TSymbolPainterData, &TPainterData::ClassInfo)
+QEL_DATA_MEMBERS(TModifierData, &TMetaObjectData::ClassInfo)
+QEL_DATA_MEMBERS(TFieldPainterModifierData, &TModifierData::ClassInfo)
+QEL_DATA_MEMBERS(TFieldModifierData, &TModifierData::ClassInfo)
+QEL_DATA_MEMBERS(TStyleModifierData, &TModifierData::ClassInfo)
+
 
 void TStyleData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 void TStdPainterData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }

@@ -1,7 +1,8 @@
 #pragma once
 // In-memory copies of the metadata objects of a host database: areas, projects, maps, layers, tables,
-// relations, rasters, users and groups. Each object resets, compares, copies and visits itself; a
-// factory makes the class of an object-type code.
+// relations, rasters, users and groups. Each class lists its fields once in a member table (MetaMembers.h)
+// with their exceptions; the table drives reset, comparison, copy and the walk over the members, and
+// serializers walk the same table. A factory makes the class of an object-type code.
 
 #include <cstdint>
 #include <memory>
@@ -9,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KorvanLib/Metadata/MetaMembers.h"
 #include "KorvanLib/Model/GisTypes.h"
 #include "KorvanLib/Model/KorvanIDs.h"
 #include "KorvanLib/Serial/GraphicUtils.h"
@@ -27,18 +29,30 @@ QEL_DECLARE_EXCEPTION(EAbstractError, Exception);
 
 enum TDbTableType : uint8_t { dttSysTable, dttModuleTable };
 
+// Declares a metadata class described by a member table (QEL_DATA_MEMBERS in the .cpp); its DataClass
+// gives the table to the value operations of TObjectData. Put it first in the class body.
+#define QEL_META_OBJECT(aClass)                                                                              \
+  QEL_DATA_CLASS(aClass)                                                                                     \
+  const TDataClass& DataClass() const override { return ClassInfo(); }
+
 // Base of every metadata object: its database id and the value operations.
 class TObjectData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TObjectData)
+  // The member table of the object's class.
+  virtual const TDataClass& DataClass() const { return ClassInfo(); }
+
   const TBinId& ID() const { return FID; }
   void SetID(const TBinId& anID) { FID = anID; }
   // Strict parse of a 12-character id text; raises "Invalid identifier: [...]".
   void SetID(const TID& anID);
 
+  // Resets the members that Clear covers.
   virtual void Clear();
-  // False for nil and for an object that is not of this class or a descendant.
+  // The compared members; False for nil and for an object of another class (a class that compares
+  // nothing of its own, such as TVectorMapData, is not checked: its base decides).
   virtual bool IsEqual(const TObjectData* aData) const;
-  // Raises EInvalidCast for an object of another class (and for nil); nothing changes then.
+  // The copied members; raises EInvalidCast for nil and for an object of another class (checked as for
+  // IsEqual), nothing changes then.
   virtual void Assign(const TObjectData* aData);
   // Calls the visitor's overload of the object's class; raises EAbstractError where there is none.
   virtual void Visit(TMetaObjectDataVisitor& aVisitor);
@@ -57,7 +71,7 @@ struct TMetaObjectInfo {
 
 // A named metadata object owned by another one.
 class TMetaObjectData : public TObjectData {
-public:
+  QEL_META_OBJECT(TMetaObjectData)
   const std::string& Name() const { return FName; }
   void SetName(std::string aValue) { FName = std::move(aValue); }
   const TGUID& Guid() const { return FGuid; }
@@ -78,10 +92,6 @@ public:
   static TRef<TMetaObjectData> CreateObject(TKorvanObjectType aType, int16_t aPainterType = 0);
   TKorvanID KorvanID() const;
 
-  void Clear() override;
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
-
 protected:
   std::string FName;
   TGUID FGuid{};
@@ -90,7 +100,7 @@ protected:
 };
 
 class TAreaData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TAreaData)
   const TDRect& Bounds() const { return FBounds; }
   void SetBounds(const TDRect& aValue) { FBounds = aValue; }
   bool IsClassifier() const { return FIsClassifier; }
@@ -101,9 +111,6 @@ public:
   void SetX2(double aValue) { FBounds.X2 = aValue; }
   void SetY2(double aValue) { FBounds.Y2 = aValue; }
 
-  void Clear() override;
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -113,15 +120,11 @@ private:
 
 // A map with the scale range in which it is shown.
 class TMapData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TMapData)
   double VisibleMin() const { return FVisibleMin; }
   void SetVisibleMin(double aValue) { FVisibleMin = aValue; }
   double VisibleMax() const { return FVisibleMax; }
   void SetVisibleMax(double aValue) { FVisibleMax = aValue; }
-
-  void Clear() override;
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
 
 private:
   double FVisibleMin = 0;
@@ -129,7 +132,7 @@ private:
 };
 
 class TVectorMapData : public TMapData {
-public:
+  QEL_META_OBJECT(TVectorMapData)
   const TBinId& AreaID() const { return FAreaID; }
   void SetAreaID(const TBinId& aValue) { FAreaID = aValue; }
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
@@ -140,7 +143,7 @@ private:
 
 // A raster map: a grid of raster sheets from Offset, each TabSize / TabDiv large.
 class TRasterMapData : public TMapData {
-public:
+  QEL_META_OBJECT(TRasterMapData)
   TRasterMapData();
   ~TRasterMapData() override;
 
@@ -166,10 +169,6 @@ public:
   double GetRasterY(int32_t aNumY) const;
   TDRect GetRasterRect(const TPoint& aRasterNum) const;
 
-  void Clear() override;
-  // The transform and the original raster system are not compared.
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -184,7 +183,7 @@ private:
 };
 
 class TLayerData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TLayerData)
   double VisibleMin() const { return FVisibleMin; }
   void SetVisibleMin(double aValue) { FVisibleMin = aValue; }
   double VisibleMax() const { return FVisibleMax; }
@@ -194,10 +193,6 @@ public:
   const std::string& ObjectNameTemplate() const { return FObjectNameTemplate; }
   void SetObjectNameTemplate(std::string aValue) { FObjectNameTemplate = std::move(aValue); }
 
-  void Clear() override;
-  // Only the scale range besides the base: the root sector and the name template are not compared.
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -209,7 +204,7 @@ private:
 
 // One field of a table: database name and type, caption, reference-book link, default and expression.
 class TFieldData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TFieldData)
   TFieldData();
 
   const TBinId& ID() const { return FID; }
@@ -289,7 +284,7 @@ private:
 
 // One index of a table over the field names joined by ";".
 class TIndexData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TIndexData)
   const std::string& FieldNames() const { return FFieldNames; }
   void SetFieldNames(std::string aValue) { FFieldNames = std::move(aValue); }
   bool Primary() const { return FPrimary; }
@@ -340,7 +335,7 @@ public:
 
 // A table with its fields and indexes; the lists release removed items rather than dispose of them.
 class TTableData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TTableData)
   TTableData();
   ~TTableData() override;
 
@@ -354,10 +349,6 @@ public:
   // Adds the primary index the table's kind needs; nothing for a plain table.
   virtual void EnsurePrimaryIndex() {}
 
-  void Clear() override;
-  bool IsEqual(const TObjectData* aData) const override;
-  // Copies the fields and indexes into new items.
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -368,7 +359,7 @@ private:
 
 // A database table of the host or of a module; visited as a plain table.
 class TDbTableData : public TTableData {
-public:
+  QEL_META_OBJECT(TDbTableData)
   TDbTableType TableType() const { return FTableType; }
   void SetTableType(TDbTableType aValue) { FTableType = aValue; }
   const TGUID& ModuleOwner() const { return FModuleOwner; }
@@ -383,7 +374,7 @@ private:
 };
 
 class TSemTableData : public TTableData {
-public:
+  QEL_META_OBJECT(TSemTableData)
   TSemTableLinkType LinkType() const { return FLinkType; }
   void SetLinkType(TSemTableLinkType aValue) { FLinkType = aValue; }
   bool IsOneToOne() const { return FLinkType == stLinkOneToOne; }
@@ -392,9 +383,6 @@ public:
   // Appends a primary unique index on "ID" ("ID;SIMID" for one-to-many) unless one has that key text.
   void EnsurePrimaryIndex() override;
 
-  void Clear() override;
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -402,7 +390,7 @@ private:
 };
 
 class TRefBookData : public TTableData {
-public:
+  QEL_META_OBJECT(TRefBookData)
   TRefBookType RefBookType() const { return FType; }
   void SetRefBookType(TRefBookType aValue) { FType = aValue; }
   const std::string& GroupName() const { return FGroupName; }
@@ -414,10 +402,6 @@ public:
   // then marks the fields of every primary index required.
   void EnsurePrimaryIndex() override;
 
-  void Clear() override;
-  // The group name is copied but not compared.
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -427,7 +411,7 @@ private:
 
 // A link between two objects; its own fields are not part of the value operations.
 class TRelationData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TRelationData)
   TKorvanRelationType RelationType() const { return FRelationType; }
   void SetRelationType(TKorvanRelationType aValue) { FRelationType = aValue; }
   const TBinId& ObjectID1() const { return FObjectId1; }
@@ -446,12 +430,12 @@ private:
 
 // A map shown in a project.
 class TProjectContentData : public TRelationData {
-public:
+  QEL_META_OBJECT(TProjectContentData)
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 };
 
 class TTopoRelationData : public TRelationData {
-public:
+  QEL_META_OBJECT(TTopoRelationData)
   TTopoRelationData();
 
   TTopologyReaction Reaction1() const { return FReaction1; }
@@ -459,9 +443,6 @@ public:
   TTopologyReaction Reaction2() const { return FReaction2; }
   void SetReaction2(TTopologyReaction aValue) { FReaction2 = aValue; }
 
-  void Clear() override;
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -471,7 +452,7 @@ private:
 
 // One raster sheet of a raster map: its grid number, file and margins.
 class TRasterData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TRasterData)
   const TBinId& AreaID() const { return FAreaID; }
   void SetAreaID(const TBinId& aValue) { FAreaID = aValue; }
   const TPoint& Num() const { return FNum; }
@@ -489,10 +470,6 @@ public:
   TColor Color() const { return FColor; }
   void SetColor(TColor aValue) { FColor = aValue; }
 
-  void Clear() override;
-  // The area id is not compared.
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -508,7 +485,7 @@ private:
 
 // The ordered ids of one owner in a project layout.
 class TViewOrderItemData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TViewOrderItemData)
   const std::string& Owner() const { return FOwner; }
   void SetOwner(std::string aValue) { FOwner = std::move(aValue); }
   std::vector<std::string>& ListID() { return FListID; }
@@ -525,7 +502,7 @@ private:
 
 // Owning list of view-order items.
 class TViewOrderData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TViewOrderData)
   TViewOrderData();
   ~TViewOrderData() override;
 
@@ -535,7 +512,7 @@ public:
   void Delete(int32_t anIndex) { FList->Delete(anIndex); }
   TViewOrderItemData* GetItem(int32_t anIndex) const { return FList->Items(anIndex); }
 
-  void Clear() { FList->Clear(); }
+  void Clear();
   bool IsEqual(const TViewOrderData* aData) const;
   // Rebuilds the list with copies of aData's items.
   void Assign(const TViewOrderData* aData);
@@ -544,11 +521,13 @@ private:
   std::unique_ptr<Generics::TRefObjectList<TViewOrderItemData>> FList;
 };
 
-class TLayoutPropertiesData : public TViewOrderData {};
+class TLayoutPropertiesData : public TViewOrderData {
+  QEL_DATA_CLASS(TLayoutPropertiesData)
+};
 
 // How a project shows its maps: drawing order, selection and properties.
 class TProjectLayoutData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TProjectLayoutData)
   TProjectLayoutData();
 
   TViewOrderData& ViewOrder() const { return *FViewOrder; }
@@ -566,7 +545,7 @@ private:
 };
 
 class TProjectData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TProjectData)
   TProjectData();
 
   TKorvanProjectType ProjectType() const { return FType; }
@@ -579,11 +558,6 @@ public:
   const TGUID& ModuleID() const { return FModuleID; }
   void SetModuleID(const TGUID& aValue) { FModuleID = aValue; }
 
-  // Keeps the project type and the module id.
-  void Clear() override;
-  // The module id is neither compared nor copied.
-  bool IsEqual(const TObjectData* aData) const override;
-  void Assign(const TObjectData* aData) override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 
 private:
@@ -603,7 +577,7 @@ public:
 
 // One access-control entry: operations set and cleared for a user on an object.
 class TACLData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TACLData)
   TBinId UserID;
   TBinId ObjectID;
   std::string SubClassID;
@@ -625,7 +599,7 @@ public:
 };
 
 class TUserData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TUserData)
   TUserData() : FACLData(true) {}
 
   TACLDataList& ACLData() { return FACLData; }
@@ -644,7 +618,7 @@ private:
 };
 
 class TUserGroupData : public TRefObject {
-public:
+  QEL_DATA_CLASS(TUserGroupData)
   TUserGroupData() : FACLData(true) {}
 
   TACLDataList& ACLData() { return FACLData; }
@@ -662,12 +636,12 @@ private:
 // Style, painter and modifier objects: the classes the factory and the visitor know. Their drawing
 // content is added with the painters.
 class TStyleData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TStyleData)
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 };
 
 class TPainterData : public TMetaObjectData {
-public:
+  QEL_META_OBJECT(TPainterData)
   // 1 standard, 2 text, 3 symbol.
   int16_t TypeID() const { return FTypeID; }
 
@@ -679,37 +653,39 @@ private:
 };
 
 class TStdPainterData : public TPainterData {
-public:
+  QEL_META_OBJECT(TStdPainterData)
   TStdPainterData() : TPainterData(1) {}
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 };
 
 class TTextPainterData : public TPainterData {
-public:
+  QEL_META_OBJECT(TTextPainterData)
   TTextPainterData() : TPainterData(2) {}
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 };
 
 class TSymbolPainterData : public TPainterData {
-public:
+  QEL_META_OBJECT(TSymbolPainterData)
   TSymbolPainterData() : TPainterData(3) {}
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 };
 
-class TModifierData : public TMetaObjectData {};
+class TModifierData : public TMetaObjectData {
+  QEL_META_OBJECT(TModifierData)
+};
 
 class TFieldPainterModifierData : public TModifierData {
-public:
+  QEL_META_OBJECT(TFieldPainterModifierData)
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 };
 
 class TFieldModifierData : public TModifierData {
-public:
+  QEL_META_OBJECT(TFieldModifierData)
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 };
 
 class TStyleModifierData : public TModifierData {
-public:
+  QEL_META_OBJECT(TStyleModifierData)
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
 };
 

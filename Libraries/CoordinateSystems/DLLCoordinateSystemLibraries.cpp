@@ -73,12 +73,15 @@ template <class TFunc> void TCoordinateSystemLibrary::Bind(TFunc& aFunc, const c
 
 void TCoordinateSystemLibrary::LoadAndBind() {
   if (Active()) return;
+  // A relative name would be found against the working folder, a bare one in the loader's search paths:
+  // code is loaded only from a file named in full.
+  if (FFileName.empty() || FFileName[0] != '/')
+    throw ECoordinateSystemError(
+        Format("Ошибка загрузки библиотеки. Имя файла \"%s\" не является полным путём", {FFileName}));
   std::error_code error;
   if (!std::filesystem::is_regular_file(FFileName, error))
     throw ECoordinateSystemError(Format("Ошибка загрузки библиотеки. Не найден файл \"%s\"", {FFileName}));
-  // A name without a folder would make the loader search the system's library paths.
-  const std::string path = FFileName.find('/') == std::string::npos ? "./" + FFileName : FFileName;
-  void* module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+  void* module = ::dlopen(FFileName.c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!module) {
     const char* message = ::dlerror();
     throw EOSError(message ? message : "Cannot load " + FFileName, ENOEXEC);

@@ -1,6 +1,7 @@
 #include "formats/documents/EKptFile.h"
 
 void TEKptFile::LoadData() {
-  if (FFileVersion != "01") RaiseUnsupportedPlanVersion("ЭКПТ", FFileVersion);
+  const TTalmirFileKind* kind = FindTalmirFileKind(tmftEKpt, FFileVersion);
+  if (!kind || !kind->FCadastralBlocks) RaiseUnsupportedPlanVersion("ЭКПТ", FFileVersion);
   FCadastralBlocks.LoadFromXml(FXmlSeqParser, FFileVersion);
 }

@@ -3,8 +3,8 @@
 #include "formats/core/NameSpaces.h"
 
 void TKptFile::LoadData() {
-  if (FFileVersion != "10" && FFileVersion != "09" && FFileVersion != "08")
-    RaiseUnsupportedPlanVersion("КПТ", FFileVersion);
+  const TTalmirFileKind* kind = FindTalmirFileKind(tmftKpt, FFileVersion);
+  if (!kind || !kind->FCadastralBlocks) RaiseUnsupportedPlanVersion("КПТ", FFileVersion);
   ReadRootNamespaces(FXmlSeqParser);
   FCadastralBlocks.LoadFromXml(FXmlSeqParser, FFileVersion);
 }

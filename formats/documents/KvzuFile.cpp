@@ -4,7 +4,8 @@
 #include "formats/core/NameSpaces.h"
 
 void TKvzuFile::LoadData() {
-  if (FFileVersion != "07" && FFileVersion != "06") RaiseUnsupportedPlanVersion("КВЗУ", FFileVersion);
+  const TTalmirFileKind* kind = FindTalmirFileKind(tmftKvzu, FFileVersion);
+  if (!kind || !kind->FCreateParcel) RaiseUnsupportedPlanVersion("КВЗУ", FFileVersion);
   ReadRootNamespaces(FXmlSeqParser);
   if (!FXmlSeqParser.GoToPath("/KVZU/Parcels")) return;
   TXMLNodeRef node;

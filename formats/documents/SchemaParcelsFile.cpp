@@ -3,7 +3,8 @@
 #include "formats/elements/CadastralBlock.h"
 
 void TSchemaParcelsFile::LoadData() {
-  if (FFileVersion != "01") RaiseUnsupportedPlanVersion("Схема КПТ", FFileVersion);
+  const TTalmirFileKind* kind = FindTalmirFileKind(tmftSchemaParcels, FFileVersion);
+  if (!kind || !kind->FCreateParcel) RaiseUnsupportedPlanVersion("Схема КПТ", FFileVersion);
   if (!FXmlSeqParser.GoToPath("/SchemaParcels/NewParcels")) return;
   TXMLNodeRef header;
   bool open = false;

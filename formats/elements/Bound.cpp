@@ -68,15 +68,15 @@ void TBoundList::AddBound(const TXMLNode* aNode, std::string_view aVersion) {
   if (!aNode) return;
   const std::string_view name = aNode->NodeName();
   if (name == "Bound") {
-    if (aVersion == "10")
+    if (aVersion == k10)
       AddLoaded<TBound10>(aNode);
-    else if (aVersion == "09")
+    else if (aVersion == k09)
       AddLoaded<TBound09>(aNode);
-    else if (aVersion == "08")
+    else if (aVersion == k08)
       AddLoaded<TBound08>(aNode);
   } else if (name == "municipal_boundary_record" || name == "inhabited_locality_boundary_record" ||
              name == "subject_boundary_record" || name == "coastline_record") {
-    if (aVersion == "01") AddLoaded<TBound01>(aNode);
+    if (aVersion == k01) AddLoaded<TBound01>(aNode);
   }
 }
 

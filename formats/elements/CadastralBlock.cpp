@@ -2,7 +2,13 @@
 
 #include "platform/xml/XmlSeqParser.h"
 
+using namespace TalmirVersions;
+
 namespace {
+
+template <class T> TRef<TCadastralBlock> NewCadastralBlock() {
+  return MakeRef<T>();
+}
 
 // The next element at the current level as a tree, passing over comments and text; False when the
 // element the parser stands in ends first (it is then left).
@@ -33,17 +39,17 @@ std::string ReadContentText(TXMLSeqParser& aParser) {
 
 } // namespace
 
-TCadastralBlock10::TCadastralBlock10() : TKptCadastralBlock("10", "EntitySpatial") {
+TCadastralBlock10::TCadastralBlock10() : TKptCadastralBlock(k10, "EntitySpatial") {
   FAreaCadastralBlock = MakeRef<TAreaCadastralBlock10>();
   FSpatialData = MakeRef<TKptEntitySpatial10>();
 }
 
-TCadastralBlock09::TCadastralBlock09() : TKptCadastralBlock("09", "EntitySpatial") {
+TCadastralBlock09::TCadastralBlock09() : TKptCadastralBlock(k09, "EntitySpatial") {
   FAreaCadastralBlock = MakeRef<TAreaCadastralBlock09>();
   FSpatialData = MakeRef<TKptEntitySpatial09>();
 }
 
-TCadastralBlock08::TCadastralBlock08() : TKptCadastralBlock("08", "Entity_Spatial") {
+TCadastralBlock08::TCadastralBlock08() : TKptCadastralBlock(k08, "Entity_Spatial") {
   FAreaCadastralBlock = MakeRef<TAreaCadastralBlock08>();
   FSpatialData = MakeRef<TKptEntitySpatial08>();
 }
@@ -107,9 +113,9 @@ void TCadastralBlock01::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode
       });
     } else if (name == "subject_boundaries" || name == "municipal_boundaries" ||
                name == "inhabited_locality_boundaries" || name == "coastline_boundaries") {
-      FBounds.LoadFromXml(aXmlSeqParser, "01");
+      FBounds.LoadFromXml(aXmlSeqParser, k01);
     } else if (name == "zones_and_territories_boundaries") {
-      FZones.LoadFromXml(aXmlSeqParser, "01");
+      FZones.LoadFromXml(aXmlSeqParser, k01);
     } else {
       aXmlSeqParser.GoToPath("..");
     }
@@ -130,7 +136,7 @@ void TCadastralBlock01::ReadRecordData(TXMLSeqParser& aXmlSeqParser) {
       if (!open) continue;
       const std::string_view name = header->NodeName();
       if (name == "land_records")
-        FParcels.LoadFromXml(aXmlSeqParser, tmftEKpt, "01");
+        FParcels.LoadFromXml(aXmlSeqParser, tmftEKpt, k01);
       else if (name == "build_records" || name == "construction_records" || name == "object_under_construction_records")
         FRealtyObjects.LoadFromXml(aXmlSeqParser);
       else
@@ -144,44 +150,35 @@ void RaiseUnsupportedPlanVersion(std::string_view aCaption, std::string_view aVe
   throw ENotSupportedException(Format("Загрузка файла %s версии %s не поддерживается", {aCaption, aVersion}));
 }
 
-bool TCadastralBlockList::HasBlockClass(std::string_view aVersion) {
-  return aVersion == "10" || aVersion == "09" || aVersion == "08" || aVersion == "01";
+const TCadastralBlockClass kCadastralBlocks10 = {"/KPT/CadastralBlocks", "CadastralBlock",
+                                                 &NewCadastralBlock<TCadastralBlock10>};
+const TCadastralBlockClass kCadastralBlocks09 = {"/KPT/CadastralBlocks", "CadastralBlock",
+                                                 &NewCadastralBlock<TCadastralBlock09>};
+const TCadastralBlockClass kCadastralBlocks08 = {"/Region_Cadastr/Package/Cadastral_Blocks", "Cadastral_Block",
+                                                 &NewCadastralBlock<TCadastralBlock08>};
+const TCadastralBlockClass kCadastralBlocks01 = {"/extract_cadastral_plan_territory/cadastral_blocks",
+                                                 "cadastral_block", &NewCadastralBlock<TCadastralBlock01>};
+
+// The versions of the plan kinds do not overlap, so the version alone names the row.
+const TCadastralBlockClass* TCadastralBlockList::BlockClass(std::string_view aVersion) {
+  for (const TTalmirFileKind& kind : TalmirFileKinds())
+    if (kind.FCadastralBlocks && kind.FVersion && kind.FVersion == aVersion) return kind.FCadastralBlocks;
+  return nullptr;
 }
 
 void TCadastralBlockList::LoadFromXml(TXMLSeqParser& aXmlSeqParser, std::string_view aVersion) {
-  const char* path;
-  const char* blockName;
-  if (aVersion == "10" || aVersion == "09") {
-    path = "/KPT/CadastralBlocks";
-    blockName = "CadastralBlock";
-  } else if (aVersion == "08") {
-    path = "/Region_Cadastr/Package/Cadastral_Blocks";
-    blockName = "Cadastral_Block";
-  } else if (aVersion == "01") {
-    path = "/extract_cadastral_plan_territory/cadastral_blocks";
-    blockName = "cadastral_block";
-  } else {
-    return;
-  }
-  if (!aXmlSeqParser.GoToPath(path)) return;
+  const TCadastralBlockClass* blockClass = BlockClass(aVersion);
+  if (!blockClass || !aXmlSeqParser.GoToPath(blockClass->FContainerPath)) return;
   TXMLNodeRef header;
   bool open = false;
   if (!aXmlSeqParser.ReadNextChildElementHeader(header, open) || !open) return;
   // A self-closed block has no content, but the blocks after it are still read.
   while (aXmlSeqParser.ReadNextChildElementHeader(header, open)) {
-    if (header->NodeName() != blockName) {
+    if (header->NodeName() != blockClass->FBlockName) {
       if (open) aXmlSeqParser.GoToPath("..");
       continue;
     }
-    TRef<TCadastralBlock> block;
-    if (aVersion == "10")
-      block = MakeRef<TCadastralBlock10>();
-    else if (aVersion == "09")
-      block = MakeRef<TCadastralBlock09>();
-    else if (aVersion == "08")
-      block = MakeRef<TCadastralBlock08>();
-    else
-      block = MakeRef<TCadastralBlock01>();
+    TRef<TCadastralBlock> block = blockClass->FCreate();
     Add(block.Get());
     // Appended first, so that what was read before an error stays in the list.
     block->LoadFromXml(aXmlSeqParser, header.Get(), open);

@@ -68,6 +68,19 @@ private:
   void ReadRecordData(TXMLSeqParser& aXmlSeqParser);
 };
 
+// Where the blocks of one plan version lie and the class that reads each; the kinds table names one per
+// (kind, version) pair that has blocks.
+struct TCadastralBlockClass {
+  const char* FContainerPath;
+  const char* FBlockName;
+  TRef<TCadastralBlock> (*FCreate)();
+};
+
+extern const TCadastralBlockClass kCadastralBlocks10;
+extern const TCadastralBlockClass kCadastralBlocks09;
+extern const TCadastralBlockClass kCadastralBlocks08;
+extern const TCadastralBlockClass kCadastralBlocks01;
+
 // Raises ENotSupportedException "Загрузка файла <caption> версии <version> не поддерживается" for a plan
 // whose version has no block class; raised before anything is read, so no partial plan is seen.
 [[noreturn]] void RaiseUnsupportedPlanVersion(std::string_view aCaption, std::string_view aVersion);
@@ -80,8 +93,11 @@ public:
   void SetItems(int32_t anIndex, TCadastralBlock* anItem) { TRefObjectList::SetItems(anIndex, anItem); }
   int32_t Add(TCadastralBlock* anItem) { return TRefObjectList::Add(anItem); }
 
-  // Whether aVersion has a block class ("10", "09", "08", "01").
-  static bool HasBlockClass(std::string_view aVersion);
+  // The block class of a plan version: the plan kinds' row of that version that has blocks; nil when
+  // none has.
+  static const TCadastralBlockClass* BlockClass(std::string_view aVersion);
+  // Whether aVersion has a block class.
+  static bool HasBlockClass(std::string_view aVersion) { return BlockClass(aVersion) != nullptr; }
   // The blocks of the plan from the start of the document; a version without a block class reads
   // nothing.
   void LoadFromXml(TXMLSeqParser& aXmlSeqParser, std::string_view aVersion);

@@ -216,60 +216,69 @@ void TEKptEntitySpatial01::ReadSpatialElements(const TXMLNode* aNode, const TSpa
 
 void TLfrEntitySpatial::LoadFromXml(const TXMLNode*) {}
 
-void TEntitySpatialList::LoadFromXml(const TXMLNode* aNode, TTalmirFileType aFileType, std::string_view aFileVersion) {
-  if (!aNode) return;
-  const std::string_view name = aNode->NodeName();
-  if (name == "contours")
-    LoadContours(aNode, "contour", aFileType, aFileVersion);
-  else if (name == "Contours")
-    LoadContours(aNode, "Contour", aFileType, aFileVersion);
-  else if (name == "Boundaries")
-    LoadContours(aNode, "Boundary", aFileType, aFileVersion);
-  else if (name == "EntitySpatial" || name == "entity_spatial" || name == "Entity_Spatial")
-    AddSpatial(aNode, std::string(), aFileType, aFileVersion);
+namespace {
+
+template <class T> TRef<TEntitySpatial> NewEntitySpatial() {
+  return MakeRef<T>();
 }
 
-void TEntitySpatialList::LoadContours(const TXMLNode* aNode, std::string_view aContourName, TTalmirFileType aFileType,
-                                      std::string_view aFileVersion) {
+} // namespace
+
+const TEntitySpatialClass kKptEntitySpatials10 = {&NewEntitySpatial<TKptEntitySpatial10>, "EntitySpatial", "NumberRecord"};
+const TEntitySpatialClass kKptEntitySpatials09 = {&NewEntitySpatial<TKptEntitySpatial09>, "EntitySpatial", "NumberRecord"};
+const TEntitySpatialClass kKptEntitySpatials08 = {&NewEntitySpatial<TKptEntitySpatial08>, "Entity_Spatial",
+                                                  "Number_Record"};
+const TEntitySpatialClass kKvzuEntitySpatials06 = {&NewEntitySpatial<TKvzuEntitySpatial06>, "EntitySpatial",
+                                                   "NumberRecord"};
+const TEntitySpatialClass kKpzuEntitySpatials06 = {&NewEntitySpatial<TKpzuEntitySpatial06>, "EntitySpatial",
+                                                   "NumberRecord"};
+const TEntitySpatialClass kSchemaParcelsEntitySpatials01 = {&NewEntitySpatial<TSchemaParcelsEntitySpatial01>,
+                                                            "Entity_Spatial", "Definition"};
+const TEntitySpatialClass kEKptEntitySpatials01 = {&NewEntitySpatial<TEKptEntitySpatial01>,
+                                                   "entity_spatial/spatials_elements", nullptr};
+
+const TEntitySpatialClass* EntitySpatialClass(TTalmirFileType aFileType, std::string_view aFileVersion) {
+  const TTalmirFileKind* kind = FindTalmirFileKind(aFileType, aFileVersion);
+  return kind ? kind->FEntitySpatials : nullptr;
+}
+
+void TEntitySpatialList::LoadFromXml(const TXMLNode* aNode, TTalmirFileType aFileType, std::string_view aFileVersion) {
+  LoadFromXml(aNode, EntitySpatialClass(aFileType, aFileVersion));
+}
+
+void TEntitySpatialList::LoadFromXml(const TXMLNode* aNode, const TEntitySpatialClass* aClass) {
+  if (!aNode || !aClass) return;
+  const std::string_view name = aNode->NodeName();
+  if (name == "contours")
+    LoadContours(aNode, "contour", *aClass);
+  else if (name == "Contours")
+    LoadContours(aNode, "Contour", *aClass);
+  else if (name == "Boundaries")
+    LoadContours(aNode, "Boundary", *aClass);
+  else if (name == "EntitySpatial" || name == "entity_spatial" || name == "Entity_Spatial")
+    AddSpatial(aNode, std::string(), *aClass);
+}
+
+void TEntitySpatialList::LoadContours(const TXMLNode* aNode, std::string_view aContourName,
+                                      const TEntitySpatialClass& aClass) {
   std::vector<const TXMLNode*> contours;
   if (!aNode->SelectNodes(aContourName, contours)) return;
-  const bool kpt = aFileType == tmftKpt && (aFileVersion == "10" || aFileVersion == "09");
   for (size_t i = 0; i < contours.size(); ++i) {
     const TXMLNode* contour = contours[i];
-    if (kpt || aFileType == tmftKvzu || aFileType == tmftKpzu) {
-      AddSpatial(contour->SelectNode("EntitySpatial"), contour->GetAttribute("NumberRecord"), aFileType, aFileVersion);
-    } else if (aFileType == tmftKpt && aFileVersion == "08") {
-      AddSpatial(contour->SelectNode("Entity_Spatial"), contour->GetAttribute("Number_Record"), aFileType,
-                 aFileVersion);
-    } else if (aFileType == tmftSchemaParcels) {
-      AddSpatial(contour->SelectNode("Entity_Spatial"), contour->GetAttribute("Definition"), aFileType, aFileVersion);
-    } else if (aFileType == tmftEKpt && aFileVersion == "01") {
-      std::string number = ReadChildText(contour, "number_pp");
+    std::string number;
+    if (aClass.FContourNumber) {
+      number = contour->GetAttribute(aClass.FContourNumber);
+    } else {
+      number = ReadChildText(contour, "number_pp");
       if (number.empty() && contours.size() > 1) number = std::to_string(i + 1);
-      AddSpatial(contour->SelectNode("entity_spatial/spatials_elements"), std::move(number), aFileType, aFileVersion);
     }
+    AddSpatial(contour->SelectNode(aClass.FContourSpatial), std::move(number), aClass);
   }
 }
 
-void TEntitySpatialList::AddSpatial(const TXMLNode* aNode, std::string aContourNumber, TTalmirFileType aFileType,
-                                    std::string_view aFileVersion) {
-  TRef<TEntitySpatial> spatial;
-  if (aFileType == tmftKpt && aFileVersion == "10")
-    spatial = MakeRef<TKptEntitySpatial10>();
-  else if (aFileType == tmftKpt && aFileVersion == "09")
-    spatial = MakeRef<TKptEntitySpatial09>();
-  else if (aFileType == tmftKpt && aFileVersion == "08")
-    spatial = MakeRef<TKptEntitySpatial08>();
-  else if (aFileType == tmftKvzu)
-    spatial = MakeRef<TKvzuEntitySpatial06>();
-  else if (aFileType == tmftKpzu)
-    spatial = MakeRef<TKpzuEntitySpatial06>();
-  else if (aFileType == tmftSchemaParcels)
-    spatial = MakeRef<TSchemaParcelsEntitySpatial01>();
-  else if (aFileType == tmftEKpt && aFileVersion == "01")
-    spatial = MakeRef<TEKptEntitySpatial01>();
-  else
-    return;
+void TEntitySpatialList::AddSpatial(const TXMLNode* aNode, std::string aContourNumber,
+                                    const TEntitySpatialClass& aClass) {
+  TRef<TEntitySpatial> spatial = aClass.FCreate();
   spatial->LoadFromXml(aNode);
   spatial->FContourNumber = std::move(aContourNumber);
   Add(spatial.Get());

@@ -105,6 +105,27 @@ public:
   void LoadFromXml(const TXMLNode* aNode) override;
 };
 
+// The spatial reader of one schema family and where a contour of a container keeps its spatial element
+// and its number; the kinds table names one per (kind, version) pair that has spatials.
+struct TEntitySpatialClass {
+  TRef<TEntitySpatial> (*FCreate)();
+  const char* FContourSpatial; // the spatial below a contour
+  // Attribute of the contour with its number; nil: the text of its child "number_pp", or, when that is
+  // empty and the container holds more than one contour, its position from 1.
+  const char* FContourNumber;
+};
+
+extern const TEntitySpatialClass kKptEntitySpatials10;
+extern const TEntitySpatialClass kKptEntitySpatials09;
+extern const TEntitySpatialClass kKptEntitySpatials08;
+extern const TEntitySpatialClass kKvzuEntitySpatials06;
+extern const TEntitySpatialClass kKpzuEntitySpatials06;
+extern const TEntitySpatialClass kSchemaParcelsEntitySpatials01;
+extern const TEntitySpatialClass kEKptEntitySpatials01;
+
+// The spatial reader of the pair's row; nil when the pair has none.
+const TEntitySpatialClass* EntitySpatialClass(TTalmirFileType aFileType, std::string_view aFileVersion);
+
 // The contours of one object, in file order.
 class TEntitySpatialList : public TTalmirElementList<TEntitySpatial> {
 public:
@@ -112,25 +133,16 @@ public:
   // single spatial element ("EntitySpatial", "Entity_Spatial", "entity_spatial") with the reader of
   // the file's kind and version; other nodes and unknown kinds add nothing.
   void LoadFromXml(const TXMLNode* aNode, TTalmirFileType aFileType, std::string_view aFileVersion);
+  // The same with the reader of a pair already looked up; nil adds nothing.
+  void LoadFromXml(const TXMLNode* aNode, const TEntitySpatialClass* aClass);
 
 private:
-  void LoadContours(const TXMLNode* aNode, std::string_view aContourName, TTalmirFileType aFileType,
-                    std::string_view aFileVersion);
-  void AddSpatial(const TXMLNode* aNode, std::string aContourNumber, TTalmirFileType aFileType,
-                  std::string_view aFileVersion);
+  void LoadContours(const TXMLNode* aNode, std::string_view aContourName, const TEntitySpatialClass& aClass);
+  void AddSpatial(const TXMLNode* aNode, std::string aContourNumber, const TEntitySpatialClass& aClass);
 };
-
-// Schema versions as template arguments of ReadSpatials.
-namespace TalmirVersions {
-inline constexpr char k10[] = "10";
-inline constexpr char k09[] = "09";
-inline constexpr char k08[] = "08";
-inline constexpr char k07[] = "07";
-inline constexpr char k06[] = "06";
-inline constexpr char k01[] = "01";
-} // namespace TalmirVersions
 
 // A field-table reader (Custom) of contours with the reader of kind K and version V.
 template <TTalmirFileType K, const char* V> void ReadSpatials(TEntitySpatialList& aList, const TXMLNode* aNode) {
-  aList.LoadFromXml(aNode, K, V);
+  static const TEntitySpatialClass* const spatials = EntitySpatialClass(K, V);
+  aList.LoadFromXml(aNode, spatials);
 }

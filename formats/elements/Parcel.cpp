@@ -119,41 +119,27 @@ QEL_TALMIR_FIELDS(TParcelLfr05, CreateAs<TLocationLfr05>(QEL_F(FLocation)),
 QEL_TALMIR_FIELDS(TKvzuOffspringParcel06, Attribute(QEL_F(FCadastralNumber), "CadastralNumber"),
                   Custom(QEL_F(FEntitySpatials), "EntitySpatial", &ReadSpatials<tmftKvzu, k06>))
 
+namespace {
+
+// The kinds table's row of the pair; tmftNone and tmftUnknown raise, so that a file read before it was
+// recognised is no silent empty list.
+const TTalmirFileKind* ParcelKind(TTalmirFileType aFileType, std::string_view aFileVersion) {
+  if (aFileType == tmftNone || aFileType == tmftUnknown) throw Exception("Неизвестный тип файла");
+  return FindTalmirFileKind(aFileType, aFileVersion);
+}
+
+} // namespace
+
 TRef<TParcel> CreateParcel(TTalmirFileType aFileType, std::string_view aFileVersion) {
-  switch (aFileType) {
-  case tmftNone:
-  case tmftUnknown:
-    throw Exception("Неизвестный тип файла");
-  case tmftKpt:
-    if (aFileVersion == "10") return MakeRef<TKptParcel10>();
-    if (aFileVersion == "09") return MakeRef<TKptParcel09>();
-    if (aFileVersion == "08") return MakeRef<TKptParcel08>();
-    break;
-  case tmftKvzu:
-    if (aFileVersion == "06") return MakeRef<TKvzuParcel06>();
-    if (aFileVersion == "07") return MakeRef<TKvzuParcel07>();
-    break;
-  case tmftSchemaParcels:
-    if (aFileVersion == "01") return MakeRef<TSchemaParcelsParcel01>();
-    break;
-  case tmftEKpt:
-    if (aFileVersion == "01") return MakeRef<TEKptParcel01>();
-    break;
-  case tmftLfr:
-    if (aFileVersion == "05" || aFileVersion == "05.1" || aFileVersion == "05.2") return MakeRef<TParcelLfr05>();
-    break;
-  default:
-    break;
-  }
-  return {};
+  const TTalmirFileKind* kind = ParcelKind(aFileType, aFileVersion);
+  if (!kind || !kind->FCreateParcel) return {};
+  return kind->FCreateParcel();
 }
 
 TRef<TOffspringParcel> CreateOffspringParcel(TTalmirFileType aFileType, std::string_view aFileVersion) {
-  if (aFileType == tmftKvzu) return MakeRef<TKvzuOffspringParcel06>();
-  // The plan parcels serve as offspring parcels; tmftNone and tmftUnknown raise there.
-  if (aFileType == tmftKpt || aFileType == tmftNone || aFileType == tmftUnknown)
-    return CreateParcel(aFileType, aFileVersion);
-  return {};
+  const TTalmirFileKind* kind = ParcelKind(aFileType, aFileVersion);
+  if (!kind || !kind->FCreateOffspringParcel) return {};
+  return kind->FCreateOffspringParcel();
 }
 
 void TParcelList::LoadFromXml(const TXMLNode* aParcelNode, TTalmirFileType aFileType, std::string_view aFileVersion) {

@@ -29,13 +29,13 @@ void TZoneList::AddZone(const TXMLNode* aNode, std::string_view aVersion) {
   if (!aNode) return;
   const std::string_view name = aNode->NodeName();
   if (name == "Zone") {
-    if (aVersion == "10")
+    if (aVersion == k10)
       AddLoaded<TZone10>(aNode);
-    else if (aVersion == "09")
+    else if (aVersion == k09)
       AddLoaded<TZone09>(aNode);
-    else if (aVersion == "08")
+    else if (aVersion == k08)
       AddLoaded<TZone08>(aNode);
-  } else if (name == "zones_and_territories_record" && aVersion == "01") {
+  } else if (name == "zones_and_territories_record" && aVersion == k01) {
     AddLoaded<TZone01>(aNode);
   }
 }

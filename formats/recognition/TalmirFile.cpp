@@ -3,6 +3,17 @@
 #include <iterator>
 #include <vector>
 
+#include "formats/documents/EKptFile.h"
+#include "formats/documents/KPTFile.h"
+#include "formats/documents/KVOKSFile.h"
+#include "formats/documents/KpzuFile.h"
+#include "formats/documents/KvzuFile.h"
+#include "formats/documents/ListForRatingFile.h"
+#include "formats/documents/SchemaParcelsFile.h"
+#include "formats/elements/CadastralBlock.h"
+#include "formats/elements/EntitySpatial.h"
+#include "formats/elements/Parcel.h"
+#include "formats/evbase/EVBaseFile.h"
 #include "formats/recognition/EKptFileInfoData.h"
 #include "formats/recognition/KPTFileInfoData.h"
 #include "formats/recognition/KVOKSFileInfoData.h"
@@ -12,6 +23,8 @@
 #include "formats/recognition/SchemaParcelsFileInfoData.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
+
+using namespace TalmirVersions;
 
 namespace {
 
@@ -27,26 +40,26 @@ struct TStylesheetRow {
 // In the order of comparison; the first equal text decides.
 const TStylesheetRow kStylesheetRows[] = {
     {"/xsl/GKN/KPT/10/common.xsl", "/xsl/EGRP/Reestr_Extract_Gkn/KPT/10/Common.xsl",
-     "EGRP_Reestr_Extract_Gkn_KPT_10_Common.xsl", tmftKpt, "10"},
+     "EGRP_Reestr_Extract_Gkn_KPT_10_Common.xsl", tmftKpt, k10},
     {"/xsl/GKN/KPT_b/10/common.xsl", "/xsl/EGRP/Reestr_Extract_Gkn/KPT_b/10/Common.xsl",
-     "EGRP_Reestr_Extract_Gkn_KPT_b_10_Common.xsl", tmftKpt, "10"},
+     "EGRP_Reestr_Extract_Gkn_KPT_b_10_Common.xsl", tmftKpt, k10},
     {"/xsl/GKN/KPT/09/common.xsl", "/xsl/EGRP/Reestr_Extract_Gkn/KPT/09/Common.xsl",
-     "EGRP_Reestr_Extract_Gkn_KPT_09_Common.xsl", tmftKpt, "09"},
+     "EGRP_Reestr_Extract_Gkn_KPT_09_Common.xsl", tmftKpt, k09},
     {"/xsl/GKN/KPT/08/common.xsl", "/xsl/EGRP/Reestr_Extract_Gkn/KPT/08/Common.xsl",
-     "EGRP_Reestr_Extract_Gkn_KPT_08_Common.xsl", tmftKpt, "08"},
+     "EGRP_Reestr_Extract_Gkn_KPT_08_Common.xsl", tmftKpt, k08},
     {"/xsl/GKN/KPT/07/common.xsl", "/xsl/EGRP/Reestr_Extract_Gkn/KPT/07/Common.xsl",
-     "EGRP_Reestr_Extract_Gkn_KPT_07_Common.xsl", tmftKpt, "07"},
+     "EGRP_Reestr_Extract_Gkn_KPT_07_Common.xsl", tmftKpt, k07},
     {"/xsl/GKN/KPT/06/common.xsl", "/xsl/EGRP/Reestr_Extract_Gkn/KPT/06/Common.xsl",
-     "EGRP_Reestr_Extract_Gkn_KPT_06_Common.xsl", tmftKpt, "06"},
+     "EGRP_Reestr_Extract_Gkn_KPT_06_Common.xsl", tmftKpt, k06},
     {"/xsl/GKN/KPT/05/common.xsl", "/xsl/EGRP/Reestr_Extract_Gkn/KPT/05/Common.xsl",
-     "EGRP_Reestr_Extract_Gkn_KPT_05_Common.xsl", tmftKpt, "05"},
+     "EGRP_Reestr_Extract_Gkn_KPT_05_Common.xsl", tmftKpt, k05},
     {"/xsl/GKN/Vidimus/07/common.xsl", "/xsl/EGRP/Reestr_Extract_Big/ZU/07/Common.xsl",
-     "EGRP_Reestr_Extract_Big_ZU_07_Common.xsl", tmftKvzu, "07"},
-    {"/xsl/GKN/Vidimus/06/common.xsl", nullptr, nullptr, tmftKvzu, "06"},
-    {"/xsl/GKN/Vidimus/05/common.xsl", nullptr, nullptr, tmftKvzu, "05"},
+     "EGRP_Reestr_Extract_Big_ZU_07_Common.xsl", tmftKvzu, k07},
+    {"/xsl/GKN/Vidimus/06/common.xsl", nullptr, nullptr, tmftKvzu, k06},
+    {"/xsl/GKN/Vidimus/05/common.xsl", nullptr, nullptr, tmftKvzu, k05},
     // The passport extract's readers are those of version 06, though its hrefs name 07.
     {"/xsl/EGRP/Reestr_Extract_Gkn/ZU/07/Common.xsl", nullptr, "EGRP_Reestr_Extract_Gkn_ZU_07_Common.xsl",
-     tmftKpzu, "06"},
+     tmftKpzu, k06},
 };
 
 struct TStylesheetText {
@@ -84,39 +97,92 @@ const TRootKind kRootKinds[] = {
     {"extract_base_params_land", tmftEvohzu},
 };
 
-template <class T> TRef<TTalmirFileInfoData> NewInfoData() {
+template <class T> TRef<TTalmirFileInfoData> Header() {
   return MakeRef<T>();
 }
 
-struct TInfoDataRow {
-  TTalmirFileType Kind;
-  const char* Version;
-  TRef<TTalmirFileInfoData> (*Create)();
-};
+template <class T> TRef<TTalmirFile> Document(std::string aFilename) {
+  return MakeRef<T>(std::move(aFilename));
+}
 
-const TInfoDataRow kInfoDataRows[] = {
-    {tmftKpt, "10", &NewInfoData<TKPTFile10InfoData>},
-    {tmftKpt, "09", &NewInfoData<TKPTFile9InfoData>},
-    {tmftKpt, "08", &NewInfoData<TKPTFile8InfoData>},
-    {tmftKpt, "07", &NewInfoData<TKPTFile7InfoData>},
-    {tmftKpt, "06", &NewInfoData<TKPTFile6InfoData>},
-    {tmftKpt, "05", &NewInfoData<TKPTFile5InfoData>},
-    {tmftKvzu, "07", &NewInfoData<TKvzuFile7InfoData>},
-    {tmftKvzu, "06", &NewInfoData<TKvzuFile6InfoData>},
-    {tmftKvzu, "05", &NewInfoData<TKvzuFile5InfoData>},
-    {tmftKpzu, "06", &NewInfoData<TKpzuFile6InfoData>},
-    {tmftSchemaParcels, "01", &NewInfoData<TSchemaParcelsFile01InfoData>},
-    {tmftEKpt, "01", &NewInfoData<TEKptFile01InfoData>},
-    {tmftEvonzu, "01", &NewInfoData<TEvonzuFile01InfoData>},
-    {tmftEvonz, "01", &NewInfoData<TEvonzFile01InfoData>},
-    {tmftEvons, "01", &NewInfoData<TEvonsFile01InfoData>},
-    {tmftEvohzu, "01", &NewInfoData<TEvohzuFile01InfoData>},
-    {tmftEvohz, "01", &NewInfoData<TEvohzFile01InfoData>},
-    {tmftEvohs, "01", &NewInfoData<TEvohsFile01InfoData>},
-    {tmftKvoks, "03", &NewInfoData<TKVOKSFile3InfoData>},
-    {tmftLfr, "05", &NewInfoData<TListForRatingFile05InfoData>},
-    {tmftLfr, "05.1", &NewInfoData<TListForRatingFile05InfoData>},
-    {tmftLfr, "05.2", &NewInfoData<TListForRatingFile05InfoData>},
+template <class TBase, class T> TRef<TBase> New() {
+  return MakeRef<T>();
+}
+
+template <class T> constexpr auto Parcel = &New<TParcel, T>;
+template <class T> constexpr auto Offspring = &New<TOffspringParcel, T>;
+
+using namespace EVBaseFile;
+using KVOKSFile::TKVOKSFile;
+
+// One row per (kind, version) pair that recognition can give, and one per kind for its other versions
+// (FVersion nil): those have no header and keep only the readers that the kind uses whatever its
+// version. The rows of a kind share their document class and import routine.
+const TTalmirFileKind kFileKinds[] = {
+    // kind, version, header, document, blocks, parcel, offspring parcel, spatials, import routine
+    {tmftKpt, k10, &Header<TKPTFile10InfoData>, &Document<TKptFile>, &kCadastralBlocks10, Parcel<TKptParcel10>,
+     Offspring<TKptParcel10>, &kKptEntitySpatials10, tirKpt},
+    {tmftKpt, k09, &Header<TKPTFile9InfoData>, &Document<TKptFile>, &kCadastralBlocks09, Parcel<TKptParcel09>,
+     Offspring<TKptParcel09>, &kKptEntitySpatials09, tirKpt},
+    {tmftKpt, k08, &Header<TKPTFile8InfoData>, &Document<TKptFile>, &kCadastralBlocks08, Parcel<TKptParcel08>,
+     Offspring<TKptParcel08>, &kKptEntitySpatials08, tirKpt},
+    {tmftKpt, k07, &Header<TKPTFile7InfoData>, &Document<TKptFile>, nullptr, nullptr, nullptr, nullptr, tirKpt},
+    {tmftKpt, k06, &Header<TKPTFile6InfoData>, &Document<TKptFile>, nullptr, nullptr, nullptr, nullptr, tirKpt},
+    {tmftKpt, k05, &Header<TKPTFile5InfoData>, &Document<TKptFile>, nullptr, nullptr, nullptr, nullptr, tirKpt},
+    {tmftKpt, nullptr, nullptr, &Document<TKptFile>, nullptr, nullptr, nullptr, nullptr, tirKpt},
+    {tmftKvzu, k07, &Header<TKvzuFile7InfoData>, &Document<TKvzuFile>, nullptr, Parcel<TKvzuParcel07>,
+     Offspring<TKvzuOffspringParcel06>, &kKvzuEntitySpatials06, tirKvzu},
+    {tmftKvzu, k06, &Header<TKvzuFile6InfoData>, &Document<TKvzuFile>, nullptr, Parcel<TKvzuParcel06>,
+     Offspring<TKvzuOffspringParcel06>, &kKvzuEntitySpatials06, tirKvzu},
+    {tmftKvzu, k05, &Header<TKvzuFile5InfoData>, &Document<TKvzuFile>, nullptr, nullptr,
+     Offspring<TKvzuOffspringParcel06>, &kKvzuEntitySpatials06, tirKvzu},
+    {tmftKvzu, nullptr, nullptr, &Document<TKvzuFile>, nullptr, nullptr, Offspring<TKvzuOffspringParcel06>,
+     &kKvzuEntitySpatials06, tirKvzu},
+    {tmftKpzu, k06, &Header<TKpzuFile6InfoData>, &Document<TKpzuFile>, nullptr, nullptr, nullptr,
+     &kKpzuEntitySpatials06, tirKpzu},
+    {tmftKpzu, nullptr, nullptr, &Document<TKpzuFile>, nullptr, nullptr, nullptr, &kKpzuEntitySpatials06, tirKpzu},
+    {tmftSchemaParcels, k01, &Header<TSchemaParcelsFile01InfoData>, &Document<TSchemaParcelsFile>, nullptr,
+     Parcel<TSchemaParcelsParcel01>, nullptr, &kSchemaParcelsEntitySpatials01, tirSchemaParcels},
+    {tmftSchemaParcels, nullptr, nullptr, &Document<TSchemaParcelsFile>, nullptr, nullptr, nullptr,
+     &kSchemaParcelsEntitySpatials01, tirSchemaParcels},
+    {tmftEKpt, k01, &Header<TEKptFile01InfoData>, &Document<TEKptFile>, &kCadastralBlocks01, Parcel<TEKptParcel01>,
+     nullptr, &kEKptEntitySpatials01, tirEKpt},
+    {tmftEKpt, nullptr, nullptr, &Document<TEKptFile>, nullptr, nullptr, nullptr, nullptr, tirEKpt},
+    {tmftEvonzu, k01, &Header<TEvonzuFile01InfoData>, &Document<TExtractAboutPropertyLandFile>, nullptr, nullptr,
+     nullptr, nullptr, tirAboutPropertyLand},
+    {tmftEvonzu, nullptr, nullptr, &Document<TExtractAboutPropertyLandFile>, nullptr, nullptr, nullptr, nullptr,
+     tirAboutPropertyLand},
+    {tmftEvonz, k01, &Header<TEvonzFile01InfoData>, &Document<TExtractAboutPropertyBuildFile>, nullptr, nullptr,
+     nullptr, nullptr, tirAboutPropertyBuild},
+    {tmftEvonz, nullptr, nullptr, &Document<TExtractAboutPropertyBuildFile>, nullptr, nullptr, nullptr, nullptr,
+     tirAboutPropertyBuild},
+    {tmftEvons, k01, &Header<TEvonsFile01InfoData>, &Document<TExtractAboutPropertyConstructionFile>, nullptr,
+     nullptr, nullptr, nullptr, tirAboutPropertyConstruction},
+    {tmftEvons, nullptr, nullptr, &Document<TExtractAboutPropertyConstructionFile>, nullptr, nullptr, nullptr,
+     nullptr, tirAboutPropertyConstruction},
+    {tmftEvohzu, k01, &Header<TEvohzuFile01InfoData>, &Document<TExtractBaseParamsLandFile>, nullptr, nullptr,
+     nullptr, nullptr, tirBaseParamsLand},
+    {tmftEvohzu, nullptr, nullptr, &Document<TExtractBaseParamsLandFile>, nullptr, nullptr, nullptr, nullptr,
+     tirBaseParamsLand},
+    {tmftEvohz, k01, &Header<TEvohzFile01InfoData>, &Document<TExtractBaseParamsBuildFile>, nullptr, nullptr,
+     nullptr, nullptr, tirBaseParamsBuild},
+    {tmftEvohz, nullptr, nullptr, &Document<TExtractBaseParamsBuildFile>, nullptr, nullptr, nullptr, nullptr,
+     tirBaseParamsBuild},
+    {tmftEvohs, k01, &Header<TEvohsFile01InfoData>, &Document<TExtractBaseParamsConstructionFile>, nullptr,
+     nullptr, nullptr, nullptr, tirBaseParamsConstruction},
+    {tmftEvohs, nullptr, nullptr, &Document<TExtractBaseParamsConstructionFile>, nullptr, nullptr, nullptr, nullptr,
+     tirBaseParamsConstruction},
+    // Recognition never gives this kind; the row serves a caller that sets it.
+    {tmftKvoks, k03, &Header<TKVOKSFile3InfoData>, &Document<TKVOKSFile>, nullptr, nullptr, nullptr, nullptr,
+     tirNone},
+    {tmftKvoks, nullptr, nullptr, &Document<TKVOKSFile>, nullptr, nullptr, nullptr, nullptr, tirNone},
+    {tmftLfr, k05, &Header<TListForRatingFile05InfoData>, &Document<TListForRatingFile>, nullptr,
+     Parcel<TParcelLfr05>, nullptr, nullptr, tirListForRating},
+    {tmftLfr, k05_1, &Header<TListForRatingFile05InfoData>, &Document<TListForRatingFile>, nullptr,
+     Parcel<TParcelLfr05>, nullptr, nullptr, tirListForRating},
+    {tmftLfr, k05_2, &Header<TListForRatingFile05InfoData>, &Document<TListForRatingFile>, nullptr,
+     Parcel<TParcelLfr05>, nullptr, nullptr, tirListForRating},
+    {tmftLfr, nullptr, nullptr, &Document<TListForRatingFile>, nullptr, nullptr, nullptr, nullptr, tirListForRating},
 };
 
 // Recognition reads as far as the file is well-formed; the error is kept, not raised.
@@ -136,6 +202,28 @@ private:
 };
 
 } // namespace
+
+std::span<const TTalmirFileKind> TalmirFileKinds() {
+  return kFileKinds;
+}
+
+const TTalmirFileKind* FindTalmirFileKind(TTalmirFileType aKind, std::string_view aVersion) {
+  const TTalmirFileKind* otherVersions = nullptr;
+  for (const TTalmirFileKind& row : kFileKinds) {
+    if (row.FKind != aKind) continue;
+    if (!row.FVersion)
+      otherVersions = &row;
+    else if (row.FVersion == aVersion)
+      return &row;
+  }
+  return otherVersions;
+}
+
+TRef<TTalmirFile> CreateTalmirDocument(TTalmirFileType aKind, std::string_view aVersion, std::string aFilename) {
+  const TTalmirFileKind* kind = FindTalmirFileKind(aKind, aVersion);
+  if (!kind || !kind->FCreateDocument) return {};
+  return kind->FCreateDocument(std::move(aFilename));
+}
 
 std::string FileTypeCaption(TTalmirFileType aType) {
   static const char* const captions[] = {"",          "Неизвестный", "КПТ",    "КВЗУ",  "КПЗУ",  "",
@@ -253,11 +341,11 @@ void TTalmirFile::Detect(TStream* aStream) {
     FFileVersion = schemaDocument->GetAttribute("Version");
   } else {
     FFileType = tmftUnknown;
-    FFileVersion = "-1";
+    FFileVersion = kNoVersion;
     for (const TRootKind& root : kRootKinds) {
       if (HasRootPath(root.RootName)) {
         FFileType = root.Kind;
-        FFileVersion = "01";
+        FFileVersion = k01;
         break;
       }
     }
@@ -267,7 +355,7 @@ void TTalmirFile::Detect(TStream* aStream) {
 
 void TTalmirFile::MatchStylesheet(const TXMLNode* aNode) {
   FFileType = tmftUnknown;
-  FFileVersion = "-1";
+  FFileVersion = kNoVersion;
   std::string data = UpperCase(aNode->NodeValue());
   for (const TStylesheetText& text : StylesheetTexts()) {
     if (text.UpperText == data) {
@@ -280,13 +368,12 @@ void TTalmirFile::MatchStylesheet(const TXMLNode* aNode) {
 
 void TTalmirFile::CreateInfoData() {
   FInfoData.Reset();
-  for (const TInfoDataRow& row : kInfoDataRows) {
-    if (row.Kind != FFileType || FFileVersion != row.Version) continue;
+  const TTalmirFileKind* kind = FindTalmirFileKind(FFileType, FFileVersion);
+  if (kind && kind->FCreateInfoData) {
     // Held only once read, so that a reading that raises leaves no half-read header behind.
-    TRef<TTalmirFileInfoData> infoData = row.Create();
+    TRef<TTalmirFileInfoData> infoData = kind->FCreateInfoData();
     infoData->LoadFromXml(FXmlSeqParser);
     FInfoData = infoData;
-    break;
   }
   KeepParseError();
 }

@@ -3,6 +3,7 @@
 // that the document class of each kind fills in.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -11,6 +12,11 @@
 #include "platform/xml/XmlSeqParser.h"
 
 class TStream;
+class TTalmirFile;
+class TParcel;
+class TOffspringParcel;
+struct TCadastralBlockClass;
+struct TEntitySpatialClass;
 
 // Kind of an agency file. tmftKp is reserved and tmftKvoks has a model but no recognition.
 enum TTalmirFileType : uint8_t {
@@ -32,6 +38,61 @@ enum TTalmirFileType : uint8_t {
   tmftLfr,
 };
 
+// Schema versions as the files give them; inline arrays, so that they serve as template arguments too.
+namespace TalmirVersions {
+inline constexpr char k10[] = "10";
+inline constexpr char k09[] = "09";
+inline constexpr char k08[] = "08";
+inline constexpr char k07[] = "07";
+inline constexpr char k06[] = "06";
+inline constexpr char k05[] = "05";
+inline constexpr char k05_1[] = "05.1";
+inline constexpr char k05_2[] = "05.2";
+inline constexpr char k03[] = "03";
+inline constexpr char k01[] = "01";
+// Before recognition and when nothing matched.
+inline constexpr char kNoVersion[] = "-1";
+} // namespace TalmirVersions
+
+// The import routine that takes the documents of a kind; the import engine keeps one routine per value.
+enum TTalmirImportRoutine : uint8_t {
+  tirNone, // nothing is imported
+  tirKpt,
+  tirEKpt,
+  tirKvzu,
+  tirKpzu,
+  tirSchemaParcels,
+  tirAboutPropertyLand,
+  tirAboutPropertyBuild,
+  tirAboutPropertyConstruction,
+  tirBaseParamsLand,
+  tirBaseParamsBuild,
+  tirBaseParamsConstruction,
+  tirListForRating,
+};
+
+// What the files of one (kind, schema version) pair are read and imported with; a nil factory or class
+// means the pair has no such reader.
+struct TTalmirFileKind {
+  TTalmirFileType FKind;
+  const char* FVersion; // nil: every version of the kind that has no row of its own
+  TRef<TTalmirFileInfoData> (*FCreateInfoData)();
+  TRef<TTalmirFile> (*FCreateDocument)(std::string aFilename);
+  const TCadastralBlockClass* FCadastralBlocks;
+  TRef<TParcel> (*FCreateParcel)();
+  TRef<TOffspringParcel> (*FCreateOffspringParcel)();
+  const TEntitySpatialClass* FEntitySpatials;
+  TTalmirImportRoutine FImportRoutine;
+};
+
+// Every row, the rows of a kind together.
+std::span<const TTalmirFileKind> TalmirFileKinds();
+// The row of the pair, the version compared exactly; for a version without a row of its own the kind's
+// row for other versions. Nil for the kinds that have no rows (tmftNone, tmftUnknown, tmftKp).
+const TTalmirFileKind* FindTalmirFileKind(TTalmirFileType aKind, std::string_view aVersion);
+// A new, unread document of the pair's class for the file; nil when the kind has none.
+TRef<TTalmirFile> CreateTalmirDocument(TTalmirFileType aKind, std::string_view aVersion, std::string aFilename);
+
 // Short caption of a kind for lists; empty for tmftNone and tmftKp.
 std::string FileTypeCaption(TTalmirFileType aType);
 
@@ -43,7 +104,7 @@ inline constexpr std::string_view kTalmirPortalAddress = "https://portal.talmir.
 class TTalmirFile : public TRefObject {
 public:
   TTalmirFileType FFileType = tmftNone;
-  std::string FFileVersion = "-1"; // "-1" until recognised and when nothing matched
+  std::string FFileVersion = TalmirVersions::kNoVersion; // until recognised and when nothing matched
   std::string FFilename;
   TRef<TTalmirFileInfoData> FInfoData; // nil when the (kind, version) pair has no header reader
 

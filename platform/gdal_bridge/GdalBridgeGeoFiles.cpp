@@ -25,6 +25,12 @@ std::string StatusJson(const std::string& aStatus) {
   return json.Text();
 }
 
+// Drivers of self-contained local raster files. The others stay shut, since a file could choose them by
+// its content: network services (WMS, WCS, ...), rasters that name other sources (VRT, DERIVED, ...),
+// databases.
+const char* const kRasterDrivers[] = {"GTiff", "PNG",  "JPEG", "GIF",  "BIGGIF", "BMP",  "JP2OpenJPEG",
+                                      "HFA",   "AAIGrid", "EHdr", "ENVI", "RMF",  "WEBP", nullptr};
+
 bool IsVirtualName(const std::string& aName) { return STARTS_WITH_CI(aName.c_str(), "/vsi"); }
 
 // The canonical name of a local regular file; empty with aStatus set when there is none.
@@ -65,7 +71,8 @@ std::string GeofileInfoJson(const char* aFileName) {
   const std::string name = LocalFileName(aFileName, status);
   if (name.empty()) return StatusJson(status);
 
-  GDALDatasetUniquePtr dataset(GDALDataset::Open(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY));
+  GDALDatasetUniquePtr dataset(
+      GDALDataset::Open(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kRasterDrivers, nullptr, nullptr));
   if (!dataset) return StatusJson(WithGdalMessage("Not a raster file GDAL can read: \"" + name + "\""));
 
   double geoTransform[6] = {0, 1, 0, 0, 0, 1};

@@ -1,6 +1,11 @@
 #include "platform/host/HostDb.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include <algorithm>
 #include <limits>
@@ -20,69 +25,63 @@ constexpr uint32_t IdBlock = 1024;
 const char* const FormatKey = "format";
 const char* const FormatValue = "korvan-host 1";
 
-const char* const SchemaSql = R"SQL(
-CREATE TABLE gpkg_spatial_ref_sys (
+// The schema, one statement per text.
+const char* const SchemaSql[] = {
+    R"SQL(CREATE TABLE gpkg_spatial_ref_sys (
   srs_name TEXT NOT NULL, srs_id INTEGER NOT NULL PRIMARY KEY, organization TEXT NOT NULL,
-  organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, description TEXT);
-INSERT INTO gpkg_spatial_ref_sys VALUES
+  organization_coordsys_id INTEGER NOT NULL, definition TEXT NOT NULL, description TEXT))SQL",
+    R"SQL(INSERT INTO gpkg_spatial_ref_sys VALUES
   ('Undefined cartesian SRS', -1, 'NONE', -1, 'undefined', 'undefined cartesian coordinate reference system'),
   ('Undefined geographic SRS', 0, 'NONE', 0, 'undefined', 'undefined geographic coordinate reference system'),
-  ('WGS 84 geodetic', 4326, 'EPSG', 4326, 'GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]]', 'longitude/latitude coordinates in decimal degrees on the WGS 84 spheroid');
-CREATE TABLE gpkg_contents (
+  ('WGS 84 geodetic', 4326, 'EPSG', 4326, 'GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563,AUTHORITY["EPSG","7030"]],AUTHORITY["EPSG","6326"]],PRIMEM["Greenwich",0,AUTHORITY["EPSG","8901"]],UNIT["degree",0.0174532925199433,AUTHORITY["EPSG","9122"]],AXIS["Latitude",NORTH],AXIS["Longitude",EAST],AUTHORITY["EPSG","4326"]]', 'longitude/latitude coordinates in decimal degrees on the WGS 84 spheroid'))SQL",
+    R"SQL(CREATE TABLE gpkg_contents (
   table_name TEXT NOT NULL PRIMARY KEY, data_type TEXT NOT NULL, identifier TEXT UNIQUE,
   description TEXT DEFAULT '', last_change DATETIME NOT NULL DEFAULT (strftime('%Y-%m-%dT%H:%M:%fZ','now')),
   min_x DOUBLE, min_y DOUBLE, max_x DOUBLE, max_y DOUBLE, srs_id INTEGER,
-  CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id));
-CREATE TABLE gpkg_geometry_columns (
+  CONSTRAINT fk_gc_r_srs_id FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys(srs_id)))SQL",
+    R"SQL(CREATE TABLE gpkg_geometry_columns (
   table_name TEXT NOT NULL, column_name TEXT NOT NULL, geometry_type_name TEXT NOT NULL, srs_id INTEGER NOT NULL,
   z TINYINT NOT NULL, m TINYINT NOT NULL,
   CONSTRAINT pk_geom_cols PRIMARY KEY (table_name, column_name), CONSTRAINT uk_gc_table_name UNIQUE (table_name),
   CONSTRAINT fk_gc_tn FOREIGN KEY (table_name) REFERENCES gpkg_contents(table_name),
-  CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id));
-CREATE TABLE gpkg_extensions (
+  CONSTRAINT fk_gc_srs FOREIGN KEY (srs_id) REFERENCES gpkg_spatial_ref_sys (srs_id)))SQL",
+    R"SQL(CREATE TABLE gpkg_extensions (
   table_name TEXT, column_name TEXT, extension_name TEXT NOT NULL, definition TEXT NOT NULL, scope TEXT NOT NULL,
-  CONSTRAINT ge_tce UNIQUE (table_name, column_name, extension_name));
-CREATE TABLE korvan_info (key TEXT PRIMARY KEY, value TEXT NOT NULL);
-CREATE TABLE korvan_id_spaces (space INTEGER PRIMARY KEY, guid TEXT NOT NULL UNIQUE);
-CREATE TABLE korvan_counters (space INTEGER PRIMARY KEY, next INTEGER NOT NULL);
-CREATE TABLE korvan_areas (id INTEGER PRIMARY KEY, name TEXT NOT NULL);
-CREATE TABLE korvan_projects (id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, name TEXT NOT NULL);
-CREATE TABLE korvan_project_maps (
-  project_id INTEGER NOT NULL, position INTEGER NOT NULL, map_id INTEGER NOT NULL, PRIMARY KEY (project_id, position));
-CREATE TABLE korvan_maps (
+  CONSTRAINT ge_tce UNIQUE (table_name, column_name, extension_name)))SQL",
+    R"SQL(CREATE TABLE korvan_info (key TEXT PRIMARY KEY, value TEXT NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_id_spaces (space INTEGER PRIMARY KEY, guid TEXT NOT NULL UNIQUE))SQL",
+    R"SQL(CREATE TABLE korvan_counters (space INTEGER PRIMARY KEY, next INTEGER NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_areas (id INTEGER PRIMARY KEY, name TEXT NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_projects (id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, name TEXT NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_project_maps (
+  project_id INTEGER NOT NULL, position INTEGER NOT NULL, map_id INTEGER NOT NULL, PRIMARY KEY (project_id, position)))SQL",
+    R"SQL(CREATE TABLE korvan_maps (
   id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, kind INTEGER NOT NULL, name TEXT NOT NULL,
-  rights INTEGER NOT NULL DEFAULT -1);
-CREATE TABLE korvan_layers (id INTEGER PRIMARY KEY, map_id INTEGER NOT NULL, name TEXT NOT NULL, feature_table TEXT NOT NULL);
-CREATE TABLE korvan_styles (
+  rights INTEGER NOT NULL DEFAULT -1))SQL",
+    R"SQL(CREATE TABLE korvan_layers (id INTEGER PRIMARY KEY, map_id INTEGER NOT NULL, name TEXT NOT NULL, feature_table TEXT NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_styles (
   id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL, name TEXT NOT NULL, flags INTEGER NOT NULL,
-  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL);
-CREATE TABLE korvan_sem_tables (
-  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL, name TEXT NOT NULL, db_table TEXT NOT NULL, link_type INTEGER NOT NULL);
-CREATE TABLE korvan_sem_fields (
+  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_sem_tables (
+  id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL, name TEXT NOT NULL, db_table TEXT NOT NULL, link_type INTEGER NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_sem_fields (
   table_id INTEGER NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, caption TEXT NOT NULL,
-  ref_book_id TEXT NOT NULL, ref_key_field TEXT NOT NULL, ref_name_field TEXT NOT NULL, PRIMARY KEY (table_id, position));
-CREATE TABLE korvan_ref_books (id INTEGER PRIMARY KEY, name TEXT NOT NULL, db_table TEXT NOT NULL);
-CREATE TABLE korvan_db_tables (name TEXT PRIMARY KEY, link_type INTEGER);
-CREATE TABLE korvan_db_fields (
+  ref_book_id TEXT NOT NULL, ref_key_field TEXT NOT NULL, ref_name_field TEXT NOT NULL, PRIMARY KEY (table_id, position)))SQL",
+    R"SQL(CREATE TABLE korvan_ref_books (id INTEGER PRIMARY KEY, name TEXT NOT NULL, db_table TEXT NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_db_tables (name TEXT PRIMARY KEY, link_type INTEGER))SQL",
+    R"SQL(CREATE TABLE korvan_db_fields (
   table_name TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, type_code INTEGER NOT NULL,
   size INTEGER NOT NULL, attributes INTEGER NOT NULL, precision INTEGER NOT NULL, is_key INTEGER NOT NULL,
-  PRIMARY KEY (table_name, position));
-CREATE TABLE korvan_db_indexes (
+  PRIMARY KEY (table_name, position)))SQL",
+    R"SQL(CREATE TABLE korvan_db_indexes (
   table_name TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, field_names TEXT NOT NULL,
-  options INTEGER NOT NULL, PRIMARY KEY (table_name, position));
-CREATE TABLE korvan_objects (id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL);
-CREATE TABLE korvan_addon_data (key TEXT PRIMARY KEY, data BLOB NOT NULL);
-CREATE TABLE korvan_preferences (
+  options INTEGER NOT NULL, PRIMARY KEY (table_name, position)))SQL",
+    R"SQL(CREATE TABLE korvan_objects (id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_addon_data (key TEXT PRIMARY KEY, data BLOB NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_preferences (
   section INTEGER NOT NULL, scope INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
-  PRIMARY KEY (section, scope, key));
-)SQL";
-
-int HexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+  PRIMARY KEY (section, scope, key)))SQL",
+};
 
 // The GUID text in its one stored form (braced, upper case); raises on anything else.
 std::string NormalizedGuid(const std::string& aText) {
@@ -98,28 +97,6 @@ bool FileExists(const std::string& aFileName) {
 
 } // namespace
 
-bool TryParseLocalId(std::string_view aText, THostKey& aKey) {
-  if (aText.size() != 12) return false;
-  THostKey key = 0;
-  for (char c : aText) {
-    int d = HexDigit(c);
-    if (d < 0) return false;
-    key = key << 4 | static_cast<THostKey>(d);
-  }
-  aKey = key;
-  return true;
-}
-
-std::string LocalIdText(THostKey aKey) {
-  static const char Digits[] = "0123456789ABCDEF";
-  std::string text(12, '0');
-  for (int i = 11; i >= 0; --i) {
-    text[static_cast<size_t>(i)] = Digits[aKey & 0xF];
-    aKey >>= 4;
-  }
-  return text;
-}
-
 void CheckIndex(int32_t anIndex, int32_t aCount) {
   if (anIndex < 0 || anIndex >= aCount)
     throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
@@ -128,20 +105,39 @@ void CheckIndex(int32_t anIndex, int32_t aCount) {
 // ---- creation ----
 
 TRef<THostDb> THostDb::Create(const std::string& aFileName) {
-  if (FileExists(aFileName)) throw EKorvanHostError(Format("The file \"%s\" exists already", {aFileName}));
-  return MakeRef<THostDb>(aFileName, true);
+  const std::string path = SqliteFileName(aFileName);
+  // The empty file is made here, atomically: a file or link that appears under the name in between is
+  // never opened and written instead.
+  int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (file < 0) {
+    if (errno == EEXIST) throw EKorvanHostError(Format("The file \"%s\" exists already", {aFileName}));
+    throw EKorvanHostError(Format("Cannot create the database \"%s\": %s", {aFileName, std::strerror(errno)}));
+  }
+  ::close(file);
+  try {
+    return MakeRef<THostDb>(aFileName, true);
+  } catch (...) {
+    // Nothing but this call knows the file; a failed creation leaves no half-made database behind.
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+    throw;
+  }
 }
 
 TRef<THostDb> THostDb::Open(const std::string& aFileName) {
-  if (!FileExists(aFileName)) throw EKorvanHostError(Format("The database \"%s\" does not exist", {aFileName}));
+  if (!FileExists(SqliteFileName(aFileName)))
+    throw EKorvanHostError(Format("The database \"%s\" does not exist", {aFileName}));
   return MakeRef<THostDb>(aFileName, false);
 }
 
-THostDb::THostDb(const std::string& aFileName, bool aCreate) : FSql(aFileName, aCreate) {
+THostDb::THostDb(const std::string& aFileName, bool aCreate) : FSql(aFileName, false) {
   // The GeoPackage marks go into the file header before the write-ahead log takes over, so that readers
   // that look at the header bytes see them while the host keeps the file open.
-  if (aCreate) FSql.Exec("PRAGMA application_id = 1196444487; PRAGMA user_version = 10300");
-  FSql.Exec("PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL");
+  if (aCreate) {
+    FSql.Exec("PRAGMA application_id = 1196444487");
+    FSql.Exec("PRAGMA user_version = 10300");
+  }
+  FSql.Exec("PRAGMA journal_mode = WAL");
+  FSql.Exec("PRAGMA synchronous = NORMAL");
   if (aCreate) CreateSchema();
   else CheckSchema();
   LoadState();
@@ -154,7 +150,7 @@ THostDb::~THostDb() {
 
 void THostDb::CreateSchema() {
   TSqliteTransaction transaction(FSql);
-  FSql.Exec(SchemaSql);
+  for (const char* statement : SchemaSql) FSql.Exec(statement);
   TGUID guid;
   if (!CreateGUID(guid)) throw EKorvanHostError("No GUID can be made for the database's id space");
   TSqliteStatement& space = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
@@ -407,12 +403,22 @@ const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
       info.Key = static_cast<THostKey>(st.ColumnInt64(0));
       info.MapKey = static_cast<THostKey>(st.ColumnInt64(1));
       info.FeatureTable = st.ColumnText(2);
+      // The name comes from the file: it reaches SQL only after the check names from callers get.
+      try {
+        CheckTableName(info.FeatureTable);
+      } catch (const EKorvanHostError& e) {
+        info.Refusal = e.Message();
+      }
       FLayers[info.Key] = std::move(info);
     }
     FLayersLoaded = true;
   }
   auto it = FLayers.find(aLayer);
-  return it == FLayers.end() ? nullptr : &it->second;
+  if (it == FLayers.end()) return nullptr;
+  if (!it->second.Refusal.empty())
+    throw EKorvanHostError(Format("The layer \"%s\" is refused: its feature table has an invalid name. %s",
+                                  {LocalIdText(aLayer), it->second.Refusal}));
+  return &it->second;
 }
 
 THostKey THostDb::StyleLayer(THostKey aStyle) {
@@ -497,9 +503,14 @@ void THostDb::EnsureLookupIndex(const std::string& aTable, const std::string& aC
     std::vector<std::string> fields = index->FieldList();
     if (index->IsApplied() && !fields.empty() && SameText(fields.front(), aColumn)) covered = true;
   }
-  if (!covered)
-    FSql.Exec("CREATE INDEX IF NOT EXISTS \"korvan_auto_" + state->Name() + "_" + aColumn + "\" ON " +
-              QuoteSqlName(state->Name()) + " (" + QuoteSqlName(aColumn) + ")");
+  if (!covered) {
+    const std::string name = StoreIndexName("korvan_lookup_", state->Name(), aColumn);
+    // Lookup indexes of files made before the names carried the table name's length still serve.
+    if (!TableHasIndex(FSql, state->Name(), name) &&
+        !TableHasIndex(FSql, state->Name(), "korvan_auto_" + state->Name() + "_" + aColumn))
+      FSql.Exec("CREATE INDEX " + QuoteStoreName(name) + " ON " + QuoteSqlName(state->Name()) + " (" +
+                QuoteSqlName(aColumn) + ")");
+  }
   FLookupIndexes.insert(key);
 }
 

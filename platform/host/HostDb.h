@@ -15,15 +15,11 @@
 
 #include "platform/host/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "platform/ole/LocalIds.h"
 
 // The binary form of an object id: the id space in the high 32 bits, the number in the low 32; 0 is no
-// object.
+// object. Its text is the local id text (TryParseLocalId, LocalIdText).
 using THostKey = uint64_t;
-
-// Exactly 12 hexadecimal digits of either case; False otherwise.
-bool TryParseLocalId(std::string_view aText, THostKey& aKey);
-// 12 upper-case hexadecimal digits: 4 of the id space, 8 of the number.
-std::string LocalIdText(THostKey aKey);
 
 // Raises "Index %d is out of bounds (0..%d)" unless 0 <= anIndex < aCount.
 void CheckIndex(int32_t anIndex, int32_t aCount);
@@ -36,16 +32,20 @@ struct THostLayerInfo {
   THostKey Key = 0;
   THostKey MapKey = 0;
   std::string FeatureTable;
+  // Why the stored feature table name cannot be used; empty when it can.
+  std::string Refusal;
 };
 
 class THostDb : public TRefObject, public IKorvanDb, public IKorvanAddonDataStore {
 public:
   // A new database file with the GeoPackage tables, the host's own tables and one id space of its own;
-  // raises when the file exists already.
+  // raises when the name exists already (the file is made exclusively) and removes the file again when
+  // the creation fails. Names are plain file names, never URIs (SqliteFileName).
   static TRef<THostDb> Create(const std::string& aFileName);
   // An existing database file made by Create.
   static TRef<THostDb> Open(const std::string& aFileName);
 
+  // Opens an existing file; with aCreate the file is new and empty and gets the schema.
   explicit THostDb(const std::string& aFileName, bool aCreate);
   ~THostDb() override;
 
@@ -93,6 +93,7 @@ public:
   // Caches of what the map objects need; dropped whenever metadata or a table structure changes.
   void MetadataChanged();
   uint64_t Generation() const { return FGeneration; }
+  // nullptr when the layer does not exist; raises when its stored feature table name is not a valid name.
   const THostLayerInfo* FindLayer(THostKey aLayer);
   // The layer of a style; 0 when the style does not exist.
   THostKey StyleLayer(THostKey aStyle);

@@ -9,6 +9,18 @@ namespace {
 
 bool SameField(const std::string& a, const std::string& b) { return a == b || SameText(a, b); }
 
+// A name read back from the file reaches SQL only after the check a caller's name gets; a table whose
+// stored structure fails it is refused as a whole.
+void CheckStoredName(const std::string& aTable, const std::string& aName, bool aTableName) {
+  try {
+    if (aTableName) CheckTableName(aName);
+    else CheckSqlName(aName);
+  } catch (const EKorvanHostError& e) {
+    throw EKorvanHostError(
+        Format("The table \"%s\" is refused: its stored structure holds an invalid name. %s", {aTable, e.Message()}));
+  }
+}
+
 void BindAll(TSqliteStatement& aStatement, const std::vector<TVariant>& aValues) {
   for (size_t i = 0; i < aValues.size(); ++i) aStatement.BindVariant(static_cast<int>(i) + 1, aValues[i]);
 }
@@ -272,6 +284,7 @@ TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
     while (st.Step()) {
       std::string name(st.ColumnText(0));
       if (SameField(name, FName)) {
+        CheckStoredName(name, name, true);
         FName = name;
         FLinkType = st.ColumnIsNull(1) ? -1 : static_cast<int32_t>(st.ColumnInt64(1));
         FExists = true;
@@ -292,6 +305,7 @@ TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
     TStatementReset reset(st);
     st.BindText(1, FName);
     while (st.Step()) {
+      CheckStoredName(FName, std::string(st.ColumnText(0)), false);
       auto field = MakeRef<THostDbField>(std::string(st.ColumnText(0)), static_cast<int32_t>(st.ColumnInt64(1)),
                                          static_cast<int32_t>(st.ColumnInt64(2)),
                                          static_cast<int32_t>(st.ColumnInt64(3)),
@@ -307,6 +321,8 @@ TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
   while (st.Step()) {
     auto index = MakeRef<THostDbIndex>(std::string(st.ColumnText(0)), std::string(st.ColumnText(1)),
                                        static_cast<int32_t>(st.ColumnInt64(2)));
+    CheckStoredName(FName, index->Name(), false);
+    for (const auto& field : index->FieldList()) CheckStoredName(FName, field, false);
     index->MarkApplied();
     FIndexes.push_back(index);
   }
@@ -360,7 +376,7 @@ void TDbTableState::CheckExists() {
 }
 
 std::string TDbTableState::PhysicalIndexName(THostDbIndex& anIndex) const {
-  return QuoteStoreName("korvan_ix_" + FName + "_" + anIndex.Name());
+  return StoreIndexName("korvan_idx_", FName, anIndex.Name());
 }
 
 std::string TDbTableState::ColumnDefinitions() const {
@@ -386,8 +402,11 @@ void TDbTableState::CreateIndexes(bool anAll) {
     if (!anAll && index->IsApplied() && index->AppliedFieldNames() == index->FieldNames()) continue;
     std::string columns;
     for (const auto& name : index->FieldList()) columns += (columns.empty() ? "" : ", ") + QuoteSqlName(name);
-    sql.Exec("DROP INDEX IF EXISTS " + PhysicalIndexName(*index));
-    sql.Exec("CREATE INDEX " + PhysicalIndexName(*index) + " ON " + QuoteStoreName(FName) + " (" + columns + ")");
+    const std::string name = PhysicalIndexName(*index);
+    DropTableIndex(sql, FName, name);
+    // the name the index had in files made before names carried the table name's length
+    DropTableIndex(sql, FName, "korvan_ix_" + FName + "_" + index->Name());
+    sql.Exec("CREATE INDEX " + QuoteStoreName(name) + " ON " + QuoteStoreName(FName) + " (" + columns + ")");
   }
 }
 
@@ -609,6 +628,31 @@ void THostSemDbTable::DeleteWhere(const std::string& aWhere, const TVariant& aVa
   TStatementReset reset(st);
   BindAll(st, values);
   st.Execute();
+}
+
+// ---- physical indexes ----
+
+std::string StoreIndexName(std::string_view aPrefix, const std::string& aTable, const std::string& aName) {
+  std::string name(aPrefix);
+  name += std::to_string(aTable.size());
+  name += '_';
+  name += aTable;
+  name += '_';
+  name += aName;
+  return name;
+}
+
+bool TableHasIndex(TSqliteDb& aSql, const std::string& aTable, const std::string& anIndex) {
+  // SQLite compares index and table names ignoring ASCII case only.
+  TSqliteStatement& st =
+      aSql.Cached("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
+  TStatementReset reset(st);
+  st.BindText(1, anIndex);
+  return st.Step() && SameTextAscii(st.ColumnText(0), aTable);
+}
+
+void DropTableIndex(TSqliteDb& aSql, const std::string& aTable, const std::string& anIndex) {
+  if (TableHasIndex(aSql, aTable, anIndex)) aSql.Exec("DROP INDEX " + QuoteStoreName(anIndex));
 }
 
 // ---- database-table manager ----

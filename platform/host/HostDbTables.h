@@ -5,12 +5,14 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/host/HostDb.h"
 #include "platform/korvan/Korvan_TLB.h"
 
+class TSqliteDb;
 class TSqliteStatement;
 
 // Type codes the store accepts for fields.
@@ -91,7 +93,8 @@ private:
 // The structure of one database table, shared by every interface object of that table name.
 class TDbTableState : public TRefObject {
 public:
-  // Loads the structure the store keeps for aName, or starts a table that does not exist yet.
+  // Loads the structure the store keeps for aName, or starts a table that does not exist yet. Names read
+  // back from the file get the checks names from callers get; a table holding any other is refused.
   TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType);
 
   const std::string& Name() const { return FName; }
@@ -178,6 +181,15 @@ public:
 private:
   TRef<THostDb> FDb;
 };
+
+// The physical name of an index the store keeps on a table: aPrefix, the byte length of the table name,
+// the table name and aName, joined by '_'. The length makes the split unambiguous, so that no two
+// (table, name) pairs share a physical name ("a" + "b_c" and "a_b" + "c" differ).
+std::string StoreIndexName(std::string_view aPrefix, const std::string& aTable, const std::string& aName);
+// True when an index of that name exists and belongs to aTable.
+bool TableHasIndex(TSqliteDb& aSql, const std::string& aTable, const std::string& anIndex);
+// Drops the index of that name when it belongs to aTable; an index of another table is left alone.
+void DropTableIndex(TSqliteDb& aSql, const std::string& aTable, const std::string& anIndex);
 
 // The values of a statement's parameters: Empty or Null give none, an array its elements in order, any
 // other value itself.

@@ -201,11 +201,11 @@ private:
 
 void THostLayer::CreateFeatureTable(const std::string& aTable) {
   TSqliteDb& sql = FDb->Sql();
-  const std::string quoted = "\"" + aTable + "\"";
+  const std::string quoted = QuoteStoreName(aTable);
   sql.Exec("CREATE TABLE " + quoted +
            " (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, object_id TEXT NOT NULL, "
            "shape_index INTEGER NOT NULL, style_id TEXT NOT NULL, contour BLOB NOT NULL)");
-  sql.Exec("CREATE INDEX \"korvan_fx_" + aTable + "\" ON " + quoted + " (object_id)");
+  sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_fx_" + aTable) + " ON " + quoted + " (object_id)");
   TSqliteStatement& contents = sql.Cached("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
                                           "description, srs_id) VALUES (?, 'features', ?, ?, ?)");
   contents.BindText(1, aTable);

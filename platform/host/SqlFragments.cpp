@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/korvan/Korvan_TLB.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 
@@ -12,22 +13,6 @@ namespace {
 
 [[noreturn]] void FragmentError(std::string_view aText, std::string_view aReason) {
   throw EKorvanHostError(Format("Invalid statement fragment \"%s\": %s", {aText, aReason}));
-}
-
-// Number of code points of valid UTF-8, or -1.
-int Utf8Length(std::string_view aText) {
-  int count = 0;
-  size_t i = 0;
-  while (i < aText.size()) {
-    auto c = static_cast<unsigned char>(aText[i]);
-    size_t n = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    if (n == 0 || i + n > aText.size()) return -1;
-    for (size_t k = 1; k < n; ++k)
-      if ((static_cast<unsigned char>(aText[i + k]) & 0xC0) != 0x80) return -1;
-    i += n;
-    ++count;
-  }
-  return count;
 }
 
 bool StartsWithNoCase(std::string_view aText, std::string_view aPrefix) {
@@ -137,9 +122,9 @@ std::vector<TToken> Tokenize(std::string_view aText) {
 
 void CheckSqlName(std::string_view aName) {
   if (aName.empty()) NameError(aName, "a name must not be empty");
-  int length = Utf8Length(aName);
-  if (length < 0) NameError(aName, "the name is not valid UTF-8");
-  if (length > 128) NameError(aName, "a name must not be longer than 128 characters");
+  // Strict: overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
+  if (!IsValidUtf8(aName)) NameError(aName, "the name is not valid UTF-8");
+  if (Utf8Length(aName) > 128) NameError(aName, "a name must not be longer than 128 characters");
   if (aName.front() == ' ' || aName.back() == ' ') NameError(aName, "a name must not begin or end with a blank");
   for (char c : aName) {
     auto u = static_cast<unsigned char>(c);
@@ -162,6 +147,10 @@ std::string QuoteSqlName(std::string_view aName) {
 }
 
 std::string QuoteStoreName(std::string_view aName) {
+  if (aName.empty()) NameError(aName, "a name must not be empty");
+  for (char c : aName)
+    if (c == '"' || c == '\0')
+      NameError(aName, c == '"' ? "a name must not contain the character '\"'" : "a name must not contain NUL");
   std::string result;
   result.reserve(aName.size() + 2);
   result += '"';

@@ -16,7 +16,8 @@ void CheckSqlName(std::string_view aName);
 void CheckTableName(std::string_view aName);
 // The checked name in double quotes.
 std::string QuoteSqlName(std::string_view aName);
-// A name the store builds from checked parts (it may be longer than a name from outside) in double quotes.
+// A name the store builds from checked parts (it may be longer than a name from outside) in double quotes;
+// an empty name or one holding '"' or NUL raises, since it could not stay one name.
 std::string QuoteStoreName(std::string_view aName);
 
 // A condition translated to SQL.

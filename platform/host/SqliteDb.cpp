@@ -3,8 +3,10 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <utility>
 
 #include "platform/korvan/Korvan_TLB.h"
+#include "platform/rtl/TextCase.h"
 
 namespace {
 
@@ -16,14 +18,24 @@ namespace {
 } // namespace
 
 TSqliteStatement::TSqliteStatement(sqlite3* aDb, std::string_view aSql) : FDb(aDb) {
+  if (aSql.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
+    throw EKorvanHostError("Database error: the statement is too long");
+  const char* tail = nullptr;
   int rc = sqlite3_prepare_v3(FDb, aSql.data(), static_cast<int>(aSql.size()), SQLITE_PREPARE_PERSISTENT, &FStmt,
-                              nullptr);
+                              &tail);
   if (rc != SQLITE_OK) {
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
     RaiseSqlite(FDb, rc);
   }
   if (!FStmt) throw EKorvanHostError("Database error: empty statement");
+  // One text is one statement: whatever follows the first one (a NUL included) is refused, not run.
+  for (const char* end = aSql.data() + aSql.size(); tail && tail < end; ++tail) {
+    if (*tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n') continue;
+    sqlite3_finalize(FStmt);
+    FStmt = nullptr;
+    throw EKorvanHostError("Database error: a statement text must hold exactly one statement");
+  }
 }
 
 TSqliteStatement::~TSqliteStatement() { sqlite3_finalize(FStmt); }
@@ -138,9 +150,22 @@ TVariant TSqliteStatement::ColumnVariant(int anIndex) const {
   }
 }
 
+std::string SqliteFileName(const std::string& aFileName) {
+  if (aFileName.empty() || aFileName.find('\0') != std::string::npos)
+    throw EKorvanHostError(Format("Invalid database file name \"%s\"", {aFileName}));
+  // SQLite reads a name that begins with "file:" as a URI (query parameters, other files, memory
+  // databases) whatever the open flags say, when the library was built with URI names on.
+  if (aFileName.size() >= 5 && SameTextAscii(std::string_view(aFileName).substr(0, 5), "file:"))
+    throw EKorvanHostError(
+        Format("The database file name \"%s\" is a URI; only plain file names are accepted", {aFileName}));
+  // "./" keeps a relative name a file name (":memory:" and the like are names of SQLite's own).
+  return aFileName[0] == '/' ? aFileName : "./" + aFileName;
+}
+
 TSqliteDb::TSqliteDb(const std::string& aFileName, bool aCreate) : FFileName(aFileName) {
+  const std::string path = SqliteFileName(aFileName);
   int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (aCreate ? SQLITE_OPEN_CREATE : 0);
-  int rc = sqlite3_open_v2(aFileName.c_str(), &FDb, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
     sqlite3_close_v2(FDb);
@@ -148,9 +173,22 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, bool aCreate) : FFileName(aFi
     throw EKorvanHostError(Format("Cannot open the database \"%s\": %s", {aFileName, message}));
   }
   sqlite3_extended_result_codes(FDb, 1);
-  // A double-quoted name that matches no column must be an error, never a text literal.
-  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DML, 0, nullptr);
-  sqlite3_db_config(FDb, SQLITE_DBCONFIG_DQS_DDL, 0, nullptr);
+  // The file may come from anyone: its schema must not be able to corrupt it, call functions with side
+  // effects or run triggers of its own when the store writes (the store makes no triggers).
+  const std::pair<int, int> settings[] = {
+      {SQLITE_DBCONFIG_DEFENSIVE, 1},      {SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0},
+      {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
+      // A double-quoted name that matches no column must be an error, never a text literal.
+      {SQLITE_DBCONFIG_DQS_DML, 0},        {SQLITE_DBCONFIG_DQS_DDL, 0},
+  };
+  for (const auto& [option, value] : settings) {
+    int applied = -1;
+    if (sqlite3_db_config(FDb, option, value, &applied) != SQLITE_OK || applied != value) {
+      sqlite3_close_v2(FDb);
+      FDb = nullptr;
+      throw EKorvanHostError(Format("Cannot open the database \"%s\": SQLite refused a safety setting", {aFileName}));
+    }
+  }
   sqlite3_busy_timeout(FDb, 5000);
 }
 
@@ -161,15 +199,7 @@ TSqliteDb::~TSqliteDb() {
 
 void TSqliteDb::RaiseError() const { RaiseSqlite(FDb, SQLITE_ERROR); }
 
-void TSqliteDb::Exec(const std::string& aSql) {
-  char* error = nullptr;
-  int rc = sqlite3_exec(FDb, aSql.c_str(), nullptr, nullptr, &error);
-  if (rc != SQLITE_OK) {
-    std::string message = error ? error : sqlite3_errstr(rc);
-    sqlite3_free(error);
-    throw EKorvanHostError(Format("Database error: %s", {message}));
-  }
-}
+void TSqliteDb::Exec(const std::string& aSql) { TSqliteStatement(FDb, aSql).Execute(); }
 
 TSqliteStatement& TSqliteDb::Cached(const std::string& aSql) {
   auto it = FCache.find(aSql);
@@ -199,7 +229,11 @@ TSqliteTransaction::~TSqliteTransaction() {
   if (FDone) return;
   // Rollback cannot be allowed to throw out of a destructor; a failed rollback leaves SQLite to undo the
   // savepoint when the connection closes.
-  sqlite3_exec(FDb.Handle(), "ROLLBACK TO korvan; RELEASE korvan", nullptr, nullptr, nullptr);
+  for (const char* sql : {"ROLLBACK TO korvan", "RELEASE korvan"}) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(FDb.Handle(), sql, -1, &statement, nullptr) == SQLITE_OK) sqlite3_step(statement);
+    sqlite3_finalize(statement);
+  }
 }
 
 void TSqliteTransaction::Commit() {

@@ -13,9 +13,14 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
+// The name SQLite is given for a database file: a plain file name, never a URI. An empty name, a NUL or
+// a name beginning with "file:" raises EKorvanHostError.
+std::string SqliteFileName(const std::string& aFileName);
+
 // One prepared statement.
 class TSqliteStatement {
 public:
+  // aSql must be exactly one statement; trailing text other than blanks raises.
   TSqliteStatement(sqlite3* aDb, std::string_view aSql);
   ~TSqliteStatement();
   TSqliteStatement(const TSqliteStatement&) = delete;
@@ -62,13 +67,14 @@ private:
 // A connection to one database file with a cache of prepared statements.
 class TSqliteDb {
 public:
-  // Opens (and with aCreate creates) the file; raises EKorvanHostError when that fails.
+  // Opens (and with aCreate creates) the file; raises EKorvanHostError when that fails. The connection
+  // runs in SQLite's defensive mode, does not trust the file's schema and fires no triggers.
   TSqliteDb(const std::string& aFileName, bool aCreate);
   ~TSqliteDb();
   TSqliteDb(const TSqliteDb&) = delete;
   TSqliteDb& operator=(const TSqliteDb&) = delete;
 
-  // Runs one or more statements without parameters.
+  // Runs one statement without parameters.
   void Exec(const std::string& aSql);
   // The cached statement of that text, reset and without bindings. The statement stays valid until
   // ClearCache; a caller must not run the same text again while it still walks the rows. The cache grows

@@ -66,7 +66,14 @@ TEST(CoordinateSystemLibrary, LoadingFailures) {
       {missing, "Ошибка загрузки библиотеки. Не найден файл \"" + missing + "\""},
       {StubFile("missing_export"), "Не найдена функция \"TransformBounds\""},
       {StubFile("init_fails"), "Ошибка инициализации модуля \"" + StubFile("init_fails") + "\". Нет данных PROJ"},
+      // names that are not absolute, even when the working folder holds the file
+      {KORVANGDAL_FILE_NAME, "Ошибка загрузки библиотеки. Имя файла \"" KORVANGDAL_FILE_NAME "\" не является полным путём"},
+      {"./" KORVANGDAL_FILE_NAME,
+       "Ошибка загрузки библиотеки. Имя файла \"./" KORVANGDAL_FILE_NAME "\" не является полным путём"},
+      {"", "Ошибка загрузки библиотеки. Имя файла \"\" не является полным путём"},
   };
+  const std::filesystem::path workingFolder = std::filesystem::current_path();
+  std::filesystem::current_path(StubFolder("full"));
   for (const TCase& c : cases) {
     TRef<TCoordinateSystemLibrary> library = MakeRef<TCoordinateSystemLibrary>(c.FileName);
     EXPECT_EQ(MessageOf<Exception>([&] { library->Initialize(""); }), c.Message);
@@ -74,6 +81,7 @@ TEST(CoordinateSystemLibrary, LoadingFailures) {
     // nothing was left half bound: the same failure again
     EXPECT_EQ(MessageOf<Exception>([&] { library->Initialize(""); }), c.Message);
   }
+  std::filesystem::current_path(workingFolder);
   TRef<TCoordinateSystemLibrary> library = MakeRef<TCoordinateSystemLibrary>(notALibrary);
   EXPECT_THAT(MessageOf<EOSError>([&] { library->Initialize(""); }), HasSubstr(KORVANGDAL_FILE_NAME));
   EXPECT_FALSE(library->Active());

@@ -39,6 +39,21 @@ TEST(SqlFragments, NamesAreCheckedAndQuoted) {
   }
 }
 
+TEST(SqlFragments, NamesMustBeStrictUtf8) {
+  EXPECT_NO_THROW(CheckSqlName("\xF0\x9F\x97\xBA map \xEF\xBF\xBD"));
+  for (const char* bad : {"\xC0\xAF", "a\xE0\x80\xAF" "b", "\xF0\x80\x80\xAF", // overlong forms
+                          "\xED\xA0\x80", "\xED\xBF\xBF",                     // surrogates
+                          "\xF4\x90\x80\x80", "\xF5\x80\x80\x80", "\xFF",     // beyond U+10FFFF
+                          "\xE2\x82", "\x80"})                                 // cut or stray
+    EXPECT_THROW(CheckSqlName(bad), EKorvanHostError) << bad;
+}
+
+TEST(SqlFragments, StoreNamesCannotLeaveTheirQuotes) {
+  EXPECT_EQ(QuoteStoreName("korvan_idx_1_a_b;c"), "\"korvan_idx_1_a_b;c\"");
+  for (const std::string& bad : {std::string("IX\"; DROP TABLE korvan_areas; --"), std::string("a\0b", 3), std::string()})
+    EXPECT_THROW(QuoteStoreName(bad), EKorvanHostError) << bad;
+}
+
 TEST(SqlFragments, TableNamesKeepReservedPrefixesOut) {
   EXPECT_NO_THROW(CheckTableName("Parcels"));
   for (const char* reserved : {"sqlite_master", "GPKG_contents", "rtree_x", "Korvan_objects"})

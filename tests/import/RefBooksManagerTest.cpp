@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
@@ -246,6 +247,35 @@ TEST_F(RefBooksManagerTest, StopsAtTheFirstFailingBook) {
     EXPECT_EQ(second.FValues.Count(), 0);
     EXPECT_FALSE(Manager->GetRefBookByGuid(second.FGuid));
   }
+}
+
+TEST_F(RefBooksManagerTest, XsdNamesStayInTheRefBooksFolder) {
+  // A module folder of its own whose "RefBooks" holds a link to a folder beside it.
+  const std::string module = std::string(QEL_TEST_BINARY_DIR) + "/refbooks-module/";
+  std::filesystem::remove_all(module);
+  std::filesystem::create_directories(module + "RefBooks/sub");
+  std::filesystem::create_directories(module + "outside");
+  std::filesystem::copy_file(kDataDir + "RefBooks/dCategories.xsd", module + "RefBooks/dCategories.xsd");
+  std::filesystem::copy_file(kDataDir + "RefBooks/dCategories.xsd", module + "outside/dCategories.xsd");
+  std::filesystem::create_directory_symlink("../outside", module + "RefBooks/away");
+  Manager->SetThisModulePath(module);
+
+  for (const char* inside : {"dCategories.xsd", "./dCategories.xsd", "sub/../dCategories.xsd",
+                             "sub\\..\\dCategories.xsd"}) {
+    Schema->RefBooks().Clear();
+    TRefBook& book = AddBook(Book(kBookGuid, "dCategories", inside));
+    EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }), "") << inside;
+    EXPECT_GT(book.FValues.Count(), 0) << inside;
+  }
+  for (const char* outside : {"../outside/dCategories.xsd", "..\\outside\\dCategories.xsd", "..", ".",
+                              "away/dCategories.xsd", "sub/../../outside/dCategories.xsd"}) {
+    Schema->RefBooks().Clear();
+    TRefBook& book = AddBook(Book(kBookGuid, "dCategories", outside));
+    EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }),
+              "Error function \"EnsureRefBook\": Недопустимое имя файла справочника \"" + std::string(outside) + "\"");
+    EXPECT_EQ(book.FValues.Count(), 0) << outside;
+  }
+  std::filesystem::remove_all(module);
 }
 
 TEST_F(RefBooksManagerTest, NeedsASchemaAndAnOpenDatabase) {

@@ -2,7 +2,9 @@
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <regex>
+#include <set>
 
 #include "ImportHostFixture.h"
 #include "Libraries/QelLib/foundation/MessagePumpThrottle.h"
@@ -148,6 +150,43 @@ TEST_F(TalmirImporterTest, DispatchReachesTheImportOfEachKind) {
     EXPECT_EQ(importer.FCalls, c.Routine ? std::vector<std::string>{c.Routine} : std::vector<std::string>{});
   }
   EXPECT_EQ(Maps()->Count(), 1);
+}
+
+// Every (kind, version) row, and a version without a row of its own, reaches the routine its id names
+// with a document of the row's class.
+TEST_F(TalmirImporterTest, EveryRowOfTheKindsTableReachesTheRoutineItNames) {
+  const std::map<int, const char*> routines = {
+      {tirNone, nullptr},
+      {tirKpt, "Kpt"},
+      {tirEKpt, "EKpt"},
+      {tirKvzu, "Kvzu"},
+      {tirKpzu, "Kpzu"},
+      {tirSchemaParcels, "SchemaParcels"},
+      {tirAboutPropertyLand, "AboutPropertyLand"},
+      {tirAboutPropertyBuild, "AboutPropertyBuild"},
+      {tirAboutPropertyConstruction, "AboutPropertyConstruction"},
+      {tirBaseParamsLand, "BaseParamsLand"},
+      {tirBaseParamsBuild, "BaseParamsBuild"},
+      {tirBaseParamsConstruction, "BaseParamsConstruction"},
+      {tirListForRating, "ListForRating"},
+  };
+  ASSERT_EQ(routines.size(), size_t(tirListForRating) + 1);
+  TRecordingImporter importer(Host.App, nullptr);
+  const std::string mapGuid = IDManager().ToGlobalId(Host.MapId);
+  std::set<int> reached;
+  for (const TTalmirFileKind& row : TalmirFileKinds()) {
+    const std::string version = row.FVersion ? row.FVersion : "99";
+    SCOPED_TRACE(FileTypeCaption(row.FKind) + " " + version);
+    TRef<TTalmirFile> file = row.FCreateDocument("/data/file.xml");
+    file->FFileType = row.FKind;
+    file->FFileVersion = version;
+    importer.FCalls.clear();
+    importer.ImportFile(*file, mapGuid);
+    const char* routine = routines.at(row.FImportRoutine);
+    EXPECT_EQ(importer.FCalls, routine ? std::vector<std::string>{routine} : std::vector<std::string>{});
+    reached.insert(row.FImportRoutine);
+  }
+  EXPECT_EQ(reached.size(), routines.size());
 }
 
 TEST_F(TalmirImporterTest, KindWithoutImportYetOrOfTheWrongClassRaises) {

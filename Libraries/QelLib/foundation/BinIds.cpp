@@ -1,18 +1,14 @@
 #include "Libraries/QelLib/foundation/BinIds.h"
 
-#include <charconv>
-#include <cstdio>
+#include "platform/ole/LocalIds.h"
 
 bool TryStrToBinId(std::string_view aText, TBinId& anId) {
   anId = TBinId();
   aText = TrimText(aText);
   if (aText.empty() || aText == "NOID") return true;
-  if (aText.size() != 12) return false;
-  uint64_t value = 0;
-  auto [end, ec] = std::from_chars(aText.data(), aText.data() + aText.size(), value, 16);
-  if (ec != std::errc() || end != aText.data() + aText.size()) return false;
-  anId.IdSpace = static_cast<uint16_t>(value >> 32);
-  anId.Number = static_cast<uint32_t>(value);
+  uint64_t key = 0;
+  if (!TryParseLocalId(aText, key)) return false;
+  anId = Int64ToBinId(static_cast<int64_t>(key));
   return true;
 }
 
@@ -23,10 +19,7 @@ TBinId StrToBinId(std::string_view aText) {
 }
 
 std::string BinIdToStr(const TBinId& anId) {
-  if (anId.IsEmpty()) return std::string();
-  char buf[16];
-  std::snprintf(buf, sizeof buf, "%04X%08X", unsigned(anId.IdSpace), unsigned(anId.Number));
-  return buf;
+  return anId.IsEmpty() ? std::string() : LocalIdText(static_cast<uint64_t>(anId.ToInt64()));
 }
 
 TBinId Int64ToBinId(int64_t aValue) {

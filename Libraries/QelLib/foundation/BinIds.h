@@ -1,5 +1,6 @@
 #pragma once
-// TBinId: the host's 6-byte object identifier and its 12-digit text form.
+// TBinId: the host's 6-byte object identifier and its 12-digit text form (the local id text of
+// platform/ole/LocalIds.h, with an empty text for the null id).
 
 #include <cstdint>
 #include <string>

@@ -687,6 +687,20 @@ void GetOSVersion(TWinVersionInfo& anInfo) {
   anInfo = TWinVersionInfo{};
 }
 
+namespace {
+
+// An http, https or mailto link with something after the scheme and no blank or control character.
+bool IsAllowedLink(std::string_view aTarget) {
+  for (std::string_view scheme : {"http://", "https://", "mailto:"}) {
+    if (aTarget.size() <= scheme.size() || !SameTextAscii(aTarget.substr(0, scheme.size()), scheme)) continue;
+    return std::none_of(aTarget.begin(), aTarget.end(),
+                        [](char c) { return static_cast<unsigned char>(c) <= 0x20 || c == 0x7F; });
+  }
+  return false;
+}
+
+} // namespace
+
 void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation,
                       std::string_view aParameters) {
   QEL_ASSERT(!aFileName.empty(), "ShellExecuteFile: empty file name");
@@ -704,9 +718,17 @@ void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation,
                           {aFileName, aParameters}),
                    EINVAL);
 
-  // xdg-open reads a leading '-' as an option; "./" keeps such a relative name a file name
+  // The launcher reads any "scheme:" text as a URI and a relative name against the working folder:
+  // only absolute local names and the link schemes a document may offer are handed on.
+  const bool localFile = aFileName[0] == '/' && aFileName.find('\0') == std::string::npos;
+  const bool print = SameTextAscii(aOperation, "print");
+  if (!localFile && (print || !IsAllowedLink(aFileName)))
+    throw EOSError(Format("Cannot open \"%s\": only absolute file names and http, https or mailto links "
+                          "are accepted",
+                          {aFileName}),
+                   EINVAL);
   std::string programArg(program);
-  std::string target = aFileName[0] == '-' ? "./" + aFileName : aFileName;
+  std::string target = aFileName;
   char* argv[] = {programArg.data(), target.data(), nullptr};
 
   pid_t pid;

@@ -272,6 +272,8 @@ void GetOSVersion(TWinVersionInfo& anInfo);
 
 // Opens aFileName (a file or a link) with the desktop's program for it ("xdg-open"; "lp" for the verb
 // "print"), passing the target as one argument and never through a shell, and waits for the launcher.
+// Targets: an absolute local file name, or an http, https or mailto link (not for "print"); anything
+// else (relative names, other schemes, "x:y") raises EOSError (EINVAL) before a program starts.
 // Verbs: "", "open", "edit", "explore", "print". An empty file name is an assertion failure; an unknown
 // verb, parameters (the launcher takes none), a launcher that cannot start or that fails raise EOSError.
 void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation = "",

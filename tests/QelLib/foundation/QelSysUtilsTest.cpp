@@ -765,31 +765,55 @@ TEST_F(ShellExecute, PassesTheTargetAsOneArgumentWithoutAShell) {
     EXPECT_NE(::stat((FDir + "/" + name).c_str(), &st), 0) << name;
     EXPECT_NE(::stat(name, &st), 0) << name;
   }
-  ShellExecuteFile("file:///tmp/Parvek%20log.txt", "open");
-  EXPECT_EQ(Recorded(), "xdg-open 1\nfile:///tmp/Parvek%20log.txt\n");
-  ShellExecuteFile("-rf", "");
-  EXPECT_EQ(Recorded(), "xdg-open 1\n./-rf\n") << "a leading '-' is no option";
-  ShellExecuteFile("report.txt", "print");
-  EXPECT_EQ(Recorded(), "lp 1\nreport.txt\n");
+  ShellExecuteFile("https://example.org/Parvek?a=1&b=$(x)", "open");
+  EXPECT_EQ(Recorded(), "xdg-open 1\nhttps://example.org/Parvek?a=1&b=$(x)\n");
+  ShellExecuteFile("MAILTO:office@talmir.example");
+  EXPECT_EQ(Recorded(), "xdg-open 1\nMAILTO:office@talmir.example\n");
+  ShellExecuteFile(FDir + "/report.txt", "print");
+  EXPECT_EQ(Recorded(), "lp 1\n" + FDir + "/report.txt\n");
+}
+
+TEST_F(ShellExecute, OnlyAbsoluteFilesAndLinksOfKnownSchemesAreOpened) {
+  struct TCase {
+    std::string Target;
+    const char* Operation;
+  } cases[] = {
+      {"report.txt", ""}, {"-rf", ""}, {"x:y", ""}, {"./report.txt", ""},
+      {"file:///tmp/Parvek%20log.txt", "open"}, {"smb://server/share/x.txt", ""}, {"javascript:alert(1)", ""},
+      {"ftp://example.org/x", ""}, {"http://", ""}, {"mailto:", ""}, {"https://example.org/a b", ""},
+      {"https://example.org/\nx", ""}, {"https://example.org/x", "print"}, {"report.txt", "print"},
+      {std::string("/tmp/x\0y", 8), ""},
+  };
+  for (const TCase& c : cases) {
+    try {
+      ShellExecuteFile(c.Target, c.Operation);
+      ADD_FAILURE() << "opened " << c.Target;
+    } catch (const EOSError& e) {
+      EXPECT_EQ(e.ErrorCode(), EINVAL) << c.Target;
+      EXPECT_NE(e.Message().find("only absolute file names and http, https or mailto links"), std::string::npos)
+          << e.Message();
+    }
+  }
+  EXPECT_EQ(Recorded(), "") << "no launcher ran";
 }
 
 TEST_F(ShellExecute, FailuresRaise) {
   EXPECT_THROW(ShellExecuteFile(""), EAssertionFailed);
   ::setenv("QEL_FAKE_STATUS", "2", 1);
   try {
-    ShellExecuteFile("missing.txt");
+    ShellExecuteFile(FDir + "/missing.txt");
     FAIL();
   } catch (const EOSError& e) {
     EXPECT_EQ(e.ErrorCode(), ENOENT);
   }
   ::setenv("QEL_FAKE_STATUS", "4", 1);
-  EXPECT_THROW(ShellExecuteFile("x.txt"), EOSError);
+  EXPECT_THROW(ShellExecuteFile(FDir + "/x.txt"), EOSError);
   ::unsetenv("QEL_FAKE_STATUS");
-  EXPECT_THROW(ShellExecuteFile("x.txt", "runas"), EOSError);
-  EXPECT_THROW(ShellExecuteFile("x.txt", "open", "--flag"), EOSError);
+  EXPECT_THROW(ShellExecuteFile(FDir + "/x.txt", "runas"), EOSError);
+  EXPECT_THROW(ShellExecuteFile(FDir + "/x.txt", "open", "--flag"), EOSError);
   ::setenv("PATH", (FDir + "/empty").c_str(), 1);
   try {
-    ShellExecuteFile("x.txt");
+    ShellExecuteFile(FDir + "/x.txt");
     FAIL();
   } catch (const EOSError& e) {
     EXPECT_EQ(e.ErrorCode(), ENOENT) << "no launcher";

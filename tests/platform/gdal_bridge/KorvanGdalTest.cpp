@@ -436,6 +436,32 @@ TEST_F(GdalBridge, GeofileInfoOpensLocalFilesOnly) {
   EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Not a file: "));
 }
 
+TEST_F(GdalBridge, GeofileInfoOpensLocalRasterFormatsOnly) {
+  const std::string grid = TempFile("geofile-grid.asc", "ncols 2\nnrows 2\nxllcorner 100\nyllcorner 199\n"
+                                                        "cellsize 0.5\n1 2\n3 4\n");
+  char* text = nullptr;
+  ASSERT_EQ(B.GeofileInfo(grid.c_str(), &text), 1);
+  const std::string info = B.Take(text);
+  EXPECT_THAT(info, HasSubstr("\"Status\":\"ok\",\"DriverName\":\"AAIGrid\",\"Width\":2,\"Height\":2"));
+  EXPECT_THAT(info, HasSubstr("\"GeoTransform\":[100,0.5,0,200,0,-0.5]"));
+
+  // Files whose content would pick a driver that reads other sources or the network.
+  const std::string vrt = TempFile(
+      "geofile-wrapped.vrt",
+      "<VRTDataset rasterXSize=\"2\" rasterYSize=\"2\"><VRTRasterBand dataType=\"Byte\" band=\"1\">"
+      "<SimpleSource><SourceFilename relativeToVRT=\"0\">" + grid +
+          "</SourceFilename><SourceBand>1</SourceBand></SimpleSource></VRTRasterBand></VRTDataset>");
+  const std::string wms = TempFile("geofile-service.xml",
+                                   "<GDAL_WMS><Service name=\"TMS\"><ServerUrl>http://127.0.0.1:9/${z}/${x}/${y}.png"
+                                   "</ServerUrl></Service><DataWindow><UpperLeftX>-180</UpperLeftX><UpperLeftY>90"
+                                   "</UpperLeftY><LowerRightX>180</LowerRightX><LowerRightY>-90</LowerRightY>"
+                                   "<TileLevel>1</TileLevel></DataWindow></GDAL_WMS>");
+  for (const std::string& name : {vrt, wms}) {
+    ASSERT_EQ(B.GeofileInfo(name.c_str(), &text), 1) << name;
+    EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Not a raster file GDAL can read")) << name;
+  }
+}
+
 TEST_F(GdalBridge, ProjNetworkStaysOffInEveryThread) {
   // a new thread gets a new PROJ context, which would take PROJ_NETWORK=ON from the environment
   ::setenv("PROJ_NETWORK", "ON", 1);

@@ -1,0 +1,262 @@
+#include "import/TalmirImporter.MapObjects.h"
+
+#include <array>
+#include <vector>
+
+#include "Libraries/QelLib/geometry/Contours.Helper.h"
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "formats/elements/EntitySpatial.h"
+#include "import/ParvekTransformations.h"
+#include "import/TParvekSettings.h"
+#include "import/TalmirImporter.SemValues.h"
+#include "import/TalmirImporter.Structure.h"
+#include "import/TalmirImporter.h"
+
+namespace {
+
+enum TObjectOrigin : uint8_t { ooNew, ooExisting, ooThisFile };
+
+std::string FileObjectKey(IKorvanLayer& aLayer, std::string_view aKeyField, const std::string& aKey) {
+  std::string result = aLayer.Id();
+  result += '\n';
+  result += aKeyField;
+  result += '\n';
+  result += aKey;
+  return result;
+}
+
+bool IsFileObject(TTalmirImporter& anImporter, const std::string& anId) {
+  for (const auto& [key, id] : anImporter.FileObjects())
+    if (id == anId) return true;
+  return false;
+}
+
+TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& aLayer, std::string_view aTableCaption,
+                                    const std::string& aKey, std::string_view aKeyField, TObjectOrigin& anOrigin) {
+  IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
+  const std::string layerId = aLayer.Id();
+  const std::string fileKey = FileObjectKey(aLayer, aKeyField, aKey);
+  auto known = anImporter.FileObjects().find(fileKey);
+  if (known != anImporter.FileObjects().end() && objects.ObjectExists(known->second)) {
+    anOrigin = ooThisFile;
+    return objects.GetObject(known->second);
+  }
+
+  TRef<IKorvanMapObject> chosen;
+  if (TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aTableCaption)) {
+    TRef<IKorvanSemDbDataSet> rows = table->DbTable()->Select(
+        "[ID]", Format("[%s]=?", {aKeyField}), TVariant::ArrayOf({TVariant(aKey)}));
+    IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
+    while (!rows->Eof()) {
+      anImporter.CheckStopped();
+      const std::string id = rows->Fields("ID").AsString();
+      if (!chosen) {
+        if (objects.ObjectExists(id)) {
+          TRef<IKorvanMapObject> object = objects.GetObject(id);
+          if (object->LayerId() == layerId) chosen = object;
+        }
+      } else if (id != chosen->Id() && !IsFileObject(anImporter, id) && forDelete.ObjectExists(id) &&
+                 forDelete.GetObject(id)->LayerId() == layerId) {
+        forDelete.DeleteObject(id);
+      }
+      rows->Next();
+    }
+  }
+  anOrigin = chosen ? ooExisting : ooNew;
+  if (!chosen) chosen = objects.AddObject(layerId);
+  anImporter.FileObjects()[fileKey] = chosen->Id();
+  return chosen;
+}
+
+TParvekTransformation& Transformation(TTalmirImporter& anImporter, TAffineTransformation& anIdentity) {
+  TParvekTransformation* transformation = anImporter.ImportSettings().FTransformer;
+  return transformation ? *transformation : anIdentity;
+}
+
+using TSavedPart = std::pair<TKorvanBool, std::vector<std::array<double, 3>>>;
+
+std::vector<TSavedPart> SaveParts(IKorvanContour& aContour) {
+  std::vector<TSavedPart> parts;
+  const int32_t count = aContour.PartCount();
+  for (int32_t i = 0; i < count; ++i) {
+    TRef<IKorvanContourPart> part = aContour.Part(i);
+    TSavedPart& saved = parts.emplace_back(part->Closed(), std::vector<std::array<double, 3>>{});
+    const int32_t vertices = part->VertexCount();
+    saved.second.resize(static_cast<size_t>(vertices));
+    for (int32_t v = 0; v < vertices; ++v) {
+      auto& vertex = saved.second[static_cast<size_t>(v)];
+      part->Vertex(v, vertex[0], vertex[1], vertex[2]);
+    }
+  }
+  return parts;
+}
+
+void RestoreParts(IKorvanContour& aContour, const std::vector<TSavedPart>& aParts) {
+  for (const TSavedPart& saved : aParts) {
+    TRef<IKorvanContourPart> part = aContour.AddPart(-1);
+    part->SetClosed(saved.first);
+    for (const auto& vertex : saved.second)
+      part->AddVertex(-1, vertex[0], vertex[1], vertex[2]);
+  }
+}
+
+// Transforms into the host contour; on failure the host contour is left as it was before (appending) or
+// empty, and the failure's text is returned in anError. Host failures are not the transformation's and
+// leave as they are.
+bool TryTransform(TTalmirImporter& anImporter, const std::string* aDistrict, const TContour& aContour,
+                  IKorvanContour& anKorvanContour, bool anAppend, std::string& anError) {
+  TAffineTransformation identity;
+  TParvekTransformation& transformation = Transformation(anImporter, identity);
+  if (aDistrict)
+    if (auto* custom = dynamic_cast<TCustomTransformation*>(&transformation)) custom->SetCurCadNum(*aDistrict);
+  std::vector<TSavedPart> saved;
+  if (anAppend) saved = SaveParts(anKorvanContour);
+  try {
+    transformation.GeometryContourToKorvanContour(aContour, anKorvanContour,
+                                                  anImporter.ImportSettings().FChangeCoordinatesXY, anAppend);
+    if (!transformation.HasErrors()) return true;
+    anError = transformation.LastError();
+  } catch (const EKorvanHostError&) {
+    throw;
+  } catch (const EAbort&) {
+    throw;
+  } catch (const Exception& e) {
+    anError = e.Message();
+  }
+  anKorvanContour.Clear();
+  RestoreParts(anKorvanContour, saved);
+  return false;
+}
+
+bool WriteTransformed(TTalmirImporter& anImporter, const std::string& aDistrict, const TContour& aContour,
+                      IKorvanContour& anKorvanContour, bool anAppend) {
+  std::string error;
+  if (TryTransform(anImporter, &aDistrict, aContour, anKorvanContour, anAppend, error)) {
+    anImporter.ExtendImportedObjectsBounds(anKorvanContour);
+    return true;
+  }
+  anImporter.AddError(error);
+  if (anKorvanContour.PartCount() == 0) AddOriginVertex(anKorvanContour);
+  return false;
+}
+
+// One vertex at a point of the file's plane, transformed like the shapes (the district as the last
+// shape chose it when aDistrict is nil) and swapped on request; where the transformation fails, the point
+// as it is, swapped.
+void AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistrict, const TDPoint& aPoint,
+                          IKorvanContour& anKorvanContour) {
+  TRef<TContour> point = MakeRef<TContour>();
+  point->Add()->AddVertex(aPoint, 0);
+  std::string error;
+  if (TryTransform(anImporter, aDistrict, *point, anKorvanContour, true, error)) return;
+  const bool swap = anImporter.ImportSettings().FChangeCoordinatesXY;
+  anKorvanContour.AddPart(-1)->AddVertex(-1, swap ? aPoint.Y : aPoint.X, swap ? aPoint.X : aPoint.Y, 0);
+}
+
+} // namespace
+
+TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
+                                             std::string_view aTableCaption, const std::string& aKey,
+                                             std::string_view aKeyField) {
+  TObjectOrigin origin;
+  return FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
+}
+
+TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
+                                        std::string_view aTableCaption, const std::string& aKey,
+                                        std::string_view aKeyField) {
+  if (!anImporter.ImportSettings().FUpdateExistsObjects) return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
+  TObjectOrigin origin;
+  TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
+  if (origin == ooExisting) {
+    object->Shapes()->Clear();
+    ResetSemValues(*object, aTableCaption);
+  }
+  return object;
+}
+
+bool WriteGeometry(TTalmirImporter& anImporter, const std::string& aKey, const TContour& aContour,
+                   IKorvanContour& anKorvanContour, bool anAppend) {
+  return WriteTransformed(anImporter, aKey, aContour, anKorvanContour, anAppend);
+}
+
+bool TransformContour(TTalmirImporter& anImporter, const std::string& aBlockNumber, const TContour& aContour,
+                      IKorvanContour& anKorvanContour, bool anAppend) {
+  return WriteTransformed(anImporter, aBlockNumber, aContour, anKorvanContour, anAppend);
+}
+
+void AddOriginVertex(IKorvanContour& anKorvanContour) { anKorvanContour.AddPart(-1)->AddVertex(-1, 0, 0, 0); }
+
+void AddBlockCenterPoint(TTalmirImporter& anImporter, const TEntitySpatial* aBlockContour,
+                         const std::string& aBlockNumber, IKorvanContour& anKorvanContour) {
+  if (!aBlockContour || aBlockContour->Count() == 0) {
+    AddOriginVertex(anKorvanContour);
+    return;
+  }
+  AddTransformedVertex(anImporter, &aBlockNumber, aBlockContour->GetExtentCenter(), anKorvanContour);
+}
+
+void AddCadNumberCaption(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TContour& aContour,
+                         const std::string& aShortStyleId, const std::string& aFullStyleId) {
+  const TAddCaptionType mode = anImporter.ImportSettings().FAddCaption;
+  if (mode == actNone) return;
+  const std::string& styleId = mode == actAddFullCadNumber ? aFullStyleId : aShortStyleId;
+  TRef<IKorvanContour> contour = anObject.Shapes()->Add(-1, styleId)->Contour();
+  if (aContour.Count() == 0) {
+    AddOriginVertex(*contour);
+    return;
+  }
+  AddTransformedVertex(anImporter, nullptr, ContourMassCenter(&aContour, false), *contour);
+}
+
+std::string GetContourObjectName(std::string_view aNumber, std::string_view aContourNumber) {
+  if (aNumber.empty()) return std::string(aContourNumber);
+  if (!aContourNumber.empty()) return Format("%s(%s)", {aNumber, aContourNumber});
+  return std::string(aNumber);
+}
+
+std::string JoinNumber(std::string_view aNumber, std::string_view aContourNumber) {
+  if (!aContourNumber.empty()) return Format("%s/%s", {aNumber, aContourNumber});
+  return std::string(aNumber);
+}
+
+std::string GetShortCadastralNumber(std::string_view aNumber) {
+  if (TrimText(aNumber).empty()) return {};
+  // The pieces of a delimited text as a string list reads it: blanks separate too, a double quote opens
+  // a quoted piece in which a doubled quote stands for one.
+  const auto blank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
+  std::string last;
+  size_t i = 0;
+  const size_t n = aNumber.size();
+  while (i < n && blank(aNumber[i])) ++i;
+  while (i < n) {
+    std::string piece;
+    if (aNumber[i] == '"') {
+      ++i;
+      while (i < n) {
+        if (aNumber[i] == '"') {
+          if (i + 1 < n && aNumber[i + 1] == '"') {
+            piece += '"';
+            i += 2;
+            continue;
+          }
+          ++i;
+          break;
+        }
+        piece += aNumber[i++];
+      }
+    } else {
+      const size_t start = i;
+      while (i < n && !blank(aNumber[i]) && aNumber[i] != ':') ++i;
+      piece.assign(aNumber.substr(start, i - start));
+    }
+    last = std::move(piece);
+    while (i < n && blank(aNumber[i])) ++i;
+    if (i < n && aNumber[i] == ':') {
+      if (i + 1 == n) last.clear();
+      do ++i;
+      while (i < n && blank(aNumber[i]));
+    }
+  }
+  return last;
+}

@@ -1,0 +1,62 @@
+#pragma once
+// The steps every object kind writes its objects with: the object found by its key (update mode) or added,
+// its shapes rebuilt from the file's contours through the run's transformation, placeholders for missing
+// geometry, captions with the cadastral number, and the keys built from numbers.
+
+#include <string>
+#include <string_view>
+
+#include "platform/korvan/Korvan_TLB.h"
+#include "platform/rtl/RefObjects.h"
+
+class TTalmirImporter;
+class TContour;
+class TEntitySpatial;
+
+// The layer's object whose key field in the table of that caption holds aKey, else a new object of the
+// layer. Only objects of this layer are taken or deleted. The first object found is kept; later objects
+// of the same key are deleted at the next commit, except the ones the current file wrote. An object this
+// file already found or added for the key is returned again.
+TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
+                                             std::string_view aTableCaption, const std::string& aKey,
+                                             std::string_view aKeyField);
+
+// The object to write for aKey with its shapes removed: in update mode the one FindOrCreateMapObject
+// gives, otherwise a new one. An object that existed before this file also loses the values and
+// sub-table records the import owns, so nothing stale mixes with what the file writes; an object the
+// file met before keeps what the file wrote for it, its further contours being added.
+TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
+                                        std::string_view aTableCaption, const std::string& aKey,
+                                        std::string_view aKeyField);
+
+// Fills the host contour with the file contour through the run's transformation (the per-district one
+// chooses by aKey), swapped on request; unless anAppend, the host contour is cleared first. When the
+// transformation fails, nothing it wrote stays: the error is logged and the origin placeholder written
+// instead (when the host contour would otherwise stay empty). The bounds of what was written extend the
+// importer's. True when the contour was transformed.
+bool WriteGeometry(TTalmirImporter& anImporter, const std::string& aKey, const TContour& aContour,
+                   IKorvanContour& anKorvanContour, bool anAppend = false);
+// WriteGeometry for objects that are keyed by no cadastral number (bounds, zones): the per-district
+// transformation chooses by the number of their block.
+bool TransformContour(TTalmirImporter& anImporter, const std::string& aBlockNumber, const TContour& aContour,
+                      IKorvanContour& anKorvanContour, bool anAppend = false);
+
+// A new part with one vertex at (0, 0).
+void AddOriginVertex(IKorvanContour& anKorvanContour);
+// A new part with one vertex at the centre of the block's contour, through the transformation chosen by
+// the block's number and swapped on request; (0, 0) when the block has no contour.
+void AddBlockCenterPoint(TTalmirImporter& anImporter, const TEntitySpatial* aBlockContour,
+                         const std::string& aBlockNumber, IKorvanContour& anKorvanContour);
+// By the caption mode: nothing, or a new shape with the full or the short caption style whose one vertex
+// is the label point of the contour, transformed and swapped like the contour's shape ((0, 0) for a
+// contour without parts).
+void AddCadNumberCaption(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TContour& aContour,
+                         const std::string& aShortStyleId, const std::string& aFullStyleId);
+
+// The contour number when the number is empty, "number(contour)" when both are set, else the number.
+std::string GetContourObjectName(std::string_view aNumber, std::string_view aContourNumber);
+// "number/contour" when the contour number is set, else the number.
+std::string JoinNumber(std::string_view aNumber, std::string_view aContourNumber);
+// The last piece of the number split at ':' (blanks also split, double quotes quote); empty for a blank
+// number.
+std::string GetShortCadastralNumber(std::string_view aNumber);

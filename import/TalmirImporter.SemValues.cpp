@@ -1,0 +1,544 @@
+#include "import/TalmirImporter.SemValues.h"
+
+#include <type_traits>
+
+#include "Libraries/QelLib/foundation/ExceptionUtils.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "formats/elements/Address.h"
+#include "formats/elements/CadastralCost.h"
+#include "formats/elements/CadastralCostExt.h"
+#include "formats/elements/DocumentWithoutAppliedFile.h"
+#include "formats/elements/Documents.h"
+#include "formats/elements/Elaboration.h"
+#include "formats/elements/Encumbrances.h"
+#include "formats/elements/KeyParameters.h"
+#include "formats/elements/Owner.h"
+#include "formats/elements/Owners.h"
+#include "formats/elements/Right.h"
+#include "formats/elements/Rights.h"
+#include "formats/elements/TerritorialZone.h"
+#include "formats/elements/Utilization.h"
+#include "formats/evbase/EVBaseFile.h"
+#include "import/TableStructure.h"
+#include "import/TalmirImporter.Structure.h"
+#include "import/TalmirImporter.h"
+#include "platform/text/CodePages.h"
+
+using namespace EVBaseFile;
+
+namespace {
+
+using std::string_view;
+
+// The text of a member of a sub-object that may be nil.
+template <class T> const std::string& TextOf(const T* anObject, std::string T::*aMember) {
+  static const std::string empty;
+  return anObject ? anObject->*aMember : empty;
+}
+
+bool IsNumberType(int32_t aType) {
+  switch (aType) {
+  case kftSmallint:
+  case kftWord:
+  case kftInteger:
+  case kftInt64:
+  case kftFloat:
+  case kftCurrency:
+  case kftBCD: return true;
+  default: return false;
+  }
+}
+
+bool IsDateType(int32_t aType) { return aType == kftDate || aType == kftDateTime; }
+
+std::string LayerName(TTalmirImporter& anImporter, IKorvanMapObject& anObject) {
+  TRef<IKorvanDb> db = anImporter.Korvan().ActiveDb();
+  if (!db) return {};
+  return db->GetLayer(anObject.LayerId())->Name();
+}
+
+void AddNotConvertedWarning(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aField,
+                            string_view aText, string_view aKind) {
+  anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\", Поле \"%s\": Значение \"%s\" не является %s. В поле "
+                               "объекта записано пустое значение. Сам объект импортирован.",
+                               {LayerName(anImporter, anObject), anObject.Id(), aField, aText, aKind}));
+}
+
+// A number of the file: '.' or ',' as decimal separator.
+bool TryFileNumber(string_view aText, double& aValue) { return TryStrToFloatInv(TrimText(aText), aValue); }
+
+// A date of the file; a time or zone after a "yyyy-mm-dd" date is dropped.
+bool TryFileDate(string_view aText, double& aValue) {
+  if (aText.size() > 10 && aText[4] == '-' && aText[7] == '-' &&
+      std::string_view("T +-Z").find(aText[10]) != std::string_view::npos)
+    aText = aText.substr(0, 10);
+  try {
+    aValue = TVariant(aText).AsDate();
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption, int32_t aRecord,
+               string_view aValue, string_view aFieldName) {
+  const TTableStructure& schema = ImportSchema(anImporter);
+  const TField* field = schema.FindField(aTableCaption, aFieldName);
+  if (!field)
+    throw ENonDideveException(
+        Format("Критическая ошибка: Не найдено поле \"%s\" в таблице \"%s\"", {aFieldName, aTableCaption}));
+  std::string_view text = TrimText(aValue);
+  TRef<IKorvanSemData> data = anObject.SemData();
+  const std::string table(aTableCaption);
+  const std::string name(aFieldName);
+  // The limit is the size of the very field the value goes to, counted in characters.
+  const int32_t limit = field->FDataSize;
+  if (limit > 0 && Utf8Length(text) > static_cast<size_t>(limit)) {
+    anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
+                                 "символов) в таблице \"%s\". Значение записано в поле объекта сокращенным до "
+                                 "размера поля. Сам объект импортирован.",
+                                 {LayerName(anImporter, anObject), anObject.Id(), text, aFieldName, limit,
+                                  aTableCaption}));
+    text = TrimText(Utf8Left(text, static_cast<size_t>(limit)));
+  }
+  if (text.empty()) {
+    data->SetValue(table, name, TVariant::Null(), aRecord);
+    return;
+  }
+  if (!field->FRefBookLink->FGuid.empty()) {
+    const TRefBook& book = GetFieldRefBook(schema, *field);
+    if (!book.ExistCodeValue(text)) {
+      anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\", Поле \"%s\": Значение поля \"%s\" является "
+                                   "недопустимым в качестве ключевого поля для справочника \"%s\". Это значение "
+                                   "было проигнорировано и не записано в поле объекта. Сам объект импортирован.",
+                                   {LayerName(anImporter, anObject), anObject.Id(), field->FCaption, text,
+                                    book.FCaption}));
+      return;
+    }
+  }
+  if (IsNumberType(field->FDataType)) {
+    double number;
+    if (!TryFileNumber(text, number)) {
+      AddNotConvertedWarning(anImporter, anObject, field->FCaption, text, "числом");
+      data->SetValue(table, name, TVariant::Null(), aRecord);
+      return;
+    }
+    data->SetValue(table, name, TVariant(number), aRecord);
+    return;
+  }
+  if (IsDateType(field->FDataType)) {
+    double date;
+    if (!TryFileDate(text, date)) {
+      AddNotConvertedWarning(anImporter, anObject, field->FCaption, text, "датой");
+      data->SetValue(table, name, TVariant::Null(), aRecord);
+      return;
+    }
+    data->SetValue(table, name, TVariant::Date(date), aRecord);
+    return;
+  }
+  data->SetValue(table, name, TVariant(text), aRecord);
+}
+
+// A parameter value, written directly: a number, or Null with a warning.
+void WriteParameterValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, IKorvanSemData& aData,
+                         int32_t aRecord, string_view aValue) {
+  if (aValue.empty()) return;
+  double number;
+  if (TryFileNumber(aValue, number)) {
+    aData.SetValue(std::string(kTableRealtyParameters), "Value", TVariant(number), aRecord);
+    return;
+  }
+  AddNotConvertedWarning(anImporter, anObject, "Value", aValue, "числом");
+  aData.SetValue(std::string(kTableRealtyParameters), "Value", TVariant::Null(), aRecord);
+}
+
+void WriteParameter(TTalmirImporter& anImporter, IKorvanMapObject& anObject, IKorvanSemData& aData,
+                    string_view aCode, string_view aValue) {
+  const int32_t record = aData.AddRecord(std::string(kTableRealtyParameters));
+  aData.SetValue(std::string(kTableRealtyParameters), "Parameter", TVariant(aCode), record);
+  WriteParameterValue(anImporter, anObject, aData, record, aValue);
+}
+
+std::string ShareText(const std::string& aNumerator, const std::string& aDenominator) {
+  if (aNumerator.empty() && aDenominator.empty()) return {};
+  return Format("%s / %s", {aNumerator, aDenominator});
+}
+
+int32_t AddRecord(IKorvanMapObject& anObject, string_view aTable) {
+  return anObject.SemData()->AddRecord(std::string(aTable));
+}
+
+template <class TRecords>
+void WriteRestrictRecordList(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRecords& aRecords) {
+  DeleteSemRecords(*anObject.SemData(), kTableEncumbrances);
+  for (int32_t i = 0; i < aRecords.Count(); ++i) {
+    const auto& record = *aRecords.Items(i);
+    const int32_t r = AddRecord(anObject, kTableEncumbrances);
+    const auto* data = record.FRestrictionsEncumbrancesData.Get();
+    const std::string& number = TextOf(data, &std::remove_cvref_t<decltype(*data)>::FRestrictionEncumbranceNumber);
+    SetSemValue(anImporter, anObject, kTableEncumbrances, r, number, "EncumbranceName");
+    SetSemValue(anImporter, anObject, kTableEncumbrances, r,
+                TextOf(data ? data->FRestrictionEncumbranceType.Get() : nullptr, &TDict::FCode), "EncumbranceType");
+    SetSemValue(anImporter, anObject, kTableEncumbrances, r, number, "RegNumber");
+    SetSemValue(anImporter, anObject, kTableEncumbrances, r,
+                TextOf(record.FRecordInfo.Get(), &TRegistrationDate::FRegistrationDate), "RegDate");
+    anImporter.CheckStopped();
+  }
+}
+
+} // namespace
+
+void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption, int32_t aRecord,
+                 const TVariant& aValue, string_view aFieldName) {
+  try {
+    if (aValue.IsString()) {
+      WriteText(anImporter, anObject, aTableCaption, aRecord, aValue.StringRef(), aFieldName);
+      return;
+    }
+    const TVariant value = aValue.IsEmptyOrNull() ? TVariant::Null() : aValue;
+    anObject.SemData()->SetValue(std::string(aTableCaption), std::string(aFieldName), value, aRecord);
+  } catch (const std::exception& e) {
+    anImporter.AddError(Format("%s", {e.what()}));
+  }
+}
+
+void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption, int32_t aRecord,
+                 string_view aText, string_view aFieldName) {
+  try {
+    WriteText(anImporter, anObject, aTableCaption, aRecord, aText, aFieldName);
+  } catch (const std::exception& e) {
+    anImporter.AddError(Format("%s", {e.what()}));
+  }
+}
+
+void DeleteSemRecords(IKorvanSemData& aSemData, string_view aTableCaption) {
+  const std::string table(aTableCaption);
+  for (int32_t i = aSemData.RecordCount(table) - 1; i >= 0; --i)
+    aSemData.DeleteRecord(table, i);
+}
+
+void ResetSemValues(IKorvanMapObject& anObject, string_view aTableCaption) {
+  const TSemTableDef* def = FindSemTableDef(aTableCaption);
+  if (!def) return;
+  TRef<IKorvanSemData> data = anObject.SemData();
+  const std::string table(aTableCaption);
+  for (string_view field : def->Fields)
+    data->SetValue(table, std::string(field), TVariant::Null(), 0);
+  for (string_view sub : def->SubTables)
+    DeleteSemRecords(*data, sub);
+}
+
+void WriteAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
+                  const TAddress1& anAddress) {
+  const auto set = [&](string_view aValue, string_view aField) {
+    SetSemValue(anImporter, anObject, aTableCaption, 0, aValue, aField);
+  };
+  const auto typedName = [&](const TTypedName* aName, string_view aTypeField, string_view aNameField) {
+    set(TextOf(aName, &TTypedName::FTypeCode), aTypeField);
+    set(TextOf(aName, &TTypedName::FName), aNameField);
+  };
+  const auto typedValue = [&](const TTypedValue* aValue, string_view aTypeField, string_view aValueField) {
+    set(TextOf(aValue, &TTypedValue::FTypeCode), aTypeField);
+    set(TextOf(aValue, &TTypedValue::FValue), aValueField);
+  };
+  set(anAddress.FOKATO, "LocAddressOKATO");
+  set(anAddress.FKLADR, "LocAddressKLADR");
+  set(anAddress.FOKTMO, "LocAddressOKTMO");
+  set(anAddress.FPostalCode, "LocAddressPostalCode");
+  set(anAddress.FRegion, "LocAddressRegion");
+  typedName(anAddress.FDistrict.Get(), "LocAddressDistrictType", "LocAddressDistrict");
+  typedName(anAddress.FCity.Get(), "LocAddressCityType", "LocAddressCity");
+  typedName(anAddress.FUrbanDistrict.Get(), "LocAddressUrbanDistrictType", "LocAddressUrbanDistrict");
+  typedName(anAddress.FSovietVillage.Get(), "LocAddressSovietVillageType", "LocAddressSovietVillage");
+  typedName(anAddress.FLocality.Get(), "LocAddressLocalityType", "LocAddressLocality");
+  typedName(anAddress.FStreet.Get(), "LocAddressStreetType", "LocAddressStreet");
+  typedValue(anAddress.FLevel1.Get(), "LocAddressLevel1Type", "LocAddressLevel1");
+  typedValue(anAddress.FLevel2.Get(), "LocAddressLevel2Type", "LocAddressLevel2");
+  typedValue(anAddress.FLevel3.Get(), "LocAddressLevel3Type", "LocAddressLevel3");
+  typedValue(anAddress.FApartment.Get(), "LocAddressApartmentType", "LocAddressApartment");
+  set(anAddress.FOther, "LocAddressOther");
+  set(anAddress.FNote, "LocAddressNote");
+  set(anAddress.FFIAS, "LocAddressReadable");
+}
+
+void WriteExtractAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
+                         const TAddressLocation& aLocation) {
+  const auto set = [&](string_view aValue, string_view aField) {
+    SetSemValue(anImporter, anObject, aTableCaption, 0, aValue, aField);
+  };
+  const auto typeName = [&](const TTypeName* aName, string_view aTypeField, string_view aNameField) {
+    set(TextOf(aName, &TTypeName::FType), aTypeField);
+    set(TextOf(aName, &TTypeName::FName), aNameField);
+  };
+  const TAddressMain* address = aLocation.FAddress.Get();
+  const TAddress* fias = address ? address->FAddressFias.Get() : nullptr;
+  const TAddressCity* s = fias ? fias->FLevelSettlement.Get() : nullptr;
+  const TDetailedLevel* d = fias ? fias->FDetailedLevel.Get() : nullptr;
+  set(TextOf(s, &TAddressCity::FOkato), "LocAddressOKATO");
+  set(TextOf(s, &TAddressCity::FKladr), "LocAddressKLADR");
+  set(TextOf(s, &TAddressCity::FOktmo), "LocAddressOKTMO");
+  set(TextOf(s, &TAddressCity::FPostalCode), "LocAddressPostalCode");
+  set(TextOf(s ? s->FRegion.Get() : nullptr, &TDict::FCode), "LocAddressRegion");
+  typeName(s ? s->FDistrict.Get() : nullptr, "LocAddressDistrictType", "LocAddressDistrict");
+  typeName(s ? s->FCity.Get() : nullptr, "LocAddressCityType", "LocAddressCity");
+  typeName(s ? s->FUrbanDistrict.Get() : nullptr, "LocAddressUrbanDistrictType", "LocAddressUrbanDistrict");
+  typeName(s ? s->FSovietVillage.Get() : nullptr, "LocAddressSovietVillageType", "LocAddressSovietVillage");
+  typeName(s ? s->FLocality.Get() : nullptr, "LocAddressLocalityType", "LocAddressLocality");
+  typeName(d ? d->FStreet.Get() : nullptr, "LocAddressStreetType", "LocAddressStreet");
+  typeName(d ? d->FLevel1.Get() : nullptr, "LocAddressLevel1Type", "LocAddressLevel1");
+  typeName(d ? d->FLevel2.Get() : nullptr, "LocAddressLevel2Type", "LocAddressLevel2");
+  typeName(d ? d->FLevel3.Get() : nullptr, "LocAddressLevel3Type", "LocAddressLevel3");
+  typeName(d ? d->FApartment.Get() : nullptr, "LocAddressApartmentType", "LocAddressApartment");
+  set(TextOf(d, &TDetailedLevel::FOther), "LocAddressOther");
+  set(TextOf(address, &TAddressMain::FNote), "LocAddressNote");
+  set(TextOf(address, &TAddressMain::FReadableAddress), "LocAddressReadable");
+}
+
+void WriteCadastralCost(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
+                        const TCadastralCost& aCost) {
+  if (aCost.FValue.empty()) return;
+  SetSemValue(anImporter, anObject, aTableCaption, 0, aCost.FUnitCode, "CadastralCostType");
+  SetSemValue(anImporter, anObject, aTableCaption, 0, aCost.FValue, "CadastralCost");
+}
+
+void WriteLfrCadastralCost(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
+                           const Lfr::TCadastralCostExt& aCost) {
+  if (aCost.FValue.empty()) return;
+  SetSemValue(anImporter, anObject, aTableCaption, 0, aCost.FValue, "CadastralCost");
+  if (const TDocumentWithoutAppliedFile* document = aCost.FApprovalDocument.Get(); document && !document->IsEmpty())
+    WriteApprovalDocument(anImporter, anObject, *document);
+}
+
+void WriteApprovalDocument(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                           const TDocumentWithoutAppliedFile& aDocument) {
+  DeleteSemRecords(*anObject.SemData(), kTableDocumentRequisites);
+  const int32_t r = AddRecord(anObject, kTableDocumentRequisites);
+  const auto set = [&](string_view aValue, string_view aField) {
+    SetSemValue(anImporter, anObject, kTableDocumentRequisites, r, aValue, aField);
+  };
+  set(aDocument.FCodeDocument, "DocumentCode");
+  set(aDocument.FName, "DocumentName");
+  set(aDocument.FSeries, "DocumentSeries");
+  set(aDocument.FNumber, "DocumentNumber");
+  set(aDocument.FDate, "DocumentDate");
+  set(aDocument.FIssueOrgan, "DocumentIssueOrgan");
+  set(aDocument.FDesc, "SpecialDescription");
+}
+
+void WriteArea055(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
+                  string_view anArea) {
+  if (anArea.empty()) return;
+  SetSemValue(anImporter, anObject, aTableCaption, 0, "055", "AreaType");
+  SetSemValue(anImporter, anObject, aTableCaption, 0, anArea, "Area");
+}
+
+void WriteElaboration(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
+                      const TElaboration& anElaboration) {
+  SetSemValue(anImporter, anObject, aTableCaption, 0, anElaboration.FReferenceMark, "LocElaborReferenceMark");
+  SetSemValue(anImporter, anObject, aTableCaption, 0, anElaboration.FDistance, "LocElaborDistance");
+  SetSemValue(anImporter, anObject, aTableCaption, 0, anElaboration.FDirection, "LocElaborDirection");
+}
+
+void WriteUtilization(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
+                      const TUtilization& anUtilization) {
+  SetSemValue(anImporter, anObject, aTableCaption, 0, anUtilization.FUtilizationCode, "Utilization");
+  SetSemValue(anImporter, anObject, aTableCaption, 0, anUtilization.FByDoc, "UtilizationByDoc");
+}
+
+void WriteTerritorialZone(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
+                          const TTerritorialZone& aZone) {
+  SetSemValue(anImporter, anObject, aTableCaption, 0, aZone.FAccountNumber, "TerZoneAccountNumber");
+  SetSemValue(anImporter, anObject, aTableCaption, 0, aZone.FNameZone, "TerZoneNameZone");
+}
+
+void WriteRights(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRights& aRights) {
+  TRef<IKorvanSemData> data = anObject.SemData();
+  DeleteSemRecords(*data, kTableRights);
+  DeleteSemRecords(*data, kTableRightOwners);
+  DeleteSemRecords(*data, kTableDocumentRequisites);
+  for (int32_t i = 0; i < aRights.Count(); ++i) {
+    const TRight& right = *aRights.Items(i);
+    const int32_t r = AddRecord(anObject, kTableRights);
+    const auto set = [&](string_view aValue, string_view aField) {
+      SetSemValue(anImporter, anObject, kTableRights, r, aValue, aField);
+    };
+    set(right.FRightType, "RightType");
+    if (const TShare* share = right.FShare.Get()) {
+      const std::string text = ShareText(share->FNumerator, share->FDenominator);
+      if (!text.empty()) set(text, "RightShare");
+    }
+    set(right.FShareText, "RightShareText");
+    set(right.FDescription, "SpecialDescription");
+    set(TextOf(right.FRegistration.Get(), &TRegistration01::FRegNumber), "RegNumber");
+    set(TextOf(right.FRegistration.Get(), &TRegistration01::FRegDate), "RegDate");
+    WriteOwners(anImporter, anObject, right.FOwners, false);
+    WriteDocuments(anImporter, anObject, right.FDocuments);
+    anImporter.CheckStopped();
+  }
+}
+
+void WriteOwners(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TOwners& anOwners, bool anInFavour) {
+  for (int32_t i = 0; i < anOwners.Count(); ++i) {
+    const TOwner& owner = *anOwners.Items(i);
+    const int32_t r = AddRecord(anObject, kTableRightOwners);
+    const auto set = [&](string_view aValue, string_view aField) {
+      SetSemValue(anImporter, anObject, kTableRightOwners, r, aValue, aField);
+    };
+    const TPersonFio* fio = owner.FPerson ? owner.FPerson->FPersonFio.Get() : nullptr;
+    set(TextOf(fio, &TPersonFio::FFamilyName), "PersonFamilyName");
+    set(TextOf(fio, &TPersonFio::FFirstName), "PersonFirstName");
+    set(TextOf(fio, &TPersonFio::FPatronymic), "PersonPatronymic");
+    set(TextOf<TNameOwner>(owner.FOrganization.Get(), &TNameOwner::FName), "OrganizationName");
+    set(TextOf<TNameOwner>(owner.FGovernance.Get(), &TNameOwner::FName), "GovernanceName");
+    SetSemValue(anImporter, anObject, kTableRightOwners, r, TVariant(anInFavour), "RestrictionInFavorem");
+    anImporter.CheckStopped();
+  }
+}
+
+void WriteDocuments(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TDocumentList& aDocuments) {
+  for (int32_t i = 0; i < aDocuments.Count(); ++i) {
+    WriteDocument(anImporter, anObject, *aDocuments.Items(i));
+    anImporter.CheckStopped();
+  }
+}
+
+void WriteDocument(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TDocument& aDocument) {
+  const int32_t r = AddRecord(anObject, kTableDocumentRequisites);
+  const auto set = [&](string_view aValue, string_view aField) {
+    SetSemValue(anImporter, anObject, kTableDocumentRequisites, r, aValue, aField);
+  };
+  set(aDocument.FCode, "DocumentCode");
+  set(aDocument.FName, "DocumentName");
+  set(aDocument.FSeries, "DocumentSeries");
+  set(aDocument.FNumber, "DocumentNumber");
+  set(aDocument.FDate, "DocumentDate");
+  set(aDocument.FIssueOrgan, "DocumentIssueOrgan");
+  set(aDocument.FDescription, "SpecialDescription");
+}
+
+void WriteEncumbrances(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TEncumbranceList& anEncumbrances) {
+  DeleteSemRecords(*anObject.SemData(), kTableEncumbrances);
+  for (int32_t i = 0; i < anEncumbrances.Count(); ++i) {
+    WriteEncumbrance(anImporter, anObject, *anEncumbrances.Items(i));
+    anImporter.CheckStopped();
+  }
+}
+
+void WriteEncumbrance(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TEncumbrance& anEncumbrance) {
+  const int32_t r = AddRecord(anObject, kTableEncumbrances);
+  const auto set = [&](string_view aValue, string_view aField) {
+    SetSemValue(anImporter, anObject, kTableEncumbrances, r, aValue, aField);
+  };
+  set(anEncumbrance.FName, "EncumbranceName");
+  set(anEncumbrance.FTypeCode, "EncumbranceType");
+  set(anEncumbrance.FAccountNumber, "AccountNumber");
+  set(anEncumbrance.FCadastralNumberRestriction, "CadastralNumberRestrict");
+  set(TextOf(anEncumbrance.FRegistration.Get(), &TRegistration01::FRegNumber), "RegNumber");
+  set(TextOf(anEncumbrance.FRegistration.Get(), &TRegistration01::FRegDate), "RegDate");
+  set(TextOf(anEncumbrance.FDuration.Get(), &TDuration::FStarted), "Started");
+  set(TextOf(anEncumbrance.FDuration.Get(), &TDuration::FStopped), "Stopped");
+  set(TextOf(anEncumbrance.FDuration.Get(), &TDuration::FTerm), "Term");
+  WriteOwners(anImporter, anObject, anEncumbrance.FOwnersRestrictionInFavorem, true);
+  if (const TDocument* document = anEncumbrance.FDocument.Get()) WriteDocument(anImporter, anObject, *document);
+}
+
+void WriteRightRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRightRecords& aRecords) {
+  TRef<IKorvanSemData> data = anObject.SemData();
+  DeleteSemRecords(*data, kTableRights);
+  DeleteSemRecords(*data, kTableRightOwners);
+  DeleteSemRecords(*data, kTableDocumentRequisites);
+  for (int32_t i = 0; i < aRecords.Count(); ++i) {
+    const TRightRecord& record = *aRecords.Items(i);
+    const int32_t r = AddRecord(anObject, kTableRights);
+    const auto set = [&](string_view aValue, string_view aField) {
+      SetSemValue(anImporter, anObject, kTableRights, r, aValue, aField);
+    };
+    if (const TRightDataReinstatement* right = record.FRightData.Get()) {
+      set(TextOf(right->FRightType.Get(), &TDict::FCode), "RightType");
+      const TShares* shares = right->FShares.Get();
+      const ::TShare* share = shares ? shares->FShare.Get() : nullptr;
+      const std::string text =
+          ShareText(TextOf(share, &::TShare::FNumerator), TextOf(share, &::TShare::FDenominator));
+      if (!text.empty()) set(text, "RightShare");
+      set(right->FShareDescription, "RightShareText");
+      set(right->FRightNumber, "RegNumber");
+    }
+    WriteRightHolders(anImporter, anObject, record.FRightHolders);
+    WriteUnderlyingDocuments(anImporter, anObject, record.FUnderlyingDocuments);
+    anImporter.CheckStopped();
+  }
+}
+
+void WriteRightHolders(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRightHoldersOut& aHolders) {
+  for (int32_t i = 0; i < aHolders.Count(); ++i) {
+    const TRightHolderOut& holder = *aHolders.Items(i);
+    const int32_t r = AddRecord(anObject, kTableRightOwners);
+    const auto set = [&](string_view aValue, string_view aField) {
+      SetSemValue(anImporter, anObject, kTableRightOwners, r, aValue, aField);
+    };
+    const TIndividualOut* person = holder.FIndividual.Get();
+    set(TextOf(person, &TIndividualOut::FSurname), "PersonFamilyName");
+    set(TextOf(person, &TIndividualOut::FName), "PersonFirstName");
+    set(TextOf(person, &TIndividualOut::FPatronymic), "PersonPatronymic");
+    const TLegalEntityOut* legal = holder.FLegalEntity.Get();
+    const TEntityOut* entity = legal ? legal->FEntity.Get() : nullptr;
+    set(TextOf(entity ? entity->FResident.Get() : nullptr, &TResidentOut::FName), "OrganizationName");
+    set(TextOf(entity ? entity->FGovementEntity.Get() : nullptr, &TGovementEntity::FFullName), "GovernanceName");
+    anImporter.CheckStopped();
+  }
+}
+
+void WriteUnderlyingDocuments(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                              const TUnderlyingDocumentsOut& aDocuments) {
+  for (int32_t i = 0; i < aDocuments.Count(); ++i) {
+    const TUnderlyingDocumentOut& document = *aDocuments.Items(i);
+    const int32_t r = AddRecord(anObject, kTableDocumentRequisites);
+    const auto set = [&](string_view aValue, string_view aField) {
+      SetSemValue(anImporter, anObject, kTableDocumentRequisites, r, aValue, aField);
+    };
+    // The field holds the document kind's code, as the reference book linked to it has them.
+    set(TextOf(document.FDocumentCode.Get(), &TDict::FCode), "DocumentCode");
+    set(document.FDocumentName, "DocumentName");
+    set(document.FDocumentSeries, "DocumentSeries");
+    set(document.FDocumentNumber, "DocumentNumber");
+    set(document.FDocumentDate, "DocumentDate");
+    set(document.FDocumentIssuer, "DocumentIssueOrgan");
+    set(document.FSpecialMarks, "SpecialDescription");
+    anImporter.CheckStopped();
+  }
+}
+
+void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                          const TRestrictRecordsBaseParams& aRecords) {
+  WriteRestrictRecordList(anImporter, anObject, aRecords);
+}
+
+void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                          const TRestrictRecordsBaseParamsLand& aRecords) {
+  WriteRestrictRecordList(anImporter, anObject, aRecords);
+}
+
+void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TKeyParameterList& aParameters) {
+  TRef<IKorvanSemData> data = anObject.SemData();
+  DeleteSemRecords(*data, kTableRealtyParameters);
+  for (int32_t i = 0; i < aParameters.Count(); ++i) {
+    const TKeyParameter& parameter = *aParameters.Items(i);
+    WriteParameter(anImporter, anObject, *data, parameter.FTypeCode, parameter.FValue);
+    anImporter.CheckStopped();
+  }
+}
+
+void WriteConstructionParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                                 const TBaseParameters& aParameters) {
+  TRef<IKorvanSemData> data = anObject.SemData();
+  DeleteSemRecords(*data, kTableRealtyParameters);
+  for (int32_t i = 0; i < aParameters.Count(); ++i) {
+    const TBaseParameter& parameter = *aParameters.Items(i);
+    const std::pair<string_view, const std::string*> measures[] = {
+        {"01", &parameter.FExtension}, {"02", &parameter.FDepth},    {"03", &parameter.FVolume},
+        {"04", &parameter.FHeight},    {"05", &parameter.FArea},     {"06", &parameter.FBuiltUpArea},
+        {"07", &parameter.FOccurenceDepth}};
+    for (const auto& [code, value] : measures)
+      if (!value->empty()) WriteParameter(anImporter, anObject, *data, code, *value);
+  }
+}

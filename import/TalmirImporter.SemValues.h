@@ -1,0 +1,115 @@
+#pragma once
+// The attribute values of imported objects: the one checked way every value is written, the writers that
+// several object kinds share (address, cost, area, elaboration, utilization, territorial zone) and the
+// multi-record tables of rights, encumbrances, right holders, documents and parameters.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/korvan/Korvan_TLB.h"
+#include "platform/ole/Variant.h"
+
+class TTalmirImporter;
+class TAddress1;
+class TCadastralCost;
+class TElaboration;
+class TUtilization;
+class TTerritorialZone;
+class TRights;
+class TOwners;
+class TDocument;
+class TDocumentList;
+class TEncumbrance;
+class TEncumbranceList;
+class TKeyParameterList;
+class TDocumentWithoutAppliedFile;
+namespace Lfr {
+class TCadastralCostExt;
+}
+namespace EVBaseFile {
+class TAddressLocation;
+class TRightRecords;
+class TRightHoldersOut;
+class TUnderlyingDocumentsOut;
+class TRestrictRecordsBaseParams;
+class TRestrictRecordsBaseParamsLand;
+class TBaseParameters;
+} // namespace EVBaseFile
+
+// Writes one value into record aRecord of the object's table. Texts are trimmed; an empty text is written
+// as Null. Against the schema field: a text longer than the field is cut to the field's size at a character
+// boundary and written, with a warning; a code its reference book lacks is not written, with a warning; a
+// text that is no number (for a number field) or no date (for a date field) is written as Null, with a
+// warning. Any other failure (host, missing schema field or book) becomes an error line; nothing leaves.
+void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                 int32_t aRecord, const TVariant& aValue, std::string_view aFieldName);
+void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                 int32_t aRecord, std::string_view aText, std::string_view aFieldName);
+inline void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                        int32_t aRecord, const std::string& aText, std::string_view aFieldName) {
+  SetSemValue(anImporter, anObject, aTableCaption, aRecord, std::string_view(aText), aFieldName);
+}
+inline void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                        int32_t aRecord, const char* aText, std::string_view aFieldName) {
+  SetSemValue(anImporter, anObject, aTableCaption, aRecord, std::string_view(aText), aFieldName);
+}
+// Deletes every record of the object in that table.
+void DeleteSemRecords(IKorvanSemData& aSemData, std::string_view aTableCaption);
+// Empties what the import owns of an object: every field of the main table it writes becomes Null and the
+// records of the table's sub-tables are deleted.
+void ResetSemValues(IKorvanMapObject& anObject, std::string_view aTableCaption);
+
+// The 28 address fields.
+void WriteAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                  const TAddress1& anAddress);
+void WriteExtractAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                         const EVBaseFile::TAddressLocation& aLocation);
+
+// Small writers on record 0.
+void WriteCadastralCost(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                        const TCadastralCost& aCost);
+void WriteLfrCadastralCost(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                           const Lfr::TCadastralCostExt& aCost);
+// Empties the document table and writes one record from the document.
+void WriteApprovalDocument(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                           const TDocumentWithoutAppliedFile& aDocument);
+void WriteArea055(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                  std::string_view anArea);
+void WriteElaboration(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                      const TElaboration& anElaboration);
+void WriteUtilization(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                      const TUtilization& anUtilization);
+void WriteTerritorialZone(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                          const TTerritorialZone& aZone);
+
+// Rights of land-plot extracts, passports and lists: empties the rights, right holders and documents, then
+// one record per right with its owners and documents.
+void WriteRights(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRights& aRights);
+// One right-holder record per owner; anInFavour tells persons in whose favour an encumbrance is.
+void WriteOwners(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TOwners& anOwners, bool anInFavour);
+void WriteDocuments(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TDocumentList& aDocuments);
+void WriteDocument(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TDocument& aDocument);
+// Empties the encumbrances, then one record per encumbrance with its owners in favour and its document,
+// appended after the records WriteRights wrote.
+void WriteEncumbrances(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TEncumbranceList& anEncumbrances);
+// One encumbrance record with its owners in favour and its document (the table is not emptied).
+void WriteEncumbrance(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TEncumbrance& anEncumbrance);
+
+// Rights and restrictions of unified-register extracts.
+void WriteRightRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const EVBaseFile::TRightRecords& aRecords);
+void WriteRightHolders(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                       const EVBaseFile::TRightHoldersOut& aHolders);
+void WriteUnderlyingDocuments(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                              const EVBaseFile::TUnderlyingDocumentsOut& aDocuments);
+void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                          const EVBaseFile::TRestrictRecordsBaseParams& aRecords);
+void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                          const EVBaseFile::TRestrictRecordsBaseParamsLand& aRecords);
+
+// Parameters of constructions and uncompleted objects. The table is emptied every time, so an object
+// updated with an empty list keeps no parameters of an earlier import; a value that is no number is
+// written as Null with a warning.
+void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TKeyParameterList& aParameters);
+void WriteConstructionParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                                 const EVBaseFile::TBaseParameters& aParameters);

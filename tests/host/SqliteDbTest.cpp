@@ -1,0 +1,77 @@
+#include "tests/host/HostFixture.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <iterator>
+
+#include "platform/host/SqliteDb.h"
+
+namespace {
+
+using SqliteDb = HostFixture;
+
+std::string FileBytes(const std::string& aFileName) {
+  std::ifstream in(aFileName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+bool Exists(const std::string& aFileName) {
+  struct stat info;
+  return ::lstat(aFileName.c_str(), &info) == 0;
+}
+
+TEST_F(SqliteDb, OneTextRunsOneStatement) {
+  const std::string tables = Query("SELECT COUNT(*) FROM sqlite_master");
+  for (const std::string& text : {std::string("CREATE TABLE t1 (a); CREATE TABLE t2 (a)"),
+                                  std::string("CREATE TABLE t1 (a); -- comment"),
+                                  std::string("CREATE TABLE t1 (a)\0; DROP TABLE korvan_areas", 46)}) {
+    EXPECT_HOST_ERROR(Db->Sql().Exec(text), "exactly one statement");
+    EXPECT_HOST_ERROR(Db->Sql().Cached(text), "exactly one statement");
+  }
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master"), tables);
+  Db->Sql().Exec("CREATE TABLE t1 (a)  \n");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = 't1'"), "1");
+}
+
+TEST_F(SqliteDb, FileNamesAreNeverUris) {
+  // The target is an existing database; a URI naming it must neither open nor change it.
+  Host = TTestHost();
+  Db = nullptr;
+  const std::string target = FileName();
+  const std::string bytes = FileBytes(target);
+  for (const std::string& name : {"file:" + target, "FILE:" + target + "?mode=rw",
+                                  std::string("file::memory:"), "file:" + target + ".new"}) {
+    EXPECT_HOST_ERROR(THostDb::Create(name), "is a URI");
+    EXPECT_HOST_ERROR(THostDb::Open(name), "is a URI");
+  }
+  EXPECT_FALSE(Exists(target + ".new"));
+  EXPECT_EQ(FileBytes(target), bytes);
+  EXPECT_HOST_ERROR(THostDb::Create(""), "Invalid database file name");
+  EXPECT_HOST_ERROR(THostDb::Create(std::string("x\0y", 3)), "Invalid database file name");
+  EXPECT_EQ(SqliteFileName("rel/x.gpkg"), "./rel/x.gpkg");
+  EXPECT_EQ(SqliteFileName(":memory:"), "./:memory:");
+  EXPECT_EQ(SqliteFileName("/abs/file:x.gpkg"), "/abs/file:x.gpkg");
+}
+
+TEST_F(SqliteDb, CreationIsExclusive) {
+  // A dangling link under the name: the old check-then-open made the link's target.
+  const std::string link = FileName() + ".link";
+  const std::string linkTarget = FileName() + ".target";
+  std::remove(link.c_str());
+  ASSERT_EQ(::symlink(linkTarget.c_str(), link.c_str()), 0);
+  EXPECT_HOST_ERROR(THostDb::Create(link), "exists already");
+  EXPECT_FALSE(Exists(linkTarget));
+  std::remove(link.c_str());
+
+  const std::string fresh = FileName() + ".fresh";
+  EXPECT_HOST_ERROR(THostDb::Create(fresh + "/in/missing/folder"), "Cannot create the database");
+  TRef<THostDb> db = THostDb::Create(fresh);
+  EXPECT_EQ(db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_info WHERE key = 'format'", 0), 1);
+  db = nullptr;
+  for (const char* suffix : {"", "-wal", "-shm"})
+    std::remove((fresh + suffix).c_str());
+}
+
+} // namespace

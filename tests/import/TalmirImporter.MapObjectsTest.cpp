@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "ImportEngineFixture.h"
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "formats/elements/EntitySpatial.h"
+#include "import/ParvekTransformations.h"
+#include "import/TalmirImporter.MapObjects.h"
+#include "import/TalmirImporter.SemValues.h"
+#include "import/TalmirImporter.Structure.h"
+
+namespace {
+
+class TTestSpatial : public TEntitySpatial {
+public:
+  void LoadFromXml(const TXMLNode*) override {}
+};
+
+TRef<TEntitySpatial> Square(double anX, double anY, double aSize) {
+  TRef<TEntitySpatial> contour = MakeRef<TTestSpatial>();
+  TContourPart* part = contour->Add();
+  part->SetClosed(true);
+  part->AddVertex(anX, anY, 0);
+  part->AddVertex(anX, anY + aSize, 0);
+  part->AddVertex(anX + aSize, anY + aSize, 0);
+  part->AddVertex(anX + aSize, anY, 0);
+  return contour;
+}
+
+// Shifts every point by 1000 in X, but fails for points with X above 500.
+class TPartlyFailing : public TParvekTransformation {
+public:
+  TDPoint Transform(const TDPoint& aPoint) override {
+    if (aPoint.X > 500) throw ECoordinateSystemError("точка вне области");
+    return TDPoint{aPoint.X + 1000, aPoint.Y};
+  }
+  TDRect Transform(const TDRect& aBounds) override { return aBounds; }
+};
+
+struct TVertex {
+  double X, Y;
+  bool operator==(const TVertex&) const = default;
+};
+
+std::vector<std::vector<TVertex>> Parts(IKorvanContour& aContour) {
+  std::vector<std::vector<TVertex>> parts;
+  for (int32_t p = 0; p < aContour.PartCount(); ++p) {
+    TRef<IKorvanContourPart> part = aContour.Part(p);
+    auto& vertices = parts.emplace_back();
+    for (int32_t v = 0; v < part->VertexCount(); ++v) {
+      double x, y, c;
+      part->Vertex(v, x, y, c);
+      vertices.push_back({x, y});
+    }
+  }
+  return parts;
+}
+
+TEST(ImportKeys, NumbersAndContourNumbersMakeKeys) {
+  struct TCase {
+    const char* Number;
+    const char* Contour;
+    const char* Name;
+    const char* Joined;
+  } cases[] = {
+      {"", "2", "2", "/2"},
+      {"A", "2", "A(2)", "A/2"},
+      {"A", "", "A", "A"},
+      {"", "", "", ""},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(GetContourObjectName(c.Number, c.Contour), c.Name) << c.Number << "|" << c.Contour;
+    EXPECT_EQ(JoinNumber(c.Number, c.Contour), c.Joined) << c.Number << "|" << c.Contour;
+  }
+  const std::pair<const char*, const char*> shortCases[] = {
+      {"47:07:1044001:310", "310"}, {"   ", ""},          {"47:07:1044001:", ""},
+      {"47:07 1044001:310", "310"}, {"47:07:\"1:2\"", "1:2"}, {"47", "47"},
+      {"77:01:0001001:1 ", "1"},    {"47:07:\"Ж\"\"З\"", "Ж\"З"},
+  };
+  for (const auto& [number, expected] : shortCases)
+    EXPECT_EQ(GetShortCadastralNumber(number), expected) << number;
+}
+
+using MapObjectsTest = ImportEngineFixture;
+
+// In update mode the first object of a key is rebuilt (its shapes and the values the import owns go),
+// a second object of the same key is deleted at the next commit, and objects of another layer are
+// never touched even when their key is the same.
+TEST_F(MapObjectsTest, UpdateModeRebuildsTheFirstObjectOfAKey) {
+  TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
+  TRef<IKorvanLayer> other = FindOrCreateLayer(*Importer, *Map(), "Зоны другие");
+  EnsureZonesTable(*Importer, *other);
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  std::vector<std::string> ids;
+  for (IKorvanLayer* layer : {zones.Layer.Get(), zones.Layer.Get(), other.Get()}) {
+    TRef<IKorvanMapObject> object = objects->AddObject(layer->Id());
+    if (layer == zones.Layer.Get())
+      object->Shapes()->Add(-1, zones.StyleIds[0])->Contour()->AddPart(-1)->AddVertex(-1, 1, 1, 0);
+    object->SemData()->SetValue("Данные зоны", "AccountNumber", TVariant("77.01.2.45"), 0);
+    object->SemData()->SetValue("Данные зоны", "Description", TVariant("старое описание"), 0);
+    ids.push_back(object->Id());
+  }
+  objects->Commit();
+  objects = nullptr;
+
+  NewImporter(true);
+  TRef<IKorvanMapObject> object = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "77.01.2.45", "AccountNumber");
+  EXPECT_EQ(object->Id(), ids[0]);
+  EXPECT_EQ(object->Shapes()->Count(), 0);
+  EXPECT_TRUE(object->SemData()->GetValue("Данные зоны", "Description", 0).IsNull());
+  SetSemValue(*Importer, *object, kTableZones, 0, "77.01.2.45", "AccountNumber");
+  Importer->CommitChanges();
+  EXPECT_FALSE(Db->MapObjects()->ObjectExists(ids[1]));
+  EXPECT_TRUE(Db->MapObjects()->ObjectExists(ids[2]));
+  EXPECT_EQ(ValueText(*Stored(ids[2]), "Данные зоны", "Description"), "старое описание");
+  EXPECT_EQ(ObjectCount(), 2);
+}
+
+// Update mode on a layer without its main table adds; in one file a key met again gives the same object
+// with its shapes kept, so every contour written for it stays.
+TEST_F(MapObjectsTest, AKeyMetAgainInTheFileKeepsWhatTheFileWrote) {
+  TRef<IKorvanLayer> layer = FindOrCreateLayer(*Importer, *Map(), "Границы");
+  NewImporter(true);
+  TRef<IKorvanMapObject> first = PrepareMapObject(*Importer, *layer, kTableBounds, "A", "AccountNumber");
+  EXPECT_EQ(ObjectCount(), 0);
+  TImportLayer bounds = PrepareImportLayer(*Importer, *Map(), ilkBounds);
+  first = PrepareMapObject(*Importer, *layer, kTableBounds, "B", "AccountNumber");
+  first->Shapes()->Add(-1, bounds.StyleIds[0]);
+  SetSemValue(*Importer, *first, kTableBounds, 0, "B", "AccountNumber");
+  Importer->CommitChanges();
+  TRef<IKorvanMapObject> again = PrepareMapObject(*Importer, *layer, kTableBounds, "B", "AccountNumber");
+  EXPECT_EQ(again->Id(), first->Id());
+  EXPECT_EQ(again->Shapes()->Count(), 1);
+  again->Shapes()->Add(-1, bounds.StyleIds[0]);
+  Importer->CommitChanges();
+  EXPECT_EQ(Stored(first->Id())->Shapes()->Count(), 2);
+  EXPECT_EQ(ObjectCount(), 2); // "A" was added on the layer without a table, "B" once
+
+  // The next file rebuilds it as a whole.
+  Importer->Clear();
+  TRef<IKorvanMapObject> next = PrepareMapObject(*Importer, *layer, kTableBounds, "B", "AccountNumber");
+  EXPECT_EQ(next->Id(), first->Id());
+  EXPECT_EQ(next->Shapes()->Count(), 0);
+}
+
+// A contour the transformation fails on leaves none of its partly transformed points: the error is
+// logged and the origin placeholder stands in; the bounds grow only by what was transformed.
+TEST_F(MapObjectsTest, AFailedTransformationWritesThePlaceholder) {
+  TPartlyFailing transformation;
+  Importer->ImportSettings().FTransformer = &transformation;
+  TImportLayer parcels = PrepareImportLayer(*Importer, *Map(), ilkParcels);
+  TRef<IKorvanMapObject> object = Importer->KorvanMapObjects().AddObject(parcels.Layer->Id());
+
+  TRef<IKorvanContour> good = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
+  EXPECT_TRUE(WriteGeometry(*Importer, "1", *Square(0, 0, 10), *good));
+  EXPECT_EQ(Parts(*good)[0][2], (TVertex{1010, 10}));
+
+  TRef<IKorvanContour> bad = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
+  EXPECT_FALSE(WriteGeometry(*Importer, "2", *Square(495, 0, 10), *bad));
+  EXPECT_EQ(Parts(*bad), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+  ASSERT_EQ(Importer->Errors().size(), 1u);
+  EXPECT_NE(Importer->Errors()[0].find("точка вне области"), std::string::npos) << Importer->Errors()[0];
+
+  // Appended contours: a failure keeps what the shape held before and adds nothing.
+  EXPECT_FALSE(WriteGeometry(*Importer, "1", *Square(600, 0, 1), *good, true));
+  EXPECT_EQ(Parts(*good).size(), 1u);
+  EXPECT_EQ(Parts(*good)[0][2], (TVertex{1010, 10}));
+
+  const TDRect& bounds = Importer->ImportedObjectsBounds();
+  EXPECT_DOUBLE_EQ(bounds.X1, 1000);
+  EXPECT_DOUBLE_EQ(bounds.X2, 1010);
+}
+
+// Bounds and zones choose the district by their block's number; captions and block centres follow the
+// transformation and the swap like the shapes do.
+TEST_F(MapObjectsTest, PlaceholdersAndCaptionsFollowTheShapes) {
+  TCustomTransformation perDistrict;
+  Importer->ImportSettings().FTransformer = &perDistrict;
+  TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
+  TRef<IKorvanMapObject> zone = Importer->KorvanMapObjects().AddObject(zones.Layer->Id());
+  TRef<IKorvanContour> contour = zone->Shapes()->Add(-1, zones.StyleIds[0])->Contour();
+  TransformContour(*Importer, "77:01:0001001", *Square(0, 0, 1), *contour);
+  EXPECT_EQ(perDistrict.CurCadNum(), "77:01:0001001");
+  // Without a prepared coordinate system the per-district transformation fails: the placeholder stands in.
+  EXPECT_EQ(Parts(*contour), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+  EXPECT_EQ(Importer->Errors().size(), 1u);
+
+  TPartlyFailing shift;
+  Importer->ImportSettings().FTransformer = &shift;
+  Importer->ImportSettings().FChangeCoordinatesXY = true;
+  TImportLayer parcels = PrepareImportLayer(*Importer, *Map(), ilkParcels);
+  TRef<IKorvanMapObject> parcel = Importer->KorvanMapObjects().AddObject(parcels.Layer->Id());
+  TRef<IKorvanContour> center = parcel->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
+  AddBlockCenterPoint(*Importer, Square(10, 20, 10).Get(), "77:01:0001001", *center);
+  EXPECT_EQ(Parts(*center), (std::vector<std::vector<TVertex>>{{{25, 1015}}}));
+  TRef<IKorvanContour> none = parcel->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
+  AddBlockCenterPoint(*Importer, nullptr, "77:01:0001001", *none);
+  EXPECT_EQ(Parts(*none), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+
+  const int32_t shapes = parcel->Shapes()->Count();
+  AddCadNumberCaption(*Importer, *parcel, *Square(0, 0, 10), parcels.StyleIds[2], parcels.StyleIds[1]);
+  EXPECT_EQ(parcel->Shapes()->Count(), shapes);
+  Importer->ImportSettings().FAddCaption = actAddShortCadNumber;
+  AddCadNumberCaption(*Importer, *parcel, *Square(0, 0, 10), parcels.StyleIds[2], parcels.StyleIds[1]);
+  ASSERT_EQ(parcel->Shapes()->Count(), shapes + 1);
+  TRef<IKorvanShape> caption = parcel->Shapes()->Item(shapes);
+  EXPECT_EQ(caption->StyleId(), parcels.StyleIds[2]);
+  EXPECT_EQ(Parts(*caption->Contour()), (std::vector<std::vector<TVertex>>{{{5, 1005}}}));
+  Importer->ImportSettings().FAddCaption = actAddFullCadNumber;
+  AddCadNumberCaption(*Importer, *parcel, *MakeRef<TContour>(), parcels.StyleIds[2], parcels.StyleIds[1]);
+  EXPECT_EQ(parcel->Shapes()->Item(shapes + 1)->StyleId(), parcels.StyleIds[1]);
+  EXPECT_EQ(Parts(*parcel->Shapes()->Item(shapes + 1)->Contour()), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+  // Placeholders and captions do not count in the bounds of what was written.
+  EXPECT_TRUE(std::isnan(Importer->ImportedObjectsBounds().X1));
+}
+
+} // namespace

@@ -35,14 +35,6 @@
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "Libraries/QelLib/foundation/RunContexts.h"
-#include "formats/documents/EKptFile.h"
-#include "formats/documents/KPTFile.h"
-#include "formats/documents/KVOKSFile.h"
-#include "formats/documents/KpzuFile.h"
-#include "formats/documents/KvzuFile.h"
-#include "formats/documents/ListForRatingFile.h"
-#include "formats/documents/SchemaParcelsFile.h"
-#include "formats/evbase/EVBaseFile.h"
 #include "formats/recognition/TalmirFile.h"
 #include "formats/recognition/TalmirFileInfoData.h"
 #include "import/CsDataList.h"
@@ -126,26 +118,6 @@ std::pair<QString, QString> LocaleSeparators() {
     return QString(aDefault);
   };
   return {separatorOf(date, QLatin1Char('/')), separatorOf(time, QLatin1Char(':'))};
-}
-
-// The document of a recognised kind for a file, or nil for a kind without one.
-TRef<TTalmirFile> CreateDocument(TTalmirFileType aKind, const std::string& aPath) {
-  switch (aKind) {
-  case tmftKpt: return TRef<TTalmirFile>(MakeRef<TKptFile>(aPath).Get());
-  case tmftEKpt: return TRef<TTalmirFile>(MakeRef<TEKptFile>(aPath).Get());
-  case tmftKvzu: return TRef<TTalmirFile>(MakeRef<TKvzuFile>(aPath).Get());
-  case tmftKpzu: return TRef<TTalmirFile>(MakeRef<TKpzuFile>(aPath).Get());
-  case tmftSchemaParcels: return TRef<TTalmirFile>(MakeRef<TSchemaParcelsFile>(aPath).Get());
-  case tmftEvonzu: return TRef<TTalmirFile>(MakeRef<EVBaseFile::TExtractAboutPropertyLandFile>(aPath).Get());
-  case tmftEvonz: return TRef<TTalmirFile>(MakeRef<EVBaseFile::TExtractAboutPropertyBuildFile>(aPath).Get());
-  case tmftEvons: return TRef<TTalmirFile>(MakeRef<EVBaseFile::TExtractAboutPropertyConstructionFile>(aPath).Get());
-  case tmftEvohzu: return TRef<TTalmirFile>(MakeRef<EVBaseFile::TExtractBaseParamsLandFile>(aPath).Get());
-  case tmftEvohz: return TRef<TTalmirFile>(MakeRef<EVBaseFile::TExtractBaseParamsBuildFile>(aPath).Get());
-  case tmftEvohs: return TRef<TTalmirFile>(MakeRef<EVBaseFile::TExtractBaseParamsConstructionFile>(aPath).Get());
-  case tmftLfr: return TRef<TTalmirFile>(MakeRef<TListForRatingFile>(aPath).Get());
-  case tmftKvoks: return TRef<TTalmirFile>(MakeRef<KVOKSFile::TKVOKSFile>(aPath).Get());
-  default: return {};
-  }
 }
 
 } // namespace
@@ -868,11 +840,10 @@ void TImportForm::ResetImportState() {
 
 void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
                                    const std::string& aCaption) {
-  (void)aVersion;
   TTalmirFileType kind = tmftUnknown;
   for (int i = tmftNone; i <= tmftLfr; ++i)
     if (!aCaption.empty() && FileTypeCaption(static_cast<TTalmirFileType>(i)) == aCaption) kind = static_cast<TTalmirFileType>(i);
-  TRef<TTalmirFile> document = CreateDocument(kind, aPath);
+  TRef<TTalmirFile> document = CreateTalmirDocument(kind, aVersion, aPath);
   if (!document) throw Exception(Format("Файлы вида \"%s\" не импортируются", {aCaption}));
   document->Scan();
   anImporter.ImportFile(*document, GetSelectedMapId());

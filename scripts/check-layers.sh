@@ -30,6 +30,7 @@ Libraries/CoordinateSystems | Libraries/CoordinateSystems Libraries/QelLib $base
 shell/controls       | shell/controls Libraries/CoordinateSystems Libraries/QelLib $base
 Libraries/CoordinateSystems/Dialogs | Libraries/CoordinateSystems shell/controls Libraries/QelLib $base
 import               | $engine
+shell/grid           | shell/grid shell/controls $engine
 KorvanLib            | KorvanLib Libraries/CoordinateSystems Libraries/QelLib platform/korvan $base
 shell                | shell KorvanLib $engine
 apps/korvan-host     | *

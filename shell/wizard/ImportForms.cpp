@@ -46,6 +46,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
 #include "shell/controls/FileVersions.h"
+#include "shell/grid/CsDataFrames.h"
 
 namespace {
 
@@ -253,7 +254,8 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
       grid->addWidget(CsMemo, 2, 0, 1, 3);
     }
     CustomTabSheet = Named(new QWidget, "CustomTabSheet");
-    new QVBoxLayout(CustomTabSheet);
+    CsDataFrame = Named(new TCsDataFrame(CustomTabSheet), "CsDataFrame");
+    (new QVBoxLayout(CustomTabSheet))->addWidget(CsDataFrame);
     TransformationTypePageControl->addWidget(affine);
     TransformationTypePageControl->addWidget(parameters);
     TransformationTypePageControl->addWidget(CustomTabSheet);
@@ -322,6 +324,7 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   // FormCreate.
   FParvekTransformation = std::make_unique<TCustomTransformation>();
   FCsDataList = std::make_unique<TCsDataList>();
+  CsDataFrame->SetCsDataList(FCsDataList.get());
   ShowPage(0);
 }
 
@@ -339,15 +342,6 @@ TImportForm::TFileOpener TImportForm::SetFileOpener(TFileOpener anOpener) {
   return before;
 }
 
-void TImportForm::SetCustomPage(QWidget* aPage) {
-  QLayout* layout = CustomTabSheet->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  if (aPage) layout->addWidget(aPage);
-}
-
 std::string TImportForm::GetConfigFileName() {
   return JoinPath({StdStr(QFileInfo(QStr(GetThisModuleFileName())).absolutePath()), "Parvek.cfg"});
 }
@@ -361,6 +355,7 @@ void TImportForm::Init(IKorvanApplication* anKorvan, const TCoordinateReferenceD
   if (FKorvan) FGdalProvider = TGDALCoordinateSystemProvider::TryCreate(JoinPath({FKorvan->HostFolder(), "GDAL"}));
   FCoordinateSystemCatalog = std::make_unique<TCoordinateSystemCatalog>(std::initializer_list<TCoordinateSystemProvider*>{FGdalProvider.Get()});
   FCoordinateSystemCatalog->Initialize();
+  CsDataFrame->SetCoordinateSystemCatalog(FCoordinateSystemCatalog.get());
   EnsureInitialized();
 }
 
@@ -402,6 +397,7 @@ void TImportForm::FormShow() {
   TransformationTypeComboBox->setCurrentIndex(0);
   UpdateTransformationPage();
   FCsDataList->Clear();
+  CsDataFrame->RefreshCsGrid();
   UpdateButtons();
 }
 
@@ -597,6 +593,7 @@ void TImportForm::InitTransformation() {
 
 void TImportForm::SetSourceCoordinateSystem(const TCoordinateReferenceDef& aReference) {
   FSourceCoordinateReferences = aReference;
+  CsDataFrame->SetSourceCoordinateReferences(aReference);
   CsEdit->setText(QStr(aReference.FCaption));
   QStringList lines;
   if (aReference.IsNull()) {

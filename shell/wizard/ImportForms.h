@@ -27,6 +27,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class TCoordinateSystemCatalog;
 class TCoordinateSystemProvider;
+class TCsDataFrame;
 class TCsDataList;
 class TFileVersion;
 class TImportSettings;
@@ -120,8 +121,6 @@ public:
   static TOpenFilesDialog SetOpenFilesDialog(TOpenFilesDialog aDialog);
   using TFileOpener = std::function<void(const std::string& aPath)>;
   static TFileOpener SetFileOpener(TFileOpener anOpener);
-  // Puts the editor of the per-district table on its page; the wizard owns it.
-  void SetCustomPage(QWidget* aPage);
 
   // Controls, by their names on the form.
   QStackedWidget* PageControl;
@@ -160,6 +159,7 @@ public:
   QPushButton* CSResetButton;
   QPlainTextEdit* CsMemo;
   QWidget* CustomTabSheet;
+  TCsDataFrame* CsDataFrame;
   QTextBrowser* LogRichEdit;
   QPushButton* GoToImportedObjectsButton;
   TFileVersion* FileVersion;

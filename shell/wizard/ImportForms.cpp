@@ -46,6 +46,7 @@
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
 #include "shell/controls/FileVersions.h"
+#include "shell/dialogs/MinorDialogs.h"
 #include "shell/grid/CsDataFrames.h"
 
 namespace {
@@ -320,6 +321,9 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
     RunGuarded([&] { OpenLogLink(StdStr(aLink.toString())); });
   });
   connect(GoToImportedObjectsButton, &QPushButton::clicked, this, guarded(&TImportForm::MoveToImportedObjects));
+  connect(BitBtnAbout, &QPushButton::clicked, this, [this] { ShowAboutDialog(this); });
+  // The duplicate-removal dialog works on the selected map, by its id.
+  connect(btnRemoveDuplicates, &QPushButton::clicked, this, [this] { ShowRemoveDuplicatesDialog(this, FKorvan, GetSelectedMapId()); });
 
   // FormCreate.
   FParvekTransformation = std::make_unique<TCustomTransformation>();

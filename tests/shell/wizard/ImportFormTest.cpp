@@ -283,3 +283,26 @@ TEST_F(ImportFormTest, FormatLogLineUsesTheLocaleSeparatorsAndTwoBlanks) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ImportFormTest, SecondaryButtonsOpenTheirDialogsOnTheSelectedMap) {
+  int shown = 0;
+  const TModalFormRunner before = SetModalFormRunner([&](QDialog&) {
+    ++shown;
+    return int(mrCancel);
+  });
+  Form->BitBtnAbout->click();
+  EXPECT_EQ(shown, 1);
+  Form->cbbMaps->setCurrentIndex(2); // the project's vector map
+  Form->btnRemoveDuplicates->click();
+  EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(Boxes.empty());
+  Form->cbbMaps->setCurrentIndex(0); // a special entry names no map: refused, nothing shown
+  Form->btnRemoveDuplicates->click();
+  EXPECT_EQ(shown, 2);
+  EXPECT_EQ(Boxes.size(), 1u);
+  SetModalFormRunner(before);
+}
+
+} // namespace

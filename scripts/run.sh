@@ -12,7 +12,7 @@ if [ "${RUN_SKIP_BUILD:-0}" != "1" ]; then
   if [ ! -f "$build_dir/CMakeCache.txt" ]; then
     cmake -S . -B "$build_dir" -G Ninja
   fi
-  cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target korvan-host Parvek
+  cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" --target korvan-host Parvek KorvanGdal
 fi
 
 module="$build_dir/module/Parvek.so"

@@ -8,7 +8,7 @@
 #include "KorvanLib/Addon/M2AddonD.h"
 #include "KorvanLib/Addon/ModuleResources.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
-#include "shell/ImportFormPlaceholder.h"
+#include "shell/wizard/ImportForms.h"
 
 const TGUID CLSID_ParvekAddon = {0xC0EE6F5E, 0x298D, 0x4ED8, {0xAE, 0xFA, 0x32, 0x4D, 0x51, 0x68, 0xD1, 0x7E}};
 
@@ -52,12 +52,13 @@ TAddonModule::TAddonModule() : TM2CustomAddon(CLSID_ParvekAddon, AddonName, Addo
 TAddonModule::~TAddonModule() { FreeImportForm(); }
 
 void TAddonModule::FreeImportForm() {
-  TImportFormPlaceholder* form = std::exchange(FImportForm, nullptr);
-  // Once the host's application object is gone its widgets are gone too; nothing is left to delete.
-  if (form && HasWidgetApplication()) delete form;
+  TImportForm* form = std::exchange(FImportForm, nullptr);
+  // Once the host's application object is gone its widgets are gone too; nothing is left to delete. A
+  // wizard in the middle of a run stops it and is freed once the run has ended.
+  if (form && HasWidgetApplication()) form->Release();
 }
 
-std::string TAddonModule::GetConfigFileName() { return GetAppFolder() + "Parvek.cfg"; }
+std::string TAddonModule::GetConfigFileName() { return TImportForm::GetConfigFileName(); }
 
 void TAddonModule::Initialize(IM2AddOnManager* AManager) {
   TM2CustomAddon::Initialize(AManager);
@@ -65,8 +66,15 @@ void TAddonModule::Initialize(IM2AddOnManager* AManager) {
   const intptr_t handle = FKorvan->MainWindow()->Handle();
   if (!HasWidgetApplication()) throw Exception("The host has no user interface for the import wizard");
   FreeImportForm();
-  FImportForm = new TImportFormPlaceholder(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));
-  FImportForm->Init(FKorvan, GetDatabaseCoordinateReference());
+  // A wizard whose binding failed is not kept for the command to show: the failure goes to the host.
+  auto form = std::make_unique<TImportForm>(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));
+  try {
+    form->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
+  } catch (const std::exception&) {
+    // A schema file that is missing now may appear later: the command binds the wizard again then.
+    if (FileExists(GetConfigFileName())) throw;
+  }
+  FImportForm = form.release();
 }
 
 void TAddonModule::Uninitialize() {
@@ -86,8 +94,11 @@ void TAddonModule::ExecuteMacro(int32_t ACommand, void*) {
   if (ACommand != 0) return;
   const std::string fileName = GetConfigFileName();
   if (!FileExists(fileName)) throw Exception(Format("Ошибка. Не найден конфигурационный файл \"%s\"", {fileName}));
-  if (!FImportForm) throw Exception("The add-on is not connected to the host");
-  FImportForm->ShowWizard();
+  if (!FImportForm) throw Exception("Модуль импорта не подключен к приложению");
+  if (!FKorvan || !FKorvan->ActiveDb()) throw Exception("Нет открытой базы данных: импорт файлов Талмира невозможен");
+  // The schema file may have appeared after the host connected the add-on.
+  FImportForm->EnsureInitialized();
+  FImportForm->ShowForm();
 }
 
 void TAddonModule::Notify(int32_t, IM2ParamsList* AParams) {

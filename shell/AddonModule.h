@@ -6,7 +6,7 @@
 
 #include "KorvanLib/Addon/M2AddonImp.h"
 
-class TImportFormPlaceholder;
+class TImportForm;
 
 class TAddonModule : public TM2CustomAddon {
 public:
@@ -21,7 +21,7 @@ public:
   void Notify(int32_t AnAdvise, IM2ParamsList* AParams) override;
   bool GetBitmap(IStream* aStm, TM2Bitmap aBitmap) override;
 
-  TImportFormPlaceholder* ImportForm() const { return FImportForm; }
+  TImportForm* ImportForm() const { return FImportForm; }
   // The configuration file beside the module.
   static std::string GetConfigFileName();
 
@@ -29,7 +29,7 @@ private:
   void FreeImportForm();
 
   TRef<IKorvanApplication> FKorvan;
-  TImportFormPlaceholder* FImportForm = nullptr;
+  TImportForm* FImportForm = nullptr;
 };
 
 // The add-on's class identifier.

@@ -30,7 +30,11 @@ protected:
 
   std::string ModuleFile() const { return FFolder + "/module/Parvek.so"; }
   std::string ConfigFile() const { return std::filesystem::canonical(FFolder + "/module").string() + "/Parvek.cfg"; }
-  void WriteConfig() { std::ofstream(ConfigFile()) << "<Parvek/>\n"; }
+  // The project's schema file beside the module.
+  void WriteConfig() {
+    std::filesystem::copy_file(std::string(QEL_TEST_DATA_DIR) + "/../../data/Parvek.cfg", ConfigFile(),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
   const std::string& Folder() const { return FFolder; }
 
   TTestHost Host;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
 #include <QWidget>
 
 #include <algorithm>
@@ -162,10 +163,9 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   ASSERT_NE(ImportForm(), nullptr);
   EXPECT_FALSE(ImportForm()->isVisible());
   // The wizard knows the database's coordinate system: none is stored, so the local one.
-  const auto labels = ImportForm()->findChildren<QLabel*>();
-  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* aLabel) {
-    return aLabel->text().contains(QString::fromUtf8("<Локальная система координат>"));
-  }));
+  const QLineEdit* source = ImportForm()->findChild<QLineEdit*>(QStringLiteral("CsEdit"));
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->text(), QString::fromUtf8("<Локальная система координат>"));
 
   EXPECT_EQ(addon.AddOn->Notify(1, nullptr), S_OK);
   EXPECT_EQ(addon.AddOn->ExecuteMacro(3, nullptr), S_OK);
@@ -209,10 +209,9 @@ TEST_F(ParvekModuleTest, TheWizardReceivesTheCoordinateSystemOfTheDatabase) {
   Host.Db->WriteAddonData("Korvan.Database\\Configuration", configuration.ToBytes());
   Load();
   ASSERT_NE(ImportForm(), nullptr);
-  const auto labels = ImportForm()->findChildren<QLabel*>();
-  EXPECT_TRUE(std::any_of(labels.begin(), labels.end(), [](QLabel* aLabel) {
-    return aLabel->text().endsWith(QString::fromUtf8(": Зона 37"));
-  }));
+  const QLineEdit* source = ImportForm()->findChild<QLineEdit*>(QStringLiteral("CsEdit"));
+  ASSERT_NE(source, nullptr);
+  EXPECT_EQ(source->text(), QString::fromUtf8("Зона 37"));
 }
 
 TEST_F(ParvekModuleTest, AMissingOrBrokenModuleIsReportedAndPassedOver) {

@@ -770,7 +770,7 @@ void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const
   }
   QString html = QStr(text).toHtmlEscaped().replace(QLatin1Char('\t'), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"));
   const QColor colour = aKind == llkError ? QColor(Qt::red) : aKind == llkWarning ? palette().color(QPalette::Disabled, QPalette::Text) : QColor(Qt::black);
-  html = QStringLiteral("<span style=\"color:%1;%2\">%3</span>").arg(colour.name(), aKind == llkHeader ? QStringLiteral("font-weight:bold;") : QString(), html);
+  html = QStringLiteral("<span style=\"white-space:pre;color:%1;%2\">%3</span>").arg(colour.name(), aKind == llkHeader ? QStringLiteral("font-weight:bold;") : QString(), html);
   LogRichEdit->append(html);
   LogRichEdit->verticalScrollBar()->setValue(LogRichEdit->verticalScrollBar()->maximum());
 }
@@ -787,7 +787,7 @@ void TImportForm::AddLinkLine(const std::string& aText, const std::string& aPath
   const std::string line = FormatLogLine({aText, link}, "  ");
   FLog.push_back(line);
   const QString stamp = QStr(FormatLogLine({aText}, "  ")).toHtmlEscaped();
-  LogRichEdit->append(QStringLiteral("<b>%1&nbsp;&nbsp;<a href=\"%2\">%3</a></b>").arg(stamp, QStr(link).toHtmlEscaped(), QStr(link).toHtmlEscaped()));
+  LogRichEdit->append(QStringLiteral("<b style=\"white-space:pre\">%1  <a href=\"%2\">%3</a></b>").arg(stamp, QStr(link).toHtmlEscaped(), QStr(link).toHtmlEscaped()));
   LogRichEdit->verticalScrollBar()->setValue(LogRichEdit->verticalScrollBar()->maximum());
 }
 

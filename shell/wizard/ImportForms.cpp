@@ -685,19 +685,23 @@ constexpr TColumnKey kColumnKeys[] = {{"ImportKPT.IndexColumnWidth", "30", colNu
 
 } // namespace
 
+std::vector<std::pair<const char*, QCheckBox*>> TImportForm::CheckBoxPreferences() const {
+  return {{"ImportKPT.CadastralBlocksCheck", CadastralBlocksCheckBox},
+          {"ImportKPT.ParcelsCheck", ParcelsCheckBox},
+          {"ImportKPT.ParcelsPartsCheck", ParcelsPartsCheckBox},
+          {"ImportKPT.ObjectsRealtyCheck", RealtyObjectsCheckBox},
+          {"ImportKPT.OMSPointsCheck", OMSPointsCheckBox},
+          {"ImportKPT.BoundsCheck", BoundsCheckBox},
+          {"ImportKPT.ZonesCheck", ZonesCheckBox},
+          {"ImportKPT.UpdateExistsObjectsCheck", UpdateExistsObjectsCheckBox},
+          {"ImportKPT.IgnoreObjectsWithoutGeometryCheck", IgnoreObjectsWithoutGeometryCheckBox},
+          {"ImportKPT.ChangeCoordinatesXYCheck", ChangeCoordinatesXYCheckBox}};
+}
+
 void TImportForm::LoadPreferences() {
   for (const TColumnKey& column : kColumnKeys)
     ApplyPreference(column.Key, column.Default, [&](const std::string& aValue) { lvFiles->setColumnWidth(column.Column, ToInteger(aValue)); });
-  const std::pair<const char*, QCheckBox*> checks[] = {{"ImportKPT.CadastralBlocksCheck", CadastralBlocksCheckBox},
-                                                       {"ImportKPT.ParcelsCheck", ParcelsCheckBox},
-                                                       {"ImportKPT.ParcelsPartsCheck", ParcelsPartsCheckBox},
-                                                       {"ImportKPT.ObjectsRealtyCheck", RealtyObjectsCheckBox},
-                                                       {"ImportKPT.OMSPointsCheck", OMSPointsCheckBox},
-                                                       {"ImportKPT.BoundsCheck", BoundsCheckBox},
-                                                       {"ImportKPT.ZonesCheck", ZonesCheckBox},
-                                                       {"ImportKPT.UpdateExistsObjectsCheck", UpdateExistsObjectsCheckBox},
-                                                       {"ImportKPT.IgnoreObjectsWithoutGeometryCheck", IgnoreObjectsWithoutGeometryCheckBox},
-                                                       {"ImportKPT.ChangeCoordinatesXYCheck", ChangeCoordinatesXYCheckBox}};
+  const auto checks = CheckBoxPreferences();
   for (const auto& [key, box] : checks) {
     const bool defaultChecked = box != ChangeCoordinatesXYCheckBox;
     ApplyPreference(key, defaultChecked ? "1" : "0", [box = box](const std::string& aValue) { box->setChecked(ToBoolean(aValue)); });
@@ -730,16 +734,7 @@ void TImportForm::SavePreferences() {
   if (!preferences) return;
   const auto write = [&](const char* aKey, const std::string& aValue) { preferences->WritePreference(1, 0, aKey, TVariant(aValue)); };
   for (const TColumnKey& column : kColumnKeys) write(column.Key, std::to_string(lvFiles->columnWidth(column.Column)));
-  const std::pair<const char*, QCheckBox*> checks[] = {{"ImportKPT.CadastralBlocksCheck", CadastralBlocksCheckBox},
-                                                       {"ImportKPT.ParcelsCheck", ParcelsCheckBox},
-                                                       {"ImportKPT.ParcelsPartsCheck", ParcelsPartsCheckBox},
-                                                       {"ImportKPT.ObjectsRealtyCheck", RealtyObjectsCheckBox},
-                                                       {"ImportKPT.OMSPointsCheck", OMSPointsCheckBox},
-                                                       {"ImportKPT.BoundsCheck", BoundsCheckBox},
-                                                       {"ImportKPT.ZonesCheck", ZonesCheckBox},
-                                                       {"ImportKPT.UpdateExistsObjectsCheck", UpdateExistsObjectsCheckBox},
-                                                       {"ImportKPT.IgnoreObjectsWithoutGeometryCheck", IgnoreObjectsWithoutGeometryCheckBox},
-                                                       {"ImportKPT.ChangeCoordinatesXYCheck", ChangeCoordinatesXYCheckBox}};
+  const auto checks = CheckBoxPreferences();
   for (const auto& [key, box] : checks) write(key, box->isChecked() ? "-1" : "0");
   write("ImportKPT.AddCaptionItemIndex", std::to_string(ComboBoxAddCaption->currentIndex()));
   write("ImportKPT.NewMapName", StdStr(NewMapNameEdit->text()));

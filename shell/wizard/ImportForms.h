@@ -182,6 +182,8 @@ private:
   void ApplyPreference(const std::string& aKey, const std::string& aDefault,
                        const std::function<void(const std::string& aValue)>& anApply);
   TRef<IKorvanPreferences> Preferences() const;
+  // The check boxes kept as preferences, with their keys, in the order they are read and written.
+  std::vector<std::pair<const char*, QCheckBox*>> CheckBoxPreferences() const;
 
   TRef<IKorvanApplication> FKorvan;
   TRef<IKorvanMapObjects> FKorvanMapObjects;

@@ -501,7 +501,7 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
     file->ScanFileInfo();
   }
   auto* item = new QTreeWidgetItem(lvFiles);
-  const bool broken = file->ParseError().Occurred && (file->FFileType == tmftUnknown || file->FFileType == tmftNone);
+  const bool broken = file->IsBroken();
   item->setText(colKind, QStr(broken ? kBrokenKind : FileTypeCaption(file->FFileType)));
   item->setData(colKind, kRoleKind, broken ? -1 : static_cast<int>(file->FFileType));
   item->setText(colVersion, QStr(file->FFileVersion));

@@ -14,6 +14,7 @@
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
 #include "import/TParvekSettings.h"
+#include "import/TalmirImporter.Plans.h"
 
 using namespace EVBaseFile;
 
@@ -121,7 +122,13 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
   if (!kind) return;
   for (const TRoutine& routine : kRoutines) {
     if (routine.Id != kind->FImportRoutine) continue;
-    routine.Call(*this, aTalmirFile, *map);
+    try {
+      routine.Call(*this, aTalmirFile, *map);
+    } catch (...) {
+      // What the file left uncommitted goes with it: the next file starts on clean collections.
+      RecreateMapObjects();
+      throw;
+    }
     return;
   }
 }
@@ -215,9 +222,13 @@ void TTalmirImporter::ExtendImportedObjectsBounds(IKorvanContour& aContour) {
 // The kinds whose import is not there yet raise, so that a file is never reported as imported while
 // nothing was written.
 
-void TTalmirImporter::ImportKptFile(TKptFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
+void TTalmirImporter::ImportKptFile(TKptFile& aFile, IKorvanVectorMap& aMap) {
+  ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
+}
 
-void TTalmirImporter::ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
+void TTalmirImporter::ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap& aMap) {
+  ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
+}
 
 void TTalmirImporter::ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
 

@@ -14,6 +14,7 @@
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
 #include "import/TParvekSettings.h"
+#include "import/TalmirImporter.LandPlots.h"
 #include "import/TalmirImporter.Plans.h"
 
 using namespace EVBaseFile;
@@ -230,12 +231,19 @@ void TTalmirImporter::ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap& aMap) {
   ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
 }
 
-void TTalmirImporter::ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
+void TTalmirImporter::ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap& aMap) {
+  ImportExtractParcels(*this, aMap, aFile.FParcels, true);
+  ImportOffspringParcels(*this, aMap, aFile.FOffspringParcels);
+}
 
-void TTalmirImporter::ImportKpzuFile(TKpzuFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
+void TTalmirImporter::ImportKpzuFile(TKpzuFile& aFile, IKorvanVectorMap& aMap) {
+  TParcelList parcels;
+  parcels.Add(aFile.FParcel.Get());
+  ImportExtractParcels(*this, aMap, parcels, true);
+}
 
-void TTalmirImporter::ImportSchemaParcelsFile(TSchemaParcelsFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportSchemaParcelsFile(TSchemaParcelsFile& aFile, IKorvanVectorMap& aMap) {
+  ImportFormingParcels(*this, aMap, aFile.FParcels);
 }
 
 void TTalmirImporter::ImportAboutPropertyLandFile(TExtractAboutPropertyLandFile& aFile, IKorvanVectorMap&) {

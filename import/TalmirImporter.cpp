@@ -14,6 +14,7 @@
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
 #include "import/TParvekSettings.h"
+#include "import/TalmirImporter.Extracts.h"
 #include "import/TalmirImporter.LandPlots.h"
 #include "import/TalmirImporter.Plans.h"
 
@@ -37,11 +38,6 @@ struct TRoutine {
 template <class T, void (TTalmirImporter::*Routine)(T&, IKorvanVectorMap&)>
 void CallRoutine(TTalmirImporter& anImporter, TTalmirFile& aFile, IKorvanVectorMap& aMap) {
   (anImporter.*Routine)(FileAs<T>(aFile), aMap);
-}
-
-[[noreturn]] void RaiseNotSupported(const TTalmirFile& aFile) {
-  throw ENotSupportedException(
-      Format("Импорт файлов вида \"%s\" пока не поддерживается", {FileTypeCaption(aFile.FFileType)}));
 }
 
 double ExtendSide(double aValue, double anOther, bool aMinimum) {
@@ -220,8 +216,7 @@ void TTalmirImporter::ExtendImportedObjectsBounds(IKorvanContour& aContour) {
   r.Y2 = ExtendSide(r.Y2, bounds.Y2, false);
 }
 
-// The kinds whose import is not there yet raise, so that a file is never reported as imported while
-// nothing was written.
+// The imports of each kind.
 
 void TTalmirImporter::ImportKptFile(TKptFile& aFile, IKorvanVectorMap& aMap) {
   ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
@@ -246,32 +241,33 @@ void TTalmirImporter::ImportSchemaParcelsFile(TSchemaParcelsFile& aFile, IKorvan
   ImportFormingParcels(*this, aMap, aFile.FParcels);
 }
 
-void TTalmirImporter::ImportAboutPropertyLandFile(TExtractAboutPropertyLandFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportAboutPropertyLandFile(TExtractAboutPropertyLandFile& aFile, IKorvanVectorMap& aMap) {
+  ImportAboutPropertyLand(*this, aMap, aFile);
 }
 
-void TTalmirImporter::ImportAboutPropertyBuildFile(TExtractAboutPropertyBuildFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportAboutPropertyBuildFile(TExtractAboutPropertyBuildFile& aFile, IKorvanVectorMap& aMap) {
+  ImportAboutPropertyBuild(*this, aMap, aFile);
 }
 
 void TTalmirImporter::ImportAboutPropertyConstructionFile(TExtractAboutPropertyConstructionFile& aFile,
-                                                          IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+                                                          IKorvanVectorMap& aMap) {
+  ImportAboutPropertyConstruction(*this, aMap, aFile);
 }
 
-void TTalmirImporter::ImportBaseParamsLandFile(TExtractBaseParamsLandFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportBaseParamsLandFile(TExtractBaseParamsLandFile& aFile, IKorvanVectorMap& aMap) {
+  ImportBaseParamsLand(*this, aMap, aFile);
 }
 
-void TTalmirImporter::ImportBaseParamsBuildFile(TExtractBaseParamsBuildFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportBaseParamsBuildFile(TExtractBaseParamsBuildFile& aFile, IKorvanVectorMap& aMap) {
+  ImportBaseParamsBuild(*this, aMap, aFile);
 }
 
 void TTalmirImporter::ImportBaseParamsConstructionFile(TExtractBaseParamsConstructionFile& aFile,
-                                                       IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+                                                       IKorvanVectorMap& aMap) {
+  ImportBaseParamsConstruction(*this, aMap, aFile);
 }
 
 void TTalmirImporter::ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+  throw ENotSupportedException(
+      Format("Импорт файлов вида \"%s\" пока не поддерживается", {FileTypeCaption(aFile.FFileType)}));
 }

@@ -24,9 +24,13 @@ bool FileExists(const std::string& aFileName) {
   return std::filesystem::is_regular_file(aFileName, error);
 }
 
-double Radians(double aDegrees) { return aDegrees * std::numbers::pi / 180; }
+double Radians(double aDegrees) {
+  return aDegrees * std::numbers::pi / 180;
+}
 
-bool SamePointExactly(const TDPoint& a, const TDPoint& b) { return a.X == b.X && a.Y == b.Y; }
+bool SamePointExactly(const TDPoint& a, const TDPoint& b) {
+  return a.X == b.X && a.Y == b.Y;
+}
 
 TRef<TEntitySpatial> NewEntity(const std::string& aCadNumber) {
   TRef<TEntitySpatial> entity = MakeRef<TLfrEntitySpatial>();
@@ -34,7 +38,9 @@ TRef<TEntitySpatial> NewEntity(const std::string& aCadNumber) {
   return entity;
 }
 
-void Append(TEntitySpatialList& aList, const TRef<TEntitySpatial>& anEntity) { aList.Add(anEntity.Get()); }
+void Append(TEntitySpatialList& aList, const TRef<TEntitySpatial>& anEntity) {
+  aList.Add(anEntity.Get());
+}
 
 // One part with the points of a section; a last point that repeats the first exactly is dropped, and the
 // part then closes when aCloseRepeated is set. A section without points gives no part.
@@ -45,12 +51,13 @@ void AddSectionPart(TContour& aContour, const TDPointList& aSection, bool aClose
   if (repeated) --count;
   TContourPart* part = aContour.Add();
   part->SetCapacity(count);
-  for (int32_t i = 0; i < count; ++i) part->AddVertex(aSection.GetPoint(i), 0);
+  for (int32_t i = 0; i < count; ++i)
+    part->AddVertex(aSection.GetPoint(i), 0);
   if (repeated && aCloseRepeated) part->SetClosed(true);
 }
 
-void AddSections(TEntitySpatialList& aList, const std::string& aCadNumber, const TMifObjectSectionsData& aData,
-                 bool aCloseRepeated, bool aSkipSinglePoints) {
+void AddSections(TEntitySpatialList& aList, const std::string& aCadNumber,
+                 const TMifObjectSectionsData& aData, bool aCloseRepeated, bool aSkipSinglePoints) {
   TRef<TEntitySpatial> entity = NewEntity(aCadNumber);
   for (int32_t i = 0; i < aData.Count(); ++i) {
     const TDPointList& section = *aData.GetSection(i);
@@ -73,7 +80,8 @@ void EllipseFrame(const TMifObjectTwoPointData& aData, TDPoint& aCenter, double&
 std::string LabelOf(const TMIFObject& anObject) {
   for (const std::string& pair : anObject.Semantics) {
     const size_t eq = pair.find('=');
-    if (eq != std::string::npos && SameText(std::string_view(pair).substr(0, eq), "LABEL")) return pair.substr(eq + 1);
+    if (eq != std::string::npos && SameText(std::string_view(pair).substr(0, eq), "LABEL"))
+      return pair.substr(eq + 1);
   }
   return {};
 }
@@ -107,7 +115,8 @@ std::string TMifMidToEntityImporter::ConvertColumnName(const std::string& aName)
 }
 
 bool TMifMidToEntityImporter::TryImportFromMifFile(std::string_view aSearchedCadNumber,
-                                                   TEntitySpatialList& anEntitySpatials, const std::string& aFolder) {
+                                                   TEntitySpatialList& anEntitySpatials,
+                                                   const std::string& aFolder) {
   const std::string base = MifMidBaseName(aSearchedCadNumber);
   if (base.empty()) return false;
   const std::string mif = JoinPath({aFolder, Format("%s.%s", {base, "mif"})});
@@ -117,7 +126,8 @@ bool TMifMidToEntityImporter::TryImportFromMifFile(std::string_view aSearchedCad
 }
 
 bool TMifMidToEntityImporter::TryImportFromZipFile(std::string_view aSearchedCadNumber,
-                                                   TEntitySpatialList& anEntitySpatials, const std::string& aFolder) {
+                                                   TEntitySpatialList& anEntitySpatials,
+                                                   const std::string& aFolder) {
   const std::string base = MifMidBaseName(aSearchedCadNumber);
   if (base.empty()) return false;
   const std::string zipName = JoinPath({aFolder, Format("%s.%s", {base, "zip"})});
@@ -149,15 +159,18 @@ void TMifMidToEntityImporter::ImportPair(const std::string& aMifFileName, const 
       ConvertObject(object, anEntitySpatials);
     }
   } catch (...) {
-    while (anEntitySpatials.Count() > before) anEntitySpatials.Delete(anEntitySpatials.Count() - 1);
+    while (anEntitySpatials.Count() > before)
+      anEntitySpatials.Delete(anEntitySpatials.Count() - 1);
     throw;
   }
 }
 
-void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject, TEntitySpatialList& anEntitySpatials) {
+void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject,
+                                            TEntitySpatialList& anEntitySpatials) {
   const std::string number = LabelOf(anObject);
   switch (anObject.ObjectType()) {
-  case mitNone: throw EMifMidError("Ошибка. Неизвестный тип графического объекта MifMid.");
+  case mitNone:
+    throw EMifMidError("Ошибка. Неизвестный тип графического объекта MifMid.");
   case mitPoint: {
     TRef<TEntitySpatial> entity = NewEntity(number);
     entity->Add()->AddVertex(DataAs<TMifObjectPointData>(anObject).Point, 0);
@@ -183,11 +196,13 @@ void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject, TEntityS
     EllipseFrame(data, center, rx, ry);
     const double a1 = Radians(data.Angle1);
     double a2 = Radians(data.Angle2);
-    while (a2 < a1) a2 += 2 * std::numbers::pi;
+    while (a2 < a1)
+      a2 += 2 * std::numbers::pi;
     TRef<TEntitySpatial> entity = NewEntity(number);
     TContourPart* part = entity->Add();
     part->AddVertex(EllipsePoint(center, rx, ry, a1), 0);
-    for (double t = a1 + kAngleStep; t < a2; t += kAngleStep) part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
+    for (double t = a1 + kAngleStep; t < a2; t += kAngleStep)
+      part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
     part->AddVertex(EllipsePoint(center, rx, ry, a2), 0);
     Append(anEntitySpatials, entity);
     return;
@@ -235,7 +250,8 @@ void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject, TEntityS
     EllipseFrame(data, center, rx, ry);
     TRef<TEntitySpatial> entity = NewEntity(number);
     TContourPart* part = entity->Add();
-    for (double t = 0; t < 2 * std::numbers::pi; t += kAngleStep) part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
+    for (double t = 0; t < 2 * std::numbers::pi; t += kAngleStep)
+      part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
     part->SetClosed(true);
     Append(anEntitySpatials, entity);
     return;

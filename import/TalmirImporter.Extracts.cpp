@@ -19,7 +19,9 @@ constexpr std::string_view kKeyCadastralNumber = "CadastralNumber";
 
 using TContours = std::vector<TRef<TContour>>;
 
-bool Ignoring(TTalmirImporter& anImporter) { return anImporter.ImportSettings().FIgnoreObjectsWithoutGeometry; }
+bool Ignoring(TTalmirImporter& anImporter) {
+  return anImporter.ImportSettings().FIgnoreObjectsWithoutGeometry;
+}
 
 // The text of a member of a sub-object that may be nil.
 template <class T, class TBase> const std::string& TextOf(const T* anObject, std::string TBase::*aMember) {
@@ -43,10 +45,12 @@ bool AnyWithParts(const TContours& aContours) {
   return false;
 }
 
-const TCommonData* CommonOf(const TObjectCommonData* anObject) { return anObject ? anObject->FCommonData.Get() : nullptr; }
+const TCommonData* CommonOf(const TObjectCommonData* anObject) {
+  return anObject ? anObject->FCommonData.Get() : nullptr;
+}
 
-void SetText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTable, const std::string& aValue,
-             const char* aField) {
+void SetText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTable,
+             const std::string& aValue, const char* aField) {
   SetSemValue(anImporter, anObject, aTable, 0, aValue, aField);
 }
 
@@ -92,14 +96,18 @@ void WriteBuildValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, c
                       const TCommonData* aCommon, const std::string& aNumber) {
   const std::string_view table = kTableRealtyObjects;
   SetText(anImporter, anObject, table, aNumber, "CadastralNumber");
-  SetText(anImporter, anObject, table, TextOf(aCommon, &TCommonData::FQuarterCadNumber), "CadastralNumberBlock");
-  SetText(anImporter, anObject, table, TextOf(aCommon ? aCommon->FType.Get() : nullptr, &TDict::FCode), "ObjectType");
+  SetText(anImporter, anObject, table, TextOf(aCommon, &TCommonData::FQuarterCadNumber),
+          "CadastralNumberBlock");
+  SetText(anImporter, anObject, table, TextOf(aCommon ? aCommon->FType.Get() : nullptr, &TDict::FCode),
+          "ObjectType");
   const auto* params = aRecord.FParams.Get();
-  SetText(anImporter, anObject, table, TextOf(params ? params->FPurpose.Get() : nullptr, &TDict::FCode), "Assignation");
+  SetText(anImporter, anObject, table, TextOf(params ? params->FPurpose.Get() : nullptr, &TDict::FCode),
+          "Assignation");
   if (const std::string& cost = TextOf(aRecord.FCost.Get(), &TValueBase::FValue); !cost.empty())
     SetText(anImporter, anObject, table, cost, "CadastralCost");
   if (params) WriteArea055(anImporter, anObject, table, params->FArea);
-  if (const auto* address = aRecord.FAddressLocation.Get()) WriteExtractAddress(anImporter, anObject, table, *address);
+  if (const auto* address = aRecord.FAddressLocation.Get())
+    WriteExtractAddress(anImporter, anObject, table, *address);
 }
 
 template <class TRecord>
@@ -107,8 +115,10 @@ void WriteConstructionValues(TTalmirImporter& anImporter, IKorvanMapObject& anOb
                              const TCommonData* aCommon, const std::string& aNumber, bool aCostAlways) {
   const std::string_view table = kTableRealtyObjects;
   SetText(anImporter, anObject, table, aNumber, "CadastralNumber");
-  SetText(anImporter, anObject, table, TextOf(aCommon, &TCommonData::FQuarterCadNumber), "CadastralNumberBlock");
-  SetText(anImporter, anObject, table, TextOf(aCommon ? aCommon->FType.Get() : nullptr, &TDict::FCode), "ObjectType");
+  SetText(anImporter, anObject, table, TextOf(aCommon, &TCommonData::FQuarterCadNumber),
+          "CadastralNumberBlock");
+  SetText(anImporter, anObject, table, TextOf(aCommon ? aCommon->FType.Get() : nullptr, &TDict::FCode),
+          "ObjectType");
   const TParamsConstructionAll* params = aRecord.FParams.Get();
   SetText(anImporter, anObject, table, TextOf(params, &TParamsConstructionAll::FPurpose), "AssignationC");
   const std::string& cost = TextOf(aRecord.FCost.Get(), &TValueBase::FValue);
@@ -116,7 +126,8 @@ void WriteConstructionValues(TTalmirImporter& anImporter, IKorvanMapObject& anOb
   if (params)
     for (int32_t i = 0; i < params->FBaseParameters.Count(); ++i)
       WriteArea055(anImporter, anObject, table, params->FBaseParameters.Items(i)->FArea);
-  if (const auto* address = aRecord.FAddressLocation.Get()) WriteExtractAddress(anImporter, anObject, table, *address);
+  if (const auto* address = aRecord.FAddressLocation.Get())
+    WriteExtractAddress(anImporter, anObject, table, *address);
   if (params && params->FBaseParameters.Count() > 0)
     WriteConstructionParameters(anImporter, anObject, params->FBaseParameters);
 }
@@ -135,7 +146,8 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
   const bool ignore = Ignoring(anImporter);
   const std::string& number = aPlot.Number;
   bool anyGeometry = AnyWithParts(aPlot.Contours);
-  for (const TContours& part : aPlot.Parts) anyGeometry = anyGeometry || AnyWithParts(part);
+  for (const TContours& part : aPlot.Parts)
+    anyGeometry = anyGeometry || AnyWithParts(part);
   if (ignore && !anyGeometry) {
     anImporter.AddObjectWithoutGeometry(number);
     anImporter.CommitChanges();
@@ -175,9 +187,10 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
     anImporter.CheckStopped();
   }
   if (object->Shapes()->Count() == 0) {
-    anImporter.AddWarning(Format("Выявлен объект без координат (Кадастровый номер объекта: %s). Согласно настройкам, "
-                                 "объект был импортирован в координаты (0, 0)",
-                                 {number}));
+    anImporter.AddWarning(
+        Format("Выявлен объект без координат (Кадастровый номер объекта: %s). Согласно настройкам, "
+               "объект был импортирован в координаты (0, 0)",
+               {number}));
     AddOriginVertex(*object->Shapes()->Add(-1, style)->Contour());
   }
   aPlot.Values(*object);
@@ -194,19 +207,24 @@ void WriteLandValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, co
   if (!aLandUnit.empty()) SetText(anImporter, anObject, table, aLandUnit, "CadastralNumberLandUnit");
   const auto* object = aRecord.FObject.Get();
   const TCommonData* common = object ? object->FCommonData.Get() : nullptr;
-  SetText(anImporter, anObject, table, TextOf(common, &TCommonData::FQuarterCadNumber), "CadastralNumberBlock");
+  SetText(anImporter, anObject, table, TextOf(common, &TCommonData::FQuarterCadNumber),
+          "CadastralNumberBlock");
   SetText(anImporter, anObject, table, TextOf(aRecord.FRecordInfo.Get(), &TRecordInfo::FRegistrationDate),
           "DateCreated");
-  SetText(anImporter, anObject, table, TextOf(object ? object->FSubtype.Get() : nullptr, &TDict::FCode), "Name");
+  SetText(anImporter, anObject, table, TextOf(object ? object->FSubtype.Get() : nullptr, &TDict::FCode),
+          "Name");
   const TParamsLandCategoryUses* params = aRecord.FParams.Get();
-  SetText(anImporter, anObject, table, TextOf(params ? params->FCategory.Get() : nullptr, &TDict::FCode), "Category");
+  SetText(anImporter, anObject, table, TextOf(params ? params->FCategory.Get() : nullptr, &TDict::FCode),
+          "Category");
   if (const std::string& cost = TextOf(aRecord.FCost.Get(), &TValueBase::FValue); !cost.empty())
     SetText(anImporter, anObject, table, cost, "CadastralCost");
-  if (const std::string& area = TextOf(params ? params->FArea.Get() : nullptr, &TValueBase::FValue); !area.empty()) {
+  if (const std::string& area = TextOf(params ? params->FArea.Get() : nullptr, &TValueBase::FValue);
+      !area.empty()) {
     SetText(anImporter, anObject, table, "055", "AreaType");
     SetText(anImporter, anObject, table, area, "Area");
   }
-  if (const auto* address = aRecord.FAddressLocation.Get()) WriteExtractAddress(anImporter, anObject, table, *address);
+  if (const auto* address = aRecord.FAddressLocation.Get())
+    WriteExtractAddress(anImporter, anObject, table, *address);
 }
 
 template <class TNumbers> std::string FirstCadNumber(const TNumbers& aNumbers) {
@@ -219,7 +237,8 @@ void ImportAboutPropertyLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap
                              const TExtractAboutPropertyLandFile& aFile) {
   const TLandRecordAboutProperty& record = *aFile.FLandRecord;
   TLandPlot plot;
-  if (const TObjectLand* object = record.FObject.Get()) plot.Number = TextOf(object->FCommonData.Get(), &TCommonData::FCadNumber);
+  if (const TObjectLand* object = record.FObject.Get())
+    plot.Number = TextOf(object->FCommonData.Get(), &TCommonData::FCadNumber);
   if (const TContoursLocationBorders* location = record.FContoursLocation.Get())
     plot.Contours = BuildContours(location->FContours);
   if (anImporter.ImportSettings().FImportParсelsParts)
@@ -227,7 +246,8 @@ void ImportAboutPropertyLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap
       plot.Parts.push_back(BuildContours(record.FObjectParts.Items(i)->FContours));
   std::string landUnit;
   if (const TCadLinksLandAll* links = record.FCadLinks.Get())
-    if (const TCommonLand* common = links->FCommonLand.Get()) landUnit = FirstCadNumber(common->FCommonLandParts);
+    if (const TCommonLand* common = links->FCommonLand.Get())
+      landUnit = FirstCadNumber(common->FCommonLandParts);
   plot.Values = [&](IKorvanMapObject& anObject) {
     WriteLandValues(anImporter, anObject, record, plot.Number, landUnit);
     WriteRightRecords(anImporter, anObject, aFile.FRightRecords);
@@ -236,14 +256,16 @@ void ImportAboutPropertyLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap
   ImportLandPlot(anImporter, aMap, plot);
 }
 
-void ImportBaseParamsLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TExtractBaseParamsLandFile& aFile) {
+void ImportBaseParamsLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                          const TExtractBaseParamsLandFile& aFile) {
   const TLandRecordBaseParams& record = *aFile.FLandRecord;
   TLandPlot plot;
   if (const TObjectLandAndWithdrawal* object = record.FObject.Get())
     plot.Number = TextOf(object->FCommonData.Get(), &TCommonData::FCadNumber);
   plot.Contours = BuildContours(record.FContours);
   std::string landUnit;
-  if (const TCadLinksLandIncludedOld* links = record.FCadLinks.Get()) landUnit = FirstCadNumber(links->FIncludedObjects);
+  if (const TCadLinksLandIncludedOld* links = record.FCadLinks.Get())
+    landUnit = FirstCadNumber(links->FIncludedObjects);
   plot.Values = [&](IKorvanMapObject& anObject) {
     WriteLandValues(anImporter, anObject, record, plot.Number, landUnit);
     WriteRightRecords(anImporter, anObject, aFile.FRightRecords);
@@ -257,9 +279,9 @@ void ImportAboutPropertyBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMa
   const TBuildRecordAboutProperty& record = *aFile.FBuildRecord;
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), true, [&](IKorvanMapObject& anObject) {
-    WriteBuildValues(anImporter, anObject, record, common, number);
-  });
+  ImportRealtyRecord(
+      anImporter, aMap, number, BuildContours(record.FContours), true,
+      [&](IKorvanMapObject& anObject) { WriteBuildValues(anImporter, anObject, record, common, number); });
 }
 
 void ImportAboutPropertyConstruction(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
@@ -267,18 +289,20 @@ void ImportAboutPropertyConstruction(TTalmirImporter& anImporter, IKorvanVectorM
   const TConstructionRecordAboutProperty& record = *aFile.FConstructionRecord;
   const TCommonData* common = CommonOf(record.FObjectCommonData.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), true, [&](IKorvanMapObject& anObject) {
-    WriteConstructionValues(anImporter, anObject, record, common, number, true);
-  });
+  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), true,
+                     [&](IKorvanMapObject& anObject) {
+                       WriteConstructionValues(anImporter, anObject, record, common, number, true);
+                     });
 }
 
-void ImportBaseParamsBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TExtractBaseParamsBuildFile& aFile) {
+void ImportBaseParamsBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                           const TExtractBaseParamsBuildFile& aFile) {
   const TBuildRecordBaseParams& record = *aFile.FBuildRecord;
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), false, [&](IKorvanMapObject& anObject) {
-    WriteBuildValues(anImporter, anObject, record, common, number);
-  });
+  ImportRealtyRecord(
+      anImporter, aMap, number, BuildContours(record.FContours), false,
+      [&](IKorvanMapObject& anObject) { WriteBuildValues(anImporter, anObject, record, common, number); });
 }
 
 void ImportBaseParamsConstruction(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
@@ -286,7 +310,8 @@ void ImportBaseParamsConstruction(TTalmirImporter& anImporter, IKorvanVectorMap&
   const TConstructionRecordBaseParams& record = *aFile.FConstructionRecord;
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), false, [&](IKorvanMapObject& anObject) {
-    WriteConstructionValues(anImporter, anObject, record, common, number, false);
-  });
+  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), false,
+                     [&](IKorvanMapObject& anObject) {
+                       WriteConstructionValues(anImporter, anObject, record, common, number, false);
+                     });
 }

@@ -15,9 +15,17 @@ namespace {
 constexpr std::string_view kKeyCadastralNumber = "CadastralNumber";
 
 // Style ids of a land-plot layer: the object's style first, then the full and the short caption.
-enum TPlotStyle : uint8_t { psObject = 0, psCaptionFull = 1, psCaptionShort = 2, psSubParcel = 3, psEntryParcel = 4 };
+enum TPlotStyle : uint8_t {
+  psObject = 0,
+  psCaptionFull = 1,
+  psCaptionShort = 2,
+  psSubParcel = 3,
+  psEntryParcel = 4
+};
 
-bool Ignoring(TTalmirImporter& anImporter) { return anImporter.ImportSettings().FIgnoreObjectsWithoutGeometry; }
+bool Ignoring(TTalmirImporter& anImporter) {
+  return anImporter.ImportSettings().FIgnoreObjectsWithoutGeometry;
+}
 
 const TEntitySpatial& OrEmpty(const TEntitySpatial* aContour) {
   static const TRef<TEntitySpatial> empty = MakeRef<TLfrEntitySpatial>();
@@ -28,7 +36,8 @@ const TEntitySpatial& OrEmpty(const TEntitySpatial* aContour) {
 // without parts) and its caption. Nil when the contour has no parts and objects without geometry are
 // ignored: the key is listed and nothing is touched.
 TRef<IKorvanMapObject> WritePlotObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
-                                       const TEntitySpatial& aContour, const std::string& aKey, TPlotStyle aStyle) {
+                                       const TEntitySpatial& aContour, const std::string& aKey,
+                                       TPlotStyle aStyle) {
   anImporter.CheckStopped();
   if (aContour.Count() == 0 && Ignoring(anImporter)) {
     anImporter.AddObjectWithoutGeometry(aKey);
@@ -41,17 +50,20 @@ TRef<IKorvanMapObject> WritePlotObject(TTalmirImporter& anImporter, const TImpor
     WriteGeometry(anImporter, aKey, aContour, *shape);
   else
     AddOriginVertex(*shape);
-  AddCadNumberCaption(anImporter, *object, aContour, aLayer.StyleIds[psCaptionShort], aLayer.StyleIds[psCaptionFull]);
+  AddCadNumberCaption(anImporter, *object, aContour, aLayer.StyleIds[psCaptionShort],
+                      aLayer.StyleIds[psCaptionFull]);
   return object;
 }
 
 std::string ContourKey(const std::string& aNumber, const TEntitySpatial& aContour) {
-  return !aContour.FCadNumber.empty() ? aContour.FCadNumber : GetContourObjectName(aNumber, aContour.FContourNumber);
+  return !aContour.FCadNumber.empty() ? aContour.FCadNumber
+                                      : GetContourObjectName(aNumber, aContour.FContourNumber);
 }
 
 bool HasEncumbrance(const TEncumbrance& anEncumbrance) {
-  return !anEncumbrance.FName.empty() || !anEncumbrance.FTypeCode.empty() || !anEncumbrance.FAccountNumber.empty() ||
-         !anEncumbrance.FCadastralNumberRestriction.empty() || anEncumbrance.FOwnersRestrictionInFavorem.Count() > 0;
+  return !anEncumbrance.FName.empty() || !anEncumbrance.FTypeCode.empty() ||
+         !anEncumbrance.FAccountNumber.empty() || !anEncumbrance.FCadastralNumberRestriction.empty() ||
+         anEncumbrance.FOwnersRestrictionInFavorem.Count() > 0;
 }
 
 void ImportSubParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TParcel& aParcel,
@@ -76,7 +88,8 @@ void ImportEntryParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, 
   WriteSubParcelValues(anImporter, *object, key, anEntry.FState, nullptr, anEntry.FArea.Get());
 }
 
-void SetText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const std::string& aValue, const char* aField) {
+void SetText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const std::string& aValue,
+             const char* aField) {
   SetSemValue(anImporter, anObject, kTableParcels, 0, aValue, aField);
 }
 
@@ -90,7 +103,8 @@ void WritePlotBaseValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject
     SetText(anImporter, anObject, listed->FFoundationDate, "FoundationDate");
   SetText(anImporter, anObject, aParcel.FName, "Name");
   SetText(anImporter, anObject, aParcel.FCategory, "Category");
-  if (const TCadastralCost* cost = aParcel.FCadastralCost.Get()) WriteCadastralCost(anImporter, anObject, table, *cost);
+  if (const TCadastralCost* cost = aParcel.FCadastralCost.Get())
+    WriteCadastralCost(anImporter, anObject, table, *cost);
   if (const TAreaOut* area = aParcel.FArea.Get(); area && !area->FValue.empty()) {
     SetText(anImporter, anObject, area->FUnitCode, "AreaType");
     SetText(anImporter, anObject, area->FValue, "Area");
@@ -98,7 +112,8 @@ void WritePlotBaseValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject
   if (const TLocation* location = aParcel.FLocation.Get()) {
     if (const TElaboration* elaboration = location->FElaboration.Get())
       WriteElaboration(anImporter, anObject, table, *elaboration);
-    if (const TAddress1* address = location->FAddress.Get()) WriteAddress(anImporter, anObject, table, *address);
+    if (const TAddress1* address = location->FAddress.Get())
+      WriteAddress(anImporter, anObject, table, *address);
   }
   if (const TUtilization* utilization = aParcel.FUtilization.Get())
     WriteUtilization(anImporter, anObject, table, *utilization);
@@ -119,7 +134,8 @@ std::vector<std::string> SubParcelKeys(const TParcel& aParcel) {
     std::string key = JoinNumber(number, contourNumber);
     if (contourNumber.empty()) {
       int32_t position = i + 1;
-      do key = JoinNumber(number, std::to_string(position++));
+      do
+        key = JoinNumber(number, std::to_string(position++));
       while (used.count(key) > 0 || key == number);
     }
     used.insert(key);
@@ -173,7 +189,8 @@ void WriteExtractParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anO
   SetText(anImporter, anObject, aKey, "CadastralNumber");
   SetText(anImporter, anObject, GetShortCadastralNumber(aKey), "CadastralNumberShort");
   // A land unit without a number (the schemas create the element either way) counts as none.
-  if (const TLandUnit* parent = aParcel.FParentCadastralNumber.Get(); parent && !parent->FCadastralNumber.empty())
+  if (const TLandUnit* parent = aParcel.FParentCadastralNumber.Get();
+      parent && !parent->FCadastralNumber.empty())
     SetText(anImporter, anObject, parent->FCadastralNumber, "CadastralNumberLandUnit");
   else if (aKey != aParcel.FCadastralNumber)
     SetText(anImporter, anObject, aParcel.FCadastralNumber, "CadastralNumberLandUnit");
@@ -183,7 +200,8 @@ void WriteExtractParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anO
 }
 
 void WriteSubParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const std::string& aKey,
-                          const std::string& aState, const TEncumbrance* anEncumbrance, const TAreaOut* anArea) {
+                          const std::string& aState, const TEncumbrance* anEncumbrance,
+                          const TAreaOut* anArea) {
   SetText(anImporter, anObject, aKey, "CadastralNumber");
   SetText(anImporter, anObject, aState, "State");
   if (anArea && !anArea->FValue.empty()) {
@@ -196,7 +214,8 @@ void WriteSubParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
   WriteEncumbrance(anImporter, anObject, *anEncumbrance);
 }
 
-void ImportOffspringParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TOffspringParcelList& aParcels) {
+void ImportOffspringParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                            const TOffspringParcelList& aParcels) {
   if (!anImporter.ImportSettings().FImportParсels) return;
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkOffspringParcels);
   for (int32_t i = 0; i < aParcels.Count(); ++i) {

@@ -24,13 +24,15 @@ void ImportExtractParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, c
 // extract plots.
 void ImportExtractParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TParcel& aParcel,
                          const TEntitySpatialList& aContours, bool aWithParts);
-void ImportOffspringParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TOffspringParcelList& aParcels);
+void ImportOffspringParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                            const TOffspringParcelList& aParcels);
 void ImportFormingParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TParcelList& aParcels);
 
 void WriteExtractParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TParcel& aParcel,
                               const std::string& aKey);
 void WriteSubParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const std::string& aKey,
-                          const std::string& aState, const TEncumbrance* anEncumbrance, const TAreaOut* anArea);
+                          const std::string& aState, const TEncumbrance* anEncumbrance,
+                          const TAreaOut* anArea);
 void WriteFormingParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TParcel& aParcel,
                               const std::string& aKey);
 

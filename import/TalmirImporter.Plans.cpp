@@ -16,7 +16,9 @@ constexpr std::string_view kKeyCadastralNumber = "CadastralNumber";
 constexpr std::string_view kKeyAccountNumber = "AccountNumber";
 constexpr std::string_view kKeyNumber = "Number";
 
-const TImportSettings& Settings(TTalmirImporter& anImporter) { return anImporter.ImportSettings(); }
+const TImportSettings& Settings(TTalmirImporter& anImporter) {
+  return anImporter.ImportSettings();
+}
 
 // The folder of a file: its name without the file name and without a trailing separator.
 std::string FileFolder(const std::string& aFileName) {
@@ -39,7 +41,8 @@ template <class F> void AsCritical(F&& aStep) {
 } // namespace
 
 void CopyContours(const TEntitySpatialList& aSource, TEntitySpatialList& aTarget) {
-  for (int32_t i = 0; i < aSource.Count(); ++i) aTarget.Add(aSource.Items(i));
+  for (int32_t i = 0; i < aSource.Count(); ++i)
+    aTarget.Add(aSource.Items(i));
 }
 
 bool AnyContourHasParts(const TEntitySpatialList& aContours) {
@@ -94,7 +97,8 @@ namespace {
 // The contours of a bound or zone that get a shape: every one, or, when objects without geometry are
 // ignored, those with parts. Decided before the object is touched, so an empty contour never leaves an
 // object half rebuilt.
-std::vector<const TEntitySpatial*> ContoursToWrite(TTalmirImporter& anImporter, const TEntitySpatialList& aContours) {
+std::vector<const TEntitySpatial*> ContoursToWrite(TTalmirImporter& anImporter,
+                                                   const TEntitySpatialList& aContours) {
   const bool ignore = Settings(anImporter).FIgnoreObjectsWithoutGeometry;
   std::vector<const TEntitySpatial*> result;
   for (int32_t i = 0; i < aContours.Count(); ++i)
@@ -191,7 +195,8 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
     return PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, aKey, kKeyCadastralNumber);
   };
   // One shape of a contour, or the block's centre for a contour without parts, with its caption.
-  const auto writeContour = [&](IKorvanMapObject& anObject, const std::string& aKey, const TEntitySpatial& aContour) {
+  const auto writeContour = [&](IKorvanMapObject& anObject, const std::string& aKey,
+                                const TEntitySpatial& aContour) {
     TRef<IKorvanContour> shape = anObject.Shapes()->Add(-1, parcelStyle)->Contour();
     if (aContour.Count() > 0)
       WriteGeometry(anImporter, aKey, aContour, *shape);
@@ -217,8 +222,9 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
     // Contours that carry their own numbers: one object each.
     for (int32_t c = 0; c < aContours.Count(); ++c) {
       const TEntitySpatial& contour = *aContours.Items(c);
-      const std::string key =
-          !contour.FCadNumber.empty() ? contour.FCadNumber : GetContourObjectName(number, contour.FContourNumber);
+      const std::string key = !contour.FCadNumber.empty()
+                                  ? contour.FCadNumber
+                                  : GetContourObjectName(number, contour.FContourNumber);
       if (contour.Count() == 0 && ignore) {
         anImporter.AddObjectWithoutGeometry(key);
         continue;
@@ -243,8 +249,8 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
   WriteKptParcelValues(anImporter, *item, aBlock, aParcel, number);
 }
 
-void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TCadastralBlock& aBlock,
-                          const TParcel& aParcel, const std::string& aKey) {
+void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                          const TCadastralBlock& aBlock, const TParcel& aParcel, const std::string& aKey) {
   const std::string_view table = kTableParcels;
   const std::string& key = aKey.empty() ? aParcel.FCadastralNumber : aKey;
   const auto set = [&](const std::string& aValue, const char* aField) {
@@ -259,7 +265,8 @@ void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
   set(aParcel.FDateCreated, "DateCreated");
   set(aParcel.FName, "Name");
   set(aParcel.FCategory, "Category");
-  if (const TCadastralCost* cost = aParcel.FCadastralCost.Get()) WriteCadastralCost(anImporter, anObject, table, *cost);
+  if (const TCadastralCost* cost = aParcel.FCadastralCost.Get())
+    WriteCadastralCost(anImporter, anObject, table, *cost);
   if (const TAreaOut* area = aParcel.FArea.Get(); area && !area->FValue.empty()) {
     set(area->FUnitCode, "AreaType");
     set(area->FValue, "Area");
@@ -267,13 +274,15 @@ void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
   if (const TLocation* location = aParcel.FLocation.Get()) {
     if (const TElaboration* elaboration = location->FElaboration.Get())
       WriteElaboration(anImporter, anObject, table, *elaboration);
-    if (const TAddress1* address = location->FAddress.Get()) WriteAddress(anImporter, anObject, table, *address);
+    if (const TAddress1* address = location->FAddress.Get())
+      WriteAddress(anImporter, anObject, table, *address);
   }
   if (const TUtilization* utilization = aParcel.FUtilization.Get())
     WriteUtilization(anImporter, anObject, table, *utilization);
 }
 
-void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock) {
+void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                              const TCadastralBlock& aBlock) {
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkPlanRealtyObjects);
   for (int32_t i = 0; i < aBlock.FRealtyObjects.Count(); ++i) {
     AsCritical([&] { ImportRealtyObject(anImporter, layer, aBlock, *aBlock.FRealtyObjects.Items(i)); });
@@ -283,8 +292,8 @@ void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMa
   anImporter.CommitChanges();
 }
 
-void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TCadastralBlock& aBlock,
-                        const TRealtyObjectItem& anObject) {
+void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
+                        const TCadastralBlock& aBlock, const TRealtyObjectItem& anObject) {
   const std::string& number = anObject.FCadastralNumber;
   // Any contour with parts counts, so an empty first contour does not hide the ones after it.
   const bool hasGeometry = AnyContourHasParts(anObject.FEntitySpatials);
@@ -311,8 +320,8 @@ void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
   AsCritical([&] { WriteRealtyObjectValues(anImporter, *object, aBlock, anObject); });
 }
 
-void WriteRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TCadastralBlock& aBlock,
-                             const TRealtyObjectItem& anItem) {
+void WriteRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                             const TCadastralBlock& aBlock, const TRealtyObjectItem& anItem) {
   const std::string_view table = kTableRealtyObjects;
   const auto set = [&](const std::string& aValue, const char* aField) {
     SetSemValue(anImporter, anObject, table, 0, aValue, aField);
@@ -320,7 +329,8 @@ void WriteRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anOb
   set(anItem.FCadastralNumber, "CadastralNumber");
   set(aBlock.FCadastralNumber, "CadastralNumberBlock");
   set(anItem.FObjectType, "ObjectType");
-  if (const TCadastralCost* cost = anItem.FCadastralCost.Get()) WriteCadastralCost(anImporter, anObject, table, *cost);
+  if (const TCadastralCost* cost = anItem.FCadastralCost.Get())
+    WriteCadastralCost(anImporter, anObject, table, *cost);
   if (const auto* building = dynamic_cast<const TBuilding*>(&anItem)) {
     WriteArea055(anImporter, anObject, table, building->FArea);
     set(anItem.FAssignation, "Assignation");
@@ -343,12 +353,14 @@ void WriteRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anOb
   if (const TAddress1* address = anItem.FAddress.Get()) WriteAddress(anImporter, anObject, table, *address);
 }
 
-void ImportBlockOMSPoints(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock) {
+void ImportBlockOMSPoints(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                          const TCadastralBlock& aBlock) {
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkOMSPoints);
   const std::string_view table = layer.TableCaption;
   for (int32_t i = 0; i < aBlock.FOMSPoints.Count(); ++i) {
     const TOMSPoint& point = *aBlock.FOMSPoints.Items(i);
-    TRef<IKorvanMapObject> object = PrepareMapObject(anImporter, *layer.Layer, table, point.FNumber, kKeyNumber);
+    TRef<IKorvanMapObject> object =
+        PrepareMapObject(anImporter, *layer.Layer, table, point.FNumber, kKeyNumber);
     AddPointVertex(anImporter, aBlock.FCadastralNumber, point.FPoint,
                    *object->Shapes()->Add(-1, layer.StyleIds[0])->Contour());
     SetSemValue(anImporter, *object, table, 0, point.FNumber, "Number");

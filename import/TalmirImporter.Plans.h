@@ -25,18 +25,19 @@ void ImportBlockBounds(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, cons
 void ImportBlockZones(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
 void ImportBlockParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock,
                         const std::string& aFolder);
-void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
+void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                              const TCadastralBlock& aBlock);
 void ImportBlockOMSPoints(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
 
 // One land plot with the contours given (the plot's own, then those found in MIF/MID files).
 void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TCadastralBlock& aBlock,
                      const TParcel& aParcel, const TEntitySpatialList& aContours);
-void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TCadastralBlock& aBlock,
-                          const TParcel& aParcel, const std::string& aKey);
-void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TCadastralBlock& aBlock,
-                        const TRealtyObjectItem& anObject);
-void WriteRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TCadastralBlock& aBlock,
-                             const TRealtyObjectItem& anItem);
+void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                          const TCadastralBlock& aBlock, const TParcel& aParcel, const std::string& aKey);
+void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
+                        const TCadastralBlock& aBlock, const TRealtyObjectItem& anObject);
+void WriteRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                             const TCadastralBlock& aBlock, const TRealtyObjectItem& anItem);
 
 // A copy of a contour list that shares its contours, so that contours found elsewhere can be added
 // without changing the loaded file.

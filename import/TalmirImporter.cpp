@@ -16,6 +16,7 @@
 #include "import/TParvekSettings.h"
 #include "import/TalmirImporter.Extracts.h"
 #include "import/TalmirImporter.LandPlots.h"
+#include "import/TalmirImporter.ListForRating.h"
 #include "import/TalmirImporter.Plans.h"
 
 using namespace EVBaseFile;
@@ -109,8 +110,10 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
        &CallRoutine<TExtractAboutPropertyBuildFile, &TTalmirImporter::ImportAboutPropertyBuildFile>},
       {tirAboutPropertyConstruction, &CallRoutine<TExtractAboutPropertyConstructionFile,
                                                   &TTalmirImporter::ImportAboutPropertyConstructionFile>},
-      {tirBaseParamsLand, &CallRoutine<TExtractBaseParamsLandFile, &TTalmirImporter::ImportBaseParamsLandFile>},
-      {tirBaseParamsBuild, &CallRoutine<TExtractBaseParamsBuildFile, &TTalmirImporter::ImportBaseParamsBuildFile>},
+      {tirBaseParamsLand,
+       &CallRoutine<TExtractBaseParamsLandFile, &TTalmirImporter::ImportBaseParamsLandFile>},
+      {tirBaseParamsBuild,
+       &CallRoutine<TExtractBaseParamsBuildFile, &TTalmirImporter::ImportBaseParamsBuildFile>},
       {tirBaseParamsConstruction,
        &CallRoutine<TExtractBaseParamsConstructionFile, &TTalmirImporter::ImportBaseParamsConstructionFile>},
       {tirListForRating, &CallRoutine<TListForRatingFile, &TTalmirImporter::ImportListForRatingFile>},
@@ -130,7 +133,8 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
   }
 }
 
-TRef<IKorvanVectorMap> TTalmirImporter::GetTargetMap(const TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+TRef<IKorvanVectorMap> TTalmirImporter::GetTargetMap(const TTalmirFile& aTalmirFile,
+                                                     const std::string& aMapGuid) {
   if (aMapGuid == kNewMapForEachFile) return CreateNewMap(GetFileMapName(aTalmirFile));
   if (aMapGuid == kNewMapForAllFiles) return GetCommonNewMap();
   const std::string localId = IDManager(*FRunContext).ToLocalId(aMapGuid);
@@ -241,11 +245,13 @@ void TTalmirImporter::ImportSchemaParcelsFile(TSchemaParcelsFile& aFile, IKorvan
   ImportFormingParcels(*this, aMap, aFile.FParcels);
 }
 
-void TTalmirImporter::ImportAboutPropertyLandFile(TExtractAboutPropertyLandFile& aFile, IKorvanVectorMap& aMap) {
+void TTalmirImporter::ImportAboutPropertyLandFile(TExtractAboutPropertyLandFile& aFile,
+                                                  IKorvanVectorMap& aMap) {
   ImportAboutPropertyLand(*this, aMap, aFile);
 }
 
-void TTalmirImporter::ImportAboutPropertyBuildFile(TExtractAboutPropertyBuildFile& aFile, IKorvanVectorMap& aMap) {
+void TTalmirImporter::ImportAboutPropertyBuildFile(TExtractAboutPropertyBuildFile& aFile,
+                                                   IKorvanVectorMap& aMap) {
   ImportAboutPropertyBuild(*this, aMap, aFile);
 }
 
@@ -267,7 +273,6 @@ void TTalmirImporter::ImportBaseParamsConstructionFile(TExtractBaseParamsConstru
   ImportBaseParamsConstruction(*this, aMap, aFile);
 }
 
-void TTalmirImporter::ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap&) {
-  throw ENotSupportedException(
-      Format("Импорт файлов вида \"%s\" пока не поддерживается", {FileTypeCaption(aFile.FFileType)}));
+void TTalmirImporter::ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap& aMap) {
+  ImportListForRating(*this, aMap, aFile);
 }

@@ -43,18 +43,21 @@ int64_t TZipArchive::Locate(std::string_view aName) const {
   return zip_name_locate(FArchive, name.c_str(), ZIP_FL_ENC_RAW);
 }
 
-bool TZipArchive::HasMember(std::string_view aName) const { return Locate(aName) >= 0; }
+bool TZipArchive::HasMember(std::string_view aName) const {
+  return Locate(aName) >= 0;
+}
 
 void TZipArchive::ExtractTo(std::string_view aName, const std::string& aTargetFile) const {
   const int64_t index = Locate(aName);
-  if (index < 0)
-    throw EZipError(Format("В архиве \"%s\" нет файла \"%s\"", {FFileName, aName}));
-  std::unique_ptr<zip_file_t, TZipFileCloser> member(zip_fopen_index(FArchive, static_cast<zip_uint64_t>(index), 0));
+  if (index < 0) throw EZipError(Format("В архиве \"%s\" нет файла \"%s\"", {FFileName, aName}));
+  std::unique_ptr<zip_file_t, TZipFileCloser> member(
+      zip_fopen_index(FArchive, static_cast<zip_uint64_t>(index), 0));
   if (!member)
     throw EZipError(Format("Не удалось прочитать файл \"%s\" архива \"%s\": %s",
                            {aName, FFileName, zip_strerror(FArchive)}));
   std::unique_ptr<FILE, TFileCloser> target(std::fopen(aTargetFile.c_str(), "wb"));
-  if (!target) throw EFCreateError(Format("Не удалось создать файл \"%s\": %s", {aTargetFile, std::strerror(errno)}));
+  if (!target)
+    throw EFCreateError(Format("Не удалось создать файл \"%s\": %s", {aTargetFile, std::strerror(errno)}));
   std::vector<char> buffer(64 * 1024);
   bool written = true;
   std::string failure;
@@ -84,7 +87,8 @@ TPrivateTempFolder::TPrivateTempFolder(std::string_view aPrefix) {
   if (error) base = "/tmp";
   std::string pattern = (base / (std::string(aPrefix) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data()))
-    throw EFCreateError(Format("Не удалось создать временную папку \"%s\": %s", {pattern, std::strerror(errno)}));
+    throw EFCreateError(
+        Format("Не удалось создать временную папку \"%s\": %s", {pattern, std::strerror(errno)}));
   FPath = std::move(pattern);
 }
 

@@ -10,6 +10,8 @@
 
 #include "ImportEngineFixture.h"
 #include "formats/recognition/TalmirFile.h"
+#include "platform/xml/XmlNodes.h"
+#include "platform/xml/XmlSeqParser.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "import/IdManagers.h"
 #include "import/TParvekSettings.h"
@@ -19,11 +21,17 @@ inline const std::string kTestImportDir = std::string(QEL_TEST_DATA_DIR) + "/imp
 
 class KindImportFixture : public ImportEngineFixture {
 protected:
-  // The file recognised and loaded by the document class of its kind and version.
+  // The file recognised and loaded by the document class of its kind and version. A file no document
+  // class takes raises the XML error its recognition met, or else ENotSupportedException.
   static TRef<TTalmirFile> LoadFile(const std::string& aFileName) {
     TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aFileName);
     probe->ScanFileInfo();
     TRef<TTalmirFile> file = CreateTalmirDocument(probe->FFileType, probe->FFileVersion, aFileName);
+    if (!file) {
+      const TXMLParseError& error = probe->ParseError();
+      if (error.Occurred) throw EXmlParseError(error.Message, error.Line, error.Column);
+      throw ENotSupportedException("Файл не распознан: " + aFileName);
+    }
     file->FInfoData = probe->FInfoData;
     file->FFileType = probe->FFileType;
     file->FFileVersion = probe->FFileVersion;
@@ -55,8 +63,10 @@ protected:
     TRef<IKorvanLayers> layers = Map()->Layers();
     for (int32_t i = 0; i < layers->Count(); ++i) {
       const std::string name = layers->Item(i)->Name();
-      counts[name] = std::stoi(Query("SELECT COUNT(*) FROM korvan_objects o JOIN korvan_layers l ON o.layer_id = l.id "
-                                     "WHERE l.name = '" + name + "'"));
+      counts[name] =
+          std::stoi(Query("SELECT COUNT(*) FROM korvan_objects o JOIN korvan_layers l ON o.layer_id = l.id "
+                          "WHERE l.name = '" +
+                          name + "'"));
     }
     return counts;
   }
@@ -69,12 +79,14 @@ protected:
     if (!layer) return result;
     TRef<IKorvanSemTable> table = Table(*layer, aTable);
     if (!table) return result;
-    TRef<IKorvanSemDbDataSet> rows = table->DbTable()->Select("[ID]", "[" + aKeyField + "]=?", TVariant(aKey));
-    for (; !rows->Eof(); rows->Next()) result.push_back(Stored(rows->Fields("ID").AsString()));
+    TRef<IKorvanSemDbDataSet> rows =
+        table->DbTable()->Select("[ID]", "[" + aKeyField + "]=?", TVariant(aKey));
+    for (; !rows->Eof(); rows->Next())
+      result.push_back(Stored(rows->Fields("ID").AsString()));
     return result;
   }
-  TRef<IKorvanMapObject> ObjectOf(const std::string& aLayer, const std::string& aTable, const std::string& aKeyField,
-                                  const std::string& aKey) {
+  TRef<IKorvanMapObject> ObjectOf(const std::string& aLayer, const std::string& aTable,
+                                  const std::string& aKeyField, const std::string& aKey) {
     std::vector<TRef<IKorvanMapObject>> objects = ObjectsOf(aLayer, aTable, aKeyField, aKey);
     return objects.size() == 1 ? objects.front() : nullptr;
   }
@@ -83,7 +95,8 @@ protected:
   std::vector<std::string> ShapeStyles(IKorvanMapObject& anObject) {
     std::vector<std::string> names;
     TRef<IKorvanShapes> shapes = anObject.Shapes();
-    for (int32_t i = 0; i < shapes->Count(); ++i) names.push_back(Db->GetStyle(shapes->Item(i)->StyleId())->Name());
+    for (int32_t i = 0; i < shapes->Count(); ++i)
+      names.push_back(Db->GetStyle(shapes->Item(i)->StyleId())->Name());
     return names;
   }
 
@@ -106,7 +119,8 @@ protected:
     FILE* pipe = popen((aCommand + " 2>&1").c_str(), "r");
     if (!pipe) return output;
     char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+      output.append(buffer, n);
     pclose(pipe);
     return output;
   }

@@ -63,8 +63,8 @@ TEST_F(ExtractImportTest, EveryExtractGivesItsOneObjectAndAnUpdateKeepsIt) {
 }
 
 TEST_F(ExtractImportTest, AnEmptyContourIsSkippedAndListedWhenIgnoringTheObjectKeepsItsValues) {
-  TRef<TExtractAboutPropertyConstructionFile> file = Load<TExtractAboutPropertyConstructionFile>(
-      "ExtractAboutPropertyConstruction.xml");
+  TRef<TExtractAboutPropertyConstructionFile> file =
+      Load<TExtractAboutPropertyConstructionFile>("ExtractAboutPropertyConstruction.xml");
   const std::string number = file->FConstructionRecord->FObjectCommonData->FCommonData->FCadNumber;
   file->FConstructionRecord->FContours.Items(0)->FEntitySpatial->FSpatialsElements.Clear();
   AllKinds();
@@ -94,7 +94,8 @@ TEST_F(ExtractImportTest, AnObjectWithoutAnyGeometryIsLeftUntouchedWhenIgnoring)
 }
 
 TEST_F(ExtractImportTest, ALandPlotWithoutGeometryLiesAtTheOriginWithAWarning) {
-  TRef<TExtractAboutPropertyLandFile> file = Load<TExtractAboutPropertyLandFile>("ExtractAboutPropertyLand.xml");
+  TRef<TExtractAboutPropertyLandFile> file =
+      Load<TExtractAboutPropertyLandFile>("ExtractAboutPropertyLand.xml");
   const std::string number = file->FLandRecord->FObject->FCommonData->FCadNumber;
   file->FLandRecord->FContoursLocation->FContours.Clear();
   file->FLandRecord->FObjectParts.Clear();

@@ -24,9 +24,9 @@ TEST_F(LandPlotImportTest, EveryFixtureGivesItsObjectsAndAnUpdateKeepsThem) {
   // KVZU 06: one contour, an offspring plot without contour; KVZU 07: a plot and one of two offspring
   // plots with a contour; passport: one plot; scheme: one of two plots being formed with a contour; the
   // parts fixture: two contours, three parts, one member plot.
-  const TCase cases[] = {{"formats/landplots/Kvzu06.xml", 1},       {"formats/landplots/Kvzu07.xml", 2},
-                         {"formats/landplots/Kpzu06.xml", 1},       {"formats/landplots/SchemaParcels01.xml", 1},
-                         {"import/Kvzu07Parts.xml", 6},             {"import/Kvzu07Rights.xml", 1}};
+  const TCase cases[] = {{"formats/landplots/Kvzu06.xml", 1}, {"formats/landplots/Kvzu07.xml", 2},
+                         {"formats/landplots/Kpzu06.xml", 1}, {"formats/landplots/SchemaParcels01.xml", 1},
+                         {"import/Kvzu07Parts.xml", 6},       {"import/Kvzu07Rights.xml", 1}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
     TearDown();

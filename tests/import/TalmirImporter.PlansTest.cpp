@@ -31,12 +31,15 @@ TRef<TEntitySpatial> Contour(std::initializer_list<std::pair<double, double>> aP
   contour->FContourNumber = aNumber;
   if (aPoints.size() == 0) return contour;
   TContourPart* part = contour->Add();
-  for (const auto& [x, y] : aPoints) part->AddVertex(x, y, 0);
+  for (const auto& [x, y] : aPoints)
+    part->AddVertex(x, y, 0);
   part->SetClosed(aClosed);
   return contour;
 }
 
-TRef<TEntitySpatial> EmptyContour() { return Contour({}); }
+TRef<TEntitySpatial> EmptyContour() {
+  return Contour({});
+}
 
 class PlanImportTest : public KindImportFixture {
 protected:
@@ -77,10 +80,14 @@ TEST_F(PlanImportTest, EveryPlanFixtureGivesItsObjectsPerLayerAndAnUpdateKeepsTh
   // From the fixtures: a plot whose first contour has no number of its own makes one object per contour
   // (KPT 09); a block, bound or zone without contour is still an object when not ignoring.
   const TCase cases[] = {
-      {"plans/Kpt10.xml", {{kBlocks, 2}, {kBounds, 1}, {kZones, 1}, {kParcels, 3}, {kRealty, 3}, {kPoints, 1}}},
-      {"plans/Kpt09.xml", {{kBlocks, 2}, {kBounds, 1}, {kZones, 2}, {kParcels, 2}, {kRealty, 2}, {kPoints, 1}}},
-      {"plans/Kpt08.xml", {{kBlocks, 2}, {kBounds, 1}, {kZones, 1}, {kParcels, 2}, {kRealty, 2}, {kPoints, 1}}},
-      {"plans/EKpt01.xml", {{kBlocks, 2}, {kBounds, 3}, {kZones, 1}, {kParcels, 2}, {kRealty, 3}, {kPoints, 0}}},
+      {"plans/Kpt10.xml",
+       {{kBlocks, 2}, {kBounds, 1}, {kZones, 1}, {kParcels, 3}, {kRealty, 3}, {kPoints, 1}}},
+      {"plans/Kpt09.xml",
+       {{kBlocks, 2}, {kBounds, 1}, {kZones, 2}, {kParcels, 2}, {kRealty, 2}, {kPoints, 1}}},
+      {"plans/Kpt08.xml",
+       {{kBlocks, 2}, {kBounds, 1}, {kZones, 1}, {kParcels, 2}, {kRealty, 2}, {kPoints, 1}}},
+      {"plans/EKpt01.xml",
+       {{kBlocks, 2}, {kBounds, 3}, {kZones, 1}, {kParcels, 2}, {kRealty, 3}, {kPoints, 0}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
@@ -156,8 +163,9 @@ TEST_F(PlanImportTest, PlotShapesCaptionsAndKeysByItsContours) {
 
   TRef<IKorvanMapObject> one = ObjectOf(kParcels, kParcelTable, "CadastralNumber", "50:01:0000001:7");
   ASSERT_TRUE(one);
-  EXPECT_EQ(ShapeStyles(*one), (std::vector<std::string>{"Земельный участок", "Подпись ЗУ - короткий кад.номер",
-                                                          "Земельный участок", "Подпись ЗУ - короткий кад.номер"}));
+  EXPECT_EQ(ShapeStyles(*one),
+            (std::vector<std::string>{"Земельный участок", "Подпись ЗУ - короткий кад.номер",
+                                      "Земельный участок", "Подпись ЗУ - короткий кад.номер"}));
   for (const char* key : {"50:01:0000001:81", "50:01:0000001:82"}) {
     TRef<IKorvanMapObject> each = ObjectOf(kParcels, kParcelTable, "CadastralNumber", key);
     ASSERT_TRUE(each) << key;
@@ -219,7 +227,9 @@ TEST_F(PlanImportTest, SurveyPointsFollowTheSwapLikeEveryShape) {
 
 TEST_F(PlanImportTest, AFileThatFailsLeavesNothingPendingForTheNext) {
   TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
-  log->FailSetValue = [](const std::string& aTable, const std::string&) { return aTable == "Данные зданий и сооружений"; };
+  log->FailSetValue = [](const std::string& aTable, const std::string&) {
+    return aTable == "Данные зданий и сооружений";
+  };
   // Failures of values only become error lines; a failing record write of parameters ends the file.
   Importer.reset();
   Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());

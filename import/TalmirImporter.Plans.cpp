@@ -1,5 +1,7 @@
 #include "import/TalmirImporter.Plans.h"
 
+#include <map>
+
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
 #include "formats/elements/CadastralBlock.h"
 #include "formats/elements/RealtyObjectItem.h"
@@ -219,7 +221,10 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
   }
 
   if (aContours.Items(0)->FContourNumber.empty()) {
-    // Contours that carry their own numbers: one object each.
+    // Contours that carry their own numbers: one object per number. Contours of one number (the plot's
+    // own and those a MIF/MID file labels with it) are shapes of one object, in add mode as in update
+    // mode.
+    std::map<std::string, TRef<IKorvanMapObject>> objects;
     for (int32_t c = 0; c < aContours.Count(); ++c) {
       const TEntitySpatial& contour = *aContours.Items(c);
       const std::string key = !contour.FCadNumber.empty()
@@ -229,9 +234,11 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
         anImporter.AddObjectWithoutGeometry(key);
         continue;
       }
-      TRef<IKorvanMapObject> item = object(key);
+      TRef<IKorvanMapObject>& item = objects[key];
+      const bool first = !item;
+      if (first) item = object(key);
       writeContour(*item, key, contour);
-      WriteKptParcelValues(anImporter, *item, aBlock, aParcel, key);
+      if (first) WriteKptParcelValues(anImporter, *item, aBlock, aParcel, key);
       anImporter.CheckStopped();
     }
     return;

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "KindImportFixture.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/documents/KPTFile.h"
@@ -223,6 +226,32 @@ TEST_F(PlanImportTest, SurveyPointsFollowTheSwapLikeEveryShape) {
   EXPECT_EQ(FirstVertices(*stored, 0), "40 12.5");
   // A point widens nothing: the bounds are those of the block's shape.
   EXPECT_EQ(Importer->ImportedObjectsBounds().X2, 100);
+}
+
+TEST_F(PlanImportTest, APlotTakesTheContoursOfAMifMidPairBesideThePlanAfterItsOwn) {
+  const std::filesystem::path folder = std::filesystem::path(QEL_TEST_BINARY_DIR) / "plan-with-mif";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "50_01_0000001_5.mif")
+      << "Version 300\nDelimiter \",\"\nColumns 1\n  Label Char(30)\nData\n"
+         "Region 1\n  3\n60 60\n60 70\n70 70\n";
+  std::ofstream(folder / "50_01_0000001_5.mid") << "\"50:01:0000001:5\"\n";
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update);
+    NewPlan();
+    Plan->FFilename = (folder / "plan.xml").string();
+    AddParcel("50:01:0000001:5").FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+    AllKinds(update);
+    Import(*Plan);
+    // The plot's own contour and the labelled one are shapes of the one object of that number.
+    TRef<IKorvanMapObject> parcel = ObjectOf(kParcels, kParcelTable, "CadastralNumber", "50:01:0000001:5");
+    ASSERT_TRUE(parcel);
+    ASSERT_EQ(parcel->Shapes()->Count(), 2);
+    EXPECT_EQ(FirstVertices(*parcel, 0), "1 1");
+    EXPECT_EQ(FirstVertices(*parcel, 1), "60 60");
+    EXPECT_EQ(LayerCounts()[kParcels], 1);
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(PlanImportTest, AFileThatFailsLeavesNothingPendingForTheNext) {

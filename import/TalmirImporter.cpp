@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
+#include "Libraries/QelLib/foundation/TaskExecutions.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/evbase/EVBaseFile.h"
 #include "formats/documents/KPTFile.h"
@@ -179,7 +180,8 @@ void TTalmirImporter::CheckStopped() {
   TTaskActivity& activity = *FRunContext->Activity();
   if (!activity.Terminated()) return;
   activity.ClearTerminated();
-  throw ENonDideveException("Процесс принудительно остановлен");
+  // The request is the run's (the wizard's Close sets it too), so it ends the run, not only this file.
+  throw EExecutionTerminated("Процесс принудительно остановлен");
 }
 
 void TTalmirImporter::CommitBatch(int32_t anIndex) {
@@ -195,6 +197,10 @@ void TTalmirImporter::CommitChanges() {
     FKorvanMapObjectsForDelete->Commit();
     FKorvanMapObjects->Commit();
     CheckStopped();
+  } catch (const EExecutionTerminated& e) {
+    const std::string message = e.what();
+    RecreateMapObjects();
+    throw EExecutionTerminated(Format("Критическая ошибка: %s", {message}));
   } catch (const std::exception& e) {
     const std::string message = e.what();
     RecreateMapObjects();

@@ -334,6 +334,9 @@ TEST_F(TalmirImporterTest, StopRequestEndsTheFileOnce) {
   EXPECT_EQ(pumps, 2);
   EXPECT_FALSE(importer.Terminated());
   importer.CheckStopped();
+  // The stop ends the run, not only the file: it is the run's termination, also when a commit meets it.
+  importer.SetTerminated(true);
+  EXPECT_THROW(importer.CheckStopped(), EExecutionTerminated);
 
   // A stop met by the check after a commit is reported as critical; the commit itself is done. The two
   // objects the stopped file left pending went with it.
@@ -341,6 +344,8 @@ TEST_F(TalmirImporterTest, StopRequestEndsTheFileOnce) {
   importer.SetTerminated(true);
   EXPECT_EQ(MessageOf([&] { importer.CommitChanges(); }), "Критическая ошибка: Процесс принудительно остановлен");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1");
+  importer.SetTerminated(true);
+  EXPECT_THROW(importer.CommitChanges(), EExecutionTerminated);
 }
 
 TEST_F(TalmirImporterTest, LogLinesAndClear) {

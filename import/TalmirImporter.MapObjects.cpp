@@ -196,6 +196,11 @@ void AddBlockCenterPoint(TTalmirImporter& anImporter, const TEntitySpatial* aBlo
   AddTransformedVertex(anImporter, &aBlockNumber, aBlockContour->GetExtentCenter(), anKorvanContour);
 }
 
+void AddPointVertex(TTalmirImporter& anImporter, const std::string& aDistrict, const TDPoint& aPoint,
+                    IKorvanContour& anKorvanContour) {
+  AddTransformedVertex(anImporter, &aDistrict, aPoint, anKorvanContour);
+}
+
 void AddCadNumberCaption(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TContour& aContour,
                          const std::string& aShortStyleId, const std::string& aFullStyleId) {
   const TAddCaptionType mode = anImporter.ImportSettings().FAddCaption;

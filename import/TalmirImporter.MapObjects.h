@@ -12,6 +12,7 @@
 class TTalmirImporter;
 class TContour;
 class TEntitySpatial;
+struct TDPoint;
 
 // The layer's object whose key field in the table of that caption holds aKey, else a new object of the
 // layer. Only objects of this layer are taken or deleted. The first object found is kept; later objects
@@ -47,6 +48,11 @@ void AddOriginVertex(IKorvanContour& anKorvanContour);
 // the block's number and swapped on request; (0, 0) when the block has no contour.
 void AddBlockCenterPoint(TTalmirImporter& anImporter, const TEntitySpatial* aBlockContour,
                          const std::string& aBlockNumber, IKorvanContour& anKorvanContour);
+// A new part with one vertex at a point of the file's plane (a survey point), through the transformation
+// chosen by aDistrict and swapped on request like the shapes; the point as it is, swapped, where the
+// transformation fails. It does not widen the bounds of what was written.
+void AddPointVertex(TTalmirImporter& anImporter, const std::string& aDistrict, const TDPoint& aPoint,
+                    IKorvanContour& anKorvanContour);
 // By the caption mode: nothing, or a new shape with the full or the short caption style whose one vertex
 // is the label point of the contour, transformed and swapped like the contour's shape ((0, 0) for a
 // contour without parts).

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
+#include "Libraries/QelLib/foundation/TaskExecutions.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/evbase/EVBaseFile.h"
 #include "formats/documents/KPTFile.h"
@@ -14,6 +15,10 @@
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
 #include "import/TParvekSettings.h"
+#include "import/TalmirImporter.Extracts.h"
+#include "import/TalmirImporter.LandPlots.h"
+#include "import/TalmirImporter.ListForRating.h"
+#include "import/TalmirImporter.Plans.h"
 
 using namespace EVBaseFile;
 
@@ -35,11 +40,6 @@ struct TRoutine {
 template <class T, void (TTalmirImporter::*Routine)(T&, IKorvanVectorMap&)>
 void CallRoutine(TTalmirImporter& anImporter, TTalmirFile& aFile, IKorvanVectorMap& aMap) {
   (anImporter.*Routine)(FileAs<T>(aFile), aMap);
-}
-
-[[noreturn]] void RaiseNotSupported(const TTalmirFile& aFile) {
-  throw ENotSupportedException(
-      Format("Импорт файлов вида \"%s\" пока не поддерживается", {FileTypeCaption(aFile.FFileType)}));
 }
 
 double ExtendSide(double aValue, double anOther, bool aMinimum) {
@@ -111,8 +111,10 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
        &CallRoutine<TExtractAboutPropertyBuildFile, &TTalmirImporter::ImportAboutPropertyBuildFile>},
       {tirAboutPropertyConstruction, &CallRoutine<TExtractAboutPropertyConstructionFile,
                                                   &TTalmirImporter::ImportAboutPropertyConstructionFile>},
-      {tirBaseParamsLand, &CallRoutine<TExtractBaseParamsLandFile, &TTalmirImporter::ImportBaseParamsLandFile>},
-      {tirBaseParamsBuild, &CallRoutine<TExtractBaseParamsBuildFile, &TTalmirImporter::ImportBaseParamsBuildFile>},
+      {tirBaseParamsLand,
+       &CallRoutine<TExtractBaseParamsLandFile, &TTalmirImporter::ImportBaseParamsLandFile>},
+      {tirBaseParamsBuild,
+       &CallRoutine<TExtractBaseParamsBuildFile, &TTalmirImporter::ImportBaseParamsBuildFile>},
       {tirBaseParamsConstruction,
        &CallRoutine<TExtractBaseParamsConstructionFile, &TTalmirImporter::ImportBaseParamsConstructionFile>},
       {tirListForRating, &CallRoutine<TListForRatingFile, &TTalmirImporter::ImportListForRatingFile>},
@@ -121,12 +123,19 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
   if (!kind) return;
   for (const TRoutine& routine : kRoutines) {
     if (routine.Id != kind->FImportRoutine) continue;
-    routine.Call(*this, aTalmirFile, *map);
+    try {
+      routine.Call(*this, aTalmirFile, *map);
+    } catch (...) {
+      // What the file left uncommitted goes with it: the next file starts on clean collections.
+      RecreateMapObjects();
+      throw;
+    }
     return;
   }
 }
 
-TRef<IKorvanVectorMap> TTalmirImporter::GetTargetMap(const TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+TRef<IKorvanVectorMap> TTalmirImporter::GetTargetMap(const TTalmirFile& aTalmirFile,
+                                                     const std::string& aMapGuid) {
   if (aMapGuid == kNewMapForEachFile) return CreateNewMap(GetFileMapName(aTalmirFile));
   if (aMapGuid == kNewMapForAllFiles) return GetCommonNewMap();
   const std::string localId = IDManager(*FRunContext).ToLocalId(aMapGuid);
@@ -171,7 +180,8 @@ void TTalmirImporter::CheckStopped() {
   TTaskActivity& activity = *FRunContext->Activity();
   if (!activity.Terminated()) return;
   activity.ClearTerminated();
-  throw ENonDideveException("Процесс принудительно остановлен");
+  // The request is the run's (the wizard's Close sets it too), so it ends the run, not only this file.
+  throw EExecutionTerminated("Процесс принудительно остановлен");
 }
 
 void TTalmirImporter::CommitBatch(int32_t anIndex) {
@@ -187,6 +197,10 @@ void TTalmirImporter::CommitChanges() {
     FKorvanMapObjectsForDelete->Commit();
     FKorvanMapObjects->Commit();
     CheckStopped();
+  } catch (const EExecutionTerminated& e) {
+    const std::string message = e.what();
+    RecreateMapObjects();
+    throw EExecutionTerminated(Format("Критическая ошибка: %s", {message}));
   } catch (const std::exception& e) {
     const std::string message = e.what();
     RecreateMapObjects();
@@ -212,47 +226,59 @@ void TTalmirImporter::ExtendImportedObjectsBounds(IKorvanContour& aContour) {
   r.Y2 = ExtendSide(r.Y2, bounds.Y2, false);
 }
 
-// The kinds whose import is not there yet raise, so that a file is never reported as imported while
-// nothing was written.
+// The imports of each kind.
 
-void TTalmirImporter::ImportKptFile(TKptFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
-
-void TTalmirImporter::ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
-
-void TTalmirImporter::ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
-
-void TTalmirImporter::ImportKpzuFile(TKpzuFile& aFile, IKorvanVectorMap&) { RaiseNotSupported(aFile); }
-
-void TTalmirImporter::ImportSchemaParcelsFile(TSchemaParcelsFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportKptFile(TKptFile& aFile, IKorvanVectorMap& aMap) {
+  ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
 }
 
-void TTalmirImporter::ImportAboutPropertyLandFile(TExtractAboutPropertyLandFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap& aMap) {
+  ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
 }
 
-void TTalmirImporter::ImportAboutPropertyBuildFile(TExtractAboutPropertyBuildFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap& aMap) {
+  ImportExtractParcels(*this, aMap, aFile.FParcels, true);
+  ImportOffspringParcels(*this, aMap, aFile.FOffspringParcels);
+}
+
+void TTalmirImporter::ImportKpzuFile(TKpzuFile& aFile, IKorvanVectorMap& aMap) {
+  TParcelList parcels;
+  parcels.Add(aFile.FParcel.Get());
+  ImportExtractParcels(*this, aMap, parcels, true);
+}
+
+void TTalmirImporter::ImportSchemaParcelsFile(TSchemaParcelsFile& aFile, IKorvanVectorMap& aMap) {
+  ImportFormingParcels(*this, aMap, aFile.FParcels);
+}
+
+void TTalmirImporter::ImportAboutPropertyLandFile(TExtractAboutPropertyLandFile& aFile,
+                                                  IKorvanVectorMap& aMap) {
+  ImportAboutPropertyLand(*this, aMap, aFile);
+}
+
+void TTalmirImporter::ImportAboutPropertyBuildFile(TExtractAboutPropertyBuildFile& aFile,
+                                                   IKorvanVectorMap& aMap) {
+  ImportAboutPropertyBuild(*this, aMap, aFile);
 }
 
 void TTalmirImporter::ImportAboutPropertyConstructionFile(TExtractAboutPropertyConstructionFile& aFile,
-                                                          IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+                                                          IKorvanVectorMap& aMap) {
+  ImportAboutPropertyConstruction(*this, aMap, aFile);
 }
 
-void TTalmirImporter::ImportBaseParamsLandFile(TExtractBaseParamsLandFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportBaseParamsLandFile(TExtractBaseParamsLandFile& aFile, IKorvanVectorMap& aMap) {
+  ImportBaseParamsLand(*this, aMap, aFile);
 }
 
-void TTalmirImporter::ImportBaseParamsBuildFile(TExtractBaseParamsBuildFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportBaseParamsBuildFile(TExtractBaseParamsBuildFile& aFile, IKorvanVectorMap& aMap) {
+  ImportBaseParamsBuild(*this, aMap, aFile);
 }
 
 void TTalmirImporter::ImportBaseParamsConstructionFile(TExtractBaseParamsConstructionFile& aFile,
-                                                       IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+                                                       IKorvanVectorMap& aMap) {
+  ImportBaseParamsConstruction(*this, aMap, aFile);
 }
 
-void TTalmirImporter::ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap&) {
-  RaiseNotSupported(aFile);
+void TTalmirImporter::ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap& aMap) {
+  ImportListForRating(*this, aMap, aFile);
 }

@@ -87,7 +87,8 @@ public:
   void AddWarning(const std::string& aText);
   void AddObjectWithoutGeometry(const std::string& aKey) { FObjectsWithoutGeometry.push_back(aKey); }
   // Lets waiting window messages through the run's pump (unthrottled), then raises "Процесс
-  // принудительно остановлен" when a stop was requested.
+  // принудительно остановлен" (EExecutionTerminated: the request is the run's, so the run ends with the
+  // file) when a stop was requested.
   void CheckStopped();
   // Called after the object with 0-based index anIndex of a list: commits every 500th, and at every
   // 5000th also flushes the database and takes fresh collections.

@@ -189,13 +189,9 @@ TEST_F(TalmirImporterTest, EveryRowOfTheKindsTableReachesTheRoutineItNames) {
   EXPECT_EQ(reached.size(), routines.size());
 }
 
-TEST_F(TalmirImporterTest, KindWithoutImportYetOrOfTheWrongClassRaises) {
+TEST_F(TalmirImporterTest, AFileOfAnotherDocumentClassThanItsKindRaises) {
   TTalmirImporter importer(Host.App, nullptr);
   const std::string mapGuid = IDManager().ToGlobalId(Host.MapId);
-  TRef<TTalmirFile> kpt = MakeFile<TKptFile>(tmftKpt);
-  EXPECT_THROW(importer.ImportFile(*kpt, mapGuid), ENotSupportedException);
-  EXPECT_NE(MessageOf([&] { importer.ImportFile(*kpt, mapGuid); }).find("\"КПТ\""), std::string::npos);
-
   TRef<TTalmirFile> wrongClass = MakeFile<TKvzuFile>(tmftKpt);
   EXPECT_THROW(importer.ImportFile(*wrongClass, mapGuid), EInvalidCast);
 }
@@ -338,13 +334,18 @@ TEST_F(TalmirImporterTest, StopRequestEndsTheFileOnce) {
   EXPECT_EQ(pumps, 2);
   EXPECT_FALSE(importer.Terminated());
   importer.CheckStopped();
+  // The stop ends the run, not only the file: it is the run's termination, also when a commit meets it.
+  importer.SetTerminated(true);
+  EXPECT_THROW(importer.CheckStopped(), EExecutionTerminated);
 
-  // A stop met by the check after a commit is reported as critical; the commit itself is done, and it
-  // takes along the two objects the stopped file left pending.
+  // A stop met by the check after a commit is reported as critical; the commit itself is done. The two
+  // objects the stopped file left pending went with it.
   importer.KorvanMapObjects().AddObject(importer.FLayerId);
   importer.SetTerminated(true);
   EXPECT_EQ(MessageOf([&] { importer.CommitChanges(); }), "Критическая ошибка: Процесс принудительно остановлен");
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "3");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1");
+  importer.SetTerminated(true);
+  EXPECT_THROW(importer.CommitChanges(), EExecutionTerminated);
 }
 
 TEST_F(TalmirImporterTest, LogLinesAndClear) {

@@ -1,0 +1,314 @@
+#include "import/MifMidToEntityImporter.h"
+
+#include <climits>
+#include <cmath>
+#include <filesystem>
+#include <numbers>
+
+#include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
+#include "Libraries/QelLib/geometry/Geometry.Arcs.h"
+#include "formats/elements/EntitySpatial.h"
+#include "import/IUtils.h"
+#include "import/MIFMID.h"
+#include "import/MifMidClasses.h"
+#include "import/TalmirImporter.h"
+#include "platform/rtl/TextCase.h"
+#include "platform/zip/ZipArchive.h"
+
+namespace {
+
+constexpr double kAngleStep = 2 * std::numbers::pi / 10;
+
+bool FileExists(const std::string& aFileName) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(aFileName, error);
+}
+
+double Radians(double aDegrees) {
+  return aDegrees * std::numbers::pi / 180;
+}
+
+bool SamePointExactly(const TDPoint& a, const TDPoint& b) {
+  return a.X == b.X && a.Y == b.Y;
+}
+
+TRef<TEntitySpatial> NewEntity(const std::string& aCadNumber) {
+  TRef<TEntitySpatial> entity = MakeRef<TLfrEntitySpatial>();
+  entity->FCadNumber = aCadNumber;
+  return entity;
+}
+
+void Append(TEntitySpatialList& aList, const TRef<TEntitySpatial>& anEntity) {
+  aList.Add(anEntity.Get());
+}
+
+// One part with the points of a section; a last point that repeats the first exactly is dropped, and the
+// part then closes when aCloseRepeated is set. A section without points gives no part.
+void AddSectionPart(TContour& aContour, const TDPointList& aSection, bool aCloseRepeated) {
+  int32_t count = aSection.Count();
+  if (count == 0) return;
+  const bool repeated = count > 1 && SamePointExactly(aSection.GetPoint(0), aSection.GetPoint(count - 1));
+  if (repeated) --count;
+  TContourPart* part = aContour.Add();
+  part->SetCapacity(count);
+  for (int32_t i = 0; i < count; ++i)
+    part->AddVertex(aSection.GetPoint(i), 0);
+  if (repeated && aCloseRepeated) part->SetClosed(true);
+}
+
+void AddSections(TEntitySpatialList& aList, const std::string& aCadNumber,
+                 const TMifObjectSectionsData& aData, bool aCloseRepeated, bool aSkipSinglePoints) {
+  TRef<TEntitySpatial> entity = NewEntity(aCadNumber);
+  for (int32_t i = 0; i < aData.Count(); ++i) {
+    const TDPointList& section = *aData.GetSection(i);
+    if (aSkipSinglePoints && section.Count() == 1) continue;
+    AddSectionPart(*entity, section, aCloseRepeated);
+  }
+  Append(aList, entity);
+}
+
+TDPoint EllipsePoint(const TDPoint& aCenter, double anRx, double anRy, double anAngle) {
+  return {aCenter.X + anRx * std::cos(anAngle), aCenter.Y + anRy * std::sin(anAngle)};
+}
+
+void EllipseFrame(const TMifObjectTwoPointData& aData, TDPoint& aCenter, double& anRx, double& anRy) {
+  aCenter = {(aData.Point1.X + aData.Point2.X) / 2, (aData.Point1.Y + aData.Point2.Y) / 2};
+  anRx = std::fabs(aData.Point1.X - aCenter.X);
+  anRy = std::fabs(aData.Point1.Y - aCenter.Y);
+}
+
+std::string LabelOf(const TMIFObject& anObject) {
+  for (const std::string& pair : anObject.Semantics) {
+    const size_t eq = pair.find('=');
+    if (eq != std::string::npos && SameText(std::string_view(pair).substr(0, eq), "LABEL"))
+      return pair.substr(eq + 1);
+  }
+  return {};
+}
+
+template <class T> const T& DataAs(const TMIFObject& anObject) {
+  const auto* data = dynamic_cast<const T*>(anObject.Data());
+  if (!data) throw EMifMidError("Ошибка. Неизвестный тип графического объекта MifMid.");
+  return *data;
+}
+
+} // namespace
+
+TMifMidToEntityImporter::TMifMidToEntityImporter() : FMIFInfo(std::make_unique<TMIFInfo>()) {}
+
+TMifMidToEntityImporter::~TMifMidToEntityImporter() = default;
+
+std::string TMifMidToEntityImporter::MifMidBaseName(std::string_view aCadNumber) {
+  if (aCadNumber.empty() || aCadNumber.find("..") != std::string_view::npos) return {};
+  std::string result(aCadNumber);
+  for (char& c : result) {
+    if (c == '/' || c == '\\' || static_cast<unsigned char>(c) < 0x20) return {};
+    if (c == ':') c = '_';
+  }
+  return result;
+}
+
+std::string TMifMidToEntityImporter::ConvertColumnName(const std::string& aName) {
+  if (SameText(aName, "ID")) return "_ID";
+  if (SameText(aName, "SIMID")) return "_SIMID";
+  return aName;
+}
+
+bool TMifMidToEntityImporter::TryImportFromMifFile(std::string_view aSearchedCadNumber,
+                                                   TEntitySpatialList& anEntitySpatials,
+                                                   const std::string& aFolder) {
+  const std::string base = MifMidBaseName(aSearchedCadNumber);
+  if (base.empty()) return false;
+  const std::string mif = JoinPath({aFolder, Format("%s.%s", {base, "mif"})});
+  if (!FileExists(mif)) return false;
+  ImportPair(mif, JoinPath({aFolder, Format("%s.%s", {base, "mid"})}), anEntitySpatials);
+  return true;
+}
+
+bool TMifMidToEntityImporter::TryImportFromZipFile(std::string_view aSearchedCadNumber,
+                                                   TEntitySpatialList& anEntitySpatials,
+                                                   const std::string& aFolder) {
+  const std::string base = MifMidBaseName(aSearchedCadNumber);
+  if (base.empty()) return false;
+  const std::string zipName = JoinPath({aFolder, Format("%s.%s", {base, "zip"})});
+  if (!FileExists(zipName)) return false;
+  const std::string mifMember = Format("%s.%s", {base, "mif"});
+  const std::string midMember = Format("%s.%s", {base, "mid"});
+  TPrivateTempFolder folder;
+  const std::string mif = JoinPath({folder.Path(), mifMember});
+  const std::string mid = JoinPath({folder.Path(), midMember});
+  {
+    TZipArchive archive(zipName);
+    if (!archive.HasMember(mifMember) || !archive.HasMember(midMember)) return false;
+    archive.ExtractTo(mifMember, mif);
+    archive.ExtractTo(midMember, mid);
+  }
+  ImportPair(mif, mid, anEntitySpatials);
+  return true;
+}
+
+void TMifMidToEntityImporter::ImportPair(const std::string& aMifFileName, const std::string& aMidFileName,
+                                         TEntitySpatialList& anEntitySpatials) {
+  const int32_t before = anEntitySpatials.Count();
+  try {
+    FMIFInfo->Clear();
+    TMIFMIDParser parser(aMifFileName, aMidFileName, FMIFInfo.get(), &ConvertColumnName, 0, INT_MAX);
+    for (;;) {
+      TMIFObject object;
+      if (!parser.LoadObject(object)) break;
+      ConvertObject(object, anEntitySpatials);
+    }
+  } catch (...) {
+    while (anEntitySpatials.Count() > before)
+      anEntitySpatials.Delete(anEntitySpatials.Count() - 1);
+    throw;
+  }
+}
+
+void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject,
+                                            TEntitySpatialList& anEntitySpatials) {
+  const std::string number = LabelOf(anObject);
+  switch (anObject.ObjectType()) {
+  case mitNone:
+    throw EMifMidError("Ошибка. Неизвестный тип графического объекта MifMid.");
+  case mitPoint: {
+    TRef<TEntitySpatial> entity = NewEntity(number);
+    entity->Add()->AddVertex(DataAs<TMifObjectPointData>(anObject).Point, 0);
+    Append(anEntitySpatials, entity);
+    return;
+  }
+  case mitLine: {
+    const auto& data = DataAs<TMifObjectLineData>(anObject);
+    TRef<TEntitySpatial> entity = NewEntity(number);
+    TContourPart* part = entity->Add();
+    part->AddVertex(data.Point1, 0);
+    part->AddVertex(data.Point2, 0);
+    Append(anEntitySpatials, entity);
+    return;
+  }
+  case mitPolyLine:
+    AddSections(anEntitySpatials, number, DataAs<TMifObjectPolylineData>(anObject), true, false);
+    return;
+  case mitArc: {
+    const auto& data = DataAs<TMifObjectArcData>(anObject);
+    TDPoint center;
+    double rx, ry;
+    EllipseFrame(data, center, rx, ry);
+    const double a1 = Radians(data.Angle1);
+    double a2 = Radians(data.Angle2);
+    while (a2 < a1)
+      a2 += 2 * std::numbers::pi;
+    TRef<TEntitySpatial> entity = NewEntity(number);
+    TContourPart* part = entity->Add();
+    part->AddVertex(EllipsePoint(center, rx, ry, a1), 0);
+    for (double t = a1 + kAngleStep; t < a2; t += kAngleStep)
+      part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
+    part->AddVertex(EllipsePoint(center, rx, ry, a2), 0);
+    Append(anEntitySpatials, entity);
+    return;
+  }
+  case mitRect: {
+    const auto& data = DataAs<TMifObjectRectData>(anObject);
+    const double x1 = data.Point1.X, y1 = data.Point1.Y, x2 = data.Point2.X, y2 = data.Point2.Y;
+    TRef<TEntitySpatial> entity = NewEntity(number);
+    TContourPart* part = entity->Add();
+    part->AddVertex(x1, y1, 0);
+    part->AddVertex(x1, y2, 0);
+    part->AddVertex(x2, y2, 0);
+    part->AddVertex(x2, y1, 0);
+    part->SetClosed(true);
+    Append(anEntitySpatials, entity);
+    return;
+  }
+  case mitRoundRect: {
+    const auto& data = DataAs<TMifObjectRoundRectData>(anObject);
+    const double x1 = std::fmin(data.Point1.X, data.Point2.X), x2 = std::fmax(data.Point1.X, data.Point2.X);
+    const double y1 = std::fmin(data.Point1.Y, data.Point2.Y), y2 = std::fmax(data.Point1.Y, data.Point2.Y);
+    const double s = std::fmin(data.Degree, std::fmin(x2 - x1, y2 - y1)) / 2;
+    const double d = s - s / std::numbers::sqrt2;
+    double convexity = 0;
+    const bool arc = ArcConvexityBy3Points({x1, y1 + s}, {x1 + d, y1 + d}, {x1 + s, y1}, convexity);
+    const double c = !arc || convexity > 0 ? 0.5 : -0.5;
+    TRef<TEntitySpatial> entity = NewEntity(number);
+    TContourPart* part = entity->Add();
+    part->AddVertex(x1, y1 + s, 0);
+    part->AddVertex(x1 + s, y1, c);
+    part->AddVertex(x2 - s, y1, 0);
+    part->AddVertex(x2, y1 + s, c);
+    part->AddVertex(x2, y2 - s, 0);
+    part->AddVertex(x2 - s, y2, c);
+    part->AddVertex(x1 + s, y2, 0);
+    part->AddVertex(x1, y2 - s, c);
+    part->SetClosed(true);
+    Append(anEntitySpatials, entity);
+    return;
+  }
+  case mitEllipse: {
+    const auto& data = DataAs<TMifObjectEllipseData>(anObject);
+    TDPoint center;
+    double rx, ry;
+    EllipseFrame(data, center, rx, ry);
+    TRef<TEntitySpatial> entity = NewEntity(number);
+    TContourPart* part = entity->Add();
+    for (double t = 0; t < 2 * std::numbers::pi; t += kAngleStep)
+      part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
+    part->SetClosed(true);
+    Append(anEntitySpatials, entity);
+    return;
+  }
+  case mitRegion:
+    AddSections(anEntitySpatials, number, DataAs<TMifObjectRegionData>(anObject), true, true);
+    return;
+  case mitText: {
+    const auto& data = DataAs<TMifObjectTextData>(anObject);
+    const double a = data.AngleAssigned ? Radians(data.Angle) : 0;
+    const double x1 = data.Point1.X, y1 = data.Point1.Y, x2 = data.Point2.X, y2 = data.Point2.Y;
+    const auto toMap = [&](double u, double v) {
+      return TDPoint{x1 + u * std::cos(a) - v * std::sin(a), y2 + u * std::sin(a) + v * std::cos(a)};
+    };
+    TRef<TEntitySpatial> entity = NewEntity(number);
+    TContourPart* part = entity->Add();
+    part->AddVertex(toMap(0, y1 - y2), 0);
+    part->AddVertex(toMap(x2 - x1, y1 - y2), 0);
+    Append(anEntitySpatials, entity);
+    return;
+  }
+  case mitCollection: {
+    const auto& data = DataAs<TMifObjectCollectionData>(anObject);
+    if (data.RegionData() && data.RegionData()->Count() > 0)
+      AddSections(anEntitySpatials, number, *data.RegionData(), true, true);
+    if (data.PolylineData() && data.PolylineData()->Count() > 0)
+      AddSections(anEntitySpatials, number, *data.PolylineData(), true, false);
+    if (data.MultipointData() && data.MultipointData()->Count() > 0)
+      AddSections(anEntitySpatials, number, *data.MultipointData(), false, false);
+    return;
+  }
+  case mitMultipoint:
+    AddSections(anEntitySpatials, number, DataAs<TMifObjectMultipointData>(anObject), false, false);
+    return;
+  }
+  throw EMifMidError("Ошибка. Неизвестный тип графического объекта MifMid.");
+}
+
+bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumber,
+                          TEntitySpatialList& anEntitySpatials, const std::string& aFolder) {
+  if (aCadNumber.empty()) return false;
+  if (TMifMidToEntityImporter::MifMidBaseName(aCadNumber).empty()) {
+    anImporter.AddWarning(Format("Кадастровый номер \"%s\" не может быть именем файла MIF/MID или ZIP: "
+                                 "геометрия объекта в этих файлах не искалась",
+                                 {aCadNumber}));
+    return false;
+  }
+  const int32_t before = anEntitySpatials.Count();
+  TMifMidToEntityImporter importer;
+  try {
+    if (!importer.TryImportFromMifFile(aCadNumber, anEntitySpatials, aFolder))
+      importer.TryImportFromZipFile(aCadNumber, anEntitySpatials, aFolder);
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    anImporter.AddError(Format("Объект \"%s\": не удалось прочитать геометрию из файлов MIF/MID: %s",
+                               {aCadNumber, e.what()}));
+  }
+  return anEntitySpatials.Count() > before;
+}

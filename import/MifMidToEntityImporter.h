@@ -1,0 +1,58 @@
+#pragma once
+// Geometry of agency objects taken from MIF/MID files, or a ZIP archive of them, that lie beside the
+// agency file and are named after the object's cadastral number.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+class TEntitySpatialList;
+class TMIFInfo;
+class TMIFObject;
+class TTalmirImporter;
+
+// Reads every object of a MIF/MID pair into contours of the agency model, each with the object's LABEL as
+// its cadastral number.
+class TMifMidToEntityImporter {
+public:
+  TMifMidToEntityImporter();
+  ~TMifMidToEntityImporter();
+  TMifMidToEntityImporter(const TMifMidToEntityImporter&) = delete;
+  TMifMidToEntityImporter& operator=(const TMifMidToEntityImporter&) = delete;
+
+  // The pair "<base>.mif"/"<base>.mid" in aFolder: False when the number is empty or names no file of
+  // the folder (see MifMidBaseName) or the MIF file is missing; otherwise its objects are appended and
+  // the result is True. A pair that fails to read raises and appends nothing.
+  bool TryImportFromMifFile(std::string_view aSearchedCadNumber, TEntitySpatialList& anEntitySpatials,
+                            const std::string& aFolder);
+  // The archive "<base>.zip" in aFolder holding the members "<base>.mif" and "<base>.mid": both are
+  // extracted into a private temporary folder made for this call and read as a pair; the folder is
+  // removed afterwards, also on failure. False when the archive is missing or lacks either member.
+  bool TryImportFromZipFile(std::string_view aSearchedCadNumber, TEntitySpatialList& anEntitySpatials,
+                            const std::string& aFolder);
+
+  // The header of the last pair read.
+  const TMIFInfo& MIFInfo() const { return *FMIFInfo; }
+
+  // The base name of the files of a number: every ':' becomes '_'. Empty when the number is empty or
+  // the name would not be a plain file name of the folder (it holds '/', '\', "..", or a control
+  // character).
+  static std::string MifMidBaseName(std::string_view aCadNumber);
+  // The column-name converter of the pairs read: "ID" and "SIMID" (any case) get a leading '_'.
+  static std::string ConvertColumnName(const std::string& aName);
+  // Appends the contours of one MIF object.
+  static void ConvertObject(const TMIFObject& anObject, TEntitySpatialList& anEntitySpatials);
+
+private:
+  void ImportPair(const std::string& aMifFileName, const std::string& aMidFileName,
+                  TEntitySpatialList& anEntitySpatials);
+
+  std::unique_ptr<TMIFInfo> FMIFInfo;
+};
+
+// The engine's lookup of an object's geometry beside the agency file: the MIF/MID pair, and only when
+// there is none, the ZIP archive. A number that cannot name a file of the folder is logged as a warning
+// and finds nothing; a pair or archive that fails to read is logged as an error for the object and adds
+// nothing. True when contours were appended.
+bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumber,
+                          TEntitySpatialList& anEntitySpatials, const std::string& aFolder);

@@ -1,0 +1,317 @@
+#include "import/TalmirImporter.Extracts.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "formats/evbase/EVBaseFile.h"
+#include "import/TParvekSettings.h"
+#include "import/TalmirImporter.MapObjects.h"
+#include "import/TalmirImporter.SemValues.h"
+#include "import/TalmirImporter.Structure.h"
+#include "import/TalmirImporter.h"
+
+using namespace EVBaseFile;
+
+namespace {
+
+constexpr std::string_view kKeyCadastralNumber = "CadastralNumber";
+
+using TContours = std::vector<TRef<TContour>>;
+
+bool Ignoring(TTalmirImporter& anImporter) {
+  return anImporter.ImportSettings().FIgnoreObjectsWithoutGeometry;
+}
+
+// The text of a member of a sub-object that may be nil.
+template <class T, class TBase> const std::string& TextOf(const T* anObject, std::string TBase::*aMember) {
+  static const std::string empty;
+  return anObject ? static_cast<const TBase&>(*anObject).*aMember : empty;
+}
+
+// Every contour of a list built from its spatial elements, in order.
+template <class TList> TContours BuildContours(const TList& aList) {
+  TContours contours;
+  for (int32_t i = 0; i < aList.Count(); ++i) {
+    const auto* spatial = aList.Items(i)->FEntitySpatial.Get();
+    contours.push_back(spatial ? spatial->CreateContour() : MakeRef<TContour>());
+  }
+  return contours;
+}
+
+bool AnyWithParts(const TContours& aContours) {
+  for (const TRef<TContour>& contour : aContours)
+    if (contour->Count() > 0) return true;
+  return false;
+}
+
+const TCommonData* CommonOf(const TObjectCommonData* anObject) {
+  return anObject ? anObject->FCommonData.Get() : nullptr;
+}
+
+void SetText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTable,
+             const std::string& aValue, const char* aField) {
+  SetSemValue(anImporter, anObject, aTable, 0, aValue, aField);
+}
+
+// One building or construction of its extract: the contours to write decided first, then one object.
+// anAlwaysAnObject: an extract without contours still gives an object with its values.
+void ImportRealtyRecord(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aNumber,
+                        const TContours& aContours, bool anAlwaysAnObject,
+                        const std::function<void(IKorvanMapObject&)>& aValues) {
+  if (!anImporter.ImportSettings().FImportRealtyObjects) return;
+  TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkRealtyObjects);
+  const bool ignore = Ignoring(anImporter);
+  std::vector<const TContour*> toWrite;
+  bool skipped = false;
+  for (const TRef<TContour>& contour : aContours) {
+    if (contour->Count() == 0 && ignore)
+      skipped = true;
+    else
+      toWrite.push_back(contour.Get());
+  }
+  if (skipped) anImporter.AddObjectWithoutGeometry(aNumber);
+  if (toWrite.empty() && (!aContours.empty() || !anAlwaysAnObject)) {
+    anImporter.CheckStopped();
+    anImporter.CommitChanges();
+    return;
+  }
+  TRef<IKorvanMapObject> object =
+      PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
+  for (const TContour* contour : toWrite) {
+    TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
+    if (contour->Count() > 0)
+      WriteGeometry(anImporter, aNumber, *contour, *shape);
+    else
+      AddOriginVertex(*shape);
+    anImporter.CheckStopped();
+  }
+  aValues(*object);
+  anImporter.CheckStopped();
+  anImporter.CommitChanges();
+}
+
+template <class TRecord>
+void WriteBuildValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRecord& aRecord,
+                      const TCommonData* aCommon, const std::string& aNumber) {
+  const std::string_view table = kTableRealtyObjects;
+  SetText(anImporter, anObject, table, aNumber, "CadastralNumber");
+  SetText(anImporter, anObject, table, TextOf(aCommon, &TCommonData::FQuarterCadNumber),
+          "CadastralNumberBlock");
+  SetText(anImporter, anObject, table, TextOf(aCommon ? aCommon->FType.Get() : nullptr, &TDict::FCode),
+          "ObjectType");
+  const auto* params = aRecord.FParams.Get();
+  SetText(anImporter, anObject, table, TextOf(params ? params->FPurpose.Get() : nullptr, &TDict::FCode),
+          "Assignation");
+  if (const std::string& cost = TextOf(aRecord.FCost.Get(), &TValueBase::FValue); !cost.empty())
+    SetText(anImporter, anObject, table, cost, "CadastralCost");
+  if (params) WriteArea055(anImporter, anObject, table, params->FArea);
+  if (const auto* address = aRecord.FAddressLocation.Get())
+    WriteExtractAddress(anImporter, anObject, table, *address);
+}
+
+template <class TRecord>
+void WriteConstructionValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRecord& aRecord,
+                             const TCommonData* aCommon, const std::string& aNumber, bool aCostAlways) {
+  const std::string_view table = kTableRealtyObjects;
+  SetText(anImporter, anObject, table, aNumber, "CadastralNumber");
+  SetText(anImporter, anObject, table, TextOf(aCommon, &TCommonData::FQuarterCadNumber),
+          "CadastralNumberBlock");
+  SetText(anImporter, anObject, table, TextOf(aCommon ? aCommon->FType.Get() : nullptr, &TDict::FCode),
+          "ObjectType");
+  const TParamsConstructionAll* params = aRecord.FParams.Get();
+  SetText(anImporter, anObject, table, TextOf(params, &TParamsConstructionAll::FPurpose), "AssignationC");
+  const std::string& cost = TextOf(aRecord.FCost.Get(), &TValueBase::FValue);
+  if (aCostAlways || !cost.empty()) SetText(anImporter, anObject, table, cost, "CadastralCost");
+  if (params)
+    for (int32_t i = 0; i < params->FBaseParameters.Count(); ++i)
+      WriteArea055(anImporter, anObject, table, params->FBaseParameters.Items(i)->FArea);
+  if (const auto* address = aRecord.FAddressLocation.Get())
+    WriteExtractAddress(anImporter, anObject, table, *address);
+  if (params && params->FBaseParameters.Count() > 0)
+    WriteConstructionParameters(anImporter, anObject, params->FBaseParameters);
+}
+
+// A land plot of its extract: contours (and parts, for the extract about the plot) decided first.
+struct TLandPlot {
+  std::string Number;
+  TContours Contours;
+  std::vector<TContours> Parts;
+  std::function<void(IKorvanMapObject&)> Values;
+};
+
+void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TLandPlot& aPlot) {
+  if (!anImporter.ImportSettings().FImportParсels) return;
+  TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkParcels);
+  const bool ignore = Ignoring(anImporter);
+  const std::string& number = aPlot.Number;
+  bool anyGeometry = AnyWithParts(aPlot.Contours);
+  for (const TContours& part : aPlot.Parts)
+    anyGeometry = anyGeometry || AnyWithParts(part);
+  if (ignore && !anyGeometry) {
+    anImporter.AddObjectWithoutGeometry(number);
+    anImporter.CommitChanges();
+    anImporter.CheckStopped();
+    return;
+  }
+  TRef<IKorvanMapObject> object =
+      PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, number, kKeyCadastralNumber);
+  const std::string& style = layer.StyleIds[0];
+  const auto caption = [&](const TContour& aContour) {
+    AddCadNumberCaption(anImporter, *object, aContour, layer.StyleIds[2], layer.StyleIds[1]);
+  };
+  if (ignore && aPlot.Contours.empty()) anImporter.AddObjectWithoutGeometry(number);
+  for (const TRef<TContour>& contour : aPlot.Contours) {
+    if (contour->Count() > 0) {
+      WriteGeometry(anImporter, number, *contour, *object->Shapes()->Add(-1, style)->Contour());
+      caption(*contour);
+    } else if (!ignore) {
+      AddOriginVertex(*object->Shapes()->Add(-1, style)->Contour());
+    } else {
+      anImporter.AddObjectWithoutGeometry(number);
+    }
+    anImporter.CheckStopped();
+  }
+  for (const TContours& part : aPlot.Parts) {
+    if (ignore && !AnyWithParts(part)) continue;
+    TRef<IKorvanContour> shape = object->Shapes()->Add(-1, style)->Contour();
+    for (const TRef<TContour>& contour : part) {
+      if (contour->Count() > 0) {
+        WriteGeometry(anImporter, number, *contour, *shape, true);
+        caption(*contour);
+      } else if (!ignore) {
+        AddOriginVertex(*shape);
+      }
+    }
+    if (shape->PartCount() == 0) AddOriginVertex(*shape);
+    anImporter.CheckStopped();
+  }
+  if (object->Shapes()->Count() == 0) {
+    anImporter.AddWarning(
+        Format("Выявлен объект без координат (Кадастровый номер объекта: %s). Согласно настройкам, "
+               "объект был импортирован в координаты (0, 0)",
+               {number}));
+    AddOriginVertex(*object->Shapes()->Add(-1, style)->Contour());
+  }
+  aPlot.Values(*object);
+  anImporter.CommitChanges();
+  anImporter.CheckStopped();
+}
+
+template <class TRecord>
+void WriteLandValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRecord& aRecord,
+                     const std::string& aNumber, const std::string& aLandUnit) {
+  const std::string_view table = kTableParcels;
+  SetText(anImporter, anObject, table, aNumber, "CadastralNumber");
+  SetText(anImporter, anObject, table, GetShortCadastralNumber(aNumber), "CadastralNumberShort");
+  if (!aLandUnit.empty()) SetText(anImporter, anObject, table, aLandUnit, "CadastralNumberLandUnit");
+  const auto* object = aRecord.FObject.Get();
+  const TCommonData* common = object ? object->FCommonData.Get() : nullptr;
+  SetText(anImporter, anObject, table, TextOf(common, &TCommonData::FQuarterCadNumber),
+          "CadastralNumberBlock");
+  SetText(anImporter, anObject, table, TextOf(aRecord.FRecordInfo.Get(), &TRecordInfo::FRegistrationDate),
+          "DateCreated");
+  SetText(anImporter, anObject, table, TextOf(object ? object->FSubtype.Get() : nullptr, &TDict::FCode),
+          "Name");
+  const TParamsLandCategoryUses* params = aRecord.FParams.Get();
+  SetText(anImporter, anObject, table, TextOf(params ? params->FCategory.Get() : nullptr, &TDict::FCode),
+          "Category");
+  if (const std::string& cost = TextOf(aRecord.FCost.Get(), &TValueBase::FValue); !cost.empty())
+    SetText(anImporter, anObject, table, cost, "CadastralCost");
+  if (const std::string& area = TextOf(params ? params->FArea.Get() : nullptr, &TValueBase::FValue);
+      !area.empty()) {
+    SetText(anImporter, anObject, table, "055", "AreaType");
+    SetText(anImporter, anObject, table, area, "Area");
+  }
+  if (const auto* address = aRecord.FAddressLocation.Get())
+    WriteExtractAddress(anImporter, anObject, table, *address);
+}
+
+template <class TNumbers> std::string FirstCadNumber(const TNumbers& aNumbers) {
+  return aNumbers.Count() > 0 ? aNumbers.Items(0)->FCadNumber : std::string();
+}
+
+} // namespace
+
+void ImportAboutPropertyLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                             const TExtractAboutPropertyLandFile& aFile) {
+  const TLandRecordAboutProperty& record = *aFile.FLandRecord;
+  TLandPlot plot;
+  if (const TObjectLand* object = record.FObject.Get())
+    plot.Number = TextOf(object->FCommonData.Get(), &TCommonData::FCadNumber);
+  if (const TContoursLocationBorders* location = record.FContoursLocation.Get())
+    plot.Contours = BuildContours(location->FContours);
+  if (anImporter.ImportSettings().FImportParсelsParts)
+    for (int32_t i = 0; i < record.FObjectParts.Count(); ++i)
+      plot.Parts.push_back(BuildContours(record.FObjectParts.Items(i)->FContours));
+  std::string landUnit;
+  if (const TCadLinksLandAll* links = record.FCadLinks.Get())
+    if (const TCommonLand* common = links->FCommonLand.Get())
+      landUnit = FirstCadNumber(common->FCommonLandParts);
+  plot.Values = [&](IKorvanMapObject& anObject) {
+    WriteLandValues(anImporter, anObject, record, plot.Number, landUnit);
+    WriteRightRecords(anImporter, anObject, aFile.FRightRecords);
+    WriteRestrictRecords(anImporter, anObject, aFile.FRestrictRecords);
+  };
+  ImportLandPlot(anImporter, aMap, plot);
+}
+
+void ImportBaseParamsLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                          const TExtractBaseParamsLandFile& aFile) {
+  const TLandRecordBaseParams& record = *aFile.FLandRecord;
+  TLandPlot plot;
+  if (const TObjectLandAndWithdrawal* object = record.FObject.Get())
+    plot.Number = TextOf(object->FCommonData.Get(), &TCommonData::FCadNumber);
+  plot.Contours = BuildContours(record.FContours);
+  std::string landUnit;
+  if (const TCadLinksLandIncludedOld* links = record.FCadLinks.Get())
+    landUnit = FirstCadNumber(links->FIncludedObjects);
+  plot.Values = [&](IKorvanMapObject& anObject) {
+    WriteLandValues(anImporter, anObject, record, plot.Number, landUnit);
+    WriteRightRecords(anImporter, anObject, aFile.FRightRecords);
+    WriteRestrictRecords(anImporter, anObject, aFile.FRestrictRecords);
+  };
+  ImportLandPlot(anImporter, aMap, plot);
+}
+
+void ImportAboutPropertyBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                              const TExtractAboutPropertyBuildFile& aFile) {
+  const TBuildRecordAboutProperty& record = *aFile.FBuildRecord;
+  const TCommonData* common = CommonOf(record.FObject.Get());
+  const std::string number = TextOf(common, &TCommonData::FCadNumber);
+  ImportRealtyRecord(
+      anImporter, aMap, number, BuildContours(record.FContours), true,
+      [&](IKorvanMapObject& anObject) { WriteBuildValues(anImporter, anObject, record, common, number); });
+}
+
+void ImportAboutPropertyConstruction(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                                     const TExtractAboutPropertyConstructionFile& aFile) {
+  const TConstructionRecordAboutProperty& record = *aFile.FConstructionRecord;
+  const TCommonData* common = CommonOf(record.FObjectCommonData.Get());
+  const std::string number = TextOf(common, &TCommonData::FCadNumber);
+  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), true,
+                     [&](IKorvanMapObject& anObject) {
+                       WriteConstructionValues(anImporter, anObject, record, common, number, true);
+                     });
+}
+
+void ImportBaseParamsBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                           const TExtractBaseParamsBuildFile& aFile) {
+  const TBuildRecordBaseParams& record = *aFile.FBuildRecord;
+  const TCommonData* common = CommonOf(record.FObject.Get());
+  const std::string number = TextOf(common, &TCommonData::FCadNumber);
+  ImportRealtyRecord(
+      anImporter, aMap, number, BuildContours(record.FContours), false,
+      [&](IKorvanMapObject& anObject) { WriteBuildValues(anImporter, anObject, record, common, number); });
+}
+
+void ImportBaseParamsConstruction(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                                  const TExtractBaseParamsConstructionFile& aFile) {
+  const TConstructionRecordBaseParams& record = *aFile.FConstructionRecord;
+  const TCommonData* common = CommonOf(record.FObject.Get());
+  const std::string number = TextOf(common, &TCommonData::FCadNumber);
+  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), false,
+                     [&](IKorvanMapObject& anObject) {
+                       WriteConstructionValues(anImporter, anObject, record, common, number, false);
+                     });
+}

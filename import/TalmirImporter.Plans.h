@@ -1,0 +1,46 @@
+#pragma once
+// Import of cadastral plans of a territory (cadastral and unified-register forms): per block its own
+// object, bounds, zones, land plots (with geometry from MIF/MID files beside the plan), buildings and
+// constructions, and survey-network points.
+
+#include <string>
+
+#include "platform/korvan/Korvan_TLB.h"
+
+class TTalmirImporter;
+class TCadastralBlock;
+class TCadastralBlockList;
+class TEntitySpatialList;
+class TParcel;
+class TRealtyObjectItem;
+struct TImportLayer;
+
+// Every block in file order, each kind its switch selects; aFileName's folder is searched for MIF/MID
+// geometry of land plots.
+void ImportCadastralPlan(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aFileName,
+                         const TCadastralBlockList& aBlocks);
+
+void ImportBlockObject(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
+void ImportBlockBounds(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
+void ImportBlockZones(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
+void ImportBlockParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock,
+                        const std::string& aFolder);
+void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
+                              const TCadastralBlock& aBlock);
+void ImportBlockOMSPoints(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
+
+// One land plot with the contours given (the plot's own, then those found in MIF/MID files).
+void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TCadastralBlock& aBlock,
+                     const TParcel& aParcel, const TEntitySpatialList& aContours);
+void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                          const TCadastralBlock& aBlock, const TParcel& aParcel, const std::string& aKey);
+void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
+                        const TCadastralBlock& aBlock, const TRealtyObjectItem& anObject);
+void WriteRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
+                             const TCadastralBlock& aBlock, const TRealtyObjectItem& anItem);
+
+// A copy of a contour list that shares its contours, so that contours found elsewhere can be added
+// without changing the loaded file.
+void CopyContours(const TEntitySpatialList& aSource, TEntitySpatialList& aTarget);
+// Whether any contour of the list has a part.
+bool AnyContourHasParts(const TEntitySpatialList& aContours);

@@ -1,0 +1,98 @@
+#include "platform/zip/ZipArchive.h"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+namespace {
+
+struct TZipFileCloser {
+  void operator()(zip_file_t* aFile) const { zip_fclose(aFile); }
+};
+struct TFileCloser {
+  void operator()(FILE* aFile) const { std::fclose(aFile); }
+};
+
+} // namespace
+
+TZipArchive::TZipArchive(const std::string& aFileName) : FFileName(aFileName) {
+  int error = 0;
+  FArchive = zip_open(aFileName.c_str(), ZIP_RDONLY, &error);
+  if (!FArchive) {
+    zip_error_t details;
+    zip_error_init_with_code(&details, error);
+    const std::string text = zip_error_strerror(&details);
+    zip_error_fini(&details);
+    throw EZipError(Format("Не удалось открыть архив \"%s\": %s", {aFileName, text}));
+  }
+}
+
+TZipArchive::~TZipArchive() {
+  if (FArchive) zip_discard(FArchive);
+}
+
+int64_t TZipArchive::Locate(std::string_view aName) const {
+  const std::string name(aName);
+  if (name.find('\0') != std::string::npos) return -1;
+  return zip_name_locate(FArchive, name.c_str(), ZIP_FL_ENC_RAW);
+}
+
+bool TZipArchive::HasMember(std::string_view aName) const {
+  return Locate(aName) >= 0;
+}
+
+void TZipArchive::ExtractTo(std::string_view aName, const std::string& aTargetFile) const {
+  const int64_t index = Locate(aName);
+  if (index < 0) throw EZipError(Format("В архиве \"%s\" нет файла \"%s\"", {FFileName, aName}));
+  std::unique_ptr<zip_file_t, TZipFileCloser> member(
+      zip_fopen_index(FArchive, static_cast<zip_uint64_t>(index), 0));
+  if (!member)
+    throw EZipError(Format("Не удалось прочитать файл \"%s\" архива \"%s\": %s",
+                           {aName, FFileName, zip_strerror(FArchive)}));
+  std::unique_ptr<FILE, TFileCloser> target(std::fopen(aTargetFile.c_str(), "wb"));
+  if (!target)
+    throw EFCreateError(Format("Не удалось создать файл \"%s\": %s", {aTargetFile, std::strerror(errno)}));
+  std::vector<char> buffer(64 * 1024);
+  bool written = true;
+  std::string failure;
+  for (;;) {
+    const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
+    if (n < 0) {
+      failure = Format("Не удалось прочитать файл \"%s\" архива \"%s\": %s",
+                       {aName, FFileName, zip_file_strerror(member.get())});
+      break;
+    }
+    if (n == 0) break;
+    if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), target.get()) != static_cast<size_t>(n)) {
+      written = false;
+      break;
+    }
+  }
+  if (std::fclose(target.release()) != 0) written = false;
+  if (failure.empty() && written) return;
+  std::remove(aTargetFile.c_str());
+  if (!failure.empty()) throw EZipError(failure);
+  throw EFCreateError(Format("Не удалось записать файл \"%s\"", {aTargetFile}));
+}
+
+TPrivateTempFolder::TPrivateTempFolder(std::string_view aPrefix) {
+  std::error_code error;
+  std::filesystem::path base = std::filesystem::temp_directory_path(error);
+  if (error) base = "/tmp";
+  std::string pattern = (base / (std::string(aPrefix) + "-XXXXXX")).string();
+  if (!mkdtemp(pattern.data()))
+    throw EFCreateError(
+        Format("Не удалось создать временную папку \"%s\": %s", {pattern, std::strerror(errno)}));
+  FPath = std::move(pattern);
+}
+
+TPrivateTempFolder::~TPrivateTempFolder() {
+  std::error_code ignored;
+  std::filesystem::remove_all(FPath, ignored);
+}

@@ -1,0 +1,54 @@
+#pragma once
+// Reading of ZIP archives (stored and deflated members) and the private temporary folder their members
+// are extracted into.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/rtl/SysUtils.h"
+
+// An archive that cannot be opened or a member that cannot be read; names the archive and the member.
+QEL_DECLARE_EXCEPTION(EZipError, Exception);
+
+struct zip;
+
+// One archive open for reading; closed when the object goes.
+class TZipArchive {
+public:
+  // Raises EZipError when the file is not a readable archive.
+  explicit TZipArchive(const std::string& aFileName);
+  ~TZipArchive();
+  TZipArchive(const TZipArchive&) = delete;
+  TZipArchive& operator=(const TZipArchive&) = delete;
+
+  const std::string& FileName() const { return FFileName; }
+  // Whether a member of exactly this name (its path inside the archive) exists.
+  bool HasMember(std::string_view aName) const;
+  // Writes the member's content into aTargetFile, a file the caller names (never the member's own path);
+  // an existing file is replaced. Raises EZipError when the member is missing or cannot be read, and
+  // EFCreateError when the target cannot be written; a target left half written is removed.
+  void ExtractTo(std::string_view aName, const std::string& aTargetFile) const;
+
+private:
+  int64_t Locate(std::string_view aName) const;
+
+  std::string FFileName;
+  zip* FArchive = nullptr;
+};
+
+// A folder of its own in the system temporary folder (made with mkdtemp, so only this process's user
+// reads it and no earlier run's files are in it), removed with everything in it when the object goes.
+class TPrivateTempFolder {
+public:
+  // Raises EFCreateError when no folder can be made.
+  explicit TPrivateTempFolder(std::string_view aPrefix = "parvek");
+  ~TPrivateTempFolder();
+  TPrivateTempFolder(const TPrivateTempFolder&) = delete;
+  TPrivateTempFolder& operator=(const TPrivateTempFolder&) = delete;
+
+  const std::string& Path() const { return FPath; }
+
+private:
+  std::string FPath;
+};

@@ -1,0 +1,238 @@
+// The MIF/MID geometry source: conversion of every object type, the files of a cadastral number beside
+// the agency file, and ZIP archives read through a private temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <filesystem>
+#include <fstream>
+
+#include "formats/elements/EntitySpatial.h"
+#include "import/MifMidClasses.h"
+#include "import/MifMidToEntityImporter.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "platform/zip/ZipArchive.h"
+
+#include <zip.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kHeader = "Version 300\nCharset \"WindowsCyrillic\"\nDelimiter \",\"\nColumns 2\n"
+                            "  ID Integer\n  Label Char(40)\nData\n";
+
+void WriteFile(const fs::path& aPath, const std::string& aText) {
+  fs::create_directories(aPath.parent_path());
+  std::ofstream(aPath, std::ios::binary) << aText;
+}
+
+// "X Y [c]" of every vertex of every part, parts as "closed: ..." or "open: ...", contours by "|".
+std::string Geometry(const TEntitySpatialList& aList) {
+  std::string text;
+  for (int32_t i = 0; i < aList.Count(); ++i) {
+    const TEntitySpatial& entity = *aList.Items(i);
+    if (i > 0) text += " | ";
+    text += entity.FCadNumber + ":";
+    for (int32_t p = 0; p < entity.Count(); ++p) {
+      const TContourPart& part = *entity.Items(p);
+      text += part.Closed() ? " closed" : " open";
+      for (int32_t v = 0; v < part.VertexCount(); ++v) {
+        const TDVertex vertex = part.Vertex(v);
+        text += " " + FloatToStrGeneral(vertex.X) + " " + FloatToStrGeneral(vertex.Y);
+        if (vertex.Convexity != 0) text += " " + FloatToStrGeneral(vertex.Convexity);
+      }
+      text += ";";
+    }
+  }
+  return text;
+}
+
+class MifMidSourceTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    Folder = fs::path(QEL_TEST_BINARY_DIR) / (std::string("mif.") + info->name());
+    fs::remove_all(Folder);
+    fs::create_directories(Folder / "tmp");
+    // The private folders of ZIP members are made below the test's own temporary folder.
+    const char* tmp = std::getenv("TMPDIR");
+    FOldTmp = tmp ? tmp : "";
+    FHadTmp = tmp != nullptr;
+    setenv("TMPDIR", (Folder / "tmp").c_str(), 1);
+  }
+  void TearDown() override {
+    if (FHadTmp)
+      setenv("TMPDIR", FOldTmp.c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    fs::remove_all(Folder);
+  }
+
+  // The pair "<base>.mif"/"<base>.mid" in a folder.
+  void WritePair(const fs::path& aFolder, const std::string& aBase, const std::string& aBody,
+                 const std::string& aMid) {
+    WriteFile(aFolder / (aBase + ".mif"), kHeader + aBody);
+    WriteFile(aFolder / (aBase + ".mid"), aMid);
+  }
+  // An archive "<base>.zip" in the test's folder with the given members (name, content).
+  void WriteZip(const std::string& aBase, const std::vector<std::pair<std::string, std::string>>& aMembers) {
+    int error = 0;
+    zip_t* archive = zip_open((Folder / (aBase + ".zip")).c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    ASSERT_NE(archive, nullptr);
+    for (const auto& [name, content] : aMembers) {
+      zip_source_t* source = zip_source_buffer(archive, content.data(), content.size(), 0);
+      ASSERT_NE(source, nullptr);
+      ASSERT_GE(zip_file_add(archive, name.c_str(), source, ZIP_FL_OVERWRITE), 0);
+    }
+    ASSERT_EQ(zip_close(archive), 0);
+  }
+
+  bool TmpIsEmpty() { return fs::is_empty(Folder / "tmp"); }
+
+  fs::path Folder;
+
+private:
+  std::string FOldTmp;
+  bool FHadTmp = false;
+};
+
+TEST_F(MifMidSourceTest, EveryObjectTypeBecomesContoursWithItsLabel) {
+  struct TCase {
+    const char* Name;
+    std::string Body;
+    std::string Mid;
+    std::string Expected;
+  };
+  const TCase cases[] = {
+      {"point", "Point 1 2\n", "1,\"A\"\n", "A: open 1 2;"},
+      {"line", "Line 1 2 3 4\n", "1,\"A\"\n", "A: open 1 2 3 4;"},
+      {"polyline closes a repeated ring", "Pline 4\n0 0\n0 1\n1 1\n0 0\n", "1,\"A\"\n",
+       "A: closed 0 0 0 1 1 1;"},
+      {"region: a repeated last point closes, a one-point section gives nothing",
+       "Region 3\n4\n0 0\n0 5\n5 5\n0 0\n1\n9 9\n3\n1 1\n1 2\n2 2\n", "1,\"A\"\n",
+       "A: closed 0 0 0 5 5 5; open 1 1 1 2 2 2;"},
+      {"rect", "Rect 0 0 4 2\n", "1,\"A\"\n", "A: closed 0 0 0 2 4 2 4 0;"},
+      {"round rect of 10 by 4 with degree 6 has corners of radius 2", "Roundrect 0 0 10 4 6\n", "1,\"A\"\n",
+       "A: closed 0 2 2 0 0.5 8 0 10 2 0.5 10 2 8 4 0.5 2 4 0 2 0.5;"},
+      {"two regions A and B", "Region 1\n3\n0 0\n0 1\n1 1\nRegion 1\n3\n5 5\n5 6\n6 6\n",
+       "1,\"A\"\n2,\"B\"\n", "A: open 0 0 0 1 1 1; | B: open 5 5 5 6 6 6;"},
+      {"no LABEL column gives empty numbers", "Point 1 2\n", "", ": open 1 2;"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove(Folder / "77_01_0001001_1.mif");
+    if (c.Mid.empty()) {
+      WriteFile(Folder / "77_01_0001001_1.mif",
+                "Version 300\nDelimiter \",\"\nColumns 1\n  ID Integer\nData\n" + c.Body);
+      WriteFile(Folder / "77_01_0001001_1.mid", "1\n");
+    } else {
+      WritePair(Folder, "77_01_0001001_1", c.Body, c.Mid);
+    }
+    TEntitySpatialList list;
+    TMifMidToEntityImporter importer;
+    EXPECT_TRUE(importer.TryImportFromMifFile("77:01:0001001:1", list, Folder.string()));
+    EXPECT_EQ(Geometry(list), c.Expected);
+  }
+}
+
+TEST_F(MifMidSourceTest, ArcsAndEllipsesStepATenthOfATurn) {
+  WritePair(Folder, "N", "Arc -1 -1 1 1\n350 10\nEllipse -2 -1 2 1\n", "1,\"A\"\n2,\"E\"\n");
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  ASSERT_TRUE(importer.TryImportFromMifFile("N", list, Folder.string()));
+  ASSERT_EQ(list.Count(), 2);
+  // From 350 degrees through 360 to 370: the ends and the step of 36 degrees between them.
+  const TContourPart& arc = *list.Items(0)->Items(0);
+  EXPECT_FALSE(arc.Closed());
+  ASSERT_EQ(arc.VertexCount(), 2);
+  EXPECT_NEAR(arc.Vertex(0).X, std::cos(350 * std::numbers::pi / 180), 1e-12);
+  EXPECT_NEAR(arc.Vertex(1).Y, std::sin(10 * std::numbers::pi / 180), 1e-12);
+  const TContourPart& ellipse = *list.Items(1)->Items(0);
+  EXPECT_TRUE(ellipse.Closed());
+  EXPECT_GE(ellipse.VertexCount(), 10);
+  EXPECT_NEAR(ellipse.Vertex(0).X, 2, 1e-12);
+  EXPECT_NEAR(ellipse.Vertex(5).X, -2, 1e-12);
+}
+
+TEST_F(MifMidSourceTest, TheMidNameComesFromTheMifFileNotFromTheFolder) {
+  const fs::path folder = Folder / "plans.mif" / "block";
+  WritePair(folder, "77_01_0001001_1", "Point 1 2\n", "1,\"A\"\n");
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  ASSERT_TRUE(importer.TryImportFromMifFile("77:01:0001001:1", list, folder.string()));
+  EXPECT_EQ(Geometry(list), "A: open 1 2;");
+}
+
+TEST_F(MifMidSourceTest, NumbersThatWouldLeaveTheFolderFindNothing) {
+  WritePair(Folder, "secret", "Point 1 2\n", "1,\"A\"\n");
+  WritePair(Folder / "sub", "x", "Point 1 2\n", "1,\"A\"\n");
+  for (const char* number :
+       {"../mif.NumbersThatWouldLeaveTheFolderFindNothing/secret", "sub/x", "sub\\x", "..", ""}) {
+    SCOPED_TRACE(number);
+    EXPECT_EQ(TMifMidToEntityImporter::MifMidBaseName(number), "");
+    TEntitySpatialList list;
+    TMifMidToEntityImporter importer;
+    EXPECT_FALSE(importer.TryImportFromMifFile(number, list, (Folder / "sub").string()));
+    EXPECT_FALSE(importer.TryImportFromZipFile(number, list, (Folder / "sub").string()));
+    EXPECT_EQ(list.Count(), 0);
+  }
+  EXPECT_EQ(TMifMidToEntityImporter::MifMidBaseName("77:01:0001001:123"), "77_01_0001001_123");
+}
+
+TEST_F(MifMidSourceTest, APairThatFailsToReadAppendsNothing) {
+  WritePair(Folder, "N", "Point 1 2\nPoint 3 4\nBogus 1\n", "1,\"A\"\n2,\"B\"\n3,\"C\"\n");
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  EXPECT_THROW(importer.TryImportFromMifFile("N", list, Folder.string()), Exception);
+  EXPECT_EQ(list.Count(), 0);
+}
+
+TEST_F(MifMidSourceTest, AnArchiveIsReadThroughAPrivateFolderRemovedAfterwards) {
+  WriteZip("77_01_0001001_1",
+           {{"77_01_0001001_1.mif", kHeader + "Point 1 2\n"}, {"77_01_0001001_1.mid", "1,\"Z\"\n"}});
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  EXPECT_FALSE(importer.TryImportFromMifFile("77:01:0001001:1", list, Folder.string()));
+  ASSERT_TRUE(importer.TryImportFromZipFile("77:01:0001001:1", list, Folder.string()));
+  EXPECT_EQ(Geometry(list), "Z: open 1 2;");
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+TEST_F(MifMidSourceTest, WithoutBothMembersAnArchiveFindsNothingWhateverEarlierRunsLeft) {
+  // Files of the same names left in the temporary folder are never taken for this run's members.
+  WriteFile(Folder / "tmp" / "N.mif", kHeader + "Point 9 9\n");
+  WriteFile(Folder / "tmp" / "N.mid", "1,\"old\"\n");
+  const std::vector<std::vector<std::pair<std::string, std::string>>> archives = {
+      {{"N.mif", kHeader + "Point 1 2\n"}},
+      {{"../N.mif", kHeader + "Point 1 2\n"}, {"../N.mid", "1,\"A\"\n"}},
+      {{"sub/N.mif", kHeader + "Point 1 2\n"}, {"sub/N.mid", "1,\"A\"\n"}},
+  };
+  for (const auto& members : archives) {
+    SCOPED_TRACE(members.front().first);
+    WriteZip("N", members);
+    TEntitySpatialList list;
+    TMifMidToEntityImporter importer;
+    EXPECT_FALSE(importer.TryImportFromZipFile("N", list, Folder.string()));
+    EXPECT_EQ(list.Count(), 0);
+  }
+  EXPECT_FALSE(fs::exists(Folder / "N.mif"));
+  EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "tmp"), fs::directory_iterator()), 2);
+}
+
+TEST_F(MifMidSourceTest, AFailingArchiveLeavesNoTemporaryFiles) {
+  WriteZip("N", {{"N.mif", kHeader + "Point 1 2\nBogus\n"}, {"N.mid", "1,\"A\"\n2,\"B\"\n"}});
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  EXPECT_THROW(importer.TryImportFromZipFile("N", list, Folder.string()), Exception);
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(TmpIsEmpty());
+
+  WriteFile(Folder / "B.zip", "not an archive");
+  EXPECT_THROW(importer.TryImportFromZipFile("B", list, Folder.string()), EZipError);
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+} // namespace

@@ -1,0 +1,300 @@
+// Cadastral plans imported through the engine: the fixtures of every plan form, and plans made in code
+// for the cases of missing or partial geometry.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "KindImportFixture.h"
+#include "formats/documents/EKptFile.h"
+#include "formats/documents/KPTFile.h"
+#include "formats/elements/CadastralBlock.h"
+#include "formats/elements/RealtyObjectItem.h"
+#include "tests/support/HostTestSupport.h"
+
+namespace {
+
+using TCounts = std::map<std::string, int>;
+
+const std::string kBlocks = "Кадастровые кварталы";
+const std::string kBounds = "Границы";
+const std::string kZones = "Зоны";
+const std::string kParcels = "Земельные участки";
+const std::string kRealty = "Здания, сооружения, незавершенные объекты";
+const std::string kPoints = "Пункты опорной межевой сети";
+const std::string kParcelTable = "Данные земельного участка";
+const std::string kRealtyTable = "Данные зданий и сооружений";
+const std::string kBoundTable = "Данные границы";
+
+// A contour of one part through the points; closed when asked.
+TRef<TEntitySpatial> Contour(std::initializer_list<std::pair<double, double>> aPoints, bool aClosed = true,
+                             const std::string& aNumber = {}) {
+  TRef<TEntitySpatial> contour = MakeRef<TKptEntitySpatial10>();
+  contour->FContourNumber = aNumber;
+  if (aPoints.size() == 0) return contour;
+  TContourPart* part = contour->Add();
+  for (const auto& [x, y] : aPoints)
+    part->AddVertex(x, y, 0);
+  part->SetClosed(aClosed);
+  return contour;
+}
+
+TRef<TEntitySpatial> EmptyContour() {
+  return Contour({});
+}
+
+class PlanImportTest : public KindImportFixture {
+protected:
+  // A plan of version 10 in the test data folder with one block "50:01:0000001" whose contour is the
+  // square (0, 0)-(100, 100).
+  void NewPlan() {
+    Plan = MakeRef<TKptFile>(kTestImportDir + "plan.xml");
+    Plan->FFileType = tmftKpt;
+    Plan->FFileVersion = TalmirVersions::k10;
+    TRef<TCadastralBlock> block = MakeRef<TCadastralBlock10>();
+    block->FCadastralNumber = "50:01:0000001";
+    block->FSpatialData = Contour({{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+    Plan->FCadastralBlocks.Add(block.Get());
+    Block = block.Get();
+  }
+  TParcel& AddParcel(const std::string& aNumber) {
+    TRef<TParcel> parcel = MakeRef<TKptParcel10>();
+    parcel->FCadastralNumber = aNumber;
+    Block->FParcels.Add(parcel.Get());
+    return *parcel;
+  }
+  template <class T> T& AddRealty(const std::string& aNumber) {
+    TRef<T> item = MakeRef<T>();
+    item->FCadastralNumber = aNumber;
+    Block->FRealtyObjects.Add(item.Get());
+    return *item;
+  }
+
+  TRef<TKptFile> Plan;
+  TCadastralBlock* Block = nullptr;
+};
+
+TEST_F(PlanImportTest, EveryPlanFixtureGivesItsObjectsPerLayerAndAnUpdateKeepsThem) {
+  struct TCase {
+    const char* File;
+    TCounts Counts;
+  };
+  // From the fixtures: a plot whose first contour has no number of its own makes one object per contour
+  // (KPT 09); a block, bound or zone without contour is still an object when not ignoring.
+  const TCase cases[] = {
+      {"plans/Kpt10.xml",
+       {{kBlocks, 2}, {kBounds, 1}, {kZones, 1}, {kParcels, 3}, {kRealty, 3}, {kPoints, 1}}},
+      {"plans/Kpt09.xml",
+       {{kBlocks, 2}, {kBounds, 1}, {kZones, 2}, {kParcels, 2}, {kRealty, 2}, {kPoints, 1}}},
+      {"plans/Kpt08.xml",
+       {{kBlocks, 2}, {kBounds, 1}, {kZones, 1}, {kParcels, 2}, {kRealty, 2}, {kPoints, 1}}},
+      {"plans/EKpt01.xml",
+       {{kBlocks, 2}, {kBounds, 3}, {kZones, 1}, {kParcels, 2}, {kRealty, 3}, {kPoints, 0}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TearDown();
+    SetUp();
+    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + c.File);
+    AllKinds();
+    Import(*file);
+    EXPECT_EQ(LayerCounts(), c.Counts);
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+
+    AllKinds(true);
+    Import(*file);
+    EXPECT_EQ(LayerCounts(), c.Counts);
+  }
+}
+
+TEST_F(PlanImportTest, ArcsArriveAsCircularStrings) {
+  TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "plans/Kpt10.xml");
+  AllKinds();
+  Import(*file);
+  TRef<IKorvanMapObject> parcel = ObjectOf(kParcels, kParcelTable, "CadastralNumber", "77:01:0001001:1");
+  ASSERT_TRUE(parcel);
+  TRef<IKorvanContourPart> circle = parcel->Shapes()->Item(0)->Contour()->Part(1);
+  double x, y, convexity;
+  circle->Vertex(0, x, y, convexity);
+  EXPECT_EQ(convexity, 1);
+  if (!HaveOgrinfo()) GTEST_SKIP() << "ogrinfo is not installed (Debian package gdal-bin)";
+  const std::string features = OgrFeatures(kParcels);
+  EXPECT_NE(features.find("CIRCULARSTRING"), std::string::npos) << features;
+  EXPECT_EQ(features.find("ERROR"), std::string::npos) << features;
+}
+
+TEST_F(PlanImportTest, APlotWithoutContoursLiesAtItsBlockCentreWithoutCaptionOrIsListed) {
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    TearDown();
+    SetUp();
+    NewPlan();
+    AddParcel("50:01:0000001:5");
+    AllKinds();
+    Importer->ImportSettings().FAddCaption = actAddFullCadNumber;
+    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = ignore;
+    Import(*Plan);
+    TRef<IKorvanMapObject> parcel = ObjectOf(kParcels, kParcelTable, "CadastralNumber", "50:01:0000001:5");
+    if (ignore) {
+      EXPECT_FALSE(parcel);
+      EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{"50:01:0000001:5"});
+      continue;
+    }
+    ASSERT_TRUE(parcel);
+    EXPECT_EQ(ShapeStyles(*parcel), std::vector<std::string>{"Земельный участок"});
+    EXPECT_EQ(FirstVertices(*parcel, 0), "50 50");
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(PlanImportTest, PlotShapesCaptionsAndKeysByItsContours) {
+  NewPlan();
+  TParcel& multi = AddParcel("50:01:0000001:7");
+  multi.FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}, true, "1").Get());
+  multi.FEntitySpatials.Add(Contour({{5, 5}, {5, 6}, {6, 6}}, true, "2").Get());
+  TParcel& own = AddParcel("50:01:0000001:8");
+  TRef<TEntitySpatial> first = Contour({{10, 10}, {10, 11}, {11, 11}});
+  first->FCadNumber = "50:01:0000001:81";
+  TRef<TEntitySpatial> second = Contour({{20, 20}, {20, 21}, {21, 21}});
+  second->FCadNumber = "50:01:0000001:82";
+  own.FEntitySpatials.Add(first.Get());
+  own.FEntitySpatials.Add(second.Get());
+  AllKinds();
+  Importer->ImportSettings().FAddCaption = actAddShortCadNumber;
+  Import(*Plan);
+
+  TRef<IKorvanMapObject> one = ObjectOf(kParcels, kParcelTable, "CadastralNumber", "50:01:0000001:7");
+  ASSERT_TRUE(one);
+  EXPECT_EQ(ShapeStyles(*one),
+            (std::vector<std::string>{"Земельный участок", "Подпись ЗУ - короткий кад.номер",
+                                      "Земельный участок", "Подпись ЗУ - короткий кад.номер"}));
+  for (const char* key : {"50:01:0000001:81", "50:01:0000001:82"}) {
+    TRef<IKorvanMapObject> each = ObjectOf(kParcels, kParcelTable, "CadastralNumber", key);
+    ASSERT_TRUE(each) << key;
+    EXPECT_EQ(ShapeStyles(*each).size(), 2u);
+    EXPECT_EQ(ValueText(*each, kParcelTable, "CadastralNumberBlock"), "50:01:0000001");
+  }
+  EXPECT_EQ(LayerCounts()[kParcels], 3);
+}
+
+TEST_F(PlanImportTest, AnEmptyContourIsSkippedBeforeTheObjectIsTouched) {
+  NewPlan();
+  // A bound whose second contour is empty keeps its first contour and its values when ignoring.
+  TRef<TBound> bound = MakeRef<TBound10>();
+  bound->FAccountNumber = "50.01.2.1";
+  bound->FDescription = "Граница";
+  bound->FBoundaries.Add(Contour({{1, 1}, {2, 2}}, false).Get());
+  bound->FBoundaries.Add(EmptyContour().Get());
+  bound->FBoundaries.Add(Contour({{3, 3}, {4, 4}}, false).Get());
+  Block->FBounds.Add(bound.Get());
+  // A building whose first contour is empty keeps the later ones; a one-point contour takes the point style.
+  TBuilding& building = AddRealty<TBuilding>("50:01:0000001:100");
+  building.FEntitySpatials.Add(EmptyContour().Get());
+  building.FEntitySpatials.Add(Contour({{7, 7}}, false).Get());
+  building.FEntitySpatials.Add(Contour({{8, 8}, {8, 9}, {9, 9}}).Get());
+  AllKinds();
+  Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
+  Import(*Plan);
+
+  TRef<IKorvanMapObject> stored = ObjectOf(kBounds, kBoundTable, "AccountNumber", "50.01.2.1");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(ShapeStyles(*stored), (std::vector<std::string>{"Граница", "Граница"}));
+  EXPECT_EQ(FirstVertices(*stored, 1), "3 3");
+  EXPECT_EQ(ValueText(*stored, kBoundTable, "Description"), "Граница");
+  EXPECT_EQ(ValueText(*stored, kBoundTable, "CadastralNumberBlock"), "50:01:0000001");
+
+  TRef<IKorvanMapObject> house = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", "50:01:0000001:100");
+  ASSERT_TRUE(house);
+  EXPECT_EQ(ShapeStyles(*house),
+            (std::vector<std::string>{"Здание, сооружение, незавершенное строительство (точечный)",
+                                      "Здание, сооружение, незавершенное строительство"}));
+  EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
+}
+
+TEST_F(PlanImportTest, SurveyPointsFollowTheSwapLikeEveryShape) {
+  NewPlan();
+  TRef<TOMSPoint> point = MakeRef<TOMSPoint>();
+  point->FNumber = "17";
+  point->FPoint = {12.5, 40};
+  Block->FOMSPoints.Add(point.Get());
+  AllKinds();
+  Importer->ImportSettings().FChangeCoordinatesXY = true;
+  Import(*Plan);
+  TRef<IKorvanMapObject> stored = ObjectOf(kPoints, "Данные опорной межевой сети", "Number", "17");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(FirstVertices(*stored, 0), "40 12.5");
+  // A point widens nothing: the bounds are those of the block's shape.
+  EXPECT_EQ(Importer->ImportedObjectsBounds().X2, 100);
+}
+
+TEST_F(PlanImportTest, APlotTakesTheContoursOfAMifMidPairBesideThePlanAfterItsOwn) {
+  const std::filesystem::path folder = std::filesystem::path(QEL_TEST_BINARY_DIR) / "plan-with-mif";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder);
+  std::ofstream(folder / "50_01_0000001_5.mif")
+      << "Version 300\nDelimiter \",\"\nColumns 1\n  Label Char(30)\nData\n"
+         "Region 1\n  3\n60 60\n60 70\n70 70\n";
+  std::ofstream(folder / "50_01_0000001_5.mid") << "\"50:01:0000001:5\"\n";
+  for (const bool update : {false, true}) {
+    SCOPED_TRACE(update);
+    NewPlan();
+    Plan->FFilename = (folder / "plan.xml").string();
+    AddParcel("50:01:0000001:5").FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+    AllKinds(update);
+    Import(*Plan);
+    // The plot's own contour and the labelled one are shapes of the one object of that number.
+    TRef<IKorvanMapObject> parcel = ObjectOf(kParcels, kParcelTable, "CadastralNumber", "50:01:0000001:5");
+    ASSERT_TRUE(parcel);
+    ASSERT_EQ(parcel->Shapes()->Count(), 2);
+    EXPECT_EQ(FirstVertices(*parcel, 0), "1 1");
+    EXPECT_EQ(FirstVertices(*parcel, 1), "60 60");
+    EXPECT_EQ(LayerCounts()[kParcels], 1);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+TEST_F(PlanImportTest, AFileThatFailsLeavesNothingPendingForTheNext) {
+  TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
+  log->FailSetValue = [](const std::string& aTable, const std::string&) {
+    return aTable == "Данные зданий и сооружений";
+  };
+  // Failures of values only become error lines; a failing record write of parameters ends the file.
+  Importer.reset();
+  Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
+  NewPlan();
+  TConstruction& construction = AddRealty<TConstruction>("50:01:0000001:200");
+  construction.FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+  TRef<TKeyParameter> parameter = MakeRef<TKeyParameter>();
+  parameter->FTypeCode = "05";
+  parameter->FValue = "12";
+  construction.FKeyParameters.Add(parameter.Get());
+  AllKinds();
+  Importer->ImportSettings().FImportCadastralBlocks = false;
+  SetParcelSwitches(false, false);
+  Importer->ImportSettings().FImportBounds = Importer->ImportSettings().FImportZones = false;
+  log->FailSetValue = [](const std::string& aTable, const std::string&) {
+    return aTable == "Характеристики сооружений и незавершенных объектов";
+  };
+  try {
+    Import(*Plan);
+    ADD_FAILURE() << "the file did not fail";
+  } catch (const std::exception& e) {
+    EXPECT_NE(std::string(e.what()).find("Критическая ошибка: "), std::string::npos) << e.what();
+  }
+  log->FailSetValue = nullptr;
+  // The next file commits only its own objects.
+  TRef<TKptFile> next = MakeRef<TKptFile>(kTestImportDir + "next.xml");
+  next->FFileType = tmftKpt;
+  next->FFileVersion = TalmirVersions::k10;
+  TRef<TCadastralBlock> block = MakeRef<TCadastralBlock10>();
+  block->FCadastralNumber = "50:01:0000002";
+  next->FCadastralBlocks.Add(block.Get());
+  Importer->ImportSettings().FImportCadastralBlocks = true;
+  Importer->ImportSettings().FImportRealtyObjects = false;
+  Import(*next);
+  EXPECT_EQ(LayerCounts()[kRealty], 0);
+  EXPECT_EQ(LayerCounts()[kBlocks], 1);
+}
+
+} // namespace

@@ -8,6 +8,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   libicu-dev
   libxml2-dev
+  zlib1g-dev
   libsqlite3-dev gdal-bin
   libgdal-dev
   rapidjson-dev

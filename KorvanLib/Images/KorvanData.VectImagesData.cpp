@@ -164,13 +164,13 @@ TXmlElement TFigureData::ToXml() const {
 }
 
 TRef<TFigureData> TFigureData::CreateFigure(const TXmlElement& anElement) {
+  // Map frames are not read from XML.
+  static const std::pair<std::string_view, int32_t> types[] = {
+      {"rect", kFigureRect}, {"ellipse", kFigureEllipse}, {"line", kFigureLine},   {"polygon", kFigurePolygon},
+      {"text", kFigureText}, {"picture", kFigurePicture}, {"grid", kFigureGrid}};
   const std::string type = anElement.GetAttr("type");
-  const TRef<TFigureData> prototypes[] = {MakeRef<TRectFigureData>(),    MakeRef<TEllipseFigureData>(),
-                                          MakeRef<TLineFigureData>(),    MakeRef<TPolygonFigureData>(),
-                                          MakeRef<TTextFigureData>(),    MakeRef<TPictureFigureData>(),
-                                          MakeRef<TGridFigureData>()};
-  for (const TRef<TFigureData>& figure : prototypes)
-    if (SameTextAscii(figure->FigureType(), type)) return figure;
+  for (const auto& [name, code] : types)
+    if (SameTextAscii(name, type)) return TVectImageData::CreateFigure(code);
   return nullptr;
 }
 

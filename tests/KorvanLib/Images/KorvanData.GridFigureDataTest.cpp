@@ -8,6 +8,9 @@
 
 namespace {
 
+// A field of a packed record by value (gtest would bind a reference to its unaligned place).
+template <class T> T Unpacked(T aValue) { return aValue; }
+
 constexpr TFormatKinds Kinds(std::initializer_list<TFormatKind> aKinds) {
   TFormatKinds result = 0;
   for (TFormatKind kind : aKinds)
@@ -63,9 +66,9 @@ TEST(GridFigure, NewGridFormats) {
   EXPECT_EQ(grid.FRowFormat.Kinds(), 6016);
   EXPECT_EQ(grid.FColFormat.Kinds(), 3968);
   EXPECT_EQ(grid.FGridFormat.Kinds(), Kinds({gfLeftPen, gfTopPen, gfRightPen, gfBottomPen}));
-  EXPECT_EQ(grid.FColFormat.Find(gfColWidth)->Value, 0.02);
-  EXPECT_EQ(grid.FRowFormat.Find(gfRowHeight)->Value, 0.008);
-  EXPECT_EQ(grid.FCellFormat.Find(gfTextFormat)->TextFormat, 17);
+  EXPECT_EQ(Unpacked(grid.FColFormat.Find(gfColWidth)->Value), 0.02);
+  EXPECT_EQ(Unpacked(grid.FRowFormat.Find(gfRowHeight)->Value), 0.008);
+  EXPECT_EQ(Unpacked(grid.FCellFormat.Find(gfTextFormat)->TextFormat), 17);
   EXPECT_EQ(grid.ColCount(), 2);
   EXPECT_EQ(grid.RowCount(), 2);
   const int32_t sizes[] = {83, 5, 9, 9, 9, 9, 11, 23, 23, 23, 23, 9, 9};
@@ -85,7 +88,7 @@ TEST(GridFigure, FormatListKindsAndEquality) {
   b.AssignKind(gfLeftIndent, TFormatDataList());
   EXPECT_TRUE(b.IsEmpty());
   a.EnsureKinds(Kinds({gfLeftIndent, gfBrush}));
-  EXPECT_EQ(a.Find(gfLeftIndent)->Value, 1.5); // kept
+  EXPECT_EQ(Unpacked(a.Find(gfLeftIndent)->Value), 1.5); // kept
   EXPECT_TRUE(a.Drop(gfBrush));
   EXPECT_FALSE(a.Drop(gfBrush));
   a.Assign(&a);
@@ -119,7 +122,7 @@ TEST(GridFigure, ApplyAndCollectFormats) {
   TFormatDataList collected;
   formats.CollectFormat({0, 0, 1, 1}, FormatKindBit(gfFont) | FormatKindBit(gfBrush), collected);
   EXPECT_EQ(collected.Kinds(), FormatKindBit(gfFont));
-  EXPECT_EQ(collected.Find(gfFont)->Font.Size, 30); // the last cell wins
+  EXPECT_EQ(Unpacked(collected.Find(gfFont)->Font.Size), 30); // the last cell wins
 
   // Applying a source without the kind empties the format, which goes.
   formats.ApplyFormat(0, 1, TFormatDataList(), FormatKindBit(gfFont));
@@ -215,7 +218,7 @@ TEST(GridFigure, CopyAndCompare) {
   other->SetText(1, 3, "Другой");
   other->FFormats.Find(0, 2)->Find(gfTopPen)->Pen.Width = 3;
   EXPECT_EQ(grid->GetText(1, 3), "Текст");
-  EXPECT_EQ(grid->FFormats.Find(0, 2)->Find(gfTopPen)->Pen.Width, 2);
+  EXPECT_EQ(Unpacked(grid->FFormats.Find(0, 2)->Find(gfTopPen)->Pen.Width), 2);
   EXPECT_FALSE(copy->IsEqual(grid.Get()));
 
   grid->FContents.Assign(grid->FContents);

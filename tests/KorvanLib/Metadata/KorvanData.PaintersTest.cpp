@@ -9,6 +9,9 @@
 
 namespace {
 
+// A field of a packed record by value (gtest would bind a reference to its unaligned place).
+template <class T> T Unpacked(T aValue) { return aValue; }
+
 std::string PainterListXml(const TPainterDataList& aList) {
   TXmlDocument document;
   TXmlElement root = document.CreateDocumentElement("Painters");
@@ -215,7 +218,7 @@ TEST(Painters, EqualityAndCopy) {
   a->PenAttrs.Width = 3;
   a->Clear(); // leaves painter fields
   EXPECT_EQ(a->VisibleMax(), 100);
-  EXPECT_EQ(a->PenAttrs.Width, 3);
+  EXPECT_EQ(Unpacked(a->PenAttrs.Width), 3);
   EXPECT_EQ(a->ID(), (TBinId{1, 2}));
 
   TRef<TPainterData> clone = a->Clone();

@@ -1,15 +1,39 @@
 #include "import/CsDataList.h"
 
+#include "Libraries/QelLib/foundation/CsvTexts.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
 
+namespace {
+
+// A number (non-zero is true) or the words True/False in any case.
+bool StrToBool(std::string_view aText) {
+  const std::string_view text = TrimText(aText);
+  double number = 0;
+  if (TryStrToFloatInv(text, number)) return number != 0;
+  if (SameText(text, "True")) return true;
+  if (SameText(text, "False")) return false;
+  throw EConvertError(Format("'%s' is not a valid boolean value", {aText}));
+}
+
+} // namespace
+
 std::string TCsData::ToCsv() const {
-  std::string row = "\"";
-  for (char c : FCadNumber) {
-    row += c;
-    if (c == '"') row += '"';
-  }
-  return row + "\"," + FCsDescription.ToCSV();
+  return CsvQuote(FCadNumber) + "," + FCsDescription.ToCSV();
+}
+
+TRef<TCsData> TCsData::FromCsvFields(const std::vector<std::string>& aFields) {
+  if (aFields.size() < 5) throw EConvertError("Ошибка. Неверный формат описания системы координат.");
+  TCoordinateReferenceDef def;
+  def.Clear();
+  def.FCaption = aFields[1];
+  def.SetFormat(aFields[2]);
+  def.FParameters = CSVDecodeParameters(aFields[3]);
+  def.FSwitchXY = StrToBool(aFields[4]);
+  if (aFields.size() >= 6) def.TryParseBbox(aFields[5]);
+  return MakeRef<TCsData>(aFields[0], def);
 }
 
 void TCsDataList::Insert(int32_t anIndex, TCsData* aCsData) {
@@ -33,4 +57,23 @@ TCsData* TCsDataList::Find(std::string_view aCadNum) const {
     if (pos == 0) break;
   }
   return nullptr;
+}
+
+void TCsDataList::LoadFromCsvFile(const std::string& aFileName) {
+  std::vector<TRef<TCsData>> rows;
+  for (const TCsvRecord& record : ReadCsvFile(aFileName)) {
+    try {
+      rows.push_back(TCsData::FromCsvFields(record.Fields));
+    } catch (const EConvertError& error) {
+      throw EConvertError(CsvLineMessage(record.Line, error.Message()));
+    }
+  }
+  for (const TRef<TCsData>& row : rows) Add(row.Get());
+}
+
+void TCsDataList::SaveToCsvFile(const std::string& aFileName) const {
+  std::vector<std::string> lines;
+  lines.reserve(static_cast<size_t>(Count()));
+  for (const TCsData* row : *this) lines.push_back(row->ToCsv());
+  WriteCsvFile(aFileName, lines);
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "platform/rtl/RefObjects.h"
@@ -28,6 +29,11 @@ public:
 
   // The prefix in double quotes (quotes inside doubled), a comma, then the system's CSV fields.
   std::string ToCsv() const;
+  // A row from the fields of one table-file record: prefix, caption, format (trimmed), parameters
+  // (CSVDecodeParameters), the X/Y swap as a Boolean text and, when present and readable, the box.
+  // Fewer than 5 fields raise "Ошибка. Неверный формат описания системы координат.", a swap that is no
+  // Boolean text the conversion error (EConvertError both).
+  static TRef<TCsData> FromCsvFields(const std::vector<std::string>& aFields);
 
 private:
   std::string FCadNumber;
@@ -50,4 +56,10 @@ public:
   // The row of the longest listed prefix of aCadNum: the whole number, then the text before each ":"
   // from the last to the first. Nil for an empty number or when no prefix is listed.
   TCsData* Find(std::string_view aCadNum) const;
+
+  // Appends the rows of a table file (one ToCsv line per row). The whole file is read first: a file that
+  // cannot be read, or a bad record ("Строка %d: ..." naming its line), raises and adds no row.
+  void LoadFromCsvFile(const std::string& aFileName);
+  // Writes one ToCsv line per row, in order, replacing the file atomically (UTF-8, CR LF).
+  void SaveToCsvFile(const std::string& aFileName) const;
 };

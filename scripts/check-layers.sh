@@ -30,7 +30,10 @@ Libraries/CoordinateSystems | Libraries/CoordinateSystems Libraries/QelLib $base
 shell/controls       | shell/controls Libraries/CoordinateSystems Libraries/QelLib $base
 Libraries/CoordinateSystems/Dialogs | Libraries/CoordinateSystems shell/controls Libraries/QelLib $base
 import               | $engine
+shell/grid           | shell/grid shell/controls $engine
 KorvanLib            | KorvanLib Libraries/CoordinateSystems Libraries/QelLib platform/korvan $base
+shell/paint          | shell/paint KorvanLib Libraries/CoordinateSystems Libraries/QelLib $base
+shell/dialogs        | shell/dialogs shell/paint shell/controls KorvanLib $engine
 shell                | shell KorvanLib $engine
 apps/korvan-host     | *
 bench                | *

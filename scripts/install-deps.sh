@@ -13,6 +13,7 @@ PACKAGES=(
   libgdal-dev
   rapidjson-dev
   qt6-base-dev
+  clang libclang-rt-14-dev llvm-14
 )
 
 missing=()

@@ -20,3 +20,9 @@ scripts/check-layers.sh
 cmake -S . -B "$build_dir" -G Ninja "${extra[@]}"
 cmake --build "$build_dir" -j "$jobs"
 ctest --test-dir "$build_dir" --output-on-failure -j "$jobs"
+
+# Fuzz targets (clang, sanitizers, build tree of their own): one pass over each seed corpus, no fuzzing, so
+# inputs kept as regression fixtures keep passing. FUZZ=0 leaves it out.
+if [ "${FUZZ:-1}" = "1" ]; then
+  FUZZ_SEED_ONLY=1 JOBS="$jobs" BUILD_DIR=build-fuzz scripts/fuzz.sh
+fi

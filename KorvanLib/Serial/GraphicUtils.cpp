@@ -32,6 +32,8 @@ constexpr TColor SystemColor(int anIndex) { return static_cast<TColor>(0xFF00000
 constexpr uint16_t kPenModeVersion = 281;
 constexpr uint16_t kDirectScaleVersion = 271;
 constexpr int kFontNameCapacity = 64;
+// The transparency that takes the alpha from the high byte of the background colour.
+constexpr int kAlphaInColor = 255;
 
 template <class T> int CompareIntegers(T a, T b) {
   if constexpr (sizeof(T) < sizeof(int)) {
@@ -44,11 +46,18 @@ template <class T> int CompareIntegers(T a, T b) {
 
 double Reciprocal(double aScale) { return FiniteOrZero(1.0 / aScale); }
 
-// Reads up to aCount bytes into a zeroed buffer; what the stream lacks stays 0.
-void ReadWhatIsThere(TStream& aStream, uint8_t* aBuffer, int aCount) {
-  std::memset(aBuffer, 0, static_cast<size_t>(aCount));
-  aStream.Read(aBuffer, aCount);
+// Style bytes index the name tables and the device's styles; a record holding another one is damaged.
+uint8_t CheckedPenStyle(uint8_t aStyle) {
+  if (aStyle > psAlternate) throw EReadError(Format("Недопустимый стиль пера: %d", {static_cast<int>(aStyle)}));
+  return aStyle;
 }
+
+uint8_t CheckedBrushStyle(uint8_t aStyle) {
+  if (aStyle > bsDiagCross) throw EReadError(Format("Недопустимый стиль кисти: %d", {static_cast<int>(aStyle)}));
+  return aStyle;
+}
+
+bool IsTransparencyLevel(int aValue) { return (aValue >= 0 && aValue <= 10) || aValue == kAlphaInColor; }
 
 template <size_t N> std::string_view NameOr(const std::string_view (&aNames)[N], uint8_t anIndex, uint8_t aDefault) {
   return aNames[anIndex < N ? anIndex : aDefault];
@@ -199,8 +208,10 @@ bool SameFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b) {
 }
 
 int CompareDoubles(double a, double b) {
-  if (a < b || std::isnan(a) || std::isnan(b)) return -1;
-  return a > b ? 1 : 0;
+  // NaN equals NaN and orders below every number, so that sorting and searching by it stay consistent
+  const bool nanA = std::isnan(a), nanB = std::isnan(b);
+  if (nanA || nanB) return nanB - nanA;
+  return (a > b) - (a < b);
 }
 
 int ComparePenAttrs(const TPenAttrsEx& a, const TPenAttrsEx& b) {
@@ -241,11 +252,13 @@ TPenAttrsEx ReadPenAttrs(TStream& aStream) {
   TPenAttrsEx pen{};
   if (DataVersion >= kPenModeVersion) {
     aStream.ReadBuffer(&pen, sizeof pen);
+    CheckedPenStyle(pen.Style);
     pen.WidthScale = FiniteOrZero(pen.WidthScale);
     if (pen.Mode > pmNotXor) pen.Mode = pmCopy;
     return pen;
   }
   aStream.ReadBuffer(&pen, offsetof(TPenAttrsEx, Mode));
+  CheckedPenStyle(pen.Style);
   if (DataVersion < kDirectScaleVersion && pen.WidthScale != 0) pen.WidthScale = Reciprocal(pen.WidthScale);
   pen.Mode = pmCopy;
   return pen;
@@ -253,19 +266,19 @@ TPenAttrsEx ReadPenAttrs(TStream& aStream) {
 
 TPenAttrsEx ReadPenAttrsV257(TStream& aStream) {
   uint8_t bytes[8];
-  ReadWhatIsThere(aStream, bytes, sizeof bytes);
+  aStream.ReadBuffer(bytes, sizeof bytes);
   TPenAttrsEx pen{};
   std::memcpy(&pen.Color, bytes, 4);
-  pen.Style = bytes[5];
+  pen.Style = CheckedPenStyle(bytes[5]);
   pen.Mode = pmCopy;
   return pen;
 }
 
 TPenAttrsEx ReadPenAttrsV261(TStream& aStream) {
   uint8_t bytes[8];
-  ReadWhatIsThere(aStream, bytes, sizeof bytes);
+  aStream.ReadBuffer(bytes, sizeof bytes);
   TPenAttrsEx pen{};
-  pen.Style = bytes[0];
+  pen.Style = CheckedPenStyle(bytes[0]);
   std::memcpy(&pen.Color, bytes + 1, 4);
   pen.Mode = pmCopy;
   return pen;
@@ -276,13 +289,15 @@ void WriteBrushAttrs(TStream& aStream, const TBrushAttrsEx& aBrush) { aStream.Wr
 TBrushAttrsEx ReadBrushAttrs(TStream& aStream) {
   TBrushAttrsEx brush{};
   aStream.ReadBuffer(&brush, sizeof brush);
-  if (brush.Transparency > 10) brush.Transparency = 1;
+  CheckedBrushStyle(brush.Style);
+  if (!IsTransparencyLevel(brush.Transparency)) brush.Transparency = 1;
   return brush;
 }
 
 TBrushAttrsEx ReadBrushAttrsV257(TStream& aStream) {
   uint8_t bytes[5];
-  ReadWhatIsThere(aStream, bytes, sizeof bytes);
+  aStream.ReadBuffer(bytes, sizeof bytes);
+  CheckedBrushStyle(bytes[0]);
   TColor color;
   std::memcpy(&color, bytes + 1, 4);
   if (bytes[0] == bsSolid) return {bsSolid, color, 0, 0};
@@ -340,7 +355,10 @@ TBrushAttrsEx LoadBrushAttrsFromXml(const TXmlElement& anElement) {
   brush.Style = static_cast<uint8_t>(anElement.GetEnumAttr("Style", BrushStyleNames, bsSolid));
   brush.BackColor = ColorAttr(anElement, "BackColor", "white");
   brush.HatchColor = ColorAttr(anElement, "HatchColor", "black");
-  brush.Transparency = static_cast<uint8_t>(anElement.GetIntAttr("Transparency", 0));
+  const int transparency = anElement.GetIntAttr("Transparency", 0);
+  if (!IsTransparencyLevel(transparency))
+    throw EXmlError(Format("Недопустимое значение атрибута \"%s\": \"%s\"", {"Transparency", anElement.GetAttr("Transparency")}));
+  brush.Transparency = static_cast<uint8_t>(transparency);
   return brush;
 }
 

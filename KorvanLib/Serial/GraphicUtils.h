@@ -94,25 +94,26 @@ bool SameFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b);
 int ComparePenAttrs(const TPenAttrsEx& a, const TPenAttrsEx& b);
 int CompareBrushAttrs(const TBrushAttrsEx& a, const TBrushAttrsEx& b);
 int CompareFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b);
-// -1 when a < b or either is NaN, 1 when a > b, else 0.
+// A total order: -1 when a < b, 1 when a > b, 0 when equal; NaN equals NaN and orders below every number.
 int CompareDoubles(double a, double b);
 
-// Stream forms of the current layouts; readers follow DataVersion and raise the stream read error on a
-// short stream.
+// Stream forms of the current layouts; readers follow DataVersion. Every reader raises EReadError on a
+// short stream and on a pen or brush style outside its name table; a pen mode outside its table reads as
+// Copy, a transparency other than 0..10 and 255 as 1 (transparent background).
 void WritePenAttrs(TStream& aStream, const TPenAttrsEx& aPen);
 TPenAttrsEx ReadPenAttrs(TStream& aStream);
 void WriteBrushAttrs(TStream& aStream, const TBrushAttrsEx& aBrush);
 TBrushAttrsEx ReadBrushAttrs(TStream& aStream);
 void WriteFontAttrs(TStream& aStream, const TFontAttrsEx& aFont);
 TFontAttrsEx ReadFontAttrs(TStream& aStream);
-// Older 8-byte pen and 5-byte brush forms; they read what is there (missing bytes count as 0).
+// Older 8-byte pen and 5-byte brush forms.
 TPenAttrsEx ReadPenAttrsV257(TStream& aStream);
 TPenAttrsEx ReadPenAttrsV261(TStream& aStream);
 TBrushAttrsEx ReadBrushAttrsV257(TStream& aStream);
 TBrushAttrsEx ReadBrushAttrsV261(TStream& aStream);
 
 // XML forms: attributes of one element; a nil element on loading gives the record's defaults. An
-// enumeration text not in its name table raises EXmlError.
+// enumeration text not in its name table, or a transparency other than 0..10 and 255, raises EXmlError.
 TPenAttrsEx LoadPenAttrsFromXml(const TXmlElement& anElement);
 void SavePenAttrsToXml(const TPenAttrsEx& aPen, TXmlElement& anElement);
 TBrushAttrsEx LoadBrushAttrsFromXml(const TXmlElement& anElement);
@@ -120,7 +121,9 @@ void SaveBrushAttrsToXml(const TBrushAttrsEx& aBrush, TXmlElement& anElement);
 TFontAttrsEx LoadFontAttrsFromXml(const TXmlElement& anElement);
 void SaveFontAttrsToXml(const TFontAttrsEx& aFont, TXmlElement& anElement);
 
-// Colour names and values, searched in order (the first match names a value).
+// Colour names and values, searched in order (the first match names a value). A web name's value is its
+// #RRGGBB digits taken as they stand, not swapped into 0x00BBGGRR ("red" is 0xFF0000, which paints blue):
+// stored files name their colours this way, so the table keeps it; "#RRGGBB" texts are read by meaning.
 struct TColorName {
   std::string_view Name;
   TColor Value;

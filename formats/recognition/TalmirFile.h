@@ -129,6 +129,9 @@ public:
 
   // The first XML error of the last recognition (Occurred false when none was met).
   const TXMLParseError& ParseError() const { return FParseError; }
+  // True when an XML error kept recognition from finding the kind: the file is broken (ParseError says
+  // where and why), which a well-formed file of no known kind is not.
+  bool IsBroken() const { return FFileType == tmftUnknown && FParseError.Occurred; }
 
 protected:
   ~TTalmirFile() override;

@@ -2,6 +2,7 @@
 // The stand-in host application: the open database and project, the main window with its map view,
 // the preference store and the selection.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <tuple>
@@ -9,12 +10,17 @@
 
 #include "platform/host/HostDb.h"
 
-// The map view of the main window; it remembers the rectangles it was asked to show.
+// The map view of the main window; it remembers the rectangles it was asked to show and passes each on
+// to the window that draws the map, when there is one.
 class THostMapWindowView : public TRefObject, public IKorvanMapWindowView {
 public:
+  using TShowRectEvent = std::function<void(double anX1, double anY1, double anX2, double anY2)>;
+
   void ShowRect(double anX1, double anY1, double anX2, double anY2) override {
     FShownRects.push_back({anX1, anY1, anX2, anY2});
+    if (FOnShowRect) FOnShowRect(anX1, anY1, anX2, anY2);
   }
+  void SetOnShowRect(TShowRectEvent anEvent) { FOnShowRect = std::move(anEvent); }
   struct TRect {
     double X1, Y1, X2, Y2;
   };
@@ -22,6 +28,7 @@ public:
 
 private:
   std::vector<TRect> FShownRects;
+  TShowRectEvent FOnShowRect;
 };
 
 class THostMainWindow : public TRefObject, public IKorvanMainWindow, public IKorvanMapWindow {

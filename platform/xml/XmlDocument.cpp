@@ -387,8 +387,11 @@ void TXmlDocument::Parse(std::span<const uint8_t> aBytes, const char* anEncoding
   std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!context) throw std::bad_alloc();
   TErrorCapture capture;
+  xml_detail::TCaptureScope scope(capture);
   context->_private = &capture;
   context->sax->serror = ParserErrorCallback;
+  context->sax->warning = &xml_detail::CaptureGeneric;
+  context->sax->error = &xml_detail::CaptureGeneric;
   xmlDocPtr doc = xmlCtxtReadMemory(context.get(), reinterpret_cast<const char*>(aBytes.data()),
                                     static_cast<int>(aBytes.size()), aSource.empty() ? nullptr : aSource.c_str(),
                                     anEncoding, xml_detail::kSafeParseOptions | XML_PARSE_NODICT | XML_PARSE_NOBLANKS);
@@ -397,8 +400,15 @@ void TXmlDocument::Parse(std::span<const uint8_t> aBytes, const char* anEncoding
     core.reset();
     capture.Set(xml_detail::kEntityDeclarationsRefused, 0, 0);
   }
+  // Bytes that did not convert end the input early: never take what was read before them as the document.
+  if (capture.EncodingFailed) core.reset();
   if (!core) {
-    if (!capture.Failed) capture.Set("the document cannot be read", 0, 0);
+    if (!capture.Failed || capture.EncodingFailed) {
+      std::string_view bytes(reinterpret_cast<const char*>(aBytes.data()), aBytes.size());
+      capture.LocateUndecodable(anEncoding ? std::string(anEncoding) : xml_detail::AnnouncedEncoding(bytes),
+                                [bytes](const auto& aConsume) { aConsume(bytes); });
+      capture.Conclude();
+    }
     throw EXmlParseError(capture.Describe(aSource), capture.Line, capture.Column);
   }
   FCore = std::move(core);
@@ -437,6 +447,8 @@ std::vector<uint8_t> TXmlDocument::SaveToBytes(std::string_view anEncoding) cons
     CheckNamesEncodable(xmlDocGetRootElement(FCore->Doc), codePage);
   xmlChar* memory = nullptr;
   int size = 0;
+  TErrorCapture capture;
+  xml_detail::TCaptureScope scope(capture);
   xmlDocDumpFormatMemoryEnc(FCore->Doc, &memory, &size, encoding.c_str(), 1);
   if (!memory) throw EXmlError(Format("The XML document cannot be written in \"%s\"", {encoding}));
   std::vector<uint8_t> bytes(memory, memory + size);

@@ -1,25 +1,119 @@
 #include "platform/xml/XmlLibrary.h"
 
+#include <iconv.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+#include <iterator>
+#include <memory>
 #include <mutex>
 
 #include "platform/rtl/SysUtils.h"
+#include "platform/text/CodePages.h"
 
 namespace xml_detail {
 
 const char* const kEntityDeclarationsRefused = "Entity declarations are not allowed";
 const char* const kEntityReferencesRefused = "Entity references are not supported";
 
-void EnsureLibrary() {
-  static std::once_flag once;
-  std::call_once(once, [] { xmlInitParser(); });
+namespace {
+
+// Longest message kept from the generic channel.
+constexpr size_t kGenericLimit = 400;
+
+thread_local TErrorCapture* tCapture = nullptr;
+
+void FormatGeneric(const char* aFormat, va_list anArguments) {
+  if (!tCapture || !aFormat) return;
+  char buffer[512];
+  const int length = std::vsnprintf(buffer, sizeof buffer, aFormat, anArguments);
+  if (length > 0) tCapture->TakeGeneric(std::string_view(buffer, std::min<size_t>(length, sizeof buffer - 1)));
 }
 
+void GenericRelay(void*, const char* aFormat, ...) {
+  va_list arguments;
+  va_start(arguments, aFormat);
+  FormatGeneric(aFormat, arguments);
+  va_end(arguments);
+}
+
+void StructuredRelay(void*, xmlErrorPtr anError) {
+  if (tCapture) tCapture->Take(anError);
+}
+
+// One line: inner line breaks become blanks, trailing blanks go.
+std::string OneLine(std::string_view aText) {
+  std::string result(aText);
+  for (char& c : result)
+    if (c == '\n' || c == '\r') c = ' ';
+  while (!result.empty() && result.back() == ' ') result.pop_back();
+  return result;
+}
+
+bool IsEncodingFailure(const xmlError& anError) {
+  return anError.domain == XML_FROM_I18N || (anError.domain == XML_FROM_IO && anError.code == XML_IO_ENCODER) ||
+         anError.code == XML_ERR_INVALID_ENCODING || anError.code == XML_ERR_INVALID_CHAR;
+}
+
+struct TIconvCloser {
+  void operator()(void* aConverter) const { iconv_close(static_cast<iconv_t>(aConverter)); }
+};
+
+} // namespace
+
+void EnsureLibrary() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    xmlInitParser();
+    // Defaults of threads started from now on.
+    xmlThrDefSetGenericErrorFunc(nullptr, &GenericRelay);
+    xmlThrDefSetStructuredErrorFunc(nullptr, &StructuredRelay);
+  });
+  // The handlers are per thread; this thread's may predate the defaults.
+  thread_local bool installed = false;
+  if (!installed) {
+    xmlSetGenericErrorFunc(nullptr, &GenericRelay);
+    xmlSetStructuredErrorFunc(nullptr, &StructuredRelay);
+    installed = true;
+  }
+}
+
+TCaptureScope::TCaptureScope(TErrorCapture& aCapture) : FPrevious(tCapture) {
+  EnsureLibrary();
+  tCapture = &aCapture;
+}
+
+TCaptureScope::~TCaptureScope() { tCapture = FPrevious; }
+
+void CaptureGeneric(void*, const char* aFormat, ...) {
+  va_list arguments;
+  va_start(arguments, aFormat);
+  FormatGeneric(aFormat, arguments);
+  va_end(arguments);
+}
+
+void CaptureStructured(void* aCapture, xmlErrorPtr anError) { static_cast<TErrorCapture*>(aCapture)->Take(anError); }
+
 void TErrorCapture::Take(const xmlError* anError) {
-  if (Failed || !anError || anError->level < XML_ERR_FATAL) return;
-  std::string message = anError->message ? anError->message : "unknown error";
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' '))
-    message.pop_back();
-  Set(std::move(message), anError->line, anError->int2);
+  if (!anError) return;
+  if (anError->level >= XML_ERR_ERROR && IsEncodingFailure(*anError)) EncodingFailed = true;
+  std::string message = OneLine(anError->message ? anError->message : "unknown error");
+  if (FirstMessage.empty() && anError->level >= XML_ERR_ERROR) FirstMessage = message;
+  if (anError->level < XML_ERR_FATAL) return;
+  if (!Failed) {
+    Set(std::move(message), anError->line, anError->int2);
+  } else if (Line <= 0 && anError->line > 0) {
+    // A failure raised without a position (a failed conversion) takes the place where parsing stopped.
+    Line = anError->line;
+    Column = anError->int2;
+  }
+}
+
+void TErrorCapture::TakeGeneric(std::string_view aText) {
+  if (!FirstMessage.empty() || aText.empty()) return;
+  FirstMessage = OneLine(aText.substr(0, kGenericLimit));
 }
 
 void TErrorCapture::Set(std::string aMessage, int aLine, int aColumn) {
@@ -30,6 +124,76 @@ void TErrorCapture::Set(std::string aMessage, int aLine, int aColumn) {
   Column = aColumn;
 }
 
+void TErrorCapture::Conclude() {
+  if (!Failed) Set(FirstMessage.empty() ? "the document cannot be read" : FirstMessage, 0, 0);
+}
+
+void TErrorCapture::LocateUndecodable(
+    const std::string& anEncoding, const std::function<void(const std::function<bool(std::string_view)>&)>& aRead) {
+  if (!EncodingFailed) return;
+  // iconv, as libxml2 converts through it: the bytes it refuses are the ones libxml2 met.
+  std::unique_ptr<void, TIconvCloser> converter(iconv_open("UTF-8", anEncoding.c_str()));
+  if (converter.get() == reinterpret_cast<void*>(-1)) {
+    converter.release();
+    return;
+  }
+  iconv_t cd = converter.get();
+  int line = 1;
+  int column = 1;
+  bool found = false;
+  std::string bytes;
+  std::string pending;  // an incomplete character at the end of a block waits for the next one
+  char target[4096];
+  auto count = [&](const char* anEnd) {
+    for (const char* c = target; c < anEnd; ++c) {
+      if (*c == '\n') {
+        ++line;
+        column = 1;
+      } else if ((static_cast<unsigned char>(*c) & 0xC0) != 0x80) {
+        ++column;
+      }
+    }
+  };
+  aRead([&](std::string_view aBlock) {
+    pending.append(aBlock);
+    char* source = pending.data();
+    size_t left = pending.size();
+    while (left > 0) {
+      char* out = target;
+      size_t room = sizeof target;
+      const size_t result = iconv(cd, &source, &left, &out, &room);
+      count(out);
+      if (result != static_cast<size_t>(-1) || errno == EINVAL) break;
+      if (errno == E2BIG) continue;
+      // The shortest run of bytes from here that cannot start a character.
+      size_t length = 1;
+      for (; length < std::min<size_t>(4, left); ++length) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char* probe = source;
+        size_t probeLeft = length;
+        char* probeOut = target;
+        size_t probeRoom = sizeof target;
+        if (iconv(cd, &probe, &probeLeft, &probeOut, &probeRoom) == static_cast<size_t>(-1) && errno == EILSEQ) break;
+      }
+      for (size_t i = 0; i < length; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%s0x%02X", i ? " " : "", static_cast<unsigned char>(source[i]));
+        bytes += hex;
+      }
+      found = true;
+      return false;
+    }
+    pending.erase(0, static_cast<size_t>(source - pending.data()));
+    return true;
+  });
+  // Another error stopped the parse on another line (a character reference to no character, say).
+  if (!found || (Failed && Line > 0 && Line != line)) return;
+  Failed = true;
+  Message = Format("invalid byte sequence %s for the encoding \"%s\"", {bytes, anEncoding});
+  Line = line;
+  Column = column;
+}
+
 std::string TErrorCapture::Describe(const std::string& aSource) const {
   if (Line <= 0) {
     if (aSource.empty()) return Format("XML error: %s", {Message});
@@ -37,6 +201,61 @@ std::string TErrorCapture::Describe(const std::string& aSource) const {
   }
   if (aSource.empty()) return Format("XML error at line %d, column %d: %s", {Line, Column, Message});
   return Format("XML error in \"%s\" at line %d, column %d: %s", {aSource, Line, Column, Message});
+}
+
+namespace {
+
+bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+} // namespace
+
+bool ParseDeclaration(std::string_view aText, std::vector<std::pair<std::string, std::string>>& anItems) {
+  anItems.clear();
+  if (aText.size() < 6 || aText.substr(0, 5) != "<?xml" || !IsXmlBlank(aText[5])) return false;
+  size_t end = aText.find("?>");
+  if (end == std::string_view::npos) return false;
+  std::string_view body = aText.substr(5, end - 5);
+  size_t i = 0;
+  while (i < body.size()) {
+    while (i < body.size() && IsXmlBlank(body[i])) ++i;
+    size_t nameStart = i;
+    while (i < body.size() && body[i] != '=' && !IsXmlBlank(body[i])) ++i;
+    std::string_view name = body.substr(nameStart, i - nameStart);
+    while (i < body.size() && IsXmlBlank(body[i])) ++i;
+    if (name.empty() || i >= body.size() || body[i] != '=') break;
+    ++i;
+    while (i < body.size() && IsXmlBlank(body[i])) ++i;
+    if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) break;
+    char quote = body[i++];
+    size_t valueEnd = body.find(quote, i);
+    if (valueEnd == std::string_view::npos) break;
+    anItems.emplace_back(std::string(name), std::string(body.substr(i, valueEnd - i)));
+    i = valueEnd + 1;
+  }
+  return true;
+}
+
+std::string LeadingText(std::string_view aBytes) {
+  auto starts = [&](std::string_view aMark) { return aBytes.substr(0, aMark.size()) == aMark; };
+  constexpr size_t kLimit = 512;
+  if (starts("\xEF\xBB\xBF")) return std::string(aBytes.substr(3, kLimit));
+  if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
+    std::string_view units = aBytes.substr(2, kLimit & ~size_t(1));
+    units = units.substr(0, units.size() & ~size_t(1));
+    return ToUtf8(units, starts("\xFF\xFE") ? CP_UTF16LE : CP_UTF16BE);
+  }
+  return std::string(aBytes.substr(0, kLimit));
+}
+
+std::string AnnouncedEncoding(std::string_view aFirstBytes) {
+  auto starts = [&](std::string_view aMark) { return aFirstBytes.substr(0, aMark.size()) == aMark; };
+  if (starts("\xFF\xFE")) return "UTF-16LE";
+  if (starts("\xFE\xFF")) return "UTF-16BE";
+  std::vector<std::pair<std::string, std::string>> items;
+  if (!starts("\xEF\xBB\xBF") && ParseDeclaration(LeadingText(aFirstBytes), items))
+    for (const auto& [name, value] : items)
+      if (name == "encoding" && !value.empty()) return value;
+  return "UTF-8";
 }
 
 bool DeclaresEntities(const xmlDtd* aDtd) {

@@ -1,36 +1,80 @@
 #pragma once
 // libxml2 plumbing shared by the reader and the document (not part of the layer's interface): one-time
-// initialisation, parser options, capture of the first error, checks of refused constructs.
+// initialisation, parser options, capture of every message libxml2 raises, checks of refused constructs.
 
 #include <libxml/parser.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace xml_detail {
 
 // No network, no external entities, no DTD loading or validation.
 constexpr int kSafeParseOptions = XML_PARSE_NONET;
 
+// Initialises libxml2 once and routes its generic and structured messages, on this thread, to the
+// capture in scope (TCaptureScope); messages raised outside any scope are dropped. Nothing libxml2
+// raises reaches stderr.
 void EnsureLibrary();
 
-// The first fatal error libxml2 reports for one parse; nothing reaches stderr.
+// The messages libxml2 raises for one parse: the first fatal error, and what tells a failed conversion
+// of the input's bytes, which libxml2 reports without a position.
 struct TErrorCapture {
   bool Failed = false;
   std::string Message;
   int Line = 0;
   int Column = 0;
+  bool EncodingFailed = false;  // the input's bytes did not convert from their encoding
+  std::string FirstMessage;     // the first message of any level or channel, for a failure without one
 
   void Reset() { *this = TErrorCapture(); }
   // Records anError when it is the first fatal one; warnings and recoverable errors (an undeclared
   // namespace prefix) do not stop reading and are passed over.
   void Take(const xmlError* anError);
+  // A message of libxml2's generic channel (no structure, possibly in pieces).
+  void TakeGeneric(std::string_view aText);
   void Set(std::string aMessage, int aLine, int aColumn);
+  // Makes sure a failure has a message: the first one seen, else a general one.
+  void Conclude();
+  // Replaces the message and position by those of the undecodable bytes when the input failed to
+  // convert and aRead (which hands the input's bytes from the start, in pieces, to its argument until
+  // that answers False) shows where. anEncoding names the input's encoding.
+  void LocateUndecodable(const std::string& anEncoding,
+                         const std::function<void(const std::function<bool(std::string_view)>&)>& aRead);
   // "XML error at line L, column C: message", with the source named when given and the position
   // left out when unknown.
   std::string Describe(const std::string& aSource) const;
 };
+
+// Every libxml2 message raised on this thread while the scope lives goes to aCapture.
+class TCaptureScope {
+public:
+  explicit TCaptureScope(TErrorCapture& aCapture);
+  ~TCaptureScope();
+  TCaptureScope(const TCaptureScope&) = delete;
+  TCaptureScope& operator=(const TCaptureScope&) = delete;
+
+private:
+  TErrorCapture* FPrevious;
+};
+
+// Structured handler for a parser context or reader whose user data is the TErrorCapture.
+void CaptureStructured(void* aCapture, xmlErrorPtr anError);
+// printf-style handler of a parser context; the message goes to the capture in scope.
+void CaptureGeneric(void* aContext, const char* aFormat, ...);
+
+// The pseudo-attributes of an XML declaration at the start of aText; False when there is none.
+bool ParseDeclaration(std::string_view aText, std::vector<std::pair<std::string, std::string>>& anItems);
+// The document's first bytes as UTF-8 text, byte-order mark removed, for the declaration test.
+std::string LeadingText(std::string_view aBytes);
+// The encoding the document's first bytes announce: byte-order mark, else the declaration's encoding,
+// else "UTF-8".
+std::string AnnouncedEncoding(std::string_view aFirstBytes);
 
 // True when a document type node declares general or parameter entities.
 bool DeclaresEntities(const xmlDtd* aDtd);

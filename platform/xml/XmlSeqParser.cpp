@@ -5,58 +5,18 @@
 #include <algorithm>
 #include <cstring>
 #include <exception>
+#include <functional>
 
 #include "platform/rtl/Classes.h"
 #include "platform/text/CodePages.h"
 #include "platform/xml/XmlLibrary.h"
 
+using xml_detail::TCaptureScope;
 using xml_detail::TErrorCapture;
 
 namespace {
 
 constexpr size_t kInputBufferSize = 64 * 1024;
-
-bool IsXmlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-// The pseudo-attributes of an XML declaration at the start of aText; False when there is none.
-bool ParseDeclaration(std::string_view aText, std::vector<std::pair<std::string, std::string>>& anItems) {
-  anItems.clear();
-  if (aText.size() < 6 || aText.substr(0, 5) != "<?xml" || !IsXmlBlank(aText[5])) return false;
-  size_t end = aText.find("?>");
-  if (end == std::string_view::npos) return false;
-  std::string_view body = aText.substr(5, end - 5);
-  size_t i = 0;
-  while (i < body.size()) {
-    while (i < body.size() && IsXmlBlank(body[i])) ++i;
-    size_t nameStart = i;
-    while (i < body.size() && body[i] != '=' && !IsXmlBlank(body[i])) ++i;
-    std::string_view name = body.substr(nameStart, i - nameStart);
-    while (i < body.size() && IsXmlBlank(body[i])) ++i;
-    if (name.empty() || i >= body.size() || body[i] != '=') break;
-    ++i;
-    while (i < body.size() && IsXmlBlank(body[i])) ++i;
-    if (i >= body.size() || (body[i] != '"' && body[i] != '\'')) break;
-    char quote = body[i++];
-    size_t valueEnd = body.find(quote, i);
-    if (valueEnd == std::string_view::npos) break;
-    anItems.emplace_back(std::string(name), std::string(body.substr(i, valueEnd - i)));
-    i = valueEnd + 1;
-  }
-  return true;
-}
-
-// The document's first bytes as UTF-8 text, byte-order mark removed, for the declaration test.
-std::string LeadingText(std::string_view aBytes) {
-  auto starts = [&](std::string_view aMark) { return aBytes.substr(0, aMark.size()) == aMark; };
-  constexpr size_t kLimit = 512;
-  if (starts("\xEF\xBB\xBF")) return std::string(aBytes.substr(3, kLimit));
-  if (starts("\xFF\xFE") || starts("\xFE\xFF")) {
-    std::string_view units = aBytes.substr(2, kLimit & ~size_t(1));
-    units = units.substr(0, units.size() & ~size_t(1));
-    return ToUtf8(units, starts("\xFF\xFE") ? CP_UTF16LE : CP_UTF16BE);
-  }
-  return std::string(aBytes.substr(0, kLimit));
-}
 
 } // namespace
 
@@ -88,11 +48,17 @@ public:
     }
   }
 
-  static void ErrorCallback(void* aContext, xmlErrorPtr anError) {
-    static_cast<TInput*>(aContext)->Capture.Take(anError);
-  }
-
   std::exception_ptr IOError() const { return FIOError; }
+
+  // Hands the input's bytes from the start to aConsume, block by block, until it answers False.
+  void ReadAgain(const std::function<bool(std::string_view)>& aConsume) {
+    FStream.SetPosition(0);
+    std::vector<char> block(kInputBufferSize);
+    for (;;) {
+      const int64_t count = FStream.Read(block.data(), static_cast<int64_t>(block.size()));
+      if (count <= 0 || !aConsume(std::string_view(block.data(), static_cast<size_t>(count)))) return;
+    }
+  }
 
   TErrorCapture Capture;
 
@@ -135,14 +101,16 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FError = TXMLParseError();
 
   FInput->Fill();
-  FDeclarationPending = ParseDeclaration(LeadingText(FInput->Buffered()), FDeclaration);
+  FDeclarationPending = xml_detail::ParseDeclaration(xml_detail::LeadingText(FInput->Buffered()), FDeclaration);
+  FEncoding = xml_detail::AnnouncedEncoding(FInput->Buffered());
 
+  TCaptureScope scope(FInput->Capture);
   xmlTextReaderPtr reader =
       xmlReaderForIO(&TInput::ReadCallback, nullptr, FInput.get(), aName.empty() ? nullptr : aName.c_str(),
                      nullptr, xml_detail::kSafeParseOptions);
   if (!reader) throw EXmlError("Cannot create the XML reader");
   FReader.reset(reader);
-  xmlTextReaderSetStructuredErrorHandler(reader, &TInput::ErrorCallback, FInput.get());
+  xmlTextReaderSetStructuredErrorHandler(reader, &xml_detail::CaptureStructured, &FInput->Capture);
   FEof = false;
 }
 
@@ -154,6 +122,7 @@ bool TXMLSeqParser::Peek() {
 
 bool TXMLSeqParser::Advance(bool aSkipSubtree) {
   xmlTextReaderPtr reader = FReader.get();
+  TCaptureScope scope(FInput->Capture);
   int rc = aSkipSubtree ? xmlTextReaderNext(reader) : xmlTextReaderRead(reader);
   for (;;) {
     if (FInput->IOError() || rc < 0) return Fail();
@@ -200,7 +169,15 @@ bool TXMLSeqParser::Fail() {
   FDepth = 0;
   if (std::exception_ptr error = FInput->IOError()) std::rethrow_exception(error);
   TErrorCapture& capture = FInput->Capture;
-  if (!capture.Failed) capture.Set("the document cannot be read", 0, 0);
+  if (!capture.Failed || capture.EncodingFailed) {
+    TInput& input = *FInput;
+    try {
+      capture.LocateUndecodable(FEncoding, [&input](const auto& aConsume) { input.ReadAgain(aConsume); });
+    } catch (const Exception&) {
+      // The input cannot be read again: the error stays as libxml2 gave it.
+    }
+    capture.Conclude();
+  }
   FError.Occurred = true;
   FError.Message = capture.Message;
   FError.Line = capture.Line;

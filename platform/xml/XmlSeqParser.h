@@ -104,6 +104,7 @@ private:
   std::unique_ptr<TInput> FInput;
   std::unique_ptr<_xmlTextReader, TReaderDeleter> FReader;
   std::string FSourceName;
+  std::string FEncoding;  // the one the document's first bytes announce
   std::shared_ptr<TXMLNodeTree> FTree;
   std::vector<std::string> FStack;  // names of the open elements; strings reused
   int FDepth = 0;

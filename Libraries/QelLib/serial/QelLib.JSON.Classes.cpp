@@ -8,7 +8,6 @@
 #include <unordered_set>
 
 #include <rapidjson/error/en.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include "Libraries/QelLib/foundation/BytesUtils.h"
@@ -927,6 +926,8 @@ public:
   const TRef<IJSONValue>& Root() const { return FRoot; }
   const std::exception_ptr& Error() const { return FError; }
   const std::string& Message() const { return FMessage; }
+  // True when the parse stopped at an opening bracket, which the reader has passed when it asks.
+  bool StoppedAtBracket() const { return FStoppedAtBracket; }
 
 private:
   struct TFrame {
@@ -948,6 +949,7 @@ private:
   bool CheckDepth() {
     if (FFrames.size() < kMaxParseDepth) return true;
     FMessage = "Nesting deeper than " + std::to_string(kMaxParseDepth) + " levels.";
+    FStoppedAtBracket = true;
     return false;
   }
 
@@ -965,22 +967,31 @@ private:
   TRef<IJSONValue> FRoot;
   std::exception_ptr FError;
   std::string FMessage;
+  bool FStoppedAtBracket = false;
 };
 
 } // namespace
 
 bool TJSONStringConverter::TryParseText(std::string_view aText, TJSONNumberTyping aTyping,
                                         TRef<IJSONValue>& aValue, std::string& anError) {
-  constexpr unsigned kFlags = rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag |
-                              rapidjson::kParseValidateEncodingFlag;
+  // In place over a private copy, recursively: the reader then never touches its internal stack, whose
+  // first growth offsets a null pointer (undefined behaviour in this RapidJSON version). The builder
+  // bounds the recursion at kMaxParseDepth. The encoding check takes the three tail bytes of a
+  // character without looking for the end: the zero bytes after the text keep it inside the copy.
+  constexpr unsigned kFlags =
+      rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag | rapidjson::kParseValidateEncodingFlag;
+  constexpr size_t kTailGuard = 4;
   TJSONBuilder builder(aTyping);
-  rapidjson::MemoryStream stream(aText.empty() ? "" : aText.data(), aText.size());
+  std::string text(aText);
+  text.append(kTailGuard, '\0');
+  rapidjson::InsituStringStream stream(text.data());
   rapidjson::Reader reader;
   const rapidjson::ParseResult result = reader.Parse<kFlags>(stream, builder);
   if (builder.Error()) std::rethrow_exception(builder.Error());
   size_t offset = result.Offset();
   if (!builder.Message().empty()) {
     anError = builder.Message();
+    if (builder.StoppedAtBracket() && offset > 0) --offset;
   } else if (result.IsError()) {
     anError = rapidjson::GetParseError_En(result.Code());
   } else if (stream.Tell() != aText.size()) {

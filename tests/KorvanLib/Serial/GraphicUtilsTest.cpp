@@ -93,7 +93,10 @@ TEST(PenRecords, EqualityAndOrdering) {
   b.Width = kNaN;
   a.Width = kNaN;
   EXPECT_FALSE(SamePenAttrs(a, b));
-  EXPECT_EQ(ComparePenAttrs(a, b), -1);
+  EXPECT_EQ(ComparePenAttrs(a, b), 0); // the order is total: NaN equals NaN
+  a.Width = 1;
+  EXPECT_GT(ComparePenAttrs(a, b), 0);
+  EXPECT_LT(ComparePenAttrs(b, a), 0);
   a = b = InitPenAttrs();
   a.Color = static_cast<TColor>(0x80000000); // the most negative colour must still order first
   b.Color = 0x7FFFFFFF;
@@ -102,9 +105,13 @@ TEST(PenRecords, EqualityAndOrdering) {
 
   EXPECT_EQ(CompareDoubles(1, 2), -1);
   EXPECT_EQ(CompareDoubles(2, 1), 1);
-  EXPECT_EQ(CompareDoubles(2, kNaN), -1);
-  EXPECT_EQ(CompareDoubles(kNaN, 2), -1);
   EXPECT_EQ(CompareDoubles(2, 2), 0);
+  // Antisymmetric with NaN on either side, and NaN below every number (infinities included).
+  for (double x : {-kInf, -1.0, 0.0, 2.0, kInf}) {
+    EXPECT_EQ(CompareDoubles(x, kNaN), 1) << x;
+    EXPECT_EQ(CompareDoubles(kNaN, x), -1) << x;
+  }
+  EXPECT_EQ(CompareDoubles(kNaN, -kNaN), 0);
 
   TBrushAttrsEx brush1 = InitBrushAttrs(), brush2 = InitBrushAttrs();
   EXPECT_TRUE(SameBrushAttrs(brush1, brush2));
@@ -254,10 +261,28 @@ TEST(PenStreams, OlderFormsReadWhatIsThere) {
   EXPECT_EQ(+pen.Color, 0x44332211);
   EXPECT_EQ(v261.Position(), 8);
 
-  TMemoryStream cut = StreamOf("03 11");
-  pen = ReadPenAttrsV261(cut);
-  EXPECT_EQ(pen.Style, psDashDot);
-  EXPECT_EQ(+pen.Color, 0x11);
+  // Short records and styles outside the table are refused before anything uses them.
+  for (const char* bytes : {"03 11", "11 22 33 44 99"}) {
+    TMemoryStream cut = StreamOf(bytes);
+    EXPECT_THROW(ReadPenAttrsV261(cut), EReadError) << bytes;
+    cut.SetPosition(0);
+    EXPECT_THROW(ReadPenAttrsV257(cut), EReadError) << bytes;
+  }
+  TMemoryStream badV261 = StreamOf("09 11 22 33 44 99 99 99");
+  EXPECT_EQ(MessageOf([&] { ReadPenAttrsV261(badV261); }), "Недопустимый стиль пера: 9");
+  TMemoryStream badV257 = StreamOf("11 22 33 44 99 C8 99 99");
+  EXPECT_THROW(ReadPenAttrsV257(badV257), EReadError);
+}
+
+TEST(PenStreams, StylesOutsideTheTableAreRefusedInEveryVersion) {
+  TDataVersionKeeper keeper;
+  for (uint16_t version : {270, 275, 284}) {
+    DataVersion = version;
+    TMemoryStream stream = StreamOf("08 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04");
+    EXPECT_EQ(ReadPenAttrs(stream).Style, psAlternate) << version;
+    TMemoryStream bad = StreamOf("09 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04");
+    EXPECT_EQ(MessageOf([&] { ReadPenAttrs(bad); }), "Недопустимый стиль пера: 9") << version;
+  }
 }
 
 TEST(BrushStreams, CurrentAndOlderForms) {
@@ -268,8 +293,18 @@ TEST(BrushStreams, CurrentAndOlderForms) {
   stream.SetPosition(0);
   EXPECT_TRUE(SameBrushAttrs(ReadBrushAttrs(stream), brush));
 
-  TMemoryStream alpha = StreamOf("00 33 22 11 80 00 00 00 00 FF");
-  EXPECT_EQ(ReadBrushAttrs(alpha).Transparency, 1);
+  // 255 (alpha in the colour) survives a write and a read; other values outside the levels read as 1.
+  const TBrushAttrsEx alphaBrush = MakeBrushAttrs(bsSolid, static_cast<TColor>(0x80112233), 0, 255);
+  TMemoryStream alpha;
+  WriteBrushAttrs(alpha, alphaBrush);
+  alpha.SetPosition(0);
+  EXPECT_TRUE(SameBrushAttrs(ReadBrushAttrs(alpha), alphaBrush));
+  for (const auto& [byte, level] : {std::pair{"0A", 10}, std::pair{"0B", 1}, std::pair{"FE", 1}, std::pair{"FF", 255}}) {
+    TMemoryStream levels = StreamOf(std::string("00 33 22 11 80 00 00 00 00 ") + byte);
+    EXPECT_EQ(ReadBrushAttrs(levels).Transparency, level) << byte;
+  }
+  TMemoryStream badStyle = StreamOf("08 33 22 11 80 00 00 00 00 00");
+  EXPECT_EQ(MessageOf([&] { ReadBrushAttrs(badStyle); }), "Недопустимый стиль кисти: 8");
   TMemoryStream shortStream = StreamOf("00 33 22 11 80 00 00 00 00");
   EXPECT_THROW(ReadBrushAttrs(shortStream), EReadError);
 
@@ -279,6 +314,10 @@ TEST(BrushStreams, CurrentAndOlderForms) {
   TMemoryStream hatched = StreamOf("04 11 22 33 00");
   read = ReadBrushAttrsV261(hatched);
   EXPECT_TRUE(SameBrushAttrs(read, MakeBrushAttrs(bsFDiagonal, 0xFFFFFF, 0x332211, 1)));
+  TMemoryStream cut = StreamOf("04 11 22 33");
+  EXPECT_THROW(ReadBrushAttrsV257(cut), EReadError);
+  TMemoryStream badOld = StreamOf("10 11 22 33 00");
+  EXPECT_THROW(ReadBrushAttrsV261(badOld), EReadError);
 }
 
 TEST(FontStreams, GoldenBytesVersionsAndLengthChecks) {
@@ -390,7 +429,9 @@ TEST(AttrsXml, AbsentAttributesAndBadValues) {
   EXPECT_TRUE(SamePenAttrs(dash, MakePenAttrs(psDash, 0x00FF00, pmXor, 1.5, 0)));
 
   EXPECT_TRUE(SameBrushAttrs(LoadBrushAttrsFromXml(empty), InitBrushAttrs()));
-  EXPECT_EQ(LoadBrushAttrsFromXml(root.SelectNode("j")).Transparency, 2);
+  // A transparency outside the levels is refused rather than cut to a byte.
+  EXPECT_EQ(MessageOf([&] { LoadBrushAttrsFromXml(root.SelectNode("j")); }),
+            "Недопустимое значение атрибута \"Transparency\": \"258\"");
 
   TFontAttrsEx expectedFont = InitFontAttrs();
   expectedFont.SizeScale = 0;

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "formats/core/NameSpaces.h"
+#include "formats/documents/KPTFile.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
 #include "platform/xml/XmlNodes.h"
@@ -357,6 +358,59 @@ TEST(TalmirFileTest, BrokenFilesKeepTheirError) {
   unknown->ScanFileInfo(stream);
   EXPECT_EQ(unknown->FFileType, tmftUnknown);
   EXPECT_FALSE(unknown->ParseError().Occurred);
+}
+
+TEST(TalmirFileTest, UndecodableBytesMakeABrokenFileThatNamesTheirPlace) {
+  // UTF-8 plan with 0x98 in a parcel name inside the first block the reader parses: the stylesheet
+  // instruction is lost with that block, so the kind cannot be found; the file is broken, not unknown.
+  for (bool throughStream : {false, true}) {
+    SCOPED_TRACE(throughStream ? "stream" : "file");
+    TRef<TTalmirFile> file = MakeRef<TTalmirFile>(DataFile("plans/Kpt10BadByteUtf8.xml"));
+    TFileStream stream(file->FFilename, fmOpenRead);
+    testing::internal::CaptureStderr();
+    if (throughStream)
+      file->ScanFileInfo(stream);
+    else
+      file->ScanFileInfo();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(file->FFileType, tmftUnknown);
+    EXPECT_TRUE(file->IsBroken());
+    EXPECT_EQ(file->ParseError().Line, 8);
+    EXPECT_EQ(file->ParseError().Column, 25);
+    EXPECT_NE(file->ParseError().Message.find("0x98"), std::string::npos) << file->ParseError().Message;
+  }
+
+  // windows-1251 plan with that byte in its second parcel name: recognised, and the load ends with an
+  // error that names the line, the column and the byte.
+  TRef<TKptFile> plan = MakeRef<TKptFile>(DataFile("plans/Kpt09BadByte1251.xml"));
+  testing::internal::CaptureStderr();
+  try {
+    plan->Scan();
+    ADD_FAILURE() << "no error";
+  } catch (const EXmlParseError& e) {
+    EXPECT_EQ(e.Line(), 11);
+    EXPECT_EQ(e.Column(), 25);
+    EXPECT_NE(e.Message().find("Kpt09BadByte1251.xml\" at line 11, column 25"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("0x98"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_EQ(plan->FFileType, tmftKpt);
+  EXPECT_EQ(plan->FFileVersion, "09");
+  EXPECT_FALSE(plan->IsBroken());
+
+  // Neither a file of no known kind nor a file whose error lies after what decided its kind is broken.
+  TRef<TTalmirFile> unknown = MakeRef<TTalmirFile>();
+  TMemoryStream other = TextStream("<Other><a/></Other>");
+  unknown->ScanFileInfo(other);
+  EXPECT_EQ(unknown->FFileType, tmftUnknown);
+  EXPECT_FALSE(unknown->IsBroken());
+  TRef<TTalmirFile> truncated = MakeRef<TTalmirFile>(DataFile("Truncated.xml"));
+  truncated->ScanFileInfo();
+  EXPECT_TRUE(truncated->ParseError().Occurred);
+  EXPECT_FALSE(truncated->IsBroken());
+  TRef<TTalmirFile> malformed = MakeRef<TTalmirFile>(DataFile("Malformed.xml"));
+  malformed->ScanFileInfo();
+  EXPECT_TRUE(malformed->IsBroken());
 }
 
 TEST(TalmirFileTest, MissingFileRaises) {

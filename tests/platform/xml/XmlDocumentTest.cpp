@@ -92,6 +92,41 @@ TEST(XmlDocumentTest, FailedLoadRaisesWithPositionAndKeepsContent) {
   EXPECT_THROW(doc.LoadFromFile("/nonexistent/config.xml"), EFOpenError);
 }
 
+TEST(XmlDocumentTest, UndecodableBytesRaiseWithPositionAndBytesAndPrintNothing) {
+  // 0x98 is no character in windows-1251 and no valid UTF-8; it stands at line 3, column 8.
+  struct TCase {
+    std::string Xml;
+    const char* ForcedEncoding;
+  } cases[] = {
+      {"<?xml version=\"1.0\" encoding=\"windows-1251\"?>\n<r>\n<p n=\"\xCF\x98\"/>\n</r>", ""},
+      {"<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<r>\n<p n=\"\xD0\x9F\x98\"/>\n</r>", ""},
+      {"<?xml version=\"1.0\"?>\n<r>\n<p n=\"\xCF\x98\"/>\n</r>", "windows-1251"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Xml);
+    TXmlDocument doc;
+    doc.LoadXML("<kept/>");
+    testing::internal::CaptureStderr();
+    try {
+      doc.LoadFromBytes(Bytes(c.Xml), c.ForcedEncoding);
+      FAIL() << "no error";
+    } catch (const EXmlParseError& e) {
+      EXPECT_EQ(e.Line(), 3);
+      EXPECT_EQ(e.Column(), 8);
+      EXPECT_NE(e.Message().find("line 3, column 8"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("0x98"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(doc.DocumentElement().NodeName(), "kept");
+  }
+  // Characters that windows-1251 cannot hold are written as references, silently.
+  TXmlDocument doc;
+  doc.LoadXML("<r>\xE4\xB8\xAD\xF0\x9F\x98\x80</r>");
+  testing::internal::CaptureStderr();
+  EXPECT_NE(Text(doc.SaveToBytes()).find("&#"), std::string::npos);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
 TEST(XmlDocumentTest, TypedAttributes) {
   TXmlDocument doc;
   doc.LoadXML("<a i=\" 42 \" neg=\"-7\" f=\"2.5\" e=\"1e-3\" t=\"True\" one=\"1\" minus=\"-1\" no=\"false\" z=\"0\""

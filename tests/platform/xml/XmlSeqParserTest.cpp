@@ -343,6 +343,55 @@ public:
   }
 };
 
+// A document in anEncoding whose last element's attribute holds 0x98 (no character in windows-1251, no
+// valid UTF-8) at column 11 of line aPaddingLines + 3; aWord is a word in that encoding.
+std::string BadByteDocument(const std::string& anEncoding, const std::string& aWord, int aPaddingLines) {
+  std::string xml = "<?xml version=\"1.0\" encoding=\"" + anEncoding + "\"?>\n<r>\n";
+  for (int i = 0; i < aPaddingLines; ++i) xml += "  <p n=\"" + aWord + "\"/>\n";
+  return xml + "  <p n=\"ab\x98" "cd\"/>\n</r>\n";
+}
+
+TEST_F(XmlSeqParserTest, UndecodableBytesRaiseWithPositionAndBytesAndPrintNothing) {
+  struct TCase {
+    const char* Encoding;
+    std::string Word;
+    int Padding;  // 0: inside the first block libxml2 converts; 2000: far beyond it
+  } cases[] = {
+      {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", 0},
+      {"windows-1251", "\xCF\xF0\xE8\xE2\xE5\xF2", 2000},
+      {"UTF-8", "\xD0\x9F\xD1\x80\xD0\xB8", 0},
+      {"UTF-8", "\xD0\x9F\xD1\x80\xD0\xB8", 2000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Encoding) + " " + std::to_string(c.Padding));
+    for (bool raise : {true, false}) {
+      Init(BadByteDocument(c.Encoding, c.Word, c.Padding));
+      FParser.ReaderSettings().RaiseParseErrors = raise;
+      testing::internal::CaptureStderr();
+      std::string message = "no error";
+      TXMLNodeRef node;
+      try {
+        while (FParser.GoToPath("/r/p") && FParser.ReadNextChildElementHeader(node)) {
+        }
+      } catch (const EXmlParseError& e) {
+        message = e.Message();
+        EXPECT_EQ(e.Line(), c.Padding + 3);
+        EXPECT_EQ(e.Column(), 11);
+      }
+      EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+      ASSERT_TRUE(FParser.LastError().Occurred);
+      EXPECT_EQ(FParser.LastError().Line, c.Padding + 3);
+      EXPECT_EQ(FParser.LastError().Column, 11);
+      EXPECT_NE(FParser.LastError().Message.find("0x98"), std::string::npos) << FParser.LastError().Message;
+      if (raise) {
+        EXPECT_NE(message.find("line " + std::to_string(c.Padding + 3) + ", column 11"), std::string::npos)
+            << message;
+        EXPECT_NE(message.find("0x98"), std::string::npos) << message;
+      }
+    }
+  }
+}
+
 TEST_F(XmlSeqParserTest, StreamErrorsPassThrough) {
   std::string xml = "<r>" + std::string(100, 'x') + "</r>";
   TFailingStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));

@@ -16,7 +16,7 @@ public:
 
 private:
   int FArgc = 1;
-  char FName[16] = "dialog-tests";
+  char FName[16] = "widget-tests";
   char* FArgv[2] = {FName, nullptr};
   std::unique_ptr<QApplication> FApplication;
 };

@@ -1,0 +1,55 @@
+#include "apps/korvan-host/HostDatabase.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/host/HostMapScan.h"
+#include "platform/host/HostMetadata.h"
+
+namespace {
+
+bool FileExists(const std::string& aFileName) {
+  struct stat info;
+  return ::stat(aFileName.c_str(), &info) == 0;
+}
+
+void MakeFolders(const std::string& aFolder) {
+  for (size_t pos = 1; pos <= aFolder.size(); ++pos) {
+    if (pos != aFolder.size() && aFolder[pos] != '/') continue;
+    const std::string part = aFolder.substr(0, pos);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
+      throw EKorvanHostError(Format("The folder \"%s\" cannot be created: %s", {part, std::strerror(errno)}));
+  }
+}
+
+} // namespace
+
+std::string DefaultDatabaseFileName() {
+  std::string data;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') data = xdg;
+  else if (const char* home = std::getenv("HOME"); home && *home) data = std::string(home) + "/.local/share";
+  else throw EKorvanHostError("Neither XDG_DATA_HOME nor HOME names a data folder");
+  return data + "/korvan-host/Korvan.gpkg";
+}
+
+THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName) {
+  THostDatabase result;
+  if (FileExists(aFileName)) {
+    result.Db = THostDb::Open(aFileName);
+  } else {
+    const size_t slash = aFileName.rfind('/');
+    if (slash != std::string::npos && slash > 0) MakeFolders(aFileName.substr(0, slash));
+    result.Db = THostDb::Create(aFileName);
+    TRef<IKorvanArea> area = result.Db->Areas()->Add();
+    area->SetName("Территория");
+    area->Save();
+    TRef<IKorvanProject> project = AddHostProject(result.Db, area->Id());
+    project->SetName("Проект");
+    project->Save();
+  }
+  result.ProjectId = FirstHostProject(*result.Db);
+  return result;
+}

@@ -1,0 +1,18 @@
+#pragma once
+// The database the stand-in host opens: a given file, or the default database in the user's data folder.
+// A new database gets one area and one project, which becomes the open project.
+
+#include <string>
+
+#include "platform/host/HostDb.h"
+
+// $XDG_DATA_HOME (else ~/.local/share) + "/korvan-host/Korvan.gpkg".
+std::string DefaultDatabaseFileName();
+
+struct THostDatabase {
+  TRef<THostDb> Db;
+  std::string ProjectId; // the first project; empty when the database has none
+};
+
+// Opens the file, or creates it (and its folder) with one area and one project when it does not exist.
+THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName);

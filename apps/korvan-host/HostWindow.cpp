@@ -1,0 +1,201 @@
+#include "apps/korvan-host/HostWindow.h"
+
+#include <QCloseEvent>
+#include <QDockWidget>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QStatusBar>
+#include <QTimer>
+#include <QToolBar>
+
+namespace {
+
+QString Text(const std::string& aText) { return QString::fromStdString(aText); }
+
+std::vector<std::string> SplitMenuPath(const std::string& aPath) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= aPath.size()) {
+    size_t end = aPath.find('\\', start);
+    if (end == std::string::npos) end = aPath.size();
+    if (end > start) parts.push_back(aPath.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+QMenu* FindMenu(const QList<QAction*>& anActions, const QString& aText) {
+  for (QAction* action : anActions)
+    if (action->menu() && action->text() == aText) return action->menu();
+  return nullptr;
+}
+
+} // namespace
+
+THostWindow::THostWindow(TRef<THostApplication> anApplication)
+    : FApplication(std::move(anApplication)), FManager(new THostAddonManager(FApplication)) {
+  setObjectName("KorvanHostWindow");
+  setWindowTitle("Korvan");
+  resize(1000, 700);
+  FMapView = new TMapView(this);
+  setCentralWidget(FMapView);
+
+  auto* dock = new QDockWidget(QString::fromUtf8("Журнал"), this);
+  dock->setObjectName("LogPanel");
+  FLog = new QPlainTextEdit(dock);
+  FLog->setReadOnly(true);
+  dock->setWidget(FLog);
+  addDockWidget(Qt::BottomDockWidgetArea, dock);
+
+  QMenu* file = menuBar()->addMenu(QString::fromUtf8("&Файл"));
+  file->addAction(QString::fromUtf8("О&бновить карту"), QKeySequence::Refresh, this, [this] { RefreshMap(); });
+  file->addSeparator();
+  file->addAction(QString::fromUtf8("В&ыход"), this, [this] { close(); });
+
+  FManager->SetOnError([this](const std::string& aCaption, const std::string& aMessage) { ShowError(aCaption, aMessage); });
+  FAddons = std::make_unique<THostAddons>(FManager.Get(), [this](const std::string& aCaption, const std::string& aMessage) {
+    ShowError(aCaption, aMessage);
+  });
+
+  FApplication->HostMainWindow().SetHandle(static_cast<intptr_t>(winId()));
+  FApplication->HostMainWindow().HostView().SetOnShowRect([this](double anX1, double anY1, double anX2, double anY2) {
+    RefreshMap();
+    FMapView->ShowRect(anX1, anY1, anX2, anY2);
+  });
+
+  FChangeTimer = new QTimer(this);
+  connect(FChangeTimer, &QTimer::timeout, this, [this] { CheckForChanges(); });
+  FChangeTimer->start(700);
+  RefreshMap();
+}
+
+THostWindow::~THostWindow() {
+  UnloadAddons();
+  FApplication->HostMainWindow().HostView().SetOnShowRect(nullptr);
+  FManager->SetOnError(nullptr);
+}
+
+bool THostWindow::RegisterModule(const std::string& aFileName) { return FAddons->RegisterModule(aFileName); }
+
+void THostWindow::LoadAddons() {
+  const size_t before = FAddons->Addons().size();
+  FAddons->LoadRegistered();
+  for (size_t i = before; i < FAddons->Addons().size(); ++i) {
+    THostAddon& addon = *FAddons->Addons()[i];
+    for (const TM2MacroAttrs& macro : addon.Macros) AddCommand(addon, macro);
+    FLog->appendPlainText(QString::fromUtf8("Загружено расширение: ") + Text(HostShortString(addon.Attrs.Hint)));
+  }
+}
+
+void THostWindow::UnloadAddons() {
+  try {
+    FAddons->UninitializeAll();
+  } catch (...) {
+  }
+}
+
+void THostWindow::AddCommand(THostAddon& anAddon, const TM2MacroAttrs& aMacro) {
+  const std::vector<std::string> parts = SplitMenuPath(HostShortString(aMacro.MenuPath));
+  const QString hint = Text(HostShortString(aMacro.Hint));
+  QAction* action = nullptr;
+  if (!parts.empty()) {
+    QList<QAction*> level = menuBar()->actions();
+    QMenu* menu = nullptr;
+    for (size_t i = 0; i + 1 < parts.size(); ++i) {
+      QMenu* next = FindMenu(level, Text(parts[i]));
+      if (!next) next = menu ? menu->addMenu(Text(parts[i])) : menuBar()->addMenu(Text(parts[i]));
+      menu = next;
+      level = menu->actions();
+    }
+    action = new QAction(Text(parts.back()), this);
+    if (menu) menu->addAction(action);
+    else menuBar()->addAction(action);
+  } else {
+    action = new QAction(hint, this);
+  }
+  action->setToolTip(hint);
+  action->setStatusTip(hint);
+  const int32_t command = aMacro.Command;
+  THostAddon* addon = &anAddon;
+  connect(action, &QAction::triggered, this, [this, addon, command] { RunCommand(addon, command); });
+
+  std::vector<uint8_t> image;
+  if (aMacro.Bitmap && FAddons->Bitmap(anAddon, aMacro.Bitmap, image)) {
+    QImage bitmap = QImage::fromData(image.data(), static_cast<int>(image.size()), "BMP");
+    if (!bitmap.isNull()) action->setIcon(QIcon(QPixmap::fromImage(bitmap)));
+  }
+  const std::string toolbarName = HostShortString(aMacro.ToolbarName);
+  if (!toolbarName.empty()) {
+    QToolBar* toolbar = findChild<QToolBar*>(Text("Toolbar:" + toolbarName));
+    if (!toolbar) {
+      toolbar = addToolBar(Text(toolbarName));
+      toolbar->setObjectName(Text("Toolbar:" + toolbarName));
+    }
+    toolbar->addAction(action);
+  }
+}
+
+QAction* THostWindow::FindCommand(const std::string& aMenuPath) const {
+  const std::vector<std::string> parts = SplitMenuPath(aMenuPath);
+  if (parts.empty()) return nullptr;
+  QList<QAction*> level = menuBar()->actions();
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    QMenu* menu = FindMenu(level, Text(parts[i]));
+    if (!menu) return nullptr;
+    level = menu->actions();
+  }
+  for (QAction* action : level)
+    if (!action->menu() && action->text() == Text(parts.back())) return action;
+  return nullptr;
+}
+
+void THostWindow::RunCommand(THostAddon* anAddon, int32_t aCommand) {
+  try {
+    const HRESULT result = FAddons->Execute(*anAddon, aCommand);
+    if (FAILED(result))
+      statusBar()->showMessage(QString::fromUtf8("Команда не выполнена (0x%1)").arg(static_cast<uint32_t>(result), 8, 16, QChar('0')));
+    RefreshMap();
+  } catch (const std::exception& e) {
+    ShowError("Korvan", e.what());
+  } catch (...) {
+    ShowError("Korvan", "Unknown exception");
+  }
+}
+
+void THostWindow::ShowError(const std::string& aCaption, const std::string& aMessage) {
+  FLog->appendPlainText(Text("[" + aCaption + "] " + aMessage));
+  auto* box = new QMessageBox(QMessageBox::Critical, Text(aCaption), Text(aMessage), QMessageBox::Ok, this);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+void THostWindow::RefreshMap() {
+  try {
+    FMapView->Reload(*FApplication, FApplication->HostDb());
+    if (THostDb* db = FApplication->HostDb()) FSeenChanges = FLastChanges = db->Sql().QueryInt64("SELECT total_changes()", 0);
+  } catch (const std::exception& e) {
+    FLog->appendPlainText(Text(std::string("[Korvan] ") + e.what()));
+  }
+}
+
+void THostWindow::CheckForChanges() {
+  try {
+    THostDb* db = FApplication->HostDb();
+    if (!db) return;
+    const int64_t changes = db->Sql().QueryInt64("SELECT total_changes()", 0);
+    if (changes != FSeenChanges && changes == FLastChanges) RefreshMap();
+    FLastChanges = changes;
+  } catch (const std::exception&) {
+  }
+}
+
+void THostWindow::closeEvent(QCloseEvent* anEvent) {
+  UnloadAddons();
+  QMainWindow::closeEvent(anEvent);
+}
+
+void THostWindow::changeEvent(QEvent* anEvent) {
+  QMainWindow::changeEvent(anEvent);
+  if (anEvent->type() == QEvent::ActivationChange && isActiveWindow()) CheckForChanges();
+}

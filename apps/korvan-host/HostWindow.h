@@ -1,0 +1,59 @@
+#pragma once
+// The main window of the stand-in host: the map view, a log panel, the host's own menu and the menu
+// items and toolbar buttons of the loaded add-ons. Errors that add-ons report appear in a message box
+// and in the log.
+
+#include <QMainWindow>
+
+#include <memory>
+#include <string>
+
+#include "apps/korvan-host/AddonLoader.h"
+#include "apps/korvan-host/HostAddonServices.h"
+#include "apps/korvan-host/MapView.h"
+
+class QAction;
+class QPlainTextEdit;
+class QTimer;
+
+class THostWindow : public QMainWindow {
+public:
+  explicit THostWindow(TRef<THostApplication> anApplication);
+  ~THostWindow() override;
+
+  // Registers an add-on module (as M2DllRegisterAddOn and the server registration do).
+  bool RegisterModule(const std::string& aFileName);
+  // Loads the add-ons of the registry and adds their commands.
+  void LoadAddons();
+  // Disconnects every add-on; runs on close as well.
+  void UnloadAddons();
+  // Re-reads the map of the open project.
+  void RefreshMap();
+  // Redraws when the database changed and has been quiet since the last look (a timer looks regularly).
+  void CheckForChanges();
+  // Shows an error: a message box that does not block, and a line in the log.
+  void ShowError(const std::string& aCaption, const std::string& aMessage);
+
+  TMapView& MapView() { return *FMapView; }
+  THostAddons& Addons() { return *FAddons; }
+  QPlainTextEdit& Log() { return *FLog; }
+  // The menu item of a command path as the add-on gives it ("&A\&B\C"); nil when none.
+  QAction* FindCommand(const std::string& aMenuPath) const;
+
+protected:
+  void closeEvent(QCloseEvent* anEvent) override;
+  void changeEvent(QEvent* anEvent) override;
+
+private:
+  void AddCommand(THostAddon& anAddon, const TM2MacroAttrs& aMacro);
+  void RunCommand(THostAddon* anAddon, int32_t aCommand);
+
+  TRef<THostApplication> FApplication;
+  TComPtr<THostAddonManager> FManager;
+  std::unique_ptr<THostAddons> FAddons;
+  TMapView* FMapView;
+  QPlainTextEdit* FLog;
+  QTimer* FChangeTimer;
+  int64_t FLastChanges = -1;
+  int64_t FSeenChanges = -1;
+};

@@ -1,0 +1,66 @@
+// The stand-in host program:
+//   korvan-host [--register MODULE]... [--smoke] [DATABASE]
+// opens DATABASE (created when missing), or the default database of the user, registers the given add-on
+// modules, loads the add-ons of the registry and shows the main window. --smoke quits as soon as the
+// window is shown.
+
+#include <QApplication>
+#include <QTimer>
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "apps/korvan-host/HostDatabase.h"
+#include "apps/korvan-host/HostWindow.h"
+#include "platform/host/HostApplication.h"
+
+int main(int argc, char** argv) {
+  QApplication application(argc, argv);
+  application.setApplicationName("korvan-host");
+  std::vector<std::string> modules;
+  std::string databaseName;
+  bool smoke = false;
+  const QStringList arguments = QApplication::arguments();
+  for (qsizetype i = 1; i < arguments.size(); ++i) {
+    const QString& argument = arguments[i];
+    if (argument == "--register" && i + 1 < arguments.size()) modules.push_back(arguments[++i].toStdString());
+    else if (argument == "--smoke") smoke = true;
+    else if (argument.startsWith("--")) {
+      std::fprintf(stderr, "korvan-host: unknown option %s\n", argument.toUtf8().constData());
+      return 2;
+    } else databaseName = argument.toStdString();
+  }
+
+  TRef<THostApplication> host;
+  try {
+    if (databaseName.empty()) databaseName = DefaultDatabaseFileName();
+    THostDatabase database = OpenOrCreateHostDatabase(databaseName);
+    host = MakeRef<THostApplication>(database.Db, database.ProjectId);
+    host->SetHostFolder(QCoreApplication::applicationDirPath().toStdString());
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvan-host: %s\n", e.what());
+    return 1;
+  }
+
+  int result;
+  {
+    THostWindow window(host);
+    window.setWindowTitle(QString::fromStdString("Korvan - " + databaseName));
+    window.show();
+    for (const std::string& module : modules) window.RegisterModule(module);
+    window.LoadAddons();
+    if (smoke) {
+      QTimer::singleShot(0, &window, [&window] {
+        std::printf("korvan-host: window shown, %d add-on(s) loaded, %d shape(s) drawn\n",
+                    static_cast<int>(window.Addons().Addons().size()), window.MapView().ShapeCount());
+        std::fflush(stdout);
+        window.close();
+      });
+    }
+    result = QApplication::exec();
+    window.UnloadAddons();
+  }
+  return result;
+}

@@ -1,0 +1,17 @@
+# Writes OUTPUT, a source file that registers every file of RESOURCE_DIR as a module resource named after
+# the file without its extension.
+file(GLOB files ${RESOURCE_DIR}/*)
+list(SORT files)
+set(body "")
+set(calls "")
+set(index 0)
+foreach(file ${files})
+  get_filename_component(name ${file} NAME_WE)
+  file(READ ${file} hex HEX)
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "const uint8_t Resource${index}[] = {${bytes}};\n")
+  string(APPEND calls "  RegisterModuleResource(\"${name}\", std::vector<uint8_t>(Resource${index}, Resource${index} + sizeof Resource${index}));\n")
+  math(EXPR index "${index} + 1")
+endforeach()
+file(WRITE ${OUTPUT}.tmp "// Generated from the module's resource files.\n#include \"KorvanLib/Addon/ModuleResources.h\"\n\nnamespace {\n${body}} // namespace\n\nvoid RegisterParvekResources() {\n${calls}}\n")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)

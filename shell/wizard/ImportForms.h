@@ -1,0 +1,208 @@
+#pragma once
+// The import wizard: the list of agency files, the import settings, the coordinate transformation and the
+// log of a run, on four pages walked with Back and Next.
+
+#include <QPointer>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "Libraries/CoordinateSystems/CoordinateSystems.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
+#include "platform/korvan/Korvan_TLB.h"
+#include "shell/controls/FormUtils.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+class QTextBrowser;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TCoordinateSystemCatalog;
+class TCoordinateSystemProvider;
+class TCsDataFrame;
+class TCsDataList;
+class TFileVersion;
+class TImportSettings;
+class TParvekTransformation;
+class TRefBooksManager;
+class TRunContext;
+class TTableStructure;
+class TTalmirFile;
+class TTalmirImporter;
+class TTransformControl;
+
+// Kinds of log lines: header, information, error, warning.
+enum TLogLineKind : int { llkHeader = 0, llkInformation = 1, llkError = 2, llkWarning = 3 };
+
+// The module's import wizard, a non-modal form owned by the host's main window.
+class TImportForm : public TNonModalForm {
+public:
+  explicit TImportForm(QWidget* aParent = nullptr);
+  ~TImportForm() override;
+
+  // Binds the wizard to the host: map objects, the schema file, reference books, the coordinate-system
+  // catalog and the database's coordinate system. A schema file that cannot be loaded raises.
+  void Init(IKorvanApplication* anKorvan, const TCoordinateReferenceDef& aDatabaseCoordinateReference);
+  // Loads the schema file again when Init could not (it may have appeared since).
+  void EnsureInitialized();
+  bool Initialized() const { return FRefBooksManager != nullptr; }
+  // The schema file beside the module.
+  static std::string GetConfigFileName();
+  // Frees the wizard now, or, while one of its loops pumps messages, asks that loop to stop and frees
+  // the wizard once it has ended.
+  void Release();
+
+  // ---- navigation and the file list ----
+  // Pumps pending messages; a stop request raises "Процесс остановлен".
+  void CheckStopRequest();
+  void SetControlsEnabled(bool aEnabled);
+  void UpdateButtons();
+  void Next();
+  void Previous();
+  // Close: during a loop it requests a stop; otherwise shows the first page and closes.
+  void CloseClick();
+  // Adds the files as the open dialog would hand them over, with progress and stop checks; a failure
+  // ends the loop and is shown.
+  void AddFiles(const std::vector<std::string>& aFileNames);
+  void AddFileToList(const std::string& aFileName);
+  static std::string GetFileInfoText(const TTalmirFile& aFile);
+  void RemoveSelectedFiles();
+  bool Busy() const { return FBusy > 0; }
+  bool Processed() const { return FProcessed; }
+  bool Terminated() const;
+
+  // ---- settings, transformation and preferences ----
+  void FillImportSettings(TImportSettings& aSettings);
+  std::unique_ptr<TParvekTransformation> CreateTransformation() const;
+  void UpdateTransformationPage();
+  void InitTransformation();
+  void SetSourceCoordinateSystem(const TCoordinateReferenceDef& aReference);
+  const TCoordinateReferenceDef& SourceCoordinateReference() const { return FSourceCoordinateReferences; }
+  void FillMapList();
+  std::string GetSelectedMapId() const;
+  void SelectMapById(const std::string& anId);
+  void SelectFirstMap();
+  void LoadPreferences();
+  void SavePreferences();
+  TCsDataList& CsDataList() { return *FCsDataList; }
+  TCoordinateSystemCatalog* CoordinateSystemCatalog() const { return FCoordinateSystemCatalog.get(); }
+
+  // ---- the run ----
+  void RunImport();
+  void ResetImportState();
+  void ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
+                        const std::string& aCaption);
+  static std::string FormatLogLine(const std::vector<std::string>& aTexts, std::string_view aSeparator);
+  void AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix = {});
+  // Writes the lines whole (temporary file, then rename) in UTF-8 under a name no earlier run used;
+  // empty lines list: no file, empty path.
+  std::string SaveLogList(const std::vector<std::string>& aList, const std::string& aBase);
+  // The folder of the log files: the user's configuration folder followed by "Parvek".
+  static std::string LogFolder();
+  const std::vector<std::string>& Log() const { return FLog; }
+  const std::vector<std::string>& Errors() const { return FErrors; }
+  const std::vector<std::string>& Warnings() const { return FWarnings; }
+  const std::vector<std::string>& SavedLogFiles() const { return FSavedLogFiles; }
+  const TDRect& ImportedObjectsBounds() const { return FImportedObjectsBounds; }
+  void MoveToImportedObjects();
+  // Opens a link of the log: only the log files this run wrote; anything else is shown, not opened.
+  bool OpenLogLink(const std::string& aLink);
+
+  // Seams: the open dialog and the opening of log files (tests answer them).
+  using TOpenFilesDialog = std::function<std::vector<std::string>(QWidget* aParent)>;
+  static TOpenFilesDialog SetOpenFilesDialog(TOpenFilesDialog aDialog);
+  using TFileOpener = std::function<void(const std::string& aPath)>;
+  static TFileOpener SetFileOpener(TFileOpener anOpener);
+
+  // Controls, by their names on the form.
+  QStackedWidget* PageControl;
+  QWidget* TabSheetFileList;
+  QWidget* TabSheetSettings;
+  QWidget* TabSheetTransformations;
+  QWidget* LogTabSheet;
+  QProgressBar* ProgressBar;
+  QPushButton* BtnPrev;
+  QPushButton* btnNext;
+  QPushButton* btnClose;
+  QPushButton* BitBtnAbout;
+  QPushButton* SettingsBitBtn;
+  QPushButton* btnRemoveDuplicates;
+  QTreeWidget* lvFiles;
+  QPushButton* AddFileToListBitBtn;
+  QPushButton* RemoveFileFromListBitBtn;
+  QCheckBox* UpdateExistsObjectsCheckBox;
+  QCheckBox* IgnoreObjectsWithoutGeometryCheckBox;
+  QCheckBox* ChangeCoordinatesXYCheckBox;
+  QComboBox* ComboBoxAddCaption;
+  QCheckBox* CadastralBlocksCheckBox;
+  QCheckBox* ParcelsCheckBox;
+  QCheckBox* ParcelsPartsCheckBox;
+  QCheckBox* RealtyObjectsCheckBox;
+  QCheckBox* OMSPointsCheckBox;
+  QCheckBox* BoundsCheckBox;
+  QCheckBox* ZonesCheckBox;
+  QComboBox* cbbMaps;
+  QLineEdit* NewMapNameEdit;
+  QComboBox* TransformationTypeComboBox;
+  QStackedWidget* TransformationTypePageControl;
+  TTransformControl* TransformControl;
+  QLineEdit* CsEdit;
+  QPushButton* CsEditButton;
+  QPushButton* CSResetButton;
+  QPlainTextEdit* CsMemo;
+  QWidget* CustomTabSheet;
+  TCsDataFrame* CsDataFrame;
+  QTextBrowser* LogRichEdit;
+  QPushButton* GoToImportedObjectsButton;
+  TFileVersion* FileVersion;
+
+protected:
+  void showEvent(QShowEvent* anEvent) override;
+  void closeEvent(QCloseEvent* anEvent) override;
+
+private:
+  struct TBusy;
+  void FormShow();
+  void ShowPage(int anIndex);
+  int CurrentPage() const;
+  void AddLogLines(const std::vector<std::string>& aLines, TLogLineKind aKind, const std::string& aPrefix);
+  void LogLine(const std::vector<std::string>& aTexts, TLogLineKind aKind);
+  void AddLinkLine(const std::string& aText, const std::string& aPath);
+  void RenumberFiles();
+  void ParcelsCheckBoxClick();
+  void MapsDropDown();
+  void ApplyPreference(const std::string& aKey, const std::string& aDefault,
+                       const std::function<void(const std::string& aValue)>& anApply);
+  TRef<IKorvanPreferences> Preferences() const;
+  // The check boxes kept as preferences, with their keys, in the order they are read and written.
+  std::vector<std::pair<const char*, QCheckBox*>> CheckBoxPreferences() const;
+
+  TRef<IKorvanApplication> FKorvan;
+  TRef<IKorvanMapObjects> FKorvanMapObjects;
+  TRef<TRunContext> FRunContext;
+  bool FProcessed = false;
+  int FBusy = 0;
+  bool FReleaseWhenIdle = false;
+  std::vector<std::string> FErrors;
+  std::vector<std::string> FWarnings;
+  std::vector<std::string> FLog;
+  std::vector<std::string> FSavedLogFiles;
+  TRef<TRefBooksManager> FRefBooksManager;
+  TRef<TTableStructure> FTableStructure;
+  TDRect FImportedObjectsBounds;
+  std::unique_ptr<TCoordinateSystemCatalog> FCoordinateSystemCatalog;
+  TRef<TCoordinateSystemProvider> FGdalProvider;
+  TCoordinateReferenceDef FDatabaseCoordinateReferences;
+  TCoordinateReferenceDef FSourceCoordinateReferences;
+  std::unique_ptr<TParvekTransformation> FParvekTransformation;
+  std::unique_ptr<TCsDataList> FCsDataList;
+  std::string FSelectedMapId;
+};

@@ -1,0 +1,172 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QToolBar>
+#include <QWheelEvent>
+
+#include "apps/korvan-host/HostWindow.h"
+#include "tests/shell/module/ModuleFixture.h"
+
+namespace {
+
+const char* const CommandPath = "&Сервис\\&Импорт\\Талмир...";
+
+QWidget* ImportForm() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == "ImportForm") return widget;
+  return nullptr;
+}
+
+class HostWindowTest : public ModuleFixture {
+protected:
+  // The host's window with the add-on registered and loaded.
+  std::unique_ptr<THostWindow> StartHost() {
+    auto window = std::make_unique<THostWindow>(Host.App);
+    window->show();
+    EXPECT_TRUE(window->RegisterModule(ModuleFile()));
+    window->LoadAddons();
+    return window;
+  }
+};
+
+TEST_F(HostWindowTest, LoadsTheAddonShowsItsCommandAndRunsIt) {
+  auto window = StartHost();
+  ASSERT_EQ(window->Addons().Addons().size(), 1u);
+  QAction* command = window->FindCommand(CommandPath);
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->toolTip(), QString::fromUtf8("Импорт файлов Талмира"));
+  QToolBar* toolbar = window->findChild<QToolBar*>(QString::fromUtf8("Toolbar:Импорт"));
+  ASSERT_NE(toolbar, nullptr);
+  EXPECT_TRUE(toolbar->actions().contains(command));
+  EXPECT_FALSE(command->icon().isNull());
+
+  // Without "Parvek.cfg" the add-on's error reaches the message box and the log.
+  command->trigger();
+  EXPECT_NE(window->Log().toPlainText().indexOf(QString::fromStdString(ConfigFile())), -1)
+      << window->Log().toPlainText().toStdString();
+  EXPECT_FALSE(window->findChildren<QMessageBox*>().isEmpty());
+  EXPECT_FALSE(ImportForm()->isVisible());
+
+  WriteConfig();
+  command->trigger();
+  ASSERT_NE(ImportForm(), nullptr);
+  EXPECT_TRUE(ImportForm()->isVisible());
+  // The add-on's window belongs to the host's main window.
+  EXPECT_EQ(ImportForm()->parentWidget(), window.get());
+
+  window->close();
+  EXPECT_EQ(ImportForm(), nullptr);
+  EXPECT_TRUE(window->Addons().Addons().empty());
+}
+
+TEST_F(HostWindowTest, DrawsAParcelWithItsArcBulgingOutward) {
+  // A square parcel whose right edge is a quarter-circle arc bulging to the right.
+  TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Host.Db->GetMap(Host.MapId));
+  TRef<IKorvanLayer> layer = map->Layers()->Add();
+  layer->SetName("Участки");
+  layer->Save();
+  TRef<IKorvanStyle> style = layer->Styles()->Add();
+  style->SetName("Участок");
+  TRef<IKorvanStdPainter> painter = KorvanCast<IKorvanStdPainter>(style->Painters()->Add(kpkStandard));
+  painter->Pen()->SetColor(0x0000FF);
+  painter->Brush()->SetStyle(0);
+  painter->Brush()->SetBackColor(0x00C000);
+  style->Save();
+  TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+  TRef<IKorvanMapObject> parcel = objects->AddObject(layer->Id());
+  TRef<IKorvanContourPart> part = parcel->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1);
+  part->AddVertex(-1, 0, 0, 0);
+  part->AddVertex(-1, 10, 0, 0);
+  part->AddVertex(-1, 10, 10, std::tan(3.14159265358979 / 8)); // a quarter circle, counter-clockwise
+  part->AddVertex(-1, 0, 10, 0);
+  part->SetClosed(KorvanTrue);
+  objects->Commit();
+
+  auto window = StartHost();
+  TMapView& view = window->MapView();
+  view.resize(200, 200);
+  window->RefreshMap();
+  view.ZoomAll();
+  ASSERT_EQ(view.ShapeCount(), 1);
+  const QImage image = view.Render();
+  auto filled = [&](double anX, double anY) {
+    const QColor color = image.pixelColor(view.ToScreen(QPointF(anX, anY)).toPoint());
+    return color.green() > 150 && color.red() < 100 && color.blue() < 100;
+  };
+  auto blank = [&](double anX, double anY) {
+    return image.pixelColor(view.ToScreen(QPointF(anX, anY)).toPoint()) == QColor(Qt::white);
+  };
+  int drawn = 0;
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) drawn += image.pixelColor(x, y) != QColor(Qt::white);
+  EXPECT_GT(drawn, 1000);
+  EXPECT_TRUE(filled(5, 5));
+  // The arc reaches 2.07 beyond the chord at mid-height, and only on the right.
+  EXPECT_TRUE(filled(11.5, 5));
+  EXPECT_TRUE(blank(12.6, 5));
+  EXPECT_TRUE(blank(-1.0, 5));
+  // Near the corners the arc runs close to the chord: a box around the arc would be filled there.
+  EXPECT_TRUE(blank(11.5, 0.4));
+  EXPECT_TRUE(blank(11.5, 9.6));
+
+  // "Show rectangle" of the host's map window moves the view onto the rectangle.
+  Host.App->MainWindow()->MapWindow()->View()->ShowRect(0, 0, 2, 2);
+  const QPointF centre = view.ToScreen(QPointF(1, 1));
+  EXPECT_NEAR(centre.x(), view.width() / 2.0, 1);
+  EXPECT_NEAR(centre.y(), view.height() / 2.0, 1);
+}
+
+TEST_F(HostWindowTest, TheMapViewZoomsAtTheCursorAndPansWithTheMouse) {
+  auto window = StartHost();
+  TMapView& view = window->MapView();
+  view.resize(200, 200);
+  view.ShowRect(0, 0, 10, 10);
+  const double unit = view.ToScreen(QPointF(1, 0)).x() - view.ToScreen(QPointF(0, 0)).x();
+  const QPointF cursor(50, 60);
+  const QPointF underCursor = view.ToWorld(cursor);
+  QWheelEvent wheel(cursor, view.mapToGlobal(cursor), QPoint(), QPoint(0, 120), Qt::NoButton, Qt::NoModifier,
+                    Qt::NoScrollPhase, false);
+  QCoreApplication::sendEvent(&view, &wheel);
+  EXPECT_NEAR(view.ToScreen(QPointF(1, 0)).x() - view.ToScreen(QPointF(0, 0)).x(), unit * 1.2, 1e-9);
+  EXPECT_NEAR(view.ToWorld(cursor).x(), underCursor.x(), 1e-9);
+  EXPECT_NEAR(view.ToWorld(cursor).y(), underCursor.y(), 1e-9);
+
+  const QPointF start(100, 100), end(130, 80);
+  const QPointF grabbed = view.ToWorld(start);
+  QMouseEvent press(QEvent::MouseButtonPress, start, view.mapToGlobal(start), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QMouseEvent move(QEvent::MouseMove, end, view.mapToGlobal(end), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, end, view.mapToGlobal(end), Qt::LeftButton, Qt::NoButton,
+                      Qt::NoModifier);
+  QCoreApplication::sendEvent(&view, &press);
+  QCoreApplication::sendEvent(&view, &move);
+  QCoreApplication::sendEvent(&view, &release);
+  EXPECT_NEAR(view.ToScreen(grabbed).x(), end.x(), 1e-6);
+  EXPECT_NEAR(view.ToScreen(grabbed).y(), end.y(), 1e-6);
+}
+
+TEST_F(HostWindowTest, RedrawsWhenAnImportHasCommittedObjects) {
+  auto window = StartHost();
+  TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Host.Db->GetMap(Host.MapId));
+  TRef<IKorvanLayer> layer = map->Layers()->Add();
+  layer->SetName("Точки");
+  layer->Save();
+  TRef<IKorvanStyle> style = layer->Styles()->Add();
+  style->Save();
+  window->RefreshMap();
+  EXPECT_EQ(window->MapView().ShapeCount(), 0);
+
+  TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+  objects->AddObject(layer->Id())->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1)->AddVertex(-1, 5, 5, 0);
+  objects->Commit();
+  // The first look sees the change, the next one finds the database quiet and redraws.
+  window->CheckForChanges();
+  window->CheckForChanges();
+  EXPECT_EQ(window->MapView().ShapeCount(), 1);
+}
+
+} // namespace

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "platform/registry/Registry.h"
+
+namespace {
+
+class RegistryTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    FFolder = std::string(QEL_TEST_BINARY_DIR) + "/registry-" + info->name();
+    std::filesystem::remove_all(FFolder);
+    FFileName = FFolder + "/sub/registry.txt";
+    ::setenv("KORVAN_REGISTRY", FFileName.c_str(), 1);
+  }
+  void TearDown() override {
+    ::unsetenv("KORVAN_REGISTRY");
+    std::filesystem::remove_all(FFolder);
+  }
+  std::string FileText() {
+    std::ifstream in(FFileName, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+  }
+
+  std::string FFolder;
+  std::string FFileName;
+};
+
+TEST_F(RegistryTest, ValuesRoundTripThroughTheFile) {
+  TRegistry writer(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(writer.OpenKey("\\Software\\Drumo\\GIS\\AddOns\\{C0EE6F5E-298D-4ED8-AEFA-324D5168D17E}", true));
+  const std::string tricky = "Импорт \"файлов\" C:\\Talmir\nвторая строка";
+  writer.WriteString("", "Импорт файлов Талмира");
+  writer.WriteString("Active", "1");
+  writer.WriteString("Tricky", tricky);
+
+  TRegistry reader(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reader.OpenKey("software\\DRUMO\\gis\\addons\\{c0ee6f5e-298d-4ed8-aefa-324d5168d17e}", false));
+  EXPECT_EQ(reader.ReadString(""), "Импорт файлов Талмира");
+  EXPECT_EQ(reader.ReadString("ACTIVE"), "1");
+  EXPECT_EQ(reader.ReadString("Tricky"), tricky);
+  EXPECT_EQ(reader.ReadString("Missing"), "");
+  EXPECT_FALSE(reader.ValueExists("Missing"));
+  EXPECT_EQ(reader.GetValueNames(), (std::vector<std::string>{"", "Active", "Tricky"}));
+
+  ASSERT_TRUE(reader.OpenKey("\\Software\\Drumo\\GIS\\AddOns", false));
+  EXPECT_EQ(reader.GetKeyNames(), std::vector<std::string>{"{C0EE6F5E-298D-4ED8-AEFA-324D5168D17E}"});
+  // The same path below another root is another key.
+  EXPECT_FALSE(TRegistry(HKEY_CURRENT_USER).KeyExists("\\Software\\Drumo"));
+  // The class root is the classes key of the machine.
+  TRegistry(HKEY_CLASSES_ROOT).WriteKeyValue("CLSID\\{X}", "", "x");
+  EXPECT_TRUE(TRegistry(HKEY_LOCAL_MACHINE).KeyExists("\\Software\\Classes\\CLSID\\{X}"));
+
+  struct stat info;
+  ASSERT_EQ(::stat(FFileName.c_str(), &info), 0);
+  EXPECT_EQ(info.st_mode & 0777, 0600u);
+  // Only the file and its lock are left: every write renamed its temporary file into place.
+  int entries = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(FFolder + "/sub")) {
+    ++entries;
+    EXPECT_TRUE(entry.path().filename() == "registry.txt" || entry.path().filename() == "registry.txt.lock")
+        << entry.path();
+  }
+  EXPECT_EQ(entries, 2);
+}
+
+TEST_F(RegistryTest, RewritingAValueKeepsTheOthers) {
+  TRegistry registry(HKEY_LOCAL_MACHINE);
+  registry.WriteKeyValue("A\\B", "One", "1");
+  registry.WriteKeyValue("A\\B", "Two", "2");
+  registry.WriteKeyValue("A\\B", "one", "3");
+  ASSERT_TRUE(registry.OpenKey("A\\B", false));
+  EXPECT_EQ(registry.ReadString("One"), "3");
+  EXPECT_EQ(registry.ReadString("Two"), "2");
+  EXPECT_TRUE(registry.DeleteValue("two"));
+  EXPECT_FALSE(registry.ValueExists("Two"));
+}
+
+TEST_F(RegistryTest, DeleteKeyRemovesTheSubtreeOnly) {
+  TRegistry registry(HKEY_LOCAL_MACHINE);
+  registry.WriteKeyValue("A\\B\\C", "", "c");
+  registry.WriteKeyValue("A\\BB", "", "bb");
+  EXPECT_TRUE(registry.DeleteKey("A\\B"));
+  EXPECT_FALSE(registry.KeyExists("A\\B\\C"));
+  EXPECT_FALSE(registry.KeyExists("A\\B"));
+  EXPECT_TRUE(registry.KeyExists("A\\BB"));
+  EXPECT_FALSE(registry.DeleteKey("A\\B"));
+}
+
+TEST_F(RegistryTest, PathsWithDotPartsOrControlCharactersAreRefused) {
+  TRegistry registry(HKEY_LOCAL_MACHINE);
+  for (const char* key : {"A\\..\\B", "..", "A\\.", "A\\B\nC"}) {
+    EXPECT_FALSE(registry.OpenKey(key, true)) << key;
+    EXPECT_FALSE(registry.KeyExists(key)) << key;
+  }
+  EXPECT_FALSE(std::filesystem::exists(FFileName));
+  for (const char* name : {"", ".", "..", "a\\b", "a/b", "a\tb"}) EXPECT_FALSE(IsValidKeyName(name)) << name;
+  EXPECT_TRUE(IsValidKeyName("X"));
+  EXPECT_TRUE(IsValidKeyName("{C0EE6F5E-298D-4ED8-AEFA-324D5168D17E}"));
+}
+
+TEST_F(RegistryTest, ADamagedFileIsReportedAndLeftAsItIs) {
+  std::filesystem::create_directories(FFolder + "/sub");
+  const std::string damaged = "[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"unterminated\n";
+  std::ofstream(FFileName, std::ios::binary) << damaged;
+  TRegistry registry(HKEY_LOCAL_MACHINE);
+  EXPECT_THROW(registry.OpenKey("A", false), ERegistryException);
+  EXPECT_THROW(registry.WriteKeyValue("A", "y", "1"), ERegistryException);
+  EXPECT_EQ(FileText(), damaged);
+}
+
+TEST_F(RegistryTest, TheDefaultFileLiesInTheConfigurationFolder) {
+  ::unsetenv("KORVAN_REGISTRY");
+  const char* saved = std::getenv("XDG_CONFIG_HOME");
+  const std::string savedValue = saved ? saved : "";
+  ::setenv("XDG_CONFIG_HOME", (FFolder + "/config").c_str(), 1);
+  EXPECT_EQ(RegistryFileName(), FFolder + "/config/korvan/registry.txt");
+  TRegistry(HKEY_CURRENT_USER).WriteKeyValue("K", "V", "1");
+  EXPECT_TRUE(std::filesystem::exists(FFolder + "/config/korvan/registry.txt"));
+  if (saved) ::setenv("XDG_CONFIG_HOME", savedValue.c_str(), 1);
+  else ::unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace

@@ -1,0 +1,450 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QMouseEvent>
+#include <QTextEdit>
+#include <string>
+#include <vector>
+
+#include "shell/controls/FormUtils.h"
+#include "shell/controls/XMonthCalendars.h"
+#include "shell/grid/SimpleGrids.h"
+
+namespace {
+
+enum : int { colName, colFlag, colCount, colKind, colPrice, colNote, colDay, colCustom, kColumns };
+
+void Key(QWidget* aWidget, int aKey, Qt::KeyboardModifiers aModifiers = Qt::NoModifier, const QString& aText = {}) {
+  QKeyEvent press(QEvent::KeyPress, aKey, aModifiers, aText);
+  QCoreApplication::sendEvent(aWidget, &press);
+  QKeyEvent release(QEvent::KeyRelease, aKey, aModifiers, aText);
+  QCoreApplication::sendEvent(aWidget, &release);
+}
+
+void Type(QWidget* aWidget, const QString& aText) {
+  for (QChar c : aText) Key(aWidget, Qt::Key_unknown, Qt::NoModifier, QString(c));
+}
+
+void Click(TSimpleGrid& aGrid, int aCol, int aRow) {
+  const QPoint point = aGrid.CellRect(aCol, aRow).center();
+  QMouseEvent press(QEvent::MouseButtonPress, point, aGrid.viewport()->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(aGrid.viewport(), &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, point, aGrid.viewport()->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(aGrid.viewport(), &release);
+}
+
+// Answers every message box and keeps its text; restores the handler before.
+struct TMessages {
+  std::vector<std::string> Texts;
+  TAppMessageBoxHandler Before = SetAppMessageBoxHandler([this](const std::string& aText, const std::string&, int) {
+    Texts.push_back(aText);
+    return IDOK;
+  });
+  ~TMessages() { SetAppMessageBoxHandler(std::move(Before)); }
+};
+
+// Plays every drop-down with aPlayer; counts the drop-downs shown.
+struct TPlayer {
+  int Shown = 0;
+  TDropDownPlayer Before;
+  explicit TPlayer(std::function<void(TSimpleDropDownForm&)> aPlayer) {
+    Before = SetDropDownPlayer([this, aPlayer](TSimpleDropDownForm& aForm) {
+      ++Shown;
+      aPlayer(aForm);
+    });
+  }
+  ~TPlayer() { SetDropDownPlayer(std::move(Before)); }
+};
+
+// Three records of eight columns held by the test, shown by a grid through its events.
+class SimpleGridTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FValues.assign(3, std::vector<TVariant>(kColumns));
+    for (int row = 0; row < 3; ++row) {
+      FValues[row][colName] = TVariant("name " + std::to_string(row));
+      FValues[row][colFlag] = TVariant(false);
+      FValues[row][colCount] = TVariant(static_cast<int64_t>(row));
+    }
+    FValues[1][colFlag] = TVariant::Null();
+    struct TColumn {
+      const char* Caption;
+      TSimpleGridDataType Type;
+      bool Editable;
+      TSimpleGridDropDownType DropDown;
+      bool Dialog;
+    } columns[] = {
+        {"Имя", gdtString, true, gddNone, false},       {"Флаг", gdtBoolean, true, gddNone, false},
+        {"Число", gdtInteger, true, gddNone, false},    {"Вид", gdtString, false, gddValueList, false},
+        {"Цена", gdtCurrency, true, gddNone, false},    {"Заметка", gdtMemo, true, gddMemoEditor, false},
+        {"День", gdtDate, false, gddDatePicker, false}, {"Своё", gdtString, true, gddCustom, true},
+    };
+    for (const TColumn& c : columns) {
+      TSimpleGridColumn* column = FGrid.Columns().Add();
+      column->SetCaption(c.Caption);
+      column->SetWidth(90);
+      column->SetDataType(c.Type);
+      column->SetTextEditable(c.Editable);
+      column->SetDropDown(c.DropDown);
+      column->SetCustomDialog(c.Dialog);
+    }
+    TSimpleGridColumn* flag = FGrid.Columns().GetItem(colFlag);
+    flag->SetEditorOptions({ceoCheckBoxEditor});
+    flag->SetNullable(true);
+    TSimpleGridColumn* kind = FGrid.Columns().GetItem(colKind);
+    kind->LookupList().Add(TVariant("a"), "Первый");
+    kind->LookupList().Add(TVariant("b"), "Второй");
+
+    FGrid.OnGetDataValue = [this](TSimpleGrid&, int aCol, int aRow, TVariant& aValue) { aValue = FValues[aRow][aCol]; };
+    FGrid.OnSetDataValue = [this](TSimpleGrid&, int aCol, int aRow, const TVariant& aValue) {
+      FWrites.push_back(std::to_string(aCol) + ":" + std::to_string(aRow));
+      FValues[aRow][aCol] = aValue;
+    };
+    FGrid.OnAcceptDataLookup = [this](TSimpleGrid&, int aCol, int aRow, const TVariant& aValue) {
+      FValues[aRow][aCol] = aValue;
+    };
+    FGrid.OnCustomDialog = [this](TSimpleGrid&, int aCol, int aRow, const std::string& aText, const QRect&) {
+      FDialogs.push_back(std::to_string(aCol) + ":" + std::to_string(aRow) + ":" + aText);
+    };
+    FGrid.SetDataRowCount(3);
+    FGrid.resize(900, 200);
+    FGrid.show();
+    FGrid.SetDataRow(0);
+    FGrid.SetDataCol(0);
+  }
+
+  TSimpleGrid FGrid;
+  std::vector<std::vector<TVariant>> FValues;
+  std::vector<std::string> FWrites;
+  std::vector<std::string> FDialogs;
+};
+
+TEST_F(SimpleGridTest, TypedTextsBecomeValuesByColumnType) {
+  struct Case {
+    int Col;
+    const char* Typed;
+    TVariant Expected; // empty: refused
+    const char* Error;
+  } cases[] = {
+      {colName, "Север, \"1\"", TVariant("Север, \"1\""), ""},
+      {colCount, "9007199254740993", TVariant(static_cast<int64_t>(9007199254740993LL)), ""},
+      {colCount, "-12", TVariant(static_cast<int64_t>(-12)), ""},
+      {colCount, "12x", TVariant(), "Ошибка ввода данных: ожидается целое число"},
+      {colPrice, "12,5", TVariant::Currency(12.5), ""},
+      {colPrice, "abc", TVariant(), "Ошибка ввода данных: ожидается денежное число"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Typed);
+    TMessages messages;
+    FGrid.SetDataRow(2);
+    FGrid.SetDataCol(c.Col);
+    const TVariant before = FValues[2][c.Col];
+    ASSERT_TRUE(FGrid.InplaceEditor()->isVisible());
+    FGrid.InplaceEditor()->selectAll();
+    Type(FGrid.InplaceEditor(), QString::fromUtf8(c.Typed));
+    EXPECT_EQ(FGrid.EditorText(), c.Typed);
+    Key(FGrid.InplaceEditor(), Qt::Key_Return);
+    if (c.Expected.IsEmpty()) {
+      EXPECT_EQ(messages.Texts, std::vector<std::string>{c.Error});
+      EXPECT_TRUE(FValues[2][c.Col] == before);
+      EXPECT_EQ(FGrid.DataCol(), c.Col);
+      EXPECT_EQ(FGrid.EditorText(), c.Typed);
+      Key(FGrid.InplaceEditor(), Qt::Key_Escape);
+    } else {
+      EXPECT_TRUE(messages.Texts.empty()) << messages.Texts.front();
+      EXPECT_TRUE(FValues[2][c.Col] == c.Expected) << FValues[2][c.Col].AsString();
+      // Return moved on to the next editable cell.
+      EXPECT_NE(FGrid.DataCol(), c.Col);
+    }
+  }
+}
+
+TEST_F(SimpleGridTest, BooleanTexts) {
+  FGrid.Columns().GetItem(colKind)->SetDataType(gdtBoolean);
+  for (const auto& [text, expected] : std::vector<std::pair<std::string, int>>{{" д ", 1}, {"НеТ", 0}, {"да", 1}, {"x", -1}}) {
+    SCOPED_TRACE(text);
+    if (expected < 0) {
+      try {
+        FGrid.TextToValue(colKind, text);
+        ADD_FAILURE();
+      } catch (const EConvertError& error) {
+        EXPECT_EQ(error.Message(), "Ошибка ввода данных: ожидается логическое выражение (\"ДА\" или \"НЕТ\")");
+      }
+    } else {
+      EXPECT_EQ(FGrid.TextToValue(colKind, text).AsBoolean(), expected == 1);
+    }
+  }
+  EXPECT_EQ(FGrid.ValueToText(colKind, TVariant(true)), "Да");
+}
+
+TEST_F(SimpleGridTest, ShownValuesReadBackInEveryLocale) {
+  const QLocale before;
+  for (const char* name : {"ru_RU", "en_US", "de_DE", "C"}) {
+    SCOPED_TRACE(name);
+    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    for (const TVariant& value : {TVariant::Currency(1234567.25), TVariant::Currency(-0.5)}) {
+      const std::string text = FGrid.ValueToText(colPrice, value);
+      EXPECT_TRUE(FGrid.TextToValue(colPrice, text) == value) << text;
+    }
+    const TVariant big(static_cast<int64_t>(-9007199254740993LL));
+    EXPECT_TRUE(FGrid.TextToValue(colCount, FGrid.ValueToText(colCount, big)) == big);
+    // Dates keep their century: 2 March 2031.
+    const TVariant day = TVariant::Date(47909);
+    EXPECT_EQ(FGrid.TextToValue(colDay, FGrid.ValueToText(colDay, day)).AsDate(), 47909) << FGrid.ValueToText(colDay, day);
+  }
+  QLocale::setDefault(before);
+}
+
+TEST_F(SimpleGridTest, EscapeCancelsTheEdit) {
+  FGrid.SetDataCol(colName);
+  FGrid.InplaceEditor()->selectAll();
+  Type(FGrid.InplaceEditor(), "другое");
+  Key(FGrid.InplaceEditor(), Qt::Key_Escape);
+  EXPECT_EQ(FGrid.EditorText(), "name 0");
+  EXPECT_EQ(FGrid.InplaceEditor()->text().toStdString(), "name 0");
+  FGrid.SetDataRow(1);
+  EXPECT_TRUE(FWrites.empty());
+  EXPECT_TRUE(FValues[0][colName] == TVariant("name 0"));
+}
+
+TEST_F(SimpleGridTest, MovingAwayAppliesAndAFailedApplyKeepsTheCell) {
+  TMessages messages;
+  FGrid.SetDataCol(colCount);
+  FGrid.InplaceEditor()->selectAll();
+  Type(FGrid.InplaceEditor(), "77");
+  // The user moves the current cell (a click or an arrow key does the same).
+  FGrid.setCurrentIndex(FGrid.model()->index(1, colCount));
+  EXPECT_TRUE(FValues[0][colCount] == TVariant(static_cast<int64_t>(77)));
+  EXPECT_EQ(FGrid.DataRow(), 1);
+  FGrid.InplaceEditor()->selectAll();
+  Type(FGrid.InplaceEditor(), "seven");
+  FGrid.setCurrentIndex(FGrid.model()->index(2, colCount));
+  EXPECT_EQ(messages.Texts, std::vector<std::string>{"Ошибка ввода данных: ожидается целое число"});
+  EXPECT_EQ(FGrid.DataRow(), 1);
+  EXPECT_EQ(FGrid.currentIndex().row(), 1);
+  EXPECT_EQ(FGrid.EditorText(), "seven");
+  // A public operation passes the failure on to its caller.
+  EXPECT_THROW(FGrid.ApplyEditing(), EConvertError);
+}
+
+TEST_F(SimpleGridTest, CheckBoxesToggle) {
+  FGrid.SetDataRow(0);
+  FGrid.SetDataCol(colFlag);
+  EXPECT_FALSE(FGrid.InplaceEditor()->isVisible());
+  Key(&FGrid, Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_TRUE(FValues[0][colFlag] == TVariant(true));
+  Key(&FGrid, Qt::Key_Space, Qt::NoModifier, " ");
+  EXPECT_TRUE(FValues[0][colFlag] == TVariant(false));
+  // A click toggles in the row that was current; the first click on another row only selects it.
+  Click(FGrid, colFlag, 0);
+  EXPECT_TRUE(FValues[0][colFlag] == TVariant(true));
+  Click(FGrid, colFlag, 1);
+  EXPECT_TRUE(FValues[1][colFlag].IsNull());
+  EXPECT_EQ(FGrid.DataRow(), 1);
+  Click(FGrid, colFlag, 1);
+  EXPECT_TRUE(FValues[1][colFlag] == TVariant(true)); // Null becomes true
+  FGrid.Columns().GetItem(colFlag)->SetEditorOptions({ceoCheckBoxEditor, ceoCheckBoxChangeValueOnClick});
+  Click(FGrid, colFlag, 2);
+  EXPECT_TRUE(FValues[2][colFlag] == TVariant(true));
+}
+
+TEST_F(SimpleGridTest, ValueListDropDown) {
+  std::vector<std::string> offered;
+  TPlayer player([&](TSimpleDropDownForm& aForm) {
+    for (int i = 0; i < aForm.ListBox->count(); ++i) offered.push_back(aForm.ListBox->item(i)->text().trimmed().toStdString());
+    aForm.ListBox->setCurrentRow(1);
+    aForm.Accept();
+  });
+  FGrid.SetDataCol(colKind);
+  ASSERT_TRUE(FGrid.DropDownButton()->isVisible());
+  FGrid.DropDownButton()->click();
+  EXPECT_EQ(offered, (std::vector<std::string>{"Первый", "Второй"}));
+  EXPECT_TRUE(FValues[0][colKind] == TVariant("b"));
+  EXPECT_EQ(FGrid.EditorText(), "b");
+
+  // A Boolean column without lookup values offers Да and Нет; Alt+Down opens it too.
+  FValues[0][colKind] = TVariant(true);
+  FGrid.Columns().GetItem(colKind)->LookupList().Clear();
+  FGrid.Columns().GetItem(colKind)->SetDataType(gdtBoolean);
+  offered.clear();
+  Key(&FGrid, Qt::Key_Down, Qt::AltModifier);
+  EXPECT_EQ(offered, (std::vector<std::string>{"Да", "Нет"}));
+  EXPECT_TRUE(FValues[0][colKind] == TVariant(false));
+
+  // A lookup cancelled by the owner opens nothing.
+  FGrid.OnInitDataLookup = [](TSimpleGrid&, int, int, TSimpleGridDataLookup& aLookup) { aLookup.Cancel = true; };
+  const int shown = player.Shown;
+  FGrid.DropDownCell();
+  EXPECT_EQ(player.Shown, shown);
+}
+
+TEST_F(SimpleGridTest, CancelledDropDownsChangeNothing) {
+  TPlayer player([](TSimpleDropDownForm& aForm) { aForm.Cancel(); });
+  for (int col : {colKind, colNote, colDay}) {
+    FGrid.SetDataCol(col);
+    FGrid.DropDownCell();
+  }
+  EXPECT_EQ(player.Shown, 3);
+  EXPECT_TRUE(FWrites.empty());
+}
+
+TEST_F(SimpleGridTest, MemoAndDateDropDowns) {
+  TPlayer player([](TSimpleDropDownForm& aForm) {
+    if (aForm.RichEdit->isVisible()) aForm.RichEdit->setPlainText(QStringLiteral("строка 1\nстрока 2"));
+    if (aForm.MonthCalendar->isVisible()) aForm.MonthCalendar->setSelectedDate(QDate(2024, 2, 29));
+    aForm.Accept();
+  });
+  std::vector<std::string> changes;
+  FGrid.OnChange = [&](TSimpleGrid&) { changes.push_back("change"); };
+  FGrid.SetDataCol(colNote);
+  FGrid.DropDownCell();
+  EXPECT_EQ(FValues[0][colNote].AsString(), "строка 1\nстрока 2");
+  EXPECT_EQ(changes.size(), 1u);
+  FGrid.SetDataCol(colDay);
+  FGrid.DropDownCell();
+  EXPECT_EQ(FGrid.ValueToText(colDay, FValues[0][colDay]),
+            QLocale().toString(QDate(2024, 2, 29), QLocale::ShortFormat).toStdString());
+}
+
+TEST_F(SimpleGridTest, CellButtonsAndCustomDialog) {
+  FGrid.SetDataCol(colCustom);
+  const QRect cell = FGrid.CellRect(colCustom, 0);
+  TSimpleButton* dialog = FGrid.DialogButton();
+  TSimpleButton* dropDown = FGrid.DropDownButton();
+  ASSERT_TRUE(dialog->isVisible());
+  ASSERT_TRUE(dropDown->isVisible());
+  EXPECT_EQ(dialog->geometry().right(), cell.right() - 1);
+  EXPECT_EQ(dropDown->geometry().right() + 1, dialog->geometry().left());
+  EXPECT_LE(FGrid.InplaceEditor()->geometry().right(), dropDown->geometry().left());
+  // The two kinds look different at the same size.
+  TSimpleButton lookupLook(nullptr, btLookup);
+  TSimpleButton dialogLook(nullptr, btDialog);
+  lookupLook.resize(20, 20);
+  dialogLook.resize(20, 20);
+  EXPECT_NE(lookupLook.grab().toImage(), dialogLook.grab().toImage());
+
+  FGrid.InplaceEditor()->selectAll();
+  Type(FGrid.InplaceEditor(), "текст");
+  Key(FGrid.InplaceEditor(), Qt::Key_Return, Qt::ControlModifier);
+  dialog->click();
+  EXPECT_EQ(FDialogs, (std::vector<std::string>{"7:0:текст", "7:0:текст"}));
+
+  FGrid.SetDataCol(colName);
+  EXPECT_FALSE(dialog->isVisible());
+  EXPECT_FALSE(dropDown->isVisible());
+}
+
+TEST_F(SimpleGridTest, PaintingLeavesTheEditAlone) {
+  FGrid.SetDataCol(colCustom);
+  FGrid.InplaceEditor()->selectAll();
+  Type(FGrid.InplaceEditor(), "в работе");
+  int views = 0;
+  FGrid.OnInitDataView = [&](TSimpleGrid&, int, int, TSimpleGridDataView&) { ++views; };
+  const QImage image = FGrid.grab().toImage();
+  EXPECT_FALSE(image.isNull());
+  EXPECT_GT(views, 0);
+  EXPECT_EQ(FGrid.EditorText(), "в работе");
+  EXPECT_EQ(FGrid.InplaceEditor()->text().toStdString(), "в работе");
+  EXPECT_TRUE(FGrid.DialogButton()->isVisible());
+  FGrid.ApplyEditing();
+  EXPECT_TRUE(FValues[0][colCustom] == TVariant("в работе"));
+}
+
+TEST_F(SimpleGridTest, FailingEventsAreShownNotThrownThroughQt) {
+  TMessages messages;
+  FGrid.OnInitDataView = [](TSimpleGrid&, int, int, TSimpleGridDataView&) { throw EConvertError("вид сломан"); };
+  EXPECT_NO_THROW(FGrid.grab());
+  EXPECT_NO_THROW(FGrid.grab());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(messages.Texts, std::vector<std::string>{"вид сломан"});
+
+  FGrid.OnInitDataView = nullptr;
+  FGrid.OnSetDataValue = [](TSimpleGrid&, int, int, const TVariant&) { throw EConvertError("запись запрещена"); };
+  FGrid.SetDataCol(colName);
+  FGrid.InplaceEditor()->selectAll();
+  Type(FGrid.InplaceEditor(), "x");
+  EXPECT_NO_THROW(Key(FGrid.InplaceEditor(), Qt::Key_Return));
+  EXPECT_EQ(messages.Texts.back(), "запись запрещена");
+  EXPECT_EQ(FGrid.DataCol(), colName);
+}
+
+TEST_F(SimpleGridTest, CurrentCellMovesAndClamps) {
+  FGrid.SetDataRow(10);
+  EXPECT_EQ(FGrid.DataRow(), 2);
+  FGrid.SetDataCol(kColumns - 1);
+  EXPECT_FALSE(FGrid.MoveToNextCell(true));
+  // Tab on the last cell goes on to the form: the cell stays.
+  Key(&FGrid, Qt::Key_Tab);
+  EXPECT_EQ(FGrid.DataCol(), kColumns - 1);
+  EXPECT_EQ(FGrid.DataRow(), 2);
+  EXPECT_TRUE(FGrid.MoveToNextCell(false));
+  EXPECT_EQ(FGrid.DataCol(), kColumns - 2);
+  FGrid.SetDataCol(0);
+  FGrid.SetDataRow(1);
+  EXPECT_TRUE(FGrid.MoveToNextCell(false));
+  EXPECT_EQ(FGrid.DataCol(), kColumns - 1);
+  EXPECT_EQ(FGrid.DataRow(), 0);
+
+  // Without data rows one empty row stays, nothing is current and no button shows.
+  FGrid.SetDataCol(colCustom);
+  FGrid.SetDataRowCount(0);
+  EXPECT_EQ(FGrid.DataRow(), -1);
+  EXPECT_EQ(FGrid.model()->rowCount(), 1);
+  EXPECT_FALSE(FGrid.DialogButton()->isVisible());
+  EXPECT_FALSE(FGrid.InplaceEditor()->isVisible());
+  FGrid.SetDataRow(1);
+  EXPECT_EQ(FGrid.DataRow(), -1);
+}
+
+TEST_F(SimpleGridTest, ValidationHintOnTheImageOnly) {
+  FGrid.OnValidateCell = [](TSimpleGrid&, int aCol, int aRow, TValidationMessageList& aList) {
+    if (aCol != colName || aRow != 1) return;
+    aList.Add("Имя занято", vmsWarning);
+    aList.Add("имя занято", vmsCritical);
+    aList.Add("Нет даты", vmsInformation);
+  };
+  const QRect image = FGrid.GetValidationImageRect(colName, 1, vmsCritical);
+  ASSERT_FALSE(image.isEmpty());
+  EXPECT_EQ(FGrid.CellHintText(colName, 1, image.center()), "Имя занято\r\nНет даты");
+  EXPECT_EQ(FGrid.CellHintText(colName, 1, FGrid.CellRect(colName, 1).bottomRight() - QPoint(2, 2)), "");
+  EXPECT_EQ(FGrid.CellHintText(colName, 0, FGrid.GetValidationImageRect(colName, 0, vmsCritical).center()), "");
+}
+
+TEST_F(SimpleGridTest, ColumnsAndLayout) {
+  TSimpleGridColumn* name = FGrid.Columns().GetItem(colName);
+  name->SetEditorOptions({ceoCheckBoxEditor});
+  EXPECT_TRUE(name->EditorOptions().Empty());
+  FGrid.Columns().GetItem(colFlag)->SetDataType(gdtString);
+  EXPECT_TRUE(FGrid.Columns().GetItem(colFlag)->EditorOptions().Empty());
+  name->SetTag(7);
+  EXPECT_EQ(FGrid.Columns().FindByTag(7), name);
+  EXPECT_EQ(FGrid.Columns().FindByTag(8), nullptr);
+  EXPECT_EQ(FGrid.columnWidth(colName), 90);
+  FGrid.horizontalHeader()->resizeSection(colName, 120);
+  EXPECT_EQ(name->Width(), 120);
+
+  // Horizontal: records as columns; a width of -1 makes the caption column fit the caption.
+  name->SetCaption("Очень длинное название столбца");
+  name->SetWidth(-1);
+  FGrid.SetOrientation(gorHorizontal);
+  EXPECT_EQ(FGrid.model()->rowCount(), kColumns);
+  EXPECT_EQ(FGrid.model()->columnCount(), 3);
+  EXPECT_GE(FGrid.verticalHeader()->width(), FGrid.fontMetrics().horizontalAdvance(QString::fromUtf8(name->Caption().c_str())) + 6);
+  EXPECT_EQ(FGrid.GetDataCol(FGrid.GetGridCol(colCount, 2), FGrid.GetGridRow(colCount, 2)), colCount);
+  EXPECT_EQ(FGrid.GetDataRow(FGrid.GetGridCol(colCount, 2), FGrid.GetGridRow(colCount, 2)), 2);
+  FGrid.SetDataRow(2);
+  FGrid.SetDataCol(colCount);
+  EXPECT_EQ(FGrid.currentIndex().row(), colCount);
+  EXPECT_EQ(FGrid.currentIndex().column(), 2);
+  EXPECT_TRUE(FGrid.MoveToNextCell(true)); // along the screen row: the next record, wrapping to the next column
+  EXPECT_EQ(FGrid.DataCol(), colCount + 1);
+  EXPECT_EQ(FGrid.DataRow(), 0);
+}
+
+} // namespace

@@ -9,6 +9,7 @@ PACKAGES=(
   libicu-dev
   libxml2-dev
   libzip-dev
+  zlib1g-dev
   libsqlite3-dev gdal-bin
   libgdal-dev
   rapidjson-dev

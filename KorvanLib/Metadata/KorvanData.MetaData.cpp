@@ -1,7 +1,12 @@
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 
+#include <array>
+#include <climits>
+#include <cmath>
+
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -492,19 +497,496 @@ QEL_DATA_MEMBERS(TUserData, nullptr, Member(QEL_M(FACLData)), Member(QEL_M(FGrou
 QEL_DATA_MEMBERS(TUserGroupData, nullptr, Member(QEL_M(FACLData)), Member(QEL_M(FMembers)), Member(QEL_M(ID)),
                  Member(QEL_M(Name)), Member(QEL_M(Description)))
 
-// ---- Styles, painters, modifiers
+// ---- TStyleInfo
 
-QEL_DATA_MEMBERS(TStyleData, &TMetaObjectData::ClassInfo)
-// The kind is fixed by the painter's class.
-QEL_DATA_MEMBERS(TPainterData, &TMetaObjectData::ClassInfo, Member(QEL_M(FTypeID), mfNotCovered))
-QEL_DATA_MEMBERS(TStdPainterData, &TPainterData::ClassInfo)
-QEL_DATA_MEMBERS(TTextPainterData, &TPainterData::ClassInfo)
-QEL_DATA_MEMBERS(TSymbolPainterData, &TPainterData::ClassInfo)
-QEL_DATA_MEMBERS(TModifierData, &TMetaObjectData::ClassInfo)
-QEL_DATA_MEMBERS(TFieldPainterModifierData, &TModifierData::ClassInfo)
-QEL_DATA_MEMBERS(TFieldModifierData, &TModifierData::ClassInfo)
-QEL_DATA_MEMBERS(TStyleModifierData, &TModifierData::ClassInfo)
+QEL_DATA_MEMBERS(TStyleInfo, nullptr, Member(QEL_M(GeometryType)).ClearTo(gtUnknown),
+                 Member(QEL_M(ShapeKind)).ClearTo(skUnknown), Member(QEL_M(IsMultiShape)).ClearTo(true),
+                 Member(QEL_M(IsArcsEnabled)).ClearTo(true), Member(QEL_M(DefineGeometry)).ClearTo(true),
+                 Member(QEL_M(CreationMenu)).ClearTo(true), Member(QEL_M(AddShapeMenu)).ClearTo(true),
+                 Member(QEL_M(ChangeStyleMenu)).ClearTo(true), Member(QEL_M(PaintOrder)).ClearTo(poNormal),
+                 Member(QEL_M(CreationStartingEdge)).ClearTo(seLine),
+                 Member(QEL_M(CreationClosingEdge)).ClearTo(ceNone), Member(QEL_M(CreationStartingOrtho)),
+                 Member(QEL_M(CreationClosingOrtho)), Member(QEL_M(MinPointCount)), Member(QEL_M(MaxPointCount)))
 
+void TStyleInfo::Clear() { ClearMembers(*this, ClassInfo()); }
+
+void TStyleInfo::Assign(const TStyleInfo* V) { CopyMembers(*this, V, ClassInfo()); }
+
+bool TStyleInfo::IsEqual(const TStyleInfo* V) const { return SameMembers(*this, V, ClassInfo()); }
+
+int32_t TStyleInfo::GetFlags() const {
+  int32_t flags = 0;
+  if (DefineGeometry) flags |= 1;
+  if (!CreationMenu) flags |= 2;
+  if (!AddShapeMenu) flags |= 4;
+  if (!ChangeStyleMenu) flags |= 8;
+  return flags | (static_cast<int32_t>(PaintOrder) << 4);
+}
+
+void TStyleInfo::SetFromFlags(int32_t aFlags) {
+  // The flags come from stored styles: an unknown order is a format error, found before anything changes.
+  const int32_t order = aFlags & 0xF0;
+  if (order > 0x30) throw EKorvanException(Format("Unknown paint order (0x%x)", {order}));
+  DefineGeometry = (aFlags & 1) != 0;
+  CreationMenu = (aFlags & 2) == 0;
+  AddShapeMenu = (aFlags & 4) == 0;
+  ChangeStyleMenu = (aFlags & 8) == 0;
+  PaintOrder = static_cast<TPaintOrder>(order >> 4);
+}
+
+TCommandType TStyleInfo::GetLineType() const { return CreationStartingEdge == seArc ? ctArcTo : ctLineTo; }
+
+TCommandType TStyleInfo::GetClosingType() const {
+  switch (CreationClosingEdge) {
+  case ceLine: return ctLineTo;
+  case ceArc: return ctArcTo;
+  default: return ctNone;
+  }
+}
+
+void TStyleInfo::SetFromLineType(TCommandType aLineType) {
+  if (aLineType == ctLineTo) CreationStartingEdge = seLine;
+  else if (aLineType == ctArcTo) CreationStartingEdge = seArc;
+}
+
+void TStyleInfo::SetFromClosingType(TCommandType aClosingType) {
+  CreationClosingEdge = ceNone;
+  if (aClosingType == ctLineTo) CreationClosingEdge = ceLine;
+  else if (aClosingType == ctArcTo) CreationClosingEdge = ceArc;
+}
+
+TCreateAttrs TStyleInfo::GetCreateAttrs() const {
+  // The record holds 16-bit counts; a count that does not fit is refused rather than wrapped.
+  for (int32_t count : {MaxPointCount, MinPointCount})
+    if (count < INT16_MIN || count > INT16_MAX)
+      throw EKorvanException(Format("Point count %d does not fit in 16 bits", {count}));
+  TCreateAttrs attrs;
+  attrs.LineType = GetLineType();
+  attrs.ClosingType = GetClosingType();
+  attrs.Ortho = CreationStartingOrtho;
+  attrs.ClosingOrtho = CreationClosingOrtho;
+  attrs.MaxPointCount = static_cast<int16_t>(MaxPointCount);
+  attrs.MinPointCount = static_cast<int16_t>(MinPointCount);
+  return attrs;
+}
+
+void TStyleInfo::SetFromCreateAttrs(const TCreateAttrs& aCreateAttrs) {
+  SetFromLineType(aCreateAttrs.LineType);
+  SetFromClosingType(aCreateAttrs.ClosingType);
+  CreationStartingOrtho = aCreateAttrs.Ortho;
+  CreationClosingOrtho = aCreateAttrs.ClosingOrtho;
+  MaxPointCount = aCreateAttrs.MaxPointCount;
+  MinPointCount = aCreateAttrs.MinPointCount;
+}
+
+// ---- Painters
+
+namespace {
+
+std::array<std::string_view, 3> TextAlignNames(const std::array<const char*, 3>& aNames) {
+  return {aNames[0], aNames[1], aNames[2]};
+}
+
+std::array<std::string_view, 9> PaintMethodTexts() {
+  std::array<std::string_view, 9> names;
+  for (size_t i = 0; i < names.size(); ++i)
+    names[i] = PaintMethodNames[i];
+  return names;
+}
+
+} // namespace
+
+// Clear leaves every painter field; the painter's own id is copied but not compared.
+QEL_DATA_MEMBERS(TPainterData, &TMetaObjectData::ClassInfo, Member(QEL_M(FTypeID), mfNotCleared),
+                 Member(QEL_M(FID), mfNotCleared | mfNotCompared),
+                 Member(QEL_M(FVisibleMin), mfNotCleared | mfTolerant),
+                 Member(QEL_M(FVisibleMax), mfNotCleared | mfTolerant), Member(QEL_M(FEnabled), mfNotCleared))
+
+QEL_DATA_MEMBERS(TStdPainterData, &TPainterData::ClassInfo, Member(QEL_M(BrushAttrs), mfNotCleared),
+                 Member(QEL_M(PenAttrs), mfNotCleared))
+
+QEL_DATA_MEMBERS(TTextPainterData, &TPainterData::ClassInfo, Member(QEL_M(FontAttrs), mfNotCleared),
+                 Member(QEL_M(Text), mfNotCleared), Member(QEL_M(BackColor), mfNotCleared),
+                 Member(QEL_M(BrushAttrs), mfNotCleared), Member(QEL_M(PenAttrs), mfNotCleared),
+                 Member(QEL_M(HorAlign), mfNotCleared), Member(QEL_M(VerAlign), mfNotCleared),
+                 Member(QEL_M(Opaque), mfNotCleared), Member(QEL_M(UsePenAndBrush), mfNotCleared))
+
+QEL_DATA_MEMBERS(TSymbolPainterData, &TPainterData::ClassInfo, Member(QEL_M(FPicture), mfNotCleared),
+                 Member(QEL_M(FPictureZoomScale), mfNotCleared | mfTolerant),
+                 Member(QEL_M(FPaintMethod), mfNotCleared),
+                 Member(QEL_M(FIgnorePictureZoomScaleForFontSizesAndLineWidths), mfNotCleared),
+                 Member(QEL_M(FIsOriented), mfNotCleared))
+
+void TPainterData::LoadFromXML(const TXmlElement& aNode) {
+  QEL_ASSERT(static_cast<bool>(aNode), "LoadFromXML: no element");
+  TRef<TPainterData> loaded = Clone();
+  loaded->ReadXML(aNode);
+  Assign(loaded.Get());
+}
+
+void TPainterData::ReadXML(const TXmlElement& aNode) {
+  FID = StrToBinId(aNode.NeedAttr("ID"));
+  FName = aNode.GetAttr("Caption", "Метод отображения");
+  FVisibleMin = aNode.GetFloatAttr("ScaleMin", 0);
+  FVisibleMax = aNode.GetFloatAttr("ScaleMax", 0);
+  FEnabled = aNode.GetBoolAttr("Enabled", true);
+}
+
+void TPainterData::SaveToXML(TXmlElement& aNode) const {
+  QEL_ASSERT(static_cast<bool>(aNode), "SaveToXML: no element");
+  aNode.SetAttr("type", PainterType());
+  aNode.SetAttr("ID", FID.ToString());
+  aNode.SetAttr("Caption", FName);
+  aNode.SetFloatAttr("ScaleMin", FVisibleMin);
+  aNode.SetFloatAttr("ScaleMax", FVisibleMax);
+  aNode.SetBoolAttr("Enabled", FEnabled);
+}
+
+TXmlElement TPainterData::ToXml() const {
+  TXmlElement element = TXmlElement::CreateElement("Painter");
+  SaveToXML(element);
+  return element;
+}
+
+TRef<TPainterData> TPainterData::CreatePainter(const TXmlElement& aNode) {
+  const std::string type = aNode.GetAttr("type");
+  if (SameTextAscii(type, "std")) return MakeRef<TStdPainterData>();
+  if (SameTextAscii(type, "text")) return MakeRef<TTextPainterData>();
+  if (SameTextAscii(type, "symbol")) return MakeRef<TSymbolPainterData>();
+  return nullptr;
+}
+
+TRef<TPainterData> TStdPainterData::Clone() const {
+  TRef<TPainterData> painter = MakeRef<TStdPainterData>();
+  painter->Assign(this);
+  return painter;
+}
+
+void TStdPainterData::ReadXML(const TXmlElement& aNode) {
+  TPainterData::ReadXML(aNode);
+  PenAttrs = LoadPenAttrsFromXml(aNode.SelectNode("Pen"));
+  BrushAttrs = LoadBrushAttrsFromXml(aNode.SelectNode("Brush"));
+}
+
+void TStdPainterData::SaveToXML(TXmlElement& aNode) const {
+  TPainterData::SaveToXML(aNode);
+  TXmlElement pen = aNode.AppendElement("Pen");
+  SavePenAttrsToXml(PenAttrs, pen);
+  TXmlElement brush = aNode.AppendElement("Brush");
+  SaveBrushAttrsToXml(BrushAttrs, brush);
+}
+
+TRef<TPainterData> TTextPainterData::Clone() const {
+  TRef<TPainterData> painter = MakeRef<TTextPainterData>();
+  painter->Assign(this);
+  return painter;
+}
+
+int32_t TTextPainterData::Flags() const {
+  int32_t flags = 0;
+  if (Opaque) flags |= 1;
+  if (UsePenAndBrush) flags |= 2;
+  if (HorAlign == tpfHorCenter) flags |= 0x10;
+  else if (HorAlign == tpfHorRight) flags |= 0x20;
+  if (VerAlign == tpfVerCenter) flags |= 0x100;
+  else if (VerAlign == tpfVerTop) flags |= 0x200;
+  return flags;
+}
+
+void TTextPainterData::SetFlags(int32_t aValue) {
+  Opaque = (aValue & 1) != 0;
+  UsePenAndBrush = (aValue & 2) != 0;
+  HorAlign = (aValue & 0x20) ? tpfHorRight : (aValue & 0x10) ? tpfHorCenter : tpfHorLeft;
+  VerAlign = (aValue & 0x200) ? tpfVerTop : (aValue & 0x100) ? tpfVerCenter : tpfVerBottom;
+}
+
+void TTextPainterData::ReadXML(const TXmlElement& aNode) {
+  TPainterData::ReadXML(aNode);
+  Text = aNode.NeedAttr("Text");
+  BackColor = TextToColor(aNode.GetAttr("BackColor", "white"));
+  int32_t flags = 0;
+  if (aNode.GetBoolAttr("Opaque", false)) flags |= 1;
+  if (aNode.GetBoolAttr("UsePenAndBrush", false)) flags |= 2;
+  flags += aNode.GetEnumAttr("HAlign", TextAlignNames(HorAlignNames), tpfHorLeft) * 0x10;
+  flags += aNode.GetEnumAttr("VAlign", TextAlignNames(VerAlignNames), tpfVerBottom) * 0x100;
+  SetFlags(flags);
+  FontAttrs = LoadFontAttrsFromXml(aNode.SelectNode("Font"));
+  PenAttrs = LoadPenAttrsFromXml(aNode.SelectNode("LetterPen"));
+  BrushAttrs = LoadBrushAttrsFromXml(aNode.SelectNode("LetterBrush"));
+}
+
+void TTextPainterData::SaveToXML(TXmlElement& aNode) const {
+  TPainterData::SaveToXML(aNode);
+  aNode.SetAttr("Text", Text);
+  aNode.SetAttr("BackColor", ColorToText(BackColor));
+  aNode.SetBoolAttr("Opaque", Opaque);
+  aNode.SetBoolAttr("UsePenAndBrush", UsePenAndBrush);
+  aNode.SetAttr("HAlign", HorAlignNames.at(HorAlign));
+  aNode.SetAttr("VAlign", VerAlignNames.at(VerAlign));
+  TXmlElement font = aNode.AppendElement("Font");
+  SaveFontAttrsToXml(FontAttrs, font);
+  TXmlElement pen = aNode.AppendElement("LetterPen");
+  SavePenAttrsToXml(PenAttrs, pen);
+  TXmlElement brush = aNode.AppendElement("LetterBrush");
+  SaveBrushAttrsToXml(BrushAttrs, brush);
+}
+
+TSymbolPainterData::TSymbolPainterData() : TPainterData(3), FPicture(std::make_unique<TVectImageData>()) {}
+
+TSymbolPainterData::~TSymbolPainterData() = default;
+
+TRef<TPainterData> TSymbolPainterData::Clone() const {
+  TRef<TPainterData> painter = MakeRef<TSymbolPainterData>();
+  painter->Assign(this);
+  return painter;
+}
+
+void TSymbolPainterData::ReadXML(const TXmlElement& aNode) {
+  TPainterData::ReadXML(aNode);
+  FPaintMethod = static_cast<TPicturePaintMethod>(aNode.NeedEnumAttr("PaintMethod", PaintMethodTexts()));
+  FPictureZoomScale = aNode.GetFloatAttr("DrawingScale", 0);
+  if (const TXmlElement drawing = aNode.SelectNode("Drawing")) FPicture->LoadFromXML(drawing);
+}
+
+void TSymbolPainterData::SaveToXML(TXmlElement& aNode) const {
+  TPainterData::SaveToXML(aNode);
+  aNode.SetAttr("PaintMethod", PaintMethodNames.at(FPaintMethod));
+  aNode.SetFloatAttr("DrawingScale", FPictureZoomScale);
+  TXmlElement drawing = aNode.AppendElement("Drawing");
+  FPicture->SaveToXML(drawing);
+}
+
+// ---- TPainterDataList
+
+TPainterData* TPainterDataList::Add(TPainterData* aPainter) {
+  Generics::TRefObjectList<TPainterData>::Add(aPainter);
+  return aPainter;
+}
+
+TRef<TPainterData> TPainterDataList::CreatePainter(int16_t aPainterTypeID) {
+  switch (aPainterTypeID) {
+  case 1: return MakeRef<TStdPainterData>();
+  case 2: return MakeRef<TTextPainterData>();
+  case 3: return MakeRef<TSymbolPainterData>();
+  default: throw Exception(Format("Unknown painter type <%d>", {aPainterTypeID}));
+  }
+}
+
+void TPainterDataList::LoadFromXML(const TXmlElement& aNode) {
+  QEL_ASSERT(static_cast<bool>(aNode), "LoadFromXML: no element");
+  std::vector<TRef<TPainterData>> painters;
+  for (const TXmlElement& element : aNode.SelectNodes("Painter")) {
+    TRef<TPainterData> painter = TPainterData::CreatePainter(element);
+    if (!painter) continue;
+    painter->LoadFromXML(element);
+    painters.push_back(painter);
+  }
+  Clear();
+  for (const TRef<TPainterData>& painter : painters)
+    Add(painter.Get());
+}
+
+void TPainterDataList::SaveToXML(TXmlElement& aNode) const {
+  QEL_ASSERT(static_cast<bool>(aNode), "SaveToXML: no element");
+  for (TPainterData* painter : *this) {
+    TXmlElement element = painter->ToXml();
+    aNode.AppendChild(element);
+  }
+}
+
+void TPainterDataList::Assign(const TPainterDataList* aList) {
+  if (aList == this) return;
+  std::vector<TRef<TPainterData>> painters;
+  if (aList)
+    for (TPainterData* painter : *aList)
+      painters.push_back(painter->Clone());
+  Clear();
+  for (const TRef<TPainterData>& painter : painters)
+    Add(painter.Get());
+}
+
+bool TPainterDataList::IsEqual(const TPainterDataList* aList) const {
+  if (!aList || aList->Count() != Count()) return false;
+  for (int32_t i = 0; i < Count(); ++i)
+    if (!Items(i)->IsEqual(aList->Items(i))) return false;
+  return true;
+}
+
+namespace MetaMembers {
+
+void TOps<std::unique_ptr<TPainterDataList>>::Clear(std::unique_ptr<TPainterDataList>& aValue, const TDataMember&) {
+  aValue->Clear();
+}
+
+bool TOps<std::unique_ptr<TPainterDataList>>::Same(const std::unique_ptr<TPainterDataList>& a,
+                                                   const std::unique_ptr<TPainterDataList>& b, const TDataMember&) {
+  return a->IsEqual(b.get());
+}
+
+void TOps<std::unique_ptr<TPainterDataList>>::Copy(std::unique_ptr<TPainterDataList>& aValue,
+                                                   const std::unique_ptr<TPainterDataList>& aSource) {
+  aValue->Assign(aSource.get());
+}
+
+} // namespace MetaMembers
+
+// ---- TStyleData
+
+QEL_DATA_MEMBERS(TStyleData, &TMetaObjectData::ClassInfo, Member(QEL_M(FStyleInfo)), Member(QEL_M(FPainters)))
+
+TStyleData::TStyleData() : FStyleInfo(MakeRef<TStyleInfo>()), FPainters(std::make_unique<TPainterDataList>(false)) {
+  TStyleData::Clear();
+}
+
+TStyleData::~TStyleData() = default;
+
+void TStyleData::Clear() {
+  TMetaObjectData::Clear();
+  FStyleInfo->MinPointCount = 1;
+}
+
+// ---- Painter modifiers
+
+QEL_DATA_MEMBERS(TPainterModifierData, nullptr, Member(QEL_M(FOwnerID), mfNotCopied), Member(QEL_M(FID)),
+                 Member(QEL_M(FCaption)), Member(QEL_M(FType)), Member(QEL_M(FModifications)))
+
+TPainterModifierData::TPainterModifierData(std::string anOwnerID)
+    : FOwnerID(std::move(anOwnerID)), FID(TGUIDEx::GetNewGUID()) {}
+
+void TPainterModifierData::Assign(const TPainterModifierData* aModifier) {
+  CopyMembers(*this, aModifier, ClassInfo());
+}
+
+TPainterModifierData* TPainterModifierDataList::FindByID(const TGUID& anID) const {
+  for (TPainterModifierData* item : *this)
+    if (item->ID() == anID) return item;
+  return nullptr;
+}
+
+void TPainterModifierDataList::Delete(const TGUID& anID) {
+  if (TPainterModifierData* item = FindByID(anID)) Remove(item);
+}
+
+TPainterModifierData* TPainterModifierDataList::FindByName(int16_t aType, std::string_view aName) const {
+  for (TPainterModifierData* item : *this)
+    if (item->PainterType() == aType && item->Caption() == aName) return item;
+  return nullptr;
+}
+
+void TPainterModifierDataList::DeleteByName(int16_t aType, std::string_view aName) {
+  if (TPainterModifierData* item = FindByName(aType, aName)) Remove(item);
+}
+
+TPainterModifierData* TPainterModifierDataList::CreatePainter(const std::string& aStyleID, int16_t aType) {
+  TRef<TPainterModifierData> item = MakeRef<TPainterModifierData>(aStyleID);
+  item->SetPainterType(aType);
+  item->SetCaption("Новый метод рисования");
+  Add(item.Get());
+  return item.Get();
+}
+
+void TPainterModifierDataList::Assign(const TPainterModifierDataList* aList) {
+  if (aList == this) return;
+  std::vector<TRef<TPainterModifierData>> items;
+  if (aList)
+    for (TPainterModifierData* source : *aList) {
+      TRef<TPainterModifierData> item = NewItem();
+      item->Assign(source);
+      items.push_back(item);
+    }
+  Clear();
+  for (const TRef<TPainterModifierData>& item : items)
+    Add(item.Get());
+}
+
+// ---- Ranges
+
+QEL_DATA_MEMBERS(TDiapazon, nullptr, Member(QEL_M(Caption)), Member(QEL_M(Value)))
+
+void TDiapazon::Assign(const TDiapazon* aDiapazon) { CopyMembers(*this, aDiapazon, ClassInfo()); }
+
+QEL_DATA_MEMBERS(TDiapazonData, nullptr, Member(QEL_M(FDiapazon)))
+
+void TDiapazonData::Assign(const TDiapazonData* aData) { CopyMembers(*this, aData, ClassInfo()); }
+
+QEL_DATA_MEMBERS(TDiapazonPainterModifierData, &TDiapazonData::ClassInfo, Member(QEL_M(FModifiers)))
+
+void TDiapazonPainterModifierData::Assign(const TDiapazonPainterModifierData* aData) {
+  CopyMembers(*this, aData, ClassInfo());
+}
+
+void TDiapazonPainterModifierDataList::Assign(const TDiapazonPainterModifierDataList* aList) {
+  if (aList == this) return;
+  std::vector<TRef<TDiapazonPainterModifierData>> items;
+  if (aList)
+    for (TDiapazonPainterModifierData* source : *aList) {
+      TRef<TDiapazonPainterModifierData> item = MakeRef<TDiapazonPainterModifierData>();
+      item->Assign(source);
+      items.push_back(item);
+    }
+  Clear();
+  for (const TRef<TDiapazonPainterModifierData>& item : items)
+    Add(item.Get());
+}
+
+// ---- Modifiers
+
+// Clear and IsEqual are those of a named object: the modifiers' fields are copied only.
+QEL_DATA_MEMBERS(TModifierData, &TMetaObjectData::ClassInfo, Member(QEL_M(FStyleID), mfNotCleared | mfNotCompared),
+                 Member(QEL_M(FTableID), mfNotCleared | mfNotCompared),
+                 Member(QEL_M(FFieldID), mfNotCleared | mfNotCompared))
+
+QEL_DATA_MEMBERS(TFieldPainterModifierData, &TModifierData::ClassInfo,
+                 Member(QEL_M(FDiapazonType), mfNotCleared | mfNotCompared),
+                 Member(QEL_M(FList), mfNotCleared | mfNotCompared))
+
+QEL_DATA_MEMBERS(TFieldModifierData, &TModifierData::ClassInfo,
+                 Member(QEL_M(FHiddenFlag), mfNotCleared | mfNotCompared),
+                 Member(QEL_M(FFieldCaption), mfNotCleared | mfNotCompared))
+
+QEL_DATA_MEMBERS(TStyleModifierData, &TModifierData::ClassInfo, Member(QEL_M(FList), mfNotCleared | mfNotCompared))
+
+TFieldPainterModifierData::TFieldPainterModifierData() : FList(std::make_unique<TDiapazonPainterModifierDataList>()) {}
+
+TFieldPainterModifierData::~TFieldPainterModifierData() = default;
+
+TDiapazonPainterModifierData* TFieldPainterModifierData::GetDiapazon(const TVariant& aValue) const {
+  const TDiapazonPainterModifierDataList& list = *FList;
+  switch (FDiapazonType) {
+  case fdtRefBook: {
+    const std::string text = VarToStr(aValue);
+    for (TDiapazonPainterModifierData* item : list) {
+      const TVariant& value = item->Diapazon().Value;
+      if (!value.IsNull() && SameText(VarToStr(value), text)) return item;
+    }
+    return nullptr;
+  }
+  case fdtFloat: {
+    if (list.Count() == 0) return nullptr;
+    const double x = aValue.IsNull() ? 0 : aValue.AsDouble();
+    // Items without a numeric bound are passed over.
+    for (TDiapazonPainterModifierData* item : list) {
+      const TVariant& value = item->Diapazon().Value;
+      if (!value.IsNumeric()) continue;
+      const double bound = value.AsDouble();
+      if (!std::isnan(bound) && bound >= x) return item;
+    }
+    return list.Items(list.Count() - 1);
+  }
+  case fdtBoolean:
+    if (list.Count() != 3) return nullptr;
+    if (aValue.IsNull()) return list.Items(0);
+    return list.Items(aValue.AsBoolean() ? 2 : 1);
+  case fdtString:
+    if (list.Count() != 2) return nullptr;
+    return list.Items(aValue.IsNull() || VarToStr(aValue).empty() ? 0 : 1);
+  default: return nullptr;
+  }
+}
+
+TStyleModifierData::TStyleModifierData() : FList(std::make_unique<TPainterModifierDataList>("", true)) {}
+
+TStyleModifierData::~TStyleModifierData() = default;
 
 void TStyleData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }
 void TStdPainterData::Visit(TMetaObjectDataVisitor& aVisitor) { aVisitor.Visit(*this); }

@@ -1,6 +1,6 @@
 #pragma once
 // In-memory copies of the metadata objects of a host database: areas, projects, maps, layers, tables,
-// relations, rasters, users and groups. Each class lists its fields once in a member table (MetaMembers.h)
+// relations, rasters, users and groups, styles with their painters, and modifiers. Each class lists its fields once in a member table (MetaMembers.h)
 // with their exceptions; the table drives reset, comparison, copy and the walk over the members, and
 // serializers walk the same table. A factory makes the class of an object-type code.
 
@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KorvanLib/Images/KorvanData.VectImagesData.h"
 #include "KorvanLib/Metadata/MetaMembers.h"
 #include "KorvanLib/Model/GisTypes.h"
 #include "KorvanLib/Model/KorvanIDs.h"
@@ -633,60 +634,375 @@ private:
   std::vector<std::string> FMembers;
 };
 
-// Style, painter and modifier objects: the classes the factory and the visitor know. Their drawing
-// content is added with the painters.
-class TStyleData : public TMetaObjectData {
-  QEL_META_OBJECT(TStyleData)
-  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+// ---- Styles and painters
+
+// How the shapes of a style behave: geometry, menus, paint order and how they are drawn when created.
+class TStyleInfo : public TRefObject {
+  QEL_DATA_CLASS(TStyleInfo)
+  // Cleared from the start.
+  TShapeGeometryType GeometryType = gtUnknown;
+  TShapeKind ShapeKind = skUnknown;
+  bool IsMultiShape = true;
+  bool IsArcsEnabled = true;
+  bool DefineGeometry = true;
+  bool CreationMenu = true;
+  bool AddShapeMenu = true;
+  bool ChangeStyleMenu = true;
+  TPaintOrder PaintOrder = poNormal;
+  TStartingEdge CreationStartingEdge = seLine;
+  TClosingEdge CreationClosingEdge = ceNone;
+  bool CreationStartingOrtho = false;
+  bool CreationClosingOrtho = false;
+  int32_t MinPointCount = 0;
+  int32_t MaxPointCount = 0;
+
+  void Clear();
+  void Assign(const TStyleInfo* V);
+  bool IsEqual(const TStyleInfo* V) const;
+
+  // 1 defines geometry, 2 / 4 / 8 no creation / add-shape / change-style menu, 0x10..0x30 paint order.
+  int32_t GetFlags() const;
+  // A paint order other than 0x00..0x30 raises EKorvanException "Unknown paint order", nothing changed.
+  void SetFromFlags(int32_t aFlags);
+  // Point counts that do not fit in 16 bits raise EKorvanException, nothing given out.
+  TCreateAttrs GetCreateAttrs() const;
+  void SetFromCreateAttrs(const TCreateAttrs& aCreateAttrs);
+  TCommandType GetLineType() const;
+  TCommandType GetClosingType() const;
+  // Other command types leave the edge as it is.
+  void SetFromLineType(TCommandType aLineType);
+  void SetFromClosingType(TCommandType aClosingType);
 };
 
+// How a style draws within a scale range; the kinds differ by TypeID (1 standard, 2 text, 3 symbol).
+// Clear leaves a painter's own fields; its own id (which hides the object's id) is copied, not compared.
 class TPainterData : public TMetaObjectData {
   QEL_META_OBJECT(TPainterData)
-  // 1 standard, 2 text, 3 symbol.
   int16_t TypeID() const { return FTypeID; }
+  const TBinId& ID() const { return FID; }
+  void SetID(const TBinId& aValue) { FID = aValue; }
+  double VisibleMin() const { return FVisibleMin; }
+  void SetVisibleMin(double aValue) { FVisibleMin = aValue; }
+  double VisibleMax() const { return FVisibleMax; }
+  void SetVisibleMax(double aValue) { FVisibleMax = aValue; }
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool aValue) { FEnabled = aValue; }
+
+  // "std", "text" or "symbol".
+  virtual std::string PainterType() const = 0;
+  // A new painter of the same kind and content.
+  virtual TRef<TPainterData> Clone() const = 0;
+  // Reads the painter's element; a bad element raises and leaves the painter as it was.
+  void LoadFromXML(const TXmlElement& aNode);
+  virtual void SaveToXML(TXmlElement& aNode) const;
+  // A new free-standing element "Painter" filled by SaveToXML.
+  TXmlElement ToXml() const;
+  // A new painter of the kind the element's "type" names (ignoring ASCII case); nil for another.
+  static TRef<TPainterData> CreatePainter(const TXmlElement& aNode);
 
 protected:
   explicit TPainterData(int16_t aTypeID) : FTypeID(aTypeID) {}
+  // Reads this level's attributes and children after the base's.
+  virtual void ReadXML(const TXmlElement& aNode);
 
 private:
   int16_t FTypeID;
+  TBinId FID;
+  double FVisibleMin = 0;
+  double FVisibleMax = 0;
+  bool FEnabled = true;
 };
 
+// Fills and outlines shapes with a brush and a pen.
 class TStdPainterData : public TPainterData {
   QEL_META_OBJECT(TStdPainterData)
   TStdPainterData() : TPainterData(1) {}
+  std::string PainterType() const override { return "std"; }
+  TRef<TPainterData> Clone() const override;
+  void SaveToXML(TXmlElement& aNode) const override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+  TBrushAttrsEx BrushAttrs = MakeBrushAttrs(bsSolid, 0xFFFFFF, 0, 0);
+  TPenAttrsEx PenAttrs = MakePenAttrs(psSolid, 0, pmCopy, 0, 0);
+
+protected:
+  void ReadXML(const TXmlElement& aNode) override;
 };
 
+// Writes a text at shapes, its letters filled and outlined when UsePenAndBrush.
 class TTextPainterData : public TPainterData {
   QEL_META_OBJECT(TTextPainterData)
   TTextPainterData() : TPainterData(2) {}
+  std::string PainterType() const override { return "text"; }
+  TRef<TPainterData> Clone() const override;
+  void SaveToXML(TXmlElement& aNode) const override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+  // 1 Opaque, 2 UsePenAndBrush, 0x10 / 0x20 centred / right, 0x100 / 0x200 centred / top; of two bits of
+  // one alignment the higher wins.
+  int32_t Flags() const;
+  void SetFlags(int32_t aValue);
+
+  TFontAttrsEx FontAttrs = InitFontAttrs();
+  std::string Text;
+  TColor BackColor = 0xFFFFFF;
+  TBrushAttrsEx BrushAttrs = InitBrushAttrs();
+  TPenAttrsEx PenAttrs = InitPenAttrs();
+  TextPainterHorAlign HorAlign = tpfHorLeft;
+  TextPainterVerAlign VerAlign = tpfVerBottom;
+  bool Opaque = false;
+  bool UsePenAndBrush = false;
+
+protected:
+  void ReadXML(const TXmlElement& aNode) override;
 };
 
+// Draws a vector image at shapes, by one of the paint methods.
 class TSymbolPainterData : public TPainterData {
   QEL_META_OBJECT(TSymbolPainterData)
-  TSymbolPainterData() : TPainterData(3) {}
+  TSymbolPainterData();
+  ~TSymbolPainterData() override;
+  std::string PainterType() const override { return "symbol"; }
+  TRef<TPainterData> Clone() const override;
+  void SaveToXML(TXmlElement& aNode) const override;
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+  TVectImageData& Picture() const { return *FPicture; }
+  double PictureZoomScale() const { return FPictureZoomScale; }
+  void SetPictureZoomScale(double aValue) { FPictureZoomScale = aValue; }
+  TPicturePaintMethod PaintMethod() const { return FPaintMethod; }
+  void SetPaintMethod(TPicturePaintMethod aValue) { FPaintMethod = aValue; }
+  bool IgnorePictureZoomScaleForFontSizesAndLineWidths() const {
+    return FIgnorePictureZoomScaleForFontSizesAndLineWidths;
+  }
+  void SetIgnorePictureZoomScaleForFontSizesAndLineWidths(bool aValue) {
+    FIgnorePictureZoomScaleForFontSizesAndLineWidths = aValue;
+  }
+  bool IsOriented() const { return FIsOriented; }
+  void SetIsOriented(bool aValue) { FIsOriented = aValue; }
+
+protected:
+  void ReadXML(const TXmlElement& aNode) override;
+
+private:
+  std::unique_ptr<TVectImageData> FPicture;
+  double FPictureZoomScale = 0;
+  TPicturePaintMethod FPaintMethod = ppmSingle;
+  bool FIgnorePictureZoomScaleForFontSizesAndLineWidths = false;
+  bool FIsOriented = false;
 };
 
+// The painters of a style, in drawing order.
+class TPainterDataList : public Generics::TRefObjectList<TPainterData> {
+public:
+  explicit TPainterDataList(bool anOwnObjects = false) : Generics::TRefObjectList<TPainterData>(anOwnObjects) {}
+
+  TPainterData* GetItem(int32_t anIndex) const { return Items(anIndex); }
+  TPainterData* Add(TPainterData* aPainter);
+  // 1 standard, 2 text, 3 symbol; another type raises Exception "Unknown painter type <%d>".
+  static TRef<TPainterData> CreatePainter(int16_t aPainterTypeID);
+
+  // Every element "Painter" of a known type, in document order; a bad element raises and leaves the list
+  // as it was.
+  void LoadFromXML(const TXmlElement& aNode);
+  void SaveToXML(TXmlElement& aNode) const;
+  // Clones of aList's painters in place of this list's; nothing for itself.
+  void Assign(const TPainterDataList* aList);
+  bool IsEqual(const TPainterDataList* aList) const;
+};
+
+// A style: its behaviour and its painters (removed painters are released).
+class TStyleData : public TMetaObjectData {
+  QEL_META_OBJECT(TStyleData)
+  TStyleData();
+  ~TStyleData() override;
+
+  TStyleInfo& StyleInfo() const { return *FStyleInfo; }
+  TPainterDataList& Painters() const { return *FPainters; }
+
+  // The base's and the style info's reset with a minimum of one point, and no painters.
+  void Clear() override;
+  void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TRef<TStyleInfo> FStyleInfo;
+  std::unique_ptr<TPainterDataList> FPainters;
+};
+
+// ---- Modifiers
+
+enum THiddenFlag : uint8_t { hfInherited, hfHidden, hfVisible };
+enum TFieldDiapazonType : uint8_t { fdtNone, fdtRefBook, fdtFloat, fdtBoolean, fdtString };
+
+// A change of painters (the text Modifications) for one painter kind, owned by a style or a range.
+class TPainterModifierData : public TRefObject {
+  QEL_DATA_CLASS(TPainterModifierData)
+  // A new GUID as its id.
+  explicit TPainterModifierData(std::string anOwnerID = {});
+
+  const std::string& OwnerID() const { return FOwnerID; }
+  void SetOwnerID(std::string aValue) { FOwnerID = std::move(aValue); }
+  const TGUID& ID() const { return FID; }
+  void SetID(const TGUID& aValue) { FID = aValue; }
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(std::string aValue) { FCaption = std::move(aValue); }
+  int16_t PainterType() const { return FType; }
+  void SetPainterType(int16_t aValue) { FType = aValue; }
+  const std::string& Modifications() const { return FModifications; }
+  void SetModifications(std::string aValue) { FModifications = std::move(aValue); }
+
+  // Id, caption, painter type and modifications; not the owner.
+  void Assign(const TPainterModifierData* aModifier);
+
+private:
+  std::string FOwnerID;
+  TGUID FID{};
+  std::string FCaption;
+  int16_t FType = 0;
+  std::string FModifications;
+};
+
+// Painter modifiers of one owner; new items get the list's owner id.
+class TPainterModifierDataList : public Generics::TRefObjectList<TPainterModifierData> {
+public:
+  TPainterModifierDataList(std::string anOwnerID, bool anOwnObjects)
+      : Generics::TRefObjectList<TPainterModifierData>(anOwnObjects), FOwnerID(std::move(anOwnerID)) {}
+
+  const std::string& OwnerID() const { return FOwnerID; }
+  void SetOwnerID(std::string aValue) { FOwnerID = std::move(aValue); }
+  TPainterModifierData* GetItem(int32_t anIndex) const { return Items(anIndex); }
+
+  TPainterModifierData* FindByID(const TGUID& anID) const;
+  using Generics::TRefObjectList<TPainterModifierData>::Delete;
+  void Delete(const TGUID& anID);
+  // Painter type and caption exactly.
+  TPainterModifierData* FindByName(int16_t aType, std::string_view aName) const;
+  void DeleteByName(int16_t aType, std::string_view aName);
+  // Appends a new modifier "Новый метод рисования" of that painter type owned by aStyleID.
+  TPainterModifierData* CreatePainter(const std::string& aStyleID, int16_t aType);
+  // A new, unlisted modifier of this list's owner.
+  TRef<TPainterModifierData> NewItem() const { return MakeRef<TPainterModifierData>(FOwnerID); }
+  // Copies of aList's modifiers, owned by this list's owner, in place of this list's; nothing for itself.
+  void Assign(const TPainterModifierDataList* aList);
+
+private:
+  std::string FOwnerID;
+};
+
+// A value range of a field: its caption and its value (the upper bound of a number range).
+class TDiapazon : public TRefObject {
+  QEL_DATA_CLASS(TDiapazon)
+  std::string Caption;
+  TVariant Value;
+
+  void Assign(const TDiapazon* aDiapazon);
+};
+
+// An item that applies to one range of a field's values.
+class TDiapazonData : public TRefObject {
+  QEL_DATA_CLASS(TDiapazonData)
+  TDiapazonData() : FDiapazon(MakeRef<TDiapazon>()) {}
+  TDiapazon& Diapazon() const { return *FDiapazon; }
+  void Assign(const TDiapazonData* aData);
+
+private:
+  TRef<TDiapazon> FDiapazon;
+};
+
+// The painter modifiers of one range.
+class TDiapazonPainterModifierData : public TDiapazonData {
+  QEL_DATA_CLASS(TDiapazonPainterModifierData)
+  TDiapazonPainterModifierData() : FModifiers(std::make_unique<TPainterModifierDataList>("", true)) {}
+  TPainterModifierDataList& Modifiers() const { return *FModifiers; }
+  // The range and copies of the modifiers.
+  void Assign(const TDiapazonPainterModifierData* aData);
+
+private:
+  std::unique_ptr<TPainterModifierDataList> FModifiers;
+};
+
+// Ranges of a field's values.
+template <class T> class TDiapazonDataList : public Generics::TRefObjectList<T> {
+public:
+  explicit TDiapazonDataList(bool anOwnObjects) : Generics::TRefObjectList<T>(anOwnObjects) {}
+  // An index outside the items raises EArgumentOutOfRangeException.
+  T* GetItem(int32_t anIndex) const {
+    if (anIndex < 0 || anIndex >= this->Count())
+      throw EArgumentOutOfRangeException("Argument out of range");
+    return this->Items(anIndex);
+  }
+};
+
+class TDiapazonPainterModifierDataList : public TDiapazonDataList<TDiapazonPainterModifierData> {
+public:
+  TDiapazonPainterModifierDataList() : TDiapazonDataList<TDiapazonPainterModifierData>(true) {}
+  // Copies of aList's ranges in place of this list's, so that the two share nothing; nothing for itself.
+  void Assign(const TDiapazonPainterModifierDataList* aList);
+};
+
+// A modification of a style for the rows of a table's field. Clear and IsEqual are those of a named
+// object; Assign copies the modifier's fields as well.
 class TModifierData : public TMetaObjectData {
   QEL_META_OBJECT(TModifierData)
+  const TID& StyleID() const { return FStyleID; }
+  void SetStyleID(const TID& aValue) { FStyleID = aValue; }
+  const TID& TableID() const { return FTableID; }
+  void SetTableID(const TID& aValue) { FTableID = aValue; }
+  const std::string& FieldID() const { return FFieldID; }
+  void SetFieldID(std::string aValue) { FFieldID = std::move(aValue); }
+
+private:
+  TID FStyleID;
+  TID FTableID;
+  std::string FFieldID;
 };
 
+// Painters of a style chosen by the range a field's value falls in.
 class TFieldPainterModifierData : public TModifierData {
   QEL_META_OBJECT(TFieldPainterModifierData)
+  TFieldPainterModifierData();
+  ~TFieldPainterModifierData() override;
+
+  TFieldDiapazonType DiapazonType() const { return FDiapazonType; }
+  void SetDiapazonType(TFieldDiapazonType aValue) { FDiapazonType = aValue; }
+  TDiapazonPainterModifierDataList& Modifiers() const { return *FList; }
+  // The range that applies to the value, or nil.
+  TDiapazonPainterModifierData* GetDiapazon(const TVariant& aValue) const;
+
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  TFieldDiapazonType FDiapazonType = fdtNone;
+  std::unique_ptr<TDiapazonPainterModifierDataList> FList;
 };
 
+// Whether a field is shown, and its caption.
 class TFieldModifierData : public TModifierData {
   QEL_META_OBJECT(TFieldModifierData)
+  THiddenFlag HiddenFlag() const { return FHiddenFlag; }
+  void SetHiddenFlag(THiddenFlag aValue) { FHiddenFlag = aValue; }
+  const std::string& FieldCaption() const { return FFieldCaption; }
+  void SetFieldCaption(std::string aValue) { FFieldCaption = std::move(aValue); }
+
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  THiddenFlag FHiddenFlag = hfInherited;
+  std::string FFieldCaption;
 };
 
+// Painter modifiers of a style.
 class TStyleModifierData : public TModifierData {
   QEL_META_OBJECT(TStyleModifierData)
+  TStyleModifierData();
+  ~TStyleModifierData() override;
+
+  TPainterModifierDataList& Modifiers() const { return *FList; }
+
   void Visit(TMetaObjectDataVisitor& aVisitor) override;
+
+private:
+  std::unique_ptr<TPainterModifierDataList> FList;
 };
 
 // One operation per concrete metadata class.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "KorvanLib/Images/KorvanData.VectImagesData.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
 #include "platform/rtl/TextCase.h"
@@ -64,6 +65,25 @@ void VisitMembers(TRefObject& anObject, const TDataClass& aClass, const TMemberV
 }
 
 namespace MetaMembers {
+
+void NotCovered(const TDataMember& aLine) {
+  AssertFailed(std::string("The operation does not cover the member: ") + aLine.FName, __FILE__, __LINE__);
+}
+
+void TOps<std::unique_ptr<TVectImageData>>::Clear(std::unique_ptr<TVectImageData>& aValue, const TDataMember&) {
+  aValue->Clear();
+  aValue->Margins = {0, 0, 0, 0};
+}
+
+bool TOps<std::unique_ptr<TVectImageData>>::Same(const std::unique_ptr<TVectImageData>& a,
+                                                 const std::unique_ptr<TVectImageData>& b, const TDataMember&) {
+  return a->IsEqual(*b);
+}
+
+void TOps<std::unique_ptr<TVectImageData>>::Copy(std::unique_ptr<TVectImageData>& aValue,
+                                                 const std::unique_ptr<TVectImageData>& aSource) {
+  aValue->Assign(*aSource);
+}
 
 bool TOps<std::string>::Same(const std::string& a, const std::string& b, const TDataMember& aLine) {
   return aLine.Has(mfIgnoreCase) ? SameText(a, b) : a == b;

@@ -10,6 +10,8 @@
 #include <variant>
 #include <vector>
 
+#include "KorvanLib/Model/GisTypes.h"
+#include "KorvanLib/Serial/GraphicUtils.h"
 #include "Libraries/QelLib/foundation/BinIds.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/ole/Guid.h"
@@ -19,6 +21,8 @@
 
 class TDataClass;
 class TTransformData;
+class TVectImageData;
+class TPainterDataList;
 
 // A member's exceptions to the value operations.
 enum TMemberFlag : uint8_t {
@@ -56,16 +60,18 @@ struct TListMember {
   TRefObject* Add() const { return FAdd(FList); }
 };
 
-// A member as its walk hands it on: a typed pointer into the object.
+// A member as its walk hands it on: a typed pointer into the object. A painter list holds painters of
+// several kinds (each with the table of its class); a vector image has its own forms.
 using TMemberValue = std::variant<TBinId*, std::string*, std::vector<std::string>*, TGUID*, bool*, int16_t*,
                                   int32_t*, double*, TPoint*, TDPoint*, TDRect*, TVariant*, TEnumMember,
-                                  TObjectMember, TListMember, TTransformData*>;
+                                  TObjectMember, TListMember, TTransformData*, TPenAttrsEx*, TBrushAttrsEx*,
+                                  TFontAttrsEx*, TID*, TVectImageData*, TPainterDataList*>;
 
 // One line of a member table. Built by MetaMembers::Member, never by hand.
 struct TDataMember {
   const char* FName = "";
   uint8_t FFlags = 0;
-  int32_t FClearValue = 0; // what Clear gives an enumeration or an integer
+  int32_t FClearValue = 0; // what Clear gives an enumeration, an integer or a Boolean (not 0: True)
   void* (*FMember)(TRefObject& anObject) = nullptr;
   TMemberValue (*FValue)(void* aMember) = nullptr;
   void (*FClear)(void* aMember, const TDataMember& aLine) = nullptr;
@@ -73,7 +79,7 @@ struct TDataMember {
   void (*FCopy)(void* aMember, const void* aSource) = nullptr;
 
   bool Has(uint8_t aFlag) const { return (FFlags & aFlag) != 0; }
-  // Clear gives this value (an enumeration's ordinal or an integer) in place of 0.
+  // Clear gives this value (an enumeration's ordinal, an integer, a Boolean) in place of 0.
   TDataMember ClearTo(int32_t aValue) const;
 };
 
@@ -149,7 +155,29 @@ template <class V> struct TPlainOps {
 
 template <> struct TOps<TBinId> : TPlainOps<TBinId> {};
 template <> struct TOps<TGUID> : TPlainOps<TGUID> {};
-template <> struct TOps<bool> : TPlainOps<bool> {};
+template <> struct TOps<bool> : TPlainOps<bool> {
+  static void Clear(bool& aValue, const TDataMember& aLine) { aValue = aLine.FClearValue != 0; }
+};
+template <> struct TOps<TID> : TPlainOps<TID> {};
+// Drawing records reset to their defaults and compare by their ordering (font names ignoring case).
+template <> struct TOps<TPenAttrsEx> : TPlainOps<TPenAttrsEx> {
+  static void Clear(TPenAttrsEx& aValue, const TDataMember&) { aValue = InitPenAttrs(); }
+  static bool Same(const TPenAttrsEx& a, const TPenAttrsEx& b, const TDataMember&) {
+    return ComparePenAttrs(a, b) == 0;
+  }
+};
+template <> struct TOps<TBrushAttrsEx> : TPlainOps<TBrushAttrsEx> {
+  static void Clear(TBrushAttrsEx& aValue, const TDataMember&) { aValue = InitBrushAttrs(); }
+  static bool Same(const TBrushAttrsEx& a, const TBrushAttrsEx& b, const TDataMember&) {
+    return CompareBrushAttrs(a, b) == 0;
+  }
+};
+template <> struct TOps<TFontAttrsEx> : TPlainOps<TFontAttrsEx> {
+  static void Clear(TFontAttrsEx& aValue, const TDataMember&) { aValue = InitFontAttrs(); }
+  static bool Same(const TFontAttrsEx& a, const TFontAttrsEx& b, const TDataMember&) {
+    return CompareFontAttrs(a, b) == 0;
+  }
+};
 template <> struct TOps<TPoint> : TPlainOps<TPoint> {};
 template <> struct TOps<int16_t> : TPlainOps<int16_t> {
   static void Clear(int16_t& aValue, const TDataMember& aLine) {
@@ -189,10 +217,19 @@ struct TOps<E> : TPlainOps<E> {
   static TMemberValue Value(E& aValue) { return TEnumMember{reinterpret_cast<uint8_t*>(&aValue)}; }
 };
 
-// A held object with a table: its own Clear, IsEqual and Assign.
+// A member kind that a class's operations never reach (its flags leave it out).
+[[noreturn]] void NotCovered(const TDataMember& aLine);
+
+// A held object with a table: its own Clear, IsEqual and Assign (those it has).
 template <class T> struct TOps<TRef<T>> {
-  static void Clear(TRef<T>& aValue, const TDataMember&) { aValue->Clear(); }
-  static bool Same(const TRef<T>& a, const TRef<T>& b, const TDataMember&) { return a->IsEqual(b.Get()); }
+  static void Clear(TRef<T>& aValue, const TDataMember& aLine) {
+    if constexpr (requires { aValue->Clear(); }) aValue->Clear();
+    else NotCovered(aLine);
+  }
+  static bool Same(const TRef<T>& a, const TRef<T>& b, const TDataMember& aLine) {
+    if constexpr (requires { a->IsEqual(b.Get()); }) return a->IsEqual(b.Get());
+    else NotCovered(aLine);
+  }
   static void Copy(TRef<T>& aValue, const TRef<T>& aSource) { aValue->Assign(aSource.Get()); }
   static TMemberValue Value(TRef<T>& aValue) { return TObjectMember{aValue.Get(), &T::ClassInfo()}; }
 };
@@ -207,22 +244,36 @@ template <> struct TOps<std::unique_ptr<TTransformData>> {
 };
 
 // A list of objects with a table, held by value or owned through a pointer: emptied, compared by count
-// and item by item, copied into new items.
+// and item by item, copied into new items (by the list's own Assign where it has one). A list that makes
+// its items itself (NewItem) does so for the walk as well.
 template <class L> struct TListOps {
   using T = TItemOf<L>;
+  static TRef<T> NewItem(L& aList) {
+    if constexpr (requires { aList.NewItem(); }) return aList.NewItem();
+    else return MakeRef<T>();
+  }
   static void Clear(L& aValue, const TDataMember&) { aValue.Clear(); }
-  static bool Same(const L& a, const L& b, const TDataMember&) {
-    if (a.Count() != b.Count()) return false;
-    for (int32_t i = 0; i < a.Count(); ++i)
-      if (!a.Items(i)->IsEqual(b.Items(i))) return false;
-    return true;
+  static bool Same(const L& a, const L& b, const TDataMember& aLine) {
+    if constexpr (requires { a.Items(0)->IsEqual(b.Items(0)); }) {
+      if (a.Count() != b.Count()) return false;
+      for (int32_t i = 0; i < a.Count(); ++i)
+        if (!a.Items(i)->IsEqual(b.Items(i))) return false;
+      return true;
+    } else {
+      NotCovered(aLine);
+    }
   }
   static void Copy(L& aValue, const L& aSource) {
-    aValue.Clear();
-    for (int32_t i = 0; i < aSource.Count(); ++i) {
-      TRef<T> item = MakeRef<T>();
-      item->Assign(aSource.Items(i));
-      aValue.Add(item.Get());
+    if constexpr (requires { aValue.Assign(&aSource); }) {
+      aValue.Assign(&aSource);
+    } else {
+      if (&aValue == &aSource) return;
+      aValue.Clear();
+      for (int32_t i = 0; i < aSource.Count(); ++i) {
+        TRef<T> item = NewItem(aValue);
+        item->Assign(aSource.Items(i));
+        aValue.Add(item.Get());
+      }
     }
   }
   static TMemberValue Value(L& aValue) {
@@ -232,7 +283,7 @@ template <class L> struct TListOps {
                          return static_cast<const L*>(aList)->Items(anIndex);
                        },
                        [](void* aList) -> TRefObject* {
-                         TRef<T> item = MakeRef<T>();
+                         TRef<T> item = NewItem(*static_cast<L*>(aList));
                          static_cast<L*>(aList)->Add(item.Get());
                          return item.Get();
                        }};
@@ -242,6 +293,24 @@ template <class L> struct TListOps {
 template <class L>
   requires requires { typename TItemOf<L>; }
 struct TOps<L> : TListOps<L> {};
+
+// A symbol's picture: emptied, compared and copied as an image.
+template <> struct TOps<std::unique_ptr<TVectImageData>> {
+  static void Clear(std::unique_ptr<TVectImageData>& aValue, const TDataMember&);
+  static bool Same(const std::unique_ptr<TVectImageData>& a, const std::unique_ptr<TVectImageData>& b,
+                   const TDataMember&);
+  static void Copy(std::unique_ptr<TVectImageData>& aValue, const std::unique_ptr<TVectImageData>& aSource);
+  static TMemberValue Value(std::unique_ptr<TVectImageData>& aValue) { return aValue.get(); }
+};
+
+// Painters of several kinds: emptied, compared painter by painter, copied as clones.
+template <> struct TOps<std::unique_ptr<TPainterDataList>> {
+  static void Clear(std::unique_ptr<TPainterDataList>& aValue, const TDataMember&);
+  static bool Same(const std::unique_ptr<TPainterDataList>& a, const std::unique_ptr<TPainterDataList>& b,
+                   const TDataMember&);
+  static void Copy(std::unique_ptr<TPainterDataList>& aValue, const std::unique_ptr<TPainterDataList>& aSource);
+  static TMemberValue Value(std::unique_ptr<TPainterDataList>& aValue) { return aValue.get(); }
+};
 
 template <class L> struct TOps<std::unique_ptr<L>> {
   static void Clear(std::unique_ptr<L>& aValue, const TDataMember& aLine) { TListOps<L>::Clear(*aValue, aLine); }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "KorvanLib/Images/KorvanData.VectImagesData.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
 
@@ -60,6 +61,32 @@ std::string Fingerprint(TMemberValue aValue) {
       return text + "]";
     }
     std::string operator()(TTransformData* v) const { return "transform of " + std::to_string(v->Count()); }
+    std::string operator()(TPenAttrsEx* v) const {
+      return "pen " + std::to_string(v->Style) + "," + Number(v->Width) + "," + Number(v->WidthScale) + "," +
+             std::to_string(v->Color) + "," + std::to_string(v->Mode);
+    }
+    std::string operator()(TBrushAttrsEx* v) const {
+      return "brush " + std::to_string(v->Style) + "," + std::to_string(v->BackColor) + "," +
+             std::to_string(v->HatchColor) + "," + std::to_string(v->Transparency);
+    }
+    std::string operator()(TFontAttrsEx* v) const {
+      return "font " + FontName(*v) + "," + std::to_string(v->Style) + "," + std::to_string(v->Color) + "," +
+             std::to_string(v->Size) + "," + Number(v->SizeScale) + "," + std::to_string(v->Pitch) + "," +
+             std::to_string(v->CharSet);
+    }
+    std::string operator()(TID* v) const { return "id " + v->Text(); }
+    std::string operator()(TVectImageData* v) const {
+      TXmlDocument document;
+      TXmlElement root = document.CreateDocumentElement("Drawing");
+      v->SaveToXML(root);
+      return document.XML();
+    }
+    std::string operator()(TPainterDataList* v) const {
+      std::string text = "painters[";
+      for (TPainterData* painter : *v)
+        text += ObjectFingerprint(*painter, painter->DataClass());
+      return text + "]";
+    }
   };
   return std::visit(TPrinter(), aValue);
 }
@@ -90,6 +117,12 @@ void Change(TMemberValue aValue) {
     }
     void operator()(TListMember v) const { v.Add(); }
     void operator()(TTransformData* v) const { v->Add(std::make_unique<TTransformTranslationItem>()); }
+    void operator()(TPenAttrsEx* v) const { v->Width += 1; }
+    void operator()(TBrushAttrsEx* v) const { v->BackColor ^= 0x10; }
+    void operator()(TFontAttrsEx* v) const { v->Size = static_cast<int16_t>(v->Size + 1); }
+    void operator()(TID* v) const { *v = StrToTID(v->Text() + "A"); }
+    void operator()(TVectImageData* v) const { v->Add(MakeRef<TEllipseFigureData>().Get()); }
+    void operator()(TPainterDataList* v) const { v->Add(MakeRef<TTextPainterData>().Get()); }
   };
   std::visit(TChanger(), aValue);
 }
@@ -140,7 +173,14 @@ const TMemberList Relation = MetaObject + TMemberList{{"FRelationType", mfNotCov
                                                       {"FObjectId1", mfNotCovered},
                                                       {"FObjectId2", mfNotCovered},
                                                       {"FMeasure", mfNotCovered}};
-const TMemberList Painter = MetaObject + TMemberList{{"FTypeID", mfNotCovered}};
+const TMemberList Painter = MetaObject + TMemberList{{"FTypeID", mfNotCleared},
+                                                     {"FID", mfNotCleared | mfNotCompared},
+                                                     {"FVisibleMin", mfNotCleared | mfTolerant},
+                                                     {"FVisibleMax", mfNotCleared | mfTolerant},
+                                                     {"FEnabled", mfNotCleared}};
+const TMemberList Modifier = MetaObject + TMemberList{{"FStyleID", mfNotCleared | mfNotCompared},
+                                                      {"FTableID", mfNotCleared | mfNotCompared},
+                                                      {"FFieldID", mfNotCleared | mfNotCompared}};
 const TMemberList ViewOrder = {{"FList", 0}};
 
 struct TClassCase {
@@ -168,9 +208,11 @@ template <class T> TClassCase Case(const char* aName, TMemberList aMembers) {
       static_cast<TObjectData&>(a).Assign(&static_cast<TObjectData&>(b));
     };
     c.FClear = [](TRefObject& a) { static_cast<TObjectData&>(a).Clear(); };
-  } else if constexpr (requires(T& t) { t.IsEqual(&t); }) {
-    c.FIsEqual = [](TRefObject& a, TRefObject& b) { return static_cast<T&>(a).IsEqual(&static_cast<T&>(b)); };
-    c.FAssign = [](TRefObject& a, TRefObject& b) { static_cast<T&>(a).Assign(&static_cast<T&>(b)); };
+  } else {
+    if constexpr (requires(T& t) { t.IsEqual(&t); })
+      c.FIsEqual = [](TRefObject& a, TRefObject& b) { return static_cast<T&>(a).IsEqual(&static_cast<T&>(b)); };
+    if constexpr (requires(T& t) { t.Assign(&t); })
+      c.FAssign = [](TRefObject& a, TRefObject& b) { static_cast<T&>(a).Assign(&static_cast<T&>(b)); };
     if constexpr (requires(T& t) { t.Clear(); }) c.FClear = [](TRefObject& a) { static_cast<T&>(a).Clear(); };
   }
   return c;
@@ -218,13 +260,54 @@ const TClassCase Classes[] = {
                                                               {"FReperTop", 0},
                                                               {"FReperBottom", 0},
                                                               {"FColor", 0}}),
-    Case<TStyleData>("TStyleData", MetaObject),
-    Case<TStdPainterData>("TStdPainterData", Painter),
-    Case<TTextPainterData>("TTextPainterData", Painter),
-    Case<TSymbolPainterData>("TSymbolPainterData", Painter),
-    Case<TFieldPainterModifierData>("TFieldPainterModifierData", MetaObject),
-    Case<TFieldModifierData>("TFieldModifierData", MetaObject),
-    Case<TStyleModifierData>("TStyleModifierData", MetaObject),
+    Case<TStyleData>("TStyleData", MetaObject + TMemberList{{"FStyleInfo", 0}, {"FPainters", 0}}),
+    Case<TStdPainterData>("TStdPainterData",
+                          Painter + TMemberList{{"BrushAttrs", mfNotCleared}, {"PenAttrs", mfNotCleared}}),
+    Case<TTextPainterData>("TTextPainterData", Painter + TMemberList{{"FontAttrs", mfNotCleared},
+                                                                     {"Text", mfNotCleared},
+                                                                     {"BackColor", mfNotCleared},
+                                                                     {"BrushAttrs", mfNotCleared},
+                                                                     {"PenAttrs", mfNotCleared},
+                                                                     {"HorAlign", mfNotCleared},
+                                                                     {"VerAlign", mfNotCleared},
+                                                                     {"Opaque", mfNotCleared},
+                                                                     {"UsePenAndBrush", mfNotCleared}}),
+    Case<TSymbolPainterData>("TSymbolPainterData",
+                             Painter + TMemberList{{"FPicture", mfNotCleared},
+                                                   {"FPictureZoomScale", mfNotCleared | mfTolerant},
+                                                   {"FPaintMethod", mfNotCleared},
+                                                   {"FIgnorePictureZoomScaleForFontSizesAndLineWidths", mfNotCleared},
+                                                   {"FIsOriented", mfNotCleared}}),
+    Case<TFieldPainterModifierData>("TFieldPainterModifierData",
+                                    Modifier + TMemberList{{"FDiapazonType", mfNotCleared | mfNotCompared},
+                                                           {"FList", mfNotCleared | mfNotCompared}}),
+    Case<TFieldModifierData>("TFieldModifierData",
+                             Modifier + TMemberList{{"FHiddenFlag", mfNotCleared | mfNotCompared},
+                                                    {"FFieldCaption", mfNotCleared | mfNotCompared}}),
+    Case<TStyleModifierData>("TStyleModifierData", Modifier + TMemberList{{"FList", mfNotCleared | mfNotCompared}}),
+    Case<TStyleInfo>("TStyleInfo", {{"GeometryType", 0},
+                                    {"ShapeKind", 0},
+                                    {"IsMultiShape", 0},
+                                    {"IsArcsEnabled", 0},
+                                    {"DefineGeometry", 0},
+                                    {"CreationMenu", 0},
+                                    {"AddShapeMenu", 0},
+                                    {"ChangeStyleMenu", 0},
+                                    {"PaintOrder", 0},
+                                    {"CreationStartingEdge", 0},
+                                    {"CreationClosingEdge", 0},
+                                    {"CreationStartingOrtho", 0},
+                                    {"CreationClosingOrtho", 0},
+                                    {"MinPointCount", 0},
+                                    {"MaxPointCount", 0}}),
+    Case<TPainterModifierData>("TPainterModifierData", {{"FOwnerID", mfNotCopied},
+                                                        {"FID", 0},
+                                                        {"FCaption", 0},
+                                                        {"FType", 0},
+                                                        {"FModifications", 0}}),
+    Case<TDiapazon>("TDiapazon", {{"Caption", 0}, {"Value", 0}}),
+    Case<TDiapazonData>("TDiapazonData", {{"FDiapazon", 0}}),
+    Case<TDiapazonPainterModifierData>("TDiapazonPainterModifierData", {{"FDiapazon", 0}, {"FModifiers", 0}}),
     Case<TFieldData>("TFieldData", {{"FID", 0},
                                     {"FCaption", 0},
                                     {"FDataType", 0},
@@ -268,7 +351,7 @@ const TClassCase Classes[] = {
 std::vector<TClassCase> WithOperations() {
   std::vector<TClassCase> result;
   for (const TClassCase& c : Classes)
-    if (c.FIsEqual) result.push_back(c);
+    if (c.FAssign) result.push_back(c);
   return result;
 }
 
@@ -293,7 +376,7 @@ TEST_P(MetaMemberTables, ListEveryFieldWithItsExceptions) {
 }
 
 // Each member changed in turn: IsEqual sees it unless it is not compared, Assign copies it unless it is
-// not copied, Clear gives it back its first value unless Clear keeps it.
+// not copied, Clear gives it back its first value unless Clear keeps it (each where the class has it).
 TEST_P(MetaMemberOperations, FollowTheTable) {
   const TClassCase& c = GetParam();
   const TDataClass& info = c.FClass();
@@ -309,13 +392,15 @@ TEST_P(MetaMemberOperations, FollowTheTable) {
     const std::string other = Fingerprint(MemberAt(*changed, info, k));
     ASSERT_NE(first, other);
 
-    EXPECT_EQ(c.FIsEqual(*fresh, *changed), (flags & mfNotCompared) != 0);
-    EXPECT_EQ(c.FIsEqual(*changed, *fresh), (flags & mfNotCompared) != 0);
+    if (c.FIsEqual) {
+      EXPECT_EQ(c.FIsEqual(*fresh, *changed), (flags & mfNotCompared) != 0);
+      EXPECT_EQ(c.FIsEqual(*changed, *fresh), (flags & mfNotCompared) != 0);
+    }
 
     TRef<TRefObject> copy = c.FMake();
     c.FAssign(*copy, *changed);
     EXPECT_EQ(Fingerprint(MemberAt(*copy, info, k)), (flags & mfNotCopied) ? first : other);
-    EXPECT_TRUE(c.FIsEqual(*copy, *changed));
+    if (c.FIsEqual) EXPECT_TRUE(c.FIsEqual(*copy, *changed));
 
     if (c.FClear) {
       c.FClear(*changed);
@@ -325,7 +410,7 @@ TEST_P(MetaMemberOperations, FollowTheTable) {
     // Values that differ only within the tolerance or by case are equal exactly where the table says so.
     TRef<TRefObject> a = c.FMake();
     TRef<TRefObject> b = c.FMake();
-    if (!(flags & mfNotCompared) && MakeNear(MemberAt(*a, info, k), MemberAt(*b, info, k))) {
+    if (c.FIsEqual && !(flags & mfNotCompared) && MakeNear(MemberAt(*a, info, k), MemberAt(*b, info, k))) {
       EXPECT_EQ(c.FIsEqual(*a, *b), (flags & (mfTolerant | mfIgnoreCase)) != 0);
     }
   }

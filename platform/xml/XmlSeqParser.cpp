@@ -33,6 +33,23 @@ public:
   }
   std::string_view Buffered() const { return std::string_view(FBuffer.data() + FStart, FEnd - FStart); }
 
+  // The stream's last bytes; the reading position is put back, also when the read fails.
+  std::string ReadTail(size_t aBytes) {
+    const int64_t position = FStream.Position();
+    const int64_t size = FStream.Size();
+    const int64_t start = std::max<int64_t>(0, size - static_cast<int64_t>(aBytes));
+    std::string tail(static_cast<size_t>(size - start), '\0');
+    try {
+      FStream.SetPosition(start);
+      FStream.ReadBuffer(tail.data(), static_cast<int64_t>(tail.size()));
+    } catch (...) {
+      FStream.SetPosition(position);
+      throw;
+    }
+    FStream.SetPosition(position);
+    return tail;
+  }
+
   static int ReadCallback(void* aContext, char* aBuffer, int aLength) {
     auto* self = static_cast<TInput*>(aContext);
     try {
@@ -84,6 +101,15 @@ void TXMLSeqParser::InitFile(const std::string& aFileName) {
   auto stream = std::make_unique<TFileStream>(aFileName, fmOpenRead | fmShareDenyWrite);
   TStream& ref = *stream;
   Start(std::make_unique<TInput>(std::move(stream), ref), aFileName);
+}
+
+std::string TXMLSeqParser::ReadSourceTail(size_t aBytes) {
+  return FInput ? FInput->ReadTail(aBytes) : std::string();
+}
+
+std::string TXMLSeqParser::SourceEncoding() const {
+  const xmlChar* encoding = FReader ? xmlTextReaderConstEncoding(FReader.get()) : nullptr;
+  return encoding ? std::string(reinterpret_cast<const char*>(encoding)) : std::string();
 }
 
 void TXMLSeqParser::InitStream(TStream& aStream) {

@@ -74,6 +74,12 @@ public:
   // the document.
   bool ReadNextChildNode(TXMLNodeRef& aNode);
 
+  // Up to aBytes bytes from the end of the source, read without moving the reading on; empty when no
+  // source is being read.
+  std::string ReadSourceTail(size_t aBytes);
+  // The encoding the reader reads the source in (known once reading has begun); empty when unknown.
+  std::string SourceEncoding() const;
+
   // Number of open elements (0 at the document level).
   int Depth() const { return FDepth; }
   const TXMLParseError& LastError() const { return FError; }

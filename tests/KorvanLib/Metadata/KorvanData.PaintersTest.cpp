@@ -440,8 +440,7 @@ TEST(Modifiers, RangeLookup) {
       modifier->Modifiers().Add(range.Get());
     }
     TDiapazonPainterModifierData* found = modifier->GetDiapazon(c.FValue);
-    if (c.FExpected < 0) EXPECT_EQ(found, nullptr);
-    else EXPECT_EQ(found, modifier->Modifiers().GetItem(c.FExpected));
+    EXPECT_EQ(found, c.FExpected < 0 ? nullptr : modifier->Modifiers().GetItem(c.FExpected));
   }
 }
 

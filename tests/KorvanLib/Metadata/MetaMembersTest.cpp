@@ -400,7 +400,9 @@ TEST_P(MetaMemberOperations, FollowTheTable) {
     TRef<TRefObject> copy = c.FMake();
     c.FAssign(*copy, *changed);
     EXPECT_EQ(Fingerprint(MemberAt(*copy, info, k)), (flags & mfNotCopied) ? first : other);
-    if (c.FIsEqual) EXPECT_TRUE(c.FIsEqual(*copy, *changed));
+    if (c.FIsEqual) {
+      EXPECT_TRUE(c.FIsEqual(*copy, *changed));
+    }
 
     if (c.FClear) {
       c.FClear(*changed);

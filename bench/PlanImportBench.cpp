@@ -36,7 +36,7 @@ int64_t EnvNumber(const char* aName, int64_t aDefault) {
 
 std::string DataDir() {
   if (const char* dir = std::getenv("QEL_BENCH_DATA_DIR")) return std::string(dir) + "/";
-  return (fs::absolute(fs::path(__FILE__)).parent_path().parent_path() / "data").string() + "/";
+  return std::string(QEL_DATA_DIR) + "/";
 }
 
 double Seconds(std::chrono::steady_clock::time_point aStart) {

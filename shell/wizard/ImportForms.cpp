@@ -918,9 +918,11 @@ void TImportForm::RunImport() {
       }
       CheckStopRequest();
     }
-  } catch (const EExecutionTerminated& e) {
+  } catch (const EExecutionTerminated&) {
+    // Met by the wizard between files or by the importer inside one: the same stop either way.
+    static_cast<TTaskActivity*>(FRunContext->Activity())->ClearTerminated();
     stopped = true;
-    failure = e.what();
+    failure = kStopped;
   } catch (const std::exception& e) {
     failure = e.what();
   }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
@@ -110,13 +111,21 @@ protected:
 
 TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   const std::string data = QEL_TEST_DATA_DIR "/formats/";
-  const std::vector<std::string> files = {data + "Kpt10.xml",     data + "EKpt01.xml",   data + "Kvzu07.xml",
-                                          data + "Kpzu06.xml",    data + "SchemaParcels01.xml", data + "Evonzu01.xml",
-                                          data + "Evonz01.xml",   data + "Evons01.xml",  data + "Evohzu01.xml",
-                                          data + "Evohz01.xml",   data + "Evohs01.xml"};
+  std::vector<std::string> files;
+  for (const char* name : {"plans/Kpt10.xml", "plans/Kpt09.xml", "plans/Kpt08.xml", "plans/EKpt01.xml", "landplots/Kvzu07.xml",
+                           "landplots/Kvzu06.xml", "landplots/Kpzu06.xml", "landplots/SchemaParcels01.xml",
+                           "extracts/ExtractAboutPropertyLand.xml", "extracts/ExtractAboutPropertyBuild.xml",
+                           "extracts/ExtractAboutPropertyConstruction.xml", "extracts/ExtractBaseParamsLand.xml",
+                           "extracts/ExtractBaseParamsBuild.xml", "extracts/ExtractBaseParamsConstruction.xml",
+                           "lfr/Lfr051.xml"})
+    files.push_back(data + name);
   AddFiles(files);
   QTreeWidget* list = Child<QTreeWidget>(Form, "lvFiles");
   ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(files.size()));
+  // Into the project's map, so that the second run updates what the first wrote.
+  QComboBox* maps = Child<QComboBox>(Form, "cbbMaps");
+  ASSERT_EQ(maps->count(), 3);
+  maps->setCurrentIndex(2);
   for (int i = 0; i < list->topLevelItemCount(); ++i) {
     EXPECT_NE(list->topLevelItem(i)->text(1).toStdString(), "Неизвестный") << files[i];
     EXPECT_FALSE(list->topLevelItem(i)->text(2).isEmpty()) << files[i];
@@ -127,19 +136,25 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   EXPECT_NE(log.find("Процесс импорта запущен"), std::string::npos);
   for (const std::string& file : files) EXPECT_NE(log.find(file), std::string::npos) << file;
   EXPECT_NE(log.find("Журнал процесса импорта сохранен в файле"), std::string::npos);
+  QPushButton* goTo = Child<QPushButton>(Form, "GoToImportedObjectsButton");
   std::vector<std::string> saved;
   for (const auto& entry : std::filesystem::directory_iterator(Folder() + "/config/Parvek")) saved.push_back(entry.path().filename());
   EXPECT_FALSE(saved.empty());
 
+  EXPECT_EQ(log.find("файл не может быть прочитан"), std::string::npos) << log;
+  EXPECT_EQ(log.find("с ошибками"), std::string::npos) << log;
   const std::map<std::string, int> first = ObjectsPerLayer(Folder() + "/host.gpkg");
-  for (const auto& [layer, count] : first) std::cout << "  " << layer << ": " << count << "\n";
-
-  // The map view moves to the imported objects when there are any.
-  QPushButton* goTo = Child<QPushButton>(Form, "GoToImportedObjectsButton");
-  if (goTo->isEnabled()) {
-    goTo->click();
-    EXPECT_FALSE(Host.App->HostMainWindow().HostView().ShownRects().empty());
+  int total = 0;
+  for (const auto& [layer, count] : first) {
+    std::cout << "  " << layer << ": " << count << "\n";
+    total += count;
   }
+  EXPECT_GT(total, static_cast<int>(files.size()));
+  EXPECT_TRUE(goTo->isEnabled());
+
+  // The map view moves to the imported objects.
+  goTo->click();
+  EXPECT_FALSE(Host.App->HostMainWindow().HostView().ShownRects().empty());
 
   // A second run in update mode leaves every count as it was.
   Child<QPushButton>(Form, "BtnPrev")->click();

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "KorvanLib/Serial/DataVersions.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 
@@ -55,3 +57,16 @@ TEST(DataVersions, KeeperWithAVersionSetsItForItsScope) {
 }
 
 } // namespace
+
+TEST(DataVersionWord, EachThreadHasItsOwn) {
+  DataVersion = 270;
+  uint16_t seen = 0;
+  std::thread other([&seen] {
+    seen = DataVersion;
+    DataVersion = 300;
+  });
+  other.join();
+  EXPECT_EQ(seen, CurrentDataVersion);
+  EXPECT_EQ(DataVersion, 270);
+  DataVersion = CurrentDataVersion;
+}

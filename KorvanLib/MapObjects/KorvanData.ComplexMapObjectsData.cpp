@@ -1,0 +1,462 @@
+#include "KorvanLib/MapObjects/KorvanData.ComplexMapObjectsData.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "KorvanLib/Model/GisTypes.h"
+#include "KorvanLib/Serial/DataVersions.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "Libraries/QelLib/geometry/Complex.Queries.h"
+#include "Libraries/QelLib/geometry/Contours.h"
+#include "Libraries/QelLib/geometry/ContoursAndComplex.h"
+#include "Libraries/QelLib/geometry/Geometry.Affine.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+constexpr int32_t kMaxRecordCount = 32767;
+constexpr uint16_t kVersionFlaggedClose = 257;   // polylines carry their closed byte from here on
+constexpr uint16_t kVersionNoBoundsTail = 261;   // objects lose 16 trailing bytes, rectangles their record
+constexpr size_t kTIDFieldSize = 1 + TID::kMaxLength;
+constexpr int64_t kRectangleRecordSize = 66;
+
+TBinId ReadTIDField(TStream& aStream) {
+  uint8_t field[kTIDFieldSize];
+  aStream.ReadBuffer(field, sizeof(field));
+  if (field[0] > TID::kMaxLength) {
+    throw EComplexStreamError(Format("Invalid identifier length: %d", {static_cast<int>(field[0])}));
+  }
+  return TIDToBinId(StrToTID(std::string(reinterpret_cast<const char*>(field + 1), field[0])));
+}
+
+void WriteTIDField(TStream& aStream, const TBinId& anID) {
+  const std::string text = BinIdToStr(anID);
+  QEL_ASSERT(text.size() <= TID::kMaxLength, "id text longer than its field");
+  uint8_t field[kTIDFieldSize] = {};
+  field[0] = static_cast<uint8_t>(text.size());
+  std::memcpy(field + 1, text.data(), text.size());
+  aStream.WriteBuffer(field, sizeof(field));
+}
+
+// A count word of a record: negative or beyond what the bytes left can hold is malformed.
+int32_t ReadCount(TStream& aStream, int64_t aMinItemSize) {
+  const int32_t count = TStreamEx::ReadInt16(aStream);
+  if (count < 0 || static_cast<int64_t>(count) * aMinItemSize > aStream.Remaining()) {
+    throw EComplexStreamError(Format("Invalid record count: %d", {count}));
+  }
+  return count;
+}
+
+void WriteCount(TStream& aStream, int32_t aCount) {
+  if (aCount > kMaxRecordCount) throw EWriteError(Format("Too many records to write: %d", {aCount}));
+  TStreamEx::WriteInt16(aStream, static_cast<int16_t>(aCount));
+}
+
+TDPoint ReadPoint(TStream& aStream) {
+  TDPoint p;
+  p.X = TStreamEx::ReadDouble(aStream);
+  p.Y = TStreamEx::ReadDouble(aStream);
+  return p;
+}
+
+void WriteRect(TStream& aStream, const TDRect& aRect) {
+  TStreamEx::WriteDouble(aStream, aRect.X1);
+  TStreamEx::WriteDouble(aStream, aRect.Y1);
+  TStreamEx::WriteDouble(aStream, aRect.X2);
+  TStreamEx::WriteDouble(aStream, aRect.Y2);
+}
+
+TDRect ReadRect(TStream& aStream) {
+  TDRect r;
+  r.X1 = TStreamEx::ReadDouble(aStream);
+  r.Y1 = TStreamEx::ReadDouble(aStream);
+  r.X2 = TStreamEx::ReadDouble(aStream);
+  r.Y2 = TStreamEx::ReadDouble(aStream);
+  return r;
+}
+
+void ReadPolyContour(TStream& aStream, int16_t aKind, uint16_t aVersion, TComplexContour& aContour) {
+  const int32_t count = ReadCount(aStream, 2 * sizeof(double));
+  aContour.BeginUpdate(count + 1);
+  for (int32_t i = 0; i < count; ++i) aContour.AddLineTo(ReadPoint(aStream));
+  const bool closed = aVersion < kVersionFlaggedClose ? aKind == cskPolygon : TStreamEx::ReadBoolean(aStream);
+  if (closed) aContour.AddCloseByLine();
+  aContour.EndUpdate();
+}
+
+void ReadRectangleContour(TStream& aStream, uint16_t aVersion, TComplexContour& aContour) {
+  TComplexContour frame;
+  if (aVersion >= kVersionNoBoundsTail) {
+    frame.LoadFromStream(aStream, aVersion);
+  } else {
+    if (aStream.Remaining() < kRectangleRecordSize) throw EReadError("Stream read error");
+    const TDPoint origin = ReadPoint(aStream);
+    const double scale = TStreamEx::ReadDouble(aStream);
+    TStreamEx::ReadInt16(aStream);
+    const double angle = TStreamEx::ReadDouble(aStream);
+    const TDRect r = ReadRect(aStream);
+    TCoordSys sys;
+    sys.InitAngle(origin, angle);
+    frame.BeginUpdate(4);
+    frame.AddMoveTo(origin);
+    frame.AddMoveTo(sys.LocalToWorld(TDPoint{r.X1 * scale, r.Y1 * scale}));
+    frame.AddMoveTo(sys.LocalToWorld(TDPoint{r.X2 * scale, r.Y1 * scale}));
+    frame.AddMoveTo(sys.LocalToWorld(TDPoint{r.X1 * scale, r.Y2 * scale}));
+    frame.EndUpdate();
+  }
+  if (frame.PointCount() != 4 || frame.CommandCount() != 4) {
+    aContour.Assign(&frame);
+    return;
+  }
+  const TDPoint p0 = frame.GetCommandPoint(0);
+  const TDPoint p1 = frame.GetCommandPoint(1);
+  const TDPoint p2 = frame.GetCommandPoint(2);
+  TCoordSys sys;
+  sys.InitPoints(p0, p1);
+  aContour.BeginUpdate(5);
+  aContour.AddMoveTo(p2);
+  aContour.AddLineTo(sys.LocalToWorld(TDPoint{sys.LocalX(p1), sys.WorldToLocal(p2).Y}));
+  aContour.AddLineTo(p1);
+  aContour.AddLineTo(p0);
+  aContour.AddCloseByLine();
+  aContour.EndUpdate();
+}
+
+// Reads one contour of the given kind into the (clear) aContour.
+void ReadShapeContour(TStream& aStream, int16_t aKind, uint16_t aVersion, TComplexContour& aContour) {
+  switch (aKind) {
+    case cskPolyline:
+    case cskPolygon:
+      ReadPolyContour(aStream, aKind, aVersion, aContour);
+      break;
+    case cskPoint:
+      aContour.AddMoveTo(ReadPoint(aStream));
+      break;
+    case cskCircle: {
+      const TDPoint c = ReadPoint(aStream);
+      const double r = TStreamEx::ReadDouble(aStream);
+      aContour.BeginUpdate(3);
+      aContour.AddMoveTo(TDPoint{c.X - r, c.Y});
+      aContour.AddArcTo(TDPoint{c.X + r, c.Y}, 1);
+      aContour.AddCloseByArc(1);
+      aContour.EndUpdate();
+      break;
+    }
+    case cskComplex:
+      aContour.LoadFromStream(aStream, aVersion);
+      break;
+    case cskRectangle:
+      ReadRectangleContour(aStream, aVersion, aContour);
+      break;
+    default:
+      throw EComplexStreamError(Format("Unknown contour kind: %d", {static_cast<int>(aKind)}));
+  }
+}
+
+// Reads a shape record into a new shape. aCurrent: the contour is in its current form whatever
+// aVersion says.
+TRef<TComplexShapeData> ReadShape(TStream& aStream, uint16_t aVersion, bool aCurrent) {
+  TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
+  if (aCurrent) {
+    shape->Contour().LoadFromStream(aStream, CurrentDataVersion);
+  } else {
+    const int16_t kind = aVersion >= ComplexShapeVersionNoKind ? int16_t(cskComplex) : TStreamEx::ReadInt16(aStream);
+    ReadShapeContour(aStream, kind, aVersion, shape->Contour());
+  }
+  shape->StyleID = ReadTIDField(aStream);
+  return shape;
+}
+
+// The smallest stream form of a shape: an empty packed contour and the id field.
+constexpr int64_t kMinShapeSize = kTIDFieldSize;
+
+void ReadShapes(TStream& aStream, uint16_t aVersion, bool aCurrent, TComplexShapeDataList& aList) {
+  const int32_t count = ReadCount(aStream, kMinShapeSize);
+  TComplexShapeDataList shapes;
+  shapes.SetCapacity(count);
+  for (int32_t i = 0; i < count; ++i) shapes.Add(ReadShape(aStream, aVersion, aCurrent).Get());
+  aList.AssignItems(shapes);
+}
+
+constexpr int64_t kMinObjectSize = kTIDFieldSize + 4 * sizeof(double) + sizeof(int16_t);
+
+TRef<TComplexMapObjectData> ReadMapObject(TStream& aStream, uint16_t aVersion, bool aNormalize) {
+  TRef<TComplexMapObjectData> object = MakeRef<TComplexMapObjectData>();
+  object->ID = ReadTIDField(aStream);
+  object->Bounds = ReadRect(aStream);
+  if (aVersion < kVersionNoBoundsTail) {
+    uint8_t skipped[16];
+    aStream.ReadBuffer(skipped, sizeof(skipped));
+  }
+  ReadShapes(aStream, aVersion, false, object->Shapes());
+  if (aNormalize) DRectNormalize(object->Bounds);
+  return object;
+}
+
+bool SameCorner(double a, double b) { return a == b || std::fabs(a - b) <= 1e-12; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------------
+// TComplexShapeData
+
+TRef<TShapeData> TComplexShapeData::ToShapeData() const {
+  TRef<TShapeData> shape = MakeRef<TShapeData>();
+  shape->FID.Assign(ID);
+  shape->FStyleID.Assign(StyleID);
+  ComplexToContour(&FContour, shape->FContour.Get());
+  return shape;
+}
+
+void TComplexShapeData::FromShapeData(const TShapeData* aShapeData) {
+  TComplexContour contour;
+  ContourToComplex(aShapeData->FContour.Get(), &contour);
+  ID = aShapeData->FID.ID;
+  StyleID = aShapeData->FStyleID.ID;
+  FContour.Assign(&contour);
+}
+
+bool TComplexShapeData::IsEqual(const TComplexShapeData* aShape) const {
+  return aShape && ID == aShape->ID && StyleID == aShape->StyleID && FContour.IsEqual(&aShape->FContour);
+}
+
+void TComplexShapeData::LoadFromStream(TStream& aStream) { LoadFromStream(aStream, DataVersion); }
+
+void TComplexShapeData::LoadFromStream(TStream& aStream, uint16_t aVersion) {
+  TRef<TComplexShapeData> read = ReadShape(aStream, aVersion, false);
+  StyleID = read->StyleID;
+  FContour.Assign(&read->FContour);
+}
+
+void TComplexShapeData::LoadCurrentFromStream(TStream& aStream) {
+  TRef<TComplexShapeData> read = ReadShape(aStream, CurrentDataVersion, true);
+  StyleID = read->StyleID;
+  FContour.Assign(&read->FContour);
+}
+
+void TComplexShapeData::SaveToStream(TStream& aStream) const {
+  FContour.SaveToStream(aStream);
+  WriteTIDField(aStream, StyleID);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TComplexShapeDataList
+
+bool TComplexShapeDataList::IsEqual(const TComplexShapeDataList& anOther) const {
+  if (Count() != anOther.Count()) return false;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (!Items(i)->IsEqual(anOther.Items(i))) return false;
+  }
+  return true;
+}
+
+bool TComplexShapeDataList::TryGetBounds(TDRect& aBounds) const {
+  TDRect result;
+  DRectClear(result);
+  bool found = false;
+  for (const TComplexShapeData* shape : *this) {
+    TDRect r;
+    if (!GetBounds(shape->Contour(), r)) continue;
+    DRectUnion(result, r);
+    found = true;
+  }
+  if (found) aBounds = result;
+  return found;
+}
+
+void TComplexShapeDataList::ToShapeDataList(TShapeDataList& aList) const {
+  for (const TComplexShapeData* shape : *this) aList.Add(shape->ToShapeData().Get());
+}
+
+void TComplexShapeDataList::AssignItems(const TComplexShapeDataList& aSource) {
+  if (&aSource == this) return;
+  Clear();
+  SetCapacity(aSource.Count());
+  for (TComplexShapeData* shape : aSource) Add(shape);
+}
+
+void TComplexShapeDataList::LoadFromStream(TStream& aStream) { LoadFromStream(aStream, DataVersion); }
+
+void TComplexShapeDataList::LoadFromStream(TStream& aStream, uint16_t aVersion) {
+  ReadShapes(aStream, aVersion, false, *this);
+}
+
+void TComplexShapeDataList::LoadCurrentFromStream(TStream& aStream) {
+  ReadShapes(aStream, CurrentDataVersion, true, *this);
+}
+
+void TComplexShapeDataList::SaveToStream(TStream& aStream) const {
+  WriteCount(aStream, Count());
+  for (const TComplexShapeData* shape : *this) shape->SaveToStream(aStream);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TComplexMapObjectData
+
+TRef<TMapObjectData> TComplexMapObjectData::ToMapObjectData() const {
+  TRef<TMapObjectData> object = MakeRef<TMapObjectData>();
+  object->FID.Assign(ID);
+  object->FBounds = Bounds;
+  FShapes.ToShapeDataList(object->FShapes);
+  return object;
+}
+
+void TComplexMapObjectData::FromMapObjectData(const TMapObjectData* aMapObjectData) {
+  TComplexShapeDataList shapes;
+  for (const TShapeData* source : aMapObjectData->FShapes) {
+    TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
+    shape->FromShapeData(source);
+    shapes.Add(shape.Get());
+  }
+  ID = aMapObjectData->FID.ID;
+  Bounds = aMapObjectData->FBounds;
+  FShapes.AssignItems(shapes);
+}
+
+void TComplexMapObjectData::UnPack() {
+  for (TComplexShapeData* shape : FShapes) shape->UnPack();
+}
+
+bool TComplexMapObjectData::IsEqual(const TComplexMapObjectData* anOther) const {
+  return anOther && ID == anOther->ID && SameCorner(Bounds.X1, anOther->Bounds.X1) &&
+         SameCorner(Bounds.Y1, anOther->Bounds.Y1) && SameCorner(Bounds.X2, anOther->Bounds.X2) &&
+         SameCorner(Bounds.Y2, anOther->Bounds.Y2) && FShapes.IsEqual(anOther->FShapes);
+}
+
+bool TComplexMapObjectData::TryCalcBounds(TDRect& aBounds) const {
+  if (FShapes.TryGetBounds(aBounds)) return true;
+  aBounds = TDRect{0, 0, 0, 0};
+  return false;
+}
+
+TDRect TComplexMapObjectData::CalcBounds() const {
+  TDRect r;
+  TryCalcBounds(r);
+  return r;
+}
+
+void TComplexMapObjectData::LoadFromStream(TStream& aStream) { LoadFromStream(aStream, DataVersion, true); }
+
+void TComplexMapObjectData::LoadFromStream(TStream& aStream, uint16_t aVersion, bool aNormalize) {
+  TRef<TComplexMapObjectData> read = ReadMapObject(aStream, aVersion, aNormalize);
+  ID = read->ID;
+  Bounds = read->Bounds;
+  FShapes.AssignItems(read->FShapes);
+}
+
+void TComplexMapObjectData::SaveToStream(TStream& aStream) const {
+  WriteTIDField(aStream, ID);
+  WriteRect(aStream, Bounds);
+  FShapes.SaveToStream(aStream);
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TComplexMapObjectDataList
+
+bool TComplexMapObjectDataList::FindIndex(const TBinId& anID, int32_t& anIndex) const {
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (Items(i)->ID == anID) {
+      anIndex = i;
+      return true;
+    }
+  }
+  return false;
+}
+
+TComplexMapObjectData* TComplexMapObjectDataList::Find(const TBinId& anID) const {
+  int32_t index;
+  return FindIndex(anID, index) ? Items(index) : nullptr;
+}
+
+bool TComplexMapObjectDataList::IsEqual(const TComplexMapObjectDataList& anOther) const {
+  if (Count() != anOther.Count()) return false;
+  for (int32_t i = 0; i < Count(); ++i) {
+    if (!Items(i)->IsEqual(anOther.Items(i))) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// TComplexSectorData
+
+void TComplexSectorData::ToSectorData(TSectorData* aSectorData) const {
+  TMapObjectDataList objects;
+  for (const TComplexMapObjectData* object : FMapObjects) objects.Add(object->ToMapObjectData().Get());
+  aSectorData->Clear();
+  for (TMapObjectData* object : objects) aSectorData->Add(object);
+}
+
+void TComplexSectorData::FromSectorData(const TSectorData* aSectorData) {
+  TComplexMapObjectDataList objects;
+  for (const TMapObjectData* source : aSectorData->FMapObjects) {
+    TRef<TComplexMapObjectData> object = MakeRef<TComplexMapObjectData>();
+    object->FromMapObjectData(source);
+    objects.Add(object.Get());
+  }
+  FMapObjects.Clear();
+  for (TComplexMapObjectData* object : objects) FMapObjects.Add(object);
+}
+
+void TComplexSectorData::UnPack() {
+  for (TComplexMapObjectData* object : FMapObjects) object->UnPack();
+}
+
+bool TComplexSectorData::IsEqual(const TComplexSectorData* anOther) const {
+  return anOther && FMapObjects.IsEqual(anOther->FMapObjects);
+}
+
+bool TComplexSectorData::TryGetBounds(TDRect& aBounds) const {
+  if (FMapObjects.IsEmpty()) return false;
+  TDRect result;
+  DRectClear(result);
+  for (const TComplexMapObjectData* object : FMapObjects) DRectUnion(result, object->Bounds);
+  aBounds = result;
+  return true;
+}
+
+void TComplexSectorData::LoadFromStream(TStream& aStream, bool aNormalize) {
+  TDataVersionKeeper keeper;
+  uint16_t version = OldestDataVersion;
+  const int64_t start = aStream.Position();
+  if (static_cast<uint16_t>(TStreamEx::ReadInt16(aStream)) == ComplexSectorMagic) {
+    version = ReadDataVersion(aStream);
+  } else {
+    // A record without its magic is the oldest layout and begins where this one began.
+    aStream.SetPosition(start);
+  }
+  DataVersion = version;
+  const int32_t count = ReadCount(aStream, kMinObjectSize);
+  TComplexMapObjectDataList objects;
+  objects.SetCapacity(count);
+  for (int32_t i = 0; i < count; ++i) {
+    try {
+      objects.Add(ReadMapObject(aStream, version, aNormalize).Get());
+    } catch (Exception& e) {
+      e.SetMessage(Format("Загружено %d из %d", {i, count}) + "\n\r" + e.Message());
+      throw;
+    }
+  }
+  FMapObjects.Clear();
+  for (TComplexMapObjectData* object : objects) FMapObjects.Add(object);
+}
+
+bool TComplexSectorData::TryLoadFromStream(TStream& aStream) {
+  try {
+    LoadFromStream(aStream);
+    return true;
+  } catch (const Exception&) {
+    return false;
+  }
+}
+
+void TComplexSectorData::SaveToStream(TStream& aStream) const {
+  if (FMapObjects.Count() > kMaxRecordCount) {
+    throw EWriteError(Format("Too many records to write: %d", {FMapObjects.Count()}));
+  }
+  TStreamEx::WriteInt16(aStream, static_cast<int16_t>(ComplexSectorMagic));
+  WriteDataVersion(aStream);
+  WriteCount(aStream, FMapObjects.Count());
+  for (const TComplexMapObjectData* object : FMapObjects) object->SaveToStream(aStream);
+}

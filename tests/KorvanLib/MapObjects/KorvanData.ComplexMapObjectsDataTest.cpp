@@ -1,0 +1,375 @@
+#include "KorvanLib/MapObjects/KorvanData.ComplexMapObjectsData.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "KorvanLib/Serial/DataVersions.h"
+#include "platform/rtl/Classes.h"
+
+namespace {
+
+// Little-endian bytes assembled by hand, independent of the stream helpers under test.
+class TBytes {
+public:
+  TBytes& U8(uint8_t v) {
+    FBytes.push_back(v);
+    return *this;
+  }
+  TBytes& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
+  TBytes& I32(int32_t v) {
+    const auto u = static_cast<uint32_t>(v);
+    return U8(u & 0xFF).U8((u >> 8) & 0xFF).U8((u >> 16) & 0xFF).U8(u >> 24);
+  }
+  TBytes& F64(double v) {
+    uint64_t u;
+    std::memcpy(&u, &v, sizeof u);
+    for (int i = 0; i < 8; ++i) U8(static_cast<uint8_t>(u >> (8 * i)));
+    return *this;
+  }
+  TBytes& Point(double x, double y) { return F64(x).F64(y); }
+  // A 13-byte id field: length byte, the text, zero padding.
+  TBytes& Id(const std::string& aText) {
+    U8(static_cast<uint8_t>(aText.size()));
+    for (char c : aText) U8(static_cast<uint8_t>(c));
+    for (size_t i = aText.size(); i < 12; ++i) U8(0);
+    return *this;
+  }
+  TBytes& Append(const TBytes& anOther) {
+    FBytes.insert(FBytes.end(), anOther.FBytes.begin(), anOther.FBytes.end());
+    return *this;
+  }
+  const std::vector<uint8_t>& Get() const { return FBytes; }
+
+private:
+  std::vector<uint8_t> FBytes;
+};
+
+const std::string kObjectId = "00010000002A";
+const std::string kStyleId = "0002000000FF";
+
+// The packed path of a closed triangle-less part: move (1, 2), line (3, 4), close by line.
+TBytes PackedPath() {
+  TBytes b;
+  b.I32(32).Point(1, 2).Point(3, 4);
+  b.I32(5).U8(0).U8(1).U8(1).U8(1).U8(3);
+  return b;
+}
+
+// A current-layout sector of one object with one shape.
+TBytes GoldenSector() {
+  TBytes b;
+  b.U16(0xFFF3).U16(284).U16(1);
+  b.Id(kObjectId).F64(1).F64(2).F64(3).F64(4);
+  b.U16(1).Append(PackedPath()).Id(kStyleId);
+  return b;
+}
+
+TRef<TComplexSectorData> SampleSector() {
+  TRef<TComplexSectorData> sector = MakeRef<TComplexSectorData>();
+  TRef<TComplexMapObjectData> object = MakeRef<TComplexMapObjectData>();
+  object->ID = StrToBinId(kObjectId);
+  object->Bounds = TDRect{1, 2, 3, 4};
+  TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
+  shape->StyleID = StrToBinId(kStyleId);
+  shape->Contour().AddMoveTo(TDPoint{1, 2});
+  shape->Contour().AddLineTo(TDPoint{3, 4});
+  shape->Contour().AddCloseByLine();
+  object->Shapes().Add(shape.Get());
+  sector->MapObjects().Add(object.Get());
+  return sector;
+}
+
+std::vector<uint8_t> Save(const TComplexSectorData& aSector) {
+  TMemoryStream stream;
+  aSector.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+struct TCmd {
+  TCommandType Type;
+  double X;
+  double Y;
+  double Convexity;
+};
+
+void ExpectCommands(const TComplexContour& aContour, const std::vector<TCmd>& anExpected) {
+  ASSERT_EQ(aContour.CommandCount(), static_cast<int32_t>(anExpected.size()));
+  for (size_t i = 0; i < anExpected.size(); ++i) {
+    const TContourCommand c = aContour.GetCom(static_cast<int32_t>(i));
+    SCOPED_TRACE(i);
+    EXPECT_EQ(c.CommandType, anExpected[i].Type);
+    if (c.CommandType == ctCloseByLine) continue;
+    if (c.CommandType != ctCloseByArc) {
+      EXPECT_NEAR(c.Point.X, anExpected[i].X, 1e-9);
+      EXPECT_NEAR(c.Point.Y, anExpected[i].Y, 1e-9);
+    }
+    if (c.CommandType == ctArcTo || c.CommandType == ctCloseByArc) {
+      EXPECT_DOUBLE_EQ(c.Convexity, anExpected[i].Convexity);
+    }
+  }
+}
+
+// Reads aBytes as a shape list of the given version; the one shape's contour.
+TRef<TComplexShapeData> ReadOneShape(const TBytes& aShapeRecord, uint16_t aVersion) {
+  TBytes b;
+  b.U16(1).Append(aShapeRecord);
+  TMemoryStream stream(b.Get());
+  TComplexShapeDataList list;
+  list.LoadFromStream(stream, aVersion);
+  EXPECT_EQ(stream.Position(), stream.Size());
+  EXPECT_EQ(list.Count(), 1);
+  return TRef<TComplexShapeData>(list.GetItem(0));
+}
+
+} // namespace
+
+TEST(ComplexSectorStream, WritesTheGoldenLayout) {
+  EXPECT_EQ(Save(*SampleSector()), GoldenSector().Get());
+}
+
+TEST(ComplexSectorStream, ReadsTheGoldenLayoutWithoutShapeIds) {
+  TMemoryStream stream(GoldenSector().Get());
+  TRef<TComplexSectorData> sector = MakeRef<TComplexSectorData>();
+  DataVersion = 300;
+  sector->LoadFromStream(stream);
+  EXPECT_EQ(DataVersion, 300);
+  DataVersion = CurrentDataVersion;
+  ASSERT_EQ(sector->MapObjects().Count(), 1);
+  const TComplexMapObjectData* object = sector->MapObjects().GetItem(0);
+  EXPECT_EQ(BinIdToStr(object->ID), kObjectId);
+  ASSERT_EQ(object->Shapes().Count(), 1);
+  const TComplexShapeData* shape = object->Shapes().GetItem(0);
+  EXPECT_TRUE(shape->ID.IsEmpty());
+  EXPECT_EQ(BinIdToStr(shape->StyleID), kStyleId);
+  ExpectCommands(shape->Contour(), {{ctMoveTo, 1, 2, 0}, {ctLineTo, 3, 4, 0}, {ctCloseByLine, 0, 0, 0}});
+  EXPECT_TRUE(sector->IsEqual(SampleSector().Get()));
+}
+
+TEST(ComplexSectorStream, RoundTripComparesEqualButForShapeIds) {
+  TRef<TComplexSectorData> sector = SampleSector();
+  TRef<TComplexMapObjectData> second = MakeRef<TComplexMapObjectData>();
+  second->ID = StrToBinId("000300000001");
+  second->Bounds = TDRect{-5, -6, 50, 60};
+  for (int i = 0; i < 2; ++i) {
+    TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
+    shape->ID = StrToBinId("00040000000" + std::to_string(i + 1));  // not in the stream form
+    shape->Contour().AddCircleSegment(TDPoint{10.0 * i, 7}, 3, true);
+    shape->Contour().AddMoveTo(TDPoint{0, 0});
+    shape->Contour().AddArcTo(TDPoint{4, 0}, 0.5);
+    second->Shapes().Add(shape.Get());
+  }
+  sector->MapObjects().Add(second.Get());
+
+  TMemoryStream stream(Save(*sector));
+  TRef<TComplexSectorData> read = MakeRef<TComplexSectorData>();
+  read->LoadFromStream(stream);
+  read->UnPack();
+  EXPECT_FALSE(read->IsEqual(sector.Get()));
+  for (TComplexShapeData* shape : second->Shapes()) shape->ID = TBinId();
+  EXPECT_TRUE(read->IsEqual(sector.Get()));
+  EXPECT_EQ(Save(*read), Save(*sector));
+}
+
+TEST(ComplexSectorStream, WithoutMagicReadsFromWhereTheRecordBeganAsOldestVersion) {
+  // Polygon of the oldest layout: kind word, closed without a flag byte; objects carry 16 extra bytes.
+  TBytes b;
+  b.U8(0xAA);  // bytes of something else before the record
+  b.U16(1).Id("").Point(0, 0).Point(1, 1);
+  for (int i = 0; i < 16; ++i) b.U8(0x5C);
+  b.U16(1).U16(2).U16(2).Point(0, 0).Point(1, 1).Id("");
+  TMemoryStream stream(b.Get());
+  stream.SetPosition(1);
+  TComplexSectorData sector;
+  sector.LoadFromStream(stream);
+  EXPECT_EQ(stream.Position(), stream.Size());
+  EXPECT_EQ(DataVersion, CurrentDataVersion);
+  ASSERT_EQ(sector.MapObjects().Count(), 1);
+  ExpectCommands(sector.MapObjects().GetItem(0)->Shapes().GetItem(0)->Contour(),
+                 {{ctLineTo, 0, 0, 0}, {ctLineTo, 1, 1, 0}, {ctCloseByLine, 0, 0, 0}});
+}
+
+TEST(ComplexShapeStream, OlderShapeKinds) {
+  struct TCase {
+    const char* Name;
+    uint16_t Version;
+    TBytes Record;
+    std::vector<TCmd> Expected;
+  };
+  std::vector<TCase> cases = {
+      {"polygon 257 open by flag", 257, TBytes().U16(2).U16(2).Point(0, 0).Point(5, 0).U8(0).Id(""),
+       {{ctLineTo, 0, 0, 0}, {ctLineTo, 5, 0, 0}}},
+      {"polyline 264 closed by flag", 264, TBytes().U16(1).U16(1).Point(2, 3).U8(1).Id(""),
+       {{ctLineTo, 2, 3, 0}, {ctCloseByLine, 0, 0, 0}}},
+      {"polyline 256 open", 256, TBytes().U16(1).U16(1).Point(2, 3).Id(""), {{ctLineTo, 2, 3, 0}}},
+      {"point", 260, TBytes().U16(4).Point(7, 8).Id(""), {{ctMoveTo, 7, 8, 0}}},
+      {"circle", 264, TBytes().U16(5).Point(10, 20).F64(5).Id(""),
+       {{ctMoveTo, 5, 20, 0}, {ctArcTo, 15, 20, 1}, {ctCloseByArc, 0, 0, 1}}},
+      // Origin (100, 200), scale 2, angle 0, local rectangle (1, 1)-(6, 4): P0 (100, 200), P1 (102, 202),
+      // P2 (112, 202); the frame on P0->P1 puts the second corner at (107, 197).
+      {"rectangle 260", 260,
+       TBytes().U16(7).Point(100, 200).F64(2).U16(0).F64(0).Point(1, 1).Point(6, 4).Id(""),
+       {{ctMoveTo, 112, 202, 0}, {ctLineTo, 107, 197, 0}, {ctLineTo, 102, 202, 0}, {ctLineTo, 100, 200, 0},
+        {ctCloseByLine, 0, 0, 0}}},
+      {"packed 265 without kind", 265, TBytes().Append(PackedPath()).Id(kStyleId),
+       {{ctMoveTo, 1, 2, 0}, {ctLineTo, 3, 4, 0}, {ctCloseByLine, 0, 0, 0}}},
+      {"packed 264 with kind 6", 264, TBytes().U16(6).Append(PackedPath()).Id(""),
+       {{ctMoveTo, 1, 2, 0}, {ctLineTo, 3, 4, 0}, {ctCloseByLine, 0, 0, 0}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRef<TComplexShapeData> shape = ReadOneShape(c.Record, c.Version);
+    ExpectCommands(shape->Contour(), c.Expected);
+  }
+}
+
+TEST(ComplexShapeStream, CurrentFormReaderIgnoresTheVersion) {
+  TMemoryStream stream(TBytes().U16(1).Append(PackedPath()).Id(kStyleId).Get());
+  DataVersion = 256;
+  TComplexShapeDataList list;
+  list.LoadCurrentFromStream(stream);
+  DataVersion = CurrentDataVersion;
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_EQ(list.GetItem(0)->Contour().CommandCount(), 3);
+}
+
+TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
+  struct TCase {
+    const char* Name;
+    uint16_t Version;
+    TBytes Record;
+  };
+  std::vector<TCase> cases = {
+      {"id length above 12", 284, TBytes().U16(1).Append(PackedPath()).U8(13)},
+      {"unknown kind", 260, TBytes().U16(1).U16(3).Point(1, 1).Id("")},
+      {"negative count", 284, TBytes().U16(0xFFFF)},
+      {"count beyond the bytes", 284, TBytes().U16(2).Append(PackedPath()).Id("")},
+      {"negative point count", 260, TBytes().U16(1).U16(1).U16(0x8000).Id("")},
+      {"bad id text", 284, TBytes().U16(1).Append(PackedPath()).Id("ZZZZ")},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TComplexShapeDataList list;
+    TRef<TComplexShapeData> kept = MakeRef<TComplexShapeData>();
+    list.Add(kept.Get());
+    TMemoryStream stream(c.Record.Get());
+    bool raised = false;
+    try {
+      list.LoadFromStream(stream, c.Version);
+    } catch (const Exception&) {
+      raised = true;
+    }
+    EXPECT_TRUE(raised);
+    ASSERT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.GetItem(0), kept.Get());
+  }
+}
+
+TEST(ComplexSectorStream, EveryCutRaisesAndLeavesTheSectorAsItWas) {
+  TRef<TComplexSectorData> sector = SampleSector();
+  TRef<TComplexMapObjectData> second = MakeRef<TComplexMapObjectData>();
+  TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
+  shape->Contour().AddCircleSegment(TDPoint{1, 1}, 2, true);
+  second->Shapes().Add(shape.Get());
+  sector->MapObjects().Add(second.Get());
+  const std::vector<uint8_t> bytes = Save(*sector);
+
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    SCOPED_TRACE(cut);
+    TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    TRef<TComplexSectorData> target = SampleSector();
+    DataVersion = 290;
+    EXPECT_THROW(target->LoadFromStream(stream), EReadError);
+    EXPECT_EQ(DataVersion, 290);
+    stream.SetPosition(0);
+    EXPECT_FALSE(target->TryLoadFromStream(stream));
+    DataVersion = CurrentDataVersion;
+    EXPECT_TRUE(target->IsEqual(SampleSector().Get()));
+  }
+}
+
+TEST(ComplexSectorStream, FailingObjectNamesHowManyWereRead) {
+  TBytes b;
+  b.U16(0xFFF3).U16(284).U16(10);
+  for (int i = 0; i < 3; ++i) b.Id("").F64(0).F64(0).F64(1).F64(1).U16(0);
+  b.Id("NOT AN ID").F64(0).F64(0).F64(1).F64(1).U16(0);
+  for (int i = 0; i < 6; ++i) b.Id("").F64(0).F64(0).F64(1).F64(1).U16(0);
+  TMemoryStream stream(b.Get());
+  TComplexSectorData sector;
+  try {
+    sector.LoadFromStream(stream);
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Загружено 3 из 10\n\rInvalid identifier: [NOT AN ID]");
+  }
+  EXPECT_EQ(sector.MapObjects().Count(), 0);
+}
+
+TEST(ComplexSectorStream, WritingTooManyRecordsRaisesBeforeWriting) {
+  TComplexSectorData sector;
+  TRef<TComplexMapObjectData> object = MakeRef<TComplexMapObjectData>();
+  for (int i = 0; i < 32768; ++i) sector.MapObjects().Add(object.Get());
+  TMemoryStream stream;
+  EXPECT_THROW(sector.SaveToStream(stream), EWriteError);
+  EXPECT_EQ(stream.Size(), 0);
+
+  TComplexShapeDataList shapes;
+  TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
+  for (int i = 0; i < 32768; ++i) shapes.Add(shape.Get());
+  EXPECT_THROW(shapes.SaveToStream(stream), EWriteError);
+  EXPECT_EQ(stream.Size(), 0);
+}
+
+TEST(ComplexMapObjects, ObjectBoundsNormalisedByTheUnitsReaderOnly) {
+  TMemoryStream stream(TBytes().Id("").F64(5).F64(6).F64(1).F64(2).U16(0).Get());
+  TComplexMapObjectData object;
+  object.LoadFromStream(stream);
+  EXPECT_TRUE(DRectEquals(object.Bounds, TDRect{1, 2, 5, 6}));
+  stream.SetPosition(0);
+  object.LoadFromStream(stream, CurrentDataVersion, false);
+  EXPECT_TRUE(DRectEquals(object.Bounds, TDRect{5, 6, 1, 2}));
+}
+
+TEST(ComplexMapObjects, Bounds) {
+  TComplexMapObjectData object;
+  TDRect r{9, 9, 9, 9};
+  EXPECT_FALSE(object.TryCalcBounds(r));
+  EXPECT_TRUE(DRectEquals(r, TDRect{0, 0, 0, 0}));
+  TComplexSectorData sector;
+  r = TDRect{9, 9, 9, 9};
+  EXPECT_FALSE(sector.TryGetBounds(r));
+  EXPECT_TRUE(DRectEquals(r, TDRect{9, 9, 9, 9}));
+
+  TRef<TComplexSectorData> sample = SampleSector();
+  TRef<TComplexMapObjectData> empty = MakeRef<TComplexMapObjectData>();
+  DRectClear(empty->Bounds);
+  sample->MapObjects().Add(empty.Get());
+  ASSERT_TRUE(sample->TryGetBounds(r));
+  EXPECT_TRUE(DRectEquals(r, TDRect{1, 2, 3, 4}));
+  ASSERT_TRUE(sample->MapObjects().GetItem(0)->TryCalcBounds(r));
+  EXPECT_TRUE(DRectEquals(r, TDRect{1, 2, 3, 4}));
+}
+
+TEST(ComplexMapObjects, ConversionToTheMapObjectModelAndBack) {
+  TRef<TComplexSectorData> sample = SampleSector();
+  sample->MapObjects().GetItem(0)->Shapes().GetItem(0)->ID = StrToBinId("000500000005");
+  TRef<TSectorData> plain = MakeRef<TSectorData>();
+  plain->Add(MakeRef<TMapObjectData>().Get());
+  sample->ToSectorData(plain.Get());
+  ASSERT_EQ(plain->FMapObjects.Count(), 1);
+  const TMapObjectData* object = plain->FMapObjects.GetItem(0);
+  EXPECT_EQ(BinIdToStr(object->FID.ID), kObjectId);
+  ASSERT_EQ(object->FShapes.Count(), 1);
+  EXPECT_EQ(BinIdToStr(object->FShapes.GetItem(0)->FID.ID), "000500000005");
+  EXPECT_EQ(BinIdToStr(object->FShapes.GetItem(0)->FStyleID.ID), kStyleId);
+
+  TComplexSectorData back;
+  back.FromSectorData(plain.Get());
+  EXPECT_TRUE(back.IsEqual(sample.Get()));
+  int32_t index = -1;
+  EXPECT_TRUE(back.MapObjects().FindIndex(StrToBinId(kObjectId), index));
+  EXPECT_EQ(index, 0);
+  EXPECT_EQ(back.MapObjects().Find(StrToBinId("000100000001")), nullptr);
+}

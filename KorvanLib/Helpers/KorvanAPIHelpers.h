@@ -1,0 +1,143 @@
+#pragma once
+// The facade over the host application: link and version checks, id conversion between the global and
+// local texts, the objects active in the host's user interface, map-object selection and navigation.
+
+#include <cstdint>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "KorvanLib/Model/KorvanIDConvertors.h"
+#include "Libraries/QelLib/geometry/Geometry.h"
+#include "platform/korvan/Korvan_TLB.h"
+#include "platform/rtl/SysUtils.h"
+
+// A text that is neither a local nor a well-formed global id.
+QEL_DECLARE_EXCEPTION(EInvalidKorvanGlobalID, Exception);
+
+// How the map view follows an object.
+enum TMapObjectNavigateMode : uint8_t { monmNone, monmNoScale, monmScaleIfNeed, monmAlwaysScale };
+
+// Facade over one running host; an ordinary object that its creator frees.
+class TKorvanAPIHelper {
+public:
+  TKorvanAPIHelper();
+  explicit TKorvanAPIHelper(TRef<IKorvanApplication> anApp);
+  virtual ~TKorvanAPIHelper() = default;
+  TKorvanAPIHelper(const TKorvanAPIHelper&) = delete;
+  TKorvanAPIHelper& operator=(const TKorvanAPIHelper&) = delete;
+
+  // Raises the not-linked error when no host is linked.
+  virtual void CheckLinked() const;
+  // Stores or replaces the host; nil unlinks.
+  virtual void LinkWithKorvan(TRef<IKorvanApplication> anApp);
+
+  const TRef<IKorvanApplication>& App() const { return FApp; }
+  void SetApp(TRef<IKorvanApplication> anApp) { FApp = std::move(anApp); }
+
+  bool IsActive() const { return static_cast<bool>(FApp); }
+  bool DbIsActive() const;
+  bool ProjectIsActive() const;
+  void CheckProjectActive(const std::string& anErrorMessage) const;
+
+  // True when the host's version is aVersion or later.
+  bool VersionIsAtLeast(const std::string& aVersion) const;
+  void CheckVerison(const std::string& aVersion, const std::string& anErrorMessage = std::string()) const;
+
+  // The open database (nil when none); the active project view, project and area (nil without a view).
+  TRef<IKorvanDb> Db() const;
+  TRef<IKorvanProjectView> ActiveProjectView() const;
+  TRef<IKorvanProject> ActiveProject() const;
+  TRef<IKorvanArea> ActiveArea() const;
+
+  // aMapObjects itself, else a new collection of the open database.
+  TRef<IKorvanMapObjects> EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects) const;
+  TRef<IKorvanIDConvertor> CreateIDConvertor();
+
+  // Ids. A global id is the id space's GUID (hyphens optional, bare or in braces or parentheses)
+  // followed by the decimal number; a local id is 12 characters.
+  bool IsGlobalId(const std::string& anID) const;
+  // A 12-character text unchanged; a global id converted by the open database; anything else raises
+  // EInvalidKorvanGlobalID.
+  std::string ToLocalId(const std::string& aGlobalId) const;
+  // As above; when the conversion fails for another reason and aRegisterSpace is set, the id's space is
+  // registered and the conversion tried once more.
+  std::string ToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const;
+  // aGlobalId unchanged when the conversion raises.
+  std::string SafeToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const;
+  // A text that is no global id unchanged; a global id of a registered space converted, else ''.
+  // Registers nothing.
+  std::string TryGlobalIdToLocalId(const std::string& aGlobalId) const;
+  bool TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const;
+  std::string ToGlobalId(const std::string& aLocalId) const;
+  std::vector<std::string> ToLocalIds(const std::vector<std::string>& anIds) const;
+  std::vector<std::string> ToGlobalIds(const std::vector<std::string>& anIds) const;
+  // True when the open database knows the GUID text (Latin letters of either case).
+  bool IdSpaceIsRegistered(const std::string& anIdSpace) const;
+
+  // The layer and the name of a style of the open database; '' when there is no such style.
+  std::string GetLayerIdFromStyleId(const std::string& aStyleID) const;
+  std::string GetStyleName(const std::string& anID) const;
+
+  // Map objects; ids may be global or local.
+  TRef<IKorvanMapObject> TryGetObject(const std::string& aMapObjectId) const;
+  TRef<IKorvanShape> TryGetObjectShape(const std::string& aMapObjectId, const std::string& aShapeStyleId,
+                                       TRef<IKorvanMapObject>& aMapObject) const;
+  TRef<IKorvanShape> TryGetObjectShape(const std::string& aMapObjectId, int32_t aShapeIndex,
+                                       TRef<IKorvanMapObject>& aMapObject) const;
+
+  // Selection of the host.
+  void DeselectAll() const;
+  bool HasSelectedObjects() const;
+  std::string GetSelectObjectId(const std::string& anErrorMessage) const;
+  std::string GetSelectOneObjectId(const std::string& anErrorMessage) const;
+  std::vector<std::string> GetSelectObjectIds() const;
+  void SelectObjects(const std::vector<std::string>& aMapObjectIds, bool aDeselectCurrent) const;
+  // False only when the object does not exist; an object without bounds is selected without moving
+  // the view.
+  bool TrySelectObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
+                       int32_t aShapeIndex = -1) const;
+  bool TrySelectAloneObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
+                            int32_t aShapeIndex = -1) const;
+  void SelectObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
+                    int32_t aShapeIndex = -1) const;
+  void SelectAloneObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
+                         int32_t aShapeIndex = -1) const;
+  bool TrySelectObjectShape(const std::string& aMapObjectId, const std::string& aShapeStyleId,
+                            TMapObjectNavigateMode aNavigateMode) const;
+
+  // Navigation of the main window's map view.
+  bool TryNavigateToObject(IKorvanMapObject* aMapObject, TMapObjectNavigateMode aNavigateMode) const;
+  bool TryNavigateToObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode) const;
+  bool TryNavigateToObjectShape(IKorvanShape* aMapObjectShape, TMapObjectNavigateMode aNavigateMode) const;
+  bool TryNavigateToObjectShape(const std::string& aMapObjectId, const std::string& aShapeStyleId,
+                                TMapObjectNavigateMode aNavigateMode) const;
+  bool TryNavigateToObjectShape(const std::string& aMapObjectId, int32_t aShapeIndex,
+                                TMapObjectNavigateMode aNavigateMode) const;
+  bool TryNavigateToPoint(const TDPoint& aPoint, TMapObjectNavigateMode aNavigateMode) const;
+
+  // The union of the bounds of the object's shapes; shapes without bounds add nothing.
+  static TDNullableRect MapObjectBounds(IKorvanMapObject& aMapObject);
+  static TDNullableRect ShapeBounds(IKorvanShape& aShape);
+  // The union of the frames of the picture's figures; False (aBounds untouched) without figures.
+  static bool TryGetFiguresBounds(IKorvanPicture& aPicture, TDRect& aBounds);
+
+private:
+  void CheckDbActive() const;
+  TRef<IKorvanSelection> Selection() const;
+  void NavigateTo(const TDRect& aRect) const;
+
+  TRef<IKorvanApplication> FApp;
+  std::regex FGlobalIDRegExp;
+};
+
+// Turns ids global or local through a facade it does not own.
+class TKorvanAPIHelperConvertor : public TKorvanIDConvertor {
+public:
+  explicit TKorvanAPIHelperConvertor(TKorvanAPIHelper* anAPIHelper) : FHelper(anAPIHelper) {}
+  std::string ToGlobalID(std::string_view aLocalID) override;
+  std::string ToLocalID(std::string_view aGlobalID) override;
+
+private:
+  TKorvanAPIHelper* FHelper;
+};

@@ -1,0 +1,373 @@
+#include "KorvanLib/Helpers/KorvanAPIHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/host/HostApplication.h"
+#include "platform/rtl/TextCase.h"
+#include "tests/support/HostTestSupport.h"
+
+namespace {
+
+const std::string UnknownSpace = "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}";
+
+// A host with one layer, two styles and three objects: a rectangle (0, 0)-(10, 5) of the first
+// style with a shape (-5, 1)-(1, 3) of the second, a rectangle (20, -3)-(22, 2), and an object whose
+// only shape has no vertices.
+class KorvanAPIHelperTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    FFile = (std::filesystem::path(QEL_TEST_BINARY_DIR) / ("api-helper-" + name + ".db")).string();
+    RemoveFiles();
+    Host = BuildTestHost(FFile);
+    TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Host.Db->GetMap(Host.MapId));
+    TRef<IKorvanLayer> layer = map->Layers()->Add();
+    layer->SetName("Участки");
+    layer->Save();
+    for (const char* name : {"Участок", "Подпись"}) {
+      TRef<IKorvanStyle> style = layer->Styles()->Add();
+      style->SetName(name);
+      style->Save();
+      StyleIds.push_back(style->Id());
+    }
+    TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+    TRef<IKorvanMapObject> first = objects->AddObject(layer->Id());
+    AddRect(*first, StyleIds[0], 0, 0, 10, 5);
+    AddRect(*first, StyleIds[1], -5, 1, 1, 3);
+    TRef<IKorvanMapObject> second = objects->AddObject(layer->Id());
+    AddRect(*second, StyleIds[0], 20, -3, 22, 2);
+    TRef<IKorvanMapObject> empty = objects->AddObject(layer->Id());
+    empty->Shapes()->Add(-1, StyleIds[0]);
+    Ids = {first->Id(), second->Id(), empty->Id()};
+    objects->Commit();
+    Helper = std::make_unique<TKorvanAPIHelper>(Host.App);
+  }
+  void TearDown() override {
+    Helper.reset();
+    Host = {};
+    RemoveFiles();
+  }
+  void RemoveFiles() {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((FFile + suffix).c_str());
+  }
+  static void AddRect(IKorvanMapObject& anObject, const std::string& aStyleId, double x1, double y1, double x2,
+                      double y2) {
+    TRef<IKorvanContourPart> part = anObject.Shapes()->Add(-1, aStyleId)->Contour()->AddPart(-1);
+    part->AddVertex(-1, x1, y1, 0);
+    part->AddVertex(-1, x2, y1, 0);
+    part->AddVertex(-1, x2, y2, 0);
+    part->AddVertex(-1, x1, y2, 0);
+    part->SetClosed(KorvanTrue);
+  }
+  const std::vector<THostMapWindowView::TRect>& Shown() {
+    return Host.App->HostMainWindow().HostView().ShownRects();
+  }
+  bool SpaceRegistered(const std::string& aGuid) { return Helper->IdSpaceIsRegistered(aGuid); }
+  std::vector<std::string> Selected() { return Helper->GetSelectObjectIds(); }
+
+  TTestHost Host;
+  std::vector<std::string> StyleIds;
+  std::vector<std::string> Ids;
+  std::unique_ptr<TKorvanAPIHelper> Helper;
+
+private:
+  std::string FFile;
+};
+
+void ExpectRect(const THostMapWindowView::TRect& aRect, double x1, double y1, double x2, double y2) {
+  EXPECT_NEAR(aRect.X1, x1, 1e-12);
+  EXPECT_NEAR(aRect.Y1, y1, 1e-12);
+  EXPECT_NEAR(aRect.X2, x2, 1e-12);
+  EXPECT_NEAR(aRect.Y2, y2, 1e-12);
+}
+
+TEST(KorvanAPIHelper, RecognisesGlobalIdsWithOrWithoutBracesAndHyphens) {
+  TKorvanAPIHelper helper;
+  const struct {
+    const char* Text;
+    bool Global;
+  } cases[] = {
+      {"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}15", true},
+      {"{0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9}15", true},
+      {"(0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9)15", true},
+      {"0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F915", true},
+      {"0A1B2C3D4E5F40618293A4B5C6D7E8F915", true},
+      {"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9)15", true},
+      {"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", false},
+      {"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}15a", false},
+      {"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}-15", false},
+      {"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8G9}15", false},
+      {"00010000002A", false},
+      {"Участки", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(helper.IsGlobalId(c.Text), c.Global) << c.Text;
+}
+
+TEST(KorvanAPIHelper, UnlinkedFacadeAnswersItsTestsAndRefusesTheRest) {
+  TKorvanAPIHelper helper;
+  EXPECT_FALSE(helper.IsActive());
+  EXPECT_FALSE(helper.DbIsActive());
+  EXPECT_FALSE(helper.ProjectIsActive());
+  const std::string notLinked = "Ошибка доступа TKorvanAPIHelper, не установлена связь с Корваном";
+  for (const auto& call : std::vector<std::function<void()>>{
+           [&] { helper.Db(); }, [&] { helper.VersionIsAtLeast("5.0"); }, [&] { helper.ToLocalId("x"); },
+           [&] { helper.ToGlobalId("00010000002A"); }, [&] { helper.HasSelectedObjects(); },
+           [&] { helper.TryNavigateToPoint({1, 2}, monmNoScale); }}) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), notLinked);
+    }
+  }
+  try {
+    helper.CheckProjectActive("Откройте проект");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Откройте проект");
+  }
+}
+
+TEST_F(KorvanAPIHelperTest, ActiveObjectsComeFromTheHostEveryTime) {
+  EXPECT_TRUE(Helper->IsActive());
+  EXPECT_TRUE(Helper->DbIsActive());
+  EXPECT_TRUE(Helper->ProjectIsActive());
+  ASSERT_TRUE(Helper->ActiveProject());
+  EXPECT_EQ(Helper->ActiveProject()->Id(), Host.ProjectId);
+  EXPECT_EQ(Helper->ActiveArea()->Id(), Host.AreaId);
+  TRef<IKorvanMapObjects> given = Host.Db->MapObjects();
+  EXPECT_EQ(Helper->EnsureMapObjects(given).Get(), given.Get());
+  EXPECT_TRUE(Helper->EnsureMapObjects(nullptr)->ObjectExists(Ids[0]));
+
+  Host.App->SetActiveProject("");
+  EXPECT_FALSE(Helper->ProjectIsActive());
+  EXPECT_FALSE(Helper->ActiveProject());
+  EXPECT_FALSE(Helper->ActiveArea());
+  Host.App->SetActiveDb(nullptr);
+  EXPECT_FALSE(Helper->DbIsActive());
+  EXPECT_FALSE(Helper->Db());
+  for (const auto& call : std::vector<std::function<void()>>{
+           [&] { Helper->ToLocalId(Ids[0]); }, [&] { Helper->ToGlobalId(Ids[0]); },
+           [&] { Helper->SafeToLocalId(Ids[0], false); }, [&] { Helper->IdSpaceIsRegistered(UnknownSpace); },
+           [&] { Helper->TryGlobalIdToLocalId(UnknownSpace + "1"); }}) {
+    try {
+      call();
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Ошибка доступа, закрыта база данных");
+    }
+  }
+  std::string local = "x";
+  EXPECT_FALSE(Helper->TryGlobalIdToLocalId(UnknownSpace + "1", local));
+  EXPECT_EQ(local, "");
+  // A local id needs no database to pass the lookup.
+  EXPECT_EQ(Helper->TryGlobalIdToLocalId(Ids[0]), Ids[0]);
+}
+
+TEST_F(KorvanAPIHelperTest, FindsTheLayerAndNameOfAStyle) {
+  const std::string layerId = Host.Db->GetStyle(StyleIds[1])->LayerId();
+  EXPECT_FALSE(layerId.empty());
+  EXPECT_EQ(Helper->GetLayerIdFromStyleId(StyleIds[1]), layerId);
+  EXPECT_EQ(Helper->GetStyleName(StyleIds[1]), "Подпись");
+  EXPECT_EQ(Helper->GetLayerIdFromStyleId(Ids[0]), "");
+  EXPECT_EQ(Helper->GetStyleName("00FF00000001"), "");
+}
+
+TEST_F(KorvanAPIHelperTest, ComparesTheHostVersion) {
+  const struct {
+    const char* Host;
+    const char* Required;
+    bool AtLeast;
+  } cases[] = {{"5.0.0.0", "5.0", true}, {"4.9.12", "5.0", false}, {"5.1", "5.0.3", true}, {"10.0", "9.9", true}};
+  for (const auto& c : cases) {
+    Host.App->SetVersion(c.Host);
+    EXPECT_EQ(Helper->VersionIsAtLeast(c.Required), c.AtLeast) << c.Host << " " << c.Required;
+  }
+  EXPECT_THROW(Helper->VersionIsAtLeast(""), EAssertionFailed);
+  Host.App->SetVersion("4.2");
+  try {
+    Helper->CheckVerison("5.0");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Для работы требуется версия Корвана \"5.0\" или выше");
+  }
+  try {
+    Helper->CheckVerison("5.0", "Старый Корван");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Старый Корван");
+  }
+  EXPECT_NO_THROW(Helper->CheckVerison("4.1"));
+}
+
+TEST_F(KorvanAPIHelperTest, ConvertsIdsBothWaysInEveryGlobalForm) {
+  const std::string global = Helper->ToGlobalId(Ids[1]);
+  ASSERT_TRUE(Helper->IsGlobalId(global)) << global;
+  const std::string guid = global.substr(0, 38);
+  const std::string number = global.substr(38);
+  std::string bare = guid.substr(1, 36);
+  std::string plain;
+  for (char ch : bare)
+    if (ch != '-') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  for (const std::string& text : {global, "(" + bare + ")" + number, bare + number, plain + number})
+    EXPECT_EQ(Helper->ToLocalId(text), Ids[1]) << text;
+  EXPECT_EQ(Helper->ToLocalId(Ids[2]), Ids[2]);
+  EXPECT_EQ(Helper->ToLocalIds({global, Ids[0]}), (std::vector<std::string>{Ids[1], Ids[0]}));
+  EXPECT_EQ(Helper->ToGlobalIds({Ids[1]}), (std::vector<std::string>{global}));
+  EXPECT_TRUE(Helper->IdSpaceIsRegistered(UpperCase(guid)));
+  EXPECT_TRUE(Helper->IdSpaceIsRegistered(LowerCase(guid)));
+
+  TRef<IKorvanIDConvertor> convertor = Helper->CreateIDConvertor();
+  EXPECT_EQ(convertor->ToGlobalID(Ids[1]), global);
+  EXPECT_EQ(convertor->ToLocalID(global), Ids[1]);
+
+  for (const char* bad : {"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}x1",
+                          "Участки", ""})
+    for (bool registerSpace : {false, true}) EXPECT_THROW(Helper->ToLocalId(bad, registerSpace), EInvalidKorvanGlobalID) << bad;
+  EXPECT_THROW(Helper->ToGlobalId("12345"), EInvalidKorvanGlobalID);
+}
+
+TEST_F(KorvanAPIHelperTest, OnlyTheExplicitConversionRegistersAnIdSpace) {
+  const std::string global = UnknownSpace + "7";
+  EXPECT_EQ(Helper->TryGlobalIdToLocalId(global), "");
+  std::string local = "x";
+  EXPECT_FALSE(Helper->TryGlobalIdToLocalId(global, local));
+  EXPECT_EQ(local, "");
+  EXPECT_EQ(Helper->SafeToLocalId(global, false), global);
+  EXPECT_THROW(Helper->ToLocalId(global, false), EKorvanHostError);
+  EXPECT_FALSE(SpaceRegistered(UnknownSpace));
+
+  const std::string registered = Helper->ToLocalId(global, true);
+  EXPECT_TRUE(SpaceRegistered(UnknownSpace));
+  ASSERT_EQ(registered.size(), 12u);
+  EXPECT_EQ(registered.substr(4), "00000007");
+  EXPECT_EQ(Helper->ToGlobalId(registered), global);
+  EXPECT_EQ(Helper->TryGlobalIdToLocalId("(" + LowerCase(UnknownSpace.substr(1, 36)) + ")7"), registered);
+  EXPECT_TRUE(Helper->TryGlobalIdToLocalId(global, local));
+  EXPECT_EQ(local, registered);
+}
+
+TEST_F(KorvanAPIHelperTest, SelectsByLocalIdsAndAlwaysEndsTheUpdate) {
+  THostSelection& selection = Host.App->HostSelection();
+  Helper->SelectObjects({Ids[0]}, true);
+  Helper->SelectObjects({Helper->ToGlobalId(Ids[1])}, false);
+  EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[0], Ids[1]}));
+  EXPECT_TRUE(Helper->HasSelectedObjects());
+  EXPECT_EQ(Helper->GetSelectObjectId("Ничего не выбрано"), Ids[0]);
+  try {
+    Helper->GetSelectOneObjectId("Выберите один объект");
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Выберите один объект");
+  }
+
+  EXPECT_THROW(Helper->SelectObjects({Ids[2], "Участки"}, true), EInvalidKorvanGlobalID);
+  EXPECT_FALSE(selection.Updating());
+  EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[2]}));
+  EXPECT_EQ(Helper->GetSelectOneObjectId("Выберите один объект"), Ids[2]);
+
+  Helper->DeselectAll();
+  EXPECT_FALSE(Helper->HasSelectedObjects());
+  EXPECT_THROW(Helper->GetSelectObjectId("Ничего не выбрано"), Exception);
+}
+
+TEST_F(KorvanAPIHelperTest, SelectingAnObjectMovesTheViewToItsBounds) {
+  const std::string global = Helper->ToGlobalId(Ids[0]);
+  ASSERT_TRUE(Helper->TrySelectObject(global, monmAlwaysScale));
+  ASSERT_EQ(Shown().size(), 1u);
+  ExpectRect(Shown()[0], -5, 0, 10, 5);
+  EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[0]}));
+  EXPECT_EQ(Host.App->HostSelection().ShapeIndex(0), -1);
+
+  // No navigation: selected where the view is.
+  Helper->SelectObject(Ids[1], monmNone, 0);
+  EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[0], Ids[1]}));
+
+  // An object without bounds is still there: selected, the view stays.
+  Helper->SelectAloneObject(Ids[2], monmScaleIfNeed);
+  EXPECT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[2]}));
+  EXPECT_FALSE(Helper->TryNavigateToObject(Ids[2], monmNoScale));
+  EXPECT_TRUE(Helper->TryNavigateToObject(Ids[2], monmNone));
+
+  TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+  objects->DeleteObject(Ids[1]);
+  objects->Commit();
+  EXPECT_FALSE(Helper->TrySelectObject(Ids[1], monmNoScale));
+  try {
+    Helper->SelectObject(Ids[1], monmNoScale);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Ошибка позиционирования объекта [" + Ids[1] + "]: объект удален.");
+  }
+  EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[2]}));
+  EXPECT_EQ(Shown().size(), 1u);
+}
+
+TEST_F(KorvanAPIHelperTest, NavigatesToShapesAndPoints) {
+  TRef<IKorvanMapObject> object;
+  TRef<IKorvanShape> shape = Helper->TryGetObjectShape(Ids[0], Helper->ToGlobalId(StyleIds[1]), object);
+  ASSERT_TRUE(shape);
+  EXPECT_EQ(shape->Index(), 1);
+  EXPECT_EQ(object->Id(), Ids[0]);
+  EXPECT_FALSE(Helper->TryGetObjectShape(Ids[1], StyleIds[1], object));
+  EXPECT_TRUE(object);
+
+  EXPECT_TRUE(Helper->TryNavigateToObjectShape(Ids[0], 1, monmNoScale));
+  ExpectRect(Shown().back(), -5, 1, 1, 3);
+  EXPECT_TRUE(Helper->TryNavigateToObjectShape(Ids[1], StyleIds[0], monmNoScale));
+  ExpectRect(Shown().back(), 20, -3, 22, 2);
+  EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[0], 2, monmNoScale));
+  EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[0], 0, monmNone));
+  EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[2], 0, monmNoScale));
+
+  Host.App->HostSelection().Clear();
+  EXPECT_TRUE(Helper->TrySelectObjectShape(Ids[0], StyleIds[1], monmNone));
+  EXPECT_EQ(Host.App->HostSelection().ShapeIndex(0), 1);
+  EXPECT_FALSE(Helper->TrySelectObjectShape(Ids[1], StyleIds[1], monmNoScale));
+
+  const size_t shown = Shown().size();
+  EXPECT_TRUE(Helper->TryNavigateToPoint({10, 20}, monmAlwaysScale));
+  ASSERT_EQ(Shown().size(), shown + 1);
+  ExpectRect(Shown().back(), 9.9, 19.9, 10.1, 20.1);
+  EXPECT_FALSE(Helper->TryNavigateToPoint({std::numeric_limits<double>::quiet_NaN(), 20}, monmNoScale));
+  EXPECT_FALSE(Helper->TryNavigateToPoint({10, 20}, monmNone));
+  EXPECT_EQ(Shown().size(), shown + 1);
+  EXPECT_FALSE(Helper->TryGetObject("00FF00000001"));
+}
+
+TEST_F(KorvanAPIHelperTest, FiguresBoundsJoinTheFrames) {
+  TRef<IKorvanStyle> style = Host.Db->GetStyle(StyleIds[0]);
+  TRef<IKorvanSymbolPainter> painter = KorvanCast<IKorvanSymbolPainter>(style->Painters()->Add(kpkSymbol));
+  TRef<IKorvanPicture> picture = painter->Picture();
+  TDRect bounds{1, 2, 3, 4};
+  EXPECT_FALSE(TKorvanAPIHelper::TryGetFiguresBounds(*picture, bounds));
+  EXPECT_EQ(bounds.X1, 1);
+  EXPECT_EQ(bounds.Y2, 4);
+  const double frames[][4] = {{0, 0, 10, 5}, {20, -3, 2, 2}};
+  for (const auto& f : frames) {
+    TRef<IKorvanFrameFigure> figure = KorvanCast<IKorvanFrameFigure>(picture->Figures()->Add(kfkEllipse));
+    figure->SetX(f[0]);
+    figure->SetY(f[1]);
+    figure->SetWidth(f[2]);
+    figure->SetHeight(f[3]);
+  }
+  ASSERT_TRUE(TKorvanAPIHelper::TryGetFiguresBounds(*picture, bounds));
+  EXPECT_EQ(bounds.X1, 0);
+  EXPECT_EQ(bounds.Y1, -3);
+  EXPECT_EQ(bounds.X2, 22);
+  EXPECT_EQ(bounds.Y2, 5);
+}
+
+} // namespace

@@ -15,24 +15,24 @@
 namespace {
 
 // Little-endian bytes assembled by hand, independent of the stream helpers under test.
-class TBytes {
+class TGoldenBytes {
 public:
-  TBytes& U8(uint8_t v) {
+  TGoldenBytes& U8(uint8_t v) {
     FBytes.push_back(v);
     return *this;
   }
-  TBytes& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
-  TBytes& I32(int32_t v) {
+  TGoldenBytes& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
+  TGoldenBytes& I32(int32_t v) {
     const auto u = static_cast<uint32_t>(v);
     return U8(u & 0xFF).U8((u >> 8) & 0xFF).U8((u >> 16) & 0xFF).U8(u >> 24);
   }
-  TBytes& F64(double v) {
+  TGoldenBytes& F64(double v) {
     uint64_t u;
     std::memcpy(&u, &v, sizeof u);
     for (int i = 0; i < 8; ++i) U8(static_cast<uint8_t>(u >> (8 * i)));
     return *this;
   }
-  TBytes& Zeros(int aCount) {
+  TGoldenBytes& Zeros(int aCount) {
     for (int i = 0; i < aCount; ++i) U8(0);
     return *this;
   }
@@ -80,12 +80,12 @@ struct TRecordCase {
   const char* Name;
   std::function<TRef<TObjectData>()> Sample;
   std::function<TRef<TObjectData>()> Empty;
-  TBytes Golden;
+  TGoldenBytes Golden;
   std::function<void(TKorvanDataSerializer&, TStream&, TObjectData&)> Load;
   std::function<void(TKorvanDataSerializer&, TStream&, const TObjectData&)> Save;
 };
 
-template <class T> TRecordCase MakeCase(const char* aName, std::function<TRef<T>()> aSample, TBytes aGolden) {
+template <class T> TRecordCase MakeCase(const char* aName, std::function<TRef<T>()> aSample, TGoldenBytes aGolden) {
   return TRecordCase{aName,
                      [aSample] { return TRef<TObjectData>(aSample().Get()); },
                      [] { return TRef<TObjectData>(MakeRef<T>().Get()); },
@@ -100,10 +100,10 @@ template <class T> TRecordCase MakeCase(const char* aName, std::function<TRef<T>
 
 std::vector<TRecordCase> RecordCases() {
   return {
-      MakeCase<TAreaData>("area", SampleArea, TBytes().U16(284).F64(-1.5).F64(2).F64(300).F64(4e6)),
-      MakeCase<TVectorMapData>("vector map", SampleVectorMap, TBytes().U16(284).F64(0.001).F64(0.5)),
+      MakeCase<TAreaData>("area", SampleArea, TGoldenBytes().U16(284).F64(-1.5).F64(2).F64(300).F64(4e6)),
+      MakeCase<TVectorMapData>("vector map", SampleVectorMap, TGoldenBytes().U16(284).F64(0.001).F64(0.5)),
       MakeCase<TRasterMapData>("raster map", SampleRasterMap,
-                               TBytes()
+                               TGoldenBytes()
                                    .U16(284)
                                    .F64(0.25)
                                    .F64(4)
@@ -119,7 +119,7 @@ std::vector<TRecordCase> RecordCases() {
                                    .I32(20)
                                    .Zeros(8)
                                    .I32(0x00FF8040)),
-      MakeCase<TLayerData>("layer", SampleLayer, TBytes().U16(284).Zeros(13).F64(1e-4).F64(2)),
+      MakeCase<TLayerData>("layer", SampleLayer, TGoldenBytes().U16(284).Zeros(13).F64(1e-4).F64(2)),
   };
 }
 
@@ -146,7 +146,7 @@ TEST(BinarySerializerRecords, GoldenBytesAndRoundTrips) {
 
 TEST(BinarySerializerRecords, OlderVersionIsReadAndTheWordPutBack) {
   TKorvanDataBinarySerializer serializer;
-  TMemoryStream stream(TBytes().U16(260).F64(1).F64(2).F64(3).F64(4).Get());
+  TMemoryStream stream(TGoldenBytes().U16(260).F64(1).F64(2).F64(3).F64(4).Get());
   TAreaData area;
   serializer.LoadFromStream(stream, area);
   EXPECT_EQ(DataVersion, CurrentDataVersion);
@@ -155,7 +155,7 @@ TEST(BinarySerializerRecords, OlderVersionIsReadAndTheWordPutBack) {
 
 TEST(BinarySerializerRecords, ReservedBytesAreIgnoredWhenRead) {
   TKorvanDataBinarySerializer serializer;
-  TMemoryStream stream(TBytes().U16(284).U8(0xEE).Zeros(11).U8(0x77).F64(3).F64(4).Get());
+  TMemoryStream stream(TGoldenBytes().U16(284).U8(0xEE).Zeros(11).U8(0x77).F64(3).F64(4).Get());
   TLayerData layer;
   serializer.LoadFromStream(stream, layer);
   EXPECT_EQ(layer.VisibleMin(), 3);
@@ -182,7 +182,7 @@ TEST(BinarySerializerRecords, EveryCutRaisesAndLeavesTheTargetAsItWas) {
 
 TEST(BinarySerializerRecords, ProjectsNeitherReadNorWrite) {
   TKorvanDataBinarySerializer serializer;
-  TMemoryStream stream(TBytes().U16(284).Get());
+  TMemoryStream stream(TGoldenBytes().U16(284).Get());
   TProjectData project;
   serializer.LoadFromStream(stream, project);
   EXPECT_EQ(stream.Position(), 0);
@@ -202,7 +202,7 @@ TEST(BinarySerializerRecords, TheInterfaceItselfRaisesAbstractCalls) {
 
 TEST(BinarySerializerComplexObjects, ObjectBoundsStayAsRead) {
   TKorvanDataBinarySerializer serializer;
-  TBytes b;
+  TGoldenBytes b;
   b.U16(0xFFF3).U16(284).U16(1).Zeros(13).F64(5).F64(6).F64(1).F64(2).U16(0);
   TMemoryStream stream(b.Get());
   TComplexSectorData sector;

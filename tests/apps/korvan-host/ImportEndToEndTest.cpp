@@ -139,7 +139,13 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   QPushButton* goTo = Child<QPushButton>(Form, "GoToImportedObjectsButton");
   std::vector<std::string> saved;
   for (const auto& entry : std::filesystem::directory_iterator(Folder() + "/config/Parvek")) saved.push_back(entry.path().filename());
-  EXPECT_FALSE(saved.empty());
+  // The run's log and, for the objects the fixtures give without coordinates, its warnings; no error log.
+  const auto savedAs = [&](const std::string& aBase) {
+    return std::count_if(saved.begin(), saved.end(), [&](const std::string& aName) { return aName.rfind(aBase + "_", 0) == 0; });
+  };
+  EXPECT_EQ(savedAs("ParvekLogs"), 1) << log;
+  EXPECT_EQ(savedAs("ParvekErrors"), 0) << log;
+  EXPECT_EQ(savedAs("ParvekLogs") + savedAs("ParvekWarnings"), static_cast<long>(saved.size()));
 
   EXPECT_EQ(log.find("файл не может быть прочитан"), std::string::npos) << log;
   EXPECT_EQ(log.find("с ошибками"), std::string::npos) << log;

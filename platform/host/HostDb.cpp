@@ -13,6 +13,7 @@
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostMapObjects.h"
 #include "platform/host/HostMetadata.h"
+#include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/TextCase.h"
@@ -77,6 +78,7 @@ const char* const SchemaSql[] = {
   table_name TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, field_names TEXT NOT NULL,
   options INTEGER NOT NULL, PRIMARY KEY (table_name, position)))SQL",
     R"SQL(CREATE TABLE korvan_objects (id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_addon_data (key TEXT PRIMARY KEY, data BLOB NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_preferences (
   section INTEGER NOT NULL, scope INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
@@ -178,6 +180,9 @@ void THostDb::CheckSchema() {
 }
 
 void THostDb::LoadState() {
+  // Files made before system objects had identities get the table on first open.
+  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_sys_objects'", 0) == 0)
+    FSql.Exec("CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL)");
   FOwnSpace = static_cast<uint32_t>(FSql.QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
 }
 
@@ -330,6 +335,47 @@ TRef<IKorvanRefBook> THostDb::GetRefBook(const std::string& anId) {
   THostKey key = FindRow("korvan_ref_books", anId);
   if (!key) throw EKorvanHostError(Format("The reference book \"%s\" does not exist", {anId}));
   return LoadHostRefBook(TRef<THostDb>(this), key);
+}
+
+bool THostDb::AreaExists(const std::string& anId) { return FindRow("korvan_areas", anId) != 0; }
+
+TRef<IKorvanArea> THostDb::GetArea(const std::string& anId) {
+  THostKey key = FindRow("korvan_areas", anId);
+  if (!key) throw EKorvanHostError(Format("The area \"%s\" does not exist", {anId}));
+  return LoadHostArea(TRef<THostDb>(this), key);
+}
+
+bool THostDb::SemTableExists(const std::string& anId) { return FindRow("korvan_sem_tables", anId) != 0; }
+
+TRef<IKorvanSemTable> THostDb::GetSemTable(const std::string& anId) {
+  THostKey key = FindRow("korvan_sem_tables", anId);
+  if (!key) throw EKorvanHostError(Format("The semantic table \"%s\" does not exist", {anId}));
+  return LoadHostSemTable(TRef<THostDb>(this), key);
+}
+
+std::string THostDb::NewId() { return LocalIdText(NewKey()); }
+
+TRef<IKorvanSysObjects> THostDb::SystemObjects(int32_t aKind, int32_t aMode) {
+  if (aKind != ksoAnyKind && (aKind < ksoArea || aKind > ksoSemTable))
+    throw EKorvanHostError(Format("%d is not a system-object kind", {aKind}));
+  return HostSystemObjects(TRef<THostDb>(this), aKind, aMode);
+}
+
+TRef<IKorvanSysObjectInfo> THostDb::GetSysObject(const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key)) return nullptr;
+  return FindHostSysObject(TRef<THostDb>(this), key);
+}
+
+void THostDb::SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || !FindHostSysObject(TRef<THostDb>(this), key))
+    throw EKorvanHostError(Format("The system object \"%s\" does not exist", {anId}));
+  TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
+  st.BindInt64(1, static_cast<int64_t>(key));
+  st.BindText(2, aGuid.empty() ? std::string() : NormalizedGuid(aGuid));
+  st.BindText(3, anIdentity);
+  st.Execute();
 }
 
 TRef<IKorvanDbTables> THostDb::DbTables() { return MakeRef<THostDbTables>(TRef<THostDb>(this)); }

@@ -67,6 +67,17 @@ public:
   TRef<IKorvanDbTables> DbTables() override;
   TRef<IKorvanMapObjects> MapObjects() override;
   void Flush() override;
+  bool AreaExists(const std::string& anId) override;
+  TRef<IKorvanArea> GetArea(const std::string& anId) override;
+  bool SemTableExists(const std::string& anId) override;
+  TRef<IKorvanSemTable> GetSemTable(const std::string& anId) override;
+  std::string NewId() override;
+  TRef<IKorvanSysObjects> SystemObjects(int32_t aKind, int32_t aMode) override;
+  TRef<IKorvanSysObjectInfo> GetSysObject(const std::string& anId) override;
+
+  // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system
+  // object; raises when no system object has the id.
+  void SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity);
 
   // IKorvanAddonDataStore
   bool ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData) override;

@@ -493,7 +493,7 @@ private:
   TFieldInfos FFields;
 };
 
-TRef<IKorvanSemTable> LoadHostSemTable(TRef<THostDb> aDb, THostKey aKey) {
+TRef<IKorvanSemTable> LoadSemTable(TRef<THostDb> aDb, THostKey aKey) {
   TSqliteStatement& st = aDb->Sql().Cached("SELECT owner_id, name, db_table, link_type FROM korvan_sem_tables WHERE id = ?");
   TRef<THostSemTable> table;
   {
@@ -513,7 +513,7 @@ public:
       : FDb(std::move(aDb)), FOwner(anOwner), FRows(*FDb, "korvan_sem_tables", "owner_id", anOwner) {}
 
   int32_t Count() override { return FRows.Count(); }
-  TRef<IKorvanSemTable> Item(int32_t anIndex) override { return LoadHostSemTable(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanSemTable> Item(int32_t anIndex) override { return LoadSemTable(FDb, FRows.At(anIndex)); }
   TRef<IKorvanSemTable> Add() override { return MakeRef<THostSemTable>(FDb, FDb->NewKey(), false, FOwner); }
 
 private:
@@ -705,6 +705,8 @@ TRef<IKorvanStyle> LoadHostStyle(TRef<THostDb> aDb, THostKey aKey) {
   style->Load(st);
   return style;
 }
+
+TRef<IKorvanSemTable> LoadHostSemTable(TRef<THostDb> aDb, THostKey aKey) { return LoadSemTable(std::move(aDb), aKey); }
 
 TRef<IKorvanRefBook> LoadHostRefBook(TRef<THostDb> aDb, THostKey aKey) {
   TSqliteStatement& st = RowOf(*aDb, "SELECT name, db_table FROM korvan_ref_books WHERE id = ?", aKey, "reference book");

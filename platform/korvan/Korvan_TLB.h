@@ -562,6 +562,50 @@ public:
   virtual void Cancel() = 0;
 };
 
+// ---- system objects ----
+
+// Kind codes of system objects (IKorvanSysObjectInfo::TypeCode); ksoAnyKind asks for every kind.
+enum TKorvanSysObjectKind : int32_t {
+  ksoArea = 0,
+  ksoRefBook = 1,
+  ksoRasterMap = 2,
+  ksoVectorMap = 3,
+  ksoLayer = 4,
+  ksoStyle = 5,
+  ksoSemTable = 6,
+  ksoAnyKind = -2,
+};
+
+// Flags of the child lists: the own children, or those to descend into to reach a kind further below.
+enum TKorvanChildrenMode : int32_t { kcmOwn = 0, kcmDescend = 1 };
+
+class IKorvanSysObjectInfo;
+
+class IKorvanSysObjects : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanSysObjectInfo> Item(int32_t anIndex) = 0;
+};
+
+// The common view of a metadata object (area, reference book, map, layer, style, semantic table) in
+// the owner tree of the database.
+class IKorvanSysObjectInfo : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  // Empty at the top of the tree.
+  virtual std::string OwnerId() = 0;
+  virtual int32_t TypeCode() = 0;
+  virtual std::string Name() = 0;
+  // Nil at the top of the tree.
+  virtual TRef<IKorvanSysObjectInfo> Owner() = 0;
+  // With kcmOwn the own children of a kind; with kcmDescend the own children of the kind and those
+  // that may hold objects of the kind further below.
+  virtual TRef<IKorvanSysObjects> Children(int32_t aKind, int32_t aMode) = 0;
+  // The braced upper-case GUID text; empty when the object has none.
+  virtual std::string Guid() = 0;
+  virtual std::string Identity() = 0;
+};
+
 // ---- database ----
 
 class IKorvanDb : public virtual IInterface {
@@ -589,6 +633,18 @@ public:
   virtual TRef<IKorvanMapObjects> MapObjects() = 0;
   // Writes what the database holds in memory out to its file.
   virtual void Flush() = 0;
+
+  virtual bool AreaExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanArea> GetArea(const std::string& anId) = 0;
+  virtual bool SemTableExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanSemTable> GetSemTable(const std::string& anId) = 0;
+  // The text of a new object id of the database's own id space.
+  virtual std::string NewId() = 0;
+  // With kcmOwn the top-level system objects of a kind (areas, reference books); with kcmDescend every
+  // system object of the kind in the database.
+  virtual TRef<IKorvanSysObjects> SystemObjects(int32_t aKind, int32_t aMode) = 0;
+  // The system-object view of a metadata object; nil when no system object has the id.
+  virtual TRef<IKorvanSysObjectInfo> GetSysObject(const std::string& anId) = 0;
 };
 
 // ---- application ----

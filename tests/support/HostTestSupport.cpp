@@ -91,6 +91,15 @@ public:
   bool RefBookExists(const std::string& anId) override { return FInner->RefBookExists(anId); }
   TRef<IKorvanRefBook> GetRefBook(const std::string& anId) override { return FInner->GetRefBook(anId); }
   TRef<IKorvanDbTables> DbTables() override { return FInner->DbTables(); }
+  bool AreaExists(const std::string& anId) override { return FInner->AreaExists(anId); }
+  TRef<IKorvanArea> GetArea(const std::string& anId) override { return FInner->GetArea(anId); }
+  bool SemTableExists(const std::string& anId) override { return FInner->SemTableExists(anId); }
+  TRef<IKorvanSemTable> GetSemTable(const std::string& anId) override { return FInner->GetSemTable(anId); }
+  std::string NewId() override { return FInner->NewId(); }
+  TRef<IKorvanSysObjects> SystemObjects(int32_t aKind, int32_t aMode) override {
+    return FInner->SystemObjects(aKind, aMode);
+  }
+  TRef<IKorvanSysObjectInfo> GetSysObject(const std::string& anId) override { return FInner->GetSysObject(anId); }
   TRef<IKorvanMapObjects> MapObjects() override {
     ++FLog->CollectionsTaken;
     return MakeRef<TSpyMapObjects>(FInner->MapObjects(), FLog);

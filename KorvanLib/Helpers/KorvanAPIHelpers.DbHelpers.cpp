@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
@@ -45,6 +46,10 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
     : FDb(std::move(aDb)), FLog(aLog ? std::move(aLog) : TRef<ILogger>(MakeRef<TNullLog>())) {
   QEL_ASSERT(FDb, "The database helper needs a database");
   FSysObjects = std::make_unique<TSysObjectsHelper>(this);
+  FProjectsHelper = std::make_unique<TProjectsHelper>(this);
+  FUsersHelper = std::make_unique<TUsersHelper>(this);
+  FGroupsHelper = std::make_unique<TGroupsHelper>(this);
+  FAC = std::make_unique<TACHelper>(this);
 }
 
 TKorvanDbHelper::~TKorvanDbHelper() = default;

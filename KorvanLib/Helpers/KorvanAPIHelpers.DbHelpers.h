@@ -33,6 +33,10 @@ struct TKorvanGlobalId {
 
 class TKorvanDbHelper;
 class TSysObjectsHelper;
+class TProjectsHelper;
+class TUsersHelper;
+class TGroupsHelper;
+class TACHelper;
 
 // Base of the per-kind helpers: reaches the database and the log through the database helper.
 class TObjectsHelper {
@@ -58,6 +62,10 @@ public:
   IKorvanDb& Db() const { return *FDb; }
   ILogger& Log() const { return *FLog; }
   TSysObjectsHelper& SysObjects() const { return *FSysObjects; }
+  TProjectsHelper& Projects() const { return *FProjectsHelper; }
+  TUsersHelper& Users() const { return *FUsersHelper; }
+  TGroupsHelper& Groups() const { return *FGroupsHelper; }
+  TACHelper& AC() const { return *FAC; }
 
   TRef<IKorvanIDConvertor> CreateIDConvertor();
   TRef<IKorvanIDGenerator> CreateIDGenerator();
@@ -75,6 +83,10 @@ private:
   TRef<IKorvanDb> FDb;
   TRef<ILogger> FLog;
   std::unique_ptr<TSysObjectsHelper> FSysObjects;
+  std::unique_ptr<TProjectsHelper> FProjectsHelper;
+  std::unique_ptr<TUsersHelper> FUsersHelper;
+  std::unique_ptr<TGroupsHelper> FGroupsHelper;
+  std::unique_ptr<TACHelper> FAC;
 };
 
 // Translates ids through one database.

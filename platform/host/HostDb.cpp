@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/host/HostAccess.h"
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostMapObjects.h"
 #include "platform/host/HostMetadata.h"
@@ -153,6 +154,7 @@ THostDb::~THostDb() {
 void THostDb::CreateSchema() {
   TSqliteTransaction transaction(FSql);
   for (const char* statement : SchemaSql) FSql.Exec(statement);
+  for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
   TGUID guid;
   if (!CreateGUID(guid)) throw EKorvanHostError("No GUID can be made for the database's id space");
   TSqliteStatement& space = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
@@ -183,6 +185,11 @@ void THostDb::LoadState() {
   // Files made before system objects had identities get the table on first open.
   if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_sys_objects'", 0) == 0)
     FSql.Exec("CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL)");
+  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_users'", 0) == 0) {
+    TSqliteTransaction transaction(FSql);
+    for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
+    transaction.Commit();
+  }
   FOwnSpace = static_cast<uint32_t>(FSql.QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
 }
 
@@ -231,7 +238,8 @@ bool THostDb::IdSpaceExists(uint32_t aSpace) {
 void THostDb::CheckIdFree(THostKey aKey) {
   static const char* const Tables[] = {"korvan_areas",      "korvan_projects",  "korvan_maps",
                                        "korvan_layers",     "korvan_styles",    "korvan_sem_tables",
-                                       "korvan_ref_books",  "korvan_objects"};
+                                       "korvan_ref_books",  "korvan_objects",   "korvan_users",
+                                       "korvan_groups"};
   for (const char* table : Tables) {
     TSqliteStatement& st = FSql.Cached(std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
     TStatementReset reset(st);
@@ -377,6 +385,18 @@ void THostDb::SetSysObjectIdentity(const std::string& anId, const std::string& a
   st.BindText(3, anIdentity);
   st.Execute();
 }
+
+bool THostDb::ProjectExists(const std::string& anId) { return FindRow("korvan_projects", anId) != 0; }
+
+TRef<IKorvanProject> THostDb::GetProject(const std::string& anId) {
+  THostKey key = FindRow("korvan_projects", anId);
+  if (!key) throw EKorvanHostError(Format("The project \"%s\" does not exist", {anId}));
+  return LoadHostProject(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanUsers> THostDb::Users() { return MakeHostUsers(TRef<THostDb>(this)); }
+
+TRef<IKorvanRoles> THostDb::Groups() { return MakeHostGroups(TRef<THostDb>(this)); }
 
 TRef<IKorvanDbTables> THostDb::DbTables() { return MakeRef<THostDbTables>(TRef<THostDb>(this)); }
 

@@ -74,6 +74,10 @@ public:
   std::string NewId() override;
   TRef<IKorvanSysObjects> SystemObjects(int32_t aKind, int32_t aMode) override;
   TRef<IKorvanSysObjectInfo> GetSysObject(const std::string& anId) override;
+  bool ProjectExists(const std::string& anId) override;
+  TRef<IKorvanProject> GetProject(const std::string& anId) override;
+  TRef<IKorvanUsers> Users() override;
+  TRef<IKorvanRoles> Groups() override;
 
   // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system
   // object; raises when no system object has the id.

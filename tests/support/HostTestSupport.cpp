@@ -100,6 +100,10 @@ public:
     return FInner->SystemObjects(aKind, aMode);
   }
   TRef<IKorvanSysObjectInfo> GetSysObject(const std::string& anId) override { return FInner->GetSysObject(anId); }
+  bool ProjectExists(const std::string& anId) override { return FInner->ProjectExists(anId); }
+  TRef<IKorvanProject> GetProject(const std::string& anId) override { return FInner->GetProject(anId); }
+  TRef<IKorvanUsers> Users() override { return FInner->Users(); }
+  TRef<IKorvanRoles> Groups() override { return FInner->Groups(); }
   TRef<IKorvanMapObjects> MapObjects() override {
     ++FLog->CollectionsTaken;
     return MakeRef<TSpyMapObjects>(FInner->MapObjects(), FLog);

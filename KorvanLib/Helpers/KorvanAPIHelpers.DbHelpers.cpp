@@ -3,6 +3,7 @@
 #include <charconv>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
@@ -50,6 +51,8 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
   FUsersHelper = std::make_unique<TUsersHelper>(this);
   FGroupsHelper = std::make_unique<TGroupsHelper>(this);
   FAC = std::make_unique<TACHelper>(this);
+  FRefBooksHelper = std::make_unique<TRefBooksHelper>(this);
+  FRefBookContent = std::make_unique<TRefBookContentHelper>(this);
 }
 
 TKorvanDbHelper::~TKorvanDbHelper() = default;

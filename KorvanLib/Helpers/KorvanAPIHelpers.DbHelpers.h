@@ -37,6 +37,8 @@ class TProjectsHelper;
 class TUsersHelper;
 class TGroupsHelper;
 class TACHelper;
+class TRefBooksHelper;
+class TRefBookContentHelper;
 
 // Base of the per-kind helpers: reaches the database and the log through the database helper.
 class TObjectsHelper {
@@ -66,6 +68,8 @@ public:
   TUsersHelper& Users() const { return *FUsersHelper; }
   TGroupsHelper& Groups() const { return *FGroupsHelper; }
   TACHelper& AC() const { return *FAC; }
+  TRefBooksHelper& RefBooks() const { return *FRefBooksHelper; }
+  TRefBookContentHelper& RefBookContent() const { return *FRefBookContent; }
 
   TRef<IKorvanIDConvertor> CreateIDConvertor();
   TRef<IKorvanIDGenerator> CreateIDGenerator();
@@ -87,6 +91,8 @@ private:
   std::unique_ptr<TUsersHelper> FUsersHelper;
   std::unique_ptr<TGroupsHelper> FGroupsHelper;
   std::unique_ptr<TACHelper> FAC;
+  std::unique_ptr<TRefBooksHelper> FRefBooksHelper;
+  std::unique_ptr<TRefBookContentHelper> FRefBookContent;
 };
 
 // Translates ids through one database.

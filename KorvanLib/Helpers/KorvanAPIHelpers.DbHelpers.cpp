@@ -4,6 +4,7 @@
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
@@ -53,6 +54,8 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
   FAC = std::make_unique<TACHelper>(this);
   FRefBooksHelper = std::make_unique<TRefBooksHelper>(this);
   FRefBookContent = std::make_unique<TRefBookContentHelper>(this);
+  FDbTables = std::make_unique<TDbTablesHelper>(this);
+  FSemTablesHelper = std::make_unique<TSemTablesHelper>(this);
 }
 
 TKorvanDbHelper::~TKorvanDbHelper() = default;

@@ -39,6 +39,8 @@ class TGroupsHelper;
 class TACHelper;
 class TRefBooksHelper;
 class TRefBookContentHelper;
+class TDbTablesHelper;
+class TSemTablesHelper;
 
 // Base of the per-kind helpers: reaches the database and the log through the database helper.
 class TObjectsHelper {
@@ -70,6 +72,8 @@ public:
   TACHelper& AC() const { return *FAC; }
   TRefBooksHelper& RefBooks() const { return *FRefBooksHelper; }
   TRefBookContentHelper& RefBookContent() const { return *FRefBookContent; }
+  TDbTablesHelper& DbTables() const { return *FDbTables; }
+  TSemTablesHelper& SemTables() const { return *FSemTablesHelper; }
 
   TRef<IKorvanIDConvertor> CreateIDConvertor();
   TRef<IKorvanIDGenerator> CreateIDGenerator();
@@ -93,6 +97,8 @@ private:
   std::unique_ptr<TACHelper> FAC;
   std::unique_ptr<TRefBooksHelper> FRefBooksHelper;
   std::unique_ptr<TRefBookContentHelper> FRefBookContent;
+  std::unique_ptr<TDbTablesHelper> FDbTables;
+  std::unique_ptr<TSemTablesHelper> FSemTablesHelper;
 };
 
 // Translates ids through one database.

@@ -100,6 +100,18 @@ void TRefBookContentHelper::GetRefBookContent(IKorvanRefBook& aRefBook, TSemData
 
 void TRefBookContentHelper::UpdateContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent) {
   if (aContent.Count() == 0) return;
+  // The rows change as one unit: a failure leaves the table as it was.
+  Db().StartTransaction();
+  try {
+    WriteContent(aRefBook, aContent);
+  } catch (...) {
+    Db().RollbackTransaction();
+    throw;
+  }
+  Db().CommitTransaction();
+}
+
+void TRefBookContentHelper::WriteContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent) {
   TRef<IKorvanSemDbTable> table = aRefBook.Content();
   std::vector<std::string> dataNames;
   TRef<IKorvanDbFields> fields = table->Fields();
@@ -108,7 +120,8 @@ void TRefBookContentHelper::UpdateContent(IKorvanRefBook& aRefBook, TSemDataReco
   std::vector<std::string> keyNames;
   for (const TFieldItem& item : ItemsOf(*aContent.GetItem(0), KeyFieldNames(*table))) keyNames.push_back(item.FieldName);
 
-  if (!keyNames.empty()) {
+  const bool refill = keyNames.empty();
+  if (!refill) {
     std::vector<std::string> keys(static_cast<size_t>(aContent.Count()));
     for (int32_t i = 0; i < aContent.Count(); ++i) {
       TSemDataRecord& record = *aContent.GetItem(i);
@@ -146,6 +159,8 @@ void TRefBookContentHelper::UpdateContent(IKorvanRefBook& aRefBook, TSemDataReco
         table->Insert(TFieldItems::GetFields(data, true), placeholders, params);
       } catch (const Exception&) {
         Log().LogError("Запись справочника <%s> не добавлена", {record.FValues.ToString()});
+        // A refill that misses a row would lose it: the emptied table comes back.
+        if (refill) throw;
       }
       continue;
     }

@@ -34,9 +34,13 @@ public:
   // field) each record is matched by its key: eoDelete deletes the row of its key, a record whose key is
   // in the table updates that row, any other is inserted. Without key fields the table is emptied and
   // every record inserted; an update or delete is then refused before anything changes. A record that
-  // lacks a key value of an update or delete is refused too. A failed insert is logged and the next
-  // record follows.
+  // lacks a key value of an update or delete is refused too. A failed insert is logged; with keys the
+  // next record follows, while a refill stops. The rows change in one transaction: whatever raises
+  // leaves the table as it was.
   void UpdateContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent);
   // Raises EKorvanException "Не найден справочник %s" when no reference book has the id.
   void UpdateContent(std::string_view aRefBookID, TSemDataRecordList& aContent);
+
+private:
+  void WriteContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent);
 };

@@ -147,6 +147,7 @@ THostDb::THostDb(const std::string& aFileName, bool aCreate) : FSql(aFileName, f
 }
 
 THostDb::~THostDb() {
+  while (!FTransactions.empty()) FTransactions.pop_back();
   FSemTables.clear();
   FDbTables.clear();
 }
@@ -397,6 +398,21 @@ TRef<IKorvanProject> THostDb::GetProject(const std::string& anId) {
 TRef<IKorvanUsers> THostDb::Users() { return MakeHostUsers(TRef<THostDb>(this)); }
 
 TRef<IKorvanRoles> THostDb::Groups() { return MakeHostGroups(TRef<THostDb>(this)); }
+
+void THostDb::StartTransaction() { FTransactions.push_back(std::make_unique<TSqliteTransaction>(FSql)); }
+
+void THostDb::CommitTransaction() {
+  if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
+  FTransactions.back()->Commit();
+  FTransactions.pop_back();
+}
+
+void THostDb::RollbackTransaction() {
+  if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
+  FTransactions.pop_back();
+  // What was cached of the undone changes is read again from the file.
+  MetadataChanged();
+}
 
 TRef<IKorvanDbTables> THostDb::DbTables() { return MakeRef<THostDbTables>(TRef<THostDb>(this)); }
 

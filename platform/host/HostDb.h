@@ -78,6 +78,10 @@ public:
   TRef<IKorvanProject> GetProject(const std::string& anId) override;
   TRef<IKorvanUsers> Users() override;
   TRef<IKorvanRoles> Groups() override;
+  void StartTransaction() override;
+  void CommitTransaction() override;
+  void RollbackTransaction() override;
+  bool InTransaction() const { return !FTransactions.empty(); }
 
   // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system
   // object; raises when no system object has the id.
@@ -144,4 +148,5 @@ private:
   std::unordered_map<THostKey, std::vector<TRef<TSemTableInfo>>> FSemTables;
   std::map<std::string, TRef<TDbTableState>> FDbTables; // by lower-case name
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
+  std::vector<std::unique_ptr<TSqliteTransaction>> FTransactions;
 };

@@ -718,6 +718,11 @@ public:
   virtual TRef<IKorvanProject> GetProject(const std::string& anId) = 0;
   virtual TRef<IKorvanUsers> Users() = 0;
   virtual TRef<IKorvanRoles> Groups() = 0;
+  // Groups the changes that follow into one unit: CommitTransaction keeps them, RollbackTransaction
+  // undoes them. Units nest; structure changes of database tables are refused inside one.
+  virtual void StartTransaction() = 0;
+  virtual void CommitTransaction() = 0;
+  virtual void RollbackTransaction() = 0;
 };
 
 // ---- application ----

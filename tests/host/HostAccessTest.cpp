@@ -111,3 +111,38 @@ TEST_F(HostAccessTest, ProjectsOfAnAreaAndTheirMapLists) {
 }
 
 } // namespace
+
+namespace {
+
+class HostTransactionTest : public HostFixture {};
+
+TEST_F(HostTransactionTest, UnitsNestCommitAndRollBack) {
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  book->SetName("Виды");
+  book->SetDbTableName("ct_kinds");
+  book->Content()->Fields()->AddField("CODE", kftString, 10, 0, 0);
+  book->Content()->ApplyStructure();
+  book->Save();
+  TRef<IKorvanSemDbTable> table = book->Content();
+  auto count = [&] { return Query("SELECT COUNT(*) FROM ct_kinds"); };
+
+  Db->StartTransaction();
+  table->Insert("[CODE]", "?", TVariant("01"));
+  Db->StartTransaction();
+  table->Insert("[CODE]", "?", TVariant("02"));
+  Db->RollbackTransaction();
+  Db->CommitTransaction();
+  EXPECT_EQ(count(), "1");
+
+  Db->StartTransaction();
+  table->DeleteWhere("", TVariant::Null());
+  // Structure changes are refused inside a unit: their cache could not be rolled back.
+  table->Fields()->AddField("NAME", kftString, 10, 0, 0);
+  EXPECT_HOST_ERROR(table->ApplyStructure(), "inside a transaction");
+  Db->RollbackTransaction();
+  EXPECT_EQ(count(), "1");
+  EXPECT_HOST_ERROR(Db->CommitTransaction(), "No transaction");
+  EXPECT_HOST_ERROR(Db->RollbackTransaction(), "No transaction");
+}
+
+} // namespace

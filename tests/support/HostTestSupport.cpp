@@ -104,6 +104,9 @@ public:
   TRef<IKorvanProject> GetProject(const std::string& anId) override { return FInner->GetProject(anId); }
   TRef<IKorvanUsers> Users() override { return FInner->Users(); }
   TRef<IKorvanRoles> Groups() override { return FInner->Groups(); }
+  void StartTransaction() override { FInner->StartTransaction(); }
+  void CommitTransaction() override { FInner->CommitTransaction(); }
+  void RollbackTransaction() override { FInner->RollbackTransaction(); }
   TRef<IKorvanMapObjects> MapObjects() override {
     ++FLog->CollectionsTaken;
     return MakeRef<TSpyMapObjects>(FInner->MapObjects(), FLog);

@@ -136,8 +136,25 @@ TEST_F(RefBooksTest, TableWithoutIndexIsKeyedByItsFirstFieldOrRefilled) {
   EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, refill), EKorvanException);
   EXPECT_EQ(Rows(*book).size(), 2u);
   refill.Delete(1);
+  // A row the table refuses stops the refill, and the emptied table comes back whole.
+  refill.Add(Record({{"NAME", TVariant("Болото")}, {"RANK", TVariant("не число")}}).Get());
+  EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, refill), Exception);
+  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "03=Луг"}));
+  refill.Delete(1);
   Helper->RefBookContent().UpdateContent(*book, refill);
   EXPECT_EQ(Rows(*book), std::vector<std::string>{"=Лес"});
+}
+
+TEST_F(RefBooksTest, AFailedUpdateUndoesTheWholeWrite) {
+  TRef<IKorvanRefBook> book = AddBook("Виды", "ct_kinds", true);
+  TSemDataRecordList first(true);
+  first.Add(Record({{"CODE", TVariant("01")}, {"NAME", TVariant("Пашня")}}).Get());
+  Helper->RefBookContent().UpdateContent(*book, first);
+  TSemDataRecordList second(true);
+  second.Add(Record({{"CODE", TVariant("02")}, {"NAME", TVariant("Сад")}}).Get());
+  second.Add(Record({{"CODE", TVariant("01")}, {"RANK", TVariant("не число")}}).Get());
+  EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, second), Exception);
+  EXPECT_EQ(Rows(*book), std::vector<std::string>{"01=Пашня"});
 }
 
 TEST_F(RefBooksTest, MissingReferenceBookRaises) {

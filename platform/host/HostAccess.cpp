@@ -143,7 +143,7 @@ THostKey RowAt(THostDb& aDb, const char* aTable, int32_t anIndex) {
   TSqliteStatement& st = aDb.Sql().Cached(std::string("SELECT id FROM ") + aTable + " ORDER BY id LIMIT 1 OFFSET ?");
   TStatementReset reset(st);
   st.BindInt64(1, anIndex);
-  if (!st.Step()) throw EKorvanHostError("The users changed while they were read");
+  if (!st.Step()) throw EKorvanHostError("The list changed while it was read");
   return static_cast<THostKey>(st.ColumnInt64(0));
 }
 

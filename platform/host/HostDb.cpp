@@ -10,9 +10,11 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/host/HostAccess.h"
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostMapObjects.h"
 #include "platform/host/HostMetadata.h"
+#include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/TextCase.h"
@@ -77,6 +79,7 @@ const char* const SchemaSql[] = {
   table_name TEXT NOT NULL, position INTEGER NOT NULL, name TEXT NOT NULL, field_names TEXT NOT NULL,
   options INTEGER NOT NULL, PRIMARY KEY (table_name, position)))SQL",
     R"SQL(CREATE TABLE korvan_objects (id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_addon_data (key TEXT PRIMARY KEY, data BLOB NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_preferences (
   section INTEGER NOT NULL, scope INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
@@ -144,6 +147,7 @@ THostDb::THostDb(const std::string& aFileName, bool aCreate) : FSql(aFileName, f
 }
 
 THostDb::~THostDb() {
+  while (!FTransactions.empty()) FTransactions.pop_back();
   FSemTables.clear();
   FDbTables.clear();
 }
@@ -151,6 +155,7 @@ THostDb::~THostDb() {
 void THostDb::CreateSchema() {
   TSqliteTransaction transaction(FSql);
   for (const char* statement : SchemaSql) FSql.Exec(statement);
+  for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
   TGUID guid;
   if (!CreateGUID(guid)) throw EKorvanHostError("No GUID can be made for the database's id space");
   TSqliteStatement& space = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
@@ -178,6 +183,14 @@ void THostDb::CheckSchema() {
 }
 
 void THostDb::LoadState() {
+  // Files made before system objects had identities get the table on first open.
+  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_sys_objects'", 0) == 0)
+    FSql.Exec("CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL)");
+  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_users'", 0) == 0) {
+    TSqliteTransaction transaction(FSql);
+    for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
+    transaction.Commit();
+  }
   FOwnSpace = static_cast<uint32_t>(FSql.QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
 }
 
@@ -226,7 +239,8 @@ bool THostDb::IdSpaceExists(uint32_t aSpace) {
 void THostDb::CheckIdFree(THostKey aKey) {
   static const char* const Tables[] = {"korvan_areas",      "korvan_projects",  "korvan_maps",
                                        "korvan_layers",     "korvan_styles",    "korvan_sem_tables",
-                                       "korvan_ref_books",  "korvan_objects"};
+                                       "korvan_ref_books",  "korvan_objects",   "korvan_users",
+                                       "korvan_groups"};
   for (const char* table : Tables) {
     TSqliteStatement& st = FSql.Cached(std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
     TStatementReset reset(st);
@@ -330,6 +344,74 @@ TRef<IKorvanRefBook> THostDb::GetRefBook(const std::string& anId) {
   THostKey key = FindRow("korvan_ref_books", anId);
   if (!key) throw EKorvanHostError(Format("The reference book \"%s\" does not exist", {anId}));
   return LoadHostRefBook(TRef<THostDb>(this), key);
+}
+
+bool THostDb::AreaExists(const std::string& anId) { return FindRow("korvan_areas", anId) != 0; }
+
+TRef<IKorvanArea> THostDb::GetArea(const std::string& anId) {
+  THostKey key = FindRow("korvan_areas", anId);
+  if (!key) throw EKorvanHostError(Format("The area \"%s\" does not exist", {anId}));
+  return LoadHostArea(TRef<THostDb>(this), key);
+}
+
+bool THostDb::SemTableExists(const std::string& anId) { return FindRow("korvan_sem_tables", anId) != 0; }
+
+TRef<IKorvanSemTable> THostDb::GetSemTable(const std::string& anId) {
+  THostKey key = FindRow("korvan_sem_tables", anId);
+  if (!key) throw EKorvanHostError(Format("The semantic table \"%s\" does not exist", {anId}));
+  return LoadHostSemTable(TRef<THostDb>(this), key);
+}
+
+std::string THostDb::NewId() { return LocalIdText(NewKey()); }
+
+TRef<IKorvanSysObjects> THostDb::SystemObjects(int32_t aKind, int32_t aMode) {
+  if (aKind != ksoAnyKind && (aKind < ksoArea || aKind > ksoSemTable))
+    throw EKorvanHostError(Format("%d is not a system-object kind", {aKind}));
+  return HostSystemObjects(TRef<THostDb>(this), aKind, aMode);
+}
+
+TRef<IKorvanSysObjectInfo> THostDb::GetSysObject(const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key)) return nullptr;
+  return FindHostSysObject(TRef<THostDb>(this), key);
+}
+
+void THostDb::SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || !FindHostSysObject(TRef<THostDb>(this), key))
+    throw EKorvanHostError(Format("The system object \"%s\" does not exist", {anId}));
+  TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
+  st.BindInt64(1, static_cast<int64_t>(key));
+  st.BindText(2, aGuid.empty() ? std::string() : NormalizedGuid(aGuid));
+  st.BindText(3, anIdentity);
+  st.Execute();
+}
+
+bool THostDb::ProjectExists(const std::string& anId) { return FindRow("korvan_projects", anId) != 0; }
+
+TRef<IKorvanProject> THostDb::GetProject(const std::string& anId) {
+  THostKey key = FindRow("korvan_projects", anId);
+  if (!key) throw EKorvanHostError(Format("The project \"%s\" does not exist", {anId}));
+  return LoadHostProject(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanUsers> THostDb::Users() { return MakeHostUsers(TRef<THostDb>(this)); }
+
+TRef<IKorvanRoles> THostDb::Groups() { return MakeHostGroups(TRef<THostDb>(this)); }
+
+void THostDb::StartTransaction() { FTransactions.push_back(std::make_unique<TSqliteTransaction>(FSql)); }
+
+void THostDb::CommitTransaction() {
+  if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
+  FTransactions.back()->Commit();
+  FTransactions.pop_back();
+}
+
+void THostDb::RollbackTransaction() {
+  if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
+  FTransactions.pop_back();
+  // What was cached of the undone changes is read again from the file.
+  MetadataChanged();
 }
 
 TRef<IKorvanDbTables> THostDb::DbTables() { return MakeRef<THostDbTables>(TRef<THostDb>(this)); }

@@ -67,6 +67,25 @@ public:
   TRef<IKorvanDbTables> DbTables() override;
   TRef<IKorvanMapObjects> MapObjects() override;
   void Flush() override;
+  bool AreaExists(const std::string& anId) override;
+  TRef<IKorvanArea> GetArea(const std::string& anId) override;
+  bool SemTableExists(const std::string& anId) override;
+  TRef<IKorvanSemTable> GetSemTable(const std::string& anId) override;
+  std::string NewId() override;
+  TRef<IKorvanSysObjects> SystemObjects(int32_t aKind, int32_t aMode) override;
+  TRef<IKorvanSysObjectInfo> GetSysObject(const std::string& anId) override;
+  bool ProjectExists(const std::string& anId) override;
+  TRef<IKorvanProject> GetProject(const std::string& anId) override;
+  TRef<IKorvanUsers> Users() override;
+  TRef<IKorvanRoles> Groups() override;
+  void StartTransaction() override;
+  void CommitTransaction() override;
+  void RollbackTransaction() override;
+  bool InTransaction() const { return !FTransactions.empty(); }
+
+  // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system
+  // object; raises when no system object has the id.
+  void SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity);
 
   // IKorvanAddonDataStore
   bool ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData) override;
@@ -129,4 +148,5 @@ private:
   std::unordered_map<THostKey, std::vector<TRef<TSemTableInfo>>> FSemTables;
   std::map<std::string, TRef<TDbTableState>> FDbTables; // by lower-case name
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
+  std::vector<std::unique_ptr<TSqliteTransaction>> FTransactions;
 };

@@ -541,7 +541,12 @@ TRef<IKorvanDbFields> THostSemDbTable::Fields() { return MakeRef<THostDbFields>(
 
 TRef<IKorvanDbIndexes> THostSemDbTable::Indexes() { return MakeRef<THostDbIndexes>(FState); }
 
-void THostSemDbTable::ApplyStructure() { FState->ApplyStructure(); }
+void THostSemDbTable::ApplyStructure() {
+  // The structure of a table is cached beside the file; a rollback could not undo the cache.
+  if (FDb->InTransaction())
+    throw EKorvanHostError(Format("The structure of \"%s\" cannot change inside a transaction", {FState->Name()}));
+  FState->ApplyStructure();
+}
 
 TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, const std::string& aWhere,
                                                   const TVariant& aValues) {

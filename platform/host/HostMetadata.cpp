@@ -1,5 +1,6 @@
 #include "platform/host/HostMetadata.h"
 
+#include "platform/host/HostAccess.h"
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostPainters.h"
 #include "platform/host/SqlFragments.h"
@@ -77,6 +78,8 @@ public:
   std::string Name() override { return FName; }
   void SetName(const std::string& aName) override { FName = aName; }
   TRef<IKorvanMaps> Maps() override;
+  TRef<IKorvanProjects> Projects() override;
+  TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
     Store("INSERT INTO korvan_areas (id, name) VALUES (?, ?)", "UPDATE korvan_areas SET name = ?2 WHERE id = ?1",
           [&](TSqliteStatement& st) { st.BindText(2, FName); });
@@ -102,15 +105,6 @@ private:
 
 // ---- maps ----
 
-class THostAC : public TRefObject, public IKorvanAC {
-public:
-  explicit THostAC(int32_t aRights) : FRights(aRights) {}
-  bool HasRight(int32_t aRight) override { return (FRights & aRight) == aRight; }
-
-private:
-  int32_t FRights;
-};
-
 template <class I> class THostMapBase : public THostMetaObject, public I {
 public:
   THostMapBase(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anArea, std::string aName)
@@ -123,7 +117,7 @@ public:
     TSqliteStatement& st = FDb->Sql().Cached("SELECT rights FROM korvan_maps WHERE id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(FKey));
-    return MakeRef<THostAC>(st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1);
+    return MakeHostAC(FDb, FKey, st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1);
   }
   void Save() override {
     CheckOwner("korvan_areas", "area", FArea);
@@ -190,6 +184,7 @@ public:
   std::string MapId() override { return LocalIdText(FMap); }
   TRef<IKorvanStyles> Styles() override;
   TRef<IKorvanSemTables> SemTables() override;
+  TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override;
 
 private:
@@ -300,6 +295,7 @@ public:
   int32_t OptionC() override { return FOptions[2]; }
   void SetOptionC(int32_t aValue) override { FOptions[2] = aValue; }
   TRef<IKorvanPainters> Painters() override { return MakeRef<THostPainters>(FPainters, TRef<IInterface>(this)); }
+  TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
     CheckOwner("korvan_layers", "layer", FLayer);
     std::string painters = WritePainters(FPainters);
@@ -429,6 +425,7 @@ public:
   }
   std::string OwnerId() override { return LocalIdText(FOwner); }
   TRef<IKorvanSemFields> Fields() override { return MakeRef<THostSemFields>(FFields, TRef<IInterface>(this)); }
+  TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   TRef<IKorvanSemDbTable> DbTable() override {
     if (FDbTableName.empty())
       throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
@@ -493,7 +490,7 @@ private:
   TFieldInfos FFields;
 };
 
-TRef<IKorvanSemTable> LoadHostSemTable(TRef<THostDb> aDb, THostKey aKey) {
+TRef<IKorvanSemTable> LoadSemTable(TRef<THostDb> aDb, THostKey aKey) {
   TSqliteStatement& st = aDb->Sql().Cached("SELECT owner_id, name, db_table, link_type FROM korvan_sem_tables WHERE id = ?");
   TRef<THostSemTable> table;
   {
@@ -513,7 +510,7 @@ public:
       : FDb(std::move(aDb)), FOwner(anOwner), FRows(*FDb, "korvan_sem_tables", "owner_id", anOwner) {}
 
   int32_t Count() override { return FRows.Count(); }
-  TRef<IKorvanSemTable> Item(int32_t anIndex) override { return LoadHostSemTable(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanSemTable> Item(int32_t anIndex) override { return LoadSemTable(FDb, FRows.At(anIndex)); }
   TRef<IKorvanSemTable> Add() override { return MakeRef<THostSemTable>(FDb, FDb->NewKey(), false, FOwner); }
 
 private:
@@ -539,6 +536,7 @@ public:
     CheckTableName(aName);
     FDbTableName = aName;
   }
+  TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   TRef<IKorvanSemDbTable> Content() override {
     if (FDbTableName.empty())
       throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
@@ -595,6 +593,13 @@ public:
     CheckIndex(anIndex, Count());
     return LocalIdText(FMaps[static_cast<size_t>(anIndex)]);
   }
+  bool FindMap(const std::string& aMapId) override {
+    THostKey key;
+    if (!TryParseLocalId(aMapId, key)) return false;
+    for (THostKey map : FMaps)
+      if (map == key) return true;
+    return false;
+  }
   void AddMap(const std::string& aMapId) override {
     THostKey key = FDb->FindRow("korvan_maps", aMapId);
     if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {aMapId}));
@@ -619,6 +624,7 @@ public:
   void SetName(const std::string& aName) override { FName = aName; }
   TRef<IKorvanArea> Area() override { return LoadHostArea(FDb, FArea); }
   TRef<IKorvanMapList> MapList() override { return MakeRef<THostMapList>(FDb, FMaps, TRef<IInterface>(this)); }
+  TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
     CheckOwner("korvan_areas", "area", FArea);
     TSqliteTransaction transaction(FDb->Sql());
@@ -656,6 +662,33 @@ private:
   std::string FName;
   std::vector<THostKey> FMaps;
 };
+
+class THostProjects : public TRefObject, public IKorvanProjects {
+public:
+  THostProjects(TRef<THostDb> aDb, THostKey anArea)
+      : FDb(std::move(aDb)), FArea(anArea), FRows(*FDb, "korvan_projects", "area_id", anArea) {}
+
+  int32_t Count() override { return FRows.Count(); }
+  TRef<IKorvanProject> Item(int32_t anIndex) override { return LoadHostProject(FDb, FRows.At(anIndex)); }
+  TRef<IKorvanProject> Add(const std::string& anId) override {
+    THostKey key;
+    if (anId.empty()) {
+      key = FDb->NewKey();
+    } else {
+      if (!TryParseLocalId(anId, key) || key == 0)
+        throw EKorvanHostError(Format("\"%s\" is not a project id", {anId}));
+      FDb->CheckIdFree(key);
+    }
+    return MakeRef<THostProject>(FDb, key, false, FArea, "");
+  }
+
+private:
+  TRef<THostDb> FDb;
+  THostKey FArea;
+  TOwnedRows FRows;
+};
+
+TRef<IKorvanProjects> THostArea::Projects() { return MakeRef<THostProjects>(FDb, FKey); }
 
 // One row of a metadata table by id, or a host error naming what is missing.
 TSqliteStatement& RowOf(THostDb& aDb, const std::string& aSql, THostKey aKey, const char* aWhat) {
@@ -705,6 +738,8 @@ TRef<IKorvanStyle> LoadHostStyle(TRef<THostDb> aDb, THostKey aKey) {
   style->Load(st);
   return style;
 }
+
+TRef<IKorvanSemTable> LoadHostSemTable(TRef<THostDb> aDb, THostKey aKey) { return LoadSemTable(std::move(aDb), aKey); }
 
 TRef<IKorvanRefBook> LoadHostRefBook(TRef<THostDb> aDb, THostKey aKey) {
   TSqliteStatement& st = RowOf(*aDb, "SELECT name, db_table FROM korvan_ref_books WHERE id = ?", aKey, "reference book");

@@ -14,6 +14,7 @@ TRef<IKorvanArea> LoadHostArea(TRef<THostDb> aDb, THostKey aKey);
 TRef<IKorvanMap> LoadHostMap(TRef<THostDb> aDb, THostKey aKey);
 TRef<IKorvanLayer> LoadHostLayer(TRef<THostDb> aDb, THostKey aKey);
 TRef<IKorvanStyle> LoadHostStyle(TRef<THostDb> aDb, THostKey aKey);
+TRef<IKorvanSemTable> LoadHostSemTable(TRef<THostDb> aDb, THostKey aKey);
 TRef<IKorvanRefBook> LoadHostRefBook(TRef<THostDb> aDb, THostKey aKey);
 TRef<IKorvanProject> LoadHostProject(TRef<THostDb> aDb, THostKey aKey);
 

@@ -92,10 +92,63 @@ class IKorvanMapObjects;
 
 // ---- access control ----
 
-// Rights of the logged-on user on one object.
+// Kinds of the entries of an access list.
+enum TKorvanUserKind : int32_t { kukUser = 0, kukGroup = 1 };
+
+// Access control of one object: the logged-on user's rights, and the access lists of its subclasses.
+// A list is an array of rows; a row is an array of user kind, user or group id text, operations set and
+// operations cleared.
 class IKorvanAC : public virtual IInterface {
 public:
   virtual bool HasRight(int32_t aRight) = 0;
+  virtual TVariant GetACL(const std::string& aSubClass) = 0;
+  // Replaces the list of a subclass; an entry naming no user or group of its kind is refused.
+  virtual void SetACL(const std::string& aSubClass, const TVariant& aRows) = 0;
+};
+
+// A user of the database.
+class IKorvanUser : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual std::string FullName() = 0;
+  virtual void SetFullName(const std::string& aName) = 0;
+  virtual std::string Description() = 0;
+  virtual void SetDescription(const std::string& aText) = 0;
+  virtual std::string AreaId() = 0;
+  virtual void SetAreaId(const std::string& anId) = 0;
+  // An array of the id texts of the user's groups.
+  virtual TVariant Groups() = 0;
+  virtual void SetGroups(const TVariant& aGroups) = 0;
+  virtual void Save() = 0;
+};
+
+class IKorvanUsers : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanUser> ItemAt(int32_t anIndex) = 0;
+  // A new, not yet saved user under a given id.
+  virtual TRef<IKorvanUser> Add(const std::string& anId) = 0;
+};
+
+// A group of users (the host's role).
+class IKorvanRole : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Name() = 0;
+  virtual void SetName(const std::string& aName) = 0;
+  virtual std::string Description() = 0;
+  virtual void SetDescription(const std::string& aText) = 0;
+  virtual void Save() = 0;
+};
+
+class IKorvanRoles : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanRole> ItemAt(int32_t anIndex) = 0;
+  // A new, not yet saved group under a given id.
+  virtual TRef<IKorvanRole> Add(const std::string& anId) = 0;
 };
 
 // ---- database tables ----
@@ -222,6 +275,7 @@ public:
   virtual std::string OwnerId() = 0;
   virtual TRef<IKorvanSemFields> Fields() = 0;
   virtual TRef<IKorvanSemDbTable> DbTable() = 0;
+  virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
 };
 
@@ -241,6 +295,7 @@ public:
   virtual std::string DbTableName() = 0;
   virtual void SetDbTableName(const std::string& aName) = 0;
   virtual TRef<IKorvanSemDbTable> Content() = 0;
+  virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
 };
 
@@ -392,6 +447,7 @@ public:
   virtual int32_t OptionC() = 0;
   virtual void SetOptionC(int32_t aValue) = 0;
   virtual TRef<IKorvanPainters> Painters() = 0;
+  virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
 };
 
@@ -410,6 +466,7 @@ public:
   virtual std::string MapId() = 0;
   virtual TRef<IKorvanStyles> Styles() = 0;
   virtual TRef<IKorvanSemTables> SemTables() = 0;
+  virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
 };
 
@@ -448,6 +505,14 @@ public:
 
 class IKorvanProject;
 
+class IKorvanProjects : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanProject> Item(int32_t anIndex) = 0;
+  // A new, not yet saved project under a given id; an empty id lets the host choose one.
+  virtual TRef<IKorvanProject> Add(const std::string& anId) = 0;
+};
+
 // A territory of the database: it holds maps and projects.
 class IKorvanArea : public virtual IInterface {
 public:
@@ -455,6 +520,8 @@ public:
   virtual std::string Name() = 0;
   virtual void SetName(const std::string& aName) = 0;
   virtual TRef<IKorvanMaps> Maps() = 0;
+  virtual TRef<IKorvanProjects> Projects() = 0;
+  virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
 };
 
@@ -471,6 +538,7 @@ public:
   virtual int32_t Count() = 0;
   virtual std::string Item(int32_t anIndex) = 0;
   virtual void AddMap(const std::string& aMapId) = 0;
+  virtual bool FindMap(const std::string& aMapId) = 0;
 };
 
 // A project: an area and an ordered list of its maps; the list is stored with Save.
@@ -481,6 +549,7 @@ public:
   virtual void SetName(const std::string& aName) = 0;
   virtual TRef<IKorvanArea> Area() = 0;
   virtual TRef<IKorvanMapList> MapList() = 0;
+  virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
 };
 
@@ -562,6 +631,50 @@ public:
   virtual void Cancel() = 0;
 };
 
+// ---- system objects ----
+
+// Kind codes of system objects (IKorvanSysObjectInfo::TypeCode); ksoAnyKind asks for every kind.
+enum TKorvanSysObjectKind : int32_t {
+  ksoArea = 0,
+  ksoRefBook = 1,
+  ksoRasterMap = 2,
+  ksoVectorMap = 3,
+  ksoLayer = 4,
+  ksoStyle = 5,
+  ksoSemTable = 6,
+  ksoAnyKind = -2,
+};
+
+// Flags of the child lists: the own children, or those to descend into to reach a kind further below.
+enum TKorvanChildrenMode : int32_t { kcmOwn = 0, kcmDescend = 1 };
+
+class IKorvanSysObjectInfo;
+
+class IKorvanSysObjects : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanSysObjectInfo> Item(int32_t anIndex) = 0;
+};
+
+// The common view of a metadata object (area, reference book, map, layer, style, semantic table) in
+// the owner tree of the database.
+class IKorvanSysObjectInfo : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  // Empty at the top of the tree.
+  virtual std::string OwnerId() = 0;
+  virtual int32_t TypeCode() = 0;
+  virtual std::string Name() = 0;
+  // Nil at the top of the tree.
+  virtual TRef<IKorvanSysObjectInfo> Owner() = 0;
+  // With kcmOwn the own children of a kind; with kcmDescend the own children of the kind and those
+  // that may hold objects of the kind further below.
+  virtual TRef<IKorvanSysObjects> Children(int32_t aKind, int32_t aMode) = 0;
+  // The braced upper-case GUID text; empty when the object has none.
+  virtual std::string Guid() = 0;
+  virtual std::string Identity() = 0;
+};
+
 // ---- database ----
 
 class IKorvanDb : public virtual IInterface {
@@ -589,6 +702,27 @@ public:
   virtual TRef<IKorvanMapObjects> MapObjects() = 0;
   // Writes what the database holds in memory out to its file.
   virtual void Flush() = 0;
+
+  virtual bool AreaExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanArea> GetArea(const std::string& anId) = 0;
+  virtual bool SemTableExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanSemTable> GetSemTable(const std::string& anId) = 0;
+  // The text of a new object id of the database's own id space.
+  virtual std::string NewId() = 0;
+  // With kcmOwn the top-level system objects of a kind (areas, reference books); with kcmDescend every
+  // system object of the kind in the database.
+  virtual TRef<IKorvanSysObjects> SystemObjects(int32_t aKind, int32_t aMode) = 0;
+  // The system-object view of a metadata object; nil when no system object has the id.
+  virtual TRef<IKorvanSysObjectInfo> GetSysObject(const std::string& anId) = 0;
+  virtual bool ProjectExists(const std::string& anId) = 0;
+  virtual TRef<IKorvanProject> GetProject(const std::string& anId) = 0;
+  virtual TRef<IKorvanUsers> Users() = 0;
+  virtual TRef<IKorvanRoles> Groups() = 0;
+  // Groups the changes that follow into one unit: CommitTransaction keeps them, RollbackTransaction
+  // undoes them. Units nest; structure changes of database tables are refused inside one.
+  virtual void StartTransaction() = 0;
+  virtual void CommitTransaction() = 0;
+  virtual void RollbackTransaction() = 0;
 };
 
 // ---- application ----

@@ -38,6 +38,7 @@ public:
   int32_t OptionC() override { return FInner->OptionC(); }
   void SetOptionC(int32_t aValue) override { FInner->SetOptionC(aValue); }
   TRef<IKorvanPainters> Painters() override { throw EKorvanHostError("Painters are not available"); }
+  TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   void Save() override { FInner->Save(); }
 
 private:

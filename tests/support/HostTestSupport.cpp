@@ -91,6 +91,22 @@ public:
   bool RefBookExists(const std::string& anId) override { return FInner->RefBookExists(anId); }
   TRef<IKorvanRefBook> GetRefBook(const std::string& anId) override { return FInner->GetRefBook(anId); }
   TRef<IKorvanDbTables> DbTables() override { return FInner->DbTables(); }
+  bool AreaExists(const std::string& anId) override { return FInner->AreaExists(anId); }
+  TRef<IKorvanArea> GetArea(const std::string& anId) override { return FInner->GetArea(anId); }
+  bool SemTableExists(const std::string& anId) override { return FInner->SemTableExists(anId); }
+  TRef<IKorvanSemTable> GetSemTable(const std::string& anId) override { return FInner->GetSemTable(anId); }
+  std::string NewId() override { return FInner->NewId(); }
+  TRef<IKorvanSysObjects> SystemObjects(int32_t aKind, int32_t aMode) override {
+    return FInner->SystemObjects(aKind, aMode);
+  }
+  TRef<IKorvanSysObjectInfo> GetSysObject(const std::string& anId) override { return FInner->GetSysObject(anId); }
+  bool ProjectExists(const std::string& anId) override { return FInner->ProjectExists(anId); }
+  TRef<IKorvanProject> GetProject(const std::string& anId) override { return FInner->GetProject(anId); }
+  TRef<IKorvanUsers> Users() override { return FInner->Users(); }
+  TRef<IKorvanRoles> Groups() override { return FInner->Groups(); }
+  void StartTransaction() override { FInner->StartTransaction(); }
+  void CommitTransaction() override { FInner->CommitTransaction(); }
+  void RollbackTransaction() override { FInner->RollbackTransaction(); }
   TRef<IKorvanMapObjects> MapObjects() override {
     ++FLog->CollectionsTaken;
     return MakeRef<TSpyMapObjects>(FInner->MapObjects(), FLog);

@@ -1,0 +1,93 @@
+#include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
+
+#include <charconv>
+
+#include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "platform/ole/Guid.h"
+#include "platform/ole/LocalIds.h"
+
+namespace {
+
+constexpr size_t SpaceIdLength = 38;
+
+[[noreturn]] void RaiseInvalidId(std::string_view aText) {
+  throw EInvalidKorvanGlobalID(Format("Ошибочный идентификатор объекта \"%s\"", {std::string(aText)}));
+}
+
+bool IsBracedGuid(std::string_view aText) {
+  TGUID guid;
+  return aText.size() == SpaceIdLength && aText.front() == '{' && aText.back() == '}' && TryStringToGUID(aText, guid);
+}
+
+} // namespace
+
+bool TKorvanGlobalId::TryParse(std::string_view aText) {
+  Clear();
+  if (aText.size() <= SpaceIdLength || !IsBracedGuid(aText.substr(0, SpaceIdLength))) return false;
+  std::string_view digits = aText.substr(SpaceIdLength);
+  int64_t number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return false;
+  if (number < INT32_MIN || number > static_cast<int64_t>(UINT32_MAX)) return false;
+  SpaceId = std::string(aText.substr(0, SpaceIdLength));
+  Number = static_cast<int32_t>(static_cast<uint32_t>(number));
+  return true;
+}
+
+// ---- TObjectsHelper ----
+
+IKorvanDb& TObjectsHelper::Db() const { return FHelper->Db(); }
+ILogger& TObjectsHelper::Log() const { return FHelper->Log(); }
+
+// ---- TKorvanDbHelper ----
+
+TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
+    : FDb(std::move(aDb)), FLog(aLog ? std::move(aLog) : TRef<ILogger>(MakeRef<TNullLog>())) {
+  QEL_ASSERT(FDb, "The database helper needs a database");
+  FSysObjects = std::make_unique<TSysObjectsHelper>(this);
+  FProjectsHelper = std::make_unique<TProjectsHelper>(this);
+  FUsersHelper = std::make_unique<TUsersHelper>(this);
+  FGroupsHelper = std::make_unique<TGroupsHelper>(this);
+  FAC = std::make_unique<TACHelper>(this);
+  FRefBooksHelper = std::make_unique<TRefBooksHelper>(this);
+  FRefBookContent = std::make_unique<TRefBookContentHelper>(this);
+  FDbTables = std::make_unique<TDbTablesHelper>(this);
+  FSemTablesHelper = std::make_unique<TSemTablesHelper>(this);
+}
+
+TKorvanDbHelper::~TKorvanDbHelper() = default;
+
+TRef<IKorvanIDConvertor> TKorvanDbHelper::CreateIDConvertor() { return MakeRef<TKorvanDbIDConvertor>(FDb); }
+
+TRef<IKorvanIDGenerator> TKorvanDbHelper::CreateIDGenerator() { return MakeRef<TKorvanDbIDGenerator>(FDb); }
+
+std::string TKorvanDbHelper::ToLocalId(IKorvanDb& aDb, std::string_view aGlobalId) {
+  if (aGlobalId.empty()) return std::string();
+  uint64_t key;
+  if (aGlobalId.size() == LocalIdLength) {
+    if (!TryParseLocalId(aGlobalId, key)) RaiseInvalidId(aGlobalId);
+    return std::string(aGlobalId);
+  }
+  TKorvanGlobalId id;
+  if (!id.TryParse(aGlobalId)) RaiseInvalidId(aGlobalId);
+  return aDb.GlobalToLocalId(TVariant(id.SpaceId, VT_BSTR),
+                             TVariant(static_cast<int64_t>(static_cast<uint32_t>(id.Number))));
+}
+
+std::string TKorvanDbHelper::ToGlobalId(IKorvanDb& aDb, std::string_view aLocalId) {
+  if (aLocalId.empty()) return std::string();
+  TKorvanGlobalId id;
+  if (id.TryParse(aLocalId)) return std::string(aLocalId);
+  uint64_t key;
+  if (aLocalId.size() != LocalIdLength || !TryParseLocalId(aLocalId, key)) RaiseInvalidId(aLocalId);
+  TVariant space, unused;
+  aDb.LocalToGlobalId(std::string(aLocalId), space, unused);
+  return space.AsString() + std::to_string(static_cast<uint32_t>(key & 0xFFFFFFFFu));
+}
+
+void TKorvanDbHelper::RegisterIDSpace(IKorvanDb& aDb, std::string_view aGlobalId) {
+  aDb.RegisterIdSpace(std::string(aGlobalId.substr(0, SpaceIdLength)));
+}

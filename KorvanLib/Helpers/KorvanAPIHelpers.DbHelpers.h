@@ -1,0 +1,123 @@
+#pragma once
+// The entry to one open host database for the host access helpers: the database, a logger and one
+// helper per kind of database object; conversion of object ids between the local and the global form.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "KorvanLib/Model/KorvanIDConvertors.h"
+#include "Libraries/QelLib/foundation/Logs.h"
+#include "platform/korvan/Korvan_TLB.h"
+#include "platform/rtl/RefObjects.h"
+#include "platform/rtl/SysUtils.h"
+
+// A text that is neither a local nor a global object id.
+QEL_DECLARE_EXCEPTION(EInvalidKorvanGlobalID, Exception);
+
+// A global object id: the id space's braced GUID text and the number within that space.
+struct TKorvanGlobalId {
+  std::string SpaceId;
+  // The 32 bits of the number; written in unsigned decimal.
+  int32_t Number = 0;
+
+  // True for a braced GUID text followed directly by a decimal number of at most 32 bits (a signed
+  // negative number from older writers is read as its 32 bits); the record stays cleared otherwise.
+  bool TryParse(std::string_view aText);
+  void Clear() {
+    SpaceId.clear();
+    Number = 0;
+  }
+};
+
+class TKorvanDbHelper;
+class TSysObjectsHelper;
+class TProjectsHelper;
+class TUsersHelper;
+class TGroupsHelper;
+class TACHelper;
+class TRefBooksHelper;
+class TRefBookContentHelper;
+class TDbTablesHelper;
+class TSemTablesHelper;
+
+// Base of the per-kind helpers: reaches the database and the log through the database helper.
+class TObjectsHelper {
+public:
+  explicit TObjectsHelper(TKorvanDbHelper* aHelper) : FHelper(aHelper) {}
+  virtual ~TObjectsHelper() = default;
+  TObjectsHelper(const TObjectsHelper&) = delete;
+  TObjectsHelper& operator=(const TObjectsHelper&) = delete;
+
+protected:
+  IKorvanDb& Db() const;
+  ILogger& Log() const;
+
+  TKorvanDbHelper* FHelper; // not owned; owns this helper
+};
+
+class TKorvanDbHelper : public TRefObject {
+public:
+  // A nil logger logs into a null logger.
+  TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog);
+  ~TKorvanDbHelper() override;
+
+  IKorvanDb& Db() const { return *FDb; }
+  ILogger& Log() const { return *FLog; }
+  TSysObjectsHelper& SysObjects() const { return *FSysObjects; }
+  TProjectsHelper& Projects() const { return *FProjectsHelper; }
+  TUsersHelper& Users() const { return *FUsersHelper; }
+  TGroupsHelper& Groups() const { return *FGroupsHelper; }
+  TACHelper& AC() const { return *FAC; }
+  TRefBooksHelper& RefBooks() const { return *FRefBooksHelper; }
+  TRefBookContentHelper& RefBookContent() const { return *FRefBookContent; }
+  TDbTablesHelper& DbTables() const { return *FDbTables; }
+  TSemTablesHelper& SemTables() const { return *FSemTablesHelper; }
+
+  TRef<IKorvanIDConvertor> CreateIDConvertor();
+  TRef<IKorvanIDGenerator> CreateIDGenerator();
+
+  // Empty gives empty; a local id text passes unchanged; a global id is translated by the database.
+  // Anything else raises EInvalidKorvanGlobalID "Ошибочный идентификатор объекта \"%s\"".
+  static std::string ToLocalId(IKorvanDb& aDb, std::string_view aGlobalId);
+  // Empty gives empty; a global id passes unchanged; a local id becomes its space's GUID text followed
+  // by its number in unsigned decimal. Anything else raises EInvalidKorvanGlobalID as above.
+  static std::string ToGlobalId(IKorvanDb& aDb, std::string_view aLocalId);
+  // Registers the id space of a global id (its first 38 characters).
+  static void RegisterIDSpace(IKorvanDb& aDb, std::string_view aGlobalId);
+
+private:
+  TRef<IKorvanDb> FDb;
+  TRef<ILogger> FLog;
+  std::unique_ptr<TSysObjectsHelper> FSysObjects;
+  std::unique_ptr<TProjectsHelper> FProjectsHelper;
+  std::unique_ptr<TUsersHelper> FUsersHelper;
+  std::unique_ptr<TGroupsHelper> FGroupsHelper;
+  std::unique_ptr<TACHelper> FAC;
+  std::unique_ptr<TRefBooksHelper> FRefBooksHelper;
+  std::unique_ptr<TRefBookContentHelper> FRefBookContent;
+  std::unique_ptr<TDbTablesHelper> FDbTables;
+  std::unique_ptr<TSemTablesHelper> FSemTablesHelper;
+};
+
+// Translates ids through one database.
+class TKorvanDbIDConvertor : public TKorvanIDConvertor {
+public:
+  explicit TKorvanDbIDConvertor(TRef<IKorvanDb> aDb) : FDb(std::move(aDb)) {}
+  std::string ToGlobalID(std::string_view aLocalID) override { return TKorvanDbHelper::ToGlobalId(*FDb, aLocalID); }
+  std::string ToLocalID(std::string_view aGlobalID) override { return TKorvanDbHelper::ToLocalId(*FDb, aGlobalID); }
+
+private:
+  TRef<IKorvanDb> FDb;
+};
+
+// Hands out new ids of one database.
+class TKorvanDbIDGenerator : public TNoIDGenerator {
+public:
+  explicit TKorvanDbIDGenerator(TRef<IKorvanDb> aDb) : FDb(std::move(aDb)) {}
+  std::string NewID() override { return FDb->NewId(); }
+
+private:
+  TRef<IKorvanDb> FDb;
+};

@@ -1,0 +1,186 @@
+#include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
+
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
+#include "KorvanLib/Model/GisTypes.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
+#include "platform/rtl/TextCase.h"
+
+namespace {
+
+constexpr int32_t PrimaryIndexOption = 1;
+
+template <class F> TRef<IKorvanRefBook> FirstRefBook(IKorvanDb& aDb, F aMatch) {
+  TRef<IKorvanRefBooks> books = aDb.RefBooks();
+  for (int32_t i = 0, count = books->Count(); i < count; ++i) {
+    TRef<IKorvanRefBook> book = books->Item(i);
+    if (book && aMatch(*book)) return book;
+  }
+  return nullptr;
+}
+
+// The field names of the key: the primary index's, else the first index's, else the first field.
+std::vector<std::string> KeyFieldNames(IKorvanSemDbTable& aTable) {
+  std::vector<std::string> names;
+  TRef<IKorvanDbIndexes> indexes = aTable.Indexes();
+  const int32_t count = indexes->Count();
+  if (count > 0) {
+    TRef<IKorvanDbIndex> key = indexes->Item(0);
+    for (int32_t i = 0; i < count; ++i)
+      if (TRef<IKorvanDbIndex> index = indexes->Item(i); index->Options() & PrimaryIndexOption) {
+        key = index;
+        break;
+      }
+    const std::string text = key->FieldNames();
+    size_t start = 0;
+    while (start <= text.size()) {
+      size_t end = text.find(';', start);
+      if (end == std::string::npos) end = text.size();
+      std::string name(TrimText(std::string_view(text).substr(start, end - start)));
+      if (!name.empty()) names.push_back(name);
+      start = end + 1;
+    }
+  } else if (aTable.Fields()->Count() > 0) {
+    names.push_back(aTable.Fields()->Item(0)->Name());
+  }
+  return names;
+}
+
+// The items of the names that the record holds, each with the index of its value in this record.
+TFieldItemDynArray ItemsOf(const TSemDataRecord& aRecord, const std::vector<std::string>& aNames) {
+  TFieldItemDynArray items;
+  for (const std::string& name : aNames)
+    if (int32_t index = aRecord.FValues.IndexByName(name); index >= 0) items.push_back({name, index});
+  return items;
+}
+
+} // namespace
+
+// ---- TRefBooksHelper ----
+
+bool TRefBooksHelper::IsExist(std::string_view anID) { return !anID.empty() && Db().RefBookExists(std::string(anID)); }
+
+TRef<IKorvanRefBook> TRefBooksHelper::FindRefBook(std::string_view anID) {
+  if (!IsExist(anID)) return nullptr;
+  return Db().GetRefBook(std::string(anID));
+}
+
+TRef<IKorvanRefBook> TRefBooksHelper::FindByName(std::string_view aName) {
+  return FirstRefBook(Db(), [&](IKorvanRefBook& aBook) { return SameText(aBook.Name(), aName); });
+}
+
+TRef<IKorvanRefBook> TRefBooksHelper::GetRefBook(const TKorvanID& anID) {
+  if (!anID.ID.IsEmpty())
+    if (TRef<IKorvanRefBook> book = FindRefBook(anID.ID.ToString())) return book;
+  if (!TGUIDEx::IsEmptyGUID(anID.Guid)) {
+    if (TRef<IKorvanSysObjectInfo> object = FHelper->SysObjects().GetSysObjectByGuid(anID.Guid, ksoRefBook))
+      if (TRef<IKorvanRefBook> book = FindRefBook(object->Id())) return book;
+    const std::string table = "ct_" + LowerCase(TGUIDEx::ToSymbolString(anID.Guid));
+    if (TRef<IKorvanRefBook> book =
+            FirstRefBook(Db(), [&](IKorvanRefBook& aBook) { return SameText(aBook.DbTableName(), table); }))
+      return book;
+  }
+  if (!anID.Name.empty()) return FindByName(anID.Name);
+  return nullptr;
+}
+
+// ---- TRefBookContentHelper ----
+
+void TRefBookContentHelper::GetRefBookContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent) {
+  TRef<IKorvanSemDbDataSet> rows = aRefBook.Content()->Select("*", "", TVariant::Null());
+  for (; !rows->Eof(); rows->Next()) {
+    auto record = MakeRef<TSemDataRecord>();
+    for (int32_t i = 0, count = rows->FieldCount(); i < count; ++i) {
+      const std::string name = rows->FieldName(i);
+      record->FValues.Add(MakeRef<TFieldValue>(name, name, rows->Fields(i)).Get());
+    }
+    aContent.Add(record.Get());
+  }
+}
+
+void TRefBookContentHelper::UpdateContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent) {
+  if (aContent.Count() == 0) return;
+  // The rows change as one unit: a failure leaves the table as it was.
+  Db().StartTransaction();
+  try {
+    WriteContent(aRefBook, aContent);
+  } catch (...) {
+    Db().RollbackTransaction();
+    throw;
+  }
+  Db().CommitTransaction();
+}
+
+void TRefBookContentHelper::WriteContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent) {
+  TRef<IKorvanSemDbTable> table = aRefBook.Content();
+  std::vector<std::string> dataNames;
+  TRef<IKorvanDbFields> fields = table->Fields();
+  for (int32_t i = 0, count = fields->Count(); i < count; ++i) dataNames.push_back(fields->Item(i)->Name());
+  // Key fields are those of the key that the first record holds.
+  std::vector<std::string> keyNames;
+  for (const TFieldItem& item : ItemsOf(*aContent.GetItem(0), KeyFieldNames(*table))) keyNames.push_back(item.FieldName);
+
+  const bool refill = keyNames.empty();
+  if (!refill) {
+    std::vector<std::string> keys(static_cast<size_t>(aContent.Count()));
+    for (int32_t i = 0; i < aContent.Count(); ++i) {
+      TSemDataRecord& record = *aContent.GetItem(i);
+      TFieldItemDynArray keyItems = ItemsOf(record, keyNames);
+      if (keyItems.size() == keyNames.size()) keys[static_cast<size_t>(i)] = record.GetKey(keyItems);
+      if (record.FOperation != eoDelete) record.FOperation = eoNone;
+    }
+    TFieldItemDynArray keyColumns;
+    for (const std::string& name : keyNames) keyColumns.push_back({name, 0});
+    TRef<IKorvanSemDbDataSet> rows = table->Select(TFieldItems::GetFields(keyColumns, true), "", TVariant::Null());
+    for (; !rows->Eof(); rows->Next()) {
+      const std::string key = TFieldItems::GetKeyValue(keyColumns, *rows);
+      for (int32_t i = 0; i < aContent.Count(); ++i)
+        if (!key.empty() && keys[static_cast<size_t>(i)] == key && aContent.GetItem(i)->FOperation == eoNone) {
+          aContent.GetItem(i)->FOperation = eoUpdate;
+          break;
+        }
+    }
+  } else {
+    // Without a key an update or a delete would reach every row.
+    for (int32_t i = 0; i < aContent.Count(); ++i)
+      if (aContent.GetItem(i)->FOperation != eoNone)
+        throw EKorvanException(Format("Справочник %s не имеет ключа: записи нельзя обновить или удалить",
+                                      {aRefBook.Id()}));
+    table->DeleteWhere("", TVariant::Null());
+  }
+
+  for (int32_t i = 0; i < aContent.Count(); ++i) {
+    TSemDataRecord& record = *aContent.GetItem(i);
+    TFieldItemDynArray data = ItemsOf(record, dataNames);
+    if (record.FOperation == eoNone) {
+      TVariant params;
+      const std::string placeholders = record.GetValues(data, params);
+      try {
+        table->Insert(TFieldItems::GetFields(data, true), placeholders, params);
+      } catch (const Exception&) {
+        Log().LogError("Запись справочника <%s> не добавлена", {record.FValues.ToString()});
+        // A refill that misses a row would lose it: the emptied table comes back.
+        if (refill) throw;
+      }
+      continue;
+    }
+    TFieldItemDynArray keyItems = ItemsOf(record, keyNames);
+    if (keyItems.size() != keyNames.size())
+      throw EKorvanException(Format("Запись справочника <%s> не имеет значения ключа", {record.FValues.ToString()}));
+    std::string setText, whereText;
+    TVariant params;
+    if (record.FOperation == eoDelete) {
+      record.GetUpdateValues(keyItems, TFieldItemDynArray(), setText, whereText, params);
+      table->DeleteWhere(whereText, params);
+    } else {
+      record.GetUpdateValues(keyItems, data, setText, whereText, params);
+      table->UpdateWhere(setText, whereText, params);
+    }
+  }
+}
+
+void TRefBookContentHelper::UpdateContent(std::string_view aRefBookID, TSemDataRecordList& aContent) {
+  TRef<IKorvanRefBook> book = FHelper->RefBooks().FindRefBook(aRefBookID);
+  if (!book) throw EKorvanException(Format("Не найден справочник %s", {std::string(aRefBookID)}));
+  UpdateContent(*book, aContent);
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Semantic tables of the host and the database tables behind them: free table names, and semantic
+// tables found by id, name or owner, with the checks of their names and link types.
+
+#include <string>
+#include <string_view>
+
+#include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
+#include "KorvanLib/Model/KorvanIDs.h"
+
+class TDbTablesHelper : public TObjectsHelper {
+public:
+  using TObjectsHelper::TObjectsHelper;
+
+  bool SemDbTableExists(std::string_view aTableName);
+  // A name no database table has: aName itself, or aName with a number the host appends.
+  std::string MakeUniqueTableName(std::string_view aName);
+  // Two different free names; when the host gives the same name twice the second is tried as the
+  // first 50 characters of aName2 with "_1" ... "_100" appended. Raises "Не удалось создать уникальное
+  // имя для таблицы %s" after that.
+  void MakeUniqueTableNames(std::string_view aName1, std::string_view aName2, std::string& aTableName1,
+                            std::string& aTableName2);
+};
+
+class TSemTablesHelper : public TObjectsHelper {
+public:
+  using TObjectsHelper::TObjectsHelper;
+
+  bool IsExist(std::string_view anID);
+  // By ID when it exists, else by GUID or name (an object of another kind is never taken); nil.
+  TRef<IKorvanSemTable> GetSemTable(const TKorvanID& aSemTableID);
+  // The owner's own semantic table that matches aTableID: by GUIDs when both have one, else by IDs when
+  // both have one, else by names ignoring case; nil for a nil owner or no match.
+  TRef<IKorvanSemTable> GetSemTable(IKorvanSysObjectInfo* anOwner, const TKorvanID& aTableID);
+  // The first own semantic table of that exact name, of the owner or else of its owners upward; nil.
+  TRef<IKorvanSemTable> GetSemTableByName(IKorvanSysObjectInfo* anOwner, std::string_view aName);
+  // Empty when no semantic table has the id.
+  TKorvanID GetSemTableCID(std::string_view aSemTableID);
+  TKorvanIDDynArray GetSemTableCIDs(std::string_view anOwnerID);
+  // False when two own semantic tables of the owner share a name (ignoring case).
+  bool ValidateSemTableNames(IKorvanSysObjectInfo* anOwner);
+  // The sibling tables of the reference table that have its link type; empty when it does not exist.
+  TKorvanIDDynArray GetCompatibleSemTableCIDs(std::string_view anOwnerID, std::string_view CompatibleWithTableID);
+};

@@ -1,0 +1,145 @@
+#include "platform/host/HostSysObjects.h"
+
+#include <vector>
+
+namespace {
+
+// Where the rows of a kind lie; maps share one table and are told apart by their kind column.
+struct TSysKindRow {
+  int32_t Kind;
+  const char* Select; // id, name, owner id (0 at the top); one parameter where a filter follows
+};
+
+// The select of every object of a kind, with no filter; filters are appended by the callers.
+const TSysKindRow SysKindRows[] = {
+    {ksoArea, "SELECT id, name, 0 FROM korvan_areas"},
+    {ksoRefBook, "SELECT id, name, 0 FROM korvan_ref_books"},
+    {ksoRasterMap, "SELECT id, name, area_id FROM korvan_maps WHERE kind = 1"},
+    {ksoVectorMap, "SELECT id, name, area_id FROM korvan_maps WHERE kind = 2"},
+    {ksoLayer, "SELECT id, name, map_id FROM korvan_layers"},
+    {ksoStyle, "SELECT id, name, layer_id FROM korvan_styles"},
+    {ksoSemTable, "SELECT id, name, owner_id FROM korvan_sem_tables"},
+};
+
+// The column a filter by owner or by id compares.
+std::string Filter(const TSysKindRow& aRow, const char* aColumn) {
+  std::string sql(aRow.Select);
+  sql += sql.find(" WHERE ") == std::string::npos ? " WHERE " : " AND ";
+  return sql + aColumn + " = ?";
+}
+
+const char* OwnerColumn(int32_t aKind) {
+  switch (aKind) {
+  case ksoRasterMap:
+  case ksoVectorMap: return "area_id";
+  case ksoLayer: return "map_id";
+  case ksoStyle: return "layer_id";
+  case ksoSemTable: return "owner_id";
+  default: return nullptr; // top level
+  }
+}
+
+// Whether objects of aKind may lie below an object of anOwnerKind.
+bool CanHold(int32_t anOwnerKind, int32_t aKind) {
+  switch (anOwnerKind) {
+  case ksoArea: return aKind >= ksoRasterMap && aKind <= ksoSemTable;
+  case ksoVectorMap: return aKind >= ksoLayer && aKind <= ksoSemTable;
+  case ksoLayer: return aKind == ksoStyle || aKind == ksoSemTable;
+  default: return false;
+  }
+}
+
+struct TSysRow {
+  THostKey Key = 0;
+  int32_t Kind = 0;
+  std::string Name;
+  THostKey Owner = 0;
+};
+
+void ReadRows(THostDb& aDb, const TSysKindRow& aKindRow, const std::string& aSql, const THostKey* aParam,
+              std::vector<TSysRow>& aRows) {
+  TSqliteStatement& st = aDb.Sql().Cached(aSql + " ORDER BY id");
+  TStatementReset reset(st);
+  if (aParam) st.BindInt64(1, static_cast<int64_t>(*aParam));
+  while (st.Step())
+    aRows.push_back({static_cast<THostKey>(st.ColumnInt64(0)), aKindRow.Kind, std::string(st.ColumnText(1)),
+                     static_cast<THostKey>(st.ColumnInt64(2))});
+}
+
+bool KindWanted(int32_t aKind, int32_t aWanted) { return aWanted == ksoAnyKind || aKind == aWanted; }
+
+class THostSysObject;
+
+// A list read once when it is made.
+class THostSysObjectList : public TRefObject, public IKorvanSysObjects {
+public:
+  THostSysObjectList(TRef<THostDb> aDb, std::vector<TSysRow> aRows) : FDb(std::move(aDb)), FRows(std::move(aRows)) {}
+  int32_t Count() override { return static_cast<int32_t>(FRows.size()); }
+  TRef<IKorvanSysObjectInfo> Item(int32_t anIndex) override;
+
+private:
+  TRef<THostDb> FDb;
+  std::vector<TSysRow> FRows;
+};
+
+class THostSysObject : public TRefObject, public IKorvanSysObjectInfo {
+public:
+  THostSysObject(TRef<THostDb> aDb, TSysRow aRow) : FDb(std::move(aDb)), FRow(std::move(aRow)) {}
+
+  std::string Id() override { return LocalIdText(FRow.Key); }
+  std::string OwnerId() override { return FRow.Owner ? LocalIdText(FRow.Owner) : std::string(); }
+  int32_t TypeCode() override { return FRow.Kind; }
+  std::string Name() override { return FRow.Name; }
+  TRef<IKorvanSysObjectInfo> Owner() override { return FRow.Owner ? FindHostSysObject(FDb, FRow.Owner) : nullptr; }
+  TRef<IKorvanSysObjects> Children(int32_t aKind, int32_t aMode) override {
+    std::vector<TSysRow> rows;
+    for (const TSysKindRow& kindRow : SysKindRows) {
+      const char* ownerColumn = OwnerColumn(kindRow.Kind);
+      if (!ownerColumn || !CanHold(FRow.Kind, kindRow.Kind)) continue;
+      bool wanted = KindWanted(kindRow.Kind, aKind) || (aMode == kcmDescend && CanHold(kindRow.Kind, aKind));
+      if (!wanted) continue;
+      ReadRows(*FDb, kindRow, Filter(kindRow, ownerColumn), &FRow.Key, rows);
+    }
+    return MakeRef<THostSysObjectList>(FDb, std::move(rows));
+  }
+  std::string Guid() override { return Identity(0); }
+  std::string Identity() override { return Identity(1); }
+
+private:
+  std::string Identity(int aColumn) {
+    TSqliteStatement& st = FDb->Sql().Cached("SELECT guid, identity FROM korvan_sys_objects WHERE id = ?");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FRow.Key));
+    return st.Step() ? std::string(st.ColumnText(aColumn)) : std::string();
+  }
+
+  TRef<THostDb> FDb;
+  TSysRow FRow;
+};
+
+TRef<IKorvanSysObjectInfo> THostSysObjectList::Item(int32_t anIndex) {
+  CheckIndex(anIndex, Count());
+  return MakeRef<THostSysObject>(FDb, FRows[static_cast<size_t>(anIndex)]);
+}
+
+} // namespace
+
+TRef<IKorvanSysObjectInfo> FindHostSysObject(TRef<THostDb> aDb, THostKey aKey) {
+  if (!aKey) return nullptr;
+  std::vector<TSysRow> rows;
+  for (const TSysKindRow& kindRow : SysKindRows) {
+    ReadRows(*aDb, kindRow, Filter(kindRow, "id"), &aKey, rows);
+    if (!rows.empty()) return MakeRef<THostSysObject>(aDb, rows.front());
+  }
+  return nullptr;
+}
+
+TRef<IKorvanSysObjects> HostSystemObjects(TRef<THostDb> aDb, int32_t aKind, int32_t aMode) {
+  std::vector<TSysRow> rows;
+  for (const TSysKindRow& kindRow : SysKindRows) {
+    if (!KindWanted(kindRow.Kind, aKind)) continue;
+    if (aMode != kcmDescend && OwnerColumn(kindRow.Kind)) continue;
+    ReadRows(*aDb, kindRow, kindRow.Select, nullptr, rows);
+  }
+  return MakeRef<THostSysObjectList>(aDb, std::move(rows));
+}

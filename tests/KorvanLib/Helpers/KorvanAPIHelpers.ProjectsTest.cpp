@@ -1,0 +1,190 @@
+#include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
+
+#include <gtest/gtest.h>
+
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "KorvanLib/Model/GisTypes.h"
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+// Keeps the messages it is given.
+class TLinesLog : public TLog {
+public:
+  void Clear() override { Lines.clear(); }
+  std::vector<std::string> Lines;
+
+protected:
+  void DoWrite(TLogMessageType, std::string_view aMessage) override { Lines.emplace_back(aMessage); }
+};
+
+TBinId Bin(const std::string& anId) { return StrToBinId(anId); }
+
+TRef<TACLData> Entry(const char* aSubClass, int32_t aKind, const std::string& aUser, int32_t aSet, int32_t aClear,
+                     const std::string& anObject = "") {
+  auto entry = MakeRef<TACLData>();
+  entry->SubClassID = aSubClass;
+  entry->UserKind = aKind;
+  entry->UserID = Bin(aUser);
+  entry->ObjectID = Bin(anObject);
+  entry->SetOperations = aSet;
+  entry->ClearOperations = aClear;
+  return entry;
+}
+
+// Reads a host list back as "kind:user:set:clear" lines.
+std::vector<std::string> Rows(IKorvanAC& anAC, const char* aSubClass) {
+  std::vector<std::string> lines;
+  TVariant rows = anAC.GetACL(aSubClass);
+  for (int32_t i = 0; i < rows.ArrayElementCount(); ++i) {
+    TVariant row = rows.GetElement({i});
+    lines.push_back(row.GetElement({0}).AsString() + ":" + row.GetElement({1}).AsString() + ":" +
+                    row.GetElement({2}).AsString() + ":" + row.GetElement({3}).AsString());
+  }
+  return lines;
+}
+
+class ProjectsTest : public HostFixture {
+protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    Log = MakeRef<TLinesLog>();
+    Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), TRef<ILogger>(Log));
+  }
+  void TearDown() override {
+    Helper = nullptr;
+    HostFixture::TearDown();
+  }
+  std::string NewUser(const std::string& aName) {
+    TUserData data;
+    data.ID = Bin(Db->NewId());
+    data.Name = aName;
+    return Helper->Users().AddOrUpdateUser(data);
+  }
+  std::string NewGroup(const std::string& aName) {
+    TUserGroupData data;
+    data.ID = Bin(Db->NewId());
+    data.Name = aName;
+    return Helper->Groups().AddOrUpdateUserGroup(data);
+  }
+
+  TRef<TLinesLog> Log;
+  TRef<TKorvanDbHelper> Helper;
+};
+
+TEST_F(ProjectsTest, ProjectsAreMadeInTheirAreaAndGetMaps) {
+  TProjectData data;
+  data.SetID(Bin(Db->NewId()));
+  data.SetName("Кадастр");
+  data.SetOwnerID(Bin(Host.AreaId));
+  std::string id = Helper->Projects().AddOrUpdateProject(data);
+  EXPECT_EQ(id, data.ID().ToString());
+  EXPECT_EQ(Db->GetProject(id)->Name(), "Кадастр");
+  data.SetName("Кадастр 2");
+  Helper->Projects().AddOrUpdateProject(data);
+  EXPECT_EQ(Db->GetProject(id)->Name(), "Кадастр 2");
+  EXPECT_EQ(Log->Lines, (std::vector<std::string>{"Создан новый проект " + id + ":Кадастр",
+                                                  "Обновлен проект " + id + ":Кадастр 2"}));
+
+  TProjectData orphan;
+  orphan.SetID(Bin(Db->NewId()));
+  orphan.SetOwnerID(Bin(Host.MapId));
+  try {
+    Helper->Projects().AddOrUpdateProject(orphan);
+    ADD_FAILURE() << "no error";
+  } catch (const EKorvanException& e) {
+    EXPECT_EQ(e.Message(), "Не найдена территория " + Host.MapId + " для создания проекта");
+  }
+
+  // Unknown maps leave the caller's list; a map already listed is not added again.
+  TProjectContentDataList content(true);
+  for (const std::string& map : {Host.MapId, std::string("0001FFFFFFF0")}) {
+    auto item = MakeRef<TProjectContentData>();
+    item->SetObjectID2(Bin(map));
+    content.Add(item.Get());
+  }
+  Log->Lines.clear();
+  Helper->Projects().AppendProjectContent(id, content);
+  ASSERT_EQ(content.Count(), 1);
+  EXPECT_EQ(Log->Lines, std::vector<std::string>{"В проект " + id + " добавлена карта " + Host.MapId});
+  Log->Lines.clear();
+  Helper->Projects().AppendProjectContent(id, content);
+  EXPECT_TRUE(Log->Lines.empty());
+  EXPECT_EQ(Db->GetProject(id)->MapList()->Count(), 1);
+  EXPECT_THROW(Helper->Projects().AppendProjectContent(Host.MapId, content), EKorvanException);
+
+  Helper->Projects().TryAddInProject(Host.ProjectId, "");
+  Helper->Projects().TryAddInProject(Host.ProjectId, Host.MapId); // listed already: nothing changes
+  EXPECT_EQ(Db->GetProject(Host.ProjectId)->MapList()->Count(), 1);
+}
+
+TEST_F(ProjectsTest, UsersGroupsAndTheSystemRecords) {
+  std::string g1 = NewGroup("Операторы");
+  TUserData user;
+  user.ID = Bin(Db->NewId());
+  user.Name = "ivanov";
+  user.FullName = "Иванов";
+  user.AreaID = Bin(Host.AreaId);
+  Helper->Users().AddOrUpdateUser(user);
+  TRef<IKorvanUser> stored = Helper->Users().FindUser(user.ID.ToString());
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(stored->FullName(), "Иванов");
+  EXPECT_EQ(stored->AreaId(), Host.AreaId);
+
+  user.Groups() = {g1, "0001FFFFFFF9"};
+  Helper->Users().UpdateUserGroups(user);
+  EXPECT_EQ(user.Groups(), std::vector<std::string>{g1});
+  TVariant groups = Helper->Users().FindUser(user.ID.ToString())->Groups();
+  ASSERT_EQ(groups.ArrayElementCount(), 1);
+  EXPECT_EQ(groups.GetElement({0}).AsString(), g1);
+
+  TUserData system;
+  system.ID = Bin(SystemUserId);
+  system.Name = "changed";
+  Log->Lines.clear();
+  Helper->Users().AddOrUpdateUser(system);
+  TUserGroupData systemGroup;
+  systemGroup.ID = Bin(SystemGroupId);
+  systemGroup.Name = "changed";
+  Helper->Groups().AddOrUpdateUserGroup(systemGroup);
+  EXPECT_EQ(Log->Lines, (std::vector<std::string>{"Системный пользователь не обновляется 000000000003:changed",
+                                                  "Системная группа не обновляется 000000000004:changed"}));
+  EXPECT_EQ(Helper->Users().FindUser(SystemUserId)->Name(), "SYSTEM");
+  EXPECT_EQ(Helper->Groups().FindUserGroup(SystemGroupId)->Name(), "SYSTEM");
+  EXPECT_FALSE(Helper->Groups().IsExist(user.ID.ToString()));
+}
+
+TEST_F(ProjectsTest, AccessListsMergeOnlyKnownEntries) {
+  std::string user = NewUser("petrov");
+  std::string group = NewGroup("Гости");
+  TRef<IKorvanAC> ac = Db->GetLayer(AddLayer("Участки")->Id())->AccessControl();
+  ac->SetACL("LAYER", TVariant::ArrayOf({TVariant::ArrayOf(
+                          {TVariant(int32_t(kukUser)), TVariant(user, VT_BSTR), TVariant(-1), TVariant(0)})}));
+
+  TACLDataList list(true);
+  // The user's entry names an object: it still replaces the stored, broader entry of that user.
+  list.Add(Entry("layer", kukUser, user, 1, 6, Host.MapId).Get());
+  list.Add(Entry("LAYER", kukGroup, group, 1, 0).Get());
+  list.Add(Entry("LAYER", kukUser, "0001FFFFFFF1", -1, 0).Get()); // unknown user: never "everyone"
+  list.Add(Entry("LAYER", kukUser, group, -1, 0).Get());          // a group given as a user
+  list.Add(Entry("LAYER", kukGroup, user, -1, 0).Get());          // a user given as a group
+  list.Add(Entry("STYLE", kukGroup, group, 2, 0).Get());
+  Helper->AC().UpdateObjectACL(Db->GetLayer(Db->SystemObjects(ksoLayer, kcmDescend)->Item(0)->Id())->Id(), list);
+
+  EXPECT_EQ(list.Count(), 3);
+  EXPECT_EQ(Rows(*ac, "LAYER"), (std::vector<std::string>{"0:" + user + ":1:6", "1:" + group + ":1:0"}));
+  EXPECT_EQ(Rows(*ac, "STYLE"), std::vector<std::string>{"1:" + group + ":2:0"});
+  EXPECT_TRUE(Rows(*ac, "AREA").empty());
+
+  TACLDataList read(true);
+  Helper->AC().GetACL(*ac, "LAYER", read);
+  ASSERT_EQ(read.Count(), 2);
+  EXPECT_EQ(read.GetItem(1)->UserKind, kukGroup);
+  EXPECT_TRUE(read.GetItem(1)->ObjectID.IsEmpty());
+  Helper->AC().GetACL(*ac, "REFBOOK", read);
+  EXPECT_EQ(read.Count(), 2);
+
+  EXPECT_THROW(Helper->AC().UpdateObjectACL(user, list), EKorvanException);
+}
+
+} // namespace

@@ -1,0 +1,171 @@
+#include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
+
+#include <gtest/gtest.h>
+
+#include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
+#include "KorvanLib/Model/GisTypes.h"
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+class TLinesLog : public TLog {
+public:
+  void Clear() override { Lines.clear(); }
+  std::vector<std::string> Lines;
+
+protected:
+  void DoWrite(TLogMessageType, std::string_view aMessage) override { Lines.emplace_back(aMessage); }
+};
+
+// A record of (name, value) texts, in the order given.
+TRef<TSemDataRecord> Record(std::initializer_list<std::pair<const char*, TVariant>> aValues,
+                            TMapObjectElementOperation anOperation = eoNone) {
+  auto record = MakeRef<TSemDataRecord>();
+  for (const auto& [name, value] : aValues) record->FValues.Add(MakeRef<TFieldValue>(name, name, value).Get());
+  record->FOperation = anOperation;
+  return record;
+}
+
+class RefBooksTest : public HostFixture {
+protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    Log = MakeRef<TLinesLog>();
+    Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), TRef<ILogger>(Log));
+  }
+  void TearDown() override {
+    Helper = nullptr;
+    HostFixture::TearDown();
+  }
+  // A reference book with CODE (text), NAME (text) and RANK (integer), and a primary index on CODE
+  // when asked.
+  TRef<IKorvanRefBook> AddBook(const std::string& aName, const std::string& aTable, bool aKeyed) {
+    TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+    book->SetName(aName);
+    book->SetDbTableName(aTable);
+    TRef<IKorvanSemDbTable> content = book->Content();
+    content->Fields()->AddField("CODE", kftString, 20, 0, 0);
+    content->Fields()->AddField("NAME", kftString, 100, 0, 0);
+    content->Fields()->AddField("RANK", kftInteger, 0, 0, 0);
+    if (aKeyed) content->Indexes()->AddIndex("", "CODE", 1);
+    content->ApplyStructure();
+    book->Save();
+    return book;
+  }
+  // The rows as "CODE=NAME" texts, ordered by code.
+  std::vector<std::string> Rows(IKorvanRefBook& aBook) {
+    TSemDataRecordList rows(true);
+    Helper->RefBookContent().GetRefBookContent(aBook, rows);
+    std::vector<std::string> lines;
+    for (int32_t i = 0; i < rows.Count(); ++i)
+      lines.push_back(rows.GetItem(i)->FValues.AsString("CODE") + "=" + rows.GetItem(i)->FValues.AsString("NAME"));
+    std::sort(lines.begin(), lines.end());
+    return lines;
+  }
+
+  TRef<TLinesLog> Log;
+  TRef<TKorvanDbHelper> Helper;
+};
+
+TEST_F(RefBooksTest, FoundByIdGuidTableNameAndName) {
+  TRef<IKorvanRefBook> kinds = AddBook("Виды угодий", "ct_kinds", false);
+  const std::string guidText = "{0123ABCD-4567-489A-8BCD-EF0123456789}";
+  TRef<IKorvanRefBook> bySymbol = AddBook("Категории", "ct_0123abcd4567489a8bcdef0123456789", false);
+  TGUID guid;
+  ASSERT_TRUE(TryStringToGUID(guidText, guid));
+  auto id = [](const std::string& anId, const std::string& aName, const TGUID& aGuid) {
+    TKorvanID result;
+    result.Assign(anId, aName, aGuid, "");
+    return result;
+  };
+  TRefBooksHelper& books = Helper->RefBooks();
+  EXPECT_EQ(books.GetRefBook(id(kinds->Id(), "", TGUID()))->Id(), kinds->Id());
+  // Without a system object of that GUID the table name "ct_" + its digits finds it.
+  EXPECT_EQ(books.GetRefBook(id("", "", guid))->Id(), bySymbol->Id());
+  Db->SetSysObjectIdentity(kinds->Id(), guidText, "");
+  EXPECT_EQ(books.GetRefBook(id("", "", guid))->Id(), kinds->Id());
+  EXPECT_EQ(books.GetRefBook(id("0001FFFFFFF0", "ВИДЫ УГОДИЙ", TGUID()))->Id(), kinds->Id());
+  EXPECT_FALSE(books.GetRefBook(id("0001FFFFFFF0", "Нет такого", TGUID())));
+  EXPECT_FALSE(books.FindRefBook(Host.MapId));
+}
+
+TEST_F(RefBooksTest, RowsAreKeyedByThePrimaryIndex) {
+  TRef<IKorvanRefBook> book = AddBook("Виды", "ct_kinds", true);
+  TSemDataRecordList first(true);
+  first.Add(Record({{"CODE", TVariant("01")}, {"NAME", TVariant("Пашня")}}).Get());
+  first.Add(Record({{"CODE", TVariant("02")}, {"NAME", TVariant("Сад")}}).Get());
+  first.Add(Record({{"CODE", TVariant("03")}, {"NAME", TVariant("Луг")}}).Get());
+  Helper->RefBookContent().UpdateContent(book->Id(), first);
+  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "02=Сад", "03=Луг"}));
+
+  // Values are found by name in each record, whatever their order; one update, one insert, one delete.
+  TSemDataRecordList second(true);
+  second.Add(Record({{"CODE", TVariant("02")}, {"NAME", TVariant("Многолетние насаждения")}}).Get());
+  second.Add(Record({{"NAME", TVariant("Пастбище")}, {"CODE", TVariant("04")}}).Get());
+  second.Add(Record({{"CODE", TVariant("03")}}, eoDelete).Get());
+  Helper->RefBookContent().UpdateContent(*book, second);
+  EXPECT_EQ(second.GetItem(0)->FOperation, eoUpdate);
+  EXPECT_EQ(second.GetItem(1)->FOperation, eoNone);
+  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "02=Многолетние насаждения", "04=Пастбище"}));
+
+  // An update or delete without a key value is refused, never run with an empty where clause.
+  TSemDataRecordList keyless(true);
+  keyless.Add(Record({{"CODE", TVariant("01")}}).Get());
+  keyless.Add(Record({{"NAME", TVariant("Всё")}}, eoDelete).Get());
+  EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, keyless), EKorvanException);
+  EXPECT_EQ(Rows(*book).size(), 3u);
+}
+
+TEST_F(RefBooksTest, TableWithoutIndexIsKeyedByItsFirstFieldOrRefilled) {
+  TRef<IKorvanRefBook> book = AddBook("Без ключа", "ct_nokey", false);
+  // Without an index the first field keys the rows.
+  TSemDataRecordList first(true);
+  first.Add(Record({{"NAME", TVariant("Пашня")}, {"CODE", TVariant("01")}}).Get());
+  first.Add(Record({{"CODE", TVariant("02")}, {"NAME", TVariant("Сад")}, {"RANK", TVariant("не число")}}).Get());
+  first.Add(Record({{"CODE", TVariant("03")}, {"NAME", TVariant("Луг")}}).Get());
+  Helper->RefBookContent().UpdateContent(*book, first);
+  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "03=Луг"}));
+  ASSERT_EQ(Log->Lines.size(), 1u);
+  EXPECT_EQ(Log->Lines[0].rfind("Запись справочника <", 0), 0u) << Log->Lines[0];
+
+  // Records without the key field refill the table; an update among them is refused before anything
+  // changes.
+  TSemDataRecordList refill(true);
+  refill.Add(Record({{"NAME", TVariant("Лес")}}).Get());
+  refill.Add(Record({{"NAME", TVariant("Болото")}}, eoUpdate).Get());
+  EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, refill), EKorvanException);
+  EXPECT_EQ(Rows(*book).size(), 2u);
+  refill.Delete(1);
+  // A row the table refuses stops the refill, and the emptied table comes back whole.
+  refill.Add(Record({{"NAME", TVariant("Болото")}, {"RANK", TVariant("не число")}}).Get());
+  EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, refill), Exception);
+  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "03=Луг"}));
+  refill.Delete(1);
+  Helper->RefBookContent().UpdateContent(*book, refill);
+  EXPECT_EQ(Rows(*book), std::vector<std::string>{"=Лес"});
+}
+
+TEST_F(RefBooksTest, AFailedUpdateUndoesTheWholeWrite) {
+  TRef<IKorvanRefBook> book = AddBook("Виды", "ct_kinds", true);
+  TSemDataRecordList first(true);
+  first.Add(Record({{"CODE", TVariant("01")}, {"NAME", TVariant("Пашня")}}).Get());
+  Helper->RefBookContent().UpdateContent(*book, first);
+  TSemDataRecordList second(true);
+  second.Add(Record({{"CODE", TVariant("02")}, {"NAME", TVariant("Сад")}}).Get());
+  second.Add(Record({{"CODE", TVariant("01")}, {"RANK", TVariant("не число")}}).Get());
+  EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, second), Exception);
+  EXPECT_EQ(Rows(*book), std::vector<std::string>{"01=Пашня"});
+}
+
+TEST_F(RefBooksTest, MissingReferenceBookRaises) {
+  TSemDataRecordList rows(true);
+  rows.Add(Record({{"CODE", TVariant("01")}}).Get());
+  try {
+    Helper->RefBookContent().UpdateContent("0001FFFFFFF0", rows);
+    ADD_FAILURE() << "no error";
+  } catch (const EKorvanException& e) {
+    EXPECT_EQ(e.Message(), "Не найден справочник 0001FFFFFFF0");
+  }
+}
+
+} // namespace

@@ -9,11 +9,11 @@
 
 #include "KorvanLib/Model/KorvanIDConvertors.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/SysUtils.h"
 
 // A text that is neither a local nor a well-formed global id.
-QEL_DECLARE_EXCEPTION(EInvalidKorvanGlobalID, Exception);
 
 // How the map view follows an object.
 enum TMapObjectNavigateMode : uint8_t { monmNone, monmNoScale, monmScaleIfNeed, monmAlwaysScale };

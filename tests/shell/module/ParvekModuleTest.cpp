@@ -237,3 +237,19 @@ TEST_F(ParvekModuleTest, AMissingOrBrokenModuleIsReportedAndPassedOver) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ParvekModuleTest, WithoutAnOpenDatabaseTheCommandSaysSoAndShowsNothing) {
+  WriteConfig();
+  Host.App->SetActiveDb(nullptr);
+  THostAddon& addon = Load();
+  ASSERT_TRUE(addon.Initialized);
+  EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), E_FAIL);
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_NE(Reports[0].find("Нет открытой базы данных"), std::string::npos) << Reports[0];
+  ASSERT_NE(ImportForm(), nullptr);
+  EXPECT_FALSE(ImportForm()->isVisible());
+}
+
+} // namespace

@@ -716,3 +716,27 @@ void TSimpleTypeBSONSerializer::SemTableIDsQueryFromBson(const TRef<IBSONObject>
   query.IsOneToOne = NeedBool(aDoc, "IsOneToOne");
   aQuery = std::move(query);
 }
+
+TRef<IBSONObject> TSimpleTypeBSONSerializer::TDPointListToBSON(const TDPointList& aList) {
+  TRef<IBSONObject> doc = TBSON::CreateBSONObject();
+  doc->AddBoolean("Closed", aList.Closed);
+  TRef<IBSONArray> points = TBSON::CreateBSONArray();
+  for (int32_t i = 0; i < aList.Count(); ++i) points->AddObject(TDPointToBSON(aList.GetPoint(i)));
+  doc->AddArray("Points", points);
+  return doc;
+}
+
+std::unique_ptr<TDPointList> TSimpleTypeBSONSerializer::TDPointListFromBSON(const TRef<IBSONObject>& aDoc) {
+  auto list = std::make_unique<TDPointList>();
+  list->Closed = NeedBool(aDoc, "Closed");
+  TRef<IBSONArray> points = NeedArray(aDoc, "Points");
+  for (int32_t i = 0; i < points->Count(); ++i) {
+    TRef<IBSONValue> item = points->Items(i);
+    TRef<IBSONObject> point = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
+    if (!point) Fail("Points", "item " + std::to_string(i) + " is not a document");
+    TDPoint p{};
+    Nested("Points", [&] { TDPointFromBSON(point, p); });
+    list->AddPoint(p);
+  }
+  return list;
+}

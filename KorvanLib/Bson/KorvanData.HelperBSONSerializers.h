@@ -5,6 +5,7 @@
 // raises EKorvanBsonError naming the key, and the target is left as it was.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "KorvanLib/Model/SemDataTypes.h"
 #include "KorvanLib/Serial/GraphicUtils.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
+#include "Libraries/QelLib/geometry/Geometry.PointLists.h"
 #include "Libraries/QelLib/serial/BSON.h"
 
 QEL_DECLARE_EXCEPTION(EKorvanBsonError, EKorvanException);
@@ -87,6 +89,9 @@ public:
   static void TIntPointFromBSON(const TRef<IBSONObject>& aDoc, TPoint& aPoint);
   static TRef<IBSONObject> TDPointToBSON(const TDPoint& aPoint);
   static void TDPointFromBSON(const TRef<IBSONObject>& aDoc, TDPoint& aPoint);
+  // {"Closed", "Points": [point document, ...]}; reading gives a new list.
+  static TRef<IBSONObject> TDPointListToBSON(const TDPointList& aList);
+  static std::unique_ptr<TDPointList> TDPointListFromBSON(const TRef<IBSONObject>& aDoc);
   // [X, Y, Convexity]: exactly three numbers.
   static TRef<IBSONArray> TDVertexToBSON(const TDVertex& aVertex);
   static void TDVertexFromBSON(const TRef<IBSONArray>& anArray, TDVertex& aVertex);

@@ -420,3 +420,29 @@ TEST(QueryBSON, QueriesRoundTripAndMalformedOnesRaise) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SimpleTypeBSON, PointListRoundTripAndBadItems) {
+  TDPointList list;
+  list.Closed = true;
+  list.AddPoint(TDPoint{1, 2});
+  list.AddPoint(TDPoint{-3.5, 4});
+  TRef<IBSONObject> doc = TSimpleTypeBSONSerializer::TDPointListToBSON(list);
+  const std::unique_ptr<TDPointList> back =
+      TSimpleTypeBSONSerializer::TDPointListFromBSON(TBSON::BSONObjectFromBytes(TBSON::BSONObjectToBytes(doc)));
+  EXPECT_TRUE(back->IsEqual(list));
+  EXPECT_TRUE(back->Closed);
+
+  doc->Values("Points")->AsBSONArray()->Items(1)->AsBSONObject()->Remove("Y");
+  try {
+    TSimpleTypeBSONSerializer::TDPointListFromBSON(doc);
+    FAIL();
+  } catch (const EKorvanBsonError& e) {
+    EXPECT_NE(e.Message().find("\"Y\""), std::string::npos) << e.Message();
+  }
+  doc->Remove("Points");
+  EXPECT_THROW(TSimpleTypeBSONSerializer::TDPointListFromBSON(doc), EKorvanBsonError);
+}
+
+}  // namespace

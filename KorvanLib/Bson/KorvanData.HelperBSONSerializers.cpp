@@ -740,3 +740,47 @@ std::unique_ptr<TDPointList> TSimpleTypeBSONSerializer::TDPointListFromBSON(cons
   }
   return list;
 }
+
+namespace {
+
+constexpr std::array<SV, 3> kPainterKinds{"Std", "Text", "Symbol"};
+constexpr std::array<SV, 13> kFormatKinds{"Font",      "TextFormat", "LeftIndent", "TopIndent", "RightIndent",
+                                          "BottomIndent", "Brush",   "LeftPen",    "TopPen",    "RightPen",
+                                          "BottomPen", "ColWidth",   "RowHeight"};
+constexpr std::array<SV, 2> kLayoutItemTypes{"Folder", "Script"};
+constexpr std::array<SV, 4> kModuleTypes{"ScriptData", "FolderData", "ActionsData", "MenuData"};
+
+}  // namespace
+
+std::string TStringSerializer::TPainterDataTypeIDToString(int32_t anID) {
+  if (anID < 1 || anID > 3) throw EKorvanBsonError("Unknown PainterData type id " + std::to_string(anID));
+  return std::string(kPainterKinds[anID - 1]);
+}
+
+int32_t TStringSerializer::TPainterDataTypeIDFromString(std::string_view aText) {
+  for (size_t i = 0; i < kPainterKinds.size(); ++i)
+    if (kPainterKinds[i] == aText) return static_cast<int32_t>(i) + 1;
+  throw EKorvanBsonError("Типа PainterData " + std::string(aText) + " не существует");
+}
+
+std::string TStringSerializer::TFormatKindToString(TFormatKind aValue) {
+  return aValue < kFormatKinds.size() ? std::string(kFormatKinds[aValue]) : std::string();
+}
+
+TFormatKind TStringSerializer::TFormatKindFromString(std::string_view aText) {
+  return IndexOf<TFormatKind>(kFormatKinds, aText, "format kind");
+}
+
+std::string TStringSerializer::TLayoutItemTypeToString(int32_t aValue) { return TextOf(kLayoutItemTypes, aValue); }
+
+int32_t TStringSerializer::TLayoutItemTypeFromString(std::string_view aText) {
+  return IndexOf<int32_t>(kLayoutItemTypes, aText, "layout item type");
+}
+
+std::string TStringSerializer::ModuleTypeToString(int32_t aValue) {
+  return aValue >= 1 && aValue <= 4 ? std::string(kModuleTypes[aValue - 1]) : std::string();
+}
+
+int32_t TStringSerializer::ModuleTypeFromString(std::string_view aText) {
+  return IndexOf<int32_t>(kModuleTypes, aText, "module type") + 1;
+}

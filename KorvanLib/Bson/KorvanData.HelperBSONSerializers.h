@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "KorvanLib/Images/KorvanData.GridFigureData.h"
 #include "KorvanLib/Model/GisTypes.h"
 #include "KorvanLib/Model/SemDataTypes.h"
 #include "KorvanLib/Serial/GraphicUtils.h"
@@ -74,6 +75,18 @@ public:
   // tpfVerBottom is "Top" and tpfVerTop "Bottom".
   static std::string TextPainterVerAlignToString(TextPainterVerAlign aValue);
   static TextPainterVerAlign TextPainterVerAlignFromString(std::string_view aText);
+  // Painter kinds 1 "Std", 2 "Text", 3 "Symbol"; anything else raises both ways.
+  static std::string TPainterDataTypeIDToString(int32_t anID);
+  static int32_t TPainterDataTypeIDFromString(std::string_view aText);
+  // A value outside the list gives "".
+  static std::string TFormatKindToString(TFormatKind aValue);
+  static TFormatKind TFormatKindFromString(std::string_view aText);
+  // Layout items 0 "Folder", 1 "Script".
+  static std::string TLayoutItemTypeToString(int32_t aValue);
+  static int32_t TLayoutItemTypeFromString(std::string_view aText);
+  // Module types 1 "ScriptData" to 4 "MenuData"; another value gives "".
+  static std::string ModuleTypeToString(int32_t aValue);
+  static int32_t ModuleTypeFromString(std::string_view aText);
   static std::string TGridTextFormatHorAlignToString(TGridTextFormatHorAlign aValue);
   static TGridTextFormatHorAlign TGridTextFormatHorAlignFromString(std::string_view aText);
   static std::string TGridTextFormatVerAlignToString(TGridTextFormatVerAlign aValue);

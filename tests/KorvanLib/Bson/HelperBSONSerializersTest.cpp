@@ -446,3 +446,27 @@ TEST(SimpleTypeBSON, PointListRoundTripAndBadItems) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StringSerializer, PainterKindsFormatKindsLayoutAndModuleTypes) {
+  EXPECT_EQ(TStringSerializer::TPainterDataTypeIDToString(2), "Text");
+  EXPECT_EQ(TStringSerializer::TPainterDataTypeIDFromString("Symbol"), 3);
+  EXPECT_THROW(TStringSerializer::TPainterDataTypeIDToString(4), EKorvanBsonError);
+  try {
+    TStringSerializer::TPainterDataTypeIDFromString("std");
+    FAIL();
+  } catch (const EKorvanBsonError& e) {
+    EXPECT_EQ(e.Message(), "Типа PainterData std не существует");
+  }
+  for (int i = 0; i < kFormatKindCount; ++i)
+    EXPECT_EQ(TStringSerializer::TFormatKindFromString(
+                  TStringSerializer::TFormatKindToString(static_cast<TFormatKind>(i))), i);
+  EXPECT_EQ(TStringSerializer::TFormatKindToString(static_cast<TFormatKind>(13)), "");
+  EXPECT_EQ(TStringSerializer::TLayoutItemTypeFromString("Script"), 1);
+  EXPECT_EQ(TStringSerializer::ModuleTypeToString(0), "");
+  EXPECT_EQ(TStringSerializer::ModuleTypeFromString(TStringSerializer::ModuleTypeToString(4)), 4);
+  EXPECT_THROW(TStringSerializer::ModuleTypeFromString("Other"), EKorvanBsonError);
+}
+
+}  // namespace

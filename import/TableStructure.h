@@ -54,6 +54,13 @@ public:
 
   void LoadFromXml(const TXmlElement& aNode);
   void SaveToXml(TXmlElement& aNode) const;
+
+  // FName upper-cased, for lookups ignoring case; made again when FName has changed.
+  const std::string& UpperName() const;
+
+private:
+  mutable std::string FUpperSource;
+  mutable std::string FUpperName;
 };
 
 class TFieldList : public Generics::TRefObjectList<TField> {
@@ -93,6 +100,13 @@ public:
 
   // By name, ignoring case.
   TField* FindField(std::string_view aFieldName) const { return FFields.FindField(aFieldName, false); }
+
+  // FCaption upper-cased, for lookups ignoring case; made again when FCaption has changed.
+  const std::string& UpperCaption() const;
+
+private:
+  mutable std::string FUpperSource;
+  mutable std::string FUpperCaption;
 };
 
 class TTableList : public Generics::TRefObjectList<TTable> {

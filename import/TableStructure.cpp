@@ -9,65 +9,6 @@
 #include "platform/text/CodePages.h"
 #include "platform/xml/XmlDocument.h"
 
-// ---- TRefBookValueList ----
-
-const std::string& TRefBookValueList::Strings(int32_t anIndex) const {
-  if (anIndex < 0 || anIndex >= Count()) throw EListError(Format("List index out of bounds (%d)", {anIndex}));
-  return FItems[static_cast<size_t>(anIndex)];
-}
-
-std::string TRefBookValueList::Names(int32_t anIndex) const {
-  const std::string& entry = Strings(anIndex);
-  return entry.substr(0, entry.find('='));
-}
-
-std::string TRefBookValueList::ValueFromIndex(int32_t anIndex) const {
-  const std::string& entry = Strings(anIndex);
-  const size_t pos = entry.find('=');
-  return pos == std::string::npos ? std::string() : entry.substr(pos + 1);
-}
-
-int32_t TRefBookValueList::Add(std::string anEntry) {
-  auto it = std::lower_bound(FItems.begin(), FItems.end(), anEntry,
-                             [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
-  const auto index = static_cast<int32_t>(it - FItems.begin());
-  if (it != FItems.end() && SameText(*it, anEntry)) return index;
-  FItems.insert(it, std::move(anEntry));
-  return index;
-}
-
-void TRefBookValueList::AddPair(std::string_view aCode, std::string_view aName) {
-  Add(std::string(aCode) + "=" + std::string(aName));
-}
-
-int32_t TRefBookValueList::IndexOfName(std::string_view aCode) const {
-  for (int32_t i = 0; i < Count(); ++i) {
-    const std::string& entry = FItems[static_cast<size_t>(i)];
-    if (SameText(std::string_view(entry).substr(0, entry.find('=')), aCode)) return i;
-  }
-  return -1;
-}
-
-// ---- fields ----
-
-void TField::LoadFromXml(const TXmlElement& aNode) {
-  FIsIndexabled = aNode.GetBoolAttr("IsIndexabled", false);
-  FName = aNode.GetChildText("Name");
-  FCaption = aNode.GetChildText("Caption");
-  FDataType = StrToInt(aNode.GetChildText("DataType"));
-  FDataSize = StrToInt(aNode.GetChildText("DataSize"));
-  if (TXmlElement link = aNode.SelectNode("RefBookLink")) FRefBookLink->FGuid = link.GetChildText("Guid");
-}
-
-void TField::SaveToXml(TXmlElement& aNode) const {
-  aNode.SetAttr("IsIndexabled", FIsIndexabled ? "True" : "False");
-  aNode.AppendElement("Name").SetText(FName);
-  if (!FCaption.empty()) aNode.AppendElement("Caption").SetText(FCaption);
-  aNode.AppendElement("DataType").SetText(std::to_string(FDataType));
-  aNode.AppendElement("DataSize").SetText(std::to_string(FDataSize));
-  if (!FRefBookLink->FGuid.empty()) aNode.AppendElement("RefBookLink").AppendElement("Guid").SetText(FRefBookLink->FGuid);
-}
-
 namespace {
 
 // Two texts are the same ignoring case exactly when their upper-case forms are equal, so the lookups
@@ -94,6 +35,79 @@ const std::string& CachedUpper(const std::string& aText, std::string& aSource, s
 }
 
 } // namespace
+
+// ---- TRefBookValueList ----
+
+const std::string& TRefBookValueList::Strings(int32_t anIndex) const {
+  if (anIndex < 0 || anIndex >= Count()) throw EListError(Format("List index out of bounds (%d)", {anIndex}));
+  return FItems[static_cast<size_t>(anIndex)];
+}
+
+std::string TRefBookValueList::Names(int32_t anIndex) const {
+  const std::string& entry = Strings(anIndex);
+  return entry.substr(0, entry.find('='));
+}
+
+std::string TRefBookValueList::ValueFromIndex(int32_t anIndex) const {
+  const std::string& entry = Strings(anIndex);
+  const size_t pos = entry.find('=');
+  return pos == std::string::npos ? std::string() : entry.substr(pos + 1);
+}
+
+int32_t TRefBookValueList::Add(std::string anEntry) {
+  auto it = std::lower_bound(FItems.begin(), FItems.end(), anEntry,
+                             [](const std::string& a, const std::string& b) { return CompareText(a, b) < 0; });
+  const auto index = static_cast<int32_t>(it - FItems.begin());
+  if (it != FItems.end() && SameText(*it, anEntry)) return index;
+  FItems.insert(it, std::move(anEntry));
+  FUpperMade.clear();
+  FUpperCodes.clear();
+  return index;
+}
+
+void TRefBookValueList::AddPair(std::string_view aCode, std::string_view aName) {
+  Add(std::string(aCode) + "=" + std::string(aName));
+}
+
+int32_t TRefBookValueList::IndexOfName(std::string_view aCode) const {
+  if (FItems.empty()) return -1;
+  // Same ignoring case is equal upper-case forms.
+  const std::string& upper = UpperQuery(aCode);
+  if (FUpperMade.size() != FItems.size()) {
+    FUpperMade.assign(FItems.size(), 0);
+    FUpperCodes.assign(FItems.size(), std::string());
+  }
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (!FUpperMade[i]) {
+      const std::string& entry = FItems[i];
+      FUpperCodes[i] = UpperCase(std::string_view(entry).substr(0, entry.find('=')));
+      FUpperMade[i] = 1;
+    }
+    if (FUpperCodes[i] == upper) return static_cast<int32_t>(i);
+  }
+  return -1;
+}
+
+// ---- fields ----
+
+void TField::LoadFromXml(const TXmlElement& aNode) {
+  FIsIndexabled = aNode.GetBoolAttr("IsIndexabled", false);
+  FName = aNode.GetChildText("Name");
+  FCaption = aNode.GetChildText("Caption");
+  FDataType = StrToInt(aNode.GetChildText("DataType"));
+  FDataSize = StrToInt(aNode.GetChildText("DataSize"));
+  if (TXmlElement link = aNode.SelectNode("RefBookLink")) FRefBookLink->FGuid = link.GetChildText("Guid");
+}
+
+void TField::SaveToXml(TXmlElement& aNode) const {
+  aNode.SetAttr("IsIndexabled", FIsIndexabled ? "True" : "False");
+  aNode.AppendElement("Name").SetText(FName);
+  if (!FCaption.empty()) aNode.AppendElement("Caption").SetText(FCaption);
+  aNode.AppendElement("DataType").SetText(std::to_string(FDataType));
+  aNode.AppendElement("DataSize").SetText(std::to_string(FDataSize));
+  if (!FRefBookLink->FGuid.empty()) aNode.AppendElement("RefBookLink").AppendElement("Guid").SetText(FRefBookLink->FGuid);
+}
+
 
 const std::string& TField::UpperName() const { return CachedUpper(FName, FUpperSource, FUpperName); }
 

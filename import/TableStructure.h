@@ -28,10 +28,17 @@ public:
   void AddPair(std::string_view aCode, std::string_view aName);
   // Index of the first entry whose code equals aCode ignoring case; -1 when none.
   int32_t IndexOfName(std::string_view aCode) const;
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FUpperCodes.clear();
+    FUpperMade.clear();
+  }
 
 private:
   std::vector<std::string> FItems;
+  // The upper-case codes of the entries, made as IndexOfName reaches them; dropped when FItems changes.
+  mutable std::vector<std::string> FUpperCodes;
+  mutable std::vector<char> FUpperMade;
 };
 
 // The reference book a field's codes come from; an empty Guid links none.

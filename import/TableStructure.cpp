@@ -1,11 +1,40 @@
 #include "import/TableStructure.h"
 
 #include <algorithm>
+#include <functional>
+#include <unordered_map>
 
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
 #include "platform/xml/XmlDocument.h"
+
+namespace {
+
+// Two texts are the same ignoring case exactly when their upper-case forms are equal, so the lookups
+// compare upper-case forms: the names asked for are mapped once and kept (the mapping never changes),
+// the names of fields and tables are kept beside them.
+const std::string& UpperQuery(std::string_view aText) {
+  struct THash {
+    using is_transparent = void;
+    size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }
+  };
+  thread_local std::unordered_map<std::string, std::string, THash, std::equal_to<>> cache;
+  if (auto it = cache.find(aText); it != cache.end()) return it->second;
+  std::string upper = UpperCase(aText);
+  if (cache.size() >= 4096) cache.clear();
+  return cache.emplace(std::string(aText), std::move(upper)).first->second;
+}
+
+const std::string& CachedUpper(const std::string& aText, std::string& aSource, std::string& anUpper) {
+  if (aSource != aText) {
+    anUpper = UpperCase(aText);
+    aSource = aText;
+  }
+  return anUpper;
+}
+
+} // namespace
 
 // ---- TRefBookValueList ----
 
@@ -31,6 +60,8 @@ int32_t TRefBookValueList::Add(std::string anEntry) {
   const auto index = static_cast<int32_t>(it - FItems.begin());
   if (it != FItems.end() && SameText(*it, anEntry)) return index;
   FItems.insert(it, std::move(anEntry));
+  FUpperMade.clear();
+  FUpperCodes.clear();
   return index;
 }
 
@@ -39,9 +70,20 @@ void TRefBookValueList::AddPair(std::string_view aCode, std::string_view aName) 
 }
 
 int32_t TRefBookValueList::IndexOfName(std::string_view aCode) const {
-  for (int32_t i = 0; i < Count(); ++i) {
-    const std::string& entry = FItems[static_cast<size_t>(i)];
-    if (SameText(std::string_view(entry).substr(0, entry.find('=')), aCode)) return i;
+  if (FItems.empty()) return -1;
+  // Same ignoring case is equal upper-case forms.
+  const std::string& upper = UpperQuery(aCode);
+  if (FUpperMade.size() != FItems.size()) {
+    FUpperMade.assign(FItems.size(), 0);
+    FUpperCodes.assign(FItems.size(), std::string());
+  }
+  for (size_t i = 0; i < FItems.size(); ++i) {
+    if (!FUpperMade[i]) {
+      const std::string& entry = FItems[i];
+      FUpperCodes[i] = UpperCase(std::string_view(entry).substr(0, entry.find('=')));
+      FUpperMade[i] = 1;
+    }
+    if (FUpperCodes[i] == upper) return static_cast<int32_t>(i);
   }
   return -1;
 }
@@ -66,9 +108,21 @@ void TField::SaveToXml(TXmlElement& aNode) const {
   if (!FRefBookLink->FGuid.empty()) aNode.AppendElement("RefBookLink").AppendElement("Guid").SetText(FRefBookLink->FGuid);
 }
 
+
+const std::string& TField::UpperName() const { return CachedUpper(FName, FUpperSource, FUpperName); }
+
+const std::string& TTable::UpperCaption() const { return CachedUpper(FCaption, FUpperSource, FUpperCaption); }
+
 TField* TFieldList::FindField(std::string_view aName, bool aCaseSensitive) const {
+  if (aCaseSensitive) {
+    for (TField* field : *this)
+      if (field->FName == aName) return field;
+    return nullptr;
+  }
+  if (Count() == 0) return nullptr;
+  const std::string& upper = UpperQuery(aName);
   for (TField* field : *this)
-    if (aCaseSensitive ? field->FName == aName : SameText(field->FName, aName)) return field;
+    if (field->UpperName() == upper) return field;
   return nullptr;
 }
 
@@ -91,8 +145,10 @@ void TFieldList::SaveToXml(TXmlElement& aNode) const {
 // ---- lists ----
 
 TField* TTableList::FindField(std::string_view aTableCaption, std::string_view aFieldName) const {
+  if (Count() == 0) return nullptr;
+  const std::string& upper = UpperQuery(aTableCaption);
   for (TTable* table : *this)
-    if (SameText(table->FCaption, aTableCaption)) return table->FindField(aFieldName);
+    if (table->UpperCaption() == upper) return table->FindField(aFieldName);
   return nullptr;
 }
 

@@ -28,10 +28,17 @@ public:
   void AddPair(std::string_view aCode, std::string_view aName);
   // Index of the first entry whose code equals aCode ignoring case; -1 when none.
   int32_t IndexOfName(std::string_view aCode) const;
-  void Clear() { FItems.clear(); }
+  void Clear() {
+    FItems.clear();
+    FUpperCodes.clear();
+    FUpperMade.clear();
+  }
 
 private:
   std::vector<std::string> FItems;
+  // The upper-case codes of the entries, made as IndexOfName reaches them; dropped when FItems changes.
+  mutable std::vector<std::string> FUpperCodes;
+  mutable std::vector<char> FUpperMade;
 };
 
 // The reference book a field's codes come from; an empty Guid links none.
@@ -54,6 +61,13 @@ public:
 
   void LoadFromXml(const TXmlElement& aNode);
   void SaveToXml(TXmlElement& aNode) const;
+
+  // FName upper-cased, for lookups ignoring case; made again when FName has changed.
+  const std::string& UpperName() const;
+
+private:
+  mutable std::string FUpperSource;
+  mutable std::string FUpperName;
 };
 
 class TFieldList : public Generics::TRefObjectList<TField> {
@@ -93,6 +107,13 @@ public:
 
   // By name, ignoring case.
   TField* FindField(std::string_view aFieldName) const { return FFields.FindField(aFieldName, false); }
+
+  // FCaption upper-cased, for lookups ignoring case; made again when FCaption has changed.
+  const std::string& UpperCaption() const;
+
+private:
+  mutable std::string FUpperSource;
+  mutable std::string FUpperCaption;
 };
 
 class TTableList : public Generics::TRefObjectList<TTable> {

@@ -64,6 +64,13 @@ TEST(TableStructure, FindsFieldsByCaptionAndName) {
   EXPECT_EQ(schema->FindField("Нет такой", "Category"), nullptr);
   EXPECT_EQ(parcels->FFields.FindField("category", true), nullptr);
   EXPECT_EQ(parcels->FFields.FindField("Category", true), parcels->FFields.GetItems(1));
+  // A caption or name changed after a lookup is found under its new text only.
+  TTable* table = schema->Tables().GetItems(0);
+  table->FCaption = "Участки";
+  table->FFields.GetItems(1)->FName = "Категория";
+  EXPECT_EQ(schema->FindField("Земельные участки", "Category"), nullptr);
+  EXPECT_EQ(schema->FindField("УЧАСТКИ", "Category"), nullptr);
+  EXPECT_EQ(schema->FindField("участки", "КАТЕГОРИЯ"), parcels->FFields.GetItems(1));
 
   // Books are found by exact texts.
   EXPECT_EQ(schema->RefBooks().Find(kBookGuid), schema->RefBooks().GetItems(0));
@@ -156,6 +163,14 @@ TEST(RefBookValueList, SortedUniqueIgnoringCase) {
   EXPECT_TRUE(book.ExistCodeValue("001"));
   EXPECT_FALSE(book.ExistCodeValue("002"));
   EXPECT_FALSE(book.ExistCodeValue("Земли запаса"));
+  // Codes added after a lookup are found too, Cyrillic ones ignoring case.
+  book.FValues.AddPair("Жд", "Железная дорога");
+  EXPECT_TRUE(book.ExistCodeValue("жД"));
+  EXPECT_TRUE(book.ExistCodeValue("abc"));
+  book.FValues.Clear();
+  EXPECT_FALSE(book.ExistCodeValue("abc"));
+  book.FValues.AddPair("abc", "Снова");
+  EXPECT_TRUE(book.ExistCodeValue("ABC"));
 }
 
 class DbIdTest : public ImportHostFixture {};

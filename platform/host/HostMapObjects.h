@@ -28,6 +28,8 @@ public:
 class THostObjectState : public TRefObject {
 public:
   THostMapObject* Object = nullptr;
+  // Set for a contour of no object, whose changes report to nobody.
+  bool Free = false;
   // Raises when the object is gone, deleted, or its collection was released.
   void ShapesChanged();
   THostMapObject& Owner();

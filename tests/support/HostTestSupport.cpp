@@ -136,6 +136,9 @@ public:
   TRef<IKorvanMainWindow> MainWindow() override { return FInner->MainWindow(); }
   TRef<IKorvanPreferences> Preferences() override { return FInner->Preferences(); }
   TRef<IKorvanSelection> Selection() override { return FInner->Selection(); }
+  TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) override {
+    return FInner->CreateObject(aKind, aParameter);
+  }
 
 private:
   TRef<IKorvanApplication> FInner;

@@ -18,6 +18,23 @@ bool IsLocalId(const std::string& anID) {
   return anID.size() == LocalIdLength && TryParseLocalId(anID, key);
 }
 
+TRef<IKorvanUser> FindUser(IKorvanDb& aDb, const std::string& anId) {
+  TRef<IKorvanUsers> users = aDb.Users();
+  for (int32_t i = 0; i < users->Count(); ++i) {
+    TRef<IKorvanUser> user = users->ItemAt(i);
+    if (SameTextAscii(user->Id(), anId)) return user;
+  }
+  return nullptr;
+}
+
+bool IsAreaOrBelow(IKorvanArea& anArea, const std::string& anAreaId) {
+  if (SameTextAscii(anArea.Id(), anAreaId)) return true;
+  TRef<IKorvanAreas> subAreas = anArea.SubAreas();
+  for (int32_t i = 0; subAreas && i < subAreas->Count(); ++i)
+    if (IsAreaOrBelow(*subAreas->Item(i), anAreaId)) return true;
+  return false;
+}
+
 int32_t HostNavigateMode(TMapObjectNavigateMode aNavigateMode) {
   switch (aNavigateMode) {
   case monmNoScale:
@@ -246,6 +263,42 @@ bool TKorvanAPIHelper::IdSpaceIsRegistered(const std::string& anIdSpace) const {
     TVariant item = spaces.GetElement(i);
     if (SameTextAscii(item.GetElement(item.ArrayLowBound(1) + 1).AsString(), anIdSpace)) return true;
   }
+  return false;
+}
+
+std::string TKorvanAPIHelper::LogonUserId() const {
+  CheckDbActive();
+  return FApp->ActiveDb()->LogonUserId();
+}
+
+std::string TKorvanAPIHelper::LogonUserName() const {
+  const std::string id = LogonUserId();
+  TRef<IKorvanUser> user = FindUser(*FApp->ActiveDb(), id);
+  return user ? user->Name() : std::string();
+}
+
+bool TKorvanAPIHelper::HasAdminRight() const {
+  if (!DbIsActive()) return false;
+  return FApp->ActiveDb()->AccessControl()->HasRight(kdrAdmin);
+}
+
+bool TKorvanAPIHelper::CurrentUserCanViewMapObject(const std::string& aMapObjectID) const {
+  // Hosts before areas show every object to everybody.
+  if (!VersionIsAtLeast("5.0")) return true;
+  CheckDbActive();
+  TRef<IKorvanDb> db = FApp->ActiveDb();
+  TRef<IKorvanUser> user = FindUser(*db, db->LogonUserId());
+  if (!user) return false;
+  const std::string userArea = user->AreaId();
+  if (userArea.empty()) return true;
+  TRef<IKorvanObjectRights> rights = db->MapObjects()->ObjectRights(ToLocalId(aMapObjectID));
+  if (!rights) return false;
+  const std::string objectArea = rights->AreaId();
+  if (!db->AreaExists(objectArea)) return false;
+  TRef<IKorvanArea> area = db->GetArea(objectArea);
+  if (IsAreaOrBelow(*area, userArea)) return true;
+  for (TRef<IKorvanArea> parent = area->ParentArea(); parent; parent = parent->ParentArea())
+    if (SameTextAscii(parent->Id(), userArea)) return true;
   return false;
 }
 

@@ -90,6 +90,16 @@ public:
   // True when the open database knows the GUID text (Latin letters of either case).
   bool IdSpaceIsRegistered(const std::string& anIdSpace) const;
 
+  // The logged-on user of the open database: id and name ('' when the database does not know it).
+  std::string LogonUserId() const;
+  std::string LogonUserName() const;
+  // False without a host or an open database.
+  bool HasAdminRight() const;
+  // True when the object's area is the user's area, lies below or above it, or the user has no area
+  // (and on hosts without areas, older than 5.0). A check that cannot decide (no such user, no rights
+  // record, an area that does not exist) answers False.
+  bool CurrentUserCanViewMapObject(const std::string& aMapObjectID) const;
+
   // The layer and the name of a style of the open database; '' when there is no such style.
   std::string GetLayerIdFromStyleId(const std::string& aStyleID) const;
   std::string GetStyleName(const std::string& anID) const;

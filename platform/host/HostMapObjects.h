@@ -195,6 +195,7 @@ public:
   void DeleteObject(const std::string& anId) override;
   void Commit() override;
   void Cancel() override;
+  TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override;
 
   void AddPending(THostMapObject* anObject);
   void Forget(THostMapObject* anObject);

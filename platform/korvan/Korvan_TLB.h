@@ -513,6 +513,8 @@ public:
   virtual TRef<IKorvanProject> Add(const std::string& anId) = 0;
 };
 
+class IKorvanAreas;
+
 // A territory of the database: it holds maps and projects.
 class IKorvanArea : public virtual IInterface {
 public:
@@ -523,6 +525,12 @@ public:
   virtual TRef<IKorvanProjects> Projects() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // ---- areas below areas ----
+  // The areas directly below this one; Add makes a new one below it.
+  virtual TRef<IKorvanAreas> SubAreas() = 0;
+  // The area this one lies directly below; nil at the top.
+  virtual TRef<IKorvanArea> ParentArea() = 0;
+  // ---- end of areas below areas ----
 };
 
 class IKorvanAreas : public virtual IInterface {
@@ -616,6 +624,16 @@ public:
   virtual TRef<IKorvanSemData> SemData() = 0;
 };
 
+// ---- rights of objects ----
+
+// What decides who may see a map object: the area it belongs to.
+class IKorvanObjectRights : public virtual IInterface {
+public:
+  virtual std::string AreaId() = 0;
+};
+
+// ---- end of rights of objects ----
+
 // A unit of work over the map objects of a database: every change is pending until Commit, which
 // writes all of them in one transaction; releasing the collection drops what was not committed.
 class IKorvanMapObjects : public virtual IInterface {
@@ -629,6 +647,10 @@ public:
   virtual void Commit() = 0;
   // Drops every pending change.
   virtual void Cancel() = 0;
+  // ---- rights of objects ----
+  // The rights record of a stored object; nil when no stored object has the id.
+  virtual TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) = 0;
+  // ---- end of rights of objects ----
 };
 
 // ---- system objects ----
@@ -723,7 +745,15 @@ public:
   virtual void StartTransaction() = 0;
   virtual void CommitTransaction() = 0;
   virtual void RollbackTransaction() = 0;
+  // ---- the logged-on user ----
+  virtual std::string LogonUserId() = 0;
+  // The logged-on user's rights on the database itself (kdrAdmin: administration).
+  virtual TRef<IKorvanAC> AccessControl() = 0;
+  // ---- end of the logged-on user ----
 };
+
+// Rights of IKorvanDb::AccessControl.
+enum TKorvanDbRight : int32_t { kdrAdmin = 2 };
 
 // ---- application ----
 

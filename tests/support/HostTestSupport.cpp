@@ -62,6 +62,7 @@ public:
     FInner->Commit();
   }
   void Cancel() override { FInner->Cancel(); }
+  TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override { return FInner->ObjectRights(anId); }
 
 private:
   TRef<IKorvanMapObjects> FInner;
@@ -107,6 +108,8 @@ public:
   void StartTransaction() override { FInner->StartTransaction(); }
   void CommitTransaction() override { FInner->CommitTransaction(); }
   void RollbackTransaction() override { FInner->RollbackTransaction(); }
+  std::string LogonUserId() override { return FInner->LogonUserId(); }
+  TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   TRef<IKorvanMapObjects> MapObjects() override {
     ++FLog->CollectionsTaken;
     return MakeRef<TSpyMapObjects>(FInner->MapObjects(), FLog);

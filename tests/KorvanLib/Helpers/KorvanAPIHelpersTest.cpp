@@ -478,4 +478,84 @@ TEST_F(KorvanAPIHelperTest, CreatesHostObjectsThroughTheApplication) {
   EXPECT_THROW(TKorvanAPIHelper().CreateContour(), Exception);
 }
 
+TEST_F(KorvanAPIHelperTest, TheLoggedOnUserAndTheAdministrationRight) {
+  EXPECT_EQ(Helper->LogonUserId(), "000000000003");
+  EXPECT_EQ(Helper->LogonUserName(), "SYSTEM");
+  EXPECT_TRUE(Helper->HasAdminRight());
+
+  TRef<IKorvanUser> user = Host.Db->Users()->Add(Host.Db->NewId());
+  user->SetName("Орлова");
+  user->Save();
+  Host.Db->SetLogonUserId(user->Id());
+  EXPECT_EQ(Helper->LogonUserName(), "Орлова");
+  EXPECT_FALSE(Helper->HasAdminRight());
+  // A member of the system group administers the database.
+  user->SetGroups(TVariant::ArrayOf({TVariant("000000000004", VT_BSTR)}));
+  user->Save();
+  EXPECT_TRUE(Helper->HasAdminRight());
+
+  EXPECT_FALSE(TKorvanAPIHelper().HasAdminRight());
+  Host.App->SetActiveDb(nullptr);
+  EXPECT_FALSE(Helper->HasAdminRight());
+}
+
+TEST_F(KorvanAPIHelperTest, AUserSeesObjectsOfTheAreasAboveAndBelowTheirOwn) {
+  // The test area holds the fixture's objects; below it lie "Север" with "Озёрный" below, and "Юг".
+  TRef<IKorvanArea> top = Host.Db->GetArea(Host.AreaId);
+  auto subArea = [&](IKorvanArea& anArea, const char* aName) {
+    TRef<IKorvanArea> area = anArea.SubAreas()->Add();
+    area->SetName(aName);
+    area->Save();
+    return area;
+  };
+  TRef<IKorvanArea> north = subArea(*top, "Север");
+  TRef<IKorvanArea> lake = subArea(*north, "Озёрный");
+  TRef<IKorvanArea> south = subArea(*top, "Юг");
+  EXPECT_EQ(lake->ParentArea()->ParentArea()->Id(), Host.AreaId);
+  EXPECT_FALSE(top->ParentArea());
+  ASSERT_EQ(top->SubAreas()->Count(), 2);
+  EXPECT_EQ(top->SubAreas()->Item(1)->Name(), "Юг");
+
+  // An object in a map of "Север".
+  TRef<IKorvanMap> map = north->Maps()->Add();
+  map->SetName("Карта севера");
+  map->Save();
+  TRef<IKorvanLayer> layer = KorvanCast<IKorvanVectorMap>(map)->Layers()->Add();
+  layer->Save();
+  TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+  const std::string northern = objects->AddObject(layer->Id())->Id();
+  objects->Commit();
+
+  TRef<IKorvanUser> user = Host.Db->Users()->Add(Host.Db->NewId());
+  user->SetName("Орлова");
+  user->Save();
+  Host.Db->SetLogonUserId(user->Id());
+  EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(northern)); // no area: everything
+
+  const struct {
+    std::string UserArea;
+    std::string Object;
+    bool CanView;
+  } cases[] = {
+      {north->Id(), northern, true},       // the user's area
+      {lake->Id(), northern, true},        // the user's area lies below the object's
+      {Host.AreaId, northern, true},       // ... or above it
+      {south->Id(), northern, false},      // a sibling
+      {lake->Id(), Ids[0], true},          // an object of the top area
+      {south->Id(), "00FF00000001", false} // no rights record: no object
+  };
+  for (const auto& c : cases) {
+    user->SetAreaId(c.UserArea);
+    user->Save();
+    EXPECT_EQ(Helper->CurrentUserCanViewMapObject(c.Object), c.CanView) << c.UserArea << " " << c.Object;
+  }
+  EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(Helper->ToGlobalId(Ids[0])));
+
+  // An area that does not exist grants nothing; a host before areas shows everything.
+  Host.Db->Sql().Exec("UPDATE korvan_maps SET area_id = 12345 WHERE id = " + std::to_string(std::stoull(map->Id(), nullptr, 16)));
+  EXPECT_FALSE(Helper->CurrentUserCanViewMapObject(northern));
+  Host.App->SetVersion("4.9");
+  EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(northern));
+}
+
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KorvanLib/Model/KorvanIDConvertors.h"
+#include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -31,6 +32,9 @@ public:
 
   const TRef<IKorvanApplication>& App() const { return FApp; }
   void SetApp(TRef<IKorvanApplication> anApp) { FApp = std::move(anApp); }
+  // The coordinate system of the open database as the caller keeps it here; the facade never uses it.
+  const TCoordinateReferenceDef& DatabaseCoordinateReference() const { return FDatabaseCoordinateReference; }
+  void SetDatabaseCoordinateReference(const TCoordinateReferenceDef& aValue) { FDatabaseCoordinateReference = aValue; }
 
   bool IsActive() const { return static_cast<bool>(FApp); }
   bool DbIsActive() const;
@@ -160,6 +164,7 @@ private:
   TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) const;
 
   TRef<IKorvanApplication> FApp;
+  TCoordinateReferenceDef FDatabaseCoordinateReference;
 };
 
 // Turns ids global or local through a facade it does not own.

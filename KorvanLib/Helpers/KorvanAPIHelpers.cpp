@@ -168,10 +168,13 @@ TRef<IKorvanContour> TKorvanAPIHelper::EnsureContour(TRef<IKorvanContour> aConto
   return aContour ? aContour : CreateContour();
 }
 
-TRef<IKorvanMapObjects> TKorvanAPIHelper::EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects) const {
+TRef<IKorvanMapObjects> TKorvanAPIHelper::EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects,
+                                                           bool aStoreUndo) const {
   if (aMapObjects) return aMapObjects;
   CheckDbActive();
-  return FApp->ActiveDb()->MapObjects();
+  TRef<IKorvanMapObjects> result = FApp->ActiveDb()->MapObjects();
+  result->SetUndoFlag(aStoreUndo ? KorvanTrue : KorvanFalse);
+  return result;
 }
 
 TRef<IKorvanIDConvertor> TKorvanAPIHelper::CreateIDConvertor() {

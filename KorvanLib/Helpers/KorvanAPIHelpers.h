@@ -69,8 +69,8 @@ public:
   TRef<IKorvanIDF> CreateIDF() const;
   // aContour itself, else a new contour.
   TRef<IKorvanContour> EnsureContour(TRef<IKorvanContour> aContour) const;
-  // aMapObjects itself, else a new collection of the open database.
-  TRef<IKorvanMapObjects> EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects) const;
+  // aMapObjects itself, else a new collection of the open database that keeps undo as aStoreUndo says.
+  TRef<IKorvanMapObjects> EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects, bool aStoreUndo) const;
   TRef<IKorvanIDConvertor> CreateIDConvertor();
 
   // Ids. A global id is the id space's GUID (hyphens optional, bare or in braces or parentheses)

@@ -196,6 +196,9 @@ public:
   void Commit() override;
   void Cancel() override;
   TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override;
+  // The stand-in keeps no undo; the flag is only remembered.
+  TKorvanBool UndoFlag() override { return FUndoFlag; }
+  void SetUndoFlag(TKorvanBool aValue) override { FUndoFlag = aValue; }
 
   void AddPending(THostMapObject* anObject);
   void Forget(THostMapObject* anObject);
@@ -213,4 +216,5 @@ private:
   std::unordered_map<THostKey, THostKey> FDeleted; // stored objects to delete, with their layers
   std::string FGeometry;                            // buffers reused by Commit
   std::string FContour;
+  TKorvanBool FUndoFlag = KorvanFalse;
 };

@@ -651,6 +651,11 @@ public:
   // The rights record of a stored object; nil when no stored object has the id.
   virtual TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) = 0;
   // ---- end of rights of objects ----
+  // ---- undo ----
+  // Whether the host keeps what this collection writes for the user to undo.
+  virtual TKorvanBool UndoFlag() = 0;
+  virtual void SetUndoFlag(TKorvanBool aValue) = 0;
+  // ---- end of undo ----
 };
 
 // ---- system objects ----

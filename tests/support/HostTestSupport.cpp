@@ -63,6 +63,8 @@ public:
   }
   void Cancel() override { FInner->Cancel(); }
   TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override { return FInner->ObjectRights(anId); }
+  TKorvanBool UndoFlag() override { return FInner->UndoFlag(); }
+  void SetUndoFlag(TKorvanBool aValue) override { FInner->SetUndoFlag(aValue); }
 
 private:
   TRef<IKorvanMapObjects> FInner;

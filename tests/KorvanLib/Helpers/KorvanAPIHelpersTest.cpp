@@ -157,8 +157,12 @@ TEST_F(KorvanAPIHelperTest, ActiveObjectsComeFromTheHostEveryTime) {
   EXPECT_EQ(Helper->ActiveProject()->Id(), Host.ProjectId);
   EXPECT_EQ(Helper->ActiveArea()->Id(), Host.AreaId);
   TRef<IKorvanMapObjects> given = Host.Db->MapObjects();
-  EXPECT_EQ(Helper->EnsureMapObjects(given).Get(), given.Get());
-  EXPECT_TRUE(Helper->EnsureMapObjects(nullptr)->ObjectExists(Ids[0]));
+  EXPECT_EQ(Helper->EnsureMapObjects(given, true).Get(), given.Get());
+  EXPECT_EQ(given->UndoFlag(), KorvanFalse);
+  TRef<IKorvanMapObjects> made = Helper->EnsureMapObjects(nullptr, true);
+  EXPECT_TRUE(made->ObjectExists(Ids[0]));
+  EXPECT_EQ(made->UndoFlag(), KorvanTrue);
+  EXPECT_EQ(Helper->EnsureMapObjects(nullptr, false)->UndoFlag(), KorvanFalse);
 
   Host.App->SetActiveProject("");
   EXPECT_FALSE(Helper->ProjectIsActive());

@@ -1,6 +1,5 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "Libraries/QelLib/foundation/XLists.h"

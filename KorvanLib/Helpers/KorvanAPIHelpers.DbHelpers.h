@@ -22,8 +22,10 @@ struct TKorvanGlobalId {
   // The 32 bits of the number; written in unsigned decimal.
   int32_t Number = 0;
 
-  // True for a braced GUID text followed directly by a decimal number of at most 32 bits (a signed
-  // negative number from older writers is read as its 32 bits); the record stays cleared otherwise.
+  // True for a GUID text followed directly by a decimal number of at most 32 bits (a signed negative
+  // number from older writers is read as its 32 bits); the record stays cleared otherwise. The GUID's
+  // 32 hexadecimal digits may stand bare or in braces or parentheses, each group hyphen may be left
+  // out; SpaceId is always the braced upper-case form.
   bool TryParse(std::string_view aText);
   void Clear() {
     SpaceId.clear();

@@ -83,7 +83,9 @@ THostMapObject& THostObjectState::Owner() {
   return *Object;
 }
 
-void THostObjectState::ShapesChanged() { Owner().MarkShapesDirty(); }
+void THostObjectState::ShapesChanged() {
+  if (!Free) Owner().MarkShapesDirty();
+}
 
 // ---- contours ----
 

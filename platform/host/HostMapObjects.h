@@ -28,6 +28,8 @@ public:
 class THostObjectState : public TRefObject {
 public:
   THostMapObject* Object = nullptr;
+  // Set for a contour of no object, whose changes report to nobody.
+  bool Free = false;
   // Raises when the object is gone, deleted, or its collection was released.
   void ShapesChanged();
   THostMapObject& Owner();
@@ -193,6 +195,10 @@ public:
   void DeleteObject(const std::string& anId) override;
   void Commit() override;
   void Cancel() override;
+  TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override;
+  // The stand-in keeps no undo; the flag is only remembered.
+  TKorvanBool UndoFlag() override { return FUndoFlag; }
+  void SetUndoFlag(TKorvanBool aValue) override { FUndoFlag = aValue; }
 
   void AddPending(THostMapObject* anObject);
   void Forget(THostMapObject* anObject);
@@ -210,4 +216,5 @@ private:
   std::unordered_map<THostKey, THostKey> FDeleted; // stored objects to delete, with their layers
   std::string FGeometry;                            // buffers reused by Commit
   std::string FContour;
+  TKorvanBool FUndoFlag = KorvanFalse;
 };

@@ -71,8 +71,8 @@ protected:
 
 class THostArea : public THostMetaObject, public IKorvanArea {
 public:
-  THostArea(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FName(std::move(aName)) {}
+  THostArea(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName, THostKey aParent = 0)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), FName(std::move(aName)), FParent(aParent) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -81,27 +81,52 @@ public:
   TRef<IKorvanProjects> Projects() override;
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
+    if (FParent) CheckOwner("korvan_areas", "area", FParent);
+    TSqliteTransaction transaction(FDb->Sql());
+    if (FParent && !FSaved) {
+      TSqliteStatement& link = FDb->Sql().Cached("INSERT INTO korvan_area_parents (id, parent_id) VALUES (?, ?)");
+      link.BindInt64(1, static_cast<int64_t>(FKey));
+      link.BindInt64(2, static_cast<int64_t>(FParent));
+      link.Execute();
+    }
     Store("INSERT INTO korvan_areas (id, name) VALUES (?, ?)", "UPDATE korvan_areas SET name = ?2 WHERE id = ?1",
           [&](TSqliteStatement& st) { st.BindText(2, FName); });
+    transaction.Commit();
     FSaved = true;
+  }
+  TRef<IKorvanAreas> SubAreas() override;
+  TRef<IKorvanArea> ParentArea() override {
+    TSqliteStatement& st = FDb->Sql().Cached("SELECT parent_id FROM korvan_area_parents WHERE id = ?");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FKey));
+    if (!st.Step()) return nullptr;
+    const auto parent = static_cast<THostKey>(st.ColumnInt64(0));
+    return LoadHostArea(FDb, parent);
   }
 
 private:
   std::string FName;
+  THostKey FParent;
 };
 
+// Every area of the database (the database's list), or the areas directly below one.
 class THostAreas : public TRefObject, public IKorvanAreas {
 public:
   explicit THostAreas(TRef<THostDb> aDb) : FDb(std::move(aDb)), FRows(*FDb, "korvan_areas", "", 0) {}
+  THostAreas(TRef<THostDb> aDb, THostKey aParent)
+      : FDb(std::move(aDb)), FParent(aParent), FRows(*FDb, "korvan_area_parents", "parent_id", aParent) {}
 
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanArea> Item(int32_t anIndex) override { return LoadHostArea(FDb, FRows.At(anIndex)); }
-  TRef<IKorvanArea> Add() override { return MakeRef<THostArea>(FDb, FDb->NewKey(), false, ""); }
+  TRef<IKorvanArea> Add() override { return MakeRef<THostArea>(FDb, FDb->NewKey(), false, "", FParent); }
 
 private:
   TRef<THostDb> FDb;
+  THostKey FParent = 0;
   TOwnedRows FRows;
 };
+
+TRef<IKorvanAreas> THostArea::SubAreas() { return MakeRef<THostAreas>(FDb, FKey); }
 
 // ---- maps ----
 

@@ -513,6 +513,8 @@ public:
   virtual TRef<IKorvanProject> Add(const std::string& anId) = 0;
 };
 
+class IKorvanAreas;
+
 // A territory of the database: it holds maps and projects.
 class IKorvanArea : public virtual IInterface {
 public:
@@ -523,6 +525,12 @@ public:
   virtual TRef<IKorvanProjects> Projects() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // ---- areas below areas ----
+  // The areas directly below this one; Add makes a new one below it.
+  virtual TRef<IKorvanAreas> SubAreas() = 0;
+  // The area this one lies directly below; nil at the top.
+  virtual TRef<IKorvanArea> ParentArea() = 0;
+  // ---- end of areas below areas ----
 };
 
 class IKorvanAreas : public virtual IInterface {
@@ -616,6 +624,16 @@ public:
   virtual TRef<IKorvanSemData> SemData() = 0;
 };
 
+// ---- rights of objects ----
+
+// What decides who may see a map object: the area it belongs to.
+class IKorvanObjectRights : public virtual IInterface {
+public:
+  virtual std::string AreaId() = 0;
+};
+
+// ---- end of rights of objects ----
+
 // A unit of work over the map objects of a database: every change is pending until Commit, which
 // writes all of them in one transaction; releasing the collection drops what was not committed.
 class IKorvanMapObjects : public virtual IInterface {
@@ -629,6 +647,15 @@ public:
   virtual void Commit() = 0;
   // Drops every pending change.
   virtual void Cancel() = 0;
+  // ---- rights of objects ----
+  // The rights record of a stored object; nil when no stored object has the id.
+  virtual TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) = 0;
+  // ---- end of rights of objects ----
+  // ---- undo ----
+  // Whether the host keeps what this collection writes for the user to undo.
+  virtual TKorvanBool UndoFlag() = 0;
+  virtual void SetUndoFlag(TKorvanBool aValue) = 0;
+  // ---- end of undo ----
 };
 
 // ---- system objects ----
@@ -723,7 +750,15 @@ public:
   virtual void StartTransaction() = 0;
   virtual void CommitTransaction() = 0;
   virtual void RollbackTransaction() = 0;
+  // ---- the logged-on user ----
+  virtual std::string LogonUserId() = 0;
+  // The logged-on user's rights on the database itself (kdrAdmin: administration).
+  virtual TRef<IKorvanAC> AccessControl() = 0;
+  // ---- end of the logged-on user ----
 };
+
+// Rights of IKorvanDb::AccessControl.
+enum TKorvanDbRight : int32_t { kdrAdmin = 2 };
 
 // ---- application ----
 
@@ -738,23 +773,61 @@ public:
   virtual TRef<IKorvanMapView> Item(int32_t anIndex) = 0;
 };
 
+// ---- application: views of layers and styles ----
+
+// A layer shown in the project's view.
+class IKorvanLayerView : public virtual IInterface {
+public:
+  virtual TRef<IKorvanLayer> Layer() = 0;
+};
+
+// A style shown in the project's view.
+class IKorvanStyleView : public virtual IInterface {
+public:
+  virtual TRef<IKorvanStyle> Style() = 0;
+};
+
+// ---- end of views of layers and styles ----
+
 // The open project with a view per map of its map list.
 class IKorvanProjectView : public virtual IInterface {
 public:
   virtual TRef<IKorvanProject> Project() = 0;
   virtual TRef<IKorvanMapViews> MapViews() = 0;
+  // ---- active and selected objects of the view; each nil when none ----
+  // The layer new objects go to.
+  virtual TRef<IKorvanLayerView> LayerView() = 0;
+  virtual TRef<IKorvanMapView> ActiveMap() = 0;
+  // The layer and the style selected in the view's legend.
+  virtual TRef<IKorvanLayerView> SelectedLayer() = 0;
+  virtual TRef<IKorvanStyleView> SelectedStyleView() = 0;
+  // ---- end of active and selected objects ----
 };
+
+// How the map view follows a rectangle it is sent to: it is centred at the present scale, the view
+// zooms out only when the rectangle does not fit, or the view is always fitted to it.
+enum TKorvanNavigateMode : int32_t { knmNoScale = 0, knmScaleIfNeed = 1, knmAlwaysScale = 2 };
 
 // The view of the main window's map (the host's MapWindowView).
 class IKorvanMapWindowView : public virtual IInterface {
 public:
   virtual void ShowRect(double anX1, double anY1, double anX2, double anY2) = 0;
+  // ---- navigation ----
+  // Moves the view onto the rectangle as aMode (TKorvanNavigateMode) says; another mode raises.
+  virtual void NavigateTo(double anX1, double anY1, double anX2, double anY2, int32_t aMode) = 0;
+  // ---- end of navigation ----
 };
 
 // The map window of the main window (the host's MapWindow).
 class IKorvanMapWindow : public virtual IInterface {
 public:
   virtual TRef<IKorvanMapWindowView> View() = 0;
+  // ---- redrawing ----
+  // Draws the whole window anew, with what the database holds now.
+  virtual void Invalidate() = 0;
+  // Draws the part of the window over a world rectangle anew; aFlags are reserved (0).
+  virtual void InvalidateRect(double anX1, double anY1, double anX2, double anY2, int32_t aFlags) = 0;
+  // ---- end of redrawing ----
 };
 
 // The host's main window (the host's MainWindow).
@@ -772,6 +845,19 @@ public:
   virtual void WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey,
                                const TVariant& aValue) = 0;
 };
+
+// ---- objects the application creates ----
+
+// Kinds of IKorvanApplication::CreateObject.
+enum TKorvanObjectKind : int32_t { kokContour = 0, kokContextCard = 1, kokPainter = 3, kokIDF = 6 };
+
+// A context card of the host; only created and handed on here.
+class IQelContextCard : public virtual IInterface {};
+
+// An IDF object of the host; only created and handed on here.
+class IKorvanIDF : public virtual IInterface {};
+
+// ---- end of objects the application creates ----
 
 // The selected map objects; each entry is an object id with a shape index (-1 for the whole object).
 class IKorvanSelection : public virtual IInterface {
@@ -798,6 +884,11 @@ public:
   virtual TRef<IKorvanMainWindow> MainWindow() = 0;
   virtual TRef<IKorvanPreferences> Preferences() = 0;
   virtual TRef<IKorvanSelection> Selection() = 0;
+  // ---- object creation ----
+  // A new host object of a kind (TKorvanObjectKind) with its parameter (the painter kind for
+  // kokPainter, Null otherwise); another kind or parameter raises.
+  virtual TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) = 0;
+  // ---- end of object creation ----
 };
 
 // Binary data blocks that add-ons keep in the host database under a key.

@@ -62,6 +62,9 @@ public:
     FInner->Commit();
   }
   void Cancel() override { FInner->Cancel(); }
+  TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override { return FInner->ObjectRights(anId); }
+  TKorvanBool UndoFlag() override { return FInner->UndoFlag(); }
+  void SetUndoFlag(TKorvanBool aValue) override { FInner->SetUndoFlag(aValue); }
 
 private:
   TRef<IKorvanMapObjects> FInner;
@@ -107,6 +110,8 @@ public:
   void StartTransaction() override { FInner->StartTransaction(); }
   void CommitTransaction() override { FInner->CommitTransaction(); }
   void RollbackTransaction() override { FInner->RollbackTransaction(); }
+  std::string LogonUserId() override { return FInner->LogonUserId(); }
+  TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   TRef<IKorvanMapObjects> MapObjects() override {
     ++FLog->CollectionsTaken;
     return MakeRef<TSpyMapObjects>(FInner->MapObjects(), FLog);
@@ -136,6 +141,9 @@ public:
   TRef<IKorvanMainWindow> MainWindow() override { return FInner->MainWindow(); }
   TRef<IKorvanPreferences> Preferences() override { return FInner->Preferences(); }
   TRef<IKorvanSelection> Selection() override { return FInner->Selection(); }
+  TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) override {
+    return FInner->CreateObject(aKind, aParameter);
+  }
 
 private:
   TRef<IKorvanApplication> FInner;

@@ -30,12 +30,12 @@ bool NeedBool(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 TRef<IBSONObject> NeedObject(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 TRef<IBSONArray> NeedArray(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 
-// Runs aRead on a nested part; its errors name the outer key too.
+// Runs aRead on a nested part; its errors (those of the data model too) name the outer key.
 template <typename F>
 auto Nested(const std::string& aKey, F aRead) {
   try {
     return aRead();
-  } catch (const EKorvanBsonError& e) {
+  } catch (const Exception& e) {
     Fail(aKey, e.Message());
   }
 }

@@ -9,7 +9,9 @@ namespace {
 
 using TSimple = TSimpleTypeBSONSerializer;
 
-std::string ItemKey(int32_t anIndex) { return "[" + std::to_string(anIndex) + "]"; }
+std::string ItemKey(int32_t anIndex) {
+  return "[" + std::to_string(anIndex) + "]";
+}
 
 // The array under aKey; an absent key gives nil.
 TRef<IBSONArray> ArrayIfPresent(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
@@ -33,6 +35,12 @@ template <typename F>
 void ForEachDocumentAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, F aRead) {
   TRef<IBSONArray> array = NeedArray(aDoc, aKey);
   ForEachDocument(array, aKey, aRead);
+}
+
+// An array handed to a list reader.
+const TRef<IBSONArray>& NeedArrayArg(const TRef<IBSONArray>& anArray, const std::string& aKey) {
+  if (!anArray) Fail(aKey, "no array to read");
+  return anArray;
 }
 
 TRef<IBSONObject> Cleared(const TRef<IBSONObject>& aDoc) {
@@ -70,8 +78,8 @@ TBinId LocalIDFromText(const std::string& aText, IKorvanIDConvertor* aConvertor)
 
 // TKorvanIDSerializer
 
-void TKorvanIDSerializer::IDToBSON(const TBinId& anID, const std::string& aKey, IKorvanIDConvertor* aConvertor,
-                                   const TRef<IBSONObject>& aDoc) {
+void TKorvanIDSerializer::IDToBSON(const TBinId& anID, const std::string& aKey,
+                                   IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc) {
   if (anID.IsEmpty()) return;
   aDoc->AddString(aKey, TKorvanIDConvertor::Ensure(aConvertor)->ToGlobalID(anID.ToString()));
 }
@@ -83,7 +91,8 @@ TBinId TKorvanIDSerializer::IDFromBSON(const std::string& aKey, const TRef<IBSON
   TRef<IBSONValue> value = aDoc->Values(aKey);
   if (value->VType() == kInt64) {
     const int64_t packed = value->AsInt64();
-    if (packed < 0 || packed > 0xFFFFFFFFFFFFLL) Fail(aKey, "packed id " + std::to_string(packed) + " out of range");
+    if (packed < 0 || packed > 0xFFFFFFFFFFFFLL)
+      Fail(aKey, "packed id " + std::to_string(packed) + " out of range");
     return Int64ToBinId(packed);
   }
   const std::string text = NeedString(aDoc, aKey);
@@ -158,11 +167,13 @@ TKorvanID TKorvanIDSerializer::KorvanIDFromBSON(const std::string& aTag, const T
 
 TRef<IBSONArray> TKorvanIDSerializer::ToBson(const TKorvanIDDynArray& anIDs, IKorvanIDConvertor* aConvertor) {
   TRef<IBSONArray> array = TBSON::CreateBSONArray();
-  for (const TKorvanID& id : anIDs) array->AddString(KorvanIDToText(id, aConvertor));
+  for (const TKorvanID& id : anIDs)
+    array->AddString(KorvanIDToText(id, aConvertor));
   return array;
 }
 
-TKorvanIDDynArray TKorvanIDSerializer::FromBson(const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor) {
+TKorvanIDDynArray TKorvanIDSerializer::FromBson(const TRef<IBSONArray>& anArray,
+                                                IKorvanIDConvertor* aConvertor) {
   TKorvanIDDynArray result;
   if (!anArray) return result;
   for (int32_t i = 0; i < anArray->Count(); ++i) {
@@ -185,7 +196,8 @@ void TKorvanIDSerializer::KorvanIDsToBSON(const TKorvanIDDynArray& anIDs, const 
   aDoc->AddArray(aKey, array);
 }
 
-TKorvanIDDynArray TKorvanIDSerializer::KorvanIDsFromBSON(const std::string& aKey, const TRef<IBSONObject>& aDoc,
+TKorvanIDDynArray TKorvanIDSerializer::KorvanIDsFromBSON(const std::string& aKey,
+                                                         const TRef<IBSONObject>& aDoc,
                                                          IKorvanIDConvertor* aConvertor) {
   TKorvanIDDynArray result;
   TRef<IBSONArray> array = ArrayIfPresent(aDoc, aKey);
@@ -199,14 +211,16 @@ TKorvanIDDynArray TKorvanIDSerializer::KorvanIDsFromBSON(const std::string& aKey
 void TKorvanIDSerializer::IDsToBSON(const std::vector<std::string>& anIDs, const std::string& aKey,
                                     IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc) {
   TKorvanIDDynArray ids;
-  for (const std::string& text : anIDs) ids.push_back(TKorvanID::CreateFromID(text));
+  for (const std::string& text : anIDs)
+    ids.push_back(TKorvanID::CreateFromID(text));
   KorvanIDsToBSON(ids, aKey, aConvertor, aDoc);
 }
 
 void TKorvanIDSerializer::IDsFromBSON(std::vector<std::string>& anIDs, const std::string& aKey,
                                       IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc) {
   std::vector<std::string> texts;
-  for (const TKorvanID& id : KorvanIDsFromBSON(aKey, aDoc, aConvertor)) texts.push_back(id.ID.ToString());
+  for (const TKorvanID& id : KorvanIDsFromBSON(aKey, aDoc, aConvertor))
+    texts.push_back(id.ID.ToString());
   anIDs = std::move(texts);
 }
 
@@ -232,6 +246,18 @@ using TMapSerializer = TKorvanMapObjectsDataBSONSerializer;
 
 constexpr int32_t kMapObjectVersion = 1;
 
+// New objects read from the documents of an array by aRead(document, convertor); a nil array gives none.
+template <typename T>
+std::vector<TRef<T>> ReadItems(const TRef<IBSONArray>& anArray, const std::string& aKey,
+                               TRef<T> (*aRead)(const TRef<IBSONObject>&, IKorvanIDConvertor*),
+                               IKorvanIDConvertor* aConvertor) {
+  std::vector<TRef<T>> items;
+  if (!anArray) return items;
+  ForEachDocument(anArray, aKey,
+                  [&](const TRef<IBSONObject>& aDoc) { items.push_back(aRead(aDoc, aConvertor)); });
+  return items;
+}
+
 TRef<TContour> ReadContour(const TRef<IBSONObject>& aDoc) {
   TRef<TContour> contour = MakeRef<TContour>();
   ForEachDocumentAt(aDoc, "Parts", [&](const TRef<IBSONObject>& aPartDoc) {
@@ -243,7 +269,8 @@ TRef<TContour> ReadContour(const TRef<IBSONObject>& aDoc) {
       TRef<IBSONArray> vertexArray = item->VType() == kArray ? item->AsBSONArray() : TRef<IBSONArray>();
       if (!vertexArray) Fail("Vertexes", ItemKey(i) + " is not an array");
       TDVertex vertex{};
-      Nested("Vertexes", [&] { Nested(ItemKey(i), [&] { TSimple::TDVertexFromBSON(vertexArray, vertex); }); });
+      Nested("Vertexes",
+             [&] { Nested(ItemKey(i), [&] { TSimple::TDVertexFromBSON(vertexArray, vertex); }); });
       part->AddContourVertex(vertex);
     }
     contour->Add(part.Get());
@@ -261,14 +288,6 @@ TRef<TShapeData> ReadShape(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aC
   return shape;
 }
 
-std::vector<TRef<TShapeData>> ReadShapes(const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor) {
-  std::vector<TRef<TShapeData>> shapes;
-  ForEachDocument(anArray, "Shapes", [&](const TRef<IBSONObject>& aDoc) {
-    shapes.push_back(ReadShape(aDoc, aConvertor));
-  });
-  return shapes;
-}
-
 TRef<TFieldValue> ReadFieldValue(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   const TFieldID id = TMapSerializer::FieldIDFromBSON(aDoc, aConvertor);
   const TVariant value = Nested("value", [&] { return TSimple::VariantFromBson(aDoc, "value"); });
@@ -282,55 +301,31 @@ TRef<TFieldValue> ReadFieldValue(const TRef<IBSONObject>& aDoc, IKorvanIDConvert
   return result;
 }
 
-std::vector<TRef<TFieldValue>> ReadFieldValues(const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor) {
-  std::vector<TRef<TFieldValue>> values;
-  ForEachDocument(anArray, "Values", [&](const TRef<IBSONObject>& aDoc) {
-    values.push_back(ReadFieldValue(aDoc, aConvertor));
-  });
-  return values;
-}
-
 TRef<TSemDataRecord> ReadRecord(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
   record->FObjectID = NeedString(aDoc, "ObjectID");
   record->FID = IDAt(aDoc, "ID", aConvertor);
-  for (const TRef<TFieldValue>& value : ReadFieldValues(NeedArray(aDoc, "Values"), aConvertor))
+  for (const TRef<TFieldValue>& value :
+       ReadItems(NeedArray(aDoc, "Values"), "Values", ReadFieldValue, aConvertor))
     record->FValues.Add(value.Get());
   record->FOperation = OperationFromBSON(aDoc);
   return record;
 }
 
-std::vector<TRef<TSemDataRecord>> ReadRecords(const TRef<IBSONArray>& anArray, const std::string& aKey,
-                                              IKorvanIDConvertor* aConvertor) {
-  std::vector<TRef<TSemDataRecord>> records;
-  if (!anArray) return records;
-  ForEachDocument(anArray, aKey, [&](const TRef<IBSONObject>& aDoc) {
-    records.push_back(ReadRecord(aDoc, aConvertor));
-  });
-  return records;
-}
-
 TRef<TSemDataTable> ReadSemTable(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   TRef<TSemDataTable> table = MakeRef<TSemDataTable>();
   table->FTableID = IDAt(aDoc, "ID", aConvertor);
-  for (const TRef<TSemDataRecord>& record : ReadRecords(ArrayIfPresent(aDoc, "Records"), "Records", aConvertor))
+  for (const TRef<TSemDataRecord>& record :
+       ReadItems(ArrayIfPresent(aDoc, "Records"), "Records", ReadRecord, aConvertor))
     table->FSemDataRecords.Add(record.Get());
   return table;
-}
-
-std::vector<TRef<TSemDataTable>> ReadSemTables(const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor) {
-  std::vector<TRef<TSemDataTable>> tables;
-  if (!anArray) return tables;
-  ForEachDocument(anArray, "SemTables", [&](const TRef<IBSONObject>& aDoc) {
-    tables.push_back(ReadSemTable(aDoc, aConvertor));
-  });
-  return tables;
 }
 
 TRef<TTopoLinksData> ReadTopoLinks(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   TRef<TTopoLinksData> links = MakeRef<TTopoLinksData>();
   links->FOperation = OperationFromBSON(aDoc);
-  for (const TKorvanID& id : TKorvanIDSerializer::KorvanIDsFromBSON("TopoLinks", aDoc, aConvertor)) links->Add(id);
+  for (const TKorvanID& id : TKorvanIDSerializer::KorvanIDsFromBSON("TopoLinks", aDoc, aConvertor))
+    links->Add(id);
   return links;
 }
 
@@ -346,9 +341,10 @@ TRef<TMapObjectData> ReadMapObject(const TRef<IBSONObject>& aDoc, IKorvanIDConve
   object->FAreaID = IDAt(aDoc, "AreaID", aConvertor);
   TRef<IBSONObject> bounds = NeedObject(aDoc, "Bounds");
   Nested("Bounds", [&] { TSimple::TDRectFromBSON(bounds, object->FBounds); });
-  for (const TRef<TShapeData>& shape : ReadShapes(NeedArray(aDoc, "Shapes"), aConvertor))
+  for (const TRef<TShapeData>& shape : ReadItems(NeedArray(aDoc, "Shapes"), "Shapes", ReadShape, aConvertor))
     object->FShapes.Add(shape.Get());
-  for (const TRef<TSemDataTable>& table : ReadSemTables(ArrayIfPresent(aDoc, "SemTables"), aConvertor))
+  for (const TRef<TSemDataTable>& table :
+       ReadItems(ArrayIfPresent(aDoc, "SemTables"), "SemTables", ReadSemTable, aConvertor))
     object->FSemDataTablesList.Add(table.Get());
   if (aDoc->HasProperty("TopoLinks")) {
     TRef<IBSONObject> links = NeedObject(aDoc, "TopoLinks");
@@ -357,20 +353,11 @@ TRef<TMapObjectData> ReadMapObject(const TRef<IBSONObject>& aDoc, IKorvanIDConve
   return object;
 }
 
-std::vector<TRef<TMapObjectData>> ReadMapObjects(const TRef<IBSONArray>& anArray, const std::string& aKey,
-                                                 IKorvanIDConvertor* aConvertor) {
-  std::vector<TRef<TMapObjectData>> objects;
-  ForEachDocument(anArray, aKey, [&](const TRef<IBSONObject>& aDoc) {
-    objects.push_back(ReadMapObject(aDoc, aConvertor));
-  });
-  return objects;
-}
-
 // Replaces a list's items by the ones read.
-template <typename TList, typename T>
-void ReplaceItems(TList& aList, const std::vector<TRef<T>>& anItems) {
+template <typename TList, typename T> void ReplaceItems(TList& aList, const std::vector<TRef<T>>& anItems) {
   aList.Clear();
-  for (const TRef<T>& item : anItems) aList.Add(item.Get());
+  for (const TRef<T>& item : anItems)
+    aList.Add(item.Get());
 }
 
 void MoveMapObject(TMapObjectData& aTarget, TMapObjectData& aSource) {
@@ -387,7 +374,8 @@ void MoveMapObject(TMapObjectData& aTarget, TMapObjectData& aSource) {
 
 } // namespace
 
-TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TShapeData& aShape, const TRef<IBSONObject>& aDoc,
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TShapeData& aShape,
+                                                              const TRef<IBSONObject>& aDoc,
                                                               IKorvanIDConvertor* aConvertor) {
   TRef<IBSONObject> doc = Cleared(aDoc);
   TKorvanIDSerializer::KorvanIDToBSON(aShape.FID, "ID", aConvertor, doc);
@@ -410,13 +398,14 @@ TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TShapeDataLis
                                                              const TRef<IBSONArray>& anArray,
                                                              IKorvanIDConvertor* aConvertor) {
   TRef<IBSONArray> array = Cleared(anArray);
-  for (const TShapeData* shape : aList) ToBSON(*shape, array->AddObject(nullptr), aConvertor);
+  for (const TShapeData* shape : aList)
+    ToBSON(*shape, array->AddObject(nullptr), aConvertor);
   return array;
 }
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TShapeDataList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadShapes(anArray, aConvertor));
+  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Shapes"), "Shapes", ReadShape, aConvertor));
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::TContourToBSON(const TContour& aContour,
@@ -429,12 +418,14 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::TContourToBSON(const TCon
     TRef<IBSONObject> partDoc = parts->AddObject(nullptr);
     partDoc->AddBoolean("Closed", part->Closed());
     TRef<IBSONArray> vertexes = partDoc->AddArray("Vertexes", nullptr);
-    for (int32_t j = 0; j < part->VertexCount(); ++j) vertexes->AddArray(TSimple::TDVertexToBSON(part->Vertex(j)));
+    for (int32_t j = 0; j < part->VertexCount(); ++j)
+      vertexes->AddArray(TSimple::TDVertexToBSON(part->Vertex(j)));
   }
   return doc;
 }
 
-void TKorvanMapObjectsDataBSONSerializer::TContourFromBSON(TContour& aContour, const TRef<IBSONObject>& aDoc) {
+void TKorvanMapObjectsDataBSONSerializer::TContourFromBSON(TContour& aContour,
+                                                           const TRef<IBSONObject>& aDoc) {
   TRef<TContour> contour = ReadContour(aDoc);
   aContour.Assign(contour.Get());
 }
@@ -466,13 +457,15 @@ TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TMapObjectDat
                                                              const TRef<IBSONArray>& anArray,
                                                              IKorvanIDConvertor* aConvertor) {
   TRef<IBSONArray> array = Cleared(anArray);
-  for (const TMapObjectData* object : aList) ToBSON(*object, array->AddObject(nullptr), aConvertor);
+  for (const TMapObjectData* object : aList)
+    ToBSON(*object, array->AddObject(nullptr), aConvertor);
   return array;
 }
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadMapObjects(anArray, "MapObjects", aConvertor));
+  ReplaceItems(aList,
+               ReadItems(NeedArrayArg(anArray, "MapObjects"), "MapObjects", ReadMapObject, aConvertor));
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSectorData& aSector,
@@ -485,7 +478,8 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSectorData&
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSectorData& aSector, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aSector.FMapObjects, ReadMapObjects(NeedArray(aDoc, "MapObjects"), "MapObjects", aConvertor));
+  ReplaceItems(aSector.FMapObjects,
+               ReadItems(NeedArray(aDoc, "MapObjects"), "MapObjects", ReadMapObject, aConvertor));
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataTable& aTable,
@@ -501,7 +495,8 @@ void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataTable& aTable, const 
                                                    IKorvanIDConvertor* aConvertor) {
   TRef<TSemDataTable> table = ReadSemTable(aDoc, aConvertor);
   aTable.FTableID = table->FTableID;
-  std::vector<TRef<TSemDataRecord>> records(table->FSemDataRecords.FList.begin(), table->FSemDataRecords.FList.end());
+  std::vector<TRef<TSemDataRecord>> records(table->FSemDataRecords.FList.begin(),
+                                            table->FSemDataRecords.FList.end());
   table->FSemDataRecords.FList.SetOwnObjects(false);
   ReplaceItems(aTable.FSemDataRecords, records);
 }
@@ -509,13 +504,14 @@ void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataTable& aTable, const 
 TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataTableList& aList,
                                                              const TRef<IBSONArray>& anArray,
                                                              IKorvanIDConvertor* aConvertor) {
-  for (const TSemDataTable* table : aList.FList) ToBSON(*table, anArray->AddObject(nullptr), aConvertor);
+  for (const TSemDataTable* table : aList.FList)
+    ToBSON(*table, anArray->AddObject(nullptr), aConvertor);
   return anArray;
 }
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadSemTables(anArray, aConvertor));
+  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "SemTables"), "SemTables", ReadSemTable, aConvertor));
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataRecord& aRecord,
@@ -540,13 +536,14 @@ void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataRecord& aRecord, cons
 TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataRecordList& aList,
                                                              const TRef<IBSONArray>& anArray,
                                                              IKorvanIDConvertor* aConvertor) {
-  for (const TSemDataRecord* record : aList.FList) ToBSON(*record, anArray->AddObject(nullptr), aConvertor);
+  for (const TSemDataRecord* record : aList.FList)
+    ToBSON(*record, anArray->AddObject(nullptr), aConvertor);
   return anArray;
 }
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataRecordList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadRecords(anArray, "Records", aConvertor));
+  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Records"), "Records", ReadRecord, aConvertor));
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldValue& aValue,
@@ -570,13 +567,14 @@ void TKorvanMapObjectsDataBSONSerializer::FromBSON(TFieldValue& aValue, const TR
 TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldValueList& aList,
                                                              const TRef<IBSONArray>& anArray,
                                                              IKorvanIDConvertor* aConvertor) {
-  for (const TFieldValue* value : aList.FList) ToBSON(*value, anArray->AddObject(nullptr), aConvertor);
+  for (const TFieldValue* value : aList.FList)
+    ToBSON(*value, anArray->AddObject(nullptr), aConvertor);
   return anArray;
 }
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TFieldValueList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadFieldValues(anArray, aConvertor));
+  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Values"), "Values", ReadFieldValue, aConvertor));
 }
 
 void TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldID& anID, const TRef<IBSONObject>& aDoc,
@@ -585,7 +583,8 @@ void TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldID& anID, const TRe
   if (!anID.Caption.empty()) aDoc->AddString("Caption", anID.Caption);
 }
 
-TFieldID TKorvanMapObjectsDataBSONSerializer::FieldIDFromBSON(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor*) {
+TFieldID TKorvanMapObjectsDataBSONSerializer::FieldIDFromBSON(const TRef<IBSONObject>& aDoc,
+                                                              IKorvanIDConvertor*) {
   TFieldID result;
   if (!aDoc) Fail("Name", "no document to read");
   if (aDoc->HasProperty("Name")) result.Name = NeedString(aDoc, "Name");
@@ -618,7 +617,8 @@ struct TSideKinds {
 };
 constexpr TSideKinds kIndents[] = {
     {"Left", gfLeftIndent}, {"Top", gfTopIndent}, {"Right", gfRightIndent}, {"Bottom", gfBottomIndent}};
-constexpr TSideKinds kPens[] = {{"Left", gfLeftPen}, {"Top", gfTopPen}, {"Right", gfRightPen}, {"Bottom", gfBottomPen}};
+constexpr TSideKinds kPens[] = {
+    {"Left", gfLeftPen}, {"Top", gfTopPen}, {"Right", gfRightPen}, {"Bottom", gfBottomPen}};
 
 bool HasAny(const TFormatDataList& aList, const TSideKinds (&aSides)[4]) {
   for (const TSideKinds& side : aSides)
@@ -648,25 +648,30 @@ void ReadObjectAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, TRead 
 }
 
 void ReadPen(const TRef<IBSONObject>& aDoc, const std::string& aKey, TPenAttrsEx& aPen) {
-  ReadObjectAt(aDoc, aKey, [&](const TRef<IBSONObject>& aPenDoc) { TSimple::TPenAttrsExFromBSON(aPenDoc, aPen); });
+  ReadObjectAt(aDoc, aKey,
+               [&](const TRef<IBSONObject>& aPenDoc) { TSimple::TPenAttrsExFromBSON(aPenDoc, aPen); });
 }
 
 void ReadBrush(const TRef<IBSONObject>& aDoc, const std::string& aKey, TBrushAttrsEx& aBrush) {
-  ReadObjectAt(aDoc, aKey,
-               [&](const TRef<IBSONObject>& aBrushDoc) { TSimple::TBrushAttrsExFromBSON(aBrushDoc, aBrush); });
+  ReadObjectAt(aDoc, aKey, [&](const TRef<IBSONObject>& aBrushDoc) {
+    TSimple::TBrushAttrsExFromBSON(aBrushDoc, aBrush);
+  });
 }
 
 void ReadPoint(const TRef<IBSONObject>& aDoc, const std::string& aKey, TDPoint& aPoint) {
-  ReadObjectAt(aDoc, aKey, [&](const TRef<IBSONObject>& aPointDoc) { TSimple::TDPointFromBSON(aPointDoc, aPoint); });
+  ReadObjectAt(aDoc, aKey,
+               [&](const TRef<IBSONObject>& aPointDoc) { TSimple::TDPointFromBSON(aPointDoc, aPoint); });
 }
 
 void ReadRect(const TRef<IBSONObject>& aDoc, const std::string& aKey, TDRect& aRect) {
-  ReadObjectAt(aDoc, aKey, [&](const TRef<IBSONObject>& aRectDoc) { TSimple::TDRectFromBSON(aRectDoc, aRect); });
+  ReadObjectAt(aDoc, aKey,
+               [&](const TRef<IBSONObject>& aRectDoc) { TSimple::TDRectFromBSON(aRectDoc, aRect); });
 }
 
 void ReadFormatListAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, TFormatDataList& aList) {
-  ReadObjectAt(aDoc, aKey,
-               [&](const TRef<IBSONObject>& aListDoc) { TImageSerializer::TFormatDataListFromBSON(aList, aListDoc); });
+  ReadObjectAt(aDoc, aKey, [&](const TRef<IBSONObject>& aListDoc) {
+    TImageSerializer::TFormatDataListFromBSON(aList, aListDoc);
+  });
 }
 
 // The keys of each figure kind, in writing order; "FigureType" after the frame.
@@ -761,8 +766,9 @@ void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
   const int32_t code = TVectImageData::FigureType(aFigure);
   const int32_t docCode = EnumAt(aDoc, "FigureType", TStringSerializer::FigureCodeFromString);
   if (docCode != code)
-    Fail("FigureType", "\"" + TStringSerializer::FigureCodeToString(docCode) + "\" read into a figure of type \"" +
-                           TStringSerializer::FigureCodeToString(code) + "\"");
+    Fail("FigureType", "\"" + TStringSerializer::FigureCodeToString(docCode) +
+                           "\" read into a figure of type \"" + TStringSerializer::FigureCodeToString(code) +
+                           "\"");
   ReadFigureKeys(aFigure, aDoc);
   if (auto* frame = dynamic_cast<TNoAttrsRectFigureData*>(&aFigure)) ReadRect(aDoc, "Rect", frame->FRect);
   if (auto* line = dynamic_cast<TLineFigureData*>(&aFigure)) {
@@ -772,8 +778,9 @@ void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
   } else if (auto* polygon = dynamic_cast<TPolygonFigureData*>(&aFigure)) {
     ReadPen(aDoc, "Pen", polygon->FPen);
     ReadBrush(aDoc, "Brush", polygon->FBrush);
-    ReadObjectAt(aDoc, "Points",
-                 [&](const TRef<IBSONObject>& aPoints) { polygon->FPoints.Assign(*TSimple::TDPointListFromBSON(aPoints)); });
+    ReadObjectAt(aDoc, "Points", [&](const TRef<IBSONObject>& aPoints) {
+      polygon->FPoints.Assign(*TSimple::TDPointListFromBSON(aPoints));
+    });
   } else if (auto* rect = dynamic_cast<TRectFigureData*>(&aFigure)) {
     ReadPen(aDoc, "Pen", rect->FPen);
     ReadBrush(aDoc, "Brush", rect->FBrush);
@@ -781,7 +788,8 @@ void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
     ReadGrid(*grid, aDoc);
   }
   if (auto* text = dynamic_cast<TTextFigureData*>(&aFigure)) {
-    ReadObjectAt(aDoc, "Font", [&](const TRef<IBSONObject>& aFont) { TSimple::TFontAttrsExFromBSON(aFont, text->FFont); });
+    ReadObjectAt(aDoc, "Font",
+                 [&](const TRef<IBSONObject>& aFont) { TSimple::TFontAttrsExFromBSON(aFont, text->FFont); });
     text->FAlignment = EnumAt(aDoc, "Alignment", TStringSerializer::TAlignmentFromString);
     text->FOrientation = EnumAt(aDoc, "Orientation", TStringSerializer::TTextOrientationFromString);
     TRef<IBSONArray> lines = NeedArray(aDoc, "Text");
@@ -858,7 +866,8 @@ TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TVectImageDa
   TRef<IBSONObject> doc = Cleared(aDoc);
   doc->AddObject("Margins", TSimple::TDRectToBSON(anImage.Margins));
   TRef<IBSONArray> figures = doc->AddArray("Figures", nullptr);
-  for (const TFigureData* figure : anImage) ToBSON(*figure, figures->AddObject(nullptr));
+  for (const TFigureData* figure : anImage)
+    ToBSON(*figure, figures->AddObject(nullptr));
   return doc;
 }
 
@@ -866,10 +875,12 @@ void TKorvanVectImagesDataBSONSerializer::FromBSON(TVectImageData& anImage, cons
   TDRect margins{};
   ReadRect(aDoc, "Margins", margins);
   std::vector<TRef<TFigureData>> figures;
-  ForEachDocumentAt(aDoc, "Figures", [&](const TRef<IBSONObject>& aFigure) { figures.push_back(NewFigure(aFigure)); });
+  ForEachDocumentAt(aDoc, "Figures",
+                    [&](const TRef<IBSONObject>& aFigure) { figures.push_back(NewFigure(aFigure)); });
   anImage.Clear();
   anImage.Margins = margins;
-  for (const TRef<TFigureData>& figure : figures) anImage.Add(figure.Get());
+  for (const TRef<TFigureData>& figure : figures)
+    anImage.Add(figure.Get());
 }
 
 TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TFigureData& aFigure,
@@ -887,7 +898,8 @@ void TKorvanVectImagesDataBSONSerializer::FromBSON(TFigureData& aFigure, const T
   aFigure.Assign(figure.Get());
 }
 
-TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridCell& aCell, const TRef<IBSONObject>& aDoc) {
+TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridCell& aCell,
+                                                              const TRef<IBSONObject>& aDoc) {
   TRef<IBSONObject> doc = Cleared(aDoc);
   doc->AddInteger("Col", aCell.FCol);
   doc->AddInteger("Row", aCell.FRow);
@@ -905,11 +917,13 @@ void TKorvanVectImagesDataBSONSerializer::FromBSON(TGridCell& aCell, const TRef<
 TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridContents& aContents,
                                                              const TRef<IBSONArray>& anArray) {
   TRef<IBSONArray> array = Cleared(anArray);
-  for (int32_t i = 0; i < aContents.Count(); ++i) ToBSON(aContents.Items(i), array->AddObject(nullptr));
+  for (int32_t i = 0; i < aContents.Count(); ++i)
+    ToBSON(aContents.Items(i), array->AddObject(nullptr));
   return array;
 }
 
-void TKorvanVectImagesDataBSONSerializer::FromBSON(TGridContents& aContents, const TRef<IBSONArray>& anArray) {
+void TKorvanVectImagesDataBSONSerializer::FromBSON(TGridContents& aContents,
+                                                   const TRef<IBSONArray>& anArray) {
   TGridContents contents;
   ForEachDocument(anArray, "Contents", [&](const TRef<IBSONObject>& aDoc) {
     TGridCell cell(0, 0, std::string());
@@ -922,7 +936,8 @@ void TKorvanVectImagesDataBSONSerializer::FromBSON(TGridContents& aContents, con
 TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TFormatDataListToBSON(const TFormatDataList& aList,
                                                                              const TRef<IBSONObject>& aDoc) {
   TRef<IBSONObject> doc = Cleared(aDoc);
-  if (const TFormatData* font = aList.Find(gfFont)) doc->AddObject("Font", TSimple::TFontAttrsExToBSON(font->Font));
+  if (const TFormatData* font = aList.Find(gfFont))
+    doc->AddObject("Font", TSimple::TFontAttrsExToBSON(font->Font));
   if (const TFormatData* format = aList.Find(gfTextFormat))
     doc->AddObject("TextFormat", TSimple::TGridTextFormatToBSON(CodeToGridTextFormat(format->TextFormat)));
   if (const TFormatData* width = aList.Find(gfColWidth)) doc->AddDouble("ColWidth", width->Value);
@@ -937,7 +952,8 @@ TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TFormatDataListToBSON(con
   if (HasAny(aList, kPens)) {
     TRef<IBSONObject> pens = doc->AddObject("Pen", nullptr);
     for (const TSideKinds& side : kPens)
-      if (const TFormatData* pen = aList.Find(side.Kind)) pens->AddObject(side.Key, TSimple::TPenAttrsExToBSON(pen->Pen));
+      if (const TFormatData* pen = aList.Find(side.Kind))
+        pens->AddObject(side.Key, TSimple::TPenAttrsExToBSON(pen->Pen));
   }
   return doc;
 }
@@ -957,7 +973,8 @@ TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TGridFormatToBSON(const T
   return doc;
 }
 
-void TKorvanVectImagesDataBSONSerializer::TGridFormatFromBSON(TGridFormat& aFormat, const TRef<IBSONObject>& aDoc) {
+void TKorvanVectImagesDataBSONSerializer::TGridFormatFromBSON(TGridFormat& aFormat,
+                                                              const TRef<IBSONObject>& aDoc) {
   if (!aDoc) Fail("Col", "no document to read");
   aFormat = ReadGridFormat(aDoc);
 }
@@ -965,13 +982,15 @@ void TKorvanVectImagesDataBSONSerializer::TGridFormatFromBSON(TGridFormat& aForm
 TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::TGridFormatsToBSON(const TGridFormats& aFormats,
                                                                          const TRef<IBSONArray>& anArray) {
   TRef<IBSONArray> array = Cleared(anArray);
-  for (int32_t i = 0; i < aFormats.Count(); ++i) TGridFormatToBSON(aFormats.Items(i), array->AddObject(nullptr));
+  for (int32_t i = 0; i < aFormats.Count(); ++i)
+    TGridFormatToBSON(aFormats.Items(i), array->AddObject(nullptr));
   return array;
 }
 
 void TKorvanVectImagesDataBSONSerializer::TGridFormatsFromBSON(TGridFormats& aFormats,
                                                                const TRef<IBSONArray>& anArray) {
   TGridFormats formats;
-  ForEachDocument(anArray, "Formats", [&](const TRef<IBSONObject>& aDoc) { formats.Add(ReadGridFormat(aDoc)); });
+  ForEachDocument(anArray, "Formats",
+                  [&](const TRef<IBSONObject>& aDoc) { formats.Add(ReadGridFormat(aDoc)); });
   aFormats.Assign(formats);
 }

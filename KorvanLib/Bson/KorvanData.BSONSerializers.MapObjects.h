@@ -28,7 +28,8 @@ public:
   static void IDToBSON(const TBinId& anID, const std::string& aKey, IKorvanIDConvertor* aConvertor,
                        const TRef<IBSONObject>& aDoc);
   // Absent: the null id; an int64 is a packed id; a string goes through the convertor's local form.
-  static TBinId IDFromBSON(const std::string& aKey, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static TBinId IDFromBSON(const std::string& aKey, const TRef<IBSONObject>& aDoc,
+                           IKorvanIDConvertor* aConvertor);
 
   static std::string KorvanIDToText(const TKorvanID& anID, IKorvanIDConvertor* aConvertor);
   // A malformed id or GUID text raises.
@@ -44,7 +45,8 @@ public:
   // Absent: a cleared id; a string is the text form; a document the older form {"TypeID", "ID"}.
   static TKorvanID KorvanIDFromBSON(const std::string& aTag, const TRef<IBSONObject>& aDoc,
                                     IKorvanIDConvertor* aConvertor);
-  static TKorvanID FromBson(const std::string& aTag, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  static TKorvanID FromBson(const std::string& aTag, const TRef<IBSONObject>& aDoc,
+                            IKorvanIDConvertor* aConvertor) {
     return KorvanIDFromBSON(aTag, aDoc, aConvertor);
   }
 
@@ -60,8 +62,8 @@ public:
   // The same for 12-digit local id texts; reading replaces the list's content.
   static void IDsToBSON(const std::vector<std::string>& anIDs, const std::string& aKey,
                         IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc);
-  static void IDsFromBSON(std::vector<std::string>& anIDs, const std::string& aKey, IKorvanIDConvertor* aConvertor,
-                          const TRef<IBSONObject>& aDoc);
+  static void IDsFromBSON(std::vector<std::string>& anIDs, const std::string& aKey,
+                          IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc);
 };
 
 // String lists as an array of strings under a tag.
@@ -69,9 +71,11 @@ class TTypesBSONSerializer {
 public:
   TTypesBSONSerializer() = delete;
 
-  static void ToBSON(const std::string& aTag, const std::vector<std::string>& aStrings, const TRef<IBSONObject>& aDoc);
+  static void ToBSON(const std::string& aTag, const std::vector<std::string>& aStrings,
+                     const TRef<IBSONObject>& aDoc);
   // Appends the array's strings (none when the tag is absent).
-  static void FromBSON(const std::string& aTag, std::vector<std::string>& aStrings, const TRef<IBSONObject>& aDoc);
+  static void FromBSON(const std::string& aTag, std::vector<std::string>& aStrings,
+                       const TRef<IBSONObject>& aDoc);
 };
 
 // Map objects and their parts. Writers of whole documents clear the target first; the writers of
@@ -85,7 +89,8 @@ public:
   static void FromBSON(TShapeData& aShape, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
   static TRef<IBSONArray> ToBSON(const TShapeDataList& aList, const TRef<IBSONArray>& anArray,
                                  IKorvanIDConvertor* aConvertor);
-  static void FromBSON(TShapeDataList& aList, const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TShapeDataList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
 
   // {"VertexDefinition": ["x", "y", "c"], "Parts": [{"Closed", "Vertexes": [[x, y, c], ...]}, ...]}
   static TRef<IBSONObject> TContourToBSON(const TContour& aContour, const TRef<IBSONObject>& aDoc);
@@ -94,10 +99,12 @@ public:
   static TRef<IBSONObject> ToBSON(const TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
                                   IKorvanIDConvertor* aConvertor);
   // A document without "Version" 1 raises "Неподдерживаемый формат TMapObjectData".
-  static void FromBSON(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
+                       IKorvanIDConvertor* aConvertor);
   static TRef<IBSONArray> ToBSON(const TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,
                                  IKorvanIDConvertor* aConvertor);
-  static void FromBSON(TMapObjectDataList& aList, const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
   static TRef<IBSONObject> ToBSON(const TSectorData& aSector, const TRef<IBSONObject>& aDoc,
                                   IKorvanIDConvertor* aConvertor);
   static void FromBSON(TSectorData& aSector, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
@@ -108,24 +115,29 @@ public:
   static TRef<IBSONArray> ToBSON(const TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
                                  IKorvanIDConvertor* aConvertor);
   // Replaces the list's tables.
-  static void FromBSON(TSemDataTableList& aList, const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
   static TRef<IBSONObject> ToBSON(const TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc,
                                   IKorvanIDConvertor* aConvertor);
-  static void FromBSON(TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc,
+                       IKorvanIDConvertor* aConvertor);
   static TRef<IBSONArray> ToBSON(const TSemDataRecordList& aList, const TRef<IBSONArray>& anArray,
                                  IKorvanIDConvertor* aConvertor);
-  static void FromBSON(TSemDataRecordList& aList, const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TSemDataRecordList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
   static TRef<IBSONObject> ToBSON(const TFieldValue& aValue, const TRef<IBSONObject>& aDoc,
                                   IKorvanIDConvertor* aConvertor);
   // Without "FieldType" the type is found from the value.
   static void FromBSON(TFieldValue& aValue, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
   static TRef<IBSONArray> ToBSON(const TFieldValueList& aList, const TRef<IBSONArray>& anArray,
                                  IKorvanIDConvertor* aConvertor);
-  static void FromBSON(TFieldValueList& aList, const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TFieldValueList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
   // "Name" and "Caption", each only when not empty.
   static void ToBSON(const TFieldID& anID, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
   static TFieldID FieldIDFromBSON(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
-  static void ToBSON(const TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static void ToBSON(const TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc,
+                     IKorvanIDConvertor* aConvertor);
   static void FromBSON(TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
 };
 

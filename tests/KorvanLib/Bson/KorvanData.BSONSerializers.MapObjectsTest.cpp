@@ -17,7 +17,9 @@ TRef<IBSONObject> Reload(const TRef<IBSONObject>& aDoc) {
   return TBSON::BSONObjectFromBytes(TBSON::BSONObjectToBytes(aDoc));
 }
 
-TRef<IBSONObject> NewDoc() { return TBSON::CreateBSONObject(); }
+TRef<IBSONObject> NewDoc() {
+  return TBSON::CreateBSONObject();
+}
 
 // Replaces a value whatever its kind.
 void Put(IBSONObject& aDoc, const std::string& aKey, const TRef<IBSONValue>& aValue) {
@@ -30,7 +32,8 @@ void Put(const TRef<IBSONObject>& aDoc, const std::string& aKey, const TRef<IBSO
 
 std::vector<std::string> Keys(const TRef<IBSONObject>& aDoc) {
   std::vector<std::string> keys;
-  for (int32_t i = 0; i < aDoc->Count(); ++i) keys.push_back(aDoc->Items(i)->Name());
+  for (int32_t i = 0; i < aDoc->Count(); ++i)
+    keys.push_back(aDoc->Items(i)->Name());
   return keys;
 }
 
@@ -120,7 +123,8 @@ TEST(KorvanIDBSON, OlderFormsPackedIdsAndIdLists) {
   EXPECT_EQ(none->Count(), 0);
   EXPECT_TRUE(IDS::KorvanIDsFromBSON("IDs", none, nullptr).empty());
 
-  const TKorvanIDDynArray array{TKorvanID::CreateFromName("x"), TKorvanID(), TKorvanID::CreateFromID("000100000003")};
+  const TKorvanIDDynArray array{TKorvanID::CreateFromName("x"), TKorvanID(),
+                                TKorvanID::CreateFromID("000100000003")};
   const TKorvanIDDynArray arrayBack = IDS::FromBson(IDS::ToBson(array, convertor.Get()), convertor.Get());
   ASSERT_EQ(arrayBack.size(), 3u);
   EXPECT_EQ(arrayBack[0].Name, "x");
@@ -214,8 +218,10 @@ TRef<TMapObjectData> SampleObject() {
 }
 
 std::string Describe(const TMapObjectData& anObject) {
-  std::string text = IDS::KorvanIDToText(anObject.FOwnerID, nullptr) + "|" + IDS::KorvanIDToText(anObject.FAreaID, nullptr);
-  for (const TShapeData* shape : anObject.FShapes) text += "|op" + std::to_string(shape->FOperation);
+  std::string text =
+      IDS::KorvanIDToText(anObject.FOwnerID, nullptr) + "|" + IDS::KorvanIDToText(anObject.FAreaID, nullptr);
+  for (const TShapeData* shape : anObject.FShapes)
+    text += "|op" + std::to_string(shape->FOperation);
   for (const TSemDataTable* table : anObject.FSemDataTablesList.FList) {
     text += "|T" + IDS::KorvanIDToText(table->FTableID, nullptr);
     for (const TSemDataRecord* record : table->FSemDataRecords.FList)
@@ -226,7 +232,8 @@ std::string Describe(const TMapObjectData& anObject) {
         text += ";" + value->FID.Name + "/" + value->FID.Caption + "/" + std::to_string(value->FType);
   }
   text += "|L" + std::to_string(anObject.FTopoLinks->FOperation);
-  for (const TKorvanID& id : anObject.FTopoLinks->FList) text += "," + id.ID.ToString();
+  for (const TKorvanID& id : anObject.FTopoLinks->FList)
+    text += "," + id.ID.ToString();
   return text;
 }
 
@@ -251,7 +258,8 @@ TEST(MapObjectBSON, ObjectRoundTripsWithEveryPart) {
   EXPECT_EQ(Describe(*back), before);
   EXPECT_TRUE(back->FSemDataTablesList.GetItem(0)->FSemDataRecords.IsEqual(
       object->FSemDataTablesList.GetItem(0)->FSemDataRecords));
-  EXPECT_EQ(back->FSemDataTablesList.GetItem(0)->FSemDataRecords.GetItem(0)->FValues.GetItem(4)->FType, fvBinary);
+  EXPECT_EQ(back->FSemDataTablesList.GetItem(0)->FSemDataRecords.GetItem(0)->FValues.GetItem(4)->FType,
+            fvBinary);
 
   // An object without tables and links writes neither, and reads back without them into a full object.
   TRef<TMapObjectData> bare = MakeRef<TMapObjectData>();
@@ -325,7 +333,13 @@ TEST(MapObjectBSON, MalformedDocumentsRaiseAndChangeNothing) {
   using Edit = std::function<void(IBSONObject&)>;
   auto shape0 = [](IBSONObject& d) { return d.Values("Shapes")->AsBSONArray()->Items(0)->AsBSONObject(); };
   auto record0 = [](IBSONObject& d) {
-    return d.Values("SemTables")->AsBSONArray()->Items(0)->AsBSONObject()->Values("Records")->AsBSONArray()->Items(0)
+    return d.Values("SemTables")
+        ->AsBSONArray()
+        ->Items(0)
+        ->AsBSONObject()
+        ->Values("Records")
+        ->AsBSONArray()
+        ->Items(0)
         ->AsBSONObject();
   };
   struct Case {
@@ -334,28 +348,43 @@ TEST(MapObjectBSON, MalformedDocumentsRaiseAndChangeNothing) {
   };
   const Case cases[] = {
       {[](IBSONObject& d) { d.Remove("Version"); }, "Неподдерживаемый формат TMapObjectData"},
-      {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(2)); }, "Неподдерживаемый формат TMapObjectData"},
+      {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(2)); },
+       "Неподдерживаемый формат TMapObjectData"},
       {[](IBSONObject& d) { d.Remove("Bounds"); }, "\"Bounds\": missing"},
       {[](IBSONObject& d) { d.Remove("Shapes"); }, "\"Shapes\": missing"},
       {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); }, "\"Shapes\": expected array"},
       {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); }, "\"ID\": expected an id text"},
       {[&](IBSONObject& d) { shape0(d)->Remove("Contour"); }, "\"Contour\": missing"},
-      {[&](IBSONObject& d) { Put(shape0(d), "Operation", TBSON::IntValue(3)); }, "\"Operation\": 3 out of range"},
+      {[&](IBSONObject& d) { Put(shape0(d), "Operation", TBSON::IntValue(3)); },
+       "\"Operation\": 3 out of range"},
       {[&](IBSONObject& d) {
-         shape0(d)->Values("Contour")->AsBSONObject()->Values("Parts")->AsBSONArray()->Items(0)->AsBSONObject()
-             ->Values("Vertexes")->AsBSONArray()->Items(1)->AsBSONArray()->Delete(2);
+         shape0(d)
+             ->Values("Contour")
+             ->AsBSONObject()
+             ->Values("Parts")
+             ->AsBSONArray()
+             ->Items(0)
+             ->AsBSONObject()
+             ->Values("Vertexes")
+             ->AsBSONArray()
+             ->Items(1)
+             ->AsBSONArray()
+             ->Delete(2);
        },
        "\"Vertexes\": BSON key \"[1]\""},
-      {[&](IBSONObject& d) { shape0(d)->Values("Contour")->AsBSONObject()->Remove("Parts"); }, "\"Parts\": missing"},
+      {[&](IBSONObject& d) { shape0(d)->Values("Contour")->AsBSONObject()->Remove("Parts"); },
+       "\"Parts\": missing"},
       {[&](IBSONObject& d) { record0(d)->Remove("Values"); }, "\"Values\": missing"},
       {[&](IBSONObject& d) { record0(d)->Remove("ObjectID"); }, "\"ObjectID\": missing"},
       {[&](IBSONObject& d) {
          Put(record0(d)->Values("Values")->AsBSONArray()->Items(0)->AsBSONObject(), "FieldType",
-                                                                                           TBSON::IntValue(9));
+             TBSON::IntValue(9));
        },
        "\"FieldType\": 9 out of range"},
       {[](IBSONObject& d) { Put(d, "SemTables", TBSON::IntValue(1)); }, "\"SemTables\": expected array"},
-      {[](IBSONObject& d) { d.Values("TopoLinks")->AsBSONObject()->Values("TopoLinks")->AsBSONArray()->AddInteger(4); },
+      {[](IBSONObject& d) {
+         d.Values("TopoLinks")->AsBSONObject()->Values("TopoLinks")->AsBSONArray()->AddInteger(4);
+       },
        "\"TopoLinks\": BSON key \"TopoLinks\": [2] is not a document"},
   };
   TRef<TMapObjectData> source = SampleObject();
@@ -444,7 +473,8 @@ TEST(VectImageBSON, EveryFigureKindRoundTrips) {
   EXPECT_TRUE(image.IsEqual(*before));
   const auto* grid = dynamic_cast<const TGridFigureData*>(image.GetItem(6));
   EXPECT_EQ(grid->FColFormat.Kinds(), 0);
-  EXPECT_EQ(grid->FCellFormat.Kinds(), FormatKindBit(gfColWidth) | FormatKindBit(gfTopIndent) | FormatKindBit(gfBottomPen));
+  EXPECT_EQ(grid->FCellFormat.Kinds(),
+            FormatKindBit(gfColWidth) | FormatKindBit(gfTopIndent) | FormatKindBit(gfBottomPen));
 
   TRef<IBSONArray> figures = doc->Values("Figures")->AsBSONArray();
   EXPECT_EQ(Keys(figures->Items(0)->AsBSONObject()),
@@ -514,7 +544,9 @@ TEST(VectImageBSON, FormatListsHoldExactlyTheKindsRead) {
 
 TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
   using Edit = std::function<void(IBSONObject&)>;
-  auto figure = [](IBSONObject& d, int32_t i) { return d.Values("Figures")->AsBSONArray()->Items(i)->AsBSONObject(); };
+  auto figure = [](IBSONObject& d, int32_t i) {
+    return d.Values("Figures")->AsBSONArray()->Items(i)->AsBSONObject();
+  };
   struct Case {
     Edit Change;
     const char* Fragment;
@@ -525,8 +557,10 @@ TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
        "Unknown figure type"},
       {[&](IBSONObject& d) { figure(d, 0)->Remove("Rect"); }, "\"Rect\": missing"},
       {[&](IBSONObject& d) { figure(d, 3)->Remove("Points"); }, "\"Points\": missing"},
-      {[&](IBSONObject& d) { Put(figure(d, 4), "Alignment", TBSON::StringValue("Justify")); }, "\"Alignment\""},
-      {[&](IBSONObject& d) { figure(d, 5)->Values("Picture")->AsBSONObject()->Remove("Data"); }, "\"Data\": missing"},
+      {[&](IBSONObject& d) { Put(figure(d, 4), "Alignment", TBSON::StringValue("Justify")); },
+       "\"Alignment\""},
+      {[&](IBSONObject& d) { figure(d, 5)->Values("Picture")->AsBSONObject()->Remove("Data"); },
+       "\"Data\": missing"},
       {[&](IBSONObject& d) { Put(figure(d, 6), "ColCount", TBSON::IntValue(5000)); }, "\"ColCount\""},
       {[&](IBSONObject& d) { Put(figure(d, 6), "LeftCol", TBSON::IntValue(3)); }, "\"LeftCol\""},
       {[&](IBSONObject& d) {
@@ -539,11 +573,19 @@ TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
        },
        "\"CellFormat\": BSON key \"ColWidth\": expected double"},
       {[&](IBSONObject& d) {
-         figure(d, 6)->Values("CellFormat")->AsBSONObject()->Values("Pen")->AsBSONObject()->Values("Bottom")
-             ->AsBSONObject()->Remove("Mode");
+         figure(d, 6)
+             ->Values("CellFormat")
+             ->AsBSONObject()
+             ->Values("Pen")
+             ->AsBSONObject()
+             ->Values("Bottom")
+             ->AsBSONObject()
+             ->Remove("Mode");
        },
        "\"Mode\": missing"},
-      {[&](IBSONObject& d) { figure(d, 6)->Values("Formats")->AsBSONArray()->Items(0)->AsBSONObject()->Remove("Row"); },
+      {[&](IBSONObject& d) {
+         figure(d, 6)->Values("Formats")->AsBSONArray()->Items(0)->AsBSONObject()->Remove("Row");
+       },
        "\"Row\": missing"},
       {[&](IBSONObject& d) { figure(d, 7)->Remove("YMirror"); }, "\"YMirror\": missing"},
   };
@@ -569,4 +611,4 @@ TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
   EXPECT_THROW(VS::FromBSON(*line, VS::ToBSON(*source.GetItem(0), NewDoc())), EKorvanBsonError);
 }
 
-}  // namespace
+} // namespace

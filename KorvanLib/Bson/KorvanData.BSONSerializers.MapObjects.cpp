@@ -71,7 +71,10 @@ TKorvanID IDAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, IKorvanID
 // Texts of the id forms: the convertor's answer, parsed strictly.
 TBinId LocalIDFromText(const std::string& aText, IKorvanIDConvertor* aConvertor) {
   if (aText.empty()) return TBinId();
-  return StrToBinId(TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText));
+  const std::string local = TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText);
+  // An id the convertor cannot place would otherwise be lost without a word.
+  if (local.empty()) throw Exception("Invalid identifier: [" + aText + "]");
+  return StrToBinId(local);
 }
 
 } // namespace

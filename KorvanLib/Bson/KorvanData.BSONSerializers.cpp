@@ -991,8 +991,9 @@ void TMetaObjectDataBSONWriter::Visit(TProjectContentData& aData) {
   FBSONObject = M::ToBSON(aData, FIDConvertor);
 }
 
-void TMetaObjectDataBSONWriter::Visit(TRasterData&) {
-  throw EKorvanBsonError("The BSON form of a raster is not available");
+// Raster ids are written as their local texts, whatever the writer's convertor.
+void TMetaObjectDataBSONWriter::Visit(TRasterData& aData) {
+  FBSONObject = TKorvanMapObjectsDataBSONSerializer::ToBSON(aData, nullptr);
 }
 
 void TMetaObjectDataBSONWriter::Visit(TStdPainterData& aData) {

@@ -680,7 +680,7 @@ TEST(MetaDataBSON, TransformItemsOfUnknownKindRaise) {
     M::ToBSON(transform, TBSON::CreateBSONArray());
     ADD_FAILURE() << "no error";
   } catch (const EKorvanBsonError& e) {
-    EXPECT_NE(e.Message().find("TTransformData.ToBSON не известный тип элемента \""), std::string::npos);
+    EXPECT_NE(e.Message().find("TTransformData.ToBSON не известный тип элемента \"TOddItem\""), std::string::npos);
   }
   TRef<IBSONObject> item = TBSON::CreateBSONObject();
   item->AddString("Type", "R");

@@ -477,6 +477,31 @@ public:
   virtual TRef<IKorvanLayer> Add() = 0;
 };
 
+// ---- classifier ----
+
+class IClassifierItem;
+
+// Kinds of the item lists of a classifier item.
+enum TClassifierItemKind : int32_t { cikSubItems = 1, cikSemTables = 2 };
+
+// The items of one kind under a classifier item (the host's ClassifierItemList).
+class IClassifierItemList : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IClassifierItem> Item(int32_t anIndex) = 0;
+};
+
+// An item of the host's classifier: a group of layers that may carry semantic tables of its own. An
+// item whose IsHostObject is true is itself a host layer (a semantic-table item: a host semantic
+// table) and converts to that interface.
+class IClassifierItem : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Caption() = 0;
+  virtual TRef<IClassifierItemList> Items(int32_t aKind) = 0;
+  virtual TKorvanBool IsHostObject() = 0;
+};
+
 class IKorvanMap : public virtual IInterface {
 public:
   virtual std::string Id() = 0;

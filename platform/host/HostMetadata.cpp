@@ -3,8 +3,11 @@
 #include "platform/host/HostAccess.h"
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostPainters.h"
+#include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/rtl/TextCase.h"
+
+#include <type_traits>
 
 namespace {
 
@@ -69,10 +72,11 @@ protected:
 
 // ---- areas ----
 
-class THostArea : public THostMetaObject, public IKorvanArea {
+class THostArea : public THostMetaObject, public IKorvanArea, public THostSysObjectFace {
 public:
   THostArea(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FName(std::move(aName)) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoArea),
+        FName(std::move(aName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -105,10 +109,12 @@ private:
 
 // ---- maps ----
 
-template <class I> class THostMapBase : public THostMetaObject, public I {
+template <class I> class THostMapBase : public THostMetaObject, public I, public THostSysObjectFace {
 public:
   THostMapBase(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anArea, std::string aName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FArea(anArea), FName(std::move(aName)) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved),
+        THostSysObjectFace(FDb, aKey, aSaved, std::is_same_v<I, IKorvanVectorMap> ? ksoVectorMap : ksoRasterMap),
+        FArea(anArea), FName(std::move(aName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -173,10 +179,11 @@ TRef<IKorvanMaps> THostArea::Maps() { return MakeRef<THostMaps>(FDb, FKey); }
 class THostStyles;
 class THostSemTables;
 
-class THostLayer : public THostMetaObject, public IKorvanLayer {
+class THostLayer : public THostMetaObject, public IKorvanLayer, public THostSysObjectFace {
 public:
   THostLayer(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aMap, std::string aName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FMap(aMap), FName(std::move(aName)) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoLayer), FMap(aMap),
+        FName(std::move(aName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -277,10 +284,10 @@ TRef<IKorvanLayers> THostVectorMap::Layers() { return MakeRef<THostLayers>(FDb, 
 
 // ---- styles ----
 
-class THostStyle : public THostMetaObject, public IKorvanStyle {
+class THostStyle : public THostMetaObject, public IKorvanStyle, public THostSysObjectFace {
 public:
   THostStyle(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aLayer)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FLayer(aLayer) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoStyle), FLayer(aLayer) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -405,10 +412,11 @@ private:
   TRef<IInterface> FOwner;
 };
 
-class THostSemTable : public THostMetaObject, public IKorvanSemTable {
+class THostSemTable : public THostMetaObject, public IKorvanSemTable, public THostSysObjectFace {
 public:
   THostSemTable(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anOwner)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FOwner(anOwner) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoSemTable),
+        FOwner(anOwner) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -523,10 +531,11 @@ TRef<IKorvanSemTables> THostLayer::SemTables() { return MakeRef<THostSemTables>(
 
 // ---- reference books ----
 
-class THostRefBook : public THostMetaObject, public IKorvanRefBook {
+class THostRefBook : public THostMetaObject, public IKorvanRefBook, public THostSysObjectFace {
 public:
   THostRefBook(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName, std::string aDbTableName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FName(std::move(aName)), FDbTableName(std::move(aDbTableName)) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoRefBook),
+        FName(std::move(aName)), FDbTableName(std::move(aDbTableName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }

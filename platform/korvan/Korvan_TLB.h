@@ -397,6 +397,9 @@ public:
 class IKorvanPainter : public virtual IInterface {
 public:
   virtual int32_t PainterKind() = 0;
+  // ---- painter data: the Base64 text of the painter's binary form, kept as given (aFlags 0) ----
+  virtual std::string GetData(int32_t aFlags) = 0;
+  virtual void SetData(const std::string& aData, int32_t aFlags) = 0;
 };
 
 // Draws with pen and brush.
@@ -421,6 +424,26 @@ public:
   virtual void SetPictureZoomScale(double aScale) = 0;
   virtual TRef<IKorvanPicture> Picture() = 0;
 };
+
+// ---- painter data blocks ----
+
+// The painter's data written as a block (aFlags 0); anOut is set to Empty.
+class IKorvanPainterBlob : public virtual IInterface {
+public:
+  virtual void SetData(const std::string& aData, int32_t aFlags, TVariant& anOut) = 0;
+};
+
+// Class codes of IKorvanObjectFactory::CreateObject.
+enum TKorvanObjectClass : int32_t { kocPainter = 3 };
+
+// Free objects made by the application, reached by asking the application for this interface. A painter
+// (kocPainter, the painter kind as an integer Variant) belongs to no style.
+class IKorvanObjectFactory : public virtual IInterface {
+public:
+  virtual TRef<IInterface> CreateObject(int32_t aClass, const TVariant& aParam) = 0;
+};
+
+// ---- end of painter data blocks ----
 
 class IKorvanPainters : public virtual IInterface {
 public:
@@ -673,6 +696,10 @@ public:
   // The braced upper-case GUID text; empty when the object has none.
   virtual std::string Guid() = 0;
   virtual std::string Identity() = 0;
+  // ---- data of the object: aFormat 1 is the Base64 text of its document (aFlags 0), kept as given;
+  // another format raises ----
+  virtual std::string GetData(int32_t aFormat, int32_t aFlags) = 0;
+  virtual void SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) = 0;
 };
 
 // ---- database ----

@@ -635,6 +635,31 @@ void THostSemDbTable::DeleteWhere(const std::string& aWhere, const TVariant& aVa
   st.Execute();
 }
 
+void TDbTableState::Drop() {
+  CheckExists();
+  if (FDb.InTransaction())
+    throw EKorvanHostError(Format("The table \"%s\" cannot be dropped inside a transaction", {FName}));
+  TSqliteDb& sql = FDb.Sql();
+  TSqliteTransaction transaction(sql);
+  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+  for (const char* table : {"korvan_db_tables", "korvan_db_fields", "korvan_db_indexes"}) {
+    TSqliteStatement& st =
+        sql.Cached(std::string("DELETE FROM ") + table + (std::string(table) == "korvan_db_tables" ? " WHERE name = ?"
+                                                                                                    : " WHERE table_name = ?"));
+    st.BindText(1, FName);
+    st.Execute();
+  }
+  transaction.Commit();
+  FExists = false;
+  FIndexes.clear();
+  FFields.clear();
+  if (FLinkType >= 0) {
+    FFields.push_back(MakeRef<THostDbField>("ID", kftString, 12, 0, 0, true));
+    FFields.push_back(MakeRef<THostDbField>("SIMID", kftString, 12, 0, 0, true));
+  }
+  FDb.MetadataChanged();
+}
+
 // ---- physical indexes ----
 
 std::string StoreIndexName(std::string_view aPrefix, const std::string& aTable, const std::string& aName) {

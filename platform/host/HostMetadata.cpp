@@ -46,6 +46,18 @@ private:
   THostKey FOwner;
 };
 
+// The key of a new object: a new one of the database's own id space for an empty id, else the given
+// local id, which must be of a registered id space and not taken.
+THostKey KeyForNewObject(THostDb& aDb, const std::string& anId) {
+  if (anId.empty()) return aDb.NewKey();
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+  if (!aDb.IdSpaceExists(static_cast<uint32_t>(key >> 32)))
+    throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
+  aDb.CheckIdFree(key);
+  return key;
+}
+
 // Common part of the metadata snapshots.
 class THostMetaObject : public TRefObject {
 public:
@@ -63,6 +75,32 @@ protected:
     st.BindInt64(1, static_cast<int64_t>(FKey));
     aBind(st);
     st.Execute();
+  }
+  // Raises "The %s \"%s\" still holds %s" when the query (the object's key as its one parameter) finds a row.
+  void RefuseWhileHolding(const std::string& aQuery, const char* aWhat, const std::string& aName, const char* aHeld) {
+    TSqliteStatement& st = FDb->Sql().Cached(aQuery);
+    TStatementReset reset(st);
+    for (int i = 1; i <= st.ParameterCount(); ++i) st.BindInt64(i, static_cast<int64_t>(FKey));
+    if (st.Step()) throw EKorvanHostError(Format("The %s \"%s\" still holds %s", {aWhat, aName, aHeld}));
+  }
+  // Deletes the stored row of aTable, what the store keeps beside it (identity, access lists, data text)
+  // and the rows of the statements in anOthers (the key as their one parameter), in one transaction.
+  void DeleteStored(const char* aTable, std::initializer_list<const char*> anOthers = {}) {
+    if (!FSaved) throw EKorvanHostError(Format("The object \"%s\" is not stored", {LocalIdText(FKey)}));
+    TSqliteTransaction transaction(FDb->Sql());
+    std::vector<std::string> statements = {std::string("DELETE FROM ") + aTable + " WHERE id = ?",
+                                           "DELETE FROM korvan_sys_objects WHERE id = ?",
+                                           "DELETE FROM korvan_acl WHERE object_id = ?"};
+    statements.insert(statements.end(), anOthers.begin(), anOthers.end());
+    for (const std::string& sql : statements) {
+      TSqliteStatement& st = FDb->Sql().Cached(sql);
+      st.BindInt64(1, static_cast<int64_t>(FKey));
+      st.Execute();
+    }
+    DropHostSysData(*FDb, FKey);
+    transaction.Commit();
+    FSaved = false;
+    FDb->MetadataChanged();
   }
 
   TRef<THostDb> FDb;
@@ -89,6 +127,12 @@ public:
           [&](TSqliteStatement& st) { st.BindText(2, FName); });
     FSaved = true;
   }
+  void Delete() override {
+    RefuseWhileHolding("SELECT 1 FROM korvan_maps WHERE area_id = ?1 UNION ALL SELECT 1 FROM korvan_projects WHERE "
+                       "area_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE owner_id = ?1",
+                       "area", FName, "maps, projects or semantic tables");
+    DeleteStored("korvan_areas");
+  }
 
 private:
   std::string FName;
@@ -101,6 +145,9 @@ public:
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanArea> Item(int32_t anIndex) override { return LoadHostArea(FDb, FRows.At(anIndex)); }
   TRef<IKorvanArea> Add() override { return MakeRef<THostArea>(FDb, FDb->NewKey(), false, ""); }
+  TRef<IKorvanArea> Add(const std::string& anId) override {
+    return MakeRef<THostArea>(FDb, KeyForNewObject(*FDb, anId), false, "");
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -135,6 +182,12 @@ public:
           });
     FSaved = true;
   }
+  void Delete() override {
+    RefuseWhileHolding("SELECT 1 FROM korvan_layers WHERE map_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE "
+                       "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_project_maps WHERE map_id = ?1",
+                       "map", FName, "layers or semantic tables, or a project lists it");
+    DeleteStored("korvan_maps");
+  }
 
 protected:
   THostKey FArea;
@@ -165,6 +218,12 @@ public:
   TRef<IKorvanMap> Item(int32_t anIndex) override { return LoadHostMap(FDb, FRows.At(anIndex)); }
   TRef<IKorvanMap> Add() override { return MakeRef<THostVectorMap>(FDb, FDb->NewKey(), false, FArea, ""); }
   TRef<IKorvanMap> AddRaster() override { return MakeRef<THostRasterMap>(FDb, FDb->NewKey(), false, FArea, ""); }
+  TRef<IKorvanMap> AddVector(const std::string& anId) override {
+    return MakeRef<THostVectorMap>(FDb, KeyForNewObject(*FDb, anId), false, FArea, "");
+  }
+  TRef<IKorvanMap> AddRaster(const std::string& anId) override {
+    return MakeRef<THostRasterMap>(FDb, KeyForNewObject(*FDb, anId), false, FArea, "");
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -193,6 +252,7 @@ public:
   TRef<IKorvanSemTables> SemTables() override;
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override;
+  void Delete() override;
 
 private:
   void CreateFeatureTable(const std::string& aTable);
@@ -265,6 +325,23 @@ void THostLayer::Save() {
   FDb->MetadataChanged();
 }
 
+void THostLayer::Delete() {
+  RefuseWhileHolding("SELECT 1 FROM korvan_styles WHERE layer_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE "
+                     "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_objects WHERE layer_id = ?1",
+                     "layer", FName, "styles, semantic tables or map objects");
+  // the feature table goes with the layer; its name is the store's own
+  const std::string table = "layer_" + LocalIdText(FKey);
+  TSqliteTransaction transaction(FDb->Sql());
+  FDb->Sql().Exec("DROP TABLE IF EXISTS " + QuoteStoreName(table));
+  for (const char* gpkgTable : {"gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"}) {
+    TSqliteStatement& st = FDb->Sql().Cached(std::string("DELETE FROM ") + gpkgTable + " WHERE table_name = ?");
+    st.BindText(1, table);
+    st.Execute();
+  }
+  DeleteStored("korvan_layers");
+  transaction.Commit();
+}
+
 class THostLayers : public TRefObject, public IKorvanLayers {
 public:
   THostLayers(TRef<THostDb> aDb, THostKey aMap)
@@ -273,6 +350,9 @@ public:
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanLayer> Item(int32_t anIndex) override { return LoadHostLayer(FDb, FRows.At(anIndex)); }
   TRef<IKorvanLayer> Add() override { return MakeRef<THostLayer>(FDb, FDb->NewKey(), false, FMap, ""); }
+  TRef<IKorvanLayer> AddWithId(const std::string& anId) override {
+    return MakeRef<THostLayer>(FDb, KeyForNewObject(*FDb, anId), false, FMap, "");
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -320,6 +400,17 @@ public:
     if (!FSaved) FDb->MetadataChanged();
     FSaved = true;
   }
+  void Delete() override {
+    // a shape keeps its style's id: the style goes only when no stored shape uses it
+    if (FSaved) {
+      TSqliteStatement& st = FDb->Sql().Cached("SELECT 1 FROM " + QuoteStoreName("layer_" + LocalIdText(FLayer)) +
+                                               " WHERE style_id = ? LIMIT 1");
+      TStatementReset reset(st);
+      st.BindText(1, Id());
+      if (st.Step()) throw EKorvanHostError(Format("The style \"%s\" is used by map objects", {FName}));
+    }
+    DeleteStored("korvan_styles");
+  }
 
   void Load(TSqliteStatement& aRow) {
     FName = aRow.ColumnText(1);
@@ -344,6 +435,9 @@ public:
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanStyle> Item(int32_t anIndex) override { return LoadHostStyle(FDb, FRows.At(anIndex)); }
   TRef<IKorvanStyle> Add() override { return MakeRef<THostStyle>(FDb, FDb->NewKey(), false, FLayer); }
+  TRef<IKorvanStyle> AddWithId(const std::string& anId) override {
+    return MakeRef<THostStyle>(FDb, KeyForNewObject(*FDb, anId), false, FLayer);
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -432,6 +526,7 @@ public:
     FLinkType = aLinkType;
   }
   std::string OwnerId() override { return LocalIdText(FOwner); }
+  void Delete() override { DeleteStored("korvan_sem_tables", {"DELETE FROM korvan_sem_fields WHERE table_id = ?"}); }
   TRef<IKorvanSemFields> Fields() override { return MakeRef<THostSemFields>(FFields, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   TRef<IKorvanSemDbTable> DbTable() override {
@@ -439,6 +534,14 @@ public:
       throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
     return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, FLinkType));
   }
+
+protected:
+  // A table given its data without a database table name gets a free one.
+  void DataSet() override {
+    if (FDbTableName.empty()) FDbTableName = FDb->DbTables()->UniqueTableName("sem_" + Id());
+  }
+
+public:
   void Save() override {
     CheckOwner("korvan_layers", "layer", FOwner);
     if (FDbTableName.empty())
@@ -520,6 +623,9 @@ public:
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanSemTable> Item(int32_t anIndex) override { return LoadSemTable(FDb, FRows.At(anIndex)); }
   TRef<IKorvanSemTable> Add() override { return MakeRef<THostSemTable>(FDb, FDb->NewKey(), false, FOwner); }
+  TRef<IKorvanSemTable> AddWithId(const std::string& anId) override {
+    return MakeRef<THostSemTable>(FDb, KeyForNewObject(*FDb, anId), false, FOwner);
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -551,6 +657,15 @@ public:
       throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
     return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, -1));
   }
+  void Delete() override { DeleteStored("korvan_ref_books"); }
+
+protected:
+  // A reference book given its data without a database table name gets a free one.
+  void DataSet() override {
+    if (FDbTableName.empty()) FDbTableName = FDb->DbTables()->UniqueTableName("ref_" + Id());
+  }
+
+public:
   void Save() override {
     if (FDbTableName.empty())
       throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
@@ -575,12 +690,8 @@ public:
   TRef<IKorvanRefBook> Item(int32_t anIndex) override { return LoadHostRefBook(FDb, FRows.At(anIndex)); }
   TRef<IKorvanRefBook> Add() override { return MakeRef<THostRefBook>(FDb, FDb->NewKey(), false, "", ""); }
   TRef<IKorvanRefBook> AddWithId(const std::string& anId) override {
-    THostKey key;
-    if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
-    if (!FDb->IdSpaceExists(static_cast<uint32_t>(key >> 32)))
-      throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
-    FDb->CheckIdFree(key);
-    return MakeRef<THostRefBook>(FDb, key, false, "", "");
+    if (anId.empty()) throw EKorvanHostError("\"\" is not an object id");
+    return MakeRef<THostRefBook>(FDb, KeyForNewObject(*FDb, anId), false, "", "");
   }
 
 private:
@@ -657,6 +768,7 @@ public:
     transaction.Commit();
     FSaved = true;
   }
+  void Delete() override { DeleteStored("korvan_projects", {"DELETE FROM korvan_project_maps WHERE project_id = ?"}); }
 
   void LoadMaps() {
     TSqliteStatement& st =

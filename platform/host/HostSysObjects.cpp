@@ -212,7 +212,10 @@ void THostSysObjectFace::SetData(const std::string& aData, int32_t aFormat, int3
   CheckDataFormat(aFormat, aFlags);
   CheckHostBase64Text(aData, "system object");
   WriteSysData(*FSysDb, FSysKey, aData);
+  DataSet();
 }
+
+void DropHostSysData(THostDb& aDb, THostKey aKey) { DropSysData(aDb, aKey); }
 
 TRef<IKorvanSysObjectInfo> THostSysObjectFace::Stored() {
   TRef<IKorvanSysObjectInfo> stored = FindHostSysObject(FSysDb, FSysKey);

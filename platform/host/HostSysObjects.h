@@ -9,6 +9,8 @@ TRef<IKorvanSysObjectInfo> FindHostSysObject(TRef<THostDb> aDb, THostKey aKey);
 // The top-level objects (kcmOwn) or every object (kcmDescend) of a kind.
 TRef<IKorvanSysObjects> HostSystemObjects(TRef<THostDb> aDb, int32_t aKind, int32_t aMode);
 
+// Removes the data text kept for the key.
+void DropHostSysData(THostDb& aDb, THostKey aKey);
 // Raises EKorvanHostError unless aData holds only Base64 characters, padding, line breaks and blanks.
 void CheckHostBase64Text(const std::string& aData, const char* aWhat);
 
@@ -29,6 +31,10 @@ public:
   std::string Identity() override { return Stored()->Identity(); }
   std::string GetData(int32_t aFormat, int32_t aFlags) override;
   void SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) override;
+
+protected:
+  // Called after a text was set: the store's defaults for what the text leaves out.
+  virtual void DataSet() {}
 
 private:
   TRef<IKorvanSysObjectInfo> Stored();

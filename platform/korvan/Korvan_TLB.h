@@ -227,6 +227,8 @@ public:
   virtual void UpdateWhere(const std::string& anAssignments, const std::string& aWhere,
                            const TVariant& aValues) = 0;
   virtual void DeleteWhere(const std::string& aWhere, const TVariant& aValues) = 0;
+  // Drops the table with its rows; refused inside a transaction.
+  virtual void Drop() = 0;
 };
 
 // The database-table manager (the host's DbTableManager).
@@ -277,6 +279,8 @@ public:
   virtual TRef<IKorvanSemDbTable> DbTable() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Deletes the table's metadata; its database table stays.
+  virtual void Delete() = 0;
 };
 
 class IKorvanSemTables : public virtual IInterface {
@@ -284,6 +288,8 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanSemTable> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanSemTable> Add() = 0;
+  // A new, not yet saved table under a given local id of a registered id space.
+  virtual TRef<IKorvanSemTable> AddWithId(const std::string& anId) = 0;
 };
 
 // A reference book: a named database table of codes and names.
@@ -297,6 +303,8 @@ public:
   virtual TRef<IKorvanSemDbTable> Content() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Deletes the metadata; the database table stays.
+  virtual void Delete() = 0;
 };
 
 class IKorvanRefBooks : public virtual IInterface {
@@ -472,6 +480,8 @@ public:
   virtual TRef<IKorvanPainters> Painters() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while a map object has a shape of the style.
+  virtual void Delete() = 0;
 };
 
 class IKorvanStyles : public virtual IInterface {
@@ -479,6 +489,7 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanStyle> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanStyle> Add() = 0;
+  virtual TRef<IKorvanStyle> AddWithId(const std::string& anId) = 0;
 };
 
 class IKorvanLayer : public virtual IInterface {
@@ -491,6 +502,8 @@ public:
   virtual TRef<IKorvanSemTables> SemTables() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while the layer holds styles, semantic tables or map objects.
+  virtual void Delete() = 0;
 };
 
 class IKorvanLayers : public virtual IInterface {
@@ -498,6 +511,7 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanLayer> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanLayer> Add() = 0;
+  virtual TRef<IKorvanLayer> AddWithId(const std::string& anId) = 0;
 };
 
 class IKorvanMap : public virtual IInterface {
@@ -508,6 +522,8 @@ public:
   virtual int32_t MapKind() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while the map holds layers or semantic tables or a project lists it.
+  virtual void Delete() = 0;
 };
 
 class IKorvanVectorMap : public virtual IKorvanMap {
@@ -524,6 +540,9 @@ public:
   // A new vector map.
   virtual TRef<IKorvanMap> Add() = 0;
   virtual TRef<IKorvanMap> AddRaster() = 0;
+  // New maps under a given local id of a registered id space.
+  virtual TRef<IKorvanMap> AddVector(const std::string& anId) = 0;
+  virtual TRef<IKorvanMap> AddRaster(const std::string& anId) = 0;
 };
 
 class IKorvanProject;
@@ -546,6 +565,8 @@ public:
   virtual TRef<IKorvanProjects> Projects() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while the area holds maps, projects or semantic tables.
+  virtual void Delete() = 0;
 };
 
 class IKorvanAreas : public virtual IInterface {
@@ -553,6 +574,8 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanArea> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanArea> Add() = 0;
+  // A new area under a given local id of a registered id space; an empty id lets the host choose one.
+  virtual TRef<IKorvanArea> Add(const std::string& anId) = 0;
 };
 
 // The ordered ids of the maps of a project (the host's MapList).
@@ -574,6 +597,8 @@ public:
   virtual TRef<IKorvanMapList> MapList() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Deletes the project with its map list.
+  virtual void Delete() = 0;
 };
 
 // ---- map objects ----

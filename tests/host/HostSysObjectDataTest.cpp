@@ -185,3 +185,53 @@ TEST_F(HostSysObjectDataTest, ApplicationMakesFreePaintersOfEachKind) {
 }
 
 } // namespace
+
+// ---- made under given ids, deleted
+
+TEST_F(HostSysObjectDataTest, ObjectsMadeUnderGivenIdsAndDeleted) {
+  const std::string areaId = Db->NewId();
+  TRef<IKorvanArea> area = Db->Areas()->Add(areaId);
+  area->Save();
+  EXPECT_EQ(area->Id(), areaId);
+  EXPECT_HOST_ERROR(Db->Areas()->Add(areaId), areaId);
+  TRef<IKorvanMap> map = area->Maps()->AddVector(Db->NewId());
+  map->Save();
+  TRef<IKorvanLayer> layer = KorvanCast<IKorvanVectorMap>(map)->Layers()->AddWithId(Db->NewId());
+  layer->Save();
+  const std::string featureTable = Query("SELECT feature_table FROM korvan_layers WHERE id = " +
+                                         std::to_string(std::stoull(layer->Id(), nullptr, 16)));
+  ASSERT_FALSE(featureTable.empty());
+  TRef<IKorvanStyle> style = layer->Styles()->AddWithId("");
+  style->Save();
+  // owners are refused while they hold objects, leaves first
+  EXPECT_HOST_ERROR(Db->GetArea(areaId)->Delete(), "still holds");
+  EXPECT_HOST_ERROR(Db->GetMap(map->Id())->Delete(), "still holds");
+  EXPECT_HOST_ERROR(Db->GetLayer(layer->Id())->Delete(), "still holds");
+  Db->GetStyle(style->Id())->Delete();
+  Db->GetLayer(layer->Id())->Delete();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + featureTable + "'"), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM gpkg_contents WHERE table_name = '" + featureTable + "'"), "0");
+  Db->GetMap(map->Id())->Delete();
+  TRef<IKorvanArea> stored = Db->GetArea(areaId);
+  stored->Delete();
+  for (const std::string& id : {areaId, map->Id(), layer->Id(), style->Id()}) EXPECT_FALSE(Db->GetSysObject(id)) << id;
+  EXPECT_HOST_ERROR(stored->Delete(), "is not stored");
+}
+
+TEST_F(HostSysObjectDataTest, TablesGetNamesFromTheirDataAndDropOutsideTransactions) {
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  KorvanCast<IKorvanSysObjectInfo>(book)->SetData("AAAA", 1, 0);
+  ASSERT_FALSE(book->DbTableName().empty());
+  TRef<IKorvanSemDbTable> content = book->Content();
+  content->Fields()->AddField("CODE", kftString, 10, 0, 0);
+  content->ApplyStructure();
+  book->Save();
+  ASSERT_TRUE(Db->DbTables()->TableExists(content->Name()));
+  Db->StartTransaction();
+  EXPECT_HOST_ERROR(content->Drop(), "inside a transaction");
+  Db->RollbackTransaction();
+  book->Delete();
+  content->Drop();
+  EXPECT_FALSE(Db->DbTables()->TableExists(content->Name()));
+  EXPECT_HOST_ERROR(content->Drop(), "does not exist");
+}

@@ -315,7 +315,7 @@ void THostLayer::Save() {
     st.Execute();
   }
   Store("INSERT INTO korvan_layers (id, map_id, name, feature_table) VALUES (?, ?, ?, ?)",
-        "UPDATE korvan_layers SET name = ?3 WHERE id = ?1", [&](TSqliteStatement& st) {
+        "UPDATE korvan_layers SET map_id = ?2, name = ?3, feature_table = ?4 WHERE id = ?1", [&](TSqliteStatement& st) {
           st.BindInt64(2, static_cast<int64_t>(FMap));
           st.BindText(3, FName);
           st.BindText(4, table);

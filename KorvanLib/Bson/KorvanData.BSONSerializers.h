@@ -15,6 +15,9 @@
 #include "KorvanLib/Model/KorvanIDConvertors.h"
 #include "Libraries/QelLib/serial/BSON.h"
 
+class IKorvanSysObjectInfo;
+class IKorvanPainter;
+class IKorvanApplication;
 class TTransformData;
 class TTransformItem;
 
@@ -72,6 +75,25 @@ template <class T, class S, class F> void ReadChecked(T& aTarget, const TRef<S>&
 // and the global form. Ids take the id form of TKorvanIDSerializer.
 class TKorvanMetaDataBSONSerializer {
 public:
+  // ---- exchange with the host: system-object data as the Base64 text of a document, painter data as
+  // the Base64 text of the painter's binary form ----
+  // The object's document.
+  static TRef<IBSONObject> KorvanSysObjectToBSON(IKorvanSysObjectInfo& anObject);
+  // A new data object of the object's type code (0..6) read from its document; another code raises
+  // "TKorvanBase.KorvanSysObjectToData not implemented for type <code>".
+  static TRef<TObjectData> KorvanSysObjectToData(IKorvanSysObjectInfo& anObject, IKorvanIDConvertor* aConvertor);
+  // The document's bytes as Base64 text without line breaks.
+  static std::string BSONToBase64(const TRef<IBSONObject>& aDoc);
+  // The painter's binary form to a host painter of the matching kind; another kind or an unsupported
+  // type raises.
+  static void PainterDataToKorvanPainter(const TPainterData& aData, IKorvanPainter& aPainter);
+  // A new free host painter of the painter's kind holding its binary form.
+  static TRef<IKorvanPainter> PainterDataAsKorvanPainter(const TPainterData& aData, IKorvanApplication& anApplication);
+  // The host painter's data text; empty for a kind the host does not define.
+  static std::string KorvanPainterToBase64(IKorvanPainter& aPainter);
+  // Reads the host painter's data into aData, whose type must match the painter's kind.
+  static void KorvanPainterToPainterData(IKorvanPainter& aPainter, TPainterData& aData);
+
   TKorvanMetaDataBSONSerializer() = delete;
 
   static TRef<IBSONObject> ToBSON(const TAreaData& aData, IKorvanIDConvertor* aConvertor = nullptr);

@@ -495,6 +495,8 @@ void TDbTableState::SaveMetadata() {
 
 void TDbTableState::ApplyStructure() {
   CheckTableName(FName);
+  // a table needs a column: one without fields is made once it has some
+  if (!FExists && FFields.empty()) return;
   for (size_t i = 0; i < FFields.size(); ++i)
     for (size_t j = i + 1; j < FFields.size(); ++j)
       if (SameField(FFields[i]->Name(), FFields[j]->Name()))
@@ -633,6 +635,31 @@ void THostSemDbTable::DeleteWhere(const std::string& aWhere, const TVariant& aVa
   TStatementReset reset(st);
   BindAll(st, values);
   st.Execute();
+}
+
+void TDbTableState::Drop() {
+  CheckExists();
+  if (FDb.InTransaction())
+    throw EKorvanHostError(Format("The table \"%s\" cannot be dropped inside a transaction", {FName}));
+  TSqliteDb& sql = FDb.Sql();
+  TSqliteTransaction transaction(sql);
+  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+  for (const char* table : {"korvan_db_tables", "korvan_db_fields", "korvan_db_indexes"}) {
+    TSqliteStatement& st =
+        sql.Cached(std::string("DELETE FROM ") + table + (std::string(table) == "korvan_db_tables" ? " WHERE name = ?"
+                                                                                                    : " WHERE table_name = ?"));
+    st.BindText(1, FName);
+    st.Execute();
+  }
+  transaction.Commit();
+  FExists = false;
+  FIndexes.clear();
+  FFields.clear();
+  if (FLinkType >= 0) {
+    FFields.push_back(MakeRef<THostDbField>("ID", kftString, 12, 0, 0, true));
+    FFields.push_back(MakeRef<THostDbField>("SIMID", kftString, 12, 0, 0, true));
+  }
+  FDb.MetadataChanged();
 }
 
 // ---- physical indexes ----

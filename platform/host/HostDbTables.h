@@ -112,6 +112,9 @@ public:
   void ApplyStructure();
   // Raises "Table %s does not exist" until the structure was applied once.
   void CheckExists();
+  // Drops the table with its rows and what the store keeps of its structure; the state is that of a table
+  // not made yet. Refused inside a transaction of the database.
+  void Drop();
 
 private:
   void Create();
@@ -165,6 +168,7 @@ public:
   void Insert(const std::string& aFields, const std::string& aPlaceholders, const TVariant& aValues) override;
   void UpdateWhere(const std::string& anAssignments, const std::string& aWhere, const TVariant& aValues) override;
   void DeleteWhere(const std::string& aWhere, const TVariant& aValues) override;
+  void Drop() override { FState->Drop(); }
 
 private:
   TRef<THostDb> FDb;

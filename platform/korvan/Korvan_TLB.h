@@ -227,6 +227,8 @@ public:
   virtual void UpdateWhere(const std::string& anAssignments, const std::string& aWhere,
                            const TVariant& aValues) = 0;
   virtual void DeleteWhere(const std::string& aWhere, const TVariant& aValues) = 0;
+  // Drops the table with its rows; refused inside a transaction.
+  virtual void Drop() = 0;
 };
 
 // The database-table manager (the host's DbTableManager).
@@ -277,6 +279,8 @@ public:
   virtual TRef<IKorvanSemDbTable> DbTable() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Deletes the table's metadata; its database table stays.
+  virtual void Delete() = 0;
 };
 
 class IKorvanSemTables : public virtual IInterface {
@@ -284,6 +288,8 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanSemTable> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanSemTable> Add() = 0;
+  // A new, not yet saved table under a given local id of a registered id space.
+  virtual TRef<IKorvanSemTable> AddWithId(const std::string& anId) = 0;
 };
 
 // A reference book: a named database table of codes and names.
@@ -297,6 +303,8 @@ public:
   virtual TRef<IKorvanSemDbTable> Content() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Deletes the metadata; the database table stays.
+  virtual void Delete() = 0;
 };
 
 class IKorvanRefBooks : public virtual IInterface {
@@ -397,6 +405,9 @@ public:
 class IKorvanPainter : public virtual IInterface {
 public:
   virtual int32_t PainterKind() = 0;
+  // ---- painter data: the Base64 text of the painter's binary form, kept as given (aFlags 0) ----
+  virtual std::string GetData(int32_t aFlags) = 0;
+  virtual void SetData(const std::string& aData, int32_t aFlags) = 0;
 };
 
 // Draws with pen and brush.
@@ -421,6 +432,16 @@ public:
   virtual void SetPictureZoomScale(double aScale) = 0;
   virtual TRef<IKorvanPicture> Picture() = 0;
 };
+
+// ---- painter data blocks ----
+
+// The painter's data written as a block (aFlags 0); anOut is set to Empty.
+class IKorvanPainterBlob : public virtual IInterface {
+public:
+  virtual void SetData(const std::string& aData, int32_t aFlags, TVariant& anOut) = 0;
+};
+
+// ---- end of painter data blocks ----
 
 class IKorvanPainters : public virtual IInterface {
 public:
@@ -449,6 +470,8 @@ public:
   virtual TRef<IKorvanPainters> Painters() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while a map object has a shape of the style.
+  virtual void Delete() = 0;
 };
 
 class IKorvanStyles : public virtual IInterface {
@@ -456,6 +479,7 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanStyle> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanStyle> Add() = 0;
+  virtual TRef<IKorvanStyle> AddWithId(const std::string& anId) = 0;
 };
 
 class IKorvanLayer : public virtual IInterface {
@@ -468,6 +492,8 @@ public:
   virtual TRef<IKorvanSemTables> SemTables() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while the layer holds styles, semantic tables or map objects.
+  virtual void Delete() = 0;
 };
 
 class IKorvanLayers : public virtual IInterface {
@@ -475,6 +501,7 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanLayer> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanLayer> Add() = 0;
+  virtual TRef<IKorvanLayer> AddWithId(const std::string& anId) = 0;
 };
 
 // ---- classifier ----
@@ -510,6 +537,8 @@ public:
   virtual int32_t MapKind() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while the map holds layers or semantic tables or a project lists it.
+  virtual void Delete() = 0;
 };
 
 class IKorvanVectorMap : public virtual IKorvanMap {
@@ -526,6 +555,9 @@ public:
   // A new vector map.
   virtual TRef<IKorvanMap> Add() = 0;
   virtual TRef<IKorvanMap> AddRaster() = 0;
+  // New maps under a given local id of a registered id space.
+  virtual TRef<IKorvanMap> AddVector(const std::string& anId) = 0;
+  virtual TRef<IKorvanMap> AddRaster(const std::string& anId) = 0;
 };
 
 class IKorvanProject;
@@ -556,6 +588,8 @@ public:
   // The area this one lies directly below; nil at the top.
   virtual TRef<IKorvanArea> ParentArea() = 0;
   // ---- end of areas below areas ----
+  // Refused while the area holds maps, projects or semantic tables.
+  virtual void Delete() = 0;
 };
 
 class IKorvanAreas : public virtual IInterface {
@@ -563,6 +597,8 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanArea> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanArea> Add() = 0;
+  // A new area under a given local id of a registered id space; an empty id lets the host choose one.
+  virtual TRef<IKorvanArea> Add(const std::string& anId) = 0;
 };
 
 // The ordered ids of the maps of a project (the host's MapList).
@@ -584,6 +620,8 @@ public:
   virtual TRef<IKorvanMapList> MapList() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Deletes the project with its map list.
+  virtual void Delete() = 0;
 };
 
 // ---- map objects ----
@@ -725,6 +763,10 @@ public:
   // The braced upper-case GUID text; empty when the object has none.
   virtual std::string Guid() = 0;
   virtual std::string Identity() = 0;
+  // ---- data of the object: aFormat 1 is the Base64 text of its document (aFlags 0), kept as given;
+  // another format raises ----
+  virtual std::string GetData(int32_t aFormat, int32_t aFlags) = 0;
+  virtual void SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) = 0;
 };
 
 // ---- database ----

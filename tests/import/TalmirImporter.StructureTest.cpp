@@ -40,6 +40,7 @@ public:
   TRef<IKorvanPainters> Painters() override { throw EKorvanHostError("Painters are not available"); }
   TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   void Save() override { FInner->Save(); }
+  void Delete() override { FInner->Delete(); }
 
 private:
   TRef<IKorvanStyle> FInner;
@@ -51,6 +52,9 @@ public:
   int32_t Count() override { return FInner->Count(); }
   TRef<IKorvanStyle> Item(int32_t anIndex) override { return FInner->Item(anIndex); }
   TRef<IKorvanStyle> Add() override { return MakeRef<TNoPaintersStyle>(FInner->Add()); }
+  TRef<IKorvanStyle> AddWithId(const std::string& anId) override {
+    return MakeRef<TNoPaintersStyle>(FInner->AddWithId(anId));
+  }
 
 private:
   TRef<IKorvanStyles> FInner;

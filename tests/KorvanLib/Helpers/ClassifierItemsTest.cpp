@@ -52,6 +52,7 @@ public:
   TRef<IKorvanSemTables> SemTables() override { return FLayer->SemTables(); }
   TRef<IKorvanAC> AccessControl() override { return FLayer->AccessControl(); }
   void Save() override { FLayer->Save(); }
+  void Delete() override { FLayer->Delete(); }
 
 private:
   TRef<IKorvanLayer> FLayer;
@@ -75,6 +76,7 @@ public:
   TRef<IKorvanSemDbTable> DbTable() override { return FTable->DbTable(); }
   TRef<IKorvanAC> AccessControl() override { return FTable->AccessControl(); }
   void Save() override { FTable->Save(); }
+  void Delete() override { FTable->Delete(); }
 
 private:
   TRef<IKorvanSemTable> FTable;

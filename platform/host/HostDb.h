@@ -81,6 +81,7 @@ public:
   void StartTransaction() override;
   void CommitTransaction() override;
   void RollbackTransaction() override;
+  TRef<IKorvanTopoRelationManager> TopoRelations() override; // in HostTopology.cpp
   bool InTransaction() const { return !FTransactions.empty(); }
 
   // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system

@@ -583,6 +583,9 @@ public:
   virtual int32_t Index() = 0;
   virtual std::string StyleId() = 0;
   virtual TRef<IKorvanContour> Contour() = 0;
+  // ---- shape removal ----
+  // Removes the shape from its object; the shapes after it move up by one.
+  virtual void Delete() = 0;
 };
 
 class IKorvanShapes : public virtual IInterface {
@@ -606,6 +609,32 @@ public:
   virtual int32_t AddRecord(const std::string& aTable) = 0;
   virtual int32_t RecordCount(const std::string& aTable) = 0;
   virtual void DeleteRecord(const std::string& aTable, int32_t aRecord) = 0;
+  // ---- records under a given id ----
+  // Appends a record of a one-to-many table whose "SIMID" is the local id text anId (not used in the
+  // table yet) and returns its index.
+  virtual int32_t AddRecordWithId(const std::string& aTable, const std::string& anId) = 0;
+};
+
+// ---- topology links, queries ----
+
+// The ids of the map objects an object is tied to by topology, in order, each once.
+class IKorvanTopoLinks : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual std::string Item(int32_t anIndex) = 0;
+  virtual void Clear() = 0;
+  // A local id text; an id already in the list is not added again.
+  virtual void Add(const std::string& anId) = 0;
+};
+
+// The ids of the objects a query found, walked from the first to Eof; the list is fixed when the query
+// is made.
+class IKorvanMapObjectsQuery : public virtual IInterface {
+public:
+  virtual bool Eof() = 0;
+  // Empty at Eof.
+  virtual std::string CurrentId() = 0;
+  virtual void Next() = 0;
 };
 
 class IKorvanMapObject : public virtual IInterface {
@@ -614,6 +643,8 @@ public:
   virtual std::string LayerId() = 0;
   virtual TRef<IKorvanShapes> Shapes() = 0;
   virtual TRef<IKorvanSemData> SemData() = 0;
+  // ---- topology links ----
+  virtual TRef<IKorvanTopoLinks> TopoLinks() = 0;
 };
 
 // A unit of work over the map objects of a database: every change is pending until Commit, which
@@ -629,6 +660,45 @@ public:
   virtual void Commit() = 0;
   // Drops every pending change.
   virtual void Cancel() = 0;
+  // ---- objects under a given id, queries ----
+  // A new object of a layer under the local id text anId (not used by any object yet).
+  virtual TRef<IKorvanMapObject> AddObjectWithId(const std::string& aLayerId, const std::string& anId) = 0;
+  // The objects of a layer in id order: the committed ones and this collection's new ones, without
+  // those it deleted.
+  virtual TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId) = 0;
+  // The committed objects with a shape of a style, in id order, without those this collection deleted;
+  // aOptions is 0.
+  virtual TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aOptions) = 0;
+};
+
+// ---- topology relations ----
+
+// A topology relation between two layers (or a layer and itself), with the reaction of each layer to
+// edits of the other's objects. Changes are written at once (within the database's transaction when
+// one is open).
+class IKorvanTopoRelation : public virtual IInterface {
+public:
+  virtual std::string Layer1Id() = 0;
+  virtual std::string Layer2Id() = 0;
+  // The reaction of one of the two layers.
+  virtual uint8_t Reaction(const std::string& aLayerId) = 0;
+  virtual void SetReaction(const std::string& aLayerId, uint8_t aReaction) = 0;
+  virtual void Delete() = 0;
+};
+
+class IKorvanTopoRelationList : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanTopoRelation> Item(int32_t anIndex) = 0;
+};
+
+// The topology relations of the database (the host's TopoRelationManager).
+class IKorvanTopoRelationManager : public virtual IInterface {
+public:
+  // The relations that name the layer (an id text) as either layer.
+  virtual TRef<IKorvanTopoRelationList> ForLayer(const TVariant& aLayerId) = 0;
+  // A new relation between two existing layers, with no reaction (3) on either side.
+  virtual TRef<IKorvanTopoRelation> Add(const std::string& aLayer1Id, const std::string& aLayer2Id) = 0;
 };
 
 // ---- system objects ----
@@ -723,6 +793,8 @@ public:
   virtual void StartTransaction() = 0;
   virtual void CommitTransaction() = 0;
   virtual void RollbackTransaction() = 0;
+  // ---- topology relations ----
+  virtual TRef<IKorvanTopoRelationManager> TopoRelations() = 0;
 };
 
 // ---- application ----

@@ -41,6 +41,8 @@ class TRefBooksHelper;
 class TRefBookContentHelper;
 class TDbTablesHelper;
 class TSemTablesHelper;
+class TMapObjectsHelper;
+class TTopoRelationsHelper;
 
 // Base of the per-kind helpers: reaches the database and the log through the database helper.
 class TObjectsHelper {
@@ -74,6 +76,8 @@ public:
   TRefBookContentHelper& RefBookContent() const { return *FRefBookContent; }
   TDbTablesHelper& DbTables() const { return *FDbTables; }
   TSemTablesHelper& SemTables() const { return *FSemTablesHelper; }
+  TMapObjectsHelper& MapObjects() const { return *FMapObjectsHelper; }
+  TTopoRelationsHelper& TopoRelations() const { return *FTopoRelationsHelper; }
 
   TRef<IKorvanIDConvertor> CreateIDConvertor();
   TRef<IKorvanIDGenerator> CreateIDGenerator();
@@ -99,6 +103,8 @@ private:
   std::unique_ptr<TRefBookContentHelper> FRefBookContent;
   std::unique_ptr<TDbTablesHelper> FDbTables;
   std::unique_ptr<TSemTablesHelper> FSemTablesHelper;
+  std::unique_ptr<TMapObjectsHelper> FMapObjectsHelper;
+  std::unique_ptr<TTopoRelationsHelper> FTopoRelationsHelper;
 };
 
 // Translates ids through one database.

@@ -251,6 +251,9 @@ public:
   virtual void SetRefKeyField(const std::string& aName) = 0;
   virtual std::string RefNameField() = 0;
   virtual void SetRefNameField(const std::string& aName) = 0;
+  // ---- automatic mapping ----
+  // True for a field that field mappings between layers leave out (the key fields "ID" and "SIMID").
+  virtual bool SkipFlag() = 0;
 };
 
 class IKorvanSemFields : public virtual IInterface {

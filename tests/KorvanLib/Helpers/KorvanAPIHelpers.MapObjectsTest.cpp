@@ -8,7 +8,7 @@
 
 namespace {
 
-class MapObjectsTest : public HostFixture {
+class MapObjectsHelperTest : public HostFixture {
 protected:
   void SetUp() override {
     HostFixture::SetUp();
@@ -119,7 +119,7 @@ protected:
   TRef<IKorvanSemTable> Main, Rights;
 };
 
-TEST_F(MapObjectsTest, WrittenObjectsReadBackEqualFromTheFile) {
+TEST_F(MapObjectsHelperTest, WrittenObjectsReadBackEqualFromTheFile) {
   TRef<TMapObjectData> object = NewObject();
   const std::string id = Write(*object);
   const std::string firstRecord = object->FSemDataTablesList.GetItem(1)->FSemDataRecords.GetItem(0)->FID.ID.ToString();
@@ -165,7 +165,7 @@ TEST_F(MapObjectsTest, WrittenObjectsReadBackEqualFromTheFile) {
   EXPECT_TRUE(labels.GetItem(0)->IsEqual(object->FShapes.GetItem(1)));
 }
 
-TEST_F(MapObjectsTest, MarksDecideWhatChangesOnAnExistingObject) {
+TEST_F(MapObjectsHelperTest, MarksDecideWhatChangesOnAnExistingObject) {
   const std::string id = Write(*NewObject());
   TRef<TMapObjectData> edit = Objects().GetMapObjectData(id);
   // Border shapes: one replaced, one unchanged but kept, one marked for deletion; the label is untouched.
@@ -194,7 +194,7 @@ TEST_F(MapObjectsTest, MarksDecideWhatChangesOnAnExistingObject) {
   EXPECT_EQ(read->FTopoLinks->Count(), 0);
 }
 
-TEST_F(MapObjectsTest, NewObjectsTakeTheirIdAndLeaveShapesMarkedForDeletionOut) {
+TEST_F(MapObjectsHelperTest, NewObjectsTakeTheirIdAndLeaveShapesMarkedForDeletionOut) {
   TRef<TMapObjectData> object = NewObject();
   object->FID.Assign(Db->NewId());
   object->FShapes.GetItem(1)->FOperation = eoDelete;
@@ -205,7 +205,7 @@ TEST_F(MapObjectsTest, NewObjectsTakeTheirIdAndLeaveShapesMarkedForDeletionOut) 
   EXPECT_EQ(read->FTopoLinks->Count(), 2);
 }
 
-TEST_F(MapObjectsTest, AnObjectReadForAnotherLayerIsCopiedNotWrittenOverItsSource) {
+TEST_F(MapObjectsHelperTest, AnObjectReadForAnotherLayerIsCopiedNotWrittenOverItsSource) {
   const std::string id = Write(*NewObject());
   TRef<IKorvanLayer> other = AddLayer("Копия");
   TRef<IKorvanStyle> otherBorder = AddStyle(*other, "Граница");
@@ -222,7 +222,7 @@ TEST_F(MapObjectsTest, AnObjectReadForAnotherLayerIsCopiedNotWrittenOverItsSourc
   EXPECT_EQ(Values(*source, *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
 }
 
-TEST_F(MapObjectsTest, ReplacingTheLastShapesDeletesTheObjectAndKeepsOtherPendingEdits) {
+TEST_F(MapObjectsHelperTest, ReplacingTheLastShapesDeletesTheObjectAndKeepsOtherPendingEdits) {
   const std::string first = Write(*NewObject());
   const std::string second = Write(*NewObject());
   std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
@@ -241,7 +241,7 @@ TEST_F(MapObjectsTest, ReplacingTheLastShapesDeletesTheObjectAndKeepsOtherPendin
   EXPECT_FALSE(Db->MapObjects()->ObjectExists(second));
 }
 
-TEST_F(MapObjectsTest, RecordsWrittenOneByOneHandTheHostsIdBack) {
+TEST_F(MapObjectsHelperTest, RecordsWrittenOneByOneHandTheHostsIdBack) {
   const std::string id = Write(*NewObject());
   std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
   TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
@@ -262,7 +262,7 @@ TEST_F(MapObjectsTest, RecordsWrittenOneByOneHandTheHostsIdBack) {
   EXPECT_THROW(writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName("nothing"), *record), Exception);
 }
 
-TEST_F(MapObjectsTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLastShape) {
+TEST_F(MapObjectsHelperTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLastShape) {
   TRef<TMapObjectData> bordered = NewObject();
   bordered->FShapes.Delete(1);
   const std::string onlyBorder = Write(*bordered);
@@ -284,7 +284,7 @@ TEST_F(MapObjectsTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLastShape
   EXPECT_EQ(Styles(*Objects().GetMapObjectData(unlisted)), (std::vector<std::string>{Border->Id()}));
 }
 
-TEST_F(MapObjectsTest, GroupEnumeratorHandsOutBatchesOf129) {
+TEST_F(MapObjectsHelperTest, GroupEnumeratorHandsOutBatchesOf129) {
   std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
   TRef<TMapObjectData> object = MakeRef<TMapObjectData>();
   object->FOwnerID.Assign(Layer->Id());

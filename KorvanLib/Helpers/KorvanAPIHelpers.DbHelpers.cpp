@@ -5,6 +5,7 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.MapObjects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SemData.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.TopoRelations.h"
@@ -60,6 +61,7 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
   FSemTablesHelper = std::make_unique<TSemTablesHelper>(this);
   FMapObjectsHelper = std::make_unique<TMapObjectsHelper>(this);
   FTopoRelationsHelper = std::make_unique<TTopoRelationsHelper>(this);
+  FSemDataHelper = std::make_unique<TSemDataHelper>(this);
 }
 
 TKorvanDbHelper::~TKorvanDbHelper() = default;

@@ -64,6 +64,7 @@ TRef<TMapObjectData> TMapObjectsHelper::GetMapObjectData(std::string_view anID) 
   if (!object) return nullptr;
   TRef<TMapObjectData> data = MakeRef<TMapObjectData>();
   data->FOwnerID.Assign(object->LayerId());
+  MapID(data->FOwnerID);
   data->FID.Assign(object->Id());
   ReadShapes(*object, data->FShapes, nullptr);
   ReadSemData(*object, data->FSemDataTablesList);
@@ -112,14 +113,21 @@ void TMapObjectsHelper::ReadShapes(IKorvanMapObject& anObject, TShapeDataList& a
     TRef<IKorvanShape> shape = shapes->Item(i);
     std::string style = shape->StyleId();
     if (aStyleID && style != *aStyleID) continue;
+    if (FCurrentScheme && !FCurrentScheme->IDMapper().IsInScheme(style)) continue;
     TRef<TShapeData> data = MakeRef<TShapeData>();
     data->FStyleID.Assign(style);
+    MapID(data->FStyleID);
     ShapeToContour(*shape->Contour(), *data->FContour);
     aShapes.Add(data.Get());
   }
 }
 
+void TMapObjectsHelper::MapID(TKorvanID& anID) {
+  if (FCurrentScheme) anID.ID = StrToBinId(FCurrentScheme->IDMapper().Convert(anID.ID.ToString()));
+}
+
 void TMapObjectsHelper::ReadTopoLinks(IKorvanMapObject& anObject, TTopoLinksData& aLinks) {
+  if (FCurrentScheme && !FCurrentScheme->IncludeTopoLinks()) return;
   TRef<IKorvanTopoLinks> links = anObject.TopoLinks();
   for (int32_t i = 0, n = links->Count(); i < n; ++i) aLinks.Add(links->Item(i));
 }
@@ -165,30 +173,87 @@ const std::vector<TMapObjectsHelper::TTablePlan>& TMapObjectsHelper::LayerTables
   return FLayerTables.emplace(aLayerID, std::move(plans)).first->second;
 }
 
+void TMapObjectsHelper::ReadRecords(IKorvanSemData& aData, const TTablePlan& aTable,
+                                    const std::function<void(TRef<TSemDataRecord>)>& aTake) {
+  const int32_t count = aTable.LinkType == 0 ? 1 : aData.RecordCount(aTable.DbTableName);
+  for (int32_t r = 0; r < count; ++r) {
+    TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+    for (const TFieldPlan& field : aTable.Fields) {
+      TVariant value = aData.GetValue(aTable.DbTableName, field.Name, r);
+      switch (field.Kind) {
+      case TFieldPlan::fkObjectID:
+        record->FObjectID = value.IsNull() || value.IsEmpty() ? std::string() : value.AsString();
+        break;
+      case TFieldPlan::fkRecordID:
+        record->FID.Assign(value.IsNull() || value.IsEmpty() ? std::string() : value.AsString());
+        break;
+      case TFieldPlan::fkValue:
+        record->FValues.AddVariant(field.Name, field.Caption, field.Type, value);
+        break;
+      }
+    }
+    aTake(record);
+  }
+}
+
 void TMapObjectsHelper::ReadSemData(IKorvanMapObject& anObject, TSemDataTableList& aSemData) {
   const std::vector<TTablePlan>& tables = LayerTables(anObject.LayerId());
-  if (tables.empty()) return;
+  if (!FCurrentScheme) {
+    if (tables.empty()) return;
+    TRef<IKorvanSemData> data = anObject.SemData();
+    for (const TTablePlan& table : tables)
+      ReadRecords(*data, table, [&](TRef<TSemDataRecord> aRecord) { aSemData.Add(table.ID, aRecord.Get()); });
+    return;
+  }
+  // The source tables of the scheme's pairs, each once, by the text the pairs give them; the pairs of
+  // key fields ("@" and a name) join tables and carry no values.
+  const TFieldMapper& mapper = FCurrentScheme->FieldMapper();
+  std::vector<std::string> sources;
+  for (int32_t i = 0; i < mapper.Count(); ++i) {
+    std::string text = TFieldIDPair::TableText(mapper.GetItem(i).SourceID);
+    if (!text.empty() && text[0] != '@' && std::find(sources.begin(), sources.end(), text) == sources.end())
+      sources.push_back(std::move(text));
+  }
+  if (sources.empty()) return;
   TRef<IKorvanSemData> data = anObject.SemData();
-  for (const TTablePlan& table : tables) {
-    const int32_t count = table.LinkType == 0 ? 1 : data->RecordCount(table.DbTableName);
-    for (int32_t r = 0; r < count; ++r) {
-      TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
-      for (const TFieldPlan& field : table.Fields) {
-        TVariant value = data->GetValue(table.DbTableName, field.Name, r);
-        switch (field.Kind) {
-        case TFieldPlan::fkObjectID:
-          record->FObjectID = value.IsNull() || value.IsEmpty() ? std::string() : value.AsString();
-          break;
-        case TFieldPlan::fkRecordID:
-          record->FID.Assign(value.IsNull() || value.IsEmpty() ? std::string() : value.AsString());
-          break;
-        case TFieldPlan::fkValue:
-          record->FValues.AddVariant(field.Name, field.Caption, field.Type, value);
-          break;
-        }
+  for (const std::string& source : sources) {
+    const TKorvanID id = TFieldIDPair::TableFromText(source);
+    auto table = std::find_if(tables.begin(), tables.end(), [&](const TTablePlan& aPlan) {
+      return id.ID.IsEmpty() ? SameText(aPlan.DbTableName, id.Name) : aPlan.ID.ID == id.ID;
+    });
+    if (table == tables.end())
+      throw Exception(Format("Таблица %s не найдена в слое %s", {source, anObject.LayerId()}));
+    ReadRecords(*data, *table, [&](TRef<TSemDataRecord> aRecord) { Regroup(source, *aRecord, aSemData); });
+  }
+}
+
+void TMapObjectsHelper::Regroup(const std::string& aSourceTable, const TSemDataRecord& aRecord,
+                                TSemDataTableList& aSemData) {
+  std::vector<std::pair<TSemDataTable*, TSemDataRecord*>> made;
+  const TFieldMapper& mapper = FCurrentScheme->FieldMapper();
+  for (int32_t i = 0; i < mapper.Count(); ++i) {
+    const TFieldIDPair& pair = mapper.GetItem(i);
+    if (TFieldIDPair::TableText(pair.SourceID) != aSourceTable) continue;
+    TSemDataTable* table = nullptr;
+    for (TSemDataTable* present : aSemData.FList)
+      if (present->FTableID.IsEqualID(pair.TargetID)) {
+        table = present;
+        break;
       }
-      aSemData.Add(table.ID, record.Get());
+    if (!table) {
+      TRef<TSemDataTable> added = MakeRef<TSemDataTable>();
+      added->FTableID = pair.TargetID;
+      table = aSemData.Add(added.Get());
     }
+    auto record = std::find_if(made.begin(), made.end(), [&](const auto& aMade) { return aMade.first == table; });
+    if (record == made.end()) {
+      TRef<TSemDataRecord> added = MakeRef<TSemDataRecord>();
+      added->FObjectID = aRecord.FObjectID;
+      made.emplace_back(table, table->FSemDataRecords.Add(added.Get()));
+      record = made.end() - 1;
+    }
+    if (const TFieldValue* value = aRecord.FValues.FindByNameOrCaption(pair.SourceFieldName))
+      record->second->FValues.Add(MakeRef<TFieldValue>(pair.TargetFieldName, "", value->FType, value->FValue).Get());
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.Schemes.h"
 #include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
 
 class TMapObjectsWriter;
@@ -27,11 +28,17 @@ public:
 
 // Reads map objects (shapes, semantic records, topology links), deletes the shapes of a style in bulk,
 // and makes the writer and the enumerators. Semantic tables are named to the host by their database
-// table name.
+// table name. With a current scheme every read is a translation for another layer: ids go through its
+// id mapper (an id it lacks raises), only shapes of mapped styles are read, semantic values are
+// regrouped into its target tables and fields (one target record per source record), and topology
+// links are read only when it includes them.
 class TMapObjectsHelper : public TObjectsHelper {
 public:
   explicit TMapObjectsHelper(TKorvanDbHelper* aHelper);
   ~TMapObjectsHelper() override;
+
+  TKorvanObjectsScheme* CurrentScheme() const { return FCurrentScheme.Get(); }
+  void SetCurrentScheme(TKorvanObjectsScheme* aScheme) { FCurrentScheme = aScheme; }
 
   // The whole object, or nil when it does not exist. anID is a local or a global id text.
   TRef<TMapObjectData> GetMapObjectData(std::string_view anID);
@@ -72,6 +79,15 @@ private:
   void ReadSemData(IKorvanMapObject& anObject, TSemDataTableList& aSemData);
   void ReadTopoLinks(IKorvanMapObject& anObject, TTopoLinksData& aLinks);
   const std::vector<TTablePlan>& LayerTables(const std::string& aLayerID);
+  // The id through the current scheme's id mapper (no scheme: unchanged).
+  void MapID(TKorvanID& anID);
+  void ReadRecords(IKorvanSemData& aData, const TTablePlan& aTable,
+                   const std::function<void(TRef<TSemDataRecord>)>& aTake);
+  // Adds the values of one source record to new records of the target tables of the pairs that lead
+  // from the source table (given by its scheme text).
+  void Regroup(const std::string& aSourceTable, const TSemDataRecord& aRecord, TSemDataTableList& aSemData);
+
+  TRef<TKorvanObjectsScheme> FCurrentScheme;
 
   TRef<IKorvanMapObjects> FMapObjects;
   int FTableCacheHolds = 0;

@@ -313,4 +313,76 @@ TEST_F(MapObjectsHelperTest, GroupEnumeratorHandsOutBatchesOf129) {
   EXPECT_EQ(cursor->CountEnumerated(), 300);
 }
 
+// A second layer with a table whose fields have other names, and a scheme from the test layer to it.
+class SchemeReadTest : public MapObjectsHelperTest {
+protected:
+  void SetUp() override {
+    MapObjectsHelperTest::SetUp();
+    Target = AddLayer("Участки (копия)");
+    TargetBorder = AddStyle(*Target, "Граница");
+    Summary = AddTable(*Target, "Сводка", "summary", 0, {{"NUM", "Номер", kftString}, {"SQ", "Площадь", kftFloat}});
+    Kinds = AddTable(*Target, "Виды прав", "kinds", 1, {{"RIGHT_KIND", "Вид", kftString}, {"NOTE", "Примечание", kftString}});
+    Scheme = MakeRef<TKorvanObjectsScheme>();
+    Scheme->IDMapper().Add(Layer->Id(), Target->Id());
+    Scheme->IDMapper().Add(Border->Id(), TargetBorder->Id());
+    Scheme->FieldMapper().Add(Main->Id(), "CN", Summary->Id(), "NUM");
+    Scheme->FieldMapper().Add(Main->Id(), "Площадь", Summary->Id(), "SQ"); // by caption
+    Scheme->FieldMapper().Add(Rights->Id(), "KIND", Kinds->Id(), "RIGHT_KIND");
+    Scheme->SetIncludeTopoLinks(false);
+  }
+  void TearDown() override {
+    Objects().SetCurrentScheme(nullptr);
+    Scheme = nullptr;
+    Target = nullptr;
+    TargetBorder = nullptr;
+    Summary = Kinds = nullptr;
+    MapObjectsHelperTest::TearDown();
+  }
+
+  TRef<IKorvanLayer> Target;
+  TRef<IKorvanStyle> TargetBorder;
+  TRef<IKorvanSemTable> Summary, Kinds;
+  TRef<TKorvanObjectsScheme> Scheme;
+};
+
+TEST_F(SchemeReadTest, ACopyBetweenLayersLandsEachValueInItsMappedField) {
+  const std::string id = Write(*NewObject());
+  Objects().SetCurrentScheme(Scheme.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  EXPECT_EQ(copy->FOwnerID.ID.ToString(), Target->Id());
+  EXPECT_EQ(Styles(*copy), (std::vector<std::string>{TargetBorder->Id()})); // the label style is not mapped
+  EXPECT_EQ(copy->FTopoLinks->Count(), 0);
+  EXPECT_EQ(Values(*copy, *Summary), "NUM=77:01:0001001:5;SQ=12.5;");
+  EXPECT_EQ(Values(*copy, *Kinds), "RIGHT_KIND=собственность;|RIGHT_KIND=аренда;"); // one record per source record
+  Objects().SetCurrentScheme(nullptr);
+
+  const std::string copied = Write(*copy);
+  EXPECT_NE(copied, id);
+  TRef<TMapObjectData> read = Objects().GetMapObjectData(copied);
+  EXPECT_EQ(read->FOwnerID.ID.ToString(), Target->Id());
+  EXPECT_EQ(Values(*read, *Summary), "NUM=77:01:0001001:5;SQ=12.5;");
+  EXPECT_EQ(Values(*read, *Kinds), "RIGHT_KIND=собственность;NOTE=null;|RIGHT_KIND=аренда;NOTE=null;");
+  EXPECT_EQ(Values(*Objects().GetMapObjectData(id), *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
+}
+
+TEST_F(SchemeReadTest, TablesNamedByTheirDatabaseNameAndMissingIdsAreReported) {
+  const std::string id = Write(*NewObject());
+  TRef<TKorvanObjectsScheme> byName = MakeRef<TKorvanObjectsScheme>();
+  byName->IDMapper().Add(Layer->Id(), Target->Id());
+  byName->FieldMapper().Add(Main->DbTableName(), "CN", Summary->DbTableName(), "NUM");
+  Objects().SetCurrentScheme(byName.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  EXPECT_TRUE(copy->FShapes.Count() == 0);
+  ASSERT_EQ(copy->FSemDataTablesList.Count(), 1);
+  EXPECT_EQ(copy->FSemDataTablesList.GetItem(0)->FTableID.Name, Summary->DbTableName());
+  Objects().SetCurrentScheme(nullptr);
+  const std::string copied = Write(*copy);
+  EXPECT_EQ(Values(*Objects().GetMapObjectData(copied), *Summary), "NUM=77:01:0001001:5;SQ=null;");
+
+  TRef<TKorvanObjectsScheme> noLayer = MakeRef<TKorvanObjectsScheme>();
+  noLayer->IDMapper().Add(Border->Id(), TargetBorder->Id());
+  Objects().SetCurrentScheme(noLayer.Get());
+  EXPECT_THROW(Objects().GetMapObjectData(id), EKorvanSchemeError);
+}
+
 } // namespace

@@ -42,6 +42,9 @@ public:
 
   // The whole object, or nil when it does not exist. anID is a local or a global id text.
   TRef<TMapObjectData> GetMapObjectData(std::string_view anID);
+  // The same, handing out the host object read (nil when none): held by a caller that writes the object
+  // back soon, it keeps the parts the host has loaded.
+  TRef<TMapObjectData> GetMapObjectData(std::string_view anID, TRef<IKorvanMapObject>& aHostObject);
   // The object's layer id; empty when it does not exist.
   std::string GetMapObjectLayer(std::string_view aMapObjectID);
   // Appends the shapes whose style id is aStyleID.
@@ -66,6 +69,11 @@ public:
   // of one layer); otherwise every read takes them from the host afresh.
   void HoldTableCache();
   void ReleaseTableCache();
+  // The database table name and link type of a semantic table of a layer (by id, or by database table
+  // name when the id is null) from the kept descriptions; False when none are held or the layer has no
+  // such table.
+  bool FindKeptTable(const std::string& aLayerID, const TKorvanID& aTableID, std::string& aDbTableName,
+                     int32_t& aLinkType);
 
 private:
   struct TFieldPlan;
@@ -107,6 +115,7 @@ public:
   void Next();
   std::string ObjectID() { return FCursor->CurrentId(); }
   TRef<TMapObjectData> CreateItem();
+  TRef<TMapObjectData> CreateItem(TRef<IKorvanMapObject>& aHostObject);
   int32_t CountEnumerated() const { return FCountEnumerated; }
 
 private:
@@ -123,7 +132,8 @@ public:
   void ProcessObjects(const TProcessMapObjectsMethod& aProcessMapObjectsMethod) override;
 
 private:
-  bool Flush(TMapObjectDataList& aList);
+  // Hands the list to the method and empties it and aKept.
+  bool Flush(TMapObjectDataList& aList, std::vector<TRef<IKorvanMapObject>>& aKept);
 
   TKorvanDbHelper* FHelper;
   std::string FLayerID;

@@ -3,10 +3,14 @@
 #include <charconv>
 #include <iterator>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.MapObjects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SemData.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.TopoRelations.h"
+#include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
 
 namespace {
@@ -77,6 +81,9 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
   FRefBookContent = std::make_unique<TRefBookContentHelper>(this);
   FDbTables = std::make_unique<TDbTablesHelper>(this);
   FSemTablesHelper = std::make_unique<TSemTablesHelper>(this);
+  FMapObjectsHelper = std::make_unique<TMapObjectsHelper>(this);
+  FTopoRelationsHelper = std::make_unique<TTopoRelationsHelper>(this);
+  FSemDataHelper = std::make_unique<TSemDataHelper>(this);
 }
 
 TKorvanDbHelper::~TKorvanDbHelper() = default;

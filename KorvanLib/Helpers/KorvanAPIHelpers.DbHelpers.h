@@ -43,6 +43,10 @@ class TRefBooksHelper;
 class TRefBookContentHelper;
 class TDbTablesHelper;
 class TSemTablesHelper;
+class TMapObjectsHelper;
+class TTopoRelationsHelper;
+class TSemDataHelper;
+class TKorvanObjectsScheme;
 
 // Base of the per-kind helpers: reaches the database and the log through the database helper.
 class TObjectsHelper {
@@ -76,6 +80,9 @@ public:
   TRefBookContentHelper& RefBookContent() const { return *FRefBookContent; }
   TDbTablesHelper& DbTables() const { return *FDbTables; }
   TSemTablesHelper& SemTables() const { return *FSemTablesHelper; }
+  TMapObjectsHelper& MapObjects() const { return *FMapObjectsHelper; }
+  TTopoRelationsHelper& TopoRelations() const { return *FTopoRelationsHelper; }
+  TSemDataHelper& SemData() const { return *FSemDataHelper; }
 
   TRef<IKorvanIDConvertor> CreateIDConvertor();
   TRef<IKorvanIDGenerator> CreateIDGenerator();
@@ -88,6 +95,11 @@ public:
   static std::string ToGlobalId(IKorvanDb& aDb, std::string_view aLocalId);
   // Registers the id space of a global id (its first 38 characters).
   static void RegisterIDSpace(IKorvanDb& aDb, std::string_view aGlobalId);
+  // Adds to the scheme's field mapper a pair for every field of a source layer's semantic table that a
+  // table of the target layer (same database table name, else same name, ignoring case) has by the
+  // field's caption, else by its name; fields with the skip flag are left out.
+  static void AutoScheme_LayerToLayer(IKorvanDb& aDb, std::string_view aSourceLayerId, std::string_view aTargetLayerId,
+                                      TKorvanObjectsScheme& aScheme);
 
 private:
   TRef<IKorvanDb> FDb;
@@ -101,6 +113,9 @@ private:
   std::unique_ptr<TRefBookContentHelper> FRefBookContent;
   std::unique_ptr<TDbTablesHelper> FDbTables;
   std::unique_ptr<TSemTablesHelper> FSemTablesHelper;
+  std::unique_ptr<TMapObjectsHelper> FMapObjectsHelper;
+  std::unique_ptr<TTopoRelationsHelper> FTopoRelationsHelper;
+  std::unique_ptr<TSemDataHelper> FSemDataHelper;
 };
 
 // Translates ids through one database.

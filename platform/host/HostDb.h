@@ -85,6 +85,7 @@ public:
   std::string LogonUserId() override;
   TRef<IKorvanAC> AccessControl() override;
   void SetLogonUserId(const std::string& anId);
+  TRef<IKorvanTopoRelationManager> TopoRelations() override; // in HostTopology.cpp
   bool InTransaction() const { return !FTransactions.empty(); }
 
   // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system

@@ -500,6 +500,7 @@ public:
   void SetRefKeyField(const std::string& aName) override { FRefKeyField = aName; }
   std::string RefNameField() override { return FRefNameField; }
   void SetRefNameField(const std::string& aName) override { FRefNameField = aName; }
+  bool SkipFlag() override { return SameText(FName, "ID") || SameText(FName, "SIMID"); }
 
 private:
   std::string FName, FCaption, FRefBookId, FRefKeyField, FRefNameField;

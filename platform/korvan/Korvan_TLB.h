@@ -253,6 +253,9 @@ public:
   virtual void SetRefKeyField(const std::string& aName) = 0;
   virtual std::string RefNameField() = 0;
   virtual void SetRefNameField(const std::string& aName) = 0;
+  // ---- automatic mapping ----
+  // True for a field that field mappings between layers leave out (the key fields "ID" and "SIMID").
+  virtual bool SkipFlag() = 0;
 };
 
 class IKorvanSemFields : public virtual IInterface {
@@ -654,6 +657,9 @@ public:
   virtual int32_t Index() = 0;
   virtual std::string StyleId() = 0;
   virtual TRef<IKorvanContour> Contour() = 0;
+  // ---- shape removal ----
+  // Removes the shape from its object; the shapes after it move up by one.
+  virtual void Delete() = 0;
 };
 
 class IKorvanShapes : public virtual IInterface {
@@ -677,6 +683,32 @@ public:
   virtual int32_t AddRecord(const std::string& aTable) = 0;
   virtual int32_t RecordCount(const std::string& aTable) = 0;
   virtual void DeleteRecord(const std::string& aTable, int32_t aRecord) = 0;
+  // ---- records under a given id ----
+  // Appends a record of a one-to-many table whose "SIMID" is the local id text anId (not used in the
+  // table yet) and returns its index.
+  virtual int32_t AddRecordWithId(const std::string& aTable, const std::string& anId) = 0;
+};
+
+// ---- topology links, queries ----
+
+// The ids of the map objects an object is tied to by topology, in order, each once.
+class IKorvanTopoLinks : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual std::string Item(int32_t anIndex) = 0;
+  virtual void Clear() = 0;
+  // A local id text; an id already in the list is not added again.
+  virtual void Add(const std::string& anId) = 0;
+};
+
+// The ids of the objects a query found, walked from the first to Eof; the list is fixed when the query
+// is made.
+class IKorvanMapObjectsQuery : public virtual IInterface {
+public:
+  virtual bool Eof() = 0;
+  // Empty at Eof.
+  virtual std::string CurrentId() = 0;
+  virtual void Next() = 0;
 };
 
 class IKorvanMapObject : public virtual IInterface {
@@ -685,6 +717,8 @@ public:
   virtual std::string LayerId() = 0;
   virtual TRef<IKorvanShapes> Shapes() = 0;
   virtual TRef<IKorvanSemData> SemData() = 0;
+  // ---- topology links ----
+  virtual TRef<IKorvanTopoLinks> TopoLinks() = 0;
 };
 
 // ---- rights of objects ----
@@ -719,6 +753,45 @@ public:
   virtual TKorvanBool UndoFlag() = 0;
   virtual void SetUndoFlag(TKorvanBool aValue) = 0;
   // ---- end of undo ----
+  // ---- objects under a given id, queries ----
+  // A new object of a layer under the local id text anId (not used by any object yet).
+  virtual TRef<IKorvanMapObject> AddObjectWithId(const std::string& aLayerId, const std::string& anId) = 0;
+  // The objects of a layer in id order: the committed ones and this collection's new ones, without
+  // those it deleted.
+  virtual TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId) = 0;
+  // The committed objects with a shape of a style, in id order, without those this collection deleted;
+  // aOptions is 0.
+  virtual TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aOptions) = 0;
+};
+
+// ---- topology relations ----
+
+// A topology relation between two layers (or a layer and itself), with the reaction of each layer to
+// edits of the other's objects. Changes are written at once (within the database's transaction when
+// one is open).
+class IKorvanTopoRelation : public virtual IInterface {
+public:
+  virtual std::string Layer1Id() = 0;
+  virtual std::string Layer2Id() = 0;
+  // The reaction of one of the two layers.
+  virtual uint8_t Reaction(const std::string& aLayerId) = 0;
+  virtual void SetReaction(const std::string& aLayerId, uint8_t aReaction) = 0;
+  virtual void Delete() = 0;
+};
+
+class IKorvanTopoRelationList : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanTopoRelation> Item(int32_t anIndex) = 0;
+};
+
+// The topology relations of the database (the host's TopoRelationManager).
+class IKorvanTopoRelationManager : public virtual IInterface {
+public:
+  // The relations that name the layer (an id text) as either layer.
+  virtual TRef<IKorvanTopoRelationList> ForLayer(const TVariant& aLayerId) = 0;
+  // A new relation between two existing layers, with no reaction (3) on either side.
+  virtual TRef<IKorvanTopoRelation> Add(const std::string& aLayer1Id, const std::string& aLayer2Id) = 0;
 };
 
 // ---- system objects ----
@@ -822,6 +895,8 @@ public:
   // The logged-on user's rights on the database itself (kdrAdmin: administration).
   virtual TRef<IKorvanAC> AccessControl() = 0;
   // ---- end of the logged-on user ----
+  // ---- topology relations ----
+  virtual TRef<IKorvanTopoRelationManager> TopoRelations() = 0;
 };
 
 // Rights of IKorvanDb::AccessControl.

@@ -8,10 +8,16 @@
 #include "KorvanLib/Images/KorvanData.GridFigureData.h"
 #include "KorvanLib/Images/KorvanData.VectImagesData.h"
 #include "KorvanLib/Serial/DataVersions.h"
+#include "KorvanLib/Serial/StreamPoints.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/Classes.h"
 
 namespace {
+
+using stream_points::ReadPoint;
+using stream_points::SkipBytes;
+using stream_points::WritePoint;
+using stream_points::WriteRect;
 
 // Layout changes by data version.
 constexpr uint16_t kV261PensVersion = 261;  // line and polygon pens and brushes in the current form
@@ -51,37 +57,9 @@ int32_t ReadCount(TStream& aStream, int64_t aMinBytes, const char* aField) {
 }
 
 TDRect ReadRect(TStream& aStream) {
-  TDRect r;
-  r.X1 = TStreamEx::ReadDouble(aStream);
-  r.Y1 = TStreamEx::ReadDouble(aStream);
-  r.X2 = TStreamEx::ReadDouble(aStream);
-  r.Y2 = TStreamEx::ReadDouble(aStream);
+  TDRect r = stream_points::ReadRect(aStream);
   DRectNormalize(r);
   return r;
-}
-
-void WriteRect(TStream& aStream, const TDRect& aRect) {
-  TStreamEx::WriteDouble(aStream, aRect.X1);
-  TStreamEx::WriteDouble(aStream, aRect.Y1);
-  TStreamEx::WriteDouble(aStream, aRect.X2);
-  TStreamEx::WriteDouble(aStream, aRect.Y2);
-}
-
-TDPoint ReadPoint(TStream& aStream) {
-  TDPoint p;
-  p.X = TStreamEx::ReadDouble(aStream);
-  p.Y = TStreamEx::ReadDouble(aStream);
-  return p;
-}
-
-void WritePoint(TStream& aStream, const TDPoint& aPoint) {
-  TStreamEx::WriteDouble(aStream, aPoint.X);
-  TStreamEx::WriteDouble(aStream, aPoint.Y);
-}
-
-void SkipBytes(TStream& aStream, int aCount) {
-  uint8_t bytes[4];
-  aStream.ReadBuffer(bytes, aCount);
 }
 
 // ---- font records of format lists: the 82 bytes of the record at their fixed offsets

@@ -6,6 +6,7 @@
 
 #include "KorvanLib/Model/GisTypes.h"
 #include "KorvanLib/Serial/DataVersions.h"
+#include "KorvanLib/Serial/StreamPoints.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "Libraries/QelLib/geometry/Complex.Queries.h"
 #include "Libraries/QelLib/geometry/Contours.h"
@@ -15,6 +16,10 @@
 #include "platform/rtl/SysUtils.h"
 
 namespace {
+
+using stream_points::ReadPoint;
+using stream_points::ReadRect;
+using stream_points::WriteRect;
 
 constexpr int32_t kMaxRecordCount = 32767;
 constexpr uint16_t kVersionFlaggedClose = 257;   // polylines carry their closed byte from here on
@@ -52,29 +57,6 @@ int32_t ReadCount(TStream& aStream, int64_t aMinItemSize) {
 void WriteCount(TStream& aStream, int32_t aCount) {
   if (aCount > kMaxRecordCount) throw EWriteError(Format("Too many records to write: %d", {aCount}));
   TStreamEx::WriteInt16(aStream, static_cast<int16_t>(aCount));
-}
-
-TDPoint ReadPoint(TStream& aStream) {
-  TDPoint p;
-  p.X = TStreamEx::ReadDouble(aStream);
-  p.Y = TStreamEx::ReadDouble(aStream);
-  return p;
-}
-
-void WriteRect(TStream& aStream, const TDRect& aRect) {
-  TStreamEx::WriteDouble(aStream, aRect.X1);
-  TStreamEx::WriteDouble(aStream, aRect.Y1);
-  TStreamEx::WriteDouble(aStream, aRect.X2);
-  TStreamEx::WriteDouble(aStream, aRect.Y2);
-}
-
-TDRect ReadRect(TStream& aStream) {
-  TDRect r;
-  r.X1 = TStreamEx::ReadDouble(aStream);
-  r.Y1 = TStreamEx::ReadDouble(aStream);
-  r.X2 = TStreamEx::ReadDouble(aStream);
-  r.Y2 = TStreamEx::ReadDouble(aStream);
-  return r;
 }
 
 void ReadPolyContour(TStream& aStream, int16_t aKind, uint16_t aVersion, TComplexContour& aContour) {

@@ -39,24 +39,6 @@ bool IsBlank(std::string_view aText) {
   return true;
 }
 
-void AppendUtf8(std::string& aText, uint32_t aCode) {
-  if (aCode < 0x80) {
-    aText += static_cast<char>(aCode);
-  } else if (aCode < 0x800) {
-    aText += static_cast<char>(0xC0 | (aCode >> 6));
-    aText += static_cast<char>(0x80 | (aCode & 0x3F));
-  } else if (aCode < 0x10000) {
-    aText += static_cast<char>(0xE0 | (aCode >> 12));
-    aText += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
-    aText += static_cast<char>(0x80 | (aCode & 0x3F));
-  } else {
-    aText += static_cast<char>(0xF0 | (aCode >> 18));
-    aText += static_cast<char>(0x80 | ((aCode >> 12) & 0x3F));
-    aText += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
-    aText += static_cast<char>(0x80 | (aCode & 0x3F));
-  }
-}
-
 // An attribute value as the parser hands it out when it held a reference: the parser has replaced
 // every reference but keeps "&" itself as "&#38;". Character references and the predefined entities
 // are replaced; anything else stays as written.
@@ -101,7 +83,7 @@ void DecodeAttributeValue(std::string_view aValue, std::string& anOut) {
       anOut += aValue[i++];
       continue;
     }
-    AppendUtf8(anOut, code);
+    AppendUtf8(anOut, static_cast<char32_t>(code));
     i = semicolon + 1;
   }
 }

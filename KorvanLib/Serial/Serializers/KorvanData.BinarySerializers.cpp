@@ -9,6 +9,7 @@
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Serial/DataVersions.h"
 #include "KorvanLib/Serial/GraphicUtils.h"
+#include "KorvanLib/Serial/StreamPoints.h"
 #include "KorvanLib/Serial/ValueLists.h"
 #include "Libraries/QelLib/foundation/BinIds.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
@@ -19,37 +20,14 @@
 
 namespace {
 
+using stream_points::ReadIntPoint;
+using stream_points::ReadPoint;
+using stream_points::SkipBytes;
+using stream_points::WriteIntPoint;
+using stream_points::WritePoint;
+
 constexpr int kLayerReservedBytes = 13;
 constexpr int kRasterReservedBytes = 8;
-
-TDPoint ReadPoint(TStream& aStream) {
-  TDPoint p;
-  p.X = TStreamEx::ReadDouble(aStream);
-  p.Y = TStreamEx::ReadDouble(aStream);
-  return p;
-}
-
-void WritePoint(TStream& aStream, const TDPoint& aPoint) {
-  TStreamEx::WriteDouble(aStream, aPoint.X);
-  TStreamEx::WriteDouble(aStream, aPoint.Y);
-}
-
-TPoint ReadIntPoint(TStream& aStream) {
-  TPoint p;
-  p.X = TStreamEx::ReadInt32(aStream);
-  p.Y = TStreamEx::ReadInt32(aStream);
-  return p;
-}
-
-void WriteIntPoint(TStream& aStream, const TPoint& aPoint) {
-  TStreamEx::WriteInt32(aStream, aPoint.X);
-  TStreamEx::WriteInt32(aStream, aPoint.Y);
-}
-
-void SkipBytes(TStream& aStream, int aCount) {
-  uint8_t bytes[16];
-  aStream.ReadBuffer(bytes, aCount);
-}
 
 void WriteZeros(TStream& aStream, int aCount) {
   const uint8_t zeros[16] = {};

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "platform/host/HostDbTables.h"
+#include "platform/host/HostMapQueries.h"
 #include "platform/host/SqliteDb.h"
 #include "platform/rtl/TextCase.h"
 
@@ -636,3 +637,13 @@ void THostMapObjects::Commit() {
 }
 
 void THostMapObjects::Cancel() { Detach(); }
+
+// ---- queries (committed objects only) ----
+
+TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByStyle(const std::string& aStyleId, int32_t) {
+  return QueryHostObjectsByStyle(*FDb, aStyleId);
+}
+
+TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByLayer(const std::string& aLayerId, int32_t) {
+  return QueryHostObjectsByLayer(*FDb, aLayerId);
+}

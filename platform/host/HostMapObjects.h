@@ -193,6 +193,8 @@ public:
   void DeleteObject(const std::string& anId) override;
   void Commit() override;
   void Cancel() override;
+  TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aFlags) override;
+  TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId, int32_t aFlags) override;
 
   void AddPending(THostMapObject* anObject);
   void Forget(THostMapObject* anObject);

@@ -2,7 +2,9 @@
 
 #include "platform/host/HostAccess.h"
 #include "platform/host/HostDbTables.h"
+#include "platform/host/HostMapQueries.h"
 #include "platform/host/HostPainters.h"
+#include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/rtl/TextCase.h"
 
@@ -61,6 +63,24 @@ protected:
     aBind(st);
     st.Execute();
   }
+  // Deletes the stored row of aTable with what the store keeps beside it (identity, access lists) and,
+  // with aSecondDelete, the rows of another table that belong to the object.
+  void DeleteRows(const char* aTable, const char* aSecondDelete = nullptr) {
+    if (!FSaved) throw EKorvanHostError(Format("The object \"%s\" is not stored", {LocalIdText(FKey)}));
+    TSqliteTransaction transaction(FDb->Sql());
+    std::vector<std::string> statements = {std::string("DELETE FROM ") + aTable + " WHERE id = ?",
+                                           "DELETE FROM korvan_sys_objects WHERE id = ?",
+                                           "DELETE FROM korvan_acl WHERE object_id = ?"};
+    if (aSecondDelete) statements.emplace_back(aSecondDelete);
+    for (const std::string& sql : statements) {
+      TSqliteStatement& st = FDb->Sql().Cached(sql);
+      st.BindInt64(1, static_cast<int64_t>(FKey));
+      st.Execute();
+    }
+    transaction.Commit();
+    FSaved = false;
+    FDb->MetadataChanged();
+  }
 
   TRef<THostDb> FDb;
   THostKey FKey;
@@ -79,6 +99,7 @@ public:
   void SetName(const std::string& aName) override { FName = aName; }
   TRef<IKorvanMaps> Maps() override;
   TRef<IKorvanProjects> Projects() override;
+  TRef<IKorvanSemTables> SemTablesByOwner() override;
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
     Store("INSERT INTO korvan_areas (id, name) VALUES (?, ?)", "UPDATE korvan_areas SET name = ?2 WHERE id = ?1",
@@ -142,6 +163,9 @@ public:
   using THostMapBase::THostMapBase;
   int32_t MapKind() override { return kmkVector; }
   TRef<IKorvanLayers> Layers() override;
+  TRef<IKorvanStyles> Styles() override;
+  TRef<IKorvanSemTables> SemTables() override;
+  TRef<IKorvanMaps> MapsByOwner() override;
 };
 
 class THostRasterMap : public THostMapBase<IKorvanRasterMap> {
@@ -159,6 +183,13 @@ public:
   TRef<IKorvanMap> Item(int32_t anIndex) override { return LoadHostMap(FDb, FRows.At(anIndex)); }
   TRef<IKorvanMap> Add() override { return MakeRef<THostVectorMap>(FDb, FDb->NewKey(), false, FArea, ""); }
   TRef<IKorvanMap> AddRaster() override { return MakeRef<THostRasterMap>(FDb, FDb->NewKey(), false, FArea, ""); }
+  TRef<IKorvanMap> AddVector(const std::string& anId) override {
+    return MakeRef<THostVectorMap>(FDb, FDb->KeyForNewObject(anId), false, FArea, "");
+  }
+  TRef<IKorvanMap> AddRaster(const std::string& anId) override {
+    return MakeRef<THostRasterMap>(FDb, FDb->KeyForNewObject(anId), false, FArea, "");
+  }
+  TRef<IKorvanMap> CreateRaster() override { return AddRaster(); }
 
 private:
   TRef<THostDb> FDb;
@@ -167,6 +198,32 @@ private:
 };
 
 TRef<IKorvanMaps> THostArea::Maps() { return MakeRef<THostMaps>(FDb, FKey); }
+
+// The maps a map holds: none in this store, which keeps maps in areas only.
+class THostNoMaps : public TRefObject, public IKorvanMaps {
+public:
+  explicit THostNoMaps(std::string aMapId) : FMapId(std::move(aMapId)) {}
+
+  int32_t Count() override { return 0; }
+  TRef<IKorvanMap> Item(int32_t anIndex) override {
+    CheckIndex(anIndex, 0);
+    return nullptr;
+  }
+  TRef<IKorvanMap> Add() override { Refuse(); }
+  TRef<IKorvanMap> AddRaster() override { Refuse(); }
+  TRef<IKorvanMap> AddVector(const std::string&) override { Refuse(); }
+  TRef<IKorvanMap> AddRaster(const std::string&) override { Refuse(); }
+  TRef<IKorvanMap> CreateRaster() override { Refuse(); }
+
+private:
+  [[noreturn]] void Refuse() {
+    throw EKorvanHostError(Format("The map \"%s\" cannot hold maps: maps belong to areas", {FMapId}));
+  }
+
+  std::string FMapId;
+};
+
+TRef<IKorvanMaps> THostVectorMap::MapsByOwner() { return MakeRef<THostNoMaps>(Id()); }
 
 // ---- layers ----
 
@@ -248,7 +305,7 @@ void THostLayer::Save() {
     st.Execute();
   }
   Store("INSERT INTO korvan_layers (id, map_id, name, feature_table) VALUES (?, ?, ?, ?)",
-        "UPDATE korvan_layers SET name = ?3 WHERE id = ?1", [&](TSqliteStatement& st) {
+        "UPDATE korvan_layers SET map_id = ?2, name = ?3, feature_table = ?4 WHERE id = ?1", [&](TSqliteStatement& st) {
           st.BindInt64(2, static_cast<int64_t>(FMap));
           st.BindText(3, FName);
           st.BindText(4, table);
@@ -266,6 +323,9 @@ public:
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanLayer> Item(int32_t anIndex) override { return LoadHostLayer(FDb, FRows.At(anIndex)); }
   TRef<IKorvanLayer> Add() override { return MakeRef<THostLayer>(FDb, FDb->NewKey(), false, FMap, ""); }
+  TRef<IKorvanLayer> AddWithId(const std::string& anId) override {
+    return MakeRef<THostLayer>(FDb, FDb->KeyForNewObject(anId), false, FMap, "");
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -296,6 +356,12 @@ public:
   void SetOptionC(int32_t aValue) override { FOptions[2] = aValue; }
   TRef<IKorvanPainters> Painters() override { return MakeRef<THostPainters>(FPainters, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
+  void Delete() override {
+    // A shape keeps its style's id: the style goes only when no stored shape uses it.
+    if (FSaved && !QueryHostObjectsByStyle(*FDb, Id())->Eof())
+      throw EKorvanHostError(Format("The style \"%s\" is used by map objects", {FName}));
+    DeleteRows("korvan_styles");
+  }
   void Save() override {
     CheckOwner("korvan_layers", "layer", FLayer);
     std::string painters = WritePainters(FPainters);
@@ -337,6 +403,9 @@ public:
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanStyle> Item(int32_t anIndex) override { return LoadHostStyle(FDb, FRows.At(anIndex)); }
   TRef<IKorvanStyle> Add() override { return MakeRef<THostStyle>(FDb, FDb->NewKey(), false, FLayer); }
+  TRef<IKorvanStyle> AddWithId(const std::string& anId) override {
+    return MakeRef<THostStyle>(FDb, FDb->KeyForNewObject(anId), false, FLayer);
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -345,6 +414,40 @@ private:
 };
 
 TRef<IKorvanStyles> THostLayer::Styles() { return MakeRef<THostStyles>(FDb, FKey); }
+
+// The styles of the layers of a map, in id order; a style is made in its layer.
+class THostMapStyles : public TRefObject, public IKorvanStyles {
+public:
+  THostMapStyles(TRef<THostDb> aDb, THostKey aMap) : FDb(std::move(aDb)), FMap(aMap) {}
+
+  int32_t Count() override { return static_cast<int32_t>(Keys().size()); }
+  TRef<IKorvanStyle> Item(int32_t anIndex) override {
+    std::vector<THostKey> keys = Keys();
+    CheckIndex(anIndex, static_cast<int32_t>(keys.size()));
+    return LoadHostStyle(FDb, keys[static_cast<size_t>(anIndex)]);
+  }
+  TRef<IKorvanStyle> Add() override { Refuse(); }
+  TRef<IKorvanStyle> AddWithId(const std::string&) override { Refuse(); }
+
+private:
+  std::vector<THostKey> Keys() {
+    TSqliteStatement& st = FDb->Sql().Cached(
+        "SELECT id FROM korvan_styles WHERE layer_id IN (SELECT id FROM korvan_layers WHERE map_id = ?) ORDER BY id");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FMap));
+    std::vector<THostKey> keys;
+    while (st.Step()) keys.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
+    return keys;
+  }
+  [[noreturn]] void Refuse() {
+    throw EKorvanHostError(Format("A style is added to a layer, not to the map \"%s\"", {LocalIdText(FMap)}));
+  }
+
+  TRef<THostDb> FDb;
+  THostKey FMap;
+};
+
+TRef<IKorvanStyles> THostVectorMap::Styles() { return MakeRef<THostMapStyles>(FDb, FKey); }
 
 // ---- semantic tables ----
 
@@ -424,6 +527,8 @@ public:
     FLinkType = aLinkType;
   }
   std::string OwnerId() override { return LocalIdText(FOwner); }
+  TRef<IKorvanSysObjectInfo> OwnerLayer() override { return FindHostSysObject(FDb, FOwner); }
+  void Delete() override { DeleteRows("korvan_sem_tables", "DELETE FROM korvan_sem_fields WHERE table_id = ?"); }
   TRef<IKorvanSemFields> Fields() override { return MakeRef<THostSemFields>(FFields, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   TRef<IKorvanSemDbTable> DbTable() override {
@@ -432,7 +537,7 @@ public:
     return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, FLinkType));
   }
   void Save() override {
-    CheckOwner("korvan_layers", "layer", FOwner);
+    CheckSemTableOwner();
     if (FDbTableName.empty())
       throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
     TSqliteTransaction transaction(FDb->Sql());
@@ -483,6 +588,14 @@ public:
   }
 
 private:
+  // A semantic table belongs to an area, a vector map or a layer.
+  void CheckSemTableOwner() {
+    const std::string owner = LocalIdText(FOwner);
+    if (FDb->FindRow("korvan_areas", owner) || FDb->FindRow("korvan_layers", owner)) return;
+    if (FDb->FindRow("korvan_maps", owner) && FDb->GetMap(owner)->MapKind() == kmkVector) return;
+    throw EKorvanHostError(Format("The owner \"%s\" of a semantic table is no area, vector map or layer", {owner}));
+  }
+
   THostKey FOwner;
   std::string FName;
   std::string FDbTableName;
@@ -512,6 +625,9 @@ public:
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanSemTable> Item(int32_t anIndex) override { return LoadSemTable(FDb, FRows.At(anIndex)); }
   TRef<IKorvanSemTable> Add() override { return MakeRef<THostSemTable>(FDb, FDb->NewKey(), false, FOwner); }
+  TRef<IKorvanSemTable> AddWithId(const std::string& anId) override {
+    return MakeRef<THostSemTable>(FDb, FDb->KeyForNewObject(anId), false, FOwner);
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -520,6 +636,8 @@ private:
 };
 
 TRef<IKorvanSemTables> THostLayer::SemTables() { return MakeRef<THostSemTables>(FDb, FKey); }
+TRef<IKorvanSemTables> THostVectorMap::SemTables() { return MakeRef<THostSemTables>(FDb, FKey); }
+TRef<IKorvanSemTables> THostArea::SemTablesByOwner() { return MakeRef<THostSemTables>(FDb, FKey); }
 
 // ---- reference books ----
 
@@ -537,6 +655,7 @@ public:
     FDbTableName = aName;
   }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
+  void Delete() override { DeleteRows("korvan_ref_books"); }
   TRef<IKorvanSemDbTable> Content() override {
     if (FDbTableName.empty())
       throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
@@ -566,12 +685,7 @@ public:
   TRef<IKorvanRefBook> Item(int32_t anIndex) override { return LoadHostRefBook(FDb, FRows.At(anIndex)); }
   TRef<IKorvanRefBook> Add() override { return MakeRef<THostRefBook>(FDb, FDb->NewKey(), false, "", ""); }
   TRef<IKorvanRefBook> AddWithId(const std::string& anId) override {
-    THostKey key;
-    if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
-    if (!FDb->IdSpaceExists(static_cast<uint32_t>(key >> 32)))
-      throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
-    FDb->CheckIdFree(key);
-    return MakeRef<THostRefBook>(FDb, key, false, "", "");
+    return MakeRef<THostRefBook>(FDb, FDb->KeyForNewObject(anId), false, "", "");
   }
 
 private:

@@ -29,6 +29,7 @@ public:
   std::string Name() override { return FInner->Name(); }
   void SetName(const std::string& aName) override { FInner->SetName(aName); }
   std::string LayerId() override { return FInner->LayerId(); }
+  void Delete() override { FInner->Delete(); }
   int32_t Flags() override { return FInner->Flags(); }
   void SetFlags(int32_t aFlags) override { FInner->SetFlags(aFlags); }
   int32_t OptionA() override { return FInner->OptionA(); }
@@ -51,6 +52,9 @@ public:
   int32_t Count() override { return FInner->Count(); }
   TRef<IKorvanStyle> Item(int32_t anIndex) override { return FInner->Item(anIndex); }
   TRef<IKorvanStyle> Add() override { return MakeRef<TNoPaintersStyle>(FInner->Add()); }
+  TRef<IKorvanStyle> AddWithId(const std::string& anId) override {
+    return MakeRef<TNoPaintersStyle>(FInner->AddWithId(anId));
+  }
 
 private:
   TRef<IKorvanStyles> FInner;

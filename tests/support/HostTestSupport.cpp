@@ -56,6 +56,12 @@ public:
     return MakeRef<TSpyMapObject>(FInner->GetObject(anId), FLog);
   }
   void DeleteObject(const std::string& anId) override { FInner->DeleteObject(anId); }
+  TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aFlags) override {
+    return FInner->QueryByStyle(aStyleId, aFlags);
+  }
+  TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId, int32_t aFlags) override {
+    return FInner->QueryByLayer(aLayerId, aFlags);
+  }
   void Commit() override {
     int number = ++FLog->Commits;
     if (FLog->FailCommit && FLog->FailCommit(number)) RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);

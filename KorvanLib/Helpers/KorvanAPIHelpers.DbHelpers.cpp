@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.Maps.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
@@ -56,6 +57,12 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
   FRefBookContent = std::make_unique<TRefBookContentHelper>(this);
   FDbTables = std::make_unique<TDbTablesHelper>(this);
   FSemTablesHelper = std::make_unique<TSemTablesHelper>(this);
+  FStylesHelper = std::make_unique<TStylesHelper>(this);
+  FLayersHelper = std::make_unique<TLayersHelper>(this);
+  FMapsHelper = std::make_unique<TMapsHelper>(this);
+  FVectorMapsHelper = std::make_unique<TVectorMapsHelper>(this);
+  FRasterMapsHelper = std::make_unique<TRasterMapsHelper>(this);
+  FRastersHelper = std::make_unique<TRastersHelper>(this);
 }
 
 TKorvanDbHelper::~TKorvanDbHelper() = default;

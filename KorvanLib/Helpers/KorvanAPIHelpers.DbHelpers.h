@@ -41,6 +41,12 @@ class TRefBooksHelper;
 class TRefBookContentHelper;
 class TDbTablesHelper;
 class TSemTablesHelper;
+class TStylesHelper;
+class TLayersHelper;
+class TMapsHelper;
+class TVectorMapsHelper;
+class TRasterMapsHelper;
+class TRastersHelper;
 
 // Base of the per-kind helpers: reaches the database and the log through the database helper.
 class TObjectsHelper {
@@ -74,6 +80,12 @@ public:
   TRefBookContentHelper& RefBookContent() const { return *FRefBookContent; }
   TDbTablesHelper& DbTables() const { return *FDbTables; }
   TSemTablesHelper& SemTables() const { return *FSemTablesHelper; }
+  TStylesHelper& Styles() const { return *FStylesHelper; }
+  TLayersHelper& Layers() const { return *FLayersHelper; }
+  TMapsHelper& Maps() const { return *FMapsHelper; }
+  TVectorMapsHelper& VectorMaps() const { return *FVectorMapsHelper; }
+  TRasterMapsHelper& RasterMaps() const { return *FRasterMapsHelper; }
+  TRastersHelper& Rasters() const { return *FRastersHelper; }
 
   TRef<IKorvanIDConvertor> CreateIDConvertor();
   TRef<IKorvanIDGenerator> CreateIDGenerator();
@@ -99,6 +111,12 @@ private:
   std::unique_ptr<TRefBookContentHelper> FRefBookContent;
   std::unique_ptr<TDbTablesHelper> FDbTables;
   std::unique_ptr<TSemTablesHelper> FSemTablesHelper;
+  std::unique_ptr<TStylesHelper> FStylesHelper;
+  std::unique_ptr<TLayersHelper> FLayersHelper;
+  std::unique_ptr<TMapsHelper> FMapsHelper;
+  std::unique_ptr<TVectorMapsHelper> FVectorMapsHelper;
+  std::unique_ptr<TRasterMapsHelper> FRasterMapsHelper;
+  std::unique_ptr<TRastersHelper> FRastersHelper;
 };
 
 // Translates ids through one database.

@@ -1,6 +1,8 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
 #include "KorvanLib/Model/GisTypes.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
@@ -83,6 +85,42 @@ TRef<IKorvanRefBook> TRefBooksHelper::GetRefBook(const TKorvanID& anID) {
   if (!anID.Name.empty()) return FindByName(anID.Name);
   return nullptr;
 }
+
+std::string TRefBooksHelper::AddOrUpdateRefBook(TRefBookData& aData) {
+  aData.EnsurePrimaryIndex();
+  const std::string id = aData.ID().ToString();
+  TRef<IKorvanRefBook> book = id.empty() ? nullptr : FindRefBook(id);
+  const bool existed = static_cast<bool>(book);
+  if (!book) {
+    TRef<IKorvanRefBooks> books = Db().RefBooks();
+    book = id.empty() ? books->Add() : books->AddWithId(id);
+    // The host stores a reference book with its table's name; a name another table has would make
+    // this book restructure that table.
+    book->SetDbTableName(FHelper->DbTables().MakeUniqueTableName(aData.TableName()));
+  }
+  book->SetName(aData.Name());
+  book->Save();
+  const std::string result = book->Id();
+  try {
+    UpdateRefBook(*book, aData);
+  } catch (...) {
+    if (!existed) book->Delete();
+    throw;
+  }
+  Log().LogInfo(existed ? "Обновлен справочник %s:%s" : "Создан новый справочник %s:%s", {result, aData.Name()});
+  return result;
+}
+
+void TRefBooksHelper::UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRefBookData) {
+  aRefBook.SetName(aRefBookData.Name());
+  if (aRefBook.DbTableName().empty())
+    aRefBook.SetDbTableName(FHelper->DbTables().MakeUniqueTableName(aRefBookData.TableName()));
+  aRefBook.Save();
+  aRefBookData.EnsurePrimaryIndex();
+  FHelper->DbTables().AddOrUpdateDbTable(aRefBook.DbTableName(), aRefBookData);
+}
+
+void TRefBooksHelper::DeleteRefBook(IKorvanRefBook& aRefBook) { aRefBook.Delete(); }
 
 // ---- TRefBookContentHelper ----
 

@@ -9,6 +9,7 @@
 #include "KorvanLib/Model/KorvanIDs.h"
 
 class TSemDataRecordList;
+class TRefBookData;
 
 class TRefBooksHelper : public TObjectsHelper {
 public:
@@ -22,6 +23,15 @@ public:
   // By ID; else by GUID (its system object, then the table "ct_" + the GUID's 32 digits in lower case);
   // else by name; nil when all fail.
   TRef<IKorvanRefBook> GetRefBook(const TKorvanID& anID);
+  // Writes the metadata and the database table of a reference book, found by the record's id or made
+  // (under that id when it has one) and returns its id. A new book gets a free database-table name and
+  // is removed again when its table cannot be made.
+  std::string AddOrUpdateRefBook(TRefBookData& aData);
+  // Name, metadata and database table of an existing reference book; an existing database-table name
+  // is kept.
+  void UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRefBookData);
+  // The metadata only; the database table stays.
+  void DeleteRefBook(IKorvanRefBook& aRefBook);
 };
 
 class TRefBookContentHelper : public TObjectsHelper {

@@ -30,7 +30,9 @@ std::string FindIDByName(IKorvanSysObjectInfo* anObject, int32_t aKind, std::str
 
 // ---- TStylesHelper ----
 
-bool TStylesHelper::IsExist(std::string_view anID) { return !anID.empty() && Db().StyleExists(std::string(anID)); }
+bool TStylesHelper::IsExist(std::string_view anID) {
+  return !anID.empty() && Db().StyleExists(std::string(anID));
+}
 
 TRef<IKorvanStyle> TStylesHelper::FindStyleById(std::string_view anID) {
   if (!IsExist(anID)) return nullptr;
@@ -109,7 +111,9 @@ TKorvanIDDynArray TStylesHelper::GetStylesCIDs(std::string_view anOwnerID) {
 
 // ---- TLayersHelper ----
 
-bool TLayersHelper::IsExist(std::string_view anID) { return !anID.empty() && Db().LayerExists(std::string(anID)); }
+bool TLayersHelper::IsExist(std::string_view anID) {
+  return !anID.empty() && Db().LayerExists(std::string(anID));
+}
 
 TRef<IKorvanLayers> TLayersHelper::GetLayersByOwner(std::string_view anOwnerId) {
   const std::string id(anOwnerId);
@@ -133,7 +137,8 @@ void TLayersHelper::UpdateLayer(IKorvanLayer& aLayer, TLayerData& aLayerData) {
 
 std::string TLayersHelper::UpdateLayer(TLayerData& aLayerData) {
   const std::string id = aLayerData.ID().ToString();
-  if (!IsExist(id)) throw Exception(Format("Не найден объект для обновления %s: %s", {id, aLayerData.Name()}));
+  if (!IsExist(id))
+    throw Exception(Format("Не найден объект для обновления %s: %s", {id, aLayerData.Name()}));
   TRef<IKorvanLayer> layer = Db().GetLayer(id);
   UpdateLayer(*layer, aLayerData);
   return layer->Id();
@@ -186,42 +191,50 @@ TKorvanIDDynArray TLayersHelper::GetLayerCIDs(std::string_view anOwnerID) {
 
 TKorvanIDDynArray TLayersHelper::LayerIDsToCIDs(const std::vector<std::string>& aList) {
   TKorvanIDDynArray result;
-  for (const std::string& id : aList) result.push_back(GetLayerCID(id));
+  for (const std::string& id : aList)
+    result.push_back(GetLayerCID(id));
   return result;
 }
 
-std::vector<std::string> TLayersHelper::CommonLayers(std::string_view anOwner1ID, std::string_view anOwner2ID) {
+std::vector<std::string> TLayersHelper::CommonLayers(std::string_view anOwner1ID,
+                                                     std::string_view anOwner2ID) {
   std::vector<std::string> first, second;
   GetLayers(anOwner1ID, first);
   GetLayers(anOwner2ID, second);
   first.erase(std::remove_if(first.begin(), first.end(),
                              [&](const std::string& anId) {
-                               return std::none_of(second.begin(), second.end(),
-                                                   [&](const std::string& other) { return SameText(anId, other); });
+                               return std::none_of(
+                                   second.begin(), second.end(),
+                                   [&](const std::string& other) { return SameText(anId, other); });
                              }),
               first.end());
   return first;
 }
 
-void TLayersHelper::GetCommonLayers(IKorvanSemTable& aTable, IKorvanSemTable& bTable, std::vector<std::string>& anIDs) {
+void TLayersHelper::GetCommonLayers(IKorvanSemTable& aTable, IKorvanSemTable& bTable,
+                                    std::vector<std::string>& anIDs) {
   TRef<IKorvanSysObjectInfo> a = aTable.OwnerLayer(), b = bTable.OwnerLayer();
   anIDs = CommonLayers(a ? a->Id() : std::string(), b ? b->Id() : std::string());
 }
 
-TKorvanIDDynArray TLayersHelper::GetCommonLayersForOwners(std::string_view anOwner1ID, std::string_view anOwner2ID) {
+TKorvanIDDynArray TLayersHelper::GetCommonLayersForOwners(std::string_view anOwner1ID,
+                                                          std::string_view anOwner2ID) {
   TKorvanIDDynArray result;
-  for (const std::string& id : CommonLayers(anOwner1ID, anOwner2ID)) result.push_back(GetLayerCID(id));
+  for (const std::string& id : CommonLayers(anOwner1ID, anOwner2ID))
+    result.push_back(GetLayerCID(id));
   return result;
 }
 
-TKorvanIDDynArray TLayersHelper::GetCommonLayersForOwners(const TKorvanID& anOwner1ID, const TKorvanID& anOwner2ID) {
+TKorvanIDDynArray TLayersHelper::GetCommonLayersForOwners(const TKorvanID& anOwner1ID,
+                                                          const TKorvanID& anOwner2ID) {
   TRef<IKorvanSysObjectInfo> a = FHelper->SysObjects().GetSysObjectByCID(anOwner1ID, ksoAnyKind);
   TRef<IKorvanSysObjectInfo> b = FHelper->SysObjects().GetSysObjectByCID(anOwner2ID, ksoAnyKind);
   if (!a || !b) return TKorvanIDDynArray();
   return GetCommonLayersForOwners(a->Id(), b->Id());
 }
 
-TKorvanIDDynArray TLayersHelper::GetCommonLayersForStyles(const TKorvanID& aStyle1ID, const TKorvanID& aStyle2ID) {
+TKorvanIDDynArray TLayersHelper::GetCommonLayersForStyles(const TKorvanID& aStyle1ID,
+                                                          const TKorvanID& aStyle2ID) {
   TRef<IKorvanStyle> a = FHelper->Styles().GetStyle(aStyle1ID), b = FHelper->Styles().GetStyle(aStyle2ID);
   if (!a || !b) return TKorvanIDDynArray();
   TRef<IKorvanSysObjectInfo> aView = FHelper->SysObjects().GetSysObjectByID(a->Id());
@@ -275,13 +288,16 @@ void TVectorMapsHelper::UpdateMap(IKorvanMap& aMap, TVectorMapData& aData) {
 void TVectorMapsHelper::UpdateMap(TVectorMapData& aData) {
   TRef<IKorvanVectorMap> map = GetVectorMap(aData.KorvanID());
   if (!map)
-    throw EKorvanException(Format("Не найден объект для обновления %s: %s", {aData.ID().ToString(), aData.Name()}));
+    throw EKorvanException(
+        Format("Не найден объект для обновления %s: %s", {aData.ID().ToString(), aData.Name()}));
   UpdateMap(*map, aData);
 }
 
 // ---- TRasterMapsHelper ----
 
-bool TRasterMapsHelper::IsExist(std::string_view anID) { return !anID.empty() && Db().MapExists(std::string(anID)); }
+bool TRasterMapsHelper::IsExist(std::string_view anID) {
+  return !anID.empty() && Db().MapExists(std::string(anID));
+}
 
 TRef<IKorvanRasterMap> TRasterMapsHelper::FindRasterMapById(std::string_view anID) {
   if (!IsExist(anID)) return nullptr;

@@ -32,7 +32,8 @@ TRef<IKorvanMapObjectsQuery> Query(THostDb& aDb, THostKey aLayer, const std::str
   TStatementReset reset(st);
   if (aStyleId) st.BindText(1, *aStyleId);
   std::vector<std::string> ids;
-  while (st.Step()) ids.emplace_back(st.ColumnText(0));
+  while (st.Step())
+    ids.emplace_back(st.ColumnText(0));
   return MakeRef<THostMapObjectsQuery>(std::move(ids));
 }
 

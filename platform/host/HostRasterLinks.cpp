@@ -30,11 +30,13 @@ public:
     st.BindInt64(2, FColumn);
     st.BindInt64(3, FRow);
     st.BindText(4, FFileName);
-    for (int i = 0; i < 4; ++i) st.BindInt64(5 + i, FRepers[i]);
+    for (int i = 0; i < 4; ++i)
+      st.BindInt64(5 + i, FRepers[i]);
     st.Execute();
   }
   void Delete() override {
-    TSqliteStatement& st = FDb->Sql().Cached("DELETE FROM korvan_raster_links WHERE map_id = ? AND col = ? AND row = ?");
+    TSqliteStatement& st =
+        FDb->Sql().Cached("DELETE FROM korvan_raster_links WHERE map_id = ? AND col = ? AND row = ?");
     st.BindInt64(1, static_cast<int64_t>(FMap));
     st.BindInt64(2, FColumn);
     st.BindInt64(3, FRow);
@@ -43,7 +45,8 @@ public:
 
   void Load(TSqliteStatement& aRow) {
     FFileName = aRow.ColumnText(0);
-    for (int i = 0; i < 4; ++i) FRepers[i] = static_cast<int32_t>(aRow.ColumnInt64(1 + i));
+    for (int i = 0; i < 4; ++i)
+      FRepers[i] = static_cast<int32_t>(aRow.ColumnInt64(1 + i));
   }
 
   // Raises unless the key is that of a stored raster map.
@@ -73,10 +76,12 @@ THostKey MapKey(THostDb& aDb, const std::string& aMapId) {
 
 } // namespace
 
-TRef<IKorvanRasterLink> FindHostRasterLink(TRef<THostDb> aDb, const std::string& aMapId, int32_t aColumn, int32_t aRow) {
+TRef<IKorvanRasterLink> FindHostRasterLink(TRef<THostDb> aDb, const std::string& aMapId, int32_t aColumn,
+                                           int32_t aRow) {
   THostKey map = MapKey(*aDb, aMapId);
-  TSqliteStatement& st = aDb->Sql().Cached("SELECT file_name, reper_left, reper_top, reper_right, reper_bottom FROM "
-                                           "korvan_raster_links WHERE map_id = ? AND col = ? AND row = ?");
+  TSqliteStatement& st =
+      aDb->Sql().Cached("SELECT file_name, reper_left, reper_top, reper_right, reper_bottom FROM "
+                        "korvan_raster_links WHERE map_id = ? AND col = ? AND row = ?");
   TStatementReset reset(st);
   st.BindInt64(1, static_cast<int64_t>(map));
   st.BindInt64(2, aColumn);
@@ -87,10 +92,12 @@ TRef<IKorvanRasterLink> FindHostRasterLink(TRef<THostDb> aDb, const std::string&
   return link;
 }
 
-TRef<IKorvanRasterLink> AddHostRasterLink(TRef<THostDb> aDb, const std::string& aMapId, int32_t aColumn, int32_t aRow) {
+TRef<IKorvanRasterLink> AddHostRasterLink(TRef<THostDb> aDb, const std::string& aMapId, int32_t aColumn,
+                                          int32_t aRow) {
   THostKey map = MapKey(*aDb, aMapId);
   THostRasterLink::CheckRasterMap(*aDb, map);
   if (FindHostRasterLink(aDb, aMapId, aColumn, aRow))
-    throw EKorvanHostError(Format("The cell %d:%d of the map \"%s\" has a raster link already", {aColumn, aRow, aMapId}));
+    throw EKorvanHostError(
+        Format("The cell %d:%d of the map \"%s\" has a raster link already", {aColumn, aRow, aMapId}));
   return MakeRef<THostRasterLink>(aDb, map, aColumn, aRow);
 }

@@ -62,7 +62,10 @@ TEST_F(HostMetadataChanges, DeletedObjectsLeaveNothingBehindButTheirTables) {
   const std::string tableId = table->Id();
   table->Delete();
   EXPECT_FALSE(Db->SemTableExists(tableId));
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_sem_fields WHERE table_id NOT IN (SELECT id FROM korvan_sem_tables)"), "0");
+  EXPECT_EQ(
+      Query(
+          "SELECT COUNT(*) FROM korvan_sem_fields WHERE table_id NOT IN (SELECT id FROM korvan_sem_tables)"),
+      "0");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_objects"), "0");
   EXPECT_TRUE(Db->DbTables()->TableExists("dInfo"));
   EXPECT_HOST_ERROR(table->Delete(), "not stored");
@@ -104,11 +107,13 @@ TEST_F(HostMetadataChanges, QueriesFindCommittedObjectsByLayerAndStyleOnce) {
 
   auto ids = [](TRef<IKorvanMapObjectsQuery> aQuery) {
     std::vector<std::string> result;
-    for (; !aQuery->Eof(); aQuery->Next()) result.push_back(aQuery->ObjectId());
+    for (; !aQuery->Eof(); aQuery->Next())
+      result.push_back(aQuery->ObjectId());
     return result;
   };
   EXPECT_EQ(ids(objects->QueryByStyle(a->Id(), 0)), std::vector<std::string>{first->Id()});
-  EXPECT_EQ(ids(objects->QueryByLayer(layer->Id(), 0)), (std::vector<std::string>{first->Id(), second->Id()}));
+  EXPECT_EQ(ids(objects->QueryByLayer(layer->Id(), 0)),
+            (std::vector<std::string>{first->Id(), second->Id()}));
   EXPECT_TRUE(objects->QueryByLayer(AddLayer("Пусто")->Id(), 0)->Eof());
   EXPECT_HOST_ERROR(objects->QueryByStyle(layer->Id(), 0), "does not exist");
   EXPECT_HOST_ERROR(objects->QueryByLayer("x' OR 1=1", 0), "does not exist");
@@ -136,7 +141,8 @@ TEST_F(HostMetadataChanges, RasterLinksAreStoredPerCellOfARasterMap) {
   TRef<IKorvanRasterLink> again = links->Link(raster->Id(), 2, 3);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->FileName(), "лист_2_3.tif");
-  EXPECT_EQ((std::vector<int32_t>{again->ReperLeft(), again->ReperTop(), again->ReperRight(), again->ReperBottom()}),
+  EXPECT_EQ((std::vector<int32_t>{again->ReperLeft(), again->ReperTop(), again->ReperRight(),
+                                  again->ReperBottom()}),
             (std::vector<int32_t>{1, 2, 3, 4}));
   EXPECT_FALSE(links->Link(raster->Id(), 3, 2));
   again->Delete();

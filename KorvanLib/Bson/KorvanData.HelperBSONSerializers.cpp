@@ -1,4 +1,5 @@
 #include "KorvanLib/Bson/KorvanData.HelperBSONSerializers.h"
+#include "KorvanLib/Bson/KorvanData.BSONReaders.h"
 
 #include <algorithm>
 #include <array>
@@ -7,18 +8,7 @@
 
 #include "platform/text/CodePages.h"
 
-namespace {
-
-// BSON element kinds.
-constexpr uint8_t kDouble = 1;
-constexpr uint8_t kString = 2;
-constexpr uint8_t kDocument = 3;
-constexpr uint8_t kArray = 4;
-constexpr uint8_t kBoolean = 8;
-constexpr uint8_t kInt32 = 16;
-
-constexpr int kAlphaInColor = 255;
-constexpr size_t kFontNameCapacity = 64;
+namespace BsonRead {
 
 [[noreturn]] void Fail(const std::string& aKey, const std::string& aWhat) {
   throw EKorvanBsonError("BSON key \"" + aKey + "\": " + aWhat);
@@ -73,22 +63,14 @@ TRef<IBSONArray> NeedArray(const TRef<IBSONObject>& aDoc, const std::string& aKe
   return result;
 }
 
-// Runs aRead on a nested part; its errors name the outer key too.
-template <typename F>
-auto Nested(const std::string& aKey, F aRead) {
-  try {
-    return aRead();
-  } catch (const EKorvanBsonError& e) {
-    Fail(aKey, e.Message());
-  }
-}
+} // namespace BsonRead
 
-// An enumeration text read under aKey; the error names the key.
-template <typename F>
-auto EnumAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, F aFromString) {
-  const std::string text = NeedString(aDoc, aKey);
-  return Nested(aKey, [&] { return aFromString(text); });
-}
+using namespace BsonRead;
+
+namespace {
+
+constexpr int kAlphaInColor = 255;
+constexpr size_t kFontNameCapacity = 64;
 
 template <size_t N>
 std::string TextOf(const std::array<std::string_view, N>& aNames, int aValue, int aDefault = 0) {
@@ -457,9 +439,7 @@ std::vector<std::string> TSimpleTypeBSONSerializer::StringsFromBSON(const TRef<I
 
 namespace {
 
-constexpr uint8_t kBinary = 5;
 constexpr uint8_t kDateTime = 9;
-constexpr uint8_t kInt64 = 18;
 
 // Variant type codes of the written form.
 constexpr int32_t kCodeEmpty = 0, kCodeNull = 1, kCodeInt32 = 3, kCodeDouble = 5, kCodeDate = 7,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/host/HostMetadata.h"
+#include "platform/host/HostPainters.h"
 
 namespace {
 
@@ -107,6 +108,10 @@ void THostSelection::EndUpdate() {
 }
 
 // ---- application ----
+
+TRef<IInterface> THostApplication::CreateObject(int32_t aClass, const TVariant& aParam) {
+  return CreateHostObject(aClass, aParam);
+}
 
 THostApplication::THostApplication(TRef<THostDb> aDb, const std::string& aProjectId) {
   SetActiveDb(std::move(aDb));

@@ -78,7 +78,7 @@ private:
   int FUpdating = 0;
 };
 
-class THostApplication : public TRefObject, public IKorvanApplication {
+class THostApplication : public TRefObject, public IKorvanApplication, public IKorvanObjectFactory {
 public:
   // An application with aDb open (nil: none) and the project of aProjectId active (empty: none).
   THostApplication(TRef<THostDb> aDb, const std::string& aProjectId);
@@ -90,6 +90,7 @@ public:
   TRef<IKorvanMainWindow> MainWindow() override { return FMainWindow; }
   TRef<IKorvanPreferences> Preferences() override { return FPreferences; }
   TRef<IKorvanSelection> Selection() override { return FSelection; }
+  TRef<IInterface> CreateObject(int32_t aClass, const TVariant& aParam) override;
 
   // Closes the database and the project (nil and empty) or opens others.
   void SetActiveDb(TRef<THostDb> aDb);

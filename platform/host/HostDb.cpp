@@ -257,15 +257,6 @@ void THostDb::CheckIdFree(THostKey aKey) {
   }
 }
 
-THostKey THostDb::KeyForNewObject(const std::string& anId) {
-  THostKey key;
-  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
-  if (!IdSpaceExists(static_cast<uint32_t>(key >> 32)))
-    throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
-  CheckIdFree(key);
-  return key;
-}
-
 THostKey THostDb::FindRow(const char* aTable, const std::string& anId) {
   THostKey key;
   if (!TryParseLocalId(anId, key) || key == 0) return 0;

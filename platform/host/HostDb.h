@@ -130,8 +130,6 @@ public:
   bool TableNameTaken(const std::string& aName);
   // The link type of the semantic table whose database table has that name (ignoring case); -1 when none.
   int32_t SemTableLinkTypeOf(const std::string& aDbTableName);
-  // The key of a new object under a given local id: a valid id of a registered space that no object has.
-  THostKey KeyForNewObject(const std::string& anId);
   // Keeps an index on a column that lookups compare for equality.
   void EnsureLookupIndex(const std::string& aTable, const std::string& aColumn);
   void ForgetLookupIndexes(const std::string& aTable);

@@ -569,6 +569,8 @@ void TDbTableState::SaveMetadata() {
 
 void TDbTableState::ApplyStructure() {
   CheckTableName(FName);
+  // a table needs a column: one without fields is made once it has some
+  if (!FExists && FFields.empty()) return;
   for (size_t i = 0; i < FFields.size(); ++i)
     for (size_t j = i + 1; j < FFields.size(); ++j)
       if (SameField(FFields[i]->Name(), FFields[j]->Name()))

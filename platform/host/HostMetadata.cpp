@@ -2,11 +2,12 @@
 
 #include "platform/host/HostAccess.h"
 #include "platform/host/HostDbTables.h"
-#include "platform/host/HostMapQueries.h"
 #include "platform/host/HostPainters.h"
 #include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/rtl/TextCase.h"
+
+#include <type_traits>
 
 namespace {
 
@@ -45,6 +46,18 @@ private:
   THostKey FOwner;
 };
 
+// The key of a new object: a new one of the database's own id space for an empty id, else the given
+// local id, which must be of a registered id space and not taken.
+THostKey KeyForNewObject(THostDb& aDb, const std::string& anId) {
+  if (anId.empty()) return aDb.NewKey();
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+  if (!aDb.IdSpaceExists(static_cast<uint32_t>(key >> 32)))
+    throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
+  aDb.CheckIdFree(key);
+  return key;
+}
+
 // Common part of the metadata snapshots.
 class THostMetaObject : public TRefObject {
 public:
@@ -63,20 +76,28 @@ protected:
     aBind(st);
     st.Execute();
   }
-  // Deletes the stored row of aTable with what the store keeps beside it (identity, access lists) and,
-  // with aSecondDelete, the rows of another table that belong to the object.
-  void DeleteRows(const char* aTable, const char* aSecondDelete = nullptr) {
+  // Raises "The %s \"%s\" still holds %s" when the query (the object's key as its one parameter) finds a row.
+  void RefuseWhileHolding(const std::string& aQuery, const char* aWhat, const std::string& aName, const char* aHeld) {
+    TSqliteStatement& st = FDb->Sql().Cached(aQuery);
+    TStatementReset reset(st);
+    for (int i = 1; i <= st.ParameterCount(); ++i) st.BindInt64(i, static_cast<int64_t>(FKey));
+    if (st.Step()) throw EKorvanHostError(Format("The %s \"%s\" still holds %s", {aWhat, aName, aHeld}));
+  }
+  // Deletes the stored row of aTable, what the store keeps beside it (identity, access lists, data text)
+  // and the rows of the statements in anOthers (the key as their one parameter), in one transaction.
+  void DeleteStored(const char* aTable, std::initializer_list<const char*> anOthers = {}) {
     if (!FSaved) throw EKorvanHostError(Format("The object \"%s\" is not stored", {LocalIdText(FKey)}));
     TSqliteTransaction transaction(FDb->Sql());
     std::vector<std::string> statements = {std::string("DELETE FROM ") + aTable + " WHERE id = ?",
                                            "DELETE FROM korvan_sys_objects WHERE id = ?",
                                            "DELETE FROM korvan_acl WHERE object_id = ?"};
-    if (aSecondDelete) statements.emplace_back(aSecondDelete);
+    statements.insert(statements.end(), anOthers.begin(), anOthers.end());
     for (const std::string& sql : statements) {
       TSqliteStatement& st = FDb->Sql().Cached(sql);
       st.BindInt64(1, static_cast<int64_t>(FKey));
       st.Execute();
     }
+    DropHostSysData(*FDb, FKey);
     transaction.Commit();
     FSaved = false;
     FDb->MetadataChanged();
@@ -89,10 +110,11 @@ protected:
 
 // ---- areas ----
 
-class THostArea : public THostMetaObject, public IKorvanArea {
+class THostArea : public THostMetaObject, public IKorvanArea, public THostSysObjectFace {
 public:
   THostArea(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FName(std::move(aName)) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoArea),
+        FName(std::move(aName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -106,6 +128,12 @@ public:
           [&](TSqliteStatement& st) { st.BindText(2, FName); });
     FSaved = true;
   }
+  void Delete() override {
+    RefuseWhileHolding("SELECT 1 FROM korvan_maps WHERE area_id = ?1 UNION ALL SELECT 1 FROM korvan_projects WHERE "
+                       "area_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE owner_id = ?1",
+                       "area", FName, "maps, projects or semantic tables");
+    DeleteStored("korvan_areas");
+  }
 
 private:
   std::string FName;
@@ -118,6 +146,9 @@ public:
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanArea> Item(int32_t anIndex) override { return LoadHostArea(FDb, FRows.At(anIndex)); }
   TRef<IKorvanArea> Add() override { return MakeRef<THostArea>(FDb, FDb->NewKey(), false, ""); }
+  TRef<IKorvanArea> Add(const std::string& anId) override {
+    return MakeRef<THostArea>(FDb, KeyForNewObject(*FDb, anId), false, "");
+  }
 
 private:
   TRef<THostDb> FDb;
@@ -126,10 +157,12 @@ private:
 
 // ---- maps ----
 
-template <class I> class THostMapBase : public THostMetaObject, public I {
+template <class I> class THostMapBase : public THostMetaObject, public I, public THostSysObjectFace {
 public:
   THostMapBase(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anArea, std::string aName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FArea(anArea), FName(std::move(aName)) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved),
+        THostSysObjectFace(FDb, aKey, aSaved, std::is_same_v<I, IKorvanVectorMap> ? ksoVectorMap : ksoRasterMap),
+        FArea(anArea), FName(std::move(aName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -149,6 +182,12 @@ public:
             st.BindText(4, FName);
           });
     FSaved = true;
+  }
+  void Delete() override {
+    RefuseWhileHolding("SELECT 1 FROM korvan_layers WHERE map_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE "
+                       "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_project_maps WHERE map_id = ?1",
+                       "map", FName, "layers or semantic tables, or a project lists it");
+    DeleteStored("korvan_maps");
   }
 
 protected:
@@ -184,10 +223,10 @@ public:
   TRef<IKorvanMap> Add() override { return MakeRef<THostVectorMap>(FDb, FDb->NewKey(), false, FArea, ""); }
   TRef<IKorvanMap> AddRaster() override { return MakeRef<THostRasterMap>(FDb, FDb->NewKey(), false, FArea, ""); }
   TRef<IKorvanMap> AddVector(const std::string& anId) override {
-    return MakeRef<THostVectorMap>(FDb, FDb->KeyForNewObject(anId), false, FArea, "");
+    return MakeRef<THostVectorMap>(FDb, KeyForNewObject(*FDb, anId), false, FArea, "");
   }
   TRef<IKorvanMap> AddRaster(const std::string& anId) override {
-    return MakeRef<THostRasterMap>(FDb, FDb->KeyForNewObject(anId), false, FArea, "");
+    return MakeRef<THostRasterMap>(FDb, KeyForNewObject(*FDb, anId), false, FArea, "");
   }
   TRef<IKorvanMap> CreateRaster() override { return AddRaster(); }
 
@@ -230,10 +269,11 @@ TRef<IKorvanMaps> THostVectorMap::MapsByOwner() { return MakeRef<THostNoMaps>(Id
 class THostStyles;
 class THostSemTables;
 
-class THostLayer : public THostMetaObject, public IKorvanLayer {
+class THostLayer : public THostMetaObject, public IKorvanLayer, public THostSysObjectFace {
 public:
   THostLayer(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aMap, std::string aName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FMap(aMap), FName(std::move(aName)) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoLayer), FMap(aMap),
+        FName(std::move(aName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -243,6 +283,7 @@ public:
   TRef<IKorvanSemTables> SemTables() override;
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override;
+  void Delete() override;
 
 private:
   void CreateFeatureTable(const std::string& aTable);
@@ -315,6 +356,23 @@ void THostLayer::Save() {
   FDb->MetadataChanged();
 }
 
+void THostLayer::Delete() {
+  RefuseWhileHolding("SELECT 1 FROM korvan_styles WHERE layer_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE "
+                     "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_objects WHERE layer_id = ?1",
+                     "layer", FName, "styles, semantic tables or map objects");
+  // the feature table goes with the layer; its name is the store's own
+  const std::string table = "layer_" + LocalIdText(FKey);
+  TSqliteTransaction transaction(FDb->Sql());
+  FDb->Sql().Exec("DROP TABLE IF EXISTS " + QuoteStoreName(table));
+  for (const char* gpkgTable : {"gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"}) {
+    TSqliteStatement& st = FDb->Sql().Cached(std::string("DELETE FROM ") + gpkgTable + " WHERE table_name = ?");
+    st.BindText(1, table);
+    st.Execute();
+  }
+  DeleteStored("korvan_layers");
+  transaction.Commit();
+}
+
 class THostLayers : public TRefObject, public IKorvanLayers {
 public:
   THostLayers(TRef<THostDb> aDb, THostKey aMap)
@@ -324,7 +382,7 @@ public:
   TRef<IKorvanLayer> Item(int32_t anIndex) override { return LoadHostLayer(FDb, FRows.At(anIndex)); }
   TRef<IKorvanLayer> Add() override { return MakeRef<THostLayer>(FDb, FDb->NewKey(), false, FMap, ""); }
   TRef<IKorvanLayer> AddWithId(const std::string& anId) override {
-    return MakeRef<THostLayer>(FDb, FDb->KeyForNewObject(anId), false, FMap, "");
+    return MakeRef<THostLayer>(FDb, KeyForNewObject(*FDb, anId), false, FMap, "");
   }
 
 private:
@@ -337,10 +395,10 @@ TRef<IKorvanLayers> THostVectorMap::Layers() { return MakeRef<THostLayers>(FDb, 
 
 // ---- styles ----
 
-class THostStyle : public THostMetaObject, public IKorvanStyle {
+class THostStyle : public THostMetaObject, public IKorvanStyle, public THostSysObjectFace {
 public:
   THostStyle(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aLayer)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FLayer(aLayer) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoStyle), FLayer(aLayer) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -356,12 +414,6 @@ public:
   void SetOptionC(int32_t aValue) override { FOptions[2] = aValue; }
   TRef<IKorvanPainters> Painters() override { return MakeRef<THostPainters>(FPainters, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
-  void Delete() override {
-    // A shape keeps its style's id: the style goes only when no stored shape uses it.
-    if (FSaved && !QueryHostObjectsByStyle(*FDb, Id())->Eof())
-      throw EKorvanHostError(Format("The style \"%s\" is used by map objects", {FName}));
-    DeleteRows("korvan_styles");
-  }
   void Save() override {
     CheckOwner("korvan_layers", "layer", FLayer);
     std::string painters = WritePainters(FPainters);
@@ -378,6 +430,17 @@ public:
           });
     if (!FSaved) FDb->MetadataChanged();
     FSaved = true;
+  }
+  void Delete() override {
+    // a shape keeps its style's id: the style goes only when no stored shape uses it
+    if (FSaved) {
+      TSqliteStatement& st = FDb->Sql().Cached("SELECT 1 FROM " + QuoteStoreName("layer_" + LocalIdText(FLayer)) +
+                                               " WHERE style_id = ? LIMIT 1");
+      TStatementReset reset(st);
+      st.BindText(1, Id());
+      if (st.Step()) throw EKorvanHostError(Format("The style \"%s\" is used by map objects", {FName}));
+    }
+    DeleteStored("korvan_styles");
   }
 
   void Load(TSqliteStatement& aRow) {
@@ -404,7 +467,7 @@ public:
   TRef<IKorvanStyle> Item(int32_t anIndex) override { return LoadHostStyle(FDb, FRows.At(anIndex)); }
   TRef<IKorvanStyle> Add() override { return MakeRef<THostStyle>(FDb, FDb->NewKey(), false, FLayer); }
   TRef<IKorvanStyle> AddWithId(const std::string& anId) override {
-    return MakeRef<THostStyle>(FDb, FDb->KeyForNewObject(anId), false, FLayer);
+    return MakeRef<THostStyle>(FDb, KeyForNewObject(*FDb, anId), false, FLayer);
   }
 
 private:
@@ -508,10 +571,11 @@ private:
   TRef<IInterface> FOwner;
 };
 
-class THostSemTable : public THostMetaObject, public IKorvanSemTable {
+class THostSemTable : public THostMetaObject, public IKorvanSemTable, public THostSysObjectFace {
 public:
   THostSemTable(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anOwner)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FOwner(anOwner) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoSemTable),
+        FOwner(anOwner) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -528,7 +592,7 @@ public:
   }
   std::string OwnerId() override { return LocalIdText(FOwner); }
   TRef<IKorvanSysObjectInfo> OwnerLayer() override { return FindHostSysObject(FDb, FOwner); }
-  void Delete() override { DeleteRows("korvan_sem_tables", "DELETE FROM korvan_sem_fields WHERE table_id = ?"); }
+  void Delete() override { DeleteStored("korvan_sem_tables", {"DELETE FROM korvan_sem_fields WHERE table_id = ?"}); }
   TRef<IKorvanSemFields> Fields() override { return MakeRef<THostSemFields>(FFields, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   TRef<IKorvanSemDbTable> DbTable() override {
@@ -536,6 +600,14 @@ public:
       throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
     return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, FLinkType));
   }
+
+protected:
+  // A table given its data without a database table name gets a free one.
+  void DataSet() override {
+    if (FDbTableName.empty()) FDbTableName = FDb->DbTables()->UniqueTableName("sem_" + Id());
+  }
+
+public:
   void Save() override {
     CheckSemTableOwner();
     if (FDbTableName.empty())
@@ -626,7 +698,7 @@ public:
   TRef<IKorvanSemTable> Item(int32_t anIndex) override { return LoadSemTable(FDb, FRows.At(anIndex)); }
   TRef<IKorvanSemTable> Add() override { return MakeRef<THostSemTable>(FDb, FDb->NewKey(), false, FOwner); }
   TRef<IKorvanSemTable> AddWithId(const std::string& anId) override {
-    return MakeRef<THostSemTable>(FDb, FDb->KeyForNewObject(anId), false, FOwner);
+    return MakeRef<THostSemTable>(FDb, KeyForNewObject(*FDb, anId), false, FOwner);
   }
 
 private:
@@ -641,10 +713,11 @@ TRef<IKorvanSemTables> THostArea::SemTablesByOwner() { return MakeRef<THostSemTa
 
 // ---- reference books ----
 
-class THostRefBook : public THostMetaObject, public IKorvanRefBook {
+class THostRefBook : public THostMetaObject, public IKorvanRefBook, public THostSysObjectFace {
 public:
   THostRefBook(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName, std::string aDbTableName)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), FName(std::move(aName)), FDbTableName(std::move(aDbTableName)) {}
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoRefBook),
+        FName(std::move(aName)), FDbTableName(std::move(aDbTableName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -655,12 +728,20 @@ public:
     FDbTableName = aName;
   }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
-  void Delete() override { DeleteRows("korvan_ref_books"); }
   TRef<IKorvanSemDbTable> Content() override {
     if (FDbTableName.empty())
       throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
     return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, -1));
   }
+  void Delete() override { DeleteStored("korvan_ref_books"); }
+
+protected:
+  // A reference book given its data without a database table name gets a free one.
+  void DataSet() override {
+    if (FDbTableName.empty()) FDbTableName = FDb->DbTables()->UniqueTableName("ref_" + Id());
+  }
+
+public:
   void Save() override {
     if (FDbTableName.empty())
       throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
@@ -685,7 +766,8 @@ public:
   TRef<IKorvanRefBook> Item(int32_t anIndex) override { return LoadHostRefBook(FDb, FRows.At(anIndex)); }
   TRef<IKorvanRefBook> Add() override { return MakeRef<THostRefBook>(FDb, FDb->NewKey(), false, "", ""); }
   TRef<IKorvanRefBook> AddWithId(const std::string& anId) override {
-    return MakeRef<THostRefBook>(FDb, FDb->KeyForNewObject(anId), false, "", "");
+    if (anId.empty()) throw EKorvanHostError("\"\" is not an object id");
+    return MakeRef<THostRefBook>(FDb, KeyForNewObject(*FDb, anId), false, "", "");
   }
 
 private:
@@ -762,6 +844,7 @@ public:
     transaction.Commit();
     FSaved = true;
   }
+  void Delete() override { DeleteStored("korvan_projects", {"DELETE FROM korvan_project_maps WHERE project_id = ?"}); }
 
   void LoadMaps() {
     TSqliteStatement& st =

@@ -1,5 +1,6 @@
 #include "platform/host/HostDb.h"
 #include "platform/host/HostPainters.h"
+#include "platform/host/HostSysObjects.h"
 
 #include <cstring>
 
@@ -172,7 +173,33 @@ private:
   std::vector<TRef<IKorvanFigure>> FFigures;
 };
 
-class THostStdPainter : public TRefObject, public IKorvanStdPainter {
+// The data text every painter keeps: its binary form as Base64 text, set and read as a whole or as a
+// data block.
+template <class I> class THostPainterBase : public TRefObject, public I, public IKorvanPainterBlob {
+public:
+  std::string GetData(int32_t aFlags) override {
+    CheckFlags(aFlags);
+    return FData;
+  }
+  void SetData(const std::string& aData, int32_t aFlags) override {
+    CheckFlags(aFlags);
+    CheckHostBase64Text(aData, "painter");
+    FData = aData;
+  }
+  void SetData(const std::string& aData, int32_t aFlags, TVariant& anOut) override {
+    SetData(aData, aFlags);
+    anOut = TVariant();
+  }
+
+private:
+  static void CheckFlags(int32_t aFlags) {
+    if (aFlags != 0) throw EKorvanHostError(Format("Painter data flags %d are not supported", {aFlags}));
+  }
+
+  std::string FData;
+};
+
+class THostStdPainter : public THostPainterBase<IKorvanStdPainter> {
 public:
   int32_t PainterKind() override { return kpkStandard; }
   TRef<IKorvanPen> Pen() override { return FPen; }
@@ -183,7 +210,7 @@ private:
   TRef<THostBrush> FBrush = MakeRef<THostBrush>();
 };
 
-class THostTextPainter : public TRefObject, public IKorvanTextPainter {
+class THostTextPainter : public THostPainterBase<IKorvanTextPainter> {
 public:
   int32_t PainterKind() override { return kpkText; }
   TRef<IKorvanFont> Font() override { return FFont; }
@@ -192,7 +219,7 @@ private:
   TRef<THostFont> FFont = MakeRef<THostFont>();
 };
 
-class THostSymbolPainter : public TRefObject, public IKorvanSymbolPainter {
+class THostSymbolPainter : public THostPainterBase<IKorvanSymbolPainter> {
 public:
   int32_t PainterKind() override { return kpkSymbol; }
   int32_t PaintMethod() override { return FPaintMethod; }
@@ -210,6 +237,8 @@ private:
 };
 
 constexpr uint8_t StoredFormVersion = 1;
+// The painters' data texts follow the painters under this tag; forms stored before have none.
+constexpr uint8_t DataBlockTag = 2;
 
 } // namespace
 
@@ -271,6 +300,8 @@ std::string WritePainters(const std::vector<TRef<IKorvanPainter>>& aPainters) {
       }
     }
   }
+  w.Put(DataBlockTag);
+  for (const auto& painter : aPainters) w.PutText(painter->GetData(0));
   return w.FData;
 }
 
@@ -314,6 +345,15 @@ std::vector<TRef<IKorvanPainter>> ReadPainters(std::string_view aData) {
     }
     painters.push_back(painter);
   }
+  if (!r.AtEnd()) {
+    if (r.Get<uint8_t>() != DataBlockTag) throw EKorvanHostError("The stored painters of a style are damaged");
+    for (const auto& painter : painters) painter->SetData(r.GetText(), 0);
+  }
   if (!r.AtEnd()) throw EKorvanHostError("The stored painters of a style are damaged");
   return painters;
+}
+
+TRef<IInterface> CreateHostObject(int32_t aClass, const TVariant& aParam) {
+  if (aClass != kocPainter) throw EKorvanHostError(Format("Objects of class %d are not supported", {aClass}));
+  return TRef<IInterface>(NewHostPainter(aParam.AsInteger()).Get());
 }

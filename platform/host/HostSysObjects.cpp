@@ -66,6 +66,41 @@ void ReadRows(THostDb& aDb, const TSysKindRow& aKindRow, const std::string& aSql
                      static_cast<THostKey>(st.ColumnInt64(2))});
 }
 
+// ---- data texts ----
+
+// The data texts live in a table of their own, made on first use.
+void EnsureDataTable(THostDb& aDb) {
+  aDb.Sql().Exec("CREATE TABLE IF NOT EXISTS korvan_sys_object_data (id INTEGER PRIMARY KEY, data TEXT NOT NULL)");
+}
+
+void CheckDataFormat(int32_t aFormat, int32_t aFlags) {
+  if (aFormat != 1 || aFlags != 0)
+    throw EKorvanHostError(Format("The data format %d with flags %d is not supported", {aFormat, aFlags}));
+}
+
+std::string ReadSysData(THostDb& aDb, THostKey aKey) {
+  EnsureDataTable(aDb);
+  TSqliteStatement& st = aDb.Sql().Cached("SELECT data FROM korvan_sys_object_data WHERE id = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(aKey));
+  return st.Step() ? std::string(st.ColumnText(0)) : std::string();
+}
+
+void WriteSysData(THostDb& aDb, THostKey aKey, const std::string& aData) {
+  EnsureDataTable(aDb);
+  TSqliteStatement& st = aDb.Sql().Cached("INSERT OR REPLACE INTO korvan_sys_object_data (id, data) VALUES (?, ?)");
+  st.BindInt64(1, static_cast<int64_t>(aKey));
+  st.BindText(2, aData);
+  st.Execute();
+}
+
+void DropSysData(THostDb& aDb, THostKey aKey) {
+  EnsureDataTable(aDb);
+  TSqliteStatement& st = aDb.Sql().Cached("DELETE FROM korvan_sys_object_data WHERE id = ?");
+  st.BindInt64(1, static_cast<int64_t>(aKey));
+  st.Execute();
+}
+
 bool KindWanted(int32_t aKind, int32_t aWanted) { return aWanted == ksoAnyKind || aKind == aWanted; }
 
 class THostSysObject;
@@ -104,6 +139,15 @@ public:
   }
   std::string Guid() override { return Identity(0); }
   std::string Identity() override { return Identity(1); }
+  std::string GetData(int32_t aFormat, int32_t aFlags) override {
+    CheckDataFormat(aFormat, aFlags);
+    return ReadSysData(*FDb, FRow.Key);
+  }
+  void SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) override {
+    CheckDataFormat(aFormat, aFlags);
+    CheckHostBase64Text(aData, "system object");
+    WriteSysData(*FDb, FRow.Key, aData);
+  }
 
 private:
   std::string Identity(int aColumn) {
@@ -142,4 +186,39 @@ TRef<IKorvanSysObjects> HostSystemObjects(TRef<THostDb> aDb, int32_t aKind, int3
     ReadRows(*aDb, kindRow, kindRow.Select, nullptr, rows);
   }
   return MakeRef<THostSysObjectList>(aDb, std::move(rows));
+}
+
+void CheckHostBase64Text(const std::string& aData, const char* aWhat) {
+  for (char c : aData) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
+                    c == '/' || c == '=' || c == '\r' || c == '\n' || c == ' ';
+    if (!ok) throw EKorvanHostError(Format("The data of a %s is not Base64 text", {aWhat}));
+  }
+}
+
+// ---- THostSysObjectFace
+
+THostSysObjectFace::THostSysObjectFace(TRef<THostDb> aDb, THostKey aKey, bool aSaved, int32_t aKind)
+    : FSysDb(std::move(aDb)), FSysKey(aKey), FSysKind(aKind) {
+  if (!aSaved) DropSysData(*FSysDb, FSysKey);
+}
+
+std::string THostSysObjectFace::GetData(int32_t aFormat, int32_t aFlags) {
+  CheckDataFormat(aFormat, aFlags);
+  return ReadSysData(*FSysDb, FSysKey);
+}
+
+void THostSysObjectFace::SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) {
+  CheckDataFormat(aFormat, aFlags);
+  CheckHostBase64Text(aData, "system object");
+  WriteSysData(*FSysDb, FSysKey, aData);
+  DataSet();
+}
+
+void DropHostSysData(THostDb& aDb, THostKey aKey) { DropSysData(aDb, aKey); }
+
+TRef<IKorvanSysObjectInfo> THostSysObjectFace::Stored() {
+  TRef<IKorvanSysObjectInfo> stored = FindHostSysObject(FSysDb, FSysKey);
+  if (!stored) throw EKorvanHostError(Format("The object \"%s\" is not stored yet", {LocalIdText(FSysKey)}));
+  return stored;
 }

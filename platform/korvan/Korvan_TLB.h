@@ -421,6 +421,9 @@ public:
 class IKorvanPainter : public virtual IInterface {
 public:
   virtual int32_t PainterKind() = 0;
+  // ---- painter data: the Base64 text of the painter's binary form, kept as given (aFlags 0) ----
+  virtual std::string GetData(int32_t aFlags) = 0;
+  virtual void SetData(const std::string& aData, int32_t aFlags) = 0;
 };
 
 // Draws with pen and brush.
@@ -445,6 +448,26 @@ public:
   virtual void SetPictureZoomScale(double aScale) = 0;
   virtual TRef<IKorvanPicture> Picture() = 0;
 };
+
+// ---- painter data blocks ----
+
+// The painter's data written as a block (aFlags 0); anOut is set to Empty.
+class IKorvanPainterBlob : public virtual IInterface {
+public:
+  virtual void SetData(const std::string& aData, int32_t aFlags, TVariant& anOut) = 0;
+};
+
+// Class codes of IKorvanObjectFactory::CreateObject.
+enum TKorvanObjectClass : int32_t { kocPainter = 3 };
+
+// Free objects made by the application, reached by asking the application for this interface. A painter
+// (kocPainter, the painter kind as an integer Variant) belongs to no style.
+class IKorvanObjectFactory : public virtual IInterface {
+public:
+  virtual TRef<IInterface> CreateObject(int32_t aClass, const TVariant& aParam) = 0;
+};
+
+// ---- end of painter data blocks ----
 
 class IKorvanPainters : public virtual IInterface {
 public:
@@ -495,6 +518,8 @@ public:
   virtual TRef<IKorvanSemTables> SemTables() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while the layer holds styles, semantic tables or map objects.
+  virtual void Delete() = 0;
 };
 
 class IKorvanLayers : public virtual IInterface {
@@ -513,6 +538,8 @@ public:
   virtual int32_t MapKind() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Refused while the map holds layers or semantic tables or a project lists it.
+  virtual void Delete() = 0;
 };
 
 class IKorvanVectorMap : public virtual IKorvanMap {
@@ -562,6 +589,8 @@ public:
   virtual void Save() = 0;
   // The semantic tables held by the area itself.
   virtual TRef<IKorvanSemTables> SemTablesByOwner() = 0;
+  // Refused while the area holds maps, projects or semantic tables.
+  virtual void Delete() = 0;
 };
 
 class IKorvanAreas : public virtual IInterface {
@@ -569,6 +598,8 @@ public:
   virtual int32_t Count() = 0;
   virtual TRef<IKorvanArea> Item(int32_t anIndex) = 0;
   virtual TRef<IKorvanArea> Add() = 0;
+  // A new area under a given local id of a registered id space; an empty id lets the host choose one.
+  virtual TRef<IKorvanArea> Add(const std::string& anId) = 0;
 };
 
 // The ordered ids of the maps of a project (the host's MapList).
@@ -590,6 +621,8 @@ public:
   virtual TRef<IKorvanMapList> MapList() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // Deletes the project with its map list.
+  virtual void Delete() = 0;
 };
 
 // ---- map objects ----
@@ -723,6 +756,10 @@ public:
   // The braced upper-case GUID text; empty when the object has none.
   virtual std::string Guid() = 0;
   virtual std::string Identity() = 0;
+  // ---- data of the object: aFormat 1 is the Base64 text of its document (aFlags 0), kept as given;
+  // another format raises ----
+  virtual std::string GetData(int32_t aFormat, int32_t aFlags) = 0;
+  virtual void SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) = 0;
 };
 
 // ---- database ----

@@ -29,7 +29,6 @@ public:
   std::string Name() override { return FInner->Name(); }
   void SetName(const std::string& aName) override { FInner->SetName(aName); }
   std::string LayerId() override { return FInner->LayerId(); }
-  void Delete() override { FInner->Delete(); }
   int32_t Flags() override { return FInner->Flags(); }
   void SetFlags(int32_t aFlags) override { FInner->SetFlags(aFlags); }
   int32_t OptionA() override { return FInner->OptionA(); }
@@ -41,6 +40,7 @@ public:
   TRef<IKorvanPainters> Painters() override { throw EKorvanHostError("Painters are not available"); }
   TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   void Save() override { FInner->Save(); }
+  void Delete() override { FInner->Delete(); }
 
 private:
   TRef<IKorvanStyle> FInner;

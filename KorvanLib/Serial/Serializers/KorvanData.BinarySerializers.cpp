@@ -1,10 +1,21 @@
 #include "KorvanLib/Serial/Serializers/KorvanData.BinarySerializers.h"
 
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KorvanLib/Images/KorvanData.VectImagesData.Binary.h"
 #include "KorvanLib/MapObjects/KorvanData.ComplexMapObjectsData.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Serial/DataVersions.h"
+#include "KorvanLib/Serial/GraphicUtils.h"
+#include "KorvanLib/Serial/ValueLists.h"
+#include "Libraries/QelLib/foundation/BinIds.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
+#include "platform/xml/XmlDocument.h"
 
 namespace {
 
@@ -194,4 +205,692 @@ void TKorvanDataBinarySerializer::LoadCurrentFromStream(TStream& aStream, TCompl
 void TKorvanDataBinarySerializer::LoadCurrentFromStream(TStream& aStream,
                                                         TComplexShapeDataList& aComplexShapeDataList) {
   aComplexShapeDataList.LoadCurrentFromStream(aStream);
+}
+
+// ---- Styles, painters and table structures
+
+namespace {
+
+constexpr uint16_t kStyleMagic = 0xFFFE;
+// Counts that the layouts keep in 16 signed bits.
+constexpr int32_t kMaxCount16 = 32767;
+constexpr size_t kMaxNameLength = 64;
+constexpr size_t kMaxIdTextLength = 12;
+// A painter entry of a list takes at least its type, version, name length byte and scale range.
+constexpr int64_t kMinPainterEntrySize = 2 + 2 + 1 + 16;
+constexpr uint16_t kTableVersionWithoutSignature = 283;
+// The signature field: a short string field of 30 characters.
+constexpr int kSignatureFieldSize = 31;
+constexpr int64_t kMinSignedTableSize = kSignatureFieldSize + 2;
+// Fixed short string fields of the field records before version 284.
+constexpr size_t kOldNameCapacity = 64;
+constexpr size_t kOldIdCapacity = 12;
+constexpr int64_t kOldFieldRecordSize = 2 * (kOldNameCapacity + 1) + kOldIdCapacity + 1 + 2;
+
+// Layout versions.
+constexpr uint16_t kFieldRecordVersion = 284;
+constexpr uint16_t kLetterAttrsVersion = 285;
+constexpr uint16_t kPainterScaleVersion = 272;  // below: scale ranges stored as reciprocals
+constexpr uint16_t kTextFlagsVersion = 275;
+constexpr uint16_t kSymbolScaleVersion = 271;   // below: the zoom scale stored as its reciprocal
+constexpr uint16_t kCurrentAttrsVersion = 262;  // standard painters' pen and brush
+constexpr uint16_t kPainterV261 = 261;          // font records, paint method
+constexpr uint16_t kPainterV257 = 257;
+
+const std::string& TableSignature() {
+  static const std::string signature = Utf8ToAnsi("Дополнительные данные");
+  return signature;
+}
+
+[[noreturn]] void RaiseCorrupt(const char* aWhat) {
+  throw EReadError(Format("Stream read error: %s", {aWhat}));
+}
+
+int16_t CheckedCount16(int64_t aCount) {
+  if (aCount > kMaxCount16)
+    throw EWriteError(Format("Stream write error: %d items do not fit a 16-bit count", {aCount}));
+  return static_cast<int16_t>(aCount);
+}
+
+// A 16-bit count of items that take at least aMinItemSize bytes each.
+int32_t ReadCount16(TStream& aStream, int64_t aMinItemSize) {
+  const int16_t count = TStreamEx::ReadInt16(aStream);
+  if (count < 0 || count * aMinItemSize > aStream.Remaining()) RaiseCorrupt("bad count");
+  return count;
+}
+
+uint16_t ReadWord(TStream& aStream) {
+  return static_cast<uint16_t>(TStreamEx::ReadInt16(aStream));
+}
+
+void WriteWord(TStream& aStream, uint16_t aValue) {
+  TStreamEx::WriteInt16(aStream, static_cast<int16_t>(aValue));
+}
+
+// A short string in a field of aCapacity characters after its length byte.
+std::string ReadShortStringField(TStream& aStream, size_t aCapacity) {
+  std::string bytes(aCapacity + 1, '\0');
+  aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  const auto length = static_cast<uint8_t>(bytes[0]);
+  if (length > aCapacity) RaiseCorrupt("string longer than its field");
+  return AnsiToUtf8(std::string_view(bytes).substr(1, length));
+}
+
+double ReciprocalOrZero(double aValue) {
+  return aValue != 0 ? 1 / aValue : aValue;
+}
+
+// Writes into a scratch stream first, so that a failure leaves aStream without a byte of the record.
+template <class TWrite> void WriteWhole(TStream& aStream, TWrite aWrite) {
+  TMemoryStream record;
+  aWrite(static_cast<TStream&>(record));
+  if (!record.Bytes().empty()) aStream.WriteBuffer(record.Bytes().data(), static_cast<int64_t>(record.Bytes().size()));
+}
+
+[[noreturn]] void RaiseUnknownPainter() {
+  throw Exception("Не найден соответствующий тип PainterData");
+}
+
+void CheckPainterType(const TPainterData& aPainter) {
+  if (aPainter.TypeID() < 1 || aPainter.TypeID() > 3) RaiseUnknownPainter();
+}
+
+// -- painter records
+
+void ReadStdBody(TStream& aStream, uint16_t aVersion, TStdPainterData& aPainter) {
+  if (aVersion <= kPainterV257) {
+    aPainter.BrushAttrs = ReadBrushAttrsV257(aStream);
+    aPainter.PenAttrs = ReadPenAttrsV257(aStream);
+  } else if (aVersion < kCurrentAttrsVersion) {
+    aPainter.BrushAttrs = ReadBrushAttrsV261(aStream);
+    aPainter.PenAttrs = ReadPenAttrsV261(aStream);
+  } else {
+    aPainter.BrushAttrs = ReadBrushAttrs(aStream);
+    aPainter.PenAttrs = ReadPenAttrs(aStream);
+  }
+}
+
+void ReadTextBody(TStream& aStream, uint16_t aVersion, TTextPainterData& aPainter) {
+  if (aVersion >= kPainterV261) {
+    aPainter.FontAttrs = ReadFontAttrs(aStream);
+    aPainter.Text = TStreamEx::ReadAnsiString(aStream);
+  } else {
+    const TColor color = TStreamEx::ReadInt32(aStream);
+    const std::string fontName = TStreamEx::ReadAnsiString(aStream);
+    const int16_t size = TStreamEx::ReadInt16(aStream);
+    const uint8_t style = TStreamEx::ReadUInt8(aStream);
+    std::string text = TStreamEx::ReadAnsiString(aStream);
+    const double sizeScale = ReciprocalOrZero(TStreamEx::ReadDouble(aStream));
+    TFontAttrsEx font{};
+    SetFontName(font, fontName);
+    font.Style = style;
+    font.Color = color;
+    font.Size = size;
+    font.SizeScale = sizeScale;
+    aPainter.FontAttrs = font;
+    aPainter.Text = std::move(text);
+  }
+  int32_t flags = 0;
+  if (aVersion >= kTextFlagsVersion) {
+    flags = TStreamEx::ReadInt32(aStream);
+    aPainter.BackColor = TStreamEx::ReadInt32(aStream);
+  } else {
+    aPainter.BackColor = 0xFFFFFF;
+  }
+  if (aVersion >= kLetterAttrsVersion) {
+    aPainter.BrushAttrs = ReadBrushAttrs(aStream);
+    aPainter.PenAttrs = ReadPenAttrs(aStream);
+  }
+  aPainter.SetFlags(flags);
+}
+
+void ReadSymbolBody(TStream& aStream, uint16_t aVersion, TSymbolPainterData& aPainter,
+                    TKorvanVectImagesDataBinarySerializer& anImages) {
+  double zoomScale = TStreamEx::ReadDouble(aStream);
+  const uint8_t paintMethod = aVersion >= kPainterV261 ? TStreamEx::ReadUInt8(aStream) : 0;
+  // The XML and BSON writers name the method from a table.
+  if (paintMethod > ppmArrow) RaiseCorrupt("unknown paint method");
+  if (aVersion < kSymbolScaleVersion) zoomScale = ReciprocalOrZero(zoomScale);
+  aPainter.SetPictureZoomScale(zoomScale);
+  aPainter.SetPaintMethod(static_cast<TPicturePaintMethod>(paintMethod));
+  anImages.LoadFromStream(aStream, aPainter.Picture());
+}
+
+// Reads the record into a copy and assigns it at the end. The header's version chooses the body's
+// layout; the attribute records follow DataVersion, which a standalone painter sets to that version.
+void ReadPainterRecord(TStream& aStream, TPainterData& aPainter, bool aStandalone,
+                       TKorvanVectImagesDataBinarySerializer& anImages) {
+  CheckPainterType(aPainter);
+  const uint16_t version = ReadWord(aStream);
+  std::optional<TDataVersionKeeper> keeper;
+  if (aStandalone) keeper.emplace(version);
+  TRef<TPainterData> work = aPainter.Clone();
+  work->SetName(TStreamEx::ReadAnsiString(aStream));
+  double visibleMin = TStreamEx::ReadDouble(aStream);
+  double visibleMax = TStreamEx::ReadDouble(aStream);
+  if (version < kPainterScaleVersion) {
+    visibleMin = ReciprocalOrZero(visibleMin);
+    visibleMax = ReciprocalOrZero(visibleMax);
+  }
+  work->SetVisibleMin(visibleMin);
+  work->SetVisibleMax(visibleMax);
+  switch (work->TypeID()) {
+  case 1:
+    ReadStdBody(aStream, version, static_cast<TStdPainterData&>(*work));
+    break;
+  case 2:
+    ReadTextBody(aStream, version, static_cast<TTextPainterData&>(*work));
+    break;
+  default:
+    ReadSymbolBody(aStream, version, static_cast<TSymbolPainterData&>(*work), anImages);
+    break;
+  }
+  aPainter.Assign(work.Get());
+}
+
+void WritePainterRecord(TStream& aStream, const TPainterData& aPainter,
+                        TKorvanVectImagesDataBinarySerializer& anImages) {
+  CheckPainterType(aPainter);
+  WriteDataVersion(aStream);
+  TStreamEx::WriteAnsiString(aStream, aPainter.Name());
+  TStreamEx::WriteDouble(aStream, aPainter.VisibleMin());
+  TStreamEx::WriteDouble(aStream, aPainter.VisibleMax());
+  switch (aPainter.TypeID()) {
+  case 1: {
+    const auto& painter = static_cast<const TStdPainterData&>(aPainter);
+    WriteBrushAttrs(aStream, painter.BrushAttrs);
+    WritePenAttrs(aStream, painter.PenAttrs);
+    break;
+  }
+  case 2: {
+    const auto& painter = static_cast<const TTextPainterData&>(aPainter);
+    WriteFontAttrs(aStream, painter.FontAttrs);
+    TStreamEx::WriteAnsiString(aStream, painter.Text);
+    TStreamEx::WriteInt32(aStream, painter.Flags());
+    TStreamEx::WriteInt32(aStream, painter.BackColor);
+    if (DataVersion >= kLetterAttrsVersion) {
+      WriteBrushAttrs(aStream, painter.BrushAttrs);
+      WritePenAttrs(aStream, painter.PenAttrs);
+    }
+    break;
+  }
+  default: {
+    const auto& painter = static_cast<const TSymbolPainterData&>(aPainter);
+    TStreamEx::WriteDouble(aStream, painter.PictureZoomScale());
+    TStreamEx::WriteUInt8(aStream, painter.PaintMethod());
+    anImages.SaveToStream(aStream, painter.Picture());
+    break;
+  }
+  }
+}
+
+// The painters read replace the list's only when every one was read.
+void ReadPainterList(TStream& aStream, TPainterDataList& aList, TKorvanVectImagesDataBinarySerializer& anImages) {
+  const int32_t count = ReadCount16(aStream, kMinPainterEntrySize);
+  std::vector<TRef<TPainterData>> painters;
+  painters.reserve(static_cast<size_t>(count));
+  for (int32_t i = 0; i < count; ++i) {
+    TRef<TPainterData> painter = TPainterDataList::CreatePainter(TStreamEx::ReadInt16(aStream));
+    ReadPainterRecord(aStream, *painter, false, anImages);
+    painters.push_back(painter);
+  }
+  aList.Clear();
+  for (const TRef<TPainterData>& painter : painters) aList.Add(painter.Get());
+}
+
+void WritePainterList(TStream& aStream, const TPainterDataList& aList, TKorvanVectImagesDataBinarySerializer& anImages) {
+  TStreamEx::WriteInt16(aStream, CheckedCount16(aList.Count()));
+  for (int32_t i = 0; i < aList.Count(); ++i) {
+    const TPainterData& painter = *aList.GetItem(i);
+    CheckPainterType(painter);
+    TStreamEx::WriteInt16(aStream, painter.TypeID());
+    WritePainterRecord(aStream, painter, anImages);
+  }
+}
+
+// -- styles
+
+constexpr uint16_t kStyleFlagsByteVersion = 267;
+constexpr uint16_t kStyleFlagsVersion = 269;
+constexpr uint16_t kStyleKindVersion = 265;     // below: the style's kind word
+constexpr uint16_t kStyleOrthoVersion = 259;    // kind 1 ortho bytes; below: two word lists follow
+constexpr uint16_t kStyleAttrsHalfVersion = 261;
+constexpr uint16_t kStyleAttrsVersion = 264;
+constexpr uint16_t kStylePaintOrderVersion = 276;
+constexpr uint16_t kCurrentStyleKind = 6;
+
+TCreateAttrs ReadCreateAttrs(TStream& aStream, uint16_t aVersion, uint16_t aKind) {
+  TCreateAttrs attrs;
+  switch (aKind) {
+  case 1:
+    if (aVersion >= kStyleOrthoVersion) {
+      const uint8_t ortho = TStreamEx::ReadUInt8(aStream);
+      const uint8_t closing = TStreamEx::ReadUInt8(aStream);
+      attrs.ClosingType = closing != 0 ? ctLineTo : ctMoveTo;
+      attrs.Ortho = attrs.ClosingOrtho = ortho != 0;
+    }
+    break;
+  case 5:
+    attrs.LineType = attrs.ClosingType = ctArcTo;
+    break;
+  case 6:
+    if (aVersion >= kStyleAttrsHalfVersion) {
+      attrs.LineType = static_cast<TCommandType>(TStreamEx::ReadUInt8(aStream));
+      attrs.ClosingType = static_cast<TCommandType>(TStreamEx::ReadUInt8(aStream));
+      attrs.Ortho = TStreamEx::ReadUInt8(aStream) != 0;
+      attrs.ClosingOrtho = TStreamEx::ReadUInt8(aStream) != 0;
+      if (aVersion >= kStyleAttrsVersion) {
+        attrs.MaxPointCount = TStreamEx::ReadInt16(aStream);
+        attrs.MinPointCount = TStreamEx::ReadInt16(aStream);
+      }
+    }
+    break;
+  case 7:
+    if (aVersion < kStyleAttrsHalfVersion) {
+      TStreamEx::ReadUInt8(aStream);
+    } else if (ReadWord(aStream) != 0) {
+      attrs.MaxPointCount = attrs.MinPointCount = 4;
+    } else {
+      attrs.MaxPointCount = 1;
+    }
+    break;
+  default:
+    break;
+  }
+  return attrs;
+}
+
+void WriteCreateAttrs(TStream& aStream, const TCreateAttrs& anAttrs) {
+  TStreamEx::WriteUInt8(aStream, anAttrs.LineType);
+  TStreamEx::WriteUInt8(aStream, anAttrs.ClosingType);
+  TStreamEx::WriteBoolean(aStream, anAttrs.Ortho);
+  TStreamEx::WriteBoolean(aStream, anAttrs.ClosingOrtho);
+  TStreamEx::WriteInt16(aStream, anAttrs.MaxPointCount);
+  TStreamEx::WriteInt16(aStream, anAttrs.MinPointCount);
+}
+
+void SkipWordList(TStream& aStream) {
+  const uint16_t count = ReadWord(aStream);
+  TStreamEx::CheckRemaining(aStream, int64_t{count} * 2);
+  aStream.Seek(int64_t{count} * 2, soCurrent);
+}
+
+// Item 0 of the root: per painter position, a list whose item 0 is True for a symbol painter that
+// ignores its zoom scale for font sizes and line widths.
+void BuildExtValues(const TStyleData& aStyle, TValueList& aList) {
+  aList.Clear();
+  TValueList* entries = aList.EnsureList(0);
+  for (int32_t i = 0; i < aStyle.Painters().Count(); ++i) {
+    const auto* symbol = dynamic_cast<const TSymbolPainterData*>(aStyle.Painters().GetItem(i));
+    if (symbol && symbol->IgnorePictureZoomScaleForFontSizesAndLineWidths())
+      entries->EnsureList(i)->SetBoolean(0, true, false);
+  }
+  aList.Cleanup();
+}
+
+void ApplyExtValues(const TPainterDataList& aPainters, const TValueList& aList) {
+  const TValueList* entries = aList.TryGetList(0);
+  if (!entries) return;
+  std::vector<std::pair<TSymbolPainterData*, bool>> changes;
+  for (int32_t i = 0; i < aPainters.Count() && i < entries->Count(); ++i) {
+    const TValueList* entry = entries->TryGetList(i);
+    auto* symbol = dynamic_cast<TSymbolPainterData*>(aPainters.GetItem(i));
+    if (entry && symbol && entry->HasValue(0)) changes.emplace_back(symbol, entry->GetBoolean(0));
+  }
+  for (const auto& [symbol, value] : changes) symbol->SetIgnorePictureZoomScaleForFontSizesAndLineWidths(value);
+}
+
+// -- table structures
+
+struct TFieldRecord {
+  std::string Name;
+  std::string Caption;
+  TBinId RefBookID;
+  std::string KeyField;
+  std::vector<std::string> DisplayFields;
+};
+
+TFieldRecord ReadFieldRecord(TStream& aStream) {
+  TFieldRecord record;
+  std::string idText;
+  if (DataVersion >= kFieldRecordVersion) {
+    record.Name = Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxNameLength);
+    record.Caption = TStreamEx::ReadAnsiString(aStream);
+    idText = Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxIdTextLength);
+    if (!idText.empty()) {
+      record.KeyField = TStreamEx::ReadAnsiString(aStream);
+      const int32_t count = ReadCount16(aStream, 1);
+      for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(TStreamEx::ReadAnsiString(aStream));
+    }
+  } else {
+    record.Name = ReadShortStringField(aStream, kOldNameCapacity);
+    record.KeyField = ReadShortStringField(aStream, kOldNameCapacity);
+    idText = ReadShortStringField(aStream, kOldIdCapacity);
+    const int32_t count = ReadCount16(aStream, kOldNameCapacity + 1);
+    for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(ReadShortStringField(aStream, kOldNameCapacity));
+    record.Caption = record.Name;
+  }
+  record.RefBookID = StrToBinId(idText);
+  return record;
+}
+
+void ApplyFieldRecord(TFieldDataList& aFields, TFieldRecord& aRecord) {
+  TFieldData* field = aFields.FindByName(aRecord.Name);
+  if (!field) {
+    field = aFields.Add();
+    field->SetName(aRecord.Name);
+  }
+  field->SetCaption(std::move(aRecord.Caption));
+  field->SetRefBookID(aRecord.RefBookID);
+  field->SetRefBookKeyField(std::move(aRecord.KeyField));
+  field->SetRefBookDisplayFields(std::move(aRecord.DisplayFields));
+}
+
+void WriteFieldRecord(TStream& aStream, const TFieldData& aField) {
+  TStreamEx::WriteAnsiString(aStream, aField.Name());
+  TStreamEx::WriteAnsiString(aStream, aField.Caption());
+  const std::string idText = BinIdToStr(aField.RefBookID());
+  TStreamEx::WriteAnsiString(aStream, idText);
+  if (idText.empty()) return;
+  TStreamEx::WriteAnsiString(aStream, aField.RefBookKeyField());
+  TStreamEx::WriteInt16(aStream, CheckedCount16(static_cast<int64_t>(aField.RefBookDisplayFields().size())));
+  for (const std::string& name : aField.RefBookDisplayFields()) TStreamEx::WriteAnsiString(aStream, name);
+}
+
+std::vector<std::string> SplitAtComma(const std::string& aText) {
+  std::vector<std::string> parts;
+  if (aText.empty()) return parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t comma = aText.find(',', start);
+    parts.push_back(aText.substr(start, comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+std::string JoinWithComma(const std::vector<std::string>& aParts) {
+  std::string text;
+  for (size_t i = 0; i < aParts.size(); ++i) {
+    if (i > 0) text += ',';
+    text += aParts[i];
+  }
+  return text;
+}
+
+TXmlElement FindFieldElement(const TXmlElement& aRoot, std::string_view aName) {
+  for (const TXmlElement& element : aRoot.SelectNodes("Field"))
+    if (SameText(element.GetAttr("Name"), aName)) return element;
+  return {};
+}
+
+// The values of the document for one field; worked out for every field before any is changed.
+struct TFieldUpdate {
+  TFieldData* Field;
+  std::string Name;
+  std::string Caption;
+  std::optional<std::string> DataType;
+  TBinId RefBookID;
+  std::string KeyField;
+  std::vector<std::string> DisplayFields;
+  int32_t DataSize;
+  bool Required;
+};
+
+void ApplyTableDocument(const TXmlDocument& aDocument, TTableData& aTable) {
+  const TXmlElement root = aDocument.DocumentElement();
+  if (!root) return;
+  std::vector<TFieldUpdate> updates;
+  for (int32_t i = 0; i < aTable.Fields().Count(); ++i) {
+    TFieldData* field = aTable.Fields().GetItem(i);
+    const TXmlElement element = FindFieldElement(root, field->Name());
+    if (!element) continue;
+    TFieldUpdate update{field, element.GetAttr("Name", field->Name()), element.GetAttr("Caption", field->Caption()),
+                        std::nullopt, TBinId(), {}, {}, 0, false};
+    if (update.Caption.empty()) update.Caption = update.Name;
+    if (element.HasAttr("Type")) update.DataType = element.GetAttr("Type");
+    const TXmlElement refBook = element.SelectNode("RefBook");
+    if (refBook && TryStrToBinId(refBook.GetAttr("Id"), update.RefBookID)) {
+      update.KeyField = refBook.GetAttr("KeyField");
+      update.DisplayFields = SplitAtComma(refBook.GetAttr("DisplayFields"));
+    } else {
+      update.RefBookID = TBinId();
+    }
+    update.DataSize = element.GetIntAttr("Size", field->DataSize());
+    update.Required = element.GetBoolAttr("Required", field->Required());
+    updates.push_back(std::move(update));
+  }
+  for (TFieldUpdate& update : updates) {
+    TFieldData& field = *update.Field;
+    field.SetName(std::move(update.Name));
+    field.SetCaption(std::move(update.Caption));
+    if (update.DataType) field.SetDataType(std::move(*update.DataType));
+    field.ClearRefBook();
+    if (!update.RefBookID.IsEmpty()) {
+      field.SetRefBookID(update.RefBookID);
+      field.SetRefBookKeyField(std::move(update.KeyField));
+      field.SetRefBookDisplayFields(std::move(update.DisplayFields));
+    }
+    field.SetDataSize(update.DataSize);
+    field.SetRequired(update.Required);
+  }
+}
+
+// The block is optional: when it is short nothing of it is taken, and a bad document is ignored.
+void ReadTableDocument(TStream& aStream, TTableData& aTable) {
+  const int64_t start = aStream.Position();
+  if (aStream.Remaining() < 4) return;
+  const int32_t length = TStreamEx::ReadInt32(aStream);
+  if (length < 0 || length > aStream.Remaining()) {
+    aStream.SetPosition(start);
+    return;
+  }
+  std::string text(static_cast<size_t>(length), '\0');
+  aStream.ReadBuffer(text.data(), length);
+  if (text.empty()) return;
+  try {
+    TXmlDocument document;
+    document.LoadXML(text);
+    ApplyTableDocument(document, aTable);
+  } catch (const Exception&) {
+    // the field records stand as read
+  }
+}
+
+std::string TableDocumentText(const TTableData& aTable) {
+  TXmlDocument document;
+  TXmlElement root = document.CreateDocumentElement("Table");
+  for (int32_t i = 0; i < aTable.Fields().Count(); ++i) {
+    const TFieldData& field = *aTable.Fields().GetItem(i);
+    TXmlElement element = FindFieldElement(root, field.Name());
+    if (!element) element = root.AppendElement("Field");
+    element.SetAttr("Name", field.Name());
+    element.SetAttr("Caption", field.Caption());
+    if (!field.DataType().empty()) element.SetAttr("Type", field.DataType());
+    element.SetIntAttr("Size", field.DataSize());
+    element.SetBoolAttr("Required", field.Required());
+    if (field.IsRefbookUsed()) {
+      TXmlElement refBook = element.SelectNode("RefBook");
+      if (!refBook) refBook = element.AppendElement("RefBook");
+      refBook.SetAttr("Id", BinIdToStr(field.RefBookID()));
+      refBook.SetAttr("KeyField", field.RefBookKeyField());
+      refBook.SetAttr("DisplayFields", JoinWithComma(field.RefBookDisplayFields()));
+    } else {
+      element.RemoveChildren("RefBook");
+    }
+  }
+  std::string text = document.XML();
+  if (text.starts_with("<?xml")) {
+    size_t end = text.find("?>");
+    end = end == std::string::npos ? text.size() : end + 2;
+    while (end < text.size() && (text[end] == '\r' || text[end] == '\n')) ++end;
+    text.erase(0, end);
+  }
+  return text;
+}
+
+template <class TTable>
+void LoadTableStructure(TStream& aStream, TTable& aTable, const TSyncWithBaseTable* aSyncWithBaseTable) {
+  TRef<TTable> work = MakeRef<TTable>();
+  work->Assign(&aTable);
+  work->Fields().Clear();
+  TDataVersionKeeper keeper;
+  if (aStream.Remaining() >= kMinSignedTableSize) {
+    char signature[kSignatureFieldSize];
+    aStream.ReadBuffer(signature, kSignatureFieldSize);
+    const std::string& expected = TableSignature();
+    if (static_cast<uint8_t>(signature[0]) == expected.size() &&
+        std::string_view(signature + 1, expected.size()) == expected)
+      ReadDataVersion(aStream);
+    else
+      DataVersion = kTableVersionWithoutSignature;
+    const int32_t count = ReadCount16(aStream, DataVersion >= kFieldRecordVersion ? 3 : kOldFieldRecordSize);
+    for (int32_t i = 0; i < count; ++i) {
+      TFieldRecord record = ReadFieldRecord(aStream);
+      ApplyFieldRecord(work->Fields(), record);
+    }
+  }
+  if (aSyncWithBaseTable && *aSyncWithBaseTable) (*aSyncWithBaseTable)(*work);
+  ReadTableDocument(aStream, *work);
+  aTable.Assign(work.Get());
+}
+
+void SaveTableStructure(TStream& aStream, const TTableData& aTable) {
+  WriteWhole(aStream, [&](TStream& aRecord) {
+    const std::string& signature = TableSignature();
+    char field[kSignatureFieldSize] = {};
+    field[0] = static_cast<char>(signature.size());
+    signature.copy(field + 1, signature.size());
+    aRecord.WriteBuffer(field, kSignatureFieldSize);
+    WriteDataVersion(aRecord);
+    TStreamEx::WriteInt16(aRecord, CheckedCount16(aTable.Fields().Count()));
+    for (int32_t i = 0; i < aTable.Fields().Count(); ++i) WriteFieldRecord(aRecord, *aTable.Fields().GetItem(i));
+    const std::string text = TableDocumentText(aTable);
+    TStreamEx::WriteInt32(aRecord, static_cast<int32_t>(text.size()));
+    aRecord.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
+  });
+}
+
+}  // namespace
+
+TKorvanDataBinarySerializer::TKorvanDataBinarySerializer()
+    : FVectImagesSerializer(std::make_unique<TKorvanVectImagesDataBinarySerializer>()) {}
+
+TKorvanDataBinarySerializer::~TKorvanDataBinarySerializer() = default;
+
+uint16_t TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TStyleData& aStyleData, bool aWithExtValues) {
+  TDataVersionKeeper keeper;
+  const int64_t start = aStream.Position();
+  uint16_t version = OldestDataVersion;
+  if (aStream.Remaining() >= 2 && ReadWord(aStream) == kStyleMagic) {
+    version = ReadDataVersion(aStream);
+  } else {
+    aStream.SetPosition(start);
+    DataVersion = OldestDataVersion;
+  }
+  int32_t flags = 1;
+  if (version >= kStyleFlagsVersion)
+    flags = TStreamEx::ReadInt32(aStream);
+  else if (version >= kStyleFlagsByteVersion)
+    flags = TStreamEx::ReadUInt8(aStream);
+  const uint16_t kind = version < kStyleKindVersion ? ReadWord(aStream) : kCurrentStyleKind;
+  TPainterDataList painters;
+  ReadPainterList(aStream, painters, *FVectImagesSerializer);
+  const TCreateAttrs attrs = ReadCreateAttrs(aStream, version, kind);
+  if (version < kStyleOrthoVersion) {
+    SkipWordList(aStream);
+    SkipWordList(aStream);
+  }
+  if (version < kStylePaintOrderVersion) {
+    for (int32_t i = 0; i < painters.Count(); ++i)
+      if (painters.GetItem(i)->TypeID() == 2) {
+        flags = (flags & ~0xF0) | 0x30;
+        break;
+      }
+  }
+  TRef<TStyleInfo> info = MakeRef<TStyleInfo>();
+  info->Assign(&aStyleData.StyleInfo());
+  info->SetFromFlags(flags);
+  info->SetFromCreateAttrs(attrs);
+  if (aWithExtValues && aStream.Position() < aStream.Size()) {
+    TValueList extValues;
+    try {
+      if (extValues.TryLoadFromStream(aStream)) ApplyExtValues(painters, extValues);
+    } catch (const Exception&) {
+      // optional values of the wrong kind are left out like a damaged block
+    }
+  }
+  aStyleData.StyleInfo().Assign(info.Get());
+  aStyleData.Painters().Clear();
+  for (int32_t i = 0; i < painters.Count(); ++i) aStyleData.Painters().Add(painters.GetItem(i));
+  return version;
+}
+
+void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TStyleData& aStyleData, bool aWithExtValues) {
+  WriteWhole(aStream, [&](TStream& aRecord) {
+    const int32_t flags = aStyleData.StyleInfo().GetFlags();
+    const TCreateAttrs attrs = aStyleData.StyleInfo().GetCreateAttrs();
+    WriteWord(aRecord, kStyleMagic);
+    WriteDataVersion(aRecord);
+    TStreamEx::WriteInt32(aRecord, flags);
+    WritePainterList(aRecord, aStyleData.Painters(), *FVectImagesSerializer);
+    WriteCreateAttrs(aRecord, attrs);
+    if (aWithExtValues) SaveExtToStream(aRecord, aStyleData);
+  });
+}
+
+void TKorvanDataBinarySerializer::SaveExtToStream(TStream& aStream, const TStyleData& aStyleData) {
+  TValueList extValues;
+  BuildExtValues(aStyleData, extValues);
+  if (extValues.Count() > 0) extValues.SaveToStream(aStream);
+}
+
+uint16_t TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TStyleData& aStyleData,
+                                                     const TValueList* anExtValues) {
+  const uint16_t version = LoadFromStream(aStream, aStyleData, false);
+  if (anExtValues) LoadExtValues(aStyleData, *anExtValues);
+  return version;
+}
+
+void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TStyleData& aStyleData,
+                                               TValueList* anExtValues) {
+  SaveToStream(aStream, aStyleData, false);
+  if (anExtValues) BuildExtValues(aStyleData, *anExtValues);
+}
+
+void TKorvanDataBinarySerializer::LoadExtValues(TStyleData& aStyleData, const TValueList& anExtValues) {
+  ApplyExtValues(aStyleData.Painters(), anExtValues);
+}
+
+void TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TSemTableData& aSemTableData,
+                                                 const TSyncWithBaseTable& aSyncWithBaseTable) {
+  LoadTableStructure(aStream, aSemTableData, &aSyncWithBaseTable);
+}
+
+void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TSemTableData& aSemTableData) {
+  SaveTableStructure(aStream, aSemTableData);
+}
+
+void TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TRefBookData& aRefBookData) {
+  LoadTableStructure(aStream, aRefBookData, nullptr);
+}
+
+void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TRefBookData& aRefBookData) {
+  SaveTableStructure(aStream, aRefBookData);
+}
+
+void TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TPainterDataList& aPainterDataList) {
+  ReadPainterList(aStream, aPainterDataList, *FVectImagesSerializer);
+}
+
+void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TPainterDataList& aPainterDataList) {
+  WriteWhole(aStream, [&](TStream& aRecord) { WritePainterList(aRecord, aPainterDataList, *FVectImagesSerializer); });
+}
+
+void TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TPainterData& aPainterData) {
+  ReadPainterRecord(aStream, aPainterData, true, *FVectImagesSerializer);
+}
+
+void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TPainterData& aPainterData) {
+  WriteWhole(aStream, [&](TStream& aRecord) { WritePainterRecord(aRecord, aPainterData, *FVectImagesSerializer); });
 }

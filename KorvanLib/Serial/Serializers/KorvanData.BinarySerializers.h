@@ -1,13 +1,22 @@
 #pragma once
 // The binary forms of metadata records and complex map objects in the layouts of the host database.
 
+#include <cstdint>
+#include <memory>
+
 #include "KorvanLib/Serial/Serializers/KorvanData.Serializers.h"
+
+class TValueList;
+class TKorvanVectImagesDataBinarySerializer;
 
 // Readers read a whole record before they change the target: a short or malformed stream raises the
 // stream error and leaves the target as it was. A record's version word is the thread's DataVersion
 // while the record is read and is put back afterwards, also on failure.
 class TKorvanDataBinarySerializer : public TKorvanDataSerializer {
 public:
+  TKorvanDataBinarySerializer();
+  ~TKorvanDataBinarySerializer() override;
+
   using TKorvanDataSerializer::LoadFromStream;
   using TKorvanDataSerializer::SaveToStream;
 
@@ -23,6 +32,35 @@ public:
   void LoadFromStream(TStream& aStream, TLayerData& aLayerData) override;
   void SaveToStream(TStream& aStream, const TLayerData& aLayerData) override;
 
+  // Lists, counts and texts that their 16-bit counts cannot hold raise EWriteError before a byte is
+  // written. A style without its magic word is re-read from where its record began, as version 256.
+  uint16_t LoadFromStream(TStream& aStream, TStyleData& aStyleData, bool aWithExtValues) override;
+  void SaveToStream(TStream& aStream, const TStyleData& aStyleData, bool aWithExtValues) override;
+  // The style's extension values alone; nothing when it has none.
+  void SaveExtToStream(TStream& aStream, const TStyleData& aStyleData) override;
+  // The style without extension values, then those of anExtValues applied when it is given.
+  uint16_t LoadFromStream(TStream& aStream, TStyleData& aStyleData, const TValueList* anExtValues);
+  // The style without extension values; anExtValues, when given, receives them.
+  void SaveToStream(TStream& aStream, const TStyleData& aStyleData, TValueList* anExtValues);
+  // Missing lists or items change nothing.
+  static void LoadExtValues(TStyleData& aStyleData, const TValueList& anExtValues);
+
+  // A table's field records, then its optional XML block (a short or bad block is left out). The table
+  // is read as a copy that replaces its content at the end; the callback is handed that copy after the
+  // field records.
+  void LoadFromStream(TStream& aStream, TSemTableData& aSemTableData,
+                      const TSyncWithBaseTable& aSyncWithBaseTable) override;
+  void SaveToStream(TStream& aStream, const TSemTableData& aSemTableData) override;
+  void LoadFromStream(TStream& aStream, TRefBookData& aRefBookData) override;
+  void SaveToStream(TStream& aStream, const TRefBookData& aRefBookData) override;
+
+  // Painter records inside a list follow DataVersion; a painter read on its own (as exchanged with the
+  // host) reads its attribute records with the version of its header.
+  void LoadFromStream(TStream& aStream, TPainterDataList& aPainterDataList) override;
+  void SaveToStream(TStream& aStream, const TPainterDataList& aPainterDataList) override;
+  void LoadFromStream(TStream& aStream, TPainterData& aPainterData) override;
+  void SaveToStream(TStream& aStream, const TPainterData& aPainterData) override;
+
   void LoadFromStream(TStream& aStream, TComplexShapeData& aComplexShapeData) override;
   void SaveToStream(TStream& aStream, const TComplexShapeData& aComplexShapeData) override;
   void LoadFromStream(TStream& aStream, TComplexShapeDataList& aComplexShapeDataList) override;
@@ -37,4 +75,8 @@ public:
   // The shape readers that take the contour in its current form whatever the version is.
   void LoadCurrentFromStream(TStream& aStream, TComplexShapeData& aComplexShapeData);
   void LoadCurrentFromStream(TStream& aStream, TComplexShapeDataList& aComplexShapeDataList);
+
+private:
+  // Pictures of symbol painters.
+  std::unique_ptr<TKorvanVectImagesDataBinarySerializer> FVectImagesSerializer;
 };

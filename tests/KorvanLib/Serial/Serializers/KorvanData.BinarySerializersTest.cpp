@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -11,36 +10,9 @@
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Serial/DataVersions.h"
 #include "platform/rtl/Classes.h"
+#include "tests/KorvanLib/Serial/Serializers/GoldenBytes.h"
 
 namespace {
-
-// Little-endian bytes assembled by hand, independent of the stream helpers under test.
-class TGoldenBytes {
-public:
-  TGoldenBytes& U8(uint8_t v) {
-    FBytes.push_back(v);
-    return *this;
-  }
-  TGoldenBytes& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
-  TGoldenBytes& I32(int32_t v) {
-    const auto u = static_cast<uint32_t>(v);
-    return U8(u & 0xFF).U8((u >> 8) & 0xFF).U8((u >> 16) & 0xFF).U8(u >> 24);
-  }
-  TGoldenBytes& F64(double v) {
-    uint64_t u;
-    std::memcpy(&u, &v, sizeof u);
-    for (int i = 0; i < 8; ++i) U8(static_cast<uint8_t>(u >> (8 * i)));
-    return *this;
-  }
-  TGoldenBytes& Zeros(int aCount) {
-    for (int i = 0; i < aCount; ++i) U8(0);
-    return *this;
-  }
-  const std::vector<uint8_t>& Get() const { return FBytes; }
-
-private:
-  std::vector<uint8_t> FBytes;
-};
 
 TRef<TAreaData> SampleArea() {
   TRef<TAreaData> area = MakeRef<TAreaData>();

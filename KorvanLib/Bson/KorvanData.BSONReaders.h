@@ -1,0 +1,50 @@
+#pragma once
+// Strict reading of BSON documents shared by the serializers of the host data: each reader raises
+// EKorvanBsonError naming the key when it is missing or holds a value of another kind.
+
+#include <cstdint>
+#include <string>
+
+#include "KorvanLib/Bson/KorvanData.HelperBSONSerializers.h"
+
+namespace BsonRead {
+
+// BSON element kinds.
+constexpr uint8_t kDouble = 1;
+constexpr uint8_t kString = 2;
+constexpr uint8_t kDocument = 3;
+constexpr uint8_t kArray = 4;
+constexpr uint8_t kBinary = 5;
+constexpr uint8_t kBoolean = 8;
+constexpr uint8_t kInt32 = 16;
+constexpr uint8_t kInt64 = 18;
+
+[[noreturn]] void Fail(const std::string& aKey, const std::string& aWhat);
+TRef<IBSONValue> Need(const TRef<IBSONObject>& aDoc, const std::string& aKey, uint8_t aType, const char* aTypeName);
+int32_t NeedInt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+int32_t NeedIntIn(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t aMin, int32_t aMax);
+// An int32 is accepted where a double is read.
+double NeedDouble(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+std::string NeedString(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+bool NeedBool(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+TRef<IBSONObject> NeedObject(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+TRef<IBSONArray> NeedArray(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+
+// Runs aRead on a nested part; its errors (those of the data model too) name the outer key.
+template <typename F>
+auto Nested(const std::string& aKey, F aRead) {
+  try {
+    return aRead();
+  } catch (const Exception& e) {
+    Fail(aKey, e.Message());
+  }
+}
+
+// An enumeration text read under aKey; the error names the key.
+template <typename F>
+auto EnumAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, F aFromString) {
+  const std::string text = NeedString(aDoc, aKey);
+  return Nested(aKey, [&] { return aFromString(text); });
+}
+
+} // namespace BsonRead

@@ -1,0 +1,118 @@
+// Exchange of metadata and painters with the host: system-object data as the Base64 text of a BSON
+// document, painter data as the Base64 text of the painter's binary form.
+#include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
+
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "KorvanLib/Serial/Serializers/KorvanData.BinarySerializers.h"
+#include "Libraries/QelLib/foundation/BytesUtils.h"
+#include "Libraries/QelLib/serial/BSON.h"
+#include "platform/korvan/Korvan_TLB.h"
+#include "platform/rtl/Classes.h"
+
+namespace {
+
+// The host painter kind of a painter type (1 standard, 2 text, 3 symbol); another type raises.
+int32_t PainterKindOf(int16_t aTypeID) {
+  switch (aTypeID) {
+  case 1: return kpkStandard;
+  case 2: return kpkText;
+  case 3: return kpkSymbol;
+  default: throw EKorvanException(Format("Painter type %d is not supported", {static_cast<int32_t>(aTypeID)}));
+  }
+}
+
+// The host painter must be of the kind the painter type asks for: a painter of another kind would take
+// a form it cannot read.
+void CheckPainterKind(IKorvanPainter& aPainter, int16_t aTypeID) {
+  const int32_t kind = PainterKindOf(aTypeID);
+  const int32_t hostKind = aPainter.PainterKind();
+  if (hostKind != kind)
+    throw EKorvanException(Format("The host painter of kind %d does not match the painter type %d",
+                                  {hostKind, static_cast<int32_t>(aTypeID)}));
+}
+
+TRef<TObjectData> NewSysObjectData(int32_t aTypeCode) {
+  switch (aTypeCode) {
+  case ksoArea: return MakeRef<TAreaData>();
+  case ksoRefBook: return MakeRef<TRefBookData>();
+  case ksoRasterMap: return MakeRef<TRasterMapData>();
+  case ksoVectorMap: return MakeRef<TVectorMapData>();
+  case ksoLayer: return MakeRef<TLayerData>();
+  case ksoStyle: return MakeRef<TStyleData>();
+  case ksoSemTable: return MakeRef<TSemTableData>();
+  default:
+    throw EKorvanException(Format("TKorvanBase.KorvanSysObjectToData not implemented for type %d", {aTypeCode}));
+  }
+}
+
+template <class T> void FillFrom(TObjectData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  TKorvanMetaDataBSONSerializer::FromBSON(static_cast<T&>(aData), aDoc, aConvertor);
+}
+
+} // namespace
+
+TRef<IBSONObject> TKorvanMetaDataBSONSerializer::KorvanSysObjectToBSON(IKorvanSysObjectInfo& anObject) {
+  return TBSON::BSONObjectFromBytes(Base64Decode(anObject.GetData(1, 0)));
+}
+
+TRef<TObjectData> TKorvanMetaDataBSONSerializer::KorvanSysObjectToData(IKorvanSysObjectInfo& anObject,
+                                                                      IKorvanIDConvertor* aConvertor) {
+  const TRef<IBSONObject> doc = KorvanSysObjectToBSON(anObject);
+  const int32_t typeCode = anObject.TypeCode();
+  // held only here until filled: a failed fill releases it
+  TRef<TObjectData> data = NewSysObjectData(typeCode);
+  switch (typeCode) {
+  case ksoArea: FillFrom<TAreaData>(*data, doc, aConvertor); break;
+  case ksoRefBook: FillFrom<TRefBookData>(*data, doc, aConvertor); break;
+  case ksoRasterMap: FillFrom<TRasterMapData>(*data, doc, aConvertor); break;
+  case ksoVectorMap: FillFrom<TVectorMapData>(*data, doc, aConvertor); break;
+  case ksoLayer: FillFrom<TLayerData>(*data, doc, aConvertor); break;
+  case ksoStyle: FillFrom<TStyleData>(*data, doc, aConvertor); break;
+  case ksoSemTable: FillFrom<TSemTableData>(*data, doc, aConvertor); break;
+  }
+  return data;
+}
+
+std::string TKorvanMetaDataBSONSerializer::BSONToBase64(const TRef<IBSONObject>& aDoc) {
+  return BytesToBase64(TBSON::BSONObjectToBytes(aDoc));
+}
+
+void TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(const TPainterData& aData, IKorvanPainter& aPainter) {
+  CheckPainterKind(aPainter, aData.TypeID());
+  TMemoryStream stream;
+  TKorvanDataBinarySerializer().SaveToStream(stream, aData);
+  const std::string text = BytesToBase64(stream.Bytes());
+  TRef<IKorvanPainter> painter(&aPainter);
+  switch (aData.TypeID()) {
+  case 1: KorvanCast<IKorvanStdPainter>(painter)->SetData(text, 0); break;
+  case 2: KorvanCast<IKorvanTextPainter>(painter)->SetData(text, 0); break;
+  default: KorvanCast<IKorvanSymbolPainter>(painter)->SetData(text, 0); break;
+  }
+}
+
+TRef<IKorvanPainter> TKorvanMetaDataBSONSerializer::PainterDataAsKorvanPainter(const TPainterData& aData,
+                                                                               IKorvanApplication& anApplication) {
+  const int32_t kind = PainterKindOf(aData.TypeID());
+  TRef<IKorvanObjectFactory> factory = KorvanCast<IKorvanObjectFactory>(TRef<IKorvanApplication>(&anApplication));
+  TRef<IKorvanPainter> painter = KorvanCast<IKorvanPainter>(factory->CreateObject(kocPainter, TVariant(kind)));
+  PainterDataToKorvanPainter(aData, *painter);
+  return painter;
+}
+
+std::string TKorvanMetaDataBSONSerializer::KorvanPainterToBase64(IKorvanPainter& aPainter) {
+  TRef<IKorvanPainter> painter(&aPainter);
+  switch (aPainter.PainterKind()) {
+  case kpkStandard: return KorvanCast<IKorvanStdPainter>(painter)->GetData(0);
+  case kpkText: return KorvanCast<IKorvanTextPainter>(painter)->GetData(0);
+  case kpkSymbol: return KorvanCast<IKorvanSymbolPainter>(painter)->GetData(0);
+  default: return std::string();
+  }
+}
+
+void TKorvanMetaDataBSONSerializer::KorvanPainterToPainterData(IKorvanPainter& aPainter, TPainterData& aData) {
+  CheckPainterKind(aPainter, aData.TypeID());
+  const std::string text = KorvanPainterToBase64(aPainter);
+  if (text.empty()) throw EKorvanException("The host painter holds no painter data");
+  TMemoryStream stream(Base64Decode(text));
+  TKorvanDataBinarySerializer().LoadFromStream(stream, aData);
+}

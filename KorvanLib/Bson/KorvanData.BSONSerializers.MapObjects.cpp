@@ -1,0 +1,996 @@
+#include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
+
+#include "KorvanLib/Bson/KorvanData.BSONReaders.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
+
+using namespace BsonRead;
+
+namespace {
+
+using TSimple = TSimpleTypeBSONSerializer;
+
+std::string ItemKey(int32_t anIndex) {
+  return "[" + std::to_string(anIndex) + "]";
+}
+
+// The array under aKey; an absent key gives nil.
+TRef<IBSONArray> ArrayIfPresent(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
+  if (!aDoc) Fail(aKey, "no document to read");
+  return aDoc->HasProperty(aKey) ? NeedArray(aDoc, aKey) : TRef<IBSONArray>();
+}
+
+// Calls aRead for each item of the array, which must be a document; errors name aKey and the position.
+template <typename F>
+void ForEachDocument(const TRef<IBSONArray>& anArray, const std::string& aKey, F aRead) {
+  if (!anArray) Fail(aKey, "no array to read");
+  for (int32_t i = 0; i < anArray->Count(); ++i) {
+    TRef<IBSONValue> item = anArray->Items(i);
+    TRef<IBSONObject> doc = item->VType() == kDocument ? item->AsBSONObject() : TRef<IBSONObject>();
+    if (!doc) Fail(aKey, ItemKey(i) + " is not a document");
+    Nested(aKey, [&] { Nested(ItemKey(i), [&] { aRead(doc); }); });
+  }
+}
+
+template <typename F>
+void ForEachDocumentAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, F aRead) {
+  TRef<IBSONArray> array = NeedArray(aDoc, aKey);
+  ForEachDocument(array, aKey, aRead);
+}
+
+// An array handed to a list reader.
+const TRef<IBSONArray>& NeedArrayArg(const TRef<IBSONArray>& anArray, const std::string& aKey) {
+  if (!anArray) Fail(aKey, "no array to read");
+  return anArray;
+}
+
+TRef<IBSONObject> Cleared(const TRef<IBSONObject>& aDoc) {
+  QEL_ASSERT(static_cast<bool>(aDoc), "BSON writer: no target document");
+  aDoc->Clear();
+  return aDoc;
+}
+
+TRef<IBSONArray> Cleared(const TRef<IBSONArray>& anArray) {
+  QEL_ASSERT(static_cast<bool>(anArray), "BSON writer: no target array");
+  anArray->Clear();
+  return anArray;
+}
+
+void OperationToBSON(TMapObjectElementOperation anOperation, const TRef<IBSONObject>& aDoc) {
+  if (anOperation != eoNone) aDoc->AddInteger("Operation", anOperation);
+}
+
+TMapObjectElementOperation OperationFromBSON(const TRef<IBSONObject>& aDoc) {
+  if (!aDoc->HasProperty("Operation")) return eoNone;
+  return static_cast<TMapObjectElementOperation>(NeedIntIn(aDoc, "Operation", eoNone, eoDelete));
+}
+
+TKorvanID IDAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, IKorvanIDConvertor* aConvertor) {
+  return TKorvanIDSerializer::KorvanIDFromBSON(aKey, aDoc, aConvertor);
+}
+
+// Texts of the id forms: the convertor's answer, parsed strictly.
+TBinId LocalIDFromText(const std::string& aText, IKorvanIDConvertor* aConvertor) {
+  if (aText.empty()) return TBinId();
+  return StrToBinId(TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText));
+}
+
+} // namespace
+
+// TKorvanIDSerializer
+
+void TKorvanIDSerializer::IDToBSON(const TBinId& anID, const std::string& aKey,
+                                   IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc) {
+  if (anID.IsEmpty()) return;
+  aDoc->AddString(aKey, TKorvanIDConvertor::Ensure(aConvertor)->ToGlobalID(anID.ToString()));
+}
+
+TBinId TKorvanIDSerializer::IDFromBSON(const std::string& aKey, const TRef<IBSONObject>& aDoc,
+                                       IKorvanIDConvertor* aConvertor) {
+  if (!aDoc) Fail(aKey, "no document to read");
+  if (!aDoc->HasProperty(aKey)) return TBinId();
+  TRef<IBSONValue> value = aDoc->Values(aKey);
+  if (value->VType() == kInt64) {
+    const int64_t packed = value->AsInt64();
+    if (packed < 0 || packed > 0xFFFFFFFFFFFFLL)
+      Fail(aKey, "packed id " + std::to_string(packed) + " out of range");
+    return Int64ToBinId(packed);
+  }
+  const std::string text = NeedString(aDoc, aKey);
+  return Nested(aKey, [&] { return LocalIDFromText(text, aConvertor); });
+}
+
+std::string TKorvanIDSerializer::KorvanIDToText(const TKorvanID& anID, IKorvanIDConvertor* aConvertor) {
+  std::string text;
+  if (!anID.ID.IsEmpty()) text = TKorvanIDConvertor::Ensure(aConvertor)->ToGlobalID(anID.ID.ToString());
+  if (!TGUIDEx::IsEmptyGUID(anID.Guid)) {
+    if (!text.empty()) text += ';';
+    text += GUIDToString(anID.Guid);
+  }
+  if (!anID.Name.empty()) {
+    if (!text.empty()) text += ';';
+    text += '@' + anID.Name;
+  }
+  return text;
+}
+
+TKorvanID TKorvanIDSerializer::KorvanIDFromText(std::string_view aText, IKorvanIDConvertor* aConvertor) {
+  const size_t at = aText.find('@');
+  const std::string_view pieces = aText.substr(0, at);
+  std::string idText, name;
+  TGUID guid{};
+  if (at != std::string_view::npos) name = aText.substr(at + 1);
+  size_t start = 0;
+  while (start <= pieces.size()) {
+    size_t end = pieces.find(';', start);
+    if (end == std::string_view::npos) end = pieces.size();
+    const std::string_view piece = pieces.substr(start, end - start);
+    if (TGUIDEx::IsGuidString(piece)) {
+      if (!TryStringToGUID(piece, guid)) throw EKorvanBsonError("Invalid GUID: [" + std::string(piece) + "]");
+    } else if (!piece.empty()) {
+      idText = piece;
+    }
+    start = end + 1;
+  }
+  TKorvanID result;
+  result.Assign(LocalIDFromText(idText, aConvertor).ToString(), name, guid, std::string_view());
+  return result;
+}
+
+void TKorvanIDSerializer::KorvanIDToBSON(const TKorvanID& anID, const std::string& aTag,
+                                         IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc) {
+  const std::string text = KorvanIDToText(anID, aConvertor);
+  if (!text.empty()) aDoc->AddString(aTag, text);
+}
+
+TKorvanID TKorvanIDSerializer::KorvanIDFromBSON(const std::string& aTag, const TRef<IBSONObject>& aDoc,
+                                                IKorvanIDConvertor* aConvertor) {
+  if (!aDoc) Fail(aTag, "no document to read");
+  if (!aDoc->HasProperty(aTag)) return TKorvanID();
+  const uint8_t type = aDoc->Values(aTag)->VType();
+  if (type == kString) {
+    const std::string text = NeedString(aDoc, aTag);
+    return Nested(aTag, [&] { return KorvanIDFromText(text, aConvertor); });
+  }
+  if (type != kDocument) Fail(aTag, "expected an id text or an id document");
+  TRef<IBSONObject> older = NeedObject(aDoc, aTag);
+  return Nested(aTag, [&] {
+    const int32_t kind = NeedInt(older, "TypeID");
+    const std::string text = NeedString(older, "ID");
+    TKorvanID result;
+    if (kind == 0)
+      result.ID = Nested("ID", [&] { return StrToBinId(text); });
+    else if (kind == 1)
+      result.ID = Nested("ID", [&] { return LocalIDFromText(text, aConvertor); });
+    return result;
+  });
+}
+
+TRef<IBSONArray> TKorvanIDSerializer::ToBson(const TKorvanIDDynArray& anIDs, IKorvanIDConvertor* aConvertor) {
+  TRef<IBSONArray> array = TBSON::CreateBSONArray();
+  for (const TKorvanID& id : anIDs)
+    array->AddString(KorvanIDToText(id, aConvertor));
+  return array;
+}
+
+TKorvanIDDynArray TKorvanIDSerializer::FromBson(const TRef<IBSONArray>& anArray,
+                                                IKorvanIDConvertor* aConvertor) {
+  TKorvanIDDynArray result;
+  if (!anArray) return result;
+  for (int32_t i = 0; i < anArray->Count(); ++i) {
+    TRef<IBSONValue> item = anArray->Items(i);
+    if (item->VType() != kString) Fail(ItemKey(i), "expected an id text");
+    result.push_back(Nested(ItemKey(i), [&] { return KorvanIDFromText(item->AsString(), aConvertor); }));
+  }
+  return result;
+}
+
+void TKorvanIDSerializer::KorvanIDsToBSON(const TKorvanIDDynArray& anIDs, const std::string& aKey,
+                                          IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc) {
+  if (anIDs.empty()) return;
+  TRef<IBSONArray> array = TBSON::CreateBSONArray();
+  for (const TKorvanID& id : anIDs) {
+    TRef<IBSONObject> item = TBSON::CreateBSONObject();
+    KorvanIDToBSON(id, "ID", aConvertor, item);
+    array->AddObject(item);
+  }
+  aDoc->AddArray(aKey, array);
+}
+
+TKorvanIDDynArray TKorvanIDSerializer::KorvanIDsFromBSON(const std::string& aKey,
+                                                         const TRef<IBSONObject>& aDoc,
+                                                         IKorvanIDConvertor* aConvertor) {
+  TKorvanIDDynArray result;
+  TRef<IBSONArray> array = ArrayIfPresent(aDoc, aKey);
+  if (!array) return result;
+  ForEachDocument(array, aKey, [&](const TRef<IBSONObject>& anItem) {
+    result.push_back(KorvanIDFromBSON("ID", anItem, aConvertor));
+  });
+  return result;
+}
+
+void TKorvanIDSerializer::IDsToBSON(const std::vector<std::string>& anIDs, const std::string& aKey,
+                                    IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc) {
+  TKorvanIDDynArray ids;
+  for (const std::string& text : anIDs)
+    ids.push_back(TKorvanID::CreateFromID(text));
+  KorvanIDsToBSON(ids, aKey, aConvertor, aDoc);
+}
+
+void TKorvanIDSerializer::IDsFromBSON(std::vector<std::string>& anIDs, const std::string& aKey,
+                                      IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc) {
+  std::vector<std::string> texts;
+  for (const TKorvanID& id : KorvanIDsFromBSON(aKey, aDoc, aConvertor))
+    texts.push_back(id.ID.ToString());
+  anIDs = std::move(texts);
+}
+
+// TTypesBSONSerializer
+
+void TTypesBSONSerializer::ToBSON(const std::string& aTag, const std::vector<std::string>& aStrings,
+                                  const TRef<IBSONObject>& aDoc) {
+  aDoc->AddArray(aTag, TSimple::StringsToBSON(aStrings));
+}
+
+void TTypesBSONSerializer::FromBSON(const std::string& aTag, std::vector<std::string>& aStrings,
+                                    const TRef<IBSONObject>& aDoc) {
+  TRef<IBSONArray> array = ArrayIfPresent(aDoc, aTag);
+  const std::vector<std::string> read = Nested(aTag, [&] { return TSimple::StringsFromBSON(array); });
+  aStrings.insert(aStrings.end(), read.begin(), read.end());
+}
+
+// TKorvanMapObjectsDataBSONSerializer
+
+namespace {
+
+using TMapSerializer = TKorvanMapObjectsDataBSONSerializer;
+
+constexpr int32_t kMapObjectVersion = 1;
+
+// New objects read from the documents of an array by aRead(document, convertor); a nil array gives none.
+template <typename T>
+std::vector<TRef<T>> ReadItems(const TRef<IBSONArray>& anArray, const std::string& aKey,
+                               TRef<T> (*aRead)(const TRef<IBSONObject>&, IKorvanIDConvertor*),
+                               IKorvanIDConvertor* aConvertor) {
+  std::vector<TRef<T>> items;
+  if (!anArray) return items;
+  ForEachDocument(anArray, aKey,
+                  [&](const TRef<IBSONObject>& aDoc) { items.push_back(aRead(aDoc, aConvertor)); });
+  return items;
+}
+
+TRef<TContour> ReadContour(const TRef<IBSONObject>& aDoc) {
+  TRef<TContour> contour = MakeRef<TContour>();
+  ForEachDocumentAt(aDoc, "Parts", [&](const TRef<IBSONObject>& aPartDoc) {
+    TRef<TContourPart> part = MakeRef<TContourPart>();
+    part->SetClosed(NeedBool(aPartDoc, "Closed"));
+    TRef<IBSONArray> vertexes = NeedArray(aPartDoc, "Vertexes");
+    for (int32_t i = 0; i < vertexes->Count(); ++i) {
+      TRef<IBSONValue> item = vertexes->Items(i);
+      TRef<IBSONArray> vertexArray = item->VType() == kArray ? item->AsBSONArray() : TRef<IBSONArray>();
+      if (!vertexArray) Fail("Vertexes", ItemKey(i) + " is not an array");
+      TDVertex vertex{};
+      Nested("Vertexes",
+             [&] { Nested(ItemKey(i), [&] { TSimple::TDVertexFromBSON(vertexArray, vertex); }); });
+      part->AddContourVertex(vertex);
+    }
+    contour->Add(part.Get());
+  });
+  return contour;
+}
+
+TRef<TShapeData> ReadShape(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  TRef<TShapeData> shape = MakeRef<TShapeData>();
+  shape->FID = IDAt(aDoc, "ID", aConvertor);
+  shape->FStyleID = IDAt(aDoc, "StyleID", aConvertor);
+  shape->FOperation = OperationFromBSON(aDoc);
+  TRef<IBSONObject> contour = NeedObject(aDoc, "Contour");
+  shape->FContour = Nested("Contour", [&] { return ReadContour(contour); });
+  return shape;
+}
+
+TRef<TFieldValue> ReadFieldValue(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  const TFieldID id = TMapSerializer::FieldIDFromBSON(aDoc, aConvertor);
+  const TVariant value = Nested("value", [&] { return TSimple::VariantFromBson(aDoc, "value"); });
+  TFieldValueType type = fvNull;
+  if (aDoc->HasProperty("FieldType"))
+    type = static_cast<TFieldValueType>(NeedIntIn(aDoc, "FieldType", fvNull, fvBinary));
+  else
+    TDataTypeConverter::TryGetTypeFromValue(value, type);
+  TRef<TFieldValue> result = MakeRef<TFieldValue>();
+  Nested("value", [&] { result->Assign(id.Name, id.Caption, type, value); });
+  return result;
+}
+
+TRef<TSemDataRecord> ReadRecord(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+  record->FObjectID = NeedString(aDoc, "ObjectID");
+  record->FID = IDAt(aDoc, "ID", aConvertor);
+  for (const TRef<TFieldValue>& value :
+       ReadItems(NeedArray(aDoc, "Values"), "Values", ReadFieldValue, aConvertor))
+    record->FValues.Add(value.Get());
+  record->FOperation = OperationFromBSON(aDoc);
+  return record;
+}
+
+TRef<TSemDataTable> ReadSemTable(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  TRef<TSemDataTable> table = MakeRef<TSemDataTable>();
+  table->FTableID = IDAt(aDoc, "ID", aConvertor);
+  for (const TRef<TSemDataRecord>& record :
+       ReadItems(ArrayIfPresent(aDoc, "Records"), "Records", ReadRecord, aConvertor))
+    table->FSemDataRecords.Add(record.Get());
+  return table;
+}
+
+TRef<TTopoLinksData> ReadTopoLinks(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  TRef<TTopoLinksData> links = MakeRef<TTopoLinksData>();
+  links->FOperation = OperationFromBSON(aDoc);
+  for (const TKorvanID& id : TKorvanIDSerializer::KorvanIDsFromBSON("TopoLinks", aDoc, aConvertor))
+    links->Add(id);
+  return links;
+}
+
+// Absent parts stand for empty ones, as the writer leaves them out.
+TRef<TMapObjectData> ReadMapObject(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  if (!aDoc) Fail("Version", "no document to read");
+  if (!aDoc->HasProperty("Version") || aDoc->Values("Version")->VType() != kInt32 ||
+      aDoc->Values("Version")->AsInteger() != kMapObjectVersion)
+    throw EKorvanBsonError("Неподдерживаемый формат TMapObjectData");
+  TRef<TMapObjectData> object = MakeRef<TMapObjectData>();
+  object->FOwnerID = IDAt(aDoc, "OwnerID", aConvertor);
+  object->FID = IDAt(aDoc, "ID", aConvertor);
+  object->FAreaID = IDAt(aDoc, "AreaID", aConvertor);
+  TRef<IBSONObject> bounds = NeedObject(aDoc, "Bounds");
+  Nested("Bounds", [&] { TSimple::TDRectFromBSON(bounds, object->FBounds); });
+  for (const TRef<TShapeData>& shape : ReadItems(NeedArray(aDoc, "Shapes"), "Shapes", ReadShape, aConvertor))
+    object->FShapes.Add(shape.Get());
+  for (const TRef<TSemDataTable>& table :
+       ReadItems(ArrayIfPresent(aDoc, "SemTables"), "SemTables", ReadSemTable, aConvertor))
+    object->FSemDataTablesList.Add(table.Get());
+  if (aDoc->HasProperty("TopoLinks")) {
+    TRef<IBSONObject> links = NeedObject(aDoc, "TopoLinks");
+    object->FTopoLinks = Nested("TopoLinks", [&] { return ReadTopoLinks(links, aConvertor); });
+  }
+  return object;
+}
+
+// Replaces a list's items by the ones read.
+template <typename TList, typename T> void ReplaceItems(TList& aList, const std::vector<TRef<T>>& anItems) {
+  aList.Clear();
+  for (const TRef<T>& item : anItems)
+    aList.Add(item.Get());
+}
+
+void MoveMapObject(TMapObjectData& aTarget, TMapObjectData& aSource) {
+  aTarget.AssignInfo(&aSource);
+  std::vector<TRef<TShapeData>> shapes(aSource.FShapes.begin(), aSource.FShapes.end());
+  ReplaceItems(aTarget.FShapes, shapes);
+  std::vector<TRef<TSemDataTable>> tables(aSource.FSemDataTablesList.FList.begin(),
+                                          aSource.FSemDataTablesList.FList.end());
+  aSource.FSemDataTablesList.FList.SetOwnObjects(false);
+  ReplaceItems(aTarget.FSemDataTablesList.FList, tables);
+  aTarget.FTopoLinks->Assign(*aSource.FTopoLinks);
+  aTarget.FTopoLinks->FOperation = aSource.FTopoLinks->FOperation;
+}
+
+} // namespace
+
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TShapeData& aShape,
+                                                              const TRef<IBSONObject>& aDoc,
+                                                              IKorvanIDConvertor* aConvertor) {
+  TRef<IBSONObject> doc = Cleared(aDoc);
+  TKorvanIDSerializer::KorvanIDToBSON(aShape.FID, "ID", aConvertor, doc);
+  TKorvanIDSerializer::KorvanIDToBSON(aShape.FStyleID, "StyleID", aConvertor, doc);
+  OperationToBSON(aShape.FOperation, doc);
+  TContourToBSON(*aShape.FContour, doc->AddObject("Contour", nullptr));
+  return doc;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TShapeData& aShape, const TRef<IBSONObject>& aDoc,
+                                                   IKorvanIDConvertor* aConvertor) {
+  TRef<TShapeData> shape = ReadShape(aDoc, aConvertor);
+  aShape.FID = shape->FID;
+  aShape.FStyleID = shape->FStyleID;
+  aShape.FOperation = shape->FOperation;
+  aShape.FContour->Assign(shape->FContour.Get());
+}
+
+TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TShapeDataList& aList,
+                                                             const TRef<IBSONArray>& anArray,
+                                                             IKorvanIDConvertor* aConvertor) {
+  TRef<IBSONArray> array = Cleared(anArray);
+  for (const TShapeData* shape : aList)
+    ToBSON(*shape, array->AddObject(nullptr), aConvertor);
+  return array;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TShapeDataList& aList, const TRef<IBSONArray>& anArray,
+                                                   IKorvanIDConvertor* aConvertor) {
+  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Shapes"), "Shapes", ReadShape, aConvertor));
+}
+
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::TContourToBSON(const TContour& aContour,
+                                                                      const TRef<IBSONObject>& aDoc) {
+  TRef<IBSONObject> doc = Cleared(aDoc);
+  doc->AddArray("VertexDefinition", TSimple::StringsToBSON({"x", "y", "c"}));
+  TRef<IBSONArray> parts = doc->AddArray("Parts", nullptr);
+  for (int32_t i = 0; i < aContour.Count(); ++i) {
+    const TContourPart* part = aContour.Items(i);
+    TRef<IBSONObject> partDoc = parts->AddObject(nullptr);
+    partDoc->AddBoolean("Closed", part->Closed());
+    TRef<IBSONArray> vertexes = partDoc->AddArray("Vertexes", nullptr);
+    for (int32_t j = 0; j < part->VertexCount(); ++j)
+      vertexes->AddArray(TSimple::TDVertexToBSON(part->Vertex(j)));
+  }
+  return doc;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::TContourFromBSON(TContour& aContour,
+                                                           const TRef<IBSONObject>& aDoc) {
+  TRef<TContour> contour = ReadContour(aDoc);
+  aContour.Assign(contour.Get());
+}
+
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TMapObjectData& anObject,
+                                                              const TRef<IBSONObject>& aDoc,
+                                                              IKorvanIDConvertor* aConvertor) {
+  TRef<IBSONObject> doc = Cleared(aDoc);
+  doc->AddInteger("Version", kMapObjectVersion);
+  TKorvanIDSerializer::KorvanIDToBSON(anObject.FOwnerID, "OwnerID", aConvertor, doc);
+  TKorvanIDSerializer::KorvanIDToBSON(anObject.FID, "ID", aConvertor, doc);
+  TKorvanIDSerializer::KorvanIDToBSON(anObject.FAreaID, "AreaID", aConvertor, doc);
+  doc->AddObject("Bounds", TSimple::TDRectToBSON(anObject.FBounds));
+  ToBSON(anObject.FShapes, doc->AddArray("Shapes", nullptr), aConvertor);
+  if (anObject.FSemDataTablesList.Count() > 0)
+    ToBSON(anObject.FSemDataTablesList, doc->AddArray("SemTables", nullptr), aConvertor);
+  if (anObject.FTopoLinks && anObject.FTopoLinks->Count() > 0)
+    ToBSON(*anObject.FTopoLinks, doc->AddObject("TopoLinks", nullptr), aConvertor);
+  return doc;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
+                                                   IKorvanIDConvertor* aConvertor) {
+  TRef<TMapObjectData> object = ReadMapObject(aDoc, aConvertor);
+  MoveMapObject(anObject, *object);
+}
+
+TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TMapObjectDataList& aList,
+                                                             const TRef<IBSONArray>& anArray,
+                                                             IKorvanIDConvertor* aConvertor) {
+  TRef<IBSONArray> array = Cleared(anArray);
+  for (const TMapObjectData* object : aList)
+    ToBSON(*object, array->AddObject(nullptr), aConvertor);
+  return array;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,
+                                                   IKorvanIDConvertor* aConvertor) {
+  ReplaceItems(aList,
+               ReadItems(NeedArrayArg(anArray, "MapObjects"), "MapObjects", ReadMapObject, aConvertor));
+}
+
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSectorData& aSector,
+                                                              const TRef<IBSONObject>& aDoc,
+                                                              IKorvanIDConvertor* aConvertor) {
+  TRef<IBSONObject> doc = Cleared(aDoc);
+  ToBSON(aSector.FMapObjects, doc->AddArray("MapObjects", nullptr), aConvertor);
+  return doc;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSectorData& aSector, const TRef<IBSONObject>& aDoc,
+                                                   IKorvanIDConvertor* aConvertor) {
+  ReplaceItems(aSector.FMapObjects,
+               ReadItems(NeedArray(aDoc, "MapObjects"), "MapObjects", ReadMapObject, aConvertor));
+}
+
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataTable& aTable,
+                                                              const TRef<IBSONObject>& aDoc,
+                                                              IKorvanIDConvertor* aConvertor) {
+  TKorvanIDSerializer::KorvanIDToBSON(aTable.FTableID, "ID", aConvertor, aDoc);
+  if (aTable.FSemDataRecords.Count() > 0)
+    ToBSON(aTable.FSemDataRecords, aDoc->AddArray("Records", nullptr), aConvertor);
+  return aDoc;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataTable& aTable, const TRef<IBSONObject>& aDoc,
+                                                   IKorvanIDConvertor* aConvertor) {
+  TRef<TSemDataTable> table = ReadSemTable(aDoc, aConvertor);
+  aTable.FTableID = table->FTableID;
+  std::vector<TRef<TSemDataRecord>> records(table->FSemDataRecords.FList.begin(),
+                                            table->FSemDataRecords.FList.end());
+  table->FSemDataRecords.FList.SetOwnObjects(false);
+  ReplaceItems(aTable.FSemDataRecords, records);
+}
+
+TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataTableList& aList,
+                                                             const TRef<IBSONArray>& anArray,
+                                                             IKorvanIDConvertor* aConvertor) {
+  for (const TSemDataTable* table : aList.FList)
+    ToBSON(*table, anArray->AddObject(nullptr), aConvertor);
+  return anArray;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
+                                                   IKorvanIDConvertor* aConvertor) {
+  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "SemTables"), "SemTables", ReadSemTable, aConvertor));
+}
+
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataRecord& aRecord,
+                                                              const TRef<IBSONObject>& aDoc,
+                                                              IKorvanIDConvertor* aConvertor) {
+  aDoc->AddString("ObjectID", aRecord.FObjectID);
+  TKorvanIDSerializer::KorvanIDToBSON(aRecord.FID, "ID", aConvertor, aDoc);
+  ToBSON(aRecord.FValues, aDoc->AddArray("Values", nullptr), aConvertor);
+  OperationToBSON(aRecord.FOperation, aDoc);
+  return aDoc;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc,
+                                                   IKorvanIDConvertor* aConvertor) {
+  TRef<TSemDataRecord> record = ReadRecord(aDoc, aConvertor);
+  aRecord.FObjectID = record->FObjectID;
+  aRecord.FID = record->FID;
+  aRecord.FValues.Assign(record->FValues);
+  aRecord.FOperation = record->FOperation;
+}
+
+TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataRecordList& aList,
+                                                             const TRef<IBSONArray>& anArray,
+                                                             IKorvanIDConvertor* aConvertor) {
+  for (const TSemDataRecord* record : aList.FList)
+    ToBSON(*record, anArray->AddObject(nullptr), aConvertor);
+  return anArray;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataRecordList& aList, const TRef<IBSONArray>& anArray,
+                                                   IKorvanIDConvertor* aConvertor) {
+  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Records"), "Records", ReadRecord, aConvertor));
+}
+
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldValue& aValue,
+                                                              const TRef<IBSONObject>& aDoc,
+                                                              IKorvanIDConvertor* aConvertor) {
+  ToBSON(aValue.FID, aDoc, aConvertor);
+  aDoc->AddInteger("FieldType", aValue.FType);
+  Nested("value", [&] { TSimple::VariantToBson(aValue.FValue, aDoc, "value"); });
+  return aDoc;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TFieldValue& aValue, const TRef<IBSONObject>& aDoc,
+                                                   IKorvanIDConvertor* aConvertor) {
+  TRef<TFieldValue> value = ReadFieldValue(aDoc, aConvertor);
+  aValue.FID = value->FID;
+  aValue.FType = value->FType;
+  aValue.FValue = value->FValue;
+  aValue.FText.clear();
+}
+
+TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldValueList& aList,
+                                                             const TRef<IBSONArray>& anArray,
+                                                             IKorvanIDConvertor* aConvertor) {
+  for (const TFieldValue* value : aList.FList)
+    ToBSON(*value, anArray->AddObject(nullptr), aConvertor);
+  return anArray;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TFieldValueList& aList, const TRef<IBSONArray>& anArray,
+                                                   IKorvanIDConvertor* aConvertor) {
+  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Values"), "Values", ReadFieldValue, aConvertor));
+}
+
+void TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldID& anID, const TRef<IBSONObject>& aDoc,
+                                                 IKorvanIDConvertor*) {
+  if (!anID.Name.empty()) aDoc->AddString("Name", anID.Name);
+  if (!anID.Caption.empty()) aDoc->AddString("Caption", anID.Caption);
+}
+
+TFieldID TKorvanMapObjectsDataBSONSerializer::FieldIDFromBSON(const TRef<IBSONObject>& aDoc,
+                                                              IKorvanIDConvertor*) {
+  TFieldID result;
+  if (!aDoc) Fail("Name", "no document to read");
+  if (aDoc->HasProperty("Name")) result.Name = NeedString(aDoc, "Name");
+  if (aDoc->HasProperty("Caption")) result.Caption = NeedString(aDoc, "Caption");
+  return result;
+}
+
+void TKorvanMapObjectsDataBSONSerializer::ToBSON(const TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc,
+                                                 IKorvanIDConvertor* aConvertor) {
+  OperationToBSON(aLinks.FOperation, aDoc);
+  TKorvanIDSerializer::KorvanIDsToBSON(aLinks.FList, "TopoLinks", aConvertor, aDoc);
+}
+
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc,
+                                                   IKorvanIDConvertor* aConvertor) {
+  TRef<TTopoLinksData> links = ReadTopoLinks(aDoc, aConvertor);
+  aLinks.Assign(*links);
+  aLinks.FOperation = links->FOperation;
+}
+
+// TKorvanVectImagesDataBSONSerializer
+
+namespace {
+
+using TImageSerializer = TKorvanVectImagesDataBSONSerializer;
+
+struct TSideKinds {
+  const char* Key;
+  TFormatKind Kind;
+};
+constexpr TSideKinds kIndents[] = {
+    {"Left", gfLeftIndent}, {"Top", gfTopIndent}, {"Right", gfRightIndent}, {"Bottom", gfBottomIndent}};
+constexpr TSideKinds kPens[] = {
+    {"Left", gfLeftPen}, {"Top", gfTopPen}, {"Right", gfRightPen}, {"Bottom", gfBottomPen}};
+
+bool HasAny(const TFormatDataList& aList, const TSideKinds (&aSides)[4]) {
+  for (const TSideKinds& side : aSides)
+    if (aList.Find(side.Kind)) return true;
+  return false;
+}
+
+void WriteFigureKeys(const TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
+  aDoc->AddString("Name", aFigure.FName);
+  aDoc->AddBoolean("Visible", aFigure.FVisible);
+  aDoc->AddObject("Bounds", TSimple::TDRectToBSON(aFigure.FBounds));
+}
+
+void ReadFigureKeys(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
+  aFigure.FName = NeedString(aDoc, "Name");
+  aFigure.FVisible = NeedBool(aDoc, "Visible");
+  if (aDoc->HasProperty("Bounds")) {
+    TRef<IBSONObject> bounds = NeedObject(aDoc, "Bounds");
+    Nested("Bounds", [&] { TSimple::TDRectFromBSON(bounds, aFigure.FBounds); });
+  }
+}
+
+template <typename TRead>
+void ReadObjectAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, TRead aRead) {
+  TRef<IBSONObject> doc = NeedObject(aDoc, aKey);
+  Nested(aKey, [&] { aRead(doc); });
+}
+
+void ReadPen(const TRef<IBSONObject>& aDoc, const std::string& aKey, TPenAttrsEx& aPen) {
+  ReadObjectAt(aDoc, aKey,
+               [&](const TRef<IBSONObject>& aPenDoc) { TSimple::TPenAttrsExFromBSON(aPenDoc, aPen); });
+}
+
+void ReadBrush(const TRef<IBSONObject>& aDoc, const std::string& aKey, TBrushAttrsEx& aBrush) {
+  ReadObjectAt(aDoc, aKey, [&](const TRef<IBSONObject>& aBrushDoc) {
+    TSimple::TBrushAttrsExFromBSON(aBrushDoc, aBrush);
+  });
+}
+
+void ReadPoint(const TRef<IBSONObject>& aDoc, const std::string& aKey, TDPoint& aPoint) {
+  ReadObjectAt(aDoc, aKey,
+               [&](const TRef<IBSONObject>& aPointDoc) { TSimple::TDPointFromBSON(aPointDoc, aPoint); });
+}
+
+void ReadRect(const TRef<IBSONObject>& aDoc, const std::string& aKey, TDRect& aRect) {
+  ReadObjectAt(aDoc, aKey,
+               [&](const TRef<IBSONObject>& aRectDoc) { TSimple::TDRectFromBSON(aRectDoc, aRect); });
+}
+
+void ReadFormatListAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, TFormatDataList& aList) {
+  ReadObjectAt(aDoc, aKey, [&](const TRef<IBSONObject>& aListDoc) {
+    TImageSerializer::TFormatDataListFromBSON(aList, aListDoc);
+  });
+}
+
+// The keys of each figure kind, in writing order; "FigureType" after the frame.
+void WriteFigure(const TFigureData& aFigure, int32_t aCode, const TRef<IBSONObject>& aDoc) {
+  WriteFigureKeys(aFigure, aDoc);
+  if (const auto* frame = dynamic_cast<const TNoAttrsRectFigureData*>(&aFigure))
+    aDoc->AddObject("Rect", TSimple::TDRectToBSON(frame->FRect));
+  aDoc->AddString("FigureType", TStringSerializer::FigureCodeToString(aCode));
+  if (const auto* line = dynamic_cast<const TLineFigureData*>(&aFigure)) {
+    aDoc->AddObject("P1", TSimple::TDPointToBSON(line->FP1));
+    aDoc->AddObject("P2", TSimple::TDPointToBSON(line->FP2));
+    aDoc->AddObject("Pen", TSimple::TPenAttrsExToBSON(line->FPen));
+  } else if (const auto* polygon = dynamic_cast<const TPolygonFigureData*>(&aFigure)) {
+    aDoc->AddObject("Pen", TSimple::TPenAttrsExToBSON(polygon->FPen));
+    aDoc->AddObject("Brush", TSimple::TBrushAttrsExToBSON(polygon->FBrush));
+    aDoc->AddObject("Points", TSimple::TDPointListToBSON(polygon->FPoints));
+  } else if (const auto* rect = dynamic_cast<const TRectFigureData*>(&aFigure)) {
+    aDoc->AddObject("Pen", TSimple::TPenAttrsExToBSON(rect->FPen));
+    aDoc->AddObject("Brush", TSimple::TBrushAttrsExToBSON(rect->FBrush));
+  } else if (const auto* grid = dynamic_cast<const TGridFigureData*>(&aFigure)) {
+    TImageSerializer::TGridFormatsToBSON(grid->FFormats, aDoc->AddArray("Formats", nullptr));
+    TImageSerializer::ToBSON(grid->FContents, aDoc->AddArray("Contents", nullptr));
+    TImageSerializer::TFormatDataListToBSON(grid->FCellFormat, aDoc->AddObject("CellFormat", nullptr));
+    TImageSerializer::TFormatDataListToBSON(grid->FRowFormat, aDoc->AddObject("RowFormat", nullptr));
+    TImageSerializer::TFormatDataListToBSON(grid->FColFormat, aDoc->AddObject("ColFormat", nullptr));
+    TImageSerializer::TFormatDataListToBSON(grid->FGridFormat, aDoc->AddObject("GridFormat", nullptr));
+    aDoc->AddInteger("ColCount", grid->ColCount());
+    aDoc->AddInteger("RowCount", grid->RowCount());
+    aDoc->AddInteger("LeftCol", grid->LeftCol());
+    aDoc->AddInteger("TopRow", grid->TopRow());
+    aDoc->AddBoolean("ParseFields", grid->FParseFields);
+  }
+  if (const auto* text = dynamic_cast<const TTextFigureData*>(&aFigure)) {
+    aDoc->AddObject("Font", TSimple::TFontAttrsExToBSON(text->FFont));
+    aDoc->AddString("Alignment", TStringSerializer::TAlignmentToString(text->FAlignment));
+    aDoc->AddString("Orientation", TStringSerializer::TTextOrientationToString(text->FOrientation));
+    aDoc->AddArray("Text", TSimple::StringsToBSON(text->FText));
+    aDoc->AddDouble("Indent", text->FIndent);
+    aDoc->AddBoolean("ParseFields", text->FParseFields);
+  } else if (const auto* picture = dynamic_cast<const TPictureFigureData*>(&aFigure)) {
+    TRef<IBSONObject> pictureDoc = aDoc->AddObject("Picture", nullptr);
+    pictureDoc->AddString("Type", TStringSerializer::TPictureGraphicTypeToString(picture->FPictureType));
+    pictureDoc->AddBinary("Data", picture->FPicture);
+    aDoc->AddString("HorAlign", TStringSerializer::THorAlignToString(picture->FHorAlign));
+    aDoc->AddString("VerAlign", TStringSerializer::TVerAlignToString(picture->FVerAlign));
+    aDoc->AddString("Stretch", TStringSerializer::TPictureStretchToString(picture->FStretch));
+    aDoc->AddBoolean("TransparentBack", picture->FTransparentBack);
+  } else if (const auto* map = dynamic_cast<const TMapFigureData*>(&aFigure)) {
+    aDoc->AddBoolean("MapVisible", map->FMapVisible);
+    aDoc->AddObject("Center", TSimple::TDPointToBSON(map->FCenter));
+    aDoc->AddDouble("ZoomScale", map->FZoomScale);
+    aDoc->AddDouble("XAngle", map->FXAngle);
+    aDoc->AddBoolean("YMirror", map->FYMirror);
+  }
+}
+
+void ReadGrid(TGridFigureData& aGrid, const TRef<IBSONObject>& aDoc) {
+  const int32_t colCount = NeedInt(aDoc, "ColCount");
+  Nested("ColCount", [&] { aGrid.SetColCount(colCount); });
+  const int32_t rowCount = NeedInt(aDoc, "RowCount");
+  Nested("RowCount", [&] { aGrid.SetRowCount(rowCount); });
+  const int32_t leftCol = NeedInt(aDoc, "LeftCol");
+  Nested("LeftCol", [&] { aGrid.SetLeftCol(leftCol); });
+  const int32_t topRow = NeedInt(aDoc, "TopRow");
+  Nested("TopRow", [&] { aGrid.SetTopRow(topRow); });
+  aGrid.FParseFields = NeedBool(aDoc, "ParseFields");
+  TRef<IBSONArray> formats = NeedArray(aDoc, "Formats");
+  Nested("Formats", [&] { TImageSerializer::TGridFormatsFromBSON(aGrid.FFormats, formats); });
+  TRef<IBSONArray> contents = NeedArray(aDoc, "Contents");
+  Nested("Contents", [&] { TImageSerializer::FromBSON(aGrid.FContents, contents); });
+  ReadFormatListAt(aDoc, "CellFormat", aGrid.FCellFormat);
+  ReadFormatListAt(aDoc, "RowFormat", aGrid.FRowFormat);
+  ReadFormatListAt(aDoc, "ColFormat", aGrid.FColFormat);
+  ReadFormatListAt(aDoc, "GridFormat", aGrid.FGridFormat);
+}
+
+void ReadPicture(TPictureFigureData& aPicture, const TRef<IBSONObject>& aDoc) {
+  ReadObjectAt(aDoc, "Picture", [&](const TRef<IBSONObject>& aPictureDoc) {
+    aPicture.FPictureType = EnumAt(aPictureDoc, "Type", TStringSerializer::TPictureGraphicTypeFromString);
+    aPicture.FPicture = Need(aPictureDoc, "Data", kBinary, "binary")->AsBinary();
+    if (aPicture.FPicture.size() > static_cast<size_t>(TPictureFigureData::kMaxPictureSize))
+      Fail("Data", "picture of " + std::to_string(aPicture.FPicture.size()) + " bytes is too large");
+  });
+  aPicture.FHorAlign = EnumAt(aDoc, "HorAlign", TStringSerializer::THorAlignFromString);
+  aPicture.FVerAlign = EnumAt(aDoc, "VerAlign", TStringSerializer::TVerAlignFromString);
+  aPicture.FStretch = EnumAt(aDoc, "Stretch", TStringSerializer::TPictureStretchFromString);
+  aPicture.FTransparentBack = NeedBool(aDoc, "TransparentBack");
+}
+
+// Fills aFigure, a fresh copy of the target, from the keys of its kind.
+void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
+  const int32_t code = TVectImageData::FigureType(aFigure);
+  const int32_t docCode = EnumAt(aDoc, "FigureType", TStringSerializer::FigureCodeFromString);
+  if (docCode != code)
+    Fail("FigureType", "\"" + TStringSerializer::FigureCodeToString(docCode) +
+                           "\" read into a figure of type \"" + TStringSerializer::FigureCodeToString(code) +
+                           "\"");
+  ReadFigureKeys(aFigure, aDoc);
+  if (auto* frame = dynamic_cast<TNoAttrsRectFigureData*>(&aFigure)) ReadRect(aDoc, "Rect", frame->FRect);
+  if (auto* line = dynamic_cast<TLineFigureData*>(&aFigure)) {
+    ReadPoint(aDoc, "P1", line->FP1);
+    ReadPoint(aDoc, "P2", line->FP2);
+    ReadPen(aDoc, "Pen", line->FPen);
+  } else if (auto* polygon = dynamic_cast<TPolygonFigureData*>(&aFigure)) {
+    ReadPen(aDoc, "Pen", polygon->FPen);
+    ReadBrush(aDoc, "Brush", polygon->FBrush);
+    ReadObjectAt(aDoc, "Points", [&](const TRef<IBSONObject>& aPoints) {
+      polygon->FPoints.Assign(*TSimple::TDPointListFromBSON(aPoints));
+    });
+  } else if (auto* rect = dynamic_cast<TRectFigureData*>(&aFigure)) {
+    ReadPen(aDoc, "Pen", rect->FPen);
+    ReadBrush(aDoc, "Brush", rect->FBrush);
+  } else if (auto* grid = dynamic_cast<TGridFigureData*>(&aFigure)) {
+    ReadGrid(*grid, aDoc);
+  }
+  if (auto* text = dynamic_cast<TTextFigureData*>(&aFigure)) {
+    ReadObjectAt(aDoc, "Font",
+                 [&](const TRef<IBSONObject>& aFont) { TSimple::TFontAttrsExFromBSON(aFont, text->FFont); });
+    text->FAlignment = EnumAt(aDoc, "Alignment", TStringSerializer::TAlignmentFromString);
+    text->FOrientation = EnumAt(aDoc, "Orientation", TStringSerializer::TTextOrientationFromString);
+    TRef<IBSONArray> lines = NeedArray(aDoc, "Text");
+    text->FText = Nested("Text", [&] { return TSimple::StringsFromBSON(lines); });
+    text->FIndent = NeedDouble(aDoc, "Indent");
+    text->FParseFields = NeedBool(aDoc, "ParseFields");
+  } else if (auto* picture = dynamic_cast<TPictureFigureData*>(&aFigure)) {
+    ReadPicture(*picture, aDoc);
+  } else if (auto* map = dynamic_cast<TMapFigureData*>(&aFigure)) {
+    map->FMapVisible = NeedBool(aDoc, "MapVisible");
+    ReadPoint(aDoc, "Center", map->FCenter);
+    map->FZoomScale = NeedDouble(aDoc, "ZoomScale");
+    map->FXAngle = NeedDouble(aDoc, "XAngle");
+    map->FYMirror = NeedBool(aDoc, "YMirror");
+  }
+}
+
+TRef<TFigureData> NewFigure(const TRef<IBSONObject>& aDoc) {
+  const int32_t code = EnumAt(aDoc, "FigureType", TStringSerializer::FigureCodeFromString);
+  TRef<TFigureData> figure = Nested("FigureType", [&] { return TVectImageData::CreateFigure(code); });
+  ReadFigure(*figure, aDoc);
+  return figure;
+}
+
+TFormatDataList ReadFormatList(const TRef<IBSONObject>& aDoc) {
+  TFormatDataList list;
+  if (aDoc->HasProperty("Font"))
+    ReadObjectAt(aDoc, "Font", [&](const TRef<IBSONObject>& aFont) {
+      TFontAttrsEx font = list.Ensure(gfFont).Font;
+      TSimple::TFontAttrsExFromBSON(aFont, font);
+      list.Ensure(gfFont).Font = font;
+    });
+  if (aDoc->HasProperty("TextFormat"))
+    ReadObjectAt(aDoc, "TextFormat", [&](const TRef<IBSONObject>& aFormat) {
+      TGridTextFormat format;
+      TSimple::TGridTextFormatFromBSON(aFormat, format);
+      list.Ensure(gfTextFormat).TextFormat = GridTextFormatToCode(format);
+    });
+  if (aDoc->HasProperty("ColWidth")) list.Ensure(gfColWidth).Value = NeedDouble(aDoc, "ColWidth");
+  if (aDoc->HasProperty("RowHeight")) list.Ensure(gfRowHeight).Value = NeedDouble(aDoc, "RowHeight");
+  if (aDoc->HasProperty("TextPadding"))
+    ReadObjectAt(aDoc, "TextPadding", [&](const TRef<IBSONObject>& aPadding) {
+      for (const TSideKinds& side : kIndents)
+        if (aPadding->HasProperty(side.Key)) list.Ensure(side.Kind).Value = NeedDouble(aPadding, side.Key);
+    });
+  if (aDoc->HasProperty("Brush"))
+    ReadObjectAt(aDoc, "Brush", [&](const TRef<IBSONObject>& aBrush) {
+      TBrushAttrsEx brush = list.Ensure(gfBrush).Brush;
+      TSimple::TBrushAttrsExFromBSON(aBrush, brush);
+      list.Ensure(gfBrush).Brush = brush;
+    });
+  if (aDoc->HasProperty("Pen"))
+    ReadObjectAt(aDoc, "Pen", [&](const TRef<IBSONObject>& aPens) {
+      for (const TSideKinds& side : kPens) {
+        if (!aPens->HasProperty(side.Key)) continue;
+        TPenAttrsEx pen = list.Ensure(side.Kind).Pen;
+        ReadPen(aPens, side.Key, pen);
+        list.Ensure(side.Kind).Pen = pen;
+      }
+    });
+  return list;
+}
+
+TGridFormat ReadGridFormat(const TRef<IBSONObject>& aDoc) {
+  TGridFormat format(NeedInt(aDoc, "Col"), NeedInt(aDoc, "Row"));
+  static_cast<TFormatDataList&>(format) = ReadFormatList(aDoc);
+  return format;
+}
+
+} // namespace
+
+TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TVectImageData& anImage,
+                                                              const TRef<IBSONObject>& aDoc) {
+  TRef<IBSONObject> doc = Cleared(aDoc);
+  doc->AddObject("Margins", TSimple::TDRectToBSON(anImage.Margins));
+  TRef<IBSONArray> figures = doc->AddArray("Figures", nullptr);
+  for (const TFigureData* figure : anImage)
+    ToBSON(*figure, figures->AddObject(nullptr));
+  return doc;
+}
+
+void TKorvanVectImagesDataBSONSerializer::FromBSON(TVectImageData& anImage, const TRef<IBSONObject>& aDoc) {
+  TDRect margins{};
+  ReadRect(aDoc, "Margins", margins);
+  std::vector<TRef<TFigureData>> figures;
+  ForEachDocumentAt(aDoc, "Figures",
+                    [&](const TRef<IBSONObject>& aFigure) { figures.push_back(NewFigure(aFigure)); });
+  anImage.Clear();
+  anImage.Margins = margins;
+  for (const TRef<TFigureData>& figure : figures)
+    anImage.Add(figure.Get());
+}
+
+TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TFigureData& aFigure,
+                                                              const TRef<IBSONObject>& aDoc) {
+  const int32_t code = TVectImageData::FigureType(aFigure);
+  TRef<IBSONObject> doc = Cleared(aDoc);
+  WriteFigure(aFigure, code, doc);
+  return doc;
+}
+
+void TKorvanVectImagesDataBSONSerializer::FromBSON(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
+  if (!aDoc) Fail("FigureType", "no document to read");
+  TRef<TFigureData> figure = aFigure.Clone();
+  ReadFigure(*figure, aDoc);
+  aFigure.Assign(figure.Get());
+}
+
+TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridCell& aCell,
+                                                              const TRef<IBSONObject>& aDoc) {
+  TRef<IBSONObject> doc = Cleared(aDoc);
+  doc->AddInteger("Col", aCell.FCol);
+  doc->AddInteger("Row", aCell.FRow);
+  doc->AddString("Text", aCell.FText);
+  return doc;
+}
+
+void TKorvanVectImagesDataBSONSerializer::FromBSON(TGridCell& aCell, const TRef<IBSONObject>& aDoc) {
+  const int32_t col = NeedInt(aDoc, "Col"), row = NeedInt(aDoc, "Row");
+  aCell.FText = NeedString(aDoc, "Text");
+  aCell.FCol = col;
+  aCell.FRow = row;
+}
+
+TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridContents& aContents,
+                                                             const TRef<IBSONArray>& anArray) {
+  TRef<IBSONArray> array = Cleared(anArray);
+  for (int32_t i = 0; i < aContents.Count(); ++i)
+    ToBSON(aContents.Items(i), array->AddObject(nullptr));
+  return array;
+}
+
+void TKorvanVectImagesDataBSONSerializer::FromBSON(TGridContents& aContents,
+                                                   const TRef<IBSONArray>& anArray) {
+  TGridContents contents;
+  ForEachDocument(anArray, "Contents", [&](const TRef<IBSONObject>& aDoc) {
+    TGridCell cell(0, 0, std::string());
+    FromBSON(cell, aDoc);
+    contents.Add(cell.FCol, cell.FRow, cell.FText);
+  });
+  aContents.Assign(contents);
+}
+
+TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TFormatDataListToBSON(const TFormatDataList& aList,
+                                                                             const TRef<IBSONObject>& aDoc) {
+  TRef<IBSONObject> doc = Cleared(aDoc);
+  if (const TFormatData* font = aList.Find(gfFont))
+    doc->AddObject("Font", TSimple::TFontAttrsExToBSON(font->Font));
+  if (const TFormatData* format = aList.Find(gfTextFormat))
+    doc->AddObject("TextFormat", TSimple::TGridTextFormatToBSON(CodeToGridTextFormat(format->TextFormat)));
+  if (const TFormatData* width = aList.Find(gfColWidth)) doc->AddDouble("ColWidth", width->Value);
+  if (const TFormatData* height = aList.Find(gfRowHeight)) doc->AddDouble("RowHeight", height->Value);
+  if (HasAny(aList, kIndents)) {
+    TRef<IBSONObject> padding = doc->AddObject("TextPadding", nullptr);
+    for (const TSideKinds& side : kIndents)
+      if (const TFormatData* indent = aList.Find(side.Kind)) padding->AddDouble(side.Key, indent->Value);
+  }
+  if (const TFormatData* brush = aList.Find(gfBrush))
+    doc->AddObject("Brush", TSimple::TBrushAttrsExToBSON(brush->Brush));
+  if (HasAny(aList, kPens)) {
+    TRef<IBSONObject> pens = doc->AddObject("Pen", nullptr);
+    for (const TSideKinds& side : kPens)
+      if (const TFormatData* pen = aList.Find(side.Kind))
+        pens->AddObject(side.Key, TSimple::TPenAttrsExToBSON(pen->Pen));
+  }
+  return doc;
+}
+
+void TKorvanVectImagesDataBSONSerializer::TFormatDataListFromBSON(TFormatDataList& aList,
+                                                                  const TRef<IBSONObject>& aDoc) {
+  if (!aDoc) Fail("Font", "no document to read");
+  const TFormatDataList list = ReadFormatList(aDoc);
+  aList.Assign(&list);
+}
+
+TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TGridFormatToBSON(const TGridFormat& aFormat,
+                                                                         const TRef<IBSONObject>& aDoc) {
+  TRef<IBSONObject> doc = TFormatDataListToBSON(aFormat, aDoc);
+  doc->AddInteger("Col", aFormat.FCol);
+  doc->AddInteger("Row", aFormat.FRow);
+  return doc;
+}
+
+void TKorvanVectImagesDataBSONSerializer::TGridFormatFromBSON(TGridFormat& aFormat,
+                                                              const TRef<IBSONObject>& aDoc) {
+  if (!aDoc) Fail("Col", "no document to read");
+  aFormat = ReadGridFormat(aDoc);
+}
+
+TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::TGridFormatsToBSON(const TGridFormats& aFormats,
+                                                                         const TRef<IBSONArray>& anArray) {
+  TRef<IBSONArray> array = Cleared(anArray);
+  for (int32_t i = 0; i < aFormats.Count(); ++i)
+    TGridFormatToBSON(aFormats.Items(i), array->AddObject(nullptr));
+  return array;
+}
+
+void TKorvanVectImagesDataBSONSerializer::TGridFormatsFromBSON(TGridFormats& aFormats,
+                                                               const TRef<IBSONArray>& anArray) {
+  TGridFormats formats;
+  ForEachDocument(anArray, "Formats",
+                  [&](const TRef<IBSONObject>& aDoc) { formats.Add(ReadGridFormat(aDoc)); });
+  aFormats.Assign(formats);
+}

@@ -1,0 +1,165 @@
+#pragma once
+// BSON forms of host ids, string lists, map objects (shapes, contours, semantic tables, records, values,
+// topology links), rasters and vector images with their figures and grid formats.
+// Readers are strict: a missing key, a value of the wrong kind or a value out of range raises
+// EKorvanBsonError naming the key, and the target is left as it was. Writers never change what they write.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "KorvanLib/Bson/KorvanData.HelperBSONSerializers.h"
+#include "KorvanLib/Images/KorvanData.GridFigureData.h"
+#include "KorvanLib/Images/KorvanData.VectImagesData.h"
+#include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
+#include "KorvanLib/Model/KorvanIDConvertors.h"
+#include "KorvanLib/Model/KorvanIDs.h"
+#include "Libraries/QelLib/serial/BSON.h"
+
+class TRasterData;
+
+// Ids of host objects under a key: the id form of a TBinId and the text form of a TKorvanID
+// ("id;{GUID};@name", each part only when set; the id passes through the convertor's global form).
+class TKorvanIDSerializer {
+public:
+  TKorvanIDSerializer() = delete;
+
+  // Nothing for the null id, else the converted 12-digit text.
+  static void IDToBSON(const TBinId& anID, const std::string& aKey, IKorvanIDConvertor* aConvertor,
+                       const TRef<IBSONObject>& aDoc);
+  // Absent: the null id; an int64 is a packed id; a string goes through the convertor's local form.
+  static TBinId IDFromBSON(const std::string& aKey, const TRef<IBSONObject>& aDoc,
+                           IKorvanIDConvertor* aConvertor);
+
+  static std::string KorvanIDToText(const TKorvanID& anID, IKorvanIDConvertor* aConvertor);
+  // A malformed id or GUID text raises.
+  static TKorvanID KorvanIDFromText(std::string_view aText, IKorvanIDConvertor* aConvertor);
+
+  // Nothing when the text form is empty.
+  static void KorvanIDToBSON(const TKorvanID& anID, const std::string& aTag, IKorvanIDConvertor* aConvertor,
+                             const TRef<IBSONObject>& aDoc);
+  static void ToBson(const TKorvanID& anID, const std::string& aTag, IKorvanIDConvertor* aConvertor,
+                     const TRef<IBSONObject>& aDoc) {
+    KorvanIDToBSON(anID, aTag, aConvertor, aDoc);
+  }
+  // Absent: a cleared id; a string is the text form; a document the older form {"TypeID", "ID"}.
+  static TKorvanID KorvanIDFromBSON(const std::string& aTag, const TRef<IBSONObject>& aDoc,
+                                    IKorvanIDConvertor* aConvertor);
+  static TKorvanID FromBson(const std::string& aTag, const TRef<IBSONObject>& aDoc,
+                            IKorvanIDConvertor* aConvertor) {
+    return KorvanIDFromBSON(aTag, aDoc, aConvertor);
+  }
+
+  // One text form per id, empty ones included.
+  static TRef<IBSONArray> ToBson(const TKorvanIDDynArray& anIDs, IKorvanIDConvertor* aConvertor);
+  static TKorvanIDDynArray FromBson(const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor);
+
+  // [{"ID": text form}, ...] under aKey; nothing for no ids.
+  static void KorvanIDsToBSON(const TKorvanIDDynArray& anIDs, const std::string& aKey,
+                              IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc);
+  static TKorvanIDDynArray KorvanIDsFromBSON(const std::string& aKey, const TRef<IBSONObject>& aDoc,
+                                             IKorvanIDConvertor* aConvertor);
+  // The same for 12-digit local id texts; reading replaces the list's content.
+  static void IDsToBSON(const std::vector<std::string>& anIDs, const std::string& aKey,
+                        IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc);
+  static void IDsFromBSON(std::vector<std::string>& anIDs, const std::string& aKey,
+                          IKorvanIDConvertor* aConvertor, const TRef<IBSONObject>& aDoc);
+};
+
+// String lists as an array of strings under a tag.
+class TTypesBSONSerializer {
+public:
+  TTypesBSONSerializer() = delete;
+
+  static void ToBSON(const std::string& aTag, const std::vector<std::string>& aStrings,
+                     const TRef<IBSONObject>& aDoc);
+  // Appends the array's strings (none when the tag is absent).
+  static void FromBSON(const std::string& aTag, std::vector<std::string>& aStrings,
+                       const TRef<IBSONObject>& aDoc);
+};
+
+// Map objects and their parts. Writers of whole documents clear the target first; the writers of
+// semantic tables, records and values add to the given document or array.
+class TKorvanMapObjectsDataBSONSerializer {
+public:
+  TKorvanMapObjectsDataBSONSerializer() = delete;
+
+  static TRef<IBSONObject> ToBSON(const TShapeData& aShape, const TRef<IBSONObject>& aDoc,
+                                  IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TShapeData& aShape, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static TRef<IBSONArray> ToBSON(const TShapeDataList& aList, const TRef<IBSONArray>& anArray,
+                                 IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TShapeDataList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
+
+  // {"VertexDefinition": ["x", "y", "c"], "Parts": [{"Closed", "Vertexes": [[x, y, c], ...]}, ...]}
+  static TRef<IBSONObject> TContourToBSON(const TContour& aContour, const TRef<IBSONObject>& aDoc);
+  static void TContourFromBSON(TContour& aContour, const TRef<IBSONObject>& aDoc);
+
+  static TRef<IBSONObject> ToBSON(const TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
+                                  IKorvanIDConvertor* aConvertor);
+  // A document without "Version" 1 raises "Неподдерживаемый формат TMapObjectData".
+  static void FromBSON(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
+                       IKorvanIDConvertor* aConvertor);
+  static TRef<IBSONArray> ToBSON(const TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,
+                                 IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
+  static TRef<IBSONObject> ToBSON(const TSectorData& aSector, const TRef<IBSONObject>& aDoc,
+                                  IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TSectorData& aSector, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+
+  static TRef<IBSONObject> ToBSON(const TSemDataTable& aTable, const TRef<IBSONObject>& aDoc,
+                                  IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TSemDataTable& aTable, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static TRef<IBSONArray> ToBSON(const TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
+                                 IKorvanIDConvertor* aConvertor);
+  // Replaces the list's tables.
+  static void FromBSON(TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
+  static TRef<IBSONObject> ToBSON(const TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc,
+                                  IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc,
+                       IKorvanIDConvertor* aConvertor);
+  static TRef<IBSONArray> ToBSON(const TSemDataRecordList& aList, const TRef<IBSONArray>& anArray,
+                                 IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TSemDataRecordList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
+  static TRef<IBSONObject> ToBSON(const TFieldValue& aValue, const TRef<IBSONObject>& aDoc,
+                                  IKorvanIDConvertor* aConvertor);
+  // Without "FieldType" the type is found from the value.
+  static void FromBSON(TFieldValue& aValue, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static TRef<IBSONArray> ToBSON(const TFieldValueList& aList, const TRef<IBSONArray>& anArray,
+                                 IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TFieldValueList& aList, const TRef<IBSONArray>& anArray,
+                       IKorvanIDConvertor* aConvertor);
+  // "Name" and "Caption", each only when not empty.
+  static void ToBSON(const TFieldID& anID, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static TFieldID FieldIDFromBSON(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+  static void ToBSON(const TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc,
+                     IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+};
+
+// Vector images, their figures, grid cells and grid formats. Every writer clears its target first.
+class TKorvanVectImagesDataBSONSerializer {
+public:
+  TKorvanVectImagesDataBSONSerializer() = delete;
+
+  static TRef<IBSONObject> ToBSON(const TVectImageData& anImage, const TRef<IBSONObject>& aDoc);
+  static void FromBSON(TVectImageData& anImage, const TRef<IBSONObject>& aDoc);
+  // A document whose "FigureType" names another kind than the figure's raises.
+  static TRef<IBSONObject> ToBSON(const TFigureData& aFigure, const TRef<IBSONObject>& aDoc);
+  static void FromBSON(TFigureData& aFigure, const TRef<IBSONObject>& aDoc);
+  static TRef<IBSONObject> ToBSON(const TGridCell& aCell, const TRef<IBSONObject>& aDoc);
+  static void FromBSON(TGridCell& aCell, const TRef<IBSONObject>& aDoc);
+  static TRef<IBSONArray> ToBSON(const TGridContents& aContents, const TRef<IBSONArray>& anArray);
+  static void FromBSON(TGridContents& aContents, const TRef<IBSONArray>& anArray);
+  // Only the kinds present are written; reading gives exactly the kinds the document holds.
+  static TRef<IBSONObject> TFormatDataListToBSON(const TFormatDataList& aList, const TRef<IBSONObject>& aDoc);
+  static void TFormatDataListFromBSON(TFormatDataList& aList, const TRef<IBSONObject>& aDoc);
+  static TRef<IBSONObject> TGridFormatToBSON(const TGridFormat& aFormat, const TRef<IBSONObject>& aDoc);
+  static void TGridFormatFromBSON(TGridFormat& aFormat, const TRef<IBSONObject>& aDoc);
+  static TRef<IBSONArray> TGridFormatsToBSON(const TGridFormats& aFormats, const TRef<IBSONArray>& anArray);
+  static void TGridFormatsFromBSON(TGridFormats& aFormats, const TRef<IBSONArray>& anArray);
+};

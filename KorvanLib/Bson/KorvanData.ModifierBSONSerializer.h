@@ -1,0 +1,34 @@
+#pragma once
+// BSON documents of the modifiers: field modifiers, style modifiers and field painter modifiers with
+// their painter modifications. Readers follow the rules of the metadata documents: strict, all or
+// nothing, absent optional keys give initial values, lists are cleared before they are filled.
+
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "KorvanLib/Model/KorvanIDConvertors.h"
+#include "Libraries/QelLib/serial/BSON.h"
+
+// Each writer adds to the given document. The header ids are written and read without a convertor;
+// "StyleID" and "TableID" go through the given one (may be nil).
+class TKorvanModifiersBSONSerializer {
+public:
+  TKorvanModifiersBSONSerializer() = delete;
+
+  static void FieldModifierToBSON(const TFieldModifierData& aData, const TRef<IBSONObject>& aDoc,
+                                  IKorvanIDConvertor* aConvertor = nullptr);
+  static void FieldModifierFromBSON(TFieldModifierData& aData, const TRef<IBSONObject>& aDoc,
+                                    IKorvanIDConvertor* aConvertor = nullptr);
+  static void StyleModifierToBSON(const TStyleModifierData& aData, const TRef<IBSONObject>& aDoc,
+                                  IKorvanIDConvertor* aConvertor = nullptr);
+  static void StyleModifierFromBSON(TStyleModifierData& aData, const TRef<IBSONObject>& aDoc,
+                                    IKorvanIDConvertor* aConvertor = nullptr);
+  static void FieldPainterModifierToBSON(const TFieldPainterModifierData& aData,
+                                         const TRef<IBSONObject>& aDoc,
+                                         IKorvanIDConvertor* aConvertor = nullptr);
+  static void FieldPainterModifierFromBSON(TFieldPainterModifierData& aData, const TRef<IBSONObject>& aDoc,
+                                           IKorvanIDConvertor* aConvertor = nullptr);
+  // The list as the array "Painters" of aDoc; reading replaces the list's items by new ones of its owner.
+  static void PainterModifierListToBSON(const TPainterModifierDataList& aList, const TRef<IBSONObject>& aDoc);
+  static void PainterModifierListFromBSON(TPainterModifierDataList& aList, const TRef<IBSONObject>& aDoc);
+  static void PainterModifierToBSON(const TPainterModifierData& aData, const TRef<IBSONObject>& aDoc);
+  static void PainterModifierFromBSON(TPainterModifierData& aData, const TRef<IBSONObject>& aDoc);
+};

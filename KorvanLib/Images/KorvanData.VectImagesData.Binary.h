@@ -1,0 +1,47 @@
+#pragma once
+// The binary form of vector images and their grid parts in the layouts of the host database.
+
+#include <cstdint>
+
+#include "Libraries/QelLib/foundation/BytesUtils.h"
+
+class TStream;
+class TVectImageData;
+class TFigureData;
+class TFormatDataList;
+class TGridFormat;
+class TGridFormats;
+class TGridCell;
+class TGridContents;
+
+// Readers follow the thread's DataVersion; writers write the current layout. A reader takes the whole
+// record before it changes the target: a short or malformed stream raises EReadError and leaves the
+// target as it was.
+class TKorvanVectImagesDataBinarySerializer {
+public:
+  // Figures that an image holds at most in its form (its count is a signed 16-bit number).
+  static constexpr int32_t kMaxFigureCount = 32767;
+
+  // Writing more than kMaxFigureCount figures raises EWriteError before anything is written.
+  void LoadFromStream(TStream& aStream, TVectImageData& anImage);
+  void SaveToStream(TStream& aStream, const TVectImageData& anImage);
+  // The figure's record without its code, read into the figure's own class.
+  void LoadFromStream(TStream& aStream, TFigureData& aFigure);
+  void SaveToStream(TStream& aStream, const TFigureData& aFigure);
+  void LoadFromStream(TStream& aStream, TGridFormats& aFormats);
+  void SaveToStream(TStream& aStream, const TGridFormats& aFormats);
+  void LoadFromStream(TStream& aStream, TGridFormat& aFormat);
+  void SaveToStream(TStream& aStream, const TGridFormat& aFormat);
+  void LoadFromStream(TStream& aStream, TGridCell& aCell);
+  void SaveToStream(TStream& aStream, const TGridCell& aCell);
+  void LoadFromStream(TStream& aStream, TGridContents& aContents);
+  void SaveToStream(TStream& aStream, const TGridContents& aContents);
+  // A count byte, then each present kind's byte and payload in kind order; a kind above 12 is refused.
+  void LoadFormatDataListFromStream(TStream& aStream, TFormatDataList& aList);
+  void SaveFormatDataListToStream(TStream& aStream, const TFormatDataList& aList);
+
+  // A flag byte, then when it is not 0 an Int32 count and the bytes. Reading refuses a count below 0,
+  // above aMaxCount or above the bytes left; a flag of 0 gives no bytes.
+  static uint8_t ReadOptionalBytes(TStream& aStream, TBytes& aBytes, int32_t aMaxCount);
+  static void WriteOptionalBytes(TStream& aStream, uint8_t aFlag, const TBytes& aBytes);
+};

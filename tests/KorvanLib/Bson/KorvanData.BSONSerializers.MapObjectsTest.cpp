@@ -1,0 +1,614 @@
+#include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
+
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "Libraries/QelLib/foundation/GuidUtils.h"
+
+namespace {
+
+using IDS = TKorvanIDSerializer;
+using MS = TKorvanMapObjectsDataBSONSerializer;
+using VS = TKorvanVectImagesDataBSONSerializer;
+
+// Round trip through bytes, so that the documents are real BSON.
+TRef<IBSONObject> Reload(const TRef<IBSONObject>& aDoc) {
+  return TBSON::BSONObjectFromBytes(TBSON::BSONObjectToBytes(aDoc));
+}
+
+TRef<IBSONObject> NewDoc() {
+  return TBSON::CreateBSONObject();
+}
+
+// Replaces a value whatever its kind.
+void Put(IBSONObject& aDoc, const std::string& aKey, const TRef<IBSONValue>& aValue) {
+  aDoc.Remove(aKey);
+  aDoc.Add(aKey, aValue);
+}
+void Put(const TRef<IBSONObject>& aDoc, const std::string& aKey, const TRef<IBSONValue>& aValue) {
+  Put(*aDoc, aKey, aValue);
+}
+
+std::vector<std::string> Keys(const TRef<IBSONObject>& aDoc) {
+  std::vector<std::string> keys;
+  for (int32_t i = 0; i < aDoc->Count(); ++i)
+    keys.push_back(aDoc->Items(i)->Name());
+  return keys;
+}
+
+// Global ids are the local text behind "G-"; anything else is unknown.
+class TPrefixConvertor : public TRefObject, public IKorvanIDConvertor {
+public:
+  std::string ToGlobalID(std::string_view aLocalID) override { return "G-" + std::string(aLocalID); }
+  std::string ToLocalID(std::string_view aGlobalID) override {
+    return aGlobalID.substr(0, 2) == "G-" ? std::string(aGlobalID.substr(2)) : std::string("unknown");
+  }
+};
+
+const TGUID kGuid = TGUIDEx::FromString("{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}");
+
+TEST(KorvanIDBSON, TextFormRoundTripsThroughTheConvertor) {
+  TRef<TPrefixConvertor> convertor = MakeRef<TPrefixConvertor>();
+  struct Case {
+    const char* ID;
+    TGUID Guid;
+    const char* Name;
+    const char* Text;
+  };
+  const Case cases[] = {
+      {"00010000002A", kGuid, "Дороги", "G-00010000002A;{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9};@Дороги"},
+      {"", TGUID{}, "Дороги", "@Дороги"},
+      {"", kGuid, "", "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}"},
+      {"00010000002A", TGUID{}, "", "G-00010000002A"},
+      {"", TGUID{}, "a;b@c", "@a;b@c"},
+  };
+  for (const Case& c : cases) {
+    TKorvanID id;
+    id.Assign(c.ID, c.Name, c.Guid, "identity is not written");
+    EXPECT_EQ(IDS::KorvanIDToText(id, convertor.Get()), c.Text);
+    TRef<IBSONObject> doc = NewDoc();
+    IDS::KorvanIDToBSON(id, "Tag", convertor.Get(), doc);
+    const TKorvanID back = IDS::KorvanIDFromBSON("Tag", Reload(doc), convertor.Get());
+    EXPECT_EQ(back.ID.ToString(), c.ID);
+    EXPECT_EQ(back.Guid, c.Guid);
+    EXPECT_EQ(back.Name, c.Name);
+    EXPECT_EQ(back.Identity, "");
+  }
+  // An empty id writes nothing and an absent tag reads as the cleared id.
+  TRef<IBSONObject> doc = NewDoc();
+  IDS::KorvanIDToBSON(TKorvanID(), "Tag", nullptr, doc);
+  EXPECT_EQ(doc->Count(), 0);
+  EXPECT_TRUE(IDS::KorvanIDFromBSON("Tag", doc, nullptr).IsEmpty());
+  // A later id piece replaces an earlier one.
+  EXPECT_EQ(IDS::KorvanIDFromText("000100000001;;000100000002", nullptr).ID.ToString(), "000100000002");
+}
+
+TEST(KorvanIDBSON, OlderFormsPackedIdsAndIdLists) {
+  TRef<TPrefixConvertor> convertor = MakeRef<TPrefixConvertor>();
+  TRef<IBSONObject> doc = NewDoc();
+  TRef<IBSONObject> older = doc->AddObject("Direct", nullptr);
+  older->AddInteger("TypeID", 0);
+  older->AddString("ID", "00020000000b");
+  older = doc->AddObject("Global", nullptr);
+  older->AddInteger("TypeID", 1);
+  older->AddString("ID", "G-00020000000C");
+  older = doc->AddObject("Other", nullptr);
+  older->AddInteger("TypeID", 7);
+  older->AddString("ID", "whatever");
+  doc->AddInt64("Packed", (int64_t{1} << 32) | 2);
+  doc = Reload(doc);
+  EXPECT_EQ(IDS::KorvanIDFromBSON("Direct", doc, convertor.Get()).ID.ToString(), "00020000000B");
+  EXPECT_EQ(IDS::KorvanIDFromBSON("Global", doc, convertor.Get()).ID.ToString(), "00020000000C");
+  EXPECT_TRUE(IDS::KorvanIDFromBSON("Other", doc, convertor.Get()).IsEmpty());
+  EXPECT_EQ(IDS::IDFromBSON("Packed", doc, nullptr).ToString(), "000100000002");
+  EXPECT_TRUE(IDS::IDFromBSON("Absent", doc, nullptr).IsEmpty());
+
+  TRef<IBSONObject> ids = NewDoc();
+  IDS::IDToBSON(TBinId{}, "Null", convertor.Get(), ids);
+  IDS::IDToBSON(StrToBinId("0003000000FF"), "Set", convertor.Get(), ids);
+  EXPECT_EQ(Keys(ids), std::vector<std::string>{"Set"});
+  EXPECT_EQ(ids->Values("Set")->AsString(), "G-0003000000FF");
+  EXPECT_EQ(IDS::IDFromBSON("Set", ids, convertor.Get()).ToString(), "0003000000FF");
+
+  const std::vector<std::string> texts{"000100000001", "", "00010000000A"};
+  TRef<IBSONObject> list = NewDoc();
+  IDS::IDsToBSON(texts, "IDs", convertor.Get(), list);
+  EXPECT_EQ(list->Values("IDs")->AsBSONArray()->Items(1)->AsBSONObject()->Count(), 0);
+  std::vector<std::string> back{"stale"};
+  IDS::IDsFromBSON(back, "IDs", convertor.Get(), Reload(list));
+  EXPECT_EQ(back, texts);
+  TRef<IBSONObject> none = NewDoc();
+  IDS::IDsToBSON({}, "IDs", nullptr, none);
+  EXPECT_EQ(none->Count(), 0);
+  EXPECT_TRUE(IDS::KorvanIDsFromBSON("IDs", none, nullptr).empty());
+
+  const TKorvanIDDynArray array{TKorvanID::CreateFromName("x"), TKorvanID(),
+                                TKorvanID::CreateFromID("000100000003")};
+  const TKorvanIDDynArray arrayBack = IDS::FromBson(IDS::ToBson(array, convertor.Get()), convertor.Get());
+  ASSERT_EQ(arrayBack.size(), 3u);
+  EXPECT_EQ(arrayBack[0].Name, "x");
+  EXPECT_TRUE(arrayBack[1].IsEmpty());
+  EXPECT_EQ(arrayBack[2].ID.ToString(), "000100000003");
+
+  std::vector<std::string> strings{"kept"};
+  TRef<IBSONObject> tagged = NewDoc();
+  TTypesBSONSerializer::ToBSON("List", {"a", "b"}, tagged);
+  TTypesBSONSerializer::FromBSON("List", strings, Reload(tagged));
+  EXPECT_EQ(strings, (std::vector<std::string>{"kept", "a", "b"}));
+}
+
+TEST(KorvanIDBSON, MalformedIdsRaiseNamingTheTag) {
+  struct Case {
+    std::function<void(IBSONObject&)> Make;
+    const char* Fragment;
+  };
+  const Case cases[] = {
+      {[](IBSONObject& d) { d.AddString("Tag", "{0A1B2C3D-XXXX-6071-8293-A4B5C6D7E8F9}"); }, "Invalid GUID"},
+      {[](IBSONObject& d) { d.AddString("Tag", "00010000002Z"); }, "Invalid identifier: [00010000002Z]"},
+      {[](IBSONObject& d) { d.AddInteger("Tag", 5); }, "expected an id text"},
+      {[](IBSONObject& d) { d.AddObject("Tag", nullptr)->AddInteger("TypeID", 0); }, "\"ID\": missing"},
+      {[](IBSONObject& d) {
+         TRef<IBSONObject> o = d.AddObject("Tag", nullptr);
+         o->AddInteger("TypeID", 0);
+         o->AddString("ID", "12");
+       },
+       "Invalid identifier: [12]"},
+  };
+  for (const Case& c : cases) {
+    TRef<IBSONObject> doc = NewDoc();
+    c.Make(*doc);
+    try {
+      IDS::KorvanIDFromBSON("Tag", doc, nullptr);
+      ADD_FAILURE() << c.Fragment << ": no error";
+    } catch (const EKorvanBsonError& e) {
+      EXPECT_NE(e.Message().find("\"Tag\""), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+    }
+  }
+  TRef<IBSONObject> doc = NewDoc();
+  doc->AddInt64("Tag", int64_t{1} << 48);
+  EXPECT_THROW(IDS::IDFromBSON("Tag", doc, nullptr), EKorvanBsonError);
+}
+
+// A map object with every part: two shapes (one with an arc and two parts), two semantic tables and links.
+TRef<TMapObjectData> SampleObject() {
+  TRef<TMapObjectData> object = MakeRef<TMapObjectData>();
+  object->FOwnerID.Assign("000500000001");
+  object->FID.Assign("000500000010", "Участок 7", kGuid, "");
+  object->FAreaID.Assign("000500000002");
+  TRef<TShapeData> shape = MakeRef<TShapeData>();
+  shape->FID.Assign("000500000100");
+  shape->FStyleID = TKorvanID::CreateFromName("Граница");
+  shape->FOperation = eoUpdate;
+  TContourPart* ring = shape->FContour->Add();
+  ring->AddVertex(0, 0, 0);
+  ring->AddVertex(10, 0, 0.5);
+  ring->AddVertex(10, 10, 0);
+  ring->SetClosed(true);
+  TContourPart* line = shape->FContour->Add();
+  line->AddVertex(20, 20, 0);
+  line->AddVertex(25, 21, 0);
+  object->FShapes.Add(shape.Get());
+  TRef<TShapeData> second = MakeRef<TShapeData>();
+  second->FStyleID.Assign("000500000200");
+  second->FOperation = eoDelete;
+  second->FContour->Add()->AddVertex(3, 4, 0);
+  object->FShapes.Add(second.Get());
+  object->FBounds = object->CalcBounds();
+
+  TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+  record->FObjectID = "000500000010";
+  record->FID.Assign("000500000300");
+  record->FValues.AddString("CAD_NUM", "Кадастровый номер", "77:01:0001");
+  record->FValues.AddInteger("AREA", "", 1200);
+  record->FValues.AddFloat("", "Стоимость", 12.5);
+  record->FValues.AddBoolean("OK", "", true);
+  record->FValues.AddBinary("RAW", "", {1, 2, 3});
+  record->FOperation = eoUpdate;
+  object->FSemDataTablesList.Add(TKorvanID::CreateFromID("000500000400"), record.Get());
+  TRef<TSemDataTable> empty = MakeRef<TSemDataTable>();
+  empty->FTableID = TKorvanID::CreateFromName("Пустая");
+  object->FSemDataTablesList.Add(empty.Get());
+
+  object->FTopoLinks->Add("000500000011");
+  object->FTopoLinks->Add("000500000012");
+  object->FTopoLinks->FOperation = eoUpdate;
+  return object;
+}
+
+std::string Describe(const TMapObjectData& anObject) {
+  std::string text =
+      IDS::KorvanIDToText(anObject.FOwnerID, nullptr) + "|" + IDS::KorvanIDToText(anObject.FAreaID, nullptr);
+  for (const TShapeData* shape : anObject.FShapes)
+    text += "|op" + std::to_string(shape->FOperation);
+  for (const TSemDataTable* table : anObject.FSemDataTablesList.FList) {
+    text += "|T" + IDS::KorvanIDToText(table->FTableID, nullptr);
+    for (const TSemDataRecord* record : table->FSemDataRecords.FList)
+      text += "|R" + record->FObjectID + "/" + record->FID.ID.ToString() + "/op" +
+              std::to_string(record->FOperation);
+    for (const TSemDataRecord* record : table->FSemDataRecords.FList)
+      for (const TFieldValue* value : record->FValues.FList)
+        text += ";" + value->FID.Name + "/" + value->FID.Caption + "/" + std::to_string(value->FType);
+  }
+  text += "|L" + std::to_string(anObject.FTopoLinks->FOperation);
+  for (const TKorvanID& id : anObject.FTopoLinks->FList)
+    text += "," + id.ID.ToString();
+  return text;
+}
+
+TEST(MapObjectBSON, ObjectRoundTripsWithEveryPart) {
+  TRef<TPrefixConvertor> convertor = MakeRef<TPrefixConvertor>();
+  TRef<TMapObjectData> object = SampleObject();
+  const std::string before = Describe(*object);
+  TRef<IBSONObject> doc = MS::ToBSON(*object, NewDoc(), convertor.Get());
+  EXPECT_EQ(Keys(doc), (std::vector<std::string>{"Version", "OwnerID", "ID", "AreaID", "Bounds", "Shapes",
+                                                 "SemTables", "TopoLinks"}));
+  EXPECT_EQ(doc->Values("OwnerID")->AsString(), "G-000500000001");
+  EXPECT_EQ(Describe(*object), before);
+
+  TRef<TMapObjectData> back = SampleObject();
+  back->FShapes.Clear();
+  back->FSemDataTablesList.Clear();
+  MS::FromBSON(*back, Reload(doc), convertor.Get());
+  EXPECT_TRUE(back->IsEqual(object.Get()));
+  EXPECT_TRUE(object->IsEqual(back.Get()));
+  EXPECT_EQ(back->FID.Name, "Участок 7");
+  EXPECT_EQ(back->FID.Guid, kGuid);
+  EXPECT_EQ(Describe(*back), before);
+  EXPECT_TRUE(back->FSemDataTablesList.GetItem(0)->FSemDataRecords.IsEqual(
+      object->FSemDataTablesList.GetItem(0)->FSemDataRecords));
+  EXPECT_EQ(back->FSemDataTablesList.GetItem(0)->FSemDataRecords.GetItem(0)->FValues.GetItem(4)->FType,
+            fvBinary);
+
+  // An object without tables and links writes neither, and reads back without them into a full object.
+  TRef<TMapObjectData> bare = MakeRef<TMapObjectData>();
+  bare->FID.Assign("000500000020");
+  TRef<IBSONObject> bareDoc = MS::ToBSON(*bare, NewDoc(), nullptr);
+  EXPECT_EQ(Keys(bareDoc), (std::vector<std::string>{"Version", "ID", "Bounds", "Shapes"}));
+  TRef<TMapObjectData> full = SampleObject();
+  MS::FromBSON(*full, Reload(bareDoc), nullptr);
+  EXPECT_EQ(Describe(*full), Describe(*bare));
+  EXPECT_EQ(full->FShapes.Count(), 0);
+}
+
+TEST(MapObjectBSON, ListsSectorsAndTheirClearingRules) {
+  TRef<TSectorData> sector = MakeRef<TSectorData>();
+  sector->Add(SampleObject().Get());
+  TRef<TMapObjectData> other = MakeRef<TMapObjectData>();
+  other->FID.Assign("000500000099");
+  sector->Add(other.Get());
+  TRef<IBSONObject> doc = MS::ToBSON(*sector, NewDoc(), nullptr);
+  TRef<TSectorData> back = MakeRef<TSectorData>();
+  back->Add(MakeRef<TMapObjectData>().Get());
+  MS::FromBSON(*back, Reload(doc), nullptr);
+  EXPECT_TRUE(back->IsEqual(sector.Get()));
+  EXPECT_EQ(Describe(*back->FMapObjects.GetItem(0)), Describe(*sector->FMapObjects.GetItem(0)));
+
+  // Table, record and value lists are replaced, never added to.
+  TRef<TMapObjectData> object = SampleObject();
+  TRef<IBSONArray> tables = MS::ToBSON(object->FSemDataTablesList, TBSON::CreateBSONArray(), nullptr);
+  TSemDataTableList tableList(true);
+  MS::FromBSON(tableList, tables, nullptr);
+  MS::FromBSON(tableList, tables, nullptr);
+  EXPECT_EQ(tableList.Count(), 2);
+  const TSemDataRecordList& records = object->FSemDataTablesList.GetItem(0)->FSemDataRecords;
+  TRef<IBSONArray> recordArray = MS::ToBSON(records, TBSON::CreateBSONArray(), nullptr);
+  TSemDataRecordList recordList(true);
+  MS::FromBSON(recordList, recordArray, nullptr);
+  MS::FromBSON(recordList, recordArray, nullptr);
+  EXPECT_TRUE(recordList.IsEqual(records));
+
+  // A value written without name and caption has neither; one read without "FieldType" takes its type
+  // from the value.
+  TRef<TFieldValue> value = MakeRef<TFieldValue>("", "", fvInt64, TVariant(int64_t{1} << 40));
+  TRef<IBSONObject> valueDoc = MS::ToBSON(*value, NewDoc(), nullptr);
+  EXPECT_EQ(Keys(valueDoc), (std::vector<std::string>{"FieldType", "value", "value_vartype"}));
+  valueDoc->Remove("FieldType");
+  TRef<TFieldValue> valueBack = MakeRef<TFieldValue>("old", "old", fvString, TVariant("x"));
+  MS::FromBSON(*valueBack, Reload(valueDoc), nullptr);
+  EXPECT_EQ(valueBack->FType, fvInt64);
+  EXPECT_EQ(valueBack->FValue.AsInt64(), int64_t{1} << 40);
+  EXPECT_EQ(valueBack->FID.Name, "");
+  EXPECT_EQ(valueBack->FID.Caption, "");
+}
+
+TEST(MapObjectBSON, ContourDocumentIgnoresVertexDefinition) {
+  TRef<TMapObjectData> object = SampleObject();
+  const TContour& contour = *object->FShapes.GetItem(0)->FContour;
+  TRef<IBSONObject> doc = MS::TContourToBSON(contour, NewDoc());
+  EXPECT_EQ(doc->Values("VertexDefinition")->AsBSONArray()->Items(2)->AsString(), "c");
+  doc->Remove("VertexDefinition");
+  doc->AddString("VertexDefinition", "anything");
+  TRef<TContour> back = MakeRef<TContour>();
+  back->Add()->AddVertex(1, 1, 0);
+  MS::TContourFromBSON(*back, Reload(doc));
+  EXPECT_TRUE(back->IsSame(&contour, 1e-12));
+  EXPECT_TRUE(back->Items(0)->Closed());
+  EXPECT_FALSE(back->Items(1)->Closed());
+  EXPECT_DOUBLE_EQ(back->Items(0)->Convexity(1), 0.5);
+}
+
+TEST(MapObjectBSON, MalformedDocumentsRaiseAndChangeNothing) {
+  using Edit = std::function<void(IBSONObject&)>;
+  auto shape0 = [](IBSONObject& d) { return d.Values("Shapes")->AsBSONArray()->Items(0)->AsBSONObject(); };
+  auto record0 = [](IBSONObject& d) {
+    return d.Values("SemTables")
+        ->AsBSONArray()
+        ->Items(0)
+        ->AsBSONObject()
+        ->Values("Records")
+        ->AsBSONArray()
+        ->Items(0)
+        ->AsBSONObject();
+  };
+  struct Case {
+    Edit Change;
+    const char* Fragment;
+  };
+  const Case cases[] = {
+      {[](IBSONObject& d) { d.Remove("Version"); }, "Неподдерживаемый формат TMapObjectData"},
+      {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(2)); },
+       "Неподдерживаемый формат TMapObjectData"},
+      {[](IBSONObject& d) { d.Remove("Bounds"); }, "\"Bounds\": missing"},
+      {[](IBSONObject& d) { d.Remove("Shapes"); }, "\"Shapes\": missing"},
+      {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); }, "\"Shapes\": expected array"},
+      {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); }, "\"ID\": expected an id text"},
+      {[&](IBSONObject& d) { shape0(d)->Remove("Contour"); }, "\"Contour\": missing"},
+      {[&](IBSONObject& d) { Put(shape0(d), "Operation", TBSON::IntValue(3)); },
+       "\"Operation\": 3 out of range"},
+      {[&](IBSONObject& d) {
+         shape0(d)
+             ->Values("Contour")
+             ->AsBSONObject()
+             ->Values("Parts")
+             ->AsBSONArray()
+             ->Items(0)
+             ->AsBSONObject()
+             ->Values("Vertexes")
+             ->AsBSONArray()
+             ->Items(1)
+             ->AsBSONArray()
+             ->Delete(2);
+       },
+       "\"Vertexes\": BSON key \"[1]\""},
+      {[&](IBSONObject& d) { shape0(d)->Values("Contour")->AsBSONObject()->Remove("Parts"); },
+       "\"Parts\": missing"},
+      {[&](IBSONObject& d) { record0(d)->Remove("Values"); }, "\"Values\": missing"},
+      {[&](IBSONObject& d) { record0(d)->Remove("ObjectID"); }, "\"ObjectID\": missing"},
+      {[&](IBSONObject& d) {
+         Put(record0(d)->Values("Values")->AsBSONArray()->Items(0)->AsBSONObject(), "FieldType",
+             TBSON::IntValue(9));
+       },
+       "\"FieldType\": 9 out of range"},
+      {[](IBSONObject& d) { Put(d, "SemTables", TBSON::IntValue(1)); }, "\"SemTables\": expected array"},
+      {[](IBSONObject& d) {
+         d.Values("TopoLinks")->AsBSONObject()->Values("TopoLinks")->AsBSONArray()->AddInteger(4);
+       },
+       "\"TopoLinks\": BSON key \"TopoLinks\": [2] is not a document"},
+  };
+  TRef<TMapObjectData> source = SampleObject();
+  for (const Case& c : cases) {
+    TRef<IBSONObject> doc = Reload(MS::ToBSON(*source, NewDoc(), nullptr));
+    c.Change(*doc);
+    TRef<TMapObjectData> target = MakeRef<TMapObjectData>();
+    target->FID.Assign("000900000009");
+    target->FTopoLinks->Add("000900000001");
+    const std::string before = Describe(*target);
+    try {
+      MS::FromBSON(*target, doc, nullptr);
+      ADD_FAILURE() << c.Fragment << ": no error";
+    } catch (const EKorvanException& e) {
+      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Describe(*target), before) << c.Fragment;
+    EXPECT_EQ(target->FID.ID.ToString(), "000900000009");
+  }
+}
+
+// One figure of every kind, with values other than the defaults.
+void FillSample(TVectImageData& image) {
+  image.Margins = TDRect{-1, -2, 3, 4};
+  TRef<TRectFigureData> rect = MakeRef<TRectFigureData>();
+  rect->FName = "Рамка";
+  rect->FVisible = false;
+  rect->FBounds = TDRect{0, 0, 1, 1};
+  rect->FRect = TDRect{0.1, 0.2, 0.3, 0.4};
+  rect->FPen = MakePenAttrs(psDash, 0x112233, pmXor, 2, 1);
+  image.Add(rect.Get());
+  TRef<TEllipseFigureData> ellipse = MakeRef<TEllipseFigureData>();
+  ellipse->FBrush = MakeBrushAttrs(bsCross, 0x0A, 0x0B, 3);
+  image.Add(ellipse.Get());
+  TRef<TLineFigureData> line = MakeRef<TLineFigureData>();
+  line->FP1 = TDPoint{5, 6};
+  image.Add(line.Get());
+  TRef<TPolygonFigureData> polygon = MakeRef<TPolygonFigureData>();
+  polygon->FPoints.AddPoint(TDPoint{1, 1});
+  polygon->FPoints.AddPoint(TDPoint{2, 3});
+  polygon->FPoints.Closed = true;
+  image.Add(polygon.Get());
+  TRef<TTextFigureData> text = MakeRef<TTextFigureData>();
+  text->FText = {"Строка 1", "", "Строка 3"};
+  text->FAlignment = taCenter;
+  text->FOrientation = toBottomToTop;
+  text->FIndent = 0.25;
+  text->FParseFields = false;
+  image.Add(text.Get());
+  TRef<TPictureFigureData> picture = MakeRef<TPictureFigureData>();
+  picture->FPictureType = gtPNG;
+  picture->FPicture = {0x89, 'P', 'N', 'G', 0};
+  picture->FVerAlign = vaTop;
+  picture->FStretch = pcsFitToBounds;
+  image.Add(picture.Get());
+  TRef<TGridFigureData> grid = MakeRef<TGridFigureData>();
+  grid->SetColCount(3);
+  grid->SetRowCount(4);
+  grid->SetLeftCol(1);
+  grid->SetTopRow(2);
+  grid->SetText(0, 0, "A1");
+  grid->SetText(2, 3, "C4");
+  for (TFormatDataList* list : {&grid->FCellFormat, &grid->FRowFormat, &grid->FColFormat, &grid->FGridFormat})
+    list->DropAllKinds();
+  grid->FCellFormat.Ensure(gfColWidth).Value = 12.5;
+  grid->FCellFormat.Ensure(gfTopIndent).Value = 0.5;
+  grid->FCellFormat.Ensure(gfBottomPen).Pen = MakePenAttrs(psDot, 0xFF, pmCopy, 1, 1);
+  grid->FRowFormat.Ensure(gfTextFormat).TextFormat = 0x112;
+  grid->FGridFormat.Ensure(gfFont);
+  grid->FGridFormat.Ensure(gfBrush);
+  TGridFormat& cell = grid->FFormats.Ensure(1, 2);
+  cell.Ensure(gfRowHeight).Value = 7;
+  image.Add(grid.Get());
+  TRef<TMapFigureData> map = MakeRef<TMapFigureData>();
+  map->FCenter = TDPoint{100, 200};
+  map->FZoomScale = 2000;
+  map->FYMirror = true;
+  image.Add(map.Get());
+}
+
+TEST(VectImageBSON, EveryFigureKindRoundTrips) {
+  TVectImageData image;
+  FillSample(image);
+  const std::unique_ptr<TVectImageData> before = image.Clone();
+  TRef<IBSONObject> doc = VS::ToBSON(image, NewDoc());
+  EXPECT_TRUE(image.IsEqual(*before));
+  const auto* grid = dynamic_cast<const TGridFigureData*>(image.GetItem(6));
+  EXPECT_EQ(grid->FColFormat.Kinds(), 0);
+  EXPECT_EQ(grid->FCellFormat.Kinds(),
+            FormatKindBit(gfColWidth) | FormatKindBit(gfTopIndent) | FormatKindBit(gfBottomPen));
+
+  TRef<IBSONArray> figures = doc->Values("Figures")->AsBSONArray();
+  EXPECT_EQ(Keys(figures->Items(0)->AsBSONObject()),
+            (std::vector<std::string>{"Name", "Visible", "Bounds", "Rect", "FigureType", "Pen", "Brush"}));
+  EXPECT_EQ(Keys(figures->Items(2)->AsBSONObject()),
+            (std::vector<std::string>{"Name", "Visible", "Bounds", "FigureType", "P1", "P2", "Pen"}));
+  TRef<IBSONObject> cellFormat = figures->Items(6)->AsBSONObject()->Values("CellFormat")->AsBSONObject();
+  EXPECT_EQ(Keys(cellFormat), (std::vector<std::string>{"ColWidth", "TextPadding", "Pen"}));
+  EXPECT_EQ(Keys(cellFormat->Values("TextPadding")->AsBSONObject()), std::vector<std::string>{"Top"});
+
+  TVectImageData back;
+  back.Add(MakeRef<TLineFigureData>().Get());
+  VS::FromBSON(back, Reload(doc));
+  EXPECT_TRUE(back.IsEqual(image));
+  ASSERT_EQ(back.Count(), image.Count());
+  EXPECT_EQ(back.GetItem(0)->FBounds.X2, 1);
+  EXPECT_EQ(back.GetItem(4)->VectImage(), &back);
+  const auto* gridBack = dynamic_cast<const TGridFigureData*>(back.GetItem(6));
+  EXPECT_EQ(gridBack->FCellFormat.Kinds(), grid->FCellFormat.Kinds());
+  EXPECT_EQ(gridBack->LeftCol(), 1);
+  EXPECT_EQ(gridBack->GetText(2, 3), "C4");
+
+  // One figure read in place keeps its object; "Bounds" is optional.
+  TRef<IBSONObject> textDoc = VS::ToBSON(*image.GetItem(4), NewDoc());
+  textDoc->Remove("Bounds");
+  TRef<TTextFigureData> text = MakeRef<TTextFigureData>();
+  text->FBounds = TDRect{7, 7, 8, 8};
+  VS::FromBSON(*text, Reload(textDoc));
+  EXPECT_TRUE(text->IsEqual(image.GetItem(4)));
+  EXPECT_EQ(text->FBounds.X1, 7);
+}
+
+TEST(VectImageBSON, FormatListsHoldExactlyTheKindsRead) {
+  TFormatDataList full;
+  full.EnsureKinds(kAllFormatKinds);
+  full.Ensure(gfLeftPen).Pen = MakePenAttrs(psDashDot, 0x123456, pmCopy, 3, 1);
+  full.Ensure(gfTextFormat).TextFormat = 0x121;
+  TRef<IBSONObject> doc = VS::TFormatDataListToBSON(full, NewDoc());
+  EXPECT_EQ(Keys(doc), (std::vector<std::string>{"Font", "TextFormat", "ColWidth", "RowHeight", "TextPadding",
+                                                 "Brush", "Pen"}));
+  TFormatDataList back;
+  back.Ensure(gfLeftIndent).Value = 9;
+  VS::TFormatDataListFromBSON(back, Reload(doc));
+  EXPECT_TRUE(back.IsEqual(full));
+
+  TFormatDataList partial;
+  partial.Ensure(gfRightPen);
+  VS::TFormatDataListFromBSON(back, VS::TFormatDataListToBSON(partial, NewDoc()));
+  EXPECT_EQ(back.Kinds(), FormatKindBit(gfRightPen));
+
+  TGridFormats formats;
+  formats.Ensure(0, 1).Ensure(gfBrush);
+  formats.Ensure(4, 0);
+  TRef<IBSONArray> array = VS::TGridFormatsToBSON(formats, TBSON::CreateBSONArray());
+  TGridFormats formatsBack;
+  formatsBack.Ensure(7, 7);
+  VS::TGridFormatsFromBSON(formatsBack, array);
+  EXPECT_TRUE(formatsBack.IsEqual(formats));
+
+  TGridContents contents;
+  contents.SetText(1, 1, "x");
+  TGridContents contentsBack;
+  contentsBack.SetText(0, 0, "old");
+  VS::FromBSON(contentsBack, VS::ToBSON(contents, TBSON::CreateBSONArray()));
+  EXPECT_TRUE(contentsBack.IsEqual(contents));
+}
+
+TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
+  using Edit = std::function<void(IBSONObject&)>;
+  auto figure = [](IBSONObject& d, int32_t i) {
+    return d.Values("Figures")->AsBSONArray()->Items(i)->AsBSONObject();
+  };
+  struct Case {
+    Edit Change;
+    const char* Fragment;
+  };
+  const Case cases[] = {
+      {[](IBSONObject& d) { d.Remove("Margins"); }, "\"Margins\": missing"},
+      {[&](IBSONObject& d) { Put(figure(d, 0), "FigureType", TBSON::StringValue("Circle")); },
+       "Unknown figure type"},
+      {[&](IBSONObject& d) { figure(d, 0)->Remove("Rect"); }, "\"Rect\": missing"},
+      {[&](IBSONObject& d) { figure(d, 3)->Remove("Points"); }, "\"Points\": missing"},
+      {[&](IBSONObject& d) { Put(figure(d, 4), "Alignment", TBSON::StringValue("Justify")); },
+       "\"Alignment\""},
+      {[&](IBSONObject& d) { figure(d, 5)->Values("Picture")->AsBSONObject()->Remove("Data"); },
+       "\"Data\": missing"},
+      {[&](IBSONObject& d) { Put(figure(d, 6), "ColCount", TBSON::IntValue(5000)); }, "\"ColCount\""},
+      {[&](IBSONObject& d) { Put(figure(d, 6), "LeftCol", TBSON::IntValue(3)); }, "\"LeftCol\""},
+      {[&](IBSONObject& d) {
+         TRef<IBSONArray> contents = figure(d, 6)->Values("Contents")->AsBSONArray();
+         contents->AddObject(contents->Items(0)->AsBSONObject()->Clone());
+       },
+       "\"Contents\""},
+      {[&](IBSONObject& d) {
+         Put(figure(d, 6)->Values("CellFormat")->AsBSONObject(), "ColWidth", TBSON::StringValue("wide"));
+       },
+       "\"CellFormat\": BSON key \"ColWidth\": expected double"},
+      {[&](IBSONObject& d) {
+         figure(d, 6)
+             ->Values("CellFormat")
+             ->AsBSONObject()
+             ->Values("Pen")
+             ->AsBSONObject()
+             ->Values("Bottom")
+             ->AsBSONObject()
+             ->Remove("Mode");
+       },
+       "\"Mode\": missing"},
+      {[&](IBSONObject& d) {
+         figure(d, 6)->Values("Formats")->AsBSONArray()->Items(0)->AsBSONObject()->Remove("Row");
+       },
+       "\"Row\": missing"},
+      {[&](IBSONObject& d) { figure(d, 7)->Remove("YMirror"); }, "\"YMirror\": missing"},
+  };
+  TVectImageData source;
+  FillSample(source);
+  for (const Case& c : cases) {
+    TRef<IBSONObject> doc = Reload(VS::ToBSON(source, NewDoc()));
+    c.Change(*doc);
+    TVectImageData target;
+    target.Margins = TDRect{5, 5, 6, 6};
+    target.Add(MakeRef<TLineFigureData>().Get());
+    const std::unique_ptr<TVectImageData> before = target.Clone();
+    try {
+      VS::FromBSON(target, doc);
+      ADD_FAILURE() << c.Fragment << ": no error";
+    } catch (const EKorvanBsonError& e) {
+      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+    }
+    EXPECT_TRUE(target.IsEqual(*before)) << c.Fragment;
+  }
+  // A figure document of another kind is refused.
+  TRef<TLineFigureData> line = MakeRef<TLineFigureData>();
+  EXPECT_THROW(VS::FromBSON(*line, VS::ToBSON(*source.GetItem(0), NewDoc())), EKorvanBsonError);
+}
+
+} // namespace

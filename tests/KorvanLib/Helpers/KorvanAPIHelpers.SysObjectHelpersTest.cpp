@@ -1,0 +1,221 @@
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "Libraries/QelLib/foundation/BinIds.h"
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+// The text of a data object's document.
+std::string TextOf(TMetaObjectData& aData) {
+  return TKorvanMetaDataBSONSerializer::BSONToBase64(TMetaObjectDataBSONWriter::DoVisit(aData, nullptr));
+}
+
+template <class T> TRef<T> Named(const std::string& aName) {
+  TRef<T> data = MakeRef<T>();
+  data->SetName(aName);
+  return data;
+}
+
+// An area whose own save fails, with its maps those of a real area.
+class TFailingSaveArea : public TRefObject, public IKorvanArea {
+public:
+  explicit TFailingSaveArea(TRef<IKorvanArea> anInner) : FInner(std::move(anInner)) {}
+  std::string Id() override { return FInner->Id(); }
+  std::string Name() override { return FInner->Name(); }
+  void SetName(const std::string& aName) override { FInner->SetName(aName); }
+  TRef<IKorvanMaps> Maps() override { return FInner->Maps(); }
+  TRef<IKorvanProjects> Projects() override { return FInner->Projects(); }
+  TRef<IKorvanSemTables> SemTablesByOwner() override { return FInner->SemTablesByOwner(); }
+  TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
+  void Save() override { throw EKorvanHostError("Injected failure"); }
+  void Delete() override { FInner->Delete(); }
+
+private:
+  TRef<IKorvanArea> FInner;
+};
+
+class SysObjectHelpersTest : public HostFixture {
+protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    Helper = std::make_unique<TKorvanSysObjectsHelper>(TRef<IKorvanDb>(Db));
+  }
+  void TearDown() override {
+    Helper.reset();
+    HostFixture::TearDown();
+  }
+
+  // The data object the host's text of that id reads as.
+  TRef<TObjectData> ReadBack(const std::string& anID) {
+    TRef<IKorvanSysObjectInfo> object = Db->GetSysObject(anID);
+    if (!object) return nullptr;
+    return TKorvanSysObjectsHelper::SysObjectToData(*object, nullptr);
+  }
+  int32_t CountOf(int32_t aKind) { return Db->SystemObjects(aKind, kcmDescend)->Count(); }
+
+  std::unique_ptr<TKorvanSysObjectsHelper> Helper;
+};
+
+TEST_F(SysObjectHelpersTest, AddsEveryKindWithItsTextUnderItsOwner) {
+  struct TCase {
+    int32_t Kind;
+    TRef<TMetaObjectData> Data;
+    std::function<std::string(const std::string& anID, const std::string& aText)> Add;
+    std::function<std::string()> OwnerId;
+  };
+  std::string layerId;
+  const auto layerOwner = [&] { return layerId; };
+  const std::vector<TCase> cases = {
+      {ksoArea, Named<TAreaData>("Округ"), [&](auto& i, auto& t) { return Helper->AddArea(i, t); }, [] { return ""; }},
+      {ksoVectorMap, Named<TVectorMapData>("План"),
+       [&](auto& i, auto& t) { return Helper->AddVectorMap(Host.AreaId, i, t); }, [&] { return Host.AreaId; }},
+      {ksoRasterMap, Named<TRasterMapData>("Снимок"),
+       [&](auto& i, auto& t) { return Helper->AddRasterMap(Host.AreaId, i, t); }, [&] { return Host.AreaId; }},
+      {ksoLayer, Named<TLayerData>("Участки"),
+       [&](auto& i, auto& t) { return layerId = Helper->AddLayer(Host.MapId, i, t); }, [&] { return Host.MapId; }},
+      {ksoStyle, Named<TStyleData>("Граница"), [&](auto& i, auto& t) { return Helper->AddStyle(layerId, i, t); },
+       layerOwner},
+      {ksoSemTable, Named<TSemTableData>("Сведения"),
+       [&](auto& i, auto& t) { return Helper->AddSemTable(layerId, i, t); }, layerOwner},
+      {ksoRefBook, Named<TRefBookData>("Виды"), [&](auto& i, auto& t) { return Helper->AddRefBook(i, t); },
+       [] { return ""; }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Kind);
+    const std::string givenId = Db->NewId();
+    const std::string id = c.Add(givenId, TextOf(*c.Data));
+    EXPECT_EQ(id, givenId);
+    TRef<IKorvanSysObjectInfo> object = Db->GetSysObject(id);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->TypeCode(), c.Kind);
+    EXPECT_EQ(object->OwnerId(), c.OwnerId());
+    TRef<TObjectData> read = ReadBack(id);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(read->IsEqual(c.Data.Get())) << RefClassName(read.Get());
+  }
+}
+
+TEST_F(SysObjectHelpersTest, UpdatesReplaceTheTextOfEachKind) {
+  const std::string layerId = AddLayer("Участки")->Id();
+  const std::string styleId = Helper->AddStyle(layerId, "", TextOf(*Named<TStyleData>("Старый")));
+  const std::string bookId = Helper->AddRefBook("", TextOf(*Named<TRefBookData>("Старый")));
+  struct TCase {
+    std::string Id;
+    TRef<TMetaObjectData> Data;
+    std::function<void(const std::string&, const std::string&)> Update;
+  };
+  const TCase cases[] = {
+      {Host.AreaId, Named<TAreaData>("Новый"), [&](auto& i, auto& t) { Helper->UpdateArea(i, t); }},
+      {Host.MapId, Named<TVectorMapData>("Новый"), [&](auto& i, auto& t) { Helper->UpdateVectorMap(i, t); }},
+      {layerId, Named<TLayerData>("Новый"), [&](auto& i, auto& t) { Helper->UpdateLayer(i, t); }},
+      {styleId, Named<TStyleData>("Новый"), [&](auto& i, auto& t) { Helper->UpdateStyle(i, t); }},
+      {bookId, Named<TRefBookData>("Новый"), [&](auto& i, auto& t) { Helper->UpdateRefBook(i, t); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Id);
+    c.Update(c.Id, TextOf(*c.Data));
+    EXPECT_TRUE(ReadBack(c.Id)->IsEqual(c.Data.Get()));
+  }
+}
+
+TEST_F(SysObjectHelpersTest, RefusedCasesChangeNothing) {
+  const std::string missing = Db->NewId();
+  const std::string text = TextOf(*Named<TStyleData>("Граница"));
+  try {
+    Helper->UpdateStyle(missing, text);
+    ADD_FAILURE() << "an unknown style was updated";
+  } catch (const EKorvanException& e) {
+    EXPECT_EQ(e.Message(), "Объект " + missing + " не найден");
+  }
+  EXPECT_NO_THROW(Helper->DeleteStyle(missing));
+
+  // a layer goes into vector maps only
+  TRef<IKorvanMap> raster = Db->GetArea(Host.AreaId)->Maps()->AddRaster();
+  raster->SetName("Снимок");
+  raster->Save();
+  const int32_t layers = CountOf(ksoLayer);
+  try {
+    Helper->AddLayer(raster->Id(), Db->NewId(), TextOf(*Named<TLayerData>("Слой")));
+    ADD_FAILURE() << "a layer was added to a raster map";
+  } catch (const EKorvanException& e) {
+    EXPECT_NE(e.Message().find("\"Снимок\""), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(CountOf(ksoLayer), layers);
+  // a vector-map update of a raster map fails the cast
+  EXPECT_THROW(Helper->UpdateVectorMap(raster->Id(), TextOf(*Named<TVectorMapData>("План"))), EIntfCastError);
+}
+
+TEST_F(SysObjectHelpersTest, AnObjectOfAFailedAddIsRemovedAgain) {
+  const int32_t maps = CountOf(ksoVectorMap);
+  TRef<TFailingSaveArea> area = MakeRef<TFailingSaveArea>(Db->GetArea(Host.AreaId));
+  const std::string mapId = Db->NewId();
+  EXPECT_THROW(TKorvanSysObjectsHelper::AddVectorMap(*area, mapId, TextOf(*Named<TVectorMapData>("План"))),
+               EKorvanHostError);
+  EXPECT_FALSE(Db->MapExists(mapId));
+  EXPECT_EQ(CountOf(ksoVectorMap), maps);
+  // a text the host refuses leaves no object either
+  const int32_t books = CountOf(ksoRefBook);
+  EXPECT_THROW(Helper->AddRefBook("", "not base64!"), EKorvanHostError);
+  EXPECT_EQ(CountOf(ksoRefBook), books);
+}
+
+TEST_F(SysObjectHelpersTest, HostChoosesIdsForEmptyOnes) {
+  const std::string bookId = Helper->AddRefBook("", TextOf(*Named<TRefBookData>("Виды")));
+  EXPECT_TRUE(Db->RefBookExists(bookId));
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<TStyleData> style = Named<TStyleData>("Граница");
+  ASSERT_TRUE(BinIdToStr(style->ID()).empty());
+  const std::string styleId = TKorvanSysObjectsHelper::AddStyle(*layer, *style, nullptr);
+  EXPECT_TRUE(Db->StyleExists(styleId));
+  EXPECT_TRUE(ReadBack(styleId)->IsEqual(style.Get()));
+}
+
+TEST_F(SysObjectHelpersTest, DeletionsTakeMetadataThenTables) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  const std::string tableId = Helper->AddSemTable(layer->Id(), "", TextOf(*Named<TSemTableData>("Сведения")));
+  const std::string tableName = Db->GetSemTable(tableId)->DbTable()->Name();
+  Db->GetSemTable(tableId)->DbTable()->ApplyStructure();
+  ASSERT_TRUE(Db->DbTables()->TableExists(tableName));
+  const std::string bookId = Helper->AddRefBook("", TextOf(*Named<TRefBookData>("Виды")));
+  TRef<IKorvanSemDbTable> content = Db->GetRefBook(bookId)->Content();
+  content->Fields()->AddField("CODE", kftString, 10, 0, 0);
+  content->ApplyStructure();
+  const std::string bookTable = content->Name();
+  ASSERT_TRUE(Db->DbTables()->TableExists(bookTable));
+  const std::string styleId = Helper->AddStyle(layer->Id(), "", TextOf(*Named<TStyleData>("Граница")));
+
+  Helper->DeleteSemTable(tableId);
+  Helper->DeleteRefBook(bookId);
+  Helper->DeleteStyle(styleId);
+  EXPECT_FALSE(Db->SemTableExists(tableId));
+  EXPECT_FALSE(Db->DbTables()->TableExists(tableName));
+  EXPECT_FALSE(Db->RefBookExists(bookId));
+  EXPECT_FALSE(Db->DbTables()->TableExists(bookTable));
+  EXPECT_FALSE(Db->StyleExists(styleId));
+  Helper->DeleteLayer(layer->Id());
+  EXPECT_FALSE(Db->LayerExists(layer->Id()));
+}
+
+TEST_F(SysObjectHelpersTest, PainterAndSysObjectWrites) {
+  TRef<TPainterData> painter = TPainterDataList::CreatePainter(3);
+  painter->SetVisibleMax(0.25);
+  TRef<IKorvanStyle> style = AddStyle(*AddLayer("Слой"), "Знак");
+  TRef<IKorvanPainter> hostPainter = style->Painters()->Add(kpkSymbol);
+  TKorvanSysObjectsHelper::UpdatePainter(*hostPainter, *painter);
+  TRef<TPainterData> read = TPainterDataList::CreatePainter(3);
+  TKorvanMetaDataBSONSerializer::KorvanPainterToPainterData(*hostPainter, *read);
+  EXPECT_TRUE(read->IsEqual(painter.Get()));
+
+  TRef<TAreaData> area = Named<TAreaData>("Округ");
+  TRef<IKorvanSysObjectInfo> object = Db->GetSysObject(Host.AreaId);
+  TKorvanSysObjectsHelper::UpdateSysObject(*object, *area, nullptr);
+  EXPECT_TRUE(ReadBack(Host.AreaId)->IsEqual(area.Get()));
+}
+
+} // namespace

@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "platform/host/HostPainters.h"
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+class HostSysObjectDataTest : public HostFixture {
+public:
+  // What the table of new objects reaches.
+  THostDb& TheDb() { return *Db; }
+  const TTestHost& TheHost() const { return Host; }
+  TRef<IKorvanVectorMap> TheMap() { return Map(); }
+  TRef<IKorvanLayer> NewLayer(const std::string& aName) { return AddLayer(aName); }
+};
+
+struct TNewObject {
+  int32_t Kind;
+  // Makes the object, not yet saved, and returns it with the function that saves it.
+  std::function<std::pair<TRef<IInterface>, std::function<void()>>(HostSysObjectDataTest&)> Make;
+};
+
+std::vector<TNewObject> NewObjects() {
+  return {
+      {ksoArea,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanArea> area = t.TheDb().Areas()->Add();
+         area->SetName("Округ");
+         return std::make_pair(TRef<IInterface>(area.Get()), std::function<void()>([area] { area->Save(); }));
+       }},
+      {ksoRefBook,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanRefBook> book = t.TheDb().RefBooks()->Add();
+         book->SetName("Виды");
+         book->SetDbTableName("ct_kinds");
+         return std::make_pair(TRef<IInterface>(book.Get()), std::function<void()>([book] { book->Save(); }));
+       }},
+      {ksoRasterMap,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanMap> map = t.TheDb().GetArea(t.TheHost().AreaId)->Maps()->AddRaster();
+         map->SetName("Снимок");
+         return std::make_pair(TRef<IInterface>(map.Get()), std::function<void()>([map] { map->Save(); }));
+       }},
+      {ksoVectorMap,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanMap> map = t.TheDb().GetArea(t.TheHost().AreaId)->Maps()->Add();
+         map->SetName("План");
+         return std::make_pair(TRef<IInterface>(map.Get()), std::function<void()>([map] { map->Save(); }));
+       }},
+      {ksoLayer,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanLayer> layer = t.TheMap()->Layers()->Add();
+         layer->SetName("Участки");
+         return std::make_pair(TRef<IInterface>(layer.Get()), std::function<void()>([layer] { layer->Save(); }));
+       }},
+      {ksoStyle,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanStyle> style = t.NewLayer("Слой")->Styles()->Add();
+         style->SetName("Граница");
+         return std::make_pair(TRef<IInterface>(style.Get()), std::function<void()>([style] { style->Save(); }));
+       }},
+      {ksoSemTable,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanSemTable> table = t.NewLayer("Слой")->SemTables()->Add();
+         table->SetName("Сведения");
+         table->SetDbTableName("sved");
+         return std::make_pair(TRef<IInterface>(table.Get()), std::function<void()>([table] {
+                                 table->DbTable()->ApplyStructure();
+                                 table->Save();
+                               }));
+       }},
+  };
+}
+
+TEST_F(HostSysObjectDataTest, TextSetBeforeTheFirstSaveIsStoredForEveryKind) {
+  for (const TNewObject& c : NewObjects()) {
+    SCOPED_TRACE(c.Kind);
+    // a database of its own per kind, read back from its file
+    const std::string file = FileName() + "." + std::to_string(c.Kind);
+    const auto removeFiles = [&file] {
+      for (const char* suffix : {"", "-wal", "-shm"}) std::remove((file + suffix).c_str());
+    };
+    removeFiles();
+    Host = BuildTestHost(file);
+    Db = Host.Db;
+    auto [object, save] = c.Make(*this);
+    TRef<IKorvanSysObjectInfo> info = KorvanCast<IKorvanSysObjectInfo>(object);
+    EXPECT_EQ(info->TypeCode(), c.Kind);
+    EXPECT_EQ(info->GetData(1, 0), "");
+    EXPECT_HOST_ERROR(info->Guid(), "is not stored yet");
+    const std::string text = "BQAAAAA=" + std::to_string(c.Kind);
+    info->SetData(text, 1, 0);
+    save();
+    const std::string id = info->Id();
+    object = nullptr;
+    info = nullptr;
+    save = nullptr;
+    Host = TTestHost();
+    Db = THostDb::Open(file);
+    TRef<IKorvanSysObjectInfo> stored = Db->GetSysObject(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->TypeCode(), c.Kind);
+    EXPECT_EQ(stored->GetData(1, 0), text);
+    stored->SetData("AAAA", 1, 0);
+    EXPECT_EQ(Db->GetSysObject(id)->GetData(1, 0), "AAAA");
+    stored = nullptr;
+    Db = nullptr;
+    removeFiles();
+  }
+}
+
+TEST_F(HostSysObjectDataTest, SavedObjectsShowTheirFaceWithOwner) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanSysObjectInfo> info = KorvanCast<IKorvanSysObjectInfo>(Db->GetLayer(layer->Id()));
+  EXPECT_EQ(info->TypeCode(), ksoLayer);
+  EXPECT_EQ(info->OwnerId(), Host.MapId);
+  EXPECT_EQ(info->Owner()->Id(), Host.MapId);
+  EXPECT_EQ(info->Name(), "Участки");
+}
+
+TEST_F(HostSysObjectDataTest, RefusedFormatsFlagsAndTexts) {
+  TRef<IKorvanSysObjectInfo> area = Db->GetSysObject(Host.AreaId);
+  area->SetData("AAAA", 1, 0);
+  EXPECT_HOST_ERROR(area->GetData(0, 0), "data format 0");
+  EXPECT_HOST_ERROR(area->SetData("BBBB", 1, 1), "flags 1");
+  EXPECT_HOST_ERROR(area->SetData("not base64!", 1, 0), "not Base64");
+  EXPECT_EQ(area->GetData(1, 0), "AAAA");
+}
+
+// ---- painters
+
+TEST_F(HostSysObjectDataTest, PainterDataIsStoredWithTheStyle) {
+  TRef<IKorvanStyle> style = AddStyle(*AddLayer("Слой"), "Знак");
+  const std::string texts[] = {"AQID", "", "BAUGBw=="};
+  for (int32_t kind : {kpkStandard, kpkText, kpkSymbol})
+    style->Painters()->Add(kind)->SetData(texts[kind], 0);
+  style->Save();
+  const std::string id = style->Id();
+  Reopen();
+  TRef<IKorvanPainters> painters = Db->GetStyle(id)->Painters();
+  ASSERT_EQ(painters->Count(), 3);
+  for (int32_t kind : {kpkStandard, kpkText, kpkSymbol}) {
+    EXPECT_EQ(painters->Item(kind)->PainterKind(), kind);
+    EXPECT_EQ(painters->Item(kind)->GetData(0), texts[kind]);
+  }
+}
+
+TEST(HostPainterData, FormsStoredBeforeTheDataBlockStillRead) {
+  std::vector<TRef<IKorvanPainter>> painters = {NewHostPainter(kpkStandard), NewHostPainter(kpkSymbol)};
+  painters[0]->SetData("QUJD", 0);
+  const std::string stored = WritePainters(painters);
+  // the block: tag byte, then per painter a 32-bit length and the text
+  const size_t blockSize = 1 + (4 + 4) + (4 + 0);
+  std::vector<TRef<IKorvanPainter>> read = ReadPainters(stored);
+  EXPECT_EQ(read[0]->GetData(0), "QUJD");
+  std::vector<TRef<IKorvanPainter>> older = ReadPainters(std::string_view(stored).substr(0, stored.size() - blockSize));
+  ASSERT_EQ(older.size(), 2u);
+  EXPECT_EQ(older[0]->GetData(0), "");
+  EXPECT_THROW(ReadPainters(stored.substr(0, stored.size() - 1)), EKorvanHostError);
+}
+
+TEST(HostPainterData, BlobWriteAndRefusals) {
+  TRef<IKorvanPainter> painter = NewHostPainter(kpkText);
+  TRef<IKorvanPainterBlob> blob = KorvanCast<IKorvanPainterBlob>(painter);
+  TVariant out(int32_t{5});
+  blob->SetData("AAEC", 0, out);
+  EXPECT_TRUE(out.IsEmpty());
+  EXPECT_EQ(painter->GetData(0), "AAEC");
+  EXPECT_THROW(blob->SetData("AAEC", 1, out), EKorvanHostError);
+  EXPECT_THROW(painter->SetData("Ä", 0), EKorvanHostError);
+  EXPECT_THROW(painter->GetData(2), EKorvanHostError);
+  EXPECT_EQ(painter->GetData(0), "AAEC");
+}
+
+TEST_F(HostSysObjectDataTest, ApplicationMakesFreePaintersOfEachKind) {
+  TRef<IKorvanObjectFactory> factory = KorvanCast<IKorvanObjectFactory>(TRef<IKorvanApplication>(Host.App.Get()));
+  for (int32_t kind : {kpkStandard, kpkText, kpkSymbol}) {
+    TRef<IKorvanPainter> painter = KorvanCast<IKorvanPainter>(factory->CreateObject(kocPainter, TVariant(kind)));
+    EXPECT_EQ(painter->PainterKind(), kind);
+  }
+  EXPECT_HOST_ERROR(factory->CreateObject(kocPainter, TVariant(int32_t{3})), "kind 3");
+  EXPECT_HOST_ERROR(factory->CreateObject(4, TVariant(int32_t{0})), "class 4");
+}
+
+} // namespace
+
+// ---- made under given ids, deleted
+
+TEST_F(HostSysObjectDataTest, ObjectsMadeUnderGivenIdsAndDeleted) {
+  const std::string areaId = Db->NewId();
+  TRef<IKorvanArea> area = Db->Areas()->Add(areaId);
+  area->Save();
+  EXPECT_EQ(area->Id(), areaId);
+  EXPECT_HOST_ERROR(Db->Areas()->Add(areaId), areaId);
+  TRef<IKorvanMap> map = area->Maps()->AddVector(Db->NewId());
+  map->Save();
+  TRef<IKorvanLayer> layer = KorvanCast<IKorvanVectorMap>(map)->Layers()->AddWithId(Db->NewId());
+  layer->Save();
+  const std::string featureTable = Query("SELECT feature_table FROM korvan_layers WHERE id = " +
+                                         std::to_string(std::stoull(layer->Id(), nullptr, 16)));
+  ASSERT_FALSE(featureTable.empty());
+  TRef<IKorvanStyle> style = layer->Styles()->AddWithId("");
+  style->Save();
+  // owners are refused while they hold objects, leaves first
+  EXPECT_HOST_ERROR(Db->GetArea(areaId)->Delete(), "still holds");
+  EXPECT_HOST_ERROR(Db->GetMap(map->Id())->Delete(), "still holds");
+  EXPECT_HOST_ERROR(Db->GetLayer(layer->Id())->Delete(), "still holds");
+  Db->GetStyle(style->Id())->Delete();
+  Db->GetLayer(layer->Id())->Delete();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + featureTable + "'"), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM gpkg_contents WHERE table_name = '" + featureTable + "'"), "0");
+  Db->GetMap(map->Id())->Delete();
+  TRef<IKorvanArea> stored = Db->GetArea(areaId);
+  stored->Delete();
+  for (const std::string& id : {areaId, map->Id(), layer->Id(), style->Id()}) EXPECT_FALSE(Db->GetSysObject(id)) << id;
+  EXPECT_HOST_ERROR(stored->Delete(), "is not stored");
+}
+
+TEST_F(HostSysObjectDataTest, TablesGetNamesFromTheirDataAndDropOutsideTransactions) {
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  KorvanCast<IKorvanSysObjectInfo>(book)->SetData("AAAA", 1, 0);
+  ASSERT_FALSE(book->DbTableName().empty());
+  TRef<IKorvanSemDbTable> content = book->Content();
+  content->Fields()->AddField("CODE", kftString, 10, 0, 0);
+  content->ApplyStructure();
+  book->Save();
+  ASSERT_TRUE(Db->DbTables()->TableExists(content->Name()));
+  Db->StartTransaction();
+  EXPECT_HOST_ERROR(content->Drop(), "inside a transaction");
+  Db->RollbackTransaction();
+  book->Delete();
+  content->Drop();
+  EXPECT_FALSE(Db->DbTables()->TableExists(content->Name()));
+  EXPECT_HOST_ERROR(content->Drop(), "does not exist");
+}

@@ -6,7 +6,9 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
 
@@ -42,6 +44,16 @@ bool TKorvanGlobalId::TryParse(std::string_view aText) {
 
 IKorvanDb& TObjectsHelper::Db() const { return FHelper->Db(); }
 ILogger& TObjectsHelper::Log() const { return FHelper->Log(); }
+
+void TObjectsHelper::WriteSysData(IInterface& anObject, TObjectData& aData) {
+  TRef<IKorvanSysObjectInfo> object = KorvanCast<IKorvanSysObjectInfo>(TRef<IInterface>(&anObject));
+  TKorvanSysObjectsHelper::UpdateSysObject(*object, aData, FHelper->CreateIDConvertor().Get());
+}
+
+TRef<TObjectData> TObjectsHelper::ReadSysData(IInterface& anObject) {
+  TRef<IKorvanSysObjectInfo> object = KorvanCast<IKorvanSysObjectInfo>(TRef<IInterface>(&anObject));
+  return TKorvanSysObjectsHelper::SysObjectToData(*object, FHelper->CreateIDConvertor().Get());
+}
 
 // ---- TKorvanDbHelper ----
 

@@ -32,6 +32,7 @@ struct TKorvanGlobalId {
 };
 
 class TKorvanDbHelper;
+class TObjectData;
 class TSysObjectsHelper;
 class TProjectsHelper;
 class TUsersHelper;
@@ -59,6 +60,11 @@ public:
 protected:
   IKorvanDb& Db() const;
   ILogger& Log() const;
+  // The record's document written to the object's system-object face, with a new id convertor; nothing
+  // is saved.
+  void WriteSysData(IInterface& anObject, TObjectData& aData);
+  // A new data object read from the object's system-object face, with a new id convertor.
+  TRef<TObjectData> ReadSysData(IInterface& anObject);
 
   TKorvanDbHelper* FHelper; // not owned; owns this helper
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
@@ -65,8 +66,16 @@ std::string TStylesHelper::CreateStyle(TStyleData& aStyleData) {
   return style->Id();
 }
 
+TRef<TStyleData> TStylesHelper::GetStyleData(const TKorvanID& anID) {
+  TRef<IKorvanStyle> style = GetStyle(anID);
+  if (!style) return nullptr;
+  TRef<TObjectData> data = ReadSysData(*style);
+  return TRef<TStyleData>(dynamic_cast<TStyleData*>(data.Get()));
+}
+
 void TStylesHelper::UpdateStyle(IKorvanStyle& aStyle, TStyleData& aStyleData) {
   aStyle.SetName(aStyleData.Name());
+  WriteSysData(aStyle, aStyleData);
   aStyle.Save();
 }
 
@@ -109,6 +118,19 @@ TKorvanIDDynArray TStylesHelper::GetStylesCIDs(std::string_view anOwnerID) {
   return FHelper->SysObjects().GetSysObjectCIDs(anOwnerID, ksoStyle);
 }
 
+TRef<IKorvanStyle> TStylesHelper::CreateCopyStyle(IKorvanLayer& aTargetLayer, IKorvanStyle& aSourceStyle) {
+  TRef<TObjectData> read = ReadSysData(aSourceStyle);
+  TRef<TStyleData> data(dynamic_cast<TStyleData*>(read.Get()));
+  if (!data) throw EKorvanException(Format("Не прочитаны данные стиля %s", {aSourceStyle.Id()}));
+  data->SetID(StrToBinId(Db().NewId()));
+  data->SetGuid(TGUIDEx::GetNewGUID());
+  data->SetName("Копия_" + data->Name());
+  data->SetOwnerID(StrToBinId(aTargetLayer.Id()));
+  const std::string id =
+      TKorvanSysObjectsHelper::AddStyle(aTargetLayer, *data, FHelper->CreateIDConvertor().Get());
+  return Db().GetStyle(id);
+}
+
 // ---- TLayersHelper ----
 
 bool TLayersHelper::IsExist(std::string_view anID) {
@@ -132,6 +154,11 @@ std::string TLayersHelper::CreateLayer(TLayerData& aLayerData) {
 
 void TLayersHelper::UpdateLayer(IKorvanLayer& aLayer, TLayerData& aLayerData) {
   aLayer.SetName(aLayerData.Name());
+  // The root sector is never written; the copy keeps the caller's record as it is.
+  auto data = MakeRef<TLayerData>();
+  data->Assign(&aLayerData);
+  data->SetRootSectorId(TBinId());
+  WriteSysData(aLayer, *data);
   aLayer.Save();
 }
 
@@ -282,6 +309,7 @@ std::string TVectorMapsHelper::CreateMap(TVectorMapData& aData) {
 
 void TVectorMapsHelper::UpdateMap(IKorvanMap& aMap, TVectorMapData& aData) {
   aMap.SetName(aData.Name());
+  WriteSysData(aMap, aData);
   aMap.Save();
 }
 
@@ -316,6 +344,7 @@ std::string TRasterMapsHelper::CreateRasterMap(TRasterMapData& aData) {
 
 void TRasterMapsHelper::UpdateRasterMap(IKorvanRasterMap& aMap, TRasterMapData& aData) {
   aMap.SetName(aData.Name());
+  WriteSysData(aMap, aData);
   aMap.Save();
 }
 

@@ -24,6 +24,8 @@ public:
   TRef<IKorvanStyle> FindStyleById(std::string_view anID);
   // By ID when it exists, else the style of the GUID; nil.
   TRef<IKorvanStyle> GetStyle(const TKorvanID& anID);
+  // The record of the style; nil when there is no such style.
+  TRef<TStyleData> GetStyleData(const TKorvanID& anID);
   // The styles of a map or of a layer; raises "Не найден владелец IKorvanStyles для объекта %s" otherwise.
   TRef<IKorvanStyles> GetStylesByOwner(std::string_view anOwnerId);
   // A new style in the owner's collection, under the record's id when it has one; its id.
@@ -40,6 +42,8 @@ public:
   TKorvanID GetStyleCID(std::string_view aStyleID);
   TKorvanID GetStyleOwnerCID(std::string_view aStyleID);
   TKorvanIDDynArray GetStylesCIDs(std::string_view anOwnerID);
+  // A copy "Копия_<name>" of the style in the layer, under a new id and GUID.
+  TRef<IKorvanStyle> CreateCopyStyle(IKorvanLayer& aTargetLayer, IKorvanStyle& aSourceStyle);
 };
 
 class TLayersHelper : public TObjectsHelper {

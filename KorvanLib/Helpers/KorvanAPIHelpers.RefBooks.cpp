@@ -115,12 +115,33 @@ void TRefBooksHelper::UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRef
   aRefBook.SetName(aRefBookData.Name());
   if (aRefBook.DbTableName().empty())
     aRefBook.SetDbTableName(FHelper->DbTables().MakeUniqueTableName(aRefBookData.TableName()));
+  WriteSysData(aRefBook, aRefBookData);
   aRefBook.Save();
   aRefBookData.EnsurePrimaryIndex();
   FHelper->DbTables().AddOrUpdateDbTable(aRefBook.DbTableName(), aRefBookData);
 }
 
 void TRefBooksHelper::DeleteRefBook(IKorvanRefBook& aRefBook) { aRefBook.Delete(); }
+
+std::unique_ptr<TRefBookInfo> TRefBooksHelper::GetRefBookInfo(std::string_view anID) {
+  auto info = std::make_unique<TRefBookInfo>();
+  if (TRef<IKorvanRefBook> book = FindRefBook(anID)) {
+    TRef<TObjectData> data = ReadSysData(*book);
+    if (auto* record = dynamic_cast<TRefBookData*>(data.Get())) info->SetRefBook(TRef<TRefBookData>(record));
+    FHelper->RefBookContent().GetRefBookContent(*book, info->Content());
+  }
+  return info;
+}
+
+// ---- TRefBookInfo ----
+
+TRefBookInfo::TRefBookInfo() : FRefBook(MakeRef<TRefBookData>()) {}
+
+TRefBookInfo::~TRefBookInfo() = default;
+
+void TRefBookInfo::SetRefBook(TRef<TRefBookData> aRefBook) {
+  if (aRefBook) FRefBook = std::move(aRefBook);
+}
 
 // ---- TRefBookContentHelper ----
 

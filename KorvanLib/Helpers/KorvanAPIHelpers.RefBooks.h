@@ -2,14 +2,32 @@
 // Reference books of the host: finding them by id, GUID, table name or name, and reading and writing
 // their rows as semantic records keyed by the table's primary index.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
 #include "KorvanLib/Model/KorvanIDs.h"
 
-class TSemDataRecordList;
+#include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
+
 class TRefBookData;
+
+// A reference book's record and its rows; the caller owns it.
+class TRefBookInfo : public TObject {
+public:
+  TRefBookInfo();
+  ~TRefBookInfo() override;
+
+  // Empty until a reference book is read.
+  TRefBookData& RefBook() const { return *FRefBook; }
+  void SetRefBook(TRef<TRefBookData> aRefBook);
+  TSemDataRecordList& Content() { return FContent; }
+
+private:
+  TRef<TRefBookData> FRefBook;
+  TSemDataRecordList FContent{true};
+};
 
 class TRefBooksHelper : public TObjectsHelper {
 public:
@@ -32,6 +50,8 @@ public:
   void UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRefBookData);
   // The metadata only; the database table stays.
   void DeleteRefBook(IKorvanRefBook& aRefBook);
+  // The record and the rows of a reference book; for an unknown id an empty record and no rows.
+  std::unique_ptr<TRefBookInfo> GetRefBookInfo(std::string_view anID);
 };
 
 class TRefBookContentHelper : public TObjectsHelper {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Model/KorvanData.TypesConverter.h"
@@ -236,7 +237,28 @@ void TSemTablesHelper::WriteMetadata(IKorvanSemTable& aTable, TSemTableData& aDa
     aTable.SetLinkType(aData.LinkType());
     aTable.Save();
   }
+  WriteSysData(aTable, aData);
   aTable.Save();
+}
+
+TRef<TSemTableData> TSemTablesHelper::GetSemTableData(const TKorvanID& anID) {
+  TRef<IKorvanSemTable> table = GetSemTable(anID);
+  if (!table) return nullptr;
+  TRef<TObjectData> data = ReadSysData(*table);
+  return TRef<TSemTableData>(dynamic_cast<TSemTableData*>(data.Get()));
+}
+
+TRef<IKorvanSemTable> TSemTablesHelper::CreateCopySemTable(IKorvanLayer& aTargetLayer,
+                                                           IKorvanSemTable& aSourceSemTable) {
+  TRef<TObjectData> read = ReadSysData(aSourceSemTable);
+  TRef<TSemTableData> data(dynamic_cast<TSemTableData*>(read.Get()));
+  if (!data) throw EKorvanException(Format("Не прочитаны данные семантической таблицы %s", {aSourceSemTable.Id()}));
+  data->SetID(StrToBinId(Db().NewId()));
+  data->SetGuid(TGUIDEx::GetNewGUID());
+  data->SetName("Копия_" + data->Name());
+  data->SetOwnerID(StrToBinId(aTargetLayer.Id()));
+  data->SetTableName(FHelper->DbTables().MakeUniqueTableName(data->TableName()));
+  return Db().GetSemTable(AddOrUpdateSemTable(*data));
 }
 
 void TSemTablesHelper::DeleteSemTable(std::string_view aSemTableID) {

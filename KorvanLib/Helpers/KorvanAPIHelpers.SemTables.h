@@ -49,6 +49,11 @@ public:
   TRef<IKorvanSemTable> GetSemTableByName(IKorvanSysObjectInfo* anOwner, std::string_view aName);
   // Empty when no semantic table has the id.
   TKorvanID GetSemTableCID(std::string_view aSemTableID);
+  // The record of the semantic table; nil when there is no such table.
+  TRef<TSemTableData> GetSemTableData(const TKorvanID& anID);
+  // A copy "Копия_<name>" of the table in the layer, under a new id and GUID, with a database table of
+  // a free name.
+  TRef<IKorvanSemTable> CreateCopySemTable(IKorvanLayer& aTargetLayer, IKorvanSemTable& aSourceSemTable);
   // The semantic tables of an area, a vector map or a layer; raises "Не найден владелец IKorvanSemTables
   // для объекта %s" for any other id.
   TRef<IKorvanSemTables> GetSemTablesByOwner(std::string_view anOwnerId);

@@ -4,6 +4,8 @@
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "tests/KorvanLib/Helpers/LinesLog.h"
 #include "tests/host/HostFixture.h"
 
@@ -270,6 +272,47 @@ TEST_F(MapsTest, RasterMapsAndTheirLinks) {
   } catch (const EKorvanException& e) {
     EXPECT_EQ(e.Message(), "Интерфейс IKorvanDbRasterLinks не получен.");
   }
+}
+
+TEST_F(MapsTest, RecordsTravelWithTheObjectsAndStylesAreCopied) {
+  TStylesHelper& styles = Helper->Styles();
+  auto data = MakeRef<TStyleData>();
+  data->SetID(StrToBinId(Db->NewId()));
+  data->SetName("Границы");
+  data->SetGuid(TGUIDEx::FromString("{11111111-2222-4333-8444-555555555555}"));
+  data->SetOwnerID(StrToBinId(Parcels->Id()));
+  const std::string id = styles.AddOrUpdateStyle(*data);
+  TRef<TStyleData> read = styles.GetStyleData(IdOf(id));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Name(), "Границы");
+  EXPECT_EQ(read->Guid(), data->Guid());
+  EXPECT_FALSE(styles.GetStyleData(IdOf(Parcels->Id())));
+
+  TRef<IKorvanStyle> copy = styles.CreateCopyStyle(*Buildings, *Db->GetStyle(id));
+  EXPECT_NE(copy->Id(), id);
+  EXPECT_EQ(copy->LayerId(), Buildings->Id());
+  TRef<TStyleData> copied = styles.GetStyleData(IdOf(copy->Id()));
+  ASSERT_TRUE(copied);
+  EXPECT_EQ(copied->Name(), "Копия_Границы");
+  EXPECT_EQ(copied->ID().ToString(), copy->Id());
+  EXPECT_EQ(copied->OwnerID().ToString(), Buildings->Id());
+  EXPECT_FALSE(TGUIDEx::IsEmptyGUID(copied->Guid()));
+  EXPECT_NE(copied->Guid(), data->Guid());
+
+  // The root sector of a layer is never written, and the caller's record keeps it.
+  auto layer = MakeRef<TLayerData>();
+  layer->SetID(StrToBinId(Db->NewId()));
+  layer->SetName("Сектора");
+  layer->SetOwnerID(StrToBinId(Host.MapId));
+  layer->SetRootSectorId(StrToBinId("0001000000FF"));
+  const std::string layerId = Helper->Layers().AddOrUpdateLayer(*layer);
+  EXPECT_EQ(layer->RootSectorId().ToString(), "0001000000FF");
+  TRef<TObjectData> stored = TKorvanSysObjectsHelper::SysObjectToData(*Db->GetSysObject(layerId),
+                                                                       Helper->CreateIDConvertor().Get());
+  auto* storedLayer = dynamic_cast<TLayerData*>(stored.Get());
+  ASSERT_TRUE(storedLayer);
+  EXPECT_EQ(storedLayer->Name(), "Сектора");
+  EXPECT_TRUE(storedLayer->RootSectorId().IsEmpty());
 }
 
 } // namespace

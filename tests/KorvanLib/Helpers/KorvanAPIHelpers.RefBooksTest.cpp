@@ -231,4 +231,26 @@ TEST_F(RefBooksTest, AReferenceBookThatCannotBeWrittenIsNotLeftBehind) {
   EXPECT_EQ(Db->GetMap(Host.MapId)->MapKind(), kmkVector);
 }
 
+TEST_F(RefBooksTest, AReferenceBookIsReadBackWithItsRows) {
+  TRef<TRefBookData> data = BookData("", "Виды прав", "ct_rights");
+  data->SetGroupName("Права");
+  const std::string id = Helper->RefBooks().AddOrUpdateRefBook(*data);
+  TSemDataRecordList rows(true);
+  rows.Add(Record({{"CODE", TVariant("001001000000")}, {"NAME", TVariant("Собственность")}}).Get());
+  rows.Add(Record({{"CODE", TVariant("001002000000")}, {"NAME", TVariant("Аренда")}}).Get());
+  Helper->RefBookContent().UpdateContent(id, rows);
+
+  std::unique_ptr<TRefBookInfo> info = Helper->RefBooks().GetRefBookInfo(id);
+  EXPECT_EQ(info->RefBook().Name(), "Виды прав");
+  EXPECT_EQ(info->RefBook().GroupName(), "Права");
+  EXPECT_EQ(info->RefBook().Fields().Count(), 2);
+  ASSERT_EQ(info->Content().Count(), 2);
+  EXPECT_EQ(info->Content().GetItem(1)->FValues.AsString("NAME"), "Аренда");
+
+  std::unique_ptr<TRefBookInfo> unknown = Helper->RefBooks().GetRefBookInfo("000100FFFFFF");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->RefBook().Name(), "");
+  EXPECT_EQ(unknown->Content().Count(), 0);
+}
+
 } // namespace

@@ -82,6 +82,12 @@ TEST_F(SemTablesTest, NamesAndLinkTypes) {
   EXPECT_TRUE(Sem().GetCompatibleSemTableCIDs("", Layer->Id()).empty());
 }
 
+TKorvanID IdOf(const std::string& anId) {
+  TKorvanID result;
+  result.Assign(anId);
+  return result;
+}
+
 // A record's field of a type name and size.
 void AddField(TTableData& aData, const std::string& aName, const std::string& aType, int32_t aSize) {
   TFieldData* field = aData.Fields().Add();
@@ -228,6 +234,31 @@ TEST_F(SemTablesTest, DeletedSemanticTablesTakeTheirDatabaseTables) {
   EXPECT_FALSE(Helper->DbTables().SemDbTableExists("holders"));
   EXPECT_TRUE(Helper->DbTables().SemDbTableExists("rights"));
   EXPECT_EQ(log->Lines, (std::vector<std::string>{"Удалена таблица holders", "Удалена семантическая таблица Правообладатели"}));
+}
+
+TEST_F(SemTablesTest, RecordsAreReadBackAndTablesCopied) {
+  auto data = MakeRef<TSemTableData>();
+  data->SetID(StrToBinId(Db->NewId()));
+  data->SetName("Границы");
+  data->SetTableName("bounds");
+  data->SetOwnerID(StrToBinId(Layer->Id()));
+  AddField(*data, "ID", "String", 12);
+  AddField(*data, "LENGTH", "Float", 0);
+  const std::string id = Sem().AddOrUpdateSemTable(*data);
+  TRef<TSemTableData> read = Sem().GetSemTableData(IdOf(id));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Name(), "Границы");
+  EXPECT_EQ(read->TableName(), "bounds");
+  EXPECT_EQ(read->Fields().Count(), 2);
+  EXPECT_FALSE(Sem().GetSemTableData(IdOf(Layer->Id())));
+
+  TRef<IKorvanLayer> target = AddLayer("Здания");
+  TRef<IKorvanSemTable> copy = Sem().CreateCopySemTable(*target, *Db->GetSemTable(id));
+  EXPECT_EQ(copy->Name(), "Копия_Границы");
+  EXPECT_EQ(copy->OwnerId(), target->Id());
+  EXPECT_EQ(copy->DbTableName(), "bounds1");
+  EXPECT_EQ(Structure(*copy->DbTable()), (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "LENGTH:30:0", "I0(ID)3"}));
+  EXPECT_EQ(Structure(*Db->GetSemTable(id)->DbTable()), Structure(*copy->DbTable()));
 }
 
 } // namespace

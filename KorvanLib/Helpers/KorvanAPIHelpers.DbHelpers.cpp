@@ -9,6 +9,7 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
 
@@ -48,6 +49,13 @@ ILogger& TObjectsHelper::Log() const { return FHelper->Log(); }
 void TObjectsHelper::WriteSysData(IInterface& anObject, TObjectData& aData) {
   TRef<IKorvanSysObjectInfo> object = KorvanCast<IKorvanSysObjectInfo>(TRef<IInterface>(&anObject));
   TKorvanSysObjectsHelper::UpdateSysObject(*object, aData, FHelper->CreateIDConvertor().Get());
+}
+
+void TObjectsHelper::MakeCopyRecord(TMetaObjectData& aData, const std::string& anOwnerId) {
+  aData.SetID(StrToBinId(Db().NewId()));
+  aData.SetGuid(TGUIDEx::GetNewGUID());
+  aData.SetName("Копия_" + aData.Name());
+  aData.SetOwnerID(StrToBinId(anOwnerId));
 }
 
 TRef<TObjectData> TObjectsHelper::ReadSysData(IInterface& anObject) {

@@ -33,6 +33,7 @@ struct TKorvanGlobalId {
 
 class TKorvanDbHelper;
 class TObjectData;
+class TMetaObjectData;
 class TSysObjectsHelper;
 class TProjectsHelper;
 class TUsersHelper;
@@ -65,6 +66,8 @@ protected:
   void WriteSysData(IInterface& anObject, TObjectData& aData);
   // A new data object read from the object's system-object face, with a new id convertor.
   TRef<TObjectData> ReadSysData(IInterface& anObject);
+  // The record of a copy: a new id and GUID, "Копия_" before the name, and the new owner.
+  void MakeCopyRecord(TMetaObjectData& aData, const std::string& anOwnerId);
 
   TKorvanDbHelper* FHelper; // not owned; owns this helper
 };

@@ -122,10 +122,7 @@ TRef<IKorvanStyle> TStylesHelper::CreateCopyStyle(IKorvanLayer& aTargetLayer, IK
   TRef<TObjectData> read = ReadSysData(aSourceStyle);
   TRef<TStyleData> data(dynamic_cast<TStyleData*>(read.Get()));
   if (!data) throw EKorvanException(Format("Не прочитаны данные стиля %s", {aSourceStyle.Id()}));
-  data->SetID(StrToBinId(Db().NewId()));
-  data->SetGuid(TGUIDEx::GetNewGUID());
-  data->SetName("Копия_" + data->Name());
-  data->SetOwnerID(StrToBinId(aTargetLayer.Id()));
+  MakeCopyRecord(*data, aTargetLayer.Id());
   const std::string id =
       TKorvanSysObjectsHelper::AddStyle(aTargetLayer, *data, FHelper->CreateIDConvertor().Get());
   return Db().GetStyle(id);

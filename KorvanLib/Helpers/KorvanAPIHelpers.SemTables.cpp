@@ -253,10 +253,7 @@ TRef<IKorvanSemTable> TSemTablesHelper::CreateCopySemTable(IKorvanLayer& aTarget
   TRef<TObjectData> read = ReadSysData(aSourceSemTable);
   TRef<TSemTableData> data(dynamic_cast<TSemTableData*>(read.Get()));
   if (!data) throw EKorvanException(Format("Не прочитаны данные семантической таблицы %s", {aSourceSemTable.Id()}));
-  data->SetID(StrToBinId(Db().NewId()));
-  data->SetGuid(TGUIDEx::GetNewGUID());
-  data->SetName("Копия_" + data->Name());
-  data->SetOwnerID(StrToBinId(aTargetLayer.Id()));
+  MakeCopyRecord(*data, aTargetLayer.Id());
   data->SetTableName(FHelper->DbTables().MakeUniqueTableName(data->TableName()));
   return Db().GetSemTable(AddOrUpdateSemTable(*data));
 }

@@ -261,4 +261,27 @@ TEST_F(SemTablesTest, RecordsAreReadBackAndTablesCopied) {
   EXPECT_EQ(Structure(*Db->GetSemTable(id)->DbTable()), Structure(*copy->DbTable()));
 }
 
+TEST_F(SemTablesTest, NamesFromTheRecordAreCheckedBeforeTheyReachTheDatabase) {
+  const std::vector<std::string> before = Structure(*Rights->DbTable());
+  struct TCase {
+    std::string Field, IndexFields;
+  };
+  for (const TCase& c : std::vector<TCase>{{"X\"; DROP TABLE parcels; --", "KIND"},
+                                           {"KIND", "KIND\"); DROP TABLE parcels; --"},
+                                           {"KIND", "KIND;NOTHERE"},
+                                           {"", "KIND"}}) {
+    auto data = MakeRef<TTableData>();
+    AddField(*data, "KIND", "String", 50);
+    if (c.Field != "KIND") AddField(*data, c.Field, "String", 10);
+    AddIndex(*data, c.IndexFields, false, false);
+    EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("rights", *data), EKorvanHostError) << c.Field << c.IndexFields;
+    EXPECT_EQ(Structure(*Rights->DbTable()), before);
+  }
+  auto data = MakeRef<TTableData>();
+  AddField(*data, "KIND", "String", 50);
+  EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("x\"; DROP TABLE parcels; --", *data), EKorvanHostError);
+  EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("korvan_layers", *data), EKorvanHostError);
+  EXPECT_TRUE(Helper->DbTables().SemDbTableExists("parcels"));
+}
+
 } // namespace

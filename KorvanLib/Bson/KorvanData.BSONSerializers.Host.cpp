@@ -31,22 +31,11 @@ void CheckPainterKind(IKorvanPainter& aPainter, int16_t aTypeID) {
                                   {hostKind, static_cast<int32_t>(aTypeID)}));
 }
 
-TRef<TObjectData> NewSysObjectData(int32_t aTypeCode) {
-  switch (aTypeCode) {
-  case ksoArea: return MakeRef<TAreaData>();
-  case ksoRefBook: return MakeRef<TRefBookData>();
-  case ksoRasterMap: return MakeRef<TRasterMapData>();
-  case ksoVectorMap: return MakeRef<TVectorMapData>();
-  case ksoLayer: return MakeRef<TLayerData>();
-  case ksoStyle: return MakeRef<TStyleData>();
-  case ksoSemTable: return MakeRef<TSemTableData>();
-  default:
-    throw EKorvanException(Format("TKorvanBase.KorvanSysObjectToData not implemented for type %d", {aTypeCode}));
-  }
-}
-
-template <class T> void FillFrom(TObjectData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  TKorvanMetaDataBSONSerializer::FromBSON(static_cast<T&>(aData), aDoc, aConvertor);
+// A new object of the class, filled from the document; a failed fill releases it.
+template <class T> TRef<TObjectData> ReadAs(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  TRef<T> data = MakeRef<T>();
+  TKorvanMetaDataBSONSerializer::FromBSON(*data, aDoc, aConvertor);
+  return TRef<TObjectData>(data.Get());
 }
 
 } // namespace
@@ -59,18 +48,17 @@ TRef<TObjectData> TKorvanMetaDataBSONSerializer::KorvanSysObjectToData(IKorvanSy
                                                                       IKorvanIDConvertor* aConvertor) {
   const TRef<IBSONObject> doc = KorvanSysObjectToBSON(anObject);
   const int32_t typeCode = anObject.TypeCode();
-  // held only here until filled: a failed fill releases it
-  TRef<TObjectData> data = NewSysObjectData(typeCode);
   switch (typeCode) {
-  case ksoArea: FillFrom<TAreaData>(*data, doc, aConvertor); break;
-  case ksoRefBook: FillFrom<TRefBookData>(*data, doc, aConvertor); break;
-  case ksoRasterMap: FillFrom<TRasterMapData>(*data, doc, aConvertor); break;
-  case ksoVectorMap: FillFrom<TVectorMapData>(*data, doc, aConvertor); break;
-  case ksoLayer: FillFrom<TLayerData>(*data, doc, aConvertor); break;
-  case ksoStyle: FillFrom<TStyleData>(*data, doc, aConvertor); break;
-  case ksoSemTable: FillFrom<TSemTableData>(*data, doc, aConvertor); break;
+  case ksoArea: return ReadAs<TAreaData>(doc, aConvertor);
+  case ksoRefBook: return ReadAs<TRefBookData>(doc, aConvertor);
+  case ksoRasterMap: return ReadAs<TRasterMapData>(doc, aConvertor);
+  case ksoVectorMap: return ReadAs<TVectorMapData>(doc, aConvertor);
+  case ksoLayer: return ReadAs<TLayerData>(doc, aConvertor);
+  case ksoStyle: return ReadAs<TStyleData>(doc, aConvertor);
+  case ksoSemTable: return ReadAs<TSemTableData>(doc, aConvertor);
+  default:
+    throw EKorvanException(Format("TKorvanBase.KorvanSysObjectToData not implemented for type %d", {typeCode}));
   }
-  return data;
 }
 
 std::string TKorvanMetaDataBSONSerializer::BSONToBase64(const TRef<IBSONObject>& aDoc) {
@@ -93,8 +81,7 @@ void TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(const TPainterDat
 TRef<IKorvanPainter> TKorvanMetaDataBSONSerializer::PainterDataAsKorvanPainter(const TPainterData& aData,
                                                                                IKorvanApplication& anApplication) {
   const int32_t kind = PainterKindOf(aData.TypeID());
-  TRef<IKorvanObjectFactory> factory = KorvanCast<IKorvanObjectFactory>(TRef<IKorvanApplication>(&anApplication));
-  TRef<IKorvanPainter> painter = KorvanCast<IKorvanPainter>(factory->CreateObject(kocPainter, TVariant(kind)));
+  TRef<IKorvanPainter> painter = KorvanCast<IKorvanPainter>(anApplication.CreateObject(kokPainter, TVariant(kind)));
   PainterDataToKorvanPainter(aData, *painter);
   return painter;
 }

@@ -1,6 +1,7 @@
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
 
 #include "KorvanLib/Bson/KorvanData.BSONReaders.h"
+#include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
 
 using namespace BsonRead;
@@ -70,8 +71,12 @@ TKorvanID IDAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, IKorvanID
 
 // Texts of the id forms: the convertor's answer, parsed strictly.
 TBinId LocalIDFromText(const std::string& aText, IKorvanIDConvertor* aConvertor) {
-  if (aText.empty()) return TBinId();
-  return StrToBinId(TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText));
+  TBinId id;
+  if (TryStrToBinId(aText, id) && id.IsEmpty()) return id; // "" or "NOID"
+  const std::string local = TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText);
+  // An id the convertor cannot place would otherwise be lost without a word.
+  if (local.empty()) throw Exception("Invalid identifier: [" + aText + "]");
+  return StrToBinId(local);
 }
 
 } // namespace
@@ -603,6 +608,51 @@ void TKorvanMapObjectsDataBSONSerializer::FromBSON(TTopoLinksData& aLinks, const
   TRef<TTopoLinksData> links = ReadTopoLinks(aDoc, aConvertor);
   aLinks.Assign(*links);
   aLinks.FOperation = links->FOperation;
+}
+
+namespace {
+
+void ReadRaster(TRasterData& aRaster, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  TKorvanMetaDataBSONSerializer::TMetaDataFromBSON(aRaster, aDoc, aConvertor);
+  aRaster.SetAreaID(TKorvanIDSerializer::IDFromBSON("AreaID", aDoc, aConvertor));
+  TPoint num{0, 0};
+  TRef<IBSONObject> numDoc = NeedObject(aDoc, "Num");
+  Nested("Num", [&] { TSimple::TIntPointFromBSON(numDoc, num); });
+  aRaster.SetNum(num);
+  aRaster.SetFileName(NeedString(aDoc, "FileName"));
+  aRaster.SetReperLeft(NeedInt(aDoc, "ReperLeft"));
+  aRaster.SetReperRight(NeedInt(aDoc, "ReperRight"));
+  aRaster.SetReperTop(NeedInt(aDoc, "ReperTop"));
+  aRaster.SetReperBottom(NeedInt(aDoc, "ReperBottom"));
+  TColor color = 0;
+  TRef<IBSONObject> colorDoc = NeedObject(aDoc, "Color");
+  Nested("Color", [&] { TSimple::TColorFromBSON(colorDoc, color); });
+  aRaster.SetColor(color);
+}
+
+} // namespace
+
+TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TRasterData& aRaster,
+                                                              IKorvanIDConvertor* aConvertor) {
+  TRef<IBSONObject> doc = TBSON::CreateBSONObject();
+  TKorvanMetaDataBSONSerializer::TMetaDataToBSON(aRaster, doc, aConvertor);
+  TKorvanIDSerializer::IDToBSON(aRaster.AreaID(), "AreaID", aConvertor, doc);
+  doc->AddObject("Num", TSimple::TIntPointToBSON(aRaster.Num()));
+  doc->AddString("FileName", aRaster.FileName());
+  doc->AddInteger("ReperLeft", aRaster.ReperLeft());
+  doc->AddInteger("ReperRight", aRaster.ReperRight());
+  doc->AddInteger("ReperTop", aRaster.ReperTop());
+  doc->AddInteger("ReperBottom", aRaster.ReperBottom());
+  doc->AddObject("Color", TSimple::TColorToBSON(aRaster.Color()));
+  doc->AddInteger("ObjectType", kotRaster);
+  return doc;
+}
+
+// Read into a scratch raster first, so that a document that fails leaves the target as it was.
+void TKorvanMapObjectsDataBSONSerializer::FromBSON(TRasterData& aRaster, const TRef<IBSONObject>& aDoc,
+                                                   IKorvanIDConvertor* aConvertor) {
+  KorvanBson::ReadChecked(aRaster, MakeRef<TRasterData>(),
+                          [&](TRasterData& aTarget) { ReadRaster(aTarget, aDoc, aConvertor); });
 }
 
 // TKorvanVectImagesDataBSONSerializer

@@ -139,6 +139,10 @@ public:
   static void ToBSON(const TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc,
                      IKorvanIDConvertor* aConvertor);
   static void FromBSON(TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
+
+  // The metadata header, "AreaID", "Num", "FileName", the four "Reper..." margins, "Color", "ObjectType" 10.
+  static TRef<IBSONObject> ToBSON(const TRasterData& aRaster, IKorvanIDConvertor* aConvertor);
+  static void FromBSON(TRasterData& aRaster, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
 };
 
 // Vector images, their figures, grid cells and grid formats. Every writer clears its target first.

@@ -1,7 +1,6 @@
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
 
 #include <limits>
-#include <typeinfo>
 
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
 #include "KorvanLib/Bson/KorvanData.ModifierBSONSerializer.h"
@@ -688,7 +687,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TTransformItem& an
                                                                              : nullptr;
   if (!point || !type)
     throw EKorvanBsonError(std::string("TTransformData.ToBSON не известный тип элемента \"") +
-                           typeid(anItem).name() + "\"");
+                           anItem.ClassName() + "\"");
   aTarget->AddString("Type", type);
   aTarget->AddDouble("X", point->X());
   aTarget->AddDouble("Y", point->Y());
@@ -991,8 +990,9 @@ void TMetaObjectDataBSONWriter::Visit(TProjectContentData& aData) {
   FBSONObject = M::ToBSON(aData, FIDConvertor);
 }
 
-void TMetaObjectDataBSONWriter::Visit(TRasterData&) {
-  throw EKorvanBsonError("The BSON form of a raster is not available");
+// Raster ids are written as their local texts, whatever the writer's convertor.
+void TMetaObjectDataBSONWriter::Visit(TRasterData& aData) {
+  FBSONObject = TKorvanMapObjectsDataBSONSerializer::ToBSON(aData, nullptr);
 }
 
 void TMetaObjectDataBSONWriter::Visit(TStdPainterData& aData) {

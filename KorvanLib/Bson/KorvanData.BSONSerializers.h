@@ -13,7 +13,6 @@
 #include "KorvanLib/Bson/KorvanData.HelperBSONSerializers.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Model/KorvanIDConvertors.h"
-#include "Libraries/QelLib/foundation/BinIds.h"
 #include "Libraries/QelLib/serial/BSON.h"
 
 class IKorvanSysObjectInfo;

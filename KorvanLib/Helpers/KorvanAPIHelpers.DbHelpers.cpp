@@ -1,15 +1,19 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
 
 #include <charconv>
+#include <iterator>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Maps.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.MapObjects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SemData.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.TopoRelations.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
 
@@ -21,22 +25,43 @@ constexpr size_t SpaceIdLength = 38;
   throw EInvalidKorvanGlobalID(Format("Ошибочный идентификатор объекта \"%s\"", {std::string(aText)}));
 }
 
-bool IsBracedGuid(std::string_view aText) {
-  TGUID guid;
-  return aText.size() == SpaceIdLength && aText.front() == '{' && aText.back() == '}' && TryStringToGUID(aText, guid);
+// The GUID at the start of aText in its braced upper-case form; aPos is left behind it.
+bool ReadSpaceId(std::string_view aText, size_t& aPos, std::string& aSpaceId) {
+  static constexpr size_t Groups[] = {8, 4, 4, 4, 12};
+  size_t pos = 0;
+  if (pos < aText.size() && (aText[pos] == '{' || aText[pos] == '(')) ++pos;
+  std::string space = "{";
+  for (size_t g = 0; g < std::size(Groups); ++g) {
+    if (g > 0) {
+      space += '-';
+      if (pos < aText.size() && aText[pos] == '-') ++pos;
+    }
+    for (size_t i = 0; i < Groups[g]; ++i, ++pos) {
+      const char c = pos < aText.size() ? aText[pos] : '\0';
+      if (c >= 'a' && c <= 'f') space += static_cast<char>(c - 'a' + 'A');
+      else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) space += c;
+      else return false;
+    }
+  }
+  if (pos < aText.size() && (aText[pos] == '}' || aText[pos] == ')')) ++pos;
+  aSpaceId = space + "}";
+  aPos = pos;
+  return true;
 }
 
 } // namespace
 
 bool TKorvanGlobalId::TryParse(std::string_view aText) {
   Clear();
-  if (aText.size() <= SpaceIdLength || !IsBracedGuid(aText.substr(0, SpaceIdLength))) return false;
-  std::string_view digits = aText.substr(SpaceIdLength);
+  size_t pos = 0;
+  std::string space;
+  if (!ReadSpaceId(aText, pos, space)) return false;
+  std::string_view digits = aText.substr(pos);
   int64_t number = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (error != std::errc() || end != digits.data() + digits.size()) return false;
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return false;
   if (number < INT32_MIN || number > static_cast<int64_t>(UINT32_MAX)) return false;
-  SpaceId = std::string(aText.substr(0, SpaceIdLength));
+  SpaceId = std::move(space);
   Number = static_cast<int32_t>(static_cast<uint32_t>(number));
   return true;
 }
@@ -83,6 +108,9 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
   FVectorMapsHelper = std::make_unique<TVectorMapsHelper>(this);
   FRasterMapsHelper = std::make_unique<TRasterMapsHelper>(this);
   FRastersHelper = std::make_unique<TRastersHelper>(this);
+  FMapObjectsHelper = std::make_unique<TMapObjectsHelper>(this);
+  FTopoRelationsHelper = std::make_unique<TTopoRelationsHelper>(this);
+  FSemDataHelper = std::make_unique<TSemDataHelper>(this);
 }
 
 TKorvanDbHelper::~TKorvanDbHelper() = default;

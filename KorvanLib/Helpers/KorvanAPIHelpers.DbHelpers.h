@@ -22,8 +22,10 @@ struct TKorvanGlobalId {
   // The 32 bits of the number; written in unsigned decimal.
   int32_t Number = 0;
 
-  // True for a braced GUID text followed directly by a decimal number of at most 32 bits (a signed
-  // negative number from older writers is read as its 32 bits); the record stays cleared otherwise.
+  // True for a GUID text followed directly by a decimal number of at most 32 bits (a signed negative
+  // number from older writers is read as its 32 bits); the record stays cleared otherwise. The GUID's
+  // 32 hexadecimal digits may stand bare or in braces or parentheses, each group hyphen may be left
+  // out; SpaceId is always the braced upper-case form.
   bool TryParse(std::string_view aText);
   void Clear() {
     SpaceId.clear();
@@ -49,6 +51,10 @@ class TMapsHelper;
 class TVectorMapsHelper;
 class TRasterMapsHelper;
 class TRastersHelper;
+class TMapObjectsHelper;
+class TTopoRelationsHelper;
+class TSemDataHelper;
+class TKorvanObjectsScheme;
 
 // Base of the per-kind helpers: reaches the database and the log through the database helper.
 class TObjectsHelper {
@@ -95,6 +101,9 @@ public:
   TVectorMapsHelper& VectorMaps() const { return *FVectorMapsHelper; }
   TRasterMapsHelper& RasterMaps() const { return *FRasterMapsHelper; }
   TRastersHelper& Rasters() const { return *FRastersHelper; }
+  TMapObjectsHelper& MapObjects() const { return *FMapObjectsHelper; }
+  TTopoRelationsHelper& TopoRelations() const { return *FTopoRelationsHelper; }
+  TSemDataHelper& SemData() const { return *FSemDataHelper; }
 
   TRef<IKorvanIDConvertor> CreateIDConvertor();
   TRef<IKorvanIDGenerator> CreateIDGenerator();
@@ -107,6 +116,11 @@ public:
   static std::string ToGlobalId(IKorvanDb& aDb, std::string_view aLocalId);
   // Registers the id space of a global id (its first 38 characters).
   static void RegisterIDSpace(IKorvanDb& aDb, std::string_view aGlobalId);
+  // Adds to the scheme's field mapper a pair for every field of a source layer's semantic table that a
+  // table of the target layer (same database table name, else same name, ignoring case) has by the
+  // field's caption, else by its name; fields with the skip flag are left out.
+  static void AutoScheme_LayerToLayer(IKorvanDb& aDb, std::string_view aSourceLayerId, std::string_view aTargetLayerId,
+                                      TKorvanObjectsScheme& aScheme);
 
 private:
   TRef<IKorvanDb> FDb;
@@ -126,6 +140,9 @@ private:
   std::unique_ptr<TVectorMapsHelper> FVectorMapsHelper;
   std::unique_ptr<TRasterMapsHelper> FRasterMapsHelper;
   std::unique_ptr<TRastersHelper> FRastersHelper;
+  std::unique_ptr<TMapObjectsHelper> FMapObjectsHelper;
+  std::unique_ptr<TTopoRelationsHelper> FTopoRelationsHelper;
+  std::unique_ptr<TSemDataHelper> FSemDataHelper;
 };
 
 // Translates ids through one database.

@@ -1,6 +1,5 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.h"
 
-#include <charconv>
 #include <cmath>
 
 #include "Libraries/QelLib/foundation/XLists.h"
@@ -9,36 +8,46 @@
 
 namespace {
 
-// The GUID in five groups, then the number. The sign is accepted only so that ToLocalId reads back
-// what ToGlobalId writes for numbers of 2^31 and more; IsGlobalId takes unsigned numbers only.
-const char* const GlobalIdPattern =
-    "^[{(]?([0-9A-F]{8})-?([0-9A-F]{4})-?([0-9A-F]{4})-?([0-9A-F]{4})-?([0-9A-F]{12})[)}]?(-?[0-9]+)$";
-
-// The id space in the braced upper-case form and the number of a global id text; False when the text
-// is no global id or the number does not fit 32 bits.
-bool SplitGlobalId(const std::regex& anExpression, const std::string& aText, std::string& aSpace,
-                   int32_t& aNumber) {
-  std::smatch m;
-  if (!std::regex_match(aText, m, anExpression)) return false;
-  std::string number = m[6].str();
-  int64_t value = 0;
-  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-  if (ec != std::errc() || end != number.data() + number.size()) return false;
-  if (value < INT32_MIN || value > static_cast<int64_t>(UINT32_MAX)) return false;
-  aSpace = "{" + UpperCase(m[1].str()) + "-" + UpperCase(m[2].str()) + "-" + UpperCase(m[3].str()) + "-" +
-           UpperCase(m[4].str()) + "-" + UpperCase(m[5].str()) + "}";
-  aNumber = static_cast<int32_t>(static_cast<uint32_t>(static_cast<int64_t>(value) & 0xFFFFFFFF));
-  return true;
+[[noreturn]] void RaiseInvalidId(const std::string& anID) {
+  throw EInvalidKorvanGlobalID(Format("Ошибочный идентификатор объекта \"%s\"", {anID}));
 }
 
-std::string InvalidIdMessage(const std::string& anID) {
-  return Format("Ошибочный идентификатор объекта \"%s\"", {anID});
+bool IsLocalId(const std::string& anID) {
+  uint64_t key = 0;
+  return anID.size() == LocalIdLength && TryParseLocalId(anID, key);
+}
+
+TRef<IKorvanUser> FindUser(IKorvanDb& aDb, const std::string& anId) {
+  TRef<IKorvanUsers> users = aDb.Users();
+  for (int32_t i = 0; i < users->Count(); ++i) {
+    TRef<IKorvanUser> user = users->ItemAt(i);
+    if (SameTextAscii(user->Id(), anId)) return user;
+  }
+  return nullptr;
+}
+
+bool IsAreaOrBelow(IKorvanArea& anArea, const std::string& anAreaId) {
+  if (SameTextAscii(anArea.Id(), anAreaId)) return true;
+  TRef<IKorvanAreas> subAreas = anArea.SubAreas();
+  for (int32_t i = 0; subAreas && i < subAreas->Count(); ++i)
+    if (IsAreaOrBelow(*subAreas->Item(i), anAreaId)) return true;
+  return false;
+}
+
+int32_t HostNavigateMode(TMapObjectNavigateMode aNavigateMode) {
+  switch (aNavigateMode) {
+  case monmNoScale:
+    return knmNoScale;
+  case monmScaleIfNeed:
+    return knmScaleIfNeed;
+  default:
+    return knmAlwaysScale;
+  }
 }
 
 } // namespace
 
-TKorvanAPIHelper::TKorvanAPIHelper()
-    : FGlobalIDRegExp(GlobalIdPattern, std::regex::ECMAScript | std::regex::icase | std::regex::optimize) {}
+TKorvanAPIHelper::TKorvanAPIHelper() = default;
 
 TKorvanAPIHelper::TKorvanAPIHelper(TRef<IKorvanApplication> anApp) : TKorvanAPIHelper() {
   FApp = std::move(anApp);
@@ -90,10 +99,81 @@ TRef<IKorvanArea> TKorvanAPIHelper::ActiveArea() const {
   return project ? project->Area() : nullptr;
 }
 
-TRef<IKorvanMapObjects> TKorvanAPIHelper::EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects) const {
+TRef<IKorvanLayerView> TKorvanAPIHelper::ActiveLayer() const {
+  TRef<IKorvanProjectView> view = ActiveProjectView();
+  return view ? view->LayerView() : nullptr;
+}
+
+TRef<IKorvanMapView> TKorvanAPIHelper::ActiveMap() const {
+  TRef<IKorvanProjectView> view = ActiveProjectView();
+  return view ? view->ActiveMap() : nullptr;
+}
+
+TRef<IKorvanLayer> TKorvanAPIHelper::SelectedLayer() const {
+  TRef<IKorvanProjectView> view = ActiveProjectView();
+  if (!view) return nullptr;
+  TRef<IKorvanLayer> result;
+  if (TRef<IKorvanLayerView> layer = view->SelectedLayer()) result = layer->Layer();
+  if (TRef<IKorvanStyleView> style = view->SelectedStyleView())
+    result = FApp->ActiveDb()->GetLayer(style->Style()->LayerId());
+  return result;
+}
+
+std::string TKorvanAPIHelper::ActiveLayerId() const {
+  TRef<IKorvanLayerView> layer = ActiveLayer();
+  return layer ? layer->Layer()->Id() : std::string();
+}
+
+TRef<IKorvanProject> TKorvanAPIHelper::TryGetProject(IKorvanArea& anArea, const std::string& aProjectName) {
+  TRef<IKorvanProjects> projects = anArea.Projects();
+  for (int32_t i = 0; i < projects->Count(); ++i) {
+    TRef<IKorvanProject> project = projects->Item(i);
+    if (SameText(project->Name(), aProjectName)) return project;
+  }
+  return nullptr;
+}
+
+TRef<IInterface> TKorvanAPIHelper::CreateObject(int32_t aKind, const TVariant& aParameter) const {
+  CheckLinked();
+  return FApp->CreateObject(aKind, aParameter);
+}
+
+TRef<IKorvanContour> TKorvanAPIHelper::CreateContour() const {
+  return KorvanCast<IKorvanContour>(CreateObject(kokContour, TVariant::Null()));
+}
+
+TRef<IQelContextCard> TKorvanAPIHelper::CreateContextCard() const {
+  return KorvanCast<IQelContextCard>(CreateObject(kokContextCard, TVariant::Null()));
+}
+
+TRef<IKorvanStdPainter> TKorvanAPIHelper::CreateStdPainter() const {
+  return KorvanCast<IKorvanStdPainter>(CreateObject(kokPainter, TVariant(int32_t(kpkStandard))));
+}
+
+TRef<IKorvanTextPainter> TKorvanAPIHelper::CreateTextPainter() const {
+  return KorvanCast<IKorvanTextPainter>(CreateObject(kokPainter, TVariant(int32_t(kpkText))));
+}
+
+TRef<IKorvanSymbolPainter> TKorvanAPIHelper::CreateSymbolPainter() const {
+  return KorvanCast<IKorvanSymbolPainter>(CreateObject(kokPainter, TVariant(int32_t(kpkSymbol))));
+}
+
+TRef<IKorvanIDF> TKorvanAPIHelper::CreateIDF() const {
+  return KorvanCast<IKorvanIDF>(CreateObject(kokIDF, TVariant::Null()));
+}
+
+TRef<IKorvanContour> TKorvanAPIHelper::EnsureContour(TRef<IKorvanContour> aContour) const {
+  CheckLinked();
+  return aContour ? aContour : CreateContour();
+}
+
+TRef<IKorvanMapObjects> TKorvanAPIHelper::EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects,
+                                                           bool aStoreUndo) const {
   if (aMapObjects) return aMapObjects;
   CheckDbActive();
-  return FApp->ActiveDb()->MapObjects();
+  TRef<IKorvanMapObjects> result = FApp->ActiveDb()->MapObjects();
+  result->SetUndoFlag(aStoreUndo ? KorvanTrue : KorvanFalse);
+  return result;
 }
 
 TRef<IKorvanIDConvertor> TKorvanAPIHelper::CreateIDConvertor() {
@@ -106,18 +186,15 @@ void TKorvanAPIHelper::CheckDbActive() const {
 }
 
 bool TKorvanAPIHelper::IsGlobalId(const std::string& anID) const {
-  std::smatch m;
-  return std::regex_match(anID, m, FGlobalIDRegExp) && m[6].str()[0] != '-';
+  TKorvanGlobalId id;
+  // The signed numbers of older writers are read, but they are no global id of their own.
+  return id.TryParse(anID) && anID[anID.find_last_not_of("0123456789")] != '-';
 }
 
 std::string TKorvanAPIHelper::ToLocalId(const std::string& aGlobalId) const {
   CheckDbActive();
-  if (aGlobalId.size() == LocalIdLength) return aGlobalId;
-  std::string space;
-  int32_t number = 0;
-  if (!SplitGlobalId(FGlobalIDRegExp, aGlobalId, space, number))
-    throw EInvalidKorvanGlobalID(InvalidIdMessage(aGlobalId));
-  return FApp->ActiveDb()->GlobalToLocalId(TVariant(space), TVariant(number));
+  if (aGlobalId.empty()) RaiseInvalidId(aGlobalId);
+  return TKorvanDbHelper::ToLocalId(*FApp->ActiveDb(), aGlobalId);
 }
 
 std::string TKorvanAPIHelper::ToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const {
@@ -129,29 +206,24 @@ std::string TKorvanAPIHelper::ToLocalId(const std::string& aGlobalId, bool aRegi
   } catch (const Exception&) {
     if (!aRegisterSpace) throw;
   }
-  std::string space;
-  int32_t number = 0;
-  if (!SplitGlobalId(FGlobalIDRegExp, aGlobalId, space, number))
-    throw EInvalidKorvanGlobalID(InvalidIdMessage(aGlobalId));
-  FApp->ActiveDb()->RegisterIdSpace(space);
+  TKorvanGlobalId id;
+  if (!id.TryParse(aGlobalId)) RaiseInvalidId(aGlobalId);
+  TKorvanDbHelper::RegisterIDSpace(*FApp->ActiveDb(), id.SpaceId);
   return ToLocalId(aGlobalId);
 }
 
 std::string TKorvanAPIHelper::SafeToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const {
-  CheckDbActive();
-  try {
-    return ToLocalId(aGlobalId, aRegisterSpace);
-  } catch (const Exception&) {
-    return aGlobalId;
-  }
+  return ToLocalId(aGlobalId, aRegisterSpace);
 }
 
 std::string TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId) const {
-  std::string space;
-  int32_t number = 0;
-  if (!SplitGlobalId(FGlobalIDRegExp, aGlobalId, space, number)) return aGlobalId;
-  if (!IdSpaceIsRegistered(space)) return std::string();
-  return FApp->ActiveDb()->GlobalToLocalId(TVariant(space), TVariant(number));
+  TKorvanGlobalId id;
+  if (!id.TryParse(aGlobalId)) {
+    if (aGlobalId.empty() || IsLocalId(aGlobalId)) return aGlobalId;
+    RaiseInvalidId(aGlobalId);
+  }
+  if (!IdSpaceIsRegistered(id.SpaceId)) return std::string();
+  return TKorvanDbHelper::ToLocalId(*FApp->ActiveDb(), aGlobalId);
 }
 
 bool TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const {
@@ -167,11 +239,8 @@ bool TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId, std::s
 
 std::string TKorvanAPIHelper::ToGlobalId(const std::string& aLocalId) const {
   CheckDbActive();
-  uint64_t key = 0;
-  if (!TryParseLocalId(aLocalId, key)) throw EInvalidKorvanGlobalID(InvalidIdMessage(aLocalId));
-  TVariant space, number;
-  FApp->ActiveDb()->LocalToGlobalId(aLocalId, space, number);
-  return space.AsString() + std::to_string(static_cast<int32_t>(static_cast<uint32_t>(key & 0xFFFFFFFFu)));
+  if (!IsLocalId(aLocalId)) RaiseInvalidId(aLocalId);
+  return TKorvanDbHelper::ToGlobalId(*FApp->ActiveDb(), aLocalId);
 }
 
 std::vector<std::string> TKorvanAPIHelper::ToLocalIds(const std::vector<std::string>& anIds) const {
@@ -196,6 +265,42 @@ bool TKorvanAPIHelper::IdSpaceIsRegistered(const std::string& anIdSpace) const {
     TVariant item = spaces.GetElement(i);
     if (SameTextAscii(item.GetElement(item.ArrayLowBound(1) + 1).AsString(), anIdSpace)) return true;
   }
+  return false;
+}
+
+std::string TKorvanAPIHelper::LogonUserId() const {
+  CheckDbActive();
+  return FApp->ActiveDb()->LogonUserId();
+}
+
+std::string TKorvanAPIHelper::LogonUserName() const {
+  const std::string id = LogonUserId();
+  TRef<IKorvanUser> user = FindUser(*FApp->ActiveDb(), id);
+  return user ? user->Name() : std::string();
+}
+
+bool TKorvanAPIHelper::HasAdminRight() const {
+  if (!DbIsActive()) return false;
+  return FApp->ActiveDb()->AccessControl()->HasRight(kdrAdmin);
+}
+
+bool TKorvanAPIHelper::CurrentUserCanViewMapObject(const std::string& aMapObjectID) const {
+  // Hosts before areas show every object to everybody.
+  if (!VersionIsAtLeast("5.0")) return true;
+  CheckDbActive();
+  TRef<IKorvanDb> db = FApp->ActiveDb();
+  TRef<IKorvanUser> user = FindUser(*db, db->LogonUserId());
+  if (!user) return false;
+  const std::string userArea = user->AreaId();
+  if (userArea.empty()) return true;
+  TRef<IKorvanObjectRights> rights = db->MapObjects()->ObjectRights(ToLocalId(aMapObjectID));
+  if (!rights) return false;
+  const std::string objectArea = rights->AreaId();
+  if (!db->AreaExists(objectArea)) return false;
+  TRef<IKorvanArea> area = db->GetArea(objectArea);
+  if (IsAreaOrBelow(*area, userArea)) return true;
+  for (TRef<IKorvanArea> parent = area->ParentArea(); parent; parent = parent->ParentArea())
+    if (SameTextAscii(parent->Id(), userArea)) return true;
   return false;
 }
 
@@ -359,9 +464,9 @@ TDNullableRect TKorvanAPIHelper::MapObjectBounds(IKorvanMapObject& aMapObject) {
   return result;
 }
 
-void TKorvanAPIHelper::NavigateTo(const TDRect& aRect) const {
-  // The stand-in's map view has one way of showing a rectangle; it scales whenever needed.
-  FApp->MainWindow()->MapWindow()->View()->ShowRect(aRect.X1, aRect.Y1, aRect.X2, aRect.Y2);
+void TKorvanAPIHelper::NavigateTo(const TDRect& aRect, TMapObjectNavigateMode aNavigateMode) const {
+  FApp->MainWindow()->MapWindow()->View()->NavigateTo(aRect.X1, aRect.Y1, aRect.X2, aRect.Y2,
+                                                      HostNavigateMode(aNavigateMode));
 }
 
 bool TKorvanAPIHelper::TryNavigateToObject(IKorvanMapObject* aMapObject, TMapObjectNavigateMode aNavigateMode) const {
@@ -370,7 +475,7 @@ bool TKorvanAPIHelper::TryNavigateToObject(IKorvanMapObject* aMapObject, TMapObj
   if (!aMapObject) return false;
   TDNullableRect bounds = MapObjectBounds(*aMapObject);
   if (!bounds.HasRect) return false;
-  NavigateTo(bounds.Rect);
+  NavigateTo(bounds.Rect, aNavigateMode);
   return true;
 }
 
@@ -386,7 +491,7 @@ bool TKorvanAPIHelper::TryNavigateToObjectShape(IKorvanShape* aMapObjectShape,
   if (!aMapObjectShape || aNavigateMode == monmNone) return false;
   TDNullableRect bounds = ShapeBounds(*aMapObjectShape);
   if (!bounds.HasRect) return false;
-  NavigateTo(bounds.Rect);
+  NavigateTo(bounds.Rect, aNavigateMode);
   return true;
 }
 
@@ -411,8 +516,24 @@ bool TKorvanAPIHelper::TryNavigateToPoint(const TDPoint& aPoint, TMapObjectNavig
   if (aNavigateMode == monmNone) return false;
   TDRect rect = DRectMake(aPoint.X - 0.1, aPoint.Y - 0.1, aPoint.X + 0.1, aPoint.Y + 0.1);
   if (DRectIsEmpty(rect)) return false;
-  NavigateTo(rect);
+  NavigateTo(rect, aNavigateMode);
   return true;
+}
+
+void TKorvanAPIHelper::InvalidateMapWindow() const {
+  if (FApp) FApp->MainWindow()->MapWindow()->Invalidate();
+}
+
+void TKorvanAPIHelper::InvalidateRect(const TDRect& aRect) const {
+  if (FApp) FApp->MainWindow()->MapWindow()->InvalidateRect(aRect.X1, aRect.Y1, aRect.X2, aRect.Y2, 0);
+}
+
+void TKorvanAPIHelper::InvalidateMapObjectRect(const std::string& anID) const {
+  if (!DbIsActive()) return;
+  TRef<IKorvanMapObject> object = TryGetObject(anID);
+  if (!object) return;
+  TDNullableRect bounds = MapObjectBounds(*object);
+  if (bounds.HasRect) InvalidateRect(bounds.Rect);
 }
 
 bool TKorvanAPIHelper::TryGetFiguresBounds(IKorvanPicture& aPicture, TDRect& aBounds) {

@@ -3,17 +3,15 @@
 // local texts, the objects active in the host's user interface, map-object selection and navigation.
 
 #include <cstdint>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "KorvanLib/Model/KorvanIDConvertors.h"
+#include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/SysUtils.h"
-
-// A text that is neither a local nor a well-formed global id.
 
 // How the map view follows an object.
 enum TMapObjectNavigateMode : uint8_t { monmNone, monmNoScale, monmScaleIfNeed, monmAlwaysScale };
@@ -34,6 +32,9 @@ public:
 
   const TRef<IKorvanApplication>& App() const { return FApp; }
   void SetApp(TRef<IKorvanApplication> anApp) { FApp = std::move(anApp); }
+  // The coordinate system of the open database as the caller keeps it here; the facade never uses it.
+  const TCoordinateReferenceDef& DatabaseCoordinateReference() const { return FDatabaseCoordinateReference; }
+  void SetDatabaseCoordinateReference(const TCoordinateReferenceDef& aValue) { FDatabaseCoordinateReference = aValue; }
 
   bool IsActive() const { return static_cast<bool>(FApp); }
   bool DbIsActive() const;
@@ -49,24 +50,42 @@ public:
   TRef<IKorvanProjectView> ActiveProjectView() const;
   TRef<IKorvanProject> ActiveProject() const;
   TRef<IKorvanArea> ActiveArea() const;
+  // The layer new objects go to and the active map of the project view; nil without a view or one.
+  TRef<IKorvanLayerView> ActiveLayer() const;
+  TRef<IKorvanMapView> ActiveMap() const;
+  // The layer selected in the view's legend; a selected style gives its own layer.
+  TRef<IKorvanLayer> SelectedLayer() const;
+  // The id of the active layer; '' without one.
+  std::string ActiveLayerId() const;
+  // The first project of the area of that name (case ignored); nil when none.
+  static TRef<IKorvanProject> TryGetProject(IKorvanArea& anArea, const std::string& aProjectName);
 
-  // aMapObjects itself, else a new collection of the open database.
-  TRef<IKorvanMapObjects> EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects) const;
+  // New host objects made by the application.
+  TRef<IKorvanContour> CreateContour() const;
+  TRef<IQelContextCard> CreateContextCard() const;
+  TRef<IKorvanStdPainter> CreateStdPainter() const;
+  TRef<IKorvanTextPainter> CreateTextPainter() const;
+  TRef<IKorvanSymbolPainter> CreateSymbolPainter() const;
+  TRef<IKorvanIDF> CreateIDF() const;
+  // aContour itself, else a new contour.
+  TRef<IKorvanContour> EnsureContour(TRef<IKorvanContour> aContour) const;
+  // aMapObjects itself, else a new collection of the open database that keeps undo as aStoreUndo says.
+  TRef<IKorvanMapObjects> EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects, bool aStoreUndo) const;
   TRef<IKorvanIDConvertor> CreateIDConvertor();
 
   // Ids. A global id is the id space's GUID (hyphens optional, bare or in braces or parentheses)
   // followed by the decimal number; a local id is 12 characters.
   bool IsGlobalId(const std::string& anID) const;
-  // A 12-character text unchanged; a global id converted by the open database; anything else raises
-  // EInvalidKorvanGlobalID.
+  // A local id unchanged; a global id converted by the open database; anything else (the empty text
+  // too) raises EInvalidKorvanGlobalID.
   std::string ToLocalId(const std::string& aGlobalId) const;
   // As above; when the conversion fails for another reason and aRegisterSpace is set, the id's space is
   // registered and the conversion tried once more.
   std::string ToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const;
-  // aGlobalId unchanged when the conversion raises.
+  // As ToLocalId: a failed conversion raises, it never hands the global id on as a local one.
   std::string SafeToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const;
-  // A text that is no global id unchanged; a global id of a registered space converted, else ''.
-  // Registers nothing.
+  // A local id or the empty text unchanged; a global id of a registered space converted, of another
+  // space ''; anything else raises EInvalidKorvanGlobalID. Registers nothing.
   std::string TryGlobalIdToLocalId(const std::string& aGlobalId) const;
   bool TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const;
   std::string ToGlobalId(const std::string& aLocalId) const;
@@ -74,6 +93,16 @@ public:
   std::vector<std::string> ToGlobalIds(const std::vector<std::string>& anIds) const;
   // True when the open database knows the GUID text (Latin letters of either case).
   bool IdSpaceIsRegistered(const std::string& anIdSpace) const;
+
+  // The logged-on user of the open database: id and name ('' when the database does not know it).
+  std::string LogonUserId() const;
+  std::string LogonUserName() const;
+  // False without a host or an open database.
+  bool HasAdminRight() const;
+  // True when the object's area is the user's area, lies below or above it, or the user has no area
+  // (and on hosts without areas, older than 5.0). A check that cannot decide (no such user, no rights
+  // record, an area that does not exist) answers False.
+  bool CurrentUserCanViewMapObject(const std::string& aMapObjectID) const;
 
   // The layer and the name of a style of the open database; '' when there is no such style.
   std::string GetLayerIdFromStyleId(const std::string& aStyleID) const;
@@ -116,6 +145,12 @@ public:
                                 TMapObjectNavigateMode aNavigateMode) const;
   bool TryNavigateToPoint(const TDPoint& aPoint, TMapObjectNavigateMode aNavigateMode) const;
 
+  // Redrawing of the main window's map; nothing without a host or an open database.
+  void InvalidateMapWindow() const;
+  void InvalidateRect(const TDRect& aRect) const;
+  // The bounds of the object's shapes, when it exists and has any; the id may be global or local.
+  void InvalidateMapObjectRect(const std::string& anID) const;
+
   // The union of the bounds of the object's shapes; shapes without bounds add nothing.
   static TDNullableRect MapObjectBounds(IKorvanMapObject& aMapObject);
   static TDNullableRect ShapeBounds(IKorvanShape& aShape);
@@ -125,10 +160,11 @@ public:
 private:
   void CheckDbActive() const;
   TRef<IKorvanSelection> Selection() const;
-  void NavigateTo(const TDRect& aRect) const;
+  void NavigateTo(const TDRect& aRect, TMapObjectNavigateMode aNavigateMode) const;
+  TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) const;
 
   TRef<IKorvanApplication> FApp;
-  std::regex FGlobalIDRegExp;
+  TCoordinateReferenceDef FDatabaseCoordinateReference;
 };
 
 // Turns ids global or local through a facade it does not own.

@@ -279,6 +279,17 @@ public:
   bool IsEqual(const TMapObjectDataList& anOther) const;
 };
 
+// A sector of a layer's map objects as the host describes it: ids, bounds, child sectors and the
+// objects' stored bytes.
+struct TSectorInfo {
+  std::string ID;
+  std::string LayerID;
+  std::string AreaID;
+  TDRect Bounds{0, 0, 0, 0};
+  std::vector<TSectorInfo> Chailds;
+  std::vector<uint8_t> Objects;
+};
+
 // A group of map objects.
 class TSectorData : public TRefObject {
 public:

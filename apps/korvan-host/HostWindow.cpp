@@ -59,9 +59,14 @@ THostWindow::THostWindow(TRef<THostApplication> anApplication)
   });
 
   FApplication->HostMainWindow().SetHandle(static_cast<intptr_t>(winId()));
-  FApplication->HostMainWindow().HostView().SetOnShowRect([this](double anX1, double anY1, double anX2, double anY2) {
-    RefreshMap();
-    FMapView->ShowRect(anX1, anY1, anX2, anY2);
+  FApplication->HostMainWindow().HostView().SetOnNavigate(
+      [this](double anX1, double anY1, double anX2, double anY2, int32_t aMode) {
+        RefreshMap();
+        FMapView->NavigateTo(anX1, anY1, anX2, anY2, aMode);
+      });
+  FApplication->HostMainWindow().SetOnInvalidate([this](const THostMapWindowView::TRect* aRect) {
+    if (aRect) RefreshMap(QRectF(QPointF(aRect->X1, aRect->Y1), QPointF(aRect->X2, aRect->Y2)));
+    else RefreshMap();
   });
 
   FChangeTimer = new QTimer(this);
@@ -72,7 +77,8 @@ THostWindow::THostWindow(TRef<THostApplication> anApplication)
 
 THostWindow::~THostWindow() {
   UnloadAddons();
-  FApplication->HostMainWindow().HostView().SetOnShowRect(nullptr);
+  FApplication->HostMainWindow().HostView().SetOnNavigate(nullptr);
+  FApplication->HostMainWindow().SetOnInvalidate(nullptr);
   FManager->SetOnError(nullptr);
 }
 
@@ -170,9 +176,9 @@ void THostWindow::ShowError(const std::string& aCaption, const std::string& aMes
   box->open();
 }
 
-void THostWindow::RefreshMap() {
+void THostWindow::RefreshMap(const QRectF& aWorldRect) {
   try {
-    FMapView->Reload(*FApplication, FApplication->HostDb());
+    FMapView->Reload(*FApplication, FApplication->HostDb(), aWorldRect);
     if (THostDb* db = FApplication->HostDb()) FSeenChanges = FLastChanges = db->Sql().QueryInt64("SELECT total_changes()", 0);
   } catch (const std::exception& e) {
     FLog->appendPlainText(Text(std::string("[Korvan] ") + e.what()));

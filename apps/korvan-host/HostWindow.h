@@ -4,6 +4,7 @@
 // and in the log.
 
 #include <QMainWindow>
+#include <QRectF>
 
 #include <memory>
 #include <string>
@@ -27,8 +28,8 @@ public:
   void LoadAddons();
   // Disconnects every add-on; runs on close as well.
   void UnloadAddons();
-  // Re-reads the map of the open project.
-  void RefreshMap();
+  // Re-reads the map of the open project and repaints the view, or only its part over a world rectangle.
+  void RefreshMap(const QRectF& aWorldRect = QRectF());
   // Redraws when the database changed and has been quiet since the last look (a timer looks regularly).
   void CheckForChanges();
   // Shows an error: a message box that does not block, and a line in the log.

@@ -100,7 +100,7 @@ TMapView::TMapView(QWidget* aParent) : QWidget(aParent) {
   setMinimumSize(200, 150);
 }
 
-void TMapView::Reload(IKorvanApplication& anApplication, THostDb* aDb) {
+void TMapView::Reload(IKorvanApplication& anApplication, THostDb* aDb, const QRectF& aWorldRect) {
   std::vector<TItem> items;
   QRectF bounds;
   if (aDb) {
@@ -140,7 +140,9 @@ void TMapView::Reload(IKorvanApplication& anApplication, THostDb* aDb) {
   FItems = std::move(items);
   FBounds = bounds;
   if (!FFitted) ZoomAll();
-  update();
+  if (FFitted && !aWorldRect.isNull())
+    InvalidateWorldRect(aWorldRect.left(), aWorldRect.top(), aWorldRect.right(), aWorldRect.bottom());
+  else update();
 }
 
 void TMapView::ShowRect(double anX1, double anY1, double anX2, double anY2) {
@@ -154,6 +156,26 @@ void TMapView::ShowRect(double anX1, double anY1, double anX2, double anY2) {
   if (!std::isfinite(FScale) || FScale <= 0) FScale = 1;
   FFitted = true;
   update();
+}
+
+void TMapView::NavigateTo(double anX1, double anY1, double anX2, double anY2, int32_t aMode) {
+  if (!std::isfinite(anX1) || !std::isfinite(anY1) || !std::isfinite(anX2) || !std::isfinite(anY2)) return;
+  const QRectF rect = QRectF(QPointF(anX1, anY1), QPointF(anX2, anY2)).normalized();
+  const bool fits = rect.width() * FScale <= width() && rect.height() * FScale <= height();
+  if (aMode == knmAlwaysScale || (aMode == knmScaleIfNeed && !fits)) {
+    ShowRect(anX1, anY1, anX2, anY2);
+    return;
+  }
+  FCenter = rect.center();
+  FFitted = true;
+  update();
+}
+
+void TMapView::InvalidateWorldRect(double anX1, double anY1, double anX2, double anY2) {
+  if (!std::isfinite(anX1) || !std::isfinite(anY1) || !std::isfinite(anX2) || !std::isfinite(anY2)) return;
+  const QRectF world = QRectF(QPointF(anX1, anY1), QPointF(anX2, anY2)).normalized();
+  // A margin for pens and markers drawn over the edge.
+  update(Transform().mapRect(world).toAlignedRect().adjusted(-4, -4, 4, 4));
 }
 
 void TMapView::ZoomAll() {

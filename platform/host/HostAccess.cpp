@@ -1,5 +1,7 @@
 #include "platform/host/HostAccess.h"
 
+#include "platform/host/HostDbTables.h"
+#include "platform/host/HostMapObjects.h"
 #include "platform/host/SqlFragments.h"
 
 namespace {
@@ -14,6 +16,8 @@ const std::vector<const char*> AccessSchema = {
   object_id INTEGER NOT NULL, sub_class TEXT NOT NULL, position INTEGER NOT NULL, user_kind INTEGER NOT NULL,
   user_id INTEGER NOT NULL, set_ops INTEGER NOT NULL, clear_ops INTEGER NOT NULL,
   PRIMARY KEY (object_id, sub_class, position)))SQL",
+    // Areas below areas: a user of an area sees what lies below and above it.
+    R"SQL(CREATE TABLE korvan_area_parents (id INTEGER PRIMARY KEY, parent_id INTEGER NOT NULL))SQL",
     R"SQL(INSERT INTO korvan_users (id, name, full_name, description, area_id) VALUES (3, 'SYSTEM', '', '', 0))SQL",
     R"SQL(INSERT INTO korvan_groups (id, name, description) VALUES (4, 'SYSTEM', ''))SQL",
 };
@@ -312,7 +316,54 @@ private:
   int32_t FRights;
 };
 
+class THostObjectRights : public TRefObject, public IKorvanObjectRights {
+public:
+  explicit THostObjectRights(THostKey anArea) : FArea(anArea) {}
+  std::string AreaId() override { return LocalIdText(FArea); }
+
+private:
+  THostKey FArea;
+};
+
+constexpr THostKey SystemUser = 3;
+constexpr THostKey SystemGroup = 4;
+
 } // namespace
+
+// ---- the logged-on user ----
+
+std::string THostDb::LogonUserId() { return LocalIdText(FLogonUser); }
+
+void THostDb::SetLogonUserId(const std::string& anId) {
+  const THostKey key = FindRow("korvan_users", anId);
+  if (!key) throw EKorvanHostError(Format("The user \"%s\" does not exist", {anId}));
+  FLogonUser = key;
+}
+
+TRef<IKorvanAC> THostDb::AccessControl() {
+  // The system user and the members of the system group administer the database.
+  bool admin = FLogonUser == SystemUser;
+  TSqliteStatement& st = FSql.Cached("SELECT 1 FROM korvan_user_groups WHERE user_id = ? AND group_id = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(FLogonUser));
+  st.BindInt64(2, static_cast<int64_t>(SystemGroup));
+  admin = admin || st.Step();
+  return MakeHostAC(TRef<THostDb>(this), 0, admin ? -1 : 0);
+}
+
+// ---- rights of map objects ----
+
+TRef<IKorvanObjectRights> THostMapObjects::ObjectRights(const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key)) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+  TSqliteStatement& st = FDb->Sql().Cached(
+      "SELECT m.area_id FROM korvan_objects o JOIN korvan_layers l ON l.id = o.layer_id "
+      "JOIN korvan_maps m ON m.id = l.map_id WHERE o.id = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(key));
+  if (!st.Step()) return nullptr;
+  return MakeRef<THostObjectRights>(static_cast<THostKey>(st.ColumnInt64(0)));
+}
 
 TRef<IKorvanUsers> MakeHostUsers(TRef<THostDb> aDb) { return MakeRef<THostUsers>(std::move(aDb)); }
 TRef<IKorvanRoles> MakeHostGroups(TRef<THostDb> aDb) { return MakeRef<THostGroups>(std::move(aDb)); }

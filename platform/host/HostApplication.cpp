@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/host/HostDbTables.h"
+#include "platform/host/HostMapObjects.h"
 #include "platform/host/HostMetadata.h"
 #include "platform/host/HostPainters.h"
 
@@ -33,25 +35,82 @@ private:
   std::vector<THostKey> FMaps;
 };
 
+class THostLayerView : public TRefObject, public IKorvanLayerView {
+public:
+  THostLayerView(TRef<THostDb> aDb, THostKey aLayer) : FDb(std::move(aDb)), FLayer(aLayer) {}
+  TRef<IKorvanLayer> Layer() override { return LoadHostLayer(FDb, FLayer); }
+
+private:
+  TRef<THostDb> FDb;
+  THostKey FLayer;
+};
+
+class THostStyleView : public TRefObject, public IKorvanStyleView {
+public:
+  THostStyleView(TRef<THostDb> aDb, THostKey aStyle) : FDb(std::move(aDb)), FStyle(aStyle) {}
+  TRef<IKorvanStyle> Style() override { return LoadHostStyle(FDb, FStyle); }
+
+private:
+  TRef<THostDb> FDb;
+  THostKey FStyle;
+};
+
+// A view of the application's project as it is when asked; objects deleted since they were chosen are
+// no longer active or selected.
 class THostProjectView : public TRefObject, public IKorvanProjectView {
 public:
-  THostProjectView(TRef<THostDb> aDb, THostKey aProject) : FDb(std::move(aDb)), FProject(aProject) {}
+  THostProjectView(TRef<THostApplication> anApp, TRef<THostDb> aDb, THostKey aProject)
+      : FApp(std::move(anApp)), FDb(std::move(aDb)), FProject(aProject) {}
 
   TRef<IKorvanProject> Project() override { return LoadHostProject(FDb, FProject); }
-  TRef<IKorvanMapViews> MapViews() override {
+  TRef<IKorvanMapViews> MapViews() override { return MakeRef<THostMapViews>(FDb, ProjectMaps()); }
+  TRef<IKorvanLayerView> LayerView() override { return LayerViewOf(FApp->ActiveLayerKey()); }
+  TRef<IKorvanMapView> ActiveMap() override {
+    THostKey map = FApp->ActiveMapKey();
+    if (map == 0) {
+      std::vector<THostKey> maps = ProjectMaps();
+      if (!maps.empty()) map = maps.front();
+    }
+    if (!Exists("korvan_maps", map)) return nullptr;
+    return MakeRef<THostMapView>(FDb, map);
+  }
+  TRef<IKorvanLayerView> SelectedLayer() override { return LayerViewOf(FApp->SelectedLayerKey()); }
+  TRef<IKorvanStyleView> SelectedStyleView() override {
+    THostKey style = FApp->SelectedStyleKey();
+    if (!Exists("korvan_styles", style)) return nullptr;
+    return MakeRef<THostStyleView>(FDb, style);
+  }
+
+private:
+  std::vector<THostKey> ProjectMaps() {
     TRef<IKorvanMapList> list = Project()->MapList();
     std::vector<THostKey> maps;
     for (int32_t i = 0; i < list->Count(); ++i) {
       THostKey key;
       if (TryParseLocalId(list->Item(i), key)) maps.push_back(key);
     }
-    return MakeRef<THostMapViews>(FDb, std::move(maps));
+    return maps;
+  }
+  bool Exists(const char* aTable, THostKey aKey) { return aKey != 0 && FDb->FindRow(aTable, LocalIdText(aKey)) != 0; }
+  TRef<IKorvanLayerView> LayerViewOf(THostKey aLayer) {
+    if (!Exists("korvan_layers", aLayer)) return nullptr;
+    return MakeRef<THostLayerView>(FDb, aLayer);
   }
 
-private:
+  TRef<THostApplication> FApp;
   TRef<THostDb> FDb;
   THostKey FProject;
 };
+
+TRef<IKorvanContour> MakeHostFreeContour() {
+  auto state = MakeRef<THostObjectState>();
+  state->Free = true;
+  return MakeRef<THostContour>(state);
+}
+
+// The objects the application creates that the stand-in has no other use for.
+class THostContextCard : public TRefObject, public IQelContextCard {};
+class THostIDF : public TRefObject, public IKorvanIDF {};
 
 } // namespace
 
@@ -79,6 +138,26 @@ void THostPreferences::WritePreference(int32_t aSection, int32_t aScope, const s
   }
   if (FDb) FDb->WritePreference(aSection, aScope, aKey, text);
   else FMemory[{aSection, aScope, aKey}] = text;
+}
+
+// ---- map window ----
+
+void THostMapWindowView::NavigateTo(double anX1, double anY1, double anX2, double anY2, int32_t aMode) {
+  if (aMode < knmNoScale || aMode > knmAlwaysScale)
+    throw EKorvanHostError(Format("Unknown navigation mode %d", {aMode}));
+  FShownRects.push_back({anX1, anY1, anX2, anY2, aMode});
+  if (FOnNavigate) FOnNavigate(anX1, anY1, anX2, anY2, aMode);
+}
+
+void THostMainWindow::Invalidate() {
+  ++FWholeInvalidations;
+  if (FOnInvalidate) FOnInvalidate(nullptr);
+}
+
+void THostMainWindow::InvalidateRect(double anX1, double anY1, double anX2, double anY2, int32_t aFlags) {
+  if (aFlags != 0) throw EKorvanHostError(Format("Unknown redrawing flags %d", {aFlags}));
+  FInvalidatedRects.push_back({anX1, anY1, anX2, anY2, 0});
+  if (FOnInvalidate) FOnInvalidate(&FInvalidatedRects.back());
 }
 
 // ---- selection ----
@@ -109,10 +188,6 @@ void THostSelection::EndUpdate() {
 
 // ---- application ----
 
-TRef<IInterface> THostApplication::CreateObject(int32_t aClass, const TVariant& aParam) {
-  return CreateHostObject(aClass, aParam);
-}
-
 THostApplication::THostApplication(TRef<THostDb> aDb, const std::string& aProjectId) {
   SetActiveDb(std::move(aDb));
   SetActiveProject(aProjectId);
@@ -122,24 +197,46 @@ TRef<IKorvanDb> THostApplication::ActiveDb() { return FDb; }
 
 TRef<IKorvanProjectView> THostApplication::ActiveProjectView() {
   if (!FDb || FProject == 0) return nullptr;
-  return MakeRef<THostProjectView>(FDb, FProject);
+  return MakeRef<THostProjectView>(TRef<THostApplication>(this), FDb, FProject);
+}
+
+TRef<IInterface> THostApplication::CreateObject(int32_t aKind, const TVariant& aParameter) {
+  switch (aKind) {
+  case kokContour:
+    return MakeHostFreeContour();
+  case kokContextCard:
+    return MakeRef<THostContextCard>();
+  case kokPainter:
+    if (aParameter.IsEmpty() || aParameter.IsNull()) break;
+    return NewHostPainter(aParameter.AsInteger());
+  case kokIDF:
+    return MakeRef<THostIDF>();
+  }
+  throw EKorvanHostError(Format("Objects of kind %d cannot be created", {aKind}));
 }
 
 void THostApplication::SetActiveDb(TRef<THostDb> aDb) {
   FDb = std::move(aDb);
   FProject = 0;
+  ClearViewState();
   FPreferences = MakeRef<THostPreferences>(FDb);
 }
 
 void THostApplication::SetActiveProject(const std::string& aProjectId) {
+  ClearViewState();
   if (aProjectId.empty()) {
     FProject = 0;
     return;
   }
+  FProject = CheckedKey("korvan_projects", aProjectId);
+}
+
+THostKey THostApplication::CheckedKey(const char* aTable, const std::string& anId) const {
+  if (anId.empty()) return 0;
   if (!FDb) throw EKorvanHostError("No database is open");
-  THostKey key = FDb->FindRow("korvan_projects", aProjectId);
-  if (!key) throw EKorvanHostError(Format("The project \"%s\" does not exist", {aProjectId}));
-  FProject = key;
+  THostKey key = FDb->FindRow(aTable, anId);
+  if (!key) throw EKorvanHostError(Format("The object \"%s\" does not exist", {anId}));
+  return key;
 }
 
 void THostApplication::SetHostFolder(const std::string& aFolder) {

@@ -10,39 +10,55 @@
 
 #include "platform/host/HostDb.h"
 
-// The map view of the main window; it remembers the rectangles it was asked to show and passes each on
-// to the window that draws the map, when there is one.
+// The map view of the main window; it remembers the rectangles it was sent to, with the way it was to
+// follow them, and passes each on to the window that draws the map, when there is one.
 class THostMapWindowView : public TRefObject, public IKorvanMapWindowView {
 public:
-  using TShowRectEvent = std::function<void(double anX1, double anY1, double anX2, double anY2)>;
+  using TNavigateEvent = std::function<void(double anX1, double anY1, double anX2, double anY2, int32_t aMode)>;
 
+  // Fits the view to the rectangle.
   void ShowRect(double anX1, double anY1, double anX2, double anY2) override {
-    FShownRects.push_back({anX1, anY1, anX2, anY2});
-    if (FOnShowRect) FOnShowRect(anX1, anY1, anX2, anY2);
+    NavigateTo(anX1, anY1, anX2, anY2, knmAlwaysScale);
   }
-  void SetOnShowRect(TShowRectEvent anEvent) { FOnShowRect = std::move(anEvent); }
+  void NavigateTo(double anX1, double anY1, double anX2, double anY2, int32_t aMode) override;
+  void SetOnNavigate(TNavigateEvent anEvent) { FOnNavigate = std::move(anEvent); }
   struct TRect {
     double X1, Y1, X2, Y2;
+    int32_t Mode;
   };
   const std::vector<TRect>& ShownRects() const { return FShownRects; }
 
 private:
   std::vector<TRect> FShownRects;
-  TShowRectEvent FOnShowRect;
+  TNavigateEvent FOnNavigate;
 };
 
+// The main window and its map window; redrawing requests are remembered and passed on to the window
+// that draws the map, when there is one.
 class THostMainWindow : public TRefObject, public IKorvanMainWindow, public IKorvanMapWindow {
 public:
+  // Called with the world rectangle to draw anew, or with nil for the whole window.
+  using TInvalidateEvent = std::function<void(const THostMapWindowView::TRect* aRect)>;
+
   intptr_t Handle() override { return FHandle; }
   TRef<IKorvanMapWindow> MapWindow() override { return TRef<IKorvanMapWindow>(this); }
   TRef<IKorvanMapWindowView> View() override { return FView; }
+  void Invalidate() override;
+  void InvalidateRect(double anX1, double anY1, double anX2, double anY2, int32_t aFlags) override;
 
   void SetHandle(intptr_t aHandle) { FHandle = aHandle; }
   THostMapWindowView& HostView() { return *FView; }
+  void SetOnInvalidate(TInvalidateEvent anEvent) { FOnInvalidate = std::move(anEvent); }
+  // How often the whole window was to be drawn anew, and the rectangles that were (Mode 0).
+  int WholeInvalidations() const { return FWholeInvalidations; }
+  const std::vector<THostMapWindowView::TRect>& InvalidatedRects() const { return FInvalidatedRects; }
 
 private:
   intptr_t FHandle = 0;
   TRef<THostMapWindowView> FView = MakeRef<THostMapWindowView>();
+  TInvalidateEvent FOnInvalidate;
+  int FWholeInvalidations = 0;
+  std::vector<THostMapWindowView::TRect> FInvalidatedRects;
 };
 
 // Preferences kept in the open database, or in memory while none is open.
@@ -78,7 +94,7 @@ private:
   int FUpdating = 0;
 };
 
-class THostApplication : public TRefObject, public IKorvanApplication, public IKorvanObjectFactory {
+class THostApplication : public TRefObject, public IKorvanApplication {
 public:
   // An application with aDb open (nil: none) and the project of aProjectId active (empty: none).
   THostApplication(TRef<THostDb> aDb, const std::string& aProjectId);
@@ -90,7 +106,7 @@ public:
   TRef<IKorvanMainWindow> MainWindow() override { return FMainWindow; }
   TRef<IKorvanPreferences> Preferences() override { return FPreferences; }
   TRef<IKorvanSelection> Selection() override { return FSelection; }
-  TRef<IInterface> CreateObject(int32_t aClass, const TVariant& aParam) override;
+  TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) override;
 
   // Closes the database and the project (nil and empty) or opens others.
   void SetActiveDb(TRef<THostDb> aDb);
@@ -98,13 +114,31 @@ public:
   void SetVersion(const std::string& aVersion) { FVersion = aVersion; }
   // The folder is kept with a trailing '/'.
   void SetHostFolder(const std::string& aFolder);
+  // The layer new objects go to, the active map and the layer and style selected in the legend of the
+  // project view (empty: none; the active map is then the first of the project's map list). An id
+  // that names no such object of the open database raises.
+  void SetActiveLayer(const std::string& aLayerId) { FActiveLayer = CheckedKey("korvan_layers", aLayerId); }
+  void SetActiveMap(const std::string& aMapId) { FActiveMap = CheckedKey("korvan_maps", aMapId); }
+  void SetSelectedLayer(const std::string& aLayerId) { FSelectedLayer = CheckedKey("korvan_layers", aLayerId); }
+  void SetSelectedStyle(const std::string& aStyleId) { FSelectedStyle = CheckedKey("korvan_styles", aStyleId); }
+  THostKey ActiveLayerKey() const { return FActiveLayer; }
+  THostKey ActiveMapKey() const { return FActiveMap; }
+  THostKey SelectedLayerKey() const { return FSelectedLayer; }
+  THostKey SelectedStyleKey() const { return FSelectedStyle; }
   THostDb* HostDb() const { return FDb.Get(); }
   THostMainWindow& HostMainWindow() { return *FMainWindow; }
   THostSelection& HostSelection() { return *FSelection; }
 
 private:
+  THostKey CheckedKey(const char* aTable, const std::string& anId) const;
+  void ClearViewState() { FActiveLayer = FActiveMap = FSelectedLayer = FSelectedStyle = 0; }
+
   TRef<THostDb> FDb;
   THostKey FProject = 0;
+  THostKey FActiveLayer = 0;
+  THostKey FActiveMap = 0;
+  THostKey FSelectedLayer = 0;
+  THostKey FSelectedStyle = 0;
   std::string FVersion = "5.0.0.0";
   std::string FHostFolder = "./";
   TRef<THostMainWindow> FMainWindow = MakeRef<THostMainWindow>();

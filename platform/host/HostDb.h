@@ -81,6 +81,11 @@ public:
   void StartTransaction() override;
   void CommitTransaction() override;
   void RollbackTransaction() override;
+  // The logged-on user: the system user until another is set (an unknown user raises).
+  std::string LogonUserId() override;
+  TRef<IKorvanAC> AccessControl() override;
+  void SetLogonUserId(const std::string& anId);
+  TRef<IKorvanTopoRelationManager> TopoRelations() override; // in HostTopology.cpp
   bool InTransaction() const { return !FTransactions.empty(); }
 
   // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system
@@ -151,6 +156,7 @@ private:
   bool FLayersLoaded = false;
   std::unordered_map<THostKey, THostKey> FStyleLayers;
   bool FStylesLoaded = false;
+  THostKey FLogonUser = 3;
   std::unordered_map<THostKey, std::vector<TRef<TSemTableInfo>>> FSemTables;
   std::map<std::string, TRef<TDbTableState>> FDbTables; // by lower-case name
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case

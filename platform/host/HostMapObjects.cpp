@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/host/HostDbTables.h"
-#include "platform/host/HostMapQueries.h"
+#include "platform/host/HostTopology.h"
 #include "platform/host/SqliteDb.h"
 #include "platform/rtl/TextCase.h"
 
@@ -66,6 +66,9 @@ public:
     FObject->SemRecords().SetValue(aTable, aField, aValue, aRecord);
   }
   int32_t AddRecord(const std::string& aTable) override { return FObject->SemRecords().AddRecord(aTable); }
+  int32_t AddRecordWithId(const std::string& aTable, const std::string& anId) override {
+    return FObject->SemRecords().AddRecordWithId(aTable, anId);
+  }
   int32_t RecordCount(const std::string& aTable) override { return FObject->SemRecords().RecordCount(aTable); }
   void DeleteRecord(const std::string& aTable, int32_t aRecord) override {
     FObject->SemRecords().DeleteRecord(aTable, aRecord);
@@ -73,6 +76,50 @@ public:
 
 private:
   TRef<THostMapObject> FObject;
+};
+
+class THostTopoLinks : public TRefObject, public IKorvanTopoLinks {
+public:
+  explicit THostTopoLinks(TRef<THostMapObject> anObject) : FObject(std::move(anObject)) {}
+
+  int32_t Count() override { return static_cast<int32_t>(FObject->LinkList().size()); }
+  std::string Item(int32_t anIndex) override {
+    auto& links = FObject->LinkList();
+    CheckIndex(anIndex, static_cast<int32_t>(links.size()));
+    return links[static_cast<size_t>(anIndex)];
+  }
+  void Clear() override {
+    FObject->LinksChanged();
+    FObject->LinkList().clear();
+  }
+  void Add(const std::string& anId) override {
+    THostKey key;
+    if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+    const std::string text = LocalIdText(key);
+    auto& links = FObject->LinkList();
+    if (std::find(links.begin(), links.end(), text) != links.end()) return;
+    FObject->LinksChanged();
+    links.push_back(text);
+  }
+
+private:
+  TRef<THostMapObject> FObject;
+};
+
+// A fixed list of object ids.
+class THostQuery : public TRefObject, public IKorvanMapObjectsQuery {
+public:
+  explicit THostQuery(std::vector<THostKey> anIds) : FIds(std::move(anIds)) {}
+
+  bool Eof() override { return FPosition >= FIds.size(); }
+  std::string CurrentId() override { return Eof() ? std::string() : LocalIdText(FIds[FPosition]); }
+  void Next() override {
+    if (!Eof()) ++FPosition;
+  }
+
+private:
+  std::vector<THostKey> FIds;
+  size_t FPosition = 0;
 };
 
 } // namespace
@@ -84,7 +131,24 @@ THostMapObject& THostObjectState::Owner() {
   return *Object;
 }
 
-void THostObjectState::ShapesChanged() { Owner().MarkShapesDirty(); }
+void THostObjectState::ShapesChanged() {
+  if (!Free) Owner().MarkShapesDirty();
+}
+
+// ---- shapes ----
+
+void THostShape::Delete() {
+  THostMapObject& object = FState->Owner();
+  object.CheckUsable();
+  auto& shapes = object.ShapeList();
+  auto at = std::find_if(shapes.begin(), shapes.end(), [this](const TRef<THostShape>& aShape) { return aShape.Get() == this; });
+  if (at == shapes.end()) throw EKorvanHostError("The shape was removed from its object");
+  object.MarkShapesDirty();
+  TRef<THostShape> self(this);
+  at = shapes.erase(at);
+  for (; at != shapes.end(); ++at) (*at)->SetIndex(static_cast<int32_t>(at - shapes.begin()));
+  FIndex = -1;
+}
 
 // ---- contours ----
 
@@ -267,7 +331,9 @@ void THostSemData::Changed(TTable& aTable) {
 TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord) {
   TTable& table = Table(aTable);
   if (table.Info->LinkType == 0 && aRecord == 0 && table.Records.empty()) {
-    if (aField == "ID") return TVariant(FObject.Id(), VT_BSTR);
+    // The record not made yet reads as empty, its keys as they will be.
+    if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
+    if (SameText(aField, "SIMID")) return TVariant::Null();
     Field(table, aField);
     return TVariant::Null();
   }
@@ -299,14 +365,40 @@ int32_t THostSemData::AddRecord(const std::string& aTable) {
   TTable& table = Table(aTable);
   if (table.Info->LinkType == 0)
     throw EKorvanHostError(Format("The semantic table \"%s\" holds one record per object", {table.Info->Name}));
-  Changed(table);
+  return AppendRecord(table, LocalIdText(FObject.Db().NewKey()));
+}
+
+int32_t THostSemData::AddRecordWithId(const std::string& aTable, const std::string& anId) {
+  FObject.CheckUsable();
+  TTable& table = Table(aTable);
+  if (table.Info->LinkType == 0)
+    throw EKorvanHostError(Format("The semantic table \"%s\" holds one record per object", {table.Info->Name}));
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not a record id", {anId}));
+  const std::string simId = LocalIdText(key);
+  bool used = std::any_of(table.Records.begin(), table.Records.end(),
+                          [&](const TRecord& aRecord) { return aRecord.SimId == simId; });
+  if (!used && std::find(table.DeletedSimIds.begin(), table.DeletedSimIds.end(), simId) == table.DeletedSimIds.end()) {
+    TSqliteStatement& st =
+        FObject.Db().Sql().Cached("SELECT 1 FROM " + QuoteStoreName(table.Info->DbTableName) + " WHERE \"SIMID\" = ?");
+    TStatementReset reset(st);
+    st.BindText(1, simId);
+    used = st.Step();
+  }
+  if (used)
+    throw EKorvanHostError(Format("The semantic table \"%s\" has a record \"%s\" already", {table.Info->Name, simId}));
+  return AppendRecord(table, simId);
+}
+
+int32_t THostSemData::AppendRecord(TTable& aTable, std::string aSimId) {
+  Changed(aTable);
   TRecord record;
-  record.SimId = LocalIdText(FObject.Db().NewKey());
-  record.Values.resize(table.Info->Fields.size());
-  record.Changed.assign(table.Info->Fields.size(), '0');
+  record.SimId = std::move(aSimId);
+  record.Values.resize(aTable.Info->Fields.size());
+  record.Changed.assign(aTable.Info->Fields.size(), '0');
   record.Dirty = true;
-  table.Records.push_back(std::move(record));
-  return static_cast<int32_t>(table.Records.size()) - 1;
+  aTable.Records.push_back(std::move(record));
+  return static_cast<int32_t>(aTable.Records.size()) - 1;
 }
 
 int32_t THostSemData::RecordCount(const std::string& aTable) {
@@ -390,7 +482,7 @@ void THostSemData::CommitDone() {
 THostMapObject::THostMapObject(TRef<THostDb> aDb, TRef<TCollectionLink> aLink, THostKey aKey, THostKey aLayer,
                                bool aNew)
     : FDb(std::move(aDb)), FLink(std::move(aLink)), FState(MakeRef<THostObjectState>()), FKey(aKey), FLayer(aLayer),
-      FId(LocalIdText(aKey)), FNew(aNew), FShapesLoaded(aNew) {
+      FId(LocalIdText(aKey)), FNew(aNew), FShapesLoaded(aNew), FLinksLoaded(aNew) {
   FState->Object = this;
 }
 
@@ -427,6 +519,28 @@ THostSemData& THostMapObject::SemRecords() {
 }
 
 TRef<IKorvanSemData> THostMapObject::SemData() { return MakeRef<THostSemDataView>(TRef<THostMapObject>(this)); }
+
+TRef<IKorvanTopoLinks> THostMapObject::TopoLinks() { return MakeRef<THostTopoLinks>(TRef<THostMapObject>(this)); }
+
+std::vector<std::string>& THostMapObject::LinkList() {
+  if (!FLinksLoaded) LoadLinks();
+  return FLinks;
+}
+
+void THostMapObject::LinksChanged() {
+  MarkDirty();
+  if (!FLinksLoaded) LoadLinks();
+  FLinksDirty = true;
+}
+
+void THostMapObject::LoadLinks() {
+  FLinksLoaded = true;
+  TSqliteStatement& st =
+      FDb->Sql().Cached("SELECT link_id FROM korvan_topo_links WHERE object_id = ? ORDER BY position");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(FKey));
+  while (st.Step()) FLinks.emplace_back(st.ColumnText(0));
+}
 
 std::vector<TRef<THostShape>>& THostMapObject::ShapeList() {
   if (!FShapesLoaded) LoadShapes();
@@ -496,12 +610,27 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
     }
   }
   if (FSemData) FSemData->WriteChanges(aSql, FId);
+  if (FLinksDirty) {
+    if (!FNew) {
+      TSqliteStatement& st = aSql.Cached("DELETE FROM korvan_topo_links WHERE object_id = ?");
+      st.BindInt64(1, static_cast<int64_t>(FKey));
+      st.Execute();
+    }
+    for (size_t i = 0; i < FLinks.size(); ++i) {
+      TSqliteStatement& st = aSql.Cached("INSERT INTO korvan_topo_links (object_id, position, link_id) VALUES (?, ?, ?)");
+      st.BindInt64(1, static_cast<int64_t>(FKey));
+      st.BindInt64(2, static_cast<int64_t>(i));
+      st.BindText(3, FLinks[i]);
+      st.Execute();
+    }
+  }
 }
 
 void THostMapObject::CommitDone() {
   FNew = false;
   FDirty = false;
   FShapesDirty = false;
+  FLinksDirty = false;
   if (FSemData) FSemData->CommitDone();
 }
 
@@ -509,6 +638,7 @@ void THostMapObject::CommitDone() {
 
 THostMapObjects::THostMapObjects(TRef<THostDb> aDb) : FDb(std::move(aDb)), FLink(MakeRef<TCollectionLink>()) {
   FLink->Collection = this;
+  EnsureTopologyTables(FDb->Sql());
 }
 
 THostMapObjects::~THostMapObjects() {
@@ -543,10 +673,70 @@ TRef<IKorvanMapObject> THostMapObjects::AddObject(const std::string& aLayerId) {
   THostKey layer;
   if (!TryParseLocalId(aLayerId, layer) || !FDb->FindLayer(layer))
     throw EKorvanHostError(Format("The layer \"%s\" does not exist", {aLayerId}));
-  auto object = MakeRef<THostMapObject>(FDb, FLink, FDb->NewKey(), layer, true);
+  return NewObject(layer, FDb->NewKey());
+}
+
+TRef<IKorvanMapObject> THostMapObjects::NewObject(THostKey aLayer, THostKey aKey) {
+  auto object = MakeRef<THostMapObject>(FDb, FLink, aKey, aLayer, true);
   FLive[object->Key()] = object.Get();
   object->MarkDirty();
   return object;
+}
+
+TRef<IKorvanMapObject> THostMapObjects::AddObjectWithId(const std::string& aLayerId, const std::string& anId) {
+  THostKey layer;
+  if (!TryParseLocalId(aLayerId, layer) || !FDb->FindLayer(layer))
+    throw EKorvanHostError(Format("The layer \"%s\" does not exist", {aLayerId}));
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+  if (!FDb->IdSpaceExists(static_cast<uint32_t>(key >> 32)))
+    throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
+  // A pending object of this collection, or a stored one this collection deleted, keeps its id.
+  if (FLive.count(key) || FDeleted.count(key))
+    throw EKorvanHostError(Format("An object with the id %s exists already", {LocalIdText(key)}));
+  FDb->CheckIdFree(key);
+  return NewObject(layer, key);
+}
+
+TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByLayer(const std::string& aLayerId) {
+  THostKey layer;
+  if (!TryParseLocalId(aLayerId, layer) || !FDb->FindLayer(layer))
+    throw EKorvanHostError(Format("The layer \"%s\" does not exist", {aLayerId}));
+  std::vector<THostKey> ids;
+  {
+    TSqliteStatement& st = FDb->Sql().Cached("SELECT id FROM korvan_objects WHERE layer_id = ? ORDER BY id");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(layer));
+    while (st.Step()) {
+      const auto key = static_cast<THostKey>(st.ColumnInt64(0));
+      if (!FDeleted.count(key)) ids.push_back(key);
+    }
+  }
+  const size_t stored = ids.size();
+  for (const auto& [key, object] : FLive)
+    if (object->IsNew() && object->Layer() == layer) ids.push_back(key);
+  if (ids.size() != stored) std::sort(ids.begin(), ids.end());
+  return MakeRef<THostQuery>(std::move(ids));
+}
+
+TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByStyle(const std::string& aStyleId, int32_t aOptions) {
+  THostKey style;
+  THostKey layer = TryParseLocalId(aStyleId, style) ? FDb->StyleLayer(style) : 0;
+  if (layer == 0) throw EKorvanHostError(Format("The style \"%s\" does not exist", {aStyleId}));
+  if (aOptions != 0) throw EKorvanHostError(Format("Unknown query options %d", {aOptions}));
+  const THostLayerInfo* info = FDb->FindLayer(layer);
+  std::vector<THostKey> ids;
+  if (info) {
+    TSqliteStatement& st = FDb->Sql().Cached("SELECT DISTINCT object_id FROM " + QuoteStoreName(info->FeatureTable) +
+                                             " WHERE style_id = ? ORDER BY object_id");
+    TStatementReset reset(st);
+    st.BindText(1, LocalIdText(style));
+    THostKey key;
+    while (st.Step())
+      if (TryParseLocalId(st.ColumnText(0), key) && !FDeleted.count(key)) ids.push_back(key);
+  }
+  std::sort(ids.begin(), ids.end());
+  return MakeRef<THostQuery>(std::move(ids));
 }
 
 bool THostMapObjects::ObjectExists(const std::string& anId) {
@@ -602,6 +792,9 @@ void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer) {
     st.BindText(1, id);
     st.Execute();
   }
+  TSqliteStatement& links = sql.Cached("DELETE FROM korvan_topo_links WHERE object_id = ?");
+  links.BindInt64(1, static_cast<int64_t>(aKey));
+  links.Execute();
   TSqliteStatement& st = sql.Cached("DELETE FROM korvan_objects WHERE id = ?");
   st.BindInt64(1, static_cast<int64_t>(aKey));
   st.Execute();
@@ -637,13 +830,3 @@ void THostMapObjects::Commit() {
 }
 
 void THostMapObjects::Cancel() { Detach(); }
-
-// ---- queries (committed objects only) ----
-
-TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByStyle(const std::string& aStyleId, int32_t) {
-  return QueryHostObjectsByStyle(*FDb, aStyleId);
-}
-
-TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByLayer(const std::string& aLayerId, int32_t) {
-  return QueryHostObjectsByLayer(*FDb, aLayerId);
-}

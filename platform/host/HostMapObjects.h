@@ -1,8 +1,8 @@
 #pragma once
 // Map objects of the stand-in host. A collection is a unit of work: it hands out each object once
 // (an identity map), keeps the objects it changed as pending, and writes them all in one transaction
-// on Commit: the object row, its shapes as rows of the layer's GeoPackage feature table, and its
-// semantic records as rows of the semantic tables keyed by the object id. Releasing the collection or
+// on Commit: the object row, its shapes as rows of the layer's GeoPackage feature table, its semantic
+// records as rows of the semantic tables keyed by the object id, and its topology links. Releasing the collection or
 // Cancel drops what was not committed; objects still held then refuse further changes.
 
 #include <memory>
@@ -28,6 +28,8 @@ public:
 class THostObjectState : public TRefObject {
 public:
   THostMapObject* Object = nullptr;
+  // Set for a contour of no object, whose changes report to nobody.
+  bool Free = false;
   // Raises when the object is gone, deleted, or its collection was released.
   void ShapesChanged();
   THostMapObject& Owner();
@@ -74,16 +76,19 @@ private:
 class THostShape : public TRefObject, public IKorvanShape {
 public:
   THostShape(TRef<THostObjectState> aState, std::string aStyleId, int32_t anIndex)
-      : FStyleId(std::move(aStyleId)), FIndex(anIndex), FContour(MakeRef<THostContour>(std::move(aState))) {}
+      : FState(aState), FStyleId(std::move(aStyleId)), FIndex(anIndex),
+        FContour(MakeRef<THostContour>(std::move(aState))) {}
 
   int32_t Index() override { return FIndex; }
   std::string StyleId() override { return FStyleId; }
   TRef<IKorvanContour> Contour() override { return FContour; }
+  void Delete() override;
 
   THostContour& HostContour() { return *FContour; }
   void SetIndex(int32_t anIndex) { FIndex = anIndex; }
 
 private:
+  TRef<THostObjectState> FState;
   std::string FStyleId;
   int32_t FIndex;
   TRef<THostContour> FContour;
@@ -99,6 +104,7 @@ public:
   TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord);
   void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue, int32_t aRecord);
   int32_t AddRecord(const std::string& aTable);
+  int32_t AddRecordWithId(const std::string& aTable, const std::string& anId);
   int32_t RecordCount(const std::string& aTable);
   void DeleteRecord(const std::string& aTable, int32_t aRecord);
 
@@ -129,6 +135,7 @@ private:
   TRef<TSemTableInfo> FindInfo(const std::string& aName);
   void Load(TTable& aTable);
   void Changed(TTable& aTable);
+  int32_t AppendRecord(TTable& aTable, std::string aSimId);
 
   THostMapObject& FObject;
   std::vector<TTable> FTables;
@@ -143,6 +150,7 @@ public:
   std::string LayerId() override { return LocalIdText(FLayer); }
   TRef<IKorvanShapes> Shapes() override;
   TRef<IKorvanSemData> SemData() override;
+  TRef<IKorvanTopoLinks> TopoLinks() override;
 
   THostKey Key() const { return FKey; }
   THostKey Layer() const { return FLayer; }
@@ -159,6 +167,9 @@ public:
   void ClearShapes();
   TRef<THostObjectState> State() { return FState; }
   THostSemData& SemRecords();
+  // The topology links (read on first use); changes through LinksChanged.
+  std::vector<std::string>& LinkList();
+  void LinksChanged();
 
   // Writes the object within the collection's transaction; aBuffers are reused between objects.
   void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour, THostBounds& aBounds);
@@ -166,6 +177,7 @@ public:
 
 private:
   void LoadShapes();
+  void LoadLinks();
 
   TRef<THostDb> FDb;
   TRef<TCollectionLink> FLink;
@@ -179,6 +191,9 @@ private:
   bool FShapesLoaded;
   bool FShapesDirty = false;
   std::vector<TRef<THostShape>> FShapes;
+  bool FLinksLoaded;
+  bool FLinksDirty = false;
+  std::vector<std::string> FLinks;
   std::unique_ptr<THostSemData> FSemData;
 };
 
@@ -193,8 +208,13 @@ public:
   void DeleteObject(const std::string& anId) override;
   void Commit() override;
   void Cancel() override;
-  TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aFlags) override;
-  TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId, int32_t aFlags) override;
+  TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override;
+  // The stand-in keeps no undo; the flag is only remembered.
+  TKorvanBool UndoFlag() override { return FUndoFlag; }
+  void SetUndoFlag(TKorvanBool aValue) override { FUndoFlag = aValue; }
+  TRef<IKorvanMapObject> AddObjectWithId(const std::string& aLayerId, const std::string& anId) override;
+  TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId) override;
+  TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aOptions) override;
 
   void AddPending(THostMapObject* anObject);
   void Forget(THostMapObject* anObject);
@@ -204,6 +224,7 @@ private:
   THostKey StoredLayer(THostKey aKey);
   void DeleteStored(THostKey aKey, THostKey aLayer);
   void Detach();
+  TRef<IKorvanMapObject> NewObject(THostKey aLayer, THostKey aKey);
 
   TRef<THostDb> FDb;
   TRef<TCollectionLink> FLink;
@@ -212,4 +233,5 @@ private:
   std::unordered_map<THostKey, THostKey> FDeleted; // stored objects to delete, with their layers
   std::string FGeometry;                            // buffers reused by Commit
   std::string FContour;
+  TKorvanBool FUndoFlag = KorvanFalse;
 };

@@ -112,9 +112,9 @@ protected:
 
 class THostArea : public THostMetaObject, public IKorvanArea, public THostSysObjectFace {
 public:
-  THostArea(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName)
+  THostArea(TRef<THostDb> aDb, THostKey aKey, bool aSaved, std::string aName, THostKey aParent = 0)
       : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoArea),
-        FName(std::move(aName)) {}
+        FName(std::move(aName)), FParent(aParent) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -124,36 +124,62 @@ public:
   TRef<IKorvanSemTables> SemTablesByOwner() override;
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
+    if (FParent) CheckOwner("korvan_areas", "area", FParent);
+    TSqliteTransaction transaction(FDb->Sql());
+    if (FParent && !FSaved) {
+      TSqliteStatement& link = FDb->Sql().Cached("INSERT INTO korvan_area_parents (id, parent_id) VALUES (?, ?)");
+      link.BindInt64(1, static_cast<int64_t>(FKey));
+      link.BindInt64(2, static_cast<int64_t>(FParent));
+      link.Execute();
+    }
     Store("INSERT INTO korvan_areas (id, name) VALUES (?, ?)", "UPDATE korvan_areas SET name = ?2 WHERE id = ?1",
           [&](TSqliteStatement& st) { st.BindText(2, FName); });
+    transaction.Commit();
     FSaved = true;
+  }
+  TRef<IKorvanAreas> SubAreas() override;
+  TRef<IKorvanArea> ParentArea() override {
+    TSqliteStatement& st = FDb->Sql().Cached("SELECT parent_id FROM korvan_area_parents WHERE id = ?");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FKey));
+    if (!st.Step()) return nullptr;
+    const auto parent = static_cast<THostKey>(st.ColumnInt64(0));
+    return LoadHostArea(FDb, parent);
   }
   void Delete() override {
     RefuseWhileHolding("SELECT 1 FROM korvan_maps WHERE area_id = ?1 UNION ALL SELECT 1 FROM korvan_projects WHERE "
-                       "area_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE owner_id = ?1",
-                       "area", FName, "maps, projects or semantic tables");
-    DeleteStored("korvan_areas");
+                       "area_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE owner_id = ?1 UNION ALL "
+                       "SELECT 1 FROM korvan_area_parents WHERE parent_id = ?1",
+                       "area", FName, "maps, projects, semantic tables or areas");
+    DeleteStored("korvan_areas", {"DELETE FROM korvan_area_parents WHERE id = ?"});
   }
 
 private:
   std::string FName;
+  THostKey FParent;
 };
 
+// Every area of the database (the database's list), or the areas directly below one.
 class THostAreas : public TRefObject, public IKorvanAreas {
 public:
   explicit THostAreas(TRef<THostDb> aDb) : FDb(std::move(aDb)), FRows(*FDb, "korvan_areas", "", 0) {}
+  THostAreas(TRef<THostDb> aDb, THostKey aParent)
+      : FDb(std::move(aDb)), FParent(aParent), FRows(*FDb, "korvan_area_parents", "parent_id", aParent) {}
 
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanArea> Item(int32_t anIndex) override { return LoadHostArea(FDb, FRows.At(anIndex)); }
-  TRef<IKorvanArea> Add() override { return MakeRef<THostArea>(FDb, FDb->NewKey(), false, ""); }
+  TRef<IKorvanArea> Add() override { return MakeRef<THostArea>(FDb, FDb->NewKey(), false, "", FParent); }
   TRef<IKorvanArea> Add(const std::string& anId) override {
-    return MakeRef<THostArea>(FDb, KeyForNewObject(*FDb, anId), false, "");
+    return MakeRef<THostArea>(FDb, KeyForNewObject(*FDb, anId), false, "", FParent);
   }
 
 private:
   TRef<THostDb> FDb;
+  THostKey FParent = 0;
   TOwnedRows FRows;
 };
+
+TRef<IKorvanAreas> THostArea::SubAreas() { return MakeRef<THostAreas>(FDb, FKey); }
 
 // ---- maps ----
 
@@ -539,6 +565,7 @@ public:
   void SetRefKeyField(const std::string& aName) override { FRefKeyField = aName; }
   std::string RefNameField() override { return FRefNameField; }
   void SetRefNameField(const std::string& aName) override { FRefNameField = aName; }
+  bool SkipFlag() override { return SameText(FName, "ID") || SameText(FName, "SIMID"); }
 
 private:
   std::string FName, FCaption, FRefBookId, FRefKeyField, FRefNameField;

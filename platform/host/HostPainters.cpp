@@ -353,7 +353,3 @@ std::vector<TRef<IKorvanPainter>> ReadPainters(std::string_view aData) {
   return painters;
 }
 
-TRef<IInterface> CreateHostObject(int32_t aClass, const TVariant& aParam) {
-  if (aClass != kocPainter) throw EKorvanHostError(Format("Objects of class %d are not supported", {aClass}));
-  return TRef<IInterface>(NewHostPainter(aParam.AsInteger()).Get());
-}

@@ -62,8 +62,6 @@ std::vector<TRef<IKorvanPainter>> ReadPainters(std::string_view aData);
 
 // A new painter of a kind (standard, text or symbol); other kinds raise.
 TRef<IKorvanPainter> NewHostPainter(int32_t aKind);
-// What the application makes free-standing: a painter (kocPainter) of the kind aParam; other classes raise.
-TRef<IInterface> CreateHostObject(int32_t aClass, const TVariant& aParam);
 
 // The painters of a style as a collection.
 class THostPainters : public TRefObject, public IKorvanPainters {

@@ -267,6 +267,9 @@ public:
   virtual void SetRefKeyField(const std::string& aName) = 0;
   virtual std::string RefNameField() = 0;
   virtual void SetRefNameField(const std::string& aName) = 0;
+  // ---- automatic mapping ----
+  // True for a field that field mappings between layers leave out (the key fields "ID" and "SIMID").
+  virtual bool SkipFlag() = 0;
 };
 
 class IKorvanSemFields : public virtual IInterface {
@@ -457,16 +460,6 @@ public:
   virtual void SetData(const std::string& aData, int32_t aFlags, TVariant& anOut) = 0;
 };
 
-// Class codes of IKorvanObjectFactory::CreateObject.
-enum TKorvanObjectClass : int32_t { kocPainter = 3 };
-
-// Free objects made by the application, reached by asking the application for this interface. A painter
-// (kocPainter, the painter kind as an integer Variant) belongs to no style.
-class IKorvanObjectFactory : public virtual IInterface {
-public:
-  virtual TRef<IInterface> CreateObject(int32_t aClass, const TVariant& aParam) = 0;
-};
-
 // ---- end of painter data blocks ----
 
 class IKorvanPainters : public virtual IInterface {
@@ -530,6 +523,31 @@ public:
   virtual TRef<IKorvanLayer> AddWithId(const std::string& anId) = 0;
 };
 
+// ---- classifier ----
+
+class IClassifierItem;
+
+// Kinds of the item lists of a classifier item.
+enum TClassifierItemKind : int32_t { cikSubItems = 1, cikSemTables = 2 };
+
+// The items of one kind under a classifier item (the host's ClassifierItemList).
+class IClassifierItemList : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IClassifierItem> Item(int32_t anIndex) = 0;
+};
+
+// An item of the host's classifier: a group of layers that may carry semantic tables of its own. An
+// item whose IsHostObject is true is itself a host layer (a semantic-table item: a host semantic
+// table) and converts to that interface.
+class IClassifierItem : public virtual IInterface {
+public:
+  virtual std::string Id() = 0;
+  virtual std::string Caption() = 0;
+  virtual TRef<IClassifierItemList> Items(int32_t aKind) = 0;
+  virtual TKorvanBool IsHostObject() = 0;
+};
+
 class IKorvanMap : public virtual IInterface {
 public:
   virtual std::string Id() = 0;
@@ -577,6 +595,8 @@ public:
   virtual TRef<IKorvanProject> Add(const std::string& anId) = 0;
 };
 
+class IKorvanAreas;
+
 // A territory of the database: it holds maps and projects.
 class IKorvanArea : public virtual IInterface {
 public:
@@ -589,6 +609,12 @@ public:
   virtual void Save() = 0;
   // The semantic tables held by the area itself.
   virtual TRef<IKorvanSemTables> SemTablesByOwner() = 0;
+  // ---- areas below areas ----
+  // The areas directly below this one; Add makes a new one below it.
+  virtual TRef<IKorvanAreas> SubAreas() = 0;
+  // The area this one lies directly below; nil at the top.
+  virtual TRef<IKorvanArea> ParentArea() = 0;
+  // ---- end of areas below areas ----
   // Refused while the area holds maps, projects or semantic tables.
   virtual void Delete() = 0;
 };
@@ -655,6 +681,9 @@ public:
   virtual int32_t Index() = 0;
   virtual std::string StyleId() = 0;
   virtual TRef<IKorvanContour> Contour() = 0;
+  // ---- shape removal ----
+  // Removes the shape from its object; the shapes after it move up by one.
+  virtual void Delete() = 0;
 };
 
 class IKorvanShapes : public virtual IInterface {
@@ -678,6 +707,32 @@ public:
   virtual int32_t AddRecord(const std::string& aTable) = 0;
   virtual int32_t RecordCount(const std::string& aTable) = 0;
   virtual void DeleteRecord(const std::string& aTable, int32_t aRecord) = 0;
+  // ---- records under a given id ----
+  // Appends a record of a one-to-many table whose "SIMID" is the local id text anId (not used in the
+  // table yet) and returns its index.
+  virtual int32_t AddRecordWithId(const std::string& aTable, const std::string& anId) = 0;
+};
+
+// ---- topology links, queries ----
+
+// The ids of the map objects an object is tied to by topology, in order, each once.
+class IKorvanTopoLinks : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual std::string Item(int32_t anIndex) = 0;
+  virtual void Clear() = 0;
+  // A local id text; an id already in the list is not added again.
+  virtual void Add(const std::string& anId) = 0;
+};
+
+// The ids of the objects a query found, walked from the first to Eof; the list is fixed when the query
+// is made.
+class IKorvanMapObjectsQuery : public virtual IInterface {
+public:
+  virtual bool Eof() = 0;
+  // Empty at Eof.
+  virtual std::string CurrentId() = 0;
+  virtual void Next() = 0;
 };
 
 class IKorvanMapObject : public virtual IInterface {
@@ -686,15 +741,19 @@ public:
   virtual std::string LayerId() = 0;
   virtual TRef<IKorvanShapes> Shapes() = 0;
   virtual TRef<IKorvanSemData> SemData() = 0;
+  // ---- topology links ----
+  virtual TRef<IKorvanTopoLinks> TopoLinks() = 0;
 };
 
-// The object ids a query found, walked from the first to Eof.
-class IKorvanMapObjectsQuery : public virtual IInterface {
+// ---- rights of objects ----
+
+// What decides who may see a map object: the area it belongs to.
+class IKorvanObjectRights : public virtual IInterface {
 public:
-  virtual bool Eof() = 0;
-  virtual void Next() = 0;
-  virtual std::string ObjectId() = 0;
+  virtual std::string AreaId() = 0;
 };
+
+// ---- end of rights of objects ----
 
 // A unit of work over the map objects of a database: every change is pending until Commit, which
 // writes all of them in one transaction; releasing the collection drops what was not committed.
@@ -709,9 +768,54 @@ public:
   virtual void Commit() = 0;
   // Drops every pending change.
   virtual void Cancel() = 0;
-  // The committed objects with a shape of the style / of the layer, each once.
-  virtual TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aFlags) = 0;
-  virtual TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId, int32_t aFlags) = 0;
+  // ---- rights of objects ----
+  // The rights record of a stored object; nil when no stored object has the id.
+  virtual TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) = 0;
+  // ---- end of rights of objects ----
+  // ---- undo ----
+  // Whether the host keeps what this collection writes for the user to undo.
+  virtual TKorvanBool UndoFlag() = 0;
+  virtual void SetUndoFlag(TKorvanBool aValue) = 0;
+  // ---- end of undo ----
+  // ---- objects under a given id, queries ----
+  // A new object of a layer under the local id text anId (not used by any object yet).
+  virtual TRef<IKorvanMapObject> AddObjectWithId(const std::string& aLayerId, const std::string& anId) = 0;
+  // The objects of a layer in id order: the committed ones and this collection's new ones, without
+  // those it deleted.
+  virtual TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId) = 0;
+  // The committed objects with a shape of a style, in id order, without those this collection deleted;
+  // aOptions is 0.
+  virtual TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aOptions) = 0;
+};
+
+// ---- topology relations ----
+
+// A topology relation between two layers (or a layer and itself), with the reaction of each layer to
+// edits of the other's objects. Changes are written at once (within the database's transaction when
+// one is open).
+class IKorvanTopoRelation : public virtual IInterface {
+public:
+  virtual std::string Layer1Id() = 0;
+  virtual std::string Layer2Id() = 0;
+  // The reaction of one of the two layers.
+  virtual uint8_t Reaction(const std::string& aLayerId) = 0;
+  virtual void SetReaction(const std::string& aLayerId, uint8_t aReaction) = 0;
+  virtual void Delete() = 0;
+};
+
+class IKorvanTopoRelationList : public virtual IInterface {
+public:
+  virtual int32_t Count() = 0;
+  virtual TRef<IKorvanTopoRelation> Item(int32_t anIndex) = 0;
+};
+
+// The topology relations of the database (the host's TopoRelationManager).
+class IKorvanTopoRelationManager : public virtual IInterface {
+public:
+  // The relations that name the layer (an id text) as either layer.
+  virtual TRef<IKorvanTopoRelationList> ForLayer(const TVariant& aLayerId) = 0;
+  // A new relation between two existing layers, with no reaction (3) on either side.
+  virtual TRef<IKorvanTopoRelation> Add(const std::string& aLayer1Id, const std::string& aLayer2Id) = 0;
 };
 
 // ---- system objects ----
@@ -810,6 +914,13 @@ public:
   virtual void StartTransaction() = 0;
   virtual void CommitTransaction() = 0;
   virtual void RollbackTransaction() = 0;
+  // ---- the logged-on user ----
+  virtual std::string LogonUserId() = 0;
+  // The logged-on user's rights on the database itself (kdrAdmin: administration).
+  virtual TRef<IKorvanAC> AccessControl() = 0;
+  // ---- end of the logged-on user ----
+  // ---- topology relations ----
+  virtual TRef<IKorvanTopoRelationManager> TopoRelations() = 0;
 };
 
 // ---- raster links ----
@@ -842,6 +953,8 @@ public:
   // A new, not yet saved link of a cell of a raster map; raises when the cell has one.
   virtual TRef<IKorvanRasterLink> AddLink(const std::string& aMapId, int32_t aColumn, int32_t aRow) = 0;
 };
+// Rights of IKorvanDb::AccessControl.
+enum TKorvanDbRight : int32_t { kdrAdmin = 2 };
 
 // ---- application ----
 
@@ -856,23 +969,61 @@ public:
   virtual TRef<IKorvanMapView> Item(int32_t anIndex) = 0;
 };
 
+// ---- application: views of layers and styles ----
+
+// A layer shown in the project's view.
+class IKorvanLayerView : public virtual IInterface {
+public:
+  virtual TRef<IKorvanLayer> Layer() = 0;
+};
+
+// A style shown in the project's view.
+class IKorvanStyleView : public virtual IInterface {
+public:
+  virtual TRef<IKorvanStyle> Style() = 0;
+};
+
+// ---- end of views of layers and styles ----
+
 // The open project with a view per map of its map list.
 class IKorvanProjectView : public virtual IInterface {
 public:
   virtual TRef<IKorvanProject> Project() = 0;
   virtual TRef<IKorvanMapViews> MapViews() = 0;
+  // ---- active and selected objects of the view; each nil when none ----
+  // The layer new objects go to.
+  virtual TRef<IKorvanLayerView> LayerView() = 0;
+  virtual TRef<IKorvanMapView> ActiveMap() = 0;
+  // The layer and the style selected in the view's legend.
+  virtual TRef<IKorvanLayerView> SelectedLayer() = 0;
+  virtual TRef<IKorvanStyleView> SelectedStyleView() = 0;
+  // ---- end of active and selected objects ----
 };
+
+// How the map view follows a rectangle it is sent to: it is centred at the present scale, the view
+// zooms out only when the rectangle does not fit, or the view is always fitted to it.
+enum TKorvanNavigateMode : int32_t { knmNoScale = 0, knmScaleIfNeed = 1, knmAlwaysScale = 2 };
 
 // The view of the main window's map (the host's MapWindowView).
 class IKorvanMapWindowView : public virtual IInterface {
 public:
   virtual void ShowRect(double anX1, double anY1, double anX2, double anY2) = 0;
+  // ---- navigation ----
+  // Moves the view onto the rectangle as aMode (TKorvanNavigateMode) says; another mode raises.
+  virtual void NavigateTo(double anX1, double anY1, double anX2, double anY2, int32_t aMode) = 0;
+  // ---- end of navigation ----
 };
 
 // The map window of the main window (the host's MapWindow).
 class IKorvanMapWindow : public virtual IInterface {
 public:
   virtual TRef<IKorvanMapWindowView> View() = 0;
+  // ---- redrawing ----
+  // Draws the whole window anew, with what the database holds now.
+  virtual void Invalidate() = 0;
+  // Draws the part of the window over a world rectangle anew; aFlags are reserved (0).
+  virtual void InvalidateRect(double anX1, double anY1, double anX2, double anY2, int32_t aFlags) = 0;
+  // ---- end of redrawing ----
 };
 
 // The host's main window (the host's MainWindow).
@@ -890,6 +1041,19 @@ public:
   virtual void WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey,
                                const TVariant& aValue) = 0;
 };
+
+// ---- objects the application creates ----
+
+// Kinds of IKorvanApplication::CreateObject.
+enum TKorvanObjectKind : int32_t { kokContour = 0, kokContextCard = 1, kokPainter = 3, kokIDF = 6 };
+
+// A context card of the host; only created and handed on here.
+class IQelContextCard : public virtual IInterface {};
+
+// An IDF object of the host; only created and handed on here.
+class IKorvanIDF : public virtual IInterface {};
+
+// ---- end of objects the application creates ----
 
 // The selected map objects; each entry is an object id with a shape index (-1 for the whole object).
 class IKorvanSelection : public virtual IInterface {
@@ -916,6 +1080,11 @@ public:
   virtual TRef<IKorvanMainWindow> MainWindow() = 0;
   virtual TRef<IKorvanPreferences> Preferences() = 0;
   virtual TRef<IKorvanSelection> Selection() = 0;
+  // ---- object creation ----
+  // A new host object of a kind (TKorvanObjectKind) with its parameter (the painter kind for
+  // kokPainter, Null otherwise); another kind or parameter raises.
+  virtual TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) = 0;
+  // ---- end of object creation ----
 };
 
 // Binary data blocks that add-ons keep in the host database under a key.

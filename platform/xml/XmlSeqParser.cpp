@@ -1,6 +1,8 @@
 #include "platform/xml/XmlSeqParser.h"
 
-#include <libxml/xmlreader.h>
+#include <libxml/parser.h>
+
+#include <cstdint>
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +19,97 @@ using xml_detail::TErrorCapture;
 namespace {
 
 constexpr size_t kInputBufferSize = 64 * 1024;
+// The longest text node, as libxml2's tree builder allows without XML_PARSE_HUGE.
+constexpr size_t kMaxTextLength = 10000000;
+const char* const kHugeTextRefused = "Text node longer than 10000000 bytes";
+
+std::string_view Text(const xmlChar* aText) {
+  return aText ? std::string_view(reinterpret_cast<const char*>(aText)) : std::string_view();
+}
+
+std::string_view Text(const xmlChar* aText, int aLength) {
+  return aText && aLength > 0 ? std::string_view(reinterpret_cast<const char*>(aText), static_cast<size_t>(aLength))
+                              : std::string_view();
+}
+
+// White space as XML defines it: text of only these characters forms no node.
+bool IsBlank(std::string_view aText) {
+  for (char c : aText)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
+}
+
+void AppendUtf8(std::string& aText, uint32_t aCode) {
+  if (aCode < 0x80) {
+    aText += static_cast<char>(aCode);
+  } else if (aCode < 0x800) {
+    aText += static_cast<char>(0xC0 | (aCode >> 6));
+    aText += static_cast<char>(0x80 | (aCode & 0x3F));
+  } else if (aCode < 0x10000) {
+    aText += static_cast<char>(0xE0 | (aCode >> 12));
+    aText += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
+    aText += static_cast<char>(0x80 | (aCode & 0x3F));
+  } else {
+    aText += static_cast<char>(0xF0 | (aCode >> 18));
+    aText += static_cast<char>(0x80 | ((aCode >> 12) & 0x3F));
+    aText += static_cast<char>(0x80 | ((aCode >> 6) & 0x3F));
+    aText += static_cast<char>(0x80 | (aCode & 0x3F));
+  }
+}
+
+// An attribute value as the parser hands it out when it held a reference: the parser has replaced
+// every reference but keeps "&" itself as "&#38;". Character references and the predefined entities
+// are replaced; anything else stays as written.
+void DecodeAttributeValue(std::string_view aValue, std::string& anOut) {
+  anOut.clear();
+  for (size_t i = 0; i < aValue.size();) {
+    const size_t semicolon = aValue[i] == '&' ? aValue.find(';', i + 1) : std::string_view::npos;
+    if (semicolon == std::string_view::npos) {
+      anOut += aValue[i++];
+      continue;
+    }
+    const std::string_view name = aValue.substr(i + 1, semicolon - i - 1);
+    uint32_t code = 0;
+    bool known = true;
+    if (name.size() > 1 && name[0] == '#') {
+      const bool hex = name[1] == 'x';
+      const std::string_view digits = name.substr(hex ? 2 : 1);
+      known = !digits.empty() && digits.size() <= 8;
+      for (char c : digits) {
+        const int digit = c >= '0' && c <= '9'                ? c - '0'
+                          : hex && c >= 'a' && c <= 'f'       ? c - 'a' + 10
+                          : hex && c >= 'A' && c <= 'F'       ? c - 'A' + 10
+                                                              : -1;
+        if (digit < 0) known = false;
+        code = code * (hex ? 16 : 10) + static_cast<uint32_t>(std::max(digit, 0));
+      }
+      known = known && code > 0 && code <= 0x10FFFF;
+    } else if (name == "amp") {
+      code = '&';
+    } else if (name == "lt") {
+      code = '<';
+    } else if (name == "gt") {
+      code = '>';
+    } else if (name == "quot") {
+      code = '"';
+    } else if (name == "apos") {
+      code = '\'';
+    } else {
+      known = false;
+    }
+    if (!known) {
+      anOut += aValue[i++];
+      continue;
+    }
+    AppendUtf8(anOut, code);
+    i = semicolon + 1;
+  }
+}
 
 } // namespace
 
 // The byte source of one reading: a stream (owned for files) read in large blocks, the first block
-// kept for the declaration test, plus what went wrong inside libxml2's callbacks.
+// kept for the declaration test, plus what went wrong while reading it.
 class TXMLSeqParser::TInput {
 public:
   TInput(std::unique_ptr<TStream> anOwned, TStream& aStream)
@@ -32,6 +120,21 @@ public:
     FEnd = static_cast<size_t>(FStream.Read(FBuffer.data(), static_cast<int64_t>(FBuffer.size())));
   }
   std::string_view Buffered() const { return std::string_view(FBuffer.data() + FStart, FEnd - FStart); }
+  void Skip(size_t aCount) { FStart += std::min(aCount, FEnd - FStart); }
+
+  // The next block of bytes; empty at the end of the stream. A failed read is kept (IOError) and
+  // answers empty as well.
+  std::string_view NextBlock() {
+    try {
+      if (FStart == FEnd) Fill();
+    } catch (...) {
+      if (!FIOError) FIOError = std::current_exception();
+      FStart = FEnd = 0;
+    }
+    std::string_view block = Buffered();
+    FStart = FEnd;
+    return block;
+  }
 
   // The stream's last bytes; the reading position is put back, also when the read fails.
   std::string ReadTail(size_t aBytes) {
@@ -48,21 +151,6 @@ public:
     }
     FStream.SetPosition(position);
     return tail;
-  }
-
-  static int ReadCallback(void* aContext, char* aBuffer, int aLength) {
-    auto* self = static_cast<TInput*>(aContext);
-    try {
-      if (self->FStart == self->FEnd) self->Fill();
-      size_t count = std::min(self->FEnd - self->FStart, static_cast<size_t>(aLength));
-      std::memcpy(aBuffer, self->FBuffer.data() + self->FStart, count);
-      self->FStart += count;
-      return static_cast<int>(count);
-    } catch (...) {
-      // Nothing may unwind through libxml2: keep the exception and rethrow it after the call.
-      if (!self->FIOError) self->FIOError = std::current_exception();
-      return -1;
-    }
   }
 
   std::exception_ptr IOError() const { return FIOError; }
@@ -88,14 +176,212 @@ private:
   std::exception_ptr FIOError;
 };
 
-void TXMLSeqParser::TReaderDeleter::operator()(_xmlTextReader* aReader) const { xmlFreeTextReader(aReader); }
+// The parser's callbacks: each appends one event to the queue of the reader in the context's user
+// data. Nothing here may throw through libxml2; the queue's growth is the only allocation.
+struct TXMLSeqParser::TCallbacks {
+  static TXMLSeqParser& Reader(void* aContext) { return *static_cast<TXMLSeqParser*>(aContext); }
+
+  static void StartElement(void* aContext, const xmlChar* aLocalName, const xmlChar* aPrefix, const xmlChar*,
+                           int aNamespaceCount, const xmlChar** aNamespaces, int anAttributeCount,
+                           int aDefaultedCount, const xmlChar** anAttributes) noexcept {
+    TXMLSeqParser& self = Reader(aContext);
+    try {
+      xmlParserCtxtPtr context = self.FContext.get();
+      TEvent event{TEventKind::Element};
+      if (aPrefix) {
+        self.FScratch.assign(Text(aPrefix)).append(":").append(Text(aLocalName));
+        event.Name = self.AddChars(self.FScratch);
+        event.NameLength = static_cast<uint32_t>(self.FScratch.size());
+      } else {
+        const std::string_view name = Text(aLocalName);
+        event.Name = self.AddChars(name);
+        event.NameLength = static_cast<uint32_t>(name.size());
+      }
+      // "<a/>": the parser stands at "/>" while it reports the start tag.
+      const xmlParserInputPtr input = context ? context->input : nullptr;
+      event.Empty = input && input->cur && input->cur[0] == '/' && input->cur[1] == '>';
+      self.FLastStartEmpty = event.Empty;
+      // Attributes the document type only defaults are not the element's own.
+      if (aDefaultedCount > 0 && !(context && (context->loadsubset & XML_COMPLETE_ATTRS)))
+        anAttributeCount -= aDefaultedCount;
+      event.FirstAttribute = static_cast<uint32_t>(self.FAttributes.size());
+      for (int i = 0; i < aNamespaceCount; ++i) {
+        const std::string_view prefix = Text(aNamespaces[2 * i]);
+        self.FScratch.assign("xmlns");
+        if (!prefix.empty()) self.FScratch.append(":").append(prefix);
+        TEventAttribute attribute{};
+        attribute.Name = self.AddChars(self.FScratch);
+        attribute.NameLength = static_cast<uint32_t>(self.FScratch.size());
+        const std::string_view uri = Text(aNamespaces[2 * i + 1]);
+        attribute.Value = self.AddChars(uri);
+        attribute.ValueLength = static_cast<uint32_t>(uri.size());
+        self.FAttributes.push_back(attribute);
+      }
+      for (int i = 0; i < anAttributeCount; ++i) {
+        const xmlChar** item = anAttributes + 5 * i;
+        TEventAttribute attribute{};
+        if (item[1]) {
+          self.FScratch.assign(Text(item[1])).append(":").append(Text(item[0]));
+          attribute.Name = self.AddChars(self.FScratch);
+          attribute.NameLength = static_cast<uint32_t>(self.FScratch.size());
+        } else {
+          const std::string_view name = Text(item[0]);
+          attribute.Name = self.AddChars(name);
+          attribute.NameLength = static_cast<uint32_t>(name.size());
+        }
+        std::string_view value = Text(item[3], static_cast<int>(item[4] - item[3]));
+        if (value.find('&') != std::string_view::npos) {
+          DecodeAttributeValue(value, self.FScratch);
+          value = self.FScratch;
+        }
+        attribute.Value = self.AddChars(value);
+        attribute.ValueLength = static_cast<uint32_t>(value.size());
+        self.FAttributes.push_back(attribute);
+      }
+      event.AttributeCount = static_cast<uint32_t>(self.FAttributes.size()) - event.FirstAttribute;
+      self.FEvents.push_back(event);
+    } catch (...) {
+      self.AddRefusal(nullptr);
+    }
+  }
+
+  static void EndElement(void* aContext, const xmlChar*, const xmlChar*, const xmlChar*) noexcept {
+    TXMLSeqParser& self = Reader(aContext);
+    if (self.FLastStartEmpty) {
+      self.FLastStartEmpty = false;
+      return;
+    }
+    try {
+      self.FEvents.push_back(TEvent{TEventKind::EndElement});
+    } catch (...) {
+      self.AddRefusal(nullptr);
+    }
+  }
+
+  static void Characters(void* aContext, const xmlChar* aText, int aLength) noexcept {
+    Reader(aContext).AddText(TEventKind::Text, Text(aText, aLength));
+  }
+
+  static void CData(void* aContext, const xmlChar* aText, int aLength) noexcept {
+    Reader(aContext).AddText(TEventKind::CData, Text(aText, aLength));
+  }
+
+  static void Comment(void* aContext, const xmlChar* aText) noexcept {
+    TXMLSeqParser& self = Reader(aContext);
+    try {
+      TEvent event{TEventKind::Comment};
+      const std::string_view text = Text(aText);
+      event.Value = self.AddChars(text);
+      event.ValueLength = static_cast<uint32_t>(text.size());
+      self.FEvents.push_back(event);
+    } catch (...) {
+      self.AddRefusal(nullptr);
+    }
+  }
+
+  static void Instruction(void* aContext, const xmlChar* aTarget, const xmlChar* aData) noexcept {
+    TXMLSeqParser& self = Reader(aContext);
+    try {
+      TEvent event{TEventKind::Instruction};
+      const std::string_view target = Text(aTarget);
+      event.Name = self.AddChars(target);
+      event.NameLength = static_cast<uint32_t>(target.size());
+      const std::string_view data = Text(aData);
+      event.Value = self.AddChars(data);
+      event.ValueLength = static_cast<uint32_t>(data.size());
+      self.FEvents.push_back(event);
+    } catch (...) {
+      self.AddRefusal(nullptr);
+    }
+  }
+
+  static void EntityDeclaration(void* aContext, const xmlChar*, int, const xmlChar*, const xmlChar*,
+                                xmlChar*) noexcept {
+    Reader(aContext).AddRefusal(xml_detail::kEntityDeclarationsRefused);
+  }
+
+  static void Reference(void* aContext, const xmlChar*) noexcept {
+    Reader(aContext).AddRefusal(xml_detail::kEntityReferencesRefused);
+  }
+
+  static void StructuredError(void* aContext, xmlErrorPtr anError) noexcept {
+    TXMLSeqParser& self = Reader(aContext);
+    try {
+      self.FInput->Capture.Take(anError);
+    } catch (...) {
+    }
+  }
+
+  static xmlSAXHandler Handler() {
+    xmlSAXHandler handler;
+    std::memset(&handler, 0, sizeof handler);
+    handler.initialized = XML_SAX2_MAGIC;
+    handler.startElementNs = &StartElement;
+    handler.endElementNs = &EndElement;
+    handler.characters = &Characters;
+    handler.ignorableWhitespace = &Characters;
+    handler.cdataBlock = &CData;
+    handler.comment = &Comment;
+    handler.processingInstruction = &Instruction;
+    handler.entityDecl = &EntityDeclaration;
+    handler.reference = &Reference;
+    handler.serror = &StructuredError;
+    return handler;
+  }
+};
+
+uint32_t TXMLSeqParser::AddChars(std::string_view aText) {
+  const size_t offset = FChars.size();
+  if (offset + aText.size() > UINT32_MAX) throw EXmlError("XML block too large");
+  FChars.append(aText);
+  return static_cast<uint32_t>(offset);
+}
+
+void TXMLSeqParser::AddText(TEventKind aKind, std::string_view aText) {
+  try {
+    // Pieces of one text run (split by references or input blocks) join into one event; the text is
+    // then the last thing in FChars.
+    if (!FEvents.empty() && FEvents.size() > FNextEvent && FEvents.back().Kind == aKind) {
+      TEvent& last = FEvents.back();
+      if (last.ValueLength + aText.size() > kMaxTextLength) {
+        AddRefusal(kHugeTextRefused);
+        return;
+      }
+      AddChars(aText);
+      last.ValueLength += static_cast<uint32_t>(aText.size());
+      return;
+    }
+    TEvent event{aKind};
+    event.Value = AddChars(aText);
+    event.ValueLength = static_cast<uint32_t>(aText.size());
+    FEvents.push_back(event);
+  } catch (...) {
+    AddRefusal(nullptr);
+  }
+}
+
+void TXMLSeqParser::AddRefusal(const char* aMessage) {
+  // Reading stops here: the refusal is the last event of the document.
+  xmlParserCtxtPtr context = FContext.get();
+  TEvent event{TEventKind::Refusal};
+  event.Message = aMessage ? aMessage : "Out of memory while reading XML";
+  if (context && context->input) {
+    event.Line = context->input->line;
+    event.Column = context->input->col;
+  }
+  try {
+    FEvents.push_back(event);
+  } catch (...) {
+    FRefusedWithoutEvent = event.Message;
+  }
+  if (context) xmlStopParser(context);
+}
+
+void TXMLSeqParser::TContextDeleter::operator()(_xmlParserCtxt* aContext) const { xmlFreeParserCtxt(aContext); }
 
 TXMLSeqParser::TXMLSeqParser() { xml_detail::EnsureLibrary(); }
 
-TXMLSeqParser::~TXMLSeqParser() {
-  // The reader reads from the input: free it first.
-  FReader.reset();
-}
+TXMLSeqParser::~TXMLSeqParser() = default;
 
 void TXMLSeqParser::InitFile(const std::string& aFileName) {
   auto stream = std::make_unique<TFileStream>(aFileName, fmOpenRead | fmShareDenyWrite);
@@ -108,8 +394,11 @@ std::string TXMLSeqParser::ReadSourceTail(size_t aBytes) {
 }
 
 std::string TXMLSeqParser::SourceEncoding() const {
-  const xmlChar* encoding = FReader ? xmlTextReaderConstEncoding(FReader.get()) : nullptr;
-  return encoding ? std::string(reinterpret_cast<const char*>(encoding)) : std::string();
+  const xmlParserCtxt* context = FContext.get();
+  if (!context) return std::string();
+  const xmlChar* encoding = context->encoding;
+  if (!encoding && context->input) encoding = context->input->encoding;
+  return std::string(Text(encoding));
 }
 
 void TXMLSeqParser::InitStream(TStream& aStream) {
@@ -118,26 +407,94 @@ void TXMLSeqParser::InitStream(TStream& aStream) {
 }
 
 void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aName) {
-  FReader.reset();
+  FContext.reset();
   FInput = std::move(anInput);
   FSourceName = aName;
   FDepth = 0;
   FPending = false;
   FEof = true;
   FError = TXMLParseError();
+  FEvents.clear();
+  FAttributes.clear();
+  FChars.clear();
+  FNextEvent = 0;
+  FCurrent = 0;
+  FInputEnded = false;
+  FParseFailed = false;
+  FLastStartEmpty = false;
+  FRefusedWithoutEvent = nullptr;
 
   FInput->Fill();
   FDeclarationPending = xml_detail::ParseDeclaration(xml_detail::LeadingText(FInput->Buffered()), FDeclaration);
   FEncoding = xml_detail::AnnouncedEncoding(FInput->Buffered());
 
+  static const xmlSAXHandler handler = TCallbacks::Handler();
   TCaptureScope scope(FInput->Capture);
-  xmlTextReaderPtr reader =
-      xmlReaderForIO(&TInput::ReadCallback, nullptr, FInput.get(), aName.empty() ? nullptr : aName.c_str(),
-                     nullptr, xml_detail::kSafeParseOptions);
-  if (!reader) throw EXmlError("Cannot create the XML reader");
-  FReader.reset(reader);
-  xmlTextReaderSetStructuredErrorHandler(reader, &xml_detail::CaptureStructured, &FInput->Capture);
+  // The first bytes tell the parser the encoding; the rest goes in block by block.
+  const std::string_view first = FInput->Buffered().substr(0, 4);
+  xmlParserCtxtPtr context =
+      xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), this, first.data(), static_cast<int>(first.size()),
+                              aName.empty() ? nullptr : aName.c_str());
+  if (!context) throw EXmlError("Cannot create the XML parser");
+  FContext.reset(context);
+  xmlCtxtUseOptions(context, xml_detail::kSafeParseOptions);
+  FInput->Skip(first.size());
   FEof = false;
+}
+
+bool TXMLSeqParser::Feed() {
+  if (FInputEnded || FParseFailed) return false;
+  xmlParserCtxtPtr context = FContext.get();
+  TCaptureScope scope(FInput->Capture);
+  const std::string_view block = FInput->NextBlock();
+  if (FInput->IOError()) {
+    FParseFailed = true;
+    return true;
+  }
+  int rc;
+  if (block.empty()) {
+    FInputEnded = true;
+    rc = xmlParseChunk(context, nullptr, 0, 1);
+  } else {
+    rc = xmlParseChunk(context, block.data(), static_cast<int>(block.size()), 0);
+  }
+  if (rc != 0 || context->wellFormed == 0 || FRefusedWithoutEvent) FParseFailed = true;
+  return true;
+}
+
+bool TXMLSeqParser::NextEvent() {
+  for (;;) {
+    if (FNextEvent < FEvents.size()) {
+      // A text run may go on in the next block: it is handed out once something follows it.
+      const TEvent& event = FEvents[FNextEvent];
+      const bool open = FNextEvent + 1 == FEvents.size() &&
+                        (event.Kind == TEventKind::Text || event.Kind == TEventKind::CData);
+      if (!open || FInputEnded || FParseFailed) {
+        FCurrent = FNextEvent++;
+        return true;
+      }
+    } else {
+      // Everything queued has been read: the next block starts a new queue.
+      FEvents.clear();
+      FAttributes.clear();
+      FChars.clear();
+      FNextEvent = 0;
+    }
+    if (!Feed()) {
+      if (FNextEvent < FEvents.size()) {
+        FCurrent = FNextEvent++;
+        return true;
+      }
+      return false;
+    }
+  }
+}
+
+bool TXMLSeqParser::EndOfInput() {
+  if (FRefusedWithoutEvent) return Refuse(FRefusedWithoutEvent, 0, 0);
+  if (FParseFailed || FInput->IOError()) return Fail();
+  FEof = true;
+  return false;
 }
 
 bool TXMLSeqParser::Peek() {
@@ -147,45 +504,29 @@ bool TXMLSeqParser::Peek() {
 }
 
 bool TXMLSeqParser::Advance(bool aSkipSubtree) {
-  xmlTextReaderPtr reader = FReader.get();
-  TCaptureScope scope(FInput->Capture);
-  int rc = aSkipSubtree ? xmlTextReaderNext(reader) : xmlTextReaderRead(reader);
+  // Passing over an element: its events up to its end tag.
+  for (int depth = aSkipSubtree ? 1 : 0; depth > 0;) {
+    if (!NextEvent()) return EndOfInput();
+    const TEvent& event = Current();
+    if (event.Kind == TEventKind::Element && !event.Empty)
+      ++depth;
+    else if (event.Kind == TEventKind::EndElement)
+      --depth;
+    else if (event.Kind == TEventKind::Refusal)
+      return Refuse(event.Message, event.Line, event.Column);
+  }
   for (;;) {
-    if (FInput->IOError() || rc < 0) return Fail();
-    if (rc == 0) {
-      FEof = true;
-      return false;
-    }
-    switch (xmlTextReaderNodeType(reader)) {
-    case XML_READER_TYPE_WHITESPACE:
-    case XML_READER_TYPE_SIGNIFICANT_WHITESPACE:
-    case XML_READER_TYPE_END_ENTITY:
-    case XML_READER_TYPE_ENTITY:
-    case XML_READER_TYPE_NOTATION:
-    case XML_READER_TYPE_DOCUMENT_FRAGMENT:
-    case XML_READER_TYPE_NONE:
-      break;
-    case XML_READER_TYPE_DOCUMENT_TYPE: {
-      // Current node, not current document: asking for the document would stop the reader from
-      // freeing what it has passed.
-      xmlNodePtr node = xmlTextReaderCurrentNode(reader);
-      if (node && node->type == XML_DTD_NODE && xml_detail::DeclaresEntities(reinterpret_cast<xmlDtdPtr>(node)))
-        return Refuse(xml_detail::kEntityDeclarationsRefused);
-      break;
-    }
-    case XML_READER_TYPE_ENTITY_REFERENCE:
-      return Refuse(xml_detail::kEntityReferencesRefused);
-    default:
-      FPending = true;
-      return true;
-    }
-    rc = xmlTextReaderRead(reader);
+    if (!NextEvent()) return EndOfInput();
+    const TEvent& event = Current();
+    if (event.Kind == TEventKind::Refusal) return Refuse(event.Message, event.Line, event.Column);
+    if (event.Kind == TEventKind::Text && IsBlank(Slice(event.Value, event.ValueLength))) continue;
+    FPending = true;
+    return true;
   }
 }
 
-bool TXMLSeqParser::Refuse(const char* aMessage) {
-  xmlTextReaderPtr reader = FReader.get();
-  FInput->Capture.Set(aMessage, xmlTextReaderGetParserLineNumber(reader), xmlTextReaderGetParserColumnNumber(reader));
+bool TXMLSeqParser::Refuse(const char* aMessage, int aLine, int aColumn) {
+  FInput->Capture.Set(aMessage, aLine, aColumn);
   return Fail();
 }
 
@@ -230,8 +571,7 @@ void TXMLSeqParser::ElementClosed() {
 }
 
 void TXMLSeqParser::SkipPendingElement() {
-  xmlTextReaderPtr reader = FReader.get();
-  bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
+  bool empty = Current().Empty;
   Consume();
   if (FDepth == 0) {
     ElementClosed();
@@ -243,16 +583,15 @@ void TXMLSeqParser::SkipPendingElement() {
 bool TXMLSeqParser::LeaveElement() {
   if (FDepth == 0) return false;
   int target = FDepth - 1;
-  xmlTextReaderPtr reader = FReader.get();
   for (;;) {
     if (!Peek()) return false;
-    switch (xmlTextReaderNodeType(reader)) {
-    case XML_READER_TYPE_END_ELEMENT:
+    switch (Current().Kind) {
+    case TEventKind::EndElement:
       Consume();
       Pop();
       if (FDepth <= target) return true;
       break;
-    case XML_READER_TYPE_ELEMENT:
+    case TEventKind::Element:
       SkipPendingElement();
       break;
     default:
@@ -279,61 +618,31 @@ TXMLNode* TXMLSeqParser::BuildDeclaration(TXMLNodeTree& aTree) {
 }
 
 TXMLNode* TXMLSeqParser::BuildPending(TXMLNodeTree& aTree, TXMLNode* aParent, bool& anIsOpen) {
-  xmlTextReaderPtr reader = FReader.get();
+  const TEvent& event = Current();
   anIsOpen = false;
-  auto text = [](const xmlChar* aText) {
-    return aText ? std::string_view(reinterpret_cast<const char*>(aText)) : std::string_view();
-  };
-  switch (xmlTextReaderNodeType(reader)) {
-  case XML_READER_TYPE_ELEMENT: {
-    TXMLNode* node = aTree.NewNode(ntElement, aTree.Store(text(xmlTextReaderConstName(reader))), {}, aParent);
-    anIsOpen = xmlTextReaderIsEmptyElement(reader) != 1;
-    xmlNodePtr element = xmlTextReaderCurrentNode(reader);
-    size_t count = 0;
-    for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) ++count;
-    for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) ++count;
-    if (count == 0) return node;
-    TXMLAttribute* out = aTree.NewAttributes(node, count);
-    for (xmlNsPtr ns = element->nsDef; ns; ns = ns->next) {
-      std::string_view name = "xmlns";
-      if (ns->prefix) {
-        std::string_view prefix = text(ns->prefix);
-        FScratch.assign("xmlns:").append(prefix);
-        name = aTree.Store(FScratch);
-      }
-      *out++ = TXMLAttribute{name, aTree.Store(text(ns->href))};
-    }
-    for (xmlAttrPtr attr = element->properties; attr; attr = attr->next) {
-      std::string_view name;
-      if (attr->ns && attr->ns->prefix) {
-        FScratch.assign(text(attr->ns->prefix)).append(":").append(text(attr->name));
-        name = aTree.Store(FScratch);
-      } else {
-        name = aTree.Store(text(attr->name));
-      }
-      std::string_view value;
-      xmlNodePtr child = attr->children;
-      if (!child) {
-      } else if (!child->next && child->type == XML_TEXT_NODE) {
-        value = aTree.Store(text(child->content));
-      } else {
-        xmlChar* joined = xmlNodeListGetString(element->doc, child, 1);
-        value = aTree.Store(text(joined));
-        xmlFree(joined);
-      }
-      *out++ = TXMLAttribute{name, value};
+  const std::string_view value = Slice(event.Value, event.ValueLength);
+  switch (event.Kind) {
+  case TEventKind::Element: {
+    TXMLNode* node = aTree.NewNode(ntElement, aTree.Store(Slice(event.Name, event.NameLength)), {}, aParent);
+    anIsOpen = !event.Empty;
+    if (event.AttributeCount == 0) return node;
+    TXMLAttribute* out = aTree.NewAttributes(node, event.AttributeCount);
+    for (uint32_t i = 0; i < event.AttributeCount; ++i) {
+      const TEventAttribute& attribute = FAttributes[event.FirstAttribute + i];
+      *out++ = TXMLAttribute{aTree.Store(Slice(attribute.Name, attribute.NameLength)),
+                             aTree.Store(Slice(attribute.Value, attribute.ValueLength))};
     }
     return node;
   }
-  case XML_READER_TYPE_TEXT:
-    return aTree.NewNode(ntText, "#text", aTree.Store(text(xmlTextReaderConstValue(reader))), aParent);
-  case XML_READER_TYPE_CDATA:
-    return aTree.NewNode(ntCData, "#cdata-section", aTree.Store(text(xmlTextReaderConstValue(reader))), aParent);
-  case XML_READER_TYPE_COMMENT:
-    return aTree.NewNode(ntComment, "#comment", aTree.Store(text(xmlTextReaderConstValue(reader))), aParent);
-  case XML_READER_TYPE_PROCESSING_INSTRUCTION:
-    return aTree.NewNode(ntProcessingInstr, aTree.Store(text(xmlTextReaderConstName(reader))),
-                         aTree.Store(text(xmlTextReaderConstValue(reader))), aParent);
+  case TEventKind::Text:
+    return aTree.NewNode(ntText, "#text", aTree.Store(value), aParent);
+  case TEventKind::CData:
+    return aTree.NewNode(ntCData, "#cdata-section", aTree.Store(value), aParent);
+  case TEventKind::Comment:
+    return aTree.NewNode(ntComment, "#comment", aTree.Store(value), aParent);
+  case TEventKind::Instruction:
+    return aTree.NewNode(ntProcessingInstr, aTree.Store(Slice(event.Name, event.NameLength)), aTree.Store(value),
+                         aParent);
   default:
     return nullptr;
   }
@@ -351,16 +660,15 @@ bool TXMLSeqParser::ReadHeader(TXMLNodeRef& aNode, bool& anIsOpen, bool anElemen
       return true;
     }
   }
-  xmlTextReaderPtr reader = FReader.get();
   for (;;) {
     if (!Peek()) return false;
-    int type = xmlTextReaderNodeType(reader);
-    if (type == XML_READER_TYPE_END_ELEMENT) {
+    const TEventKind kind = Current().Kind;
+    if (kind == TEventKind::EndElement) {
       Consume();
       Pop();
       return false;
     }
-    if (type == XML_READER_TYPE_ELEMENT || !anElementsOnly) {
+    if (kind == TEventKind::Element || !anElementsOnly) {
       std::shared_ptr<TXMLNodeTree> tree = NewTree();
       TXMLNode* node = BuildPending(*tree, nullptr, anIsOpen);
       Consume();
@@ -407,10 +715,9 @@ bool TXMLSeqParser::ReadNextChildNode(TXMLNodeRef& aNode) {
     aNode = TXMLNodeRef(std::move(tree), node);
     return true;
   }
-  xmlTextReaderPtr reader = FReader.get();
   for (;;) {
     if (!Peek()) return false;
-    if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_END_ELEMENT) {
+    if (Current().Kind == TEventKind::EndElement) {
       Consume();
       Pop();
       return false;
@@ -424,7 +731,7 @@ bool TXMLSeqParser::ReadNextChildNode(TXMLNodeRef& aNode) {
     TXMLNode* parent = isOpen ? root : nullptr;
     while (parent) {
       if (!Peek()) return false;
-      if (xmlTextReaderNodeType(reader) == XML_READER_TYPE_END_ELEMENT) {
+      if (Current().Kind == TEventKind::EndElement) {
         Consume();
         parent = parent == root ? nullptr : TXMLNodeTree::Parent(parent);
         continue;
@@ -473,21 +780,20 @@ bool TXMLSeqParser::GoToPath(std::string_view aPath) {
   while (matched < std::min(count, FDepth) && FStack[matched] == FTarget[matched]) ++matched;
   if (matched == count) return true;  // already inside
 
-  xmlTextReaderPtr reader = FReader.get();
   for (;;) {
     if (!Peek()) return false;
-    switch (xmlTextReaderNodeType(reader)) {
-    case XML_READER_TYPE_END_ELEMENT:
+    switch (Current().Kind) {
+    case TEventKind::EndElement:
       if (FDepth == base) return false;  // the end of the element a relative path starts in
       Consume();
       Pop();
       matched = std::min(matched, FDepth);
       break;
-    case XML_READER_TYPE_ELEMENT: {
-      const char* name = reinterpret_cast<const char*>(xmlTextReaderConstName(reader));
+    case TEventKind::Element: {
+      const std::string_view name = Slice(Current().Name, Current().NameLength);
       if (matched == FDepth && FDepth < count && FTarget[FDepth] == name) {
         if (FDepth + 1 == count) return true;
-        bool empty = xmlTextReaderIsEmptyElement(reader) == 1;
+        bool empty = Current().Empty;
         Consume();
         if (!empty) {
           Push(name);

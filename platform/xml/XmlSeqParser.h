@@ -11,7 +11,7 @@
 #include "platform/xml/XmlNodes.h"
 
 class TStream;
-struct _xmlTextReader;
+struct _xmlParserCtxt;
 
 enum TXMLBreakReading : uint8_t {
   brNone,                  // read on after the document element (trailing comments and instructions)
@@ -33,8 +33,9 @@ struct TXMLParseError {
   int Column = 0;
 };
 
-// Sequential reader over libxml2's text reader. The reader stands inside the elements whose start tags
-// it has read (the open elements) and never moves backward. Every read at a closing tag answers False
+// Sequential reader over libxml2's push parser: the parser's events for one block of input are queued
+// and handed out one by one. The reader stands inside the elements whose start tags it has read (the
+// open elements) and never moves backward. Every read at a closing tag answers False
 // and leaves that element. Text that is only white space forms no node.
 class TXMLSeqParser {
 public:
@@ -86,15 +87,34 @@ public:
 
 private:
   class TInput;
-  struct TReaderDeleter {
-    void operator()(_xmlTextReader* aReader) const;
+  struct TContextDeleter {
+    void operator()(_xmlParserCtxt* aContext) const;
   };
+  enum class TEventKind : uint8_t { Element, EndElement, Text, CData, Comment, Instruction, Refusal };
+  // One parser event; texts are slices of FChars, attributes a run of FAttributes.
+  struct TEvent {
+    TEventKind Kind;
+    bool Empty = false;  // an element written as "<a/>"
+    uint32_t Name = 0, NameLength = 0;
+    uint32_t Value = 0, ValueLength = 0;
+    uint32_t FirstAttribute = 0, AttributeCount = 0;
+    int Line = 0, Column = 0;       // where a refusal was met
+    const char* Message = nullptr;  // a refusal's message
+  };
+  struct TEventAttribute {
+    uint32_t Name, NameLength, Value, ValueLength;
+  };
+  struct TCallbacks;
+  friend struct TCallbacks;
 
   void Start(std::unique_ptr<TInput> anInput, const std::string& aName);
   bool Peek();
   bool Advance(bool aSkipSubtree);
+  bool NextEvent();
+  bool Feed();
+  bool EndOfInput();
   bool Fail();
-  bool Refuse(const char* aMessage);
+  bool Refuse(const char* aMessage, int aLine, int aColumn);
   void Consume() { FPending = false; }
   void Push(std::string_view aName);
   void Pop();
@@ -106,19 +126,38 @@ private:
   TXMLNode* BuildDeclaration(TXMLNodeTree& aTree);
   bool ReadHeader(TXMLNodeRef& aNode, bool& anIsOpen, bool anElementsOnly);
 
+  const TEvent& Current() const { return FEvents[FCurrent]; }
+  std::string_view Slice(uint32_t anOffset, uint32_t aLength) const {
+    return std::string_view(FChars.data() + anOffset, aLength);
+  }
+  uint32_t AddChars(std::string_view aText);
+  void AddText(TEventKind aKind, std::string_view aText);
+  void AddRefusal(const char* aMessage);
+
   TXMLReaderSettings FSettings;
   std::unique_ptr<TInput> FInput;
-  std::unique_ptr<_xmlTextReader, TReaderDeleter> FReader;
+  std::unique_ptr<_xmlParserCtxt, TContextDeleter> FContext;
   std::string FSourceName;
   std::string FEncoding;  // the one the document's first bytes announce
   std::shared_ptr<TXMLNodeTree> FTree;
   std::vector<std::string> FStack;  // names of the open elements; strings reused
   int FDepth = 0;
-  bool FPending = false;  // the text reader's current node is not consumed yet
+  bool FPending = false;  // the current event is not consumed yet
   bool FEof = true;
   bool FDeclarationPending = false;
   std::vector<std::pair<std::string, std::string>> FDeclaration;
   std::vector<std::string> FTarget;  // scratch for GoToPath
   std::string FScratch;
   TXMLParseError FError;
+
+  // The event queue of the block being read.
+  std::vector<TEvent> FEvents;
+  std::vector<TEventAttribute> FAttributes;
+  std::string FChars;
+  size_t FNextEvent = 0;         // the first event not yet looked at
+  size_t FCurrent = 0;           // the event being looked at
+  const char* FRefusedWithoutEvent = nullptr;  // a refusal that found no room in the queue
+  bool FInputEnded = false;      // the parser has seen the whole input
+  bool FParseFailed = false;     // the parser stopped at an error; queued events come first
+  bool FLastStartEmpty = false;  // the next end-element event belongs to an empty element
 };

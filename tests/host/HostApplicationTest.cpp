@@ -55,6 +55,19 @@ TEST_F(HostApplication, VersionFolderAndMainWindow) {
   EXPECT_EQ(shown[0].Y2, 4);
 }
 
+TEST_F(HostApplication, MapWindowAndViewStateRefuseWhatTheyDoNotKnow) {
+  TRef<IKorvanMapWindow> window = Host.App->MainWindow()->MapWindow();
+  EXPECT_HOST_ERROR(window->View()->NavigateTo(0, 0, 1, 1, 3), "navigation mode");
+  EXPECT_HOST_ERROR(window->InvalidateRect(0, 0, 1, 1, 1), "flags");
+  EXPECT_TRUE(Host.App->HostMainWindow().HostView().ShownRects().empty());
+  EXPECT_TRUE(Host.App->HostMainWindow().InvalidatedRects().empty());
+  EXPECT_HOST_ERROR(Host.App->CreateObject(kokPainter, TVariant::Null()), "cannot be created");
+  EXPECT_HOST_ERROR(Host.App->SetActiveLayer(Host.MapId), "does not exist");
+  EXPECT_HOST_ERROR(Host.App->SetSelectedStyle("000100FFFFFF"), "does not exist");
+  EXPECT_HOST_ERROR(Db->SetLogonUserId(Host.AreaId), "does not exist");
+  EXPECT_FALSE(Db->MapObjects()->ObjectRights("000100FFFFFF"));
+}
+
 TEST_F(HostApplication, PreferencesReturnTheDefaultUntilWritten) {
   TRef<IKorvanPreferences> prefs = Host.App->Preferences();
   EXPECT_EQ(prefs->ReadPreference(1, 0, "ImportKPT.NewMapName", TVariant("Новая карта")).AsString(), "Новая карта");

@@ -284,4 +284,120 @@ TEST_F(HostMapObjects, ObjectsAreFoundByTheirKeyValue) {
   EXPECT_TRUE(objects->ObjectExists(found[0]));
 }
 
+// The ids a query walks.
+std::vector<std::string> QueryIds(IKorvanMapObjectsQuery& aQuery) {
+  std::vector<std::string> ids;
+  for (; !aQuery.Eof(); aQuery.Next()) ids.push_back(aQuery.CurrentId());
+  EXPECT_EQ(aQuery.CurrentId(), "");
+  return ids;
+}
+
+TEST_F(HostMapObjects, QueriesListTheLayerOrStyleWithThePendingAdditionsAndDeletions) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  std::string a = AddParcel(*objects, "1")->Id(), b = AddParcel(*objects, "2")->Id();
+  TRef<IKorvanMapObject> labelled = AddParcel(*objects, "3");
+  labelled->Shapes()->Add(-1, Caption->Id())->Contour()->AddPart(-1)->AddVertex(-1, 1, 1, 0);
+  objects->Commit();
+  const std::string c = labelled->Id();
+  std::string d = AddParcel(*objects, "4")->Id(); // pending
+  objects->DeleteObject(b);
+  EXPECT_EQ(QueryIds(*objects->QueryByLayer(Layer->Id())), (std::vector<std::string>{a, c, d}));
+  EXPECT_EQ(QueryIds(*objects->QueryByStyle(Caption->Id(), 0)), (std::vector<std::string>{c}));
+  EXPECT_EQ(QueryIds(*Db->MapObjects()->QueryByLayer(Layer->Id())), (std::vector<std::string>{a, b, c}));
+  EXPECT_HOST_ERROR(objects->QueryByLayer(Style->Id()), "does not exist");
+  EXPECT_HOST_ERROR(objects->QueryByStyle(Layer->Id(), 0), "does not exist");
+}
+
+TEST_F(HostMapObjects, ObjectsAndRecordsUnderGivenIdsRefuseIdsInUse) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  const std::string id = Db->NewId();
+  TRef<IKorvanMapObject> object = objects->AddObjectWithId(Layer->Id(), id);
+  EXPECT_EQ(object->Id(), id);
+  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), id), "exists already");
+  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), Layer->Id()), "exists already");
+  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), "7FFF00000001"), "not registered");
+  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), "12'; DROP"), "not an object id");
+  const std::string record = Db->NewId();
+  EXPECT_EQ(object->SemData()->AddRecordWithId("InformationOfRights", record), 0);
+  object->SemData()->SetValue("InformationOfRights", "RightType", TVariant("001"), 0);
+  EXPECT_HOST_ERROR(object->SemData()->AddRecordWithId("InformationOfRights", record), "already");
+  EXPECT_HOST_ERROR(object->SemData()->AddRecordWithId("Parcels", Db->NewId()), "one record per object");
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT SIMID FROM InformationOfRights WHERE ID = '" + id + "'"), record);
+  TRef<IKorvanMapObject> other = objects->AddObject(Layer->Id());
+  EXPECT_HOST_ERROR(other->SemData()->AddRecordWithId("InformationOfRights", record), "already");
+}
+
+TEST_F(HostMapObjects, ShapesAreDeletedAndLinksKeptInOrderUntilTheObjectGoes) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "1");
+  object->Shapes()->Add(-1, Caption->Id());
+  object->Shapes()->Add(-1, Style->Id());
+  TRef<IKorvanShape> middle = object->Shapes()->Item(1);
+  TRef<IKorvanTopoLinks> links = object->TopoLinks();
+  for (const std::string& link : {Db->NewId(), std::string("0001000000aa"), Db->NewId()}) links->Add(link);
+  links->Add("0001000000AA"); // present already
+  EXPECT_HOST_ERROR(links->Add("not an id"), "not an object id");
+  middle->Delete();
+  EXPECT_EQ(middle->Index(), -1);
+  EXPECT_HOST_ERROR(middle->Delete(), "removed");
+  ASSERT_EQ(object->Shapes()->Count(), 2);
+  EXPECT_EQ(object->Shapes()->Item(1)->Index(), 1);
+  objects->Commit();
+  const std::string id = object->Id();
+  std::vector<std::string> expected;
+  for (int32_t i = 0; i < links->Count(); ++i) expected.push_back(links->Item(i));
+  ASSERT_EQ(expected.size(), 3u);
+  EXPECT_EQ(expected[1], "0001000000AA");
+
+  Reopen();
+  objects = Db->MapObjects();
+  object = objects->GetObject(id);
+  EXPECT_EQ(object->Shapes()->Count(), 2);
+  std::vector<std::string> read;
+  for (int32_t i = 0; i < object->TopoLinks()->Count(); ++i) read.push_back(object->TopoLinks()->Item(i));
+  EXPECT_EQ(read, expected);
+  object->TopoLinks()->Clear();
+  object->Shapes()->Item(0)->Delete();
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_topo_links WHERE object_id = " +
+                  std::to_string(std::stoull(id, nullptr, 16))), "0");
+  object->TopoLinks()->Add(expected[0]);
+  objects->Commit();
+  objects->DeleteObject(id);
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_topo_links"), "0");
+}
+
+TEST_F(HostMapObjects, TopologyRelationsNameTwoLayersAndTheirReactions) {
+  TRef<IKorvanLayer> roads = AddLayer("Дороги");
+  TRef<IKorvanLayer> rivers = AddLayer("Реки");
+  TRef<IKorvanTopoRelationManager> manager = Db->TopoRelations();
+  TRef<IKorvanTopoRelation> relation = manager->Add(roads->Id(), Layer->Id());
+  EXPECT_EQ(relation->Layer1Id(), roads->Id());
+  EXPECT_EQ(relation->Layer2Id(), Layer->Id());
+  EXPECT_EQ(relation->Reaction(roads->Id()), 3);
+  relation->SetReaction(Layer->Id(), 1);
+  EXPECT_EQ(relation->Reaction(Layer->Id()), 1);
+  EXPECT_EQ(relation->Reaction(roads->Id()), 3);
+  EXPECT_HOST_ERROR(relation->SetReaction(rivers->Id(), 1), "not a layer of the topology relation");
+  EXPECT_HOST_ERROR(relation->SetReaction(roads->Id(), 4), "Unknown topology reaction");
+  EXPECT_HOST_ERROR(manager->Add(roads->Id(), Style->Id()), "does not exist");
+  TRef<IKorvanTopoRelation> self = manager->Add(rivers->Id(), rivers->Id());
+  self->SetReaction(rivers->Id(), 2);
+  EXPECT_EQ(self->Reaction(rivers->Id()), 2);
+
+  EXPECT_EQ(manager->ForLayer(TVariant(Layer->Id()))->Count(), 1);
+  EXPECT_EQ(manager->ForLayer(TVariant(rivers->Id()))->Count(), 1);
+  Db->StartTransaction();
+  manager->ForLayer(TVariant(roads->Id()))->Item(0)->Delete();
+  EXPECT_EQ(manager->ForLayer(TVariant(Layer->Id()))->Count(), 0);
+  Db->RollbackTransaction();
+  TRef<IKorvanTopoRelationList> list = manager->ForLayer(TVariant(Layer->Id()));
+  ASSERT_EQ(list->Count(), 1);
+  EXPECT_EQ(list->Item(0)->Reaction(Layer->Id()), 1);
+  list->Item(0)->Delete();
+  EXPECT_HOST_ERROR(relation->SetReaction(roads->Id(), 0), "deleted");
+}
+
 } // namespace

@@ -108,15 +108,15 @@ TEST_F(HostMetadataChanges, QueriesFindCommittedObjectsByLayerAndStyleOnce) {
   auto ids = [](TRef<IKorvanMapObjectsQuery> aQuery) {
     std::vector<std::string> result;
     for (; !aQuery->Eof(); aQuery->Next())
-      result.push_back(aQuery->ObjectId());
+      result.push_back(aQuery->CurrentId());
     return result;
   };
   EXPECT_EQ(ids(objects->QueryByStyle(a->Id(), 0)), std::vector<std::string>{first->Id()});
-  EXPECT_EQ(ids(objects->QueryByLayer(layer->Id(), 0)),
+  EXPECT_EQ(ids(objects->QueryByLayer(layer->Id())),
             (std::vector<std::string>{first->Id(), second->Id()}));
-  EXPECT_TRUE(objects->QueryByLayer(AddLayer("Пусто")->Id(), 0)->Eof());
+  EXPECT_TRUE(objects->QueryByLayer(AddLayer("Пусто")->Id())->Eof());
   EXPECT_HOST_ERROR(objects->QueryByStyle(layer->Id(), 0), "does not exist");
-  EXPECT_HOST_ERROR(objects->QueryByLayer("x' OR 1=1", 0), "does not exist");
+  EXPECT_HOST_ERROR(objects->QueryByLayer("x' OR 1=1"), "does not exist");
 }
 
 TEST_F(HostMetadataChanges, RasterLinksAreStoredPerCellOfARasterMap) {

@@ -175,13 +175,12 @@ TEST(HostPainterData, BlobWriteAndRefusals) {
 }
 
 TEST_F(HostSysObjectDataTest, ApplicationMakesFreePaintersOfEachKind) {
-  TRef<IKorvanObjectFactory> factory = KorvanCast<IKorvanObjectFactory>(TRef<IKorvanApplication>(Host.App.Get()));
   for (int32_t kind : {kpkStandard, kpkText, kpkSymbol}) {
-    TRef<IKorvanPainter> painter = KorvanCast<IKorvanPainter>(factory->CreateObject(kocPainter, TVariant(kind)));
+    TRef<IKorvanPainter> painter = KorvanCast<IKorvanPainter>(Host.App->CreateObject(kokPainter, TVariant(kind)));
     EXPECT_EQ(painter->PainterKind(), kind);
   }
-  EXPECT_HOST_ERROR(factory->CreateObject(kocPainter, TVariant(int32_t{3})), "kind 3");
-  EXPECT_HOST_ERROR(factory->CreateObject(4, TVariant(int32_t{0})), "class 4");
+  EXPECT_HOST_ERROR(Host.App->CreateObject(kokPainter, TVariant(int32_t{3})), "kind 3");
+  EXPECT_HOST_ERROR(Host.App->CreateObject(4, TVariant(int32_t{0})), "kind 4");
 }
 
 } // namespace

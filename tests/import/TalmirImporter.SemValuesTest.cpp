@@ -200,6 +200,7 @@ public:
     FWritten.insert({aTable, aField});
   }
   int32_t AddRecord(const std::string&) override { return 0; }
+  int32_t AddRecordWithId(const std::string&, const std::string&) override { return 0; }
   int32_t RecordCount(const std::string&) override { return 0; }
   void DeleteRecord(const std::string&, int32_t) override {}
 };
@@ -211,6 +212,7 @@ public:
   std::string LayerId() override { return FLayerId; }
   TRef<IKorvanShapes> Shapes() override { throw EKorvanHostError("no shapes"); }
   TRef<IKorvanSemData> SemData() override { return FData; }
+  TRef<IKorvanTopoLinks> TopoLinks() override { throw EKorvanHostError("no topology links"); }
 
   std::string FLayerId;
   TRef<TRecordingSemData> FData;

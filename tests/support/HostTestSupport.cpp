@@ -20,6 +20,9 @@ public:
     FInner->SetValue(aTable, aField, aValue, aRecord);
   }
   int32_t AddRecord(const std::string& aTable) override { return FInner->AddRecord(aTable); }
+  int32_t AddRecordWithId(const std::string& aTable, const std::string& anId) override {
+    return FInner->AddRecordWithId(aTable, anId);
+  }
   int32_t RecordCount(const std::string& aTable) override { return FInner->RecordCount(aTable); }
   void DeleteRecord(const std::string& aTable, int32_t aRecord) override { FInner->DeleteRecord(aTable, aRecord); }
 
@@ -37,6 +40,7 @@ public:
   std::string LayerId() override { return FInner->LayerId(); }
   TRef<IKorvanShapes> Shapes() override { return FInner->Shapes(); }
   TRef<IKorvanSemData> SemData() override { return MakeRef<TSpySemData>(FInner->SemData(), FLog); }
+  TRef<IKorvanTopoLinks> TopoLinks() override { return FInner->TopoLinks(); }
 
 private:
   TRef<IKorvanMapObject> FInner;
@@ -56,21 +60,91 @@ public:
     return MakeRef<TSpyMapObject>(FInner->GetObject(anId), FLog);
   }
   void DeleteObject(const std::string& anId) override { FInner->DeleteObject(anId); }
-  TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aFlags) override {
-    return FInner->QueryByStyle(aStyleId, aFlags);
-  }
-  TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId, int32_t aFlags) override {
-    return FInner->QueryByLayer(aLayerId, aFlags);
-  }
   void Commit() override {
     int number = ++FLog->Commits;
     if (FLog->FailCommit && FLog->FailCommit(number)) RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);
     FInner->Commit();
   }
-  void Cancel() override { FInner->Cancel(); }
+  TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override { return FInner->ObjectRights(anId); }
+  TKorvanBool UndoFlag() override { return FInner->UndoFlag(); }
+  void SetUndoFlag(TKorvanBool aValue) override { FInner->SetUndoFlag(aValue); }
+  void Cancel() override {
+    ++FLog->Cancels;
+    FInner->Cancel();
+  }
+  TRef<IKorvanMapObject> AddObjectWithId(const std::string& aLayerId, const std::string& anId) override {
+    return MakeRef<TSpyMapObject>(FInner->AddObjectWithId(aLayerId, anId), FLog);
+  }
+  TRef<IKorvanMapObjectsQuery> QueryByLayer(const std::string& aLayerId) override {
+    return FInner->QueryByLayer(aLayerId);
+  }
+  TRef<IKorvanMapObjectsQuery> QueryByStyle(const std::string& aStyleId, int32_t aOptions) override {
+    return FInner->QueryByStyle(aStyleId, aOptions);
+  }
 
 private:
   TRef<IKorvanMapObjects> FInner;
+  TRef<THostSpyLog> FLog;
+};
+
+// Counts the changes of topology relations (SetReaction, Delete, Add) and fails the one the log names.
+class TSpyTopoRelation : public TRefObject, public IKorvanTopoRelation {
+public:
+  TSpyTopoRelation(TRef<IKorvanTopoRelation> anInner, TRef<THostSpyLog> aLog)
+      : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
+
+  std::string Layer1Id() override { return FInner->Layer1Id(); }
+  std::string Layer2Id() override { return FInner->Layer2Id(); }
+  uint8_t Reaction(const std::string& aLayerId) override { return FInner->Reaction(aLayerId); }
+  void SetReaction(const std::string& aLayerId, uint8_t aReaction) override {
+    Count(*FLog);
+    FInner->SetReaction(aLayerId, aReaction);
+  }
+  void Delete() override {
+    Count(*FLog);
+    FInner->Delete();
+  }
+
+  static void Count(THostSpyLog& aLog) {
+    int number = ++aLog.TopoChanges;
+    if (aLog.FailTopoChange && aLog.FailTopoChange(number)) RaiseKorvanStatus(aLog.FailureStatus, aLog.FailureMessage);
+  }
+
+private:
+  TRef<IKorvanTopoRelation> FInner;
+  TRef<THostSpyLog> FLog;
+};
+
+class TSpyTopoRelationList : public TRefObject, public IKorvanTopoRelationList {
+public:
+  TSpyTopoRelationList(TRef<IKorvanTopoRelationList> anInner, TRef<THostSpyLog> aLog)
+      : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
+
+  int32_t Count() override { return FInner->Count(); }
+  TRef<IKorvanTopoRelation> Item(int32_t anIndex) override {
+    return MakeRef<TSpyTopoRelation>(FInner->Item(anIndex), FLog);
+  }
+
+private:
+  TRef<IKorvanTopoRelationList> FInner;
+  TRef<THostSpyLog> FLog;
+};
+
+class TSpyTopoRelationManager : public TRefObject, public IKorvanTopoRelationManager {
+public:
+  TSpyTopoRelationManager(TRef<IKorvanTopoRelationManager> anInner, TRef<THostSpyLog> aLog)
+      : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
+
+  TRef<IKorvanTopoRelationList> ForLayer(const TVariant& aLayerId) override {
+    return MakeRef<TSpyTopoRelationList>(FInner->ForLayer(aLayerId), FLog);
+  }
+  TRef<IKorvanTopoRelation> Add(const std::string& aLayer1Id, const std::string& aLayer2Id) override {
+    TSpyTopoRelation::Count(*FLog);
+    return MakeRef<TSpyTopoRelation>(FInner->Add(aLayer1Id, aLayer2Id), FLog);
+  }
+
+private:
+  TRef<IKorvanTopoRelationManager> FInner;
   TRef<THostSpyLog> FLog;
 };
 
@@ -113,6 +187,11 @@ public:
   void StartTransaction() override { FInner->StartTransaction(); }
   void CommitTransaction() override { FInner->CommitTransaction(); }
   void RollbackTransaction() override { FInner->RollbackTransaction(); }
+  std::string LogonUserId() override { return FInner->LogonUserId(); }
+  TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
+  TRef<IKorvanTopoRelationManager> TopoRelations() override {
+    return MakeRef<TSpyTopoRelationManager>(FInner->TopoRelations(), FLog);
+  }
   TRef<IKorvanMapObjects> MapObjects() override {
     ++FLog->CollectionsTaken;
     return MakeRef<TSpyMapObjects>(FInner->MapObjects(), FLog);
@@ -142,6 +221,9 @@ public:
   TRef<IKorvanMainWindow> MainWindow() override { return FInner->MainWindow(); }
   TRef<IKorvanPreferences> Preferences() override { return FInner->Preferences(); }
   TRef<IKorvanSelection> Selection() override { return FInner->Selection(); }
+  TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) override {
+    return FInner->CreateObject(aKind, aParameter);
+  }
 
 private:
   TRef<IKorvanApplication> FInner;

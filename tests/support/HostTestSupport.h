@@ -33,11 +33,16 @@ public:
   int Flushes = 0;          // IKorvanDb::Flush
   int Commits = 0;          // IKorvanMapObjects::Commit, failed ones included
   int SetValues = 0;        // IKorvanSemData::SetValue, failed ones included
+  int Cancels = 0;          // IKorvanMapObjects::Cancel
+  int TopoChanges = 0;      // topology relations added, deleted or given a reaction, failed ones included
 
   // The commit with this 1-based number fails (before the host sees it) when the function says so.
   std::function<bool(int aCommit)> FailCommit;
   // SetValue of a table and field fails (before the host sees it) when the function says so.
   std::function<bool(const std::string& aTable, const std::string& aField)> FailSetValue;
+  // The topology relation change with this 1-based number fails (before the host sees it) when the
+  // function says so.
+  std::function<bool(int aChange)> FailTopoChange;
   // What an injected failure raises: RaiseKorvanStatus with the status and the message, so the abort
   // status raises the silent abort.
   int32_t FailureStatus = EKorvanHostError::KorvanStatusFail;

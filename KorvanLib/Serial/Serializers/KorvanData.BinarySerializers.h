@@ -32,8 +32,9 @@ public:
   void LoadFromStream(TStream& aStream, TLayerData& aLayerData) override;
   void SaveToStream(TStream& aStream, const TLayerData& aLayerData) override;
 
-  // Lists, counts and texts that their 16-bit counts cannot hold raise EWriteError before a byte is
-  // written. A style without its magic word is re-read from where its record began, as version 256.
+  // Writers raise before a byte is written, EWriteError for a list that a 16-bit count cannot hold. A
+  // style without its magic word is re-read from where its record began, as version 256; extension
+  // values that cannot be read or applied are left out.
   uint16_t LoadFromStream(TStream& aStream, TStyleData& aStyleData, bool aWithExtValues) override;
   void SaveToStream(TStream& aStream, const TStyleData& aStyleData, bool aWithExtValues) override;
   // The style's extension values alone; nothing when it has none.

@@ -9,17 +9,13 @@
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
 #include "KorvanLib/Bson/KorvanData.ModifierBSONSerializer.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
+#include "tests/KorvanLib/Bson/BsonTestSupport.h"
 
 namespace {
 
 using M = TKorvanMetaDataBSONSerializer;
 using W = TMetaObjectDataBSONWriter;
 using MOD = TKorvanModifiersBSONSerializer;
-
-// Round trip through bytes, so that the documents are real BSON.
-TRef<IBSONObject> Reload(const TRef<IBSONObject>& aDoc) {
-  return TBSON::BSONObjectFromBytes(TBSON::BSONObjectToBytes(aDoc));
-}
 
 TBytes Bytes(const TRef<IBSONObject>& aDoc) {
   return TBSON::BSONObjectToBytes(aDoc);
@@ -65,15 +61,6 @@ void Put(const TRef<IBSONObject>& aDoc, const std::string& aPathKey, const TRef<
 TGUID Guid(uint32_t aSeed) {
   return TGUID{0x1000 + aSeed, 2, 3, {4, 5, 6, 7, 8, 9, 10, static_cast<uint8_t>(aSeed)}};
 }
-
-// A convertor whose global ids are "G" followed by the local text.
-class TPrefixConvertor : public TRefObject, public IKorvanIDConvertor {
-public:
-  std::string ToGlobalID(std::string_view aLocalID) override { return "G" + std::string(aLocalID); }
-  std::string ToLocalID(std::string_view aGlobalID) override {
-    return aGlobalID.starts_with("G") ? std::string(aGlobalID.substr(1)) : std::string();
-  }
-};
 
 // ---- objects with every field set; aSeed makes them differ
 
@@ -693,7 +680,7 @@ TEST(MetaDataBSON, TransformItemsOfUnknownKindRaise) {
     M::ToBSON(transform, TBSON::CreateBSONArray());
     ADD_FAILURE() << "no error";
   } catch (const EKorvanBsonError& e) {
-    EXPECT_NE(e.Message().find("TTransformData.ToBSON не известный тип элемента \""), std::string::npos);
+    EXPECT_NE(e.Message().find("TTransformData.ToBSON не известный тип элемента \"TOddItem\""), std::string::npos);
   }
   TRef<IBSONObject> item = TBSON::CreateBSONObject();
   item->AddString("Type", "R");

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
 
 namespace {
@@ -609,6 +610,72 @@ TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
   // A figure document of another kind is refused.
   TRef<TLineFigureData> line = MakeRef<TLineFigureData>();
   EXPECT_THROW(VS::FromBSON(*line, VS::ToBSON(*source.GetItem(0), NewDoc())), EKorvanBsonError);
+}
+
+TRef<TRasterData> SampleRaster() {
+  TRef<TRasterData> raster = MakeRef<TRasterData>();
+  raster->SetID(StrToBinId("000700000001"));
+  raster->SetOwnerID(StrToBinId("000700000002"));
+  raster->SetName("Подложка");
+  raster->SetGuid(kGuid);
+  raster->SetIdentity("Снимок");
+  raster->SetAreaID(StrToBinId("000700000003"));
+  raster->SetNum(TPoint{4, -5});
+  raster->SetFileName("Листы/лист-12.tif");
+  raster->SetReperLeft(1);
+  raster->SetReperRight(2);
+  raster->SetReperTop(3);
+  raster->SetReperBottom(-4);
+  raster->SetColor(0x00A0B0C0);
+  return raster;
+}
+
+TEST(RasterBSON, RoundTripAndTheWriterKeepsLocalIds) {
+  TRef<TPrefixConvertor> convertor = MakeRef<TPrefixConvertor>();
+  TRef<TRasterData> raster = SampleRaster();
+  TRef<IBSONObject> doc = MS::ToBSON(*raster, convertor.Get());
+  EXPECT_EQ(Keys(doc), (std::vector<std::string>{"ID", "OwnerID", "Name", "Guid", "Identity", "AreaID", "Num",
+                                                 "FileName", "ReperLeft", "ReperRight", "ReperTop",
+                                                 "ReperBottom", "Color", "ObjectType"}));
+  EXPECT_EQ(doc->Values("AreaID")->AsString(), "G-000700000003");
+  EXPECT_EQ(doc->Values("ObjectType")->AsInteger(), 10);
+  TRef<TRasterData> back = MakeRef<TRasterData>();
+  MS::FromBSON(*back, Reload(doc), convertor.Get());
+  EXPECT_TRUE(back->IsEqual(raster.Get()));
+  EXPECT_EQ(back->ID().ToString(), "000700000001");
+  EXPECT_EQ(back->AreaID().ToString(), "000700000003");
+
+  // Visited with a real convertor, a raster still writes its ids as local texts.
+  TRef<IBSONObject> visited = TMetaObjectDataBSONWriter::ToBSON(*raster, convertor.Get());
+  EXPECT_EQ(visited->Values("ID")->AsString(), "000700000001");
+  EXPECT_EQ(visited->Values("AreaID")->AsString(), "000700000003");
+  EXPECT_EQ(visited->Values("ObjectType")->AsInteger(), 10);
+
+  struct Case {
+    std::function<void(IBSONObject&)> Change;
+    const char* Fragment;
+  };
+  const Case cases[] = {
+      {[](IBSONObject& d) { d.Remove("Num"); }, "\"Num\": missing"},
+      {[](IBSONObject& d) { d.Values("Color")->AsBSONObject()->Remove("B"); }, "\"B\": missing"},
+      {[](IBSONObject& d) { Put(d, "ReperTop", TBSON::DoubleValue(1.5)); }, "\"ReperTop\": expected int32"},
+      {[](IBSONObject& d) { Put(d, "AreaID", TBSON::StringValue("0007000000XY")); }, "Invalid identifier"},
+      {[](IBSONObject& d) { d.Remove("FileName"); }, "\"FileName\": missing"},
+  };
+  for (const Case& c : cases) {
+    TRef<IBSONObject> bad = Reload(MS::ToBSON(*raster, nullptr));
+    c.Change(*bad);
+    TRef<TRasterData> target = SampleRaster();
+    target->SetFileName("kept");
+    try {
+      MS::FromBSON(*target, bad, nullptr);
+      ADD_FAILURE() << c.Fragment << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(target->FileName(), "kept") << c.Fragment;
+    EXPECT_EQ(target->Name(), "Подложка") << c.Fragment;
+  }
 }
 
 } // namespace

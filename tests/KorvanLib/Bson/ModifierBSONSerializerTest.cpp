@@ -3,19 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
+#include "tests/KorvanLib/Bson/BsonTestSupport.h"
 
 namespace {
 
 using MOD = TKorvanModifiersBSONSerializer;
-
-// Global ids are "G" followed by the local text.
-class TPrefixConvertor : public TRefObject, public IKorvanIDConvertor {
-public:
-  std::string ToGlobalID(std::string_view aLocalID) override { return "G" + std::string(aLocalID); }
-  std::string ToLocalID(std::string_view aGlobalID) override {
-    return aGlobalID.starts_with("G") ? std::string(aGlobalID.substr(1)) : std::string();
-  }
-};
 
 TRef<TStyleModifierData> MakeStyleModifier(int aCount) {
   auto modifier = MakeRef<TStyleModifierData>();

@@ -35,6 +35,8 @@ public:
   TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   void Save() override { throw EKorvanHostError("Injected failure"); }
   void Delete() override { FInner->Delete(); }
+  TRef<IKorvanAreas> SubAreas() override { return FInner->SubAreas(); }
+  TRef<IKorvanArea> ParentArea() override { return FInner->ParentArea(); }
 
 private:
   TRef<IKorvanArea> FInner;

@@ -83,11 +83,13 @@ private:
   std::string FFile;
 };
 
-void ExpectRect(const THostMapWindowView::TRect& aRect, double x1, double y1, double x2, double y2) {
+void ExpectRect(const THostMapWindowView::TRect& aRect, double x1, double y1, double x2, double y2,
+                int32_t aMode = 0) {
   EXPECT_NEAR(aRect.X1, x1, 1e-12);
   EXPECT_NEAR(aRect.Y1, y1, 1e-12);
   EXPECT_NEAR(aRect.X2, x2, 1e-12);
   EXPECT_NEAR(aRect.Y2, y2, 1e-12);
+  EXPECT_EQ(aRect.Mode, aMode);
 }
 
 TEST(KorvanAPIHelper, RecognisesGlobalIdsWithOrWithoutBracesAndHyphens) {
@@ -110,7 +112,16 @@ TEST(KorvanAPIHelper, RecognisesGlobalIdsWithOrWithoutBracesAndHyphens) {
       {"Участки", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(helper.IsGlobalId(c.Text), c.Global) << c.Text;
+  for (const auto& c : cases) {
+    EXPECT_EQ(helper.IsGlobalId(c.Text), c.Global) << c.Text;
+    // The facade and the database helper read global ids with one parser.
+    TKorvanGlobalId id;
+    if (c.Global) {
+      ASSERT_TRUE(id.TryParse(c.Text)) << c.Text;
+      EXPECT_EQ(id.SpaceId, UnknownSpace) << c.Text;
+      EXPECT_EQ(id.Number, 15) << c.Text;
+    }
+  }
 }
 
 TEST(KorvanAPIHelper, UnlinkedFacadeAnswersItsTestsAndRefusesTheRest) {
@@ -146,8 +157,12 @@ TEST_F(KorvanAPIHelperTest, ActiveObjectsComeFromTheHostEveryTime) {
   EXPECT_EQ(Helper->ActiveProject()->Id(), Host.ProjectId);
   EXPECT_EQ(Helper->ActiveArea()->Id(), Host.AreaId);
   TRef<IKorvanMapObjects> given = Host.Db->MapObjects();
-  EXPECT_EQ(Helper->EnsureMapObjects(given).Get(), given.Get());
-  EXPECT_TRUE(Helper->EnsureMapObjects(nullptr)->ObjectExists(Ids[0]));
+  EXPECT_EQ(Helper->EnsureMapObjects(given, true).Get(), given.Get());
+  EXPECT_EQ(given->UndoFlag(), KorvanFalse);
+  TRef<IKorvanMapObjects> made = Helper->EnsureMapObjects(nullptr, true);
+  EXPECT_TRUE(made->ObjectExists(Ids[0]));
+  EXPECT_EQ(made->UndoFlag(), KorvanTrue);
+  EXPECT_EQ(Helper->EnsureMapObjects(nullptr, false)->UndoFlag(), KorvanFalse);
 
   Host.App->SetActiveProject("");
   EXPECT_FALSE(Helper->ProjectIsActive());
@@ -243,7 +258,8 @@ TEST_F(KorvanAPIHelperTest, OnlyTheExplicitConversionRegistersAnIdSpace) {
   std::string local = "x";
   EXPECT_FALSE(Helper->TryGlobalIdToLocalId(global, local));
   EXPECT_EQ(local, "");
-  EXPECT_EQ(Helper->SafeToLocalId(global, false), global);
+  // A failed conversion is reported, never handed on as a local id.
+  EXPECT_THROW(Helper->SafeToLocalId(global, false), EKorvanHostError);
   EXPECT_THROW(Helper->ToLocalId(global, false), EKorvanHostError);
   EXPECT_FALSE(SpaceRegistered(UnknownSpace));
 
@@ -285,7 +301,7 @@ TEST_F(KorvanAPIHelperTest, SelectingAnObjectMovesTheViewToItsBounds) {
   const std::string global = Helper->ToGlobalId(Ids[0]);
   ASSERT_TRUE(Helper->TrySelectObject(global, monmAlwaysScale));
   ASSERT_EQ(Shown().size(), 1u);
-  ExpectRect(Shown()[0], -5, 0, 10, 5);
+  ExpectRect(Shown()[0], -5, 0, 10, 5, knmAlwaysScale);
   EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[0]}));
   EXPECT_EQ(Host.App->HostSelection().ShapeIndex(0), -1);
 
@@ -328,6 +344,8 @@ TEST_F(KorvanAPIHelperTest, NavigatesToShapesAndPoints) {
   ExpectRect(Shown().back(), -5, 1, 1, 3);
   EXPECT_TRUE(Helper->TryNavigateToObjectShape(Ids[1], StyleIds[0], monmNoScale));
   ExpectRect(Shown().back(), 20, -3, 22, 2);
+  EXPECT_TRUE(Helper->TryNavigateToObject(Ids[1], monmScaleIfNeed));
+  ExpectRect(Shown().back(), 20, -3, 22, 2, knmScaleIfNeed);
   EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[0], 2, monmNoScale));
   EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[0], 0, monmNone));
   EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[2], 0, monmNoScale));
@@ -340,7 +358,7 @@ TEST_F(KorvanAPIHelperTest, NavigatesToShapesAndPoints) {
   const size_t shown = Shown().size();
   EXPECT_TRUE(Helper->TryNavigateToPoint({10, 20}, monmAlwaysScale));
   ASSERT_EQ(Shown().size(), shown + 1);
-  ExpectRect(Shown().back(), 9.9, 19.9, 10.1, 20.1);
+  ExpectRect(Shown().back(), 9.9, 19.9, 10.1, 20.1, knmAlwaysScale);
   EXPECT_FALSE(Helper->TryNavigateToPoint({std::numeric_limits<double>::quiet_NaN(), 20}, monmNoScale));
   EXPECT_FALSE(Helper->TryNavigateToPoint({10, 20}, monmNone));
   EXPECT_EQ(Shown().size(), shown + 1);
@@ -368,6 +386,180 @@ TEST_F(KorvanAPIHelperTest, FiguresBoundsJoinTheFrames) {
   EXPECT_EQ(bounds.Y1, -3);
   EXPECT_EQ(bounds.X2, 22);
   EXPECT_EQ(bounds.Y2, 5);
+}
+
+TEST_F(KorvanAPIHelperTest, TryLookupPassesLocalIdsAndRefusesOtherTexts) {
+  EXPECT_EQ(Helper->TryGlobalIdToLocalId(Ids[0]), Ids[0]);
+  EXPECT_EQ(Helper->TryGlobalIdToLocalId(""), "");
+  EXPECT_EQ(Helper->TryGlobalIdToLocalId(Helper->ToGlobalId(Ids[1])), Ids[1]);
+  for (const char* bad : {"Участки", "00010000002G", "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}x"})
+    EXPECT_THROW(Helper->TryGlobalIdToLocalId(bad), EInvalidKorvanGlobalID) << bad;
+}
+
+TEST_F(KorvanAPIHelperTest, RedrawsTheMapWindowOverObjectBounds) {
+  THostMainWindow& window = Host.App->HostMainWindow();
+  Helper->InvalidateMapWindow();
+  EXPECT_EQ(window.WholeInvalidations(), 1);
+  Helper->InvalidateRect(TDRect{1, 2, 3, 4});
+  Helper->InvalidateMapObjectRect(Helper->ToGlobalId(Ids[0]));
+  // Nothing to draw: an object without bounds, one that does not exist.
+  Helper->InvalidateMapObjectRect(Ids[2]);
+  Helper->InvalidateMapObjectRect("00FF00000001");
+  const auto& rects = window.InvalidatedRects();
+  ASSERT_EQ(rects.size(), 2u);
+  ExpectRect(rects[0], 1, 2, 3, 4);
+  ExpectRect(rects[1], -5, 0, 10, 5);
+  EXPECT_THROW(Helper->InvalidateMapObjectRect("Участки"), EInvalidKorvanGlobalID);
+
+  // Without a host or a database there is nothing to redraw.
+  Host.App->SetActiveDb(nullptr);
+  Helper->InvalidateMapObjectRect(Ids[0]);
+  EXPECT_EQ(window.InvalidatedRects().size(), 2u);
+  TKorvanAPIHelper unlinked;
+  EXPECT_NO_THROW(unlinked.InvalidateMapWindow());
+  EXPECT_NO_THROW(unlinked.InvalidateRect(TDRect{1, 2, 3, 4}));
+  EXPECT_NO_THROW(unlinked.InvalidateMapObjectRect(Ids[0]));
+  EXPECT_EQ(window.WholeInvalidations(), 1);
+}
+
+TEST_F(KorvanAPIHelperTest, ActiveAndSelectedLayerAndMapComeFromTheProjectView) {
+  const std::string layerId = Host.Db->GetStyle(StyleIds[0])->LayerId();
+  EXPECT_FALSE(Helper->ActiveLayer());
+  EXPECT_EQ(Helper->ActiveLayerId(), "");
+  EXPECT_FALSE(Helper->SelectedLayer());
+  // The first map of the project is active until another is chosen.
+  ASSERT_TRUE(Helper->ActiveMap());
+  EXPECT_EQ(Helper->ActiveMap()->Map()->Id(), Host.MapId);
+
+  TRef<IKorvanLayer> other = KorvanCast<IKorvanVectorMap>(Host.Db->GetMap(Host.MapId))->Layers()->Add();
+  other->SetName("Здания");
+  other->Save();
+  Host.App->SetActiveLayer(layerId);
+  EXPECT_EQ(Helper->ActiveLayerId(), layerId);
+  Host.App->SetSelectedLayer(other->Id());
+  EXPECT_EQ(Helper->SelectedLayer()->Id(), other->Id());
+  // A selected style wins over the selected layer.
+  Host.App->SetSelectedStyle(StyleIds[1]);
+  EXPECT_EQ(Helper->SelectedLayer()->Id(), layerId);
+
+  Host.App->SetActiveProject("");
+  EXPECT_FALSE(Helper->ActiveLayer());
+  EXPECT_FALSE(Helper->ActiveMap());
+  EXPECT_FALSE(Helper->SelectedLayer());
+  EXPECT_EQ(Helper->ActiveLayerId(), "");
+}
+
+TEST_F(KorvanAPIHelperTest, FindsAProjectOfAnAreaByName) {
+  TRef<IKorvanArea> area = Host.Db->GetArea(Host.AreaId);
+  TRef<IKorvanProject> second = area->Projects()->Add("");
+  second->SetName("Съёмка");
+  second->Save();
+  EXPECT_EQ(TKorvanAPIHelper::TryGetProject(*area, "ПРОЕКТ")->Id(), Host.ProjectId);
+  EXPECT_EQ(TKorvanAPIHelper::TryGetProject(*area, "съёмка")->Id(), second->Id());
+  EXPECT_FALSE(TKorvanAPIHelper::TryGetProject(*area, "Проект 2"));
+}
+
+TEST_F(KorvanAPIHelperTest, CreatesHostObjectsThroughTheApplication) {
+  TRef<IKorvanContour> contour = Helper->CreateContour();
+  TRef<IKorvanContourPart> part = contour->AddPart(-1);
+  part->AddVertex(-1, 1, 2, 0);
+  part->AddVertex(-1, 4, -1, 0);
+  double x1, y1, x2, y2;
+  contour->Bounds(x1, y1, x2, y2);
+  EXPECT_EQ(x1, 1);
+  EXPECT_EQ(y1, -1);
+  EXPECT_EQ(x2, 4);
+  EXPECT_EQ(y2, 2);
+  EXPECT_EQ(Helper->EnsureContour(contour).Get(), contour.Get());
+  EXPECT_NE(Helper->EnsureContour(nullptr).Get(), contour.Get());
+
+  EXPECT_EQ(Helper->CreateStdPainter()->PainterKind(), kpkStandard);
+  EXPECT_EQ(Helper->CreateTextPainter()->PainterKind(), kpkText);
+  EXPECT_TRUE(Helper->CreateSymbolPainter()->Picture());
+  EXPECT_TRUE(Helper->CreateContextCard());
+  EXPECT_TRUE(Helper->CreateIDF());
+  EXPECT_THROW(Host.App->CreateObject(2, TVariant::Null()), EKorvanHostError);
+  EXPECT_THROW(TKorvanAPIHelper().CreateContour(), Exception);
+}
+
+TEST_F(KorvanAPIHelperTest, TheLoggedOnUserAndTheAdministrationRight) {
+  EXPECT_EQ(Helper->LogonUserId(), "000000000003");
+  EXPECT_EQ(Helper->LogonUserName(), "SYSTEM");
+  EXPECT_TRUE(Helper->HasAdminRight());
+
+  TRef<IKorvanUser> user = Host.Db->Users()->Add(Host.Db->NewId());
+  user->SetName("Орлова");
+  user->Save();
+  Host.Db->SetLogonUserId(user->Id());
+  EXPECT_EQ(Helper->LogonUserName(), "Орлова");
+  EXPECT_FALSE(Helper->HasAdminRight());
+  // A member of the system group administers the database.
+  user->SetGroups(TVariant::ArrayOf({TVariant("000000000004", VT_BSTR)}));
+  user->Save();
+  EXPECT_TRUE(Helper->HasAdminRight());
+
+  EXPECT_FALSE(TKorvanAPIHelper().HasAdminRight());
+  Host.App->SetActiveDb(nullptr);
+  EXPECT_FALSE(Helper->HasAdminRight());
+}
+
+TEST_F(KorvanAPIHelperTest, AUserSeesObjectsOfTheAreasAboveAndBelowTheirOwn) {
+  // The test area holds the fixture's objects; below it lie "Север" with "Озёрный" below, and "Юг".
+  TRef<IKorvanArea> top = Host.Db->GetArea(Host.AreaId);
+  auto subArea = [&](IKorvanArea& anArea, const char* aName) {
+    TRef<IKorvanArea> area = anArea.SubAreas()->Add();
+    area->SetName(aName);
+    area->Save();
+    return area;
+  };
+  TRef<IKorvanArea> north = subArea(*top, "Север");
+  TRef<IKorvanArea> lake = subArea(*north, "Озёрный");
+  TRef<IKorvanArea> south = subArea(*top, "Юг");
+  EXPECT_EQ(lake->ParentArea()->ParentArea()->Id(), Host.AreaId);
+  EXPECT_FALSE(top->ParentArea());
+  ASSERT_EQ(top->SubAreas()->Count(), 2);
+  EXPECT_EQ(top->SubAreas()->Item(1)->Name(), "Юг");
+
+  // An object in a map of "Север".
+  TRef<IKorvanMap> map = north->Maps()->Add();
+  map->SetName("Карта севера");
+  map->Save();
+  TRef<IKorvanLayer> layer = KorvanCast<IKorvanVectorMap>(map)->Layers()->Add();
+  layer->Save();
+  TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+  const std::string northern = objects->AddObject(layer->Id())->Id();
+  objects->Commit();
+
+  TRef<IKorvanUser> user = Host.Db->Users()->Add(Host.Db->NewId());
+  user->SetName("Орлова");
+  user->Save();
+  Host.Db->SetLogonUserId(user->Id());
+  EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(northern)); // no area: everything
+
+  const struct {
+    std::string UserArea;
+    std::string Object;
+    bool CanView;
+  } cases[] = {
+      {north->Id(), northern, true},       // the user's area
+      {lake->Id(), northern, true},        // the user's area lies below the object's
+      {Host.AreaId, northern, true},       // ... or above it
+      {south->Id(), northern, false},      // a sibling
+      {lake->Id(), Ids[0], true},          // an object of the top area
+      {south->Id(), "00FF00000001", false} // no rights record: no object
+  };
+  for (const auto& c : cases) {
+    user->SetAreaId(c.UserArea);
+    user->Save();
+    EXPECT_EQ(Helper->CurrentUserCanViewMapObject(c.Object), c.CanView) << c.UserArea << " " << c.Object;
+  }
+  EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(Helper->ToGlobalId(Ids[0])));
+
+  // An area that does not exist grants nothing; a host before areas shows everything.
+  Host.Db->Sql().Exec("UPDATE korvan_maps SET area_id = 12345 WHERE id = " + std::to_string(std::stoull(map->Id(), nullptr, 16)));
+  EXPECT_FALSE(Helper->CurrentUserCanViewMapObject(northern));
+  Host.App->SetVersion("4.9");
+  EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(northern));
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QToolBar>
 #include <QWheelEvent>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.h"
 #include "apps/korvan-host/HostWindow.h"
 #include "tests/shell/module/ModuleFixture.h"
 
@@ -167,6 +168,60 @@ TEST_F(HostWindowTest, RedrawsWhenAnImportHasCommittedObjects) {
   window->CheckForChanges();
   window->CheckForChanges();
   EXPECT_EQ(window->MapView().ShapeCount(), 1);
+}
+
+TEST_F(HostWindowTest, SelectingObjectsThroughTheFacadeMovesTheMapViewOntoThem) {
+  auto window = StartHost();
+  TMapView& view = window->MapView();
+  view.resize(200, 200);
+  TRef<IKorvanLayer> layer = KorvanCast<IKorvanVectorMap>(Host.Db->GetMap(Host.MapId))->Layers()->Add();
+  layer->SetName("Участки");
+  layer->Save();
+  TRef<IKorvanStyle> style = layer->Styles()->Add();
+  style->Save();
+  TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+  auto addRect = [&](double x1, double y1, double x2, double y2) {
+    TRef<IKorvanMapObject> object = objects->AddObject(layer->Id());
+    TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1);
+    for (const auto& [x, y] : {std::pair{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}}) part->AddVertex(-1, x, y, 0);
+    part->SetClosed(KorvanTrue);
+    return object->Id();
+  };
+  const std::string small = addRect(0, 0, 10, 5), far = addRect(100, 100, 102, 101), large = addRect(0, 0, 1000, 1000);
+  objects->Commit();
+  auto expectView = [&](double anX, double anY, double aScale) {
+    EXPECT_NEAR(view.Center().x(), anX, 1e-9);
+    EXPECT_NEAR(view.Center().y(), anY, 1e-9);
+    EXPECT_NEAR(view.Scale(), aScale, 1e-9);
+  };
+
+  TKorvanAPIHelper helper(Host.App);
+  helper.SelectAloneObject(helper.ToGlobalId(small), monmAlwaysScale);
+  const double fitted = 200 / (10 * 1.2);
+  expectView(5, 2.5, fitted);
+  EXPECT_EQ(helper.GetSelectOneObjectId("Выберите один объект"), small);
+  // Centred at the present scale.
+  helper.SelectObject(far, monmNoScale);
+  expectView(101, 100.5, fitted);
+  // Fits at the present scale: only centred; does not fit: the view zooms out to it.
+  helper.SelectObject(small, monmScaleIfNeed);
+  expectView(5, 2.5, fitted);
+  helper.SelectObject(large, monmScaleIfNeed);
+  expectView(500, 500, 200 / 1200.0);
+  helper.SelectObject(far, monmNone);
+  expectView(500, 500, 200 / 1200.0);
+  EXPECT_EQ(helper.GetSelectObjectIds(), (std::vector<std::string>{small, far, large}));
+  EXPECT_EQ(window->MapView().ShapeCount(), 3);
+
+  // A redraw asked for by an add-on reads what the database holds now.
+  addRect(20, 20, 30, 30);
+  objects->Commit();
+  helper.InvalidateMapObjectRect(small);
+  EXPECT_EQ(window->MapView().ShapeCount(), 4);
+  addRect(40, 40, 50, 50);
+  objects->Commit();
+  helper.InvalidateMapWindow();
+  EXPECT_EQ(window->MapView().ShapeCount(), 5);
 }
 
 } // namespace

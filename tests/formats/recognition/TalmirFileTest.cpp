@@ -321,8 +321,8 @@ TEST(TalmirFileTest, BrokenFilesKeepTheirError) {
     const char* Version;
     const char* CadastralNumber; // nil: no header object
   } cases[] = {
-      // The error lies in the first block the reader parses, before it hands out the document element.
-      {"Malformed.xml", tmftUnknown, "-1", nullptr},
+      // The error lies in the header, after the document element named the kind.
+      {"Malformed.xml", tmftEvohz, "01", ""},
       // The stylesheet instruction and the first block lie before the cut.
       {"Truncated.xml", tmftKpt, "10", "77:01:0004012"},
       {"Empty.xml", tmftUnknown, "-1", nullptr},
@@ -361,8 +361,8 @@ TEST(TalmirFileTest, BrokenFilesKeepTheirError) {
 }
 
 TEST(TalmirFileTest, UndecodableBytesMakeABrokenFileThatNamesTheirPlace) {
-  // UTF-8 plan with 0x98 in a parcel name inside the first block the reader parses: the stylesheet
-  // instruction is lost with that block, so the kind cannot be found; the file is broken, not unknown.
+  // UTF-8 plan with 0x98 in a parcel name past everything recognition reads: recognised as what it
+  // is; the load ends with an error that names the line, the column and the byte.
   for (bool throughStream : {false, true}) {
     SCOPED_TRACE(throughStream ? "stream" : "file");
     TRef<TTalmirFile> file = MakeRef<TTalmirFile>(DataFile("plans/Kpt10BadByteUtf8.xml"));
@@ -373,12 +373,27 @@ TEST(TalmirFileTest, UndecodableBytesMakeABrokenFileThatNamesTheirPlace) {
     else
       file->ScanFileInfo();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
-    EXPECT_EQ(file->FFileType, tmftUnknown);
-    EXPECT_TRUE(file->IsBroken());
-    EXPECT_EQ(file->ParseError().Line, 8);
-    EXPECT_EQ(file->ParseError().Column, 25);
-    EXPECT_NE(file->ParseError().Message.find("0x98"), std::string::npos) << file->ParseError().Message;
+    EXPECT_EQ(file->FFileType, tmftKpt);
+    EXPECT_EQ(file->FFileVersion, "10");
+    EXPECT_FALSE(file->IsBroken());
   }
+  TRef<TKptFile> utf8 = MakeRef<TKptFile>(DataFile("plans/Kpt10BadByteUtf8.xml"));
+  try {
+    utf8->Scan();
+    ADD_FAILURE() << "no error";
+  } catch (const EXmlParseError& e) {
+    EXPECT_EQ(e.Line(), 8);
+    EXPECT_EQ(e.Column(), 25);
+    EXPECT_NE(e.Message().find("0x98"), std::string::npos) << e.Message();
+  }
+
+  // A file broken before the document element names its kind is broken, not unknown.
+  TRef<TTalmirFile> early = MakeRef<TTalmirFile>();
+  TMemoryStream stream = TextStream("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KPT \x98/>");
+  early->ScanFileInfo(stream);
+  EXPECT_EQ(early->FFileType, tmftUnknown);
+  EXPECT_TRUE(early->IsBroken());
+  EXPECT_EQ(early->ParseError().Line, 2);
 
   // windows-1251 plan with that byte in its second parcel name: recognised, and the load ends with an
   // error that names the line, the column and the byte.
@@ -410,7 +425,8 @@ TEST(TalmirFileTest, UndecodableBytesMakeABrokenFileThatNamesTheirPlace) {
   EXPECT_FALSE(truncated->IsBroken());
   TRef<TTalmirFile> malformed = MakeRef<TTalmirFile>(DataFile("Malformed.xml"));
   malformed->ScanFileInfo();
-  EXPECT_TRUE(malformed->IsBroken());
+  EXPECT_TRUE(malformed->ParseError().Occurred);
+  EXPECT_FALSE(malformed->IsBroken());
 }
 
 TEST(TalmirFileTest, MissingFileRaises) {

@@ -148,10 +148,27 @@ const TScriptCase kScriptCases[] = {
      "?xml-stylesheet type='text/xsl'   href=\"x\" "},
     {"EndOfLevelAtClosingTag", "<r><a/></r>", {"/r", "elem", "node", "node", "node"}, "T | r+ | a | F | F"},
     {"TrailingNodesWithoutBreak", "<r/><!--after-->", {"node", "head", "head"}, "r | !after | F"},
+    {"AttributeReferencesReplaced", "<r a=\"x &amp; y &lt;&#1046;&#x41;&quot;\" b='&#38;amp;'/>", {"elem"},
+     "r[a=x & y <\xD0\x96" "A\",b=&amp;]"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Script, XmlSeqParserScriptTest, ::testing::ValuesIn(kScriptCases),
                          [](const auto& anInfo) { return std::string(anInfo.param.Name); });
+
+TEST_F(XmlSeqParserTest, TextAcrossInputBlocksIsOneNode) {
+  // Longer than the reader's input blocks, with references on a block boundary.
+  std::string text(70000, 'x');
+  text.replace(65534, 5, "&amp;");
+  Init("<r><t>" + text + "</t><u a=\"" + std::string(70000, 'y') + "\"/></r>");
+  TXMLNodeRef node;
+  ASSERT_TRUE(FParser.GoToPath("/r/t"));
+  ASSERT_TRUE(FParser.ReadNextChildNode(node));
+  std::string expected(70000, 'x');
+  expected.replace(65534, 5, "&");
+  EXPECT_EQ(node->Text(), expected);
+  ASSERT_TRUE(FParser.ReadNextChildNode(node));
+  EXPECT_EQ(node->GetAttribute("a").size(), 70000u);
+}
 
 TEST_F(XmlSeqParserTest, BreakAfterDocumentElementIsTheDefault) {
   Init("<r/><!--after-->");

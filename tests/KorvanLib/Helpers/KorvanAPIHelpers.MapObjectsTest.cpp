@@ -1,0 +1,388 @@
+#include "KorvanLib/Helpers/KorvanAPIHelpers.MapObjects.h"
+
+#include <gtest/gtest.h>
+
+#include "KorvanLib/Model/SemDataTypes.Converters.h"
+#include "platform/rtl/Lists.h"
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+class MapObjectsHelperTest : public HostFixture {
+protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    Spy = MakeRef<THostSpyLog>();
+    Helper = MakeRef<TKorvanDbHelper>(MakeSpyDb(TRef<IKorvanDb>(Db), Spy), nullptr);
+    Layer = AddLayer("Участки");
+    Border = AddStyle(*Layer, "Граница");
+    Label = AddStyle(*Layer, "Подпись");
+    Main = AddTable(*Layer, "Сведения об участке", "parcels", 0,
+                    {{"CN", "Кадастровый номер", kftString}, {"AREA", "Площадь", kftFloat}, {"FLOORS", "Этажей", kftInteger}});
+    Rights = AddTable(*Layer, "Права", "rights", 1, {{"KIND", "Вид права", kftString}});
+  }
+  void TearDown() override {
+    Helper = nullptr;
+    Layer = nullptr;
+    Border = Label = nullptr;
+    Main = Rights = nullptr;
+    HostFixture::TearDown();
+  }
+
+  // A semantic table whose field captions differ from the names.
+  TRef<IKorvanSemTable> AddTable(IKorvanLayer& aLayer, const std::string& aName, const std::string& aDbName,
+                                 int32_t aLinkType, std::initializer_list<std::tuple<const char*, const char*, int32_t>> aFields) {
+    TRef<IKorvanSemTable> table = aLayer.SemTables()->Add();
+    table->SetName(aName);
+    table->SetDbTableName(Db->DbTables()->UniqueTableName(aDbName));
+    table->SetLinkType(aLinkType);
+    for (const auto& [name, caption, type] : aFields) {
+      table->Fields()->Add(name, caption, "", "", "");
+      table->DbTable()->Fields()->AddField(name, type, 50, 0, 0);
+    }
+    table->DbTable()->ApplyStructure();
+    table->Save();
+    return table;
+  }
+
+  static TRef<TShapeData> Shape(IKorvanStyle& aStyle, double anX, TMapObjectElementOperation anOperation = eoNone) {
+    TRef<TShapeData> shape = MakeRef<TShapeData>();
+    shape->FStyleID.Assign(aStyle.Id());
+    shape->FOperation = anOperation;
+    TContourPart* ring = shape->FContour->Add();
+    ring->AddVertex(anX, 0, 0);
+    ring->AddVertex(anX + 10, 0, 0.41421356237309503); // a quarter circle to the next vertex
+    ring->AddVertex(anX + 10, 10, 0);
+    ring->SetClosed(true);
+    TContourPart* line = shape->FContour->Add();
+    line->AddVertex(anX, 20, 0);
+    line->AddVertex(anX + 5, 25, -0.2);
+    return shape;
+  }
+
+  static TSemDataRecord* Record(TSemDataTableList& aList, IKorvanSemTable& aTable, const std::string& aRecordID,
+                                std::vector<std::pair<const char*, TVariant>> aValues,
+                                TMapObjectElementOperation anOperation = eoNone) {
+    TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+    record->FID.Assign(aRecordID);
+    record->FOperation = anOperation;
+    for (auto& [name, value] : aValues) record->FValues.AddVariant(name, "", TTypeConverter::VarType_To_QelDbDataType(value.VarType()), value);
+    return aList.Add(TKorvanID::CreateFromID(aTable.Id()), record.Get());
+  }
+
+  // A new object of the layer with two shapes, values in both tables and two links.
+  TRef<TMapObjectData> NewObject() {
+    TRef<TMapObjectData> object = MakeRef<TMapObjectData>();
+    object->FOwnerID.Assign(Layer->Id());
+    object->FShapes.Add(Shape(*Border, 0).Get());
+    object->FShapes.Add(Shape(*Label, 100).Get());
+    Record(object->FSemDataTablesList, *Main, "", {{"CN", TVariant("77:01:0001001:5")}, {"AREA", TVariant(12.5)}, {"FLOORS", TVariant(int32_t(3))}});
+    Record(object->FSemDataTablesList, *Rights, Db->NewId(), {{"KIND", TVariant("собственность")}});
+    Record(object->FSemDataTablesList, *Rights, "", {{"KIND", TVariant("аренда")}});
+    object->FTopoLinks->Add(Db->NewId());
+    object->FTopoLinks->Add(Db->NewId());
+    return object;
+  }
+
+  std::string Write(TMapObjectData& anObject) {
+    std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
+    std::string id = writer->AddOrUpdateMapObject(anObject)->Id();
+    writer->CommitChanges();
+    return id;
+  }
+
+  // "name=value" of every value of a table's records, records separated by "|".
+  static std::string Values(const TMapObjectData& anObject, IKorvanSemTable& aTable) {
+    const TSemDataTable* table = anObject.FSemDataTablesList.Find(aTable.Id());
+    if (!table) return "<none>";
+    std::string text;
+    for (const TSemDataRecord* record : table->FSemDataRecords.FList) {
+      text += text.empty() ? "" : "|";
+      for (const TFieldValue* value : record->FValues.FList)
+        text += value->FID.Name + "=" + (value->FValue.IsNull() ? std::string("null") : value->FValue.AsString()) + ";";
+    }
+    return text;
+  }
+
+  static std::vector<std::string> Styles(const TMapObjectData& anObject) {
+    std::vector<std::string> styles;
+    for (const TShapeData* shape : anObject.FShapes) styles.push_back(shape->FStyleID.ID.ToString());
+    return styles;
+  }
+
+  TMapObjectsHelper& Objects() { return Helper->MapObjects(); }
+
+  TRef<THostSpyLog> Spy;
+  TRef<TKorvanDbHelper> Helper;
+  TRef<IKorvanLayer> Layer;
+  TRef<IKorvanStyle> Border, Label;
+  TRef<IKorvanSemTable> Main, Rights;
+};
+
+TEST_F(MapObjectsHelperTest, WrittenObjectsReadBackEqualFromTheFile) {
+  TRef<TMapObjectData> object = NewObject();
+  const std::string id = Write(*object);
+  const std::string firstRecord = object->FSemDataTablesList.GetItem(1)->FSemDataRecords.GetItem(0)->FID.ID.ToString();
+
+  Helper = nullptr;
+  Reopen();
+  Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), nullptr);
+  // A global id is converted, not cut to its first 12 characters.
+  const std::string global = TKorvanDbHelper::ToGlobalId(*Db, id);
+  for (const std::string& anyId : {id, global}) {
+    TRef<TMapObjectData> read = Objects().GetMapObjectData(anyId);
+    ASSERT_TRUE(read) << anyId;
+    EXPECT_EQ(read->FID.ID.ToString(), id);
+    EXPECT_EQ(read->FOwnerID.ID.ToString(), Layer->Id());
+    EXPECT_TRUE(read->FShapes.IsEqual(object->FShapes));
+    std::vector<std::string> links, written;
+    read->FTopoLinks->GetIDs(links);
+    object->FTopoLinks->GetIDs(written);
+    EXPECT_EQ(links, written);
+    EXPECT_EQ(Values(*read, *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
+    EXPECT_EQ(Values(*read, *Rights), "KIND=собственность;|KIND=аренда;");
+    const TSemDataTable* rights = read->FSemDataTablesList.Find(Rights->Id());
+    ASSERT_EQ(rights->FSemDataRecords.Count(), 2);
+    EXPECT_EQ(rights->FSemDataRecords.GetItem(0)->FID.ID.ToString(), firstRecord);
+    EXPECT_FALSE(rights->FSemDataRecords.GetItem(1)->FID.IsEmpty()); // the host gave it one
+    EXPECT_EQ(rights->FSemDataRecords.GetItem(1)->FObjectID, id);
+    // Captions come from the semantic field of the same name, not from the column's position.
+    const TFieldValueList& main = read->FSemDataTablesList.Find(Main->Id())->FSemDataRecords.GetItem(0)->FValues;
+    EXPECT_EQ(main.GetItem(0)->FID.Caption, "Кадастровый номер");
+    EXPECT_EQ(main.GetItem(1)->FID.Caption, "Площадь");
+    EXPECT_EQ(main.GetItem(2)->FID.Caption, "Этажей");
+  }
+  EXPECT_FALSE(Objects().GetMapObjectData(Db->NewId()));
+  EXPECT_THROW(Objects().GetMapObjectData(id + "XYZ"), EInvalidKorvanGlobalID);
+  EXPECT_EQ(Objects().GetMapObjectLayer(id), Layer->Id());
+  EXPECT_EQ(Objects().GetMapObjectLayer(Db->NewId()), "");
+  EXPECT_TRUE(Objects().HasShape(id, Label->Id()));
+  EXPECT_FALSE(Objects().HasShape(id, Layer->Id()));
+  EXPECT_TRUE(Objects().HasTopoLinks(id));
+  TShapeDataList labels(true);
+  Objects().GetMapObjectShapes(id, Label->Id(), labels);
+  ASSERT_EQ(labels.Count(), 1);
+  EXPECT_TRUE(labels.GetItem(0)->IsEqual(object->FShapes.GetItem(1)));
+}
+
+TEST_F(MapObjectsHelperTest, MarksDecideWhatChangesOnAnExistingObject) {
+  const std::string id = Write(*NewObject());
+  TRef<TMapObjectData> edit = Objects().GetMapObjectData(id);
+  // Border shapes: one replaced, one unchanged but kept, one marked for deletion; the label is untouched.
+  TRef<TShapeData> kept = Shape(*Border, 50);
+  edit->FShapes.Insert(0, Shape(*Border, 30, eoDelete).Get());
+  edit->FShapes.Add(kept.Get());
+  edit->FShapes.GetItem(1)->FOperation = eoUpdate;
+  edit->FShapes.GetItem(1)->FContour->Items(0)->AddVertex(5, 5, 0);
+  TSemDataRecordList& rights = edit->FSemDataTablesList.Find(Rights->Id())->FSemDataRecords;
+  rights.GetItem(0)->FOperation = eoDelete;
+  rights.GetItem(1)->FValues.GetItem(0)->FValue = TVariant("ignored: not marked");
+  Record(edit->FSemDataTablesList, *Rights, "", {{"KIND", TVariant("сервитут")}}, eoUpdate);
+  TSemDataRecord* main = edit->FSemDataTablesList.Find(Main->Id())->FSemDataRecords.GetItem(0);
+  main->FOperation = eoDelete; // a one-to-one record is not deleted
+  edit->FTopoLinks->FOperation = eoDelete;
+  std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
+  EXPECT_EQ(writer->AddOrUpdateMapObject(*edit)->Id(), id);
+  writer->CommitChanges();
+
+  TRef<TMapObjectData> read = Objects().GetMapObjectData(id);
+  EXPECT_EQ(Styles(*read), (std::vector<std::string>{Label->Id(), Border->Id(), Border->Id()}));
+  EXPECT_TRUE(read->FShapes.GetItem(1)->IsEqual(edit->FShapes.GetItem(1)));
+  EXPECT_TRUE(read->FShapes.GetItem(2)->IsEqual(kept.Get()));
+  EXPECT_EQ(Values(*read, *Rights), "KIND=аренда;|KIND=сервитут;");
+  EXPECT_EQ(Values(*read, *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
+  EXPECT_EQ(read->FTopoLinks->Count(), 0);
+}
+
+TEST_F(MapObjectsHelperTest, NewObjectsTakeTheirIdAndLeaveShapesMarkedForDeletionOut) {
+  TRef<TMapObjectData> object = NewObject();
+  object->FID.Assign(Db->NewId());
+  object->FShapes.GetItem(1)->FOperation = eoDelete;
+  object->FTopoLinks->FOperation = eoNone; // a new object's links are written whatever the mark
+  EXPECT_EQ(Write(*object), object->FID.ID.ToString());
+  TRef<TMapObjectData> read = Objects().GetMapObjectData(object->FID.ID.ToString());
+  EXPECT_EQ(Styles(*read), (std::vector<std::string>{Border->Id()}));
+  EXPECT_EQ(read->FTopoLinks->Count(), 2);
+}
+
+TEST_F(MapObjectsHelperTest, AnObjectReadForAnotherLayerIsCopiedNotWrittenOverItsSource) {
+  const std::string id = Write(*NewObject());
+  TRef<IKorvanLayer> other = AddLayer("Копия");
+  TRef<IKorvanStyle> otherBorder = AddStyle(*other, "Граница");
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  copy->FOwnerID.Assign(other->Id());
+  copy->FShapes.Delete(1);
+  copy->FShapes.GetItem(0)->FStyleID.Assign(otherBorder->Id());
+  copy->FSemDataTablesList.Clear();
+  const std::string copied = Write(*copy);
+  EXPECT_NE(copied, id);
+  EXPECT_EQ(Objects().GetMapObjectLayer(copied), other->Id());
+  TRef<TMapObjectData> source = Objects().GetMapObjectData(id);
+  EXPECT_EQ(Styles(*source), (std::vector<std::string>{Border->Id(), Label->Id()}));
+  EXPECT_EQ(Values(*source, *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
+}
+
+TEST_F(MapObjectsHelperTest, ReplacingTheLastShapesDeletesTheObjectAndKeepsOtherPendingEdits) {
+  const std::string first = Write(*NewObject());
+  const std::string second = Write(*NewObject());
+  std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
+  TRef<TMapObjectData> pending = Objects().GetMapObjectData(second);
+  pending->FTopoLinks->Clear();
+  writer->AddTopoLinks(second, *pending->FTopoLinks); // committed at once
+  EXPECT_EQ(Objects().GetMapObjectData(second)->FTopoLinks->Count(), 0);
+  writer->UpdateShapes(first, Label->Id(), nullptr); // shapes remain: committed
+  EXPECT_EQ(Styles(*Objects().GetMapObjectData(first)), (std::vector<std::string>{Border->Id()}));
+  writer->DeleteMapObject(second); // pending
+  writer->UpdateShapes(first, Border->Id(), nullptr);
+  EXPECT_FALSE(Objects().GetMapObjectData(first));
+  writer->CommitChanges();
+  EXPECT_EQ(Spy->Cancels, 0);
+  EXPECT_FALSE(Db->MapObjects()->ObjectExists(first));
+  EXPECT_FALSE(Db->MapObjects()->ObjectExists(second));
+}
+
+TEST_F(MapObjectsHelperTest, RecordsWrittenOneByOneHandTheHostsIdBack) {
+  const std::string id = Write(*NewObject());
+  std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
+  TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+  record->FValues.AddString("KIND", "", "залог");
+  writer->UpdateSemDataRecord(id, TKorvanID::CreateFromID(Rights->Id()), *record);
+  ASSERT_FALSE(record->FID.IsEmpty());
+  EXPECT_EQ(Values(*Objects().GetMapObjectData(id), *Rights), "KIND=собственность;|KIND=аренда;|KIND=залог;");
+  writer->DeleteSemDataRecord(id, TKorvanID::CreateFromID(Rights->Id()), record->FID.ID.ToString());
+  writer->DeleteSemDataRecord(id, TKorvanID::CreateFromID(Main->Id()), Db->NewId()); // one-to-one: nothing
+  // A table named by its database table name only.
+  TKorvanID byName = TKorvanID::CreateFromName(Main->DbTableName());
+  record = MakeRef<TSemDataRecord>();
+  record->FValues.AddString("CN", "", "77:01:0001001:9");
+  writer->UpdateSemDataRecord(id, byName, *record);
+  TRef<TMapObjectData> read = Objects().GetMapObjectData(id);
+  EXPECT_EQ(Values(*read, *Rights), "KIND=собственность;|KIND=аренда;");
+  EXPECT_EQ(Values(*read, *Main), "CN=77:01:0001001:9;AREA=12.5;FLOORS=3;");
+  EXPECT_THROW(writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName("nothing"), *record), Exception);
+}
+
+TEST_F(MapObjectsHelperTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLastShape) {
+  TRef<TMapObjectData> bordered = NewObject();
+  bordered->FShapes.Delete(1);
+  const std::string onlyBorder = Write(*bordered);
+  const std::string both = Write(*NewObject());
+  TRef<TMapObjectData> bare = NewObject();
+  bare->FShapes.Clear();
+  const std::string none = Write(*bare);
+  TRef<TMapObjectData> another = NewObject();
+  another->FShapes.Delete(1);
+  const std::string unlisted = Write(*another);
+  TStringList listed;
+  for (const std::string& id : {onlyBorder, both, none}) listed.Add(id);
+  Objects().DeleteShapes(Layer->Id(), Border->Id(), &listed);
+  TRef<IKorvanMapObjects> fresh = Db->MapObjects();
+  EXPECT_FALSE(fresh->ObjectExists(onlyBorder));
+  EXPECT_TRUE(fresh->ObjectExists(none)); // never had a shape: stays
+  EXPECT_TRUE(fresh->ObjectExists(unlisted));
+  EXPECT_EQ(Styles(*Objects().GetMapObjectData(both)), (std::vector<std::string>{Label->Id()}));
+  EXPECT_EQ(Styles(*Objects().GetMapObjectData(unlisted)), (std::vector<std::string>{Border->Id()}));
+}
+
+TEST_F(MapObjectsHelperTest, GroupEnumeratorHandsOutBatchesOf129) {
+  std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
+  TRef<TMapObjectData> object = MakeRef<TMapObjectData>();
+  object->FOwnerID.Assign(Layer->Id());
+  object->FShapes.Add(Shape(*Border, 0).Get());
+  for (int i = 0; i < 300; ++i) writer->AddOrUpdateMapObject(*object);
+  writer->CommitChanges();
+
+  TRef<IKorvanMapObjectsGroupEnumerator> enumerator = Objects().CreateMapObjectsGroupEnumerator(Layer->Id());
+  std::vector<int32_t> batches;
+  enumerator->ProcessObjects([&](const TSectorInfo& aSector, TMapObjectDataList& aList) {
+    EXPECT_TRUE(aSector.ID.empty());
+    batches.push_back(aList.Count());
+    EXPECT_TRUE(aList.GetItem(0)->FShapes.IsEqual(object->FShapes));
+    return true;
+  });
+  EXPECT_EQ(batches, (std::vector<int32_t>{129, 129, 42}));
+  batches.clear();
+  enumerator->ProcessObjects([&](const TSectorInfo&, TMapObjectDataList& aList) {
+    batches.push_back(aList.Count());
+    return false;
+  });
+  EXPECT_EQ(batches, (std::vector<int32_t>{129}));
+
+  std::unique_ptr<TKorvanMapObjectsEnumerator> cursor = Objects().CreateMapObjectsEnumerator(Layer->Id());
+  for (; !cursor->Eof(); cursor->Next()) ASSERT_EQ(cursor->CreateItem()->FID.ID.ToString(), cursor->ObjectID());
+  EXPECT_EQ(cursor->CountEnumerated(), 300);
+}
+
+// A second layer with a table whose fields have other names, and a scheme from the test layer to it.
+class SchemeReadTest : public MapObjectsHelperTest {
+protected:
+  void SetUp() override {
+    MapObjectsHelperTest::SetUp();
+    Target = AddLayer("Участки (копия)");
+    TargetBorder = AddStyle(*Target, "Граница");
+    Summary = AddTable(*Target, "Сводка", "summary", 0, {{"NUM", "Номер", kftString}, {"SQ", "Площадь", kftFloat}});
+    Kinds = AddTable(*Target, "Виды прав", "kinds", 1, {{"RIGHT_KIND", "Вид", kftString}, {"NOTE", "Примечание", kftString}});
+    Scheme = MakeRef<TKorvanObjectsScheme>();
+    Scheme->IDMapper().Add(Layer->Id(), Target->Id());
+    Scheme->IDMapper().Add(Border->Id(), TargetBorder->Id());
+    Scheme->FieldMapper().Add(Main->Id(), "CN", Summary->Id(), "NUM");
+    Scheme->FieldMapper().Add(Main->Id(), "Площадь", Summary->Id(), "SQ"); // by caption
+    Scheme->FieldMapper().Add(Rights->Id(), "KIND", Kinds->Id(), "RIGHT_KIND");
+    Scheme->SetIncludeTopoLinks(false);
+  }
+  void TearDown() override {
+    Objects().SetCurrentScheme(nullptr);
+    Scheme = nullptr;
+    Target = nullptr;
+    TargetBorder = nullptr;
+    Summary = Kinds = nullptr;
+    MapObjectsHelperTest::TearDown();
+  }
+
+  TRef<IKorvanLayer> Target;
+  TRef<IKorvanStyle> TargetBorder;
+  TRef<IKorvanSemTable> Summary, Kinds;
+  TRef<TKorvanObjectsScheme> Scheme;
+};
+
+TEST_F(SchemeReadTest, ACopyBetweenLayersLandsEachValueInItsMappedField) {
+  const std::string id = Write(*NewObject());
+  Objects().SetCurrentScheme(Scheme.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  EXPECT_EQ(copy->FOwnerID.ID.ToString(), Target->Id());
+  EXPECT_EQ(Styles(*copy), (std::vector<std::string>{TargetBorder->Id()})); // the label style is not mapped
+  EXPECT_EQ(copy->FTopoLinks->Count(), 0);
+  EXPECT_EQ(Values(*copy, *Summary), "NUM=77:01:0001001:5;SQ=12.5;");
+  EXPECT_EQ(Values(*copy, *Kinds), "RIGHT_KIND=собственность;|RIGHT_KIND=аренда;"); // one record per source record
+  Objects().SetCurrentScheme(nullptr);
+
+  const std::string copied = Write(*copy);
+  EXPECT_NE(copied, id);
+  TRef<TMapObjectData> read = Objects().GetMapObjectData(copied);
+  EXPECT_EQ(read->FOwnerID.ID.ToString(), Target->Id());
+  EXPECT_EQ(Values(*read, *Summary), "NUM=77:01:0001001:5;SQ=12.5;");
+  EXPECT_EQ(Values(*read, *Kinds), "RIGHT_KIND=собственность;NOTE=null;|RIGHT_KIND=аренда;NOTE=null;");
+  EXPECT_EQ(Values(*Objects().GetMapObjectData(id), *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
+}
+
+TEST_F(SchemeReadTest, TablesNamedByTheirDatabaseNameAndMissingIdsAreReported) {
+  const std::string id = Write(*NewObject());
+  TRef<TKorvanObjectsScheme> byName = MakeRef<TKorvanObjectsScheme>();
+  byName->IDMapper().Add(Layer->Id(), Target->Id());
+  byName->FieldMapper().Add(Main->DbTableName(), "CN", Summary->DbTableName(), "NUM");
+  Objects().SetCurrentScheme(byName.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  EXPECT_TRUE(copy->FShapes.Count() == 0);
+  ASSERT_EQ(copy->FSemDataTablesList.Count(), 1);
+  EXPECT_EQ(copy->FSemDataTablesList.GetItem(0)->FTableID.Name, Summary->DbTableName());
+  Objects().SetCurrentScheme(nullptr);
+  const std::string copied = Write(*copy);
+  EXPECT_EQ(Values(*Objects().GetMapObjectData(copied), *Summary), "NUM=77:01:0001001:5;SQ=null;");
+
+  TRef<TKorvanObjectsScheme> noLayer = MakeRef<TKorvanObjectsScheme>();
+  noLayer->IDMapper().Add(Border->Id(), TargetBorder->Id());
+  Objects().SetCurrentScheme(noLayer.Get());
+  EXPECT_THROW(Objects().GetMapObjectData(id), EKorvanSchemeError);
+}
+
+} // namespace

@@ -1,0 +1,269 @@
+#include "KorvanLib/Helpers/KorvanAPIHelpers.Schemes.h"
+
+#include <gtest/gtest.h>
+
+#include "KorvanLib/Bson/KorvanData.HelperBSONSerializers.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
+#include "tests/host/HostFixture.h"
+
+namespace {
+
+std::vector<std::string> Keys(const TRef<IBSONObject>& aDoc) {
+  std::vector<std::string> keys;
+  for (int32_t i = 0; i < aDoc->Count(); ++i)
+    keys.push_back(aDoc->Items(i)->Name());
+  return keys;
+}
+
+TRef<IBSONObject> Reload(const TRef<IBSONObject>& aDoc) {
+  return TBSON::BSONObjectFromBytes(TBSON::BSONObjectToBytes(aDoc));
+}
+
+std::string Describe(const TKorvanObjectsScheme& aScheme) {
+  std::string text = aScheme.IncludeTopoLinks() ? "links" : "no links";
+  for (int32_t i = 0; i < aScheme.IDMapper().Count(); ++i)
+    text += "|" + aScheme.IDMapper().GetItem(i).SourceID.ID.ToString() + ">" +
+            aScheme.IDMapper().GetItem(i).TargetID.ID.ToString();
+  for (int32_t i = 0; i < aScheme.FieldMapper().Count(); ++i) {
+    const TFieldIDPair& pair = aScheme.FieldMapper().GetItem(i);
+    text += "|" + TFieldIDPair::TableText(pair.SourceID) + "." + pair.SourceFieldName + ">" +
+            TFieldIDPair::TableText(pair.TargetID) + "." + pair.TargetFieldName;
+  }
+  return text;
+}
+
+TEST(Schemes, NewSchemeDocumentAndRoundTrip) {
+  TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
+  TRef<IBSONObject> doc = scheme->ToBson(nullptr);
+  EXPECT_EQ(Keys(doc), (std::vector<std::string>{"IncludeTopoLinks", "IDMapper", "FieldMapper"}));
+  EXPECT_TRUE(doc->Values("IncludeTopoLinks")->AsBoolean());
+  EXPECT_EQ(doc->Values("IDMapper")->AsBSONObject()->Values("List")->AsBSONArray()->Count(), 0);
+  EXPECT_EQ(doc->Values("FieldMapper")->AsBSONObject()->Values("List")->AsBSONArray()->Count(), 0);
+
+  scheme->SetIncludeTopoLinks(false);
+  scheme->IDMapper().Add("000100000001", "000200000001");
+  scheme->IDMapper().Add("000100000002", "000200000002");
+  scheme->FieldMapper().Add("000100000010", "NAME", "000200000010", "TITLE");
+  scheme->FieldMapper().AddKeys("T1", "ID", "T2", "OWNER_ID");
+  TRef<TKorvanObjectsScheme> back = MakeRef<TKorvanObjectsScheme>();
+  back->FromBson(Reload(scheme->ToBson(nullptr)), nullptr);
+  EXPECT_EQ(Describe(*back), Describe(*scheme));
+  EXPECT_EQ(
+      Describe(*back),
+      "no links|000100000001>000200000001|000100000002>000200000002|000100000010.NAME>000200000010.TITLE"
+      "|@T1.ID>@T2.OWNER_ID");
+
+  // Reading appends to what the mappers hold; a missing "IncludeTopoLinks" reads as False.
+  TRef<IBSONObject> again = Reload(scheme->ToBson(nullptr));
+  again->Remove("IncludeTopoLinks");
+  back->SetIncludeTopoLinks(true);
+  back->FromBson(again, nullptr);
+  EXPECT_FALSE(back->IncludeTopoLinks());
+  EXPECT_EQ(back->IDMapper().Count(), 4);
+  EXPECT_EQ(back->FieldMapper().Count(), 4);
+}
+
+TEST(Schemes, OneTableIdentityServesAddLookupAndInversion) {
+  TFieldMapper mapper;
+  mapper.Add("000100000010", "A", "000200000010", "X");
+  mapper.Add("000100000011", "B", "000200000011", "Y");
+  mapper.Add("000100000010", "C", "000200000010", "Z");
+  mapper.AddKeys("Участки", "ID", "Права", "PARCEL_ID");
+  std::vector<std::string> fields{"kept"};
+  mapper.GetFields("000100000010", fields);
+  EXPECT_EQ(fields, (std::vector<std::string>{"kept", "A", "C"}));
+  fields.clear();
+  mapper.GetFields("@Участки", fields);
+  EXPECT_EQ(fields, std::vector<std::string>{"ID"});
+  fields.clear();
+  mapper.GetFields("000100000012", fields);
+  EXPECT_TRUE(fields.empty());
+
+  TRef<IBSONObject> pair = mapper.GetItem(3).ToBson();
+  EXPECT_EQ(pair->Values("SourceID")->AsString(), "@@Участки");
+  EXPECT_EQ(mapper.GetItem(3).SourceID.Name, "@Участки");
+
+  TFieldMapper inverse;
+  inverse.Add("000900000001", "old", "000900000002", "old");
+  mapper.GetInverseMapper(inverse);
+  ASSERT_EQ(inverse.Count(), 5);
+  fields.clear();
+  inverse.GetFields("000200000010", fields);
+  EXPECT_EQ(fields, (std::vector<std::string>{"X", "Z"}));
+  EXPECT_EQ(TFieldIDPair::TableText(inverse.GetItem(1).TargetID), "000100000010");
+
+  TFieldNamesMapper names;
+  names.Add("A", "X");
+  names.Add("B", "Y");
+  names.Add("C", "Z");
+  mapper.Assign(names, "000300000001", "000300000002");
+  ASSERT_EQ(mapper.Count(), 3);
+  EXPECT_EQ(mapper.GetItem(2).TargetFieldName, "Z");
+  fields.clear();
+  mapper.GetFields("000300000001", fields);
+  EXPECT_EQ(fields.size(), 3u);
+
+  // A table given by name stays a name, through BSON and JSON.
+  mapper.Add("Дороги", "W", "Пути", "V");
+  TFieldMapper fromJson;
+  fromJson.FromJson(mapper.ToJson());
+  ASSERT_EQ(fromJson.Count(), 4);
+  EXPECT_EQ(fromJson.GetItem(3).SourceID.Name, "Дороги");
+  EXPECT_EQ(fromJson.GetItem(0).SourceID.ID.ToString(), "000300000001");
+}
+
+TEST(Schemes, IdMapperConvertsReportsAndInverts) {
+  TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
+  scheme->SetIncludeTopoLinks(false);
+  scheme->IDMapper().Add("00010000000A", "00020000000A");
+  scheme->IDMapper().Add("00010000000B", "00020000000B");
+  EXPECT_TRUE(scheme->IDMapper().IsInScheme("00010000000A"));
+  EXPECT_FALSE(scheme->IDMapper().IsInScheme("00010000000a"));
+  EXPECT_EQ(scheme->IDMapper().Convert("00010000000B"), "00020000000B");
+  // An id without a pair is reported, never handed back as if it were the target's.
+  for (const char* missing : {"00010000000C", "00010000000a"}) {
+    try {
+      scheme->IDMapper().Convert(missing);
+      ADD_FAILURE() << missing;
+    } catch (const EKorvanSchemeError& e) {
+      EXPECT_NE(e.Message().find(missing), std::string::npos) << e.Message();
+    }
+  }
+  EXPECT_THROW(scheme->IDMapper().Add("00010000000D", "not an id"), Exception);
+  EXPECT_EQ(scheme->IDMapper().Count(), 2);
+
+  TRef<TKorvanObjectsScheme> inverse = scheme->CreateInverseScheme();
+  EXPECT_FALSE(inverse->IncludeTopoLinks());
+  EXPECT_EQ(inverse->IDMapper().Convert("00020000000A"), "00010000000A");
+  EXPECT_EQ(inverse->IDMapper().Convert("00020000000B"), "00010000000B");
+  EXPECT_EQ(scheme->IDMapper().Count(), 2);
+}
+
+TEST(Schemes, MalformedDocumentsRaiseAndAppendNothing) {
+  struct Case {
+    std::function<void(IBSONObject&)> Change;
+    const char* Fragment;
+  };
+  auto fieldPair = [](IBSONObject& d) {
+    return d.Values("FieldMapper")->AsBSONObject()->Values("List")->AsBSONArray()->Items(1)->AsBSONObject();
+  };
+  const Case cases[] = {
+      {[](IBSONObject& d) { d.Remove("IDMapper"); }, "\"IDMapper\": missing"},
+      {[](IBSONObject& d) { d.Remove("FieldMapper"); }, "\"FieldMapper\": missing"},
+      {[](IBSONObject& d) { d.Values("IDMapper")->AsBSONObject()->Remove("List"); }, "\"List\": missing"},
+      {[&](IBSONObject& d) { fieldPair(d)->Remove("TargetFieldName"); }, "\"TargetFieldName\": missing"},
+      {[&](IBSONObject& d) {
+         fieldPair(d)->Remove("SourceID");
+         fieldPair(d)->AddString("SourceID", "0001000000ZZ");
+       },
+       "Invalid identifier: [0001000000ZZ]"},
+      {[](IBSONObject& d) {
+         d.Remove("IncludeTopoLinks");
+         d.AddInteger("IncludeTopoLinks", 1);
+       },
+       "\"IncludeTopoLinks\": expected Boolean"},
+  };
+  TRef<TKorvanObjectsScheme> source = MakeRef<TKorvanObjectsScheme>();
+  source->IDMapper().Add("000100000001", "000200000001");
+  source->FieldMapper().Add("000100000010", "A", "000200000010", "X");
+  source->FieldMapper().Add("000100000010", "B", "000200000010", "Y");
+  for (const Case& c : cases) {
+    TRef<IBSONObject> doc = Reload(source->ToBson(nullptr));
+    c.Change(*doc);
+    TRef<TKorvanObjectsScheme> target = MakeRef<TKorvanObjectsScheme>();
+    target->IDMapper().Add("000900000001", "000900000002");
+    const std::string before = Describe(*target);
+    try {
+      target->FromBson(doc, nullptr);
+      ADD_FAILURE() << c.Fragment << ": no error";
+    } catch (const EKorvanBsonError& e) {
+      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(Describe(*target), before) << c.Fragment;
+  }
+}
+
+TEST(Schemes, FieldSetterAndNamesMapperForms) {
+  TRef<TFieldSetter> setter = MakeRef<TFieldSetter>();
+  setter->Add("NAME", fvString, TVariant("Роща"));
+  setter->Add("COUNT", fvInteger, TVariant(int32_t{12}));
+  setter->Add("SHARE", fvDouble, TVariant(0.25));
+  setter->Add("OK", fvBoolean, TVariant(true));
+  setter->Add("EMPTY", fvString, TVariant::Null());
+  TRef<TFieldSetter> back = MakeRef<TFieldSetter>();
+  back->FromBson(Reload(setter->ToBson()));
+  TRef<TFieldSetter> json = MakeRef<TFieldSetter>();
+  json->FromJson(setter->ToJson());
+  for (TFieldSetter* read : {back.Get(), json.Get()}) {
+    ASSERT_EQ(read->Count(), setter->Count());
+    for (int32_t i = 0; i < setter->Count(); ++i)
+      EXPECT_TRUE(read->GetItem(i)->IsEqual(setter->GetItem(i))) << i << " " << read->GetItem(i)->ToString();
+  }
+
+  TFieldNamesMapper names;
+  EXPECT_EQ(names.ToJson()->ToString(), TJSON::FromJSONString("{\"List\":[]}")->ToString());
+  names.Add("A", "X");
+  names.Add("Б", "Я");
+  TFieldNamesMapper namesBack;
+  namesBack.Add("old", "old");
+  namesBack.FromJson(names.ToJson());
+  ASSERT_EQ(namesBack.Count(), 3);
+  EXPECT_EQ(namesBack.GetItem(2).TargetFieldName, "Я");
+  TRef<IJSONObject> bad = TJSON::FromJSONString("{\"List\":[{\"SourceFieldName\":\"A\"}]}")->GetAsObject();
+  EXPECT_THROW(namesBack.FromJson(bad), EKorvanBsonError);
+  EXPECT_EQ(namesBack.Count(), 3);
+}
+
+// Saved schemes hold global ids and are read back as the local ids of the database they are used in.
+class SchemesHostTest : public HostFixture {};
+
+TEST_F(SchemesHostTest, SavedSchemeHoldsGlobalIdsAndReadsIntoAnotherDatabase) {
+  TRef<IKorvanDb> other = BuildTestHost(FileName() + ".other.gpkg").Db;
+  const std::string layerA = AddLayer("Исходный")->Id();
+  const std::string layerB = AddLayer("Целевой")->Id();
+  TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
+  scheme->IDMapper().Add(layerA, layerB);
+  scheme->FieldMapper().Add(layerA, "NAME", layerB, "TITLE");
+  scheme->FieldMapper().AddKeys("T1", "ID", "T2", "ID");
+
+  TRef<IKorvanIDConvertor> here = MakeRef<TKorvanDbIDConvertor>(Db);
+  TRef<IBSONObject> doc = Reload(scheme->ToBson(here.Get()));
+  const std::string savedSource = doc->Values("IDMapper")
+                                      ->AsBSONObject()
+                                      ->Values("List")
+                                      ->AsBSONArray()
+                                      ->Items(0)
+                                      ->AsBSONObject()
+                                      ->Values("SourceID")
+                                      ->AsString();
+  EXPECT_EQ(savedSource, TKorvanDbHelper::ToGlobalId(*Db, layerA));
+  EXPECT_GT(savedSource.size(), 38u);
+
+  // Read back here: the same local ids.
+  TRef<TKorvanObjectsScheme> same = MakeRef<TKorvanObjectsScheme>();
+  same->FromBson(doc, here.Get());
+  EXPECT_EQ(Describe(*same), Describe(*scheme));
+
+  // Read in the other database: the local ids that database gives the same objects.
+  TKorvanDbHelper::RegisterIDSpace(*other, savedSource);
+  TRef<IKorvanIDConvertor> there = MakeRef<TKorvanDbIDConvertor>(other);
+  TRef<TKorvanObjectsScheme> moved = MakeRef<TKorvanObjectsScheme>();
+  moved->FromBson(doc, there.Get());
+  const std::string localThere = TKorvanDbHelper::ToLocalId(*other, savedSource);
+  EXPECT_EQ(moved->IDMapper().GetItem(0).SourceID.ID.ToString(), localThere);
+  EXPECT_NE(localThere, layerA);
+  std::vector<std::string> fields;
+  moved->FieldMapper().GetFields(localThere, fields);
+  EXPECT_EQ(fields, std::vector<std::string>{"NAME"});
+  EXPECT_EQ(moved->FieldMapper().GetItem(1).SourceID.Name, "@T1");
+
+  // Without a convertor a global id cannot be placed and is reported, not dropped.
+  TRef<TKorvanObjectsScheme> lost = MakeRef<TKorvanObjectsScheme>();
+  EXPECT_THROW(lost->FromBson(doc, nullptr), EKorvanBsonError);
+  EXPECT_EQ(lost->IDMapper().Count(), 0);
+  other = nullptr;
+  for (const char* suffix : {"", "-wal", "-shm"})
+    std::remove((FileName() + ".other.gpkg" + suffix).c_str());
+}
+
+} // namespace

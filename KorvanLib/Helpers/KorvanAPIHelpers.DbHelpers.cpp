@@ -3,12 +3,16 @@
 #include <charconv>
 #include <iterator>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.Maps.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.MapObjects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SemData.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.TopoRelations.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
@@ -67,6 +71,23 @@ bool TKorvanGlobalId::TryParse(std::string_view aText) {
 IKorvanDb& TObjectsHelper::Db() const { return FHelper->Db(); }
 ILogger& TObjectsHelper::Log() const { return FHelper->Log(); }
 
+void TObjectsHelper::WriteSysData(IInterface& anObject, TObjectData& aData) {
+  TRef<IKorvanSysObjectInfo> object = KorvanCast<IKorvanSysObjectInfo>(TRef<IInterface>(&anObject));
+  TKorvanSysObjectsHelper::UpdateSysObject(*object, aData, FHelper->CreateIDConvertor().Get());
+}
+
+void TObjectsHelper::MakeCopyRecord(TMetaObjectData& aData, const std::string& anOwnerId) {
+  aData.SetID(StrToBinId(Db().NewId()));
+  aData.SetGuid(TGUIDEx::GetNewGUID());
+  aData.SetName("Копия_" + aData.Name());
+  aData.SetOwnerID(StrToBinId(anOwnerId));
+}
+
+TRef<TObjectData> TObjectsHelper::ReadSysData(IInterface& anObject) {
+  TRef<IKorvanSysObjectInfo> object = KorvanCast<IKorvanSysObjectInfo>(TRef<IInterface>(&anObject));
+  return TKorvanSysObjectsHelper::SysObjectToData(*object, FHelper->CreateIDConvertor().Get());
+}
+
 // ---- TKorvanDbHelper ----
 
 TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
@@ -81,6 +102,12 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
   FRefBookContent = std::make_unique<TRefBookContentHelper>(this);
   FDbTables = std::make_unique<TDbTablesHelper>(this);
   FSemTablesHelper = std::make_unique<TSemTablesHelper>(this);
+  FStylesHelper = std::make_unique<TStylesHelper>(this);
+  FLayersHelper = std::make_unique<TLayersHelper>(this);
+  FMapsHelper = std::make_unique<TMapsHelper>(this);
+  FVectorMapsHelper = std::make_unique<TVectorMapsHelper>(this);
+  FRasterMapsHelper = std::make_unique<TRasterMapsHelper>(this);
+  FRastersHelper = std::make_unique<TRastersHelper>(this);
   FMapObjectsHelper = std::make_unique<TMapObjectsHelper>(this);
   FTopoRelationsHelper = std::make_unique<TTopoRelationsHelper>(this);
   FSemDataHelper = std::make_unique<TSemDataHelper>(this);

@@ -34,6 +34,8 @@ struct TKorvanGlobalId {
 };
 
 class TKorvanDbHelper;
+class TObjectData;
+class TMetaObjectData;
 class TSysObjectsHelper;
 class TProjectsHelper;
 class TUsersHelper;
@@ -43,6 +45,12 @@ class TRefBooksHelper;
 class TRefBookContentHelper;
 class TDbTablesHelper;
 class TSemTablesHelper;
+class TStylesHelper;
+class TLayersHelper;
+class TMapsHelper;
+class TVectorMapsHelper;
+class TRasterMapsHelper;
+class TRastersHelper;
 class TMapObjectsHelper;
 class TTopoRelationsHelper;
 class TSemDataHelper;
@@ -59,6 +67,13 @@ public:
 protected:
   IKorvanDb& Db() const;
   ILogger& Log() const;
+  // The record's document written to the object's system-object face, with a new id convertor; nothing
+  // is saved.
+  void WriteSysData(IInterface& anObject, TObjectData& aData);
+  // A new data object read from the object's system-object face, with a new id convertor.
+  TRef<TObjectData> ReadSysData(IInterface& anObject);
+  // The record of a copy: a new id and GUID, "Копия_" before the name, and the new owner.
+  void MakeCopyRecord(TMetaObjectData& aData, const std::string& anOwnerId);
 
   TKorvanDbHelper* FHelper; // not owned; owns this helper
 };
@@ -80,6 +95,12 @@ public:
   TRefBookContentHelper& RefBookContent() const { return *FRefBookContent; }
   TDbTablesHelper& DbTables() const { return *FDbTables; }
   TSemTablesHelper& SemTables() const { return *FSemTablesHelper; }
+  TStylesHelper& Styles() const { return *FStylesHelper; }
+  TLayersHelper& Layers() const { return *FLayersHelper; }
+  TMapsHelper& Maps() const { return *FMapsHelper; }
+  TVectorMapsHelper& VectorMaps() const { return *FVectorMapsHelper; }
+  TRasterMapsHelper& RasterMaps() const { return *FRasterMapsHelper; }
+  TRastersHelper& Rasters() const { return *FRastersHelper; }
   TMapObjectsHelper& MapObjects() const { return *FMapObjectsHelper; }
   TTopoRelationsHelper& TopoRelations() const { return *FTopoRelationsHelper; }
   TSemDataHelper& SemData() const { return *FSemDataHelper; }
@@ -113,6 +134,12 @@ private:
   std::unique_ptr<TRefBookContentHelper> FRefBookContent;
   std::unique_ptr<TDbTablesHelper> FDbTables;
   std::unique_ptr<TSemTablesHelper> FSemTablesHelper;
+  std::unique_ptr<TStylesHelper> FStylesHelper;
+  std::unique_ptr<TLayersHelper> FLayersHelper;
+  std::unique_ptr<TMapsHelper> FMapsHelper;
+  std::unique_ptr<TVectorMapsHelper> FVectorMapsHelper;
+  std::unique_ptr<TRasterMapsHelper> FRasterMapsHelper;
+  std::unique_ptr<TRastersHelper> FRastersHelper;
   std::unique_ptr<TMapObjectsHelper> FMapObjectsHelper;
   std::unique_ptr<TTopoRelationsHelper> FTopoRelationsHelper;
   std::unique_ptr<TSemDataHelper> FSemDataHelper;

@@ -1,6 +1,8 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
 #include "KorvanLib/Model/GisTypes.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
@@ -82,6 +84,63 @@ TRef<IKorvanRefBook> TRefBooksHelper::GetRefBook(const TKorvanID& anID) {
   }
   if (!anID.Name.empty()) return FindByName(anID.Name);
   return nullptr;
+}
+
+std::string TRefBooksHelper::AddOrUpdateRefBook(TRefBookData& aData) {
+  aData.EnsurePrimaryIndex();
+  const std::string id = aData.ID().ToString();
+  TRef<IKorvanRefBook> book = id.empty() ? nullptr : FindRefBook(id);
+  const bool existed = static_cast<bool>(book);
+  if (!book) {
+    TRef<IKorvanRefBooks> books = Db().RefBooks();
+    book = id.empty() ? books->Add() : books->AddWithId(id);
+    // The host stores a reference book with its table's name; a name another table has would make
+    // this book restructure that table.
+    book->SetDbTableName(FHelper->DbTables().MakeUniqueTableName(aData.TableName()));
+  }
+  book->SetName(aData.Name());
+  book->Save();
+  const std::string result = book->Id();
+  try {
+    UpdateRefBook(*book, aData);
+  } catch (...) {
+    if (!existed) book->Delete();
+    throw;
+  }
+  Log().LogInfo(existed ? "Обновлен справочник %s:%s" : "Создан новый справочник %s:%s", {result, aData.Name()});
+  return result;
+}
+
+void TRefBooksHelper::UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRefBookData) {
+  aRefBook.SetName(aRefBookData.Name());
+  if (aRefBook.DbTableName().empty())
+    aRefBook.SetDbTableName(FHelper->DbTables().MakeUniqueTableName(aRefBookData.TableName()));
+  WriteSysData(aRefBook, aRefBookData);
+  aRefBook.Save();
+  aRefBookData.EnsurePrimaryIndex();
+  FHelper->DbTables().AddOrUpdateDbTable(aRefBook.DbTableName(), aRefBookData);
+}
+
+void TRefBooksHelper::DeleteRefBook(IKorvanRefBook& aRefBook) { aRefBook.Delete(); }
+
+std::unique_ptr<TRefBookInfo> TRefBooksHelper::GetRefBookInfo(std::string_view anID) {
+  auto info = std::make_unique<TRefBookInfo>();
+  if (TRef<IKorvanRefBook> book = FindRefBook(anID)) {
+    TRef<TObjectData> data = ReadSysData(*book);
+    if (auto* record = dynamic_cast<TRefBookData*>(data.Get())) info->SetRefBook(TRef<TRefBookData>(record));
+    FHelper->RefBookContent().GetRefBookContent(*book, info->Content());
+  }
+  return info;
+}
+
+// ---- TRefBookInfo ----
+
+TRefBookInfo::TRefBookInfo() : FRefBook(MakeRef<TRefBookData>()) {}
+
+TRefBookInfo::~TRefBookInfo() = default;
+
+void TRefBookInfo::SetRefBook(TRef<TRefBookData> aRefBook) {
+  if (aRefBook) FRefBook = std::move(aRefBook);
 }
 
 // ---- TRefBookContentHelper ----

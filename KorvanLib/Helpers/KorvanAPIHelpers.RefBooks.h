@@ -2,13 +2,32 @@
 // Reference books of the host: finding them by id, GUID, table name or name, and reading and writing
 // their rows as semantic records keyed by the table's primary index.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
 #include "KorvanLib/Model/KorvanIDs.h"
 
-class TSemDataRecordList;
+#include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
+
+class TRefBookData;
+
+// A reference book's record and its rows; the caller owns it.
+class TRefBookInfo : public TObject {
+public:
+  TRefBookInfo();
+  ~TRefBookInfo() override;
+
+  // Empty until a reference book is read.
+  TRefBookData& RefBook() const { return *FRefBook; }
+  void SetRefBook(TRef<TRefBookData> aRefBook);
+  TSemDataRecordList& Content() { return FContent; }
+
+private:
+  TRef<TRefBookData> FRefBook;
+  TSemDataRecordList FContent{true};
+};
 
 class TRefBooksHelper : public TObjectsHelper {
 public:
@@ -22,6 +41,17 @@ public:
   // By ID; else by GUID (its system object, then the table "ct_" + the GUID's 32 digits in lower case);
   // else by name; nil when all fail.
   TRef<IKorvanRefBook> GetRefBook(const TKorvanID& anID);
+  // Writes the metadata and the database table of a reference book, found by the record's id or made
+  // (under that id when it has one) and returns its id. A new book gets a free database-table name and
+  // is removed again when its table cannot be made.
+  std::string AddOrUpdateRefBook(TRefBookData& aData);
+  // Name, metadata and database table of an existing reference book; an existing database-table name
+  // is kept.
+  void UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRefBookData);
+  // The metadata only; the database table stays.
+  void DeleteRefBook(IKorvanRefBook& aRefBook);
+  // The record and the rows of a reference book; for an unknown id an empty record and no rows.
+  std::unique_ptr<TRefBookInfo> GetRefBookInfo(std::string_view anID);
 };
 
 class TRefBookContentHelper : public TObjectsHelper {

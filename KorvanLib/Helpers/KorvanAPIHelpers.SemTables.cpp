@@ -2,13 +2,21 @@
 
 #include <algorithm>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "KorvanLib/Model/KorvanData.TypesConverter.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/TextCase.h"
 #include "platform/rtl/Utf16.h"
 
 namespace {
+
+// The vector map of an existing map id; nil for a raster map.
+TRef<IKorvanVectorMap> VectorMapOf(IKorvanDb& aDb, const std::string& anId) {
+  return TRef<IKorvanVectorMap>(dynamic_cast<IKorvanVectorMap*>(aDb.GetMap(anId).Get()));
+}
 
 // The first aCount characters of a text.
 std::string LeftChars(std::string_view aText, size_t aCount) {
@@ -24,6 +32,12 @@ template <class F> void ForOwnTables(IKorvanSysObjectInfo& anOwner, F aVisit) {
   for (int32_t i = 0, count = tables ? tables->Count() : 0; i < count; ++i)
     if (aVisit(*tables->Item(i))) return;
 }
+
+constexpr int32_t PrimaryIndexFlag = 1;
+constexpr int32_t UniqueIndexFlag = 2;
+
+// The columns the host keeps in every semantic table.
+bool IsSystemColumn(std::string_view aName) { return SameText(aName, "ID") || SameText(aName, "SIMID"); }
 
 bool MatchesID(const TKorvanID& a, const TKorvanID& b) {
   if (!TGUIDEx::IsEmptyGUID(a.Guid) && !TGUIDEx::IsEmptyGUID(b.Guid)) return a.Guid == b.Guid;
@@ -54,6 +68,58 @@ void TDbTablesHelper::MakeUniqueTableNames(std::string_view aName1, std::string_
     if (aTableName2 != aTableName1) return;
   }
   throw Exception(Format("Не удалось создать уникальное имя для таблицы %s", {std::string(aName2)}));
+}
+
+void TDbTablesHelper::DeleteDbTableIfExists(std::string_view aTableName) {
+  if (!SemDbTableExists(aTableName)) return;
+  const std::string name(aTableName);
+  Db().DbTables()->Table(name)->Drop();
+  Log().LogInfo("Удалена таблица %s", {name});
+}
+
+void TDbTablesHelper::AddOrUpdateDbTable(std::string_view aTableName, TTableData& aTableData) {
+  const std::string name = aTableName.empty() ? aTableData.TableName() : std::string(aTableName);
+  TRef<IKorvanDbTables> manager = Db().DbTables();
+  const bool exists = manager->TableExists(name);
+  TRef<IKorvanSemDbTable> table = exists ? manager->Table(name) : manager->CreateTable(name);
+  // A half-written structure would be applied by the next change of the table: it is dropped on failure.
+  try {
+    WriteStructure(*table, aTableData, exists);
+    table->ApplyStructure();
+  } catch (...) {
+    table->CancelStructure();
+    throw;
+  }
+}
+
+void TDbTablesHelper::WriteStructure(IKorvanSemDbTable& aTable, TTableData& aTableData, bool anExists) {
+  TRef<IKorvanDbFields> fields = aTable.Fields();
+  if (anExists)
+    for (int32_t i = 0; i < fields->Count();) {
+      TRef<IKorvanDbField> field = fields->Item(i);
+      const std::string name = field->Name();
+      if (IsSystemColumn(name) || aTableData.Fields().FindByName(name)) ++i;
+      else field->Delete();
+    }
+  for (int32_t i = 0; i < aTableData.Fields().Count(); ++i) {
+    const TFieldData& data = *aTableData.Fields().GetItem(i);
+    const int32_t typeCode = TDataTypeConverter::TypeNameToKorvanFieldDataType(data.DataType());
+    // A new semantic table has its system columns already: they are updated like any existing field.
+    if (TRef<IKorvanDbField> field = fields->FieldByName(data.Name())) {
+      field->SetSize(data.DataSize());
+      field->SetType(typeCode);
+      field->SetPrecision(data.Precision());
+    } else {
+      fields->AddField(data.Name(), typeCode, data.DataSize(), 0, 0);
+    }
+  }
+  TRef<IKorvanDbIndexes> indexes = aTable.Indexes();
+  while (indexes->Count() >= 1) indexes->Item(0)->Delete();
+  for (int32_t i = 0; i < aTableData.Indexes().Count(); ++i) {
+    const TIndexData& index = *aTableData.Indexes().GetItem(i);
+    const int32_t flags = (index.Primary() ? PrimaryIndexFlag : 0) | (index.Unique() ? UniqueIndexFlag : 0);
+    indexes->AddIndex("I" + std::to_string(i), index.FieldNames(), flags);
+  }
 }
 
 // ---- TSemTablesHelper ----
@@ -126,4 +192,80 @@ TKorvanIDDynArray TSemTablesHelper::GetCompatibleSemTableCIDs(std::string_view, 
     return false;
   });
   return result;
+}
+
+TRef<IKorvanSemTables> TSemTablesHelper::GetSemTablesByOwner(std::string_view anOwnerId) {
+  const std::string id(anOwnerId);
+  if (!id.empty()) {
+    if (Db().AreaExists(id)) return Db().GetArea(id)->SemTablesByOwner();
+    if (Db().MapExists(id))
+      if (TRef<IKorvanVectorMap> map = VectorMapOf(Db(), id)) return map->SemTables();
+    if (Db().LayerExists(id)) return Db().GetLayer(id)->SemTables();
+  }
+  throw Exception(Format("Не найден владелец IKorvanSemTables для объекта %s", {id}));
+}
+
+std::string TSemTablesHelper::AddOrUpdateSemTable(TSemTableData& aSemTableData) {
+  QEL_ASSERT(!aSemTableData.ID().IsEmpty(), "Не задан ID для семантической таблицы");
+  const std::string id = aSemTableData.ID().ToString();
+  TRef<IKorvanSemTable> table = IsExist(id) ? Db().GetSemTable(id) : nullptr;
+  aSemTableData.EnsurePrimaryIndex();
+  if (table) {
+    aSemTableData.SetTableName(table->DbTableName());
+    WriteMetadata(*table, aSemTableData, false);
+    FHelper->DbTables().AddOrUpdateDbTable(aSemTableData.TableName(), aSemTableData);
+    return table->Id();
+  }
+  // A name another table has would make this table restructure that one.
+  aSemTableData.SetTableName(FHelper->DbTables().MakeUniqueTableName(aSemTableData.TableName()));
+  table = GetSemTablesByOwner(aSemTableData.OwnerID().ToString())->AddWithId(id);
+  WriteMetadata(*table, aSemTableData, true);
+  try {
+    FHelper->DbTables().AddOrUpdateDbTable(aSemTableData.TableName(), aSemTableData);
+  } catch (...) {
+    table->Delete();
+    throw;
+  }
+  return table->Id();
+}
+
+void TSemTablesHelper::WriteMetadata(IKorvanSemTable& aTable, TSemTableData& aData, bool anIsNew) {
+  aTable.SetName(aData.Name());
+  if (anIsNew) {
+    aTable.SetDbTableName(aData.TableName());
+    // The host gives the database table the system columns of the link type it knows when it is made.
+    aTable.SetLinkType(aData.LinkType());
+    aTable.Save();
+  }
+  WriteSysData(aTable, aData);
+  aTable.Save();
+}
+
+TRef<TSemTableData> TSemTablesHelper::GetSemTableData(const TKorvanID& anID) {
+  TRef<IKorvanSemTable> table = GetSemTable(anID);
+  if (!table) return nullptr;
+  TRef<TObjectData> data = ReadSysData(*table);
+  return TRef<TSemTableData>(dynamic_cast<TSemTableData*>(data.Get()));
+}
+
+TRef<IKorvanSemTable> TSemTablesHelper::CreateCopySemTable(IKorvanLayer& aTargetLayer,
+                                                           IKorvanSemTable& aSourceSemTable) {
+  TRef<TObjectData> read = ReadSysData(aSourceSemTable);
+  TRef<TSemTableData> data(dynamic_cast<TSemTableData*>(read.Get()));
+  if (!data) throw EKorvanException(Format("Не прочитаны данные семантической таблицы %s", {aSourceSemTable.Id()}));
+  MakeCopyRecord(*data, aTargetLayer.Id());
+  data->SetTableName(FHelper->DbTables().MakeUniqueTableName(data->TableName()));
+  return Db().GetSemTable(AddOrUpdateSemTable(*data));
+}
+
+void TSemTablesHelper::DeleteSemTable(std::string_view aSemTableID) {
+  if (!IsExist(aSemTableID)) return;
+  TRef<IKorvanSemTable> table = Db().GetSemTable(std::string(aSemTableID));
+  const std::string dbTable = table->DbTableName();
+  const std::string name = table->Name();
+  // The metadata goes first: a table that cannot be dropped then stays behind unused, never a semantic
+  // table without its rows.
+  table->Delete();
+  if (!dbTable.empty()) FHelper->DbTables().DeleteDbTableIfExists(dbTable);
+  Log().LogInfo("Удалена семантическая таблица %s", {name});
 }

@@ -8,6 +8,9 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
 #include "KorvanLib/Model/KorvanIDs.h"
 
+class TTableData;
+class TSemTableData;
+
 class TDbTablesHelper : public TObjectsHelper {
 public:
   using TObjectsHelper::TObjectsHelper;
@@ -20,6 +23,16 @@ public:
   // имя для таблицы %s" after that.
   void MakeUniqueTableNames(std::string_view aName1, std::string_view aName2, std::string& aTableName1,
                             std::string& aTableName2);
+  // Drops the table with its rows when it exists.
+  void DeleteDbTableIfExists(std::string_view aTableName);
+  // Creates the table (aTableName, or the record's table name when empty) with the record's fields and
+  // indexes, or brings an existing one to them: fields the record lacks go (the system columns "ID" and
+  // "SIMID" stay), the others get the record's type, size and precision, and the indexes are replaced
+  // by the record's, named I0, I1, ... The structure changes as a whole or not at all.
+  void AddOrUpdateDbTable(std::string_view aTableName, TTableData& aTableData);
+
+private:
+  void WriteStructure(IKorvanSemDbTable& aTable, TTableData& aTableData, bool anExists);
 };
 
 class TSemTablesHelper : public TObjectsHelper {
@@ -36,9 +49,27 @@ public:
   TRef<IKorvanSemTable> GetSemTableByName(IKorvanSysObjectInfo* anOwner, std::string_view aName);
   // Empty when no semantic table has the id.
   TKorvanID GetSemTableCID(std::string_view aSemTableID);
+  // The record of the semantic table; nil when there is no such table.
+  TRef<TSemTableData> GetSemTableData(const TKorvanID& anID);
+  // A copy "Копия_<name>" of the table in the layer, under a new id and GUID, with a database table of
+  // a free name.
+  TRef<IKorvanSemTable> CreateCopySemTable(IKorvanLayer& aTargetLayer, IKorvanSemTable& aSourceSemTable);
+  // The semantic tables of an area, a vector map or a layer; raises "Не найден владелец IKorvanSemTables
+  // для объекта %s" for any other id.
+  TRef<IKorvanSemTables> GetSemTablesByOwner(std::string_view anOwnerId);
+  // Writes the metadata and the database table of a semantic table that must have an id, and returns its
+  // id. An existing table keeps its database table, whose name the record then takes; a new one gets a
+  // free database-table name (the record takes it too), and is removed again when its database table
+  // cannot be made.
+  std::string AddOrUpdateSemTable(TSemTableData& aSemTableData);
+  // Deletes the metadata and then the database table; nothing for an unknown id.
+  void DeleteSemTable(std::string_view aSemTableID);
   TKorvanIDDynArray GetSemTableCIDs(std::string_view anOwnerID);
   // False when two own semantic tables of the owner share a name (ignoring case).
   bool ValidateSemTableNames(IKorvanSysObjectInfo* anOwner);
   // The sibling tables of the reference table that have its link type; empty when it does not exist.
   TKorvanIDDynArray GetCompatibleSemTableCIDs(std::string_view anOwnerID, std::string_view CompatibleWithTableID);
+
+private:
+  void WriteMetadata(IKorvanSemTable& aTable, TSemTableData& aData, bool anIsNew);
 };

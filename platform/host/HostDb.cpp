@@ -14,6 +14,7 @@
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostMapObjects.h"
 #include "platform/host/HostMetadata.h"
+#include "platform/host/HostRasterLinks.h"
 #include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/ole/Guid.h"
@@ -80,6 +81,10 @@ const char* const SchemaSql[] = {
   options INTEGER NOT NULL, PRIMARY KEY (table_name, position)))SQL",
     R"SQL(CREATE TABLE korvan_objects (id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_raster_links (
+  map_id INTEGER NOT NULL, col INTEGER NOT NULL, row INTEGER NOT NULL, file_name TEXT NOT NULL,
+  reper_left INTEGER NOT NULL, reper_top INTEGER NOT NULL, reper_right INTEGER NOT NULL,
+  reper_bottom INTEGER NOT NULL, PRIMARY KEY (map_id, col, row)))SQL",
     R"SQL(CREATE TABLE korvan_addon_data (key TEXT PRIMARY KEY, data BLOB NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_preferences (
   section INTEGER NOT NULL, scope INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
@@ -186,6 +191,9 @@ void THostDb::LoadState() {
   // Files made before system objects had identities get the table on first open.
   if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_sys_objects'", 0) == 0)
     FSql.Exec("CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL)");
+  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_raster_links'", 0) == 0)
+    for (const char* statement : SchemaSql)
+      if (std::strstr(statement, "CREATE TABLE korvan_raster_links")) FSql.Exec(statement);
   if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_users'", 0) == 0) {
     TSqliteTransaction transaction(FSql);
     for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
@@ -423,6 +431,16 @@ void THostDb::Flush() {
   FSql.Exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
+// ---- raster links ----
+
+TRef<IKorvanRasterLink> THostDb::Link(const std::string& aMapId, int32_t aColumn, int32_t aRow) {
+  return FindHostRasterLink(TRef<THostDb>(this), aMapId, aColumn, aRow);
+}
+
+TRef<IKorvanRasterLink> THostDb::AddLink(const std::string& aMapId, int32_t aColumn, int32_t aRow) {
+  return AddHostRasterLink(TRef<THostDb>(this), aMapId, aColumn, aRow);
+}
+
 // ---- add-on data and preferences ----
 
 bool THostDb::ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData) {
@@ -573,6 +591,14 @@ bool THostDb::TableNameTaken(const std::string& aName) {
   while (st.Step())
     if (SameText(st.ColumnText(0), aName)) return true;
   return false;
+}
+
+int32_t THostDb::SemTableLinkTypeOf(const std::string& aDbTableName) {
+  TSqliteStatement& st = FSql.Cached("SELECT db_table, link_type FROM korvan_sem_tables ORDER BY id");
+  TStatementReset reset(st);
+  while (st.Step())
+    if (SameText(st.ColumnText(0), aDbTableName)) return static_cast<int32_t>(st.ColumnInt64(1));
+  return -1;
 }
 
 void THostDb::EnsureLookupIndex(const std::string& aTable, const std::string& aColumn) {

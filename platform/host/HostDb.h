@@ -36,7 +36,7 @@ struct THostLayerInfo {
   std::string Refusal;
 };
 
-class THostDb : public TRefObject, public IKorvanDb, public IKorvanAddonDataStore {
+class THostDb : public TRefObject, public IKorvanDb, public IKorvanAddonDataStore, public IKorvanDbRasterLinks {
 public:
   // A new database file with the GeoPackage tables, the host's own tables and one id space of its own;
   // raises when the name exists already (the file is made exclusively) and removes the file again when
@@ -92,6 +92,10 @@ public:
   // object; raises when no system object has the id.
   void SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity);
 
+  // IKorvanDbRasterLinks
+  TRef<IKorvanRasterLink> Link(const std::string& aMapId, int32_t aColumn, int32_t aRow) override;
+  TRef<IKorvanRasterLink> AddLink(const std::string& aMapId, int32_t aColumn, int32_t aRow) override;
+
   // IKorvanAddonDataStore
   bool ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData) override;
   void WriteAddonData(const std::string& aKey, const std::vector<uint8_t>& aData) override;
@@ -129,6 +133,8 @@ public:
   TRef<TDbTableState> DbTableState(const std::string& aName, int32_t aLinkType);
   // A physical table of that name exists, or a table of that name is known to the store.
   bool TableNameTaken(const std::string& aName);
+  // The link type of the semantic table whose database table has that name (ignoring case); -1 when none.
+  int32_t SemTableLinkTypeOf(const std::string& aDbTableName);
   // Keeps an index on a column that lookups compare for equality.
   void EnsureLookupIndex(const std::string& aTable, const std::string& aColumn);
   void ForgetLookupIndexes(const std::string& aTable);

@@ -253,6 +253,12 @@ void THostDbField::SetType(int32_t aTypeCode) {
   FTypeCode = aTypeCode;
 }
 
+void THostDbField::Delete() {
+  if (FKey) throw EKorvanHostError(Format("The system column \"%s\" cannot be deleted", {FName}));
+  if (!FOwner) throw EKorvanHostError(Format("The field \"%s\" belongs to no table", {FName}));
+  FOwner->RemoveField(this);
+}
+
 THostDbIndex::THostDbIndex(std::string aName, std::string aFieldNames, int32_t anOptions)
     : FName(std::move(aName)), FFieldNames(std::move(aFieldNames)), FOptions(anOptions) {}
 
@@ -273,10 +279,32 @@ std::vector<std::string> THostDbIndex::FieldList() const {
   return names;
 }
 
+void THostDbIndex::Delete() {
+  if (!FOwner) throw EKorvanHostError(Format("The index \"%s\" belongs to no table", {FName}));
+  FOwner->RemoveIndex(this);
+}
+
 // ---- table structure ----
 
 TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
     : FDb(aDb), FName(std::move(aName)), FLinkType(aLinkType) {
+  Load();
+}
+
+TDbTableState::~TDbTableState() { Detach(); }
+
+void TDbTableState::Detach() {
+  for (auto& field : FFields) field->SetOwner(nullptr);
+  for (auto& index : FIndexes) index->SetOwner(nullptr);
+  FFields.clear();
+  FIndexes.clear();
+  FFieldsDropped = false;
+  FDroppedIndexes.clear();
+}
+
+void TDbTableState::Load() {
+  Detach();
+  FExists = false;
   TSqliteDb& sql = FDb.Sql();
   {
     TSqliteStatement& st = sql.Cached("SELECT name, link_type FROM korvan_db_tables");
@@ -297,6 +325,7 @@ TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
       FFields.push_back(MakeRef<THostDbField>("ID", kftString, 12, 0, 0, true));
       FFields.push_back(MakeRef<THostDbField>("SIMID", kftString, 12, 0, 0, true));
     }
+    for (auto& field : FFields) field->SetOwner(this);
     return;
   }
   {
@@ -311,6 +340,7 @@ TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
                                          static_cast<int32_t>(st.ColumnInt64(3)),
                                          static_cast<int32_t>(st.ColumnInt64(4)), st.ColumnInt64(5) != 0);
       field->MarkApplied();
+      field->SetOwner(this);
       FFields.push_back(field);
     }
   }
@@ -324,6 +354,7 @@ TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
     CheckStoredName(FName, index->Name(), false);
     for (const auto& field : index->FieldList()) CheckStoredName(FName, field, false);
     index->MarkApplied();
+    index->SetOwner(this);
     FIndexes.push_back(index);
   }
 }
@@ -347,6 +378,7 @@ TRef<THostDbField> TDbTableState::AddField(const std::string& aName, int32_t aTy
   if (FindField(aName))
     throw EKorvanHostError(Format("The table \"%s\" has a field \"%s\" already", {FName, aName}));
   auto field = MakeRef<THostDbField>(aName, aTypeCode, aSize, anAttributes, aPrecision, false);
+  field->SetOwner(this);
   FFields.push_back(field);
   return field;
 }
@@ -367,8 +399,49 @@ TRef<THostDbIndex> TDbTableState::AddIndex(const std::string& aName, const std::
   CheckSqlName(name);
   if (taken(name)) throw EKorvanHostError(Format("The table \"%s\" has an index \"%s\" already", {FName, name}));
   auto index = MakeRef<THostDbIndex>(name, aFieldNames, anOptions);
+  index->SetOwner(this);
   FIndexes.push_back(index);
   return index;
+}
+
+void TDbTableState::RemoveField(THostDbField* aField) {
+  for (auto it = FFields.begin(); it != FFields.end(); ++it)
+    if (it->Get() == aField) {
+      if (aField->IsApplied()) FFieldsDropped = true;
+      aField->SetOwner(nullptr);
+      FFields.erase(it);
+      return;
+    }
+}
+
+void TDbTableState::RemoveIndex(THostDbIndex* anIndex) {
+  for (auto it = FIndexes.begin(); it != FIndexes.end(); ++it)
+    if (it->Get() == anIndex) {
+      if (anIndex->IsApplied()) FDroppedIndexes.push_back(PhysicalIndexName(*anIndex));
+      anIndex->SetOwner(nullptr);
+      FIndexes.erase(it);
+      return;
+    }
+}
+
+void TDbTableState::CancelStructure() { Load(); }
+
+void TDbTableState::Drop() {
+  CheckExists();
+  TSqliteDb& sql = FDb.Sql();
+  TSqliteTransaction transaction(sql);
+  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+  for (const char* statement : {"DELETE FROM korvan_db_tables WHERE name = ?",
+                                "DELETE FROM korvan_db_fields WHERE table_name = ?",
+                                "DELETE FROM korvan_db_indexes WHERE table_name = ?"}) {
+    TSqliteStatement& st = sql.Cached(statement);
+    st.BindText(1, FName);
+    st.Execute();
+  }
+  transaction.Commit();
+  Load();
+  FDb.ForgetLookupIndexes(FName);
+  FDb.MetadataChanged();
 }
 
 void TDbTableState::CheckExists() {
@@ -434,7 +507,7 @@ void TDbTableState::Rebuild() {
 }
 
 void TDbTableState::Alter() {
-  bool rebuild = false;
+  bool rebuild = FFieldsDropped;
   for (const auto& field : FFields)
     if (field->IsApplied() && std::string(SqlTypeOf(field->AppliedTypeCode())) != SqlTypeOf(field->TypeCode()))
       rebuild = true;
@@ -443,6 +516,7 @@ void TDbTableState::Alter() {
     return;
   }
   TSqliteDb& sql = FDb.Sql();
+  for (const auto& name : FDroppedIndexes) DropTableIndex(sql, FName, name);
   for (const auto& field : FFields)
     if (field->IsApplied() && field->AppliedName() != field->Name())
       sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " RENAME COLUMN " + QuoteStoreName(field->AppliedName()) + " TO " +
@@ -519,6 +593,8 @@ void TDbTableState::ApplyStructure() {
 
   for (auto& field : FFields) field->MarkApplied();
   for (auto& index : FIndexes) index->MarkApplied();
+  FFieldsDropped = false;
+  FDroppedIndexes.clear();
   FExists = true;
   FDb.ForgetLookupIndexes(FName);
   FDb.MetadataChanged();
@@ -637,29 +713,10 @@ void THostSemDbTable::DeleteWhere(const std::string& aWhere, const TVariant& aVa
   st.Execute();
 }
 
-void TDbTableState::Drop() {
-  CheckExists();
-  if (FDb.InTransaction())
-    throw EKorvanHostError(Format("The table \"%s\" cannot be dropped inside a transaction", {FName}));
-  TSqliteDb& sql = FDb.Sql();
-  TSqliteTransaction transaction(sql);
-  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
-  for (const char* table : {"korvan_db_tables", "korvan_db_fields", "korvan_db_indexes"}) {
-    TSqliteStatement& st =
-        sql.Cached(std::string("DELETE FROM ") + table + (std::string(table) == "korvan_db_tables" ? " WHERE name = ?"
-                                                                                                    : " WHERE table_name = ?"));
-    st.BindText(1, FName);
-    st.Execute();
-  }
-  transaction.Commit();
-  FExists = false;
-  FIndexes.clear();
-  FFields.clear();
-  if (FLinkType >= 0) {
-    FFields.push_back(MakeRef<THostDbField>("ID", kftString, 12, 0, 0, true));
-    FFields.push_back(MakeRef<THostDbField>("SIMID", kftString, 12, 0, 0, true));
-  }
-  FDb.MetadataChanged();
+void THostSemDbTable::Drop() {
+  if (FDb->InTransaction())
+    throw EKorvanHostError(Format("The table \"%s\" cannot be dropped inside a transaction", {FState->Name()}));
+  FState->Drop();
 }
 
 // ---- physical indexes ----
@@ -702,4 +759,16 @@ std::string THostDbTables::UniqueTableName(const std::string& aName) {
 bool THostDbTables::TableExists(const std::string& aName) {
   CheckTableName(aName);
   return FDb->TableNameTaken(aName);
+}
+
+TRef<IKorvanSemDbTable> THostDbTables::Table(const std::string& aName) {
+  TRef<TDbTableState> state = FDb->DbTableState(aName, -1);
+  state->CheckExists();
+  return MakeRef<THostSemDbTable>(FDb, state);
+}
+
+TRef<IKorvanSemDbTable> THostDbTables::CreateTable(const std::string& aName) {
+  CheckTableName(aName);
+  if (FDb->TableNameTaken(aName)) throw EKorvanHostError(Format("A table \"%s\" exists already", {aName}));
+  return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(aName, FDb->SemTableLinkTypeOf(aName)));
 }

@@ -14,6 +14,7 @@
 
 class TSqliteDb;
 class TSqliteStatement;
+class TDbTableState;
 
 // Type codes the store accepts for fields.
 bool IsSupportedFieldType(int32_t aTypeCode);
@@ -41,7 +42,10 @@ public:
   int32_t Precision() override { return FPrecision; }
   void SetPrecision(int32_t aPrecision) override { FPrecision = aPrecision; }
   int32_t Attributes() override { return FAttributes; }
+  void Delete() override;
 
+  // The structure that holds the field; nil once it was deleted or its table dropped.
+  void SetOwner(TDbTableState* anOwner) { FOwner = anOwner; }
   bool IsKey() const { return FKey; }
   bool IsApplied() const { return !FAppliedName.empty(); }
   const std::string& AppliedName() const { return FAppliedName; }
@@ -60,6 +64,7 @@ private:
   int32_t FAttributes;
   int32_t FPrecision;
   bool FKey;
+  TDbTableState* FOwner = nullptr;
   std::string FAppliedName;
   int32_t FAppliedTypeCode = 0;
 };
@@ -72,7 +77,9 @@ public:
   std::string FieldNames() override { return FFieldNames; }
   void SetFieldNames(const std::string& aFieldNames) override { FFieldNames = aFieldNames; }
   int32_t Options() override { return FOptions; }
+  void Delete() override;
 
+  void SetOwner(TDbTableState* anOwner) { FOwner = anOwner; }
   // The field names of the list, separated by ';' or ','.
   std::vector<std::string> FieldList() const;
   bool IsApplied() const { return FApplied; }
@@ -86,6 +93,7 @@ private:
   std::string FName;
   std::string FFieldNames;
   int32_t FOptions;
+  TDbTableState* FOwner = nullptr;
   bool FApplied = false;
   std::string FAppliedFieldNames;
 };
@@ -96,6 +104,7 @@ public:
   // Loads the structure the store keeps for aName, or starts a table that does not exist yet. Names read
   // back from the file get the checks names from callers get; a table holding any other is refused.
   TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType);
+  ~TDbTableState() override;
 
   const std::string& Name() const { return FName; }
   // -1 for a plain table, else the link type of the semantic table it was created for.
@@ -109,14 +118,21 @@ public:
   TRef<THostDbField> AddField(const std::string& aName, int32_t aTypeCode, int32_t aSize, int32_t anAttributes,
                               int32_t aPrecision);
   TRef<THostDbIndex> AddIndex(const std::string& aName, const std::string& aFieldNames, int32_t anOptions);
+  // Removes a field or an index from the pending structure.
+  void RemoveField(THostDbField* aField);
+  void RemoveIndex(THostDbIndex* anIndex);
   void ApplyStructure();
+  // The pending changes are dropped and the applied structure read again.
+  void CancelStructure();
+  // Drops the physical table and what the store keeps of it; the structure is then that of a table that
+  // does not exist.
+  void Drop();
   // Raises "Table %s does not exist" until the structure was applied once.
   void CheckExists();
-  // Drops the table with its rows and what the store keeps of its structure; the state is that of a table
-  // not made yet. Refused inside a transaction of the database.
-  void Drop();
 
 private:
+  void Load();
+  void Detach();
   void Create();
   void Alter();
   void Rebuild();
@@ -131,6 +147,10 @@ private:
   bool FExists = false;
   std::vector<TRef<THostDbField>> FFields;
   std::vector<TRef<THostDbIndex>> FIndexes;
+  // An applied field was deleted: the table is rebuilt without it.
+  bool FFieldsDropped = false;
+  // Physical names of applied indexes that were deleted.
+  std::vector<std::string> FDroppedIndexes;
 };
 
 // What map objects need of one semantic table of a layer: its names, link type and applied fields.
@@ -168,7 +188,8 @@ public:
   void Insert(const std::string& aFields, const std::string& aPlaceholders, const TVariant& aValues) override;
   void UpdateWhere(const std::string& anAssignments, const std::string& aWhere, const TVariant& aValues) override;
   void DeleteWhere(const std::string& aWhere, const TVariant& aValues) override;
-  void Drop() override { FState->Drop(); }
+  void CancelStructure() override { FState->CancelStructure(); }
+  void Drop() override;
 
 private:
   TRef<THostDb> FDb;
@@ -181,6 +202,8 @@ public:
 
   std::string UniqueTableName(const std::string& aName) override;
   bool TableExists(const std::string& aName) override;
+  TRef<IKorvanSemDbTable> Table(const std::string& aName) override;
+  TRef<IKorvanSemDbTable> CreateTable(const std::string& aName) override;
 
 private:
   TRef<THostDb> FDb;

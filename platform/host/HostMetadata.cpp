@@ -121,6 +121,7 @@ public:
   void SetName(const std::string& aName) override { FName = aName; }
   TRef<IKorvanMaps> Maps() override;
   TRef<IKorvanProjects> Projects() override;
+  TRef<IKorvanSemTables> SemTablesByOwner() override;
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
     if (FParent) CheckOwner("korvan_areas", "area", FParent);
@@ -227,6 +228,9 @@ public:
   using THostMapBase::THostMapBase;
   int32_t MapKind() override { return kmkVector; }
   TRef<IKorvanLayers> Layers() override;
+  TRef<IKorvanStyles> Styles() override;
+  TRef<IKorvanSemTables> SemTables() override;
+  TRef<IKorvanMaps> MapsByOwner() override;
 };
 
 class THostRasterMap : public THostMapBase<IKorvanRasterMap> {
@@ -250,6 +254,7 @@ public:
   TRef<IKorvanMap> AddRaster(const std::string& anId) override {
     return MakeRef<THostRasterMap>(FDb, KeyForNewObject(*FDb, anId), false, FArea, "");
   }
+  TRef<IKorvanMap> CreateRaster() override { return AddRaster(); }
 
 private:
   TRef<THostDb> FDb;
@@ -258,6 +263,32 @@ private:
 };
 
 TRef<IKorvanMaps> THostArea::Maps() { return MakeRef<THostMaps>(FDb, FKey); }
+
+// The maps a map holds: none in this store, which keeps maps in areas only.
+class THostNoMaps : public TRefObject, public IKorvanMaps {
+public:
+  explicit THostNoMaps(std::string aMapId) : FMapId(std::move(aMapId)) {}
+
+  int32_t Count() override { return 0; }
+  TRef<IKorvanMap> Item(int32_t anIndex) override {
+    CheckIndex(anIndex, 0);
+    return nullptr;
+  }
+  TRef<IKorvanMap> Add() override { Refuse(); }
+  TRef<IKorvanMap> AddRaster() override { Refuse(); }
+  TRef<IKorvanMap> AddVector(const std::string&) override { Refuse(); }
+  TRef<IKorvanMap> AddRaster(const std::string&) override { Refuse(); }
+  TRef<IKorvanMap> CreateRaster() override { Refuse(); }
+
+private:
+  [[noreturn]] void Refuse() {
+    throw EKorvanHostError(Format("The map \"%s\" cannot hold maps: maps belong to areas", {FMapId}));
+  }
+
+  std::string FMapId;
+};
+
+TRef<IKorvanMaps> THostVectorMap::MapsByOwner() { return MakeRef<THostNoMaps>(Id()); }
 
 // ---- layers ----
 
@@ -473,6 +504,40 @@ private:
 
 TRef<IKorvanStyles> THostLayer::Styles() { return MakeRef<THostStyles>(FDb, FKey); }
 
+// The styles of the layers of a map, in id order; a style is made in its layer.
+class THostMapStyles : public TRefObject, public IKorvanStyles {
+public:
+  THostMapStyles(TRef<THostDb> aDb, THostKey aMap) : FDb(std::move(aDb)), FMap(aMap) {}
+
+  int32_t Count() override { return static_cast<int32_t>(Keys().size()); }
+  TRef<IKorvanStyle> Item(int32_t anIndex) override {
+    std::vector<THostKey> keys = Keys();
+    CheckIndex(anIndex, static_cast<int32_t>(keys.size()));
+    return LoadHostStyle(FDb, keys[static_cast<size_t>(anIndex)]);
+  }
+  TRef<IKorvanStyle> Add() override { Refuse(); }
+  TRef<IKorvanStyle> AddWithId(const std::string&) override { Refuse(); }
+
+private:
+  std::vector<THostKey> Keys() {
+    TSqliteStatement& st = FDb->Sql().Cached(
+        "SELECT id FROM korvan_styles WHERE layer_id IN (SELECT id FROM korvan_layers WHERE map_id = ?) ORDER BY id");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(FMap));
+    std::vector<THostKey> keys;
+    while (st.Step()) keys.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
+    return keys;
+  }
+  [[noreturn]] void Refuse() {
+    throw EKorvanHostError(Format("A style is added to a layer, not to the map \"%s\"", {LocalIdText(FMap)}));
+  }
+
+  TRef<THostDb> FDb;
+  THostKey FMap;
+};
+
+TRef<IKorvanStyles> THostVectorMap::Styles() { return MakeRef<THostMapStyles>(FDb, FKey); }
+
 // ---- semantic tables ----
 
 void CheckRefBookId(const std::string& anId) {
@@ -553,6 +618,7 @@ public:
     FLinkType = aLinkType;
   }
   std::string OwnerId() override { return LocalIdText(FOwner); }
+  TRef<IKorvanSysObjectInfo> OwnerLayer() override { return FindHostSysObject(FDb, FOwner); }
   void Delete() override { DeleteStored("korvan_sem_tables", {"DELETE FROM korvan_sem_fields WHERE table_id = ?"}); }
   TRef<IKorvanSemFields> Fields() override { return MakeRef<THostSemFields>(FFields, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
@@ -570,7 +636,7 @@ protected:
 
 public:
   void Save() override {
-    CheckOwner("korvan_layers", "layer", FOwner);
+    CheckSemTableOwner();
     if (FDbTableName.empty())
       throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
     TSqliteTransaction transaction(FDb->Sql());
@@ -621,6 +687,14 @@ public:
   }
 
 private:
+  // A semantic table belongs to an area, a vector map or a layer.
+  void CheckSemTableOwner() {
+    const std::string owner = LocalIdText(FOwner);
+    if (FDb->FindRow("korvan_areas", owner) || FDb->FindRow("korvan_layers", owner)) return;
+    if (FDb->FindRow("korvan_maps", owner) && FDb->GetMap(owner)->MapKind() == kmkVector) return;
+    throw EKorvanHostError(Format("The owner \"%s\" of a semantic table is no area, vector map or layer", {owner}));
+  }
+
   THostKey FOwner;
   std::string FName;
   std::string FDbTableName;
@@ -661,6 +735,8 @@ private:
 };
 
 TRef<IKorvanSemTables> THostLayer::SemTables() { return MakeRef<THostSemTables>(FDb, FKey); }
+TRef<IKorvanSemTables> THostVectorMap::SemTables() { return MakeRef<THostSemTables>(FDb, FKey); }
+TRef<IKorvanSemTables> THostArea::SemTablesByOwner() { return MakeRef<THostSemTables>(FDb, FKey); }
 
 // ---- reference books ----
 

@@ -89,6 +89,9 @@ class IKorvanSemTable;
 class IKorvanRefBook;
 class IKorvanSemDbTable;
 class IKorvanMapObjects;
+class IKorvanMapObjectsQuery;
+class IKorvanSysObjectInfo;
+class IKorvanMaps;
 
 // ---- access control ----
 
@@ -166,6 +169,8 @@ public:
   virtual void SetPrecision(int32_t aPrecision) = 0;
   // The attribute flags given to DbFields::AddField, kept as given.
   virtual int32_t Attributes() = 0;
+  // Removes the field from the table's pending structure; the system columns of a semantic table stay.
+  virtual void Delete() = 0;
 };
 
 // The fields of a database table (the host's DbFields).
@@ -186,6 +191,8 @@ public:
   virtual std::string FieldNames() = 0;
   virtual void SetFieldNames(const std::string& aFieldNames) = 0;
   virtual int32_t Options() = 0;
+  // Removes the index from the table's pending structure.
+  virtual void Delete() = 0;
 };
 
 // The indexes of a database table (the host's DbIndexes).
@@ -227,6 +234,8 @@ public:
   virtual void UpdateWhere(const std::string& anAssignments, const std::string& aWhere,
                            const TVariant& aValues) = 0;
   virtual void DeleteWhere(const std::string& aWhere, const TVariant& aValues) = 0;
+  // Drops the pending field and index changes: the structure is again the applied one.
+  virtual void CancelStructure() = 0;
   // Drops the table with its rows; refused inside a transaction.
   virtual void Drop() = 0;
 };
@@ -237,6 +246,11 @@ public:
   // aName itself when no table of that name exists, else aName with the smallest free number appended.
   virtual std::string UniqueTableName(const std::string& aName) = 0;
   virtual bool TableExists(const std::string& aName) = 0;
+  // The existing table of that name; raises when the store keeps no such table.
+  virtual TRef<IKorvanSemDbTable> Table(const std::string& aName) = 0;
+  // A new table of a free name, made by its first ApplyStructure; a semantic table that names it gives it
+  // its system columns.
+  virtual TRef<IKorvanSemDbTable> CreateTable(const std::string& aName) = 0;
 };
 
 // ---- semantic tables and reference books ----
@@ -282,6 +296,8 @@ public:
   virtual TRef<IKorvanSemDbTable> DbTable() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // The system-object view of the area, map or layer that holds the table.
+  virtual TRef<IKorvanSysObjectInfo> OwnerLayer() = 0;
   // Deletes the table's metadata; its database table stays.
   virtual void Delete() = 0;
 };
@@ -547,6 +563,11 @@ public:
 class IKorvanVectorMap : public virtual IKorvanMap {
 public:
   virtual TRef<IKorvanLayers> Layers() = 0;
+  // The styles of the map's layers; a style is added through its layer.
+  virtual TRef<IKorvanStyles> Styles() = 0;
+  virtual TRef<IKorvanSemTables> SemTables() = 0;
+  // The maps held by this map; this host keeps maps in areas only, so the list is empty and refuses adds.
+  virtual TRef<IKorvanMaps> MapsByOwner() = 0;
 };
 
 class IKorvanRasterMap : public virtual IKorvanMap {};
@@ -558,9 +579,10 @@ public:
   // A new vector map.
   virtual TRef<IKorvanMap> Add() = 0;
   virtual TRef<IKorvanMap> AddRaster() = 0;
-  // New maps under a given local id of a registered id space.
+  // New maps under a given local id of a registered id space, and a new raster map.
   virtual TRef<IKorvanMap> AddVector(const std::string& anId) = 0;
   virtual TRef<IKorvanMap> AddRaster(const std::string& anId) = 0;
+  virtual TRef<IKorvanMap> CreateRaster() = 0;
 };
 
 class IKorvanProject;
@@ -585,6 +607,8 @@ public:
   virtual TRef<IKorvanProjects> Projects() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
+  // The semantic tables held by the area itself.
+  virtual TRef<IKorvanSemTables> SemTablesByOwner() = 0;
   // ---- areas below areas ----
   // The areas directly below this one; Add makes a new one below it.
   virtual TRef<IKorvanAreas> SubAreas() = 0;
@@ -899,6 +923,36 @@ public:
   virtual TRef<IKorvanTopoRelationManager> TopoRelations() = 0;
 };
 
+// ---- raster links ----
+
+// The raster file linked into one cell of a raster map; Save stores it.
+class IKorvanRasterLink : public virtual IInterface {
+public:
+  virtual std::string MapId() = 0;
+  virtual int32_t Column() = 0;
+  virtual int32_t Row() = 0;
+  virtual std::string FileName() = 0;
+  virtual void SetFileName(const std::string& aFileName) = 0;
+  virtual int32_t ReperLeft() = 0;
+  virtual void SetReperLeft(int32_t aValue) = 0;
+  virtual int32_t ReperTop() = 0;
+  virtual void SetReperTop(int32_t aValue) = 0;
+  virtual int32_t ReperRight() = 0;
+  virtual void SetReperRight(int32_t aValue) = 0;
+  virtual int32_t ReperBottom() = 0;
+  virtual void SetReperBottom(int32_t aValue) = 0;
+  virtual void Save() = 0;
+  virtual void Delete() = 0;
+};
+
+// The raster links of a database, reached by asking the database for this interface.
+class IKorvanDbRasterLinks : public virtual IInterface {
+public:
+  // The stored link of a cell; nil when the cell has none.
+  virtual TRef<IKorvanRasterLink> Link(const std::string& aMapId, int32_t aColumn, int32_t aRow) = 0;
+  // A new, not yet saved link of a cell of a raster map; raises when the cell has one.
+  virtual TRef<IKorvanRasterLink> AddLink(const std::string& aMapId, int32_t aColumn, int32_t aRow) = 0;
+};
 // Rights of IKorvanDb::AccessControl.
 enum TKorvanDbRight : int32_t { kdrAdmin = 2 };
 

@@ -239,3 +239,102 @@ TEST_F(HostDbTables, EqualityLookupsGetAnIndex) {
 }
 
 } // namespace
+
+namespace {
+
+using HostDbTableChanges = HostFixture;
+
+std::vector<std::string> FieldNames(IKorvanSemDbTable& aTable) {
+  std::vector<std::string> names;
+  TRef<IKorvanDbFields> fields = aTable.Fields();
+  for (int32_t i = 0; i < fields->Count(); ++i) names.push_back(fields->Item(i)->Name());
+  return names;
+}
+
+TEST_F(HostDbTableChanges, FieldsAndIndexesAreDeletedAndTheRestKept) {
+  TRef<IKorvanSemDbTable> table = Db->DbTables()->CreateTable("dCodes");
+  for (const char* name : {"A", "B", "C"}) table->Fields()->AddField(name, kftString, 20, 0, 0);
+  table->Indexes()->AddIndex("I0", "A", 3);
+  table->ApplyStructure();
+  table->Insert("[A],[B],[C]", "?,?,?", TVariant::ArrayOf({TVariant("a1"), TVariant("b1"), TVariant("c1")}));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'dCodes'"), "1");
+
+  table->Indexes()->Item(0)->Delete();
+  table->Fields()->FieldByName("A")->Delete();
+  table->Fields()->FieldByName("B")->Delete();
+  table->Fields()->AddField("D", kftInteger, 0, 0, 0);
+  table->Indexes()->AddIndex("I0", "C", 1);
+  table->ApplyStructure();
+
+  Reopen();
+  TRef<IKorvanSemDbTable> again = Db->DbTables()->Table("dCodes");
+  EXPECT_EQ(FieldNames(*again), (std::vector<std::string>{"C", "D"}));
+  ASSERT_EQ(again->Indexes()->Count(), 1);
+  EXPECT_EQ(again->Indexes()->Item(0)->FieldNames(), "C");
+  TRef<IKorvanSemDbDataSet> rows = again->Select("*", "", TVariant());
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->FieldCount(), 2);
+  EXPECT_EQ(rows->Fields("C").AsString(), "c1");
+  // The physical index carries the table's name, and the one on A is gone.
+  EXPECT_EQ(Query("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'dCodes'"),
+            StoreIndexName("korvan_idx_", "dCodes", "I0"));
+}
+
+TEST_F(HostDbTableChanges, SystemColumnsStayAndPendingChangesCanBeCancelled) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanSemTable> table = AddSemTable(*layer, "Сведения", "dParcels", 1, {{"AREA", kftFloat}});
+  TRef<IKorvanSemDbTable> dbTable = table->DbTable();
+  EXPECT_HOST_ERROR(dbTable->Fields()->FieldByName("ID")->Delete(), "system column");
+  EXPECT_HOST_ERROR(dbTable->Fields()->FieldByName("simid")->Delete(), "system column");
+
+  dbTable->Fields()->FieldByName("AREA")->Delete();
+  dbTable->Fields()->AddField("NOTE", kftString, 10, 0, 0);
+  dbTable->Indexes()->AddIndex("I9", "MISSING", 0);
+  EXPECT_HOST_ERROR(dbTable->ApplyStructure(), "unknown field \"MISSING\"");
+  dbTable->CancelStructure();
+  EXPECT_EQ(FieldNames(*dbTable), (std::vector<std::string>{"ID", "SIMID", "AREA"}));
+  EXPECT_EQ(dbTable->Indexes()->Count(), 0);
+  // A field handed out before the cancel belongs to no table any more.
+  TRef<IKorvanDbField> area = dbTable->Fields()->FieldByName("AREA");
+  dbTable->CancelStructure();
+  EXPECT_HOST_ERROR(area->Delete(), "belongs to no table");
+}
+
+TEST_F(HostDbTableChanges, TablesAreCreatedOnceFoundAndDropped) {
+  TRef<IKorvanDbTables> tables = Db->DbTables();
+  EXPECT_HOST_ERROR(tables->Table("dNone"), "does not exist");
+  TRef<IKorvanSemDbTable> table = tables->CreateTable("dNone");
+  table->Fields()->AddField("CODE", kftString, 10, 0, 0);
+  table->ApplyStructure();
+  EXPECT_HOST_ERROR(tables->CreateTable("DNONE"), "exists already");
+  EXPECT_HOST_ERROR(tables->CreateTable("korvan_maps"), "Invalid name");
+  EXPECT_HOST_ERROR(tables->Table("gpkg_contents"), "Invalid name");
+  // A layer's feature table is no table of the manager.
+  TRef<IKorvanLayer> layer = AddLayer("Здания");
+  EXPECT_TRUE(tables->TableExists("layer_" + layer->Id()));
+  EXPECT_HOST_ERROR(tables->Table("layer_" + layer->Id()), "does not exist");
+
+  Db->StartTransaction();
+  EXPECT_HOST_ERROR(tables->Table("dNone")->Drop(), "inside a transaction");
+  Db->RollbackTransaction();
+  tables->Table("dNone")->Drop();
+  EXPECT_FALSE(tables->TableExists("dNone"));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_db_fields WHERE table_name = 'dNone'"), "0");
+  EXPECT_HOST_ERROR(table->Drop(), "does not exist");
+  // The name is free again.
+  TRef<IKorvanSemDbTable> next = tables->CreateTable("dNone");
+  EXPECT_EQ(next->Fields()->Count(), 0);
+}
+
+TEST_F(HostDbTableChanges, ANewTableNamedByASemanticTableGetsItsSystemColumns) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanSemTable> table = layer->SemTables()->Add();
+  table->SetName("Права");
+  table->SetDbTableName("dRights");
+  table->SetLinkType(1);
+  table->Save();
+  TRef<IKorvanSemDbTable> dbTable = Db->DbTables()->CreateTable("dRights");
+  EXPECT_EQ(FieldNames(*dbTable), (std::vector<std::string>{"ID", "SIMID"}));
+}
+
+} // namespace

@@ -72,6 +72,7 @@ public:
   int32_t LinkType() override { return FTable->LinkType(); }
   void SetLinkType(int32_t aLinkType) override { FTable->SetLinkType(aLinkType); }
   std::string OwnerId() override { return FTable->OwnerId(); }
+  TRef<IKorvanSysObjectInfo> OwnerLayer() override { return FTable->OwnerLayer(); }
   TRef<IKorvanSemFields> Fields() override { return FTable->Fields(); }
   TRef<IKorvanSemDbTable> DbTable() override { return FTable->DbTable(); }
   TRef<IKorvanAC> AccessControl() override { return FTable->AccessControl(); }

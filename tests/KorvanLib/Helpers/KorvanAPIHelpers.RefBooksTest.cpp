@@ -2,20 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
 #include "KorvanLib/MapObjects/KorvanData.MapObjectsData.h"
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Model/GisTypes.h"
+#include "tests/KorvanLib/Helpers/LinesLog.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
-
-class TLinesLog : public TLog {
-public:
-  void Clear() override { Lines.clear(); }
-  std::vector<std::string> Lines;
-
-protected:
-  void DoWrite(TLogMessageType, std::string_view aMessage) override { Lines.emplace_back(aMessage); }
-};
 
 // A record of (name, value) texts, in the order given.
 TRef<TSemDataRecord> Record(std::initializer_list<std::pair<const char*, TVariant>> aValues,
@@ -166,6 +160,97 @@ TEST_F(RefBooksTest, MissingReferenceBookRaises) {
   } catch (const EKorvanException& e) {
     EXPECT_EQ(e.Message(), "Не найден справочник 0001FFFFFFF0");
   }
+}
+
+// A reference-book record of CODE and NAME texts on a table name.
+TRef<TRefBookData> BookData(const std::string& anId, const std::string& aName, const std::string& aTable) {
+  auto data = MakeRef<TRefBookData>();
+  if (!anId.empty()) data->SetID(StrToBinId(anId));
+  data->SetName(aName);
+  data->SetTableName(aTable);
+  for (const char* name : {"CODE", "NAME"}) {
+    TFieldData* field = data->Fields().Add();
+    field->SetName(name);
+    field->SetDataType("String");
+    field->SetDataSize(100);
+  }
+  return data;
+}
+
+TEST_F(RefBooksTest, ReferenceBooksAreWrittenWithTheirTablesAndRows) {
+  TRef<TRefBookData> data = BookData("", "Категории земель", "ct_categories");
+  const std::string id = Helper->RefBooks().AddOrUpdateRefBook(*data);
+  EXPECT_EQ(Log->Lines, std::vector<std::string>{"Создан новый справочник " + id + ":Категории земель"});
+  TRef<IKorvanRefBook> book = Db->GetRefBook(id);
+  EXPECT_EQ(book->DbTableName(), "ct_categories");
+  TRef<IKorvanDbIndexes> indexes = book->Content()->Indexes();
+  ASSERT_EQ(indexes->Count(), 1);
+  EXPECT_EQ(indexes->Item(0)->FieldNames(), "CODE");
+  EXPECT_EQ(indexes->Item(0)->Options(), 3);
+
+  TSemDataRecordList rows(true);
+  rows.Add(Record({{"CODE", TVariant("003001000000")}, {"NAME", TVariant("Земли населённых пунктов")}}).Get());
+  Helper->RefBookContent().UpdateContent(id, rows);
+
+  // Under its id the book is updated: new name and fields, the table keeps its name and its rows.
+  Log->Lines.clear();
+  TRef<TRefBookData> update = BookData(id, "Категории", "ct_other");
+  TFieldData* rank = update->Fields().Add();
+  rank->SetName("RANK");
+  rank->SetDataType("Integer");
+  EXPECT_EQ(Helper->RefBooks().AddOrUpdateRefBook(*update), id);
+  EXPECT_EQ(Log->Lines, std::vector<std::string>{"Обновлен справочник " + id + ":Категории"});
+  book = Db->GetRefBook(id);
+  EXPECT_EQ(book->Name(), "Категории");
+  EXPECT_EQ(book->DbTableName(), "ct_categories");
+  EXPECT_EQ(book->Content()->Fields()->Count(), 3);
+  EXPECT_EQ(Rows(*book), std::vector<std::string>{"003001000000=Земли населённых пунктов"});
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("ct_other"));
+
+  // A new book under a given id gets a free table name: another book's table is never taken over.
+  const std::string given = Db->NewId();
+  EXPECT_EQ(Helper->RefBooks().AddOrUpdateRefBook(*BookData(given, "Копия", "ct_categories")), given);
+  EXPECT_EQ(Db->GetRefBook(given)->DbTableName(), "ct_categories1");
+  EXPECT_EQ(Rows(*Db->GetRefBook(id)).size(), 1u);
+
+  // The metadata goes, the rows stay.
+  Helper->RefBooks().DeleteRefBook(*Db->GetRefBook(given));
+  EXPECT_FALSE(Db->RefBookExists(given));
+  EXPECT_TRUE(Helper->DbTables().SemDbTableExists("ct_categories1"));
+}
+
+TEST_F(RefBooksTest, AReferenceBookThatCannotBeWrittenIsNotLeftBehind) {
+  TRef<TRefBookData> data = BookData("", "Сломанный", "ct_broken");
+  data->Fields().GetItem(1)->SetDataType("NoSuchType");
+  const int32_t before = Db->RefBooks()->Count();
+  EXPECT_THROW(Helper->RefBooks().AddOrUpdateRefBook(*data), EKorvanHostError);
+  EXPECT_EQ(Db->RefBooks()->Count(), before);
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("ct_broken"));
+  // An id of another kind of object is refused, not taken.
+  EXPECT_THROW(Helper->RefBooks().AddOrUpdateRefBook(*BookData(Host.MapId, "Карта?", "ct_map")), EKorvanHostError);
+  EXPECT_EQ(Db->GetMap(Host.MapId)->MapKind(), kmkVector);
+}
+
+TEST_F(RefBooksTest, AReferenceBookIsReadBackWithItsRows) {
+  TRef<TRefBookData> data = BookData("", "Виды прав", "ct_rights");
+  data->SetGroupName("Права");
+  const std::string id = Helper->RefBooks().AddOrUpdateRefBook(*data);
+  TSemDataRecordList rows(true);
+  rows.Add(Record({{"CODE", TVariant("001001000000")}, {"NAME", TVariant("Собственность")}}).Get());
+  rows.Add(Record({{"CODE", TVariant("001002000000")}, {"NAME", TVariant("Аренда")}}).Get());
+  Helper->RefBookContent().UpdateContent(id, rows);
+
+  std::unique_ptr<TRefBookInfo> info = Helper->RefBooks().GetRefBookInfo(id);
+  EXPECT_EQ(info->RefBook().Name(), "Виды прав");
+  EXPECT_EQ(info->RefBook().GroupName(), "Права");
+  EXPECT_EQ(info->RefBook().Fields().Count(), 2);
+  ASSERT_EQ(info->Content().Count(), 2);
+  EXPECT_EQ(info->Content().GetItem(1)->FValues.AsString("NAME"), "Аренда");
+
+  std::unique_ptr<TRefBookInfo> unknown = Helper->RefBooks().GetRefBookInfo("000100FFFFFF");
+  ASSERT_TRUE(unknown);
+  EXPECT_EQ(unknown->RefBook().Name(), "");
+  EXPECT_EQ(unknown->Content().Count(), 0);
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "tests/KorvanLib/Helpers/LinesLog.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
@@ -78,6 +80,208 @@ TEST_F(SemTablesTest, NamesAndLinkTypes) {
   ASSERT_EQ(compatible.size(), 1u);
   EXPECT_EQ(compatible[0].ID.ToString(), Holders->Id());
   EXPECT_TRUE(Sem().GetCompatibleSemTableCIDs("", Layer->Id()).empty());
+}
+
+TKorvanID IdOf(const std::string& anId) {
+  TKorvanID result;
+  result.Assign(anId);
+  return result;
+}
+
+// A record's field of a type name and size.
+void AddField(TTableData& aData, const std::string& aName, const std::string& aType, int32_t aSize) {
+  TFieldData* field = aData.Fields().Add();
+  field->SetName(aName);
+  field->SetDataType(aType);
+  field->SetDataSize(aSize);
+}
+
+void AddIndex(TTableData& aData, const std::string& aFields, bool aPrimary, bool anUnique) {
+  auto index = MakeRef<TIndexData>();
+  index->SetFieldNames(aFields);
+  index->SetPrimary(aPrimary);
+  index->SetUnique(anUnique);
+  aData.Indexes().Add(index.Get());
+}
+
+std::vector<std::string> Structure(IKorvanSemDbTable& aTable) {
+  std::vector<std::string> items;
+  TRef<IKorvanDbFields> fields = aTable.Fields();
+  for (int32_t i = 0; i < fields->Count(); ++i)
+    items.push_back(fields->Item(i)->Name() + ":" + std::to_string(fields->Item(i)->TypeCode()) + ":" +
+                    std::to_string(fields->Item(i)->Size()));
+  TRef<IKorvanDbIndexes> indexes = aTable.Indexes();
+  for (int32_t i = 0; i < indexes->Count(); ++i)
+    items.push_back(indexes->Item(i)->Name() + "(" + indexes->Item(i)->FieldNames() + ")" +
+                    std::to_string(indexes->Item(i)->Options()));
+  return items;
+}
+
+TEST_F(SemTablesTest, DatabaseTablesAreMadeAndBroughtToTheRecord) {
+  TDbTablesHelper& tables = Helper->DbTables();
+  auto data = MakeRef<TTableData>();
+  data->SetTableName("dCodes");
+  for (const char* name : {"A", "B", "C"}) AddField(*data, name, "String", 20);
+  AddIndex(*data, "A", true, true);
+  tables.AddOrUpdateDbTable("", *data); // the record's name
+  Db->DbTables()->Table("dCodes")->Insert("[A],[C]", "?,?", TVariant::ArrayOf({TVariant("a"), TVariant("c")}));
+
+  auto next = MakeRef<TTableData>();
+  AddField(*next, "C", "String", 40);
+  AddField(*next, "D", "Integer", 0);
+  AddIndex(*next, "C", true, true);
+  AddIndex(*next, "D", false, true);
+  tables.AddOrUpdateDbTable("dCodes", *next);
+  Reopen();
+  Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), nullptr);
+  TRef<IKorvanSemDbTable> table = Db->DbTables()->Table("dCodes");
+  EXPECT_EQ(Structure(*table), (std::vector<std::string>{"C:10:40", "D:22:0", "I0(C)3", "I1(D)2"}));
+  TRef<IKorvanSemDbDataSet> rows = table->Select("[C]", "", TVariant());
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Fields("C").AsString(), "c");
+
+  // A failing change leaves the table as it was, also for the next change.
+  AddField(*next, "E", "NoSuchType", 0);
+  EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("dCodes", *next), EKorvanHostError);
+  table->ApplyStructure();
+  EXPECT_EQ(Structure(*Db->DbTables()->Table("dCodes")), (std::vector<std::string>{"C:10:40", "D:22:0", "I0(C)3", "I1(D)2"}));
+  // An index on a field the table lacks is refused the same way.
+  auto bad = MakeRef<TTableData>();
+  AddField(*bad, "C", "String", 40);
+  AddIndex(*bad, "C;X", false, false);
+  EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("dCodes", *bad), EKorvanHostError);
+  EXPECT_EQ(Structure(*Db->DbTables()->Table("dCodes")).size(), 4u);
+
+  Helper->DbTables().DeleteDbTableIfExists("dCodes");
+  Helper->DbTables().DeleteDbTableIfExists("dCodes");
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("dCodes"));
+}
+
+TEST_F(SemTablesTest, SemanticTablesAreWrittenWithTheirDatabaseTables) {
+  auto data = MakeRef<TSemTableData>();
+  data->SetName("Обременения");
+  data->SetTableName("rights"); // taken by another semantic table
+  data->SetLinkType(stLinkOneToMany);
+  data->SetOwnerID(StrToBinId(Layer->Id()));
+  EXPECT_THROW(Sem().AddOrUpdateSemTable(*data), EAssertionFailed);
+  const std::string id = Db->NewId();
+  data->SetID(StrToBinId(id));
+  AddField(*data, "ID", "String", 12);
+  AddField(*data, "SIMID", "String", 12);
+  AddField(*data, "KIND", "String", 50);
+
+  EXPECT_EQ(Sem().AddOrUpdateSemTable(*data), id);
+  EXPECT_EQ(data->TableName(), "rights1");
+  EXPECT_EQ(Structure(*Rights->DbTable()), (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "KIND:10:50"}));
+  TRef<IKorvanSemTable> table = Db->GetSemTable(id);
+  EXPECT_EQ(table->Name(), "Обременения");
+  EXPECT_EQ(table->LinkType(), 1);
+  EXPECT_EQ(table->OwnerId(), Layer->Id());
+  EXPECT_EQ(Structure(*table->DbTable()),
+            (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "KIND:10:50", "I0(ID;SIMID)3"}));
+
+  // An update keeps the host's table, whose name the record takes; the system columns stay.
+  data->SetName("Ограничения");
+  data->SetTableName("elsewhere");
+  data->Fields().Delete(2);
+  AddField(*data, "NOTE", "Memo", 0);
+  data->Fields().Delete(0);
+  EXPECT_EQ(Sem().AddOrUpdateSemTable(*data), id);
+  EXPECT_EQ(data->TableName(), "rights1");
+  EXPECT_EQ(Db->GetSemTable(id)->Name(), "Ограничения");
+  EXPECT_EQ(Structure(*Db->GetSemTable(id)->DbTable()),
+            (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "NOTE:12:0", "I0(ID;SIMID)3"}));
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("elsewhere"));
+
+  // A new table whose database table cannot be made is removed again.
+  auto broken = MakeRef<TSemTableData>();
+  broken->SetID(StrToBinId(Db->NewId()));
+  broken->SetName("Сломанная");
+  broken->SetTableName("broken");
+  broken->SetOwnerID(StrToBinId(Host.MapId));
+  AddField(*broken, "X", "NoSuchType", 0);
+  EXPECT_THROW(Sem().AddOrUpdateSemTable(*broken), EKorvanHostError);
+  EXPECT_FALSE(Sem().IsExist(broken->ID().ToString()));
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("broken"));
+  // An id another kind of object has is no new semantic table.
+  broken->SetID(StrToBinId(Layer->Id()));
+  EXPECT_THROW(Sem().AddOrUpdateSemTable(*broken), EKorvanHostError);
+  EXPECT_TRUE(Db->LayerExists(Layer->Id()));
+}
+
+TEST_F(SemTablesTest, OwnersOfSemanticTables) {
+  EXPECT_EQ(Sem().GetSemTablesByOwner(Layer->Id())->Count(), 3);
+  EXPECT_EQ(Sem().GetSemTablesByOwner(Host.MapId)->Count(), 0);
+  EXPECT_EQ(Sem().GetSemTablesByOwner(Host.AreaId)->Count(), 0);
+  const std::string style = AddStyle(*Layer, "Граница")->Id();
+  for (const std::string& owner : {style, std::string(), std::string("000100FFFFFF")}) {
+    try {
+      Sem().GetSemTablesByOwner(owner);
+      ADD_FAILURE() << owner;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Не найден владелец IKorvanSemTables для объекта " + owner);
+    }
+  }
+}
+
+TEST_F(SemTablesTest, DeletedSemanticTablesTakeTheirDatabaseTables) {
+  auto log = MakeRef<TLinesLog>();
+  Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), TRef<ILogger>(log));
+  const std::string id = Holders->Id();
+  Sem().DeleteSemTable(id);
+  Sem().DeleteSemTable(id);
+  EXPECT_FALSE(Sem().IsExist(id));
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("holders"));
+  EXPECT_TRUE(Helper->DbTables().SemDbTableExists("rights"));
+  EXPECT_EQ(log->Lines, (std::vector<std::string>{"Удалена таблица holders", "Удалена семантическая таблица Правообладатели"}));
+}
+
+TEST_F(SemTablesTest, RecordsAreReadBackAndTablesCopied) {
+  auto data = MakeRef<TSemTableData>();
+  data->SetID(StrToBinId(Db->NewId()));
+  data->SetName("Границы");
+  data->SetTableName("bounds");
+  data->SetOwnerID(StrToBinId(Layer->Id()));
+  AddField(*data, "ID", "String", 12);
+  AddField(*data, "LENGTH", "Float", 0);
+  const std::string id = Sem().AddOrUpdateSemTable(*data);
+  TRef<TSemTableData> read = Sem().GetSemTableData(IdOf(id));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->Name(), "Границы");
+  EXPECT_EQ(read->TableName(), "bounds");
+  EXPECT_EQ(read->Fields().Count(), 2);
+  EXPECT_FALSE(Sem().GetSemTableData(IdOf(Layer->Id())));
+
+  TRef<IKorvanLayer> target = AddLayer("Здания");
+  TRef<IKorvanSemTable> copy = Sem().CreateCopySemTable(*target, *Db->GetSemTable(id));
+  EXPECT_EQ(copy->Name(), "Копия_Границы");
+  EXPECT_EQ(copy->OwnerId(), target->Id());
+  EXPECT_EQ(copy->DbTableName(), "bounds1");
+  EXPECT_EQ(Structure(*copy->DbTable()), (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "LENGTH:30:0", "I0(ID)3"}));
+  EXPECT_EQ(Structure(*Db->GetSemTable(id)->DbTable()), Structure(*copy->DbTable()));
+}
+
+TEST_F(SemTablesTest, NamesFromTheRecordAreCheckedBeforeTheyReachTheDatabase) {
+  const std::vector<std::string> before = Structure(*Rights->DbTable());
+  struct TCase {
+    std::string Field, IndexFields;
+  };
+  for (const TCase& c : std::vector<TCase>{{"X\"; DROP TABLE parcels; --", "KIND"},
+                                           {"KIND", "KIND\"); DROP TABLE parcels; --"},
+                                           {"KIND", "KIND;NOTHERE"},
+                                           {"", "KIND"}}) {
+    auto data = MakeRef<TTableData>();
+    AddField(*data, "KIND", "String", 50);
+    if (c.Field != "KIND") AddField(*data, c.Field, "String", 10);
+    AddIndex(*data, c.IndexFields, false, false);
+    EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("rights", *data), EKorvanHostError) << c.Field << c.IndexFields;
+    EXPECT_EQ(Structure(*Rights->DbTable()), before);
+  }
+  auto data = MakeRef<TTableData>();
+  AddField(*data, "KIND", "String", 50);
+  EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("x\"; DROP TABLE parcels; --", *data), EKorvanHostError);
+  EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("korvan_layers", *data), EKorvanHostError);
+  EXPECT_TRUE(Helper->DbTables().SemDbTableExists("parcels"));
 }
 
 } // namespace

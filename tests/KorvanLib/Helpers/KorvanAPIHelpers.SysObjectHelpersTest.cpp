@@ -31,6 +31,7 @@ public:
   void SetName(const std::string& aName) override { FInner->SetName(aName); }
   TRef<IKorvanMaps> Maps() override { return FInner->Maps(); }
   TRef<IKorvanProjects> Projects() override { return FInner->Projects(); }
+  TRef<IKorvanSemTables> SemTablesByOwner() override { return FInner->SemTablesByOwner(); }
   TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   void Save() override { throw EKorvanHostError("Injected failure"); }
   void Delete() override { FInner->Delete(); }

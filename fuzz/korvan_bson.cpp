@@ -1,7 +1,7 @@
 // Readers of the BSON documents of the host data: metadata objects, modifiers, ids, map objects, vector
 // images and mapping schemes. The first byte picks the reader (and whether ids go through a convertor),
 // the rest is the document; readers of arrays take the array under "a". Each reader runs into a fresh
-// object, whose document is then written back.
+// object, whose document is then written and must read back.
 #include <functional>
 
 #include "Libraries/CoordinateSystems/Transformer.h"
@@ -45,10 +45,11 @@ TDoc Wrap(const TRef<IBSONArray>& anArray) {
   return doc;
 }
 
-// A reader over a document, and the writer of its seed (the document of a fresh object).
+// A reader over a document that returns the document its object writes back, and the writer of its seed
+// (the document of a fresh object).
 struct TReader {
   const char* Name;
-  std::function<void(const TDoc&, IKorvanIDConvertor*)> Read;
+  std::function<TDoc(const TDoc&, IKorvanIDConvertor*)> Read;
   std::function<TDoc(IKorvanIDConvertor*)> Seed;
 };
 
@@ -58,7 +59,7 @@ template <class T> TReader Meta(const char* aName) {
           [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
             TRef<T> data = MakeRef<T>();
             M::FromBSON(*data, aDoc, aConv);
-            M::ToBSON(*data, aConv);
+            return M::ToBSON(*data, aConv);
           },
           [](IKorvanIDConvertor* aConv) { return M::ToBSON(*MakeRef<T>(), aConv); }};
 }
@@ -68,7 +69,7 @@ template <class T> TReader Painter(const char* aName) {
           [](const TDoc& aDoc, IKorvanIDConvertor*) {
             TRef<T> painter = MakeRef<T>();
             M::FromBSON(static_cast<TPainterData&>(*painter), aDoc);
-            M::ToBSON(static_cast<const TPainterData&>(*painter), NewDoc());
+            return M::ToBSON(static_cast<const TPainterData&>(*painter), NewDoc());
           },
           [](IKorvanIDConvertor*) { return M::ToBSON(static_cast<const TPainterData&>(*MakeRef<T>()), NewDoc()); }};
 }
@@ -78,7 +79,7 @@ template <class T> TReader TransformItem(const char* aName) {
           [](const TDoc& aDoc, IKorvanIDConvertor*) {
             T item;
             M::FromBSON(static_cast<TTransformItem&>(item), aDoc);
-            M::ToBSON(static_cast<const TTransformItem&>(item), NewDoc());
+            return M::ToBSON(static_cast<const TTransformItem&>(item), NewDoc());
           },
           [](IKorvanIDConvertor*) { return M::ToBSON(static_cast<const TTransformItem&>(T()), NewDoc()); }};
 }
@@ -88,7 +89,7 @@ template <class T> TReader Figure(const char* aName) {
           [](const TDoc& aDoc, IKorvanIDConvertor*) {
             TRef<T> figure = MakeRef<T>();
             V::FromBSON(static_cast<TFigureData&>(*figure), aDoc);
-            V::ToBSON(static_cast<const TFigureData&>(*figure), NewDoc());
+            return V::ToBSON(static_cast<const TFigureData&>(*figure), NewDoc());
           },
           [](IKorvanIDConvertor*) { return V::ToBSON(static_cast<const TFigureData&>(*MakeRef<T>()), NewDoc()); }};
 }
@@ -99,7 +100,7 @@ template <class T> TReader Part(const char* aName) {
           [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
             TRef<T> part = MakeRef<T>();
             O::FromBSON(*part, aDoc, aConv);
-            O::ToBSON(*part, NewDoc(), aConv);
+            return O::ToBSON(*part, NewDoc(), aConv);
           },
           [](IKorvanIDConvertor* aConv) { return O::ToBSON(*MakeRef<T>(), NewDoc(), aConv); }};
 }
@@ -110,7 +111,7 @@ template <class T, class... Args> TReader PartList(const char* aName, Args... an
           [=](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
             T list(anArgs...);
             O::FromBSON(list, ArrayOf(aDoc), aConv);
-            O::ToBSON(list, NewArray(), aConv);
+            return Wrap(O::ToBSON(list, NewArray(), aConv));
           },
           [=](IKorvanIDConvertor* aConv) {
             T list(anArgs...);
@@ -124,7 +125,7 @@ template <class T> TReader Scheme(const char* aName) {
           [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
             TRef<T> scheme = MakeRef<T>();
             scheme->FromBson(aDoc, aConv);
-            scheme->ToBson(aConv);
+            return scheme->ToBson(aConv);
           },
           [](IKorvanIDConvertor* aConv) { return MakeRef<T>()->ToBson(aConv); }};
 }
@@ -134,7 +135,7 @@ template <class T> TReader Pair(const char* aName) {
           [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
             T pair;
             pair.FromBson(aDoc, aConv);
-            pair.ToBson(aConv);
+            return pair.ToBson(aConv);
           },
           [](IKorvanIDConvertor* aConv) { return T().ToBson(aConv); }};
 }
@@ -156,21 +157,23 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TRef<TDbTableData> table = MakeRef<TDbTableData>();
          M::DbTableDataFromBSON(*table, aDoc, aConv);
-         M::DbTableDataToBSON(*table, aConv);
+         return M::DbTableDataToBSON(*table, aConv);
        },
        [](IKorvanIDConvertor* aConv) { return M::DbTableDataToBSON(*MakeRef<TDbTableData>(), aConv); }},
       {"field",
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TRef<TFieldData> field = MakeRef<TFieldData>();
          M::FromBSON(*field, aDoc, aConv);
-         M::ToBSON(*field, NewDoc(), aConv);
+         return M::ToBSON(*field, NewDoc(), aConv);
        },
        [](IKorvanIDConvertor* aConv) { return M::ToBSON(*MakeRef<TFieldData>(), NewDoc(), aConv); }},
       {"field_list",
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TFieldDataList list(true);
          M::TFieldDataListFromBSON(list, ArrayOf(aDoc), aConv);
-         M::TFieldDataListToBSON(list, NewArray(), aConv);
+         TRef<IBSONArray> out = NewArray();
+         M::TFieldDataListToBSON(list, out, aConv);
+         return Wrap(out);
        },
        [](IKorvanIDConvertor* aConv) {
          TFieldDataList list(true);
@@ -183,7 +186,7 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TRef<TIndexData> index = MakeRef<TIndexData>();
          M::FromBSON(*index, aDoc);
-         M::ToBSON(*index, NewDoc());
+         return M::ToBSON(*index, NewDoc());
        },
        [](IKorvanIDConvertor*) { return M::ToBSON(*MakeRef<TIndexData>(), NewDoc()); }},
       Painter<TStdPainterData>("std_painter"),
@@ -193,7 +196,7 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TPainterDataList list(true);
          M::FromBSON(list, ArrayOf(aDoc));
-         M::ToBSON(list, NewArray());
+         return Wrap(M::ToBSON(list, NewArray()));
        },
        [](IKorvanIDConvertor*) {
          TPainterDataList list(true);
@@ -206,7 +209,7 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TTransformData list;
          M::FromBSON(list, ArrayOf(aDoc));
-         M::ToBSON(list, NewArray());
+         return Wrap(M::ToBSON(list, NewArray()));
        },
        [](IKorvanIDConvertor*) {
          TTransformData list;
@@ -222,7 +225,7 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          Generics::TRefObjectList<TProjectData> list(true);
          M::ProjectDataListFromBSON(aDoc, list, aConv);
-         M::ProjectDataListToBSON(list, aConv);
+         return M::ProjectDataListToBSON(list, aConv);
        },
        [](IKorvanIDConvertor* aConv) {
          Generics::TRefObjectList<TProjectData> list(true);
@@ -233,7 +236,9 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TRef<TFieldModifierData> data = MakeRef<TFieldModifierData>();
          TKorvanModifiersBSONSerializer::FieldModifierFromBSON(*data, aDoc, aConv);
-         TKorvanModifiersBSONSerializer::FieldModifierToBSON(*data, NewDoc(), aConv);
+         TDoc out = NewDoc();
+         TKorvanModifiersBSONSerializer::FieldModifierToBSON(*data, out, aConv);
+         return out;
        },
        [](IKorvanIDConvertor* aConv) {
          TDoc doc = NewDoc();
@@ -244,7 +249,9 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TRef<TStyleModifierData> data = MakeRef<TStyleModifierData>();
          TKorvanModifiersBSONSerializer::StyleModifierFromBSON(*data, aDoc, aConv);
-         TKorvanModifiersBSONSerializer::StyleModifierToBSON(*data, NewDoc(), aConv);
+         TDoc out = NewDoc();
+         TKorvanModifiersBSONSerializer::StyleModifierToBSON(*data, out, aConv);
+         return out;
        },
        [](IKorvanIDConvertor* aConv) {
          TDoc doc = NewDoc();
@@ -255,7 +262,9 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TRef<TFieldPainterModifierData> data = MakeRef<TFieldPainterModifierData>();
          TKorvanModifiersBSONSerializer::FieldPainterModifierFromBSON(*data, aDoc, aConv);
-         TKorvanModifiersBSONSerializer::FieldPainterModifierToBSON(*data, NewDoc(), aConv);
+         TDoc out = NewDoc();
+         TKorvanModifiersBSONSerializer::FieldPainterModifierToBSON(*data, out, aConv);
+         return out;
        },
        [](IKorvanIDConvertor* aConv) {
          TDoc doc = NewDoc();
@@ -267,7 +276,9 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TPainterModifierDataList list("000000000001", true);
          TKorvanModifiersBSONSerializer::PainterModifierListFromBSON(list, aDoc);
-         TKorvanModifiersBSONSerializer::PainterModifierListToBSON(list, NewDoc());
+         TDoc out = NewDoc();
+         TKorvanModifiersBSONSerializer::PainterModifierListToBSON(list, out);
+         return out;
        },
        [](IKorvanIDConvertor*) {
          TPainterModifierDataList list("000000000001", true);
@@ -280,7 +291,9 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TRef<TPainterModifierData> data = MakeRef<TPainterModifierData>();
          TKorvanModifiersBSONSerializer::PainterModifierFromBSON(*data, aDoc);
-         TKorvanModifiersBSONSerializer::PainterModifierToBSON(*data, NewDoc());
+         TDoc out = NewDoc();
+         TKorvanModifiersBSONSerializer::PainterModifierToBSON(*data, out);
+         return out;
        },
        [](IKorvanIDConvertor*) {
          TDoc doc = NewDoc();
@@ -290,11 +303,13 @@ const std::vector<TReader>& Readers() {
       {"id",
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TBinId id = TKorvanIDSerializer::IDFromBSON("ID", aDoc, aConv);
-         TKorvanIDSerializer::IDToBSON(id, "ID", aConv, NewDoc());
+         TDoc out = NewDoc();
+         TKorvanIDSerializer::IDToBSON(id, "ID", aConv, out);
          TKorvanID kid = TKorvanIDSerializer::KorvanIDFromBSON("KID", aDoc, aConv);
-         TKorvanIDSerializer::KorvanIDToBSON(kid, "KID", aConv, NewDoc());
+         TKorvanIDSerializer::KorvanIDToBSON(kid, "KID", aConv, out);
          TKorvanIDDynArray ids = TKorvanIDSerializer::KorvanIDsFromBSON("IDs", aDoc, aConv);
-         TKorvanIDSerializer::KorvanIDsToBSON(ids, "IDs", aConv, NewDoc());
+         TKorvanIDSerializer::KorvanIDsToBSON(ids, "IDs", aConv, out);
+         return out;
        },
        [](IKorvanIDConvertor* aConv) {
          TDoc doc = NewDoc();
@@ -306,13 +321,14 @@ const std::vector<TReader>& Readers() {
       {"id_texts",
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TKorvanIDDynArray ids = TKorvanIDSerializer::FromBson(ArrayOf(aDoc), aConv);
-         TKorvanIDSerializer::ToBson(ids, aConv);
+         TDoc out = Wrap(TKorvanIDSerializer::ToBson(ids, aConv));
          std::vector<std::string> texts;
          TKorvanIDSerializer::IDsFromBSON(texts, "IDs", aConv, aDoc);
-         TKorvanIDSerializer::IDsToBSON(texts, "IDs", aConv, NewDoc());
+         TKorvanIDSerializer::IDsToBSON(texts, "IDs", aConv, out);
          std::vector<std::string> types;
          TTypesBSONSerializer::FromBSON("Types", types, aDoc);
-         TTypesBSONSerializer::ToBSON("Types", types, NewDoc());
+         TTypesBSONSerializer::ToBSON("Types", types, out);
+         return out;
        },
        [](IKorvanIDConvertor* aConv) {
          TDoc doc = Wrap(TKorvanIDSerializer::ToBson({TKorvanID::CreateFrom("00000000002A", "name")}, aConv));
@@ -326,7 +342,7 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TRef<TContour> contour = MakeRef<TContour>();
          O::TContourFromBSON(*contour, aDoc);
-         O::TContourToBSON(*contour, NewDoc());
+         return O::TContourToBSON(*contour, NewDoc());
        },
        [](IKorvanIDConvertor*) { return O::TContourToBSON(*MakeRef<TContour>(), NewDoc()); }},
       Part<TMapObjectData>("map_object"),
@@ -340,7 +356,7 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TRef<TFieldValue> value = MakeRef<TFieldValue>();
          O::FromBSON(*value, aDoc, aConv);
-         O::ToBSON(*value, NewDoc(), aConv);
+         return O::ToBSON(*value, NewDoc(), aConv);
        },
        [](IKorvanIDConvertor* aConv) {
          return O::ToBSON(*MakeRef<TFieldValue>("name", "caption", fvString, TVariant("text")), NewDoc(), aConv);
@@ -349,7 +365,9 @@ const std::vector<TReader>& Readers() {
       {"field_id",
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TFieldID id = O::FieldIDFromBSON(aDoc, aConv);
-         O::ToBSON(id, NewDoc(), aConv);
+         TDoc out = NewDoc();
+         O::ToBSON(id, out, aConv);
+         return out;
        },
        [](IKorvanIDConvertor* aConv) {
          TDoc doc = NewDoc();
@@ -362,7 +380,9 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TRef<TTopoLinksData> links = MakeRef<TTopoLinksData>();
          O::FromBSON(*links, aDoc, aConv);
-         O::ToBSON(*links, NewDoc(), aConv);
+         TDoc out = NewDoc();
+         O::ToBSON(*links, out, aConv);
+         return out;
        },
        [](IKorvanIDConvertor* aConv) {
          TRef<TTopoLinksData> links = MakeRef<TTopoLinksData>();
@@ -375,14 +395,14 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
          TRef<TRasterData> raster = MakeRef<TRasterData>();
          O::FromBSON(*raster, aDoc, aConv);
-         O::ToBSON(*raster, aConv);
+         return O::ToBSON(*raster, aConv);
        },
        [](IKorvanIDConvertor* aConv) { return O::ToBSON(*MakeRef<TRasterData>(), aConv); }},
       {"vect_image",
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TVectImageData image;
          V::FromBSON(image, aDoc);
-         V::ToBSON(image, NewDoc());
+         return V::ToBSON(image, NewDoc());
        },
        [](IKorvanIDConvertor*) {
          TVectImageData image;
@@ -404,35 +424,35 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TGridCell cell(0, 0, "");
          V::FromBSON(cell, aDoc);
-         V::ToBSON(cell, NewDoc());
+         return V::ToBSON(cell, NewDoc());
        },
        [](IKorvanIDConvertor*) { return V::ToBSON(TGridCell(1, 2, "cell"), NewDoc()); }},
       {"grid_contents",
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TGridContents contents;
          V::FromBSON(contents, ArrayOf(aDoc));
-         V::ToBSON(contents, NewArray());
+         return Wrap(V::ToBSON(contents, NewArray()));
        },
        [](IKorvanIDConvertor*) { return Wrap(V::ToBSON(TGridContents(), NewArray())); }},
       {"format_list",
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TFormatDataList list;
          V::TFormatDataListFromBSON(list, aDoc);
-         V::TFormatDataListToBSON(list, NewDoc());
+         return V::TFormatDataListToBSON(list, NewDoc());
        },
        [](IKorvanIDConvertor*) { return V::TFormatDataListToBSON(TFormatDataList(), NewDoc()); }},
       {"grid_format",
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TGridFormat format(0, 0);
          V::TGridFormatFromBSON(format, aDoc);
-         V::TGridFormatToBSON(format, NewDoc());
+         return V::TGridFormatToBSON(format, NewDoc());
        },
        [](IKorvanIDConvertor*) { return V::TGridFormatToBSON(TGridFormat(1, 2), NewDoc()); }},
       {"grid_formats",
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TGridFormats formats;
          V::TGridFormatsFromBSON(formats, ArrayOf(aDoc));
-         V::TGridFormatsToBSON(formats, NewArray());
+         return Wrap(V::TGridFormatsToBSON(formats, NewArray()));
        },
        [](IKorvanIDConvertor*) { return Wrap(V::TGridFormatsToBSON(TGridFormats(), NewArray())); }},
       Pair<TIDPair>("id_pair"),
@@ -443,7 +463,7 @@ const std::vector<TReader>& Readers() {
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TRef<TFieldSetter> setter = MakeRef<TFieldSetter>();
          setter->FromBson(aDoc);
-         setter->ToBson();
+         return setter->ToBson();
        },
        [](IKorvanIDConvertor*) {
          TRef<TFieldSetter> setter = MakeRef<TFieldSetter>();
@@ -472,10 +492,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
     return 0;
   }
   if (!doc) return 0;
+  TDoc written;
   try {
-    reader.Read(doc, conv);
+    written = reader.Read(doc, conv);
   } catch (const Exception&) {
     // The reader's own error: the expected outcome of a bad document.
+    return 0;
   }
+  // What a reader took, its writer writes in a form the reader takes back: an error here escapes.
+  reader.Read(TBSON::BSONObjectFromBytes(TBSON::BSONObjectToBytes(written)), conv);
   return 0;
 }

@@ -283,6 +283,17 @@ void TSimpleTypeBSONSerializer::TColorFromBSON(const TRef<IBSONObject>& aDoc, TC
   aColor = (r & 0xFF) + (g & 0xFF) * 256 + (b & 0xFF) * 65536;
 }
 
+namespace {
+
+// The colour of a packed record is no place a reference may bind to.
+TColor ColorFrom(const TRef<IBSONObject>& aDoc) {
+  TColor color = 0;
+  TSimpleTypeBSONSerializer::TColorFromBSON(aDoc, color);
+  return color;
+}
+
+} // namespace
+
 TRef<IBSONObject> TSimpleTypeBSONSerializer::TFontAttrsExToBSON(const TFontAttrsEx& aFont) {
   TRef<IBSONObject> doc = TBSON::CreateBSONObject();
   doc->AddString("Name", FontName(aFont));
@@ -309,7 +320,7 @@ void TSimpleTypeBSONSerializer::TFontAttrsExFromBSON(const TRef<IBSONObject>& aD
     font.Style |= Nested("Style", [&] { return TStringSerializer::TFontStyleFromString(item->AsString()); });
   }
   TRef<IBSONObject> color = NeedObject(aDoc, "Color");
-  Nested("Color", [&] { TColorFromBSON(color, font.Color); });
+  font.Color = Nested("Color", [&] { return ColorFrom(color); });
   font.Size = static_cast<int16_t>(NeedIntIn(aDoc, "Size", std::numeric_limits<int16_t>::min(),
                                              std::numeric_limits<int16_t>::max()));
   font.SizeScale = NeedDouble(aDoc, "ForZoomScale");
@@ -337,9 +348,9 @@ void TSimpleTypeBSONSerializer::TBrushAttrsExFromBSON(const TRef<IBSONObject>& a
   TBrushAttrsEx brush = aBrush;
   brush.Style = EnumAt(aDoc, "Style", TStringSerializer::TBrushStyleFromString);
   TRef<IBSONObject> back = NeedObject(aDoc, "BackColor");
-  Nested("BackColor", [&] { TColorFromBSON(back, brush.BackColor); });
+  brush.BackColor = Nested("BackColor", [&] { return ColorFrom(back); });
   TRef<IBSONObject> hatch = NeedObject(aDoc, "HatchColor");
-  Nested("HatchColor", [&] { TColorFromBSON(hatch, brush.HatchColor); });
+  brush.HatchColor = Nested("HatchColor", [&] { return ColorFrom(hatch); });
   const int32_t percentage = NeedInt(aDoc, "TransparencyInPercentage");
   if (percentage == 0 || percentage == kAlphaInColor)
     brush.Transparency = static_cast<uint8_t>(percentage);
@@ -366,7 +377,7 @@ void TSimpleTypeBSONSerializer::TPenAttrsExFromBSON(const TRef<IBSONObject>& aDo
   pen.Width = NeedDouble(aDoc, "WidthInMM");
   pen.WidthScale = NeedDouble(aDoc, "ForZoomScale");
   TRef<IBSONObject> color = NeedObject(aDoc, "Color");
-  Nested("Color", [&] { TColorFromBSON(color, pen.Color); });
+  pen.Color = Nested("Color", [&] { return ColorFrom(color); });
   pen.Mode = EnumAt(aDoc, "Mode", TStringSerializer::TPenModeFromString);
   aPen = pen;
 }

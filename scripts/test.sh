@@ -9,6 +9,8 @@ sanitize=${SANITIZE:-0}
 if [ "$sanitize" = "1" ]; then
   build_dir=${BUILD_DIR:-build-asan}
   extra=(-DQEL_SANITIZE=ON)
+  # System libraries' own leaks at exit are not ours.
+  export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$PWD/tests/lsan.supp}
 else
   build_dir=${BUILD_DIR:-build}
   extra=()

@@ -359,7 +359,13 @@ void TXMLSeqParser::AddRefusal(const char* aMessage) {
   if (context) xmlStopParser(context);
 }
 
-void TXMLSeqParser::TContextDeleter::operator()(_xmlParserCtxt* aContext) const { xmlFreeParserCtxt(aContext); }
+void TXMLSeqParser::TContextDeleter::operator()(_xmlParserCtxt* aContext) const {
+  // The parser makes a document of its own to hold a document type's declarations; it is the caller's to
+  // free.
+  if (aContext->myDoc) xmlFreeDoc(aContext->myDoc);
+  aContext->myDoc = nullptr;
+  xmlFreeParserCtxt(aContext);
+}
 
 TXMLSeqParser::TXMLSeqParser() { xml_detail::EnsureLibrary(); }
 

@@ -285,8 +285,8 @@ std::vector<TOlderCase> OlderCases() {
          EXPECT_TRUE(f.FVisible);
          EXPECT_TRUE(DRectSame(As<TRectFigureData>(f).FRect, TDRect{1, 2, 3, 4}));
          const TPenAttrsEx& pen = As<TRectFigureData>(f).FPen;
-         EXPECT_EQ(pen.Width, 0.5);
-         EXPECT_EQ(pen.WidthScale, 1000);
+         EXPECT_EQ(+pen.Width, 0.5);
+         EXPECT_EQ(+pen.WidthScale, 1000);
          EXPECT_EQ(pen.Mode, pmCopy);
        }},
       {"short pen and brush before 262", 261, rect,
@@ -294,9 +294,9 @@ std::vector<TOlderCase> OlderCases() {
        [](const TFigureData& f) {
          const auto& r = As<TRectFigureData>(f);
          EXPECT_EQ(r.FPen.Style, psDot);
-         EXPECT_EQ(r.FPen.Color, 0x123456);
+         EXPECT_EQ(+r.FPen.Color, 0x123456);
          EXPECT_EQ(r.FBrush.Style, bsSolid);
-         EXPECT_EQ(r.FBrush.BackColor, 0x00AA00);
+         EXPECT_EQ(+r.FBrush.BackColor, 0x00AA00);
        }},
       {"polygon without closed byte and short pen before 257", 256,
        [] { return TRef<TFigureData>(MakeRef<TPolygonFigureData>()); },

@@ -185,7 +185,7 @@ TEST(BinarySerializerPainters, OlderLayouts) {
            .U8(0).F64(1).F64(2).I32(0),
        [](const TPainterData& p) {
          EXPECT_DOUBLE_EQ(p.VisibleMin(), 0.25);
-         EXPECT_DOUBLE_EQ(static_cast<const TStdPainterData&>(p).PenAttrs.WidthScale, 0.5);
+         EXPECT_DOUBLE_EQ(+static_cast<const TStdPainterData&>(p).PenAttrs.WidthScale, 0.5);
        }},
       {"257: 5-byte brush and 8-byte pen", 1,
        TGoldenBytes()
@@ -214,10 +214,10 @@ TEST(BinarySerializerPainters, OlderLayouts) {
        [](const TPainterData& p) {
          const auto& t = static_cast<const TTextPainterData&>(p);
          EXPECT_EQ(FontName(t.FontAttrs), "Courier");
-         EXPECT_EQ(t.FontAttrs.Color, 0x0000FF);
-         EXPECT_EQ(t.FontAttrs.Size, 9);
+         EXPECT_EQ(+t.FontAttrs.Color, 0x0000FF);
+         EXPECT_EQ(+t.FontAttrs.Size, 9);
          EXPECT_EQ(t.FontAttrs.Style, fsUnderline);
-         EXPECT_DOUBLE_EQ(t.FontAttrs.SizeScale, 0.25);
+         EXPECT_DOUBLE_EQ(+t.FontAttrs.SizeScale, 0.25);
          EXPECT_EQ(t.FontAttrs.Pitch, 0);
          EXPECT_EQ(t.FontAttrs.CharSet, 0);
          EXPECT_EQ(t.Text, "Надпись");
@@ -230,7 +230,7 @@ TEST(BinarySerializerPainters, OlderLayouts) {
            .Str("Arial").U8(0).I32(0).I16(10).F64(3).U8(0).U8(204).Str("x"),
        [](const TPainterData& p) {
          const auto& t = static_cast<const TTextPainterData&>(p);
-         EXPECT_DOUBLE_EQ(t.FontAttrs.SizeScale, 3);
+         EXPECT_DOUBLE_EQ(+t.FontAttrs.SizeScale, 3);
          EXPECT_EQ(t.Text, "x");
          EXPECT_EQ(t.BackColor, 0xFFFFFF);
        }},

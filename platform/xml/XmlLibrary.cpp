@@ -94,8 +94,6 @@ void CaptureGeneric(void*, const char* aFormat, ...) {
   va_end(arguments);
 }
 
-void CaptureStructured(void* aCapture, xmlErrorPtr anError) { static_cast<TErrorCapture*>(aCapture)->Take(anError); }
-
 void TErrorCapture::Take(const xmlError* anError) {
   if (!anError) return;
   if (anError->level >= XML_ERR_ERROR && IsEncodingFailure(*anError)) EncodingFailed = true;

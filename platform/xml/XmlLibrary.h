@@ -63,8 +63,6 @@ private:
   TErrorCapture* FPrevious;
 };
 
-// Structured handler for a parser context or reader whose user data is the TErrorCapture.
-void CaptureStructured(void* aCapture, xmlErrorPtr anError);
 // printf-style handler of a parser context; the message goes to the capture in scope.
 void CaptureGeneric(void* aContext, const char* aFormat, ...);
 

@@ -1106,27 +1106,38 @@ void TSimpleGrid::CalcRowHeight(int aGridRow) {
   auto wrappedHeight = [&](const std::string& aText, int aWidth) {
     return metrics.boundingRect(QRect(0, 0, std::max(aWidth - 4, 1), 100000), Qt::TextWordWrap, QStr(aText)).height() + 4;
   };
+  // A column caption is narrowed by the column's left and right margins and heightened by its top and
+  // bottom ones; a row caption is followed by a blank.
+  auto captionHeight = [&](int aCol, int aWidth) {
+    QMargins margins;
+    GetColumnMargins(aCol, margins);
+    return wrappedHeight(FColumns.GetItem(aCol)->Caption(), aWidth - margins.left() - margins.right()) + margins.top() +
+           margins.bottom();
+  };
+  auto rowCaptionHeight = [&](int aRow, int aWidth) {
+    return FRowHeader == grhNumber ? wrappedHeight(GetRowCaption(aRow) + " ", aWidth) : 0;
+  };
   int height = FDefaultRowHeight;
   if (FOrientation == gorVertical) {
     if (aGridRow < FixedRows()) {
-      for (int col = 0; col < FColumns.Count(); ++col) {
-        QMargins margins;
-        GetColumnMargins(col, margins);
-        height = std::max(height, wrappedHeight(FColumns.GetItem(col)->Caption(), columnWidth(col) - margins.left() - margins.right()) +
-                                      margins.top() + margins.bottom());
-      }
+      for (int col = 0; col < FColumns.Count(); ++col) height = std::max(height, captionHeight(col, columnWidth(col)));
       horizontalHeader()->setFixedHeight(height);
       return;
     }
     const int row = aGridRow - FixedRows();
     if (row >= FDataRowCount) return;
-    if (FRowHeader == grhNumber) height = std::max(height, wrappedHeight(GetRowCaption(row) + " ", verticalHeader()->width()));
+    height = std::max(height, rowCaptionHeight(row, verticalHeader()->width()));
     for (int col = 0; col < FColumns.Count(); ++col) height = std::max(height, wrappedHeight(BuildDataView(col, row).Text, columnWidth(col)));
     setRowHeight(row, height);
   } else {
+    if (aGridRow < FixedRows()) {
+      for (int row = 0; row < FDataRowCount; ++row) height = std::max(height, rowCaptionHeight(row, columnWidth(row)));
+      horizontalHeader()->setFixedHeight(height);
+      return;
+    }
     const int col = aGridRow - FixedRows();
-    if (col < 0 || col >= FColumns.Count()) return;
-    height = std::max(height, wrappedHeight(FColumns.GetItem(col)->Caption(), verticalHeader()->width()));
+    if (col >= FColumns.Count()) return;
+    height = std::max(height, captionHeight(col, verticalHeader()->width()));
     for (int row = 0; row < FDataRowCount; ++row) height = std::max(height, wrappedHeight(BuildDataView(col, row).Text, columnWidth(row)));
     setRowHeight(col, height);
   }

@@ -416,6 +416,44 @@ TEST_F(SimpleGridTest, ValidationHintOnTheImageOnly) {
   EXPECT_EQ(FGrid.CellHintText(colName, 0, FGrid.GetValidationImageRect(colName, 0, vmsCritical).center()), "");
 }
 
+// Column captions lose their margins' room and gain their height.
+class TMarginGrid : public TSimpleGrid {
+protected:
+  void GetColumnMargins(int, QMargins& aMargins) override { aMargins = QMargins(3, 12, 3, 8); }
+};
+
+TEST(SimpleGridRowHeightTest, CaptionMarginsAndTheRowHeaderRowCountInBothOrientations) {
+  // A column caption's cell: the header row of a vertical grid, the column's row of a horizontal one.
+  int captionHeight[2] = {};
+  for (TSimpleGridOrientation orientation : {gorVertical, gorHorizontal}) {
+    TMarginGrid grid;
+    TSimpleGridColumn* column = grid.Columns().Add();
+    column->SetCaption("Имя");
+    column->SetWidth(90);
+    grid.SetDataRowCount(2);
+    grid.SetOrientation(orientation);
+    grid.show();
+    grid.CalcRowHeight(orientation == gorVertical ? 0 : grid.FixedRows());
+    captionHeight[orientation] = orientation == gorVertical ? grid.horizontalHeader()->height() : grid.rowHeight(0);
+    EXPECT_GE(captionHeight[orientation], grid.fontMetrics().height() + 4 + 12 + 8) << int(orientation);
+  }
+  EXPECT_EQ(captionHeight[gorHorizontal], captionHeight[gorVertical]);
+
+  // The row captions of a horizontal grid lie in its first row, wrapped to each record's width.
+  TSimpleGrid grid;
+  grid.Columns().Add()->SetCaption("Имя");
+  grid.SetDataRowCount(2);
+  grid.SetOrientation(gorHorizontal);
+  grid.OnGetRowCaption = [](TSimpleGrid&, int aRow, std::string& aCaption) {
+    aCaption = aRow == 1 ? "вторая запись таблицы" : "1";
+  };
+  grid.setColumnWidth(1, 40);
+  grid.show();
+  grid.CalcRowHeight(0);
+  EXPECT_GE(grid.horizontalHeader()->height(), 2 * grid.fontMetrics().lineSpacing() + 4);
+  EXPECT_EQ(grid.rowHeight(0), grid.DefaultRowHeight()); // the column's own row is left alone
+}
+
 TEST_F(SimpleGridTest, ColumnsAndLayout) {
   TSimpleGridColumn* name = FGrid.Columns().GetItem(colName);
   name->SetEditorOptions({ceoCheckBoxEditor});

@@ -238,6 +238,20 @@ TEST_F(CsDataFrameTest, EditingPrefixesAndSystems) {
   EXPECT_EQ(Rows(FFrame.CsDataList()), (std::vector<std::string>{"77:01|Зона 77|700"}));
 }
 
+TEST_F(CsDataFrameTest, TheSystemsDialogButtonShowsAnImage) {
+  TSimpleGrid& grid = *FFrame.CsDataSimpleGrid;
+  const QPixmap image = grid.Columns().GetItem(1)->CustomDialogButtonImage();
+  ASSERT_FALSE(image.isNull());
+  FFrame.AddCsAction->trigger();
+  grid.SetDataCol(1);
+  ASSERT_TRUE(grid.DialogButton()->isVisible());
+  EXPECT_FALSE(grid.DataEditor().CustomDialogButtonImage.isNull());
+  EXPECT_EQ(grid.DialogButton()->CalcWidth(), image.width());
+  EXPECT_EQ(grid.DialogButton()->width(), image.width() + 6);
+  grid.SetDataCol(0);
+  EXPECT_FALSE(grid.DialogButton()->isVisible());
+}
+
 TEST_F(CsDataFrameTest, FilesRoundTripAndForeignFilesAreRefused) {
   AddDistrict("77:01", "Зона, \"Север\"", "700");
   AddDistrict("50\",01", "Зона\r\nЮг", "5000");

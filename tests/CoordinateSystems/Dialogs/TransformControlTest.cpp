@@ -86,6 +86,23 @@ struct TItemDialogUser {
   }
 };
 
+TEST_F(TControlFixture, ButtonsHoldTheirCaptionsInAnyFont) {
+  const QList<QPushButton*> buttons = FControl.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 9);
+  for (int pointSize : {FControl.font().pointSize(), 16}) {
+    QFont font = FControl.font();
+    font.setPointSize(pointSize);
+    FControl.setFont(font);
+    for (const QPushButton* button : buttons) {
+      const std::string caption = button->text().toStdString();
+      EXPECT_GE(button->width(), button->sizeHint().width()) << caption << " at " << pointSize << " pt";
+      EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << caption;
+      EXPECT_LE(button->geometry().right(), button->parentWidget()->width()) << caption;
+      EXPECT_EQ(button->width(), buttons.front()->width()) << caption;
+    }
+  }
+}
+
 TEST_F(TControlFixture, AddShowsTheKindsDialogAndAppendsTheValues) {
   struct TCase {
     TTransformItem* (TTransformControl::*Add)();

@@ -10,7 +10,7 @@
 
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
 #include "import/CsDataList.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "shell/grid/SimpleGrids.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 namespace {
 

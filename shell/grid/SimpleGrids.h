@@ -19,8 +19,8 @@
 
 #include "platform/ole/Variant.h"
 #include "platform/rtl/RefObjects.h"
-#include "shell/controls/DropDowns.h"
-#include "shell/controls/ValidationMessages.h"
+#include "Libraries/Controls/DropDowns.h"
+#include "Libraries/Controls/ValidationMessages.h"
 
 class QLineEdit;
 class QPainter;

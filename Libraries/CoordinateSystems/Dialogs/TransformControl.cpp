@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "Libraries/CoordinateSystems/Dialogs/AngleEdits.h"
-#include "shell/controls/ClipboardUtils.h"
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/ClipboardUtils.h"
+#include "Libraries/Controls/GraphicComponents.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrRotation.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrScaling.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrShear.h"

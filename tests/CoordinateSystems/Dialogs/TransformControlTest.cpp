@@ -8,8 +8,8 @@
 #include <numbers>
 
 #include "Libraries/CoordinateSystems/Dialogs/AngleEdits.h"
-#include "shell/controls/ClipboardUtils.h"
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/ClipboardUtils.h"
+#include "Libraries/Controls/GraphicComponents.h"
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrRotation.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrTranslations.h"

@@ -20,7 +20,7 @@
 #include "Libraries/QelLib/geometry/Contours.h"
 #include "import/CsDataList.h"
 #include "import/ParvekTransformations.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "shell/grid/CsDataFrames.h"
 #include "shell/grid/SimpleGrids.h"
 #include "tests/import/ImportHostFixture.h"

@@ -16,8 +16,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/controls/FormUtils.h"
-#include "shell/controls/XMonthCalendars.h"
+#include "Libraries/Controls/FormUtils.h"
+#include "Libraries/Controls/XMonthCalendars.h"
 #include "shell/grid/SimpleGrids.h"
 
 namespace {

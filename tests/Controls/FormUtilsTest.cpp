@@ -17,8 +17,8 @@
 #include <QVBoxLayout>
 #include <QWhatsThis>
 
-#include "shell/controls/FormUtils.h"
-#include "shell/controls/HtmlHelps.h"
+#include "Libraries/Controls/FormUtils.h"
+#include "Libraries/Controls/HtmlHelps.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -19,7 +19,7 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-#include "shell/controls/HtmlHelps.h"
+#include "Libraries/Controls/HtmlHelps.h"
 
 #include "platform/rtl/SysUtils.h"
 

@@ -110,12 +110,14 @@ TEST(WhatsThisTest, TitleButtonTracksTheFormAndEveryUseShowsTheTopic) {
 }
 
 TEST(WhatsThisTest, OtherWindowsKeepQtsOwnMode) {
+  TWhatsThis& whatsThis = WhatsThis(); // the hook is in place
   QWidget window;
   window.show();
   window.activateWindow();
   QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &window);
   PressHelpButton();
-  EXPECT_FALSE(WhatsThis().Tracking());
+  EXPECT_FALSE(whatsThis.Tracking());
   EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
   QWhatsThis::leaveWhatsThisMode();
 }

@@ -27,14 +27,14 @@ Libraries/QelLib     | Libraries/QelLib $qellib_base
 Libraries/QelLib/geometry/Contours.Xml.cpp | Libraries/QelLib $qellib_base platform/xml
 formats              | formats Libraries/QelLib $base
 Libraries/CoordinateSystems | Libraries/CoordinateSystems Libraries/QelLib $base
-shell/controls       | shell/controls Libraries/CoordinateSystems Libraries/QelLib $base
-Libraries/CoordinateSystems/Dialogs | Libraries/CoordinateSystems shell/controls Libraries/QelLib $base
+Libraries/Controls   | Libraries/Controls Libraries/CoordinateSystems Libraries/QelLib $base
+Libraries/CoordinateSystems/Dialogs | Libraries/CoordinateSystems Libraries/Controls Libraries/QelLib $base
 import               | $engine
-shell/grid           | shell/grid shell/controls $engine
+shell/grid           | shell/grid Libraries/Controls $engine
 KorvanLib            | KorvanLib Libraries/CoordinateSystems Libraries/QelLib platform/korvan $base
 shell/paint          | shell/paint KorvanLib Libraries/CoordinateSystems Libraries/QelLib $base
-shell/dialogs        | shell/dialogs shell/paint shell/controls KorvanLib $engine
-shell                | shell KorvanLib $engine
+shell/dialogs        | shell/dialogs shell/paint Libraries/Controls KorvanLib $engine
+shell                | shell Libraries/Controls KorvanLib $engine
 apps/korvan-host     | *
 bench                | *
 tests                | *

@@ -13,7 +13,7 @@ PACKAGES=(
   libsqlite3-dev gdal-bin
   libgdal-dev
   rapidjson-dev
-  qt6-base-dev
+  qt6-base-dev qt6-translations-l10n
   clang libclang-rt-14-dev llvm-14
 )
 

@@ -5,6 +5,7 @@
 // window is shown.
 
 #include <QApplication>
+#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
@@ -13,12 +14,15 @@
 #include <vector>
 
 #include "apps/korvan-host/HostDatabase.h"
+#include "apps/korvan-host/HostTranslations.h"
 #include "apps/korvan-host/HostWindow.h"
 #include "platform/host/HostApplication.h"
 
 int main(int argc, char** argv) {
   QApplication application(argc, argv);
   application.setApplicationName("korvan-host");
+  // The host program loads Qt's translations once for the whole process; the add-ons never do.
+  InstallQtTranslations(QLocale::system());
   std::vector<std::string> modules;
   std::string databaseName;
   bool smoke = false;

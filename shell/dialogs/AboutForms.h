@@ -9,7 +9,7 @@
 #include <string>
 
 #include "Libraries/QelLib/foundation/AClasses.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QPushButton;
 

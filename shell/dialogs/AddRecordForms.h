@@ -2,7 +2,7 @@
 // A record of the per-district table: a cadastral number and the description of its coordinate system.
 // Nothing opens it yet.
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QLineEdit;
 class QPlainTextEdit;

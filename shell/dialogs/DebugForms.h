@@ -1,7 +1,7 @@
 #pragma once
 // A developer's view of live objects: their classes beside a report of the objects. Nothing opens it yet.
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QAction;
 class QListWidget;

@@ -1,7 +1,7 @@
 #pragma once
 // The end of an import: its summary and a way to the log. Nothing opens it yet.
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QPlainTextEdit;
 class QPushButton;

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/korvan/Korvan_TLB.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QPushButton;
 

@@ -3,7 +3,7 @@
 // a button that opens the styling dialog of the chosen style.
 
 #include "import/TParvekSettings.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QPushButton;
 class QTabWidget;

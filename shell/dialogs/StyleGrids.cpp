@@ -8,7 +8,7 @@
 #include <algorithm>
 
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "shell/paint/QtDevCanvas.h"
 
 namespace {

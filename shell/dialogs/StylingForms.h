@@ -2,7 +2,7 @@
 // The styling dialog of one style: visibility range and comment, fill, and outline. It is a frame: nothing
 // is loaded into it or read from it.
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QComboBox;
 class QPlainTextEdit;

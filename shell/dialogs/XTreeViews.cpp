@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "platform/rtl/SysUtils.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 namespace {
 

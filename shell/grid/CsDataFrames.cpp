@@ -4,12 +4,13 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QMenu>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
 #include "import/CsDataList.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "shell/grid/SimpleGrids.h"
 
 namespace {
@@ -35,6 +36,20 @@ std::string ChooseCsvFile(QWidget* anOwner, bool aSave) {
   return StdStr(dialog.selectedFiles().front());
 }
 
+// The picture of the button that opens the coordinate-system editor: a globe with a meridian and the
+// equator, in the text colour.
+QPixmap GlobeImage(const QColor& aColor) {
+  QPixmap image(12, 12);
+  image.fill(Qt::transparent);
+  QPainter painter(&image);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(aColor, 1));
+  painter.drawEllipse(QRectF(0.5, 0.5, 11, 11));
+  painter.drawEllipse(QRectF(3.5, 0.5, 5, 11));
+  painter.drawLine(QPointF(0.5, 6), QPointF(11.5, 6));
+  return image;
+}
+
 } // namespace
 
 TCsDataFrame::TCsDataFrame(QWidget* aParent)
@@ -58,6 +73,7 @@ TCsDataFrame::TCsDataFrame(QWidget* aParent)
   system->SetWidth(538);
   system->SetDataType(gdtString);
   system->SetCustomDialog(true);
+  system->SetCustomDialogButtonImage(GlobeImage(palette().color(QPalette::ButtonText)));
   grid.SetDataRowCount(0);
 
   grid.OnGetDataValue = [this](TSimpleGrid&, int aCol, int aRow, TVariant& aValue) {

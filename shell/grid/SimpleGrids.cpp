@@ -20,7 +20,7 @@
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 namespace {
 
@@ -284,6 +284,7 @@ public:
     setHighlightSections(false);
     setMouseTracking(true);
   }
+  void RepaintSection(int aSection) { updateSection(aSection); }
 
 protected:
   void paintSection(QPainter* aPainter, const QRect& aRect, int aSection) const override {
@@ -296,32 +297,37 @@ protected:
     aPainter->restore();
   }
   void mousePressEvent(QMouseEvent* anEvent) override {
-    const int col = CaptionColumn(anEvent->position().toPoint());
-    if (anEvent->button() == Qt::LeftButton && col >= 0 && FGrid->FColumns.GetItem(col)->Clickable() &&
-        cursor().shape() != Qt::SplitHCursor && cursor().shape() != Qt::SplitVCursor) {
-      FGrid->FPressedCol = col;
-      FGrid->FPressedRow = -1;
-      viewport()->update();
-    }
+    const int col = ClickableColumn(anEvent->position().toPoint());
+    if (anEvent->button() == Qt::LeftButton && col >= 0 && !Sizing()) FGrid->SetCellState(col, -1, csfCellPressed, true);
+    FGrid->HoverCell(col, -1, anEvent->buttons());
     QHeaderView::mousePressEvent(anEvent);
   }
   void mouseReleaseEvent(QMouseEvent* anEvent) override {
-    const int col = CaptionColumn(anEvent->position().toPoint());
-    const bool click = FGrid->FPressedRow == -1 && FGrid->FPressedCol >= 0 && col == FGrid->FPressedCol;
-    FGrid->FPressedCol = -1;
-    FGrid->FPressedRow = -2;
-    viewport()->update();
+    const int col = ClickableColumn(anEvent->position().toPoint());
+    const bool click = col >= 0 && FGrid->HasCellState(col, -1, csfCellPressed);
+    FGrid->ClearCellState(csfCellPressed);
     QHeaderView::mouseReleaseEvent(anEvent);
+    FGrid->HoverCell(col, -1, anEvent->buttons());
     if (click) RunGuarded([&] { FGrid->ColumnClick(col); });
+  }
+  void mouseMoveEvent(QMouseEvent* anEvent) override {
+    FGrid->HoverCell(Sizing() ? -1 : ClickableColumn(anEvent->position().toPoint()), -1, anEvent->buttons());
+    QHeaderView::mouseMoveEvent(anEvent);
+  }
+  bool viewportEvent(QEvent* anEvent) override {
+    if (anEvent->type() == QEvent::Leave) FGrid->ClearCellState(csfMouseAboveCell);
+    return QHeaderView::viewportEvent(anEvent);
   }
 
 private:
-  // The data column whose caption lies under the point, or -1.
-  int CaptionColumn(const QPoint& aPoint) const {
+  // The clickable data column whose caption lies under the point, or -1.
+  int ClickableColumn(const QPoint& aPoint) const {
     if ((orientation() == Qt::Horizontal) != (FGrid->FOrientation == gorVertical)) return -1;
     const int section = logicalIndexAt(aPoint);
-    return section >= 0 && section < FGrid->FColumns.Count() ? section : -1;
+    return section >= 0 && section < FGrid->FColumns.Count() && FGrid->FColumns.GetItem(section)->Clickable() ? section : -1;
   }
+  // A section edge is under the mouse: the press sizes the section instead.
+  bool Sizing() const { return cursor().shape() == Qt::SplitHCursor || cursor().shape() == Qt::SplitVCursor; }
 
   TSimpleGrid* FGrid;
 };
@@ -346,18 +352,54 @@ int TSimpleButton::CalcWidth() const {
   return fontMetrics().horizontalAdvance(QStringLiteral("..."));
 }
 
+void TSimpleButton::UpdateState(bool anInside) {
+  const TSimpleButtonState state = isDown() ? bsPressed : anInside || FCaptured ? bsHighlight : bsNormal;
+  if (state == FState) return;
+  FState = state;
+  update();
+}
+
+void TSimpleButton::enterEvent(QEnterEvent* anEvent) {
+  QAbstractButton::enterEvent(anEvent);
+  UpdateState(true);
+}
+
+void TSimpleButton::leaveEvent(QEvent* anEvent) {
+  QAbstractButton::leaveEvent(anEvent);
+  UpdateState(false);
+}
+
+void TSimpleButton::mousePressEvent(QMouseEvent* anEvent) {
+  QAbstractButton::mousePressEvent(anEvent);
+  if (anEvent->button() == Qt::LeftButton && isDown()) FCaptured = true;
+  UpdateState(rect().contains(anEvent->position().toPoint()));
+}
+
+void TSimpleButton::mouseMoveEvent(QMouseEvent* anEvent) {
+  QAbstractButton::mouseMoveEvent(anEvent);
+  UpdateState(rect().contains(anEvent->position().toPoint()));
+}
+
+void TSimpleButton::mouseReleaseEvent(QMouseEvent* anEvent) {
+  if (anEvent->button() == Qt::LeftButton) FCaptured = false;
+  const bool inside = rect().contains(anEvent->position().toPoint());
+  QAbstractButton::mouseReleaseEvent(anEvent); // a click runs its command here
+  UpdateState(inside);
+}
+
 void TSimpleButton::paintEvent(QPaintEvent*) {
   QStylePainter painter(this);
   QStyleOptionButton option;
   option.initFrom(this);
   option.rect = rect();
-  option.state |= isDown() ? QStyle::State_Sunken : QStyle::State_Raised;
+  option.state &= ~QStyle::State_MouseOver;
+  if (FState == bsHighlight) option.state |= QStyle::State_MouseOver;
+  option.state |= FState == bsPressed ? QStyle::State_Sunken : QStyle::State_Raised;
   painter.drawControl(QStyle::CE_PushButtonBevel, option);
-  const QPoint shift = isDown() ? QPoint(1, 1) : QPoint();
+  const QPoint shift = FState == bsPressed ? QPoint(1, 1) : QPoint();
   if (FButtonType == btLookup) {
     // The drop-down button shows the arrow of a combo box.
-    QStyleOption arrow;
-    arrow.initFrom(this);
+    QStyleOption arrow = option;
     arrow.rect = rect().adjusted(3, 3, -3, -3).translated(shift);
     painter.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
   } else if (!FImage.isNull()) {
@@ -1106,27 +1148,38 @@ void TSimpleGrid::CalcRowHeight(int aGridRow) {
   auto wrappedHeight = [&](const std::string& aText, int aWidth) {
     return metrics.boundingRect(QRect(0, 0, std::max(aWidth - 4, 1), 100000), Qt::TextWordWrap, QStr(aText)).height() + 4;
   };
+  // A column caption is narrowed by the column's left and right margins and heightened by its top and
+  // bottom ones; a row caption is followed by a blank.
+  auto captionHeight = [&](int aCol, int aWidth) {
+    QMargins margins;
+    GetColumnMargins(aCol, margins);
+    return wrappedHeight(FColumns.GetItem(aCol)->Caption(), aWidth - margins.left() - margins.right()) + margins.top() +
+           margins.bottom();
+  };
+  auto rowCaptionHeight = [&](int aRow, int aWidth) {
+    return FRowHeader == grhNumber ? wrappedHeight(GetRowCaption(aRow) + " ", aWidth) : 0;
+  };
   int height = FDefaultRowHeight;
   if (FOrientation == gorVertical) {
     if (aGridRow < FixedRows()) {
-      for (int col = 0; col < FColumns.Count(); ++col) {
-        QMargins margins;
-        GetColumnMargins(col, margins);
-        height = std::max(height, wrappedHeight(FColumns.GetItem(col)->Caption(), columnWidth(col) - margins.left() - margins.right()) +
-                                      margins.top() + margins.bottom());
-      }
+      for (int col = 0; col < FColumns.Count(); ++col) height = std::max(height, captionHeight(col, columnWidth(col)));
       horizontalHeader()->setFixedHeight(height);
       return;
     }
     const int row = aGridRow - FixedRows();
     if (row >= FDataRowCount) return;
-    if (FRowHeader == grhNumber) height = std::max(height, wrappedHeight(GetRowCaption(row) + " ", verticalHeader()->width()));
+    height = std::max(height, rowCaptionHeight(row, verticalHeader()->width()));
     for (int col = 0; col < FColumns.Count(); ++col) height = std::max(height, wrappedHeight(BuildDataView(col, row).Text, columnWidth(col)));
     setRowHeight(row, height);
   } else {
+    if (aGridRow < FixedRows()) {
+      for (int row = 0; row < FDataRowCount; ++row) height = std::max(height, rowCaptionHeight(row, columnWidth(row)));
+      horizontalHeader()->setFixedHeight(height);
+      return;
+    }
     const int col = aGridRow - FixedRows();
-    if (col < 0 || col >= FColumns.Count()) return;
-    height = std::max(height, wrappedHeight(FColumns.GetItem(col)->Caption(), verticalHeader()->width()));
+    if (col >= FColumns.Count()) return;
+    height = std::max(height, captionHeight(col, verticalHeader()->width()));
     for (int row = 0; row < FDataRowCount; ++row) height = std::max(height, wrappedHeight(BuildDataView(col, row).Text, columnWidth(row)));
     setRowHeight(col, height);
   }
@@ -1378,25 +1431,75 @@ void TSimpleGrid::mousePressEvent(QMouseEvent* anEvent) {
     const int currentRow = FDataRow;
     Guarded([&] {
       if (BuildDataEditor(col, row).TextEditable &&
-          (row == currentRow || FColumns.GetItem(col)->EditorOptions().Contains(ceoCheckBoxChangeValueOnClick))) {
-        FPressedCol = col;
-        FPressedRow = row;
-      }
+          (row == currentRow || FColumns.GetItem(col)->EditorOptions().Contains(ceoCheckBoxChangeValueOnClick)))
+        SetCellState(col, row, csfCellPressed, true);
     });
   }
+  HoverCell(col, row, anEvent->buttons());
   QTableView::mousePressEvent(anEvent);
 }
 
 void TSimpleGrid::mouseReleaseEvent(QMouseEvent* anEvent) {
   const auto [col, row] = DataCellOf(indexAt(anEvent->position().toPoint()));
-  const bool toggle = anEvent->button() == Qt::LeftButton && FPressedRow >= 0 && col == FPressedCol && row == FPressedRow;
-  FPressedCol = -1;
-  FPressedRow = -2;
+  const bool toggle = anEvent->button() == Qt::LeftButton && row >= 0 && HasCellState(col, row, csfCellPressed);
+  ClearCellState(csfCellPressed);
   QTableView::mouseReleaseEvent(anEvent);
+  HoverCell(col, row, anEvent->buttons());
   if (toggle) Guarded([&] { ToggleCheckBox(col, row, false); });
 }
 
+void TSimpleGrid::mouseMoveEvent(QMouseEvent* anEvent) {
+  const auto [col, row] = DataCellOf(indexAt(anEvent->position().toPoint()));
+  HoverCell(col, row, anEvent->buttons());
+  QTableView::mouseMoveEvent(anEvent);
+}
+
+bool TSimpleGrid::HasCellState(int aDataCol, int aDataRow, TSimpleGridCellStateFlag aFlag) const {
+  return FCellState && FCellState->DataCol == aDataCol && FCellState->DataRow == aDataRow && FCellState->States.Contains(aFlag);
+}
+
+void TSimpleGrid::SetCellState(int aDataCol, int aDataRow, TSimpleGridCellStateFlag aFlag, bool anOn) {
+  if (!FCellState) {
+    if (!anOn) return;
+    FCellState = std::make_unique<TSimpleGridCellState>();
+  }
+  TSimpleGridCellState& state = *FCellState;
+  if (state.DataCol != aDataCol || state.DataRow != aDataRow) {
+    if (!anOn) return;
+    if (!state.States.Empty()) {
+      state.States = {};
+      RepaintCellState(state.DataCol, state.DataRow);
+    }
+    state.DataCol = aDataCol;
+    state.DataRow = aDataRow;
+  }
+  if (state.States.Contains(aFlag) == anOn) return;
+  if (anOn) state.States.Include(aFlag);
+  else state.States.Exclude(aFlag);
+  RepaintCellState(aDataCol, aDataRow);
+}
+
+void TSimpleGrid::ClearCellState(TSimpleGridCellStateFlag aFlag) {
+  if (FCellState) SetCellState(FCellState->DataCol, FCellState->DataRow, aFlag, false);
+}
+
+void TSimpleGrid::RepaintCellState(int aDataCol, int aDataRow) {
+  if (aDataRow >= 0) {
+    if (IsInDataRange(aDataCol, aDataRow)) viewport()->update(CellRect(aDataCol, aDataRow));
+    return;
+  }
+  auto* captions = static_cast<THeader*>(FOrientation == gorVertical ? horizontalHeader() : verticalHeader());
+  if (aDataCol >= 0 && aDataCol < FColumns.Count()) captions->RepaintSection(aDataCol);
+}
+
+void TSimpleGrid::HoverCell(int aDataCol, int aDataRow, Qt::MouseButtons aButtons) {
+  const bool hot = aButtons == Qt::NoButton && aDataCol >= 0 && (aDataRow < 0 || IsCheckBoxCell(aDataCol));
+  if (hot) SetCellState(aDataCol, aDataRow, csfMouseAboveCell, true);
+  else ClearCellState(csfMouseAboveCell);
+}
+
 bool TSimpleGrid::viewportEvent(QEvent* anEvent) {
+  if (anEvent->type() == QEvent::Leave) ClearCellState(csfMouseAboveCell);
   if (anEvent->type() == QEvent::ToolTip) {
     auto* help = static_cast<QHelpEvent*>(anEvent);
     const auto [col, row] = DataCellOf(indexAt(help->pos()));
@@ -1479,7 +1582,8 @@ void TSimpleGrid::PaintDataCell(QPainter& aPainter, const QRect& aRect, int aDat
       box.state |= QStyle::State_On;
     else
       box.state |= QStyle::State_Off;
-    if (FPressedCol == aDataCol && FPressedRow == aDataRow) box.state |= QStyle::State_Sunken;
+    if (HasCellState(aDataCol, aDataRow, csfCellPressed)) box.state |= QStyle::State_Sunken;
+    if (HasCellState(aDataCol, aDataRow, csfMouseAboveCell)) box.state |= QStyle::State_MouseOver;
     style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, &aPainter, this);
   } else {
     aPainter.setPen(fontColor);
@@ -1509,7 +1613,9 @@ void TSimpleGrid::PaintHeaderSection(QPainter& aPainter, const QRect& aRect, Qt:
       return;
     }
     const TSimpleGridColumn* column = FColumns.GetItem(aSection);
-    if (column->Clickable() && FPressedCol == aSection && FPressedRow == -1) option.state |= QStyle::State_Sunken;
+    // Only a clickable column's header looks pressed or hot.
+    if (column->Clickable() && HasCellState(aSection, -1, csfCellPressed)) option.state |= QStyle::State_Sunken;
+    if (column->Clickable() && HasCellState(aSection, -1, csfMouseAboveCell)) option.state |= QStyle::State_MouseOver;
     if (column->SortOrder() != sgsoNone)
       option.sortIndicator = column->SortOrder() == sgsoAscending ? QStyleOptionHeader::SortUp : QStyleOptionHeader::SortDown;
     style()->drawControl(QStyle::CE_HeaderSection, &option, &aPainter, this);

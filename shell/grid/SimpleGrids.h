@@ -19,8 +19,8 @@
 
 #include "platform/ole/Variant.h"
 #include "platform/rtl/RefObjects.h"
-#include "shell/controls/DropDowns.h"
-#include "shell/controls/ValidationMessages.h"
+#include "Libraries/Controls/DropDowns.h"
+#include "Libraries/Controls/ValidationMessages.h"
 
 class QLineEdit;
 class QPainter;
@@ -221,23 +221,45 @@ struct TSimpleGridDataLookup {
 };
 
 enum TSimpleButtonType : uint8_t { btLookup, btDialog };
+enum TSimpleButtonState : uint8_t { bsNormal, bsHighlight, bsPressed };
 
 // A small button inside the current cell: an arrow for the drop-down, three dots (or the column's image)
-// for the dialog.
+// for the dialog. It looks hot while the mouse is over it or holds it, pressed while held down over it.
 class TSimpleButton : public QAbstractButton {
 public:
   TSimpleButton(QWidget* aParent, TSimpleButtonType aType);
   TSimpleButtonType ButtonType() const { return FButtonType; }
+  TSimpleButtonState State() const { return FState; }
   void SetImage(const QPixmap& anImage);
   // The image's width, or the glyph's width.
   int CalcWidth() const;
 
 protected:
   void paintEvent(QPaintEvent* anEvent) override;
+  void enterEvent(QEnterEvent* anEvent) override;
+  void leaveEvent(QEvent* anEvent) override;
+  void mousePressEvent(QMouseEvent* anEvent) override;
+  void mouseMoveEvent(QMouseEvent* anEvent) override;
+  void mouseReleaseEvent(QMouseEvent* anEvent) override;
 
 private:
+  void UpdateState(bool anInside);
+
   TSimpleButtonType FButtonType;
   QPixmap FImage;
+  TSimpleButtonState FState = bsNormal;
+  bool FCaptured = false;
+};
+
+enum TSimpleGridCellStateFlag : uint8_t { csfCellPressed, csfMouseAboveCell };
+using TSimpleGridCellStateFlags = TSimpleGridSet<TSimpleGridCellStateFlag>;
+
+// The one cell that is pressed or under the mouse: a check-box cell, or a clickable column's header
+// (DataRow -1).
+struct TSimpleGridCellState {
+  int DataRow = -1;
+  int DataCol = -1;
+  TSimpleGridCellStateFlags States;
 };
 
 // The grid. The events are optional; each gets the grid first.
@@ -348,6 +370,10 @@ public:
   TSimpleGridDataEditor BuildDataEditor(int aDataCol, int aDataRow);
   // A cell in viewport coordinates.
   QRect CellRect(int aDataCol, int aDataRow) const;
+  // The pressed or hovered cell; nil until the mouse first marks one.
+  const TSimpleGridCellState* CellState() const { return FCellState.get(); }
+  // Whether the cell (a header: row -1) carries the flag.
+  bool HasCellState(int aDataCol, int aDataRow, TSimpleGridCellStateFlag aFlag) const;
 
   QLineEdit* InplaceEditor() const { return FEditor; }
   TSimpleButton* DropDownButton() const { return FDropDownButton; }
@@ -387,6 +413,7 @@ protected:
   void keyPressEvent(QKeyEvent* anEvent) override;
   void mousePressEvent(QMouseEvent* anEvent) override;
   void mouseReleaseEvent(QMouseEvent* anEvent) override;
+  void mouseMoveEvent(QMouseEvent* anEvent) override;
   bool viewportEvent(QEvent* anEvent) override;
   bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
   void scrollContentsBy(int aDx, int aDy) override;
@@ -421,6 +448,15 @@ private:
   void ApplyPendingEdit();
   void PaintHeaderSection(QPainter& aPainter, const QRect& aRect, Qt::Orientation aHeader, int aSection) const;
   std::string CellText(int aDataCol, int aDataRow);
+  // Sets or clears a flag of a cell (a header: row -1). Flags moving to another cell leave the old one;
+  // every change repaints the cell concerned.
+  void SetCellState(int aDataCol, int aDataRow, TSimpleGridCellStateFlag aFlag, bool anOn);
+  // Clears a flag wherever it is.
+  void ClearCellState(TSimpleGridCellStateFlag aFlag);
+  void RepaintCellState(int aDataCol, int aDataRow);
+  // The mouse moved to a check-box cell or a header (row -1), or off them (column -1): only a cell the
+  // mouse is over with no button held looks hot.
+  void HoverCell(int aDataCol, int aDataRow, Qt::MouseButtons aButtons);
 
   TSimpleGridColumns FColumns{this};
   TSimpleGridOrientation FOrientation = gorVertical;
@@ -442,9 +478,7 @@ private:
   bool FInDropDown = false;
   int FUpdateCount = 0;
   bool FLayoutPending = false;
-  // The pressed check-box cell or header (-1 none); the header's data column is FPressedCol with row -1.
-  int FPressedCol = -1;
-  int FPressedRow = -2;
+  std::unique_ptr<TSimpleGridCellState> FCellState;
   std::string FLastPaintError;
   TModel* FModel;
   TDelegate* FDelegate;

@@ -7,7 +7,7 @@
 #include "KorvanLib/Addon/M2AddonImp.h"
 #include "KorvanLib/Addon/ModuleResources.h"
 #include "shell/AddonModule.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 // Generated from the files of resources/.
 void RegisterParvekResources();

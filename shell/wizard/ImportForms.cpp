@@ -45,7 +45,7 @@
 #include "import/TalmirImporter.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
-#include "shell/controls/FileVersions.h"
+#include "Libraries/Controls/FileVersions.h"
 #include "shell/dialogs/MinorDialogs.h"
 #include "shell/grid/CsDataFrames.h"
 

@@ -12,7 +12,7 @@
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/korvan/Korvan_TLB.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QCheckBox;
 class QComboBox;

@@ -6,8 +6,8 @@
 #include <algorithm>
 #include <numbers>
 
-#include "shell/controls/FormUtils.h"
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/FormUtils.h"
+#include "Libraries/Controls/GraphicComponents.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include <vector>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
-#include "shell/controls/ClipboardUtils.h"
+#include "Libraries/Controls/ClipboardUtils.h"
 #include "Libraries/CoordinateSystems/Dialogs/DelayEvents.h"
-#include "shell/controls/EditorHints.h"
+#include "Libraries/Controls/EditorHints.h"
 #include "platform/rtl/TextCase.h"
 
 void RegisterBuiltInCoordinateSystemEditors();

@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "Libraries/QelLib/foundation/AClasses.h"
 
 class QCheckBox;

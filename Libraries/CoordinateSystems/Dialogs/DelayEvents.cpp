@@ -2,7 +2,7 @@
 
 #include <QTimer>
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 void TDelayedEvent::Fire() {
   if (!FFired) Schedule();

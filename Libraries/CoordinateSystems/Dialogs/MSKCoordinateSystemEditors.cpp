@@ -11,8 +11,8 @@
 #include <QVBoxLayout>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
-#include "shell/controls/EditorHints.h"
-#include "shell/controls/XListViews.h"
+#include "Libraries/Controls/EditorHints.h"
+#include "Libraries/Controls/XListViews.h"
 
 // Editors the coordinate-system dialog offers from the start.
 void RegisterBuiltInCoordinateSystemEditors() {

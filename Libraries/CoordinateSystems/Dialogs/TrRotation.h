@@ -1,7 +1,7 @@
 #pragma once
 // Dialog of a rotation item.
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QLabel;
 class QPushButton;

@@ -3,7 +3,7 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/GraphicComponents.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 class QLabel;
 class QPushButton;

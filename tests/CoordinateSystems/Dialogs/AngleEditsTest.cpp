@@ -6,7 +6,7 @@
 #include <numbers>
 
 #include "Libraries/CoordinateSystems/Dialogs/AngleEdits.h"
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/GraphicComponents.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
-#include "shell/controls/ClipboardUtils.h"
-#include "shell/controls/EditorHints.h"
+#include "Libraries/Controls/ClipboardUtils.h"
+#include "Libraries/Controls/EditorHints.h"
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
 #include "Libraries/CoordinateSystems/Dialogs/DelayEvents.h"
 #include "tests/CoordinateSystems/Dialogs/DialogTestSupport.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "tests/CoordinateSystems/CatalogFixtures.h"
 
 // Answers every message box with a fixed button and keeps "caption|text" of each; restores the

@@ -10,7 +10,7 @@
 #include <deque>
 
 #include "Libraries/CoordinateSystems/Dialogs/MSKCoordinateSystemEditors.h"
-#include "shell/controls/XListViews.h"
+#include "Libraries/Controls/XListViews.h"
 #include "tests/CoordinateSystems/Dialogs/DialogTestSupport.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <numbers>
 
 #include "Libraries/CoordinateSystems/Dialogs/AngleEdits.h"
-#include "shell/controls/ClipboardUtils.h"
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/ClipboardUtils.h"
+#include "Libraries/Controls/GraphicComponents.h"
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrRotation.h"
 #include "Libraries/CoordinateSystems/Dialogs/TrTranslations.h"
@@ -85,6 +85,23 @@ struct TItemDialogUser {
     };
   }
 };
+
+TEST_F(TControlFixture, ButtonsHoldTheirCaptionsInAnyFont) {
+  const QList<QPushButton*> buttons = FControl.findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 9);
+  for (int pointSize : {FControl.font().pointSize(), 16}) {
+    QFont font = FControl.font();
+    font.setPointSize(pointSize);
+    FControl.setFont(font);
+    for (const QPushButton* button : buttons) {
+      const std::string caption = button->text().toStdString();
+      EXPECT_GE(button->width(), button->sizeHint().width()) << caption << " at " << pointSize << " pt";
+      EXPECT_GT(button->width(), button->fontMetrics().horizontalAdvance(button->text())) << caption;
+      EXPECT_LE(button->geometry().right(), button->parentWidget()->width()) << caption;
+      EXPECT_EQ(button->width(), buttons.front()->width()) << caption;
+    }
+  }
+}
 
 TEST_F(TControlFixture, AddShowsTheKindsDialogAndAppendsTheValues) {
   struct TCase {

@@ -10,7 +10,7 @@
 
 #include "import/TParvekSettings.h"
 #include "import/TableStructure.h"
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/GraphicComponents.h"
 #include "shell/dialogs/AboutForms.h"
 #include "shell/dialogs/MinorDialogs.h"
 #include "shell/dialogs/RemoveDuplicatesForms.h"

@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <QToolTip>
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "shell/dialogs/XTreeViews.h"
 #include "platform/rtl/SysUtils.h"
 

@@ -20,7 +20,7 @@
 #include "Libraries/QelLib/geometry/Contours.h"
 #include "import/CsDataList.h"
 #include "import/ParvekTransformations.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "shell/grid/CsDataFrames.h"
 #include "shell/grid/SimpleGrids.h"
 #include "tests/import/ImportHostFixture.h"
@@ -236,6 +236,20 @@ TEST_F(CsDataFrameTest, EditingPrefixesAndSystems) {
   FFrame.EditCsAction->trigger();
   EXPECT_EQ(cancel.Forms, 1);
   EXPECT_EQ(Rows(FFrame.CsDataList()), (std::vector<std::string>{"77:01|Зона 77|700"}));
+}
+
+TEST_F(CsDataFrameTest, TheSystemsDialogButtonShowsAnImage) {
+  TSimpleGrid& grid = *FFrame.CsDataSimpleGrid;
+  const QPixmap image = grid.Columns().GetItem(1)->CustomDialogButtonImage();
+  ASSERT_FALSE(image.isNull());
+  FFrame.AddCsAction->trigger();
+  grid.SetDataCol(1);
+  ASSERT_TRUE(grid.DialogButton()->isVisible());
+  EXPECT_FALSE(grid.DataEditor().CustomDialogButtonImage.isNull());
+  EXPECT_EQ(grid.DialogButton()->CalcWidth(), image.width());
+  EXPECT_EQ(grid.DialogButton()->width(), image.width() + 6);
+  grid.SetDataCol(0);
+  EXPECT_FALSE(grid.DialogButton()->isVisible());
 }
 
 TEST_F(CsDataFrameTest, FilesRoundTripAndForeignFilesAreRefused) {

@@ -8,12 +8,16 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QStyleFactory>
+#include <QStyleOption>
 #include <QTextEdit>
+#include <algorithm>
 #include <string>
 #include <vector>
 
-#include "shell/controls/FormUtils.h"
-#include "shell/controls/XMonthCalendars.h"
+#include "Libraries/Controls/FormUtils.h"
+#include "Libraries/Controls/XMonthCalendars.h"
 #include "shell/grid/SimpleGrids.h"
 
 namespace {
@@ -414,6 +418,159 @@ TEST_F(SimpleGridTest, ValidationHintOnTheImageOnly) {
   EXPECT_EQ(FGrid.CellHintText(colName, 1, image.center()), "Имя занято\r\nНет даты");
   EXPECT_EQ(FGrid.CellHintText(colName, 1, FGrid.CellRect(colName, 1).bottomRight() - QPoint(2, 2)), "");
   EXPECT_EQ(FGrid.CellHintText(colName, 0, FGrid.GetValidationImageRect(colName, 0, vmsCritical).center()), "");
+}
+
+void MoveMouse(QWidget* aTarget, const QPoint& aPoint, Qt::MouseButtons aButtons = Qt::NoButton) {
+  QMouseEvent move(QEvent::MouseMove, aPoint, aTarget->mapToGlobal(aPoint), Qt::NoButton, aButtons, Qt::NoModifier);
+  QCoreApplication::sendEvent(aTarget, &move);
+}
+
+void Leave(QWidget* aTarget) {
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(aTarget, &leave);
+}
+
+// Keeps the states of the check boxes, header sections and button bevels it draws.
+class TRecordingStyle : public QProxyStyle {
+public:
+  TRecordingStyle() : QProxyStyle(QStyleFactory::create(QStringLiteral("Fusion"))) {}
+  void drawPrimitive(PrimitiveElement anElement, const QStyleOption* anOption, QPainter* aPainter,
+                     const QWidget* aWidget) const override {
+    if (anElement == PE_IndicatorCheckBox) CheckBoxes.push_back(anOption->state);
+    QProxyStyle::drawPrimitive(anElement, anOption, aPainter, aWidget);
+  }
+  void drawControl(ControlElement anElement, const QStyleOption* anOption, QPainter* aPainter,
+                   const QWidget* aWidget) const override {
+    if (anElement == CE_HeaderSection) Headers.push_back(anOption->state);
+    if (anElement == CE_PushButtonBevel) Buttons.push_back(anOption->state);
+    QProxyStyle::drawControl(anElement, anOption, aPainter, aWidget);
+  }
+  // How many of the recorded states carry aFlag; clears the records.
+  static int Count(std::vector<QStyle::State>& aStates, QStyle::StateFlag aFlag) {
+    const int count = static_cast<int>(std::count_if(aStates.begin(), aStates.end(), [&](QStyle::State s) { return s.testFlag(aFlag); }));
+    aStates.clear();
+    return count;
+  }
+  mutable std::vector<QStyle::State> CheckBoxes, Headers, Buttons;
+};
+
+TEST_F(SimpleGridTest, MouseAboveCheckBoxesAndClickableHeadersMakesThemHot) {
+  TRecordingStyle style;
+  FGrid.setStyle(&style);
+  auto hot = [this](int aCol, int aRow) { return FGrid.HasCellState(aCol, aRow, csfMouseAboveCell); };
+  QWidget* cells = FGrid.viewport();
+
+  MoveMouse(cells, FGrid.CellRect(colFlag, 2).center());
+  ASSERT_NE(FGrid.CellState(), nullptr);
+  EXPECT_TRUE(hot(colFlag, 2));
+  FGrid.grab();
+  EXPECT_EQ(TRecordingStyle::Count(style.CheckBoxes, QStyle::State_MouseOver), 1);
+  // Another check box takes the state over; any other cell, a held button or leaving clears it.
+  MoveMouse(cells, FGrid.CellRect(colFlag, 0).center());
+  EXPECT_TRUE(hot(colFlag, 0));
+  EXPECT_FALSE(hot(colFlag, 2));
+  MoveMouse(cells, FGrid.CellRect(colName, 0).center());
+  EXPECT_TRUE(FGrid.CellState()->States.Empty());
+  MoveMouse(cells, FGrid.CellRect(colFlag, 1).center());
+  EXPECT_TRUE(hot(colFlag, 1));
+  MoveMouse(cells, FGrid.CellRect(colFlag, 1).center(), Qt::LeftButton);
+  EXPECT_TRUE(FGrid.CellState()->States.Empty());
+  const QPoint point = FGrid.CellRect(colFlag, 1).center();
+  QMouseEvent release(QEvent::MouseButtonRelease, point, cells->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(cells, &release);
+  EXPECT_TRUE(hot(colFlag, 1));
+  Leave(cells);
+  EXPECT_TRUE(FGrid.CellState()->States.Empty());
+  FGrid.grab();
+  EXPECT_EQ(TRecordingStyle::Count(style.CheckBoxes, QStyle::State_MouseOver), 0);
+
+  // Headers: only a clickable column's header looks hot.
+  QHeaderView* header = FGrid.horizontalHeader();
+  const auto headerPoint = [header](int aCol) {
+    return QPoint(header->sectionViewportPosition(aCol) + header->sectionSize(aCol) / 2, header->height() / 2);
+  };
+  MoveMouse(header->viewport(), headerPoint(colName));
+  EXPECT_TRUE(FGrid.CellState()->States.Empty());
+  FGrid.Columns().GetItem(colName)->SetClickable(true);
+  MoveMouse(header->viewport(), headerPoint(colName));
+  EXPECT_TRUE(hot(colName, -1));
+  FGrid.grab();
+  EXPECT_EQ(TRecordingStyle::Count(style.Headers, QStyle::State_MouseOver), 1);
+  Leave(header->viewport());
+  EXPECT_FALSE(hot(colName, -1));
+  FGrid.grab();
+  EXPECT_EQ(TRecordingStyle::Count(style.Headers, QStyle::State_MouseOver), 0);
+}
+
+TEST_F(SimpleGridTest, CellButtonsLookHotUnderTheMouseAndPressedWhileHeld) {
+  TRecordingStyle style;
+  FGrid.SetDataCol(colCustom);
+  TSimpleButton* button = FGrid.DialogButton();
+  ASSERT_TRUE(button->isVisible());
+  button->setStyle(&style);
+  EXPECT_EQ(button->State(), bsNormal);
+  const QPointF inside = QRectF(button->rect()).center();
+  QEnterEvent enter(inside, inside, button->mapToGlobal(inside));
+  QCoreApplication::sendEvent(button, &enter);
+  EXPECT_EQ(button->State(), bsHighlight);
+  button->grab();
+  EXPECT_EQ(TRecordingStyle::Count(style.Buttons, QStyle::State_MouseOver), 1);
+  QMouseEvent press(QEvent::MouseButtonPress, inside, button->mapToGlobal(inside), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &press);
+  EXPECT_EQ(button->State(), bsPressed);
+  button->grab();
+  EXPECT_EQ(TRecordingStyle::Count(style.Buttons, QStyle::State_Sunken), 1);
+  // Held and dragged off the button: hot, not pressed; released there: no click.
+  const QPointF outside(-5, -5);
+  MoveMouse(button, outside.toPoint(), Qt::LeftButton);
+  EXPECT_EQ(button->State(), bsHighlight);
+  QMouseEvent release(QEvent::MouseButtonRelease, outside, button->mapToGlobal(outside), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(button, &release);
+  EXPECT_EQ(button->State(), bsNormal);
+  EXPECT_TRUE(FDialogs.empty());
+  QCoreApplication::sendEvent(button, &enter);
+  Leave(button);
+  EXPECT_EQ(button->State(), bsNormal);
+  button->grab();
+  EXPECT_EQ(TRecordingStyle::Count(style.Buttons, QStyle::State_MouseOver), 0);
+}
+
+// Column captions lose their margins' room and gain their height.
+class TMarginGrid : public TSimpleGrid {
+protected:
+  void GetColumnMargins(int, QMargins& aMargins) override { aMargins = QMargins(3, 12, 3, 8); }
+};
+
+TEST(SimpleGridRowHeightTest, CaptionMarginsAndTheRowHeaderRowCountInBothOrientations) {
+  // A column caption's cell: the header row of a vertical grid, the column's row of a horizontal one.
+  int captionHeight[2] = {};
+  for (TSimpleGridOrientation orientation : {gorVertical, gorHorizontal}) {
+    TMarginGrid grid;
+    TSimpleGridColumn* column = grid.Columns().Add();
+    column->SetCaption("Имя");
+    column->SetWidth(90);
+    grid.SetDataRowCount(2);
+    grid.SetOrientation(orientation);
+    grid.show();
+    grid.CalcRowHeight(orientation == gorVertical ? 0 : grid.FixedRows());
+    captionHeight[orientation] = orientation == gorVertical ? grid.horizontalHeader()->height() : grid.rowHeight(0);
+    EXPECT_GE(captionHeight[orientation], grid.fontMetrics().height() + 4 + 12 + 8) << int(orientation);
+  }
+  EXPECT_EQ(captionHeight[gorHorizontal], captionHeight[gorVertical]);
+
+  // The row captions of a horizontal grid lie in its first row, wrapped to each record's width.
+  TSimpleGrid grid;
+  grid.Columns().Add()->SetCaption("Имя");
+  grid.SetDataRowCount(2);
+  grid.SetOrientation(gorHorizontal);
+  grid.OnGetRowCaption = [](TSimpleGrid&, int aRow, std::string& aCaption) {
+    aCaption = aRow == 1 ? "вторая запись таблицы" : "1";
+  };
+  grid.setColumnWidth(1, 40);
+  grid.show();
+  grid.CalcRowHeight(0);
+  EXPECT_GE(grid.horizontalHeader()->height(), 2 * grid.fontMetrics().lineSpacing() + 4);
+  EXPECT_EQ(grid.rowHeight(0), grid.DefaultRowHeight()); // the column's own row is left alone
 }
 
 TEST_F(SimpleGridTest, ColumnsAndLayout) {

@@ -9,12 +9,12 @@
 #include <QListWidget>
 #include <QTextEdit>
 
-#include "shell/controls/DropDowns.h"
-#include "shell/controls/EditorHints.h"
-#include "shell/controls/FileVersions.h"
-#include "shell/controls/FormUtils.h"
-#include "shell/controls/ValidationMessages.h"
-#include "shell/controls/XMonthCalendars.h"
+#include "Libraries/Controls/DropDowns.h"
+#include "Libraries/Controls/EditorHints.h"
+#include "Libraries/Controls/FileVersions.h"
+#include "Libraries/Controls/FormUtils.h"
+#include "Libraries/Controls/ValidationMessages.h"
+#include "Libraries/Controls/XMonthCalendars.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/controls/ValidationMessages.h"
+#include "Libraries/Controls/ValidationMessages.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -1,10 +1,10 @@
-#include "shell/controls/FileVersions.h"
+#include "Libraries/Controls/FileVersions.h"
 
 #include <QLabel>
 #include <QWidget>
 
 #include "Libraries/QelLib/foundation/AClasses.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {

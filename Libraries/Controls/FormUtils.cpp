@@ -1,4 +1,4 @@
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -19,7 +19,7 @@
 #include <cxxabi.h>
 #include <typeinfo>
 
-#include "shell/controls/HtmlHelps.h"
+#include "Libraries/Controls/HtmlHelps.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -62,22 +62,13 @@ int RealMessageBox(const std::string& aText, const std::string& aCaption, int aF
 
 TExForm::TExForm(QWidget* aParent) : QDialog(aParent) {
   setWindowFlag(Qt::WindowContextHelpButtonHint, true);
+  // The what's-this hook must be in place before the help button is first pressed.
+  WhatsThis();
 }
 
 bool TExForm::event(QEvent* anEvent) {
-  switch (anEvent->type()) {
-  case QEvent::EnterWhatsThisMode:
-    RunGuarded([this] {
-      TWhatsThis& whatsThis = WhatsThis();
-      whatsThis.SetTracking(true);
-      whatsThis.SetModalForm(this);
-    });
-    return true;
-  case QEvent::WhatsThis:
-    return true;
-  default:
-    return QDialog::event(anEvent);
-  }
+  if (anEvent->type() == QEvent::WhatsThis) return true;
+  return QDialog::event(anEvent);
 }
 
 namespace {
@@ -252,6 +243,16 @@ void TWhatsThis::ShowOptions() {
 }
 
 bool TWhatsThis::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  // The window system reports the title-bar help button to the application. For a form of the module
+  // this mode answers it and Qt's own what's-this mode never begins, so that one mechanism handles
+  // every use of the button; other windows keep Qt's.
+  if (anEvent->type() == QEvent::EnterWhatsThisMode && aWatched == qApp) {
+    auto* form = dynamic_cast<TExForm*>(QApplication::activeWindow());
+    if (!form) return false;
+    SetTracking(true);
+    FModalForm = form;
+    return true;
+  }
   if (!FTracking) return QObject::eventFilter(aWatched, anEvent);
   switch (anEvent->type()) {
   case QEvent::MouseButtonPress:

@@ -1,4 +1,4 @@
-#include "shell/controls/DropDowns.h"
+#include "Libraries/Controls/DropDowns.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -15,8 +15,8 @@
 #include <algorithm>
 
 #include "Libraries/QelLib/foundation/BytesUtils.h"
-#include "shell/controls/FormUtils.h"
-#include "shell/controls/XMonthCalendars.h"
+#include "Libraries/Controls/FormUtils.h"
+#include "Libraries/Controls/XMonthCalendars.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "shell/controls/HtmlHelps.h"
+#include "Libraries/Controls/HtmlHelps.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -10,7 +10,7 @@
 #include <QToolTip>
 #include <QUrl>
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 namespace {
 

@@ -9,14 +9,16 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QVBoxLayout>
+#include <QWhatsThis>
 
-#include "shell/controls/FormUtils.h"
-#include "shell/controls/HtmlHelps.h"
+#include "Libraries/Controls/FormUtils.h"
+#include "Libraries/Controls/HtmlHelps.h"
 
 namespace {
 
@@ -56,7 +58,21 @@ TEST(WhatsThisTest, HelpKeysOfFormsAndUnnamedControls) {
   EXPECT_EQ(TWhatsThis::HelpKey(named, HTCLIENT), TKey("TFoo", "Name"));
 }
 
-TEST(WhatsThisTest, TitleButtonTracksTheFormAndAClickShowsItsTopic) {
+// The title-bar help button as the window system reports it: a request to the application.
+void PressHelpButton() {
+  QCoreApplication::postEvent(qApp, new QEvent(QEvent::EnterWhatsThisMode));
+  QCoreApplication::processEvents();
+}
+
+void ClickOn(QWidget* aWidget) {
+  const QPoint point = aWidget->rect().center();
+  QMouseEvent press(QEvent::MouseButtonPress, point, aWidget->mapToGlobal(point), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(aWidget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, point, aWidget->mapToGlobal(point), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(aWidget, &release);
+}
+
+TEST(WhatsThisTest, TitleButtonTracksTheFormAndEveryUseShowsTheTopic) {
   QTemporaryDir folder;
   TWhatsThis& whatsThis = WhatsThis();
   whatsThis.Profile = StdStr(folder.filePath(QStringLiteral("host.INI")));
@@ -68,23 +84,42 @@ TEST(WhatsThisTest, TitleButtonTracksTheFormAndAClickShowsItsTopic) {
   layout->addWidget(edit);
   form.resize(200, 100);
   form.show();
+  form.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &form);
   {
     QSettings profile(QStr(whatsThis.Profile), QSettings::IniFormat);
     profile.setValue(QStringLiteral("TFoo/Area"), QStringLiteral("no-such-topic.html"));
   }
-  QEvent enter(QEvent::EnterWhatsThisMode);
-  QCoreApplication::sendEvent(&form, &enter);
-  EXPECT_TRUE(whatsThis.Tracking());
-  EXPECT_EQ(whatsThis.ModalForm(), &form);
-  EXPECT_TRUE(whatsThis.Accepts(&form));
-  EXPECT_FALSE(whatsThis.Accepts(nullptr));
   EXPECT_EQ(whatsThis.HelpContext(edit, HTCLIENT), "no-such-topic.html");
 
   TBoxes boxes;
-  whatsThis.Click(edit->mapToGlobal(edit->rect().center()), HTCLIENT);
+  for (size_t use = 1; use <= 3; ++use) {
+    PressHelpButton();
+    EXPECT_TRUE(whatsThis.Tracking()) << "use " << use;
+    EXPECT_EQ(whatsThis.ModalForm(), &form) << "use " << use;
+    EXPECT_TRUE(whatsThis.Accepts(&form));
+    EXPECT_FALSE(whatsThis.Accepts(nullptr));
+    EXPECT_FALSE(QWhatsThis::inWhatsThisMode()) << "use " << use; // one mechanism answers the button
+    ClickOn(edit);
+    EXPECT_FALSE(whatsThis.Tracking()) << "use " << use;
+    // No help folder beside the test program: the help is tried and reports, no crash.
+    ASSERT_EQ(boxes.Texts.size(), use);
+    EXPECT_EQ(boxes.Texts.back().rfind("Ошибка справочной системы: ", 0), 0u);
+  }
+}
+
+TEST(WhatsThisTest, OtherWindowsKeepQtsOwnMode) {
+  TWhatsThis& whatsThis = WhatsThis(); // the hook is in place
+  QWidget window;
+  window.show();
+  window.activateWindow();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(QApplication::activeWindow(), &window);
+  PressHelpButton();
   EXPECT_FALSE(whatsThis.Tracking());
-  ASSERT_EQ(boxes.Texts.size(), 1u); // no help folder beside the test program: a message, no crash
-  EXPECT_EQ(boxes.Texts[0].rfind("Ошибка справочной системы: ", 0), 0u);
+  EXPECT_TRUE(QWhatsThis::inWhatsThisMode());
+  QWhatsThis::leaveWhatsThisMode();
 }
 
 TEST(WhatsThisTest, EscapeEndsTrackingWithoutHelp) {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "shell/controls/ClipboardUtils.h"
+#include "Libraries/Controls/ClipboardUtils.h"
 #include "platform/rtl/Classes.h"
 
 namespace {

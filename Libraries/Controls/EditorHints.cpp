@@ -1,11 +1,11 @@
-#include "shell/controls/EditorHints.h"
+#include "Libraries/Controls/EditorHints.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPalette>
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 void TControlMessageFilter::SetControl(QWidget* aControl) {
   if (FControl == aControl) return;

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/GraphicComponents.h"
 
 namespace {
 

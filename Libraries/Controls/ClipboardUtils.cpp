@@ -1,4 +1,4 @@
-#include "shell/controls/ClipboardUtils.h"
+#include "Libraries/Controls/ClipboardUtils.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -10,7 +10,7 @@
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/Classes.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "shell/controls/XMonthCalendars.h"
+#include "Libraries/Controls/XMonthCalendars.h"
 
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 
 TXMonthCalendar::TXMonthCalendar(QWidget* aParent) : QCalendarWidget(aParent) {
   setGridVisible(false);

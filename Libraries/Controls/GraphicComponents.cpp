@@ -1,4 +1,4 @@
-#include "shell/controls/GraphicComponents.h"
+#include "Libraries/Controls/GraphicComponents.h"
 
 #include <QApplication>
 #include <QLocale>
@@ -10,7 +10,7 @@
 #include <cstdio>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
-#include "shell/controls/FormUtils.h"
+#include "Libraries/Controls/FormUtils.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "shell/controls/XListViews.h"
+#include "Libraries/Controls/XListViews.h"
 
 #include <QEvent>
 

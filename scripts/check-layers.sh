@@ -12,6 +12,8 @@ base="platform/rtl platform/text platform/ole platform/xml platform/zip platform
 qellib_base="platform/rtl platform/text platform/ole platform/zip platform/registry platform/com platform/gdal_bridge"
 engine="import formats Libraries/CoordinateSystems Libraries/QelLib platform/korvan $base"
 
+# The stand-in host reads what an add-on hands it (the data texts of system objects) with readers of its
+# own: it never includes QelLib.
 table="
 platform/rtl         | platform/rtl
 platform/text        | platform/text platform/rtl

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr size_t SpaceIdLength = 38;
-
 [[noreturn]] void RaiseInvalidId(std::string_view aText) {
   throw EInvalidKorvanGlobalID(Format("Ошибочный идентификатор объекта \"%s\"", {std::string(aText)}));
 }
@@ -94,23 +92,23 @@ TKorvanDbHelper::TKorvanDbHelper(TRef<IKorvanDb> aDb, TRef<ILogger> aLog)
     : FDb(std::move(aDb)), FLog(aLog ? std::move(aLog) : TRef<ILogger>(MakeRef<TNullLog>())) {
   QEL_ASSERT(FDb, "The database helper needs a database");
   FSysObjects = std::make_unique<TSysObjectsHelper>(this);
-  FProjectsHelper = std::make_unique<TProjectsHelper>(this);
-  FUsersHelper = std::make_unique<TUsersHelper>(this);
-  FGroupsHelper = std::make_unique<TGroupsHelper>(this);
-  FAC = std::make_unique<TACHelper>(this);
-  FRefBooksHelper = std::make_unique<TRefBooksHelper>(this);
-  FRefBookContent = std::make_unique<TRefBookContentHelper>(this);
-  FDbTables = std::make_unique<TDbTablesHelper>(this);
-  FSemTablesHelper = std::make_unique<TSemTablesHelper>(this);
-  FStylesHelper = std::make_unique<TStylesHelper>(this);
-  FLayersHelper = std::make_unique<TLayersHelper>(this);
   FMapsHelper = std::make_unique<TMapsHelper>(this);
   FVectorMapsHelper = std::make_unique<TVectorMapsHelper>(this);
   FRasterMapsHelper = std::make_unique<TRasterMapsHelper>(this);
   FRastersHelper = std::make_unique<TRastersHelper>(this);
+  FLayersHelper = std::make_unique<TLayersHelper>(this);
+  FStylesHelper = std::make_unique<TStylesHelper>(this);
+  FDbTables = std::make_unique<TDbTablesHelper>(this);
+  FSemTablesHelper = std::make_unique<TSemTablesHelper>(this);
+  FRefBooksHelper = std::make_unique<TRefBooksHelper>(this);
+  FProjectsHelper = std::make_unique<TProjectsHelper>(this);
+  FUsersHelper = std::make_unique<TUsersHelper>(this);
+  FGroupsHelper = std::make_unique<TGroupsHelper>(this);
+  FSemDataHelper = std::make_unique<TSemDataHelper>(this);
   FMapObjectsHelper = std::make_unique<TMapObjectsHelper>(this);
   FTopoRelationsHelper = std::make_unique<TTopoRelationsHelper>(this);
-  FSemDataHelper = std::make_unique<TSemDataHelper>(this);
+  FRefBookContent = std::make_unique<TRefBookContentHelper>(this);
+  FAC = std::make_unique<TACHelper>(this);
 }
 
 TKorvanDbHelper::~TKorvanDbHelper() = default;
@@ -144,5 +142,9 @@ std::string TKorvanDbHelper::ToGlobalId(IKorvanDb& aDb, std::string_view aLocalI
 }
 
 void TKorvanDbHelper::RegisterIDSpace(IKorvanDb& aDb, std::string_view aGlobalId) {
-  aDb.RegisterIdSpace(std::string(aGlobalId.substr(0, SpaceIdLength)));
+  // The GUID is read by the one rule of global ids, whatever its form.
+  size_t end = 0;
+  std::string space;
+  if (!ReadSpaceId(aGlobalId, end, space)) RaiseInvalidId(aGlobalId);
+  aDb.RegisterIdSpace(space);
 }

@@ -114,7 +114,8 @@ public:
   // Empty gives empty; a global id passes unchanged; a local id becomes its space's GUID text followed
   // by its number in unsigned decimal. Anything else raises EInvalidKorvanGlobalID as above.
   static std::string ToGlobalId(IKorvanDb& aDb, std::string_view aLocalId);
-  // Registers the id space of a global id (its first 38 characters).
+  // Registers the id space of the GUID a global id begins with (in any form TKorvanGlobalId reads; a
+  // text that begins with no GUID raises EInvalidKorvanGlobalID).
   static void RegisterIDSpace(IKorvanDb& aDb, std::string_view aGlobalId);
   // Adds to the scheme's field mapper a pair for every field of a source layer's semantic table that a
   // table of the target layer (same database table name, else same name, ignoring case) has by the
@@ -125,24 +126,24 @@ public:
 private:
   TRef<IKorvanDb> FDb;
   TRef<ILogger> FLog;
-  std::unique_ptr<TSysObjectsHelper> FSysObjects;
-  std::unique_ptr<TProjectsHelper> FProjectsHelper;
-  std::unique_ptr<TUsersHelper> FUsersHelper;
-  std::unique_ptr<TGroupsHelper> FGroupsHelper;
-  std::unique_ptr<TACHelper> FAC;
-  std::unique_ptr<TRefBooksHelper> FRefBooksHelper;
-  std::unique_ptr<TRefBookContentHelper> FRefBookContent;
-  std::unique_ptr<TDbTablesHelper> FDbTables;
-  std::unique_ptr<TSemTablesHelper> FSemTablesHelper;
-  std::unique_ptr<TStylesHelper> FStylesHelper;
-  std::unique_ptr<TLayersHelper> FLayersHelper;
   std::unique_ptr<TMapsHelper> FMapsHelper;
   std::unique_ptr<TVectorMapsHelper> FVectorMapsHelper;
   std::unique_ptr<TRasterMapsHelper> FRasterMapsHelper;
   std::unique_ptr<TRastersHelper> FRastersHelper;
+  std::unique_ptr<TLayersHelper> FLayersHelper;
+  std::unique_ptr<TStylesHelper> FStylesHelper;
+  std::unique_ptr<TDbTablesHelper> FDbTables;
+  std::unique_ptr<TSemTablesHelper> FSemTablesHelper;
+  std::unique_ptr<TRefBooksHelper> FRefBooksHelper;
+  std::unique_ptr<TProjectsHelper> FProjectsHelper;
+  std::unique_ptr<TUsersHelper> FUsersHelper;
+  std::unique_ptr<TGroupsHelper> FGroupsHelper;
+  std::unique_ptr<TSysObjectsHelper> FSysObjects;
+  std::unique_ptr<TSemDataHelper> FSemDataHelper;
   std::unique_ptr<TMapObjectsHelper> FMapObjectsHelper;
   std::unique_ptr<TTopoRelationsHelper> FTopoRelationsHelper;
-  std::unique_ptr<TSemDataHelper> FSemDataHelper;
+  std::unique_ptr<TRefBookContentHelper> FRefBookContent;
+  std::unique_ptr<TACHelper> FAC;
 };
 
 // Translates ids through one database.

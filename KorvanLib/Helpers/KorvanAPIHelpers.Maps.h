@@ -28,7 +28,8 @@ public:
   TRef<TStyleData> GetStyleData(const TKorvanID& anID);
   // The styles of a map or of a layer; raises "Не найден владелец IKorvanStyles для объекта %s" otherwise.
   TRef<IKorvanStyles> GetStylesByOwner(std::string_view anOwnerId);
-  // A new style in the owner's collection, under the record's id when it has one; its id.
+  // A new style in the owner layer's collection, under the record's id when it has one; its id. A style
+  // belongs to a layer: any other owner (a map too) raises "Не найден владелец IKorvanStyles для объекта %s".
   std::string CreateStyle(TStyleData& aStyleData);
   void UpdateStyle(IKorvanStyle& aStyle, TStyleData& aStyleData);
   // The record must have an id: the style of that id is updated, or made.

@@ -162,6 +162,16 @@ TRef<IKorvanIDF> TKorvanAPIHelper::CreateIDF() const {
   return KorvanCast<IKorvanIDF>(CreateObject(kokIDF, TVariant::Null()));
 }
 
+TRef<ITypeLib> TKorvanAPIHelper::TryGetKorvanLib() const { return KorvanQuery<ITypeLib>(FApp); }
+
+TRef<ITypeLib> TKorvanAPIHelper::GetKorvanLib() const {
+  TRef<ITypeLib> result = TryGetKorvanLib();
+  if (!result) throw Exception("Ошибка получения KorvanLib");
+  return result;
+}
+
+TRef<IKorvanMapXControl> TKorvanAPIHelper::TryGetMapX() const { return KorvanQuery<IKorvanMapXControl>(FApp); }
+
 TRef<IKorvanContour> TKorvanAPIHelper::EnsureContour(TRef<IKorvanContour> aContour) const {
   CheckLinked();
   return aContour ? aContour : CreateContour();
@@ -193,7 +203,6 @@ bool TKorvanAPIHelper::IsGlobalId(const std::string& anID) const {
 
 std::string TKorvanAPIHelper::ToLocalId(const std::string& aGlobalId) const {
   CheckDbActive();
-  if (aGlobalId.empty()) RaiseInvalidId(aGlobalId);
   return TKorvanDbHelper::ToLocalId(*FApp->ActiveDb(), aGlobalId);
 }
 
@@ -239,7 +248,7 @@ bool TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId, std::s
 
 std::string TKorvanAPIHelper::ToGlobalId(const std::string& aLocalId) const {
   CheckDbActive();
-  if (!IsLocalId(aLocalId)) RaiseInvalidId(aLocalId);
+  if (!aLocalId.empty() && !IsLocalId(aLocalId)) RaiseInvalidId(aLocalId);
   return TKorvanDbHelper::ToGlobalId(*FApp->ActiveDb(), aLocalId);
 }
 

@@ -71,13 +71,18 @@ public:
   TRef<IKorvanContour> EnsureContour(TRef<IKorvanContour> aContour) const;
   // aMapObjects itself, else a new collection of the open database that keeps undo as aStoreUndo says.
   TRef<IKorvanMapObjects> EnsureMapObjects(TRef<IKorvanMapObjects> aMapObjects, bool aStoreUndo) const;
+  // The host's type library and map control, as the application object offers them; nil when it does
+  // not or no host is linked. GetKorvanLib raises "Ошибка получения KorvanLib" instead of answering nil.
+  TRef<ITypeLib> TryGetKorvanLib() const;
+  TRef<ITypeLib> GetKorvanLib() const;
+  TRef<IKorvanMapXControl> TryGetMapX() const;
   TRef<IKorvanIDConvertor> CreateIDConvertor();
 
   // Ids. A global id is the id space's GUID (hyphens optional, bare or in braces or parentheses)
   // followed by the decimal number; a local id is 12 characters.
   bool IsGlobalId(const std::string& anID) const;
-  // A local id unchanged; a global id converted by the open database; anything else (the empty text
-  // too) raises EInvalidKorvanGlobalID.
+  // The empty text (no object) and a local id unchanged; a global id converted by the open database;
+  // anything else raises EInvalidKorvanGlobalID.
   std::string ToLocalId(const std::string& aGlobalId) const;
   // As above; when the conversion fails for another reason and aRegisterSpace is set, the id's space is
   // registered and the conversion tried once more.
@@ -88,6 +93,8 @@ public:
   // space ''; anything else raises EInvalidKorvanGlobalID. Registers nothing.
   std::string TryGlobalIdToLocalId(const std::string& aGlobalId) const;
   bool TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const;
+  // The empty text unchanged; a local id as its space's GUID and number; anything else raises
+  // EInvalidKorvanGlobalID.
   std::string ToGlobalId(const std::string& aLocalId) const;
   std::vector<std::string> ToLocalIds(const std::vector<std::string>& anIds) const;
   std::vector<std::string> ToGlobalIds(const std::vector<std::string>& anIds) const;

@@ -60,7 +60,7 @@ const char* const SchemaSql[] = {
   project_id INTEGER NOT NULL, position INTEGER NOT NULL, map_id INTEGER NOT NULL, PRIMARY KEY (project_id, position)))SQL",
     R"SQL(CREATE TABLE korvan_maps (
   id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, kind INTEGER NOT NULL, name TEXT NOT NULL,
-  rights INTEGER NOT NULL DEFAULT -1))SQL",
+  rights INTEGER NOT NULL DEFAULT -1, owner_map_id INTEGER NOT NULL DEFAULT 0))SQL",
     R"SQL(CREATE TABLE korvan_layers (id INTEGER PRIMARY KEY, map_id INTEGER NOT NULL, name TEXT NOT NULL, feature_table TEXT NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_styles (
   id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL, name TEXT NOT NULL, flags INTEGER NOT NULL,
@@ -194,6 +194,9 @@ void THostDb::LoadState() {
   if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_raster_links'", 0) == 0)
     for (const char* statement : SchemaSql)
       if (std::strstr(statement, "CREATE TABLE korvan_raster_links")) FSql.Exec(statement);
+  // Maps held by maps came later: a map of an older file belongs to its area (owner map 0).
+  if (FSql.QueryInt64("SELECT COUNT(*) FROM pragma_table_info('korvan_maps') WHERE name = 'owner_map_id'", 0) == 0)
+    FSql.Exec("ALTER TABLE korvan_maps ADD COLUMN owner_map_id INTEGER NOT NULL DEFAULT 0");
   if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_users'", 0) == 0) {
     TSqliteTransaction transaction(FSql);
     for (const char* statement : HostAccessSchema()) FSql.Exec(statement);

@@ -219,20 +219,22 @@ void THostContour::Load(THostParts&& aParts) {
 
 // ---- semantic data ----
 
+// A database table name is unique in the store, a semantic table's name is not: the database table name
+// decides first, so that a table whose name is another's database table name never takes its values.
 TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
   THostMapObject& object = FObject;
   const auto& tables = object.Db().LayerSemTables(object.Layer());
   for (const auto& info : tables)
-    if (info->Name == aName) return info;
-  for (const auto& info : tables)
     if (SameText(info->DbTableName, aName)) return info;
+  for (const auto& info : tables)
+    if (info->Name == aName) return info;
   throw EKorvanHostError(
       Format("The layer \"%s\" has no semantic table \"%s\"", {LocalIdText(object.Layer()), aName}));
 }
 
 THostSemData::TTable& THostSemData::Table(const std::string& aName) {
   for (auto& table : FTables)
-    if (table.Info->Name == aName || table.Info->DbTableName == aName) return table;
+    if (SameText(table.Info->DbTableName, aName)) return table;
   TRef<TSemTableInfo> info = FindInfo(aName);
   for (auto& table : FTables)
     if (table.Info->Key == info->Key) return table;
@@ -280,7 +282,7 @@ int THostSemData::Field(TTable& aTable, const std::string& aName) {
   THostDb& db = FObject.Db();
   if (index < 0 && aTable.Generation != db.Generation()) {
     // The structure changed after the records were read: carry the values over to the new fields.
-    TRef<TSemTableInfo> info = FindInfo(aTable.Info->Name);
+    TRef<TSemTableInfo> info = FindInfo(aTable.Info->DbTableName);
     for (auto& record : aTable.Records) {
       std::vector<TVariant> values(info->Fields.size());
       std::vector<char> changed(info->Fields.size(), '0');

@@ -14,8 +14,10 @@ namespace {
 // The rows of a metadata table that belong to one owner, in the order they were made.
 class TOwnedRows {
 public:
-  TOwnedRows(THostDb& aDb, std::string aTable, std::string anOwnerColumn, THostKey anOwner)
-      : FDb(aDb), FTable(std::move(aTable)), FOwnerColumn(std::move(anOwnerColumn)), FOwner(anOwner) {}
+  // aFilter, when given, is a further condition without parameters.
+  TOwnedRows(THostDb& aDb, std::string aTable, std::string anOwnerColumn, THostKey anOwner, std::string aFilter = {})
+      : FDb(aDb), FTable(std::move(aTable)), FOwnerColumn(std::move(anOwnerColumn)), FOwner(anOwner),
+        FFilter(std::move(aFilter)) {}
 
   int32_t Count() {
     TSqliteStatement& st = FDb.Sql().Cached("SELECT COUNT(*) FROM " + FTable + Where());
@@ -38,12 +40,17 @@ public:
   }
 
 private:
-  std::string Where() const { return FOwnerColumn.empty() ? std::string() : " WHERE " + FOwnerColumn + " = ?"; }
+  std::string Where() const {
+    std::string where = FOwnerColumn.empty() ? std::string() : FOwnerColumn + " = ?";
+    if (!FFilter.empty()) where += (where.empty() ? "" : " AND ") + FFilter;
+    return where.empty() ? where : " WHERE " + where;
+  }
 
   THostDb& FDb;
   std::string FTable;
   std::string FOwnerColumn;
   THostKey FOwner;
+  std::string FFilter;
 };
 
 // The key of a new object: a new one of the database's own id space for an empty id, else the given
@@ -183,12 +190,14 @@ TRef<IKorvanAreas> THostArea::SubAreas() { return MakeRef<THostAreas>(FDb, FKey)
 
 // ---- maps ----
 
+// A map lies in an area; a map held by a vector map (anOwnerMap) lies in that map's area.
 template <class I> class THostMapBase : public THostMetaObject, public I, public THostSysObjectFace {
 public:
-  THostMapBase(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anArea, std::string aName)
+  THostMapBase(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anArea, std::string aName,
+               THostKey anOwnerMap = 0)
       : THostMetaObject(std::move(aDb), aKey, aSaved),
         THostSysObjectFace(FDb, aKey, aSaved, std::is_same_v<I, IKorvanVectorMap> ? ksoVectorMap : ksoRasterMap),
-        FArea(anArea), FName(std::move(aName)) {}
+        FArea(anArea), FOwnerMap(anOwnerMap), FName(std::move(aName)) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
@@ -201,23 +210,28 @@ public:
   }
   void Save() override {
     CheckOwner("korvan_areas", "area", FArea);
-    Store("INSERT INTO korvan_maps (id, area_id, kind, name) VALUES (?, ?, ?, ?)",
-          "UPDATE korvan_maps SET name = ?4 WHERE id = ?1", [&](TSqliteStatement& st) {
+    if (FOwnerMap && LoadHostMap(FDb, FOwnerMap)->MapKind() != kmkVector)
+      throw EKorvanHostError(Format("The map \"%s\" is not a vector map", {LocalIdText(FOwnerMap)}));
+    Store("INSERT INTO korvan_maps (id, area_id, kind, name, owner_map_id) VALUES (?, ?, ?, ?, ?)",
+          "UPDATE korvan_maps SET name = ?4, owner_map_id = ?5 WHERE id = ?1", [&](TSqliteStatement& st) {
             st.BindInt64(2, static_cast<int64_t>(FArea));
             st.BindInt64(3, this->MapKind());
             st.BindText(4, FName);
+            st.BindInt64(5, static_cast<int64_t>(FOwnerMap));
           });
     FSaved = true;
   }
   void Delete() override {
     RefuseWhileHolding("SELECT 1 FROM korvan_layers WHERE map_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE "
-                       "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_project_maps WHERE map_id = ?1",
-                       "map", FName, "layers or semantic tables, or a project lists it");
+                       "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_maps WHERE owner_map_id = ?1 UNION ALL "
+                       "SELECT 1 FROM korvan_project_maps WHERE map_id = ?1",
+                       "map", FName, "layers, maps or semantic tables, or a project lists it");
     DeleteStored("korvan_maps");
   }
 
 protected:
   THostKey FArea;
+  THostKey FOwnerMap;
   std::string FName;
 };
 
@@ -239,56 +253,40 @@ public:
   int32_t MapKind() override { return kmkRaster; }
 };
 
+// The maps of an area (those held by no map), or the maps a vector map holds.
 class THostMaps : public TRefObject, public IKorvanMaps {
 public:
-  THostMaps(TRef<THostDb> aDb, THostKey anArea)
-      : FDb(std::move(aDb)), FArea(anArea), FRows(*FDb, "korvan_maps", "area_id", anArea) {}
+  THostMaps(TRef<THostDb> aDb, THostKey anArea, THostKey anOwnerMap = 0)
+      : FDb(std::move(aDb)), FArea(anArea), FOwnerMap(anOwnerMap),
+        FRows(anOwnerMap ? TOwnedRows(*FDb, "korvan_maps", "owner_map_id", anOwnerMap)
+                         : TOwnedRows(*FDb, "korvan_maps", "area_id", anArea, "owner_map_id = 0")) {}
 
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanMap> Item(int32_t anIndex) override { return LoadHostMap(FDb, FRows.At(anIndex)); }
-  TRef<IKorvanMap> Add() override { return MakeRef<THostVectorMap>(FDb, FDb->NewKey(), false, FArea, ""); }
-  TRef<IKorvanMap> AddRaster() override { return MakeRef<THostRasterMap>(FDb, FDb->NewKey(), false, FArea, ""); }
+  TRef<IKorvanMap> Add() override { return New<THostVectorMap>(FDb->NewKey()); }
+  TRef<IKorvanMap> AddRaster() override { return New<THostRasterMap>(FDb->NewKey()); }
   TRef<IKorvanMap> AddVector(const std::string& anId) override {
-    return MakeRef<THostVectorMap>(FDb, KeyForNewObject(*FDb, anId), false, FArea, "");
+    return New<THostVectorMap>(KeyForNewObject(*FDb, anId));
   }
   TRef<IKorvanMap> AddRaster(const std::string& anId) override {
-    return MakeRef<THostRasterMap>(FDb, KeyForNewObject(*FDb, anId), false, FArea, "");
+    return New<THostRasterMap>(KeyForNewObject(*FDb, anId));
   }
   TRef<IKorvanMap> CreateRaster() override { return AddRaster(); }
 
 private:
+  template <class T> TRef<IKorvanMap> New(THostKey aKey) {
+    return MakeRef<T>(FDb, aKey, false, FArea, "", FOwnerMap);
+  }
+
   TRef<THostDb> FDb;
   THostKey FArea;
+  THostKey FOwnerMap;
   TOwnedRows FRows;
 };
 
 TRef<IKorvanMaps> THostArea::Maps() { return MakeRef<THostMaps>(FDb, FKey); }
 
-// The maps a map holds: none in this store, which keeps maps in areas only.
-class THostNoMaps : public TRefObject, public IKorvanMaps {
-public:
-  explicit THostNoMaps(std::string aMapId) : FMapId(std::move(aMapId)) {}
-
-  int32_t Count() override { return 0; }
-  TRef<IKorvanMap> Item(int32_t anIndex) override {
-    CheckIndex(anIndex, 0);
-    return nullptr;
-  }
-  TRef<IKorvanMap> Add() override { Refuse(); }
-  TRef<IKorvanMap> AddRaster() override { Refuse(); }
-  TRef<IKorvanMap> AddVector(const std::string&) override { Refuse(); }
-  TRef<IKorvanMap> AddRaster(const std::string&) override { Refuse(); }
-  TRef<IKorvanMap> CreateRaster() override { Refuse(); }
-
-private:
-  [[noreturn]] void Refuse() {
-    throw EKorvanHostError(Format("The map \"%s\" cannot hold maps: maps belong to areas", {FMapId}));
-  }
-
-  std::string FMapId;
-};
-
-TRef<IKorvanMaps> THostVectorMap::MapsByOwner() { return MakeRef<THostNoMaps>(Id()); }
+TRef<IKorvanMaps> THostVectorMap::MapsByOwner() { return MakeRef<THostMaps>(FDb, FArea, FKey); }
 
 // ---- layers ----
 
@@ -938,12 +936,14 @@ TRef<IKorvanArea> LoadHostArea(TRef<THostDb> aDb, THostKey aKey) {
 }
 
 TRef<IKorvanMap> LoadHostMap(TRef<THostDb> aDb, THostKey aKey) {
-  TSqliteStatement& st = RowOf(*aDb, "SELECT area_id, kind, name FROM korvan_maps WHERE id = ?", aKey, "map");
+  TSqliteStatement& st =
+      RowOf(*aDb, "SELECT area_id, kind, name, owner_map_id FROM korvan_maps WHERE id = ?", aKey, "map");
   TStatementReset reset(st);
   auto area = static_cast<THostKey>(st.ColumnInt64(0));
   std::string name(st.ColumnText(2));
-  if (st.ColumnInt64(1) == kmkRaster) return MakeRef<THostRasterMap>(aDb, aKey, true, area, name);
-  return MakeRef<THostVectorMap>(aDb, aKey, true, area, name);
+  auto owner = static_cast<THostKey>(st.ColumnInt64(3));
+  if (st.ColumnInt64(1) == kmkRaster) return MakeRef<THostRasterMap>(aDb, aKey, true, area, name, owner);
+  return MakeRef<THostVectorMap>(aDb, aKey, true, area, name, owner);
 }
 
 TRef<IKorvanLayer> LoadHostLayer(TRef<THostDb> aDb, THostKey aKey) {
@@ -988,4 +988,21 @@ TRef<IKorvanProject> AddHostProject(TRef<THostDb> aDb, const std::string& anArea
   if (!area) throw EKorvanHostError(Format("The area \"%s\" does not exist", {anAreaId}));
   THostKey key = aDb->NewKey();
   return MakeRef<THostProject>(aDb, key, false, area, "");
+}
+
+void RenameHostSysObject(TRef<THostDb> aDb, int32_t aKind, THostKey aKey, const std::string& aName) {
+  const auto rename = [&](auto anObject) {
+    anObject->SetName(aName);
+    anObject->Save();
+  };
+  switch (aKind) {
+  case ksoArea: rename(LoadHostArea(aDb, aKey)); break;
+  case ksoRefBook: rename(LoadHostRefBook(aDb, aKey)); break;
+  case ksoRasterMap:
+  case ksoVectorMap: rename(LoadHostMap(aDb, aKey)); break;
+  case ksoLayer: rename(LoadHostLayer(aDb, aKey)); break;
+  case ksoStyle: rename(LoadHostStyle(aDb, aKey)); break;
+  case ksoSemTable: rename(LoadHostSemTable(aDb, aKey)); break;
+  default: throw EKorvanHostError(Format("%d is not a system-object kind", {aKind}));
+  }
 }

@@ -2,7 +2,13 @@
 
 #include <vector>
 
+#include "platform/host/HostMetadata.h"
+#include "platform/host/HostSysHeader.h"
+
 namespace {
+
+// The owner of a map: the map that holds it, else its area.
+#define QEL_MAP_OWNER "(CASE owner_map_id WHEN 0 THEN area_id ELSE owner_map_id END)"
 
 // Where the rows of a kind lie; maps share one table and are told apart by their kind column.
 struct TSysKindRow {
@@ -14,8 +20,8 @@ struct TSysKindRow {
 const TSysKindRow SysKindRows[] = {
     {ksoArea, "SELECT id, name, 0 FROM korvan_areas"},
     {ksoRefBook, "SELECT id, name, 0 FROM korvan_ref_books"},
-    {ksoRasterMap, "SELECT id, name, area_id FROM korvan_maps WHERE kind = 1"},
-    {ksoVectorMap, "SELECT id, name, area_id FROM korvan_maps WHERE kind = 2"},
+    {ksoRasterMap, "SELECT id, name, " QEL_MAP_OWNER " FROM korvan_maps WHERE kind = 1"},
+    {ksoVectorMap, "SELECT id, name, " QEL_MAP_OWNER " FROM korvan_maps WHERE kind = 2"},
     {ksoLayer, "SELECT id, name, map_id FROM korvan_layers"},
     {ksoStyle, "SELECT id, name, layer_id FROM korvan_styles"},
     {ksoSemTable, "SELECT id, name, owner_id FROM korvan_sem_tables"},
@@ -31,19 +37,20 @@ std::string Filter(const TSysKindRow& aRow, const char* aColumn) {
 const char* OwnerColumn(int32_t aKind) {
   switch (aKind) {
   case ksoRasterMap:
-  case ksoVectorMap: return "area_id";
+  case ksoVectorMap: return QEL_MAP_OWNER;
   case ksoLayer: return "map_id";
   case ksoStyle: return "layer_id";
   case ksoSemTable: return "owner_id";
   default: return nullptr; // top level
   }
 }
+#undef QEL_MAP_OWNER
 
 // Whether objects of aKind may lie below an object of anOwnerKind.
 bool CanHold(int32_t anOwnerKind, int32_t aKind) {
   switch (anOwnerKind) {
-  case ksoArea: return aKind >= ksoRasterMap && aKind <= ksoSemTable;
-  case ksoVectorMap: return aKind >= ksoLayer && aKind <= ksoSemTable;
+  case ksoArea:
+  case ksoVectorMap: return aKind >= ksoRasterMap && aKind <= ksoSemTable;
   case ksoLayer: return aKind == ksoStyle || aKind == ksoSemTable;
   default: return false;
   }
@@ -96,9 +103,36 @@ void WriteSysData(THostDb& aDb, THostKey aKey, const std::string& aData) {
 
 void DropSysData(THostDb& aDb, THostKey aKey) {
   EnsureDataTable(aDb);
-  TSqliteStatement& st = aDb.Sql().Cached("DELETE FROM korvan_sys_object_data WHERE id = ?");
+  for (const char* sql : {"DELETE FROM korvan_sys_object_data WHERE id = ?", "DELETE FROM korvan_sys_objects WHERE id = ?"}) {
+    TSqliteStatement& st = aDb.Sql().Cached(sql);
+    st.BindInt64(1, static_cast<int64_t>(aKey));
+    st.Execute();
+  }
+}
+
+// The GUID (column 0) or the identity (column 1) kept for the key; empty when none is.
+std::string ReadSysIdentity(THostDb& aDb, THostKey aKey, int aColumn) {
+  TSqliteStatement& st = aDb.Sql().Cached("SELECT guid, identity FROM korvan_sys_objects WHERE id = ?");
+  TStatementReset reset(st);
   st.BindInt64(1, static_cast<int64_t>(aKey));
-  st.Execute();
+  return st.Step() ? std::string(st.ColumnText(aColumn)) : std::string();
+}
+
+// Checks the data text and keeps it with the GUID and identity it names (those it leaves out stay as
+// they were); returns what it read. A text that does not read changes nothing.
+THostSysHeader WriteSysText(THostDb& aDb, THostKey aKey, const std::string& aData) {
+  THostSysHeader header = ReadHostSysHeader(aData);
+  TSqliteTransaction transaction(aDb.Sql());
+  WriteSysData(aDb, aKey, aData);
+  if (header.Guid || header.Identity) {
+    TSqliteStatement& st = aDb.Sql().Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
+    st.BindInt64(1, static_cast<int64_t>(aKey));
+    st.BindText(2, header.Guid ? *header.Guid : ReadSysIdentity(aDb, aKey, 0));
+    st.BindText(3, header.Identity ? *header.Identity : ReadSysIdentity(aDb, aKey, 1));
+    st.Execute();
+  }
+  transaction.Commit();
+  return header;
 }
 
 bool KindWanted(int32_t aKind, int32_t aWanted) { return aWanted == ksoAnyKind || aKind == aWanted; }
@@ -137,26 +171,23 @@ public:
     }
     return MakeRef<THostSysObjectList>(FDb, std::move(rows));
   }
-  std::string Guid() override { return Identity(0); }
-  std::string Identity() override { return Identity(1); }
+  std::string Guid() override { return ReadSysIdentity(*FDb, FRow.Key, 0); }
+  std::string Identity() override { return ReadSysIdentity(*FDb, FRow.Key, 1); }
   std::string GetData(int32_t aFormat, int32_t aFlags) override {
     CheckDataFormat(aFormat, aFlags);
     return ReadSysData(*FDb, FRow.Key);
   }
+  // The stored object takes the name the text gives at once, as its own Save stores it.
   void SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) override {
     CheckDataFormat(aFormat, aFlags);
-    CheckHostBase64Text(aData, "system object");
-    WriteSysData(*FDb, FRow.Key, aData);
+    TSqliteTransaction transaction(FDb->Sql());
+    const THostSysHeader header = WriteSysText(*FDb, FRow.Key, aData);
+    if (header.Name) RenameHostSysObject(FDb, FRow.Kind, FRow.Key, *header.Name);
+    transaction.Commit();
+    if (header.Name) FRow.Name = *header.Name;
   }
 
 private:
-  std::string Identity(int aColumn) {
-    TSqliteStatement& st = FDb->Sql().Cached("SELECT guid, identity FROM korvan_sys_objects WHERE id = ?");
-    TStatementReset reset(st);
-    st.BindInt64(1, static_cast<int64_t>(FRow.Key));
-    return st.Step() ? std::string(st.ColumnText(aColumn)) : std::string();
-  }
-
   TRef<THostDb> FDb;
   TSysRow FRow;
 };
@@ -210,8 +241,8 @@ std::string THostSysObjectFace::GetData(int32_t aFormat, int32_t aFlags) {
 
 void THostSysObjectFace::SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) {
   CheckDataFormat(aFormat, aFlags);
-  CheckHostBase64Text(aData, "system object");
-  WriteSysData(*FSysDb, FSysKey, aData);
+  const THostSysHeader header = WriteSysText(*FSysDb, FSysKey, aData);
+  if (header.Name) SetName(*header.Name);
   DataSet();
 }
 

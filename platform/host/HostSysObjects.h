@@ -9,18 +9,23 @@ TRef<IKorvanSysObjectInfo> FindHostSysObject(TRef<THostDb> aDb, THostKey aKey);
 // The top-level objects (kcmOwn) or every object (kcmDescend) of a kind.
 TRef<IKorvanSysObjects> HostSystemObjects(TRef<THostDb> aDb, int32_t aKind, int32_t aMode);
 
-// Removes the data text kept for the key.
+// Removes the data text, GUID and identity kept for the key.
 void DropHostSysData(THostDb& aDb, THostKey aKey);
 // Raises EKorvanHostError unless aData holds only Base64 characters, padding, line breaks and blanks.
 void CheckHostBase64Text(const std::string& aData, const char* aWhat);
 
 // The system-object face of a metadata object of the store (area, reference book, map, layer, style,
 // semantic table): its kind, its place in the owner tree once it is stored, and its data text, which is
-// kept from the moment it is set, before the object's first save too.
+// kept from the moment it is set, before the object's first save too, with the GUID and identity it
+// names. The name it names becomes the object's name, stored by the object's Save.
 class THostSysObjectFace : public virtual IKorvanSysObjectInfo {
 public:
-  // A new object (aSaved False) drops the text an earlier object of the same id left behind.
+  // A new object (aSaved False) drops the text, GUID and identity an earlier object of the same id left
+  // behind.
   THostSysObjectFace(TRef<THostDb> aDb, THostKey aKey, bool aSaved, int32_t aKind);
+
+  // The object's own name setter (that of its interface).
+  virtual void SetName(const std::string& aName) = 0;
 
   int32_t TypeCode() override { return FSysKind; }
   // These raise while the object is not stored.

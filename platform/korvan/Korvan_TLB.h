@@ -556,17 +556,18 @@ public:
   virtual int32_t MapKind() = 0;
   virtual TRef<IKorvanAC> AccessControl() = 0;
   virtual void Save() = 0;
-  // Refused while the map holds layers or semantic tables or a project lists it.
+  // Refused while the map holds layers, maps or semantic tables or a project lists it.
   virtual void Delete() = 0;
 };
 
 class IKorvanVectorMap : public virtual IKorvanMap {
 public:
   virtual TRef<IKorvanLayers> Layers() = 0;
-  // The styles of the map's layers; a style is added through its layer.
+  // The styles of the map's layers. A style always belongs to a layer, so this list refuses adds.
   virtual TRef<IKorvanStyles> Styles() = 0;
   virtual TRef<IKorvanSemTables> SemTables() = 0;
-  // The maps held by this map; this host keeps maps in areas only, so the list is empty and refuses adds.
+  // The maps held by this map; its adds make maps below it, in the map's area. The area's own list
+  // (IKorvanArea::Maps) holds only the maps no map holds.
   virtual TRef<IKorvanMaps> MapsByOwner() = 0;
 };
 
@@ -1067,6 +1068,17 @@ public:
   virtual void BeginUpdate() = 0;
   virtual void EndUpdate() = 0;
 };
+
+// The type library of the host's automation interfaces; an application object that has one offers it.
+class ITypeLib : public virtual IInterface {};
+
+// The host's map control; an application object that has one offers it.
+class IKorvanMapXControl : public virtual IInterface {};
+
+// Asks an object for another of its interfaces; nil when it does not offer it (or is nil itself).
+template <class T, class U> TRef<T> KorvanQuery(const TRef<U>& anObject) {
+  return TRef<T>(dynamic_cast<T*>(anObject.Get()));
+}
 
 class IKorvanApplication : public virtual IInterface {
 public:

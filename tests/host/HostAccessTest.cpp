@@ -145,4 +145,17 @@ TEST_F(HostTransactionTest, UnitsNestCommitAndRollBack) {
   EXPECT_HOST_ERROR(Db->RollbackTransaction(), "No transaction");
 }
 
+TEST_F(HostTransactionTest, WhatARollbackUndidIsNotRememberedAfterwards) {
+  Db->StartTransaction();
+  TRef<IKorvanLayer> layer = AddLayer("Временный");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Знак");
+  // The map objects learn the layer and its style while the unit is open.
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  objects->AddObject(layer->Id())->Shapes()->Add(-1, style->Id());
+  objects->Cancel();
+  Db->RollbackTransaction();
+  EXPECT_FALSE(Db->LayerExists(layer->Id()));
+  EXPECT_HOST_ERROR(Db->MapObjects()->AddObject(layer->Id()), "does not exist");
+}
+
 } // namespace

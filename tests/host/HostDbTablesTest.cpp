@@ -238,6 +238,20 @@ TEST_F(HostDbTables, EqualityLookupsGetAnIndex) {
   EXPECT_EQ(indexes(), "1");
 }
 
+TEST_F(HostDbTables, OnlyAnAppliedIndexCoversALookup) {
+  TRef<IKorvanSemTable> sem = AddSemTable(*AddLayer("L"), "Данные", "Zones", 0, {{"Code", kftString}});
+  TRef<IKorvanSemDbTable> table = sem->DbTable();
+  auto lookups = [&] {
+    return Query("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'Zones' AND name LIKE "
+                 "'korvan_lookup%'");
+  };
+  // An index declared and not applied does not exist in the file yet: the lookup gets its own.
+  table->Indexes()->AddIndex("ByCode", "Code", 0);
+  table->Select("[ID]", "[Code]=?", TVariant("01"));
+  EXPECT_EQ(lookups(), "1");
+  table->CancelStructure();
+}
+
 } // namespace
 
 namespace {

@@ -243,6 +243,26 @@ TEST_F(HostMapObjects, SemanticValuesConvertAndFailWithoutLosingTheOldValue) {
   EXPECT_TRUE(back->GetValue(table, "CadastralNumber", 0).IsNull());
 }
 
+TEST_F(HostMapObjects, ADatabaseTableNameNamesItsTableBeforeAnotherTablesName) {
+  // One table is named as the other's database table: the database table name decides.
+  TRef<IKorvanSemTable> first = AddSemTable(*Layer, "zone_b", "zone_a", 0, {{"V", kftString}});
+  TRef<IKorvanSemTable> second = AddSemTable(*Layer, "Вторая", "zone_b", 0, {{"V", kftString}});
+  ASSERT_EQ(first->DbTableName(), "zone_a");
+  ASSERT_EQ(second->DbTableName(), "zone_b");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  TRef<IKorvanSemData> data = object->SemData();
+  data->SetValue("zone_a", "V", TVariant("первая"), 0);
+  data->SetValue("zone_b", "V", TVariant("вторая"), 0);
+  EXPECT_EQ(data->GetValue("Вторая", "V", 0).AsString(), "вторая");
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT V FROM zone_a"), "первая");
+  EXPECT_EQ(Query("SELECT V FROM zone_b"), "вторая");
+  TRef<IKorvanSemData> back = Db->MapObjects()->GetObject(object->Id())->SemData();
+  EXPECT_EQ(back->GetValue("zone_b", "V", 0).AsString(), "вторая");
+  EXPECT_EQ(back->GetValue("ZONE_A", "V", 0).AsString(), "первая");
+}
+
 TEST_F(HostMapObjects, MultiRecordTablesAddCountAndDelete) {
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   TRef<IKorvanMapObject> object = AddParcel(*objects, "A");

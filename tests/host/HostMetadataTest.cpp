@@ -2,6 +2,8 @@
 
 #include "platform/host/HostMetadata.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using HostMetadata = HostFixture;
@@ -46,6 +48,77 @@ TEST_F(HostMetadata, MapsLayersAndProjectsAreStoredInOrder) {
   EXPECT_FALSE(Db->MapExists("00010000FFFF"));
   EXPECT_FALSE(Db->MapExists(""));
   EXPECT_HOST_ERROR(Db->GetMap("00010000FFFF"), "The map \"00010000FFFF\" does not exist");
+}
+
+std::vector<std::string> Ids(IKorvanSysObjects& aList) {
+  std::vector<std::string> ids;
+  for (int32_t i = 0; i < aList.Count(); ++i) ids.push_back(aList.Item(i)->Id());
+  return ids;
+}
+
+TEST_F(HostMetadata, VectorMapsHoldMapsBelowThem) {
+  TRef<IKorvanMaps> areaMaps = Db->GetArea(Host.AreaId)->Maps();
+  TRef<IKorvanMap> parent = areaMaps->Add();
+  parent->SetName("Район");
+  parent->Save();
+  TRef<IKorvanMaps> children = KorvanCast<IKorvanVectorMap>(parent)->MapsByOwner();
+  TRef<IKorvanMap> sheet = children->AddVector(Db->NewId());
+  sheet->SetName("Лист 1");
+  sheet->Save();
+  TRef<IKorvanMap> photo = children->AddRaster();
+  photo->SetName("Снимок");
+  photo->Save();
+  TRef<IKorvanLayer> layer = KorvanCast<IKorvanVectorMap>(sheet)->Layers()->Add();
+  layer->SetName("Участки");
+  layer->Save();
+  const std::string parentId = parent->Id(), sheetId = sheet->Id(), photoId = photo->Id(), layerId = layer->Id();
+  const std::string areaId = Host.AreaId, mapId = Host.MapId;
+  const std::vector<std::string> both = {photoId, sheetId}; // by kind: raster maps first
+
+  Reopen();
+  TRef<IKorvanVectorMap> stored = KorvanCast<IKorvanVectorMap>(Db->GetMap(parentId));
+  ASSERT_EQ(stored->MapsByOwner()->Count(), 2);
+  EXPECT_EQ(stored->MapsByOwner()->Item(0)->Name(), "Лист 1");
+  EXPECT_EQ(stored->MapsByOwner()->Item(1)->MapKind(), kmkRaster);
+  EXPECT_EQ(KorvanCast<IKorvanVectorMap>(Db->GetMap(sheetId))->MapsByOwner()->Count(), 0);
+  // The area lists only the maps no map holds; the tree places each map under its owner.
+  TRef<IKorvanMaps> top = Db->GetArea(areaId)->Maps();
+  ASSERT_EQ(top->Count(), 2);
+  EXPECT_EQ(top->Item(1)->Id(), parentId);
+  EXPECT_EQ(Db->GetSysObject(sheetId)->OwnerId(), parentId);
+  EXPECT_EQ(Db->GetSysObject(photoId)->Owner()->Id(), parentId);
+  EXPECT_EQ(Db->GetSysObject(parentId)->OwnerId(), areaId);
+  EXPECT_EQ(Ids(*Db->GetSysObject(parentId)->Children(ksoAnyKind, kcmOwn)), both);
+  EXPECT_EQ(Ids(*Db->GetSysObject(areaId)->Children(ksoAnyKind, kcmOwn)),
+            (std::vector<std::string>{mapId, parentId}));
+  EXPECT_EQ(Ids(*Db->GetSysObject(parentId)->Children(ksoLayer, kcmDescend)), std::vector<std::string>{sheetId});
+  EXPECT_EQ(Db->GetSysObject(layerId)->Owner()->Owner()->Id(), parentId);
+  EXPECT_EQ(Db->SystemObjects(ksoVectorMap, kcmDescend)->Count(), 3);
+
+  // A map goes only once it holds no maps.
+  EXPECT_HOST_ERROR(Db->GetMap(parentId)->Delete(), "still holds");
+  Db->GetMap(photoId)->Delete();
+  Db->GetLayer(layerId)->Delete();
+  Db->GetMap(sheetId)->Delete();
+  Db->GetMap(parentId)->Delete();
+  EXPECT_FALSE(Db->MapExists(parentId));
+}
+
+TEST_F(HostMetadata, FilesWithoutMapOwnersStillOpen) {
+  const std::string mapId = Host.MapId, areaId = Host.AreaId;
+  Host = TTestHost();
+  Db = nullptr;
+  sqlite3* raw = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(FileName().c_str(), &raw, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(raw, "ALTER TABLE korvan_maps DROP COLUMN owner_map_id", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(raw);
+  Db = THostDb::Open(FileName());
+  EXPECT_EQ(Db->GetArea(areaId)->Maps()->Count(), 1);
+  EXPECT_EQ(Db->GetSysObject(mapId)->OwnerId(), areaId);
+  TRef<IKorvanMap> sheet = KorvanCast<IKorvanVectorMap>(Db->GetMap(mapId))->MapsByOwner()->Add();
+  sheet->SetName("Лист");
+  sheet->Save();
+  EXPECT_EQ(Db->GetSysObject(sheet->Id())->OwnerId(), mapId);
 }
 
 TEST_F(HostMetadata, ConversionsOfInterfacesRaiseInterfaceNotSupported) {

@@ -2,10 +2,20 @@
 
 #include <functional>
 
+#include "Libraries/QelLib/foundation/BytesUtils.h"
+#include "Libraries/QelLib/serial/BSON.h"
 #include "platform/host/HostPainters.h"
+#include "platform/rtl/TextCase.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
+
+// The data text of a document of string keys, as the add-on's own BSON writer makes it.
+std::string SysDataText(std::initializer_list<std::pair<const char*, std::string>> aKeys) {
+  TRef<IBSONObject> doc = TBSON::CreateBSONObject();
+  for (const auto& [key, value] : aKeys) doc->AddString(key, value);
+  return BytesToBase64(TBSON::BSONObjectToBytes(doc));
+}
 
 class HostSysObjectDataTest : public HostFixture {
 public:
@@ -90,7 +100,7 @@ TEST_F(HostSysObjectDataTest, TextSetBeforeTheFirstSaveIsStoredForEveryKind) {
     EXPECT_EQ(info->TypeCode(), c.Kind);
     EXPECT_EQ(info->GetData(1, 0), "");
     EXPECT_HOST_ERROR(info->Guid(), "is not stored yet");
-    const std::string text = "BQAAAAA=" + std::to_string(c.Kind);
+    const std::string text = SysDataText({{"Identity", "kind " + std::to_string(c.Kind)}});
     info->SetData(text, 1, 0);
     save();
     const std::string id = info->Id();
@@ -103,8 +113,10 @@ TEST_F(HostSysObjectDataTest, TextSetBeforeTheFirstSaveIsStoredForEveryKind) {
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->TypeCode(), c.Kind);
     EXPECT_EQ(stored->GetData(1, 0), text);
-    stored->SetData("AAAA", 1, 0);
-    EXPECT_EQ(Db->GetSysObject(id)->GetData(1, 0), "AAAA");
+    EXPECT_EQ(stored->Identity(), "kind " + std::to_string(c.Kind));
+    const std::string empty = SysDataText({});
+    stored->SetData(empty, 1, 0);
+    EXPECT_EQ(Db->GetSysObject(id)->GetData(1, 0), empty);
     stored = nullptr;
     Db = nullptr;
     removeFiles();
@@ -122,11 +134,55 @@ TEST_F(HostSysObjectDataTest, SavedObjectsShowTheirFaceWithOwner) {
 
 TEST_F(HostSysObjectDataTest, RefusedFormatsFlagsAndTexts) {
   TRef<IKorvanSysObjectInfo> area = Db->GetSysObject(Host.AreaId);
-  area->SetData("AAAA", 1, 0);
+  const std::string text = SysDataText({{"Name", "Округ"}, {"Guid", "{0A1B2C3D-0000-4000-8000-000000000001}"}});
+  area->SetData(text, 1, 0);
   EXPECT_HOST_ERROR(area->GetData(0, 0), "data format 0");
-  EXPECT_HOST_ERROR(area->SetData("BBBB", 1, 1), "flags 1");
-  EXPECT_HOST_ERROR(area->SetData("not base64!", 1, 0), "not Base64");
-  EXPECT_EQ(area->GetData(1, 0), "AAAA");
+  EXPECT_HOST_ERROR(area->SetData(SysDataText({}), 1, 1), "flags 1");
+  // A text that does not read as one document changes nothing: text, name and GUID stay.
+  const std::string bad[] = {"not base64!", "AAAA", text.substr(0, text.size() - 4),
+                             SysDataText({{"Name", "Другой"}, {"Guid", "нет"}})};
+  for (const std::string& b : bad) {
+    EXPECT_THROW(area->SetData(b, 1, 0), EKorvanHostError) << b;
+    EXPECT_THROW(KorvanCast<IKorvanSysObjectInfo>(Db->GetArea(Host.AreaId))->SetData(b, 1, 0), EKorvanHostError) << b;
+  }
+  EXPECT_EQ(area->GetData(1, 0), text);
+  EXPECT_EQ(Db->GetArea(Host.AreaId)->Name(), "Округ");
+  EXPECT_EQ(Db->GetSysObject(Host.AreaId)->Guid(), "{0A1B2C3D-0000-4000-8000-000000000001}");
+}
+
+TEST_F(HostSysObjectDataTest, NameGuidAndIdentityComeFromTheText) {
+  for (const TNewObject& c : NewObjects()) {
+    SCOPED_TRACE(c.Kind);
+    const std::string n = std::to_string(c.Kind);
+    const std::string guid = "{0a1b2c3d-0000-4000-8000-00000000000" + n + "}";
+    auto [object, save] = c.Make(*this);
+    TRef<IKorvanSysObjectInfo> info = KorvanCast<IKorvanSysObjectInfo>(object);
+    info->SetData(SysDataText({{"ID", info->Id()}, {"Name", "Из данных " + n}, {"Guid", guid}, {"Identity", "I-" + n}}),
+                  1, 0);
+    // The object's own name takes it at once, and its save stores it.
+    EXPECT_EQ(info->Name(), "Из данных " + n);
+    save();
+    const std::string id = info->Id();
+    TRef<IKorvanSysObjects> all = Db->SystemObjects(c.Kind, kcmDescend);
+    TRef<IKorvanSysObjectInfo> found;
+    for (int32_t i = 0; i < all->Count(); ++i)
+      if (all->Item(i)->Guid() == UpperCase(guid)) found = all->Item(i);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Id(), id);
+    EXPECT_EQ(found->Name(), "Из данных " + n);
+    EXPECT_EQ(found->Identity(), "I-" + n);
+
+    // Through the stored view the new name is stored at once; keys the text leaves out stay, the
+    // all-zero GUID removes the GUID.
+    found->SetData(SysDataText({{"Name", "Переименован " + n}}), 1, 0);
+    EXPECT_EQ(found->Name(), "Переименован " + n);
+    EXPECT_EQ(Db->GetSysObject(id)->Name(), "Переименован " + n);
+    EXPECT_EQ(Db->GetSysObject(id)->Guid(), UpperCase(guid));
+    found->SetData(SysDataText({{"Guid", "{00000000-0000-0000-0000-000000000000}"}}), 1, 0);
+    EXPECT_EQ(Db->GetSysObject(id)->Guid(), "");
+    EXPECT_EQ(Db->GetSysObject(id)->Identity(), "I-" + n);
+    EXPECT_EQ(Db->GetSysObject(id)->Name(), "Переименован " + n);
+  }
 }
 
 // ---- painters
@@ -219,7 +275,7 @@ TEST_F(HostSysObjectDataTest, ObjectsMadeUnderGivenIdsAndDeleted) {
 
 TEST_F(HostSysObjectDataTest, TablesGetNamesFromTheirDataAndDropOutsideTransactions) {
   TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
-  KorvanCast<IKorvanSysObjectInfo>(book)->SetData("AAAA", 1, 0);
+  KorvanCast<IKorvanSysObjectInfo>(book)->SetData(SysDataText({}), 1, 0);
   ASSERT_FALSE(book->DbTableName().empty());
   TRef<IKorvanSemDbTable> content = book->Content();
   content->Fields()->AddField("CODE", kftString, 10, 0, 0);

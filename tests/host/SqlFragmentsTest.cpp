@@ -72,6 +72,8 @@ TEST(SqlFragments, ConditionsTranslateTokenByToken) {
       {"[CODE] = ? and NAME<>?", "\"CODE\" = ? AND \"NAME\" <> ?", 2, {"CODE"}},
       {"([A]>=1.5e3 OR [B] is not null) AND [C] LIKE ?", "( \"A\" >= 1.5e3 OR \"B\" IS NOT NULL ) AND \"C\" LIKE ?", 1, {}},
       {"[Имя поля]=?", "\"Имя поля\" = ?", 1, {"Имя поля"}},
+      // either side of an OR may match, so no one column decides the lookup
+      {"[A]=? OR [B]=?", "\"A\" = ? OR \"B\" = ?", 2, {}},
       {"", "", 0, {}},
   };
   for (const auto& c : cases) {

@@ -83,6 +83,23 @@ TEST_F(DbHelpersTest, MalformedIdsRaise) {
   EXPECT_THROW(TKorvanDbHelper::ToLocalId(*Db, "{00000000-0000-4000-8000-000000000001}3"), EKorvanHostError);
 }
 
+TEST_F(DbHelpersTest, IdSpacesAreRegisteredFromEveryGlobalIdForm) {
+  // Every form the global id reader takes names the same space; the host keeps it once.
+  const std::string bare = SpaceGuid.substr(1, 36);
+  std::string plain;
+  for (char c : bare)
+    if (c != '-') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const int64_t before = Db->IdSpaces().ArrayElementCount();
+  for (const std::string& text : {bare + "7", "(" + bare + ")7", plain + "7", SpaceGuid + "7"}) {
+    TKorvanDbHelper::RegisterIDSpace(*Db, text);
+    EXPECT_EQ(Db->IdSpaces().ArrayElementCount(), before + 1) << text;
+    EXPECT_EQ(TKorvanDbHelper::ToLocalId(*Db, text).substr(4), "00000007") << text;
+  }
+  for (const std::string& bad : {std::string("Участки"), std::string("{6B1F2E30-9C4D}1"), std::string()})
+    EXPECT_THROW(TKorvanDbHelper::RegisterIDSpace(*Db, bad), EInvalidKorvanGlobalID) << bad;
+  EXPECT_EQ(Db->IdSpaces().ArrayElementCount(), before + 1);
+}
+
 TEST_F(DbHelpersTest, ConvertorAndGeneratorUseTheDatabase) {
   auto helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), nullptr);
   helper->Log().LogInfo("nothing is written: %s", {"null log"});

@@ -284,6 +284,69 @@ TEST_F(MapObjectsHelperTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLas
   EXPECT_EQ(Styles(*Objects().GetMapObjectData(unlisted)), (std::vector<std::string>{Border->Id()}));
 }
 
+TEST_F(MapObjectsHelperTest, BulkShapeDeletionCommitsEvery32ChangedObjects) {
+  // 70 objects with a shape of each style, in id order.
+  TRef<IKorvanMapObjects> made = Db->MapObjects();
+  TStringList lastForty;
+  for (int i = 0; i < 70; ++i) {
+    TRef<IKorvanMapObject> object = made->AddObject(Layer->Id());
+    for (IKorvanStyle* style : {Border.Get(), Label.Get()})
+      object->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1)->AddVertex(-1, i, 0, 0);
+    if (i >= 30) lastForty.Add(object->Id());
+  }
+  made->Commit();
+  // Every object changes: a commit after the 32nd and the 64th, and the final one.
+  Spy->Commits = 0;
+  Objects().DeleteShapes(Layer->Id(), Border->Id());
+  EXPECT_EQ(Spy->Commits, 3);
+  // Rows passed over while nothing changed yet commit each (the count 0 is a multiple of 32): 30 of
+  // them, then the 32nd changed object, then the final commit. Each listed object loses its last shape.
+  Spy->Commits = 0;
+  Objects().DeleteShapes(Layer->Id(), Label->Id(), &lastForty);
+  EXPECT_EQ(Spy->Commits, 32);
+  TRef<IKorvanMapObjectsQuery> rest = Db->MapObjects()->QueryByLayer(Layer->Id());
+  int32_t left = 0;
+  for (; !rest->Eof(); rest->Next()) ++left;
+  EXPECT_EQ(left, 30);
+}
+
+TEST_F(MapObjectsHelperTest, SingleEditsOfTheWriterCommitThemselves) {
+  const std::string id = Write(*NewObject());
+  std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
+  Spy->Commits = 0;
+  // The shapes of one style are replaced by the listed ones.
+  TShapeDataList shapes(true);
+  shapes.Add(Shape(*Border, 50).Get());
+  shapes.Add(Shape(*Border, 70, eoUpdate).Get());
+  writer->UpdateShapes(id, Border->Id(), &shapes);
+  TRef<TMapObjectData> read = Objects().GetMapObjectData(id);
+  EXPECT_EQ(Styles(*read), (std::vector<std::string>{Label->Id(), Border->Id(), Border->Id()}));
+  EXPECT_EQ(read->FShapes.GetItem(1)->FContour->GetItem(0)->Vertex(0).X, 50);
+  EXPECT_EQ(read->FShapes.GetItem(2)->FContour->GetItem(0)->Vertex(0).X, 70);
+  // Links are replaced, then all go.
+  auto links = MakeRef<TTopoLinksData>();
+  const std::string other = Db->NewId();
+  links->Add(TKorvanID::CreateFromID(other));
+  writer->UpdateTopoLinks(id, *links);
+  EXPECT_EQ(links->FOperation, eoUpdate);
+  read = Objects().GetMapObjectData(id);
+  ASSERT_EQ(read->FTopoLinks->Count(), 1);
+  EXPECT_EQ(read->FTopoLinks->FList[0].ID.ToString(), other);
+  writer->DeleteTopoLinks(id);
+  EXPECT_EQ(Objects().GetMapObjectData(id)->FTopoLinks->Count(), 0);
+  // Deleting the shapes of a style keeps the object while others remain; its last ones take it along.
+  writer->DeleteShapes(id, Label->Id());
+  EXPECT_EQ(Styles(*Objects().GetMapObjectData(id)), (std::vector<std::string>{Border->Id(), Border->Id()}));
+  writer->DeleteShapes(id, Border->Id());
+  EXPECT_FALSE(Db->MapObjects()->ObjectExists(id));
+  EXPECT_EQ(Spy->Commits, 5);
+  // An absent object is passed over: no error, no commit.
+  writer->DeleteShapes(id, Border->Id());
+  writer->DeleteMapObject(id);
+  writer->DeleteMapObject(Db->NewId());
+  EXPECT_EQ(Spy->Commits, 5);
+}
+
 TEST_F(MapObjectsHelperTest, GroupEnumeratorHandsOutBatchesOf129) {
   std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
   TRef<TMapObjectData> object = MakeRef<TMapObjectData>();

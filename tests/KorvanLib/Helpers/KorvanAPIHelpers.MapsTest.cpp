@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
@@ -106,10 +108,21 @@ TEST_F(MapsTest, StylesAreWrittenAndDeleted) {
   EXPECT_EQ(styles.AddOrUpdateStyle(*data), given);
   EXPECT_EQ(Db->GetStyle(given)->Name(), "Переименованный");
   EXPECT_EQ(Db->GetStyle(given)->LayerId(), Parcels->Id());
-  // A style is made in a layer; an id of another kind of object is refused.
+  // A style is made in a layer: a map lists the styles of its layers but holds none of its own, and is
+  // refused as the owner before anything is made. An id of another kind of object is refused too.
+  const int32_t before = Db->SystemObjects(ksoStyle, kcmDescend)->Count();
   data->SetID(StrToBinId(Db->NewId()));
   data->SetOwnerID(StrToBinId(Host.MapId));
-  EXPECT_THROW(styles.CreateStyle(*data), EKorvanHostError);
+  for (const auto& write : std::vector<std::function<void()>>{[&] { styles.CreateStyle(*data); },
+                                                               [&] { styles.AddOrUpdateStyle(*data); }}) {
+    try {
+      write();
+      ADD_FAILURE() << "a style was made in a map";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Не найден владелец IKorvanStyles для объекта " + Host.MapId);
+    }
+  }
+  EXPECT_EQ(Db->SystemObjects(ksoStyle, kcmDescend)->Count(), before);
   data->SetID(StrToBinId(Buildings->Id()));
   data->SetOwnerID(StrToBinId(Parcels->Id()));
   EXPECT_THROW(styles.AddOrUpdateStyle(*data), EKorvanHostError);
@@ -222,6 +235,37 @@ TEST_F(MapsTest, MapsAreWrittenIntoAreas) {
   EXPECT_EQ(Helper->Maps().FindMap(id)->Name(), "Третья карта");
 }
 
+TEST_F(MapsTest, MapsAreWrittenIntoMaps) {
+  TVectorMapsHelper& maps = Helper->VectorMaps();
+  auto sheet = MakeRef<TVectorMapData>();
+  sheet->SetName("Лист 1");
+  sheet->SetOwnerID(StrToBinId(Host.MapId));
+  const std::string madeId = maps.CreateMap(*sheet); // the host gives the id
+  sheet->SetID(StrToBinId(Db->NewId()));
+  sheet->SetName("Лист 2");
+  const std::string givenId = maps.CreateMap(*sheet);
+  EXPECT_EQ(givenId, sheet->ID().ToString());
+  TRef<IKorvanMaps> held = maps.GetMapsByOwner(Host.MapId);
+  ASSERT_EQ(held->Count(), 2);
+  EXPECT_EQ(held->Item(0)->Id(), madeId);
+  EXPECT_EQ(held->Item(1)->Name(), "Лист 2");
+  EXPECT_EQ(maps.GetMapsByOwner(Host.AreaId)->Count(), 2); // the area's own maps only
+  EXPECT_EQ(Helper->SysObjects().GetSysObjectByID(givenId)->OwnerId(), Host.MapId);
+  EXPECT_EQ(maps.GetVectorMapCID(givenId).Name, "Лист 2");
+  sheet->SetName("Лист 2а");
+  maps.UpdateMap(*sheet);
+  EXPECT_EQ(Db->GetMap(givenId)->Name(), "Лист 2а");
+  // Layers of a held map are found below the map that holds it.
+  auto layer = MakeRef<TLayerData>();
+  layer->SetName("Кварталы");
+  layer->SetOwnerID(StrToBinId(givenId));
+  const std::string layerId = Helper->Layers().CreateLayer(*layer);
+  TIds layers;
+  Helper->Layers().GetLayers(Host.MapId, layers);
+  EXPECT_EQ(layers, (TIds{layerId, Parcels->Id(), Buildings->Id()})); // held maps come before layers
+  EXPECT_EQ(Helper->Layers().GetLayerIDByName(Host.MapId, "Кварталы"), layerId);
+}
+
 TEST_F(MapsTest, RasterMapsAndTheirLinks) {
   TRasterMapsHelper& rasters = Helper->RasterMaps();
   auto data = MakeRef<TRasterMapData>();
@@ -282,6 +326,10 @@ TEST_F(MapsTest, RecordsTravelWithTheObjectsAndStylesAreCopied) {
   data->SetGuid(TGUIDEx::FromString("{11111111-2222-4333-8444-555555555555}"));
   data->SetOwnerID(StrToBinId(Parcels->Id()));
   const std::string id = styles.AddOrUpdateStyle(*data);
+  // The host takes the GUID from the written record, so the style is found by it.
+  TRef<IKorvanStyle> byGuid = styles.GetStyle(IdOf("", "", "{11111111-2222-4333-8444-555555555555}"));
+  ASSERT_TRUE(byGuid);
+  EXPECT_EQ(byGuid->Id(), id);
   TRef<TStyleData> read = styles.GetStyleData(IdOf(id));
   ASSERT_TRUE(read);
   EXPECT_EQ(read->Name(), "Границы");
@@ -290,6 +338,7 @@ TEST_F(MapsTest, RecordsTravelWithTheObjectsAndStylesAreCopied) {
 
   TRef<IKorvanStyle> copy = styles.CreateCopyStyle(*Buildings, *Db->GetStyle(id));
   EXPECT_NE(copy->Id(), id);
+  EXPECT_EQ(copy->Name(), "Копия_Границы");
   EXPECT_EQ(copy->LayerId(), Buildings->Id());
   TRef<TStyleData> copied = styles.GetStyleData(IdOf(copy->Id()));
   ASSERT_TRUE(copied);
@@ -298,6 +347,9 @@ TEST_F(MapsTest, RecordsTravelWithTheObjectsAndStylesAreCopied) {
   EXPECT_EQ(copied->OwnerID().ToString(), Buildings->Id());
   EXPECT_FALSE(TGUIDEx::IsEmptyGUID(copied->Guid()));
   EXPECT_NE(copied->Guid(), data->Guid());
+  TRef<IKorvanSysObjectInfo> copyByGuid = Helper->SysObjects().GetSysObjectByGuid(copied->Guid(), ksoStyle);
+  ASSERT_TRUE(copyByGuid);
+  EXPECT_EQ(copyByGuid->Id(), copy->Id());
 
   // The root sector of a layer is never written, and the caller's record keeps it.
   auto layer = MakeRef<TLayerData>();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Model/GisTypes.h"
 #include "tests/host/HostFixture.h"
@@ -185,6 +187,40 @@ TEST_F(ProjectsTest, AccessListsMergeOnlyKnownEntries) {
   EXPECT_EQ(read.Count(), 2);
 
   EXPECT_THROW(Helper->AC().UpdateObjectACL(user, list), EKorvanException);
+}
+
+TEST_F(ProjectsTest, EveryKindWithAnAccessListTakesItsEntries) {
+  const std::string user = NewUser("ivanova");
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Граница");
+  TRef<IKorvanSemTable> table = AddSemTable(*layer, "Сведения", "sved", 0, {{"KN", kftString}});
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  book->SetName("Виды");
+  book->SetDbTableName("ct_kinds");
+  book->Save();
+  struct TCase {
+    std::string Id;
+    std::function<TRef<IKorvanAC>()> AC;
+  };
+  const TCase cases[] = {
+      {Host.AreaId, [&] { return Db->GetArea(Host.AreaId)->AccessControl(); }},
+      {Host.ProjectId, [&] { return Db->GetProject(Host.ProjectId)->AccessControl(); }},
+      {Host.MapId, [&] { return Db->GetMap(Host.MapId)->AccessControl(); }},
+      {style->Id(), [&] { return Db->GetStyle(style->Id())->AccessControl(); }},
+      {table->Id(), [&] { return Db->GetSemTable(table->Id())->AccessControl(); }},
+      {book->Id(), [&] { return Db->GetRefBook(book->Id())->AccessControl(); }},
+  };
+  int32_t operations = 1;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Id);
+    TACLDataList list(true);
+    list.Add(Entry("AREA", kukUser, user, operations, 0).Get());
+    Helper->AC().UpdateObjectACL(c.Id, list);
+    EXPECT_EQ(Rows(*c.AC(), "AREA"), std::vector<std::string>{"0:" + user + ":" + std::to_string(operations) + ":0"});
+    ++operations;
+  }
+  // Each object keeps its own list.
+  EXPECT_EQ(Rows(*cases[0].AC(), "AREA"), std::vector<std::string>{"0:" + user + ":1:0"});
 }
 
 } // namespace

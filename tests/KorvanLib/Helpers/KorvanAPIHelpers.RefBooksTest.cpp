@@ -179,8 +179,17 @@ TRef<TRefBookData> BookData(const std::string& anId, const std::string& aName, c
 
 TEST_F(RefBooksTest, ReferenceBooksAreWrittenWithTheirTablesAndRows) {
   TRef<TRefBookData> data = BookData("", "Категории земель", "ct_categories");
+  TGUID guid;
+  ASSERT_TRUE(TryStringToGUID("{7D1E2F30-4A5B-4C6D-8E7F-901A2B3C4D5E}", guid));
+  data->SetGuid(guid);
   const std::string id = Helper->RefBooks().AddOrUpdateRefBook(*data);
   EXPECT_EQ(Log->Lines, std::vector<std::string>{"Создан новый справочник " + id + ":Категории земель"});
+  // The host knows the GUID it was written with: the book is found by it alone.
+  TKorvanID byGuid;
+  byGuid.Assign("", "", guid, "");
+  TRef<IKorvanRefBook> found = Helper->RefBooks().GetRefBook(byGuid);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Id(), id);
   TRef<IKorvanRefBook> book = Db->GetRefBook(id);
   EXPECT_EQ(book->DbTableName(), "ct_categories");
   TRef<IKorvanDbIndexes> indexes = book->Content()->Indexes();

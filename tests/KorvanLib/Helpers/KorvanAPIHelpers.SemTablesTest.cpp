@@ -68,6 +68,22 @@ TEST_F(SemTablesTest, LookupsByIdNameAndOwner) {
   EXPECT_EQ(Sem().GetSemTableCID(Holders->Id()).Name, "Правообладатели");
   EXPECT_TRUE(Sem().GetSemTableCID(Layer->Id()).IsEmpty());
   EXPECT_EQ(Sem().GetSemTableCIDs(Host.MapId).size(), 3u);
+
+  // A table of the area is found from a layer that has none of that name; a nearer one of the name wins.
+  TRef<IKorvanSemTable> areaTable = Db->GetArea(Host.AreaId)->SemTablesByOwner()->Add();
+  areaTable->SetName("Кварталы");
+  areaTable->SetDbTableName("blocks");
+  areaTable->Save();
+  TRef<IKorvanSemTable> mapTable = Map()->SemTables()->Add();
+  mapTable->SetName("Права");
+  mapTable->SetDbTableName("map_rights");
+  mapTable->Save();
+  TRef<IKorvanSemTable> found = Sem().GetSemTableByName(Obj(Layer->Id()).Get(), "Кварталы");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->Id(), areaTable->Id());
+  EXPECT_EQ(Sem().GetSemTableByName(Obj(Layer->Id()).Get(), "Права")->Id(), Rights->Id());
+  EXPECT_EQ(Sem().GetSemTableByName(Obj(Host.MapId).Get(), "Права")->Id(), mapTable->Id());
+  EXPECT_FALSE(Sem().GetSemTableByName(Obj(Layer->Id()).Get(), "Нет такой"));
 }
 
 TEST_F(SemTablesTest, NamesAndLinkTypes) {

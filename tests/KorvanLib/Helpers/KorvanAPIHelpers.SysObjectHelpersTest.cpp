@@ -7,6 +7,7 @@
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "Libraries/QelLib/foundation/BinIds.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
@@ -88,8 +89,12 @@ TEST_F(SysObjectHelpersTest, AddsEveryKindWithItsTextUnderItsOwner) {
       {ksoRefBook, Named<TRefBookData>("Виды"), [&](auto& i, auto& t) { return Helper->AddRefBook(i, t); },
        [] { return ""; }},
   };
+  int n = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Kind);
+    const std::string guid = "{5A1B2C3D-4E5F-4061-8273-94A5B6C7D8E" + std::to_string(n++) + "}";
+    c.Data->SetGuid(TGUIDEx::FromString(guid));
+    c.Data->SetIdentity("Т-" + std::to_string(c.Kind));
     const std::string givenId = Db->NewId();
     const std::string id = c.Add(givenId, TextOf(*c.Data));
     EXPECT_EQ(id, givenId);
@@ -97,6 +102,10 @@ TEST_F(SysObjectHelpersTest, AddsEveryKindWithItsTextUnderItsOwner) {
     ASSERT_TRUE(object);
     EXPECT_EQ(object->TypeCode(), c.Kind);
     EXPECT_EQ(object->OwnerId(), c.OwnerId());
+    // The host names the object, and knows its GUID and identity, from the text alone.
+    EXPECT_EQ(object->Name(), c.Data->Name());
+    EXPECT_EQ(object->Guid(), guid);
+    EXPECT_EQ(object->Identity(), "Т-" + std::to_string(c.Kind));
     TRef<TObjectData> read = ReadBack(id);
     ASSERT_TRUE(read);
     EXPECT_TRUE(read->IsEqual(c.Data.Get())) << RefClassName(read.Get());
@@ -124,6 +133,45 @@ TEST_F(SysObjectHelpersTest, UpdatesReplaceTheTextOfEachKind) {
     c.Update(c.Id, TextOf(*c.Data));
     EXPECT_TRUE(ReadBack(c.Id)->IsEqual(c.Data.Get()));
   }
+}
+
+TEST_F(SysObjectHelpersTest, ObjectsAreUpdatedAndDeletedById) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  const std::string tableId = Helper->AddSemTable(layer->Id(), "", TextOf(*Named<TSemTableData>("Сведения")));
+  Db->GetSemTable(tableId)->DbTable()->ApplyStructure();
+  const std::string rasterId = Helper->AddRasterMap(Host.AreaId, "", TextOf(*Named<TRasterMapData>("Снимок")));
+  auto table = Named<TSemTableData>("Сведения о правах");
+  table->SetLinkType(stLinkOneToMany);
+  Helper->UpdateSemTable(tableId, TextOf(*table));
+  EXPECT_TRUE(ReadBack(tableId)->IsEqual(table.Get()));
+  EXPECT_EQ(Db->GetSemTable(tableId)->Name(), "Сведения о правах");
+  auto raster = Named<TRasterMapData>("Снимок 2020");
+  raster->SetTabSize({500, 500});
+  Helper->UpdateRasterMap(rasterId, TextOf(*raster));
+  EXPECT_TRUE(ReadBack(rasterId)->IsEqual(raster.Get()));
+  EXPECT_EQ(Db->GetMap(rasterId)->Name(), "Снимок 2020");
+  const std::string missing = Db->NewId();
+  EXPECT_THROW(Helper->UpdateSemTable(missing, TextOf(*table)), EKorvanException);
+  EXPECT_THROW(Helper->UpdateRasterMap(Host.MapId, TextOf(*raster)), EIntfCastError);
+
+  // Deletions by id; an unknown id is ignored.
+  TRef<IKorvanArea> area = Db->Areas()->Add();
+  area->SetName("Пустой округ");
+  area->Save();
+  TRef<IKorvanProject> project = area->Projects()->Add("");
+  project->SetName("Проект");
+  project->Save();
+  for (const std::string& id : {missing, project->Id()}) Helper->DeleteProject(id);
+  EXPECT_FALSE(Db->ProjectExists(project->Id()));
+  for (const std::string& id : {missing, rasterId}) Helper->DeleteMap(id);
+  EXPECT_FALSE(Db->MapExists(rasterId));
+  for (const std::string& id : {missing, area->Id()}) Helper->DeleteArea(id);
+  EXPECT_FALSE(Db->AreaExists(area->Id()));
+  // A map or an area that still holds objects is refused by the host and stays.
+  EXPECT_THROW(Helper->DeleteMap(Host.MapId), EKorvanHostError);
+  EXPECT_THROW(Helper->DeleteArea(Host.AreaId), EKorvanHostError);
+  EXPECT_TRUE(Db->MapExists(Host.MapId));
+  EXPECT_TRUE(Db->AreaExists(Host.AreaId));
 }
 
 TEST_F(SysObjectHelpersTest, RefusedCasesChangeNothing) {

@@ -247,9 +247,19 @@ TEST_F(KorvanAPIHelperTest, ConvertsIdsBothWaysInEveryGlobalForm) {
   EXPECT_EQ(convertor->ToLocalID(global), Ids[1]);
 
   for (const char* bad : {"{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}", "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}x1",
-                          "Участки", ""})
+                          "Участки"})
     for (bool registerSpace : {false, true}) EXPECT_THROW(Helper->ToLocalId(bad, registerSpace), EInvalidKorvanGlobalID) << bad;
   EXPECT_THROW(Helper->ToGlobalId("12345"), EInvalidKorvanGlobalID);
+}
+
+TEST_F(KorvanAPIHelperTest, TheEmptyIdIsNoObject) {
+  EXPECT_EQ(Helper->ToLocalId(""), "");
+  EXPECT_EQ(Helper->ToLocalId("", true), "");
+  EXPECT_EQ(Helper->ToGlobalId(""), "");
+  EXPECT_FALSE(Helper->TryGetObject(""));
+  TRef<IKorvanMapObject> object;
+  EXPECT_FALSE(Helper->TryGetObjectShape("", StyleIds[0], object));
+  EXPECT_FALSE(Helper->TryNavigateToObject("", monmAlwaysScale));
 }
 
 TEST_F(KorvanAPIHelperTest, OnlyTheExplicitConversionRegistersAnIdSpace) {
@@ -480,6 +490,35 @@ TEST_F(KorvanAPIHelperTest, CreatesHostObjectsThroughTheApplication) {
   EXPECT_TRUE(Helper->CreateIDF());
   EXPECT_THROW(Host.App->CreateObject(2, TVariant::Null()), EKorvanHostError);
   EXPECT_THROW(TKorvanAPIHelper().CreateContour(), Exception);
+}
+
+// An application object that offers a type library and a map control besides the stand-in's interfaces.
+class TFullApplication : public THostApplication, public ITypeLib, public IKorvanMapXControl {
+public:
+  using THostApplication::THostApplication;
+};
+
+TEST_F(KorvanAPIHelperTest, TypeLibraryAndMapControlAsTheApplicationOffersThem) {
+  // The stand-in host offers neither.
+  EXPECT_FALSE(Helper->TryGetKorvanLib());
+  EXPECT_FALSE(Helper->TryGetMapX());
+  try {
+    Helper->GetKorvanLib();
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Ошибка получения KorvanLib");
+  }
+  // Not linked, the Try forms answer nil rather than the link error.
+  TKorvanAPIHelper unlinked;
+  EXPECT_FALSE(unlinked.TryGetKorvanLib());
+  EXPECT_FALSE(unlinked.TryGetMapX());
+  EXPECT_THROW(unlinked.GetKorvanLib(), Exception);
+  // An application object that has them hands them out.
+  TRef<TFullApplication> full = MakeRef<TFullApplication>(Host.Db, Host.ProjectId);
+  TKorvanAPIHelper linked(full);
+  EXPECT_EQ(linked.TryGetKorvanLib().Get(), static_cast<ITypeLib*>(full.Get()));
+  EXPECT_EQ(linked.GetKorvanLib().Get(), static_cast<ITypeLib*>(full.Get()));
+  EXPECT_EQ(linked.TryGetMapX().Get(), static_cast<IKorvanMapXControl*>(full.Get()));
 }
 
 TEST_F(KorvanAPIHelperTest, TheLoggedOnUserAndTheAdministrationRight) {

@@ -102,17 +102,26 @@ inline double BareTextReaderPass(const std::string& aPath) {
   return SecondsSince(start);
 }
 
-// The floors of one file: the best of two passes of each kind, the least disturbed figures of a shared
-// machine.
+// The floors of one file: the best of three passes of each kind, the least disturbed figures of a shared
+// machine. The file is first flushed to disk, so that writing back a file just generated does not slow
+// the passes down.
 struct TXmlFloors {
   double SaxSeconds = 0;
   double TextReaderSeconds = 0;
   int64_t Elements = 0;
 
   static TXmlFloors Measure(const std::string& aPath) {
+    if (std::FILE* file = std::fopen(aPath.c_str(), "rb")) {
+      fsync(fileno(file));
+      std::fclose(file);
+    }
     TXmlFloors floors;
-    floors.SaxSeconds = std::min(BareSaxPass(aPath, &floors.Elements), BareSaxPass(aPath));
-    floors.TextReaderSeconds = std::min(BareTextReaderPass(aPath), BareTextReaderPass(aPath));
+    floors.SaxSeconds = BareSaxPass(aPath, &floors.Elements);
+    floors.TextReaderSeconds = BareTextReaderPass(aPath);
+    for (int i = 0; i < 2; ++i) {
+      floors.SaxSeconds = std::min(floors.SaxSeconds, BareSaxPass(aPath));
+      floors.TextReaderSeconds = std::min(floors.TextReaderSeconds, BareTextReaderPass(aPath));
+    }
     return floors;
   }
 };

@@ -10,7 +10,7 @@
 // six values copied from the rows the import wrote for one object) with one prepared statement into a
 // table of a fresh file with the store's journal settings, one transaction per object. Counters:
 //   import_vs_raw      import ÷ plain insert of its rows (target <= 1.5)
-//   load_s, import_s, raw_s, rows, objects, peak_rss_MB (the program's, which the import sets)
+//   load_s, import_s, raw_s, rows, objects, peak_rss_MiB (the program's, which the import sets)
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -192,14 +192,14 @@ void BM_ImportKpzu06(benchmark::State& aState) {
     aState.SetIterationTime(figures.ImportSeconds);
   }
   if (aState.error_occurred()) return;
-  aState.counters["file_KB"] = static_cast<double>(bytes) / 1024;
+  aState.counters["file_KiB"] = static_cast<double>(bytes) / 1024;
   aState.counters["objects"] = static_cast<double>(figures.Objects);
   aState.counters["rows"] = static_cast<double>(figures.Rows);
   aState.counters["load_s"] = figures.LoadSeconds;
   aState.counters["import_s"] = figures.ImportSeconds;
   aState.counters["raw_s"] = figures.RawSeconds;
   aState.counters["import_vs_raw"] = figures.ImportSeconds / figures.RawSeconds;
-  aState.counters["peak_rss_MB"] = static_cast<double>(PeakRssBytes()) / (1024 * 1024);
+  aState.counters["peak_rss_MiB"] = static_cast<double>(PeakRssBytes()) / (1024 * 1024);
 }
 
 } // namespace

@@ -38,7 +38,7 @@ public:
 
   // The plan's size and floors as counters of aState.
   void Report(benchmark::State& aState) {
-    aState.counters["file_MB"] = static_cast<double>(FBytes) / (1024 * 1024);
+    aState.counters["file_MiB"] = static_cast<double>(FBytes) / (1024 * 1024);
     aState.counters["sax_s"] = Floors().SaxSeconds;
     aState.counters["text_reader_s"] = Floors().TextReaderSeconds;
   }

@@ -54,7 +54,7 @@ void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
   aState.counters["load_vs_sax"] = run.Figures[fgLoadSeconds] / floors.SaxSeconds;
   aState.counters["import_vs_sax"] = run.Figures[fgSeconds] / floors.SaxSeconds;
   aState.counters["import_vs_reader"] = run.Figures[fgSeconds] / floors.TextReaderSeconds;
-  aState.counters["peak_rss_MB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
+  aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
   aState.counters["peak_rss_vs_file"] = static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
 }
 

@@ -38,7 +38,7 @@ void BM_BareSaxPass(benchmark::State& aState, TPlanSize aSize) {
   for (auto _ : aState)
     aState.SetIterationTime(BareSaxPass(plan.Path(), &elements));
   aState.SetBytesProcessed(aState.iterations() * plan.Bytes());
-  aState.counters["file_MB"] = static_cast<double>(plan.Bytes()) / (1024 * 1024);
+  aState.counters["file_MiB"] = static_cast<double>(plan.Bytes()) / (1024 * 1024);
   aState.counters["elements"] = static_cast<double>(elements);
 }
 
@@ -85,7 +85,7 @@ template <class TFile> void LoadPlan(benchmark::State& aState, TPlanSize aSize, 
   aState.counters["load_vs_sax"] = run.Figures[fgSeconds] / floors.SaxSeconds;
   aState.counters["load_vs_reader"] = run.Figures[fgSeconds] / floors.TextReaderSeconds;
   aState.counters["model_vs_file"] = run.Figures[fgModelBytes] / static_cast<double>(plan.Bytes());
-  aState.counters["peak_rss_MB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
+  aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
   aState.counters["peak_rss_vs_file"] = static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
 }
 

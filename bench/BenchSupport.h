@@ -102,27 +102,29 @@ inline double BareTextReaderPass(const std::string& aPath) {
   return SecondsSince(start);
 }
 
-// The floors of one file: the best of three passes of each kind, the least disturbed figures of a shared
-// machine. The file is first flushed to disk, so that writing back a file just generated does not slow
-// the passes down.
+// The floors of one file: the best passes of each kind this program has made, the least disturbed
+// figures of a shared machine.
 struct TXmlFloors {
   double SaxSeconds = 0;
   double TextReaderSeconds = 0;
   int64_t Elements = 0;
 
-  static TXmlFloors Measure(const std::string& aPath) {
-    if (std::FILE* file = std::fopen(aPath.c_str(), "rb")) {
-      fsync(fileno(file));
-      std::fclose(file);
+  void TakeSax(double aSeconds) { SaxSeconds = SaxSeconds > 0 ? std::min(SaxSeconds, aSeconds) : aSeconds; }
+  void TakeTextReader(double aSeconds) {
+    TextReaderSeconds = TextReaderSeconds > 0 ? std::min(TextReaderSeconds, aSeconds) : aSeconds;
+  }
+  // aPasses more passes of each kind over aPath. Before the first, the file is flushed to disk, so that
+  // writing back a file just generated does not slow the passes down.
+  void Measure(const std::string& aPath, int aPasses) {
+    if (SaxSeconds == 0)
+      if (std::FILE* file = std::fopen(aPath.c_str(), "rb")) {
+        fsync(fileno(file));
+        std::fclose(file);
+      }
+    for (int i = 0; i < aPasses; ++i) {
+      TakeSax(BareSaxPass(aPath, &Elements));
+      TakeTextReader(BareTextReaderPass(aPath));
     }
-    TXmlFloors floors;
-    floors.SaxSeconds = BareSaxPass(aPath, &floors.Elements);
-    floors.TextReaderSeconds = BareTextReaderPass(aPath);
-    for (int i = 0; i < 2; ++i) {
-      floors.SaxSeconds = std::min(floors.SaxSeconds, BareSaxPass(aPath));
-      floors.TextReaderSeconds = std::min(floors.TextReaderSeconds, BareTextReaderPass(aPath));
-    }
-    return floors;
   }
 };
 

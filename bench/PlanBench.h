@@ -30,9 +30,14 @@ public:
   const std::string& Path() const { return FPath; }
   int64_t Bytes() const { return FBytes; }
   const TPlanShape& Shape() const { return FShape; }
-  // Measured on first use.
-  const TXmlFloors& Floors() {
-    if (FFloors.SaxSeconds == 0) FFloors = TXmlFloors::Measure(FPath);
+  // The floors of reading the plan: three passes of each kind on first use, and one more of each
+  // whenever a case asks, so that a case's ratio also has a floor measured next to it.
+  TXmlFloors& Floors() {
+    if (FFloors.SaxSeconds == 0) FFloors.Measure(FPath, 3);
+    return FFloors;
+  }
+  const TXmlFloors& FloorsNow() {
+    Floors().Measure(FPath, 1);
     return FFloors;
   }
 

@@ -4,8 +4,9 @@
 // with a bare text-reader pass beside it; and the peak memory against the file size. Two plans
 // (bench/PlanBench.h): a large one and one of many small parcels, each sized from the environment.
 //
-// Each import runs in a child process of its own, so that the peak resident memory it reports is its
-// own whatever ran before it in the program. The store is made before the clock starts. Counters:
+// The floors are the best passes the run made, one of each kind made next to every case. Each import
+// runs in a child process of its own, so that the peak resident memory it reports is its own whatever
+// ran before it in the program. The store is made before the clock starts. Counters:
 //   load_vs_sax        recognise + load ÷ bare SAX pass
 //   import_vs_sax      recognise + load + import ÷ bare SAX pass (targets: large plan <= 3.5, small
 //                      parcels <= 8)
@@ -27,7 +28,7 @@ enum TFigure : int { fgSeconds, fgLoadSeconds, fgObjects };
 
 void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
-  const TXmlFloors& floors = plan.Floors();
+  const TXmlFloors& floors = plan.FloorsNow();
   const TIsolatedCase run = RunIsolatedIterations(aState, [&](double (&aFigures)[TIsolatedCase::kFigures]) {
     const TScratchDir dir("plan-import-store");
     const std::string storePath = dir.File("store.gpkg");

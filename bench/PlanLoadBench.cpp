@@ -4,8 +4,9 @@
 // against the file size. Two plans (bench/PlanBench.h): a large one and one of many small parcels, each
 // sized from the environment.
 //
-// Each load runs in a child process of its own, so that the peak resident memory it reports is its
-// own whatever ran before it in the program. Counters:
+// The floors are the best passes the run made, one of each kind made next to every case. Each load
+// runs in a child process of its own, so that the peak resident memory it reports is its own whatever
+// ran before it in the program. Counters:
 //   load_vs_sax        recognise + load ÷ bare SAX pass (target <= 2.0 for the large plan)
 //   load_vs_reader     recognise + load ÷ bare text-reader pass
 //   peak_rss_vs_file   the child's peak resident memory ÷ file size (target <= 1.0 for the large plan)
@@ -35,8 +36,11 @@ size_t HeapInUse() { return mallinfo2().uordblks; }
 void BM_BareSaxPass(benchmark::State& aState, TPlanSize aSize) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
   int64_t elements = 0;
-  for (auto _ : aState)
-    aState.SetIterationTime(BareSaxPass(plan.Path(), &elements));
+  for (auto _ : aState) {
+    const double seconds = BareSaxPass(plan.Path(), &elements);
+    plan.Floors().TakeSax(seconds);
+    aState.SetIterationTime(seconds);
+  }
   aState.SetBytesProcessed(aState.iterations() * plan.Bytes());
   aState.counters["file_MiB"] = static_cast<double>(plan.Bytes()) / (1024 * 1024);
   aState.counters["elements"] = static_cast<double>(elements);
@@ -44,8 +48,11 @@ void BM_BareSaxPass(benchmark::State& aState, TPlanSize aSize) {
 
 void BM_BareTextReaderPass(benchmark::State& aState, TPlanSize aSize) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
-  for (auto _ : aState)
-    aState.SetIterationTime(BareTextReaderPass(plan.Path()));
+  for (auto _ : aState) {
+    const double seconds = BareTextReaderPass(plan.Path());
+    plan.Floors().TakeTextReader(seconds);
+    aState.SetIterationTime(seconds);
+  }
   aState.SetBytesProcessed(aState.iterations() * plan.Bytes());
   plan.Report(aState);
   aState.counters["reader_vs_sax"] = plan.Floors().TextReaderSeconds / plan.Floors().SaxSeconds;
@@ -58,7 +65,7 @@ enum TFigure : int { fgSeconds, fgModelBytes, fgParcels };
 // ScanFileInfo and Scan are both timed.
 template <class TFile> void LoadPlan(benchmark::State& aState, TPlanSize aSize, bool aUnified, bool aRecognised) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize, aUnified);
-  const TXmlFloors& floors = plan.Floors();
+  const TXmlFloors& floors = plan.FloorsNow();
   const TTalmirFileType kind = aUnified ? tmftEKpt : tmftKpt;
   const TIsolatedCase run = RunIsolatedIterations(aState, [&](double (&aFigures)[TIsolatedCase::kFigures]) {
     TRef<TFile> file = MakeRef<TFile>(plan.Path());

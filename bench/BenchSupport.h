@@ -63,8 +63,9 @@ inline double BareSaxPass(const std::string& aPath, int64_t* anElements = nullpt
   xmlSAXHandler handler;
   std::memset(&handler, 0, sizeof handler);
   handler.initialized = XML_SAX2_MAGIC;
-  handler.startElementNs = [](void* aCount, const xmlChar*, const xmlChar*, const xmlChar*, int, const xmlChar**,
-                              int, int, const xmlChar**) { ++*static_cast<int64_t*>(aCount); };
+  handler.startElementNs = [](void* aCount, const xmlChar*, const xmlChar*, const xmlChar*, int,
+                              const xmlChar**, int, int,
+                              const xmlChar**) { ++*static_cast<int64_t*>(aCount); };
   std::FILE* file = std::fopen(aPath.c_str(), "rb");
   if (!file) throw std::runtime_error("Cannot read " + aPath);
   std::vector<char> block(64 * 1024);
@@ -194,8 +195,9 @@ struct TIsolatedCase {
     }
     result.PeakRssBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;
     if (received != sizeof report || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      result.Error = WIFSIGNALED(status) ? "the case's process died of signal " + std::to_string(WTERMSIG(status))
-                                         : "the case's process ended without its report";
+      result.Error = WIFSIGNALED(status)
+                         ? "the case's process died of signal " + std::to_string(WTERMSIG(status))
+                         : "the case's process ended without its report";
     else
       result.Error = report.Error;
     std::copy(std::begin(report.Figures), std::end(report.Figures), std::begin(result.Figures));

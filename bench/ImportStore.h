@@ -43,8 +43,8 @@ struct TImportStore {
   std::vector<std::string> ImportEveryKind(TTalmirFile& aFile) {
     TTalmirImporter importer(Host.App, Schema.Get());
     TImportSettings& s = importer.ImportSettings();
-    s.FImportCadastralBlocks = s.FImportRealtyObjects = s.FImportOMSPoints = s.FImportBounds = s.FImportZones =
-        true;
+    s.FImportCadastralBlocks = s.FImportRealtyObjects = s.FImportOMSPoints = s.FImportBounds =
+        s.FImportZones = true;
     s.FImportParсels = s.FImportParсelsParts = true;
     importer.Clear();
     importer.ImportFile(aFile, IDManager().ToGlobalId(Host.MapId));
@@ -89,6 +89,7 @@ private:
 // A quoted SQL name.
 inline std::string SqlName(const std::string& aName) {
   std::string quoted = "\"";
-  for (char c : aName) quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
+  for (char c : aName)
+    quoted += c == '"' ? std::string("\"\"") : std::string(1, c);
   return quoted + "\"";
 }

@@ -37,7 +37,8 @@ public:
     generator.WriteAll();
     std::FILE* file = std::fopen(aPath.c_str(), "wb");
     if (!file) throw Exception("Cannot write " + aPath);
-    const bool written = std::fwrite(generator.FText.data(), 1, generator.FText.size(), file) == generator.FText.size();
+    const bool written =
+        std::fwrite(generator.FText.data(), 1, generator.FText.size(), file) == generator.FText.size();
     if (std::fclose(file) != 0 || !written) throw Exception("Write failed");
     return static_cast<int64_t>(generator.FText.size());
   }
@@ -56,7 +57,8 @@ private:
 
   void WriteAll() {
     Put("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
-        "<?xml-stylesheet type=\"text/xsl\" href=\"https://portal.talmir.ru/xsl/EGRP/Reestr_Extract_Gkn/ZU/07/"
+        "<?xml-stylesheet type=\"text/xsl\" "
+        "href=\"https://portal.talmir.ru/xsl/EGRP/Reestr_Extract_Gkn/ZU/07/"
         "Common.xsl\"?>\n"
         "<KPZU xmlns:Sp6=\"urn://x-artefacts-talmir-ru/commons/complex-types/entity-spatial/2.0.1\" "
         "xmlns:adrOut6=\"urn://x-artefacts-talmir-ru/commons/complex-types/address-output/4.0.1\" "
@@ -71,11 +73,14 @@ private:
         "в границах колхоза «Ольховский»</adrOut6:Note></Address></Location>\n"
         "<Utilization Utilization=\"141001000000\" ByDoc=\"для сельскохозяйственного производства\"/>\n");
     Put("<SubParcels>\n");
-    for (int p = 0; p < FShape.FParts; ++p) Part(p);
+    for (int p = 0; p < FShape.FParts; ++p)
+      Part(p);
     Put("</SubParcels>\n<CompositionEZ>\n");
-    for (int e = 0; e < FShape.FEntryParcels; ++e) EntryParcel(e);
+    for (int e = 0; e < FShape.FEntryParcels; ++e)
+      EntryParcel(e);
     Put("</CompositionEZ>\n<Rights>\n");
-    for (int r = 0; r < FShape.FRights; ++r) Right(r);
+    for (int r = 0; r < FShape.FRights; ++r)
+      Right(r);
     Put("</Rights>\n<Encumbrances>\n");
     Encumbrance("Аренда", "022006000000", "ООО «Ольховские нивы»", 1);
     Encumbrance("Ипотека", "022002000000", "АО «Талмирский земельный банк»", 2);
@@ -95,21 +100,28 @@ private:
       std::snprintf(text, sizeof text,
                     "<Sp6:SpelementUnit TypeUnit=\"Точка\" SuNmb=\"%d\"><Sp6:Ordinate X=\"%.2f\" Y=\"%.2f\" "
                     "OrdNmb=\"%d\"/></Sp6:SpelementUnit>",
-                    i + 1, aX + (i % 2 ? aSize : 0) + i * 0.5, aY + (i / 2 % 2 ? aSize : 0) + i * 0.25, i + 1);
+                    i + 1, aX + (i % 2 ? aSize : 0) + i * 0.5, aY + (i / 2 % 2 ? aSize : 0) + i * 0.25,
+                    i + 1);
       Put(text);
     }
     Put("</Sp6:SpatialElement></EntitySpatial>\n");
   }
 
   void Part(int aPart) {
-    Put("<SubParcel NumberRecord=\"" + N(aPart + 1) + "\" State=\"01\">"
-        "<Area><Area>" + N(1500 + aPart * 250) + "</Area><Unit>055</Unit></Area>"
+    Put("<SubParcel NumberRecord=\"" + N(aPart + 1) +
+        "\" State=\"01\">"
+        "<Area><Area>" +
+        N(1500 + aPart * 250) +
+        "</Area><Unit>055</Unit></Area>"
         "<Encumbrance><Name>Охранная зона линии электропередачи</Name><Type>022001000000</Type>"
-        "<AccountNumber>63.17.2." + N(40 + aPart) + "</AccountNumber>"
-        "<OwnersRestrictionInFavorem><OwnerRestrictionInFavorem><Organization><Name>ОАО «Талмирские сети»</Name>"
+        "<AccountNumber>63.17.2." +
+        N(40 + aPart) +
+        "</AccountNumber>"
+        "<OwnersRestrictionInFavorem><OwnerRestrictionInFavorem><Organization><Name>ОАО «Талмирские "
+        "сети»</Name>"
         "</Organization></OwnerRestrictionInFavorem></OwnersRestrictionInFavorem>"
-        "<Document><CodeDocument>558203000000</CodeDocument><Name>Постановление</Name><Number>" + N(118 + aPart) +
-        "</Number><Date>" + Date(aPart) + "</Date></Document></Encumbrance>\n");
+        "<Document><CodeDocument>558203000000</CodeDocument><Name>Постановление</Name><Number>" +
+        N(118 + aPart) + "</Number><Date>" + Date(aPart) + "</Date></Document></Encumbrance>\n");
     Ring(452000.0 + aPart * 300, 1324000.0, 40, 8);
     Put("</SubParcel>\n");
   }
@@ -139,15 +151,20 @@ private:
 
   void Right(int aRight) {
     Put("<Right><Name>Общая долевая собственность</Name><Type>001002000000</Type><Owners>");
-    for (int h = 0; h < TPassportShape::HoldersOf(aRight); ++h) Holder(FHolders++);
+    for (int h = 0; h < TPassportShape::HoldersOf(aRight); ++h)
+      Holder(FHolders++);
     Put("</Owners><Share Numerator=\"" + N(1 + aRight % 4) + "\" Denominator=\"" + N(FShape.FRights) +
         "\"/><ShareText>" + N(1 + aRight % 4) + "/" + N(FShape.FRights) + " доли в праве, " +
-        N(52 + aRight % 9) + " баллогектаров</ShareText>"
-        "<Registration><RegNumber>63-63-17/" + N(10 + aRight % 90) + "/" + N(2004 + aRight % 12) + "-" +
-        N(100 + aRight) + "</RegNumber><RegDate>" + Date(aRight) + "</RegDate></Registration>"
+        N(52 + aRight % 9) +
+        " баллогектаров</ShareText>"
+        "<Registration><RegNumber>63-63-17/" +
+        N(10 + aRight % 90) + "/" + N(2004 + aRight % 12) + "-" + N(100 + aRight) + "</RegNumber><RegDate>" +
+        Date(aRight) +
+        "</RegDate></Registration>"
         "<Documents><Document><CodeDocument>558401010000</CodeDocument>"
         "<Name>Свидетельство о праве на наследство по закону</Name><Series>63 АА</Series><Number>" +
-        N(700000 + aRight) + "</Number><Date>" + Date(aRight + 5) + "</Date>"
+        N(700000 + aRight) + "</Number><Date>" + Date(aRight + 5) +
+        "</Date>"
         "<IssueOrgan>Нотариус Заречного района Талмирской области</IssueOrgan></Document></Documents>"
         "</Right>\n");
   }
@@ -157,7 +174,9 @@ private:
         "</Type><OwnersRestrictionInFavorem><OwnerRestrictionInFavorem><Organization><Name>" + aBeneficiary +
         "</Name></Organization></OwnerRestrictionInFavorem></OwnersRestrictionInFavorem>"
         "<Duration><Started>2010-01-01</Started><Term>15 лет</Term></Duration>"
-        "<Registration><RegNumber>63-63-17/001/2010-" + N(aNumber) + "</RegNumber><RegDate>2010-01-20</RegDate>"
+        "<Registration><RegNumber>63-63-17/001/2010-" +
+        N(aNumber) +
+        "</RegNumber><RegDate>2010-01-20</RegDate>"
         "</Registration><Document><CodeDocument>558101010000</CodeDocument><Name>Договор</Name><Number>" +
         N(aNumber) + "</Number><Date>2009-12-15</Date></Document></Encumbrance>\n");
   }

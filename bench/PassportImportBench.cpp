@@ -22,11 +22,9 @@
 #include "bench/ImportStore.h"
 #include "bench/PassportGenerator.h"
 #include "formats/documents/KpzuFile.h"
+#include "import/TalmirImporter.Structure.h"
 
 namespace {
-
-const char* const kRightsTable = "Сведения о правах";
-const char* const kHoldersTable = "Правообладатели";
 
 // What the import wrote into the multi-record tables, and the rows of one object to copy.
 struct TWrittenRows {
@@ -41,7 +39,8 @@ struct TWrittenRows {
   TWrittenRows& operator=(const TWrittenRows&) = delete;
   ~TWrittenRows() {
     for (auto& row : Sample)
-      for (sqlite3_value* value : row) sqlite3_value_free(value);
+      for (sqlite3_value* value : row)
+        sqlite3_value_free(value);
   }
 
   void Read(const std::string& aStorePath) {
@@ -57,14 +56,15 @@ struct TWrittenRows {
     for (const auto& [caption, table] : tables) {
       const int64_t rows = store.Count("SELECT COUNT(*) FROM " + SqlName(table));
       Rows += rows;
-      if (caption == kRightsTable) {
+      if (caption == kTableRights) {
         RightRows = rows;
         ObjectsWithRights = store.Count("SELECT COUNT(DISTINCT \"ID\") FROM " + SqlName(table));
         sqlite3_stmt* first = store.Prepare("SELECT \"ID\" FROM " + SqlName(table) + " LIMIT 1");
-        if (sqlite3_step(first) == SQLITE_ROW) sampleObject = reinterpret_cast<const char*>(sqlite3_column_text(first, 0));
+        if (sqlite3_step(first) == SQLITE_ROW)
+          sampleObject = reinterpret_cast<const char*>(sqlite3_column_text(first, 0));
         sqlite3_finalize(first);
       }
-      if (caption == kHoldersTable) HolderRows = rows;
+      if (caption == kTableRightOwners) HolderRows = rows;
     }
     for (const auto& table : tables) {
       sqlite3_stmt* rows = store.Prepare("SELECT * FROM " + SqlName(table.second) + " WHERE \"ID\" = ?");
@@ -73,7 +73,8 @@ struct TWrittenRows {
         std::vector<sqlite3_value*> values;
         for (int c = 0; c < sqlite3_column_count(rows) && values.size() < 6; ++c) {
           const std::string name = sqlite3_column_name(rows, c);
-          if (name != "ID" && name != "SIMID") values.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
+          if (name != "ID" && name != "SIMID")
+            values.push_back(sqlite3_value_dup(sqlite3_column_value(rows, c)));
         }
         values.resize(6, nullptr);
         Sample.push_back(std::move(values));
@@ -103,7 +104,8 @@ double PlainInsert(const std::string& aPath, int64_t aRows, int64_t aObjects, co
       std::snprintf(key, sizeof key, "%012llX", static_cast<unsigned long long>(aObjects + row + 1));
       sqlite3_bind_text(insert, 1, objectId, 12, SQLITE_STATIC);
       sqlite3_bind_text(insert, 2, key, 12, SQLITE_STATIC);
-      const std::vector<sqlite3_value*>& values = aWritten.Sample[static_cast<size_t>(row) % aWritten.Sample.size()];
+      const std::vector<sqlite3_value*>& values =
+          aWritten.Sample[static_cast<size_t>(row) % aWritten.Sample.size()];
       for (int v = 0; v < 6; ++v) {
         if (values[v])
           sqlite3_bind_value(insert, 3 + v, values[v]);
@@ -117,7 +119,8 @@ double PlainInsert(const std::string& aPath, int64_t aRows, int64_t aObjects, co
   }
   const double seconds = SecondsSince(start);
   sqlite3_finalize(insert);
-  if (db.Count("SELECT COUNT(*) FROM records") != aRows) throw std::runtime_error("the plain insert lost rows");
+  if (db.Count("SELECT COUNT(*) FROM records") != aRows)
+    throw std::runtime_error("the plain insert lost rows");
   return seconds;
 }
 
@@ -131,7 +134,8 @@ struct TPassportFigures {
 
 // Loads and imports the passport at aPath into a fresh store in aDir, checks what the import wrote, and
 // inserts as many rows into a fresh plain file; raises when a check fails.
-TPassportFigures MeasurePassport(const TPassportShape& aShape, const TScratchDir& aDir, const std::string& aPath) {
+TPassportFigures MeasurePassport(const TPassportShape& aShape, const TScratchDir& aDir,
+                                 const std::string& aPath) {
   TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aPath);
   probe->ScanFileInfo();
   if (probe->FFileType != tmftKpzu || probe->FFileVersion != "06")
@@ -140,7 +144,8 @@ TPassportFigures MeasurePassport(const TPassportShape& aShape, const TScratchDir
   const std::string storePath = aDir.File("store.gpkg");
   const std::string rawPath = aDir.File("plain.sqlite");
   for (const std::string& file : {storePath, rawPath})
-    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((file + suffix).c_str());
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::remove((file + suffix).c_str());
   {
     TImportStore store(storePath);
     auto start = std::chrono::steady_clock::now();
@@ -152,7 +157,8 @@ TPassportFigures MeasurePassport(const TPassportShape& aShape, const TScratchDir
     if (!passport || passport->FParcel->FRights.Count() != aShape.FRights ||
         passport->FParcel->FEntryParcels.Count() != aShape.FEntryParcels ||
         passport->FParcel->FSubParcels.Count() != aShape.FParts)
-      throw std::runtime_error("the passport's plot was not loaded with all its rights, entry plots and parts");
+      throw std::runtime_error(
+          "the passport's plot was not loaded with all its rights, entry plots and parts");
     start = std::chrono::steady_clock::now();
     const std::vector<std::string> errors = store.ImportEveryKind(*file);
     figures.ImportSeconds = SecondsSince(start);
@@ -164,11 +170,11 @@ TPassportFigures MeasurePassport(const TPassportShape& aShape, const TScratchDir
   figures.Rows = written.Rows;
   if (written.ObjectsWithRights != figures.Objects || written.RightRows != figures.Objects * aShape.FRights ||
       written.HolderRows < figures.Objects * aShape.Holders())
-    throw std::runtime_error("the import wrote rights of " + std::to_string(written.ObjectsWithRights) + " objects (" +
-                             std::to_string(written.RightRows) + " rights, " + std::to_string(written.HolderRows) +
-                             " holders) where " + std::to_string(figures.Objects) + " objects carry " +
-                             std::to_string(aShape.FRights) + " rights and " + std::to_string(aShape.Holders()) +
-                             " holders each");
+    throw std::runtime_error(
+        "the import wrote rights of " + std::to_string(written.ObjectsWithRights) + " objects (" +
+        std::to_string(written.RightRows) + " rights, " + std::to_string(written.HolderRows) +
+        " holders) where " + std::to_string(figures.Objects) + " objects carry " +
+        std::to_string(aShape.FRights) + " rights and " + std::to_string(aShape.Holders()) + " holders each");
   figures.RawSeconds = PlainInsert(rawPath, written.Rows, figures.Objects, written);
   return figures;
 }
@@ -206,4 +212,6 @@ void BM_ImportKpzu06(benchmark::State& aState) {
 
 BENCHMARK(BM_ImportKpzu06)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 
-int main(int argc, char** argv) { return RunBenchmarksFailingOnError(argc, argv); }
+int main(int argc, char** argv) {
+  return RunBenchmarksFailingOnError(argc, argv);
+}

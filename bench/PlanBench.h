@@ -89,5 +89,8 @@ inline TIsolatedCase RunIsolatedIterations(benchmark::State& aState, const TIsol
 
 // One case of a plan benchmark: aFunction (State, TPlanSize) on the plan of aSize, timed by the seconds
 // each iteration reports, aIterations times.
-#define QEL_PLAN_CASE(aFunction, aSize, aIterations)                                                              \
-  BENCHMARK_CAPTURE(aFunction, aSize, aSize)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(aIterations)
+#define QEL_PLAN_CASE(aFunction, aSize, aIterations)                                                         \
+  BENCHMARK_CAPTURE(aFunction, aSize, aSize)                                                                 \
+      ->Unit(benchmark::kMillisecond)                                                                        \
+      ->UseManualTime()                                                                                      \
+      ->Iterations(aIterations)

@@ -29,7 +29,7 @@ enum TFigure : int { fgSeconds, fgLoadSeconds, fgObjects };
 void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
   const TXmlFloors& floors = plan.FloorsNow();
-  const TIsolatedCase run = RunIsolatedIterations(aState, [&](double (&aFigures)[TIsolatedCase::kFigures]) {
+  const TIsolatedCase run = RunIsolatedIterations(aState, [&](double(&aFigures)[TIsolatedCase::kFigures]) {
     const TScratchDir dir("plan-import-store");
     const std::string storePath = dir.File("store.gpkg");
     TImportStore store(storePath);
@@ -56,7 +56,8 @@ void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
   aState.counters["import_vs_sax"] = run.Figures[fgSeconds] / floors.SaxSeconds;
   aState.counters["import_vs_reader"] = run.Figures[fgSeconds] / floors.TextReaderSeconds;
   aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
-  aState.counters["peak_rss_vs_file"] = static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
+  aState.counters["peak_rss_vs_file"] =
+      static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
 }
 
 } // namespace
@@ -64,4 +65,6 @@ void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
 QEL_PLAN_CASE(BM_ImportKpt10, psLarge, 1);
 QEL_PLAN_CASE(BM_ImportKpt10, psSmallParcels, 1);
 
-int main(int argc, char** argv) { return RunBenchmarksFailingOnError(argc, argv); }
+int main(int argc, char** argv) {
+  return RunBenchmarksFailingOnError(argc, argv);
+}

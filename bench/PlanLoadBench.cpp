@@ -31,7 +31,9 @@
 
 namespace {
 
-size_t HeapInUse() { return mallinfo2().uordblks; }
+size_t HeapInUse() {
+  return mallinfo2().uordblks;
+}
 
 void BM_BareSaxPass(benchmark::State& aState, TPlanSize aSize) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
@@ -63,11 +65,12 @@ enum TFigure : int { fgSeconds, fgModelBytes, fgParcels };
 // aRecognised: the file object has been through ScanFileInfo (untimed), as a caller that keeps the
 // object of its file list would do; Scan then loads without the header pass of recognition. Otherwise
 // ScanFileInfo and Scan are both timed.
-template <class TFile> void LoadPlan(benchmark::State& aState, TPlanSize aSize, bool aUnified, bool aRecognised) {
+template <class TFile>
+void LoadPlan(benchmark::State& aState, TPlanSize aSize, bool aUnified, bool aRecognised) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize, aUnified);
   const TXmlFloors& floors = plan.FloorsNow();
   const TTalmirFileType kind = aUnified ? tmftEKpt : tmftKpt;
-  const TIsolatedCase run = RunIsolatedIterations(aState, [&](double (&aFigures)[TIsolatedCase::kFigures]) {
+  const TIsolatedCase run = RunIsolatedIterations(aState, [&](double(&aFigures)[TIsolatedCase::kFigures]) {
     TRef<TFile> file = MakeRef<TFile>(plan.Path());
     if (aRecognised) file->ScanFileInfo();
     const size_t heapBefore = HeapInUse();
@@ -93,14 +96,19 @@ template <class TFile> void LoadPlan(benchmark::State& aState, TPlanSize aSize, 
   aState.counters["load_vs_reader"] = run.Figures[fgSeconds] / floors.TextReaderSeconds;
   aState.counters["model_vs_file"] = run.Figures[fgModelBytes] / static_cast<double>(plan.Bytes());
   aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
-  aState.counters["peak_rss_vs_file"] = static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
+  aState.counters["peak_rss_vs_file"] =
+      static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
 }
 
-void BM_LoadKpt10(benchmark::State& aState, TPlanSize aSize) { LoadPlan<TKptFile>(aState, aSize, false, false); }
+void BM_LoadKpt10(benchmark::State& aState, TPlanSize aSize) {
+  LoadPlan<TKptFile>(aState, aSize, false, false);
+}
 void BM_LoadRecognisedKpt10(benchmark::State& aState, TPlanSize aSize) {
   LoadPlan<TKptFile>(aState, aSize, false, true);
 }
-void BM_LoadEKpt01(benchmark::State& aState, TPlanSize aSize) { LoadPlan<TEKptFile>(aState, aSize, true, false); }
+void BM_LoadEKpt01(benchmark::State& aState, TPlanSize aSize) {
+  LoadPlan<TEKptFile>(aState, aSize, true, false);
+}
 
 QEL_PLAN_CASE(BM_BareSaxPass, psLarge, 2);
 QEL_PLAN_CASE(BM_BareTextReaderPass, psLarge, 2);

@@ -1,113 +1,70 @@
-// A generated plan of a territory recognised, loaded and imported with every object kind into a fresh
-// stand-in host database, against a bare libxml2 text-reader pass over the same file; peak memory
-// against the file size. Size as in PlanLoadBench: QEL_BENCH_PLAN_PARCELS parcels (default 40000, about
-// 280 MB), QEL_BENCH_PLAN_VERTICES, QEL_BENCH_PLAN_BLOCKS. The module's data files are found through
-// QEL_BENCH_DATA_DIR, else beside the source tree.
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <libxml/xmlreader.h>
-
-#include <algorithm>
+// The whole import of a plan of a territory: recognised, loaded and imported with every object kind
+// into a fresh stand-in host database, against the floor of reading it, a bare libxml2 SAX pass (push
+// parser fed 64 KB blocks, a callback that only counts elements) over the same file in the same run,
+// with a bare text-reader pass beside it; and the peak memory against the file size. Two plans
+// (bench/PlanBench.h): a large one and one of many small parcels, each sized from the environment.
+//
+// The floors are the best passes the run made, one of each kind made next to every case. Each import
+// runs in a child process of its own, so that the peak resident memory it reports is its own whatever
+// ran before it in the program. The store is made before the clock starts. Counters:
+//   load_vs_sax        recognise + load ÷ bare SAX pass
+//   import_vs_sax      recognise + load + import ÷ bare SAX pass (targets: large plan <= 3.5, small
+//                      parcels <= 8)
+//   import_vs_reader   recognise + load + import ÷ bare text-reader pass
+//   peak_rss_vs_file   the child's peak resident memory ÷ file size (targets: large plan <= 1.0, small
+//                      parcels <= 1.5)
 #include <chrono>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/PlanGenerator.h"
+#include "bench/ImportStore.h"
+#include "bench/PlanBench.h"
 #include "formats/documents/KPTFile.h"
-#include "import/IdManagers.h"
-#include "import/RefBooksManager.h"
-#include "import/TParvekSettings.h"
-#include "import/TableStructure.h"
-#include "import/TalmirImporter.h"
-#include "tests/support/HostTestSupport.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+enum TFigure : int { fgSeconds, fgLoadSeconds, fgObjects };
 
-int64_t EnvNumber(const char* aName, int64_t aDefault) {
-  const char* text = std::getenv(aName);
-  return text ? std::max<int64_t>(std::atoll(text), 1) : aDefault;
-}
-
-std::string DataDir() {
-  if (const char* dir = std::getenv("QEL_BENCH_DATA_DIR")) return std::string(dir) + "/";
-  return std::string(QEL_DATA_DIR) + "/";
-}
-
-double Seconds(std::chrono::steady_clock::time_point aStart) {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - aStart).count();
-}
-
-double BarePass(const std::string& aPath) {
-  const auto start = std::chrono::steady_clock::now();
-  xmlTextReaderPtr reader = xmlReaderForFile(aPath.c_str(), nullptr, XML_PARSE_NONET);
-  int64_t nodes = 0;
-  while (xmlTextReaderRead(reader) == 1)
-    nodes += xmlTextReaderNodeType(reader) != 0;
-  xmlFreeTextReader(reader);
-  benchmark::DoNotOptimize(nodes);
-  return Seconds(start);
-}
-
-int64_t PeakRssBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
-}
-
-void BM_ImportKpt10(benchmark::State& aState) {
-  TPlanShape shape;
-  shape.FParcels = EnvNumber("QEL_BENCH_PLAN_PARCELS", 40000);
-  shape.FVertices = static_cast<int>(EnvNumber("QEL_BENCH_PLAN_VERTICES", 40));
-  shape.FBlocks = static_cast<int>(EnvNumber("QEL_BENCH_PLAN_BLOCKS", 8));
-  const fs::path dir = fs::temp_directory_path() / ("qel-import-bench-" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const std::string plan = (dir / "plan.xml").string();
-  const int64_t bytes = TPlanGenerator::Write(plan, shape);
-  const double bare = std::min(BarePass(plan), BarePass(plan));
-  double load = 0, total = 0;
-  for (auto _ : aState) {
-    aState.PauseTiming();
-    const std::string store = (dir / "store.gpkg").string();
-    for (const char* suffix : {"", "-wal", "-shm"})
-      fs::remove(store + suffix);
-    TTestHost host = BuildTestHost(store);
-    TRef<TTableStructure> schema = MakeRef<TTableStructure>(host.App.Get());
-    schema->Load(DataDir() + "Parvek.cfg");
-    TRef<TRefBooksManager> books = MakeRef<TRefBooksManager>(host.App.Get(), schema.Get());
-    books->SetThisModulePath(DataDir());
-    books->EnsureRefBooks();
-    aState.ResumeTiming();
-
+void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
+  const TXmlFloors& floors = plan.FloorsNow();
+  const TIsolatedCase run = RunIsolatedIterations(aState, [&](double(&aFigures)[TIsolatedCase::kFigures]) {
+    const TScratchDir dir("plan-import-store");
+    const std::string storePath = dir.File("store.gpkg");
+    TImportStore store(storePath);
     const auto start = std::chrono::steady_clock::now();
-    TRef<TKptFile> file = MakeRef<TKptFile>(plan);
+    TRef<TKptFile> file = MakeRef<TKptFile>(plan.Path());
     file->ScanFileInfo();
     file->Scan();
-    load = Seconds(start);
-    TTalmirImporter importer(host.App, schema.Get());
-    TImportSettings& s = importer.ImportSettings();
-    s.FImportCadastralBlocks = s.FImportRealtyObjects = s.FImportOMSPoints = s.FImportBounds =
-        s.FImportZones = true;
-    s.FImportParсels = s.FImportParсelsParts = true;
-    importer.Clear();
-    importer.ImportFile(*file, IDManager().ToGlobalId(host.MapId));
-    total = Seconds(start);
-  }
-  aState.counters["file_MB"] = static_cast<double>(bytes) / (1024 * 1024);
-  aState.counters["bare_s"] = bare;
-  aState.counters["load_vs_bare"] = load / bare;                                     // target <= 1.5
-  aState.counters["import_vs_bare"] = total / bare;                                  // target <= 3
-  aState.counters["peak_rss_vs_file"] = static_cast<double>(PeakRssBytes()) / bytes; // target <= 1.0
-  std::error_code ec;
-  fs::remove_all(dir, ec);
+    aFigures[fgLoadSeconds] = SecondsSince(start);
+    const std::vector<std::string> errors = store.ImportEveryKind(*file);
+    aFigures[fgSeconds] = SecondsSince(start);
+    if (!errors.empty()) throw std::runtime_error("the import listed errors, the first: " + errors.front());
+    // Every parcel and block is an object of its own.
+    TPlainSqlite written(storePath, SQLITE_OPEN_READONLY);
+    const int64_t objects = written.Count("SELECT COUNT(*) FROM korvan_objects");
+    aFigures[fgObjects] = static_cast<double>(objects);
+    if (objects < plan.Shape().FParcels + plan.Shape().FBlocks)
+      throw std::runtime_error("the import wrote " + std::to_string(objects) + " objects for " +
+                               std::to_string(plan.Shape().FParcels) + " parcels");
+  });
+  if (!run.Error.empty()) return;
+  plan.Report(aState);
+  aState.counters["objects"] = run.Figures[fgObjects];
+  aState.counters["load_vs_sax"] = run.Figures[fgLoadSeconds] / floors.SaxSeconds;
+  aState.counters["import_vs_sax"] = run.Figures[fgSeconds] / floors.SaxSeconds;
+  aState.counters["import_vs_reader"] = run.Figures[fgSeconds] / floors.TextReaderSeconds;
+  aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
+  aState.counters["peak_rss_vs_file"] =
+      static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
 }
 
 } // namespace
 
-BENCHMARK(BM_ImportKpt10)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK_MAIN();
+QEL_PLAN_CASE(BM_ImportKpt10, psLarge, 1);
+QEL_PLAN_CASE(BM_ImportKpt10, psSmallParcels, 1);
+
+int main(int argc, char** argv) {
+  return RunBenchmarksFailingOnError(argc, argv);
+}

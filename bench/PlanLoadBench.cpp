@@ -1,152 +1,123 @@
-// Loading a plan of a territory with Scan against a bare libxml2 text-reader pass over the same file,
-// and the memory the loaded model takes against the file size. The plans are generated into a
-// temporary folder: QEL_BENCH_PLAN_PARCELS parcels (default 40000, about 280 MB for version 10) of
-// QEL_BENCH_PLAN_VERTICES vertices (default 40) in QEL_BENCH_PLAN_BLOCKS blocks (default 8).
+// Recognising and loading a plan of a territory (ScanFileInfo then Scan) against the floor of reading
+// it: a bare libxml2 SAX pass (push parser fed 64 KB blocks, a callback that only counts elements) over
+// the same file in the same run, with a bare text-reader pass beside it; and the memory loading takes
+// against the file size. Two plans (bench/PlanBench.h): a large one and one of many small parcels, each
+// sized from the environment.
+//
+// The floors are the best passes the run made, one of each kind made next to every case. Each load
+// runs in a child process of its own, so that the peak resident memory it reports is its own whatever
+// ran before it in the program. Counters:
+//   load_vs_sax        recognise + load ÷ bare SAX pass (target <= 2.0 for the large plan)
+//   load_vs_reader     recognise + load ÷ bare text-reader pass
+//   peak_rss_vs_file   the child's peak resident memory ÷ file size (target <= 1.0 for the large plan)
+//   model_vs_file      heap the loaded model holds ÷ file size
+//
 // "PlanLoadBench --write-plan PATH [--unified] [--blocks N] [--parcels N] [--vertices N]" only writes a
 // plan.
 #include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
-#include <libxml/xmlreader.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
-#include "bench/PlanGenerator.h"
+#include "bench/PlanBench.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/documents/KPTFile.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-int64_t EnvNumber(const char* aName, int64_t aDefault) {
-  const char* text = std::getenv(aName);
-  return text ? std::max<int64_t>(std::atoll(text), 1) : aDefault;
+size_t HeapInUse() {
+  return mallinfo2().uordblks;
 }
 
-TPlanShape ShapeFromEnvironment(bool aUnified) {
-  TPlanShape shape;
-  shape.FUnified = aUnified;
-  shape.FParcels = EnvNumber("QEL_BENCH_PLAN_PARCELS", 40000);
-  shape.FVertices = static_cast<int>(EnvNumber("QEL_BENCH_PLAN_VERTICES", 40));
-  shape.FBlocks = static_cast<int>(EnvNumber("QEL_BENCH_PLAN_BLOCKS", 8));
-  return shape;
-}
-
-// One generated plan, removed when the program ends.
-class TPlan {
-public:
-  explicit TPlan(bool aUnified) : FShape(ShapeFromEnvironment(aUnified)) {
-    FDir = fs::temp_directory_path() / ("qel-plan-bench-" + std::to_string(getpid()) + (aUnified ? "-u" : "-k"));
-    fs::create_directories(FDir);
-    FPath = (FDir / "plan.xml").string();
-    FBytes = TPlanGenerator::Write(FPath, FShape);
+void BM_BareSaxPass(benchmark::State& aState, TPlanSize aSize) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
+  int64_t elements = 0;
+  for (auto _ : aState) {
+    const double seconds = BareSaxPass(plan.Path(), &elements);
+    plan.Floors().TakeSax(seconds);
+    aState.SetIterationTime(seconds);
   }
-  ~TPlan() {
-    std::error_code ec;
-    fs::remove_all(FDir, ec);
-  }
-  const std::string& Path() const { return FPath; }
-  int64_t Bytes() const { return FBytes; }
-  const TPlanShape& Shape() const { return FShape; }
-
-  // The best time of a bare text-reader pass, measured on first use.
-  double BareSeconds() {
-    if (FBareSeconds == 0)
-      for (int i = 0; i < 2; ++i) {
-        const double seconds = BarePass();
-        FBareSeconds = FBareSeconds > 0 ? std::min(FBareSeconds, seconds) : seconds;
-      }
-    return FBareSeconds;
-  }
-
-  double BarePass() const {
-    const auto start = std::chrono::steady_clock::now();
-    xmlTextReaderPtr reader = xmlReaderForFile(FPath.c_str(), nullptr, XML_PARSE_NONET);
-    int64_t nodes = 0;
-    while (xmlTextReaderRead(reader) == 1) nodes += xmlTextReaderNodeType(reader) != 0;
-    xmlFreeTextReader(reader);
-    benchmark::DoNotOptimize(nodes);
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-
-private:
-  TPlanShape FShape;
-  fs::path FDir;
-  std::string FPath;
-  int64_t FBytes = 0;
-  double FBareSeconds = 0;
-};
-
-TPlan& Plan(bool aUnified) {
-  static TPlan kpt(false);
-  if (!aUnified) return kpt;
-  static TPlan unified(true);
-  return unified;
-}
-
-size_t HeapInUse() { return mallinfo2().uordblks; }
-
-int64_t PeakRssBytes() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return static_cast<int64_t>(usage.ru_maxrss) * 1024;
-}
-
-void BM_BareTextReaderPass(benchmark::State& aState) {
-  TPlan& plan = Plan(false);
-  for (auto _ : aState) benchmark::DoNotOptimize(plan.BarePass());
   aState.SetBytesProcessed(aState.iterations() * plan.Bytes());
-  aState.counters["file_MB"] = static_cast<double>(plan.Bytes()) / (1024 * 1024);
+  aState.counters["file_MiB"] = static_cast<double>(plan.Bytes()) / (1024 * 1024);
+  aState.counters["elements"] = static_cast<double>(elements);
 }
+
+void BM_BareTextReaderPass(benchmark::State& aState, TPlanSize aSize) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
+  for (auto _ : aState) {
+    const double seconds = BareTextReaderPass(plan.Path());
+    plan.Floors().TakeTextReader(seconds);
+    aState.SetIterationTime(seconds);
+  }
+  aState.SetBytesProcessed(aState.iterations() * plan.Bytes());
+  plan.Report(aState);
+  aState.counters["reader_vs_sax"] = plan.Floors().TextReaderSeconds / plan.Floors().SaxSeconds;
+}
+
+enum TFigure : int { fgSeconds, fgModelBytes, fgParcels };
 
 // aRecognised: the file object has been through ScanFileInfo (untimed), as a caller that keeps the
-// object of its file list would do; Scan then loads without the header pass of recognition.
-template <class TFile> void ScanPlan(benchmark::State& aState, bool aUnified, bool aRecognised) {
-  TPlan& plan = Plan(aUnified);
-  const double bare = plan.BareSeconds();
-  double best = 0;
-  size_t modelBytes = 0;
-  int64_t parcels = 0;
-  for (auto _ : aState) {
+// object of its file list would do; Scan then loads without the header pass of recognition. Otherwise
+// ScanFileInfo and Scan are both timed.
+template <class TFile>
+void LoadPlan(benchmark::State& aState, TPlanSize aSize, bool aUnified, bool aRecognised) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize, aUnified);
+  const TXmlFloors& floors = plan.FloorsNow();
+  const TTalmirFileType kind = aUnified ? tmftEKpt : tmftKpt;
+  const TIsolatedCase run = RunIsolatedIterations(aState, [&](double(&aFigures)[TIsolatedCase::kFigures]) {
     TRef<TFile> file = MakeRef<TFile>(plan.Path());
     if (aRecognised) file->ScanFileInfo();
     const size_t heapBefore = HeapInUse();
     const auto start = std::chrono::steady_clock::now();
+    if (!aRecognised) file->ScanFileInfo();
     file->Scan();
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    best = best > 0 ? std::min(best, seconds) : seconds;
-    modelBytes = HeapInUse() - heapBefore;
-    parcels = 0;
+    aFigures[fgSeconds] = SecondsSince(start);
+    aFigures[fgModelBytes] = static_cast<double>(HeapInUse() - std::min(HeapInUse(), heapBefore));
+    if (file->FFileType != kind) throw std::runtime_error("the generated plan was not recognised as a plan");
+    int64_t parcels = 0;
     for (int32_t b = 0; b < file->FCadastralBlocks.Count(); ++b)
       parcels += file->FCadastralBlocks.Items(b)->FParcels.Count();
-    if (parcels != plan.Shape().FParcels) aState.SkipWithError("parcels missing");
-  }
+    aFigures[fgParcels] = static_cast<double>(parcels);
+    if (parcels != plan.Shape().FParcels)
+      throw std::runtime_error("loaded " + std::to_string(parcels) + " parcels of " +
+                               std::to_string(plan.Shape().FParcels));
+  });
+  if (!run.Error.empty()) return;
   aState.SetBytesProcessed(aState.iterations() * plan.Bytes());
-  aState.counters["file_MB"] = static_cast<double>(plan.Bytes()) / (1024 * 1024);
-  aState.counters["parcels"] = static_cast<double>(parcels);
-  aState.counters["time_vs_bare"] = best / bare;                                   // target <= 1.5
-  aState.counters["model_vs_file"] = static_cast<double>(modelBytes) / plan.Bytes(); // target <= 1.0
-  aState.counters["peak_rss_vs_file"] = static_cast<double>(PeakRssBytes()) / plan.Bytes();
+  plan.Report(aState);
+  aState.counters["parcels"] = run.Figures[fgParcels];
+  aState.counters["load_vs_sax"] = run.Figures[fgSeconds] / floors.SaxSeconds;
+  aState.counters["load_vs_reader"] = run.Figures[fgSeconds] / floors.TextReaderSeconds;
+  aState.counters["model_vs_file"] = run.Figures[fgModelBytes] / static_cast<double>(plan.Bytes());
+  aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
+  aState.counters["peak_rss_vs_file"] =
+      static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
 }
 
-void BM_ScanKpt10(benchmark::State& aState) { ScanPlan<TKptFile>(aState, false, false); }
-void BM_ScanRecognisedKpt10(benchmark::State& aState) { ScanPlan<TKptFile>(aState, false, true); }
-void BM_ScanEKpt01(benchmark::State& aState) { ScanPlan<TEKptFile>(aState, true, false); }
+void BM_LoadKpt10(benchmark::State& aState, TPlanSize aSize) {
+  LoadPlan<TKptFile>(aState, aSize, false, false);
+}
+void BM_LoadRecognisedKpt10(benchmark::State& aState, TPlanSize aSize) {
+  LoadPlan<TKptFile>(aState, aSize, false, true);
+}
+void BM_LoadEKpt01(benchmark::State& aState, TPlanSize aSize) {
+  LoadPlan<TEKptFile>(aState, aSize, true, false);
+}
 
-BENCHMARK(BM_BareTextReaderPass)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ScanKpt10)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ScanRecognisedKpt10)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_ScanEKpt01)->Unit(benchmark::kMillisecond)->Iterations(1);
+QEL_PLAN_CASE(BM_BareSaxPass, psLarge, 2);
+QEL_PLAN_CASE(BM_BareTextReaderPass, psLarge, 2);
+QEL_PLAN_CASE(BM_LoadKpt10, psLarge, 2);
+QEL_PLAN_CASE(BM_LoadRecognisedKpt10, psLarge, 1);
+QEL_PLAN_CASE(BM_LoadEKpt01, psLarge, 1);
+QEL_PLAN_CASE(BM_BareSaxPass, psSmallParcels, 2);
+QEL_PLAN_CASE(BM_BareTextReaderPass, psSmallParcels, 2);
+QEL_PLAN_CASE(BM_LoadKpt10, psSmallParcels, 2);
 
 int WritePlan(int argc, char** argv) {
   TPlanShape shape;
@@ -174,9 +145,5 @@ int WritePlan(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--write-plan") == 0) return WritePlan(argc, argv);
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunBenchmarksFailingOnError(argc, argv);
 }

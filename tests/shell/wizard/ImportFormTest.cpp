@@ -366,9 +366,15 @@ TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
   Form->AddFiles({kWest, kWest, kWest});
   Form->btnNext->click();
   Form->btnNext->click();
-  // Close arrives while the run pumps messages after its first file.
-  QTimer::singleShot(0, Form.get(), [this] { Form->btnClose->click(); });
+  // The Delete key and then Close arrive while the run pumps messages: the rows stay, the run stops.
+  Form->lvFiles->selectAll();
+  QTimer::singleShot(0, Form.get(), [this] {
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->lvFiles, &del);
+    Form->btnClose->click();
+  });
   Form->btnNext->click(); // "Импорт"
+  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 3);
   EXPECT_FALSE(Form->Processed());
   EXPECT_TRUE(Form->isVisible());
   // The stop is shown once, in an error message box.

@@ -599,7 +599,8 @@ void TImportForm::RemoveSelectedFiles() {
 }
 
 void TImportForm::lvFilesKeyUp(int aKey) {
-  if (aKey == Qt::Key_Delete) RemoveSelectedFiles();
+  // As the button does: not while it is disabled, so that no row goes while a run or the adding reads them.
+  if (aKey == Qt::Key_Delete && RemoveFileFromListBitBtn->isEnabled()) RemoveSelectedFiles();
 }
 
 // ---- settings and transformation ----

@@ -56,6 +56,7 @@ public:
     FTimer.start();
   }
   const std::vector<std::string>& Texts() const { return FTexts; }
+  const std::vector<QMessageBox::Icon>& Icons() const { return FIcons; }
 
 private:
   void Answer() {
@@ -63,6 +64,7 @@ private:
       auto* box = qobject_cast<QMessageBox*>(widget);
       if (!box || !box->isVisible()) continue;
       FTexts.push_back(box->text().toStdString());
+      FIcons.push_back(box->icon());
       std::cout << "message box: " << FTexts.back() << std::endl;
       if (QAbstractButton* button = box->defaultButton()) button->click();
       else box->reject();
@@ -71,6 +73,7 @@ private:
 
   QTimer FTimer;
   std::vector<std::string> FTexts;
+  std::vector<QMessageBox::Icon> FIcons;
 };
 
 // Objects per layer name in a database file, read through a connection of its own.
@@ -295,7 +298,7 @@ TEST_F(ImportEndToEndTest, AFolderWhoseFilesOrRunFailStillEnds) {
   EXPECT_NE(log.find("Процесс импорта завершен с ошибками"), std::string::npos) << log;
   EXPECT_TRUE(Boxes.Texts().empty());
 
-  // Without the reference books beside the module the run fails: its message box is answered.
+  // Without the reference books beside the module the run fails: its error message box is answered.
   std::filesystem::remove_all(Folder() + "/module/RefBooks");
   Child<QPushButton>(Form, "BtnPrev")->click();
   Child<QPushButton>(Form, "btnNext")->click();
@@ -304,6 +307,7 @@ TEST_F(ImportEndToEndTest, AFolderWhoseFilesOrRunFailStillEnds) {
   EXPECT_NE(log.find("Процесс импорта прерван: " + failure), std::string::npos) << log;
   ASSERT_EQ(Boxes.Texts().size(), 1u);
   EXPECT_EQ(Boxes.Texts()[0].rfind(failure, 0), 0u) << Boxes.Texts()[0];
+  EXPECT_EQ(Boxes.Icons()[0], QMessageBox::Critical);
 }
 
 TEST_F(ImportEndToEndTest, AgencyFilesOfAFolderNamedByTheEnvironment) {

@@ -76,30 +76,6 @@ struct TStoredShape {
   TDRect Bounds;
 };
 
-// An application whose database fails while the wizard's run is in progress.
-class TFailingDuringRun : public TRefObject, public IKorvanApplication {
-public:
-  TFailingDuringRun(TRef<IKorvanApplication> anInner, std::function<bool()> aFailing)
-      : FInner(std::move(anInner)), FFailing(std::move(aFailing)) {}
-  TRef<IKorvanDb> ActiveDb() override {
-    if (FFailing()) throw EKorvanHostError("База данных недоступна");
-    return FInner->ActiveDb();
-  }
-  TRef<IKorvanProjectView> ActiveProjectView() override { return FInner->ActiveProjectView(); }
-  std::string Version() override { return FInner->Version(); }
-  std::string HostFolder() override { return FInner->HostFolder(); }
-  TRef<IKorvanMainWindow> MainWindow() override { return FInner->MainWindow(); }
-  TRef<IKorvanPreferences> Preferences() override { return FInner->Preferences(); }
-  TRef<IKorvanSelection> Selection() override { return FInner->Selection(); }
-  TRef<IInterface> CreateObject(int32_t aKind, const TVariant& aParameter) override {
-    return FInner->CreateObject(aKind, aParameter);
-  }
-
-private:
-  TRef<IKorvanApplication> FInner;
-  std::function<bool()> FFailing;
-};
-
 // A fresh host with one map in its project, a wizard bound to it, and the log folder in a scratch place.
 class ImportFormTest : public ::testing::Test {
 protected:
@@ -398,8 +374,11 @@ TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
 }
 
 TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
+  // The database fails while the run is in progress.
   TImportForm form;
-  form.Init(MakeRef<TFailingDuringRun>(Host.App, [&form] { return form.Processed(); }).Get(), Database);
+  TRef<THostSpyLog> spy = MakeRef<THostSpyLog>();
+  spy->FailActiveDb = [&form] { return form.Processed(); };
+  form.Init(MakeSpyApplication(Host.App, spy).Get(), Database);
   form.show();
   form.AddFiles({kWest});
   for (int i = 0; i < 3; ++i) form.btnNext->click();

@@ -46,7 +46,12 @@ int RealMessageBox(const std::string& aText, const std::string& aCaption, int aF
   } else {
     box.setStandardButtons(QMessageBox::Ok);
   }
-  if ((aFlags & 0xF0) == MB_ICONWARNING) box.setIcon(QMessageBox::Warning);
+  switch (aFlags & 0xF0) {
+  case MB_ICONERROR: box.setIcon(QMessageBox::Critical); break;
+  case 0x0020: box.setIcon(QMessageBox::Question); break;
+  case MB_ICONWARNING: box.setIcon(QMessageBox::Warning); break;
+  default: break;
+  }
   QApplication::setOverrideCursor(Qt::ArrowCursor);
   const int answer = box.exec();
   QApplication::restoreOverrideCursor();
@@ -353,7 +358,7 @@ void ShowAppMessageBox(std::string_view aText, int aFlags) {
   AppMessageBox(aText, StdStr(QApplication::applicationName()), aFlags);
 }
 
-void ShowExceptionMessage(const std::exception& anError) { ShowAppMessageBox(anError.what(), MB_OK); }
+void ShowExceptionMessage(const std::exception& anError) { ShowAppMessageBox(anError.what(), MB_OK | MB_ICONERROR); }
 
 TAppMessageBoxHandler SetAppMessageBoxHandler(TAppMessageBoxHandler aHandler) {
   TAppMessageBoxHandler before = std::move(MessageBoxHandler());

@@ -14,6 +14,7 @@
 enum : int {
   MB_OK = 0x0000,
   MB_YESNO = 0x0004,
+  MB_ICONERROR = 0x0010,
   MB_ICONWARNING = 0x0030,
   MB_DEFBUTTON2 = 0x0100,
   MB_TASKMODAL = 0x2000,
@@ -67,8 +68,8 @@ TModalFormRunner SetModalFormRunner(TModalFormRunner aRunner);
 void ShowAppMessageBox(std::string_view aText, int aFlags);
 // A message box with its own caption; answers the button chosen (IDOK, IDYES, IDNO ...).
 int AppMessageBox(std::string_view aText, std::string_view aCaption, int aFlags);
-// The message of an exception that reached a handler of the user interface, shown as the standard
-// exception message.
+// The message of an exception that reached a handler of the user interface, shown in an error message
+// box.
 void ShowExceptionMessage(const std::exception& anError);
 using TAppMessageBoxHandler = std::function<int(const std::string& aText, const std::string& aCaption, int aFlags)>;
 // A handler set here answers every message box in place of the user; returns the handler before.

@@ -12,6 +12,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLocale>
@@ -27,6 +28,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include <cmath>
+#include <exception>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
@@ -58,6 +60,8 @@ constexpr const char* kModuleTitle = "Импорт файлов Талмира";
 constexpr int kPageCount = 4;
 constexpr int kLogPage = 3;
 constexpr int kTransformationPage = 2;
+// How long the hints of the wizard's controls stay up, in milliseconds.
+constexpr int kHintHidePause = 20000;
 
 // File-list columns and the data a row keeps beside its texts.
 enum : int { colNumber, colKind, colVersion, colPath, colInfo };
@@ -107,6 +111,48 @@ bool ToBoolean(const std::string& aText) {
   int32_t value = 0;
   if (!TryStrToInt(text, value)) throw EConvertError(Format("'%s' is not a valid boolean value", {aText}));
   return value != 0;
+}
+
+// A drop-down list that tells when it is about to open.
+class TDropDownComboBox : public QComboBox {
+public:
+  using QComboBox::QComboBox;
+  std::function<void()> OnDropDown;
+  void showPopup() override {
+    if (OnDropDown) OnDropDown();
+    QComboBox::showPopup();
+  }
+};
+
+// A text from a file or a path as it goes into a saved log: control characters escaped, so that the text
+// cannot end its line and add one of its own. Tabs stay: they separate the fields of the importer's
+// lines and start no line.
+std::string EscapeLogText(std::string_view aText) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string result;
+  result.reserve(aText.size());
+  for (size_t i = 0; i < aText.size(); ++i) {
+    const auto c = static_cast<unsigned char>(aText[i]);
+    const auto next = [&](size_t anOffset) { return i + anOffset < aText.size() ? static_cast<unsigned char>(aText[i + anOffset]) : 0; };
+    if (c == '\n') {
+      result += "\\n";
+    } else if (c == '\r') {
+      result += "\\r";
+    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
+      result.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0xF]);
+    } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
+      // C1 controls (U+0080 to U+009F), the next-line character among them.
+      result.append("\\u00").append(1, kHex[next(1) >> 4]).append(1, kHex[next(1) & 0xF]);
+      i += 1;
+    } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
+      // The line and paragraph separators.
+      result += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      result += static_cast<char>(c);
+    }
+  }
+  return result;
 }
 
 // The date and time separators of the user's locale.
@@ -219,7 +265,9 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
     ParcelsPartsCheckBox->setContentsMargins(20, 0, 0, 0);
     page->addWidget(kinds);
     page->addWidget(new QLabel(QStringLiteral("Импорт в карту:")));
-    cbbMaps = Named(new QComboBox, "cbbMaps");
+    auto* maps = Named(new TDropDownComboBox, "cbbMaps");
+    maps->OnDropDown = [this] { RunGuarded([this] { MapsDropDown(); }); };
+    cbbMaps = maps;
     page->addWidget(cbbMaps);
     page->addWidget(new QLabel(QStringLiteral("Название новой карты:")));
     NewMapNameEdit = Named(new QLineEdit, "NewMapNameEdit");
@@ -303,11 +351,9 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   });
   connect(RemoveFileFromListBitBtn, &QPushButton::clicked, this, guarded(&TImportForm::RemoveSelectedFiles));
   connect(lvFiles, &QTreeWidget::itemSelectionChanged, this, guarded(&TImportForm::UpdateButtons));
+  lvFiles->installEventFilter(this);
   connect(ParcelsCheckBox, &QCheckBox::toggled, this, guarded(&TImportForm::ParcelsCheckBoxClick));
-  connect(cbbMaps, &QComboBox::activated, this, [this] {
-    FSelectedMapId = GetSelectedMapId();
-    btnRemoveDuplicates->setEnabled(cbbMaps->currentIndex() > 0);
-  });
+  connect(cbbMaps, &QComboBox::activated, this, [this] { btnRemoveDuplicates->setEnabled(cbbMaps->currentIndex() > 0); });
   connect(TransformationTypeComboBox, &QComboBox::currentIndexChanged, this, guarded(&TImportForm::UpdateTransformationPage));
   connect(CsEditButton, &QPushButton::clicked, this, [this] {
     RunGuarded([&] {
@@ -322,6 +368,7 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   });
   connect(GoToImportedObjectsButton, &QPushButton::clicked, this, guarded(&TImportForm::MoveToImportedObjects));
   connect(BitBtnAbout, &QPushButton::clicked, this, [this] { ShowAboutDialog(this); });
+  connect(SettingsBitBtn, &QPushButton::clicked, this, [this] { SettingsBitBtnClick(); });
   // The duplicate-removal dialog works on the selected map, by its id.
   connect(btnRemoveDuplicates, &QPushButton::clicked, this, [this] { ShowRemoveDuplicatesDialog(this, FKorvan, GetSelectedMapId()); });
 
@@ -329,10 +376,15 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   FParvekTransformation = std::make_unique<TCustomTransformation>();
   FCsDataList = std::make_unique<TCsDataList>();
   CsDataFrame->SetCsDataList(FCsDataList.get());
+  // Hints stay up long enough to read the longer ones; Qt's pointing hand is already the system's cursor.
+  for (QWidget* widget : findChildren<QWidget*>()) widget->setToolTipDuration(kHintHidePause);
   ShowPage(0);
 }
 
-TImportForm::~TImportForm() = default;
+TImportForm::~TImportForm() {
+  // The per-district transformation detaches itself from the table's rows: it goes before the table.
+  FParvekTransformation.reset();
+}
 
 TImportForm::TOpenFilesDialog TImportForm::SetOpenFilesDialog(TOpenFilesDialog aDialog) {
   TOpenFilesDialog before = std::move(OpenFilesDialog());
@@ -413,6 +465,14 @@ void TImportForm::closeEvent(QCloseEvent* anEvent) {
     return;
   }
   TNonModalForm::closeEvent(anEvent);
+}
+
+bool TImportForm::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  if (aWatched == lvFiles && anEvent->type() == QEvent::KeyRelease) {
+    const auto* key = static_cast<QKeyEvent*>(anEvent);
+    if (!key->isAutoRepeat()) RunGuarded([&] { lvFilesKeyUp(key->key()); });
+  }
+  return TNonModalForm::eventFilter(aWatched, anEvent);
 }
 
 void TImportForm::CheckStopRequest() {
@@ -538,6 +598,11 @@ void TImportForm::RemoveSelectedFiles() {
   UpdateButtons();
 }
 
+void TImportForm::lvFilesKeyUp(int aKey) {
+  // As the button does: not while it is disabled, so that no row goes while a run or the adding reads them.
+  if (aKey == Qt::Key_Delete && RemoveFileFromListBitBtn->isEnabled()) RemoveSelectedFiles();
+}
+
 // ---- settings and transformation ----
 
 void TImportForm::ParcelsCheckBoxClick() { ParcelsPartsCheckBox->setEnabled(ParcelsCheckBox->isChecked()); }
@@ -621,7 +686,8 @@ void TImportForm::FillMapList() {
   TRef<IKorvanProjectView> view = FKorvan->ActiveProjectView();
   if (!db || !view) return;
   TBusy busy(*this);
-  const std::string selected = FSelectedMapId.empty() ? GetSelectedMapId() : FSelectedMapId;
+  // The selected map stays selected while it is listed.
+  const std::string selected = GetSelectedMapId();
   cbbMaps->clear();
   cbbMaps->addItem(QStr(kNewMapForEachFile), QStr(kNewMapForEachFile));
   cbbMaps->addItem(QStr(kNewMapForAllFiles), QStr(kNewMapForAllFiles));
@@ -640,6 +706,13 @@ void TImportForm::FillMapList() {
   SelectMapById(selected);
 }
 
+void TImportForm::MapsDropDown() { FillMapList(); }
+
+void TImportForm::SettingsBitBtnClick() {
+  TRef<ParvekSettings::TSettings> settings = MakeRef<ParvekSettings::TSettings>();
+  ShowSettingsDialog(this, settings.Get());
+}
+
 std::string TImportForm::GetSelectedMapId() const {
   return cbbMaps->currentIndex() < 0 ? std::string() : StdStr(cbbMaps->currentData().toString());
 }
@@ -648,7 +721,6 @@ void TImportForm::SelectMapById(const std::string& anId) {
   const int index = anId.empty() ? -1 : cbbMaps->findData(QStr(anId), Qt::UserRole, Qt::MatchExactly | Qt::MatchCaseSensitive);
   if (index >= 0) cbbMaps->setCurrentIndex(index);
   else SelectFirstMap();
-  FSelectedMapId = GetSelectedMapId();
 }
 
 void TImportForm::SelectFirstMap() {
@@ -713,12 +785,10 @@ void TImportForm::LoadPreferences() {
     ComboBoxAddCaption->setCurrentIndex(index);
   });
   ApplyPreference("ImportKPT.NewMapName", "Новая карта", [this](const std::string& aValue) { NewMapNameEdit->setText(QStr(aValue)); });
-  FSelectedMapId.clear();
   FillMapList();
   ApplyPreference("ImportKPT.MapGUID", "", [this](const std::string& aValue) {
     if (aValue.empty()) SelectFirstMap();
     else SelectMapById(aValue);
-    FSelectedMapId = GetSelectedMapId();
   });
   int width = 400, height = 400, top = 300, left = 300;
   ApplyPreference("ImportKPT.ImportFormWidth", "400", [&](const std::string& aValue) { width = ToInteger(aValue); });
@@ -757,12 +827,14 @@ std::string TImportForm::FormatLogLine(const std::vector<std::string>& aTexts, s
 }
 
 void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix) {
-  const std::string text = aPrefix + aLine;
+  // The saved lists escape what the line took from files and paths; the screen shows it as it is.
+  const std::string saved = aPrefix + EscapeLogText(aLine);
   switch (aKind) {
-  case llkError: FErrors.push_back(text); break;
-  case llkWarning: FWarnings.push_back(text); break;
-  default: FLog.push_back(text); break;
+  case llkError: FErrors.push_back(saved); break;
+  case llkWarning: FWarnings.push_back(saved); break;
+  default: FLog.push_back(saved); break;
   }
+  const std::string text = aPrefix + aLine;
   QString html = QStr(text).toHtmlEscaped().replace(QLatin1Char('\t'), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"));
   const QColor colour = aKind == llkError ? QColor(Qt::red) : aKind == llkWarning ? palette().color(QPalette::Disabled, QPalette::Text) : QColor(Qt::black);
   html = QStringLiteral("<span style=\"white-space:pre;color:%1;%2\">%3</span>").arg(colour.name(), aKind == llkHeader ? QStringLiteral("font-weight:bold;") : QString(), html);
@@ -779,8 +851,7 @@ void TImportForm::LogLine(const std::vector<std::string>& aTexts, TLogLineKind a
 // A header line naming a log file this run wrote, with the file as a link that opens it.
 void TImportForm::AddLinkLine(const std::string& aText, const std::string& aPath) {
   const std::string link = StdStr(QUrl::fromLocalFile(QStr(aPath)).toString());
-  const std::string line = FormatLogLine({aText, link}, "  ");
-  FLog.push_back(line);
+  FLog.push_back(EscapeLogText(FormatLogLine({aText, link}, "  ")));
   const QString stamp = QStr(FormatLogLine({aText}, "  ")).toHtmlEscaped();
   LogRichEdit->append(QStringLiteral("<b style=\"white-space:pre\">%1  <a href=\"%2\">%3</a></b>").arg(stamp, QStr(link).toHtmlEscaped(), QStr(link).toHtmlEscaped()));
   LogRichEdit->verticalScrollBar()->setValue(LogRichEdit->verticalScrollBar()->maximum());
@@ -860,8 +931,10 @@ void TImportForm::RunImport() {
 
   int imported = 0;
   int skipped = 0;
+  // Importer warnings or objects without geometry went into the warnings, not only skipped files.
+  bool fileWarnings = false;
   std::string failure;
-  bool stopped = false;
+  std::exception_ptr failureError;
   try {
     LogLine({"Проверка структуры данных и справочников..."}, llkHeader);
     if (!FRefBooksManager) throw Exception("Не  инициализирован \"FRefBooksManager\"");
@@ -900,8 +973,10 @@ void TImportForm::RunImport() {
         if (!importer.Warnings().empty()) {
           LogLine({caption, version, path, "файл содержит предупреждения"}, llkWarning);
           AddLogLines(importer.Warnings(), llkWarning, {});
+          fileWarnings = true;
         }
         if (!importer.ObjectsWithoutGeometry().empty()) {
+          fileWarnings = true;
           LogLine({caption, version, path,
                    "файл содержит объекты без геометрии. Эти объекты не были импортированы, т.к. в общих настройках установлен признак "
                    "\"Игнорировать элементы без координат\". "},
@@ -921,13 +996,18 @@ void TImportForm::RunImport() {
   } catch (const EExecutionTerminated&) {
     // Met by the wizard between files or by the importer inside one: the same stop either way.
     static_cast<TTaskActivity*>(FRunContext->Activity())->ClearTerminated();
-    stopped = true;
     failure = kStopped;
+    failureError = std::make_exception_ptr(EExecutionTerminated(kStopped));
   } catch (const std::exception& e) {
     failure = e.what();
+    failureError = std::current_exception();
   }
-  if (!failure.empty()) LogLine({stopped ? "Процесс импорта остановлен" : "Процесс импорта прерван: " + failure}, llkError);
   if (skipped > 0) LogLine({Format("Пропущено файлов: %d", {static_cast<int64_t>(skipped)})}, llkWarning);
+  // How the run ended, before the logs are saved, so that each saved log says it too.
+  if (failureError) LogLine({failure == kStopped ? "Процесс импорта остановлен" : "Процесс импорта прерван: " + failure}, llkError);
+  else if (!FErrors.empty()) LogLine({"Процесс импорта завершен с ошибками"}, llkHeader);
+  else if (imported == 0) LogLine({"Процесс импорта завершен: ни один файл не импортирован"}, llkHeader);
+  else LogLine({"Процесс импорта завершен"}, llkHeader);
 
   // The logs are saved whatever happened; a log that cannot be written leaves the others saved.
   std::string logPath, warningPath, errorPath, saveError;
@@ -947,19 +1027,17 @@ void TImportForm::RunImport() {
   GoToImportedObjectsButton->setEnabled(!DRectIsEmpty(FImportedObjectsBounds));
 
   if (!logPath.empty()) AddLinkLine("Журнал процесса импорта сохранен в файле", logPath);
-  if (!warningPath.empty()) AddLinkLine("Журнал описания объектов без геометрии сохранен в файле:", warningPath);
+  if (!warningPath.empty())
+    AddLinkLine(fileWarnings ? "Журнал описания объектов без геометрии сохранен в файле:" : "Журнал пропущенных файлов сохранен в файле:",
+                warningPath);
   if (!errorPath.empty()) AddLinkLine("Журнал ошибок сохранен в файле:", errorPath);
   if (!saveError.empty()) LogLine({"Журнал не сохранен: " + saveError}, llkError);
-  if (!failure.empty()) {
-    // A stopped or failed run ends with its message shown, and Next stays enabled.
-    ShowAppMessageBox(failure, MB_OK);
+  if (failureError) {
+    // A stopped or failed run leaves Next enabled; its message is shown once, by the handler it reaches.
     btnNext->setEnabled(true);
     btnNext->setText(QStringLiteral("Импорт"));
-    throw EAbort(failure);
+    std::rethrow_exception(failureError);
   }
-  if (!FErrors.empty()) LogLine({"Процесс импорта завершен с ошибками"}, llkHeader);
-  else if (imported == 0) LogLine({"Процесс импорта завершен: ни один файл не импортирован"}, llkHeader);
-  else LogLine({"Процесс импорта завершен"}, llkHeader);
 }
 
 void TImportForm::MoveToImportedObjects() {

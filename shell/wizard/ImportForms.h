@@ -75,6 +75,8 @@ public:
   void AddFileToList(const std::string& aFileName);
   static std::string GetFileInfoText(const TTalmirFile& aFile);
   void RemoveSelectedFiles();
+  // A key released in the file list: Delete removes the selected files.
+  void lvFilesKeyUp(int aKey);
   bool Busy() const { return FBusy > 0; }
   bool Processed() const { return FProcessed; }
   bool Terminated() const;
@@ -92,6 +94,10 @@ public:
   void SelectFirstMap();
   void LoadPreferences();
   void SavePreferences();
+  // The target-map list opens: it is filled again, so that only maps still writable are offered.
+  void MapsDropDown();
+  // The (hidden) settings button: the settings dialog for the styles of imported objects.
+  void SettingsBitBtnClick();
   TCsDataList& CsDataList() { return *FCsDataList; }
   TCoordinateSystemCatalog* CoordinateSystemCatalog() const { return FCoordinateSystemCatalog.get(); }
 
@@ -103,7 +109,8 @@ public:
   static std::string FormatLogLine(const std::vector<std::string>& aTexts, std::string_view aSeparator);
   void AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix = {});
   // Writes the lines whole (temporary file, then rename) in UTF-8 under a name no earlier run used;
-  // empty lines list: no file, empty path.
+  // empty lines list: no file, empty path. The lists hold their lines as saved: what came from a file or
+  // a path has its control characters escaped, so that no text can add a line of its own.
   std::string SaveLogList(const std::vector<std::string>& aList, const std::string& aBase);
   // The folder of the log files: the user's configuration folder followed by "Parvek".
   static std::string LogFolder();
@@ -167,6 +174,7 @@ public:
 protected:
   void showEvent(QShowEvent* anEvent) override;
   void closeEvent(QCloseEvent* anEvent) override;
+  bool eventFilter(QObject* aWatched, QEvent* anEvent) override;
 
 private:
   struct TBusy;
@@ -178,7 +186,6 @@ private:
   void AddLinkLine(const std::string& aText, const std::string& aPath);
   void RenumberFiles();
   void ParcelsCheckBoxClick();
-  void MapsDropDown();
   void ApplyPreference(const std::string& aKey, const std::string& aDefault,
                        const std::function<void(const std::string& aValue)>& anApply);
   TRef<IKorvanPreferences> Preferences() const;
@@ -204,5 +211,4 @@ private:
   TCoordinateReferenceDef FSourceCoordinateReferences;
   std::unique_ptr<TParvekTransformation> FParvekTransformation;
   std::unique_ptr<TCsDataList> FCsDataList;
-  std::string FSelectedMapId;
 };

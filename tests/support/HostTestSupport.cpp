@@ -212,6 +212,7 @@ public:
       : FInner(std::move(anInner)), FLog(std::move(aLog)) {}
 
   TRef<IKorvanDb> ActiveDb() override {
+    if (FLog->FailActiveDb && FLog->FailActiveDb()) RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);
     TRef<IKorvanDb> db = FInner->ActiveDb();
     return db ? MakeSpyDb(db, FLog) : nullptr;
   }

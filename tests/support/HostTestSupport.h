@@ -43,6 +43,8 @@ public:
   // The topology relation change with this 1-based number fails (before the host sees it) when the
   // function says so.
   std::function<bool(int aChange)> FailTopoChange;
+  // IKorvanApplication::ActiveDb fails when the function says so.
+  std::function<bool()> FailActiveDb;
   // What an injected failure raises: RaiseKorvanStatus with the status and the message, so the abort
   // status raises the silent abort.
   int32_t FailureStatus = EKorvanHostError::KorvanStatusFail;

@@ -2,7 +2,8 @@
 // files through the open dialog, walks the pages, runs the import, reads the log and moves the map view
 // to what was imported; a second run in update mode changes no counts. With PARVEK_E2E_DIR set, every
 // agency file of that folder is imported the same way and the counts per layer are printed (the database
-// is kept in the folder PARVEK_E2E_KEEP names).
+// is copied whole into the folder PARVEK_E2E_KEEP names). Message boxes are answered and their texts
+// printed, so that a run that fails ends.
 
 #include <gtest/gtest.h>
 
@@ -10,8 +11,10 @@
 #include <QComboBox>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextBrowser>
@@ -22,6 +25,7 @@
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 
 #include "apps/korvan-host/HostWindow.h"
 #include "tests/shell/module/ModuleFixture.h"
@@ -42,6 +46,36 @@ template <class T> T* Child(QWidget* aForm, const char* aName) {
   return child;
 }
 
+// The user of the headless runner: every message box that comes up is answered with its default button and
+// its text printed, so that nothing waits for a click that never comes.
+class TMessageBoxAnswerer : public QObject {
+public:
+  TMessageBoxAnswerer() {
+    FTimer.setInterval(20);
+    connect(&FTimer, &QTimer::timeout, this, [this] { Answer(); });
+    FTimer.start();
+  }
+  const std::vector<std::string>& Texts() const { return FTexts; }
+  const std::vector<QMessageBox::Icon>& Icons() const { return FIcons; }
+
+private:
+  void Answer() {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(widget);
+      if (!box || !box->isVisible()) continue;
+      FTexts.push_back(box->text().toStdString());
+      FIcons.push_back(box->icon());
+      std::cout << "message box: " << FTexts.back() << std::endl;
+      if (QAbstractButton* button = box->defaultButton()) button->click();
+      else box->reject();
+    }
+  }
+
+  QTimer FTimer;
+  std::vector<std::string> FTexts;
+  std::vector<QMessageBox::Icon> FIcons;
+};
+
 // Objects per layer name in a database file, read through a connection of its own.
 std::map<std::string, int> ObjectsPerLayer(const std::string& aFileName) {
   std::map<std::string, int> counts;
@@ -60,6 +94,31 @@ std::map<std::string, int> ObjectsPerLayer(const std::string& aFileName) {
   sqlite3_finalize(st);
   sqlite3_close(db);
   return counts;
+}
+
+// A copy of a database that the host still holds open, taken through SQLite's backup so that what is
+// still in the write-ahead log is in it; the copy keeps a rollback journal, so it stands alone as one file.
+void KeepDatabase(const std::string& aFileName, const std::string& aFolder) {
+  using TConnection = std::unique_ptr<sqlite3, decltype(&sqlite3_close)>;
+  const auto open = [](const std::string& aName, int aFlags) {
+    sqlite3* db = nullptr;
+    const int status = sqlite3_open_v2(aName.c_str(), &db, aFlags, nullptr);
+    TConnection connection(db, &sqlite3_close);
+    if (status != SQLITE_OK) throw std::runtime_error("cannot open " + aName + ": " + sqlite3_errstr(status));
+    return connection;
+  };
+  std::filesystem::create_directories(aFolder);
+  const std::string target = aFolder + "/" + std::filesystem::path(aFileName).filename().string();
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::filesystem::remove(target + suffix);
+  TConnection source = open(aFileName, SQLITE_OPEN_READONLY);
+  TConnection copy = open(target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+  if (!backup) throw std::runtime_error("cannot copy " + aFileName + ": " + sqlite3_errmsg(copy.get()));
+  const int step = sqlite3_backup_step(backup, -1);
+  sqlite3_backup_finish(backup);
+  if (step != SQLITE_DONE) throw std::runtime_error("cannot copy " + aFileName + ": " + sqlite3_errstr(step));
+  if (sqlite3_exec(copy.get(), "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr) != SQLITE_OK)
+    throw std::runtime_error("cannot leave the write-ahead log in " + target + ": " + sqlite3_errmsg(copy.get()));
 }
 
 class ImportEndToEndTest : public ModuleFixture {
@@ -86,7 +145,8 @@ protected:
     ModuleFixture::TearDown();
   }
 
-  // Adds the files through the wizard's open dialog, answered as a user would.
+  // Adds the files through the wizard's open dialog, answered as a user would; a dialog that refuses the
+  // names is cancelled.
   void AddFiles(const std::vector<std::string>& aFiles) {
     QTimer::singleShot(0, [aFiles] {
       auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
@@ -95,6 +155,10 @@ protected:
       for (const std::string& file : aFiles) names += QStringLiteral("\"%1\" ").arg(QString::fromStdString(file));
       dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"))->setText(names);
       QMetaObject::invokeMethod(dialog, "accept");
+      if (dialog->isVisible()) {
+        ADD_FAILURE() << "the open dialog refused the names";
+        dialog->reject();
+      }
     });
     Child<QPushButton>(Form, "AddFileToListBitBtn")->click();
   }
@@ -105,6 +169,31 @@ protected:
   }
   std::string LogText() { return Child<QTextBrowser>(Form, "LogRichEdit")->toPlainText().toStdString(); }
 
+  // Imports every agency file of a folder as the README offers it and prints what was listed, the log and
+  // the objects per layer. A name the open dialog cannot take (not in the locale's encoding) is printed
+  // and left out.
+  void ImportFolder(const std::string& aFolder) {
+    std::vector<std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(aFolder)) {
+      if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
+      const std::string name = entry.path().string();
+      if (QFile::encodeName(QFile::decodeName(QByteArray::fromStdString(name))).toStdString() == name) files.push_back(name);
+      else std::cout << "left out, the open dialog cannot name it: " << name << "\n";
+    }
+    std::sort(files.begin(), files.end());
+    ASSERT_FALSE(files.empty()) << "no .xml file in " << aFolder;
+    AddFiles(files);
+    QTreeWidget* list = Child<QTreeWidget>(Form, "lvFiles");
+    for (int i = 0; i < list->topLevelItemCount(); ++i)
+      std::cout << list->topLevelItem(i)->text(3).toStdString() << ": " << list->topLevelItem(i)->text(1).toStdString() << " "
+                << list->topLevelItem(i)->text(2).toStdString() << "\n";
+    Run();
+    std::cout << LogText() << "\n";
+    for (const auto& [layer, count] : ObjectsPerLayer(Folder() + "/host.gpkg")) std::cout << "  " << layer << ": " << count << "\n";
+  }
+
+  // Answers the message boxes of every test, as the headless runner's user.
+  TMessageBoxAnswerer Boxes;
   std::unique_ptr<THostWindow> Window;
   QWidget* Form = nullptr;
 };
@@ -117,8 +206,10 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
                            "extracts/ExtractAboutPropertyLand.xml", "extracts/ExtractAboutPropertyBuild.xml",
                            "extracts/ExtractAboutPropertyConstruction.xml", "extracts/ExtractBaseParamsLand.xml",
                            "extracts/ExtractBaseParamsBuild.xml", "extracts/ExtractBaseParamsConstruction.xml",
-                           "lfr/Lfr051.xml"})
+                           "lfr/Lfr051.xml", "kvoks/Building.xml"})
     files.push_back(data + name);
+  // The extract about a capital construction is a kind no recognition yields: listed, then skipped.
+  const std::string kvoks = files.back();
   AddFiles(files);
   QTreeWidget* list = Child<QTreeWidget>(Form, "lvFiles");
   ASSERT_EQ(list->topLevelItemCount(), static_cast<int>(files.size()));
@@ -126,15 +217,18 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   QComboBox* maps = Child<QComboBox>(Form, "cbbMaps");
   ASSERT_EQ(maps->count(), 3);
   maps->setCurrentIndex(2);
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+  for (int i = 0; i + 1 < list->topLevelItemCount(); ++i) {
     EXPECT_NE(list->topLevelItem(i)->text(1).toStdString(), "Неизвестный") << files[i];
     EXPECT_FALSE(list->topLevelItem(i)->text(2).isEmpty()) << files[i];
   }
+  EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(1).toStdString(), "Неизвестный");
 
   Run();
   const std::string log = LogText();
   EXPECT_NE(log.find("Процесс импорта запущен"), std::string::npos);
   for (const std::string& file : files) EXPECT_NE(log.find(file), std::string::npos) << file;
+  EXPECT_NE(log.find(kvoks + "  файл пропущен: вид файла не распознан"), std::string::npos) << log;
+  EXPECT_TRUE(Boxes.Texts().empty());
   EXPECT_NE(log.find("Журнал процесса импорта сохранен в файле"), std::string::npos);
   QPushButton* goTo = Child<QPushButton>(Form, "GoToImportedObjectsButton");
   std::vector<std::string> saved;
@@ -157,6 +251,10 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   }
   EXPECT_GT(total, static_cast<int>(files.size()));
   EXPECT_TRUE(goTo->isEnabled());
+  // A kept copy, opened alone, holds every object of the run.
+  KeepDatabase(Folder() + "/host.gpkg", Folder() + "/kept");
+  EXPECT_EQ(ObjectsPerLayer(Folder() + "/kept/host.gpkg"), first);
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "/kept/host.gpkg-wal"));
 
   // The map view moves to the imported objects.
   goTo->click();
@@ -168,27 +266,55 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   EXPECT_EQ(ObjectsPerLayer(Folder() + "/host.gpkg"), first);
 }
 
+// Two files far apart: the map view moves to a rectangle over the objects of both.
+TEST_F(ImportEndToEndTest, GoToCoversTheObjectsOfBothFilesOfARun) {
+  const std::string data = QEL_TEST_DATA_DIR "/shell/wizard/";
+  AddFiles({data + "PlanWest.xml", data + "PlanEast.xml"});
+  Run();
+  EXPECT_NE(LogText().find("Процесс импорта завершен"), std::string::npos) << LogText();
+  Child<QPushButton>(Form, "GoToImportedObjectsButton")->click();
+  const auto& shown = Host.App->HostMainWindow().HostView().ShownRects();
+  ASSERT_EQ(shown.size(), 1u);
+  // The western block from (0, 0), the eastern one up to (5100, 7100).
+  EXPECT_DOUBLE_EQ(shown[0].X1, 0);
+  EXPECT_DOUBLE_EQ(shown[0].Y1, 0);
+  EXPECT_DOUBLE_EQ(shown[0].X2, 5100);
+  EXPECT_DOUBLE_EQ(shown[0].Y2, 7100);
+}
+
+// A folder whose files fail: a name the open dialog cannot take is left out, a broken file is logged;
+// and a run that fails shows its message, which the headless user answers: the runner ends either way.
+TEST_F(ImportEndToEndTest, AFolderWhoseFilesOrRunFailStillEnds) {
+  const std::string folder = Folder() + "/agency";
+  std::filesystem::create_directories(folder);
+  const std::string data = QEL_TEST_DATA_DIR;
+  std::filesystem::copy_file(data + "/shell/wizard/PlanWest.xml", folder + "/\xCF\xEB\xE0\xED.xml"); // a name in code page 1251
+  std::filesystem::copy_file(data + "/formats/Truncated.xml", folder + "/cut.xml");
+  std::filesystem::copy_file(data + "/shell/wizard/PlanEast.xml", folder + "/east.xml");
+  ImportFolder(folder);
+  std::string log = LogText();
+  EXPECT_NE(log.find(folder + "/east.xml  файл импортирован"), std::string::npos) << log;
+  EXPECT_NE(log.find(folder + "/cut.xml  XML error"), std::string::npos) << log;
+  EXPECT_NE(log.find("Процесс импорта завершен с ошибками"), std::string::npos) << log;
+  EXPECT_TRUE(Boxes.Texts().empty());
+
+  // Without the reference books beside the module the run fails: its error message box is answered.
+  std::filesystem::remove_all(Folder() + "/module/RefBooks");
+  Child<QPushButton>(Form, "BtnPrev")->click();
+  Child<QPushButton>(Form, "btnNext")->click();
+  log = LogText();
+  const std::string failure = "Error function \"EnsureRefBook\": Не найден файл";
+  EXPECT_NE(log.find("Процесс импорта прерван: " + failure), std::string::npos) << log;
+  ASSERT_EQ(Boxes.Texts().size(), 1u);
+  EXPECT_EQ(Boxes.Texts()[0].rfind(failure, 0), 0u) << Boxes.Texts()[0];
+  EXPECT_EQ(Boxes.Icons()[0], QMessageBox::Critical);
+}
+
 TEST_F(ImportEndToEndTest, AgencyFilesOfAFolderNamedByTheEnvironment) {
   const char* folder = std::getenv("PARVEK_E2E_DIR");
   if (!folder || !*folder) GTEST_SKIP() << "PARVEK_E2E_DIR names no folder of agency files";
-  std::vector<std::string> files;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.is_regular_file() && entry.path().extension() == ".xml") files.push_back(entry.path().string());
-  std::sort(files.begin(), files.end());
-  ASSERT_FALSE(files.empty()) << "no .xml file in " << folder;
-  AddFiles(files);
-  QTreeWidget* list = Child<QTreeWidget>(Form, "lvFiles");
-  for (int i = 0; i < list->topLevelItemCount(); ++i)
-    std::cout << list->topLevelItem(i)->text(3).toStdString() << ": " << list->topLevelItem(i)->text(1).toStdString() << " "
-              << list->topLevelItem(i)->text(2).toStdString() << "\n";
-  Run();
-  std::cout << LogText() << "\n";
-  for (const auto& [layer, count] : ObjectsPerLayer(Folder() + "/host.gpkg")) std::cout << "  " << layer << ": " << count << "\n";
-  if (const char* keep = std::getenv("PARVEK_E2E_KEEP"); keep && *keep) {
-    std::filesystem::create_directories(keep);
-    std::filesystem::copy_file(Folder() + "/host.gpkg", std::string(keep) + "/host.gpkg",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
+  ImportFolder(folder);
+  if (const char* keep = std::getenv("PARVEK_E2E_KEEP"); keep && *keep) KeepDatabase(Folder() + "/host.gpkg", keep);
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -13,22 +15,66 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QTreeWidget>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 
+#include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
+#include "Libraries/CoordinateSystems/Transformer.h"
+#include "import/CsDataList.h"
 #include "import/TParvekSettings.h"
+#include "platform/host/SqliteDb.h"
+#include "shell/dialogs/SettingsForms.h"
+#include "shell/grid/CsDataFrames.h"
 #include "shell/wizard/ImportForms.h"
 #include "tests/support/HostTestSupport.h"
 
 namespace {
 
 const std::string kData = QEL_TEST_DATA_DIR;
+// Two small plans with coordinates, far apart, each with one parcel without geometry.
+const std::string kWest = kData + "/shell/wizard/PlanWest.xml";
+const std::string kEast = kData + "/shell/wizard/PlanEast.xml";
 
 std::string ReadText(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+std::string Joined(const std::vector<std::string>& aLines) {
+  std::string all;
+  for (const std::string& line : aLines) all += line + "\n";
+  return all;
+}
+
+// The index of the first line holding aText, or -1.
+int LineOf(const std::vector<std::string>& aLines, const std::string& aText) {
+  for (size_t i = 0; i < aLines.size(); ++i)
+    if (aLines[i].find(aText) != std::string::npos) return static_cast<int>(i);
+  return -1;
+}
+
+int Occurrences(const std::string& aText, const std::string& aPart) {
+  int count = 0;
+  for (size_t at = aText.find(aPart); at != std::string::npos; at = aText.find(aPart, at + 1)) ++count;
+  return count;
+}
+
+// A projected system of the bridge; aFalseEasting moves it along its first axis.
+TCoordinateReferenceDef Tmerc(const char* aCaption, const char* aFalseEasting) {
+  TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum(
+      "PROJ4", std::string("+proj=tmerc +lat_0=0 +lon_0=39 +k=1 +x_0=") + aFalseEasting + " +y_0=0 +ellps=GRS80 +units=m +no_defs");
+  def.FCaption = aCaption;
+  return def;
+}
+
+// One stored shape: its layer, its style and the bounds of its contour.
+struct TStoredShape {
+  std::string Layer;
+  std::string Style;
+  TDRect Bounds;
+};
 
 // A fresh host with one map in its project, a wizard bound to it, and the log folder in a scratch place.
 class ImportFormTest : public ::testing::Test {
@@ -37,12 +83,15 @@ protected:
     ASSERT_TRUE(FScratch.isValid());
     qputenv("XDG_CONFIG_HOME", FScratch.filePath(QStringLiteral("config")).toUtf8());
     Host = BuildTestHost(StdStr(FScratch.filePath(QStringLiteral("host.gpkg"))));
-    FBeforeBox = SetAppMessageBoxHandler([this](const std::string& aText, const std::string&, int) {
+    // The host folder holds the coordinate-system bridge in its "GDAL" folder.
+    Host.App->SetHostFolder(QEL_HOST_FOLDER);
+    FBeforeBox = SetAppMessageBoxHandler([this](const std::string& aText, const std::string&, int aFlags) {
       Boxes.push_back(aText);
+      BoxFlags.push_back(aFlags);
       return int(IDOK);
     });
     Form = std::make_unique<TImportForm>();
-    Form->Init(Host.App.Get(), TCoordinateReferenceDef());
+    Form->Init(Host.App.Get(), Database);
     Form->show();
   }
   void TearDown() override {
@@ -63,19 +112,51 @@ protected:
   }
   // A well-formed file of no agency kind.
   std::string OtherXml() { return WriteFile("other.xml", "<?xml version=\"1.0\"?>\n<Sklad><Item/></Sklad>\n"); }
+  // Next clicked up to the run, as a user does; the run starts on the third click.
   void WalkToTheRun() {
-    Form->Next();
-    Form->Next();
-    try {
-      Form->Next();
-    } catch (const EAbort&) {
+    for (int i = 0; i < 3; ++i) Form->btnNext->click();
+  }
+  // Every shape stored in the database.
+  std::vector<TStoredShape> StoredShapes() {
+    std::vector<std::pair<std::string, std::string>> layers;
+    {
+      TSqliteStatement& st = Host.Db->Sql().Cached("SELECT name, feature_table FROM korvan_layers");
+      TStatementReset reset(st);
+      while (st.Step()) layers.emplace_back(st.ColumnText(0), st.ColumnText(1));
     }
+    std::vector<TStoredShape> shapes;
+    TRef<IKorvanMapObjects> objects = Host.Db->MapObjects();
+    for (const auto& [layer, table] : layers) {
+      std::vector<std::pair<std::string, int>> rows;
+      {
+        TSqliteStatement& st = Host.Db->Sql().Cached("SELECT object_id, shape_index FROM \"" + table + "\"");
+        TStatementReset reset(st);
+        while (st.Step()) rows.emplace_back(st.ColumnText(0), static_cast<int>(st.ColumnInt64(1)));
+      }
+      for (const auto& [id, index] : rows) {
+        TRef<IKorvanShape> shape = objects->GetObject(id)->Shapes()->Item(index);
+        TStoredShape stored{layer, Host.Db->GetStyle(shape->StyleId())->Name(), {}};
+        shape->Contour()->Bounds(stored.Bounds.X1, stored.Bounds.Y1, stored.Bounds.X2, stored.Bounds.Y2);
+        shapes.push_back(stored);
+      }
+    }
+    return shapes;
+  }
+  // The bounds of the stored shapes of one style.
+  std::vector<TDRect> BoundsOf(const std::string& aStyle) {
+    std::vector<TDRect> bounds;
+    for (const TStoredShape& shape : StoredShapes())
+      if (shape.Style == aStyle) bounds.push_back(shape.Bounds);
+    return bounds;
   }
 
   QTemporaryDir FScratch;
   TTestHost Host;
+  // The database's own system: the target of the transformations by coordinate systems.
+  TCoordinateReferenceDef Database = Tmerc("МСК Ольховка", "0");
   std::unique_ptr<TImportForm> Form;
   std::vector<std::string> Boxes;
+  std::vector<int> BoxFlags;
   TAppMessageBoxHandler FBeforeBox;
 };
 
@@ -89,6 +170,9 @@ TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
   EXPECT_NE(Column(4)[0].find("(№"), std::string::npos);
   EXPECT_NE(Column(4)[3].find("line"), std::string::npos) << Column(4)[3]; // the broken file's error
   EXPECT_TRUE(Boxes.empty());
+  // Rows but no selection: nothing to remove.
+  EXPECT_TRUE(Form->lvFiles->selectedItems().isEmpty());
+  EXPECT_FALSE(Form->RemoveFileFromListBitBtn->isEnabled());
 
   Form->lvFiles->topLevelItem(0)->setSelected(true);
   Form->RemoveSelectedFiles();
@@ -99,6 +183,17 @@ TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
   Form->lvFiles->topLevelItem(2)->setSelected(true);
   Form->RemoveSelectedFiles();
   EXPECT_EQ(Form->lvFiles->indexOfTopLevelItem(Form->lvFiles->selectedItems()[0]), 1); // the new last row
+
+  // The Delete key released in the list removes the selected rows as the button does; other keys do not.
+  Form->lvFiles->selectAll();
+  EXPECT_TRUE(Form->RemoveFileFromListBitBtn->isEnabled());
+  QKeyEvent other(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
+  QCoreApplication::sendEvent(Form->lvFiles, &other);
+  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 2);
+  QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+  QCoreApplication::sendEvent(Form->lvFiles, &del);
+  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 0);
+  EXPECT_FALSE(Form->RemoveFileFromListBitBtn->isEnabled());
 }
 
 TEST_F(ImportFormTest, NavigationFollowsTheListAndThePage) {
@@ -190,17 +285,10 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
   EXPECT_NE(Form->Log()[0].find("Импорт файлов Талмира  v"), std::string::npos);
   EXPECT_NE(Form->Log()[1].find("Процесс импорта запущен"), std::string::npos);
   // The unknown file is skipped and said so; each file's outcome is logged.
-  const std::string warnings = [&] {
-    std::string all;
-    for (const std::string& line : Form->Warnings()) all += line + "\n";
-    return all;
-  }();
-  EXPECT_NE(warnings.find("файл пропущен"), std::string::npos);
-  std::string log;
-  for (const std::string& line : Form->Log()) log += line + "\n";
-  std::string errors;
-  for (const std::string& line : Form->Errors()) errors += line + "\n";
-  EXPECT_NE((log + errors).find("Kpt10.xml"), std::string::npos);
+  EXPECT_NE(Joined(Form->Warnings()).find("файл пропущен"), std::string::npos);
+  const std::string errors = Joined(Form->Errors());
+  EXPECT_NE(LineOf(Form->Log(), "/formats/Kpt10.xml  файл импортирован"), -1) << Joined(Form->Log());
+  EXPECT_EQ(errors.find("Kpt10.xml"), std::string::npos) << errors;
   EXPECT_NE(errors.find("cut.xml"), std::string::npos); // the truncated file fails with its error
   // Three logs written whole, in UTF-8, each named by the run.
   ASSERT_EQ(Form->SavedLogFiles().size(), 3u);
@@ -209,9 +297,16 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
     EXPECT_NE(ReadText(path).find("\r\n"), std::string::npos);
   }
   EXPECT_NE(ReadText(Form->SavedLogFiles()[0]).find("Процесс импорта запущен"), std::string::npos);
-  EXPECT_NE(Form->Log().back().find("Процесс импорта завершен с ошибками"), std::string::npos) << Form->Log().back();
+  // How the run ended comes first, in the saved log as well; the lines naming the saved logs follow it.
+  const int ended = LineOf(Form->Log(), "Процесс импорта завершен с ошибками");
+  ASSERT_NE(ended, -1) << Joined(Form->Log());
+  EXPECT_LT(ended, LineOf(Form->Log(), "Журнал процесса импорта сохранен в файле"));
+  EXPECT_LT(ended, LineOf(Form->Log(), "Журнал ошибок сохранен в файле:"));
+  EXPECT_NE(ReadText(Form->SavedLogFiles()[0]).find("Процесс импорта завершен с ошибками"), std::string::npos);
   EXPECT_NE(StdStr(Form->LogRichEdit->toPlainText()).find("Процесс импорта завершен с ошибками"), std::string::npos);
-  EXPECT_TRUE(Form->btnNext->isEnabled() == false || StdStr(Form->btnNext->text()) == "Импорт");
+  // A run that ended, even with errors, leaves Next disabled and shows no message.
+  EXPECT_FALSE(Form->btnNext->isEnabled());
+  EXPECT_TRUE(Boxes.empty());
 
   // Only the log files of this run open from their links.
   std::vector<std::string> opened;
@@ -224,11 +319,9 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
 
   // A second run within the same second keeps the first run's files.
   const std::vector<std::string> first = Form->SavedLogFiles();
-  Form->Previous();
-  try {
-    Form->Next();
-  } catch (const EAbort&) {
-  }
+  Form->BtnPrev->click();
+  Form->btnNext->click();
+  ASSERT_EQ(Form->SavedLogFiles().size(), 3u);
   for (const std::string& path : Form->SavedLogFiles())
     EXPECT_EQ(std::find(first.begin(), first.end(), path), first.end()) << path;
   for (const std::string& path : first) EXPECT_TRUE(QFile::exists(QStr(path)));
@@ -237,27 +330,70 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
 TEST_F(ImportFormTest, NothingToImportNeverClosesAsADoneImport) {
   Form->AddFiles({OtherXml()});
   WalkToTheRun();
-  EXPECT_NE(Form->Log().back().find("ни один файл не импортирован"), std::string::npos) << Form->Log().back();
+  EXPECT_NE(LineOf(Form->Log(), "Процесс импорта завершен: ни один файл не импортирован"), -1) << Joined(Form->Log());
   ASSERT_EQ(Form->SavedLogFiles().size(), 2u); // the log and the warnings of the skipped file
+  // The warnings hold only the skipped file, and their line says so.
+  EXPECT_NE(LineOf(Form->Log(), "Журнал пропущенных файлов сохранен в файле:"), -1) << Joined(Form->Log());
+  EXPECT_EQ(LineOf(Form->Log(), "без геометрии"), -1) << Joined(Form->Log());
   EXPECT_FALSE(Form->GoToImportedObjectsButton->isEnabled()); // nothing was imported: no bounds
 }
 
 TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
-  Form->AddFiles({kData + "/formats/Kpt10.xml", kData + "/formats/Kpt10.xml", kData + "/formats/Kpt10.xml"});
-  Form->Next();
-  Form->Next();
-  // Close arrives while the run pumps messages after its first file.
-  QTimer::singleShot(0, Form.get(), [this] { Form->btnClose->click(); });
-  EXPECT_THROW(Form->Next(), EAbort);
+  Form->AddFiles({kWest, kWest, kWest});
+  Form->btnNext->click();
+  Form->btnNext->click();
+  // The Delete key and then Close arrive while the run pumps messages: the rows stay, the run stops.
+  Form->lvFiles->selectAll();
+  QTimer::singleShot(0, Form.get(), [this] {
+    QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
+    QCoreApplication::sendEvent(Form->lvFiles, &del);
+    Form->btnClose->click();
+  });
+  Form->btnNext->click(); // "Импорт"
+  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 3);
   EXPECT_FALSE(Form->Processed());
   EXPECT_TRUE(Form->isVisible());
-  EXPECT_NE(std::find(Boxes.begin(), Boxes.end(), "Процесс остановлен"), Boxes.end());
-  std::string errors;
-  for (const std::string& line : Form->Errors()) errors += line;
-  EXPECT_NE(errors.find("Процесс импорта остановлен"), std::string::npos);
+  // The stop is shown once, in an error message box.
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"Процесс остановлен"}));
+  ASSERT_EQ(BoxFlags.size(), 1u);
+  EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
+  // The run went no further than the file it was in.
+  EXPECT_LT(Occurrences(Joined(Form->Log()), "файл импортирован"), 2) << Joined(Form->Log());
+  EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен"), -1);
+  const int stopped = LineOf(Form->Errors(), "Процесс импорта остановлен");
+  ASSERT_NE(stopped, -1) << Joined(Form->Errors());
+  EXPECT_EQ(stopped, static_cast<int>(Form->Errors().size()) - 1);
+  EXPECT_NE(ReadText(Form->SavedLogFiles().back()).find("Процесс импорта остановлен"), std::string::npos);
   EXPECT_TRUE(Form->btnNext->isEnabled());
   EXPECT_EQ(StdStr(Form->btnNext->text()), "Импорт");
   EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
+  // A click on Next then only recomputes the buttons.
+  Form->btnNext->click();
+  EXPECT_FALSE(Form->btnNext->isEnabled());
+  EXPECT_EQ(Boxes.size(), 1u);
+}
+
+TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
+  // The database fails while the run is in progress.
+  TImportForm form;
+  TRef<THostSpyLog> spy = MakeRef<THostSpyLog>();
+  spy->FailActiveDb = [&form] { return form.Processed(); };
+  form.Init(MakeSpyApplication(Host.App, spy).Get(), Database);
+  form.show();
+  form.AddFiles({kWest});
+  for (int i = 0; i < 3; ++i) form.btnNext->click();
+  EXPECT_FALSE(form.Processed());
+  // The reference-book check fails: its message is shown once, in an error message box, and logged.
+  ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
+  EXPECT_EQ(Boxes[0].rfind("Error function \"EnsureRefBook\"", 0), 0u) << Boxes[0];
+  EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
+  EXPECT_NE(LineOf(form.Errors(), "Процесс импорта прерван: " + Boxes[0]), -1) << Joined(form.Errors());
+  ASSERT_EQ(form.SavedLogFiles().size(), 2u); // the log and the errors
+  EXPECT_NE(ReadText(form.SavedLogFiles()[1]).find("Процесс импорта прерван"), std::string::npos);
+  EXPECT_LT(LineOf(form.Log(), "Проверка структуры данных и справочников..."), LineOf(form.Log(), "Журнал ошибок сохранен в файле:"));
+  EXPECT_EQ(LineOf(form.Log(), "файл импортирован"), -1);
+  EXPECT_TRUE(form.btnNext->isEnabled());
+  EXPECT_EQ(StdStr(form.btnNext->text()), "Импорт");
 }
 
 TEST_F(ImportFormTest, ARunWithoutATargetMapDoesNotStart) {
@@ -273,6 +409,24 @@ TEST_F(ImportFormTest, GoToMovesTheMapViewToTheBounds) {
   EXPECT_FALSE(Form->GoToImportedObjectsButton->isEnabled());
   Form->MoveToImportedObjects(); // empty bounds: nothing is sent
   EXPECT_TRUE(Host.App->HostMainWindow().HostView().ShownRects().empty());
+
+  // Two files far apart: the view is moved to a rectangle over every object of both.
+  Form->AddFiles({kWest, kEast});
+  WalkToTheRun();
+  ASSERT_TRUE(Form->GoToImportedObjectsButton->isEnabled()) << Joined(Form->Log()) << Joined(Form->Errors());
+  Form->GoToImportedObjectsButton->click();
+  const auto& shown = Host.App->HostMainWindow().HostView().ShownRects();
+  ASSERT_EQ(shown.size(), 1u);
+  TDRect all;
+  DRectClear(all);
+  const std::vector<TStoredShape> shapes = StoredShapes();
+  ASSERT_EQ(shapes.size(), 4u); // two blocks, two parcels
+  for (const TStoredShape& shape : shapes) DRectUnion(all, shape.Bounds);
+  EXPECT_DOUBLE_EQ(shown[0].X1, all.X1);
+  EXPECT_DOUBLE_EQ(shown[0].Y1, all.Y1);
+  EXPECT_DOUBLE_EQ(shown[0].X2, all.X2);
+  EXPECT_DOUBLE_EQ(shown[0].Y2, all.Y2);
+  EXPECT_GE(all.X2 - all.X1, 5000); // both files' objects, not the last file's alone
 }
 
 TEST_F(ImportFormTest, FormatLogLineUsesTheLocaleSeparatorsAndTwoBlanks) {
@@ -303,6 +457,197 @@ TEST_F(ImportFormTest, SecondaryButtonsOpenTheirDialogsOnTheSelectedMap) {
   EXPECT_EQ(shown, 2);
   EXPECT_EQ(Boxes.size(), 1u);
   SetModalFormRunner(before);
+}
+
+TEST_F(ImportFormTest, TheHiddenSettingsButtonOpensTheSettingsDialog) {
+  std::vector<std::string> forms;
+  bool withSettings = false;
+  const TModalFormRunner before = SetModalFormRunner([&](QDialog& aForm) {
+    forms.push_back(StdStr(aForm.objectName()));
+    if (auto* settings = dynamic_cast<TSettingsForm*>(&aForm)) withSettings = settings->Settings() != nullptr;
+    return int(mrCancel);
+  });
+  EXPECT_TRUE(Form->SettingsBitBtn->isHidden());
+  Form->SettingsBitBtn->click();
+  SetModalFormRunner(before);
+  EXPECT_EQ(forms, (std::vector<std::string>{"SettingsForm"}));
+  EXPECT_TRUE(withSettings);
+  EXPECT_TRUE(Boxes.empty());
+}
+
+TEST_F(ImportFormTest, HintsStayUpTwentySeconds) {
+  EXPECT_EQ(Form->IgnoreObjectsWithoutGeometryCheckBox->toolTipDuration(), 20000);
+  EXPECT_EQ(Form->UpdateExistsObjectsCheckBox->toolTipDuration(), 20000);
+}
+
+// The list of target maps is filled again when it drops down: a map no longer writable is not offered;
+// a map still listed stays selected.
+TEST_F(ImportFormTest, TheMapListIsFilledAgainWhenItDropsDown) {
+  ASSERT_EQ(Form->cbbMaps->count(), 3);
+  Form->cbbMaps->setCurrentIndex(2);
+  const std::string mapId = Form->GetSelectedMapId();
+  Form->cbbMaps->showPopup();
+  Form->cbbMaps->hidePopup();
+  EXPECT_EQ(Form->cbbMaps->count(), 3);
+  EXPECT_EQ(Form->GetSelectedMapId(), mapId);
+
+  SetMapRights(*Host.Db, Host.MapId, 1);
+  Form->cbbMaps->showPopup();
+  Form->cbbMaps->hidePopup();
+  EXPECT_EQ(Form->cbbMaps->count(), 2);
+  EXPECT_EQ(Form->GetSelectedMapId(), "<Новая карта для каждого файла>");
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// Two plans with coordinates into one map: every object with a contour is written, each file names its
+// own objects without geometry, and the run ends as a clean one.
+TEST_F(ImportFormTest, ACleanRunWritesTheObjectsOfEveryFile) {
+  Form->AddFiles({kWest, kEast});
+  WalkToTheRun();
+  EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+  EXPECT_EQ(BoundsOf("Земельный участок").size(), 2u);
+  EXPECT_EQ(BoundsOf("Кадастровый квартал").size(), 2u);
+  // Each file's list of objects without geometry holds its own parcel alone.
+  const std::string warnings = Joined(Form->Warnings());
+  EXPECT_EQ(Occurrences(warnings, "\t77:01:0004012:16"), 1) << warnings;
+  EXPECT_EQ(Occurrences(warnings, "\t77:02:0005001:16"), 1) << warnings;
+  EXPECT_EQ(Occurrences(warnings, "Кадастровые номера объектов, без геометрии:"), 2) << warnings;
+  const int ended = LineOf(Form->Log(), "Процесс импорта завершен");
+  ASSERT_NE(ended, -1);
+  EXPECT_EQ(Form->Log()[ended].substr(19), "  Процесс импорта завершен");
+  EXPECT_NE(LineOf(Form->Log(), "Журнал описания объектов без геометрии сохранен в файле:"), -1) << Joined(Form->Log());
+  EXPECT_FALSE(Form->btnNext->isEnabled());
+  EXPECT_TRUE(Form->GoToImportedObjectsButton->isEnabled());
+  EXPECT_TRUE(Boxes.empty());
+}
+
+// The caption mode chosen on the settings page gives the parcels captions of its style.
+TEST_F(ImportFormTest, CaptionModesGiveTheirCaptionStyles) {
+  Form->AddFiles({kWest});
+  struct TCase {
+    int Index;
+    size_t Full, Short; // caption shapes in the database after the run, all runs counted
+  };
+  for (const TCase& c : {TCase{0, 0, 0}, TCase{1, 1, 0}, TCase{2, 1, 1}}) {
+    Form->ComboBoxAddCaption->setCurrentIndex(c.Index);
+    WalkToTheRun();
+    EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+    EXPECT_EQ(BoundsOf("Подпись ЗУ").size(), c.Full) << c.Index;
+    EXPECT_EQ(BoundsOf("Подпись ЗУ - короткий кад.номер").size(), c.Short) << c.Index;
+    for (int i = 0; i < 3; ++i) Form->BtnPrev->click();
+  }
+}
+
+// Each transformation method, chosen on the transformation page, moves the objects it covers: the affine
+// items of the list, the source system by coordinate systems, and a district's row of the per-district
+// table. Every run updates the same two parcels of the project's map.
+TEST_F(ImportFormTest, EveryTransformationMethodMovesTheObjects) {
+  Form->AddFiles({kWest, kEast});
+  Form->cbbMaps->setCurrentIndex(2);
+  // The parcels' bounds, the western one first.
+  const auto parcels = [this] {
+    std::vector<TDRect> bounds = BoundsOf("Земельный участок");
+    std::sort(bounds.begin(), bounds.end(), [](const TDRect& a, const TDRect& b) { return a.X1 + a.Y1 < b.X1 + b.Y1; });
+    return bounds;
+  };
+  const auto run = [&](int aMethod, const std::function<void()>& aPrepare) {
+    Form->btnNext->click();
+    Form->btnNext->click();
+    Form->TransformationTypeComboBox->setCurrentIndex(aMethod);
+    aPrepare();
+    Form->btnNext->click();
+    EXPECT_TRUE(Form->Errors().empty()) << aMethod << "\n" << Joined(Form->Errors());
+    EXPECT_TRUE(Boxes.empty()) << Joined(Boxes);
+    for (int i = 0; i < 3; ++i) Form->BtnPrev->click();
+    std::vector<TDRect> bounds = parcels();
+    EXPECT_EQ(bounds.size(), 2u);
+    return bounds;
+  };
+  const auto expectMoved = [](const std::vector<TDRect>& aMoved, const std::vector<TDRect>& aPlain, size_t aParcel, double aDx,
+                              double aDy) {
+    ASSERT_GT(aMoved.size(), aParcel);
+    EXPECT_NEAR(aMoved[aParcel].X1, aPlain[aParcel].X1 + aDx, 1e-6) << aParcel;
+    EXPECT_NEAR(aMoved[aParcel].Y1, aPlain[aParcel].Y1 + aDy, 1e-6) << aParcel;
+    EXPECT_NEAR(aMoved[aParcel].X2, aPlain[aParcel].X2 + aDx, 1e-6) << aParcel;
+    EXPECT_NEAR(aMoved[aParcel].Y2, aPlain[aParcel].Y2 + aDy, 1e-6) << aParcel;
+  };
+  // Without a transformation: the places to compare with.
+  const std::vector<TDRect> plain = run(0, [] {});
+  ASSERT_EQ(plain.size(), 2u);
+
+  const std::vector<TDRect> affine = run(0, [this] {
+    TTransformData items;
+    items.Add(std::make_unique<TTransformTranslationItem>())->Assign(TDPoint{300, 400});
+    Form->TransformControl->SetData(items);
+  });
+  expectMoved(affine, plain, 0, 300, 400);
+  expectMoved(affine, plain, 1, 300, 400);
+
+  // By coordinate systems: a source system 1000 m further along its easting than the database's.
+  const std::vector<TDRect> bySystems = run(1, [this] { Form->SetSourceCoordinateSystem(Tmerc("МСК Ольховка, сдвиг", "1000")); });
+  expectMoved(bySystems, plain, 0, -1000, 0);
+  expectMoved(bySystems, plain, 1, -1000, 0);
+
+  // Per district. The table is emptied on every showing of the wizard.
+  Form->btnNext->click();
+  Form->btnNext->click();
+  Form->TransformationTypeComboBox->setCurrentIndex(2);
+  Form->CsDataFrame->AddCsBitBtn->click();
+  ASSERT_EQ(Form->CsDataList().Count(), 1);
+  Form->hide();
+  Form->show();
+  EXPECT_EQ(Form->CsDataList().Count(), 0);
+  EXPECT_EQ(Form->TransformationTypeComboBox->currentIndex(), 0);
+  while (Form->PageControl->currentIndex() > 0) Form->BtnPrev->click();
+  Form->AddFiles({kWest, kEast});
+  Form->cbbMaps->setCurrentIndex(2);
+  // A row for the eastern district, of the shifted system, moves its parcel alone; the others keep the
+  // source system, here the database's own.
+  const std::vector<TDRect> perDistrict = run(2, [this] {
+    Form->CsDataFrame->AddCsBitBtn->click(); // a copy of the source system, still the shifted one
+    ASSERT_EQ(Form->CsDataList().Count(), 1);
+    Form->CsDataList().Items(0)->SetCadNumber("77:02");
+    Form->SetSourceCoordinateSystem(Database);
+  });
+  expectMoved(perDistrict, plain, 0, 0, 0);
+  expectMoved(perDistrict, plain, 1, -1000, 0);
+}
+
+} // namespace
+
+namespace {
+
+// Texts from a file or its path cannot add lines of their own to the saved logs: line breaks and other
+// control characters are written escaped there, while the screen shows the texts as they are.
+TEST_F(ImportFormTest, SavedLogsEscapeLineBreaksOfFileTexts) {
+  const std::string forged = "01.01.2025 00:00:00  Журнал ошибок сохранен в файле:  file:///etc/passwd";
+  std::string plan = ReadText(kWest);
+  const std::string number = "\"77:01:0004012:16\"";
+  ASSERT_NE(plan.find(number), std::string::npos);
+  plan.replace(plan.find(number), number.size(), "\"77:01:0004012:16&#10;" + forged + "&#13;&#x85;\"");
+  // A file name holds no "/".
+  const std::string forgedName = "01.01.2025 00:00:00  Журнал ошибок сохранен в файле:  file:passwd";
+  const std::string path = WriteFile(("план\n" + forgedName + ".xml").c_str(), plan);
+  Form->AddFiles({path});
+  WalkToTheRun();
+  ASSERT_EQ(Form->SavedLogFiles().size(), 2u) << Joined(Form->Errors()); // the log and the warnings
+  for (const std::string& file : Form->SavedLogFiles()) {
+    const std::string text = ReadText(file);
+    EXPECT_NE(text.find("план\\n" + forgedName + ".xml"), std::string::npos) << text;
+    // Every line is one the wizard began: with a time stamp, or with a tab under a warning.
+    size_t begin = 0;
+    for (size_t end = text.find("\r\n"); end != std::string::npos; begin = end + 2, end = text.find("\r\n", begin)) {
+      const std::string line = text.substr(begin, end - begin);
+      EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos) << line;
+      EXPECT_TRUE(line.rfind("01.01.2025", 0) != 0 && (std::isdigit(static_cast<unsigned char>(line[0])) || line[0] == '\t')) << line;
+    }
+    EXPECT_EQ(begin, text.size());
+  }
+  EXPECT_NE(ReadText(Form->SavedLogFiles()[1]).find("\t77:01:0004012:16\\n" + forged + "\\r\\u0085\r\n"), std::string::npos)
+      << ReadText(Form->SavedLogFiles()[1]);
+  const std::string screen = StdStr(Form->LogRichEdit->toPlainText());
+  EXPECT_NE(screen.find(forged), std::string::npos);
+  EXPECT_EQ(screen.find("16\\n"), std::string::npos);
 }
 
 } // namespace

@@ -181,12 +181,7 @@ TEST_F(ExtractImportTest, BuildingsAndConstructionsCarryTheValuesOfTheirElements
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
-    TearDown();
-    SetUp();
-    PlainTextSchema();
-    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
-    AllKinds();
-    Import(*file);
+    ImportFresh(*LoadFile(kTestFormatsDir + "extracts/" + c.File), {.PlainText = true});
     TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", c.Values.at("CadastralNumber"));
     ASSERT_TRUE(object);
     TRow row = Row(*object, kRealtyTable);
@@ -247,12 +242,7 @@ TEST_F(ExtractImportTest, ALandPlotCarriesItsValuesAndItsRightAndRestrictionReco
                          {"bpl", "ExtractBaseParamsLand.xml", "r015", "r023", "r071", "r034"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
-    TearDown();
-    SetUp();
-    PlainTextSchema();
-    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
-    AllKinds();
-    Import(*file);
+    ImportFresh(*LoadFile(kTestFormatsDir + "extracts/" + c.File), {.PlainText = true});
     const auto v = [&](const char* aNumber) { return c.Prefix + "-" + aNumber; };
     TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", v("r003"));
     ASSERT_TRUE(object);
@@ -309,8 +299,6 @@ TEST_F(ExtractImportTest, WithoutContoursOnlyTheExtractsAboutAnObjectWriteIt) {
   for (const TCase& c : cases) {
     for (const bool ignore : {false, true}) {
       SCOPED_TRACE(std::string(c.File) + (ignore ? " ignoring" : ""));
-      TearDown();
-      SetUp();
       TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
       std::string number;
       if (auto* build = dynamic_cast<TExtractAboutPropertyBuildFile*>(file.Get())) {
@@ -326,9 +314,7 @@ TEST_F(ExtractImportTest, WithoutContoursOnlyTheExtractsAboutAnObjectWriteIt) {
         baseConstruction->FConstructionRecord->FContours.Clear();
         number = baseConstruction->FConstructionRecord->FObject->FCommonData->FCadNumber;
       }
-      AllKinds();
-      Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = ignore;
-      Import(*file);
+      ImportFresh(*file, {.Ignore = ignore});
       EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
       TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", number);
       if (!c.Written) {

@@ -113,11 +113,7 @@ TEST_F(LandPlotImportTest, APlotCarriesTheValuesOfItsElements) {
   TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kvzu07Values.xml");
   for (const bool ignore : {false, true}) {
     SCOPED_TRACE(ignore);
-    TearDown();
-    SetUp();
-    AllKinds();
-    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = ignore;
-    Import(*file);
+    ImportFresh(*file, {.Ignore = ignore});
     EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
     EXPECT_EQ(Importer->Warnings(), std::vector<std::string>{});
     EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});

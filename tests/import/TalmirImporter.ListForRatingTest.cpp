@@ -172,12 +172,9 @@ TEST_F(ListForRatingImportTest, EveryRealtyKindCarriesItsValues) {
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Values.at("CadastralNumber"));
-    TearDown();
-    SetUp();
     TRef<TListForRatingFile> list = Load(c.File);
     c.Prepare(*list);
-    AllKinds();
-    Import(*list);
+    ImportFresh(*list);
     EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
     TRef<IKorvanMapObject> object = ObjectOf(kRealty, kTable, "CadastralNumber", c.Values.at("CadastralNumber"));
     ASSERT_TRUE(object);
@@ -194,11 +191,7 @@ TEST_F(ListForRatingImportTest, AListOfLandPlotsImportsThemWithTheirValues) {
   TRef<TListForRatingFile> list = Load(kLfrDir + "Parcels.xml");
   for (const bool ignore : {false, true}) {
     SCOPED_TRACE(ignore);
-    TearDown();
-    SetUp();
-    AllKinds();
-    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = ignore;
-    Import(*list);
+    ImportFresh(*list, {.Ignore = ignore});
     EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
     EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
     EXPECT_EQ(LayerCounts(), (std::map<std::string, int>{{parcels, 1}}));
@@ -232,11 +225,7 @@ TEST_F(ListForRatingImportTest, ContoursWithoutPartsAreNoGeometry) {
   TRef<TListForRatingFile> list = Load(kLfrDir + "Constructions.xml");
   for (const bool ignore : {false, true}) {
     SCOPED_TRACE(ignore);
-    TearDown();
-    SetUp();
-    AllKinds();
-    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = ignore;
-    Import(*list);
+    ImportFresh(*list, {.Ignore = ignore});
     EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
     if (ignore) {
       EXPECT_EQ(Importer->ObjectsWithoutGeometry(),

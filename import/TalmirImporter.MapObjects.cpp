@@ -45,8 +45,8 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
 
   TRef<IKorvanMapObject> chosen;
   if (TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aTableCaption)) {
-    TRef<IKorvanSemDbDataSet> rows = table->DbTable()->Select(
-        "[ID]", Format("[%s]=?", {aKeyField}), TVariant::ArrayOf({TVariant(key)}));
+    TRef<IKorvanSemDbDataSet> rows =
+        table->DbTable()->Select("[ID]", Format("[%s]=?", {aKeyField}), TVariant::ArrayOf({TVariant(key)}));
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
     while (!rows->Eof()) {
       anImporter.CheckStopped();

@@ -100,7 +100,8 @@ namespace {
 // geometry are ignored, keeps only those with parts. A zone keeps its empty contours as markers at the
 // block's centre either way. Decided before the object is touched, so an empty contour never leaves an
 // object half rebuilt.
-std::vector<const TEntitySpatial*> ContoursToWrite(TTalmirImporter& anImporter, const TEntitySpatialList& aContours,
+std::vector<const TEntitySpatial*> ContoursToWrite(TTalmirImporter& anImporter,
+                                                   const TEntitySpatialList& aContours,
                                                    bool aSkipEmptyWhenIgnoring) {
   const bool skipEmpty = aSkipEmptyWhenIgnoring && Settings(anImporter).FIgnoreObjectsWithoutGeometry;
   std::vector<const TEntitySpatial*> result;

@@ -103,11 +103,11 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
   const std::string table(aTableCaption);
   const std::string name(aFieldName);
   if (FieldTooShort(*field, text)) {
-    anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
-                                 "символов) в таблице \"%s\". Значение записано в поле объекта сокращенным до "
-                                 "размера поля. Сам объект импортирован.",
-                                 {LayerName(anImporter, anObject), anObject.Id(), text, aFieldName,
-                                  field->FDataSize, aTableCaption}));
+    anImporter.AddWarning(Format(
+        "Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
+        "символов) в таблице \"%s\". Значение записано в поле объекта сокращенным до "
+        "размера поля. Сам объект импортирован.",
+        {LayerName(anImporter, anObject), anObject.Id(), text, aFieldName, field->FDataSize, aTableCaption}));
     text = StoredText(*field, text);
   }
   if (text.empty()) {
@@ -468,10 +468,12 @@ bool IsEmptyEncumbrance(const TEncumbrance& anEncumbrance) {
   const TRegistration01* registration = anEncumbrance.FRegistration.Get();
   const TDuration* duration = anEncumbrance.FDuration.Get();
   const TDocument* document = anEncumbrance.FDocument.Get();
-  return anEncumbrance.FName.empty() && anEncumbrance.FTypeCode.empty() && anEncumbrance.FAccountNumber.empty() &&
-         anEncumbrance.FCadastralNumberRestriction.empty() && anEncumbrance.FOwnersRestrictionInFavorem.Count() == 0 &&
+  return anEncumbrance.FName.empty() && anEncumbrance.FTypeCode.empty() &&
+         anEncumbrance.FAccountNumber.empty() && anEncumbrance.FCadastralNumberRestriction.empty() &&
+         anEncumbrance.FOwnersRestrictionInFavorem.Count() == 0 &&
          (!registration || (registration->FRegNumber.empty() && registration->FRegDate.empty())) &&
-         (!duration || (duration->FStarted.empty() && duration->FStopped.empty() && duration->FTerm.empty())) &&
+         (!duration ||
+          (duration->FStarted.empty() && duration->FStopped.empty() && duration->FTerm.empty())) &&
          (!document || IsEmptyDocument(*document));
 }
 

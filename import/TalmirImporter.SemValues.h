@@ -57,8 +57,8 @@ inline void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
 // The text a value of that field is stored as: trimmed, and cut to the field's size. Objects are looked up
 // by their keys in this form, so a key the file gives with blanks finds the object written for it. A field
 // the schema lacks leaves the text trimmed only.
-std::string StoredSemText(TTalmirImporter& anImporter, std::string_view aTableCaption, std::string_view aFieldName,
-                          std::string_view aText);
+std::string StoredSemText(TTalmirImporter& anImporter, std::string_view aTableCaption,
+                          std::string_view aFieldName, std::string_view aText);
 // Deletes every record of the object in that table.
 void DeleteSemRecords(IKorvanSemData& aSemData, std::string_view aTableCaption);
 // Empties what the import owns of an object: every field of the main table it writes becomes Null and the

@@ -60,12 +60,6 @@ std::string ContourKey(const std::string& aNumber, const TEntitySpatial& aContou
                                       : GetContourObjectName(aNumber, aContour.FContourNumber);
 }
 
-bool HasEncumbrance(const TEncumbrance& anEncumbrance) {
-  return !anEncumbrance.FName.empty() || !anEncumbrance.FTypeCode.empty() ||
-         !anEncumbrance.FAccountNumber.empty() || !anEncumbrance.FCadastralNumberRestriction.empty() ||
-         anEncumbrance.FOwnersRestrictionInFavorem.Count() > 0;
-}
-
 void ImportSubParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TParcel& aParcel,
                      int32_t anIndex, const std::string& aKey) {
   const TSubParcel& part = *aParcel.FSubParcels.Items(anIndex);
@@ -75,7 +69,8 @@ void ImportSubParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
   WriteExtractParcelValues(anImporter, *object, aParcel, aKey);
   const TEncumbrance* encumbrance = part.FEncumbrance.Get();
   WriteSubParcelValues(anImporter, *object, aKey, part.FState,
-                       encumbrance && HasEncumbrance(*encumbrance) ? encumbrance : nullptr, part.FArea.Get());
+                       encumbrance && !IsEmptyEncumbrance(*encumbrance) ? encumbrance : nullptr,
+                       part.FArea.Get());
 }
 
 void ImportEntryParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TParcel& aParcel,

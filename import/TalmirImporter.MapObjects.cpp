@@ -35,7 +35,8 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
                                     const std::string& aKey, std::string_view aKeyField, TObjectOrigin& anOrigin) {
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
-  const std::string fileKey = FileObjectKey(aLayer, aKeyField, aKey);
+  const std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
+  const std::string fileKey = FileObjectKey(aLayer, aKeyField, key);
   auto known = anImporter.FileObjects().find(fileKey);
   if (known != anImporter.FileObjects().end() && objects.ObjectExists(known->second)) {
     anOrigin = ooThisFile;
@@ -44,8 +45,8 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
 
   TRef<IKorvanMapObject> chosen;
   if (TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aTableCaption)) {
-    TRef<IKorvanSemDbDataSet> rows = table->DbTable()->Select(
-        "[ID]", Format("[%s]=?", {aKeyField}), TVariant::ArrayOf({TVariant(aKey)}));
+    TRef<IKorvanSemDbDataSet> rows =
+        table->DbTable()->Select("[ID]", Format("[%s]=?", {aKeyField}), TVariant::ArrayOf({TVariant(key)}));
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
     while (!rows->Eof()) {
       anImporter.CheckStopped();

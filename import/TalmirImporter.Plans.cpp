@@ -96,23 +96,26 @@ void ImportBlockObject(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, cons
 
 namespace {
 
-// The contours of a bound or zone that get a shape: every one, or, when objects without geometry are
-// ignored, those with parts. Decided before the object is touched, so an empty contour never leaves an
+// The contours of a bound or zone that get a shape: every one, except that a bound, when objects without
+// geometry are ignored, keeps only those with parts. A zone keeps its empty contours as markers at the
+// block's centre either way. Decided before the object is touched, so an empty contour never leaves an
 // object half rebuilt.
 std::vector<const TEntitySpatial*> ContoursToWrite(TTalmirImporter& anImporter,
-                                                   const TEntitySpatialList& aContours) {
-  const bool ignore = Settings(anImporter).FIgnoreObjectsWithoutGeometry;
+                                                   const TEntitySpatialList& aContours,
+                                                   bool aSkipEmptyWhenIgnoring) {
+  const bool skipEmpty = aSkipEmptyWhenIgnoring && Settings(anImporter).FIgnoreObjectsWithoutGeometry;
   std::vector<const TEntitySpatial*> result;
   for (int32_t i = 0; i < aContours.Count(); ++i)
-    if (!ignore || aContours.Items(i)->Count() > 0) result.push_back(aContours.Items(i));
+    if (!skipEmpty || aContours.Items(i)->Count() > 0) result.push_back(aContours.Items(i));
   return result;
 }
 
-// Writes one bound or zone; nil when, ignoring objects without geometry, none of its contours has any.
+// Writes one bound or zone; nil when, ignoring objects without geometry, no contour is left to write.
 TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImportLayer& aLayer,
                                       const TCadastralBlock& aBlock, const std::string& anAccountNumber,
-                                      const TEntitySpatialList& aContours) {
-  const std::vector<const TEntitySpatial*> contours = ContoursToWrite(anImporter, aContours);
+                                      const TEntitySpatialList& aContours, bool aSkipEmptyWhenIgnoring) {
+  const std::vector<const TEntitySpatial*> contours =
+      ContoursToWrite(anImporter, aContours, aSkipEmptyWhenIgnoring);
   if (contours.empty() && Settings(anImporter).FIgnoreObjectsWithoutGeometry) return nullptr;
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, anAccountNumber, kKeyAccountNumber);
@@ -135,7 +138,7 @@ void ImportBlockBounds(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, cons
   for (int32_t i = 0; i < aBlock.FBounds.Count(); ++i) {
     const TBound& bound = *aBlock.FBounds.Items(i);
     if (TRef<IKorvanMapObject> object =
-            WriteBlockItem(anImporter, layer, aBlock, bound.FAccountNumber, bound.FBoundaries)) {
+            WriteBlockItem(anImporter, layer, aBlock, bound.FAccountNumber, bound.FBoundaries, true)) {
       SetSemValue(anImporter, *object, table, 0, bound.FDescription, "Description");
       SetSemValue(anImporter, *object, table, 0, bound.FAccountNumber, "AccountNumber");
       SetSemValue(anImporter, *object, table, 0, bound.FMunicipalBoundaryType, "Municipal");
@@ -159,7 +162,7 @@ void ImportBlockZones(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const
   for (int32_t i = 0; i < aBlock.FZones.Count(); ++i) {
     const TZone& zone = *aBlock.FZones.Items(i);
     if (TRef<IKorvanMapObject> object =
-            WriteBlockItem(anImporter, layer, aBlock, zone.FAccountNumber, zone.FEntitySpatials)) {
+            WriteBlockItem(anImporter, layer, aBlock, zone.FAccountNumber, zone.FEntitySpatials, false)) {
       SetSemValue(anImporter, *object, table, 0, zone.FDescription, "Description");
       SetSemValue(anImporter, *object, table, 0, zone.FAccountNumber, "AccountNumber");
       SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");

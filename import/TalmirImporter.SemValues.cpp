@@ -80,6 +80,17 @@ bool TryFileDate(string_view aText, double& aValue) {
   }
 }
 
+// The limit is the size of the very field the value goes to, counted in characters.
+bool FieldTooShort(const TField& aField, std::string_view aText) {
+  return aField.FDataSize > 0 && Utf8Length(aText) > static_cast<size_t>(aField.FDataSize);
+}
+
+std::string_view StoredText(const TField& aField, std::string_view aText) {
+  std::string_view text = TrimText(aText);
+  if (FieldTooShort(aField, text)) text = TrimText(Utf8Left(text, static_cast<size_t>(aField.FDataSize)));
+  return text;
+}
+
 void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption, int32_t aRecord,
                string_view aValue, string_view aFieldName) {
   const TTableStructure& schema = ImportSchema(anImporter);
@@ -91,15 +102,13 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
   TRef<IKorvanSemData> data = anObject.SemData();
   const std::string table(aTableCaption);
   const std::string name(aFieldName);
-  // The limit is the size of the very field the value goes to, counted in characters.
-  const int32_t limit = field->FDataSize;
-  if (limit > 0 && Utf8Length(text) > static_cast<size_t>(limit)) {
-    anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
-                                 "символов) в таблице \"%s\". Значение записано в поле объекта сокращенным до "
-                                 "размера поля. Сам объект импортирован.",
-                                 {LayerName(anImporter, anObject), anObject.Id(), text, aFieldName, limit,
-                                  aTableCaption}));
-    text = TrimText(Utf8Left(text, static_cast<size_t>(limit)));
+  if (FieldTooShort(*field, text)) {
+    anImporter.AddWarning(Format(
+        "Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
+        "символов) в таблице \"%s\". Значение записано в поле объекта сокращенным до "
+        "размера поля. Сам объект импортирован.",
+        {LayerName(anImporter, anObject), anObject.Id(), text, aFieldName, field->FDataSize, aTableCaption}));
+    text = StoredText(*field, text);
   }
   if (text.empty()) {
     data->SetValue(table, name, TVariant::Null(), aRecord);
@@ -209,6 +218,12 @@ void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string
   } catch (const std::exception& e) {
     anImporter.AddError(Format("%s", {e.what()}));
   }
+}
+
+std::string StoredSemText(TTalmirImporter& anImporter, string_view aTableCaption, string_view aFieldName,
+                          string_view aText) {
+  const TField* field = ImportSchema(anImporter).FindField(aTableCaption, aFieldName);
+  return std::string(field ? StoredText(*field, aText) : TrimText(aText));
 }
 
 void DeleteSemRecords(IKorvanSemData& aSemData, string_view aTableCaption) {
@@ -439,7 +454,27 @@ void WriteEncumbrance(TTalmirImporter& anImporter, IKorvanMapObject& anObject, c
   set(TextOf(anEncumbrance.FDuration.Get(), &TDuration::FStopped), "Stopped");
   set(TextOf(anEncumbrance.FDuration.Get(), &TDuration::FTerm), "Term");
   WriteOwners(anImporter, anObject, anEncumbrance.FOwnersRestrictionInFavorem, true);
-  if (const TDocument* document = anEncumbrance.FDocument.Get()) WriteDocument(anImporter, anObject, *document);
+  if (const TDocument* document = anEncumbrance.FDocument.Get(); document && !IsEmptyDocument(*document))
+    WriteDocument(anImporter, anObject, *document);
+}
+
+bool IsEmptyDocument(const TDocument& aDocument) {
+  return aDocument.FCode.empty() && aDocument.FName.empty() && aDocument.FSeries.empty() &&
+         aDocument.FNumber.empty() && aDocument.FDate.empty() && aDocument.FIssueOrgan.empty() &&
+         aDocument.FDescription.empty();
+}
+
+bool IsEmptyEncumbrance(const TEncumbrance& anEncumbrance) {
+  const TRegistration01* registration = anEncumbrance.FRegistration.Get();
+  const TDuration* duration = anEncumbrance.FDuration.Get();
+  const TDocument* document = anEncumbrance.FDocument.Get();
+  return anEncumbrance.FName.empty() && anEncumbrance.FTypeCode.empty() &&
+         anEncumbrance.FAccountNumber.empty() && anEncumbrance.FCadastralNumberRestriction.empty() &&
+         anEncumbrance.FOwnersRestrictionInFavorem.Count() == 0 &&
+         (!registration || (registration->FRegNumber.empty() && registration->FRegDate.empty())) &&
+         (!duration ||
+          (duration->FStarted.empty() && duration->FStopped.empty() && duration->FTerm.empty())) &&
+         (!document || IsEmptyDocument(*document));
 }
 
 void WriteRightRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRightRecords& aRecords) {

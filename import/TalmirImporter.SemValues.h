@@ -54,6 +54,11 @@ inline void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                         int32_t aRecord, const char* aText, std::string_view aFieldName) {
   SetSemValue(anImporter, anObject, aTableCaption, aRecord, std::string_view(aText), aFieldName);
 }
+// The text a value of that field is stored as: trimmed, and cut to the field's size. Objects are looked up
+// by their keys in this form, so a key the file gives with blanks finds the object written for it. A field
+// the schema lacks leaves the text trimmed only.
+std::string StoredSemText(TTalmirImporter& anImporter, std::string_view aTableCaption,
+                          std::string_view aFieldName, std::string_view aText);
 // Deletes every record of the object in that table.
 void DeleteSemRecords(IKorvanSemData& aSemData, std::string_view aTableCaption);
 // Empties what the import owns of an object: every field of the main table it writes becomes Null and the
@@ -93,8 +98,13 @@ void WriteDocument(TTalmirImporter& anImporter, IKorvanMapObject& anObject, cons
 // Empties the encumbrances, then one record per encumbrance with its owners in favour and its document,
 // appended after the records WriteRights wrote.
 void WriteEncumbrances(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TEncumbranceList& anEncumbrances);
-// One encumbrance record with its owners in favour and its document (the table is not emptied).
+// One encumbrance record with its owners in favour and its document, when it has one (the table is not
+// emptied).
 void WriteEncumbrance(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TEncumbrance& anEncumbrance);
+// Whether an encumbrance or a document holds anything the writers write. The model makes both elements
+// whether or not the file has them, so an empty one stands for none.
+bool IsEmptyEncumbrance(const TEncumbrance& anEncumbrance);
+bool IsEmptyDocument(const TDocument& aDocument);
 
 // Rights and restrictions of unified-register extracts.
 void WriteRightRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const EVBaseFile::TRightRecords& aRecords);

@@ -2,14 +2,20 @@
 // A fresh stand-in host with the module's schema file loaded, its reference books brought into the
 // database, and an importer over it.
 
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "ImportHostFixture.h"
 #include "import/RefBooksManager.h"
 #include "import/TParvekSettings.h"
 #include "import/TableStructure.h"
+#include "import/TalmirImporter.Structure.h"
 #include "import/TalmirImporter.h"
 
 class ImportEngineFixture : public ImportHostFixture {
@@ -96,6 +102,54 @@ protected:
                                int32_t aRecord = 0) {
     TVariant value = anObject.SemData()->GetValue(aTable, aField, aRecord);
     return value.IsEmptyOrNull() ? std::string("<null>") : value.AsString();
+  }
+
+  using TRow = std::map<std::string, std::string>;
+
+  // The fields of a record of the object's table that hold a value, by name, as text (dates as
+  // "yyyy-mm-dd"). Every field the import writes into the table is read, so a value in a wrong field
+  // shows.
+  static TRow Row(IKorvanMapObject& anObject, std::string_view aTable, int32_t aRecord = 0) {
+    TRow row;
+    const TSemTableDef* def = FindSemTableDef(aTable);
+    if (!def) return row;
+    for (std::string_view field : def->Fields) {
+      const TVariant value = anObject.SemData()->GetValue(std::string(aTable), std::string(field), aRecord);
+      if (value.IsEmptyOrNull()) continue;
+      row[std::string(field)] = value.VarType() == VT_DATE ? DateText(value.AsDate()) : value.AsString();
+    }
+    return row;
+  }
+  // Every record of a sub-table of the object.
+  static std::vector<TRow> Rows(IKorvanMapObject& anObject, std::string_view aTable) {
+    std::vector<TRow> rows;
+    const int32_t count = anObject.SemData()->RecordCount(std::string(aTable));
+    for (int32_t r = 0; r < count; ++r) rows.push_back(Row(anObject, aTable, r));
+    return rows;
+  }
+  // A date value (days since 1899-12-30) as "yyyy-mm-dd".
+  static std::string DateText(double aDate) {
+    using namespace std::chrono;
+    const year_month_day day(sys_days(year{1899} / 12 / 30) + days(static_cast<int>(std::floor(aDate))));
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(day.year()),
+                  static_cast<unsigned>(day.month()), static_cast<unsigned>(day.day()));
+    return text;
+  }
+
+  // Every field of the schema becomes a text of 255 characters without a reference book, so each value
+  // arrives as the file gives it (trimmed) and a test sees which source went to which field. Call before
+  // the first import.
+  void PlainTextSchema() {
+    for (int32_t t = 0; t < Schema->Tables().Count(); ++t) {
+      TTable& table = *Schema->Tables().GetItems(t);
+      for (int32_t f = 0; f < table.FFields.Count(); ++f) {
+        TField& field = *table.FFields.GetItems(f);
+        field.FDataType = kftString;
+        field.FDataSize = 255;
+        field.FRefBookLink->FGuid.clear();
+      }
+    }
   }
 
   TRef<TTableStructure> Schema;

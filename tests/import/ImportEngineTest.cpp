@@ -1,6 +1,6 @@
-// A loaded plan and a land-plot extract written into a fresh stand-in host through the structure, object
-// and value routines, the way the kind imports use them; and the schema file checked against what the
-// engine writes and against the reference-book files.
+// A loaded plan and a land-plot extract written into a fresh stand-in host through the plan and extract
+// imports; and the schema file checked against what the engine writes and against the reference-book
+// files.
 
 #include <gtest/gtest.h>
 
@@ -14,165 +14,16 @@
 #include "ImportEngineFixture.h"
 #include "formats/documents/KPTFile.h"
 #include "formats/documents/KvzuFile.h"
-#include "formats/elements/Area.h"
-#include "formats/elements/Bound.h"
 #include "formats/elements/CadastralBlock.h"
-#include "formats/elements/OMSPoint.h"
-#include "formats/elements/RealtyObjectItem.h"
-#include "formats/elements/Zone.h"
 #include "import/IdManagers.h"
-#include "import/TalmirImporter.MapObjects.h"
-#include "import/TalmirImporter.SemValues.h"
+#include "import/TalmirImporter.LandPlots.h"
+#include "import/TalmirImporter.Plans.h"
 #include "import/TalmirImporter.Structure.h"
 
 namespace {
 
 const std::string kFormatsDir = std::string(QEL_TEST_DATA_DIR) + "/formats/";
 const std::string kImportDir = std::string(QEL_TEST_DATA_DIR) + "/import/";
-
-void WriteParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TParcel& aParcel,
-                       const std::string& aKey, const std::string& aBlock) {
-  const auto set = [&](const std::string& aValue, const char* aField) {
-    SetSemValue(anImporter, anObject, kTableParcels, 0, aValue, aField);
-  };
-  set(aKey, "CadastralNumber");
-  set(GetShortCadastralNumber(aKey), "CadastralNumberShort");
-  if (aParcel.FParentCadastralNumber) set(aParcel.FParentCadastralNumber->FCadastralNumber, "CadastralNumberLandUnit");
-  set(aBlock, "CadastralNumberBlock");
-  set(aParcel.FState, "State");
-  set(aParcel.FDateCreated, "DateCreated");
-  set(aParcel.FName, "Name");
-  set(aParcel.FCategory, "Category");
-  if (aParcel.FCadastralCost) WriteCadastralCost(anImporter, anObject, kTableParcels, *aParcel.FCadastralCost);
-  if (aParcel.FArea && !aParcel.FArea->FValue.empty()) {
-    set(aParcel.FArea->FUnitCode, "AreaType");
-    set(aParcel.FArea->FValue, "Area");
-  }
-  if (aParcel.FLocation) {
-    if (aParcel.FLocation->FElaboration)
-      WriteElaboration(anImporter, anObject, kTableParcels, *aParcel.FLocation->FElaboration);
-    if (aParcel.FLocation->FAddress) WriteAddress(anImporter, anObject, kTableParcels, *aParcel.FLocation->FAddress);
-  }
-  if (aParcel.FUtilization) WriteUtilization(anImporter, anObject, kTableParcels, *aParcel.FUtilization);
-  WriteRights(anImporter, anObject, aParcel.FRights);
-  WriteEncumbrances(anImporter, anObject, aParcel.FEncumbrances);
-}
-
-// Land plots as one object each with a shape and a caption per contour, or at the block's centre.
-void ImportParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TParcelList& aParcels,
-                   const TEntitySpatial* aBlockContour, const std::string& aBlock) {
-  TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkParcels);
-  for (int32_t i = 0; i < aParcels.Count(); ++i) {
-    const TParcel& parcel = *aParcels.Items(i);
-    const std::string& key = parcel.FCadastralNumber;
-    TRef<IKorvanMapObject> object = PrepareMapObject(anImporter, *layer.Layer, kTableParcels, key, "CadastralNumber");
-    if (parcel.FEntitySpatials.Count() == 0)
-      AddBlockCenterPoint(anImporter, aBlockContour, aBlock, *object->Shapes()->Add(-1, layer.StyleIds[0])->Contour());
-    for (int32_t c = 0; c < parcel.FEntitySpatials.Count(); ++c) {
-      const TEntitySpatial& contour = *parcel.FEntitySpatials.Items(c);
-      WriteGeometry(anImporter, key, contour, *object->Shapes()->Add(-1, layer.StyleIds[0])->Contour());
-      AddCadNumberCaption(anImporter, *object, contour, layer.StyleIds[2], layer.StyleIds[1]);
-    }
-    WriteParcelValues(anImporter, *object, parcel, key, aBlock.empty() ? parcel.FCadastralBlockNumber : aBlock);
-    anImporter.CommitBatch(i);
-    anImporter.CheckStopped();
-  }
-  anImporter.CommitChanges();
-}
-
-void ImportPlan(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TKptFile& aPlan) {
-  for (int32_t b = 0; b < aPlan.FCadastralBlocks.Count(); ++b) {
-    const TCadastralBlock& block = *aPlan.FCadastralBlocks.Items(b);
-    const std::string& number = block.FCadastralNumber;
-
-    TImportLayer blocks = PrepareImportLayer(anImporter, aMap, ilkCadastralBlocks);
-    TRef<IKorvanMapObject> object = PrepareMapObject(anImporter, *blocks.Layer, kTableCadastralBlocks, number, "CadastralNumber");
-    TRef<IKorvanContour> shape = object->Shapes()->Add(-1, blocks.StyleIds[0])->Contour();
-    if (block.FSpatialData && block.FSpatialData->Count() > 0)
-      WriteGeometry(anImporter, number, *block.FSpatialData, *shape);
-    else
-      AddOriginVertex(*shape);
-    SetSemValue(anImporter, *object, kTableCadastralBlocks, 0, number, "CadastralNumber");
-    if (block.FAreaCadastralBlock && !block.FAreaCadastralBlock->FTotal.empty()) {
-      SetSemValue(anImporter, *object, kTableCadastralBlocks, 0, block.FAreaCadastralBlock->FUnitCode, "AreaType");
-      SetSemValue(anImporter, *object, kTableCadastralBlocks, 0, block.FAreaCadastralBlock->FTotal, "Area");
-    }
-    anImporter.CommitChanges();
-
-    TImportLayer bounds = PrepareImportLayer(anImporter, aMap, ilkBounds);
-    for (int32_t i = 0; i < block.FBounds.Count(); ++i) {
-      const TBound& bound = *block.FBounds.Items(i);
-      TRef<IKorvanMapObject> item = PrepareMapObject(anImporter, *bounds.Layer, kTableBounds, bound.FAccountNumber, "AccountNumber");
-      for (int32_t c = 0; c < bound.FBoundaries.Count(); ++c)
-        TransformContour(anImporter, number, *bound.FBoundaries.Items(c), *item->Shapes()->Add(-1, bounds.StyleIds[0])->Contour());
-      SetSemValue(anImporter, *item, kTableBounds, 0, bound.FDescription, "Description");
-      SetSemValue(anImporter, *item, kTableBounds, 0, bound.FAccountNumber, "AccountNumber");
-      SetSemValue(anImporter, *item, kTableBounds, 0, bound.FMunicipalBoundaryType, "Municipal");
-      SetSemValue(anImporter, *item, kTableBounds, 0, number, "CadastralNumberBlock");
-      anImporter.CommitBatch(i);
-    }
-    anImporter.CommitChanges();
-
-    TImportLayer zones = PrepareImportLayer(anImporter, aMap, ilkZones);
-    for (int32_t i = 0; i < block.FZones.Count(); ++i) {
-      const TZone& zone = *block.FZones.Items(i);
-      TRef<IKorvanMapObject> item = PrepareMapObject(anImporter, *zones.Layer, kTableZones, zone.FAccountNumber, "AccountNumber");
-      for (int32_t c = 0; c < zone.FEntitySpatials.Count(); ++c)
-        TransformContour(anImporter, number, *zone.FEntitySpatials.Items(c), *item->Shapes()->Add(-1, zones.StyleIds[0])->Contour());
-      SetSemValue(anImporter, *item, kTableZones, 0, zone.FDescription, "Description");
-      SetSemValue(anImporter, *item, kTableZones, 0, zone.FAccountNumber, "AccountNumber");
-      SetSemValue(anImporter, *item, kTableZones, 0, number, "CadastralNumberBlock");
-    }
-    anImporter.CommitChanges();
-
-    ImportParcels(anImporter, aMap, block.FParcels, block.FSpatialData.Get(), number);
-
-    TImportLayer realty = PrepareImportLayer(anImporter, aMap, ilkPlanRealtyObjects);
-    for (int32_t i = 0; i < block.FRealtyObjects.Count(); ++i) {
-      const TRealtyObjectItem& item = *block.FRealtyObjects.Items(i);
-      const std::string& key = item.FCadastralNumber;
-      TRef<IKorvanMapObject> building = PrepareMapObject(anImporter, *realty.Layer, kTableRealtyObjects, key, "CadastralNumber");
-      for (int32_t c = 0; c < item.FEntitySpatials.Count(); ++c) {
-        const TEntitySpatial& contour = *item.FEntitySpatials.Items(c);
-        const bool point = contour.Count() == 1 && contour.Items(0)->VertexCount() == 1;
-        WriteGeometry(anImporter, key, contour,
-                      *building->Shapes()->Add(-1, realty.StyleIds[point ? 1 : 0])->Contour());
-      }
-      const auto set = [&](const std::string& aValue, const char* aField) {
-        SetSemValue(anImporter, *building, kTableRealtyObjects, 0, aValue, aField);
-      };
-      set(key, "CadastralNumber");
-      set(number, "CadastralNumberBlock");
-      set(item.FObjectType, "ObjectType");
-      if (item.FCadastralCost) WriteCadastralCost(anImporter, *building, kTableRealtyObjects, *item.FCadastralCost);
-      if (const auto* b = dynamic_cast<const TBuilding*>(&item)) {
-        WriteArea055(anImporter, *building, kTableRealtyObjects, b->FArea);
-        set(item.FAssignation, "Assignation");
-      } else if (const auto* c = dynamic_cast<const TConstruction*>(&item)) {
-        set(item.FAssignation, "AssignationC");
-        WriteKeyParameters(anImporter, *building, c->FKeyParameters);
-      } else if (const auto* u = dynamic_cast<const TUncompleted*>(&item)) {
-        set(item.FAssignation, "AssignationU");
-        WriteKeyParameters(anImporter, *building, u->FKeyParameters);
-      }
-      if (item.FAddress) WriteAddress(anImporter, *building, kTableRealtyObjects, *item.FAddress);
-      anImporter.CommitBatch(i);
-    }
-    anImporter.CommitChanges();
-
-    TImportLayer points = PrepareImportLayer(anImporter, aMap, ilkOMSPoints);
-    for (int32_t i = 0; i < block.FOMSPoints.Count(); ++i) {
-      const TOMSPoint& point = *block.FOMSPoints.Items(i);
-      TRef<IKorvanMapObject> item = PrepareMapObject(anImporter, *points.Layer, kTableOMSPoints, point.FNumber, "Number");
-      item->Shapes()->Add(-1, points.StyleIds[0])->Contour()->AddPart(-1)->AddVertex(-1, point.FPoint.X, point.FPoint.Y, 0);
-      SetSemValue(anImporter, *item, kTableOMSPoints, 0, point.FNumber, "Number");
-      SetSemValue(anImporter, *item, kTableOMSPoints, 0, point.FName, "Name");
-      SetSemValue(anImporter, *item, kTableOMSPoints, 0, point.FKlass, "Klass");
-      SetSemValue(anImporter, *item, kTableOMSPoints, 0, number, "CadastralNumberBlock");
-    }
-    anImporter.CommitChanges();
-  }
-}
 
 std::string RunCommand(const std::string& aCommand) {
   std::string output;
@@ -194,12 +45,16 @@ protected:
     Extract->Scan();
   }
   void Run() {
+    TImportSettings& settings = Importer->ImportSettings();
+    settings.FImportCadastralBlocks = settings.FImportBounds = settings.FImportZones = true;
+    settings.FImportParсels = settings.FImportParсelsParts = true;
+    settings.FImportRealtyObjects = settings.FImportOMSPoints = true;
     Importer->Clear();
-    ImportPlan(*Importer, *Map(), *Plan);
+    ImportCadastralPlan(*Importer, *Map(), Plan->FFilename, Plan->FCadastralBlocks);
     Lines = Importer->Warnings();
     Lines.insert(Lines.end(), Importer->Errors().begin(), Importer->Errors().end());
     Importer->Clear();
-    ImportParcels(*Importer, *Map(), Extract->FParcels, nullptr, "");
+    ImportExtractParcels(*Importer, *Map(), Extract->FParcels, true);
     Lines.insert(Lines.end(), Importer->Warnings().begin(), Importer->Warnings().end());
     Lines.insert(Lines.end(), Importer->Errors().begin(), Importer->Errors().end());
   }
@@ -241,22 +96,44 @@ TEST_F(ImportEngineTest, ALoadedPlanAndExtractLandInTheirLayersTablesAndColumns)
   TRef<IKorvanMapObject> parcel =
       ObjectOf("Земельные участки", "Данные земельного участка", "CadastralNumber", "77:01:0001001:1");
   ASSERT_TRUE(parcel);
-  const std::string t = "Данные земельного участка";
-  EXPECT_EQ(ValueText(*parcel, t, "CadastralNumberShort"), "1");
-  EXPECT_EQ(ValueText(*parcel, t, "CadastralNumberLandUnit"), "77:01:0001001:100");
-  EXPECT_EQ(ValueText(*parcel, t, "CadastralNumberBlock"), "77:01:0001001");
-  EXPECT_EQ(ValueText(*parcel, t, "Category"), "003002000000");
-  EXPECT_EQ(ValueText(*parcel, t, "CadastralCostType"), "383");
-  EXPECT_EQ(ValueText(*parcel, t, "CadastralCost"), "1250000.5");
-  EXPECT_EQ(ValueText(*parcel, t, "Area"), "600");
-  EXPECT_EQ(ValueText(*parcel, t, "AreaType"), "055");
-  EXPECT_EQ(ValueText(*parcel, t, "LocElaborDistance"), "50");
-  EXPECT_EQ(ValueText(*parcel, t, "LocAddressRegion"), "77");
-  EXPECT_EQ(ValueText(*parcel, t, "LocAddressCityType"), "г");
-  EXPECT_EQ(ValueText(*parcel, t, "LocAddressCity"), "Москва");
-  EXPECT_EQ(ValueText(*parcel, t, "LocAddressLevel1"), "7");
-  EXPECT_EQ(ValueText(*parcel, t, "Utilization"), "141001000000");
-  EXPECT_DOUBLE_EQ(parcel->SemData()->GetValue(t, "DateCreated", 0).AsDate(), TVariant("2012-03-01").AsDate());
+  // Every value of the plot, each from its own element of the file; nothing else is written.
+  const TRow expected = {{"CadastralNumber", "77:01:0001001:1"},
+                         {"CadastralNumberShort", "1"},
+                         {"CadastralNumberLandUnit", "77:01:0001001:100"},
+                         {"CadastralNumberBlock", "77:01:0001001"},
+                         {"State", "06"},
+                         {"DateCreated", "2012-03-01"},
+                         {"Name", "01"},
+                         {"Category", "003002000000"},
+                         {"CadastralCostType", "383"},
+                         {"CadastralCost", "1250000.5"},
+                         {"AreaType", "055"},
+                         {"Area", "600"},
+                         {"LocElaborReferenceMark", "жилой дом"},
+                         {"LocElaborDistance", "50"},
+                         {"LocElaborDirection", "север"},
+                         {"LocAddressOKATO", "45286555000"},
+                         {"LocAddressKLADR", "7700000000000"},
+                         {"LocAddressOKTMO", "45382000"},
+                         {"LocAddressPostalCode", "101000"},
+                         {"LocAddressRegion", "77"},
+                         {"LocAddressDistrictType", "р-н"},
+                         {"LocAddressDistrict", "Центральный"},
+                         {"LocAddressCityType", "г"},
+                         {"LocAddressCity", "Москва"},
+                         {"LocAddressLocalityType", "п"},
+                         {"LocAddressLocality", "Лесной"},
+                         {"LocAddressStreetType", "ул"},
+                         {"LocAddressStreet", "Тверская"},
+                         {"LocAddressLevel1Type", "д"},
+                         {"LocAddressLevel1", "7"},
+                         {"LocAddressApartmentType", "кв"},
+                         {"LocAddressApartment", "12"},
+                         {"LocAddressOther", "корп. 2"},
+                         {"LocAddressNote", "г. Москва, ул. Тверская, д. 7"},
+                         {"Utilization", "141001000000"},
+                         {"UtilizationByDoc", "для ведения \"садоводства\""}};
+  EXPECT_EQ(Row(*parcel, "Данные земельного участка"), expected);
 
   TRef<IKorvanMapObject> twoContours =
       ObjectOf("Земельные участки", "Данные земельного участка", "CadastralNumber", "77:01:0001001:2");
@@ -287,6 +164,59 @@ TEST_F(ImportEngineTest, ALoadedPlanAndExtractLandInTheirLayersTablesAndColumns)
   for (const std::string& name : LayerNames())
     EXPECT_NE(listing.find("layer_" + Layer(name)->Id()), std::string::npos) << name << "\n" << listing;
   EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
+}
+
+// Blocks, bounds, zones, survey points, the other plots and the three kinds of realty objects: each carries
+// exactly the values its elements give; constructions and uncompleted objects their parameters.
+TEST_F(ImportEngineTest, EveryObjectOfThePlanCarriesItsValues) {
+  Run();
+  ASSERT_EQ(Lines, std::vector<std::string>{});
+  const std::string block = "77:01:0001001";
+  const std::string realty = "Здания, сооружения, незавершенные объекты";
+  struct TCase {
+    std::string Layer, Table, KeyField, Key;
+    TRow Values;
+    std::vector<TRow> Parameters;
+  };
+  const TCase cases[] = {
+      {"Кадастровые кварталы", "Данные кадастрового квартала", "CadastralNumber", block,
+       {{"CadastralNumber", block}, {"AreaType", "055"}, {"Area", "12.5"}}},
+      {"Кадастровые кварталы", "Данные кадастрового квартала", "CadastralNumber", "77:01:0001002",
+       {{"CadastralNumber", "77:01:0001002"}}},
+      {"Границы", "Данные границы", "AccountNumber", "77.01.2.1",
+       {{"Description", "Граница муниципального образования"}, {"AccountNumber", "77.01.2.1"},
+        {"Municipal", "Тверской район"}, {"CadastralNumberBlock", block}}},
+      {"Зоны", "Данные зоны", "AccountNumber", "77.01.2.45",
+       {{"Description", "Охранная зона газопровода"}, {"AccountNumber", "77.01.2.45"},
+        {"CadastralNumberBlock", block}}},
+      {"Пункты опорной межевой сети", "Данные опорной межевой сети", "Number", "4512",
+       {{"Number", "4512"}, {"Name", "Пункт ОМС"}, {"Klass", "ОМС2"}, {"CadastralNumberBlock", block}}},
+      {"Земельные участки", "Данные земельного участка", "CadastralNumber", "77:01:0001002:7",
+       {{"CadastralNumber", "77:01:0001002:7"}, {"CadastralNumberShort", "7"},
+        {"CadastralNumberBlock", "77:01:0001002"}, {"State", "01"}, {"DateCreated", "2015-01-01"},
+        {"AreaType", "055"}, {"Area", "10"}}},
+      {realty, "Данные зданий и сооружений", "CadastralNumber", "77:01:0001001:1010",
+       {{"CadastralNumber", "77:01:0001001:1010"}, {"CadastralNumberBlock", block},
+        {"ObjectType", "002001002000"}, {"CadastralCostType", "383"}, {"CadastralCost", "3500000"},
+        {"AreaType", "055"}, {"Area", "120.4"}, {"Assignation", "204001000000"}, {"LocAddressRegion", "77"},
+        {"LocAddressNote", "ул. Тверская, д. 7"}}},
+      {realty, "Данные зданий и сооружений", "CadastralNumber", "77:01:0001001:1011",
+       {{"CadastralNumber", "77:01:0001001:1011"}, {"CadastralNumberBlock", block},
+        {"ObjectType", "002001004000"}, {"AssignationC", "газопровод"}},
+       {{{"Parameter", "01"}, {"Value", "350.5"}}, {{"Parameter", "02"}, {"Value", "1.2"}}}},
+      {realty, "Данные зданий и сооружений", "CadastralNumber", "77:01:0001001:1012",
+       {{"CadastralNumber", "77:01:0001001:1012"}, {"CadastralNumberBlock", block},
+        {"ObjectType", "002001005000"}, {"AssignationU", "жилой дом"}},
+       {{{"Parameter", "05"}, {"Value", "80"}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key);
+    TRef<IKorvanMapObject> object = ObjectOf(c.Layer, c.Table, c.KeyField, c.Key);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(Row(*object, c.Table), c.Values);
+    if (c.Layer == realty)
+      EXPECT_EQ(Rows(*object, "Характеристики сооружений и незавершенных объектов"), c.Parameters);
+  }
 }
 
 // A second run in update mode finds every object again: counts stay, a changed value changes, and the
@@ -328,7 +258,8 @@ TEST_F(ImportEngineTest, AFieldMissingFromTheSchemaEndsTheFileBeforeAnyObject) {
   ASSERT_TRUE(parcels);
   parcels->FFields.Delete(parcels->FFields.IndexOf(parcels->FindField("Category")));
   try {
-    ImportParcels(*Importer, *Map(), Extract->FParcels, nullptr, "");
+    Importer->ImportSettings().FImportParсels = true;
+    ImportExtractParcels(*Importer, *Map(), Extract->FParcels, true);
     FAIL() << "the import went on";
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Критическая ошибка: Не найдено в структуре поле \"Category\" в таблице "

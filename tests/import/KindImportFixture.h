@@ -57,6 +57,23 @@ protected:
     Importer->ImportFile(aFile, MapGuid());
   }
 
+  // How ImportFresh imports: ignoring objects without geometry or not, with the schema's fields made plain
+  // texts (PlainTextSchema) or as they are.
+  struct TFreshImport {
+    bool Ignore = false;
+    bool PlainText = false;
+  };
+  // The file imported with every kind switched on into a fresh host, for the cases of a table.
+  void ImportFresh(TTalmirFile& aFile, TFreshImport anOptions) {
+    TearDown();
+    SetUp();
+    if (anOptions.PlainText) PlainTextSchema();
+    AllKinds();
+    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = anOptions.Ignore;
+    Import(aFile);
+  }
+  void ImportFresh(TTalmirFile& aFile) { ImportFresh(aFile, TFreshImport{}); }
+
   // Stored objects of each layer of the database, by layer name (names hold no quote).
   std::map<std::string, int> LayerCounts() {
     std::map<std::string, int> counts;

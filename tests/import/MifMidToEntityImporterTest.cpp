@@ -120,6 +120,16 @@ TEST_F(MifMidSourceTest, EveryObjectTypeBecomesContoursWithItsLabel) {
       {"two regions A and B", "Region 1\n3\n0 0\n0 1\n1 1\nRegion 1\n3\n5 5\n5 6\n6 6\n",
        "1,\"A\"\n2,\"B\"\n", "A: open 0 0 0 1 1 1; | B: open 5 5 5 6 6 6;"},
       {"no LABEL column gives empty numbers", "Point 1 2\n", "", ": open 1 2;"},
+      {"text: the foot of its frame", "Text \"Ольховка\"\n    0 0 10 2\n", "1,\"A\"\n", "A: open 0 0 10 0;"},
+      {"text turned about the top left corner of its frame", "Text \"Ольховка\"\n    0 0 10 2\n    Angle 90\n",
+       "1,\"A\"\n", "A: open 2 2 2 12;"},
+      {"multipoint: a repeated last point is dropped and nothing closes", "Multipoint 3\n0 0\n1 1\n0 0\n",
+       "1,\"A\"\n", "A: open 0 0 1 1;"},
+      {"multipoint of one point keeps it", "Multipoint 1\n5 5\n", "1,\"A\"\n", "A: open 5 5;"},
+      {"collection: region, then polyline, then multipoint, whatever their order in the file",
+       "Collection 3\nMultipoint 1\n9 9\nPline 2\n5 5\n6 6\nRegion 2\n4\n0 0\n0 1\n1 1\n0 0\n1\n7 7\n",
+       "1,\"A\"\n", "A: closed 0 0 0 1 1 1; | A: open 5 5 6 6; | A: open 9 9;"},
+      {"collection of a polyline only", "Collection 1\nPline 2\n5 5\n6 6\n", "1,\"A\"\n", "A: open 5 5 6 6;"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -155,6 +165,38 @@ TEST_F(MifMidSourceTest, ArcsAndEllipsesStepATenthOfATurn) {
   EXPECT_GE(ellipse.VertexCount(), 10);
   EXPECT_NEAR(ellipse.Vertex(0).X, 2, 1e-12);
   EXPECT_NEAR(ellipse.Vertex(5).X, -2, 1e-12);
+}
+
+// An arc longer than the step has a vertex every tenth of a turn from its start, then its end.
+TEST_F(MifMidSourceTest, AnArcLongerThanTheStepHasTheStepsBetweenItsEnds) {
+  WritePair(Folder, "N", "Arc -1 -1 1 1\n0 90\n", "1,\"A\"\n");
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  ASSERT_TRUE(importer.TryImportFromMifFile("N", list, Folder.string()));
+  ASSERT_EQ(list.Count(), 1);
+  const TContourPart& arc = *list.Items(0)->Items(0);
+  EXPECT_FALSE(arc.Closed());
+  ASSERT_EQ(arc.VertexCount(), 4);
+  for (int32_t v = 0; v < 4; ++v) {
+    const double degrees = v < 3 ? 36.0 * v : 90;
+    EXPECT_NEAR(arc.Vertex(v).X, std::cos(degrees * std::numbers::pi / 180), 1e-12) << v;
+    EXPECT_NEAR(arc.Vertex(v).Y, std::sin(degrees * std::numbers::pi / 180), 1e-12) << v;
+  }
+}
+
+// An object of type NONE cannot be drawn: the pair fails with the message for it and adds nothing, not
+// even the objects read before it.
+TEST_F(MifMidSourceTest, AnObjectOfNoTypeFailsThePair) {
+  WritePair(Folder, "N", "Point 1 2\nNone\n", "1,\"A\"\n2,\"B\"\n");
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  try {
+    importer.TryImportFromMifFile("N", list, Folder.string());
+    ADD_FAILURE() << "the pair was read";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Ошибка. Неизвестный тип графического объекта MifMid.");
+  }
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST_F(MifMidSourceTest, TheMidNameComesFromTheMifFileNotFromTheFolder) {

@@ -7,6 +7,7 @@
 
 #include "KindImportFixture.h"
 #include "formats/evbase/EVBaseFile.h"
+#include "tests/support/HostTestSupport.h"
 
 using namespace EVBaseFile;
 
@@ -123,6 +124,244 @@ TEST_F(ExtractImportTest, ACoordinateThatIsNoNumberEndsTheFileBeforeTheObjectIsT
   TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", number);
   ASSERT_TRUE(object);
   EXPECT_EQ(object->Shapes()->Count(), 2);
+}
+
+// Every value of the realty extracts, each from its own element: every field is a plain text here, so the
+// fixtures' distinct texts show which element went to which field. The whole address of a unified-register
+// address location is pinned once, on the extract about a building.
+TEST_F(ExtractImportTest, BuildingsAndConstructionsCarryTheValuesOfTheirElements) {
+  const TRow address = {{"LocAddressOKATO", "apb-r037"},
+                        {"LocAddressKLADR", "apb-r038"},
+                        {"LocAddressOKTMO", "apb-r039"},
+                        {"LocAddressPostalCode", "apb-r040"},
+                        {"LocAddressRegion", "apb-r041"},
+                        {"LocAddressDistrictType", "apb-r043"},
+                        {"LocAddressDistrict", "Значение apb-r044"},
+                        {"LocAddressCityType", "apb-r045"},
+                        {"LocAddressCity", "Значение apb-r046"},
+                        {"LocAddressUrbanDistrictType", "apb-r047"},
+                        {"LocAddressUrbanDistrict", "apb-r048"},
+                        {"LocAddressSovietVillageType", "apb-r049"},
+                        {"LocAddressSovietVillage", "apb-r050"},
+                        {"LocAddressLocalityType", "apb-r051"},
+                        {"LocAddressLocality", "Значение apb-r052"},
+                        {"LocAddressStreetType", "apb-r053"},
+                        {"LocAddressStreet", "Значение apb-r054"},
+                        {"LocAddressLevel1Type", "apb-r055"},
+                        {"LocAddressLevel1", "apb-r056"},
+                        {"LocAddressLevel2Type", "apb-r057"},
+                        {"LocAddressLevel2", "apb-r058"},
+                        {"LocAddressLevel3Type", "apb-r059"},
+                        {"LocAddressLevel3", "apb-r060"},
+                        {"LocAddressApartmentType", "apb-r061"},
+                        {"LocAddressApartment", "apb-r062"},
+                        {"LocAddressOther", "apb-r063"},
+                        {"LocAddressNote", "apb-r064"},
+                        {"LocAddressReadable", "Значение apb-r065"}};
+  struct TCase {
+    const char* File;
+    TRow Values;
+  };
+  const TCase cases[] = {
+      {"ExtractAboutPropertyBuild.xml",
+       {{"CadastralNumber", "apb-r003"}, {"CadastralNumberBlock", "apb-r004"}, {"ObjectType", "apb-r005"},
+        {"Assignation", "apb-r027"}, {"CadastralCost", "apb-r078"}, {"AreaType", "055"}, {"Area", "apb-r021"}}},
+      {"ExtractAboutPropertyConstruction.xml",
+       {{"CadastralNumber", "apc-r003"}, {"CadastralNumberBlock", "apc-r004"}, {"ObjectType", "apc-r005"},
+        {"AssignationC", "Значение apc-r031"}, {"CadastralCost", "apc-r083"}, {"AreaType", "055"},
+        {"Area", "apc-r021"}, {"LocAddressReadable", "Значение apc-r068"}}},
+      {"ExtractBaseParamsBuild.xml",
+       {{"CadastralNumber", "bpb-r003"}, {"CadastralNumberBlock", "bpb-r004"}, {"ObjectType", "bpb-r005"},
+        {"Assignation", "bpb-r020"}, {"CadastralCost", "bpb-r064"}, {"AreaType", "055"}, {"Area", "bpb-r017"},
+        {"LocAddressReadable", "Значение bpb-r058"}}},
+      {"ExtractBaseParamsConstruction.xml",
+       {{"CadastralNumber", "bpc-r003"}, {"CadastralNumberBlock", "bpc-r004"}, {"ObjectType", "bpc-r005"},
+        {"AssignationC", "Значение bpc-r027"}, {"CadastralCost", "bpc-r072"}, {"AreaType", "055"},
+        {"Area", "bpc-r017"}, {"LocAddressReadable", "Значение bpc-r064"}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    ImportFresh(*LoadFile(kTestFormatsDir + "extracts/" + c.File), {.PlainText = true});
+    TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", c.Values.at("CadastralNumber"));
+    ASSERT_TRUE(object);
+    TRow row = Row(*object, kRealtyTable);
+    if (c.Values.count("LocAddressReadable") == 0) {
+      TRow expected = c.Values;
+      expected.insert(address.begin(), address.end());
+      EXPECT_EQ(row, expected);
+      continue;
+    }
+    // The other address fields as pinned above.
+    std::erase_if(row, [](const auto& aField) {
+      return aField.first.rfind("LocAddress", 0) == 0 && aField.first != "LocAddressReadable";
+    });
+    EXPECT_EQ(row, c.Values);
+  }
+}
+
+// A construction's base parameters give one record per measure that is set, in the order of the codes
+// 01 to 07, after the records of the parameters before it.
+TEST_F(ExtractImportTest, AConstructionsMeasuresBecomeItsParameters) {
+  TRef<TExtractAboutPropertyConstructionFile> file =
+      Load<TExtractAboutPropertyConstructionFile>("ExtractAboutPropertyConstruction.xml");
+  TBaseParameters& parameters = file->FConstructionRecord->FParams->FBaseParameters;
+  ASSERT_EQ(parameters.Count(), 2);
+  TBaseParameter& first = *parameters.Items(0);
+  first.FExtension = "1";
+  first.FDepth = "2";
+  first.FVolume = "3";
+  first.FHeight = "4";
+  first.FArea = "5";
+  first.FBuiltUpArea = "6";
+  first.FOccurenceDepth = "7";
+  parameters.Items(1)->FExtension = "10,5";
+  AllKinds();
+  Import(*file);
+  TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", "apc-r003");
+  ASSERT_TRUE(object);
+  std::vector<TRow> expected;
+  for (const char* code : {"01", "02", "03", "04", "05", "06", "07"})
+    expected.push_back({{"Parameter", code}, {"Value", std::string(1, code[1])}});
+  expected.push_back({{"Parameter", "01"}, {"Value", "10.5"}});
+  EXPECT_EQ(Rows(*object, "Характеристики сооружений и незавершенных объектов"), expected);
+  EXPECT_EQ(ValueText(*object, kRealtyTable, "Area"), "5");
+}
+
+// The values of both land-plot extracts (the address as pinned for buildings), and their rights with the
+// holders and documents, and their restrictions.
+TEST_F(ExtractImportTest, ALandPlotCarriesItsValuesAndItsRightAndRestrictionRecords) {
+  struct TCase {
+    std::string Prefix;
+    const char* File;
+    const char* LandUnit;
+    const char* Category;
+    const char* Cost;
+    const char* Area;
+  };
+  const TCase cases[] = {{"apl", "ExtractAboutPropertyLand.xml", "r052", "r054", "r153", "r065"},
+                         {"bpl", "ExtractBaseParamsLand.xml", "r015", "r023", "r071", "r034"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    ImportFresh(*LoadFile(kTestFormatsDir + "extracts/" + c.File), {.PlainText = true});
+    const auto v = [&](const char* aNumber) { return c.Prefix + "-" + aNumber; };
+    TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", v("r003"));
+    ASSERT_TRUE(object);
+    TRow row = Row(*object, kParcelTable);
+    std::erase_if(row, [](const auto& aField) { return aField.first.rfind("LocAddress", 0) == 0; });
+    EXPECT_EQ(row, (TRow{{"CadastralNumber", v("r003")},
+                         {"CadastralNumberShort", v("r003")},
+                         {"CadastralNumberLandUnit", v(c.LandUnit)},
+                         {"CadastralNumberBlock", v("r004")},
+                         {"DateCreated", v("r001")},
+                         {"Name", v("r007")},
+                         {"Category", v(c.Category)},
+                         {"CadastralCost", v(c.Cost)},
+                         {"AreaType", "055"},
+                         {"Area", v(c.Area)}}));
+    EXPECT_EQ(Rows(*object, "Сведения о правах"),
+              (std::vector<TRow>{{{"RightType", v("009")},
+                                  {"RightShare", v("012") + " / " + v("013")},
+                                  {"RightShareText", v("023")},
+                                  {"RegNumber", v("011")}}}));
+    // The second holder is a public formation, which has none of the holder fields.
+    EXPECT_EQ(Rows(*object, "Правообладатели"),
+              (std::vector<TRow>{{{"PersonFamilyName", v("027")},
+                                  {"PersonFirstName", v("028")},
+                                  {"PersonPatronymic", v("029")}},
+                                 TRow{}}));
+    EXPECT_EQ(Rows(*object, "Реквизиты документа"),
+              (std::vector<TRow>{{{"DocumentCode", v("057")},
+                                  {"DocumentName", v("059")},
+                                  {"DocumentSeries", v("060")},
+                                  {"DocumentNumber", v("061")},
+                                  {"DocumentDate", v("062")},
+                                  {"DocumentIssueOrgan", v("063")},
+                                  {"SpecialDescription", v("064")}}}));
+    EXPECT_EQ(Rows(*object, "Сведения об ограничениях (обременениях) прав"),
+              (std::vector<TRow>{{{"EncumbranceName", v("083")},
+                                  {"EncumbranceType", v("084")},
+                                  {"RegNumber", v("083")},
+                                  {"RegDate", v("082")}}}));
+  }
+}
+
+// Without any contour, an extract about a building or a construction still gives its object, without
+// shapes and with its values, and lists nothing; an extract of the main characteristics writes nothing.
+TEST_F(ExtractImportTest, WithoutContoursOnlyTheExtractsAboutAnObjectWriteIt) {
+  struct TCase {
+    const char* File;
+    bool Written;
+  };
+  const TCase cases[] = {{"ExtractAboutPropertyBuild.xml", true},
+                         {"ExtractAboutPropertyConstruction.xml", true},
+                         {"ExtractBaseParamsBuild.xml", false},
+                         {"ExtractBaseParamsConstruction.xml", false}};
+  for (const TCase& c : cases) {
+    for (const bool ignore : {false, true}) {
+      SCOPED_TRACE(std::string(c.File) + (ignore ? " ignoring" : ""));
+      TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
+      std::string number;
+      if (auto* build = dynamic_cast<TExtractAboutPropertyBuildFile*>(file.Get())) {
+        build->FBuildRecord->FContours.Clear();
+        number = build->FBuildRecord->FObject->FCommonData->FCadNumber;
+      } else if (auto* construction = dynamic_cast<TExtractAboutPropertyConstructionFile*>(file.Get())) {
+        construction->FConstructionRecord->FContours.Clear();
+        number = construction->FConstructionRecord->FObjectCommonData->FCommonData->FCadNumber;
+      } else if (auto* baseBuild = dynamic_cast<TExtractBaseParamsBuildFile*>(file.Get())) {
+        baseBuild->FBuildRecord->FContours.Clear();
+        number = baseBuild->FBuildRecord->FObject->FCommonData->FCadNumber;
+      } else if (auto* baseConstruction = dynamic_cast<TExtractBaseParamsConstructionFile*>(file.Get())) {
+        baseConstruction->FConstructionRecord->FContours.Clear();
+        number = baseConstruction->FConstructionRecord->FObject->FCommonData->FCadNumber;
+      }
+      ImportFresh(*file, {.Ignore = ignore});
+      EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
+      TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", number);
+      if (!c.Written) {
+        EXPECT_EQ(LayerCounts()[kRealty], 0);
+        continue;
+      }
+      ASSERT_TRUE(object);
+      EXPECT_EQ(object->Shapes()->Count(), 0);
+      EXPECT_NE(ValueText(*object, kRealtyTable, "CadastralNumberBlock"), "<null>");
+    }
+  }
+}
+
+// The extract about a construction writes its cost even when it is empty (as Null); the other realty
+// extracts write an empty cost not at all.
+TEST_F(ExtractImportTest, OnlyTheExtractAboutAConstructionWritesAnEmptyCost) {
+  TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
+  int costWrites = 0;
+  log->FailSetValue = [&](const std::string&, const std::string& aField) {
+    costWrites += aField == "CadastralCost";
+    return false;
+  };
+  const std::pair<const char*, int> cases[] = {{"ExtractAboutPropertyConstruction.xml", 1},
+                                               {"ExtractAboutPropertyBuild.xml", 0},
+                                               {"ExtractBaseParamsBuild.xml", 0},
+                                               {"ExtractBaseParamsConstruction.xml", 0}};
+  for (const auto& [name, writes] : cases) {
+    SCOPED_TRACE(name);
+    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + name);
+    if (auto* construction = dynamic_cast<TExtractAboutPropertyConstructionFile*>(file.Get()))
+      construction->FConstructionRecord->FCost->FValue.clear();
+    else if (auto* build = dynamic_cast<TExtractAboutPropertyBuildFile*>(file.Get()))
+      build->FBuildRecord->FCost->FValue.clear();
+    else if (auto* baseBuild = dynamic_cast<TExtractBaseParamsBuildFile*>(file.Get()))
+      baseBuild->FBuildRecord->FCost->FValue.clear();
+    else if (auto* baseConstruction = dynamic_cast<TExtractBaseParamsConstructionFile*>(file.Get()))
+      baseConstruction->FConstructionRecord->FCost->FValue.clear();
+    Importer.reset();
+    Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
+    AllKinds();
+    costWrites = 0;
+    Import(*file);
+    EXPECT_EQ(costWrites, writes);
+  }
+  TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", "apc-r003");
+  ASSERT_TRUE(object);
+  EXPECT_EQ(ValueText(*object, kRealtyTable, "CadastralCost"), "<null>");
 }
 
 } // namespace

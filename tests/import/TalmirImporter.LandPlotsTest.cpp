@@ -106,6 +106,111 @@ TEST_F(LandPlotImportTest, AnEmptyContourIsListedWhenIgnoringAndTheOthersStay) {
   EXPECT_EQ(LayerCounts()[kParcels], 5);
 }
 
+// A plot keyed by its own number carries every value its elements give: no land unit unless it has one,
+// the special note in place of the address's note. A plot with nothing at all writes nothing and lists
+// nothing, whether or not objects without geometry are ignored.
+TEST_F(LandPlotImportTest, APlotCarriesTheValuesOfItsElements) {
+  TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kvzu07Values.xml");
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    ImportFresh(*file, {.Ignore = ignore});
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Importer->Warnings(), std::vector<std::string>{});
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
+    EXPECT_TRUE(ObjectsOf(kParcels, kTable, "CadastralNumber", "47:07:1044001:502").empty());
+    EXPECT_EQ(LayerCounts()[kParcels], 6); // the plot, its four parts, the plot with a land unit
+  }
+  TRef<IKorvanMapObject> plot = ObjectOf(kParcels, kTable, "CadastralNumber", "47:07:1044001:500");
+  ASSERT_TRUE(plot);
+  EXPECT_EQ(Row(*plot, kTable), (TRow{{"CadastralNumber", "47:07:1044001:500"},
+                                      {"CadastralNumberShort", "500"},
+                                      {"CadastralNumberBlock", "47:07:1044001"},
+                                      {"State", "06"},
+                                      {"DateCreated", "2012-05-06"},
+                                      {"Name", "01"},
+                                      {"Category", "003002000000"},
+                                      {"CadastralCostType", "383"},
+                                      {"CadastralCost", "215000.5"},
+                                      {"AreaType", "055"},
+                                      {"Area", "900"},
+                                      {"LocElaborReferenceMark", "пруд"},
+                                      {"LocElaborDistance", "120"},
+                                      {"LocElaborDirection", "юг"},
+                                      {"LocAddressOKATO", "41215000001"},
+                                      {"LocAddressRegion", "47"},
+                                      {"LocAddressLocalityType", "д"},
+                                      {"LocAddressLocality", "Ольховка"},
+                                      {"LocAddressStreetType", "ул"},
+                                      {"LocAddressStreet", "Прудная"},
+                                      {"LocAddressLevel1Type", "д"},
+                                      {"LocAddressLevel1", "3"},
+                                      {"LocAddressNote", "участок у пруда"},
+                                      {"Utilization", "141001000000"},
+                                      {"UtilizationByDoc", "для огородничества"}}));
+  TRef<IKorvanMapObject> withUnit = ObjectOf(kParcels, kTable, "CadastralNumber", "47:07:1044001:501");
+  ASSERT_TRUE(withUnit);
+  EXPECT_EQ(ValueText(*withUnit, kTable, "CadastralNumberLandUnit"), "47:07:1044001:50");
+  EXPECT_EQ(ValueText(*withUnit, kTable, "LocAddressNote"), "д. Ольховка, у околицы");
+}
+
+// A part's encumbrance is written whatever of it the file gives: a registration, a duration or a
+// document alone is an encumbrance too. A part without one keeps the plot's encumbrances, and no
+// encumbrance adds a document record the file does not have.
+TEST_F(LandPlotImportTest, APartsEncumbranceIsWrittenWhateverItHolds) {
+  TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kvzu07Values.xml");
+  AllKinds();
+  Import(*file);
+  const std::string encumbrances = "Сведения об ограничениях (обременениях) прав";
+  const std::string documents = "Реквизиты документа";
+  struct TCase {
+    std::string Key;
+    std::vector<TRow> Encumbrances;
+    std::vector<TRow> Documents;
+  };
+  const TCase cases[] = {
+      {"47:07:1044001:500/1", {{{"RegNumber", "47-47/007-1/2012-71"}, {"RegDate", "2012-06-07"}}}, {}},
+      {"47:07:1044001:500/2", {{{"Started", "2013-01-01"}, {"Term", "5 лет"}}}, {}},
+      {"47:07:1044001:500/3", {TRow{}},
+       {{{"DocumentCode", "558101010000"}, {"DocumentName", "Соглашение о сервитуте"}}}},
+      {"47:07:1044001:500/4", {}, {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Key);
+    TRef<IKorvanMapObject> part = ObjectOf(kParcels, kTable, "CadastralNumber", c.Key);
+    ASSERT_TRUE(part);
+    EXPECT_EQ(ShapeStyles(*part), std::vector<std::string>{"Часть участка"});
+    EXPECT_EQ(Rows(*part, encumbrances), c.Encumbrances);
+    EXPECT_EQ(Rows(*part, documents), c.Documents);
+  }
+  TRef<IKorvanMapObject> part = ObjectOf(kParcels, kTable, "CadastralNumber", "47:07:1044001:500/4");
+  ASSERT_TRUE(part);
+  EXPECT_EQ(ValueText(*part, kTable, "Area"), "40");
+  EXPECT_EQ(ValueText(*part, kTable, "State"), "01");
+  EXPECT_EQ(ValueText(*part, kTable, "CadastralNumberLandUnit"), "47:07:1044001:500");
+}
+
+// A plot being formed carries its land unit, block, category, area, utilization, its note as the address
+// note and its territorial zone.
+TEST_F(LandPlotImportTest, AFormingPlotCarriesItsValuesAndTerritorialZone) {
+  TRef<TTalmirFile> file = LoadFile(kTestImportDir + "SchemaParcels01Values.xml");
+  AllKinds();
+  Import(*file);
+  EXPECT_EQ(Importer->Warnings(), std::vector<std::string>{});
+  TRef<IKorvanMapObject> plot = ObjectOf(kParcels, kTable, "CadastralNumber", ":ЗУ7");
+  ASSERT_TRUE(plot);
+  EXPECT_EQ(Row(*plot, kTable), (TRow{{"CadastralNumber", ":ЗУ7"},
+                                      {"CadastralNumberShort", "ЗУ7"},
+                                      {"CadastralNumberLandUnit", "47:07:1044002:15"},
+                                      {"CadastralNumberBlock", "47:07:1044002"},
+                                      {"Category", "003002000000"},
+                                      {"AreaType", "055"},
+                                      {"Area", "640"},
+                                      {"UtilizationByDoc", "ведение садоводства"},
+                                      {"LocAddressNote", "образуется из части участка"},
+                                      {"TerZoneAccountNumber", "47.07.2.9"},
+                                      {"TerZoneNameZone", "Зона садоводства"}}));
+}
+
 TEST_F(LandPlotImportTest, OffspringAndFormingPlotsTakeTheirStyles) {
   TRef<TTalmirFile> extract = LoadFile(kTestFormatsDir + "landplots/Kvzu07.xml");
   TRef<TTalmirFile> scheme = LoadFile(kTestFormatsDir + "landplots/SchemaParcels01.xml");

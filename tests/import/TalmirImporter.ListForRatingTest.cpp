@@ -8,6 +8,7 @@
 
 #include "KindImportFixture.h"
 #include "formats/documents/ListForRatingFile.h"
+#include "tests/support/HostTestSupport.h"
 
 namespace fs = std::filesystem;
 
@@ -115,6 +116,151 @@ TEST_F(ListForRatingImportTest, TheFixtureListImportsItsFirstListOnly) {
                 "объекты незавершенного строительства (1), помещения (1), земельные участки (2)"),
             std::string::npos)
       << Importer->Warnings()[0];
+}
+
+// Each realty kind of a list carries its values: name, dates, type, cost with its approval document, area,
+// the assignations of its kind and the address.
+TEST_F(ListForRatingImportTest, EveryRealtyKindCarriesItsValues) {
+  const std::string documents = "Реквизиты документа";
+  struct TCase {
+    std::string File;
+    std::function<void(TListForRatingFile&)> Prepare;
+    TRow Values;
+    std::vector<TRow> Documents;
+  };
+  const std::string lfr051 = kTestFormatsDir + "lfr/Lfr051.xml";
+  const TCase cases[] = {
+      {lfr051, [](TListForRatingFile&) {},
+       {{"CadastralNumber", "02:55:010101:100"}, {"CadastralNumberBlock", "02:55:010101"}, {"Name", "Жилой дом"},
+        {"DateCreated", "2011-11-11"}, {"FoundationDate", "2010-01-01"}, {"ObjectType", "002001002000"},
+        {"CadastralCost", "1500000.5"}, {"AreaType", "055"}, {"Area", "3200.4"}, {"Assignation", "204002000000"},
+        {"LocAddressOKATO", "80401"}, {"LocAddressRegion", "02"}, {"LocAddressCityType", "г"},
+        {"LocAddressCity", "Уфа"}, {"LocAddressNote", "ул. Ленина, 1"}},
+       {{{"DocumentName", "Постановление"}, {"DocumentNumber", "12"}}}},
+      // A cost without an approval document writes no document record.
+      {lfr051,
+       [](TListForRatingFile& aList) {
+         aList.FBuildings.Clear();
+         aList.FUncompleteds.Items(0)->FCadastralCost->FValue = "4000";
+       },
+       {{"CadastralNumber", "02:55:010101:300"}, {"ObjectType", "002001005000"}, {"CadastralCost", "4000"},
+        {"AssignationC", "Школа"}},
+       {}},
+      // A cost without a value writes neither the cost nor its approval document.
+      {lfr051,
+       [](TListForRatingFile& aList) {
+         aList.FBuildings.Clear();
+         aList.FUncompleteds.Clear();
+         aList.FFlats.Items(0)->FCadastralCost->FApprovalDocument->FName = "Постановление";
+       },
+       {{"CadastralNumber", "02:55:010101:100:5"}, {"Name", "Квартира 5"}, {"AreaType", "055"}, {"Area", "48.2"},
+        {"Assignation", "204002000000"}, {"AssignationC", "206002000000"}},
+       {}},
+      {kLfrDir + "Constructions.xml", [](TListForRatingFile&) {},
+       {{"CadastralNumber", "02:55:010103:400"}, {"CadastralNumberBlock", "02:55:010103"}, {"Name", "Мост"},
+        {"DateCreated", "2014-07-08"}, {"FoundationDate", "2013-02-03"}, {"ObjectType", "002001004000"},
+        {"CadastralCost", "870000.25"}, {"AssignationC", "мост пешеходный"}, {"LocAddressOKATO", "80401"},
+        {"LocAddressRegion", "02"}, {"LocAddressStreetType", "ул"}, {"LocAddressStreet", "Заречная"},
+        {"LocAddressNote", "ул. Заречная, 4"}},
+       {{{"DocumentCode", "558101010000"},
+         {"DocumentName", "Приказ"},
+         {"DocumentSeries", "А"},
+         {"DocumentNumber", "31"},
+         {"DocumentDate", "2019-11-12"},
+         {"DocumentIssueOrgan", "Министерство имущественных отношений"},
+         {"SpecialDescription", "об утверждении стоимости"}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Values.at("CadastralNumber"));
+    TRef<TListForRatingFile> list = Load(c.File);
+    c.Prepare(*list);
+    ImportFresh(*list);
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+    TRef<IKorvanMapObject> object = ObjectOf(kRealty, kTable, "CadastralNumber", c.Values.at("CadastralNumber"));
+    ASSERT_TRUE(object);
+    EXPECT_EQ(Row(*object, kTable), c.Values);
+    EXPECT_EQ(Rows(*object, documents), c.Documents);
+  }
+}
+
+// A list of land plots only: each plot takes the contours of its MIF/MID pair and carries its values with
+// the foundation date; a plot without any file writes nothing and lists nothing, ignoring or not.
+TEST_F(ListForRatingImportTest, AListOfLandPlotsImportsThemWithTheirValues) {
+  const std::string parcels = "Земельные участки";
+  const std::string table = "Данные земельного участка";
+  TRef<TListForRatingFile> list = Load(kLfrDir + "Parcels.xml");
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    ImportFresh(*list, {.Ignore = ignore});
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
+    EXPECT_EQ(LayerCounts(), (std::map<std::string, int>{{parcels, 1}}));
+  }
+  TRef<IKorvanMapObject> plot = ObjectOf(parcels, table, "CadastralNumber", "02:55:010103:12");
+  ASSERT_TRUE(plot);
+  EXPECT_EQ(ShapeStyles(*plot), std::vector<std::string>{"Земельный участок"});
+  EXPECT_EQ(FirstVertices(*plot, 0), "10 10");
+  EXPECT_EQ(Row(*plot, table), (TRow{{"CadastralNumber", "02:55:010103:12"},
+                                     {"CadastralNumberShort", "12"},
+                                     {"CadastralNumberBlock", "02:55:010103"},
+                                     {"DateCreated", "2009-09-10"},
+                                     {"FoundationDate", "2008-07-06"},
+                                     {"Name", "01"},
+                                     {"Category", "003002000000"},
+                                     {"CadastralCostType", "383"},
+                                     {"CadastralCost", "310000"},
+                                     {"AreaType", "055"},
+                                     {"Area", "1100"},
+                                     {"LocAddressRegion", "02"},
+                                     {"LocAddressLocalityType", "д"},
+                                     {"LocAddressLocality", "Заречье"},
+                                     {"LocAddressNote", "у реки"},
+                                     {"Utilization", "141001000000"},
+                                     {"UtilizationByDoc", "для огородничества"}}));
+}
+
+// A realty object whose geometry files give only contours without parts has no geometry: at the origin
+// with its values, or listed when objects without geometry are ignored, like an object without files.
+TEST_F(ListForRatingImportTest, ContoursWithoutPartsAreNoGeometry) {
+  TRef<TListForRatingFile> list = Load(kLfrDir + "Constructions.xml");
+  for (const bool ignore : {false, true}) {
+    SCOPED_TRACE(ignore);
+    ImportFresh(*list, {.Ignore = ignore});
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+    if (ignore) {
+      EXPECT_EQ(Importer->ObjectsWithoutGeometry(),
+                (std::vector<std::string>{"02:55:010103:400", "02:55:010103:401"}));
+      EXPECT_EQ(LayerCounts()[kRealty], 0);
+      continue;
+    }
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
+    EXPECT_EQ(ShapeOf("02:55:010103:401"), "0 0");
+    TRef<IKorvanMapObject> object = ObjectOf(kRealty, kTable, "CadastralNumber", "02:55:010103:401");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(ValueText(*object, kTable, "Name"), "Навес");
+  }
+}
+
+// A failure that leaves the values of an object ends the file as a critical error, once so marked.
+TEST_F(ListForRatingImportTest, AFailureOfTheValuesEndsTheFileAsCritical) {
+  TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
+  log->FailAddRecord = [](const std::string& aTable) { return aTable == "Реквизиты документа"; };
+  Importer.reset();
+  Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
+  TRef<TListForRatingFile> list = Load(kLfrDir + "Constructions.xml");
+  AllKinds();
+  std::string message;
+  try {
+    Import(*list);
+  } catch (const std::exception& e) {
+    message = e.what();
+  }
+  const std::string prefix = "Критическая ошибка: ";
+  ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+  EXPECT_EQ(message.find(prefix, prefix.size()), std::string::npos) << message;
+  EXPECT_NE(message.find(log->FailureMessage), std::string::npos) << message;
+  Importer->CommitChanges();
+  EXPECT_EQ(LayerCounts()[kRealty], 0);
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "ImportEngineFixture.h"
+#include "KindImportFixture.h"
 #include "Libraries/QelLib/geometry/Contours.h"
 #include "formats/elements/EntitySpatial.h"
 #include "import/ParvekTransformations.h"
@@ -117,6 +117,27 @@ TEST_F(MapObjectsTest, UpdateModeRebuildsTheFirstObjectOfAKey) {
   EXPECT_EQ(ObjectCount(), 2);
 }
 
+// An object the file wrote itself is never taken for a duplicate of another key's object, even when its
+// key field holds that key: only objects that were there before the file are deleted.
+TEST_F(MapObjectsTest, UpdateModeNeverDeletesAnObjectTheFileWrote) {
+  TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> old = objects->AddObject(zones.Layer->Id());
+  old->SemData()->SetValue("Данные зоны", "AccountNumber", TVariant("50.12.2.7"), 0);
+  objects->Commit();
+  objects = nullptr;
+
+  NewImporter(true);
+  TRef<IKorvanMapObject> written = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "50.12.2.70", "AccountNumber");
+  SetSemValue(*Importer, *written, kTableZones, 0, "50.12.2.7", "AccountNumber");
+  Importer->CommitChanges();
+  TRef<IKorvanMapObject> found = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "50.12.2.7", "AccountNumber");
+  EXPECT_EQ(found->Id(), old->Id());
+  Importer->CommitChanges();
+  EXPECT_TRUE(Db->MapObjects()->ObjectExists(written->Id()));
+  EXPECT_EQ(ObjectCount(), 2);
+}
+
 // Update mode on a layer without its main table adds; in one file a key met again gives the same object
 // with its shapes kept, so every contour written for it stays.
 TEST_F(MapObjectsTest, AKeyMetAgainInTheFileKeepsWhatTheFileWrote) {
@@ -213,6 +234,28 @@ TEST_F(MapObjectsTest, PlaceholdersAndCaptionsFollowTheShapes) {
   EXPECT_EQ(Parts(*parcel->Shapes()->Item(shapes + 1)->Contour()), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
   // Placeholders and captions do not count in the bounds of what was written.
   EXPECT_TRUE(std::isnan(Importer->ImportedObjectsBounds().X1));
+}
+
+using KeyImportTest = KindImportFixture;
+
+// Keys are looked up as they are stored: trimmed. A plan whose numbers carry blanks, imported twice in
+// update mode, keeps one object per key.
+TEST_F(KeyImportTest, KeysWithBlanksFindTheirObjectsAgainInUpdateMode) {
+  TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kpt10BlankKeys.xml");
+  const std::map<std::string, int> counts = {{"Кадастровые кварталы", 1}, {"Границы", 1}, {"Зоны", 1},
+                                             {"Земельные участки", 1},
+                                             {"Здания, сооружения, незавершенные объекты", 1},
+                                             {"Пункты опорной межевой сети", 1}};
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE(run);
+    AllKinds(true);
+    Import(*file);
+    EXPECT_EQ(LayerCounts(), counts);
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+  }
+  EXPECT_TRUE(ObjectOf("Зоны", "Данные зоны", "AccountNumber", "50.12.2.45"));
+  EXPECT_TRUE(ObjectOf("Границы", "Данные границы", "AccountNumber", "50.12.2.1"));
+  EXPECT_TRUE(ObjectOf("Пункты опорной межевой сети", "Данные опорной межевой сети", "Number", "318"));
 }
 
 } // namespace

@@ -212,6 +212,153 @@ TEST_F(PlanImportTest, AnEmptyContourIsSkippedBeforeTheObjectIsTouched) {
   EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
 }
 
+// While ignoring objects without geometry, a zone keeps every contour it has: an empty one is a marker at
+// its block's centre. A zone without any contour writes nothing and lists nothing.
+TEST_F(PlanImportTest, WhileIgnoringAZoneKeepsItsEmptyContoursAtTheBlockCentre) {
+  NewPlan();
+  const auto addZone = [&](const std::string& aNumber, std::initializer_list<TRef<TEntitySpatial>> aContours) {
+    TRef<TZone> zone = MakeRef<TZone10>();
+    zone->FAccountNumber = aNumber;
+    zone->FDescription = "Зона " + aNumber;
+    for (const TRef<TEntitySpatial>& contour : aContours) zone->FEntitySpatials.Add(contour.Get());
+    Block->FZones.Add(zone.Get());
+  };
+  addZone("50.01.2.10", {EmptyContour(), Contour({{1, 1}, {1, 2}, {2, 2}})});
+  addZone("50.01.2.11", {});
+  addZone("50.01.2.12", {EmptyContour()});
+  AllKinds();
+  Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
+  Import(*Plan);
+
+  const std::string table = "Данные зоны";
+  TRef<IKorvanMapObject> two = ObjectOf(kZones, table, "AccountNumber", "50.01.2.10");
+  ASSERT_TRUE(two);
+  EXPECT_EQ(ShapeStyles(*two), (std::vector<std::string>{"Зона", "Зона"}));
+  EXPECT_EQ(FirstVertices(*two, 0), "50 50");
+  EXPECT_EQ(FirstVertices(*two, 1), "1 1");
+  EXPECT_EQ(Row(*two, table), (TRow{{"Description", "Зона 50.01.2.10"},
+                                    {"AccountNumber", "50.01.2.10"},
+                                    {"CadastralNumberBlock", "50:01:0000001"}}));
+  TRef<IKorvanMapObject> marker = ObjectOf(kZones, table, "AccountNumber", "50.01.2.12");
+  ASSERT_TRUE(marker);
+  EXPECT_EQ(FirstVertices(*marker, 0), "50 50");
+  EXPECT_EQ(LayerCounts()[kZones], 2);
+  EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
+}
+
+// A bound of the newer plan form carries its water object besides the values every bound has.
+TEST_F(PlanImportTest, ABoundCarriesItsValuesAndItsWaterObject) {
+  NewPlan();
+  TRef<TBound01> bound = MakeRef<TBound01>();
+  bound->FAccountNumber = "50.01.2.3";
+  bound->FDescription = "Береговая полоса";
+  bound->FMunicipalBoundaryType = "Ольховский район";
+  bound->FInhabitedLocalityBoundaryType = "д. Ольховка";
+  bound->FWaterObjectType = "водоток";
+  bound->FWaterObjectName = "р. Ольховка";
+  bound->FRegistrationDate = "2019-04-05";
+  bound->FBoundaries.Add(Contour({{1, 1}, {2, 2}}, false).Get());
+  Block->FBounds.Add(bound.Get());
+  AllKinds();
+  Import(*Plan);
+  TRef<IKorvanMapObject> stored = ObjectOf(kBounds, kBoundTable, "AccountNumber", "50.01.2.3");
+  ASSERT_TRUE(stored);
+  EXPECT_EQ(Row(*stored, kBoundTable), (TRow{{"Description", "Береговая полоса"},
+                                             {"AccountNumber", "50.01.2.3"},
+                                             {"Municipal", "Ольховский район"},
+                                             {"InhabitedLocality", "д. Ольховка"},
+                                             {"CadastralNumberBlock", "50:01:0000001"},
+                                             {"WaterObjectType", "водоток"},
+                                             {"WaterObjectName", "р. Ольховка"},
+                                             {"RegistrationDate", "2019-04-05"}}));
+}
+
+// The point style is for a contour that is one part of one vertex; any other contour of a building takes
+// the contour style.
+TEST_F(PlanImportTest, OnlyAContourOfOnePointTakesThePointStyle) {
+  const std::string point = "Здание, сооружение, незавершенное строительство (точечный)";
+  const std::string area = "Здание, сооружение, незавершенное строительство";
+  NewPlan();
+  AddRealty<TBuilding>("50:01:0000001:101").FEntitySpatials.Add(Contour({{7, 7}}, false).Get());
+  TRef<TEntitySpatial> withTriangle = Contour({{7, 7}}, false);
+  TContourPart* triangle = withTriangle->Add();
+  for (double v : {1.0, 2.0, 3.0}) triangle->AddVertex(v, v * 2, 0);
+  AddRealty<TConstruction>("50:01:0000001:102").FEntitySpatials.Add(withTriangle.Get());
+  TRef<TEntitySpatial> twoPoints = Contour({{7, 7}}, false);
+  twoPoints->Add()->AddVertex(8, 8, 0);
+  AddRealty<TUncompleted>("50:01:0000001:103").FEntitySpatials.Add(twoPoints.Get());
+  AllKinds();
+  Import(*Plan);
+  const std::pair<const char*, std::string> cases[] = {
+      {"50:01:0000001:101", point}, {"50:01:0000001:102", area}, {"50:01:0000001:103", area}};
+  for (const auto& [number, style] : cases) {
+    TRef<IKorvanMapObject> stored = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", number);
+    ASSERT_TRUE(stored) << number;
+    EXPECT_EQ(ShapeStyles(*stored), std::vector<std::string>{style}) << number;
+  }
+}
+
+// An area or a cost whose value is empty writes neither its unit nor its value.
+TEST_F(PlanImportTest, AnAreaOrACostWithoutAValueWritesNothing) {
+  NewPlan();
+  Block->FAreaCadastralBlock = MakeRef<TAreaCadastralBlock10>();
+  Block->FAreaCadastralBlock->FUnitCode = "055";
+  TParcel& parcel = AddParcel("50:01:0000001:9");
+  parcel.FArea->FUnitCode = "055";
+  parcel.FCadastralCost->FUnitCode = "383";
+  AddRealty<TBuilding>("50:01:0000001:90").FCadastralCost->FUnitCode = "383";
+  AllKinds();
+  Import(*Plan);
+  TRef<IKorvanMapObject> block = ObjectOf(kBlocks, "Данные кадастрового квартала", "CadastralNumber", "50:01:0000001");
+  ASSERT_TRUE(block);
+  EXPECT_EQ(Row(*block, "Данные кадастрового квартала"), (TRow{{"CadastralNumber", "50:01:0000001"}}));
+  TRef<IKorvanMapObject> plot = ObjectOf(kParcels, kParcelTable, "CadastralNumber", "50:01:0000001:9");
+  ASSERT_TRUE(plot);
+  EXPECT_EQ(Row(*plot, kParcelTable), (TRow{{"CadastralNumber", "50:01:0000001:9"},
+                                            {"CadastralNumberShort", "9"},
+                                            {"CadastralNumberBlock", "50:01:0000001"}}));
+  TRef<IKorvanMapObject> house = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", "50:01:0000001:90");
+  ASSERT_TRUE(house);
+  EXPECT_EQ(Row(*house, kRealtyTable),
+            (TRow{{"CadastralNumber", "50:01:0000001:90"}, {"CadastralNumberBlock", "50:01:0000001"}}));
+}
+
+// The realty objects of the newer plan form: a building's area and assignation, the key parameters of a
+// construction and of an uncompleted object.
+TEST_F(PlanImportTest, RealtyObjectsOfTheNewerFormCarryTheirValues) {
+  TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "plans/EKpt01.xml");
+  AllKinds();
+  Import(*file);
+  const std::string block = "38:36:000033";
+  struct TCase {
+    std::string Number;
+    TRow Values;
+    std::vector<TRow> Parameters;
+  };
+  const TCase cases[] = {
+      {"38:36:000033:500",
+       {{"CadastralNumber", "38:36:000033:500"}, {"CadastralNumberBlock", block}, {"ObjectType", "002001002000"},
+        {"CadastralCostType", "383"}, {"CadastralCost", "900000"}, {"AreaType", "055"}, {"Area", "70.5"},
+        {"Assignation", "204001000000"},
+        {"LocAddressNote", "Иркутск, ул. Ленина, 5"}}},
+      {"38:36:000033:501",
+       {{"CadastralNumber", "38:36:000033:501"}, {"CadastralNumberBlock", block}, {"ObjectType", "002001004000"},
+        {"AssignationC", "Сооружение связи"}},
+       {{{"Parameter", "01"}, {"Value", "40.5"}}, {{"Parameter", "04"}, {"Value", "12"}}}},
+      {"38:36:000033:502",
+       {{"CadastralNumber", "38:36:000033:502"}, {"CadastralNumberBlock", block}, {"ObjectType", "002001005000"},
+        {"AssignationU", "Гараж"}},
+       {{{"Parameter", "06"}, {"Value", "30"}}}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Number);
+    TRef<IKorvanMapObject> stored = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", c.Number);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(Row(*stored, kRealtyTable), c.Values);
+    EXPECT_EQ(Rows(*stored, "Характеристики сооружений и незавершенных объектов"), c.Parameters);
+  }
+}
+
 TEST_F(PlanImportTest, SurveyPointsFollowTheSwapLikeEveryShape) {
   NewPlan();
   TRef<TOMSPoint> point = MakeRef<TOMSPoint>();
@@ -251,6 +398,17 @@ TEST_F(PlanImportTest, APlotTakesTheContoursOfAMifMidPairBesideThePlanAfterItsOw
     EXPECT_EQ(FirstVertices(*parcel, 1), "60 60");
     EXPECT_EQ(LayerCounts()[kParcels], 1);
   }
+  // While objects without geometry are ignored, no MIF/MID file is looked at.
+  NewPlan();
+  Plan->FFilename = (folder / "plan.xml").string();
+  AddParcel("50:01:0000001:5").FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+  AllKinds(true);
+  Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
+  Import(*Plan);
+  TRef<IKorvanMapObject> parcel = ObjectOf(kParcels, kParcelTable, "CadastralNumber", "50:01:0000001:5");
+  ASSERT_TRUE(parcel);
+  ASSERT_EQ(parcel->Shapes()->Count(), 1);
+  EXPECT_EQ(FirstVertices(*parcel, 0), "1 1");
   std::filesystem::remove_all(folder);
 }
 

@@ -19,7 +19,11 @@ public:
       RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);
     FInner->SetValue(aTable, aField, aValue, aRecord);
   }
-  int32_t AddRecord(const std::string& aTable) override { return FInner->AddRecord(aTable); }
+  int32_t AddRecord(const std::string& aTable) override {
+    if (FLog->FailAddRecord && FLog->FailAddRecord(aTable))
+      RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);
+    return FInner->AddRecord(aTable);
+  }
   int32_t AddRecordWithId(const std::string& aTable, const std::string& anId) override {
     return FInner->AddRecordWithId(aTable, anId);
   }

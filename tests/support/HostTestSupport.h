@@ -40,6 +40,8 @@ public:
   std::function<bool(int aCommit)> FailCommit;
   // SetValue of a table and field fails (before the host sees it) when the function says so.
   std::function<bool(const std::string& aTable, const std::string& aField)> FailSetValue;
+  // AddRecord of a table fails (before the host sees it) when the function says so.
+  std::function<bool(const std::string& aTable)> FailAddRecord;
   // The topology relation change with this 1-based number fails (before the host sees it) when the
   // function says so.
   std::function<bool(int aChange)> FailTopoChange;

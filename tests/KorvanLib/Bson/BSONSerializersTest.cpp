@@ -502,6 +502,8 @@ TEST(MetaDataBSON, MalformedDocumentsRaiseNamingTheKeyAndChangeNothing) {
       {"DbTable", "TableType", Int(2), "\"TableType\""},
       {"DbTable", "ModuleOwner", Text("{00000000-0000-0000-0000-000000000000}"),
        "\"ModuleOwner\": expected GUID"},
+      {"DbTable", "ModuleOwner", TBSON::BinaryValue(TBytes(15, 0x11)), "\"ModuleOwner\": expected GUID"},
+      {"DbTable", "ModuleOwner", TBSON::BinaryValue(TBytes(17, 0x11)), "\"ModuleOwner\": expected GUID"},
       {"TopoRelation", "Reaction1", Int(4), "\"Reaction1\""},
       {"TopoRelation", "RelationType", Int(3), "\"RelationType\""},
       {"ProjectContent", "Measure", Text("0.5"), "\"Measure\""},

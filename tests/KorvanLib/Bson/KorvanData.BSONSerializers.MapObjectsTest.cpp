@@ -351,6 +351,8 @@ TEST(MapObjectBSON, MalformedDocumentsRaiseAndChangeNothing) {
       {[](IBSONObject& d) { d.Remove("Version"); }, "Неподдерживаемый формат TMapObjectData"},
       {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(2)); },
        "Неподдерживаемый формат TMapObjectData"},
+      {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(0)); },
+       "Неподдерживаемый формат TMapObjectData"},
       {[](IBSONObject& d) { d.Remove("Bounds"); }, "\"Bounds\": missing"},
       {[](IBSONObject& d) { d.Remove("Shapes"); }, "\"Shapes\": missing"},
       {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); }, "\"Shapes\": expected array"},
@@ -610,6 +612,30 @@ TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
   // A figure document of another kind is refused.
   TRef<TLineFigureData> line = MakeRef<TLineFigureData>();
   EXPECT_THROW(VS::FromBSON(*line, VS::ToBSON(*source.GetItem(0), NewDoc())), EKorvanBsonError);
+}
+
+// A picture of the largest size reads; one byte more is refused and the figure keeps what it held.
+TEST(VectImageBSON, APictureOfTheLargestSizeReadsAndOneByteMoreIsRefused) {
+  constexpr size_t largest = TPictureFigureData::kMaxPictureSize;
+  TRef<TPictureFigureData> picture = MakeRef<TPictureFigureData>();
+  picture->FPictureType = gtPNG;
+  picture->FPicture.assign(largest, 0x5A);
+  TRef<IBSONObject> doc = VS::ToBSON(*picture, NewDoc());
+  picture->FPicture.clear();
+  TRef<TPictureFigureData> read = MakeRef<TPictureFigureData>();
+  VS::FromBSON(*read, doc);
+  EXPECT_EQ(read->FPicture.size(), largest);
+
+  Put(doc->Values("Picture")->AsBSONObject(), "Data", TBSON::BinaryValue(TBytes(largest + 1, 0x5A)));
+  TRef<TPictureFigureData> refused = MakeRef<TPictureFigureData>();
+  refused->FPicture = {1, 2, 3};
+  try {
+    VS::FromBSON(*refused, doc);
+    ADD_FAILURE() << "no error";
+  } catch (const EKorvanBsonError& e) {
+    EXPECT_NE(e.Message().find("is too large"), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(refused->FPicture, (TBytes{1, 2, 3}));
 }
 
 TRef<TRasterData> SampleRaster() {

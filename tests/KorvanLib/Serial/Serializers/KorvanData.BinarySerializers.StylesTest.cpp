@@ -211,6 +211,12 @@ TEST(BinarySerializerStyles, OlderLayouts) {
          EXPECT_TRUE(i.DefineGeometry);
          EXPECT_EQ(i.PaintOrder, poAfterAll);
        }},
+      {"270 with a text painter and flags 0x41: the order bits replaced, drawn after all",
+       TGoldenBytes().U16(0xFFFE).U16(270).I32(0x41).I16(1).Append(OldTextPainter(270)).Zeros(4).I16(0).I16(1), 270,
+       [](const TStyleInfo& i) {
+         EXPECT_TRUE(i.DefineGeometry);
+         EXPECT_EQ(i.PaintOrder, poAfterAll);
+       }},
       {"276 with a text painter: the order kept",
        TGoldenBytes().U16(0xFFFE).U16(276).I32(1).I16(1).Append(OldTextPainter(276)).Zeros(4).I16(0).I16(1), 276,
        [](const TStyleInfo& i) { EXPECT_EQ(i.PaintOrder, poNormal); }},

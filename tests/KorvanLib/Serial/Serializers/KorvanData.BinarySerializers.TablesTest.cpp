@@ -247,6 +247,23 @@ TEST(BinarySerializerTables, EveryCutOfTheRecordsRaises) {
   }
 }
 
+// The largest 16-bit count of display fields is written and read back whole.
+TEST(BinarySerializerTables, ExactlyThe16BitLimitOfDisplayFieldsSavesAndReadsBack) {
+  TKorvanDataBinarySerializer serializer;
+  TRefBookData written;
+  TFieldData* field = written.Fields().Add();
+  field->SetName("A");
+  field->SetRefBookID(StrToBinId("000100000001"));
+  field->SetRefBookDisplayFields(std::vector<std::string>(32767, "B"));
+  TMemoryStream stream;
+  serializer.SaveToStream(stream, written);
+  stream.SetPosition(0);
+  TRefBookData read;
+  serializer.LoadFromStream(stream, read);
+  ASSERT_EQ(read.Fields().Count(), 1);
+  EXPECT_EQ(read.Fields().GetItem(0)->RefBookDisplayFields().size(), 32767u);
+}
+
 TEST(BinarySerializerTables, CountsBeyond32767AreRefusedBeforeWriting) {
   TKorvanDataBinarySerializer serializer;
   TRefBookData fields;

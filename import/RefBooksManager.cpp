@@ -54,6 +54,15 @@ bool IsBelow(const std::filesystem::path& aPath, const std::filesystem::path& aF
   return path != aPath.end();
 }
 
+// aStep's result; its failure raised again framed by the name of the step, the cause kept.
+template <class TStep> auto InStep(const char* aStepName, TStep&& aStep) {
+  try {
+    return aStep();
+  } catch (const Exception& e) {
+    throw Exception(Format("Error function \"%s\": %s", {aStepName, e.Message()}));
+  }
+}
+
 int RandomSuffix() {
   static thread_local std::mt19937 generator{std::random_device{}()};
   return std::uniform_int_distribution<int>(0, 99)(generator);
@@ -82,13 +91,8 @@ TRef<IKorvanDb> TRefBooksManager::Db() {
 void TRefBooksManager::EnsureRefBooks() {
   if (!FTableStructure) throw Exception("Не инициализирован \"FTableStructure\"");
   TRefBookList& books = FTableStructure->RefBooks();
-  for (int32_t i = 0; i < books.Count(); ++i) {
-    try {
-      EnsureRefBook(*books.GetItems(i));
-    } catch (const Exception& e) {
-      throw Exception(Format("Error function \"EnsureRefBook\": %s", {e.Message()}));
-    }
-  }
+  for (int32_t i = 0; i < books.Count(); ++i)
+    InStep("EnsureRefBook", [&] { EnsureRefBook(*books.GetItems(i)); });
 }
 
 std::string TRefBooksManager::RefBookFileName(const std::string& anXsdFileName) const {
@@ -108,31 +112,18 @@ std::string TRefBooksManager::RefBookFileName(const std::string& anXsdFileName) 
 
 void TRefBooksManager::EnsureRefBook(TRefBook& aRefBook) {
   const std::string fileName = RefBookFileName(aRefBook.FXsdFileName);
+  // Anything else under the name (a folder, a pipe, a device) is refused by the opening, which says what
+  // it found.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(fileName, error))
-    throw Exception(Format("Не найден файл \"%s\"", {fileName}));
+  if (!std::filesystem::exists(fileName, error)) throw Exception(Format("Не найден файл \"%s\"", {fileName}));
   if (!LoadRefBookValues(fileName))
     throw Exception(Format("Ошибка заполнения справочника из файла \"%s\"", {fileName}));
 
-  TRef<IKorvanRefBook> korvanRefBook;
-  try {
-    korvanRefBook = GetRefBookByGuid(aRefBook.FGuid);
-  } catch (const Exception&) {
-    throw Exception("Error function \"GetRefBookByGuid\"");
-  }
-  if (korvanRefBook) {
-    try {
-      CheckAndRepairTable(*korvanRefBook, aRefBook);
-    } catch (const Exception&) {
-      throw Exception("Error function \"CheckAndRepairTable\"");
-    }
-  } else {
-    try {
-      korvanRefBook = CreateRefBook(aRefBook);
-    } catch (const Exception&) {
-      throw Exception("Error function \"CreateRefBook\"");
-    }
-  }
+  TRef<IKorvanRefBook> korvanRefBook = InStep("GetRefBookByGuid", [&] { return GetRefBookByGuid(aRefBook.FGuid); });
+  if (korvanRefBook)
+    InStep("CheckAndRepairTable", [&] { CheckAndRepairTable(*korvanRefBook, aRefBook); });
+  else
+    korvanRefBook = InStep("CreateRefBook", [&] { return CreateRefBook(aRefBook); });
 
   TRef<IKorvanSemDbTable> content = korvanRefBook->Content();
   TRef<IStringDictionaryHashEnum> pairs = FDictionary.NewEnum();
@@ -173,8 +164,9 @@ TRef<IKorvanRefBook> TRefBooksManager::CreateRefBook(const TRefBook& aRefBook) {
   result->SetName(aRefBook.FCaption);
   try {
     result->SetDbTableName(MakeUniqueTableName(aRefBook.FName));
-  } catch (const Exception&) {
-    throw Exception(Format("Error function \"MakeUniqueTableName\". RefBookName = \"%s\"", {aRefBook.FName}));
+  } catch (const Exception& e) {
+    throw Exception(
+        Format("Error function \"MakeUniqueTableName\". RefBookName = \"%s\": %s", {aRefBook.FName, e.Message()}));
   }
   TRef<IKorvanSemDbTable> content = result->Content();
   TRef<IKorvanDbFields> fields = content->Fields();

@@ -23,7 +23,8 @@ public:
   // "Error function \"EnsureRefBook\": ..." and leaves what was written so far.
   void EnsureRefBooks();
   // Reads the book's XSD, finds or creates its host reference book and table, writes missing codes
-  // and changed names, and adds the codes to the book's Values.
+  // and changed names, and adds the codes to the book's Values. A failing step raises "Error function
+  // \"<step>\": " followed by the cause.
   void EnsureRefBook(TRefBook& aRefBook);
   // The XSD file of a book in the "RefBooks" folder: a bare file name, or a path that stays inside
   // the folder once resolved (links included); any other name raises.

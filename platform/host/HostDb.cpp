@@ -1,6 +1,7 @@
 #include "platform/host/HostDb.h"
 
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -18,6 +19,7 @@
 #include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/ole/Guid.h"
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -103,6 +105,46 @@ bool FileExists(const std::string& aFileName) {
   return stat(aFileName.c_str(), &info) == 0;
 }
 
+[[noreturn]] void RaiseNotHostDb(const std::string& aFileName) {
+  throw EKorvanHostError(Format("\"%s\" is not a database of this host", {aFileName}));
+}
+
+// The name of an existing file that holds a database of this host. The file is looked at before
+// anything may write to it, through a connection that only reads, so that a file refused here (an empty
+// one included: making databases is Create's) stays as it was, byte for byte, with no journal, -wal or
+// -shm file left beside it.
+const std::string& CheckedHostFile(const std::string& aFileName) {
+  const std::string path = SqliteFileName(aFileName);
+  char header[100];
+  int64_t got = 0;
+  try {
+    // Only a regular file: a named pipe would keep SQLite's open or first read waiting.
+    got = TFileStream(path, fmOpenRead).Read(header, sizeof header);
+  } catch (const EFOpenError& e) {
+    throw EKorvanHostError(Format("Cannot open the database \"%s\": %s", {aFileName, e.Message()}));
+  }
+  if (got != static_cast<int64_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
+    RaiseNotHostDb(aFileName);
+  // A file in write-ahead-log mode without its log is read as it lies: even a read-only connection
+  // would make the -wal and -shm files beside it and leave them.
+  const bool walWithoutLog = header[18] == 2 && !FileExists(path + "-wal");
+  TSqliteDb db(aFileName, walWithoutLog ? somImmutable : somReadOnly);
+  bool known = false;
+  try {
+    if (db.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_info'", 0)) {
+      TSqliteStatement& st = db.Cached("SELECT value FROM korvan_info WHERE key = ?");
+      TStatementReset reset(st);
+      st.BindText(1, FormatKey);
+      known = st.Step() && st.ColumnText(0) == FormatValue;
+    }
+  } catch (const EKorvanHostError&) {
+    // Another file format or tables of another program; a locked, damaged or unreadable file says so.
+    if (db.LastErrorCode() != SQLITE_NOTADB && db.LastErrorCode() != SQLITE_ERROR) throw;
+  }
+  if (!known) RaiseNotHostDb(aFileName);
+  return aFileName;
+}
+
 } // namespace
 
 void CheckIndex(int32_t anIndex, int32_t aCount) {
@@ -137,7 +179,8 @@ TRef<THostDb> THostDb::Open(const std::string& aFileName) {
   return MakeRef<THostDb>(aFileName, false);
 }
 
-THostDb::THostDb(const std::string& aFileName, bool aCreate) : FSql(aFileName, false) {
+THostDb::THostDb(const std::string& aFileName, bool aCreate)
+    : FSql(aCreate ? aFileName : CheckedHostFile(aFileName), somReadWrite) {
   // The GeoPackage marks go into the file header before the write-ahead log takes over, so that readers
   // that look at the header bytes see them while the host keeps the file open.
   if (aCreate) {

@@ -42,10 +42,12 @@ public:
   // raises when the name exists already (the file is made exclusively) and removes the file again when
   // the creation fails. Names are plain file names, never URIs (SqliteFileName).
   static TRef<THostDb> Create(const std::string& aFileName);
-  // An existing database file made by Create.
+  // An existing database file made by Create. Any other file, an empty one included, raises "\"%s\" is
+  // not a database of this host" and is left as it was.
   static TRef<THostDb> Open(const std::string& aFileName);
 
-  // Opens an existing file; with aCreate the file is new and empty and gets the schema.
+  // Opens an existing file (checked as Open says); with aCreate the file is new and empty and gets the
+  // schema.
   explicit THostDb(const std::string& aFileName, bool aCreate);
   ~THostDb() override;
 

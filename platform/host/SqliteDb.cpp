@@ -12,7 +12,30 @@ namespace {
 
 [[noreturn]] void RaiseSqlite(sqlite3* aDb, int aResult) {
   const char* message = aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult);
-  throw EKorvanHostError(Format("Database error: %s", {message ? message : "unknown error"}));
+  if (!message) message = "unknown error";
+  // SQLite's texts ("file is not a database", "attempt to write a readonly database") do not say which.
+  const char* file = aDb ? sqlite3_db_filename(aDb, "main") : nullptr;
+  if (!file || !*file) throw EKorvanHostError(Format("Database error: %s", {message}));
+  throw EKorvanHostError(Format("Database error: %s (file \"%s\")", {message, file}));
+}
+
+// A file URI for SQLite: every byte but unreserved ones and '/' percent-encoded, so that no character of
+// the name reads as a query or an authority.
+std::string FileUri(const std::string& aPath, const char* aQuery) {
+  static const char* const Hex = "0123456789ABCDEF";
+  std::string uri = aPath[0] == '/' ? "file://" : "file:";
+  for (const char c : aPath) {
+    const auto b = static_cast<unsigned char>(c);
+    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '/' || c == '-' ||
+        c == '.' || c == '_' || c == '~') {
+      uri += c;
+    } else {
+      uri += '%';
+      uri += Hex[b >> 4];
+      uri += Hex[b & 15];
+    }
+  }
+  return uri + "?" + aQuery;
 }
 
 } // namespace
@@ -162,9 +185,19 @@ std::string SqliteFileName(const std::string& aFileName) {
   return aFileName[0] == '/' ? aFileName : "./" + aFileName;
 }
 
-TSqliteDb::TSqliteDb(const std::string& aFileName, bool aCreate) : FFileName(aFileName) {
-  const std::string path = SqliteFileName(aFileName);
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (aCreate ? SQLITE_OPEN_CREATE : 0);
+TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFileName(aFileName) {
+  std::string path = SqliteFileName(aFileName);
+  int flags = SQLITE_OPEN_NOMUTEX;
+  switch (aMode) {
+  case somReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
+  case somCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
+  case somReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+  case somImmutable:
+    // Only a URI can say so; it is made here from the checked name, never taken from outside.
+    flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
+    path = FileUri(path, "mode=ro&immutable=1");
+    break;
+  }
   int rc = sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr);
   if (rc != SQLITE_OK) {
     std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
@@ -198,6 +231,8 @@ TSqliteDb::~TSqliteDb() {
 }
 
 void TSqliteDb::RaiseError() const { RaiseSqlite(FDb, SQLITE_ERROR); }
+
+int TSqliteDb::LastErrorCode() const { return sqlite3_errcode(FDb) & 0xFF; }
 
 void TSqliteDb::Exec(const std::string& aSql) { TSqliteStatement(FDb, aSql).Execute(); }
 

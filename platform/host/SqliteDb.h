@@ -1,6 +1,7 @@
 #pragma once
 // RAII wrappers of an SQLite connection and its prepared statements, with a cache of prepared
-// statements and a savepoint guard. Every SQLite failure raises EKorvanHostError with SQLite's message.
+// statements and a savepoint guard. Every SQLite failure raises EKorvanHostError with SQLite's message
+// and the database file's name.
 
 #include <cstdint>
 #include <memory>
@@ -64,12 +65,23 @@ private:
   sqlite3_stmt* FStmt = nullptr;
 };
 
+// How a connection opens its file.
+enum TSqliteOpenMode : uint8_t {
+  somReadWrite, // an existing file, read and written
+  somCreate,    // as somReadWrite, made when missing
+  somReadOnly,  // an existing file, only read: nothing is written to it and no journal is made
+  somImmutable, // as somReadOnly, and the file is taken not to change while it is open: no lock is taken
+                // and no -wal or -shm file is made beside it
+};
+
 // A connection to one database file with a cache of prepared statements.
 class TSqliteDb {
 public:
-  // Opens (and with aCreate creates) the file; raises EKorvanHostError when that fails. The connection
-  // runs in SQLite's defensive mode, does not trust the file's schema and fires no triggers.
-  TSqliteDb(const std::string& aFileName, bool aCreate);
+  // Opens the file as aMode says; raises EKorvanHostError when that fails. The connection runs in
+  // SQLite's defensive mode, does not trust the file's schema and fires no triggers.
+  TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode);
+  TSqliteDb(const std::string& aFileName, bool aCreate)
+      : TSqliteDb(aFileName, aCreate ? somCreate : somReadWrite) {}
   ~TSqliteDb();
   TSqliteDb(const TSqliteDb&) = delete;
   TSqliteDb& operator=(const TSqliteDb&) = delete;
@@ -90,6 +102,8 @@ public:
 
   // Raises EKorvanHostError with SQLite's message for the connection.
   [[noreturn]] void RaiseError() const;
+  // SQLite's primary result code of the connection's last failed call (SQLITE_NOTADB, ...).
+  int LastErrorCode() const;
 
 private:
   sqlite3* FDb = nullptr;

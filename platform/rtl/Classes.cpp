@@ -117,6 +117,50 @@ void TMemoryStream::SaveToFile(const std::string& aFileName) {
   SaveToStream(file);
 }
 
+namespace {
+
+// What a file that is not a regular file is, as the predicate of "Файл ... является ...".
+const char* FileKindWords(mode_t aMode) {
+  if (S_ISDIR(aMode)) return "каталогом";
+  if (S_ISFIFO(aMode)) return "именованным каналом";
+  if (S_ISCHR(aMode)) return "символьным устройством";
+  if (S_ISBLK(aMode)) return "блочным устройством";
+  if (S_ISSOCK(aMode)) return "сокетом";
+  return "особым файлом";
+}
+
+[[noreturn]] void RaiseOpenError(const std::string& aFileName, int anError) {
+  throw EFOpenError(Format("Cannot open file \"%s\". %s", {aFileName, std::strerror(anError)}));
+}
+
+[[noreturn]] void RaiseNotRegular(const std::string& aFileName, mode_t aMode) {
+  throw EFOpenError(Format("Файл \"%s\" является %s, а не обычным файлом", {aFileName, FileKindWords(aMode)}));
+}
+
+} // namespace
+
+int OpenRegularFile(const std::string& aFileName, int aFlags) {
+  // Without O_NONBLOCK the open of a named pipe waits for the other end, forever when none comes.
+  const int handle = ::open(aFileName.c_str(), aFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  struct stat info;
+  if (handle < 0) {
+    const int error = errno;
+    // A pipe opened for writing without a reader, or a folder opened for writing, fails here.
+    if (::stat(aFileName.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) RaiseNotRegular(aFileName, info.st_mode);
+    RaiseOpenError(aFileName, error);
+  }
+  int error = 0;
+  const int flags = ::fstat(handle, &info) == 0 ? ::fcntl(handle, F_GETFL) : -1;
+  if (flags < 0) error = errno;
+  else if (!S_ISREG(info.st_mode)) error = -1;
+  // Reads and writes of the regular file wait as usual.
+  else if (::fcntl(handle, F_SETFL, flags & ~O_NONBLOCK) != 0) error = errno;
+  if (error == 0) return handle;
+  ::close(handle);
+  if (error < 0) RaiseNotRegular(aFileName, info.st_mode);
+  RaiseOpenError(aFileName, error);
+}
+
 TFileStream::TFileStream(const std::string& aFileName, uint16_t aMode) : FFileName(aFileName) {
   if (aMode == fmCreate || (aMode & 0xFF00) == fmCreate) {
     FHandle = ::open(aFileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -124,22 +168,10 @@ TFileStream::TFileStream(const std::string& aFileName, uint16_t aMode) : FFileNa
       throw EFCreateError(Format("Cannot create file \"%s\". %s", {aFileName, std::strerror(errno)}));
     return;
   }
-  int flags = O_CLOEXEC;
-  switch (aMode & 0x0003) {
-  case fmOpenWrite: flags |= O_WRONLY; break;
-  case fmOpenReadWrite: flags |= O_RDWR; break;
-  default: flags |= O_RDONLY; break;
-  }
-  FHandle = ::open(aFileName.c_str(), flags);
-  if (FHandle >= 0) {
-    struct stat st;
-    if (::fstat(FHandle, &st) == 0 && S_ISDIR(st.st_mode)) {
-      ::close(FHandle);
-      FHandle = -1;
-      errno = EISDIR;
-    }
-  }
-  if (FHandle < 0) throw EFOpenError(Format("Cannot open file \"%s\". %s", {aFileName, std::strerror(errno)}));
+  int flags = O_RDONLY;
+  if ((aMode & 0x0003) == fmOpenWrite) flags = O_WRONLY;
+  else if ((aMode & 0x0003) == fmOpenReadWrite) flags = O_RDWR;
+  FHandle = OpenRegularFile(aFileName, flags);
 }
 
 TFileStream::~TFileStream() {

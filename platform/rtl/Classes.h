@@ -112,7 +112,14 @@ enum : uint16_t {
   fmShareDenyNone = 0x0040,
 };
 
-// Stream over a file. Opening raises EFOpenError ("Cannot open file \"%s\". %s") or, with fmCreate,
+// Opens an existing file by name for reading or writing (aFlags: O_RDONLY, O_WRONLY or O_RDWR) and
+// returns its descriptor. Only a regular file is opened: the open never waits for the other end of a
+// named pipe or on a device, and anything else raises EFOpenError saying what was found ("Файл \"%s\"
+// является именованным каналом, а не обычным файлом"); other failures raise EFOpenError ("Cannot open
+// file \"%s\". %s").
+int OpenRegularFile(const std::string& aFileName, int aFlags);
+
+// Stream over a file. Opening an existing file is OpenRegularFile; with fmCreate a failure raises
 // EFCreateError ("Cannot create file \"%s\". %s").
 class TFileStream : public TStream {
 public:

@@ -1,8 +1,15 @@
 #include "tests/host/HostFixture.h"
 
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/host/HostDb.h"
+#include "tests/support/TestFifo.h"
 
 namespace {
 
@@ -68,6 +75,77 @@ TEST_F(HostDb, CreateAndOpenCheckTheFile) {
   EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(Query("PRAGMA synchronous"), "1"); // NORMAL
   EXPECT_EQ(Query("PRAGMA application_id"), "1196444487");
+}
+
+TEST_F(HostDb, ARefusedFileIsLeftAsItWas) {
+  const auto sql = [](std::vector<const char*> aStatements) {
+    return [aStatements](const std::string& aFile) {
+      TSqliteDb db(aFile, true);
+      for (const char* statement : aStatements) db.Exec(statement);
+    };
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string&)> Make;
+  } cases[] = {
+      // Making databases is Create's: an empty file is not taken for a new one.
+      {"empty file", [](const std::string& aFile) { std::ofstream{aFile}; }},
+      {"text", [](const std::string& aFile) { std::ofstream(aFile) << "not a database"; }},
+      {"other tables", sql({"CREATE TABLE t (a)", "INSERT INTO t VALUES (1)"})},
+      {"other tables, log mode", sql({"PRAGMA journal_mode = WAL", "CREATE TABLE t (a)", "INSERT INTO t VALUES (1)"})},
+      {"info table of another layout", sql({"CREATE TABLE korvan_info (a)"})},
+      {"another format", sql({"PRAGMA journal_mode = WAL", "CREATE TABLE korvan_info (key TEXT, value TEXT)",
+                              "INSERT INTO korvan_info VALUES ('format', 'korvan-host 0')"})},
+  };
+  const std::string file = FileName() + ".foreign";
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::remove(file.c_str());
+    c.Make(file);
+    const std::string bytes = FileBytes(file);
+    const size_t digest = std::hash<std::string>{}(bytes);
+    EXPECT_HOST_ERROR(THostDb::Open(file), "\"" + file + "\" is not a database of this host");
+    EXPECT_EQ(std::hash<std::string>{}(FileBytes(file)), digest);
+    EXPECT_EQ(FileBytes(file).size(), bytes.size());
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
+  }
+  std::remove(file.c_str());
+}
+
+TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
+  TTestFifo fifo(FileName() + ".pipe");
+  ASSERT_TRUE(fifo.Made());
+  // SQLite would wait on its own reading end forever; a child process that the alarm ends fails instead.
+  EXPECT_EXIT(
+      {
+        ::alarm(10);
+        try {
+          THostDb::Open(fifo.FileName());
+        } catch (const EKorvanHostError& e) {
+          std::fputs(e.Message().c_str(), stderr);
+          std::_Exit(0);
+        }
+        std::_Exit(1);
+      },
+      ::testing::ExitedWithCode(0), "является именованным каналом");
+}
+
+TEST_F(HostDb, OpensItsFilesWhateverTheirNames) {
+  // The check before opening reads through a URI made from the name.
+  const std::string odd = FileName() + " ?mode=rw&immutable=0#%41";
+  for (const std::string& name : {odd, std::filesystem::relative(odd).string()}) {
+    SCOPED_TRACE(name);
+    {
+      TRef<THostDb> db = THostDb::Create(name);
+      db->WriteAddonData("key", {7});
+    }
+    std::vector<uint8_t> data;
+    EXPECT_TRUE(THostDb::Open(name)->ReadAddonData("key", data));
+    EXPECT_EQ(data, std::vector<uint8_t>{7});
+    for (const char* suffix : {"", "-wal", "-shm"})
+      std::remove((odd + suffix).c_str());
+  }
 }
 
 TEST_F(HostDb, AddonDataTellsAbsentFromEmpty) {

@@ -5,10 +5,18 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/korvan/Korvan_TLB.h"
 #include "tests/support/HostTestSupport.h"
+
+// The bytes of a file; empty when it cannot be read.
+inline std::string FileBytes(const std::string& aFileName) {
+  std::ifstream in(aFileName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 class HostFixture : public ::testing::Test {
 protected:

@@ -3,19 +3,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "platform/host/SqliteDb.h"
 
 namespace {
 
 using SqliteDb = HostFixture;
-
-std::string FileBytes(const std::string& aFileName) {
-  std::ifstream in(aFileName, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 bool Exists(const std::string& aFileName) {
   struct stat info;
@@ -53,6 +48,23 @@ TEST_F(SqliteDb, FileNamesAreNeverUris) {
   EXPECT_EQ(SqliteFileName("rel/x.gpkg"), "./rel/x.gpkg");
   EXPECT_EQ(SqliteFileName(":memory:"), "./:memory:");
   EXPECT_EQ(SqliteFileName("/abs/file:x.gpkg"), "/abs/file:x.gpkg");
+}
+
+TEST_F(SqliteDb, ErrorsNameTheFile) {
+  const std::string path = std::filesystem::absolute(FileName()).string();
+  Db->Sql().Exec("PRAGMA query_only = 1");
+  EXPECT_HOST_ERROR(Db->Sql().Exec("CREATE TABLE t (a)"),
+                    "Database error: attempt to write a readonly database (file \"" + path + "\")");
+
+  const std::string text = FileName() + ".txt";
+  std::ofstream(text) << std::string(4096, 'x');
+  {
+    TSqliteDb sql(text, false);
+    EXPECT_HOST_ERROR(sql.Exec("SELECT * FROM sqlite_master"),
+                      "Database error: file is not a database (file \"" + std::filesystem::absolute(text).string() +
+                          "\")");
+  }
+  std::remove(text.c_str());
 }
 
 TEST_F(SqliteDb, CreationIsExclusive) {

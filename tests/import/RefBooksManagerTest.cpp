@@ -10,6 +10,7 @@
 #include "import/RefBooksManager.h"
 #include "import/TableStructure.h"
 #include "platform/text/CodePages.h"
+#include "tests/support/TestFifo.h"
 
 namespace {
 
@@ -225,23 +226,29 @@ TEST_F(RefBooksManagerTest, MakesUniqueTableNamesByHostVersion) {
 }
 
 TEST_F(RefBooksManagerTest, StopsAtTheFirstFailingBook) {
+  const std::string hostile = "d\"; DROP TABLE korvan_maps; --";
   struct TCase {
     std::string Guid;
+    std::string Name;
     const char* Xsd;
     std::string Message;
   } cases[] = {
-      {kBookGuid, "absent.xsd",
+      {kBookGuid, "dFirst", "absent.xsd",
        "Error function \"EnsureRefBook\": Не найден файл \"" + kDataDir + "RefBooks/absent.xsd\""},
-      {kBookGuid, "no-simple-type.xsd",
+      {kBookGuid, "dFirst", "no-simple-type.xsd",
        "Error function \"EnsureRefBook\": Ошибка заполнения справочника из файла \"" + kDataDir +
            "RefBooks/no-simple-type.xsd\""},
-      {"5E1B0C7A-0000-4000-8000-0000000000A1", "dCategories.xsd",
-       "Error function \"EnsureRefBook\": Error function \"CreateRefBook\""},
+      // The frames of the failing steps keep the cause.
+      {"5E1B0C7A-0000-4000-8000-0000000000A1", "dFirst", "dCategories.xsd",
+       "Error function \"EnsureRefBook\": Error function \"CreateRefBook\": Не удалось получить IDSpace"},
+      {kBookGuid, hostile, "dCategories.xsd",
+       "Error function \"EnsureRefBook\": Error function \"CreateRefBook\": Error function \"MakeUniqueTableName\". "
+       "RefBookName = \"" + hostile + "\": Invalid name \"" + hostile + "\": a name must not contain the character '\"'"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Xsd);
     Schema->RefBooks().Clear();
-    AddBook(Book(c.Guid, "dFirst", c.Xsd));
+    AddBook(Book(c.Guid, c.Name, c.Xsd));
     TRefBook& second = AddBook(Book("{5E1B0C7A-0000-4000-8000-0000000000A3}1", "dSecond", "dCategories.xsd"));
     EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }), c.Message);
     EXPECT_EQ(second.FValues.Count(), 0);
@@ -278,6 +285,27 @@ TEST_F(RefBooksManagerTest, XsdNamesStayInTheRefBooksFolder) {
   std::filesystem::remove_all(module);
 }
 
+TEST_F(RefBooksManagerTest, AnXsdThatIsNotARegularFileIsRefusedForWhatItIs) {
+  const std::string module = std::string(QEL_TEST_BINARY_DIR) + "/refbooks-not-regular/";
+  std::filesystem::remove_all(module);
+  std::filesystem::create_directories(module + "RefBooks/folder.xsd");
+  TTestFifo fifo(module + "RefBooks/pipe.xsd");
+  ASSERT_TRUE(fifo.Made());
+  Manager->SetThisModulePath(module);
+  for (const auto& [xsd, kind] : {std::pair<std::string, std::string>{"pipe.xsd", "именованным каналом"},
+                                  {"folder.xsd", "каталогом"}}) {
+    SCOPED_TRACE(xsd);
+    Schema->RefBooks().Clear();
+    AddBook(Book(kBookGuid, "dCategories", xsd));
+    std::string message;
+    EXPECT_TRUE(fifo.ReturnsAlone([&] { message = FailureOf([&] { Manager->EnsureRefBooks(); }); }));
+    EXPECT_EQ(message, "Error function \"EnsureRefBook\": Файл \"" + module + "RefBooks/" + xsd + "\" является " + kind +
+                           ", а не обычным файлом");
+    EXPECT_FALSE(Manager->GetRefBookByGuid(kBookGuid));
+  }
+  std::filesystem::remove_all(module);
+}
+
 TEST_F(RefBooksManagerTest, NeedsASchemaAndAnOpenDatabase) {
   TRef<TRefBooksManager> withoutSchema = MakeRef<TRefBooksManager>(Host.App.Get(), nullptr);
   EXPECT_EQ(FailureOf([&] { withoutSchema->EnsureRefBooks(); }), "Не инициализирован \"FTableStructure\"");
@@ -285,7 +313,7 @@ TEST_F(RefBooksManagerTest, NeedsASchemaAndAnOpenDatabase) {
   AddBook(Book(kBookGuid, "dCategories", "dCategories.xsd"));
   Host.App->SetActiveDb(nullptr);
   EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }),
-            "Error function \"EnsureRefBook\": Error function \"GetRefBookByGuid\"");
+            "Error function \"EnsureRefBook\": Error function \"GetRefBookByGuid\": Не открыта база данных");
 }
 
 } // namespace

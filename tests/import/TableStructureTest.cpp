@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "ImportHostFixture.h"
 #include "import/TableStructure.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/TestFifo.h"
 
 namespace {
 
@@ -114,6 +116,30 @@ TEST(TableStructure, BadFilesRaiseClearErrors) {
     EXPECT_EQ(schema->RefBooks().Count(), c.Books);
     EXPECT_EQ(schema->Tables().Count(), c.Tables);
   }
+}
+
+TEST(TableStructure, ASchemaFileThatIsNotARegularFileIsRefusedAtOnce) {
+  const std::string folder = std::string(QEL_TEST_BINARY_DIR) + "/schema-not-regular";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directories(folder + "/zero");
+  std::filesystem::create_symlink("/dev/zero", folder + "/zero/Parvek.cfg");
+  TTestFifo fifo(folder + "/Parvek.cfg");
+  ASSERT_TRUE(fifo.Made());
+  for (const auto& [file, kind] : {std::pair<std::string, std::string>{fifo.FileName(), "именованным каналом"},
+                                   {folder + "/zero/Parvek.cfg", "символьным устройством"}}) {
+    SCOPED_TRACE(file);
+    std::string message;
+    EXPECT_TRUE(fifo.ReturnsAlone([&] {
+      try {
+        MakeRef<TTableStructure>(nullptr)->Load(file);
+      } catch (const Exception& e) {
+        message = e.Message();
+      }
+    }));
+    EXPECT_EQ(message, "Ошибка. Невозможно загрузить файл \"" + file + "\".\r\nФайл \"" + file + "\" является " + kind +
+                           ", а не обычным файлом");
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(TableStructure, SaveWritesWhatLoadReads) {

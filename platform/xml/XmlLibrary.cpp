@@ -261,3 +261,249 @@ bool DeclaresEntities(const xmlDtd* aDtd) {
 }
 
 } // namespace xml_detail
+
+namespace xml_detail {
+
+namespace {
+
+std::string AsciiUpper(std::string_view aText) {
+  std::string result(aText);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+bool IsUtf8Name(const std::string& anUpper) { return anUpper == "UTF-8" || anUpper == "UTF8"; }
+
+} // namespace
+
+TMarkupGuard::TMarkupGuard(std::string_view aFirstBytes, std::string_view anEncoding) {
+  auto starts = [aFirstBytes](std::string_view aMark) { return aFirstBytes.substr(0, aMark.size()) == aMark; };
+  using namespace std::string_view_literals;
+  const std::string forced = AsciiUpper(anEncoding);
+  if (!forced.empty()) {
+    const bool big = forced.ends_with("BE");
+    if (forced.starts_with("UTF-16") || forced.starts_with("UTF16") || forced.starts_with("UCS-2") ||
+        forced.starts_with("UCS2")) {
+      FUnitSize = 2;
+      FBigEndian = big || (!forced.ends_with("LE") && starts("\xFE\xFF"sv));
+      if (starts(FBigEndian ? "\xFE\xFF"sv : "\xFF\xFE"sv)) FSkip = 2;
+    } else if (forced.starts_with("UTF-32") || forced.starts_with("UTF32") || forced.starts_with("UCS-4") ||
+               forced.starts_with("UCS4")) {
+      FUnitSize = 4;
+      FBigEndian = big || (!forced.ends_with("LE") && starts("\x00\x00\xFE\xFF"sv));
+      if (starts(FBigEndian ? "\x00\x00\xFE\xFF"sv : "\xFF\xFE\x00\x00"sv)) FSkip = 4;
+    } else {
+      FUtf8 = IsUtf8Name(forced);
+      if (FUtf8 && starts("\xEF\xBB\xBF"sv)) FSkip = 3;
+    }
+    return;
+  }
+  // As libxml2 tells the encoding from the first bytes.
+  if (starts("\x00\x00\xFE\xFF"sv) || starts("\x00\x00\x00\x3C"sv)) {
+    FUnitSize = 4;
+    FBigEndian = true;
+    FSkip = starts("\x00\x00\xFE\xFF"sv) ? 4 : 0;
+  } else if (starts("\xFF\xFE\x00\x00"sv) || starts("\x3C\x00\x00\x00"sv)) {
+    FUnitSize = 4;
+    FSkip = starts("\xFF\xFE\x00\x00"sv) ? 4 : 0;
+  } else if (starts("\xFE\xFF"sv) || starts("\x00\x3C\x00\x3F"sv)) {
+    FUnitSize = 2;
+    FBigEndian = true;
+    FSkip = starts("\xFE\xFF"sv) ? 2 : 0;
+  } else if (starts("\xFF\xFE"sv) || starts("\x3C\x00\x3F\x00"sv)) {
+    FUnitSize = 2;
+    FSkip = starts("\xFF\xFE"sv) ? 2 : 0;
+  } else if (starts("\x4C\x6F\xA7\x94"sv)) {
+    FUnitSize = 0;  // EBCDIC
+  } else if (starts("\xEF\xBB\xBF"sv)) {
+    FSkip = 3;
+  } else {
+    FUtf8 = IsUtf8Name(AsciiUpper(AnnouncedEncoding(aFirstBytes)));
+  }
+}
+
+void TMarkupGuard::Refuse(std::string aMessage) {
+  FFailed = true;
+  Message = std::move(aMessage);
+  Line = FTagLine;
+  Column = FTagColumn;
+}
+
+void TMarkupGuard::Step(uint32_t aChar, bool aCountsColumn, int64_t anOffset) {
+  const char c = aChar < 0x80 ? static_cast<char>(aChar) : '\0';
+  const int line = FLine;
+  const int column = FColumn;
+  // Line ends as XML reads them: CR LF and a lone CR are one line end each.
+  if (c == '\n') {
+    if (!FAfterCr) ++FLine;
+    FColumn = 1;
+    FAfterCr = false;
+  } else if (c == '\r') {
+    ++FLine;
+    FColumn = 1;
+    FAfterCr = true;
+  } else {
+    FAfterCr = false;
+    if (aCountsColumn) ++FColumn;
+  }
+  const char last = FLast[0];
+  const char beforeLast = FLast[1];
+  const char third = FLast[2];
+  FLast[2] = FLast[1];
+  FLast[1] = FLast[0];
+  FLast[0] = c;
+  auto forget = [this] { FLast[0] = FLast[1] = FLast[2] = '\0'; };
+
+  switch (FState) {
+  case sText:
+    if (c == '<') {
+      FState = sTagOpen;
+      FTagLine = line;
+      FTagColumn = column;
+      FTagOffset = anOffset;
+    }
+    break;
+  case sTagOpen:
+    if (c == '/') {
+      FState = sEndTag;
+    } else if (c == '?') {
+      FState = sInstruction;
+    } else if (c == '!') {
+      FState = sBang;
+      FBang = 0;
+    } else {
+      // The element name's first character.
+      FState = sStartTag;
+      FAttributes = 0;
+      if (++FDepth > kMaxElementDepth)
+        Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
+    }
+    break;
+  case sStartTag:
+    if (c == '"' || c == '\'') {
+      FQuote = c;
+      FState = sAttributeValue;
+    } else if (c == '=') {
+      if (++FAttributes > kMaxAttributes) Refuse(Format("Element with more than %d attributes", {kMaxAttributes}));
+    } else if (c == '>') {
+      if (last == '/') --FDepth;
+      FState = sText;
+    }
+    break;
+  case sAttributeValue:
+    if (c == FQuote) FState = sStartTag;
+    break;
+  case sEndTag:
+    if (c == '>') {
+      if (FDepth > 0) --FDepth;
+      FState = sText;
+    }
+    break;
+  case sInstruction:
+    if (c == '>' && last == '?') FState = sText;
+    break;
+  case sBang:
+    if (FBang == 0) FOpener = c == '-' ? "--" : c == '[' ? "[CDATA[" : "";
+    if (FBang < FOpener.size() && c == FOpener[FBang]) {
+      if (++FBang == FOpener.size()) {
+        FState = FOpener.size() == 2 ? sComment : sCData;
+        forget();
+      }
+      break;
+    }
+    FState = sDoctype;
+    FBrackets = 0;
+    [[fallthrough]];
+  case sDoctype:
+    if (c == '"' || c == '\'') {
+      FQuote = c;
+      FState = sDoctypeQuoted;
+    } else if (c == '[') {
+      ++FBrackets;
+    } else if (c == ']') {
+      if (FBrackets > 0) --FBrackets;
+    } else if (c == '>') {
+      if (FBrackets == 0) FState = sText;
+    } else if (c == '-' && last == '-' && beforeLast == '!' && third == '<') {
+      FState = sDoctypeComment;
+      forget();
+    } else if (c == '?' && last == '<') {
+      FState = sDoctypeInstruction;
+    }
+    break;
+  case sDoctypeQuoted:
+    if (c == FQuote) FState = sDoctype;
+    break;
+  case sDoctypeComment:
+    if (c == '>' && last == '-' && beforeLast == '-') FState = sDoctype;
+    break;
+  case sDoctypeInstruction:
+    if (c == '>' && last == '?') FState = sDoctype;
+    break;
+  case sComment:
+    if (c == '>' && last == '-' && beforeLast == '-') FState = sText;
+    break;
+  case sCData:
+    if (c == '>' && last == ']' && beforeLast == ']') FState = sText;
+    break;
+  }
+}
+
+void TMarkupGuard::ScanBytes(std::string_view aPiece) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(aPiece.data());
+  const size_t size = aPiece.size();
+  size_t i = FScanned < FSkip ? std::min<size_t>(size, static_cast<size_t>(FSkip - FScanned)) : 0;
+  while (i < size && !FFailed) {
+    if (FState == sText) {
+      // Most of a document is text: run to the next tag or line end.
+      size_t run = i;
+      int columns = 0;
+      for (; run < size; ++run) {
+        const uint8_t b = bytes[run];
+        if (b == '<' || b == '\n' || b == '\r') break;
+        columns += !FUtf8 || (b & 0xC0) != 0x80;
+      }
+      if (run > i) {
+        FColumn += columns;
+        FAfterCr = false;
+        i = run;
+        if (i == size) break;
+      }
+    }
+    const uint8_t b = bytes[i];
+    Step(b, !FUtf8 || (b & 0xC0) != 0x80, FScanned + static_cast<int64_t>(i));
+    ++i;
+  }
+}
+
+template <int Size, bool BigEndian> void TMarkupGuard::ScanUnits(std::string_view aPiece) {
+  for (size_t i = 0; i < aPiece.size() && !FFailed; ++i) {
+    FCarry[FCarried++] = static_cast<uint8_t>(aPiece[i]);
+    if (FCarried < Size) continue;
+    FCarried = 0;
+    const int64_t offset = FScanned + static_cast<int64_t>(i) - (Size - 1);
+    if (offset < FSkip) continue;
+    uint32_t unit = 0;
+    for (int k = 0; k < Size; ++k) unit = unit << 8 | FCarry[BigEndian ? k : Size - 1 - k];
+    // The second half of a surrogate pair is no character of its own.
+    Step(unit, Size == 4 || unit < 0xDC00 || unit > 0xDFFF, offset);
+  }
+}
+
+bool TMarkupGuard::Scan(std::string_view aPiece, size_t& aSafe) {
+  if (!FFailed) {
+    if (FUnitSize == 1)
+      ScanBytes(aPiece);
+    else if (FUnitSize == 2)
+      FBigEndian ? ScanUnits<2, true>(aPiece) : ScanUnits<2, false>(aPiece);
+    else if (FUnitSize == 4)
+      FBigEndian ? ScanUnits<4, true>(aPiece) : ScanUnits<4, false>(aPiece);
+  }
+  aSafe = FFailed ? static_cast<size_t>(std::clamp<int64_t>(FTagOffset - FScanned, 0, static_cast<int64_t>(aPiece.size())))
+                  : aPiece.size();
+  FScanned += static_cast<int64_t>(aPiece.size());
+  return !FFailed;
+}
+
+} // namespace xml_detail

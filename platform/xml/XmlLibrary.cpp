@@ -3,9 +3,11 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -330,16 +332,13 @@ void TMarkupGuard::Refuse(std::string aMessage) {
   Column = FTagColumn;
 }
 
-void TMarkupGuard::Step(uint32_t aChar, bool aCountsColumn, int64_t anOffset) {
-  const char c = aChar < 0x80 ? static_cast<char>(aChar) : '\0';
-  const int line = FLine;
-  const int column = FColumn;
+void TMarkupGuard::Advance(char aChar, bool aCountsColumn) {
   // Line ends as XML reads them: CR LF and a lone CR are one line end each.
-  if (c == '\n') {
+  if (aChar == '\n') {
     if (!FAfterCr) ++FLine;
     FColumn = 1;
     FAfterCr = false;
-  } else if (c == '\r') {
+  } else if (aChar == '\r') {
     ++FLine;
     FColumn = 1;
     FAfterCr = true;
@@ -347,27 +346,59 @@ void TMarkupGuard::Step(uint32_t aChar, bool aCountsColumn, int64_t anOffset) {
     FAfterCr = false;
     if (aCountsColumn) ++FColumn;
   }
+}
+
+size_t TMarkupGuard::Characters(const uint8_t* aFrom, const uint8_t* aTo) const {
+  const size_t bytes = static_cast<size_t>(aTo - aFrom);
+  if (!FUtf8) return bytes;
+  // UTF-8 continuation bytes (10xxxxxx) are no characters of their own; eight bytes at a time.
+  size_t continuation = 0;
+  for (; aTo - aFrom >= 8; aFrom += 8) {
+    uint64_t word;
+    std::memcpy(&word, aFrom, 8);
+    // One bit per continuation byte, summed bytewise by the multiplication.
+    const uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+    continuation += static_cast<size_t>((marks * 0x0101010101010101ULL) >> 56);
+  }
+  for (; aFrom < aTo; ++aFrom) continuation += (*aFrom & 0xC0) == 0x80;
+  return bytes - continuation;
+}
+
+void TMarkupGuard::Count(const uint8_t* aFrom, const uint8_t* aTo) {
+  while (aFrom < aTo) {
+    const void* lf = std::memchr(aFrom, '\n', static_cast<size_t>(aTo - aFrom));
+    const uint8_t* end = lf ? static_cast<const uint8_t*>(lf) : aTo;
+    if (const void* cr = std::memchr(aFrom, '\r', static_cast<size_t>(end - aFrom))) end = static_cast<const uint8_t*>(cr);
+    if (end > aFrom) {
+      FColumn += static_cast<int>(Characters(aFrom, end));
+      FAfterCr = false;
+    }
+    if (end == aTo) return;
+    Advance(static_cast<char>(*end), true);
+    aFrom = end + 1;
+  }
+}
+
+bool TMarkupGuard::Step(char c, int64_t anOffset) {
   const char last = FLast[0];
   const char beforeLast = FLast[1];
   const char third = FLast[2];
-  FLast[2] = FLast[1];
-  FLast[1] = FLast[0];
-  FLast[0] = c;
+  Remember(c);
   auto forget = [this] { FLast[0] = FLast[1] = FLast[2] = '\0'; };
 
   switch (FState) {
   case sText:
     if (c == '<') {
       FState = sTagOpen;
-      FTagLine = line;
-      FTagColumn = column;
       FTagOffset = anOffset;
+      return true;
     }
     break;
   case sTagOpen:
     if (c == '/') {
       FState = sEndTag;
     } else if (c == '?') {
+      FResume = sText;
       FState = sInstruction;
     } else if (c == '!') {
       FState = sBang;
@@ -383,7 +414,8 @@ void TMarkupGuard::Step(uint32_t aChar, bool aCountsColumn, int64_t anOffset) {
   case sStartTag:
     if (c == '"' || c == '\'') {
       FQuote = c;
-      FState = sAttributeValue;
+      FResume = sStartTag;
+      FState = sQuoted;
     } else if (c == '=') {
       if (++FAttributes > kMaxAttributes) Refuse(Format("Element with more than %d attributes", {kMaxAttributes}));
     } else if (c == '>') {
@@ -391,22 +423,17 @@ void TMarkupGuard::Step(uint32_t aChar, bool aCountsColumn, int64_t anOffset) {
       FState = sText;
     }
     break;
-  case sAttributeValue:
-    if (c == FQuote) FState = sStartTag;
-    break;
   case sEndTag:
     if (c == '>') {
       if (FDepth > 0) --FDepth;
       FState = sText;
     }
     break;
-  case sInstruction:
-    if (c == '>' && last == '?') FState = sText;
-    break;
   case sBang:
     if (FBang == 0) FOpener = c == '-' ? "--" : c == '[' ? "[CDATA[" : "";
     if (FBang < FOpener.size() && c == FOpener[FBang]) {
       if (++FBang == FOpener.size()) {
+        FResume = sText;
         FState = FOpener.size() == 2 ? sComment : sCData;
         forget();
       }
@@ -416,9 +443,10 @@ void TMarkupGuard::Step(uint32_t aChar, bool aCountsColumn, int64_t anOffset) {
     FBrackets = 0;
     [[fallthrough]];
   case sDoctype:
+    FResume = sDoctype;
     if (c == '"' || c == '\'') {
       FQuote = c;
-      FState = sDoctypeQuoted;
+      FState = sQuoted;
     } else if (c == '[') {
       ++FBrackets;
     } else if (c == ']') {
@@ -426,55 +454,120 @@ void TMarkupGuard::Step(uint32_t aChar, bool aCountsColumn, int64_t anOffset) {
     } else if (c == '>') {
       if (FBrackets == 0) FState = sText;
     } else if (c == '-' && last == '-' && beforeLast == '!' && third == '<') {
-      FState = sDoctypeComment;
+      FState = sComment;
       forget();
     } else if (c == '?' && last == '<') {
-      FState = sDoctypeInstruction;
+      FState = sInstruction;
     }
     break;
-  case sDoctypeQuoted:
-    if (c == FQuote) FState = sDoctype;
-    break;
-  case sDoctypeComment:
-    if (c == '>' && last == '-' && beforeLast == '-') FState = sDoctype;
-    break;
-  case sDoctypeInstruction:
-    if (c == '>' && last == '?') FState = sDoctype;
+  // Quoted texts, comments and instructions, in a tag, the document type or the content.
+  case sQuoted:
+    if (c == FQuote) FState = FResume;
     break;
   case sComment:
-    if (c == '>' && last == '-' && beforeLast == '-') FState = sText;
+    if (c == '>' && last == '-' && beforeLast == '-') FState = FResume;
+    break;
+  case sInstruction:
+    if (c == '>' && last == '?') FState = FResume;
     break;
   case sCData:
     if (c == '>' && last == ']' && beforeLast == ']') FState = sText;
     break;
+  }
+  return false;
+}
+
+namespace {
+
+using TByteSet = std::array<bool, 256>;
+
+constexpr TByteSet ByteSet(std::string_view aChars) {
+  TByteSet set{};
+  for (char c : aChars) set[static_cast<uint8_t>(c)] = true;
+  return set;
+}
+
+constexpr TByteSet kTextStops = ByteSet("<");
+constexpr TByteSet kStartTagStops = ByteSet("\"'=>");
+constexpr TByteSet kQuoteStops = ByteSet("\"'");
+constexpr TByteSet kEndStops = ByteSet(">");
+
+} // namespace
+
+const std::array<bool, 256>* TMarkupGuard::Stops() const {
+  switch (FState) {
+  case sText:
+    return &kTextStops;
+  case sStartTag:
+    return &kStartTagStops;
+  case sQuoted:
+    return &kQuoteStops;
+  case sEndTag:
+  case sComment:
+  case sInstruction:
+  case sCData:
+    return &kEndStops;
+  default:
+    return nullptr;  // every character counts
+  }
+}
+
+char TMarkupGuard::Stop() const {
+  switch (FState) {
+  case sText:
+    return '<';
+  case sQuoted:
+    return FQuote;
+  case sEndTag:
+  case sComment:
+  case sInstruction:
+  case sCData:
+    return '>';
+  default:
+    return '\0';
   }
 }
 
 void TMarkupGuard::ScanBytes(std::string_view aPiece) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(aPiece.data());
   const size_t size = aPiece.size();
-  size_t i = FScanned < FSkip ? std::min<size_t>(size, static_cast<size_t>(FSkip - FScanned)) : 0;
-  while (i < size && !FFailed) {
-    if (FState == sText) {
-      // Most of a document is text: run to the next tag or line end.
-      size_t run = i;
-      int columns = 0;
-      for (; run < size; ++run) {
-        const uint8_t b = bytes[run];
-        if (b == '<' || b == '\n' || b == '\r') break;
-        columns += !FUtf8 || (b & 0xC0) != 0x80;
+  const size_t first = FScanned < FSkip ? std::min<size_t>(size, static_cast<size_t>(FSkip - FScanned)) : 0;
+  // Line and column are counted once per piece, on the way taking the position of the tag open at its
+  // end or refused in it.
+  for (size_t i = first; i < size && !FFailed; ++i) {
+    // Runs of characters that change nothing in the current state are passed over; their last ones are
+    // remembered for the closing sequences.
+    if (const std::array<bool, 256>* stops = Stops()) {
+      size_t stop = i;
+      if (const char single = Stop()) {
+        const void* found = std::memchr(bytes + i, single, size - i);
+        stop = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : size;
+      } else {
+        while (stop < size && !(*stops)[bytes[stop]]) ++stop;
       }
-      if (run > i) {
-        FColumn += columns;
-        FAfterCr = false;
-        i = run;
-        if (i == size) break;
-      }
+      for (size_t k = stop - std::min<size_t>(3, stop - i); k < stop; ++k)
+        Remember(bytes[k] < 0x80 ? static_cast<char>(bytes[k]) : '\0');
+      i = stop;
+      if (i == size) break;
     }
     const uint8_t b = bytes[i];
-    Step(b, !FUtf8 || (b & 0xC0) != 0x80, FScanned + static_cast<int64_t>(i));
-    ++i;
+    Step(b < 0x80 ? static_cast<char>(b) : '\0', FScanned + static_cast<int64_t>(i));
   }
+  size_t counted = first;
+  if (FState != sText && FTagOffset >= FScanned + static_cast<int64_t>(first)) {
+    const size_t tag = static_cast<size_t>(FTagOffset - FScanned);
+    Count(bytes + first, bytes + tag);
+    FTagLine = FLine;
+    FTagColumn = FColumn;
+    counted = tag;
+    // A refusal names the tag's position, which the refusal took before it was known.
+    if (FFailed) {
+      Line = FTagLine;
+      Column = FTagColumn;
+      return;
+    }
+  }
+  Count(bytes + counted, bytes + size);
 }
 
 template <int Size, bool BigEndian> void TMarkupGuard::ScanUnits(std::string_view aPiece) {
@@ -486,8 +579,15 @@ template <int Size, bool BigEndian> void TMarkupGuard::ScanUnits(std::string_vie
     if (offset < FSkip) continue;
     uint32_t unit = 0;
     for (int k = 0; k < Size; ++k) unit = unit << 8 | FCarry[BigEndian ? k : Size - 1 - k];
+    const char c = unit < 0x80 ? static_cast<char>(unit) : '\0';
+    const int line = FLine;
+    const int column = FColumn;
     // The second half of a surrogate pair is no character of its own.
-    Step(unit, Size == 4 || unit < 0xDC00 || unit > 0xDFFF, offset);
+    Advance(c, Size == 4 || unit < 0xDC00 || unit > 0xDFFF);
+    if (Step(c, offset)) {
+      FTagLine = line;
+      FTagColumn = column;
+    }
   }
 }
 

@@ -6,6 +6,7 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -108,11 +109,21 @@ public:
   int Column = 0;
 
 private:
-  enum TState : uint8_t {
-    sText, sTagOpen, sStartTag, sAttributeValue, sEndTag, sInstruction, sBang, sComment, sCData,
-    sDoctype, sDoctypeQuoted, sDoctypeComment, sDoctypeInstruction,
-  };
-  void Step(uint32_t aChar, bool aCountsColumn, int64_t anOffset);
+  enum TState : uint8_t { sText, sTagOpen, sStartTag, sEndTag, sBang, sDoctype, sQuoted, sComment, sInstruction, sCData };
+  // The state machine on one character (non-ASCII ones as '\0'); True when it opens a tag.
+  bool Step(char aChar, int64_t anOffset);
+  void Remember(char aChar) {
+    FLast[2] = FLast[1];
+    FLast[1] = FLast[0];
+    FLast[0] = aChar;
+  }
+  void Advance(char aChar, bool aCountsColumn);
+  void Count(const uint8_t* aFrom, const uint8_t* aTo);
+  size_t Characters(const uint8_t* aFrom, const uint8_t* aTo) const;
+  // The characters that end a run the current state passes over; nil when every one matters. Stop
+  // names the one character when there is only one.
+  const std::array<bool, 256>* Stops() const;
+  char Stop() const;
   void Refuse(std::string aMessage);
   void ScanBytes(std::string_view aPiece);
   template <int Size, bool BigEndian> void ScanUnits(std::string_view aPiece);
@@ -125,6 +136,7 @@ private:
   uint8_t FCarry[4] = {};     // a unit split between pieces
   int FCarried = 0;
   TState FState = sText;
+  TState FResume = sText;     // where a quoted text, comment or instruction ends
   char FQuote = 0;
   char FLast[3] = {};         // the last three characters, newest first; 0 for non-ASCII
   std::string_view FOpener;   // what the characters after "<!" may still open: "--" or "[CDATA["

@@ -485,4 +485,19 @@ TEST_F(XmlSeqParserTest, ElementBeyondALimitEndsTheDocumentWhereItStands) {
   EXPECT_EQ(FParser.LastError().Line, 1);
   EXPECT_EQ(FParser.LastError().Column, 12);
   EXPECT_EQ(FParser.LastError().Message, "Element with more than 256 attributes");
+
+  // A tag that begins in one input block and breaks the limit in the next, after CR LF line ends and
+  // Cyrillic text.
+  std::string lines = "<r>\r\n";
+  for (int i = 0; i < 3120; ++i) lines += "<p>Талмир</p>\r\n";
+  ASSERT_LT(lines.size(), 64u * 1024);
+  FParser.ReaderSettings().RaiseParseErrors = true;
+  Init(lines + "  <b" + Attributes(20000) + "/></r>");
+  try {
+    FParser.ReadNextChildNode(node);
+    FAIL() << "no error";
+  } catch (const EXmlParseError& e) {
+    EXPECT_EQ(e.Line(), 3122);
+    EXPECT_EQ(e.Column(), 3);
+  }
 }

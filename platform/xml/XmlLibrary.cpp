@@ -301,28 +301,28 @@ TMarkupGuard::TMarkupGuard(std::string_view aFirstBytes, std::string_view anEnco
     }
     return;
   }
-  // As libxml2 tells the encoding from the first bytes.
-  if (starts("\x00\x00\xFE\xFF"sv) || starts("\x00\x00\x00\x3C"sv)) {
-    FUnitSize = 4;
-    FBigEndian = true;
-    FSkip = starts("\x00\x00\xFE\xFF"sv) ? 4 : 0;
-  } else if (starts("\xFF\xFE\x00\x00"sv) || starts("\x3C\x00\x00\x00"sv)) {
-    FUnitSize = 4;
-    FSkip = starts("\xFF\xFE\x00\x00"sv) ? 4 : 0;
-  } else if (starts("\xFE\xFF"sv) || starts("\x00\x3C\x00\x3F"sv)) {
-    FUnitSize = 2;
-    FBigEndian = true;
-    FSkip = starts("\xFE\xFF"sv) ? 2 : 0;
-  } else if (starts("\xFF\xFE"sv) || starts("\x3C\x00\x3F\x00"sv)) {
-    FUnitSize = 2;
-    FSkip = starts("\xFF\xFE"sv) ? 2 : 0;
-  } else if (starts("\x4C\x6F\xA7\x94"sv)) {
-    FUnitSize = 0;  // EBCDIC
-  } else if (starts("\xEF\xBB\xBF"sv)) {
-    FSkip = 3;
-  } else {
-    FUtf8 = IsUtf8Name(AsciiUpper(AnnouncedEncoding(aFirstBytes)));
+  // As libxml2 tells the encoding from the first bytes: a byte-order mark, else how "<" is written.
+  struct TForm {
+    std::string_view Mark;
+    int UnitSize;  // 0: EBCDIC, not watched
+    bool BigEndian;
+    bool ByteOrderMark;
+  };
+  static constexpr TForm kForms[] = {
+      {"\x00\x00\xFE\xFF"sv, 4, true, true},  {"\x00\x00\x00\x3C"sv, 4, true, false},
+      {"\xFF\xFE\x00\x00"sv, 4, false, true}, {"\x3C\x00\x00\x00"sv, 4, false, false},
+      {"\xFE\xFF"sv, 2, true, true},          {"\x00\x3C\x00\x3F"sv, 2, true, false},
+      {"\xFF\xFE"sv, 2, false, true},         {"\x3C\x00\x3F\x00"sv, 2, false, false},
+      {"\x4C\x6F\xA7\x94"sv, 0, false, false}, {"\xEF\xBB\xBF"sv, 1, false, true},
+  };
+  for (const TForm& form : kForms) {
+    if (!starts(form.Mark)) continue;
+    FUnitSize = form.UnitSize;
+    FBigEndian = form.BigEndian;
+    FSkip = form.ByteOrderMark ? static_cast<int64_t>(form.Mark.size()) : 0;
+    return;
   }
+  FUtf8 = IsUtf8Name(AsciiUpper(AnnouncedEncoding(aFirstBytes)));
 }
 
 void TMarkupGuard::Refuse(std::string aMessage) {

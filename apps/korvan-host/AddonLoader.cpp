@@ -1,6 +1,7 @@
 #include "apps/korvan-host/AddonLoader.h"
 
 #include <dlfcn.h>
+#include <sys/stat.h>
 
 #include <exception>
 
@@ -19,6 +20,13 @@ void* LoadModule(const std::string& aFileName, std::string& anError) {
     anError = error ? error : "the module cannot be loaded";
   }
   return handle;
+}
+
+// The registration writes the module's absolute path: anything else would be looked for from the
+// working folder or the library path, wherever the host happens to be started.
+bool IsModulePath(const std::string& aFileName) {
+  struct stat info {};
+  return !aFileName.empty() && aFileName[0] == '/' && ::stat(aFileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 template <class T> T Entry(void* aModule, const char* aName) {
@@ -61,27 +69,28 @@ bool THostAddons::RegisterModule(const std::string& aFileName) {
 }
 
 void THostAddons::LoadRegistered() {
+  // One registry for every look-up, so the file is read once.
+  TRegistry registry(HKEY_LOCAL_MACHINE);
   std::vector<std::string> classIds;
   try {
-    TRegistry registry(HKEY_LOCAL_MACHINE);
     if (!registry.OpenKey(M2AddOnsKey, false)) return;
     for (const std::string& name : registry.GetKeyNames()) {
-      TRegistry key(HKEY_LOCAL_MACHINE);
-      if (key.OpenKey(std::string(M2AddOnsKey) + "\\" + name, false) && key.ReadString("Active") != "0")
+      if (registry.OpenKey(std::string(M2AddOnsKey) + "\\" + name, false) && registry.ReadString("Active") != "0")
         classIds.push_back(name);
     }
   } catch (const std::exception& e) {
     Report(Format("The add-ons cannot be read from the registry: %s", {e.what()}));
     return;
   }
+  registry.SetRootKey(HKEY_CLASSES_ROOT);
   for (const std::string& classId : classIds) {
     bool loaded = false;
     for (const auto& addon : FAddons) loaded = loaded || addon->ClassId == classId;
-    if (!loaded) LoadAddon(classId);
+    if (!loaded) LoadAddon(registry, classId);
   }
 }
 
-void THostAddons::LoadAddon(const std::string& aClassId) {
+void THostAddons::LoadAddon(TRegistry& aClasses, const std::string& aClassId) {
   auto addon = std::make_unique<THostAddon>();
   addon->ClassId = aClassId;
   try {
@@ -90,11 +99,15 @@ void THostAddons::LoadAddon(const std::string& aClassId) {
       Report(Format("The add-on key \"%s\" is no class id", {aClassId}));
       return;
     }
-    TRegistry registry(HKEY_CLASSES_ROOT);
-    if (registry.OpenKey("CLSID\\" + GUIDToString(classId) + "\\InprocServer32", false))
-      addon->FileName = registry.ReadString("");
+    if (aClasses.OpenKey("\\CLSID\\" + GUIDToString(classId) + "\\InprocServer32", false))
+      addon->FileName = aClasses.ReadString("");
     if (addon->FileName.empty()) {
       Report(Format("The add-on %s has no registered module", {aClassId}));
+      return;
+    }
+    if (!IsModulePath(addon->FileName)) {
+      Report(Format("The add-on %s is not loaded: its module \"%s\" (%s) is no absolute path of a file",
+                    {aClassId, addon->FileName, aClasses.CurrentPath()}));
       return;
     }
     std::string error;

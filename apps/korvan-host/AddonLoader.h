@@ -2,7 +2,8 @@
 // Add-on modules of the stand-in host: registering a module (its server registration and its add-on
 // registration), and loading every active add-on listed in the registry by class id through the
 // module's DllGetClassObject, with its attributes, connection, commands, bitmaps and disconnection.
-// A module that is missing or fails is reported and passed over.
+// A module that is missing or fails is reported and passed over; a module registered by anything but an
+// absolute path of a file is not loaded.
 
 #include <functional>
 #include <memory>
@@ -10,6 +11,8 @@
 #include <vector>
 
 #include "apps/korvan-host/HostAddonServices.h"
+
+class TRegistry;
 
 struct THostAddon {
   std::string ClassId;
@@ -44,7 +47,7 @@ public:
 
 private:
   void Report(const std::string& aMessage);
-  void LoadAddon(const std::string& aClassId);
+  void LoadAddon(TRegistry& aClasses, const std::string& aClassId);
 
   TComPtr<IM2AddOnManager> FManager;
   TReport FReport;

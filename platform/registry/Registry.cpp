@@ -5,10 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,6 +18,9 @@
 #include "platform/rtl/TextCase.h"
 
 namespace {
+
+// Registration keys lie a handful of levels deep; a path of more parts is refused.
+constexpr int kMaxKeyDepth = 64;
 
 const char* const RootNames[] = {"HKEY_LOCAL_MACHINE\\Software\\Classes", "HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 const char* const FileHeader = "; registry of the stand-in host\n";
@@ -34,18 +38,21 @@ struct TRegKey {
 // The whole file: keys by their upper-case path, kept in creation order for listing.
 class TRegData {
 public:
-  TRegKey* Find(const std::string& aPath) {
+  const TRegKey* Find(const std::string& aPath) const {
     auto it = FIndex.find(UpperCase(aPath));
     return it == FIndex.end() ? nullptr : &FKeys[it->second];
   }
-  // Creates the key and every missing key above it.
+  TRegKey* Find(const std::string& aPath) {
+    return const_cast<TRegKey*>(static_cast<const TRegData*>(this)->Find(aPath));
+  }
+  // Creates the key and every missing key above it, the topmost first.
   TRegKey& Ensure(const std::string& aPath) {
     if (TRegKey* key = Find(aPath)) return *key;
-    const size_t slash = aPath.rfind('\\');
-    if (slash != std::string::npos) Ensure(aPath.substr(0, slash));
-    FIndex.emplace(UpperCase(aPath), FKeys.size());
-    FKeys.push_back({aPath, {}});
-    return FKeys.back();
+    for (size_t slash = aPath.find('\\'); slash != std::string::npos; slash = aPath.find('\\', slash + 1)) {
+      const std::string parent = aPath.substr(0, slash);
+      if (!Find(parent)) Add(parent);
+    }
+    return Add(aPath);
   }
   bool Remove(const std::string& aPath) {
     const std::string prefix = UpperCase(aPath) + "\\";
@@ -59,7 +66,7 @@ public:
     Reindex();
     return FKeys.size() != before;
   }
-  std::vector<std::string> Children(const std::string& aPath) {
+  std::vector<std::string> Children(const std::string& aPath) const {
     const std::string prefix = UpperCase(aPath) + "\\";
     std::vector<std::string> result;
     for (const TRegKey& key : FKeys) {
@@ -73,6 +80,11 @@ public:
   const std::vector<TRegKey>& Keys() const { return FKeys; }
 
 private:
+  TRegKey& Add(const std::string& aPath) {
+    FIndex.emplace(UpperCase(aPath), FKeys.size());
+    FKeys.push_back({aPath, {}});
+    return FKeys.back();
+  }
   void Reindex() {
     FIndex.clear();
     for (size_t i = 0; i < FKeys.size(); ++i) FIndex.emplace(UpperCase(FKeys[i].Path), i);
@@ -82,8 +94,13 @@ private:
   std::map<std::string, size_t> FIndex;
 };
 
-TRegValue* FindValue(TRegKey& aKey, std::string_view aName) {
-  for (TRegValue& value : aKey.Values)
+// The number of parts of a full key path ("HKEY_CURRENT_USER\\Software" has two).
+int KeyDepth(std::string_view aPath) {
+  return 1 + static_cast<int>(std::count(aPath.begin(), aPath.end(), '\\'));
+}
+
+template <class TKey> auto FindValue(TKey& aKey, std::string_view aName) -> decltype(&aKey.Values.front()) {
+  for (auto& value : aKey.Values)
     if (SameText(value.Name, aName)) return &value;
   return nullptr;
 }
@@ -143,7 +160,11 @@ TRegData Parse(const std::string& aContent, const std::string& aFileName) {
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
       if (line.size() < 3 || line.back() != ']') Damaged(aFileName, number);
-      current = &data.Ensure(line.substr(1, line.size() - 2));
+      const std::string path = line.substr(1, line.size() - 2);
+      if (KeyDepth(path) > kMaxKeyDepth)
+        throw ERegistryException(Format("The registry file \"%s\" has a key deeper than %d levels at line %d",
+                                        {aFileName, kMaxKeyDepth, number}));
+      current = &data.Ensure(path);
       continue;
     }
     if (!current) Damaged(aFileName, number);
@@ -197,10 +218,69 @@ private:
   int FFd;
 };
 
-// The registry file held under its lock (shared to read, exclusive to change) for one operation.
+// What the registry file looked like on disk. Every write through a registry renames a new file into
+// place and counts a generation in the lock file; a change by hand shows in the file's own identity.
+struct TFileIdentity {
+  uint64_t Generation = 0;
+  bool Exists = false;
+  dev_t Device = 0;
+  ino_t Inode = 0;
+  off_t Size = 0;
+  timespec Modified{};
+  timespec Changed{};
+
+  static TFileIdentity Of(uint64_t aGeneration, const struct stat& aStat) {
+    return {aGeneration, true, aStat.st_dev, aStat.st_ino, aStat.st_size, aStat.st_mtim, aStat.st_ctim};
+  }
+  bool operator==(const TFileIdentity& anOther) const {
+    auto same = [](const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; };
+    return Generation == anOther.Generation && Exists == anOther.Exists && Device == anOther.Device && Inode == anOther.Inode && Size == anOther.Size &&
+           same(Modified, anOther.Modified) && same(Changed, anOther.Changed);
+  }
+};
+
+// The identity of the named file; a missing file has only the generation.
+TFileIdentity IdentityOf(uint64_t aGeneration, const std::string& aFileName) {
+  struct stat info {};
+  if (::stat(aFileName.c_str(), &info) == 0) return TFileIdentity::Of(aGeneration, info);
+  TFileIdentity identity;
+  identity.Generation = aGeneration;
+  return identity;
+}
+
+// The generation a lock file holds: a number of 20 digits, 0 when there is none.
+uint64_t ReadGeneration(int aLockFd) {
+  char digits[20];
+  if (::pread(aLockFd, digits, sizeof digits, 0) != static_cast<ssize_t>(sizeof digits)) return 0;
+  uint64_t value = 0;
+  for (char c : digits) value = value * 10 + static_cast<uint64_t>(c >= '0' && c <= '9' ? c - '0' : 0);
+  return value;
+}
+
+void WriteGeneration(int aLockFd, uint64_t aGeneration) {
+  char digits[21];
+  std::snprintf(digits, sizeof digits, "%020llu", static_cast<unsigned long long>(aGeneration));
+  // A lost count shows anyway in the new file's identity.
+  [[maybe_unused]] const ssize_t written = ::pwrite(aLockFd, digits, 20, 0);
+}
+
+} // namespace
+
+// The registry file as a registry last read or wrote it.
+struct TRegCache {
+  bool Valid = false;
+  std::string FileName;
+  TFileIdentity Identity;
+  TRegData Data;
+};
+
+namespace {
+
+// The registry file held under its lock (shared to read, exclusive to change) for one operation. The
+// content comes from the cache while the file on disk is the one the cache was made from.
 class TRegFile {
 public:
-  explicit TRegFile(bool aWrite) : FFileName(RegistryFileName()) {
+  TRegFile(TRegCache& aCache, bool aWrite) : FFileName(RegistryFileName()), FCache(aCache) {
     const size_t slash = FFileName.rfind('/');
     if (aWrite && slash != std::string::npos && slash > 0) MakeFolders(FFileName.substr(0, slash));
     const std::string lockName = FFileName + ".lock";
@@ -209,24 +289,29 @@ public:
       FLockFd = std::make_unique<TFd>(fd);
       while (::flock(fd, aWrite ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
       }
+      FGeneration = ReadGeneration(fd);
     } else if (aWrite) {
       throw ERegistryException(Format("Cannot lock the registry file \"%s\": %s", {FFileName, std::strerror(errno)}));
     }
-    std::ifstream in(FFileName, std::ios::binary);
-    if (in) {
-      std::ostringstream content;
-      content << in.rdbuf();
-      if (in.bad()) throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));
-      FData = Parse(content.str(), FFileName);
-    } else if (errno != ENOENT && access(FFileName.c_str(), F_OK) == 0) {
-      throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));
-    }
+    if (FCache.Valid && FCache.FileName == FFileName && FCache.Identity == IdentityOf(FGeneration, FFileName)) return;
+    FCache.Valid = false;
+    TFileIdentity identity;
+    TRegData data = Read(identity);
+    FCache.FileName = FFileName;
+    FCache.Identity = identity;
+    FCache.Data = std::move(data);
+    FCache.Valid = true;
   }
 
-  TRegData& Data() { return FData; }
+  const TRegData& Data() const { return FCache.Data; }
+  // The content to change; the cache counts again once Save has written it.
+  TRegData& Change() {
+    FCache.Valid = false;
+    return FCache.Data;
+  }
 
   void Save() {
-    const std::string content = Serialize(FData);
+    const std::string content = Serialize(FCache.Data);
     std::string temp = FFileName + ".XXXXXX";
     TFd fd(::mkstemp(temp.data()));
     if (fd.Get() < 0)
@@ -246,12 +331,40 @@ public:
       ::unlink(temp.c_str());
       throw ERegistryException(Format("Cannot write the registry file \"%s\": %s", {FFileName, std::strerror(error)}));
     }
+    WriteGeneration(FLockFd->Get(), ++FGeneration);
+    FCache.Identity = IdentityOf(FGeneration, FFileName);
+    FCache.Valid = true;
   }
 
 private:
+  TRegData Read(TFileIdentity& anIdentity) {
+    anIdentity = TFileIdentity();
+    anIdentity.Generation = FGeneration;
+    TFd fd(::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC));
+    if (fd.Get() < 0) {
+      if (errno == ENOENT) return TRegData();
+      throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));
+    }
+    struct stat info {};
+    if (::fstat(fd.Get(), &info) != 0)
+      throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));
+    anIdentity = TFileIdentity::Of(FGeneration, info);
+    std::string content;
+    char buffer[64 * 1024];
+    for (;;) {
+      const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));
+      if (n == 0) break;
+      content.append(buffer, static_cast<size_t>(n));
+    }
+    return Parse(content, FFileName);
+  }
+
   std::string FFileName;
+  TRegCache& FCache;
   std::unique_ptr<TFd> FLockFd;
-  TRegData FData;
+  uint64_t FGeneration = 0;
 };
 
 bool HasControlCharacter(std::string_view aText) {
@@ -276,7 +389,9 @@ bool IsValidKeyName(std::string_view aName) {
          !HasControlCharacter(aName);
 }
 
-TRegistry::TRegistry(TRegRootKey aRootKey) : FRootKey(aRootKey) {}
+TRegistry::TRegistry(TRegRootKey aRootKey) : FRootKey(aRootKey), FCache(std::make_unique<TRegCache>()) {}
+
+TRegistry::~TRegistry() = default;
 
 void TRegistry::SetRootKey(TRegRootKey aRootKey) {
   FRootKey = aRootKey;
@@ -298,19 +413,19 @@ std::string TRegistry::FullPath(std::string_view aKey) const {
     }
     start = end + 1;
   }
-  return path;
+  return KeyDepth(path) > kMaxKeyDepth ? std::string() : path;
 }
 
 bool TRegistry::OpenKey(std::string_view aKey, bool aCanCreate) {
   const std::string path = FullPath(aKey);
   if (path.empty()) return false;
-  TRegFile file(aCanCreate);
-  if (TRegKey* key = file.Data().Find(path)) {
+  TRegFile file(*FCache, aCanCreate);
+  if (const TRegKey* key = file.Data().Find(path)) {
     FCurrentPath = key->Path;
     return true;
   }
   if (!aCanCreate) return false;
-  file.Data().Ensure(path);
+  file.Change().Ensure(path);
   file.Save();
   FCurrentPath = path;
   return true;
@@ -321,45 +436,45 @@ void TRegistry::CloseKey() { FCurrentPath.clear(); }
 bool TRegistry::KeyExists(std::string_view aKey) {
   const std::string path = FullPath(aKey);
   if (path.empty()) return false;
-  TRegFile file(false);
+  TRegFile file(*FCache, false);
   return file.Data().Find(path) != nullptr;
 }
 
 bool TRegistry::DeleteKey(std::string_view aKey) {
   const std::string path = FullPath(aKey);
   if (path.empty()) return false;
-  TRegFile file(true);
-  if (!file.Data().Remove(path)) return false;
+  TRegFile file(*FCache, true);
+  if (!file.Data().Find(path) || !file.Change().Remove(path)) return false;
   file.Save();
   return true;
 }
 
 std::vector<std::string> TRegistry::GetKeyNames() {
   if (FCurrentPath.empty()) return {};
-  TRegFile file(false);
+  TRegFile file(*FCache, false);
   return file.Data().Children(FCurrentPath);
 }
 
 bool TRegistry::ValueExists(std::string_view aName) {
   if (FCurrentPath.empty()) return false;
-  TRegFile file(false);
-  TRegKey* key = file.Data().Find(FCurrentPath);
+  TRegFile file(*FCache, false);
+  const TRegKey* key = file.Data().Find(FCurrentPath);
   return key && FindValue(*key, aName);
 }
 
 std::string TRegistry::ReadString(std::string_view aName) {
   if (FCurrentPath.empty()) return {};
-  TRegFile file(false);
-  TRegKey* key = file.Data().Find(FCurrentPath);
-  TRegValue* value = key ? FindValue(*key, aName) : nullptr;
+  TRegFile file(*FCache, false);
+  const TRegKey* key = file.Data().Find(FCurrentPath);
+  const TRegValue* value = key ? FindValue(*key, aName) : nullptr;
   return value ? value->Value : std::string();
 }
 
 void TRegistry::WriteString(std::string_view aName, std::string_view aValue) {
   if (FCurrentPath.empty()) throw ERegistryException("No registry key is open");
   if (HasControlCharacter(aName)) throw ERegistryException(Format("\"%s\" is no value name", {aName}));
-  TRegFile file(true);
-  TRegKey& key = file.Data().Ensure(FCurrentPath);
+  TRegFile file(*FCache, true);
+  TRegKey& key = file.Change().Ensure(FCurrentPath);
   if (TRegValue* value = FindValue(key, aName)) value->Value = aValue;
   else key.Values.push_back({std::string(aName), std::string(aValue)});
   file.Save();
@@ -367,9 +482,10 @@ void TRegistry::WriteString(std::string_view aName, std::string_view aValue) {
 
 bool TRegistry::DeleteValue(std::string_view aName) {
   if (FCurrentPath.empty()) return false;
-  TRegFile file(true);
-  TRegKey* key = file.Data().Find(FCurrentPath);
-  if (!key) return false;
+  TRegFile file(*FCache, true);
+  const TRegKey* found = file.Data().Find(FCurrentPath);
+  if (!found || !FindValue(*found, aName)) return false;
+  TRegKey* key = file.Change().Find(FCurrentPath);
   for (auto it = key->Values.begin(); it != key->Values.end(); ++it) {
     if (SameText(it->Name, aName)) {
       key->Values.erase(it);
@@ -383,8 +499,8 @@ bool TRegistry::DeleteValue(std::string_view aName) {
 std::vector<std::string> TRegistry::GetValueNames() {
   std::vector<std::string> names;
   if (FCurrentPath.empty()) return names;
-  TRegFile file(false);
-  if (TRegKey* key = file.Data().Find(FCurrentPath))
+  TRegFile file(*FCache, false);
+  if (const TRegKey* key = file.Data().Find(FCurrentPath))
     for (const TRegValue& value : key->Values) names.push_back(value.Name);
   return names;
 }

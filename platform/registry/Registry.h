@@ -6,6 +6,7 @@
 // and a crash leaves either the old or the new file. Key and value names ignore case; key paths use '\'.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -14,6 +15,8 @@
 
 // A registry file that cannot be read or written, or a key name the registry refuses.
 QEL_DECLARE_EXCEPTION(ERegistryException, Exception);
+
+struct TRegCache;
 
 // HKEY_CLASSES_ROOT is the key "Software\Classes" of HKEY_LOCAL_MACHINE.
 enum TRegRootKey : uint8_t { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
@@ -26,10 +29,12 @@ std::string RegistryFileName();
 bool IsValidKeyName(std::string_view aName);
 
 // Access to the registry with a current key, opened relative to the current one or, with a leading '\',
-// to the root key.
+// to the root key. The file is read once and read again only when it changed on disk. A key path has at
+// most 64 parts, the root key's own counted; a file with a deeper key cannot be read.
 class TRegistry : public TObject {
 public:
   explicit TRegistry(TRegRootKey aRootKey = HKEY_CURRENT_USER);
+  ~TRegistry() override;
 
   TRegRootKey RootKey() const { return FRootKey; }
   // Closes the current key.
@@ -38,7 +43,7 @@ public:
   const std::string& CurrentPath() const { return FCurrentPath; }
 
   // Opens the key; with aCanCreate a missing key is created (and written) first. False when the key is
-  // missing, or its path has an empty, "." or ".." part or a control character.
+  // missing, or its path has an empty, "." or ".." part or a control character, or too many parts.
   bool OpenKey(std::string_view aKey, bool aCanCreate);
   void CloseKey();
   bool KeyExists(std::string_view aKey);
@@ -64,4 +69,5 @@ private:
 
   TRegRootKey FRootKey;
   std::string FCurrentPath;
+  std::unique_ptr<TRegCache> FCache;
 };

@@ -387,6 +387,14 @@ void TXmlDocument::Parse(std::span<const uint8_t> aBytes, const char* anEncoding
   std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!context) throw std::bad_alloc();
   TErrorCapture capture;
+  // libxml2 would take minutes over a start tag of a few hundred thousand attributes: such a document
+  // is refused before it is parsed.
+  const std::string_view text(reinterpret_cast<const char*>(aBytes.data()), aBytes.size());
+  xml_detail::TMarkupGuard guard(text, anEncoding ? std::string_view(anEncoding) : std::string_view());
+  if (size_t safe; !guard.Scan(text, safe)) {
+    capture.Set(guard.Message, guard.Line, guard.Column);
+    throw EXmlParseError(capture.Describe(aSource), capture.Line, capture.Column);
+  }
   xml_detail::TCaptureScope scope(capture);
   context->_private = &capture;
   context->sax->serror = ParserErrorCallback;

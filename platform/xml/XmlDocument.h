@@ -98,7 +98,8 @@ private:
 };
 
 // An XML document of the module. Loading failures raise EXmlParseError (line and column of the first
-// error) or the file error, and leave the document as it was.
+// error) or the file error, and leave the document as it was; an element nested deeper than 256 levels
+// or with more than 256 attributes fails the load so as well.
 class TXmlDocument {
 public:
   TXmlDocument();

@@ -3,9 +3,11 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -258,6 +260,350 @@ std::string AnnouncedEncoding(std::string_view aFirstBytes) {
 
 bool DeclaresEntities(const xmlDtd* aDtd) {
   return aDtd && (aDtd->entities != nullptr || aDtd->pentities != nullptr);
+}
+
+} // namespace xml_detail
+
+namespace xml_detail {
+
+namespace {
+
+std::string AsciiUpper(std::string_view aText) {
+  std::string result(aText);
+  for (char& c : result)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return result;
+}
+
+bool IsUtf8Name(const std::string& anUpper) { return anUpper == "UTF-8" || anUpper == "UTF8"; }
+
+} // namespace
+
+TMarkupGuard::TMarkupGuard(std::string_view aFirstBytes, std::string_view anEncoding) {
+  auto starts = [aFirstBytes](std::string_view aMark) { return aFirstBytes.substr(0, aMark.size()) == aMark; };
+  using namespace std::string_view_literals;
+  const std::string forced = AsciiUpper(anEncoding);
+  if (!forced.empty()) {
+    const bool big = forced.ends_with("BE");
+    if (forced.starts_with("UTF-16") || forced.starts_with("UTF16") || forced.starts_with("UCS-2") ||
+        forced.starts_with("UCS2")) {
+      FUnitSize = 2;
+      FBigEndian = big || (!forced.ends_with("LE") && starts("\xFE\xFF"sv));
+      if (starts(FBigEndian ? "\xFE\xFF"sv : "\xFF\xFE"sv)) FSkip = 2;
+    } else if (forced.starts_with("UTF-32") || forced.starts_with("UTF32") || forced.starts_with("UCS-4") ||
+               forced.starts_with("UCS4")) {
+      FUnitSize = 4;
+      FBigEndian = big || (!forced.ends_with("LE") && starts("\x00\x00\xFE\xFF"sv));
+      if (starts(FBigEndian ? "\x00\x00\xFE\xFF"sv : "\xFF\xFE\x00\x00"sv)) FSkip = 4;
+    } else {
+      FUtf8 = IsUtf8Name(forced);
+      if (FUtf8 && starts("\xEF\xBB\xBF"sv)) FSkip = 3;
+    }
+    return;
+  }
+  // As libxml2 tells the encoding from the first bytes: a byte-order mark, else how "<" is written.
+  struct TForm {
+    std::string_view Mark;
+    int UnitSize;  // 0: EBCDIC, not watched
+    bool BigEndian;
+    bool ByteOrderMark;
+  };
+  static constexpr TForm kForms[] = {
+      {"\x00\x00\xFE\xFF"sv, 4, true, true},  {"\x00\x00\x00\x3C"sv, 4, true, false},
+      {"\xFF\xFE\x00\x00"sv, 4, false, true}, {"\x3C\x00\x00\x00"sv, 4, false, false},
+      {"\xFE\xFF"sv, 2, true, true},          {"\x00\x3C\x00\x3F"sv, 2, true, false},
+      {"\xFF\xFE"sv, 2, false, true},         {"\x3C\x00\x3F\x00"sv, 2, false, false},
+      {"\x4C\x6F\xA7\x94"sv, 0, false, false}, {"\xEF\xBB\xBF"sv, 1, false, true},
+  };
+  for (const TForm& form : kForms) {
+    if (!starts(form.Mark)) continue;
+    FUnitSize = form.UnitSize;
+    FBigEndian = form.BigEndian;
+    FSkip = form.ByteOrderMark ? static_cast<int64_t>(form.Mark.size()) : 0;
+    return;
+  }
+  FUtf8 = IsUtf8Name(AsciiUpper(AnnouncedEncoding(aFirstBytes)));
+}
+
+void TMarkupGuard::Refuse(std::string aMessage) {
+  FFailed = true;
+  Message = std::move(aMessage);
+  Line = FTagLine;
+  Column = FTagColumn;
+}
+
+void TMarkupGuard::Advance(char aChar, bool aCountsColumn) {
+  // Line ends as XML reads them: CR LF and a lone CR are one line end each.
+  if (aChar == '\n') {
+    if (!FAfterCr) ++FLine;
+    FColumn = 1;
+    FAfterCr = false;
+  } else if (aChar == '\r') {
+    ++FLine;
+    FColumn = 1;
+    FAfterCr = true;
+  } else {
+    FAfterCr = false;
+    if (aCountsColumn) ++FColumn;
+  }
+}
+
+size_t TMarkupGuard::Characters(const uint8_t* aFrom, const uint8_t* aTo) const {
+  const size_t bytes = static_cast<size_t>(aTo - aFrom);
+  if (!FUtf8) return bytes;
+  // UTF-8 continuation bytes (10xxxxxx) are no characters of their own; eight bytes at a time.
+  size_t continuation = 0;
+  for (; aTo - aFrom >= 8; aFrom += 8) {
+    uint64_t word;
+    std::memcpy(&word, aFrom, 8);
+    // One bit per continuation byte, summed bytewise by the multiplication.
+    const uint64_t marks = (word & ~(word << 1) & 0x8080808080808080ULL) >> 7;
+    continuation += static_cast<size_t>((marks * 0x0101010101010101ULL) >> 56);
+  }
+  for (; aFrom < aTo; ++aFrom) continuation += (*aFrom & 0xC0) == 0x80;
+  return bytes - continuation;
+}
+
+void TMarkupGuard::Count(const uint8_t* aFrom, const uint8_t* aTo) {
+  while (aFrom < aTo) {
+    const void* lf = std::memchr(aFrom, '\n', static_cast<size_t>(aTo - aFrom));
+    const uint8_t* end = lf ? static_cast<const uint8_t*>(lf) : aTo;
+    if (const void* cr = std::memchr(aFrom, '\r', static_cast<size_t>(end - aFrom))) end = static_cast<const uint8_t*>(cr);
+    if (end > aFrom) {
+      FColumn += static_cast<int>(Characters(aFrom, end));
+      FAfterCr = false;
+    }
+    if (end == aTo) return;
+    Advance(static_cast<char>(*end), true);
+    aFrom = end + 1;
+  }
+}
+
+bool TMarkupGuard::Step(char c, int64_t anOffset) {
+  const char last = FLast[0];
+  const char beforeLast = FLast[1];
+  const char third = FLast[2];
+  Remember(c);
+  auto forget = [this] { FLast[0] = FLast[1] = FLast[2] = '\0'; };
+
+  switch (FState) {
+  case sText:
+    if (c == '<') {
+      FState = sTagOpen;
+      FTagOffset = anOffset;
+      return true;
+    }
+    break;
+  case sTagOpen:
+    if (c == '/') {
+      FState = sEndTag;
+    } else if (c == '?') {
+      FResume = sText;
+      FState = sInstruction;
+    } else if (c == '!') {
+      FState = sBang;
+      FBang = 0;
+    } else {
+      // The element name's first character.
+      FState = sStartTag;
+      FAttributes = 0;
+      if (++FDepth > kMaxElementDepth)
+        Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
+    }
+    break;
+  case sStartTag:
+    if (c == '"' || c == '\'') {
+      FQuote = c;
+      FResume = sStartTag;
+      FState = sQuoted;
+    } else if (c == '=') {
+      if (++FAttributes > kMaxAttributes) Refuse(Format("Element with more than %d attributes", {kMaxAttributes}));
+    } else if (c == '>') {
+      if (last == '/') --FDepth;
+      FState = sText;
+    }
+    break;
+  case sEndTag:
+    if (c == '>') {
+      if (FDepth > 0) --FDepth;
+      FState = sText;
+    }
+    break;
+  case sBang:
+    if (FBang == 0) FOpener = c == '-' ? "--" : c == '[' ? "[CDATA[" : "";
+    if (FBang < FOpener.size() && c == FOpener[FBang]) {
+      if (++FBang == FOpener.size()) {
+        FResume = sText;
+        FState = FOpener.size() == 2 ? sComment : sCData;
+        forget();
+      }
+      break;
+    }
+    FState = sDoctype;
+    FBrackets = 0;
+    [[fallthrough]];
+  case sDoctype:
+    FResume = sDoctype;
+    if (c == '"' || c == '\'') {
+      FQuote = c;
+      FState = sQuoted;
+    } else if (c == '[') {
+      ++FBrackets;
+    } else if (c == ']') {
+      if (FBrackets > 0) --FBrackets;
+    } else if (c == '>') {
+      if (FBrackets == 0) FState = sText;
+    } else if (c == '-' && last == '-' && beforeLast == '!' && third == '<') {
+      FState = sComment;
+      forget();
+    } else if (c == '?' && last == '<') {
+      FState = sInstruction;
+    }
+    break;
+  // Quoted texts, comments and instructions, in a tag, the document type or the content.
+  case sQuoted:
+    if (c == FQuote) FState = FResume;
+    break;
+  case sComment:
+    if (c == '>' && last == '-' && beforeLast == '-') FState = FResume;
+    break;
+  case sInstruction:
+    if (c == '>' && last == '?') FState = FResume;
+    break;
+  case sCData:
+    if (c == '>' && last == ']' && beforeLast == ']') FState = sText;
+    break;
+  }
+  return false;
+}
+
+namespace {
+
+using TByteSet = std::array<bool, 256>;
+
+constexpr TByteSet ByteSet(std::string_view aChars) {
+  TByteSet set{};
+  for (char c : aChars) set[static_cast<uint8_t>(c)] = true;
+  return set;
+}
+
+constexpr TByteSet kTextStops = ByteSet("<");
+constexpr TByteSet kStartTagStops = ByteSet("\"'=>");
+constexpr TByteSet kQuoteStops = ByteSet("\"'");
+constexpr TByteSet kEndStops = ByteSet(">");
+
+} // namespace
+
+const std::array<bool, 256>* TMarkupGuard::Stops() const {
+  switch (FState) {
+  case sText:
+    return &kTextStops;
+  case sStartTag:
+    return &kStartTagStops;
+  case sQuoted:
+    return &kQuoteStops;
+  case sEndTag:
+  case sComment:
+  case sInstruction:
+  case sCData:
+    return &kEndStops;
+  default:
+    return nullptr;  // every character counts
+  }
+}
+
+char TMarkupGuard::Stop() const {
+  switch (FState) {
+  case sText:
+    return '<';
+  case sQuoted:
+    return FQuote;
+  case sEndTag:
+  case sComment:
+  case sInstruction:
+  case sCData:
+    return '>';
+  default:
+    return '\0';
+  }
+}
+
+void TMarkupGuard::ScanBytes(std::string_view aPiece) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(aPiece.data());
+  const size_t size = aPiece.size();
+  const size_t first = FScanned < FSkip ? std::min<size_t>(size, static_cast<size_t>(FSkip - FScanned)) : 0;
+  // Line and column are counted once per piece, on the way taking the position of the tag open at its
+  // end or refused in it.
+  for (size_t i = first; i < size && !FFailed; ++i) {
+    // Runs of characters that change nothing in the current state are passed over; their last ones are
+    // remembered for the closing sequences.
+    if (const std::array<bool, 256>* stops = Stops()) {
+      size_t stop = i;
+      if (const char single = Stop()) {
+        const void* found = std::memchr(bytes + i, single, size - i);
+        stop = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : size;
+      } else {
+        while (stop < size && !(*stops)[bytes[stop]]) ++stop;
+      }
+      for (size_t k = stop - std::min<size_t>(3, stop - i); k < stop; ++k)
+        Remember(bytes[k] < 0x80 ? static_cast<char>(bytes[k]) : '\0');
+      i = stop;
+      if (i == size) break;
+    }
+    const uint8_t b = bytes[i];
+    Step(b < 0x80 ? static_cast<char>(b) : '\0', FScanned + static_cast<int64_t>(i));
+  }
+  size_t counted = first;
+  if (FState != sText && FTagOffset >= FScanned + static_cast<int64_t>(first)) {
+    const size_t tag = static_cast<size_t>(FTagOffset - FScanned);
+    Count(bytes + first, bytes + tag);
+    FTagLine = FLine;
+    FTagColumn = FColumn;
+    counted = tag;
+    // A refusal names the tag's position, which the refusal took before it was known.
+    if (FFailed) {
+      Line = FTagLine;
+      Column = FTagColumn;
+      return;
+    }
+  }
+  Count(bytes + counted, bytes + size);
+}
+
+template <int Size, bool BigEndian> void TMarkupGuard::ScanUnits(std::string_view aPiece) {
+  for (size_t i = 0; i < aPiece.size() && !FFailed; ++i) {
+    FCarry[FCarried++] = static_cast<uint8_t>(aPiece[i]);
+    if (FCarried < Size) continue;
+    FCarried = 0;
+    const int64_t offset = FScanned + static_cast<int64_t>(i) - (Size - 1);
+    if (offset < FSkip) continue;
+    uint32_t unit = 0;
+    for (int k = 0; k < Size; ++k) unit = unit << 8 | FCarry[BigEndian ? k : Size - 1 - k];
+    const char c = unit < 0x80 ? static_cast<char>(unit) : '\0';
+    const int line = FLine;
+    const int column = FColumn;
+    // The second half of a surrogate pair is no character of its own.
+    Advance(c, Size == 4 || unit < 0xDC00 || unit > 0xDFFF);
+    if (Step(c, offset)) {
+      FTagLine = line;
+      FTagColumn = column;
+    }
+  }
+}
+
+bool TMarkupGuard::Scan(std::string_view aPiece, size_t& aSafe) {
+  if (!FFailed) {
+    if (FUnitSize == 1)
+      ScanBytes(aPiece);
+    else if (FUnitSize == 2)
+      FBigEndian ? ScanUnits<2, true>(aPiece) : ScanUnits<2, false>(aPiece);
+    else if (FUnitSize == 4)
+      FBigEndian ? ScanUnits<4, true>(aPiece) : ScanUnits<4, false>(aPiece);
+  }
+  aSafe = FFailed ? static_cast<size_t>(std::clamp<int64_t>(FTagOffset - FScanned, 0, static_cast<int64_t>(aPiece.size())))
+                  : aPiece.size();
+  FScanned += static_cast<int64_t>(aPiece.size());
+  return !FFailed;
 }
 
 } // namespace xml_detail

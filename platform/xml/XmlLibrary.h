@@ -6,6 +6,8 @@
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 
+#include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -79,5 +81,76 @@ bool DeclaresEntities(const xmlDtd* aDtd);
 
 extern const char* const kEntityDeclarationsRefused;
 extern const char* const kEntityReferencesRefused;
+
+// Far beyond any document the module reads: agency schemas nest a few dozen levels and give an
+// element a few dozen attributes at most.
+constexpr int kMaxElementDepth = 256;
+constexpr int kMaxAttributes = 256;
+
+// Watches a document's raw bytes before libxml2 parses them and refuses an element nested deeper than
+// kMaxElementDepth or a start tag with more than kMaxAttributes attributes: libxml2's push parser has
+// no depth limit, and it compares every attribute of a start tag with every other one, which takes
+// minutes on a few hundred thousand. Comments, CDATA sections, instructions, the document type and
+// attribute values are passed over; the position is that of the refused tag's "<", line and column
+// counted in characters as libxml2 counts them. Documents in an encoding that is not ASCII-compatible,
+// UTF-16 or UCS-4 are not watched.
+class TMarkupGuard {
+public:
+  // aFirstBytes: the document's first bytes, which tell the encoding unless anEncoding names it.
+  explicit TMarkupGuard(std::string_view aFirstBytes, std::string_view anEncoding = {});
+
+  // Watches the next piece of the document. False when it breaks a limit: then Message, Line and
+  // Column tell which and where, and aSafe is the number of the piece's bytes before the refused tag
+  // (0 when the tag began in an earlier piece); every later call answers False with aSafe 0.
+  bool Scan(std::string_view aPiece, size_t& aSafe);
+
+  std::string Message;
+  int Line = 0;
+  int Column = 0;
+
+private:
+  enum TState : uint8_t { sText, sTagOpen, sStartTag, sEndTag, sBang, sDoctype, sQuoted, sComment, sInstruction, sCData };
+  // The state machine on one character (non-ASCII ones as '\0'); True when it opens a tag.
+  bool Step(char aChar, int64_t anOffset);
+  void Remember(char aChar) {
+    FLast[2] = FLast[1];
+    FLast[1] = FLast[0];
+    FLast[0] = aChar;
+  }
+  void Advance(char aChar, bool aCountsColumn);
+  void Count(const uint8_t* aFrom, const uint8_t* aTo);
+  size_t Characters(const uint8_t* aFrom, const uint8_t* aTo) const;
+  // The characters that end a run the current state passes over; nil when every one matters. Stop
+  // names the one character when there is only one.
+  const std::array<bool, 256>* Stops() const;
+  char Stop() const;
+  void Refuse(std::string aMessage);
+  void ScanBytes(std::string_view aPiece);
+  template <int Size, bool BigEndian> void ScanUnits(std::string_view aPiece);
+
+  int FUnitSize = 1;          // 0: not watched
+  bool FBigEndian = false;
+  bool FUtf8 = true;          // columns count UTF-8 sequences, else bytes
+  int64_t FSkip = 0;          // bytes of a byte-order mark
+  int64_t FScanned = 0;       // bytes of the earlier pieces
+  uint8_t FCarry[4] = {};     // a unit split between pieces
+  int FCarried = 0;
+  TState FState = sText;
+  TState FResume = sText;     // where a quoted text, comment or instruction ends
+  char FQuote = 0;
+  char FLast[3] = {};         // the last three characters, newest first; 0 for non-ASCII
+  std::string_view FOpener;   // what the characters after "<!" may still open: "--" or "[CDATA["
+  size_t FBang = 0;           // characters of FOpener matched
+  int FBrackets = 0;          // open brackets of a document type's internal subset
+  int FDepth = 0;
+  int FAttributes = 0;
+  int FLine = 1;
+  int FColumn = 1;
+  bool FAfterCr = false;
+  int FTagLine = 0;
+  int FTagColumn = 0;
+  int64_t FTagOffset = 0;
+  bool FFailed = false;
+};
 
 } // namespace xml_detail

@@ -14,19 +14,21 @@ std::string_view NextStep(std::string_view& aPath) {
   return TrimText(step);
 }
 
+// Walks the descendants in document order without recursion: a tree may be as deep as its document.
 void AppendText(const TXMLNode* aNode, std::string& aText) {
-  for (const TXMLNode* child : aNode->ChildNodes()) {
-    switch (child->NodeType()) {
-    case ntText:
-    case ntCData:
-      aText.append(child->NodeValue());
-      break;
-    case ntElement:
-      AppendText(child, aText);
-      break;
-    default:
-      break;
+  const TXMLNode* node = aNode->FirstChild();
+  while (node) {
+    const TXMLNodeType type = node->NodeType();
+    if (type == ntText || type == ntCData) aText.append(node->NodeValue());
+    if (type == ntElement && node->FirstChild()) {
+      node = node->FirstChild();
+      continue;
     }
+    while (!node->NextSibling()) {
+      node = node->ParentNode();
+      if (node == aNode) return;
+    }
+    node = node->NextSibling();
   }
 }
 

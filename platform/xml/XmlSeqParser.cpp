@@ -343,14 +343,18 @@ void TXMLSeqParser::AddText(TEventKind aKind, std::string_view aText) {
 }
 
 void TXMLSeqParser::AddRefusal(const char* aMessage) {
+  xmlParserCtxtPtr context = FContext.get();
+  const bool located = context && context->input;
+  AddRefusal(aMessage, located ? context->input->line : 0, located ? context->input->col : 0);
+}
+
+void TXMLSeqParser::AddRefusal(const char* aMessage, int aLine, int aColumn) {
   // Reading stops here: the refusal is the last event of the document.
   xmlParserCtxtPtr context = FContext.get();
   TEvent event{TEventKind::Refusal};
   event.Message = aMessage ? aMessage : "Out of memory while reading XML";
-  if (context && context->input) {
-    event.Line = context->input->line;
-    event.Column = context->input->col;
-  }
+  event.Line = aLine;
+  event.Column = aColumn;
   try {
     FEvents.push_back(event);
   } catch (...) {
@@ -415,11 +419,14 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FInput->Fill();
   FDeclarationPending = xml_detail::ParseDeclaration(xml_detail::LeadingText(FInput->Buffered()), FDeclaration);
   FEncoding = xml_detail::AnnouncedEncoding(FInput->Buffered());
+  FGuard = std::make_unique<xml_detail::TMarkupGuard>(FInput->Buffered());
 
   static const xmlSAXHandler handler = TCallbacks::Handler();
   TCaptureScope scope(FInput->Capture);
   // The first bytes tell the parser the encoding; the rest goes in block by block.
   const std::string_view first = FInput->Buffered().substr(0, 4);
+  size_t safe;
+  FGuard->Scan(first, safe);  // four bytes hold no tag beyond a limit
   xmlParserCtxtPtr context =
       xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), this, first.data(), static_cast<int>(first.size()),
                               aName.empty() ? nullptr : aName.c_str());
@@ -444,7 +451,16 @@ bool TXMLSeqParser::Feed() {
     FInputEnded = true;
     rc = xmlParseChunk(context, nullptr, 0, 1);
   } else {
-    rc = xmlParseChunk(context, block.data(), static_cast<int>(block.size()), 0);
+    // A tag beyond a limit never reaches the parser: what precedes it is parsed, then the refusal ends
+    // the document.
+    size_t safe;
+    const bool refused = !FGuard->Scan(block, safe);
+    rc = safe > 0 ? xmlParseChunk(context, block.data(), static_cast<int>(safe), 0) : 0;
+    if (refused) {
+      if (rc == 0 && context->wellFormed != 0)
+        AddRefusal(FGuard->Message.c_str(), FGuard->Line, FGuard->Column);
+      FParseFailed = true;
+    }
   }
   if (rc != 0 || context->wellFormed == 0 || FRefusedWithoutEvent) FParseFailed = true;
   return true;

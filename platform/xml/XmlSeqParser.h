@@ -12,6 +12,9 @@
 
 class TStream;
 struct _xmlParserCtxt;
+namespace xml_detail {
+class TMarkupGuard;
+}
 
 enum TXMLBreakReading : uint8_t {
   brNone,                  // read on after the document element (trailing comments and instructions)
@@ -36,7 +39,8 @@ struct TXMLParseError {
 // Sequential reader over libxml2's push parser: the parser's events for one block of input are queued
 // and handed out one by one. The reader stands inside the elements whose start tags it has read (the
 // open elements) and never moves backward. Every read at a closing tag answers False
-// and leaves that element. Text that is only white space forms no node.
+// and leaves that element. Text that is only white space forms no node. An element nested deeper
+// than 256 levels or with more than 256 attributes fails the document like malformed XML.
 class TXMLSeqParser {
 public:
   TXMLSeqParser();
@@ -133,10 +137,12 @@ private:
   uint32_t AddChars(std::string_view aText);
   void AddText(TEventKind aKind, std::string_view aText);
   void AddRefusal(const char* aMessage);
+  void AddRefusal(const char* aMessage, int aLine, int aColumn);
 
   TXMLReaderSettings FSettings;
   std::unique_ptr<TInput> FInput;
   std::unique_ptr<_xmlParserCtxt, TContextDeleter> FContext;
+  std::unique_ptr<xml_detail::TMarkupGuard> FGuard;  // watches each block before the parser gets it
   std::string FSourceName;
   std::string FEncoding;  // the one the document's first bytes announce
   std::shared_ptr<TXMLNodeTree> FTree;

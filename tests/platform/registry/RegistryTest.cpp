@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -9,6 +10,7 @@
 #include <sstream>
 
 #include "platform/registry/Registry.h"
+#include "tests/platform/registry/BytesRead.h"
 
 namespace {
 
@@ -117,6 +119,74 @@ TEST_F(RegistryTest, ADamagedFileIsReportedAndLeftAsItIs) {
   EXPECT_THROW(registry.OpenKey("A", false), ERegistryException);
   EXPECT_THROW(registry.WriteKeyValue("A", "y", "1"), ERegistryException);
   EXPECT_EQ(FileText(), damaged);
+}
+
+// "A\A\..." with aParts parts.
+std::string DeepPath(int aParts) {
+  std::string path = "A";
+  for (int i = 1; i < aParts; ++i) path += "\\A";
+  return path;
+}
+
+TEST_F(RegistryTest, KeysDeeperThanTheLimitAreRefused) {
+  // A full path of 64 parts: the root key's one and 63 below it.
+  TRegistry registry(HKEY_LOCAL_MACHINE);
+  registry.WriteKeyValue(DeepPath(63), "v", "deep");
+  ASSERT_TRUE(registry.OpenKey(DeepPath(63), false));
+  EXPECT_EQ(registry.ReadString("v"), "deep");
+  EXPECT_FALSE(registry.OpenKey("\\" + DeepPath(64), true));
+  EXPECT_THROW(registry.WriteKeyValue("\\" + DeepPath(64), "v", "deeper"), ERegistryException);
+  EXPECT_EQ(FileText().find(DeepPath(64)), std::string::npos);
+
+  // A file with a deeper key line cannot be read, however deep the line goes; the file stays as it is.
+  const std::string written = FileText();
+  for (int parts : {64, 100000}) {
+    const std::string text = written + "\n; hand-made\n[HKEY_LOCAL_MACHINE\\" + DeepPath(parts) + "]\n";
+    std::ofstream(FFileName, std::ios::binary | std::ios::trunc) << text;
+    const int line = static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+    try {
+      TRegistry(HKEY_LOCAL_MACHINE).KeyExists("A");
+      FAIL() << parts << " parts read";
+    } catch (const ERegistryException& e) {
+      EXPECT_EQ(e.Message(), "The registry file \"" + FFileName + "\" has a key deeper than 64 levels at line " +
+                                 std::to_string(line));
+    }
+    EXPECT_EQ(FileText(), text);
+  }
+}
+
+TEST_F(RegistryTest, TheFileIsReadOnceAndAgainOnlyWhenItChanged) {
+  constexpr int kKeys = 500;
+  {
+    std::filesystem::create_directories(FFolder + "/sub");
+    std::ofstream out(FFileName, std::ios::binary);
+    for (int i = 0; i < kKeys; ++i)
+      out << "[HKEY_LOCAL_MACHINE\\Software\\Drumo\\GIS\\AddOns\\Key" << i << "]\n\"Active\"=\"1\"\n";
+  }
+  const int64_t size = static_cast<int64_t>(std::filesystem::file_size(FFileName));
+  TRegistry reader(HKEY_LOCAL_MACHINE);
+  const int64_t before = BytesRead();
+  ASSERT_GE(before, 0);
+  ASSERT_TRUE(reader.OpenKey("\\Software\\Drumo\\GIS\\AddOns", false));
+  const std::vector<std::string> names = reader.GetKeyNames();
+  ASSERT_EQ(names.size(), static_cast<size_t>(kKeys));
+  for (const std::string& name : names) {
+    ASSERT_TRUE(reader.OpenKey("\\Software\\Drumo\\GIS\\AddOns\\" + name, false));
+    EXPECT_EQ(reader.ReadString("Active"), "1");
+  }
+  EXPECT_LT(BytesRead() - before, 3 * size);
+
+  // Changes on disk are seen: another writer's, a hand edit in place, a removed file.
+  TRegistry(HKEY_LOCAL_MACHINE).WriteKeyValue("\\Software\\Drumo\\GIS\\AddOns\\Key0", "Active", "0");
+  ASSERT_TRUE(reader.OpenKey("\\Software\\Drumo\\GIS\\AddOns\\Key0", false));
+  EXPECT_EQ(reader.ReadString("Active"), "0");
+  std::string text = FileText();
+  text.replace(text.find("\"0\""), 3, "\"77\"");
+  std::ofstream(FFileName, std::ios::binary | std::ios::trunc) << text;
+  EXPECT_EQ(reader.ReadString("Active"), "77");
+  std::filesystem::remove(FFileName);
+  EXPECT_FALSE(reader.ValueExists("Active"));
+  EXPECT_FALSE(reader.KeyExists("\\Software\\Drumo"));
 }
 
 TEST_F(RegistryTest, TheDefaultFileLiesInTheConfigurationFolder) {

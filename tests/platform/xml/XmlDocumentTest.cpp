@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/rtl/Classes.h"
+#include "tests/platform/xml/MarkupLimitDocuments.h"
 
 namespace {
 
@@ -125,6 +126,28 @@ TEST(XmlDocumentTest, UndecodableBytesRaiseWithPositionAndBytesAndPrintNothing) 
   testing::internal::CaptureStderr();
   EXPECT_NE(Text(doc.SaveToBytes()).find("&#"), std::string::npos);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(XmlDocumentTest, DeepOrWideElementsAreRefusedWithTheirPosition) {
+  struct TCase {
+    std::string Xml;
+    const char* Encoding;
+    const char* Expected;  // the document element's text, or the error
+  } cases[] = {
+      {"<r>" + Nested(255) + "</r>", "", "x"},
+      {"<r>" + Nested(256) + "</r>", "", "XML error at line 1, column 769: Element nested deeper than 256 levels"},
+      {"<r" + Attributes(256) + ">x</r>", "", "x"},
+      {"<r>\n <a" + Attributes(20000) + "/></r>", "",
+       "XML error at line 2, column 2: Element with more than 256 attributes"},
+      {"<r>" + kCyrillic1251 + "<a" + Attributes(257) + "/></r>", "windows-1251",
+       "XML error at line 1, column 10: Element with more than 256 attributes"},
+  };
+  for (const TCase& c : cases) {
+    TXmlDocument doc;
+    std::string result = ErrorOf([&] { doc.LoadFromBytes(Bytes(c.Xml), c.Encoding); });
+    if (result == "no error") result = doc.DocumentElement().Text();
+    EXPECT_EQ(result, c.Expected) << c.Xml.substr(0, 40);
+  }
 }
 
 TEST(XmlDocumentTest, TypedAttributes) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/rtl/Classes.h"
+#include "tests/platform/xml/MarkupLimitDocuments.h"
 
 namespace {
 
@@ -419,3 +420,84 @@ TEST_F(XmlSeqParserTest, StreamErrorsPassThrough) {
 }
 
 } // namespace
+
+namespace {
+
+// ASCII text as UTF-16LE with a byte-order mark.
+std::string Utf16(const std::string& anAscii) {
+  std::string bytes = "\xFF\xFE";
+  for (char c : anAscii) {
+    bytes += c;
+    bytes += '\0';
+  }
+  return bytes;
+}
+
+} // namespace
+
+TEST_F(XmlSeqParserTest, DeepOrWideElementsFailWithTheirPosition) {
+  std::string markup = "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!-- a='1' <x y='2'> --><!ELEMENT r ANY>]>\n<r>";
+  for (int i = 0; i < 300; ++i) markup += "<!-- <a b=1> --><![CDATA[<a b=1>]]><?pi <a b=1>?><a/>";
+  std::string sections;
+  for (int i = 0; i < 300; ++i) sections += "<a b=1>";
+  struct TCase {
+    const char* Name;
+    std::string Xml;
+    std::string Expected;  // the document element's text, or line:column and message of the error
+  } cases[] = {
+      {"256 levels", "<r>" + Nested(255) + "</r>", "x"},
+      {"257 levels", "<r>\n" + Nested(256) + "</r>", "2:766 Element nested deeper than 256 levels"},
+      {"columns count characters", "<r>\n<t>Талмир</t>" + Nested(256) + "</r>",
+       "2:779 Element nested deeper than 256 levels"},
+      {"256 attributes", "<r" + Attributes(256) + ">x</r>", "x"},
+      {"257 attributes", "<r>\n  <a" + Attributes(257) + "/></r>", "2:3 Element with more than 256 attributes"},
+      {"markup in values, comments, sections and instructions",
+       markup + "Талмир<v" + Attributes(256, "=> a='1'") + "/>" + Nested(255) + "</r>", sections + "Талмирx"},
+      {"UTF-16", Utf16("<r>\n<a" + Attributes(257) + "/></r>"), "2:1 Element with more than 256 attributes"},
+  };
+  for (const TCase& c : cases) {
+    Init(c.Xml);
+    std::string result;
+    TXMLNodeRef node;
+    try {
+      while (FParser.ReadNextChildNode(node) && node->NodeType() != ntElement) {
+      }
+      result = node ? node->Text() : "F";
+    } catch (const EXmlParseError& e) {
+      result = std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + " " +
+               e.Message().substr(e.Message().find(": ") + 2);
+    }
+    EXPECT_EQ(result, c.Expected) << c.Name;
+  }
+}
+
+TEST_F(XmlSeqParserTest, ElementBeyondALimitEndsTheDocumentWhereItStands) {
+  // The refused start tag spans input blocks; what precedes it is read.
+  const std::string xml = "<r><a>1</a><b" + Attributes(20000) + "/><c/></r>";
+  Init(xml);
+  EXPECT_EQ(RunScript(FParser, {"/r/a", "node"}), "T | a{'1'}");
+  TXMLNodeRef node;
+  EXPECT_THROW(FParser.ReadNextChildNode(node), EXmlParseError);
+
+  Init(xml);
+  FParser.ReaderSettings().RaiseParseErrors = false;
+  EXPECT_EQ(RunScript(FParser, {"/r/a", "node", "node", "/r/c"}), "T | a{'1'} | F | F");
+  EXPECT_EQ(FParser.LastError().Line, 1);
+  EXPECT_EQ(FParser.LastError().Column, 12);
+  EXPECT_EQ(FParser.LastError().Message, "Element with more than 256 attributes");
+
+  // A tag that begins in one input block and breaks the limit in the next, after CR LF line ends and
+  // Cyrillic text.
+  std::string lines = "<r>\r\n";
+  for (int i = 0; i < 3120; ++i) lines += "<p>Талмир</p>\r\n";
+  ASSERT_LT(lines.size(), 64u * 1024);
+  FParser.ReaderSettings().RaiseParseErrors = true;
+  Init(lines + "  <b" + Attributes(20000) + "/></r>");
+  try {
+    FParser.ReadNextChildNode(node);
+    FAIL() << "no error";
+  } catch (const EXmlParseError& e) {
+    EXPECT_EQ(e.Line(), 3122);
+    EXPECT_EQ(e.Column(), 3);
+  }
+}

@@ -196,12 +196,19 @@ void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject,
     EllipseFrame(data, center, rx, ry);
     const double a1 = Radians(data.Angle1);
     double a2 = Radians(data.Angle2);
-    while (a2 < a1)
-      a2 += 2 * std::numbers::pi;
+    // The turns added at once (one addition for any a2 within a turn below a1), and one more where
+    // rounding left a2 short.
+    if (a2 < a1) a2 += std::ceil((a1 - a2) / (2 * std::numbers::pi)) * (2 * std::numbers::pi);
+    if (a2 < a1) a2 += 2 * std::numbers::pi;
+    // The vertex count is known before the arc is built; the steps stay bounded by it even where the
+    // angles are so large that adding a step no longer changes them.
+    const double steps = (a2 - a1) / kAngleStep;
+    if (!(steps < kMifMaxObjectPoints)) RaiseMifObjectTooLarge(false);
     TRef<TEntitySpatial> entity = NewEntity(number);
     TContourPart* part = entity->Add();
     part->AddVertex(EllipsePoint(center, rx, ry, a1), 0);
-    for (double t = a1 + kAngleStep; t < a2; t += kAngleStep)
+    double t = a1 + kAngleStep;
+    for (int64_t i = 0; t < a2 && i <= static_cast<int64_t>(steps); ++i, t += kAngleStep)
       part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
     part->AddVertex(EllipsePoint(center, rx, ry, a2), 0);
     Append(anEntitySpatials, entity);

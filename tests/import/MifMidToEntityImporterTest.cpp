@@ -279,6 +279,8 @@ TEST_F(MifMidSourceTest, GeometryOverThePointLimitIsRefusedBeforeItIsBuilt) {
       // An arc of 10^12 degrees would take 2.8 * 10^10 vertices.
       {"Arc 0 0 1 1\n0 1000000000000\n", tooMany},
       {"Arc 0 0 1 1\n0 1e300\n", tooMany},
+      // Each of 500,002 vertices, together over the limit of the pair.
+      {"Arc 0 0 1 1\n0 18000000\nArc 0 0 1 1\n0 18000000\n", tooMany},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Body);

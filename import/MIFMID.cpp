@@ -8,6 +8,7 @@
 #include "import/IUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 
@@ -50,18 +51,25 @@ bool MatchObjectKeyword(const std::string& aLine, TMIFObjectType& aType, std::st
   return false;
 }
 
+// The first 80 characters of a text of the input, and "…" when there are more: what a message quotes.
+std::string Excerpt(std::string_view aText) {
+  constexpr size_t kExcerptLength = 80;
+  const std::string_view head = Utf8Left(aText, kExcerptLength);
+  return head.size() < aText.size() ? std::string(head) + "…" : std::string(aText);
+}
+
 // Number conversions whose errors quote only the start of a long text.
 int32_t IntOf(std::string_view aText) {
   int32_t value = 0;
   if (!TryStrToInt(aText, value))
-    throw EConvertError(Format("'%s' is not a valid integer value", {MifExcerpt(aText)}));
+    throw EConvertError(Format("'%s' is not a valid integer value", {Excerpt(aText)}));
   return value;
 }
 
 double FloatOf(std::string_view aText) {
   double value = 0;
   if (!TryStrToFloatInv(aText, value))
-    throw EConvertError(Format("'%s' is not a valid floating point value", {MifExcerpt(aText)}));
+    throw EConvertError(Format("'%s' is not a valid floating point value", {Excerpt(aText)}));
   return value;
 }
 
@@ -316,11 +324,11 @@ void TMIFMIDParser::ReadColumn(const std::string& aLine) {
   const size_t open = rest.find('(');
   const std::string typeText = UpperCase(TrimExceptDelimiter(rest.substr(0, open), ""));
   const std::string params = open == std::string::npos ? std::string() : rest.substr(open + 1);
-  const std::string fieldError = "Ошибка при описании табличного поля \"" + MifExcerpt(name) + "\". ";
+  const std::string fieldError = "Ошибка при описании табличного поля \"" + Excerpt(name) + "\". ";
 
   auto column = std::make_unique<TMIFColumnInfo>();
   if (!TryMIFColumnTypeFromKeyword(typeText, column->ColumnType))
-    throw EMifMidError(fieldError + "Неизвестный тип \"" + MifExcerpt(typeText) + "\"");
+    throw EMifMidError(fieldError + "Неизвестный тип \"" + Excerpt(typeText) + "\"");
   column->OriginName = name;
   const std::string converted = FConvertFieldName ? FConvertFieldName(name) : name;
   std::string unique = converted;
@@ -645,7 +653,7 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       else if (SameText(arg, "2.0"))
         props.TextSpacing = mts2p0;
       else
-        throw EMifMidError("Неправильное значение свойства SPACING: " + MifExcerpt(arg));
+        throw EMifMidError("Неправильное значение свойства SPACING: " + Excerpt(arg));
     } else if (aType == mitText && MatchesKeyword(line, "JUSTIFY", arg)) {
       if (SameText(arg, "LEFT"))
         props.TextJustify = mtjLeft;
@@ -654,7 +662,7 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       else if (SameText(arg, "RIGHT"))
         props.TextJustify = mtjRight;
       else
-        throw EMifMidError("Неправильное значение свойства JUSTIFY: " + MifExcerpt(arg));
+        throw EMifMidError("Неправильное значение свойства JUSTIFY: " + Excerpt(arg));
     } else if (aType == mitText && MatchesKeyword(line, "ANGLE", arg)) {
       auto* text = static_cast<TMifObjectTextData*>(aData);
       text->Angle = TNumberScan(arg).Float();
@@ -667,7 +675,7 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       else if (MatchesKeyword(arg, "ARROW", point))
         props.TextLabelLine = mtllArrow;
       else
-        throw EMifMidError("Неправильное значение свойства LABEL LINE: " + MifExcerpt(arg));
+        throw EMifMidError("Неправильное значение свойства LABEL LINE: " + Excerpt(arg));
       text->LabelLinePoint = TNumberScan(point).Pair();
       text->LabelLineAssigned = true;
     } else if (aType == mitPolyLine && MatchesKeyword(line, "SMOOTH", arg)) {
@@ -678,7 +686,7 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       region->CenterAssigned = true;
     } else {
       FErrorLineNo = FBodyLineNo;
-      throw EMifMidError("Неизвестное свойство объекта \"" + MifExcerpt(line) + "\"");
+      throw EMifMidError("Неизвестное свойство объекта \"" + Excerpt(line) + "\"");
     }
   }
 }

@@ -6,7 +6,6 @@
 #include "import/IUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
-#include "platform/text/CodePages.h"
 
 namespace {
 
@@ -366,10 +365,4 @@ void RaiseMifObjectTooLarge(bool aSections) {
   throw EMifMidError(Format(aSections ? "Слишком много частей у объекта: допускается не больше %d"
                                       : "Слишком много точек у объекта: допускается не больше %d",
                             {static_cast<long long>(kMifMaxObjectPoints)}));
-}
-
-std::string MifExcerpt(std::string_view aText) {
-  constexpr size_t kExcerptLength = 80;
-  const std::string_view head = Utf8Left(aText, kExcerptLength);
-  return head.size() < aText.size() ? std::string(head) + "…" : std::string(aText);
 }

@@ -235,8 +235,6 @@ std::unique_ptr<TMifObjectData> CreateMifObjectData(TMIFObjectType aType);
 constexpr int64_t kMifMaxObjectPoints = 1000000;
 // Raises the error of an object of more than kMifMaxObjectPoints points (aSections: sections).
 [[noreturn]] void RaiseMifObjectTooLarge(bool aSections);
-// The first 80 characters of a text of the input, and "…" when there are more: what a message quotes.
-std::string MifExcerpt(std::string_view aText);
 
 class TMIFPen : public TObject {
 public:

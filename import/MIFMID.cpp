@@ -8,22 +8,69 @@
 #include "import/IUtils.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 
 constexpr int kMifBufferSize = 102400;
+// A MID row goes on over the next line while it has fewer values than columns. A text value holds at
+// most 254 characters, so even one written a character a line spans fewer lines than this, and a row of
+// 250 such values fewer bytes; a row still short beyond either never completes. The bounds also keep
+// the recount of a growing row's values (from its start, at each line) from growing costly.
+constexpr int kMidRowMaxLines = 256;
+constexpr size_t kMidRowMaxSize = 256 * 1024;
+
+// StartsWithKeyword, after ruling out by its first character a text that cannot begin with the
+// (upper-case) keyword, so that a line is not copied for every keyword it is tested against.
+bool MatchesKeyword(std::string_view aText, std::string_view aKeyword, std::string& aRest) {
+  size_t at = 0;
+  while (at < aText.size() && static_cast<unsigned char>(aText[at]) <= 32)
+    ++at;
+  if (at < aText.size()) {
+    const auto first = static_cast<unsigned char>(aText[at]);
+    const auto upper = first >= 'a' && first <= 'z' ? static_cast<unsigned char>(first - 'a' + 'A') : first;
+    if (first < 0x80 && upper != static_cast<unsigned char>(aKeyword[0])) {
+      aRest.clear();
+      return false;
+    }
+  }
+  return StartsWithKeyword(aText, aKeyword, aRest);
+}
+
 constexpr TMIFObjectType kObjectTypes[] = {mitNone,   mitPoint, mitLine,       mitPolyLine,
                                            mitArc,    mitRect,  mitRoundRect,  mitEllipse,
                                            mitRegion, mitText,  mitCollection, mitMultipoint};
 
 bool MatchObjectKeyword(const std::string& aLine, TMIFObjectType& aType, std::string& aRest) {
   for (TMIFObjectType type : kObjectTypes) {
-    if (StartsWithKeyword(aLine, MIFObjectTypeKeyword(type), aRest)) {
+    if (MatchesKeyword(aLine, MIFObjectTypeKeyword(type), aRest)) {
       aType = type;
       return true;
     }
   }
   return false;
+}
+
+// The first 80 characters of a text of the input, and "…" when there are more: what a message quotes.
+std::string Excerpt(std::string_view aText) {
+  constexpr size_t kExcerptLength = 80;
+  const std::string_view head = Utf8Left(aText, kExcerptLength);
+  return head.size() < aText.size() ? std::string(head) + "…" : std::string(aText);
+}
+
+// Number conversions whose errors quote only the start of a long text.
+int32_t IntOf(std::string_view aText) {
+  int32_t value = 0;
+  if (!TryStrToInt(aText, value))
+    throw EConvertError(Format("'%s' is not a valid integer value", {Excerpt(aText)}));
+  return value;
+}
+
+double FloatOf(std::string_view aText) {
+  double value = 0;
+  if (!TryStrToFloatInv(aText, value))
+    throw EConvertError(Format("'%s' is not a valid floating point value", {Excerpt(aText)}));
+  return value;
 }
 
 // Blank-separated numbers taken one by one from a text.
@@ -35,8 +82,8 @@ public:
     SkipBlanks();
     return FPos >= FText.size();
   }
-  double Float() { return StrToFloatInv(Token("Ошибка при считывании вещественного числа")); }
-  int32_t Integer() { return StrToInt(Token("Ошибка при считывании числа")); }
+  double Float() { return FloatOf(Token("Ошибка при считывании вещественного числа")); }
+  int32_t Integer() { return IntOf(Token("Ошибка при считывании числа")); }
   TDPoint Pair() {
     const double x = Float();
     return TDPoint{x, Float()};
@@ -59,6 +106,124 @@ private:
     return FText.substr(start, FPos - start);
   }
 };
+
+// aText without characters of codes 0..32 at both ends, a one-character aDelimiter kept: the trimming
+// of TrimExceptDelimiter on a view.
+std::string_view TrimmedView(std::string_view aText, std::string_view aDelimiter) {
+  const int kept = aDelimiter.size() == 1 ? static_cast<unsigned char>(aDelimiter[0]) : -1;
+  const auto removable = [kept](char c) {
+    return static_cast<unsigned char>(c) <= 32 && static_cast<unsigned char>(c) != kept;
+  };
+  while (!aText.empty() && removable(aText.front()))
+    aText.remove_prefix(1);
+  while (!aText.empty() && removable(aText.back()))
+    aText.remove_suffix(1);
+  return aText;
+}
+
+// The values of a MID row taken one by one from its start: a value in double quotes as
+// ExtractQuotedValue takes it (outer quotes removed, doubled quotes made single), any other up to the
+// next delimiter. The row is not copied for each value.
+class TMidValues {
+public:
+  TMidValues(std::string_view aText, const std::string& aDelimiter) : FDelimiter(aDelimiter), FRest(aText) {}
+
+  bool AtEnd() const { return FRest.empty(); }
+  // The next value into aValue; with null, only passed over (as the count of the values does).
+  void Take(std::string* aValue) {
+    if (!FRest.empty() && FRest[0] == '"') {
+      std::string value;
+      std::string rest;
+      ExtractQuotedValue(FRest, FDelimiter, value, rest);
+      if (aValue) *aValue = UndoubleChar(DeflateString(value), U'"');
+      FQuotedRest = std::move(rest);
+      FRest = FQuotedRest;
+      return;
+    }
+    const size_t at = FDelimiter.empty() ? std::string_view::npos : FRest.find(FDelimiter);
+    if (aValue) *aValue = TrimmedView(FRest.substr(0, at), FDelimiter);
+    FRest = at == std::string_view::npos ? std::string_view()
+                                         : TrimmedView(FRest.substr(at + FDelimiter.size()), FDelimiter);
+  }
+
+private:
+  const std::string& FDelimiter;
+  std::string_view FRest;
+  std::string FQuotedRest;
+};
+
+// The values a row text holds, counted up to aColumns; a text ending with the delimiter holds one more.
+size_t CountMidValues(std::string_view aText, const std::string& aDelimiter, size_t aColumns) {
+  TMidValues values(aText, aDelimiter);
+  size_t count = 0;
+  while (!values.AtEnd() && count < aColumns) {
+    values.Take(nullptr);
+    ++count;
+  }
+  if (!aDelimiter.empty() && aText.ends_with(aDelimiter)) ++count;
+  return count;
+}
+
+// With an odd number of double quotes and a run of three, every delimiter, k quotes and delimiter (k
+// from that number down in steps of 2) gets one quote more after its first delimiter; for each k the
+// search goes on after the closing delimiter of the run it changed.
+void RepairQuoteRuns(std::string& aText, const std::string& aDelimiter) {
+  const size_t quotes = static_cast<size_t>(std::count(aText.begin(), aText.end(), '"'));
+  if (quotes % 2 == 0 || aText.find("\"\"\"") == std::string::npos) return;
+  if (aDelimiter.size() != 1 || aDelimiter[0] == '"') {
+    for (size_t k = quotes; k > 0 && k <= quotes; k -= 2) {
+      if (k + 2 * aDelimiter.size() > aText.size()) continue;
+      const std::string run = aDelimiter + std::string(k, '"') + aDelimiter;
+      for (size_t at = aText.find(run); at != std::string::npos; at = aText.find(run, at + run.size() + 1))
+        aText.insert(at + aDelimiter.size(), 1, '"');
+    }
+    return;
+  }
+  // A run changed for one k never matches another, so one pass does every k: a run is changed unless
+  // the run before it, sharing its first delimiter, has the same k and was changed.
+  const char delimiter = aDelimiter[0];
+  std::string result;
+  size_t copied = 0;
+  size_t changedClosing = std::string::npos;
+  size_t changedLength = 0;
+  for (size_t at = aText.find(delimiter); at != std::string::npos;) {
+    size_t end = at + 1;
+    while (end < aText.size() && aText[end] == '"')
+      ++end;
+    const size_t k = end - at - 1;
+    const bool closed = end < aText.size() && aText[end] == delimiter;
+    if (closed && k > 0 && k % 2 == 1) {
+      if (at == changedClosing && k == changedLength) {
+        changedClosing = std::string::npos;
+      } else {
+        result.append(aText, copied, at + 1 - copied);
+        result += '"';
+        copied = at + 1;
+        changedClosing = end;
+        changedLength = k;
+      }
+    }
+    at = closed ? end : aText.find(delimiter, end);
+  }
+  if (copied == 0) return;
+  result.append(aText, copied);
+  aText = std::move(result);
+}
+
+// Every backslash-n pair of a value becomes a carriage return.
+std::string WithLineBreaks(const std::string& aValue) {
+  std::string result;
+  result.reserve(aValue.size());
+  for (size_t i = 0; i < aValue.size(); ++i) {
+    if (aValue[i] == '\\' && i + 1 < aValue.size() && aValue[i + 1] == 'n') {
+      result += '\r';
+      ++i;
+    } else {
+      result += aValue[i];
+    }
+  }
+  return result;
+}
 
 std::string QuotedArgument(const std::string& anArg, const char* aTag) {
   if (anArg.size() < 3 || anArg.front() != '"' || anArg.back() != '"')
@@ -119,33 +284,33 @@ bool TMIFMIDParser::ReadHeaderLine(std::string& aLine) {
 void TMIFMIDParser::ReadHeader() {
   std::string line;
   std::string arg;
-  if (!ReadHeaderLine(line) || !StartsWithKeyword(line, "VERSION", arg))
+  if (!ReadHeaderLine(line) || !MatchesKeyword(line, "VERSION", arg))
     throw EMifMidError("Не найден тег VERSION, либо неправильно выбрана кодировка файла.");
   FInfo->Version = arg;
   std::vector<std::string> parts;
   while (ReadHeaderLine(line)) {
-    if (StartsWithKeyword(line, "CHARSET", arg)) {
+    if (MatchesKeyword(line, "CHARSET", arg)) {
       FInfo->Charset = QuotedArgument(arg, "CHARSET");
-    } else if (StartsWithKeyword(line, "DELIMITER", arg)) {
+    } else if (MatchesKeyword(line, "DELIMITER", arg)) {
       FInfo->Delimiter = QuotedArgument(arg, "DELIMITER");
-    } else if (const bool unique = StartsWithKeyword(line, "UNIQUE", arg);
-               unique || StartsWithKeyword(line, "INDEX", arg)) {
+    } else if (const bool unique = MatchesKeyword(line, "UNIQUE", arg);
+               unique || MatchesKeyword(line, "INDEX", arg)) {
       std::vector<int32_t>& target = unique ? FInfo->Unique : FInfo->Index;
       SplitString(arg, ",", parts);
       for (const std::string& part : parts)
-        target.push_back(StrToInt(part));
-    } else if (StartsWithKeyword(line, "COORDSYS", arg)) {
+        target.push_back(IntOf(part));
+    } else if (MatchesKeyword(line, "COORDSYS", arg)) {
       FInfo->Coordsys = arg;
-    } else if (StartsWithKeyword(line, "TRANSFORM", arg)) {
+    } else if (MatchesKeyword(line, "TRANSFORM", arg)) {
       SplitString(arg, ",", parts);
       if (parts.size() != 4) throw EMifMidError("Неправильный тег TRANSFORM");
-      FInfo->Transform = TMIFTransform{StrToFloatInv(parts[0]), StrToFloatInv(parts[1]),
-                                       StrToFloatInv(parts[2]), StrToFloatInv(parts[3])};
-    } else if (StartsWithKeyword(line, "COLUMNS", arg)) {
-      const int count = std::min(StrToInt(arg), FSemFieldMaxCount);
+      FInfo->Transform =
+          TMIFTransform{FloatOf(parts[0]), FloatOf(parts[1]), FloatOf(parts[2]), FloatOf(parts[3])};
+    } else if (MatchesKeyword(line, "COLUMNS", arg)) {
+      const int count = std::min(IntOf(arg), FSemFieldMaxCount);
       for (int i = 0; i < count && ReadHeaderLine(line); ++i)
         ReadColumn(line);
-    } else if (StartsWithKeyword(line, "DATA", arg)) {
+    } else if (MatchesKeyword(line, "DATA", arg)) {
       return;
     }
   }
@@ -159,20 +324,24 @@ void TMIFMIDParser::ReadColumn(const std::string& aLine) {
   const size_t open = rest.find('(');
   const std::string typeText = UpperCase(TrimExceptDelimiter(rest.substr(0, open), ""));
   const std::string params = open == std::string::npos ? std::string() : rest.substr(open + 1);
-  const std::string fieldError = "Ошибка при описании табличного поля \"" + name + "\". ";
+  const std::string fieldError = "Ошибка при описании табличного поля \"" + Excerpt(name) + "\". ";
 
   auto column = std::make_unique<TMIFColumnInfo>();
   if (!TryMIFColumnTypeFromKeyword(typeText, column->ColumnType))
-    throw EMifMidError(fieldError + "Неизвестный тип \"" + typeText + "\"");
+    throw EMifMidError(fieldError + "Неизвестный тип \"" + Excerpt(typeText) + "\"");
   column->OriginName = name;
   const std::string converted = FConvertFieldName ? FConvertFieldName(name) : name;
   std::string unique = converted;
-  const auto taken = [this](const std::string& aName) {
-    return std::any_of(FMifColumns.begin(), FMifColumns.end(),
-                       [&](const std::string& c) { return SameText(c, aName); });
-  };
-  for (int i = 1; taken(unique); ++i)
-    unique = Format("%s_%d", {converted, i});
+  std::string key = UpperCase(unique);
+  if (FTakenColumnNames.contains(key)) {
+    // Names are only ever added: every suffix up to the last one given to this name is still taken.
+    int& suffix = FLastColumnSuffix[key];
+    do {
+      unique = Format("%s_%d", {converted, ++suffix});
+      key = UpperCase(unique);
+    } while (FTakenColumnNames.contains(key));
+  }
+  FTakenColumnNames.insert(std::move(key));
   column->Name = unique;
   FMifColumns.push_back(unique);
 
@@ -185,7 +354,7 @@ void TMIFMIDParser::ReadColumn(const std::string& aLine) {
     const auto integerBefore = [&](char aStop) {
       const size_t at = left.find(aStop);
       if (at == std::string::npos) throw EMifMidError("Ошибка при считывании числа");
-      const int32_t value = StrToInt(TrimExceptDelimiter(left.substr(0, at), ""));
+      const int32_t value = IntOf(TrimExceptDelimiter(left.substr(0, at), ""));
       left.erase(0, at + 1);
       return value;
     };
@@ -210,31 +379,59 @@ bool TMIFMIDParser::NextMifLine(std::string& aLine, int& aLineNo) {
   while (!FMIFFile->Eof()) {
     aLineNo = FMIFFile->LineNo();
     aLine = FMIFFile->ReadString();
-    if (!TrimExceptDelimiter(aLine, "").empty()) return true;
+    if (!TrimmedView(aLine, "").empty()) return true;
   }
   return false;
 }
 
-void TMIFMIDParser::ReadBody() {
-  FProps.clear();
-  std::string line;
-  int lineNo = 0;
-  TMIFObjectType type;
-  std::string rest;
-  while (NextMifLine(line, lineNo)) {
-    if (MatchObjectKeyword(line, type, rest)) {
-      FHasLastStr = true;
-      FLastStr = line;
-      FLastStrLineNo = lineNo;
-      return;
-    }
-    FProps.push_back(TBodyLine{TrimExceptDelimiter(line, ""), lineNo});
-  }
+void TMIFMIDParser::StartBody() {
+  FHasBodyLine = false;
+  FBodyEnded = false;
 }
 
-const std::string& TMIFMIDParser::BodyLine(size_t anIndex) const {
+const std::string& TMIFMIDParser::PeekBodyLine() {
   static const std::string kEmpty;
-  return anIndex < FProps.size() ? FProps[anIndex].Text : kEmpty;
+  if (!FHasBodyLine && !FBodyEnded) {
+    std::string line;
+    int lineNo = 0;
+    TMIFObjectType type;
+    std::string rest;
+    if (!NextMifLine(line, lineNo)) {
+      FBodyEnded = true;
+    } else if (MatchObjectKeyword(line, type, rest)) {
+      FBodyEnded = true;
+      FHasLastStr = true;
+      FLastStr = std::move(line);
+      FLastStrLineNo = lineNo;
+    } else {
+      // NextMifLine gives no blank line: the trimmed text is not empty and lies within the line.
+      const std::string_view trimmed = TrimmedView(line, "");
+      const size_t from = static_cast<size_t>(trimmed.data() - line.data());
+      line.erase(from + trimmed.size());
+      line.erase(0, from);
+      FBodyLine = std::move(line);
+      FBodyLineNo = lineNo;
+      FHasBodyLine = true;
+    }
+  }
+  return FHasBodyLine ? FBodyLine : kEmpty;
+}
+
+std::string TMIFMIDParser::TakeBodyLine() {
+  PeekBodyLine();
+  if (!FHasBodyLine) return {};
+  FHasBodyLine = false;
+  return std::move(FBodyLine);
+}
+
+void TMIFMIDParser::CountSections(int64_t aCount) {
+  FObjectSections += std::max<int64_t>(aCount, 0);
+  if (FObjectSections > kMifMaxObjectPoints) RaiseMifObjectTooLarge(true);
+}
+
+void TMIFMIDParser::CountPoints(int64_t aCount) {
+  FObjectPoints += std::max<int64_t>(aCount, 0);
+  if (FObjectPoints > kMifMaxObjectPoints) RaiseMifObjectTooLarge(false);
 }
 
 bool TMIFMIDParser::LoadMIFObject(TMIFObject& anObject) {
@@ -245,7 +442,9 @@ bool TMIFMIDParser::LoadMIFObject(TMIFObject& anObject) {
   TMIFObjectType type;
   std::string rest;
   if (!MatchObjectKeyword(line, type, rest)) throw EMifMidError("Ожидается объект");
-  ReadBody();
+  StartBody();
+  FObjectPoints = 0;
+  FObjectSections = 0;
   anObject.SetObjectType(type);
   anObject.PropSet = TMIFPropSet();
   anObject.Semantics.clear();
@@ -256,31 +455,39 @@ bool TMIFMIDParser::LoadMIFObject(TMIFObject& anObject) {
   return true;
 }
 
-void TMIFMIDParser::ReadSections(TMifObjectSectionsData& aData, int aCount, size_t& aLine) {
-  for (int s = 0; s < aCount; ++s) {
-    const int32_t points = TNumberScan(BodyLine(aLine++)).Integer();
-    TDPointList* section = aData.AddSection();
-    for (int32_t i = 0; i < points; ++i)
-      section->AddPoint(TNumberScan(BodyLine(aLine++)).Pair());
+// The counts come before their points: an object over the limit is refused before its points are read.
+void TMIFMIDParser::ReadSections(TMifObjectSectionsData& aData, int32_t aCount) {
+  CountSections(aCount);
+  for (int32_t s = 0; s < aCount; ++s) {
+    const std::string countLine = TakeBodyLine();
+    const int32_t points = TNumberScan(countLine).Integer();
+    ReadPoints(*aData.AddSection(), points);
   }
 }
 
-void TMIFMIDParser::ReadSinglePointSection(TMifObjectSectionsData& aData, const std::string& aRest,
-                                           size_t& aLine) {
+void TMIFMIDParser::ReadPoints(TDPointList& aSection, int32_t aCount) {
+  CountPoints(aCount);
+  for (int32_t i = 0; i < aCount; ++i) {
+    const std::string pointLine = TakeBodyLine();
+    aSection.AddPoint(TNumberScan(pointLine).Pair());
+  }
+}
+
+void TMIFMIDParser::ReadSinglePointSection(TMifObjectSectionsData& aData, const std::string& aRest) {
   int32_t points = 0;
-  if (aRest.empty() && IsInteger(BodyLine(aLine)))
-    points = TNumberScan(BodyLine(aLine++)).Integer();
-  else
+  if (aRest.empty() && IsInteger(PeekBodyLine())) {
+    const std::string countLine = TakeBodyLine();
+    points = TNumberScan(countLine).Integer();
+  } else {
     points = TNumberScan(aRest).Integer();
-  TDPointList* section = aData.AddSection();
-  for (int32_t i = 0; i < points; ++i)
-    section->AddPoint(TNumberScan(BodyLine(aLine++)).Pair());
+  }
+  CountSections(1);
+  ReadPoints(*aData.AddSection(), points);
 }
 
 std::unique_ptr<TMifObjectData> TMIFMIDParser::ReadData(TMIFObjectType aType, const std::string& aRest,
                                                         TMIFObject& anObject) {
   std::unique_ptr<TMifObjectData> data = CreateMifObjectData(aType);
-  size_t line = 0;
   TNumberScan rest(aRest);
   switch (aType) {
   case mitNone:
@@ -297,9 +504,11 @@ std::unique_ptr<TMifObjectData> TMIFMIDParser::ReadData(TMIFObjectType aType, co
     two.Point1 = rest.Pair();
     two.Point2 = rest.Pair();
     if (aType == mitArc || aType == mitRoundRect) {
-      TNumberScan line0(BodyLine(0));
-      TNumberScan& source = rest.AtEnd() ? line0 : rest;
-      if (&source == &line0) line = 1;
+      // What the first line leaves, or else the next body line.
+      const bool fromNextLine = rest.AtEnd();
+      const std::string nextLine = fromNextLine ? TakeBodyLine() : std::string();
+      TNumberScan next(nextLine);
+      TNumberScan& source = fromNextLine ? next : rest;
       if (aType == mitArc) {
         auto& arc = static_cast<TMifObjectArcData&>(*data);
         arc.Angle1 = source.Float();
@@ -313,26 +522,27 @@ std::unique_ptr<TMifObjectData> TMIFMIDParser::ReadData(TMIFObjectType aType, co
   case mitPolyLine: {
     auto& polyline = static_cast<TMifObjectPolylineData&>(*data);
     std::string multiple;
-    if (StartsWithKeyword(aRest, "MULTIPLE", multiple))
-      ReadSections(polyline, TNumberScan(multiple).Integer(), line);
+    if (MatchesKeyword(aRest, "MULTIPLE", multiple))
+      ReadSections(polyline, TNumberScan(multiple).Integer());
     else
-      ReadSinglePointSection(polyline, aRest, line);
+      ReadSinglePointSection(polyline, aRest);
     polyline.Smooth = false;
     break;
   }
   case mitRegion: {
     auto& region = static_cast<TMifObjectRegionData&>(*data);
-    ReadSections(region, rest.Integer(), line);
+    ReadSections(region, rest.Integer());
     region.CenterAssigned = false;
     break;
   }
   case mitMultipoint:
-    ReadSinglePointSection(static_cast<TMifObjectMultipointData&>(*data), aRest, line);
+    ReadSinglePointSection(static_cast<TMifObjectMultipointData&>(*data), aRest);
     break;
   case mitText: {
     auto& text = static_cast<TMifObjectTextData&>(*data);
-    text.Text = Unquoted(aRest.empty() ? BodyLine(line++) : aRest);
-    TNumberScan points(BodyLine(line++));
+    text.Text = Unquoted(aRest.empty() ? TakeBodyLine() : aRest);
+    const std::string pointsLine = TakeBodyLine();
+    TNumberScan points(pointsLine);
     text.Point1 = points.Pair();
     text.Point2 = points.Pair();
     text.AngleAssigned = false;
@@ -342,7 +552,7 @@ std::unique_ptr<TMifObjectData> TMIFMIDParser::ReadData(TMIFObjectType aType, co
   case mitCollection: {
     auto& collection = static_cast<TMifObjectCollectionData&>(*data);
     const int32_t parts = rest.Integer();
-    ReadProperties(aType, anObject, data.get(), line);
+    ReadProperties(aType, anObject, data.get());
     for (int32_t p = 0; p < parts && FHasLastStr; ++p) {
       TMIFObjectType partType;
       std::string partRest;
@@ -350,7 +560,7 @@ std::unique_ptr<TMifObjectData> TMIFMIDParser::ReadData(TMIFObjectType aType, co
       if (partType != mitPolyLine && partType != mitRegion && partType != mitMultipoint)
         throw EMifMidError("Неизвестный тип объекта");
       FHasLastStr = false;
-      ReadBody();
+      StartBody();
       // The parts' style lines style the collection.
       std::unique_ptr<TMifObjectData> partData = ReadData(partType, partRest, anObject);
       if (partType == mitPolyLine)
@@ -366,12 +576,11 @@ std::unique_ptr<TMifObjectData> TMIFMIDParser::ReadData(TMIFObjectType aType, co
     return data;
   }
   }
-  ReadProperties(aType, anObject, data.get(), line);
+  ReadProperties(aType, anObject, data.get());
   return data;
 }
 
-void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, TMifObjectData* aData,
-                                   size_t aFirstLine) {
+void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, TMifObjectData* aData) {
   const bool pointType = aType == mitPoint || aType == mitMultipoint;
   const bool penType = aType == mitLine || aType == mitPolyLine || aType == mitArc || aType == mitRect ||
                        aType == mitRoundRect || aType == mitEllipse || aType == mitRegion;
@@ -379,65 +588,64 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
                          aType == mitEllipse || aType == mitRegion;
   TMIFPropSet& props = anObject.PropSet;
   const TMIFSymbol defaultSymbol;
-  if (pointType && aFirstLine >= FProps.size()) props.SetSymbol(&defaultSymbol);
+  if (pointType && PeekBodyLine().empty()) props.SetSymbol(&defaultSymbol);
   std::vector<std::string> parts;
   std::string arg;
-  for (size_t i = aFirstLine; i < FProps.size(); ++i) {
-    const std::string& line = FProps[i].Text;
-    if (pointType && StartsWithKeyword(line, "SYMBOL", arg)) {
+  for (std::string line = TakeBodyLine(); !line.empty(); line = TakeBodyLine()) {
+    if (pointType && MatchesKeyword(line, "SYMBOL", arg)) {
       ParenthesisedParts(arg, parts);
       TMIFSymbol symbol;
       if (parts.size() == 3) {
         symbol.Style = mssMapInfo30;
-        symbol.Shape = StrToInt(parts[0]);
+        symbol.Shape = IntOf(parts[0]);
       } else if (parts.size() == 4) {
         symbol.Style = mssCustomBitmapFile;
         symbol.FileName = Unquoted(parts[0]);
-        symbol.CustomStyle = StrToInt(parts[3]);
+        symbol.CustomStyle = IntOf(parts[3]);
       } else if (parts.size() == 6) {
         symbol.Style = mssTrueTypeFont;
-        symbol.Shape = StrToInt(parts[0]);
+        symbol.Shape = IntOf(parts[0]);
         symbol.FontName = Unquoted(parts[3]);
-        symbol.FontStyle = StrToInt(parts[4]);
-        symbol.Rotation = StrToFloatInv(parts[5]);
+        symbol.FontStyle = IntOf(parts[4]);
+        symbol.Rotation = FloatOf(parts[5]);
       } else {
         throw EMifMidError("Неправильный тег SYMBOL");
       }
-      symbol.Color = StrToInt(parts[1]);
-      symbol.Size = StrToInt(parts[2]);
+      symbol.Color = IntOf(parts[1]);
+      symbol.Size = IntOf(parts[2]);
       props.SetSymbol(&symbol);
       continue;
     }
     if (pointType) props.SetSymbol(&defaultSymbol);
-    if (penType && StartsWithKeyword(line, "PEN", arg)) {
+    if (penType && MatchesKeyword(line, "PEN", arg)) {
       ParenthesisedParts(arg, parts);
       if (parts.size() != 3) throw EMifMidError("Неправильный тег PEN");
       TMIFPen pen;
-      pen.Width = StrToInt(parts[0]);
-      pen.Pattern = StrToInt(parts[1]);
-      pen.Color = StrToInt(parts[2]);
+      pen.Width = IntOf(parts[0]);
+      pen.Pattern = IntOf(parts[1]);
+      pen.Color = IntOf(parts[2]);
       props.SetPen(&pen);
-    } else if (brushType && StartsWithKeyword(line, "BRUSH", arg)) {
+    } else if (brushType && MatchesKeyword(line, "BRUSH", arg)) {
       ParenthesisedParts(arg, parts);
       if (parts.size() != 2 && parts.size() != 3) throw EMifMidError("Неправильный тег BRUSH");
       TMIFBrush brush;
-      brush.Pattern = StrToInt(parts[0]);
-      brush.ForeColor = StrToInt(parts[1]);
+      brush.Pattern = IntOf(parts[0]);
+      brush.ForeColor = IntOf(parts[1]);
       brush.BackColorAssigned = parts.size() == 3;
-      if (brush.BackColorAssigned) brush.BackColor = StrToInt(parts[2]);
+      if (brush.BackColorAssigned) brush.BackColor = IntOf(parts[2]);
       props.SetBrush(&brush);
-    } else if (aType == mitText && StartsWithKeyword(line, "FONT", arg)) {
+    } else if (aType == mitText && MatchesKeyword(line, "FONT", arg)) {
       ParenthesisedParts(arg, parts);
       if (parts.size() != 4 && parts.size() != 5) throw EMifMidError("Неправильный тег FONT");
       TMIFFont font;
       font.FontName = Unquoted(parts[0]);
-      font.Style = StrToInt(parts[1]);
-      font.Size = StrToInt(parts[2]);
-      font.ForeColor = StrToInt(parts[3]);
+      font.Style = IntOf(parts[1]);
+      font.Size = IntOf(parts[2]);
+      font.ForeColor = IntOf(parts[3]);
       font.BackColorAssigned = parts.size() == 5;
-      if (font.BackColorAssigned) font.BackColor = StrToInt(parts[4]);
+      if (font.BackColorAssigned) font.BackColor = IntOf(parts[4]);
       props.SetTextFont(&font);
-    } else if (aType == mitText && StartsWithKeyword(line, "SPACING", arg)) {
+    } else if (aType == mitText && MatchesKeyword(line, "SPACING", arg)) {
       if (SameText(arg, "1.0"))
         props.TextSpacing = mts1p0;
       else if (SameText(arg, "1.5"))
@@ -445,8 +653,8 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       else if (SameText(arg, "2.0"))
         props.TextSpacing = mts2p0;
       else
-        throw EMifMidError("Неправильное значение свойства SPACING: " + arg);
-    } else if (aType == mitText && StartsWithKeyword(line, "JUSTIFY", arg)) {
+        throw EMifMidError("Неправильное значение свойства SPACING: " + Excerpt(arg));
+    } else if (aType == mitText && MatchesKeyword(line, "JUSTIFY", arg)) {
       if (SameText(arg, "LEFT"))
         props.TextJustify = mtjLeft;
       else if (SameText(arg, "CENTER"))
@@ -454,31 +662,31 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       else if (SameText(arg, "RIGHT"))
         props.TextJustify = mtjRight;
       else
-        throw EMifMidError("Неправильное значение свойства JUSTIFY: " + arg);
-    } else if (aType == mitText && StartsWithKeyword(line, "ANGLE", arg)) {
+        throw EMifMidError("Неправильное значение свойства JUSTIFY: " + Excerpt(arg));
+    } else if (aType == mitText && MatchesKeyword(line, "ANGLE", arg)) {
       auto* text = static_cast<TMifObjectTextData*>(aData);
       text->Angle = TNumberScan(arg).Float();
       text->AngleAssigned = true;
-    } else if (aType == mitText && StartsWithKeyword(line, "LABEL LINE", arg)) {
+    } else if (aType == mitText && MatchesKeyword(line, "LABEL LINE", arg)) {
       auto* text = static_cast<TMifObjectTextData*>(aData);
       std::string point;
-      if (StartsWithKeyword(arg, "SIMPLE", point))
+      if (MatchesKeyword(arg, "SIMPLE", point))
         props.TextLabelLine = mtllSimple;
-      else if (StartsWithKeyword(arg, "ARROW", point))
+      else if (MatchesKeyword(arg, "ARROW", point))
         props.TextLabelLine = mtllArrow;
       else
-        throw EMifMidError("Неправильное значение свойства LABEL LINE: " + arg);
+        throw EMifMidError("Неправильное значение свойства LABEL LINE: " + Excerpt(arg));
       text->LabelLinePoint = TNumberScan(point).Pair();
       text->LabelLineAssigned = true;
-    } else if (aType == mitPolyLine && StartsWithKeyword(line, "SMOOTH", arg)) {
+    } else if (aType == mitPolyLine && MatchesKeyword(line, "SMOOTH", arg)) {
       static_cast<TMifObjectPolylineData*>(aData)->Smooth = true;
-    } else if (aType == mitRegion && StartsWithKeyword(line, "CENTER", arg)) {
+    } else if (aType == mitRegion && MatchesKeyword(line, "CENTER", arg)) {
       auto* region = static_cast<TMifObjectRegionData*>(aData);
       region->Center = TNumberScan(arg).Pair();
       region->CenterAssigned = true;
     } else {
-      FErrorLineNo = FProps[i].LineNo;
-      throw EMifMidError("Неизвестное свойство объекта \"" + line + "\"");
+      FErrorLineNo = FBodyLineNo;
+      throw EMifMidError("Неизвестное свойство объекта \"" + Excerpt(line) + "\"");
     }
   }
 }
@@ -497,59 +705,49 @@ void TMIFMIDParser::LoadMIDObject(TMIFObject& anObject) {
 void TMIFMIDParser::LoadMIDObject(TMIFObject& anObject, const std::string& aPrevLine) {
   if (!FMIDFile) return;
   const std::string& delimiter = FInfo->Delimiter;
-  std::string text = TrimExceptDelimiter(FMIDFile->ReadString(), delimiter);
-  // A row cut short by the end of the file keeps the values it has.
-  const bool lastPiece = text.empty() && !aPrevLine.empty();
-  if (lastPiece)
-    text = aPrevLine;
-  else if (text.empty())
-    return;
-  else if (!aPrevLine.empty())
-    text = aPrevLine + "\\n" + text;
-
-  const int quotes = CountOccurrences("\"", text);
-  if (!lastPiece && quotes > 0 && text.find("\"\"\"") != std::string::npos && quotes % 2 == 1) {
-    for (int k = quotes; k > 0; k -= 2) {
-      const std::string run = delimiter + std::string(static_cast<size_t>(k), '"') + delimiter;
-      for (size_t at = text.find(run); at != std::string::npos; at = text.find(run, at + run.size() + 1))
-        text.insert(at + delimiter.size(), 1, '"');
-    }
-  }
-
-  const auto takeValue = [&](std::string& aText, std::string& aValue) {
-    std::string rest;
-    if (!aText.empty() && aText[0] == '"') {
-      ExtractQuotedValue(aText, delimiter, aValue, rest);
-      aValue = UndoubleChar(DeflateString(aValue), U'"');
-    } else {
-      SplitPair(aText, delimiter, aValue, rest);
-    }
-    aText = std::move(rest);
-  };
-
   const size_t columns = FMifColumns.size();
-  size_t count = 0;
-  {
-    std::string left = text;
-    std::string value;
-    while (!left.empty() && count < columns) {
-      takeValue(left, value);
-      ++count;
+  // A text without quotes holds at most one value more than it has delimiters: with a one-character
+  // delimiter, counted as the lines are joined, that spares counting the values of a row that cannot be
+  // complete yet.
+  const bool oneCharDelimiter = delimiter.size() == 1;
+  const auto delimitersIn = [&](std::string_view aPiece) {
+    return oneCharDelimiter ? static_cast<size_t>(std::count(aPiece.begin(), aPiece.end(), delimiter[0])) : 0;
+  };
+  std::string text = aPrevLine;
+  size_t delimiters = delimitersIn(text);
+  bool quoted = text.find('"') != std::string::npos;
+  const int firstLineNo = FMIDFile->LineNo();
+  for (int lines = 1;; ++lines) {
+    std::string line = TrimExceptDelimiter(FMIDFile->ReadString(), delimiter);
+    // A row cut short by an empty line or the end of the file keeps the values it has.
+    if (line.empty()) {
+      if (text.empty()) return;
+      break;
     }
-    if (!delimiter.empty() && text.size() >= delimiter.size() &&
-        text.compare(text.size() - delimiter.size(), delimiter.size(), delimiter) == 0)
-      ++count;
+    if (!text.empty()) {
+      if (lines > kMidRowMaxLines)
+        throw EMifMidError(Format("Строка %d файла MID не закончена и через %d строк: значений в ней меньше, "
+                                  "чем колонок",
+                                  {firstLineNo, kMidRowMaxLines}));
+      if (text.size() + 2 + line.size() > kMidRowMaxSize)
+        throw EMifMidError(Format("Строка %d файла MID не закончена и на %d байтах: значений в ней меньше, "
+                                  "чем колонок",
+                                  {firstLineNo, static_cast<long long>(kMidRowMaxSize)}));
+      text += "\\n";
+      delimiters += delimitersIn("\\n");
+    }
+    text += line;
+    delimiters += delimitersIn(line);
+    quoted = quoted || line.find('"') != std::string::npos;
+    if (quoted) RepairQuoteRuns(text, delimiter);
+    if (!quoted && oneCharDelimiter && delimiters + 1 < columns) continue;
+    if (CountMidValues(text, delimiter, columns) >= columns) break;
   }
-  if (count < columns && !lastPiece) {
-    LoadMIDObject(anObject, text);
-    return;
-  }
+  TMidValues values(text, delimiter);
   std::string value;
   for (const std::string& column : FMifColumns) {
-    takeValue(text, value);
-    for (size_t at = value.find("\\n"); at != std::string::npos; at = value.find("\\n", at + 1))
-      value.replace(at, 2, "\r");
-    anObject.Semantics.push_back(column + "=" + value);
+    values.Take(&value);
+    anObject.Semantics.push_back(column + "=" + WithLineBreaks(value));
   }
 }
 

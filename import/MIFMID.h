@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "import/MifMidClasses.h"
@@ -27,7 +29,11 @@ public:
 
   // The next object with its MID row; False at the end of the MIF file.
   bool LoadObject(TMIFObject& anObject);
+  // The object's graphics and style lines, read line by line; an object declaring more than
+  // kMifMaxObjectPoints points or sections is refused before its points are read.
   bool LoadMIFObject(TMIFObject& anObject);
+  // The object's MID row. A row with fewer values than columns goes on over the next lines (after
+  // aPrevLine, the row so far); one still short after 256 lines or 256 KiB is refused, naming its line.
   void LoadMIDObject(TMIFObject& anObject);
   void LoadMIDObject(TMIFObject& anObject, const std::string& aPrevLine);
 
@@ -39,16 +45,21 @@ public:
   const std::vector<std::string>& Errors() const { return FErrors; }
 
 private:
-  struct TBodyLine {
-    std::string Text;
-    int LineNo;
-  };
-
   bool FAsFile = false;
   std::unique_ptr<TStringFile> FMIFFile;
   std::unique_ptr<TStringFile> FMIDFile;
   bool FImportSem = false;
-  std::vector<TBodyLine> FProps;
+  // The body of the current object is read a line at a time as its data and style lines are taken:
+  // FBodyLine is the line read ahead (FHasBodyLine), FBodyLineNo its number or that of the last line
+  // taken; FBodyEnded once the next object's keyword line (then held in FLastStr) or the end of the
+  // file was reached.
+  bool FHasBodyLine = false;
+  bool FBodyEnded = true;
+  std::string FBodyLine;
+  int FBodyLineNo = 0;
+  // Points and sections the current object declared so far, held to kMifMaxObjectPoints.
+  int64_t FObjectPoints = 0;
+  int64_t FObjectSections = 0;
   bool FHasLastStr = false;
   std::string FLastStr;
   int FLastStrLineNo = 0;
@@ -56,6 +67,10 @@ private:
   TConvertFieldName FConvertFieldName;
   int FSemFieldMaxCount;
   std::vector<std::string> FMifColumns;
+  // Upper-case forms of FMifColumns, and per upper-case converted name the last suffix it was given, so
+  // that making a name unique looks up only names not yet known to be taken.
+  std::unordered_set<std::string> FTakenColumnNames;
+  std::unordered_map<std::string, int> FLastColumnSuffix;
   TMIFInfo* FInfo;
   int FErrorLineNo = -1;
 
@@ -63,11 +78,17 @@ private:
   bool ReadHeaderLine(std::string& aLine);
   void ReadColumn(const std::string& aLine);
   bool NextMifLine(std::string& aLine, int& aLineNo);
-  void ReadBody();
+  void StartBody();
+  // The next line of the body, trimmed, left in place; empty at the end of the body.
+  const std::string& PeekBodyLine();
+  // The next line of the body, trimmed, taken; empty at the end of the body.
+  std::string TakeBodyLine();
+  void CountSections(int64_t aCount);
+  void CountPoints(int64_t aCount);
   std::unique_ptr<TMifObjectData> ReadData(TMIFObjectType aType, const std::string& aRest,
                                            TMIFObject& anObject);
-  void ReadSections(TMifObjectSectionsData& aData, int aCount, size_t& aLine);
-  void ReadSinglePointSection(TMifObjectSectionsData& aData, const std::string& aRest, size_t& aLine);
-  void ReadProperties(TMIFObjectType aType, TMIFObject& anObject, TMifObjectData* aData, size_t aFirstLine);
-  const std::string& BodyLine(size_t anIndex) const;
+  void ReadSections(TMifObjectSectionsData& aData, int32_t aCount);
+  void ReadPoints(TDPointList& aSection, int32_t aCount);
+  void ReadSinglePointSection(TMifObjectSectionsData& aData, const std::string& aRest);
+  void ReadProperties(TMIFObjectType aType, TMIFObject& anObject, TMifObjectData* aData);
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
+#include "import/IUtils.h"
+#include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -94,11 +96,8 @@ void TMIFColumnInfo::Assign(const TMIFColumnInfo& aSource) {
 }
 
 TMIFColumnInfo* TMIFColumnInfoList::Add(std::unique_ptr<TMIFColumnInfo> anItem) {
-  std::pair<std::string, int32_t> key{UpperCase(anItem->Name), Count()};
   // After equal names, so that FindBy answers the first one added.
-  FSortedNames.insert(std::upper_bound(FSortedNames.begin(), FSortedNames.end(), key,
-                                       [](const auto& a, const auto& b) { return a.first < b.first; }),
-                      std::move(key));
+  FSortedNames.emplace(UpperCase(anItem->Name), Count());
   FItems.push_back(std::move(anItem));
   return FItems.back().get();
 }
@@ -110,8 +109,7 @@ void TMIFColumnInfoList::Clear() {
 
 TMIFColumnInfo* TMIFColumnInfoList::FindBy(std::string_view aFieldName) const {
   const std::string key = UpperCase(aFieldName);
-  const auto it = std::lower_bound(FSortedNames.begin(), FSortedNames.end(), key,
-                                   [](const auto& a, const std::string& b) { return a.first < b; });
+  const auto it = FSortedNames.lower_bound(key);
   if (it == FSortedNames.end() || it->first != key) return nullptr;
   return FItems[it->second].get();
 }
@@ -361,4 +359,10 @@ bool TMIFObjectProps::IsEqual(const TMIFObjectProps& anOther) const {
 void TMIFObject::SetObjectType(TMIFObjectType aType) {
   FObjectType = aType;
   FObjectClass = MIFObjectClassOf(aType);
+}
+
+void RaiseMifObjectTooLarge(bool aSections) {
+  throw EMifMidError(Format(aSections ? "Слишком много частей у объекта: допускается не больше %d"
+                                      : "Слишком много точек у объекта: допускается не больше %d",
+                            {static_cast<long long>(kMifMaxObjectPoints)}));
 }

@@ -3,6 +3,7 @@
 // their geometry data and style properties.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -89,7 +90,7 @@ public:
 
 private:
   std::vector<std::unique_ptr<TMIFColumnInfo>> FItems;
-  std::vector<std::pair<std::string, int32_t>> FSortedNames; // upper-cased name, item index; sorted
+  std::multimap<std::string, int32_t> FSortedNames; // upper-cased name, item index
 };
 
 // The header of a MIF file.
@@ -225,6 +226,15 @@ private:
 
 // A new empty data object of the class that aType uses.
 std::unique_ptr<TMifObjectData> CreateMifObjectData(TMIFObjectType aType);
+
+// The most points one object may hold, and the most sections: checked on the counts the file declares,
+// before the points are read; the geometry source holds all the vertices one pair gives to it as well.
+// A shape is stored as one row of some 40 bytes a vertex (its contour and its feature geometry), so a
+// million keeps that row at 40 MB, far below the store's limit of 1,000,000,000 bytes, and the memory
+// of building it within a few hundred MB.
+constexpr int64_t kMifMaxObjectPoints = 1000000;
+// Raises the error of an object of more than kMifMaxObjectPoints points (aSections: sections).
+[[noreturn]] void RaiseMifObjectTooLarge(bool aSections);
 
 class TMIFPen : public TObject {
 public:

@@ -77,6 +77,60 @@ void EllipseFrame(const TMifObjectTwoPointData& aData, TDPoint& aCenter, double&
   anRy = std::fabs(aData.Point1.Y - aCenter.Y);
 }
 
+// The angles an arc runs between, in radians, a2 turned on until it is not below a1, and the steps
+// between them. The turns are added at once (one addition for any a2 within a turn below a1), and one
+// more where rounding left a2 short.
+double ArcSteps(const TMifObjectArcData& aData, double& a1, double& a2) {
+  a1 = Radians(aData.Angle1);
+  a2 = Radians(aData.Angle2);
+  if (a2 < a1) a2 += std::ceil((a1 - a2) / (2 * std::numbers::pi)) * (2 * std::numbers::pi);
+  if (a2 < a1) a2 += 2 * std::numbers::pi;
+  return (a2 - a1) / kAngleStep;
+}
+
+double SectionPoints(const TMifObjectSectionsData* aData) {
+  double points = 0;
+  for (int32_t i = 0; aData && i < aData->Count(); ++i)
+    points += aData->GetSection(i)->Count();
+  return points;
+}
+
+// At most how many vertices the conversion of an object gives, known before it is built.
+double VertexCountOf(const TMIFObject& anObject) {
+  const TMifObjectData* data = anObject.Data();
+  switch (anObject.ObjectType()) {
+  case mitPoint:
+    return 1;
+  case mitLine:
+  case mitText:
+    return 2;
+  case mitRect:
+    return 4;
+  case mitRoundRect:
+    return 8;
+  case mitEllipse:
+    return 11;
+  case mitArc:
+    if (const auto* arc = dynamic_cast<const TMifObjectArcData*>(data)) {
+      double a1, a2;
+      return ArcSteps(*arc, a1, a2) + 2;
+    }
+    return 0;
+  case mitPolyLine:
+  case mitRegion:
+  case mitMultipoint:
+    return SectionPoints(dynamic_cast<const TMifObjectSectionsData*>(data));
+  case mitCollection:
+    if (const auto* collection = dynamic_cast<const TMifObjectCollectionData*>(data))
+      return SectionPoints(collection->RegionData()) + SectionPoints(collection->PolylineData()) +
+             SectionPoints(collection->MultipointData());
+    return 0;
+  case mitNone:
+    return 0;
+  }
+  return 0;
+}
+
 std::string LabelOf(const TMIFObject& anObject) {
   for (const std::string& pair : anObject.Semantics) {
     const size_t eq = pair.find('=');
@@ -153,9 +207,14 @@ void TMifMidToEntityImporter::ImportPair(const std::string& aMifFileName, const 
   try {
     FMIFInfo->Clear();
     TMIFMIDParser parser(aMifFileName, aMidFileName, FMIFInfo.get(), &ConvertColumnName, 0, INT_MAX);
+    // The pair is the geometry of one object: its vertices in all are held to the limit, each object's
+    // counted before it is built.
+    double vertices = 0;
     for (;;) {
       TMIFObject object;
       if (!parser.LoadObject(object)) break;
+      vertices += VertexCountOf(object);
+      if (!(vertices <= kMifMaxObjectPoints)) RaiseMifObjectTooLarge(false);
       ConvertObject(object, anEntitySpatials);
     }
   } catch (...) {
@@ -194,14 +253,15 @@ void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject,
     TDPoint center;
     double rx, ry;
     EllipseFrame(data, center, rx, ry);
-    const double a1 = Radians(data.Angle1);
-    double a2 = Radians(data.Angle2);
-    while (a2 < a1)
-      a2 += 2 * std::numbers::pi;
+    double a1, a2;
+    const double steps = ArcSteps(data, a1, a2);
+    if (!(steps < kMifMaxObjectPoints)) RaiseMifObjectTooLarge(false);
     TRef<TEntitySpatial> entity = NewEntity(number);
     TContourPart* part = entity->Add();
     part->AddVertex(EllipsePoint(center, rx, ry, a1), 0);
-    for (double t = a1 + kAngleStep; t < a2; t += kAngleStep)
+    // Bounded by the steps also where the angles are so large that adding a step leaves them as they are.
+    double t = a1 + kAngleStep;
+    for (int64_t i = 0; t < a2 && i <= static_cast<int64_t>(steps); ++i, t += kAngleStep)
       part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
     part->AddVertex(EllipsePoint(center, rx, ry, a2), 0);
     Append(anEntitySpatials, entity);

@@ -22,7 +22,9 @@ public:
 
   // The pair "<base>.mif"/"<base>.mid" in aFolder: False when the number is empty or names no file of
   // the folder (see MifMidBaseName) or the MIF file is missing; otherwise its objects are appended and
-  // the result is True. A pair that fails to read raises and appends nothing.
+  // the result is True. A pair that fails to read raises and appends nothing; so does one whose objects
+  // give more than kMifMaxObjectPoints vertices in all, refused before the object that passes it is
+  // built.
   bool TryImportFromMifFile(std::string_view aSearchedCadNumber, TEntitySpatialList& anEntitySpatials,
                             const std::string& aFolder);
   // The archive "<base>.zip" in aFolder holding the members "<base>.mif" and "<base>.mid": both are
@@ -40,7 +42,8 @@ public:
   static std::string MifMidBaseName(std::string_view aCadNumber);
   // The column-name converter of the pairs read: "ID" and "SIMID" (any case) get a leading '_'.
   static std::string ConvertColumnName(const std::string& aName);
-  // Appends the contours of one MIF object.
+  // Appends the contours of one MIF object; an arc of more than kMifMaxObjectPoints vertices is refused
+  // before it is built.
   static void ConvertObject(const TMIFObject& anObject, TEntitySpatialList& anEntitySpatials);
 
 private:

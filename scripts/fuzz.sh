@@ -17,9 +17,9 @@ out=${FUZZ_OUT:-$build_dir/fuzz-out}
 parallel=${FUZZ_PARALLEL:-3}
 seed_only=${FUZZ_SEED_ONLY:-0}
 jobs=${JOBS:-3}
-all_targets=(talmir_stream talmir_file contour_streams bson json host_serial mif_mid zip_geometry korvancs parvek_cfg
-             settings_xml contour_xml transform_clipboard vect_image korvan_binary korvan_bson host_sys_data
-             registry_file)
+all_targets=(talmir_stream talmir_file contour_streams bson json host_serial mif_mid mif_pair zip_geometry korvancs
+             parvek_cfg settings_xml contour_xml transform_clipboard vect_image korvan_binary korvan_bson
+             host_sys_data registry_file)
 read -r -a targets <<< "${FUZZ_TARGETS:-${all_targets[*]}}"
 
 launcher=()

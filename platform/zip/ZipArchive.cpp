@@ -2,11 +2,13 @@
 
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -47,9 +49,24 @@ bool TZipArchive::HasMember(std::string_view aName) const {
   return Locate(aName) >= 0;
 }
 
-void TZipArchive::ExtractTo(std::string_view aName, const std::string& aTargetFile) const {
+void TZipArchive::ExtractTo(std::string_view aName, const std::string& aTargetFile,
+                            const TZipExtractLimits& aLimits) const {
   const int64_t index = Locate(aName);
   if (index < 0) throw EZipError(Format("В архиве \"%s\" нет файла \"%s\"", {FFileName, aName}));
+  // The compressed data of a member cannot exceed the archive, whatever its directory entry claims.
+  std::error_code sizeError;
+  uint64_t compressed = std::filesystem::file_size(FFileName, sizeError);
+  if (sizeError) compressed = 0;
+  zip_stat_t stat;
+  zip_stat_init(&stat);
+  if (zip_stat_index(FArchive, static_cast<zip_uint64_t>(index), 0, &stat) == 0 &&
+      (stat.valid & ZIP_STAT_COMP_SIZE) != 0)
+    compressed = std::min<uint64_t>(compressed, stat.comp_size);
+  const uint64_t ratioLimit =
+      compressed > std::numeric_limits<uint64_t>::max() / std::max<uint64_t>(aLimits.MaxRatio, 1)
+          ? std::numeric_limits<uint64_t>::max()
+          : compressed * aLimits.MaxRatio;
+  const uint64_t allowed = std::min(aLimits.MaxSize, std::max(aLimits.RatioFreeSize, ratioLimit));
   std::unique_ptr<zip_file_t, TZipFileCloser> member(
       zip_fopen_index(FArchive, static_cast<zip_uint64_t>(index), 0));
   if (!member)
@@ -61,6 +78,7 @@ void TZipArchive::ExtractTo(std::string_view aName, const std::string& aTargetFi
   std::vector<char> buffer(64 * 1024);
   bool written = true;
   std::string failure;
+  uint64_t total = 0;
   for (;;) {
     const zip_int64_t n = zip_fread(member.get(), buffer.data(), buffer.size());
     if (n < 0) {
@@ -69,6 +87,16 @@ void TZipArchive::ExtractTo(std::string_view aName, const std::string& aTargetFi
       break;
     }
     if (n == 0) break;
+    total += static_cast<uint64_t>(n);
+    if (total > allowed) {
+      failure = allowed == aLimits.MaxSize
+                    ? Format("Файл \"%s\" архива \"%s\" при распаковке больше %d байт",
+                             {aName, FFileName, aLimits.MaxSize})
+                    : Format("Файл \"%s\" архива \"%s\" при распаковке больше своего сжатого размера "
+                             "более чем в %d раз",
+                             {aName, FFileName, aLimits.MaxRatio});
+      break;
+    }
     if (std::fwrite(buffer.data(), 1, static_cast<size_t>(n), target.get()) != static_cast<size_t>(n)) {
       written = false;
       break;

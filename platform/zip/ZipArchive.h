@@ -13,6 +13,17 @@ QEL_DECLARE_EXCEPTION(EZipError, Exception);
 
 struct zip;
 
+// What one member may grow to while it is inflated, counted on the bytes written, whatever its header
+// claims. A MIF of an object at the importer's point limit (a million coordinate lines of some 25
+// bytes) is about 25 MB, so 64 MiB leaves room for more objects and the MID; coordinate text deflates
+// about 3:1 and even repetitive MID rows stay near 20:1, while deflate reaches 1000:1 on repeated text,
+// so beyond a first MiB a member may not grow past 100 times its compressed size.
+struct TZipExtractLimits {
+  uint64_t MaxSize = 64ull * 1024 * 1024;
+  uint64_t MaxRatio = 100;
+  uint64_t RatioFreeSize = 1024 * 1024;
+};
+
 // One archive open for reading; closed when the object goes.
 class TZipArchive {
 public:
@@ -26,9 +37,11 @@ public:
   // Whether a member of exactly this name (its path inside the archive) exists.
   bool HasMember(std::string_view aName) const;
   // Writes the member's content into aTargetFile, a file the caller names (never the member's own path);
-  // an existing file is replaced. Raises EZipError when the member is missing or cannot be read, and
-  // EFCreateError when the target cannot be written; a target left half written is removed.
-  void ExtractTo(std::string_view aName, const std::string& aTargetFile) const;
+  // an existing file is replaced. Raises EZipError when the member is missing or cannot be read or grows
+  // past aLimits (checked as it is inflated), and EFCreateError when the target cannot be written; a
+  // target left half written is removed.
+  void ExtractTo(std::string_view aName, const std::string& aTargetFile,
+                 const TZipExtractLimits& aLimits = TZipExtractLimits()) const;
 
 private:
   int64_t Locate(std::string_view aName) const;

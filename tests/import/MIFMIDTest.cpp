@@ -4,6 +4,7 @@
 
 #include "import/IUtils.h"
 #include "import/MIFMID.h"
+#include "MifMidTestText.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -289,6 +290,135 @@ TEST(MIFMIDParser, OpensItsFilesAndSkipsAMissingMid) {
   EXPECT_EQ(parser.MIDLineNo(), 0);
   EXPECT_FALSE(parser.LoadObject(o));
   EXPECT_THROW(TMIFMIDParser(folder + "/parser_no_such.mif", "", &info, nullptr, 0, 10), Exception);
+}
+
+} // namespace
+
+namespace {
+
+const std::string kTwoColumns = "Version 300\nDelimiter \",\"\nColumns 2\nID Integer\nName Char(20)\nData\n";
+
+TEST(MIFMIDParser, AMidRowIsReadOverLinesUpToABound) {
+  struct Case {
+    const char* Name;
+    std::string Mid;
+    std::string Result; // the second row's values, or the error
+  } cases[] = {
+      {"a row of 256 lines completes", "1,a\n" + Repeated("x\n", 255) + "y,z\n",
+       "_ID=" + Repeated("x\r", 255) + "y|Name=z"},
+      {"a row still short after 256 lines", "1,a\n" + Repeated("x\n", 300),
+       "Строка 2 файла MID не закончена и через 256 строк: значений в ней меньше, чем колонок"},
+      {"a row still short after 256 KiB", "1,a\n" + Repeated(std::string(4000, 'x') + "\n", 100),
+       "Строка 2 файла MID не закончена и на 262144 байтах: значений в ней меньше, чем колонок"},
+      {"a quoted value left open", "1,a\n\"" + Repeated("p,q\n", 300),
+       "Строка 2 файла MID не закончена и через 256 строк: значений в ней меньше, чем колонок"},
+      {"a short row at the end of the file", "1,a\n" + Repeated("x\n", 200),
+       "_ID=" + Repeated("x\r", 199) + "x|Name="},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TParserFixture f(kTwoColumns + "Point 0 0\nPoint 1 1\n", &c.Mid);
+    TMIFObject o;
+    ASSERT_TRUE(f.Parser->LoadObject(o));
+    EXPECT_EQ(o.Semantics, (std::vector<std::string>{"_ID=1", "Name=a"}));
+    std::string result;
+    try {
+      ASSERT_TRUE(f.Parser->LoadObject(o));
+      ASSERT_EQ(o.Semantics.size(), 2u);
+      result = o.Semantics[0] + "|" + o.Semantics[1];
+    } catch (const Exception& e) {
+      result = e.Message();
+    }
+    EXPECT_EQ(result, c.Result);
+  }
+}
+
+TEST(MIFMIDParser, QuoteRunsAreRepairedInOneLongRow) {
+  // An odd number of quotes with a run of three: every comma, odd run, comma gets one quote more. A row
+  // of many such runs is read at once.
+  const std::string mid = "1,\"\"\"," + Repeated("\",", 200000) + "\n";
+  TParserFixture f(kTwoColumns + "Point 0 0\n", &mid);
+  TMIFObject o;
+  ASSERT_TRUE(f.Parser->LoadObject(o));
+  ASSERT_EQ(o.Semantics.size(), 2u);
+  EXPECT_EQ(o.Semantics[0], "_ID=1");
+  EXPECT_EQ(o.Semantics[1], "Name=\"");
+}
+
+TEST(MIFMIDParser, ObjectsOverThePointLimitAreRefusedBeforeTheirPointsAreRead) {
+  const std::string points = "Слишком много точек у объекта: допускается не больше 1000000";
+  const std::string sections = "Слишком много частей у объекта: допускается не больше 1000000";
+  struct Case {
+    const char* Body;
+    std::string Error;
+  } cases[] = {
+      {"Region 1\n25000000\n0 0\n0 1\n", points},
+      {"Region 2\n3\n0 0\n0 1\n1 1\n999998\n0 0\n", points},
+      {"Pline 1000001\n0 0\n", points},
+      {"Pline\n1000001\n0 0\n", points},
+      {"Pline Multiple 2\n1\n0 0\n1000000\n", points},
+      {"Multipoint 1000001\n", points},
+      {"Region 1000001\n1\n0 0\n", sections},
+      {"Pline Multiple 1000001\n1\n0 0\n", sections},
+      {"Collection 1\nRegion 1\n1000001\n", points},
+      // At the limit the points are read, and here they are missing.
+      {"Region 2\n3\n0 0\n0 1\n1 1\n999997\n", "Ошибка при считывании вещественного числа"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Body);
+    TParserFixture f(kHeader + c.Body);
+    TMIFObject o;
+    EXPECT_EQ(ErrorOf([&] { f.Parser->LoadMIFObject(o); }), c.Error);
+  }
+}
+
+TEST(MIFMIDParser, AnObjectIsReadLineByLineNotBodyFirst) {
+  // The reader stops at the line it cannot read, not after the body that follows it.
+  TParserFixture f(kHeader + "Region 1\n3\n0 0\nbad 1\n" + Repeated("0 0\n", 100000));
+  TMIFObject o;
+  EXPECT_EQ(ErrorOf([&] { f.Parser->LoadMIFObject(o); }), "'bad' is not a valid floating point value");
+  EXPECT_EQ(f.Parser->MIFLineNo(), 12);
+}
+
+TEST(MIFMIDParser, MessagesQuoteOnlyTheStartOfALongInput) {
+  const std::string longText(100000, 'A');
+  const std::string start(80, 'A');
+  struct Case {
+    std::string Mif;
+    std::string Error;
+  } cases[] = {
+      {kHeader + "Point 1 2\n" + longText, "Неизвестное свойство объекта \"" + start + "…\""},
+      {kHeader + "Text \"t\"\n0 0 1 1\nSpacing " + longText,
+       "Неправильное значение свойства SPACING: " + start + "…"},
+      {kHeader + "Text \"t\"\n0 0 1 1\nJustify " + longText,
+       "Неправильное значение свойства JUSTIFY: " + start + "…"},
+      {kHeader + "Text \"t\"\n0 0 1 1\nLabel Line " + longText,
+       "Неправильное значение свойства LABEL LINE: " + start + "…"},
+      {kHeader + "Point 1 " + longText, "'" + start + "…' is not a valid floating point value"},
+      {kHeader + "Region " + longText, "'" + start + "…' is not a valid integer value"},
+      {"Version 300\nColumns 1\n" + longText + " Integer(4)\nData\n",
+       "Ошибка при описании табличного поля \"" + start + "…\". Лишние данные"},
+      {"Version 300\nColumns 1\nN " + longText + "\nData\n",
+       "Ошибка при описании табличного поля \"N\". Неизвестный тип \"" + start + "…\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Error.substr(0, 40));
+    EXPECT_EQ(ErrorOf([&] {
+                TParserFixture f(c.Mif);
+                TMIFObject o;
+                f.Parser->LoadMIFObject(o);
+              }),
+              c.Error);
+  }
+}
+
+TEST(MIFMIDParser, ManyColumnsOfOneNameAreNamedInTurn) {
+  auto mif = StreamOf("Version 300\nColumns 5000\n" + Repeated("A Integer\na Integer\n", 2500) + "Data\n");
+  TMIFInfo info;
+  TMIFMIDParser parser(mif.get(), nullptr, &info, nullptr, 65001, 5000);
+  ASSERT_EQ(info.ColumnInfoList.Count(), 5000);
+  EXPECT_EQ(info.ColumnInfoList.Get(1)->Name, "a_1");
+  EXPECT_EQ(info.ColumnInfoList.Get(4999)->Name, "a_4999");
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The MIF/MID geometry source: conversion of every object type, the files of a cadastral number beside
 // the agency file, and ZIP archives read through a private temporary folder.
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -14,6 +15,7 @@
 #include "import/MifMidToEntityImporter.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/zip/ZipArchive.h"
+#include "MifMidTestText.h"
 
 #include <zip.h>
 
@@ -275,6 +277,69 @@ TEST_F(MifMidSourceTest, AFailingArchiveLeavesNoTemporaryFiles) {
   WriteFile(Folder / "B.zip", "not an archive");
   EXPECT_THROW(importer.TryImportFromZipFile("B", list, Folder.string()), EZipError);
   EXPECT_TRUE(TmpIsEmpty());
+}
+
+TEST_F(MifMidSourceTest, AMidRowThatNeverCompletesFailsNamingItsLineAlsoFromAnArchive) {
+  // Two columns beside 200,000 lines of one value each.
+  const std::string mid = Repeated("1\n", 200000);
+  const std::string error =
+      "Строка 1 файла MID не закончена и через 256 строк: значений в ней меньше, чем колонок";
+  WritePair(Folder, "N", "Point 1 2\n", mid);
+  WriteZip("Z", {{"Z.mif", kHeader + "Point 1 2\n"}, {"Z.mid", mid}});
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  EXPECT_THAT([&] { importer.TryImportFromMifFile("N", list, Folder.string()); },
+              ::testing::ThrowsMessage<Exception>(error));
+  EXPECT_THAT([&] { importer.TryImportFromZipFile("Z", list, Folder.string()); },
+              ::testing::ThrowsMessage<Exception>(error));
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+TEST_F(MifMidSourceTest, AnArchiveMemberIsRefusedWhileItInflatesPastItsLimit) {
+  // 1.6 MB of one repeated coordinate line deflate to a few KB: past its first MiB the member has grown
+  // beyond 100 times its compressed size, whatever the archive says of it.
+  WriteZip("N",
+           {{"N.mif", kHeader + "Region 1\n400000\n" + Repeated("0 0\n", 400000)}, {"N.mid", "1,\"A\"\n"}});
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  EXPECT_THAT([&] { importer.TryImportFromZipFile("N", list, Folder.string()); },
+              ::testing::ThrowsMessage<Exception>(
+                  "Файл \"N.mif\" архива \"" + (Folder / "N.zip").string() +
+                  "\" при распаковке больше своего сжатого размера более чем в 100 раз"));
+  EXPECT_EQ(list.Count(), 0);
+  EXPECT_TRUE(TmpIsEmpty());
+}
+
+TEST_F(MifMidSourceTest, GeometryOverThePointLimitIsRefusedBeforeItIsBuilt) {
+  const std::string tooMany = "Слишком много точек у объекта: допускается не больше 1000000";
+  struct TCase {
+    const char* Body;
+    std::string Error;
+  } cases[] = {
+      {"Region 1\n25000000\n0 0\n0 1\n", tooMany},
+      // An arc of 10^12 degrees would take 2.8 * 10^10 vertices.
+      {"Arc 0 0 1 1\n0 1000000000000\n", tooMany},
+      {"Arc 0 0 1 1\n0 1e300\n", tooMany},
+      // Each of 500,002 vertices, together over the limit of the pair.
+      {"Arc 0 0 1 1\n0 18000000\nArc 0 0 1 1\n0 18000000\n", tooMany},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Body);
+    WritePair(Folder, "N", c.Body, "1,\"A\"\n");
+    TEntitySpatialList list;
+    TMifMidToEntityImporter importer;
+    EXPECT_THAT([&] { importer.TryImportFromMifFile("N", list, Folder.string()); },
+                ::testing::ThrowsMessage<Exception>(c.Error));
+    EXPECT_EQ(list.Count(), 0);
+  }
+  // Angles so large that a step no longer changes them end the arc all the same.
+  WritePair(Folder, "N", "Arc 0 0 1 1\n100000000000000000000 0\n", "1,\"A\"\n");
+  TEntitySpatialList list;
+  TMifMidToEntityImporter importer;
+  ASSERT_TRUE(importer.TryImportFromMifFile("N", list, Folder.string()));
+  ASSERT_EQ(list.Count(), 1);
+  EXPECT_LT(list.Items(0)->Items(0)->VertexCount(), 1000);
 }
 
 } // namespace

@@ -1,0 +1,121 @@
+// ZIP members extracted with bounds on what they may grow to, counted as they inflate.
+
+#include <gtest/gtest.h>
+
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "platform/zip/ZipArchive.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class ZipArchiveTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Folder = fs::path(QEL_TEST_BINARY_DIR) /
+             (std::string("zip.") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Folder);
+    fs::create_directories(Folder);
+  }
+  void TearDown() override { fs::remove_all(Folder); }
+
+  // An archive of one member "m", deflated or stored.
+  std::string WriteZip(const std::string& aContent, bool aStored = false) {
+    const std::string name = (Folder / "a.zip").string();
+    int error = 0;
+    zip_t* archive = zip_open(name.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    EXPECT_NE(archive, nullptr);
+    zip_source_t* source = zip_source_buffer(archive, aContent.data(), aContent.size(), 0);
+    const zip_int64_t index = zip_file_add(archive, "m", source, 0);
+    EXPECT_GE(index, 0);
+    if (aStored)
+      EXPECT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0), 0);
+    EXPECT_EQ(zip_close(archive), 0);
+    return name;
+  }
+
+  // What extracting "m" under aLimits gives: its size, or the error.
+  std::string Extract(const std::string& anArchive, const TZipExtractLimits& aLimits) {
+    const std::string target = (Folder / "m.out").string();
+    try {
+      TZipArchive(anArchive).ExtractTo("m", target, aLimits);
+    } catch (const Exception& e) {
+      EXPECT_FALSE(fs::exists(target));
+      return e.Message();
+    }
+    return std::to_string(fs::file_size(target));
+  }
+
+  fs::path Folder;
+};
+
+// Text that deflate can hardly shrink.
+std::string Noise(size_t aSize) {
+  std::string text(aSize, ' ');
+  uint32_t state = 12345;
+  for (char& c : text) {
+    state = state * 1103515245 + 12345;
+    c = static_cast<char>('!' + (state >> 16) % 90);
+  }
+  return text;
+}
+
+TEST_F(ZipArchiveTest, AMemberMayNotGrowPastItsSizeOrRatio) {
+  const std::string zeros(300000, '0');
+  struct Case {
+    const char* Name;
+    std::string Content;
+    bool Stored;
+    TZipExtractLimits Limits;
+    std::string Result;
+  } cases[] = {
+      {"within the limits", Noise(5000), false, {}, "5000"},
+      {"past the size", Noise(5000), false, {4096, 100, 1024}, "при распаковке больше 4096 байт"},
+      {"past the ratio",
+       zeros,
+       false,
+       {1 << 20, 100, 64 * 1024},
+       "при распаковке больше своего сжатого размера более чем в 100 раз"},
+      {"a ratio below the bound", zeros, false, {1 << 20, 10000, 64 * 1024}, "300000"},
+      {"below the size the ratio is free", zeros, false, {1 << 20, 100, 512 * 1024}, "300000"},
+      {"a stored member", zeros, true, {1 << 20, 100, 1024}, "300000"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string archive = WriteZip(c.Content, c.Stored);
+    const std::string result = Extract(archive, c.Limits);
+    if (c.Result.front() >= '0' && c.Result.front() <= '9')
+      EXPECT_EQ(result, c.Result);
+    else
+      EXPECT_EQ(result, "Файл \"m\" архива \"" + archive + "\" " + c.Result);
+  }
+}
+
+TEST_F(ZipArchiveTest, AHeaderThatUnderstatesTheSizeDoesNotRaiseTheLimit) {
+  const std::string archive = WriteZip(std::string(300000, '0'));
+  // The member claims 100 bytes in its local header and in the central directory.
+  std::string bytes;
+  {
+    std::ifstream in(archive, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const auto put32 = [&](size_t anAt, uint32_t aValue) {
+    for (int i = 0; i < 4; ++i)
+      bytes[anAt + i] = static_cast<char>(aValue >> (8 * i));
+  };
+  put32(22, 100);
+  const size_t directory = bytes.find(std::string("PK\x01\x02", 4));
+  ASSERT_NE(directory, std::string::npos);
+  put32(directory + 24, 100);
+  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  EXPECT_EQ(Extract(archive, {200000, 1000000, 0}),
+            "Файл \"m\" архива \"" + archive + "\" при распаковке больше 200000 байт");
+  EXPECT_EQ(Extract(archive, {}), "300000");
+}
+
+} // namespace

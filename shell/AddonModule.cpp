@@ -1,6 +1,8 @@
 #include "shell/AddonModule.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -8,6 +10,7 @@
 #include "KorvanLib/Addon/M2AddonD.h"
 #include "KorvanLib/Addon/ModuleResources.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
+#include "platform/rtl/Classes.h"
 #include "shell/wizard/ImportForms.h"
 
 const TGUID CLSID_ParvekAddon = {0xC0EE6F5E, 0x298D, 0x4ED8, {0xAE, 0xFA, 0x32, 0x4D, 0x51, 0x68, 0xD1, 0x7E}};
@@ -93,7 +96,11 @@ TComPtr<IM2MacroAttrsList> TAddonModule::GetMacroList() {
 void TAddonModule::ExecuteMacro(int32_t ACommand, void*) {
   if (ACommand != 0) return;
   const std::string fileName = GetConfigFileName();
-  if (!FileExists(fileName)) throw Exception(Format("Ошибка. Не найден конфигурационный файл \"%s\"", {fileName}));
+  struct stat info;
+  if (::stat(fileName.c_str(), &info) != 0)
+    throw Exception(Format("Ошибка. Не найден конфигурационный файл \"%s\"", {fileName}));
+  // Something that is not a regular file is refused saying what was found.
+  if (!S_ISREG(info.st_mode)) ::close(OpenRegularFile(fileName, O_RDONLY));
   if (!FImportForm) throw Exception("Модуль импорта не подключен к приложению");
   if (!FKorvan || !FKorvan->ActiveDb()) throw Exception("Нет открытой базы данных: импорт файлов Талмира невозможен");
   // The schema file may have appeared after the host connected the add-on.

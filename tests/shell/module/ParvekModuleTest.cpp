@@ -177,11 +177,20 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   EXPECT_EQ(Reports[0], "Импорт файлов Талмира | Ошибка. Не найден конфигурационный файл \"" + ConfigFile() + "\"");
   EXPECT_FALSE(ImportForm()->isVisible());
 
+  // A schema file that is there but is no regular file is refused for what it is, not as missing.
+  std::filesystem::create_symlink("/dev/zero", ConfigFile());
+  EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), E_FAIL);
+  ASSERT_EQ(Reports.size(), 2u);
+  EXPECT_EQ(Reports[1], "Импорт файлов Талмира | Файл \"" + ConfigFile() +
+                            "\" является символьным устройством, а не обычным файлом");
+  EXPECT_FALSE(ImportForm()->isVisible());
+  std::filesystem::remove(ConfigFile());
+
   WriteConfig();
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
   EXPECT_TRUE(ImportForm()->isVisible());
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
-  EXPECT_EQ(Reports.size(), 1u);
+  EXPECT_EQ(Reports.size(), 2u);
 
   TComPtr<IM2AddOnEx> extended = TComPtr<IM2AddOnEx>::Query(addon.AddOn.Get(), IID_IM2AddOnEx);
   ASSERT_TRUE(extended);

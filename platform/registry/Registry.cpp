@@ -15,6 +15,7 @@
 #include <sstream>
 #include <utility>
 
+#include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -284,9 +285,14 @@ public:
     const size_t slash = FFileName.rfind('/');
     if (aWrite && slash != std::string::npos && slash > 0) MakeFolders(FFileName.substr(0, slash));
     const std::string lockName = FFileName + ".lock";
-    int fd = ::open(lockName.c_str(), (aWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_CLOEXEC, 0600);
+    // Without O_NONBLOCK a named pipe in the lock's place would block the open until a writer comes.
+    int fd = ::open(lockName.c_str(), (aWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd >= 0) {
       FLockFd = std::make_unique<TFd>(fd);
+      struct stat info {};
+      if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw ERegistryException(Format("Cannot lock the registry file \"%s\": \"%s\" is not a regular file",
+                                        {FFileName, lockName}));
       while (::flock(fd, aWrite ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
       }
       FGeneration = ReadGeneration(fd);
@@ -340,11 +346,15 @@ private:
   TRegData Read(TFileIdentity& anIdentity) {
     anIdentity = TFileIdentity();
     anIdentity.Generation = FGeneration;
-    TFd fd(::open(FFileName.c_str(), O_RDONLY | O_CLOEXEC));
-    if (fd.Get() < 0) {
-      if (errno == ENOENT) return TRegData();
-      throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));
+    struct stat found {};
+    if (::stat(FFileName.c_str(), &found) != 0 && errno == ENOENT) return TRegData();
+    int handle = -1;
+    try {
+      handle = OpenRegularFile(FFileName, O_RDONLY);
+    } catch (const Exception& e) {
+      throw ERegistryException(Format("Cannot read the registry file \"%s\": %s", {FFileName, e.Message()}));
     }
+    TFd fd(handle);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
       throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));

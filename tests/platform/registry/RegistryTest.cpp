@@ -11,6 +11,7 @@
 
 #include "platform/registry/Registry.h"
 #include "tests/platform/registry/BytesRead.h"
+#include "tests/support/TestFifo.h"
 
 namespace {
 
@@ -119,6 +120,33 @@ TEST_F(RegistryTest, ADamagedFileIsReportedAndLeftAsItIs) {
   EXPECT_THROW(registry.OpenKey("A", false), ERegistryException);
   EXPECT_THROW(registry.WriteKeyValue("A", "y", "1"), ERegistryException);
   EXPECT_EQ(FileText(), damaged);
+}
+
+TEST_F(RegistryTest, APipeInPlaceOfTheFileOrItsLockIsRefusedWithoutWaiting) {
+  std::filesystem::create_directories(FFolder + "/sub");
+  const struct {
+    std::string Name;
+    std::string Said;
+  } cases[] = {
+      {FFileName, "Cannot read the registry file \"" + FFileName + "\": Файл \"" + FFileName +
+                      "\" является именованным каналом, а не обычным файлом"},
+      {FFileName + ".lock", "Cannot lock the registry file \"" + FFileName + "\": \"" + FFileName +
+                                ".lock\" is not a regular file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTestFifo fifo(c.Name);
+    ASSERT_TRUE(fifo.Made());
+    std::string message;
+    EXPECT_TRUE(fifo.ReturnsAlone([&] {
+      try {
+        TRegistry(HKEY_LOCAL_MACHINE).OpenKey("A", false);
+      } catch (const ERegistryException& e) {
+        message = e.Message();
+      }
+    }));
+    EXPECT_EQ(message, c.Said);
+  }
 }
 
 // "A\A\..." with aParts parts.

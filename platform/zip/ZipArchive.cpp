@@ -1,5 +1,7 @@
 #include "platform/zip/ZipArchive.h"
 
+#include <fcntl.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <algorithm>
@@ -11,6 +13,8 @@
 #include <limits>
 #include <memory>
 #include <vector>
+
+#include "platform/rtl/Classes.h"
 
 namespace {
 
@@ -24,9 +28,17 @@ struct TFileCloser {
 } // namespace
 
 TZipArchive::TZipArchive(const std::string& aFileName) : FFileName(aFileName) {
+  // Opened as a regular file first: a named pipe in the archive's place is refused instead of waited on.
+  int handle = -1;
+  try {
+    handle = OpenRegularFile(aFileName, O_RDONLY);
+  } catch (const Exception& e) {
+    throw EZipError(Format("Не удалось открыть архив \"%s\": %s", {aFileName, e.Message()}));
+  }
   int error = 0;
-  FArchive = zip_open(aFileName.c_str(), ZIP_RDONLY, &error);
+  FArchive = zip_fdopen(handle, ZIP_RDONLY, &error); // owns the descriptor once it succeeds
   if (!FArchive) {
+    ::close(handle);
     zip_error_t details;
     zip_error_init_with_code(&details, error);
     const std::string text = zip_error_strerror(&details);

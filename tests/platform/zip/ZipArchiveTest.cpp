@@ -9,6 +9,7 @@
 #include <iterator>
 
 #include "platform/zip/ZipArchive.h"
+#include "tests/support/TestFifo.h"
 
 namespace fs = std::filesystem;
 
@@ -119,3 +120,18 @@ TEST_F(ZipArchiveTest, AHeaderThatUnderstatesTheSizeDoesNotRaiseTheLimit) {
 }
 
 } // namespace
+
+TEST_F(ZipArchiveTest, APipeInPlaceOfTheArchiveIsRefusedWithoutWaiting) {
+  TTestFifo fifo((Folder / "pipe.zip").string());
+  ASSERT_TRUE(fifo.Made());
+  std::string message;
+  EXPECT_TRUE(fifo.ReturnsAlone([&] {
+    try {
+      TZipArchive archive(fifo.FileName());
+    } catch (const EZipError& e) {
+      message = e.Message();
+    }
+  }));
+  EXPECT_EQ(message, "Не удалось открыть архив \"" + fifo.FileName() + "\": Файл \"" + fifo.FileName() +
+                         "\" является именованным каналом, а не обычным файлом");
+}

@@ -162,6 +162,9 @@ struct TSemTableInfo : public TRefObject {
   THostKey Key = 0;
   std::string Name;
   std::string DbTableName;
+  // UpperCase of DbTableName, made on first use: names are compared ignoring case for every value an
+  // object reads or writes.
+  const std::string& UpperDbTableName() const;
   int32_t LinkType = 0;
   bool Exists = false;
   std::vector<TField> Fields; // user fields, without ID and SIMID
@@ -172,6 +175,10 @@ struct TSemTableInfo : public TRefObject {
 
   // The field index of a name (exact, then ignoring case); -1 when none.
   int FindField(const std::string& aName) const;
+
+private:
+  mutable std::string FUpperDbTableName;
+  mutable bool FUpperMade = false;
 };
 
 // IKorvanSemDbTable over a shared structure.

@@ -223,9 +223,13 @@ void THostContour::Load(THostParts&& aParts) {
 // decides first, so that a table whose name is another's database table name never takes its values.
 TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
   THostMapObject& object = FObject;
-  const auto& tables = object.Db().LayerSemTables(object.Layer());
-  for (const auto& info : tables)
-    if (SameText(info->DbTableName, aName)) return info;
+  THostDb& db = object.Db();
+  const auto& tables = db.LayerSemTables(object.Layer());
+  if (!tables.empty()) {
+    const std::string& upper = db.UpperName(aName);
+    for (const auto& info : tables)
+      if (info->UpperDbTableName() == upper) return info;
+  }
   for (const auto& info : tables)
     if (info->Name == aName) return info;
   throw EKorvanHostError(
@@ -233,8 +237,30 @@ TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
 }
 
 THostSemData::TTable& THostSemData::Table(const std::string& aName) {
-  for (auto& table : FTables)
-    if (SameText(table.Info->DbTableName, aName)) return table;
+  // The answer depends only on the name, the tables read so far and the structure: it is kept until
+  // either changes. (Comparing names ignoring case for every value was most of the time of writing a
+  // plan's parcels.)
+  THostDb& db = FObject.Db();
+  if (FNamesGeneration != db.Generation() || FNamesTables != FTables.size() || FNamesInfos != FInfoChanges) {
+    FNames.clear();
+    FNamesGeneration = db.Generation();
+    FNamesTables = FTables.size();
+    FNamesInfos = FInfoChanges;
+  }
+  for (const auto& [name, index] : FNames)
+    if (name == aName) return FTables[index];
+  TTable& table = ResolveTable(aName);
+  if (FNamesGeneration == db.Generation() && FNamesTables == FTables.size() && FNamesInfos == FInfoChanges)
+    FNames.emplace_back(aName, static_cast<size_t>(&table - FTables.data()));
+  return table;
+}
+
+THostSemData::TTable& THostSemData::ResolveTable(const std::string& aName) {
+  if (!FTables.empty()) {
+    const std::string& upper = FObject.Db().UpperName(aName);
+    for (auto& table : FTables)
+      if (table.Info->UpperDbTableName() == upper) return table;
+  }
   TRef<TSemTableInfo> info = FindInfo(aName);
   for (auto& table : FTables)
     if (table.Info->Key == info->Key) return table;
@@ -297,6 +323,7 @@ int THostSemData::Field(TTable& aTable, const std::string& aName) {
     }
     aTable.Info = info;
     aTable.Generation = db.Generation();
+    ++FInfoChanges;
     index = info->FindField(aName);
   }
   if (index < 0)

@@ -129,6 +129,7 @@ private:
   };
 
   TTable& Table(const std::string& aName);
+  TTable& ResolveTable(const std::string& aName);
   // The field index of a name; looks the table up again when the structure changed meanwhile.
   int Field(TTable& aTable, const std::string& aName);
   TRecord& Record(TTable& aTable, int32_t aRecord, bool aCreate);
@@ -139,6 +140,13 @@ private:
 
   THostMapObject& FObject;
   std::vector<TTable> FTables;
+  // Names already resolved to tables, valid for the generation, count of tables and info changes
+  // they were resolved under.
+  std::vector<std::pair<std::string, size_t>> FNames;
+  uint64_t FNamesGeneration = 0;
+  size_t FNamesTables = 0;
+  uint64_t FInfoChanges = 0;
+  uint64_t FNamesInfos = 0;
 };
 
 class THostMapObject : public TRefObject, public IKorvanMapObject {

@@ -14,6 +14,7 @@
 #include "formats/documents/SchemaParcelsFile.h"
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
+#include "import/MifMidToEntityImporter.h"
 #include "import/TParvekSettings.h"
 #include "import/TableStructure.h"
 #include "import/TalmirImporter.Extracts.h"
@@ -84,6 +85,7 @@ TRef<IKorvanDb> TTalmirImporter::ActiveDb() const {
 
 void TTalmirImporter::Clear() {
   FSchemaFields.clear();
+  FGeometryFolderNames.reset();
   FErrors.clear();
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
@@ -101,6 +103,7 @@ std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
 void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
   TRunContextScope scope(*FRunContext);
   FSchemaFields.clear();
+  FGeometryFolderNames.reset();
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.
   static constexpr TRoutine kRoutines[] = {
@@ -218,6 +221,11 @@ void TTalmirImporter::RecreateMapObjects() {
   TRef<IKorvanDb> db = ActiveDb();
   FKorvanMapObjects = db->MapObjects();
   FKorvanMapObjectsForDelete = db->MapObjects();
+}
+
+TFolderNames& TTalmirImporter::GeometryFolderNames() {
+  if (!FGeometryFolderNames) FGeometryFolderNames = std::make_unique<TFolderNames>();
+  return *FGeometryFolderNames;
 }
 
 const TField* TTalmirImporter::SchemaField(std::string_view aTableCaption, std::string_view aFieldName) {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,6 +33,7 @@ class TListForRatingFile;
 class TImportSettings;
 class TTableStructure;
 class TField;
+class TFolderNames;
 
 // Target-map texts that name no map but ask for a new one.
 inline constexpr std::string_view kNewMapForEachFile = "<Новая карта для каждого файла>";
@@ -109,6 +111,9 @@ public:
   // when the importer has no schema.
   const TField* SchemaField(std::string_view aTableCaption, std::string_view aFieldName);
 
+  // The folders the current file's geometry files are looked for in, listed once for the file.
+  TFolderNames& GeometryFolderNames();
+
   // The objects the current file has found or added in update mode, by layer, key field and key, with
   // their ids: an object met again in the same file keeps what the file wrote for it. Emptied by Clear.
   std::map<std::string, std::string>& FileObjects() { return FFileObjects; }
@@ -164,6 +169,7 @@ private:
   };
   template <class T> using TNameMap = std::unordered_map<std::string, T, TNameHash, std::equal_to<>>;
   TNameMap<TNameMap<const TField*>> FSchemaFields; // by table caption, then field name
+  std::unique_ptr<TFolderNames> FGeometryFolderNames;
 };
 
 // The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss".

@@ -10,6 +10,7 @@
 //   load_vs_sax        recognise + load ÷ bare SAX pass
 //   import_vs_sax      recognise + load + import ÷ bare SAX pass (targets: large plan <= 3.5, small
 //                      parcels <= 8)
+//   write_vs_sax       import alone (the whole less recognise + load) ÷ bare SAX pass
 //   import_vs_reader   recognise + load + import ÷ bare text-reader pass
 //   peak_rss_vs_file   the child's peak resident memory ÷ file size (targets: large plan <= 1.0, small
 //                      parcels <= 1.5)
@@ -54,6 +55,7 @@ void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
   aState.counters["objects"] = run.Figures[fgObjects];
   aState.counters["load_vs_sax"] = run.Figures[fgLoadSeconds] / floors.SaxSeconds;
   aState.counters["import_vs_sax"] = run.Figures[fgSeconds] / floors.SaxSeconds;
+  aState.counters["write_vs_sax"] = (run.Figures[fgSeconds] - run.Figures[fgLoadSeconds]) / floors.SaxSeconds;
   aState.counters["import_vs_reader"] = run.Figures[fgSeconds] / floors.TextReaderSeconds;
   aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
   aState.counters["peak_rss_vs_file"] =

@@ -350,15 +350,78 @@ void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject,
   throw EMifMidError("Ошибка. Неизвестный тип графического объекта MifMid.");
 }
 
+namespace {
+
+// A name with ASCII letters in lower case, and the letters outside ASCII that fold to an ASCII letter
+// (KELVIN SIGN, LONG S, CAPITAL I WITH DOT) as that letter: a folder that ignores case may match them.
+std::string FoldedName(const std::string& aName) {
+  static constexpr std::pair<std::string_view, char> kFolded[] = {
+      {"\xE2\x84\xAA", 'k'}, {"\xC5\xBF", 's'}, {"\xC4\xB0", 'i'}};
+  std::string result;
+  result.reserve(aName.size());
+  for (size_t i = 0; i < aName.size();) {
+    bool folded = false;
+    for (const auto& [bytes, letter] : kFolded)
+      if (aName.compare(i, bytes.size(), bytes) == 0) {
+        result += letter;
+        i += bytes.size();
+        folded = true;
+        break;
+      }
+    if (folded) continue;
+    const char c = aName[i++];
+    result += c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+  }
+  return result;
+}
+
+} // namespace
+
+TFolderNames::TFolderNames() = default;
+
+TFolderNames::~TFolderNames() = default;
+
+bool TFolderNames::MayExist(const std::string& aPath) {
+  const size_t slash = aPath.rfind('/');
+  std::string name = aPath.substr(slash == std::string::npos ? 0 : slash + 1);
+  if (name.empty()) return true;
+  for (char& c : name) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+    else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')) return true;
+  }
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : aPath.substr(0, slash);
+  auto it = FFolders.find(folder);
+  if (it == FFolders.end()) {
+    std::unique_ptr<std::unordered_set<std::string>> entries;
+    std::error_code error;
+    std::filesystem::directory_iterator entry(folder, error), end;
+    if (!error) {
+      entries = std::make_unique<std::unordered_set<std::string>>();
+      for (; entry != end; entry.increment(error)) {
+        entries->insert(FoldedName(entry->path().filename().string()));
+      }
+      // A listing cut short says nothing of the names it did not reach.
+      if (error) entries.reset();
+    }
+    it = FFolders.emplace(folder, std::move(entries)).first;
+  }
+  return !it->second || it->second->count(name) != 0;
+}
+
 bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumber,
                           TEntitySpatialList& anEntitySpatials, const std::string& aFolder) {
   if (aCadNumber.empty()) return false;
-  if (TMifMidToEntityImporter::MifMidBaseName(aCadNumber).empty()) {
+  const std::string base = TMifMidToEntityImporter::MifMidBaseName(aCadNumber);
+  if (base.empty()) {
     anImporter.AddWarning(Format("Кадастровый номер \"%s\" не может быть именем файла MIF/MID или ZIP: "
                                  "геометрия объекта в этих файлах не искалась",
                                  {aCadNumber}));
     return false;
   }
+  TFolderNames& names = anImporter.GeometryFolderNames();
+  if (!names.MayExist(JoinPath({aFolder, Format("%s.%s", {base, "mif"})})) &&
+      !names.MayExist(JoinPath({aFolder, Format("%s.%s", {base, "zip"})})))
+    return false;
   const int32_t before = anEntitySpatials.Count();
   TMifMidToEntityImporter importer;
   try {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 class TEntitySpatialList;
 class TMIFInfo;
@@ -51,6 +53,23 @@ private:
                   TEntitySpatialList& anEntitySpatials);
 
   std::unique_ptr<TMIFInfo> FMIFInfo;
+};
+
+// The names in the folders geometry files are looked for in, each folder listed once (the importer keeps
+// one for the file it imports). A plan looks for the files of every parcel, and nearly always finds none:
+// asking the disk twice per parcel was a tenth of the import of a plan of small parcels.
+class TFolderNames {
+public:
+  TFolderNames();
+  ~TFolderNames();
+  // False only when the file surely does not exist: its name, made of letters, digits, '_', '-' and '.',
+  // matches no entry of its folder even ignoring case (so a folder that ignores case is served as well).
+  // Any other name, or a folder that cannot be listed, gives True and leaves the answer to the disk.
+  bool MayExist(const std::string& aPath);
+
+private:
+  // Lower-case names of each folder's entries; nil for a folder that could not be listed.
+  std::unordered_map<std::string, std::unique_ptr<std::unordered_set<std::string>>> FFolders;
 };
 
 // The engine's lookup of an object's geometry beside the agency file: the MIF/MID pair, and only when

@@ -60,7 +60,6 @@ int32_t TRefBookValueList::Add(std::string anEntry) {
   const auto index = static_cast<int32_t>(it - FItems.begin());
   if (it != FItems.end() && SameText(*it, anEntry)) return index;
   FItems.insert(it, std::move(anEntry));
-  FUpperMade.clear();
   FUpperCodes.clear();
   return index;
 }
@@ -72,20 +71,13 @@ void TRefBookValueList::AddPair(std::string_view aCode, std::string_view aName) 
 int32_t TRefBookValueList::IndexOfName(std::string_view aCode) const {
   if (FItems.empty()) return -1;
   // Same ignoring case is equal upper-case forms.
-  const std::string& upper = UpperQuery(aCode);
-  if (FUpperMade.size() != FItems.size()) {
-    FUpperMade.assign(FItems.size(), 0);
-    FUpperCodes.assign(FItems.size(), std::string());
-  }
-  for (size_t i = 0; i < FItems.size(); ++i) {
-    if (!FUpperMade[i]) {
+  if (FUpperCodes.empty())
+    for (size_t i = 0; i < FItems.size(); ++i) {
       const std::string& entry = FItems[i];
-      FUpperCodes[i] = UpperCase(std::string_view(entry).substr(0, entry.find('=')));
-      FUpperMade[i] = 1;
+      FUpperCodes.emplace(UpperCase(std::string_view(entry).substr(0, entry.find('='))), static_cast<int32_t>(i));
     }
-    if (FUpperCodes[i] == upper) return static_cast<int32_t>(i);
-  }
-  return -1;
+  auto it = FUpperCodes.find(UpperQuery(aCode));
+  return it == FUpperCodes.end() ? -1 : it->second;
 }
 
 // ---- fields ----

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -31,14 +32,13 @@ public:
   void Clear() {
     FItems.clear();
     FUpperCodes.clear();
-    FUpperMade.clear();
   }
 
 private:
   std::vector<std::string> FItems;
-  // The upper-case codes of the entries, made as IndexOfName reaches them; dropped when FItems changes.
-  mutable std::vector<std::string> FUpperCodes;
-  mutable std::vector<char> FUpperMade;
+  // The index of the first entry of each upper-case code, made on the first IndexOfName; dropped when
+  // FItems changes. Every reference-book value an import writes is looked up here.
+  mutable std::unordered_map<std::string, int32_t> FUpperCodes;
 };
 
 // The reference book a field's codes come from; an empty Guid links none.

@@ -94,7 +94,7 @@ std::string_view StoredText(const TField& aField, std::string_view aText) {
 void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption, int32_t aRecord,
                string_view aValue, string_view aFieldName) {
   const TTableStructure& schema = ImportSchema(anImporter);
-  const TField* field = schema.FindField(aTableCaption, aFieldName);
+  const TField* field = anImporter.SchemaField(aTableCaption, aFieldName);
   if (!field)
     throw ENonDideveException(
         Format("Критическая ошибка: Не найдено поле \"%s\" в таблице \"%s\"", {aFieldName, aTableCaption}));
@@ -222,7 +222,7 @@ void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string
 
 std::string StoredSemText(TTalmirImporter& anImporter, string_view aTableCaption, string_view aFieldName,
                           string_view aText) {
-  const TField* field = ImportSchema(anImporter).FindField(aTableCaption, aFieldName);
+  const TField* field = anImporter.SchemaField(aTableCaption, aFieldName);
   return std::string(field ? StoredText(*field, aText) : TrimText(aText));
 }
 

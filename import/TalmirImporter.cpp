@@ -14,11 +14,14 @@
 #include "formats/documents/SchemaParcelsFile.h"
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
+#include "import/MifMidToEntityImporter.h"
 #include "import/TParvekSettings.h"
+#include "import/TableStructure.h"
 #include "import/TalmirImporter.Extracts.h"
 #include "import/TalmirImporter.LandPlots.h"
 #include "import/TalmirImporter.ListForRating.h"
 #include "import/TalmirImporter.Plans.h"
+#include "import/TalmirImporter.Structure.h"
 
 using namespace EVBaseFile;
 
@@ -81,6 +84,8 @@ TRef<IKorvanDb> TTalmirImporter::ActiveDb() const {
 }
 
 void TTalmirImporter::Clear() {
+  FSchemaFields.clear();
+  FGeometryFolderNames.reset();
   FErrors.clear();
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
@@ -97,6 +102,8 @@ std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
 
 void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
   TRunContextScope scope(*FRunContext);
+  FSchemaFields.clear();
+  FGeometryFolderNames.reset();
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.
   static constexpr TRoutine kRoutines[] = {
@@ -214,6 +221,21 @@ void TTalmirImporter::RecreateMapObjects() {
   TRef<IKorvanDb> db = ActiveDb();
   FKorvanMapObjects = db->MapObjects();
   FKorvanMapObjectsForDelete = db->MapObjects();
+}
+
+TFolderNames& TTalmirImporter::GeometryFolderNames() {
+  if (!FGeometryFolderNames) FGeometryFolderNames = std::make_unique<TFolderNames>();
+  return *FGeometryFolderNames;
+}
+
+const TField* TTalmirImporter::SchemaField(std::string_view aTableCaption, std::string_view aFieldName) {
+  const TTableStructure& schema = ImportSchema(*this);
+  auto table = FSchemaFields.find(aTableCaption);
+  if (table == FSchemaFields.end()) table = FSchemaFields.emplace(std::string(aTableCaption), TNameMap<const TField*>()).first;
+  auto field = table->second.find(aFieldName);
+  if (field == table->second.end())
+    field = table->second.emplace(std::string(aFieldName), schema.FindField(aTableCaption, aFieldName)).first;
+  return field->second;
 }
 
 void TTalmirImporter::ExtendImportedObjectsBounds(IKorvanContour& aContour) {

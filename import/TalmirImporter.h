@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "Libraries/QelLib/foundation/RunContexts.h"
@@ -30,6 +32,8 @@ class TExtractBaseParamsConstructionFile;
 class TListForRatingFile;
 class TImportSettings;
 class TTableStructure;
+class TField;
+class TFolderNames;
 
 // Target-map texts that name no map but ask for a new one.
 inline constexpr std::string_view kNewMapForEachFile = "<Новая карта для каждого файла>";
@@ -102,6 +106,14 @@ public:
   // (NaN) on either hand takes the other's.
   void ExtendImportedObjectsBounds(IKorvanContour& aContour);
 
+  // The schema field of a table caption and field name (TTableStructure::FindField), kept while a file is
+  // imported: the import never changes the schema, and every value written asks for its field. Raises
+  // when the importer has no schema.
+  const TField* SchemaField(std::string_view aTableCaption, std::string_view aFieldName);
+
+  // The folders the current file's geometry files are looked for in, listed once for the file.
+  TFolderNames& GeometryFolderNames();
+
   // The objects the current file has found or added in update mode, by layer, key field and key, with
   // their ids: an object met again in the same file keeps what the file wrote for it. Emptied by Clear.
   std::map<std::string, std::string>& FileObjects() { return FFileObjects; }
@@ -151,6 +163,13 @@ private:
   TDRect FImportedObjectsBounds;
   TRef<IKorvanVectorMap> FKorvanMap;
   std::map<std::string, std::string> FFileObjects;
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }
+  };
+  template <class T> using TNameMap = std::unordered_map<std::string, T, TNameHash, std::equal_to<>>;
+  TNameMap<TNameMap<const TField*>> FSchemaFields; // by table caption, then field name
+  std::unique_ptr<TFolderNames> FGeometryFolderNames;
 };
 
 // The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss".

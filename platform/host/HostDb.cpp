@@ -619,6 +619,14 @@ const std::vector<TRef<TSemTableInfo>>& THostDb::LayerSemTables(THostKey aLayer)
   return FSemTables.emplace(aLayer, std::move(tables)).first->second;
 }
 
+const std::string& THostDb::UpperName(const std::string& aName) {
+  auto it = FUpperNames.find(aName);
+  if (it != FUpperNames.end()) return it->second;
+  std::string upper = UpperCase(aName);
+  if (FUpperNames.size() >= 1024) FUpperNames.clear();
+  return FUpperNames.emplace(aName, std::move(upper)).first->second;
+}
+
 TRef<TDbTableState> THostDb::DbTableState(const std::string& aName, int32_t aLinkType) {
   CheckTableName(aName);
   std::string key = LowerCase(aName);

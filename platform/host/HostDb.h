@@ -128,6 +128,9 @@ public:
   // The layer of a style; 0 when the style does not exist.
   THostKey StyleLayer(THostKey aStyle);
   const std::vector<TRef<TSemTableInfo>>& LayerSemTables(THostKey aLayer);
+  // UpperCase of a table name asked for, kept: SameText(a, b) is UpperCase(a) == UpperCase(b), and the
+  // map objects compare the same few names for every value.
+  const std::string& UpperName(const std::string& aName);
 
   // The one structure object of a database table name (shared by every IKorvanSemDbTable of that
   // name). aLinkType is the semantic link type (0 or 1) or -1 for a plain table; it only matters while
@@ -160,6 +163,7 @@ private:
   bool FStylesLoaded = false;
   THostKey FLogonUser = 3;
   std::unordered_map<THostKey, std::vector<TRef<TSemTableInfo>>> FSemTables;
+  std::unordered_map<std::string, std::string> FUpperNames;
   std::map<std::string, TRef<TDbTableState>> FDbTables; // by lower-case name
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
   std::vector<std::unique_ptr<TSqliteTransaction>> FTransactions;

@@ -602,6 +602,14 @@ void TDbTableState::ApplyStructure() {
 
 // ---- semantic table info ----
 
+const std::string& TSemTableInfo::UpperDbTableName() const {
+  if (!FUpperMade) {
+    FUpperDbTableName = UpperCase(DbTableName);
+    FUpperMade = true;
+  }
+  return FUpperDbTableName;
+}
+
 int TSemTableInfo::FindField(const std::string& aName) const {
   auto it = FieldIndex.find(aName);
   if (it != FieldIndex.end()) return it->second;

@@ -162,16 +162,29 @@ struct TSemTableInfo : public TRefObject {
   THostKey Key = 0;
   std::string Name;
   std::string DbTableName;
+  // UpperCase of DbTableName, made on first use: names are compared ignoring case for every value an
+  // object reads or writes.
+  const std::string& UpperDbTableName() const;
   int32_t LinkType = 0;
   bool Exists = false;
   std::vector<TField> Fields; // user fields, without ID and SIMID
   std::unordered_map<std::string, int> FieldIndex;
-  // Cached statement texts by the set of fields they write.
-  std::unordered_map<std::string, std::string> InsertSql;
-  std::unordered_map<std::string, std::string> UpdateSql;
+  // The statements that write a record, by the set of fields they write ('1' for a field written): the
+  // text, and the connection's cached statement while its cache keeps it.
+  struct TWriteStatement {
+    std::string Sql;
+    TSqliteStatement* Statement = nullptr;
+    uint64_t CacheGeneration = 0;
+  };
+  std::unordered_map<std::string, TWriteStatement> InsertSql;
+  std::unordered_map<std::string, TWriteStatement> UpdateSql;
 
   // The field index of a name (exact, then ignoring case); -1 when none.
   int FindField(const std::string& aName) const;
+
+private:
+  mutable std::string FUpperDbTableName;
+  mutable bool FUpperMade = false;
 };
 
 // IKorvanSemDbTable over a shared structure.

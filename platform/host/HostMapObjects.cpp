@@ -2,6 +2,7 @@
 #include "platform/host/HostMapObjects.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostTopology.h"
@@ -223,9 +224,13 @@ void THostContour::Load(THostParts&& aParts) {
 // decides first, so that a table whose name is another's database table name never takes its values.
 TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
   THostMapObject& object = FObject;
-  const auto& tables = object.Db().LayerSemTables(object.Layer());
-  for (const auto& info : tables)
-    if (SameText(info->DbTableName, aName)) return info;
+  THostDb& db = object.Db();
+  const auto& tables = db.LayerSemTables(object.Layer());
+  if (!tables.empty()) {
+    const std::string& upper = db.UpperName(aName);
+    for (const auto& info : tables)
+      if (info->UpperDbTableName() == upper) return info;
+  }
   for (const auto& info : tables)
     if (info->Name == aName) return info;
   throw EKorvanHostError(
@@ -233,8 +238,30 @@ TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
 }
 
 THostSemData::TTable& THostSemData::Table(const std::string& aName) {
-  for (auto& table : FTables)
-    if (SameText(table.Info->DbTableName, aName)) return table;
+  // The answer depends only on the name, the tables read so far and the structure: it is kept until
+  // either changes. (Comparing names ignoring case for every value was most of the time of writing a
+  // plan's parcels.)
+  THostDb& db = FObject.Db();
+  if (FNamesGeneration != db.Generation() || FNamesTables != FTables.size() || FNamesInfos != FInfoChanges) {
+    FNames.clear();
+    FNamesGeneration = db.Generation();
+    FNamesTables = FTables.size();
+    FNamesInfos = FInfoChanges;
+  }
+  for (const auto& [name, index] : FNames)
+    if (name == aName) return FTables[index];
+  TTable& table = ResolveTable(aName);
+  if (FNamesGeneration == db.Generation() && FNamesTables == FTables.size() && FNamesInfos == FInfoChanges)
+    FNames.emplace_back(aName, static_cast<size_t>(&table - FTables.data()));
+  return table;
+}
+
+THostSemData::TTable& THostSemData::ResolveTable(const std::string& aName) {
+  if (!FTables.empty()) {
+    const std::string& upper = FObject.Db().UpperName(aName);
+    for (auto& table : FTables)
+      if (table.Info->UpperDbTableName() == upper) return table;
+  }
   TRef<TSemTableInfo> info = FindInfo(aName);
   for (auto& table : FTables)
     if (table.Info->Key == info->Key) return table;
@@ -247,6 +274,146 @@ THostSemData::TTable& THostSemData::Table(const std::string& aName) {
   Load(FTables.back());
   return FTables.back();
 }
+
+namespace {
+
+// An entry of a record: u16 field index, u8 flags (1: set since the last commit), u16 variant type, then
+// the value: nothing for Empty and Null; 8 bytes for Booleans, 32- and 64-bit integers, currency, reals
+// and dates; a u32 byte count and the bytes for texts; a u32 index into the table's Others for the rest.
+constexpr size_t kEntryHead = 5;
+constexpr uint8_t kEntryChanged = 1;
+
+enum TEntryKind : uint8_t { ekNone, ekScalar, ekText, ekOther };
+
+TEntryKind EntryKind(TVarType aType) {
+  switch (aType) {
+  case VT_EMPTY:
+  case VT_NULL: return ekNone;
+  case VT_BOOL:
+  case VT_I4:
+  case VT_I8:
+  case VT_CY:
+  case VT_R8:
+  case VT_DATE: return ekScalar;
+  default: return TVariant::IsStringType(aType) ? ekText : ekOther;
+  }
+}
+
+struct TEntry {
+  uint16_t Field;
+  uint8_t Flags;
+  TVarType Type;
+  const char* Value; // the value's bytes (after the count for texts)
+  uint32_t Size;     // of a text
+  size_t Length;     // of the whole entry
+};
+
+template <class T> T ReadRaw(const char* aAt) {
+  T value;
+  std::memcpy(&value, aAt, sizeof value);
+  return value;
+}
+
+template <class T> void WriteRaw(char* anAt, T aValue) { std::memcpy(anAt, &aValue, sizeof aValue); }
+
+TEntry ReadEntry(const char* anAt) {
+  TEntry entry;
+  entry.Field = ReadRaw<uint16_t>(anAt);
+  entry.Flags = static_cast<uint8_t>(anAt[2]);
+  entry.Type = ReadRaw<TVarType>(anAt + 3);
+  entry.Value = anAt + kEntryHead;
+  entry.Size = 0;
+  switch (EntryKind(entry.Type)) {
+  case ekNone: entry.Length = kEntryHead; break;
+  case ekScalar: entry.Length = kEntryHead + 8; break;
+  case ekText:
+    entry.Size = ReadRaw<uint32_t>(entry.Value);
+    entry.Value += 4;
+    entry.Length = kEntryHead + 4 + entry.Size;
+    break;
+  case ekOther: entry.Length = kEntryHead + 4; break;
+  }
+  return entry;
+}
+
+void AppendEntry(std::vector<char>& aData, std::vector<TVariant>& anOthers, int aField, const TVariant& aValue,
+                 bool aChanged) {
+  const TVarType type = aValue.VarType();
+  const TEntryKind kind = EntryKind(type);
+  size_t length = kEntryHead;
+  if (kind == ekScalar || kind == ekOther) length += kind == ekScalar ? 8 : 4;
+  if (kind == ekText) length += 4 + aValue.StringRef().size();
+  const size_t at = aData.size();
+  aData.resize(at + length);
+  char* p = aData.data() + at;
+  WriteRaw<uint16_t>(p, static_cast<uint16_t>(aField));
+  p[2] = static_cast<char>(aChanged ? kEntryChanged : 0);
+  WriteRaw<TVarType>(p + 3, type);
+  p += kEntryHead;
+  switch (kind) {
+  case ekNone: break;
+  case ekScalar:
+    if (type == VT_R8 || type == VT_DATE)
+      WriteRaw<double>(p, aValue.AsDouble());
+    else if (type == VT_CY)
+      WriteRaw<int64_t>(p, aValue.AsCurrencyScaled());
+    else if (type == VT_BOOL)
+      WriteRaw<int64_t>(p, aValue.AsBoolean() ? 1 : 0);
+    else
+      WriteRaw<int64_t>(p, aValue.AsInt64());
+    break;
+  case ekText: {
+    const std::string& text = aValue.StringRef();
+    WriteRaw<uint32_t>(p, static_cast<uint32_t>(text.size()));
+    if (!text.empty()) std::memcpy(p + 4, text.data(), text.size());
+    break;
+  }
+  case ekOther:
+    WriteRaw<uint32_t>(p, static_cast<uint32_t>(anOthers.size()));
+    anOthers.push_back(aValue);
+    break;
+  }
+}
+
+TVariant EntryValue(const TEntry& anEntry, const std::vector<TVariant>& anOthers) {
+  switch (anEntry.Type) {
+  case VT_EMPTY: return TVariant();
+  case VT_NULL: return TVariant::Null();
+  case VT_BOOL: return TVariant(ReadRaw<int64_t>(anEntry.Value) != 0);
+  case VT_I4: return TVariant(static_cast<int32_t>(ReadRaw<int64_t>(anEntry.Value)));
+  case VT_I8: return TVariant(ReadRaw<int64_t>(anEntry.Value));
+  case VT_CY: return TVariant::CurrencyScaled(ReadRaw<int64_t>(anEntry.Value));
+  case VT_R8: return TVariant(ReadRaw<double>(anEntry.Value));
+  case VT_DATE: return TVariant::Date(ReadRaw<double>(anEntry.Value));
+  default: break;
+  }
+  if (TVariant::IsStringType(anEntry.Type))
+    return TVariant(std::string_view(anEntry.Value, anEntry.Size), anEntry.Type);
+  return anOthers[ReadRaw<uint32_t>(anEntry.Value)];
+}
+
+// Binds an entry's value as TSqliteStatement::BindVariant binds the value itself; texts are not copied.
+void BindEntry(TSqliteStatement& aStatement, int anIndex, const TEntry& anEntry,
+               const std::vector<TVariant>& anOthers) {
+  switch (anEntry.Type) {
+  case VT_EMPTY:
+  case VT_NULL: aStatement.BindNull(anIndex); return;
+  case VT_BOOL:
+  case VT_I4:
+  case VT_I8: aStatement.BindInt64(anIndex, ReadRaw<int64_t>(anEntry.Value)); return;
+  case VT_R8:
+  case VT_DATE: aStatement.BindDouble(anIndex, ReadRaw<double>(anEntry.Value)); return;
+  default: break;
+  }
+  if (TVariant::IsStringType(anEntry.Type))
+    aStatement.BindTextStatic(anIndex, std::string_view(anEntry.Value, anEntry.Size));
+  else
+    aStatement.BindVariant(anIndex, EntryValue(anEntry, anOthers));
+}
+
+uint64_t FieldBit(int aField) { return aField < 64 ? uint64_t(1) << aField : 0; }
+
+} // namespace
 
 void THostSemData::Load(TTable& aTable) {
   THostMapObject& object = FObject;
@@ -264,43 +431,104 @@ void THostSemData::Load(TTable& aTable) {
   }
   while (st.Step()) {
     TRecord record;
-    record.Values.resize(info.Fields.size());
-    record.Changed.assign(info.Fields.size(), '0');
     record.Stored = true;
     if (simId >= 0) record.SimId = st.ColumnText(simId);
+    record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
+    aTable.Records.push_back(std::move(record));
     for (size_t c = 0; c < columns.size(); ++c)
       if (columns[c] >= 0)
-        record.Values[static_cast<size_t>(columns[c])] =
-            ReadFieldValue(st, static_cast<int>(c), info.Fields[static_cast<size_t>(columns[c])].TypeCode);
-    aTable.Records.push_back(std::move(record));
+        PutValue(aTable, aTable.Records.back(), columns[c],
+                 ReadFieldValue(st, static_cast<int>(c), info.Fields[static_cast<size_t>(columns[c])].TypeCode), false);
     if (info.LinkType == 0) break;
   }
 }
 
+void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged) {
+  std::vector<char>& data = aTable.Data;
+  if (aRecord.End != data.size()) {
+    // Another record follows: the record moves to the end, where it can grow.
+    const size_t length = aRecord.End - aRecord.Begin;
+    const size_t at = data.size();
+    data.resize(at + length);
+    std::memmove(data.data() + at, data.data() + aRecord.Begin, length);
+    aTable.Garbage += length;
+    aRecord.Begin = static_cast<uint32_t>(at);
+    aRecord.End = static_cast<uint32_t>(at + length);
+  }
+  const uint64_t bit = FieldBit(aField);
+  if (bit == 0 || (aRecord.Present & bit) != 0) {
+    // The field's entry, when there is one, goes.
+    for (size_t at = aRecord.Begin; at < aRecord.End;) {
+      const TEntry entry = ReadEntry(data.data() + at);
+      if (entry.Field == aField) {
+        data.erase(data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + entry.Length));
+        aRecord.End -= static_cast<uint32_t>(entry.Length);
+        break;
+      }
+      at += entry.Length;
+    }
+  }
+  AppendEntry(data, aTable.Others, aField, aValue, aChanged);
+  if (data.size() > UINT32_MAX) throw EKorvanHostError("The semantic data of the map object is too large");
+  aRecord.End = static_cast<uint32_t>(data.size());
+  aRecord.Present |= bit;
+  if (aTable.Garbage > 4096 && aTable.Garbage > data.size() / 2) Compact(aTable);
+}
+
+void THostSemData::Compact(TTable& aTable) {
+  std::vector<char> data;
+  data.reserve(aTable.Data.size() - aTable.Garbage);
+  for (auto& record : aTable.Records) {
+    const size_t at = data.size();
+    data.insert(data.end(), aTable.Data.begin() + record.Begin, aTable.Data.begin() + record.End);
+    record.Begin = static_cast<uint32_t>(at);
+    record.End = static_cast<uint32_t>(data.size());
+  }
+  aTable.Data = std::move(data);
+  aTable.Garbage = 0;
+}
+
 int THostSemData::Field(TTable& aTable, const std::string& aName) {
+  // Values are mostly written field after field: the next field is tried first.
+  const auto& fields = aTable.Info->Fields;
+  const size_t next = static_cast<size_t>(aTable.LastField + 1);
+  if (next < fields.size() && fields[next].Name == aName) return aTable.LastField = static_cast<int>(next);
   int index = aTable.Info->FindField(aName);
   THostDb& db = FObject.Db();
   if (index < 0 && aTable.Generation != db.Generation()) {
     // The structure changed after the records were read: carry the values over to the new fields.
     TRef<TSemTableInfo> info = FindInfo(aTable.Info->DbTableName);
+    std::vector<int> to(aTable.Info->Fields.size());
+    for (size_t i = 0; i < to.size(); ++i) to[i] = info->FindField(aTable.Info->Fields[i].Name);
+    std::vector<char> data;
     for (auto& record : aTable.Records) {
-      std::vector<TVariant> values(info->Fields.size());
-      std::vector<char> changed(info->Fields.size(), '0');
-      for (size_t i = 0; i < aTable.Info->Fields.size(); ++i) {
-        int to = info->FindField(aTable.Info->Fields[i].Name);
-        if (to < 0) continue;
-        values[static_cast<size_t>(to)] = std::move(record.Values[i]);
-        changed[static_cast<size_t>(to)] = record.Changed[i];
+      const size_t begin = data.size();
+      record.Present = 0;
+      for (size_t at = record.Begin; at < record.End;) {
+        const TEntry entry = ReadEntry(aTable.Data.data() + at);
+        const int field = to[entry.Field];
+        if (field >= 0) {
+          const size_t from = data.size();
+          data.insert(data.end(), aTable.Data.begin() + static_cast<ptrdiff_t>(at),
+                      aTable.Data.begin() + static_cast<ptrdiff_t>(at + entry.Length));
+          WriteRaw<uint16_t>(data.data() + from, static_cast<uint16_t>(field));
+          record.Present |= FieldBit(field);
+        }
+        at += entry.Length;
       }
-      record.Values = std::move(values);
-      record.Changed = std::move(changed);
+      record.Begin = static_cast<uint32_t>(begin);
+      record.End = static_cast<uint32_t>(data.size());
     }
+    aTable.Data = std::move(data);
+    aTable.Garbage = 0;
     aTable.Info = info;
     aTable.Generation = db.Generation();
+    ++FInfoChanges;
     index = info->FindField(aName);
   }
   if (index < 0)
     throw EKorvanHostError(Format("The semantic table \"%s\" has no field \"%s\"", {aTable.Info->Name, aName}));
+  aTable.LastField = index;
   return index;
 }
 
@@ -312,17 +540,13 @@ THostSemData::TRecord& THostSemData::Record(TTable& aTable, int32_t aRecord, boo
       if (!aCreate) CheckIndex(aRecord, 0);
       TRecord record;
       record.SimId = LocalIdText(FObject.Db().NewKey());
+      record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
       aTable.Records.push_back(std::move(record));
     }
   } else {
     CheckIndex(aRecord, static_cast<int32_t>(aTable.Records.size()));
   }
-  TRecord& record = aTable.Records[static_cast<size_t>(aRecord)];
-  if (record.Values.size() < aTable.Info->Fields.size()) {
-    record.Values.resize(aTable.Info->Fields.size());
-    record.Changed.resize(aTable.Info->Fields.size(), '0');
-  }
-  return record;
+  return aTable.Records[static_cast<size_t>(aRecord)];
 }
 
 void THostSemData::Changed(TTable& aTable) {
@@ -342,8 +566,16 @@ TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aF
   TRecord& record = Record(table, aRecord, false);
   if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
   if (SameText(aField, "SIMID")) return TVariant(record.SimId, VT_BSTR);
-  const TVariant& value = record.Values[static_cast<size_t>(Field(table, aField))];
-  return value.IsEmpty() ? TVariant::Null() : value;
+  const int field = Field(table, aField);
+  TRecord& current = table.Records[static_cast<size_t>(aRecord)];
+  const uint64_t bit = FieldBit(field);
+  if (bit != 0 && (current.Present & bit) == 0) return TVariant::Null();
+  for (size_t at = current.Begin; at < current.End;) {
+    const TEntry entry = ReadEntry(table.Data.data() + at);
+    if (entry.Field == field) return entry.Type == VT_EMPTY ? TVariant::Null() : EntryValue(entry, table.Others);
+    at += entry.Length;
+  }
+  return TVariant::Null();
 }
 
 void THostSemData::SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
@@ -353,12 +585,11 @@ void THostSemData::SetValue(const std::string& aTable, const std::string& aField
   if (SameText(aField, "ID") || SameText(aField, "SIMID"))
     throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {aField}));
   int field = Field(table, aField);
-  TVariant value = CoerceFieldValue(aValue, table.Info->Fields[static_cast<size_t>(field)].TypeCode,
-                                    table.Info->Fields[static_cast<size_t>(field)].Name);
+  const TSemTableInfo::TField& info = table.Info->Fields[static_cast<size_t>(field)];
+  TVariant value = CoerceFieldValue(aValue, info.TypeCode, info.Name);
   Changed(table);
   TRecord& record = Record(table, aRecord, true);
-  record.Values[static_cast<size_t>(field)] = std::move(value);
-  record.Changed[static_cast<size_t>(field)] = '1';
+  PutValue(table, record, field, value, true);
   record.Dirty = true;
 }
 
@@ -394,12 +625,10 @@ int32_t THostSemData::AddRecordWithId(const std::string& aTable, const std::stri
 
 int32_t THostSemData::AppendRecord(TTable& aTable, std::string aSimId) {
   Changed(aTable);
-  TRecord record;
+  TRecord& record = aTable.Records.emplace_back();
   record.SimId = std::move(aSimId);
-  record.Values.resize(aTable.Info->Fields.size());
-  record.Changed.assign(aTable.Info->Fields.size(), '0');
+  record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
   record.Dirty = true;
-  aTable.Records.push_back(std::move(record));
   return static_cast<int32_t>(aTable.Records.size()) - 1;
 }
 
@@ -416,6 +645,7 @@ void THostSemData::DeleteRecord(const std::string& aTable, int32_t aRecord) {
   Changed(table);
   auto at = table.Records.begin() + aRecord;
   if (at->Stored) table.DeletedSimIds.push_back(at->SimId);
+  table.Garbage += at->End - at->Begin;
   table.Records.erase(at);
 }
 
@@ -429,39 +659,62 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
       st.BindText(1, simId);
       st.Execute();
     }
+    const size_t fields = info.Fields.size();
+    std::vector<uint32_t>& entries = FWriteEntries;
+    std::string& mask = FWriteMask;
+    // The statement of the previous record, kept while the next writes the same fields.
+    TSqliteStatement* last = nullptr;
+    std::string lastMask;
+    bool lastStored = false;
     for (auto& record : table.Records) {
       if (!record.Dirty) continue;
-      std::string mask(record.Changed.begin(), record.Changed.end());
-      TSqliteStatement* st;
-      if (record.Stored) {
-        std::string& sql = info.UpdateSql[mask];
-        if (sql.empty()) {
-          std::string sets;
-          for (size_t i = 0; i < mask.size(); ++i)
-            if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + QuoteStoreName(info.Fields[i].Name) + " = ?";
-          sql = "UPDATE " + name + " SET " + (sets.empty() ? std::string("\"ID\" = \"ID\"") : sets) +
-                (info.LinkType == 0 ? " WHERE \"ID\" = ?" : " WHERE \"SIMID\" = ?");
+      entries.assign(fields, UINT32_MAX);
+      mask.assign(fields, '0');
+      for (size_t at = record.Begin; at < record.End;) {
+        const TEntry entry = ReadEntry(table.Data.data() + at);
+        if (entry.Flags & kEntryChanged) {
+          entries[entry.Field] = static_cast<uint32_t>(at);
+          mask[entry.Field] = '1';
         }
-        st = &aSql.Cached(sql);
-      } else {
-        std::string& sql = info.InsertSql[mask];
-        if (sql.empty()) {
-          std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
-          for (size_t i = 0; i < mask.size(); ++i)
-            if (mask[i] == '1') {
-              columns += ", " + QuoteStoreName(info.Fields[i].Name);
-              marks += ", ?";
-            }
-          sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + marks + ")";
-        }
-        st = &aSql.Cached(sql);
-        st->BindText(1, anObjectId);
-        st->BindText(2, record.SimId);
+        at += entry.Length;
       }
-      int param = record.Stored ? 1 : 3;
-      for (size_t i = 0; i < mask.size(); ++i)
-        if (mask[i] == '1') st->BindVariant(param++, record.Values[i]);
-      if (record.Stored) st->BindText(param, info.LinkType == 0 ? anObjectId : record.SimId);
+      TSqliteStatement* st = last;
+      if (!st || lastStored != record.Stored || lastMask != mask) {
+        TSemTableInfo::TWriteStatement& write = (record.Stored ? info.UpdateSql : info.InsertSql)[mask];
+        if (write.Sql.empty()) {
+          if (record.Stored) {
+            std::string sets;
+            for (size_t i = 0; i < mask.size(); ++i)
+              if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + QuoteStoreName(info.Fields[i].Name) + " = ?";
+            write.Sql = "UPDATE " + name + " SET " + (sets.empty() ? std::string("\"ID\" = \"ID\"") : sets) +
+                        (info.LinkType == 0 ? " WHERE \"ID\" = ?" : " WHERE \"SIMID\" = ?");
+          } else {
+            std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
+            for (size_t i = 0; i < mask.size(); ++i)
+              if (mask[i] == '1') {
+                columns += ", " + QuoteStoreName(info.Fields[i].Name);
+                marks += ", ?";
+              }
+            write.Sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + marks + ")";
+          }
+        }
+        if (!write.Statement || write.CacheGeneration != aSql.CacheGeneration()) {
+          write.Statement = &aSql.Cached(write.Sql);
+          write.CacheGeneration = aSql.CacheGeneration();
+        }
+        st = last = write.Statement;
+        lastMask = mask;
+        lastStored = record.Stored;
+      }
+      st->Reset();
+      int param = 1;
+      if (!record.Stored) {
+        st->BindTextStatic(param++, anObjectId);
+        st->BindTextStatic(param++, record.SimId);
+      }
+      for (size_t i = 0; i < fields; ++i)
+        if (mask[i] == '1') BindEntry(*st, param++, ReadEntry(table.Data.data() + entries[i]), table.Others);
+      if (record.Stored) st->BindTextStatic(param, info.LinkType == 0 ? anObjectId : record.SimId);
       st->Execute();
     }
   }
@@ -469,12 +722,18 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
 
 void THostSemData::CommitDone() {
   for (auto& table : FTables) {
+    if (!table.Dirty) continue;
     table.Dirty = false;
     table.DeletedSimIds.clear();
     for (auto& record : table.Records) {
-      if (record.Dirty) record.Stored = true;
+      if (!record.Dirty) continue;
+      record.Stored = true;
       record.Dirty = false;
-      std::fill(record.Changed.begin(), record.Changed.end(), '0');
+      for (size_t at = record.Begin; at < record.End;) {
+        const TEntry entry = ReadEntry(table.Data.data() + at);
+        table.Data[at + 2] = 0;
+        at += entry.Length;
+      }
     }
   }
 }

@@ -113,10 +113,14 @@ public:
   void CommitDone();
 
 private:
+  // A record's values are entries in its table's Data, one per field that has a value: the field index,
+  // whether it was set since the last commit, the variant type and the value (see HostMapObjects.cpp).
+  // A record's entries lie together; a record written to while another follows it in Data moves to the end.
   struct TRecord {
     std::string SimId;
-    std::vector<TVariant> Values;
-    std::vector<char> Changed; // '1' for a field set since the last commit
+    uint32_t Begin = 0;
+    uint32_t End = 0;
+    uint64_t Present = 0; // fields 0..63 that have an entry
     bool Stored = false;
     bool Dirty = false;
   };
@@ -124,11 +128,16 @@ private:
     TRef<TSemTableInfo> Info;
     uint64_t Generation = 0;
     std::vector<TRecord> Records;
+    std::vector<char> Data;
+    std::vector<TVariant> Others; // values an entry does not hold itself (arrays, rare types)
+    size_t Garbage = 0;           // bytes of Data no record uses
     std::vector<std::string> DeletedSimIds;
+    int LastField = -1;           // the field found last, to try the next one first
     bool Dirty = false;
   };
 
   TTable& Table(const std::string& aName);
+  TTable& ResolveTable(const std::string& aName);
   // The field index of a name; looks the table up again when the structure changed meanwhile.
   int Field(TTable& aTable, const std::string& aName);
   TRecord& Record(TTable& aTable, int32_t aRecord, bool aCreate);
@@ -136,9 +145,23 @@ private:
   void Load(TTable& aTable);
   void Changed(TTable& aTable);
   int32_t AppendRecord(TTable& aTable, std::string aSimId);
+  // Sets a field's entry of a record (replacing the one it had).
+  void PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged);
+  // Drops the entries no record uses once they are most of the table's data.
+  void Compact(TTable& aTable);
 
   THostMapObject& FObject;
   std::vector<TTable> FTables;
+  // Names already resolved to tables, valid for the generation, count of tables and info changes
+  // they were resolved under.
+  std::vector<std::pair<std::string, size_t>> FNames;
+  uint64_t FNamesGeneration = 0;
+  size_t FNamesTables = 0;
+  uint64_t FInfoChanges = 0;
+  uint64_t FNamesInfos = 0;
+  // Entries by field while a record is written (reused).
+  std::vector<uint32_t> FWriteEntries;
+  std::string FWriteMask;
 };
 
 class THostMapObject : public TRefObject, public IKorvanMapObject {

@@ -82,6 +82,10 @@ void TSqliteStatement::BindText(int anIndex, std::string_view aValue) {
   Check(sqlite3_bind_text64(FStmt, anIndex, aValue.data(), aValue.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+void TSqliteStatement::BindTextStatic(int anIndex, std::string_view aValue) {
+  Check(sqlite3_bind_text64(FStmt, anIndex, aValue.data(), aValue.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
 void TSqliteStatement::BindBlob(int anIndex, const void* aData, size_t aSize) {
   Check(sqlite3_bind_blob64(FStmt, anIndex, aSize ? aData : "", aSize, SQLITE_TRANSIENT));
 }
@@ -248,7 +252,10 @@ TSqliteStatement& TSqliteDb::Cached(const std::string& aSql) {
   return result;
 }
 
-void TSqliteDb::ClearCache() { FCache.clear(); }
+void TSqliteDb::ClearCache() {
+  FCache.clear();
+  ++FCacheGeneration;
+}
 
 int64_t TSqliteDb::QueryInt64(const std::string& aSql, int64_t aDefault) {
   TSqliteStatement& st = Cached(aSql);

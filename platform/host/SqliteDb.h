@@ -34,6 +34,8 @@ public:
   void BindInt64(int anIndex, int64_t aValue);
   void BindDouble(int anIndex, double aValue);
   void BindText(int anIndex, std::string_view aValue);
+  // As BindText, the text not copied: it must stay as it is until the statement is reset or bound again.
+  void BindTextStatic(int anIndex, std::string_view aValue);
   void BindBlob(int anIndex, const void* aData, size_t aSize);
   // Binds a value by its own type: Empty and Null as NULL, Booleans as 1 and 0, integers, reals,
   // dates and currency as numbers, texts as texts, byte arrays as blobs; other values raise.
@@ -94,6 +96,9 @@ public:
   TSqliteStatement& Cached(const std::string& aSql);
   // Forgets every cached statement.
   void ClearCache();
+  // Changes whenever ClearCache forgets the cached statements: a statement Cached returned may be kept
+  // while this stays the same.
+  uint64_t CacheGeneration() const { return FCacheGeneration; }
   // A query of one integer (the first column of the first row), aDefault when there is no row.
   int64_t QueryInt64(const std::string& aSql, int64_t aDefault);
   int64_t Changes() const;
@@ -109,6 +114,7 @@ private:
   sqlite3* FDb = nullptr;
   std::string FFileName;
   std::unordered_map<std::string, std::unique_ptr<TSqliteStatement>> FCache;
+  uint64_t FCacheGeneration = 1;
 };
 
 // A savepoint: rolled back and released on destruction unless Commit was called. Savepoints nest.

@@ -342,4 +342,28 @@ TEST_F(MifMidSourceTest, GeometryOverThePointLimitIsRefusedBeforeItIsBuilt) {
   EXPECT_LT(list.Items(0)->Items(0)->VertexCount(), 1000);
 }
 
+TEST_F(MifMidSourceTest, AFolderListedOnceRulesOutOnlyNamesItHasNoEntryFor) {
+  WriteFile(Folder / "77_01_1.mif", "");
+  WriteFile(Folder / "77_01_2.ZIP", "");
+  WriteFile(Folder / "sub" / "77_01_3.mif", "");
+  const std::string folder = Folder.string();
+  TFolderNames names;
+  EXPECT_TRUE(names.MayExist(folder + "/77_01_1.mif"));
+  EXPECT_FALSE(names.MayExist(folder + "/77_01_1.zip"));
+  // A folder that ignores case would find it: the disk decides.
+  EXPECT_TRUE(names.MayExist(folder + "/77_01_2.zip"));
+  // Entries that are folders count as names too; the disk tells files from folders.
+  EXPECT_TRUE(names.MayExist(folder + "/sub"));
+  EXPECT_TRUE(names.MayExist(folder + "/sub/77_01_3.mif"));
+  EXPECT_FALSE(names.MayExist(folder + "/sub/77_01_1.mif"));
+  // Names of other characters, and folders that cannot be listed, are left to the disk.
+  EXPECT_TRUE(names.MayExist(folder + "/77 01 4.mif"));
+  EXPECT_TRUE(names.MayExist(folder + "/77:01:4.mif"));
+  EXPECT_TRUE(names.MayExist(folder + "/missing/77_01_4.mif"));
+  // The listing is taken once: a file written afterwards is not seen by this listing.
+  WriteFile(Folder / "77_01_5.mif", "");
+  EXPECT_FALSE(names.MayExist(folder + "/77_01_5.mif"));
+  EXPECT_TRUE(TFolderNames().MayExist(folder + "/77_01_5.mif"));
+}
+
 } // namespace

@@ -1,0 +1,234 @@
+// Imports agency files into fresh stand-in host stores and writes an ordered text dump of each store, so
+// that what two builds write can be compared with diff.
+//
+//   ImportDump OUTPUT_DIR [FILE...]
+//
+// Without files it takes every XML file below tests/data/formats and tests/data/import, and generates a
+// passport extract of one shared plot, a plan of a territory and a plan of many small parcels (version 10
+// and the unified-register form) at reduced sizes. Each input is imported twice into one fresh store:
+// first with every object kind, parts and full-number captions, not ignoring objects without geometry;
+// then again into the same map by a second importer in update mode with short-number captions. The store
+// is dumped after each pass into OUTPUT_DIR/NAME.1.dump and NAME.2.dump, with the importer's error,
+// warning and no-geometry lines.
+//
+// The dump lists every table of the file by name with its SQL, then its rows by rowid (the rowid
+// first), then the indexes. Values that differ between runs of one build are replaced and named:
+//   gpkg_contents.last_change  the time of the last commit      -> <time>
+//   korvan_id_spaces.guid      the store's own id space, random  -> <own space>
+//   log lines                  the time stamp before the tab     -> <stamp>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "bench/ImportStore.h"
+#include "bench/PassportGenerator.h"
+#include "bench/PlanGenerator.h"
+#include "formats/recognition/TalmirFile.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string SourceDir() { return fs::path(QEL_DATA_DIR).parent_path().string(); }
+
+// A value as SQL text: reals with every digit, texts quoted, blobs in hex.
+std::string ValueText(sqlite3_stmt* aRows, int aColumn) {
+  switch (sqlite3_column_type(aRows, aColumn)) {
+  case SQLITE_NULL: return "NULL";
+  case SQLITE_INTEGER: return std::to_string(sqlite3_column_int64(aRows, aColumn));
+  case SQLITE_FLOAT: {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", sqlite3_column_double(aRows, aColumn));
+    return text;
+  }
+  case SQLITE_TEXT: {
+    std::string quoted = "'";
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(aRows, aColumn));
+    for (int i = 0, n = sqlite3_column_bytes(aRows, aColumn); i < n; ++i)
+      quoted += text[i] == '\'' ? std::string("''") : std::string(1, text[i]);
+    return quoted + "'";
+  }
+  default: {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string hex = "X'";
+    const auto* blob = static_cast<const unsigned char*>(sqlite3_column_blob(aRows, aColumn));
+    for (int i = 0, n = sqlite3_column_bytes(aRows, aColumn); i < n; ++i) {
+      hex += digits[blob[i] >> 4];
+      hex += digits[blob[i] & 15];
+    }
+    return hex + "'";
+  }
+  }
+}
+
+void DumpStore(const std::string& aStorePath, std::ostream& anOut) {
+  TPlainSqlite db(aStorePath, SQLITE_OPEN_READONLY);
+  const std::string ownSpace =
+      std::to_string(db.Count("SELECT value FROM korvan_info WHERE key = 'own_space'"));
+  std::vector<std::pair<std::string, std::string>> tables, indexes;
+  sqlite3_stmt* list = db.Prepare("SELECT type, name, coalesce(sql, '') FROM sqlite_master ORDER BY name");
+  while (sqlite3_step(list) == SQLITE_ROW) {
+    const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(list, 0));
+    std::pair<std::string, std::string> entry(reinterpret_cast<const char*>(sqlite3_column_text(list, 1)),
+                                              reinterpret_cast<const char*>(sqlite3_column_text(list, 2)));
+    if (type == "table") tables.push_back(entry);
+    if (type == "index") indexes.push_back(entry);
+  }
+  sqlite3_finalize(list);
+  for (const auto& [name, sql] : tables) {
+    anOut << "TABLE " << name << "\n" << sql << "\n";
+    sqlite3_stmt* rows = nullptr;
+    if (sqlite3_prepare_v2(db.Handle(), ("SELECT rowid, * FROM " + SqlName(name) + " ORDER BY rowid").c_str(), -1,
+                           &rows, nullptr) != SQLITE_OK)
+      rows = db.Prepare("SELECT * FROM " + SqlName(name) + " ORDER BY 1");
+    std::vector<std::string> columns;
+    for (int c = 0; c < sqlite3_column_count(rows); ++c) columns.push_back(sqlite3_column_name(rows, c));
+    while (sqlite3_step(rows) == SQLITE_ROW) {
+      std::string line;
+      for (int c = 0; c < static_cast<int>(columns.size()); ++c) {
+        std::string value = ValueText(rows, c);
+        if (name == "gpkg_contents" && columns[static_cast<size_t>(c)] == "last_change") value = "<time>";
+        if (name == "korvan_id_spaces" && columns[static_cast<size_t>(c)] == "guid" &&
+            std::to_string(sqlite3_column_int64(rows, 1)) == ownSpace)
+          value = "<own space>";
+        line += (c ? "|" : "") + value;
+      }
+      anOut << line << "\n";
+    }
+    sqlite3_finalize(rows);
+  }
+  for (const auto& [name, sql] : indexes) anOut << "INDEX " << name << "\n" << sql << "\n";
+}
+
+void DumpLines(const char* aTitle, const std::vector<std::string>& aLines, std::ostream& anOut) {
+  anOut << aTitle << " " << aLines.size() << "\n";
+  for (const std::string& line : aLines) {
+    const size_t tab = line.find('\t');
+    anOut << (tab == std::string::npos ? line : "<stamp>" + line.substr(tab)) << "\n";
+  }
+}
+
+TRef<TTalmirFile> LoadFile(const std::string& aPath) {
+  TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aPath);
+  probe->ScanFileInfo();
+  TRef<TTalmirFile> file = CreateTalmirDocument(probe->FFileType, probe->FFileVersion, aPath);
+  if (!file) return nullptr;
+  file->FInfoData = probe->FInfoData;
+  file->FFileType = probe->FFileType;
+  file->FFileVersion = probe->FFileVersion;
+  file->Scan();
+  return file;
+}
+
+// One pass of the import into the store's map, then the dump of the store and the importer's lines.
+void ImportPass(TImportStore& aStore, const std::string& aStorePath, TTalmirFile& aFile, bool anUpdate,
+                const std::string& aDumpPath) {
+  std::ofstream out(aDumpPath, std::ios::binary);
+  TTalmirImporter importer(aStore.Host.App, aStore.Schema.Get());
+  TImportSettings& s = importer.ImportSettings();
+  s.FImportCadastralBlocks = s.FImportRealtyObjects = s.FImportOMSPoints = s.FImportBounds = s.FImportZones = true;
+  s.FImportParсels = s.FImportParсelsParts = true;
+  s.FUpdateExistsObjects = anUpdate;
+  s.FAddCaption = anUpdate ? actAddShortCadNumber : actAddFullCadNumber;
+  importer.Clear();
+  try {
+    importer.ImportFile(aFile, IDManager().ToGlobalId(aStore.Host.MapId));
+    out << "IMPORTED\n";
+  } catch (const std::exception& e) {
+    out << "FAILED " << e.what() << "\n";
+  }
+  DumpLines("ERRORS", importer.Errors(), out);
+  DumpLines("WARNINGS", importer.Warnings(), out);
+  DumpLines("WITHOUT GEOMETRY", importer.ObjectsWithoutGeometry(), out);
+  DumpStore(aStorePath, out);
+}
+
+void DumpInput(const std::string& anInput, const std::string& aName, const fs::path& anOutput) {
+  const fs::path store = anOutput / (aName + ".gpkg");
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
+  TRef<TTalmirFile> file;
+  try {
+    file = LoadFile(anInput);
+  } catch (const std::exception& e) {
+    std::ofstream(anOutput / (aName + ".1.dump")) << "NOT LOADED " << e.what() << "\n";
+    return;
+  }
+  if (!file) {
+    std::ofstream(anOutput / (aName + ".1.dump")) << "NOT RECOGNISED\n";
+    return;
+  }
+  {
+    TImportStore importStore(store.string());
+    ImportPass(importStore, store.string(), *file, false, (anOutput / (aName + ".1.dump")).string());
+    ImportPass(importStore, store.string(), *file, true, (anOutput / (aName + ".2.dump")).string());
+  }
+  for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
+}
+
+// The name of a fixture in the dump folder: its path below tests/data with '/' as '_'.
+std::string DumpName(const fs::path& aPath, const fs::path& aRoot) {
+  std::string name = fs::relative(aPath, aRoot).string();
+  std::replace(name.begin(), name.end(), '/', '_');
+  return name;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: ImportDump OUTPUT_DIR [FILE...]\n";
+    return 2;
+  }
+  try {
+    const fs::path output = argv[1];
+    fs::create_directories(output);
+    if (argc > 2) {
+      for (int i = 2; i < argc; ++i) DumpInput(argv[i], fs::path(argv[i]).filename().string(), output);
+      return 0;
+    }
+    const fs::path data = fs::path(SourceDir()) / "tests" / "data";
+    std::vector<fs::path> fixtures;
+    for (const char* folder : {"formats", "import"})
+      for (const auto& entry : fs::recursive_directory_iterator(data / folder))
+        if (entry.is_regular_file() && entry.path().extension() == ".xml") fixtures.push_back(entry.path());
+    std::sort(fixtures.begin(), fixtures.end());
+    for (const fs::path& fixture : fixtures) {
+      const std::string name = DumpName(fixture, data);
+      std::cout << name << std::endl;
+      DumpInput(fixture.string(), name, output);
+    }
+
+    const fs::path generated = output / "generated";
+    fs::create_directories(generated);
+    TPassportShape passport;
+    passport.FRights = 120;
+    passport.FEntryParcels = 40;
+    passport.FParts = 3;
+    TPassportGenerator::Write((generated / "passport.xml").string(), passport);
+    const struct {
+      const char* Name;
+      TPlanShape Shape;
+    } plans[] = {
+        {"plan-large.xml", {false, 2, 3000, 12}},
+        {"plan-small.xml", {false, 2, 12000, 4}},
+        {"plan-small-unified.xml", {true, 2, 1200, 4}},
+    };
+    for (const auto& plan : plans) TPlanGenerator::Write((generated / plan.Name).string(), plan.Shape);
+    for (const char* name : {"passport.xml", "plan-large.xml", "plan-small.xml", "plan-small-unified.xml"}) {
+      std::cout << "generated_" << name << std::endl;
+      DumpInput((generated / name).string(), std::string("generated_") + name, output);
+    }
+    fs::remove_all(generated);
+  } catch (const std::exception& e) {
+    std::cerr << "ImportDump: " << e.what() << "\n";
+    return 1;
+  }
+  return 0;
+}

@@ -13,11 +13,16 @@
 //   model_vs_file      heap the loaded model holds ÷ file size
 //
 // "PlanLoadBench --write-plan PATH [--unified] [--blocks N] [--parcels N] [--vertices N]" only writes a
-// plan.
+// plan. "PlanLoadBench --load-plan PATH" recognises and loads one plan file and prints the seconds and
+// the peak resident memory (a run to profile). "PlanLoadBench --dump-plan PATH" prints every loaded
+// text of the plan's blocks, "[block].field=value", and every vertex of every contour with its
+// coordinates in hexadecimal, to compare the models two builds load.
 #include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -141,9 +146,105 @@ int WritePlan(int argc, char** argv) {
   return 0;
 }
 
+// The plan file object of the kind recognised in aPath, loaded.
+TRef<TTalmirFile> LoadedPlan(const std::string& aPath) {
+  TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aPath);
+  probe->ScanFileInfo();
+  TRef<TTalmirFile> file;
+  if (probe->FFileType == tmftKpt)
+    file = MakeRef<TKptFile>(aPath);
+  else if (probe->FFileType == tmftEKpt)
+    file = MakeRef<TEKptFile>(aPath);
+  else
+    throw std::runtime_error(aPath + " is no plan of a territory");
+  file->ScanFileInfo();
+  file->Scan();
+  return file;
+}
+
+const TCadastralBlockList& Blocks(TTalmirFile& aFile) {
+  if (auto* kpt = dynamic_cast<TKptFile*>(&aFile)) return kpt->FCadastralBlocks;
+  return dynamic_cast<TEKptFile&>(aFile).FCadastralBlocks;
+}
+
+int LoadOnePlan(const std::string& aPath) {
+  const auto start = std::chrono::steady_clock::now();
+  TRef<TTalmirFile> file = LoadedPlan(aPath);
+  const double seconds = SecondsSince(start);
+  int64_t parcels = 0;
+  const TCadastralBlockList& blocks = Blocks(*file);
+  for (int32_t b = 0; b < blocks.Count(); ++b) parcels += blocks.Items(b)->FParcels.Count();
+  std::printf("%.3f s, %" PRId64 " parcels, peak %.1f MiB, heap %.1f MiB\n", seconds, parcels,
+              static_cast<double>(PeakRssBytes()) / (1024 * 1024), static_cast<double>(HeapInUse()) / (1024 * 1024));
+  return 0;
+}
+
+// Every vertex of every contour of aList as "path[i].Parts[p]=x y convexity closed" in hexadecimal.
+void PrintVertices(const std::string& aPath, const TEntitySpatial& aSpatial) {
+  for (int32_t p = 0; p < aSpatial.Count(); ++p) {
+    const TContourPart& part = *aSpatial.Items(p);
+    std::printf("%s.Parts[%d] %s %d\n", aPath.c_str(), p, part.Closed() ? "closed" : "open", part.VertexCount());
+    for (int32_t v = 0; v < part.VertexCount(); ++v) {
+      const TDVertex vertex = part.Vertex(v);
+      std::printf("  %a %a %a\n", vertex.X, vertex.Y, vertex.Convexity);
+    }
+  }
+}
+
+void PrintVertices(const std::string& aPath, const TEntitySpatialList& aList) {
+  for (int32_t i = 0; i < aList.Count(); ++i) PrintVertices(aPath + "[" + std::to_string(i) + "]", *aList.Items(i));
+}
+
+int DumpPlan(const std::string& aPath) {
+  TRef<TTalmirFile> file = LoadedPlan(aPath);
+  const TCadastralBlockList& blocks = Blocks(*file);
+  TModelDump dump([](std::string_view aLeaf, std::string_view aValue) {
+    std::printf("%.*s=%.*s\n", static_cast<int>(aLeaf.size()), aLeaf.data(), static_cast<int>(aValue.size()),
+                aValue.data());
+  });
+  for (int32_t b = 0; b < blocks.Count(); ++b) {
+    const TCadastralBlock& block = *blocks.Items(b);
+    const std::string at = "[" + std::to_string(b) + "]";
+    dump.EnterItem(b);
+    dump.Leaf("FCadastralNumber", block.FCadastralNumber);
+    dump.Leaf("FAreaCadastralBlock.FTotal", block.FAreaCadastralBlock->FTotal);
+    dump.Leaf("FAreaCadastralBlock.FUnitCode", block.FAreaCadastralBlock->FUnitCode);
+    const auto list = [&](const char* aName, const auto& aList) {
+      dump.Enter(aName);
+      DumpValue(dump, aList);
+      dump.Leave();
+    };
+    list("FParcels", block.FParcels);
+    list("FRealtyObjects", block.FRealtyObjects);
+    list("FOMSPoints", block.FOMSPoints);
+    list("FBounds", block.FBounds);
+    list("FZones", block.FZones);
+    dump.Enter("FSpatialData");
+    block.FSpatialData->DumpTo(dump);
+    dump.Leave();
+    dump.Leave();
+    for (int32_t i = 0; i < block.FParcels.Count(); ++i)
+      PrintVertices(at + ".FParcels[" + std::to_string(i) + "]", block.FParcels.Items(i)->FEntitySpatials);
+    for (int32_t i = 0; i < block.FRealtyObjects.Count(); ++i)
+      PrintVertices(at + ".FRealtyObjects[" + std::to_string(i) + "]", block.FRealtyObjects.Items(i)->FEntitySpatials);
+    for (int32_t i = 0; i < block.FOMSPoints.Count(); ++i) {
+      const TDPoint point = block.FOMSPoints.Items(i)->FPoint;
+      std::printf("%s.FOMSPoints[%d] %a %a\n", at.c_str(), i, point.X, point.Y);
+    }
+    for (int32_t i = 0; i < block.FBounds.Count(); ++i)
+      PrintVertices(at + ".FBounds[" + std::to_string(i) + "]", block.FBounds.Items(i)->FBoundaries);
+    for (int32_t i = 0; i < block.FZones.Count(); ++i)
+      PrintVertices(at + ".FZones[" + std::to_string(i) + "]", block.FZones.Items(i)->FEntitySpatials);
+    PrintVertices(at + ".FSpatialData", *block.FSpatialData);
+  }
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--write-plan") == 0) return WritePlan(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--load-plan") == 0) return LoadOnePlan(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--dump-plan") == 0) return DumpPlan(argv[2]);
   return RunBenchmarksFailingOnError(argc, argv);
 }

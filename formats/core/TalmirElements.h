@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -143,6 +144,46 @@ public:
     this->Clear();
     this->LoadChildren(aNode);
   }
+};
+
+// A list most holders of it leave empty (a plan's parcel has no rights, parts or members): held as one
+// pointer, the list itself made when something is loaded or added, so that each empty one costs 8 bytes
+// instead of a list object. Reads as the list L; an empty one reads as a shared empty L.
+template <class L> class TOptionalList {
+public:
+  using TList = L;
+  using TItem = typename L::TItem;
+
+  int32_t Count() const { return FList ? FList->Count() : 0; }
+  bool IsEmpty() const { return Count() == 0; }
+  // Out of range raises as the list does.
+  TItem* Items(int32_t anIndex) const { return List().Items(anIndex); }
+  TItem* GetItems(int32_t anIndex) const { return Items(anIndex); }
+  void SetItems(int32_t anIndex, TItem* anItem) { Own().SetItems(anIndex, anItem); }
+  int32_t Add(TItem* anItem) { return Own().Add(anItem); }
+  void Clear() {
+    if (FList) FList->Clear();
+  }
+  // The list's own reading, on the list made for it.
+  template <class... TArgs> void LoadFromXml(const TXMLNode* aNode, TArgs&&... anArgs) {
+    if (aNode) Own().LoadFromXml(aNode, std::forward<TArgs>(anArgs)...);
+  }
+
+  const L& List() const { return FList ? *FList : Empty(); }
+  operator const L&() const { return List(); }
+  // The list to write into, made now when there is none.
+  L& Own() {
+    if (!FList) FList = std::make_unique<L>();
+    return *FList;
+  }
+
+private:
+  static const L& Empty() {
+    static const L empty;
+    return empty;
+  }
+
+  std::unique_ptr<L> FList;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -293,6 +334,9 @@ template <class T> void DumpValue(TModelDump& aDump, const TTalmirElementList<T>
     DumpValue(aDump, static_cast<const TTalmirReadable&>(*aList.Items(i)));
     aDump.Leave();
   }
+}
+template <class L> void DumpValue(TModelDump& aDump, const TOptionalList<L>& aList) {
+  DumpValue(aDump, aList.List());
 }
 template <class T> std::vector<std::string> ModelLeaves(const TTalmirElementList<T>& aList) {
   std::vector<std::string> lines;

@@ -13,11 +13,18 @@
 //   model_vs_file      heap the loaded model holds ÷ file size
 //
 // "PlanLoadBench --write-plan PATH [--unified] [--blocks N] [--parcels N] [--vertices N]" only writes a
-// plan.
+// plan. "PlanLoadBench --load-plan PATH" recognises and loads one plan file and prints the seconds and
+// the peak resident memory (a run to profile). "PlanLoadBench --dump-plan PATH" prints every loaded
+// text of the plan's blocks, "[block].field=value", and every vertex of every contour with its
+// coordinates in hexadecimal, to compare the models two builds load. "PlanLoadBench --dump-file PATH"
+// does the same for an agency file of any kind: its kind, version and header, the error loading
+// raised if any, and the loaded model as far as it was read.
 #include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cinttypes>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -28,6 +35,12 @@
 #include "bench/PlanBench.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/documents/KPTFile.h"
+#include "formats/documents/KVOKSFile.h"
+#include "formats/documents/KpzuFile.h"
+#include "formats/documents/KvzuFile.h"
+#include "formats/documents/ListForRatingFile.h"
+#include "formats/documents/SchemaParcelsFile.h"
+#include "platform/xml/XmlSeqParser.h"
 
 namespace {
 
@@ -141,9 +154,204 @@ int WritePlan(int argc, char** argv) {
   return 0;
 }
 
+// The plan file object of the kind recognised in aPath, loaded.
+TRef<TTalmirFile> LoadedPlan(const std::string& aPath) {
+  TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aPath);
+  probe->ScanFileInfo();
+  TRef<TTalmirFile> file;
+  if (probe->FFileType == tmftKpt)
+    file = MakeRef<TKptFile>(aPath);
+  else if (probe->FFileType == tmftEKpt)
+    file = MakeRef<TEKptFile>(aPath);
+  else
+    throw std::runtime_error(aPath + " is no plan of a territory");
+  file->ScanFileInfo();
+  file->Scan();
+  return file;
+}
+
+const TCadastralBlockList& Blocks(TTalmirFile& aFile) {
+  if (auto* kpt = dynamic_cast<TKptFile*>(&aFile)) return kpt->FCadastralBlocks;
+  return dynamic_cast<TEKptFile&>(aFile).FCadastralBlocks;
+}
+
+int LoadOnePlan(const std::string& aPath) {
+  const auto start = std::chrono::steady_clock::now();
+  TRef<TTalmirFile> file = LoadedPlan(aPath);
+  const double seconds = SecondsSince(start);
+  int64_t parcels = 0;
+  const TCadastralBlockList& blocks = Blocks(*file);
+  for (int32_t b = 0; b < blocks.Count(); ++b) parcels += blocks.Items(b)->FParcels.Count();
+  std::printf("%.3f s, %" PRId64 " parcels, peak %.1f MiB, heap %.1f MiB\n", seconds, parcels,
+              static_cast<double>(PeakRssBytes()) / (1024 * 1024), static_cast<double>(HeapInUse()) / (1024 * 1024));
+  return 0;
+}
+
+// Every vertex of every contour of aList as "path[i].Parts[p]=x y convexity closed" in hexadecimal.
+void PrintVertices(const std::string& aPath, const TEntitySpatial& aSpatial) {
+  for (int32_t p = 0; p < aSpatial.Count(); ++p) {
+    const TContourPart& part = *aSpatial.Items(p);
+    std::printf("%s.Parts[%d] %s %d\n", aPath.c_str(), p, part.Closed() ? "closed" : "open", part.VertexCount());
+    for (int32_t v = 0; v < part.VertexCount(); ++v) {
+      const TDVertex vertex = part.Vertex(v);
+      std::printf("  %a %a %a\n", vertex.X, vertex.Y, vertex.Convexity);
+    }
+  }
+}
+
+void PrintVertices(const std::string& aPath, const TEntitySpatialList& aList) {
+  for (int32_t i = 0; i < aList.Count(); ++i) PrintVertices(aPath + "[" + std::to_string(i) + "]", *aList.Items(i));
+}
+
+TModelDump PrintingDump() {
+  return TModelDump([](std::string_view aLeaf, std::string_view aValue) {
+    std::printf("%.*s=%.*s\n", static_cast<int>(aLeaf.size()), aLeaf.data(), static_cast<int>(aValue.size()),
+                aValue.data());
+  });
+}
+
+void DumpBlocks(const TCadastralBlockList& blocks) {
+  TModelDump dump = PrintingDump();
+  for (int32_t b = 0; b < blocks.Count(); ++b) {
+    const TCadastralBlock& block = *blocks.Items(b);
+    const std::string at = "[" + std::to_string(b) + "]";
+    dump.EnterItem(b);
+    dump.Leaf("FCadastralNumber", block.FCadastralNumber);
+    dump.Leaf("FAreaCadastralBlock.FTotal", block.FAreaCadastralBlock->FTotal);
+    dump.Leaf("FAreaCadastralBlock.FUnitCode", block.FAreaCadastralBlock->FUnitCode);
+    const auto list = [&](const char* aName, const auto& aList) {
+      dump.Enter(aName);
+      DumpValue(dump, aList);
+      dump.Leave();
+    };
+    list("FParcels", block.FParcels);
+    list("FRealtyObjects", block.FRealtyObjects);
+    list("FOMSPoints", block.FOMSPoints);
+    list("FBounds", block.FBounds);
+    list("FZones", block.FZones);
+    dump.Enter("FSpatialData");
+    block.FSpatialData->DumpTo(dump);
+    dump.Leave();
+    dump.Leave();
+    for (int32_t i = 0; i < block.FParcels.Count(); ++i)
+      PrintVertices(at + ".FParcels[" + std::to_string(i) + "]", block.FParcels.Items(i)->FEntitySpatials);
+    for (int32_t i = 0; i < block.FRealtyObjects.Count(); ++i)
+      PrintVertices(at + ".FRealtyObjects[" + std::to_string(i) + "]", block.FRealtyObjects.Items(i)->FEntitySpatials);
+    for (int32_t i = 0; i < block.FOMSPoints.Count(); ++i) {
+      const TDPoint point = block.FOMSPoints.Items(i)->FPoint;
+      std::printf("%s.FOMSPoints[%d] %a %a\n", at.c_str(), i, point.X, point.Y);
+    }
+    for (int32_t i = 0; i < block.FBounds.Count(); ++i)
+      PrintVertices(at + ".FBounds[" + std::to_string(i) + "]", block.FBounds.Items(i)->FBoundaries);
+    for (int32_t i = 0; i < block.FZones.Count(); ++i)
+      PrintVertices(at + ".FZones[" + std::to_string(i) + "]", block.FZones.Items(i)->FEntitySpatials);
+    PrintVertices(at + ".FSpatialData", *block.FSpatialData);
+  }
+}
+
+int DumpPlan(const std::string& aPath) {
+  TRef<TTalmirFile> file = LoadedPlan(aPath);
+  DumpBlocks(Blocks(*file));
+  return 0;
+}
+
+// The texts of a list under aName, then the vertices of its parcels.
+template <class L> void DumpParcels(TModelDump& aDump, const char* aName, const L& aList) {
+  aDump.Enter(aName);
+  DumpValue(aDump, aList);
+  aDump.Leave();
+  for (int32_t i = 0; i < aList.Count(); ++i)
+    PrintVertices(std::string(aName) + "[" + std::to_string(i) + "]", aList.Items(i)->FEntitySpatials);
+}
+
+template <class T> void DumpMember(TModelDump& aDump, const char* aName, const T& aValue) {
+  aDump.Enter(aName);
+  DumpValue(aDump, aValue);
+  aDump.Leave();
+}
+
+int DumpFile(const std::string& aPath) {
+  TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aPath);
+  probe->ScanFileInfo();
+  std::printf("kind %d version %s\n", static_cast<int>(probe->FFileType), probe->FFileVersion.c_str());
+  if (probe->ParseError().Occurred)
+    std::printf("recognition error %s at %d:%d\n", probe->ParseError().Message.c_str(), probe->ParseError().Line,
+                probe->ParseError().Column);
+  if (const TTalmirFileInfoData* info = probe->FInfoData.Get())
+    std::printf("header [%s] [%s] [%s] [%s] [%s]\n", info->FCadastralNumber.c_str(),
+                info->FCertificationDocNumber.c_str(), info->FCertificationDocDate.c_str(), info->FCoordSystem.c_str(),
+                info->FDataCreated.c_str());
+  TRef<TTalmirFile> file = CreateTalmirDocument(probe->FFileType, probe->FFileVersion, aPath);
+  TModelDump dump = PrintingDump();
+  if (!file) {
+    // The extract about a capital construction is a kind no recognition yields: its objects are read
+    // as the document loader reads them, from the children of "Realty".
+    TXMLSeqParser parser;
+    parser.ReaderSettings().RaiseParseErrors = false;
+    parser.InitFile(aPath);
+    if (!parser.GoToPath("/KVOKS/Realty")) {
+      std::printf("no document class\n");
+      return 0;
+    }
+    TRef<KVOKSFile::TKVOKSFile> kvoks = MakeRef<KVOKSFile::TKVOKSFile>(aPath);
+    kvoks->Scan();
+    TXMLNodeRef realty;
+    bool open;
+    parser.ReadNextChildElementHeader(realty, open);
+    for (TXMLNodeRef node; parser.ReadNextChildNode(node);) {
+      if (node->NodeName() == "Building") kvoks->FBuilding->LoadFromXml(node.Get());
+      if (node->NodeName() == "Construction") kvoks->FConstruction->LoadFromXml(node.Get());
+      if (node->NodeName() == "Uncompleted") kvoks->FUncompleted->LoadFromXml(node.Get());
+    }
+    DumpMember(dump, "FBuilding", kvoks->FBuilding);
+    DumpMember(dump, "FConstruction", kvoks->FConstruction);
+    DumpMember(dump, "FUncompleted", kvoks->FUncompleted);
+    return 0;
+  }
+  try {
+    file->ScanFileInfo();
+    file->Scan();
+  } catch (const std::exception& e) {
+    std::printf("error %s\n", e.what());
+  }
+  if (auto* kpt = dynamic_cast<TKptFile*>(file.Get()))
+    DumpBlocks(kpt->FCadastralBlocks);
+  else if (auto* ekpt = dynamic_cast<TEKptFile*>(file.Get()))
+    DumpBlocks(ekpt->FCadastralBlocks);
+  else if (auto* kvzu = dynamic_cast<TKvzuFile*>(file.Get())) {
+    DumpParcels(dump, "FParcels", kvzu->FParcels);
+    DumpParcels(dump, "FOffspringParcels", kvzu->FOffspringParcels);
+  } else if (auto* schema = dynamic_cast<TSchemaParcelsFile*>(file.Get()))
+    DumpParcels(dump, "FParcels", schema->FParcels);
+  else if (auto* kpzu = dynamic_cast<TKpzuFile*>(file.Get())) {
+    DumpMember(dump, "FParcel", kpzu->FParcel);
+    PrintVertices("FParcel", kpzu->FParcel->FEntitySpatials);
+    DumpMember(dump, "FObjectDesc", kpzu->FObjectDesc);
+    DumpMember(dump, "FEDocument", kpzu->FEDocument);
+    DumpMember(dump, "FReestrExtract", kpzu->FReestrExtract);
+  } else if (auto* lfr = dynamic_cast<TListForRatingFile*>(file.Get())) {
+    DumpMember(dump, "FBuildings", lfr->FBuildings);
+    DumpMember(dump, "FConstructions", lfr->FConstructions);
+    DumpMember(dump, "FUncompleteds", lfr->FUncompleteds);
+    DumpMember(dump, "FFlats", lfr->FFlats);
+    DumpParcels(dump, "FParcels", lfr->FParcels);
+  } else if (auto* kvoks = dynamic_cast<KVOKSFile::TKVOKSFile*>(file.Get())) {
+    DumpMember(dump, "FBuilding", kvoks->FBuilding);
+    DumpMember(dump, "FConstruction", kvoks->FConstruction);
+    DumpMember(dump, "FUncompleted", kvoks->FUncompleted);
+  } else if (auto* readable = dynamic_cast<TTalmirReadable*>(file.Get()))
+    readable->DumpTo(dump);
+  else
+    std::printf("no dump for this document class\n");
+  return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--write-plan") == 0) return WritePlan(argc, argv);
+  if (argc == 3 && std::strcmp(argv[1], "--load-plan") == 0) return LoadOnePlan(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--dump-plan") == 0) return DumpPlan(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--dump-file") == 0) return DumpFile(argv[2]);
   return RunBenchmarksFailingOnError(argc, argv);
 }

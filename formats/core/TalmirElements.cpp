@@ -1,6 +1,9 @@
 #include "formats/core/TalmirElements.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <mutex>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/TextCase.h"
@@ -108,6 +111,50 @@ void DumpFields(const TTalmirReadable& anObject, const TElementClass& aClass, TM
 }
 
 } // namespace
+
+namespace talmir_detail {
+
+namespace {
+
+// The shared empty instances with their makers: an open-addressing table that registrations fill under
+// a lock and look-ups read without one (a slot, once filled, never changes).
+struct TSharedSlot {
+  std::atomic<const TTalmirReadable*> FObject{nullptr};
+  std::atomic<TMakeEmpty> FMake{nullptr};
+};
+constexpr size_t kSharedSlotBits = 12;
+constexpr size_t kSharedSlots = size_t(1) << kSharedSlotBits;  // far more than there are element classes
+TSharedSlot gSharedSlots[kSharedSlots];
+
+size_t SharedSlot(const void* anObject) {
+  return static_cast<size_t>(((reinterpret_cast<uintptr_t>(anObject) >> 4) * 0x9E3779B97F4A7C15ULL) >>
+                             (64 - kSharedSlotBits));
+}
+
+} // namespace
+
+void RegisterSharedEmpty(const TTalmirReadable* anObject, TMakeEmpty aMake) {
+  static std::mutex lock;
+  std::lock_guard<std::mutex> guard(lock);
+  for (size_t i = SharedSlot(anObject), n = 0; n < kSharedSlots; ++n, i = (i + 1) % kSharedSlots) {
+    if (gSharedSlots[i].FObject.load(std::memory_order_relaxed)) continue;
+    gSharedSlots[i].FMake.store(aMake, std::memory_order_relaxed);
+    gSharedSlots[i].FObject.store(anObject, std::memory_order_release);
+    return;
+  }
+  QEL_ASSERT(false, "Too many element classes for the table of shared empty objects");
+}
+
+TMakeEmpty SharedEmptyMaker(const TTalmirReadable* anObject) {
+  for (size_t i = SharedSlot(anObject), n = 0; n < kSharedSlots; ++n, i = (i + 1) % kSharedSlots) {
+    const TTalmirReadable* object = gSharedSlots[i].FObject.load(std::memory_order_acquire);
+    if (object == anObject) return gSharedSlots[i].FMake.load(std::memory_order_relaxed);
+    if (!object) return nullptr;
+  }
+  return nullptr;
+}
+
+} // namespace talmir_detail
 
 const TElementClass& TTalmirReadable::ElementClass() const {
   static const TElementClass none("", {});

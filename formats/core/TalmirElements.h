@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -33,16 +34,62 @@ protected:
 // Base of the element classes: a counted object that reads itself from a node.
 class TTalmirElement : public TRefObject, public TTalmirReadable {};
 
-// A sub-object held by one reference. Created with its holder as a T, so that it is never nil, unless T
-// is abstract: then a versioned class creates it (CreateAs in its field table) or it stays nil.
+namespace talmir_detail {
+
+using TMakeEmpty = TTalmirReadable* (*)();
+// Records anObject as the shared empty instance of its class; aMake makes a new, unshared one of the
+// same class with one reference for the caller.
+void RegisterSharedEmpty(const TTalmirReadable* anObject, TMakeEmpty aMake);
+// The maker of anObject's class when anObject is a shared empty instance; nil for every other object.
+TMakeEmpty SharedEmptyMaker(const TTalmirReadable* anObject);
+
+// The one empty instance of class U that the sub-objects nothing was read into share; it lives as long
+// as the program.
+template <class U> U* SharedEmpty() {
+  static U* const instance = [] {
+    U* object = MakeRef<U>().Detach();
+    RegisterSharedEmpty(object, [] { return static_cast<TTalmirReadable*>(MakeRef<U>().Detach()); });
+    return object;
+  }();
+  return instance;
+}
+
+} // namespace talmir_detail
+
+// A sub-object held by one reference, never nil unless T is abstract (then a versioned class sets it
+// with CreateAs in its field table, or it stays nil). Until something is read or written into it, it is
+// the empty instance of its class that every holder shares: a parcel without a location builds no
+// location and address chain. Reading through a const holder sees that instance; access through a
+// non-const holder (Own, and Get, -> and * on a non-const sub-object) first gives the holder an empty
+// object of its own, so a write never reaches the shared one.
 template <class T> class TSubObject : public TRef<T> {
 public:
   using TElement = T;
 
   TSubObject() {
-    if constexpr (!std::is_abstract_v<T>) TRef<T>::operator=(MakeRef<T>());
+    if constexpr (!std::is_abstract_v<T>) TRef<T>::operator=(talmir_detail::SharedEmpty<T>());
   }
   using TRef<T>::operator=;
+
+  const T* Get() const noexcept { return TRef<T>::Get(); }
+  const T* operator->() const noexcept { return TRef<T>::Get(); }
+  const T& operator*() const noexcept { return *TRef<T>::Get(); }
+  T* Get() { return Own(); }
+  T* operator->() { return Own(); }
+  T& operator*() { return *Own(); }
+
+  // The object to write into: the holder's own, made now as an empty object of the same class when the
+  // holder still has the shared one. Nil when the sub-object is nil.
+  T* Own() {
+    T* held = TRef<T>::Get();
+    if (!held) return nullptr;
+    if (talmir_detail::TMakeEmpty make = talmir_detail::SharedEmptyMaker(held)) {
+      T* made = dynamic_cast<T*>(make());
+      QEL_ASSERT(made, "The shared empty object's class is not the sub-object's");
+      TRef<T>::operator=(TRef<T>::Adopt(made));
+    }
+    return TRef<T>::Get();
+  }
 };
 
 // List of element objects that keeps its items alive: it takes a counted reference to each item it adds
@@ -97,6 +144,46 @@ public:
     this->Clear();
     this->LoadChildren(aNode);
   }
+};
+
+// A list most holders of it leave empty (a plan's parcel has no rights, parts or members): held as one
+// pointer, the list itself made when something is loaded or added, so that each empty one costs 8 bytes
+// instead of a list object. Reads as the list L; an empty one reads as a shared empty L.
+template <class L> class TOptionalList {
+public:
+  using TList = L;
+  using TItem = typename L::TItem;
+
+  int32_t Count() const { return FList ? FList->Count() : 0; }
+  bool IsEmpty() const { return Count() == 0; }
+  // Out of range raises as the list does.
+  TItem* Items(int32_t anIndex) const { return List().Items(anIndex); }
+  TItem* GetItems(int32_t anIndex) const { return Items(anIndex); }
+  void SetItems(int32_t anIndex, TItem* anItem) { Own().SetItems(anIndex, anItem); }
+  int32_t Add(TItem* anItem) { return Own().Add(anItem); }
+  void Clear() {
+    if (FList) FList->Clear();
+  }
+  // The list's own reading, on the list made for it.
+  template <class... TArgs> void LoadFromXml(const TXMLNode* aNode, TArgs&&... anArgs) {
+    if (aNode) Own().LoadFromXml(aNode, std::forward<TArgs>(anArgs)...);
+  }
+
+  const L& List() const { return FList ? *FList : Empty(); }
+  operator const L&() const { return List(); }
+  // The list to write into, made now when there is none.
+  L& Own() {
+    if (!FList) FList = std::make_unique<L>();
+    return *FList;
+  }
+
+private:
+  static const L& Empty() {
+    static const L empty;
+    return empty;
+  }
+
+  std::unique_ptr<L> FList;
 };
 
 // ---------------------------------------------------------------------------------------------------------
@@ -248,6 +335,9 @@ template <class T> void DumpValue(TModelDump& aDump, const TTalmirElementList<T>
     aDump.Leave();
   }
 }
+template <class L> void DumpValue(TModelDump& aDump, const TOptionalList<L>& aList) {
+  DumpValue(aDump, aList.List());
+}
 template <class T> std::vector<std::string> ModelLeaves(const TTalmirElementList<T>& aList) {
   std::vector<std::string> lines;
   TModelDump dump(CollectLeaves(lines));
@@ -287,8 +377,9 @@ template <class V> void DumpMember(const void* aMember, TModelDump& aDump) {
 template <class V> void LoadMember(void* aMember, const TXMLNode* aNode, const TElementField& aField) {
   V& member = *static_cast<V*>(aMember);
   if constexpr (TIsSubObject<V>::value) {
-    QEL_ASSERT(member.Get(), std::string("Sub-object not created: ") + aField.FName);
-    member->LoadFromXml(aNode);
+    typename V::TElement* object = member.Own();
+    QEL_ASSERT(object, std::string("Sub-object not created: ") + aField.FName);
+    object->LoadFromXml(aNode);
   } else {
     member.LoadFromXml(aNode);
   }
@@ -356,7 +447,7 @@ template <class U, auto M> TElementField CreateAs(TMember<M> aMember) {
   static_assert(TIsSubObject<V>::value, "CreateAs replaces a sub-object");
   static_assert(std::is_base_of_v<typename V::TElement, U>, "CreateAs creates a subclass of the member's class");
   TElementField field = Line(frCreate, aMember);
-  field.FCreate = [](void* aMember) { *static_cast<V*>(aMember) = MakeRef<U>(); };
+  field.FCreate = [](void* aMember) { *static_cast<V*>(aMember) = talmir_detail::SharedEmpty<U>(); };
   return field;
 }
 
@@ -377,7 +468,10 @@ TElementField Custom(TMember<M> aMember, TXmlPath aPath,
   field.FPaths[0] = aPath;
   field.FCustom = reinterpret_cast<void (*)()>(aReader);
   field.FLoad = [](void* aMember, const TXMLNode* aNode, const TElementField& aField) {
-    reinterpret_cast<void (*)(V&, const TXMLNode*)>(aField.FCustom)(*static_cast<V*>(aMember), aNode);
+    V& member = *static_cast<V*>(aMember);
+    // A hand-written reader writes into the sub-object it is given.
+    if constexpr (TIsSubObject<V>::value) member.Own();
+    reinterpret_cast<void (*)(V&, const TXMLNode*)>(aField.FCustom)(member, aNode);
   };
   return field;
 }

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "formats/core/NameSpaces.h"
 #include "formats/recognition/TalmirFileInfoData.h"
 
 namespace {
@@ -19,7 +20,7 @@ std::string_view TextOf(const TXMLNode* aNode, std::string& aScratch) {
   return aScratch;
 }
 
-std::string_view AttributeOf(const TXMLNode* aNode, const std::string& aName) {
+std::string_view AttributeOf(const TXMLNode* aNode, std::string_view aName) {
   const TXMLAttribute* attribute = aNode ? aNode->FindAttribute(aName) : nullptr;
   return attribute ? attribute->Value : std::string_view();
 }
@@ -53,43 +54,84 @@ void ParseCoordinates(const TCoordinatePlace& aPlace, std::string_view aX, std::
   }
 }
 
-// The names of a family with the prefixes of the current file resolved, once per spatial.
+// A name of a family as matched in the current file: the prefix it declares for the namespace, then the
+// text, compared in place (TXmlPath::Name without building the name).
+struct TFileName {
+  TFileName() = default;
+  TFileName(const TXmlPath& aPath, const TNameSpace& aNameSpace)
+      : FPrefix(aPath.FPrefix ? std::string_view(aNameSpace.*aPath.FPrefix) : std::string_view()),
+        FText(aPath.FText ? aPath.FText : "") {}
+
+  bool Matches(const TXMLNode* aNode) const {
+    const std::string_view name = aNode->NodeName();
+    return aNode->NodeType() == ntElement && name.size() == FPrefix.size() + FText.size() &&
+           name.starts_with(FPrefix) && name.ends_with(FText);
+  }
+  // The first child element of that name; nil for a nil node or none.
+  const TXMLNode* In(const TXMLNode* aNode) const {
+    if (aNode)
+      for (const TXMLNode* child : aNode->ChildNodes())
+        if (Matches(child)) return child;
+    return nullptr;
+  }
+  // Calls aVisit on every child element of that name, in document order.
+  template <class TVisit> void ForEachIn(const TXMLNode* aNode, TVisit aVisit) const {
+    for (const TXMLNode* child : aNode->ChildNodes())
+      if (Matches(child)) aVisit(child);
+  }
+
+  std::string_view FPrefix;
+  std::string_view FText;
+};
+
+// The names of a family with the prefixes of the current file resolved, once per spatial; they view
+// the registry's prefixes, which do not change while a file is read.
 struct TResolvedNames {
   explicit TResolvedNames(const TEntitySpatial::TSpatialNames& aNames)
-      : FSpatialElement(aNames.FSpatialElement.Name()), FUnit(aNames.FUnit.Name()),
-        FOrdinate(aNames.FOrdinate.Name()), FX(aNames.FX), FY(aNames.FY),
-        FRadius(aNames.FRadius.IsSet() ? aNames.FRadius.Name() : std::string()),
-        FHasRadius(aNames.FRadius.IsSet()), FOrdinatesAsAttributes(aNames.FOrdinatesAsAttributes) {}
+      : FSpatialElement(aNames.FSpatialElement, *NameSpace()), FUnit(aNames.FUnit, *NameSpace()),
+        FOrdinate(aNames.FOrdinate, *NameSpace()), FX(aNames.FX, *NameSpace()), FY(aNames.FY, *NameSpace()),
+        FHasRadius(aNames.FRadius.IsSet()), FOrdinatesAsAttributes(aNames.FOrdinatesAsAttributes) {
+    if (FHasRadius) FRadius = TFileName(aNames.FRadius, *NameSpace());
+  }
 
-  std::string FSpatialElement;
-  std::string FUnit;
-  std::string FOrdinate;
-  std::string FX;
-  std::string FY;
-  std::string FRadius;
+  TFileName FSpatialElement;
+  TFileName FUnit;
+  TFileName FOrdinate;
+  TFileName FX;
+  TFileName FY;
+  TFileName FRadius;
   bool FHasRadius;
   bool FOrdinatesAsAttributes;
 };
 
 constexpr std::string_view kCircle = "Окружность";
 
-// One part per spatial element named anElementName under aNode, filled by aReadUnit (part, unit,
-// element index, unit index) for each node aUnitPath selects under the element; an element without
+// The vertices of one part while its units are read, reused from part to part: the part then gets an
+// array of exactly its vertices (adding them one by one doubled a ring's array at its last vertex).
+thread_local std::vector<TDVertex> tVertices;
+
+// One part per spatial element under aNode, its vertices put in tVertices by aReadUnits (element,
+// element index; it answers the number of units read and sets aClosed for a circle); an element without
 // units gives an empty part. Units that repeat the first at the end close the ring.
-template <class TReadUnit>
-void ReadParts(TContour& aContour, const TXMLNode* aNode, const std::string& anElementName,
-               const std::string& aUnitPath, TReadUnit aReadUnit) {
-  std::vector<const TXMLNode*> elements;
-  if (!aNode->SelectNodes(anElementName, elements)) return;
-  std::vector<const TXMLNode*> units;
-  for (size_t e = 0; e < elements.size(); ++e) {
+template <class TReadUnits>
+void ReadParts(TContour& aContour, const TXMLNode* aNode, const TFileName& anElementName, TReadUnits aReadUnits) {
+  size_t index = 0;
+  anElementName.ForEachIn(aNode, [&](const TXMLNode* anElement) {
+    std::vector<TDVertex>& vertices = tVertices;
+    vertices.clear();
+    bool closed = false;
+    const size_t units = aReadUnits(anElement, index++, closed);
+    size_t count = vertices.size();
+    // As CloseRepeatedRing does on the part.
+    if (units > 2 && count >= 3 && SameVertex(vertices.front(), vertices[count - 1])) {
+      --count;
+      closed = true;
+    }
     TRef<TContourPart> part = MakeRef<TContourPart>();
-    elements[e]->SelectNodes(aUnitPath, units);
-    part->SetCapacity(static_cast<int32_t>(units.size()));
-    for (size_t u = 0; u < units.size(); ++u) aReadUnit(*part, units[u], e, u);
-    if (units.size() > 2) CloseRepeatedRing(*part);
+    part->AddVertexesFromMemory(vertices.data(), static_cast<int32_t>(count));
+    if (closed) part->SetClosed(true);
     aContour.Add(part.Get());
-  }
+  });
 }
 
 const TEntitySpatial::TSpatialNames kCadastralNames{EntitySpatialNS(":SpatialElement"),
@@ -99,6 +141,10 @@ const TEntitySpatial::TSpatialNames kCadastralNames{EntitySpatialNS(":SpatialEle
                                                     "Y",
                                                     EntitySpatialNS(":R"),
                                                     true};
+const TEntitySpatial::TSpatialNames kKpt08Names{"Spatial_Element", "Spelement_Unit", "Ordinate", "X", "Y", {}, true};
+const TEntitySpatial::TSpatialNames kSchemaParcelsNames{"Spatial_Element", "Spelement_Unit", "NewOrdinate", "X",
+                                                        "Y",               {},               true};
+const TEntitySpatial::TSpatialNames kUnifiedNames{"spatial_element", "ordinates", "ordinate", "x", "y", {}, false};
 
 } // namespace
 
@@ -156,31 +202,35 @@ void TEntitySpatial::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNa
   if (!aNode) return;
   const TResolvedNames names(aNames);
   std::string scratchX, scratchY, scratchR;
-  ReadParts(*this, aNode, names.FSpatialElement, names.FUnit,
-            [&](TContourPart& aPart, const TXMLNode* aUnit, size_t aPartIndex, size_t aPointIndex) {
-              const TXMLNode* ordinate = aUnit->SelectNode(names.FOrdinate);
-              std::string_view x, y;
-              if (names.FOrdinatesAsAttributes) {
-                x = AttributeOf(ordinate, names.FX);
-                y = AttributeOf(ordinate, names.FY);
-              } else if (ordinate) {
-                x = TextOf(ordinate->SelectNode(names.FX), scratchX);
-                y = TextOf(ordinate->SelectNode(names.FY), scratchY);
-              }
-              const TCoordinatePlace place{ordinate ? ordinate : aUnit, aPartIndex, aPointIndex};
-              double vx, vy, radius = 0;
-              const TXMLAttribute* type = aUnit->FindAttribute("TypeUnit");
-              if (names.FHasRadius && type && type->Value == kCircle) {
-                const std::string_view r = TextOf(aUnit->SelectNode(names.FRadius), scratchR);
-                ParseCoordinates(place, x, y, &r, vx, vy, radius);
-                aPart.AddVertex(vx - radius, vy, 1);
-                aPart.AddVertex(vx + radius, vy, 1);
-                aPart.SetClosed(true);
-              } else {
-                ParseCoordinates(place, x, y, nullptr, vx, vy, radius);
-                aPart.AddVertex(vx, vy, 0);
-              }
-            });
+  ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, size_t aPartIndex, bool& aClosed) {
+    size_t unitIndex = 0;
+    names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnit) {
+      const size_t pointIndex = unitIndex++;
+      const TXMLNode* ordinate = names.FOrdinate.In(aUnit);
+      std::string_view x, y;
+      if (names.FOrdinatesAsAttributes) {
+        x = AttributeOf(ordinate, names.FX.FText);
+        y = AttributeOf(ordinate, names.FY.FText);
+      } else if (ordinate) {
+        x = TextOf(names.FX.In(ordinate), scratchX);
+        y = TextOf(names.FY.In(ordinate), scratchY);
+      }
+      const TCoordinatePlace place{ordinate ? ordinate : aUnit, aPartIndex, pointIndex};
+      double vx, vy, radius = 0;
+      const TXMLAttribute* type = aUnit->FindAttribute("TypeUnit");
+      if (names.FHasRadius && type && type->Value == kCircle) {
+        const std::string_view r = TextOf(names.FRadius.In(aUnit), scratchR);
+        ParseCoordinates(place, x, y, &r, vx, vy, radius);
+        tVertices.push_back({vx - radius, vy, 1});
+        tVertices.push_back({vx + radius, vy, 1});
+        aClosed = true;
+      } else {
+        ParseCoordinates(place, x, y, nullptr, vx, vy, radius);
+        tVertices.push_back({vx, vy, 0});
+      }
+    });
+    return unitIndex;
+  });
 }
 
 void TKptEntitySpatial10::LoadFromXml(const TXMLNode* aNode) { ReadSpatialElements(aNode, kCadastralNames); }
@@ -188,30 +238,32 @@ void TKptEntitySpatial09::LoadFromXml(const TXMLNode* aNode) { ReadSpatialElemen
 void TKvzuEntitySpatial06::LoadFromXml(const TXMLNode* aNode) { ReadSpatialElements(aNode, kCadastralNames); }
 void TKpzuEntitySpatial06::LoadFromXml(const TXMLNode* aNode) { ReadSpatialElements(aNode, kCadastralNames); }
 
-void TKptEntitySpatial08::LoadFromXml(const TXMLNode* aNode) {
-  ReadSpatialElements(aNode, {"Spatial_Element", "Spelement_Unit", "Ordinate", "X", "Y", {}, true});
-}
+void TKptEntitySpatial08::LoadFromXml(const TXMLNode* aNode) { ReadSpatialElements(aNode, kKpt08Names); }
 
 void TSchemaParcelsEntitySpatial01::LoadFromXml(const TXMLNode* aNode) {
-  ReadSpatialElements(aNode, {"Spatial_Element", "Spelement_Unit", "NewOrdinate", "X", "Y", {}, true});
+  ReadSpatialElements(aNode, kSchemaParcelsNames);
 }
 
-void TEKptEntitySpatial01::LoadFromXml(const TXMLNode* aNode) {
-  ReadSpatialElements(aNode, {"spatial_element", "ordinates", "ordinate", "x", "y", {}, false});
-}
+void TEKptEntitySpatial01::LoadFromXml(const TXMLNode* aNode) { ReadSpatialElements(aNode, kUnifiedNames); }
 
 void TEKptEntitySpatial01::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNames& aNames) {
   if (!aNode) return;
   const TResolvedNames names(aNames);
   std::string scratchX, scratchY;
-  ReadParts(*this, aNode, names.FSpatialElement, names.FUnit + "/" + names.FOrdinate,
-            [&](TContourPart& aPart, const TXMLNode* anOrdinate, size_t aPartIndex, size_t aPointIndex) {
-              const std::string_view x = TextOf(anOrdinate->SelectNode(names.FX), scratchX);
-              const std::string_view y = TextOf(anOrdinate->SelectNode(names.FY), scratchY);
-              double vx, vy, unused;
-              ParseCoordinates({anOrdinate, aPartIndex, aPointIndex}, x, y, nullptr, vx, vy, unused);
-              aPart.AddVertex(vx, vy, 0);
-            });
+  ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, size_t aPartIndex, bool&) {
+    // The units are the ordinates of every unit element, in document order.
+    size_t pointIndex = 0;
+    names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnits) {
+      names.FOrdinate.ForEachIn(aUnits, [&](const TXMLNode* anOrdinate) {
+        const std::string_view x = TextOf(names.FX.In(anOrdinate), scratchX);
+        const std::string_view y = TextOf(names.FY.In(anOrdinate), scratchY);
+        double vx, vy, unused;
+        ParseCoordinates({anOrdinate, aPartIndex, pointIndex++}, x, y, nullptr, vx, vy, unused);
+        tVertices.push_back({vx, vy, 0});
+      });
+    });
+    return pointIndex;
+  });
 }
 
 void TLfrEntitySpatial::LoadFromXml(const TXMLNode*) {}

@@ -56,11 +56,11 @@ public:
   TSubObject<TCadastralCost> FCadastralCost;
   TSubObject<TAreaOut> FArea;
   TSubObject<TLocation> FLocation; // nil where the schema has none
-  TEncumbranceList FEncumbrances;
-  TRights FRights;
+  TOptionalList<TEncumbranceList> FEncumbrances;
+  TOptionalList<TRights> FRights;
   TSubObject<TUtilization> FUtilization;
-  TSubParcelList FSubParcels;
-  TEntryParcelList FEntryParcels;
+  TOptionalList<TSubParcelList> FSubParcels;
+  TOptionalList<TEntryParcelList> FEntryParcels;
   TSubObject<TTerritorialZone> FTerritorialZone;
 };
 

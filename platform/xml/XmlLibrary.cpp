@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -364,19 +365,61 @@ size_t TMarkupGuard::Characters(const uint8_t* aFrom, const uint8_t* aTo) const 
   return bytes - continuation;
 }
 
+namespace {
+
+constexpr uint64_t kOnes = 0x0101010101010101ULL;
+constexpr uint64_t kHighBits = 0x8080808080808080ULL;
+
+// The high bit of every byte of aWord that equals aByte.
+inline uint64_t BytesEqual(uint64_t aWord, uint8_t aByte) {
+  const uint64_t x = aWord ^ (kOnes * aByte);
+  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
+}
+
+} // namespace
+
 void TMarkupGuard::Count(const uint8_t* aFrom, const uint8_t* aTo) {
-  while (aFrom < aTo) {
-    const void* lf = std::memchr(aFrom, '\n', static_cast<size_t>(aTo - aFrom));
-    const uint8_t* end = lf ? static_cast<const uint8_t*>(lf) : aTo;
-    if (const void* cr = std::memchr(aFrom, '\r', static_cast<size_t>(end - aFrom))) end = static_cast<const uint8_t*>(cr);
-    if (end > aFrom) {
-      FColumn += static_cast<int>(Characters(aFrom, end));
-      FAfterCr = false;
+  if (aFrom >= aTo) return;
+  // Line ends as XML reads them: every CR, and every LF that does not follow a CR. Eight bytes at a time;
+  // only what follows the last line end counts for the column.
+  int lines = 0;
+  const uint8_t* last = nullptr;  // the last line-end byte
+  bool afterCr = FAfterCr;
+  const uint8_t* p = aFrom;
+  for (; aTo - p >= 8; p += 8) {
+    uint64_t word;
+    std::memcpy(&word, p, 8);
+    const uint64_t cr = BytesEqual(word, '\r');
+    const uint64_t lf = BytesEqual(word, '\n');
+    if ((cr | lf) == 0) {
+      afterCr = false;
+      continue;
     }
-    if (end == aTo) return;
-    Advance(static_cast<char>(*end), true);
-    aFrom = end + 1;
+    const uint64_t followsCr = (cr << 8) | (afterCr ? 0x80 : 0);
+    lines += std::popcount(cr) + std::popcount(lf & ~followsCr);
+    last = p + (63 - std::countl_zero(cr | lf)) / 8;
+    afterCr = (cr >> 63) != 0;
   }
+  for (; p < aTo; ++p) {
+    if (*p == '\r') {
+      ++lines;
+      last = p;
+      afterCr = true;
+    } else {
+      if (*p == '\n') {
+        lines += !afterCr;
+        last = p;
+      }
+      afterCr = false;
+    }
+  }
+  if (last) {
+    FLine += lines;
+    FColumn = 1 + static_cast<int>(Characters(last + 1, aTo));
+  } else {
+    FColumn += static_cast<int>(Characters(aFrom, aTo));
+  }
+  FAfterCr = *(aTo - 1) == '\r';
 }
 
 bool TMarkupGuard::Step(char c, int64_t anOffset) {
@@ -479,80 +522,123 @@ bool TMarkupGuard::Step(char c, int64_t anOffset) {
 
 namespace {
 
-using TByteSet = std::array<bool, 256>;
-
-constexpr TByteSet ByteSet(std::string_view aChars) {
-  TByteSet set{};
-  for (char c : aChars) set[static_cast<uint8_t>(c)] = true;
+constexpr std::array<bool, 256> kStartTagStops = [] {
+  std::array<bool, 256> set{};
+  for (char c : std::string_view("\"'=>")) set[static_cast<uint8_t>(c)] = true;
   return set;
-}
+}();
 
-constexpr TByteSet kTextStops = ByteSet("<");
-constexpr TByteSet kStartTagStops = ByteSet("\"'=>");
-constexpr TByteSet kQuoteStops = ByteSet("\"'");
-constexpr TByteSet kEndStops = ByteSet(">");
+inline char Ascii(uint8_t aByte) { return aByte < 0x80 ? static_cast<char>(aByte) : '\0'; }
 
 } // namespace
-
-const std::array<bool, 256>* TMarkupGuard::Stops() const {
-  switch (FState) {
-  case sText:
-    return &kTextStops;
-  case sStartTag:
-    return &kStartTagStops;
-  case sQuoted:
-    return &kQuoteStops;
-  case sEndTag:
-  case sComment:
-  case sInstruction:
-  case sCData:
-    return &kEndStops;
-  default:
-    return nullptr;  // every character counts
-  }
-}
-
-char TMarkupGuard::Stop() const {
-  switch (FState) {
-  case sText:
-    return '<';
-  case sQuoted:
-    return FQuote;
-  case sEndTag:
-  case sComment:
-  case sInstruction:
-  case sCData:
-    return '>';
-  default:
-    return '\0';
-  }
-}
 
 void TMarkupGuard::ScanBytes(std::string_view aPiece) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(aPiece.data());
   const size_t size = aPiece.size();
   const size_t first = FScanned < FSkip ? std::min<size_t>(size, static_cast<size_t>(FSkip - FScanned)) : 0;
-  // Line and column are counted once per piece, on the way taking the position of the tag open at its
-  // end or refused in it.
-  for (size_t i = first; i < size && !FFailed; ++i) {
-    // Runs of characters that change nothing in the current state are passed over; their last ones are
-    // remembered for the closing sequences.
-    if (const std::array<bool, 256>* stops = Stops()) {
-      size_t stop = i;
-      if (const char single = Stop()) {
-        const void* found = std::memchr(bytes + i, single, size - i);
-        stop = found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : size;
-      } else {
-        while (stop < size && !(*stops)[bytes[stop]]) ++stop;
+  // Text, start and end tags and quoted values, the bulk of a document, are scanned here directly, with
+  // memchr over the runs that change nothing (a guard costing ~40 % of a bare reader pass did the same
+  // character by character); the rarer constructs go through Step. FLast, which only Step's states read,
+  // is brought up to date before each Step and at the end.
+  size_t i = first;
+  size_t remembered = first;  // FLast holds the characters before this one
+  auto remember = [&](size_t anEnd) {
+    for (size_t k = std::max(remembered, anEnd - std::min<size_t>(3, anEnd - first)); k < anEnd; ++k)
+      Remember(Ascii(bytes[k]));
+    remembered = anEnd;
+  };
+  auto find = [&](char aChar) {
+    // Most runs are short (a value, the line break between tags): a few bytes are looked at in place
+    // before memchr's call is worth it.
+    for (const size_t end = std::min(size, i + 16); i < end; ++i)
+      if (bytes[i] == static_cast<uint8_t>(aChar)) return i;
+    const void* found = std::memchr(bytes + i, aChar, size - i);
+    return found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : size;
+  };
+  while (i < size && !FFailed) {
+    switch (FState) {
+    case sText:
+      i = find('<');
+      if (i < size) {
+        FState = sTagOpen;
+        FTagOffset = FScanned + static_cast<int64_t>(i);
+        ++i;
       }
-      for (size_t k = stop - std::min<size_t>(3, stop - i); k < stop; ++k)
-        Remember(bytes[k] < 0x80 ? static_cast<char>(bytes[k]) : '\0');
-      i = stop;
-      if (i == size) break;
+      break;
+    case sTagOpen: {
+      const char c = Ascii(bytes[i]);
+      if (c == '/') {
+        FState = sEndTag;
+      } else if (c == '?') {
+        FResume = sText;
+        FState = sInstruction;
+      } else if (c == '!') {
+        FState = sBang;
+        FBang = 0;
+      } else {
+        // The element name's first character.
+        FState = sStartTag;
+        FAttributes = 0;
+        if (++FDepth > kMaxElementDepth)
+          Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
+      }
+      ++i;
+      break;
     }
-    const uint8_t b = bytes[i];
-    Step(b < 0x80 ? static_cast<char>(b) : '\0', FScanned + static_cast<int64_t>(i));
+    case sStartTag:
+      for (; i < size; ++i) {
+        const uint8_t b = bytes[i];
+        if (!kStartTagStops[b]) continue;
+        if (b == '=') {
+          if (++FAttributes > kMaxAttributes) {
+            Refuse(Format("Element with more than %d attributes", {kMaxAttributes}));
+            break;
+          }
+          continue;
+        }
+        if (b == '>') {
+          const char last = i > first ? Ascii(bytes[i - 1]) : FLast[0];
+          if (last == '/') --FDepth;
+          FState = sText;
+        } else {
+          FQuote = static_cast<char>(b);
+          FResume = sStartTag;
+          FState = sQuoted;
+        }
+        ++i;
+        break;
+      }
+      break;
+    case sEndTag:
+      i = find('>');
+      if (i < size) {
+        if (FDepth > 0) --FDepth;
+        FState = sText;
+        ++i;
+      }
+      break;
+    case sQuoted:
+      i = find(FQuote);
+      if (i < size) {
+        FState = FResume;
+        ++i;
+      }
+      break;
+    case sComment:
+    case sInstruction:
+    case sCData:
+      // Only a '>' can end them.
+      i = find('>');
+      if (i == size) break;
+      [[fallthrough]];
+    default:
+      remember(i);
+      Step(Ascii(bytes[i]), FScanned + static_cast<int64_t>(i));
+      remembered = ++i;
+      break;
+    }
   }
+  remember(std::min(i, size));
   size_t counted = first;
   if (FState != sText && FTagOffset >= FScanned + static_cast<int64_t>(first)) {
     const size_t tag = static_cast<size_t>(FTagOffset - FScanned);

@@ -120,10 +120,6 @@ private:
   void Advance(char aChar, bool aCountsColumn);
   void Count(const uint8_t* aFrom, const uint8_t* aTo);
   size_t Characters(const uint8_t* aFrom, const uint8_t* aTo) const;
-  // The characters that end a run the current state passes over; nil when every one matters. Stop
-  // names the one character when there is only one.
-  const std::array<bool, 256>* Stops() const;
-  char Stop() const;
   void Refuse(std::string aMessage);
   void ScanBytes(std::string_view aPiece);
   template <int Size, bool BigEndian> void ScanUnits(std::string_view aPiece);

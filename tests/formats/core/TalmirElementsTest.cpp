@@ -192,4 +192,28 @@ TEST_F(TableTest, ConstructionCreatesConcreteSubObjectsAndVersions) {
   EXPECT_THROW(LoadElement<TRecord>("<r><abstract/></r>"), EAssertionFailed);
 }
 
+TEST_F(TableTest, SubObjectsNothingIsReadIntoShareOneEmptyObjectUntilWritten) {
+  TRef<TRecord> empty = LoadElement<TRecord>("<r/>");
+  TRef<TRecord> read = LoadElement<TRecord>("<r><leaf v=\"L\"/></r>");
+  TRef<TRecord> fresh = MakeRef<TRecord>();
+  const TRecord& constEmpty = *empty;
+  const TRecord& constRead = *read;
+  const TRecord& constFresh = *fresh;
+  // Nothing was read into these: one empty object of the versioned class serves both.
+  EXPECT_EQ(constEmpty.FLeaf.Get(), constFresh.FLeaf.Get());
+  EXPECT_TRUE(dynamic_cast<const TVersionedLeaf*>(constFresh.FLeaf.Get()));
+  EXPECT_EQ(constFresh.FLeaf->FValue, "");
+  // A read gives the holder an object of its own, of the same class.
+  EXPECT_NE(constRead.FLeaf.Get(), constFresh.FLeaf.Get());
+  EXPECT_TRUE(dynamic_cast<const TVersionedLeaf*>(constRead.FLeaf.Get()));
+  EXPECT_EQ(constRead.FLeaf->RefCount(), 1);
+  // So does a write through a non-const holder; the other holders still read an empty object.
+  empty->FLeaf->FValue = "written";
+  EXPECT_EQ(constEmpty.FLeaf->FValue, "written");
+  EXPECT_TRUE(dynamic_cast<const TVersionedLeaf*>(constEmpty.FLeaf.Get()));
+  EXPECT_EQ(constFresh.FLeaf->FValue, "");
+  EXPECT_THAT(ModelLeaves(*fresh), ElementsAre("FAbstract=<nil>"));
+  EXPECT_THAT(ModelLeaves(*empty), ElementsAre("FLeaf.FValue=written", "FConstant=055", "FAbstract=<nil>"));
+}
+
 } // namespace

@@ -375,6 +375,24 @@ void AppendEntry(std::vector<char>& aData, std::vector<TVariant>& anOthers, int 
   }
 }
 
+void AppendTextEntry(std::vector<char>& aData, int aField, TVarType aType, std::string_view aText, bool aChanged) {
+  if (aText.size() > UINT32_MAX) throw EKorvanHostError("The text is too long");
+  const size_t at = aData.size();
+  aData.resize(at + kEntryHead + 4 + aText.size());
+  char* p = aData.data() + at;
+  WriteRaw<uint16_t>(p, static_cast<uint16_t>(aField));
+  p[2] = static_cast<char>(aChanged ? kEntryChanged : 0);
+  WriteRaw<TVarType>(p + 3, aType);
+  WriteRaw<uint32_t>(p + kEntryHead, static_cast<uint32_t>(aText.size()));
+  if (!aText.empty()) std::memcpy(p + kEntryHead + 4, aText.data(), aText.size());
+}
+
+// A field type whose values are stored as the text of the value (see CoerceFieldValue).
+bool IsTextType(int32_t aTypeCode) {
+  return aTypeCode == kftString || aTypeCode == kftFixedString || aTypeCode == kftMemo ||
+         aTypeCode == kftFormattedMemo;
+}
+
 TVariant EntryValue(const TEntry& anEntry, const std::vector<TVariant>& anOthers) {
   switch (anEntry.Type) {
   case VT_EMPTY: return TVariant();
@@ -443,7 +461,7 @@ void THostSemData::Load(TTable& aTable) {
   }
 }
 
-void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged) {
+void THostSemData::FreeEntry(TTable& aTable, TRecord& aRecord, int aField) {
   std::vector<char>& data = aTable.Data;
   if (aRecord.End != data.size()) {
     // Another record follows: the record moves to the end, where it can grow.
@@ -456,23 +474,36 @@ void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const 
     aRecord.End = static_cast<uint32_t>(at + length);
   }
   const uint64_t bit = FieldBit(aField);
-  if (bit == 0 || (aRecord.Present & bit) != 0) {
-    // The field's entry, when there is one, goes.
-    for (size_t at = aRecord.Begin; at < aRecord.End;) {
-      const TEntry entry = ReadEntry(data.data() + at);
-      if (entry.Field == aField) {
-        data.erase(data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + entry.Length));
-        aRecord.End -= static_cast<uint32_t>(entry.Length);
-        break;
-      }
-      at += entry.Length;
+  if (bit != 0 && (aRecord.Present & bit) == 0) return;
+  // The field's entry, when there is one, goes.
+  for (size_t at = aRecord.Begin; at < aRecord.End;) {
+    const TEntry entry = ReadEntry(data.data() + at);
+    if (entry.Field == aField) {
+      data.erase(data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + entry.Length));
+      aRecord.End -= static_cast<uint32_t>(entry.Length);
+      return;
     }
+    at += entry.Length;
   }
-  AppendEntry(data, aTable.Others, aField, aValue, aChanged);
-  if (data.size() > UINT32_MAX) throw EKorvanHostError("The semantic data of the map object is too large");
-  aRecord.End = static_cast<uint32_t>(data.size());
-  aRecord.Present |= bit;
-  if (aTable.Garbage > 4096 && aTable.Garbage > data.size() / 2) Compact(aTable);
+}
+
+void THostSemData::EntryAdded(TTable& aTable, TRecord& aRecord, int aField) {
+  if (aTable.Data.size() > UINT32_MAX) throw EKorvanHostError("The semantic data of the map object is too large");
+  aRecord.End = static_cast<uint32_t>(aTable.Data.size());
+  aRecord.Present |= FieldBit(aField);
+  if (aTable.Garbage > 4096 && aTable.Garbage > aTable.Data.size() / 2) Compact(aTable);
+}
+
+void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged) {
+  FreeEntry(aTable, aRecord, aField);
+  AppendEntry(aTable.Data, aTable.Others, aField, aValue, aChanged);
+  EntryAdded(aTable, aRecord, aField);
+}
+
+void THostSemData::PutText(TTable& aTable, TRecord& aRecord, int aField, TVarType aType, std::string_view aText) {
+  FreeEntry(aTable, aRecord, aField);
+  AppendTextEntry(aTable.Data, aField, aType, aText, true);
+  EntryAdded(aTable, aRecord, aField);
 }
 
 void THostSemData::Compact(TTable& aTable) {
@@ -586,6 +617,14 @@ void THostSemData::SetValue(const std::string& aTable, const std::string& aField
     throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {aField}));
   int field = Field(table, aField);
   const TSemTableInfo::TField& info = table.Info->Fields[static_cast<size_t>(field)];
+  if (aValue.IsString() && IsTextType(info.TypeCode)) {
+    // What CoerceFieldValue makes of a text for a text field: the same text as VT_BSTR.
+    Changed(table);
+    TRecord& record = Record(table, aRecord, true);
+    PutText(table, record, field, VT_BSTR, aValue.StringRef());
+    record.Dirty = true;
+    return;
+  }
   TVariant value = CoerceFieldValue(aValue, info.TypeCode, info.Name);
   Changed(table);
   TRecord& record = Record(table, aRecord, true);

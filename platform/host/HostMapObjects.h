@@ -147,6 +147,10 @@ private:
   int32_t AppendRecord(TTable& aTable, std::string aSimId);
   // Sets a field's entry of a record (replacing the one it had).
   void PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged);
+  void PutText(TTable& aTable, TRecord& aRecord, int aField, TVarType aType, std::string_view aText);
+  // Makes the record the last in its table's data and drops the field's entry.
+  void FreeEntry(TTable& aTable, TRecord& aRecord, int aField);
+  void EntryAdded(TTable& aTable, TRecord& aRecord, int aField);
   // Drops the entries no record uses once they are most of the table's data.
   void Compact(TTable& aTable);
 

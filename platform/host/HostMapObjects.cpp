@@ -777,6 +777,15 @@ void THostSemData::CommitDone() {
   }
 }
 
+void THostSemData::Trim() {
+  for (auto& table : FTables) {
+    if (table.Garbage > 0) Compact(table);
+    table.Data.shrink_to_fit();
+    table.Records.shrink_to_fit();
+    table.Others.shrink_to_fit();
+  }
+}
+
 // ---- map objects ----
 
 THostMapObject::THostMapObject(TRef<THostDb> aDb, TRef<TCollectionLink> aLink, THostKey aKey, THostKey aLayer,
@@ -926,6 +935,10 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
   }
 }
 
+void THostMapObject::Trim() {
+  if (FSemData) FSemData->Trim();
+}
+
 void THostMapObject::CommitDone() {
   FNew = false;
   FDirty = false;
@@ -955,7 +968,11 @@ void THostMapObjects::Detach() {
   FDeleted.clear();
 }
 
-void THostMapObjects::AddPending(THostMapObject* anObject) { FPending.emplace_back(anObject); }
+void THostMapObjects::AddPending(THostMapObject* anObject) {
+  // Objects are mostly written one after another: the one pending before is likely done.
+  if (!FPending.empty()) FPending.back()->Trim();
+  FPending.emplace_back(anObject);
+}
 
 void THostMapObjects::Forget(THostMapObject* anObject) {
   auto it = FLive.find(anObject->Key());

@@ -111,6 +111,8 @@ public:
   // Writes the changed records within the collection's transaction.
   void WriteChanges(TSqliteDb& aSql, const std::string& anObjectId);
   void CommitDone();
+  // Gives back the room kept for more records and values.
+  void Trim();
 
 private:
   // A record's values are entries in its table's Data, one per field that has a value: the field index,
@@ -201,6 +203,8 @@ public:
   // Writes the object within the collection's transaction; aBuffers are reused between objects.
   void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour, THostBounds& aBounds);
   void CommitDone();
+  // Gives back the room kept for more semantic records while the object waits for its commit.
+  void Trim();
 
 private:
   void LoadShapes();

@@ -277,34 +277,47 @@ THostSemData::TTable& THostSemData::ResolveTable(const std::string& aName) {
 
 namespace {
 
-// An entry of a record: u16 field index, u8 flags (1: set since the last commit), u16 variant type, then
-// the value: nothing for Empty and Null; 8 bytes for Booleans, 32- and 64-bit integers, currency, reals
-// and dates; a u32 byte count and the bytes for texts; a u32 index into the table's Others for the rest.
-constexpr size_t kEntryHead = 5;
-constexpr uint8_t kEntryChanged = 1;
+// An entry of a record: the field index (one byte below 255, else 255 and two bytes), a tag byte (the
+// value's kind in the low four bits, kEntryChanged when set since the last commit), then the value:
+// nothing for Empty and Null; 8 bytes for Booleans, 32- and 64-bit integers, currency, reals and dates;
+// the byte count (7 bits a byte, low first) and the bytes for texts; the index into the table's Others
+// (same coding) for any other value.
+constexpr uint8_t kEntryChanged = 0x10;
 
-enum TEntryKind : uint8_t { ekNone, ekScalar, ekText, ekOther };
+enum TEntryTag : uint8_t {
+  etEmpty, etNull, etBool, etI4, etI8, etCurrency, etR8, etDate, etBStr, etUStr, etAnsiStr, etOther
+};
 
-TEntryKind EntryKind(TVarType aType) {
+TEntryTag TagOf(TVarType aType) {
   switch (aType) {
-  case VT_EMPTY:
-  case VT_NULL: return ekNone;
-  case VT_BOOL:
-  case VT_I4:
-  case VT_I8:
-  case VT_CY:
-  case VT_R8:
-  case VT_DATE: return ekScalar;
-  default: return TVariant::IsStringType(aType) ? ekText : ekOther;
+  case VT_EMPTY: return etEmpty;
+  case VT_NULL: return etNull;
+  case VT_BOOL: return etBool;
+  case VT_I4: return etI4;
+  case VT_I8: return etI8;
+  case VT_CY: return etCurrency;
+  case VT_R8: return etR8;
+  case VT_DATE: return etDate;
+  case VT_BSTR: return etBStr;
+  case VT_USTRING: return etUStr;
+  case VT_ANSISTRING: return etAnsiStr;
+  default: return etOther;
   }
 }
 
+TVarType TextType(uint8_t aTag) { return aTag == etBStr ? VT_BSTR : aTag == etUStr ? VT_USTRING : VT_ANSISTRING; }
+
+bool IsTextTag(uint8_t aTag) { return aTag >= etBStr && aTag <= etAnsiStr; }
+
+bool IsScalarTag(uint8_t aTag) { return aTag >= etBool && aTag <= etDate; }
+
 struct TEntry {
-  uint16_t Field;
-  uint8_t Flags;
-  TVarType Type;
+  int Field;
+  uint8_t Tag;       // without kEntryChanged
+  bool Changed;
+  size_t TagAt;      // offset of the tag byte from the entry's start
   const char* Value; // the value's bytes (after the count for texts)
-  uint32_t Size;     // of a text
+  size_t Size;       // of a text; the index of another value
   size_t Length;     // of the whole entry
 };
 
@@ -316,75 +329,112 @@ template <class T> T ReadRaw(const char* aAt) {
 
 template <class T> void WriteRaw(char* anAt, T aValue) { std::memcpy(anAt, &aValue, sizeof aValue); }
 
+size_t ReadCount(const char*& anAt) {
+  size_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<uint8_t>(*anAt++);
+    value |= static_cast<size_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return value;
+  }
+}
+
+size_t CountLength(size_t aValue) {
+  size_t length = 1;
+  for (; aValue >= 0x80; aValue >>= 7) ++length;
+  return length;
+}
+
+char* WriteCount(char* anAt, size_t aValue) {
+  for (; aValue >= 0x80; aValue >>= 7) *anAt++ = static_cast<char>((aValue & 0x7F) | 0x80);
+  *anAt++ = static_cast<char>(aValue);
+  return anAt;
+}
+
 TEntry ReadEntry(const char* anAt) {
   TEntry entry;
-  entry.Field = ReadRaw<uint16_t>(anAt);
-  entry.Flags = static_cast<uint8_t>(anAt[2]);
-  entry.Type = ReadRaw<TVarType>(anAt + 3);
-  entry.Value = anAt + kEntryHead;
-  entry.Size = 0;
-  switch (EntryKind(entry.Type)) {
-  case ekNone: entry.Length = kEntryHead; break;
-  case ekScalar: entry.Length = kEntryHead + 8; break;
-  case ekText:
-    entry.Size = ReadRaw<uint32_t>(entry.Value);
-    entry.Value += 4;
-    entry.Length = kEntryHead + 4 + entry.Size;
-    break;
-  case ekOther: entry.Length = kEntryHead + 4; break;
+  const char* p = anAt;
+  const auto first = static_cast<uint8_t>(*p++);
+  if (first == 0xFF) {
+    entry.Field = ReadRaw<uint16_t>(p);
+    p += 2;
+  } else {
+    entry.Field = first;
   }
+  entry.TagAt = static_cast<size_t>(p - anAt);
+  const auto tag = static_cast<uint8_t>(*p++);
+  entry.Tag = tag & 0x0F;
+  entry.Changed = (tag & kEntryChanged) != 0;
+  entry.Size = 0;
+  if (IsScalarTag(entry.Tag)) {
+    entry.Value = p;
+    p += 8;
+  } else if (IsTextTag(entry.Tag)) {
+    entry.Size = ReadCount(p);
+    entry.Value = p;
+    p += entry.Size;
+  } else if (entry.Tag == etOther) {
+    entry.Size = ReadCount(p);
+    entry.Value = p;
+  } else {
+    entry.Value = p;
+  }
+  entry.Length = static_cast<size_t>(p - anAt);
   return entry;
+}
+
+// Appends the head of an entry whose value takes aValueLength bytes; returns where the value goes.
+char* AppendHead(std::vector<char>& aData, int aField, uint8_t aTag, bool aChanged, size_t aValueLength) {
+  if (aField < 0 || aField > 0xFFFF) throw EKorvanHostError("A semantic table has too many fields");
+  const size_t fieldLength = aField < 0xFF ? 1 : 3;
+  const size_t at = aData.size();
+  aData.resize(at + fieldLength + 1 + aValueLength);
+  char* p = aData.data() + at;
+  if (fieldLength == 1) {
+    *p++ = static_cast<char>(aField);
+  } else {
+    *p++ = static_cast<char>(0xFF);
+    WriteRaw<uint16_t>(p, static_cast<uint16_t>(aField));
+    p += 2;
+  }
+  *p++ = static_cast<char>(aTag | (aChanged ? kEntryChanged : 0));
+  return p;
+}
+
+void AppendTextEntry(std::vector<char>& aData, int aField, uint8_t aTag, std::string_view aText, bool aChanged) {
+  char* p = AppendHead(aData, aField, aTag, aChanged, CountLength(aText.size()) + aText.size());
+  p = WriteCount(p, aText.size());
+  if (!aText.empty()) std::memcpy(p, aText.data(), aText.size());
 }
 
 void AppendEntry(std::vector<char>& aData, std::vector<TVariant>& anOthers, int aField, const TVariant& aValue,
                  bool aChanged) {
   const TVarType type = aValue.VarType();
-  const TEntryKind kind = EntryKind(type);
-  size_t length = kEntryHead;
-  if (kind == ekScalar || kind == ekOther) length += kind == ekScalar ? 8 : 4;
-  if (kind == ekText) length += 4 + aValue.StringRef().size();
-  const size_t at = aData.size();
-  aData.resize(at + length);
-  char* p = aData.data() + at;
-  WriteRaw<uint16_t>(p, static_cast<uint16_t>(aField));
-  p[2] = static_cast<char>(aChanged ? kEntryChanged : 0);
-  WriteRaw<TVarType>(p + 3, type);
-  p += kEntryHead;
-  switch (kind) {
-  case ekNone: break;
-  case ekScalar:
-    if (type == VT_R8 || type == VT_DATE)
+  const TEntryTag tag = TagOf(type);
+  if (IsTextTag(tag)) {
+    AppendTextEntry(aData, aField, tag, aValue.StringRef(), aChanged);
+  } else if (IsScalarTag(tag)) {
+    char* p = AppendHead(aData, aField, tag, aChanged, 8);
+    if (tag == etR8 || tag == etDate)
       WriteRaw<double>(p, aValue.AsDouble());
-    else if (type == VT_CY)
+    else if (tag == etCurrency)
       WriteRaw<int64_t>(p, aValue.AsCurrencyScaled());
-    else if (type == VT_BOOL)
+    else if (tag == etBool)
       WriteRaw<int64_t>(p, aValue.AsBoolean() ? 1 : 0);
     else
       WriteRaw<int64_t>(p, aValue.AsInt64());
-    break;
-  case ekText: {
-    const std::string& text = aValue.StringRef();
-    WriteRaw<uint32_t>(p, static_cast<uint32_t>(text.size()));
-    if (!text.empty()) std::memcpy(p + 4, text.data(), text.size());
-    break;
-  }
-  case ekOther:
-    WriteRaw<uint32_t>(p, static_cast<uint32_t>(anOthers.size()));
+  } else if (tag == etOther) {
+    WriteCount(AppendHead(aData, aField, tag, aChanged, CountLength(anOthers.size())), anOthers.size());
     anOthers.push_back(aValue);
-    break;
+  } else {
+    AppendHead(aData, aField, tag, aChanged, 0);
   }
 }
 
-void AppendTextEntry(std::vector<char>& aData, int aField, TVarType aType, std::string_view aText, bool aChanged) {
-  if (aText.size() > UINT32_MAX) throw EKorvanHostError("The text is too long");
-  const size_t at = aData.size();
-  aData.resize(at + kEntryHead + 4 + aText.size());
-  char* p = aData.data() + at;
-  WriteRaw<uint16_t>(p, static_cast<uint16_t>(aField));
-  p[2] = static_cast<char>(aChanged ? kEntryChanged : 0);
-  WriteRaw<TVarType>(p + 3, aType);
-  WriteRaw<uint32_t>(p + kEntryHead, static_cast<uint32_t>(aText.size()));
-  if (!aText.empty()) std::memcpy(p + kEntryHead + 4, aText.data(), aText.size());
+// Appends a copy of anEntry (read at anAt) under another field index.
+void CopyEntry(std::vector<char>& aData, const char* anAt, const TEntry& anEntry, int aField) {
+  const size_t rest = anEntry.Length - anEntry.TagAt - 1;
+  char* p = AppendHead(aData, aField, anEntry.Tag, anEntry.Changed, rest);
+  if (rest) std::memcpy(p, anAt + anEntry.TagAt + 1, rest);
 }
 
 // A field type whose values are stored as the text of the value (see CoerceFieldValue).
@@ -394,39 +444,36 @@ bool IsTextType(int32_t aTypeCode) {
 }
 
 TVariant EntryValue(const TEntry& anEntry, const std::vector<TVariant>& anOthers) {
-  switch (anEntry.Type) {
-  case VT_EMPTY: return TVariant();
-  case VT_NULL: return TVariant::Null();
-  case VT_BOOL: return TVariant(ReadRaw<int64_t>(anEntry.Value) != 0);
-  case VT_I4: return TVariant(static_cast<int32_t>(ReadRaw<int64_t>(anEntry.Value)));
-  case VT_I8: return TVariant(ReadRaw<int64_t>(anEntry.Value));
-  case VT_CY: return TVariant::CurrencyScaled(ReadRaw<int64_t>(anEntry.Value));
-  case VT_R8: return TVariant(ReadRaw<double>(anEntry.Value));
-  case VT_DATE: return TVariant::Date(ReadRaw<double>(anEntry.Value));
-  default: break;
+  switch (anEntry.Tag) {
+  case etEmpty: return TVariant();
+  case etNull: return TVariant::Null();
+  case etBool: return TVariant(ReadRaw<int64_t>(anEntry.Value) != 0);
+  case etI4: return TVariant(static_cast<int32_t>(ReadRaw<int64_t>(anEntry.Value)));
+  case etI8: return TVariant(ReadRaw<int64_t>(anEntry.Value));
+  case etCurrency: return TVariant::CurrencyScaled(ReadRaw<int64_t>(anEntry.Value));
+  case etR8: return TVariant(ReadRaw<double>(anEntry.Value));
+  case etDate: return TVariant::Date(ReadRaw<double>(anEntry.Value));
+  case etOther: return anOthers[anEntry.Size];
+  default: return TVariant(std::string_view(anEntry.Value, anEntry.Size), TextType(anEntry.Tag));
   }
-  if (TVariant::IsStringType(anEntry.Type))
-    return TVariant(std::string_view(anEntry.Value, anEntry.Size), anEntry.Type);
-  return anOthers[ReadRaw<uint32_t>(anEntry.Value)];
 }
 
 // Binds an entry's value as TSqliteStatement::BindVariant binds the value itself; texts are not copied.
 void BindEntry(TSqliteStatement& aStatement, int anIndex, const TEntry& anEntry,
                const std::vector<TVariant>& anOthers) {
-  switch (anEntry.Type) {
-  case VT_EMPTY:
-  case VT_NULL: aStatement.BindNull(anIndex); return;
-  case VT_BOOL:
-  case VT_I4:
-  case VT_I8: aStatement.BindInt64(anIndex, ReadRaw<int64_t>(anEntry.Value)); return;
-  case VT_R8:
-  case VT_DATE: aStatement.BindDouble(anIndex, ReadRaw<double>(anEntry.Value)); return;
-  default: break;
+  switch (anEntry.Tag) {
+  case etEmpty:
+  case etNull: aStatement.BindNull(anIndex); return;
+  case etBool:
+  case etI4:
+  case etI8: aStatement.BindInt64(anIndex, ReadRaw<int64_t>(anEntry.Value)); return;
+  case etR8:
+  case etDate: aStatement.BindDouble(anIndex, ReadRaw<double>(anEntry.Value)); return;
+  case etBStr:
+  case etUStr:
+  case etAnsiStr: aStatement.BindTextStatic(anIndex, std::string_view(anEntry.Value, anEntry.Size)); return;
+  default: aStatement.BindVariant(anIndex, EntryValue(anEntry, anOthers));
   }
-  if (TVariant::IsStringType(anEntry.Type))
-    aStatement.BindTextStatic(anIndex, std::string_view(anEntry.Value, anEntry.Size));
-  else
-    aStatement.BindVariant(anIndex, EntryValue(anEntry, anOthers));
 }
 
 uint64_t FieldBit(int aField) { return aField < 64 ? uint64_t(1) << aField : 0; }
@@ -450,7 +497,7 @@ void THostSemData::Load(TTable& aTable) {
   while (st.Step()) {
     TRecord record;
     record.Stored = true;
-    if (simId >= 0) record.SimId = st.ColumnText(simId);
+    if (simId >= 0) SetSimId(aTable, record, st.ColumnText(simId));
     record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
     aTable.Records.push_back(std::move(record));
     for (size_t c = 0; c < columns.size(); ++c)
@@ -502,7 +549,7 @@ void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const 
 
 void THostSemData::PutText(TTable& aTable, TRecord& aRecord, int aField, TVarType aType, std::string_view aText) {
   FreeEntry(aTable, aRecord, aField);
-  AppendTextEntry(aTable.Data, aField, aType, aText, true);
+  AppendTextEntry(aTable.Data, aField, TagOf(aType), aText, true);
   EntryAdded(aTable, aRecord, aField);
 }
 
@@ -537,12 +584,9 @@ int THostSemData::Field(TTable& aTable, const std::string& aName) {
       record.Present = 0;
       for (size_t at = record.Begin; at < record.End;) {
         const TEntry entry = ReadEntry(aTable.Data.data() + at);
-        const int field = to[entry.Field];
+        const int field = to[static_cast<size_t>(entry.Field)];
         if (field >= 0) {
-          const size_t from = data.size();
-          data.insert(data.end(), aTable.Data.begin() + static_cast<ptrdiff_t>(at),
-                      aTable.Data.begin() + static_cast<ptrdiff_t>(at + entry.Length));
-          WriteRaw<uint16_t>(data.data() + from, static_cast<uint16_t>(field));
+          CopyEntry(data, aTable.Data.data() + at, entry, field);
           record.Present |= FieldBit(field);
         }
         at += entry.Length;
@@ -570,7 +614,7 @@ THostSemData::TRecord& THostSemData::Record(TTable& aTable, int32_t aRecord, boo
     if (aTable.Records.empty()) {
       if (!aCreate) CheckIndex(aRecord, 0);
       TRecord record;
-      record.SimId = LocalIdText(FObject.Db().NewKey());
+      SetSimId(aTable, record, LocalIdText(FObject.Db().NewKey()));
       record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
       aTable.Records.push_back(std::move(record));
     }
@@ -596,14 +640,14 @@ TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aF
   }
   TRecord& record = Record(table, aRecord, false);
   if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
-  if (SameText(aField, "SIMID")) return TVariant(record.SimId, VT_BSTR);
+  if (SameText(aField, "SIMID")) return TVariant(SimId(table, record), VT_BSTR);
   const int field = Field(table, aField);
   TRecord& current = table.Records[static_cast<size_t>(aRecord)];
   const uint64_t bit = FieldBit(field);
   if (bit != 0 && (current.Present & bit) == 0) return TVariant::Null();
   for (size_t at = current.Begin; at < current.End;) {
     const TEntry entry = ReadEntry(table.Data.data() + at);
-    if (entry.Field == field) return entry.Type == VT_EMPTY ? TVariant::Null() : EntryValue(entry, table.Others);
+    if (entry.Field == field) return entry.Tag == etEmpty ? TVariant::Null() : EntryValue(entry, table.Others);
     at += entry.Length;
   }
   return TVariant::Null();
@@ -648,8 +692,11 @@ int32_t THostSemData::AddRecordWithId(const std::string& aTable, const std::stri
   THostKey key;
   if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not a record id", {anId}));
   const std::string simId = LocalIdText(key);
+  THostKey simKey = 0;
+  TryParseLocalId(simId, simKey);
+  // A record id that is no local id text never equals one.
   bool used = std::any_of(table.Records.begin(), table.Records.end(),
-                          [&](const TRecord& aRecord) { return aRecord.SimId == simId; });
+                          [&](const TRecord& aRecord) { return !aRecord.SimText && aRecord.SimKey == simKey; });
   if (!used && std::find(table.DeletedSimIds.begin(), table.DeletedSimIds.end(), simId) == table.DeletedSimIds.end()) {
     TSqliteStatement& st =
         FObject.Db().Sql().Cached("SELECT 1 FROM " + QuoteStoreName(table.Info->DbTableName) + " WHERE \"SIMID\" = ?");
@@ -662,10 +709,26 @@ int32_t THostSemData::AddRecordWithId(const std::string& aTable, const std::stri
   return AppendRecord(table, simId);
 }
 
-int32_t THostSemData::AppendRecord(TTable& aTable, std::string aSimId) {
+std::string THostSemData::SimId(const TTable& aTable, const TRecord& aRecord) {
+  return aRecord.SimText ? aTable.SimTexts[aRecord.SimText - 1] : LocalIdText(aRecord.SimKey);
+}
+
+void THostSemData::SetSimId(TTable& aTable, TRecord& aRecord, std::string_view aSimId) {
+  THostKey key;
+  if (TryParseLocalId(aSimId, key) && LocalIdText(key) == aSimId) {
+    aRecord.SimKey = key;
+    aRecord.SimText = 0;
+    return;
+  }
+  aTable.SimTexts.emplace_back(aSimId);
+  aRecord.SimKey = 0;
+  aRecord.SimText = static_cast<uint32_t>(aTable.SimTexts.size());
+}
+
+int32_t THostSemData::AppendRecord(TTable& aTable, std::string_view aSimId) {
   Changed(aTable);
   TRecord& record = aTable.Records.emplace_back();
-  record.SimId = std::move(aSimId);
+  SetSimId(aTable, record, aSimId);
   record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
   record.Dirty = true;
   return static_cast<int32_t>(aTable.Records.size()) - 1;
@@ -683,7 +746,7 @@ void THostSemData::DeleteRecord(const std::string& aTable, int32_t aRecord) {
   Record(table, aRecord, false);
   Changed(table);
   auto at = table.Records.begin() + aRecord;
-  if (at->Stored) table.DeletedSimIds.push_back(at->SimId);
+  if (at->Stored) table.DeletedSimIds.push_back(SimId(table, *at));
   table.Garbage += at->End - at->Begin;
   table.Records.erase(at);
 }
@@ -711,9 +774,9 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
       mask.assign(fields, '0');
       for (size_t at = record.Begin; at < record.End;) {
         const TEntry entry = ReadEntry(table.Data.data() + at);
-        if (entry.Flags & kEntryChanged) {
-          entries[entry.Field] = static_cast<uint32_t>(at);
-          mask[entry.Field] = '1';
+        if (entry.Changed) {
+          entries[static_cast<size_t>(entry.Field)] = static_cast<uint32_t>(at);
+          mask[static_cast<size_t>(entry.Field)] = '1';
         }
         at += entry.Length;
       }
@@ -746,14 +809,15 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
         lastStored = record.Stored;
       }
       st->Reset();
+      const std::string simId = SimId(table, record); // bound, not copied
       int param = 1;
       if (!record.Stored) {
         st->BindTextStatic(param++, anObjectId);
-        st->BindTextStatic(param++, record.SimId);
+        st->BindTextStatic(param++, simId);
       }
       for (size_t i = 0; i < fields; ++i)
         if (mask[i] == '1') BindEntry(*st, param++, ReadEntry(table.Data.data() + entries[i]), table.Others);
-      if (record.Stored) st->BindTextStatic(param, info.LinkType == 0 ? anObjectId : record.SimId);
+      if (record.Stored) st->BindTextStatic(param, info.LinkType == 0 ? anObjectId : simId);
       st->Execute();
     }
   }
@@ -770,7 +834,7 @@ void THostSemData::CommitDone() {
       record.Dirty = false;
       for (size_t at = record.Begin; at < record.End;) {
         const TEntry entry = ReadEntry(table.Data.data() + at);
-        table.Data[at + 2] = 0;
+        table.Data[at + entry.TagAt] = static_cast<char>(entry.Tag);
         at += entry.Length;
       }
     }

@@ -119,12 +119,13 @@ private:
   // whether it was set since the last commit, the variant type and the value (see HostMapObjects.cpp).
   // A record's entries lie together; a record written to while another follows it in Data moves to the end.
   struct TRecord {
-    std::string SimId;
+    uint64_t SimKey = 0;  // the record id when it is a local id text
+    uint32_t SimText = 0; // else 1 + its index in the table's SimTexts
     uint32_t Begin = 0;
     uint32_t End = 0;
-    uint64_t Present = 0; // fields 0..63 that have an entry
     bool Stored = false;
     bool Dirty = false;
+    uint64_t Present = 0; // fields 0..63 that have an entry
   };
   struct TTable {
     TRef<TSemTableInfo> Info;
@@ -134,6 +135,7 @@ private:
     std::vector<TVariant> Others; // values an entry does not hold itself (arrays, rare types)
     size_t Garbage = 0;           // bytes of Data no record uses
     std::vector<std::string> DeletedSimIds;
+    std::vector<std::string> SimTexts; // record ids that are no local id texts
     int LastField = -1;           // the field found last, to try the next one first
     bool Dirty = false;
   };
@@ -146,7 +148,9 @@ private:
   TRef<TSemTableInfo> FindInfo(const std::string& aName);
   void Load(TTable& aTable);
   void Changed(TTable& aTable);
-  int32_t AppendRecord(TTable& aTable, std::string aSimId);
+  int32_t AppendRecord(TTable& aTable, std::string_view aSimId);
+  static std::string SimId(const TTable& aTable, const TRecord& aRecord);
+  static void SetSimId(TTable& aTable, TRecord& aRecord, std::string_view aSimId);
   // Sets a field's entry of a record (replacing the one it had).
   void PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged);
   void PutText(TTable& aTable, TRecord& aRecord, int aField, TVarType aType, std::string_view aText);

@@ -478,6 +478,14 @@ void BindEntry(TSqliteStatement& aStatement, int anIndex, const TEntry& anEntry,
 
 uint64_t FieldBit(int aField) { return aField < 64 ? uint64_t(1) << aField : 0; }
 
+// False when the name cannot be "ID" or "SIMID" ignoring case: plain ASCII of another length.
+bool MayBeKeyName(const std::string& aName) {
+  if (aName.size() == 2 || aName.size() == 5) return true;
+  for (const char c : aName)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
+
 } // namespace
 
 void THostSemData::Load(TTable& aTable) {
@@ -571,7 +579,7 @@ int THostSemData::Field(TTable& aTable, const std::string& aName) {
   const auto& fields = aTable.Info->Fields;
   const size_t next = static_cast<size_t>(aTable.LastField + 1);
   if (next < fields.size() && fields[next].Name == aName) return aTable.LastField = static_cast<int>(next);
-  int index = aTable.Info->FindField(aName);
+  int index = aTable.Info->FindFieldKept(aName);
   THostDb& db = FObject.Db();
   if (index < 0 && aTable.Generation != db.Generation()) {
     // The structure changed after the records were read: carry the values over to the new fields.
@@ -639,8 +647,10 @@ TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aF
     return TVariant::Null();
   }
   TRecord& record = Record(table, aRecord, false);
-  if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
-  if (SameText(aField, "SIMID")) return TVariant(SimId(table, record), VT_BSTR);
+  if (MayBeKeyName(aField)) {
+    if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
+    if (SameText(aField, "SIMID")) return TVariant(SimId(table, record), VT_BSTR);
+  }
   const int field = Field(table, aField);
   TRecord& current = table.Records[static_cast<size_t>(aRecord)];
   const uint64_t bit = FieldBit(field);
@@ -657,7 +667,7 @@ void THostSemData::SetValue(const std::string& aTable, const std::string& aField
                             int32_t aRecord) {
   FObject.CheckUsable();
   TTable& table = Table(aTable);
-  if (SameText(aField, "ID") || SameText(aField, "SIMID"))
+  if (MayBeKeyName(aField) && (SameText(aField, "ID") || SameText(aField, "SIMID")))
     throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {aField}));
   int field = Field(table, aField);
   const TSemTableInfo::TField& info = table.Info->Fields[static_cast<size_t>(field)];
@@ -764,10 +774,6 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
     const size_t fields = info.Fields.size();
     std::vector<uint32_t>& entries = FWriteEntries;
     std::string& mask = FWriteMask;
-    // The statement of the previous record, kept while the next writes the same fields.
-    TSqliteStatement* last = nullptr;
-    std::string lastMask;
-    bool lastStored = false;
     for (auto& record : table.Records) {
       if (!record.Dirty) continue;
       entries.assign(fields, UINT32_MAX);
@@ -780,34 +786,36 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
         }
         at += entry.Length;
       }
-      TSqliteStatement* st = last;
-      if (!st || lastStored != record.Stored || lastMask != mask) {
-        TSemTableInfo::TWriteStatement& write = (record.Stored ? info.UpdateSql : info.InsertSql)[mask];
-        if (write.Sql.empty()) {
-          if (record.Stored) {
-            std::string sets;
-            for (size_t i = 0; i < mask.size(); ++i)
-              if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + QuoteStoreName(info.Fields[i].Name) + " = ?";
-            write.Sql = "UPDATE " + name + " SET " + (sets.empty() ? std::string("\"ID\" = \"ID\"") : sets) +
-                        (info.LinkType == 0 ? " WHERE \"ID\" = ?" : " WHERE \"SIMID\" = ?");
-          } else {
-            std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
-            for (size_t i = 0; i < mask.size(); ++i)
-              if (mask[i] == '1') {
-                columns += ", " + QuoteStoreName(info.Fields[i].Name);
-                marks += ", ?";
-              }
-            write.Sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + marks + ")";
-          }
-        }
-        if (!write.Statement || write.CacheGeneration != aSql.CacheGeneration()) {
-          write.Statement = &aSql.Cached(write.Sql);
-          write.CacheGeneration = aSql.CacheGeneration();
-        }
-        st = last = write.Statement;
-        lastMask = mask;
-        lastStored = record.Stored;
+      // Records mostly write the same fields as the one before.
+      TSemTableInfo::TWriteStatement* write = info.LastWrite;
+      if (!write || info.LastWriteStored != record.Stored || info.LastWriteMask != mask) {
+        write = &(record.Stored ? info.UpdateSql : info.InsertSql)[mask];
+        info.LastWrite = write;
+        info.LastWriteStored = record.Stored;
+        info.LastWriteMask = mask;
       }
+      if (write->Sql.empty()) {
+        if (record.Stored) {
+          std::string sets;
+          for (size_t i = 0; i < mask.size(); ++i)
+            if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + QuoteStoreName(info.Fields[i].Name) + " = ?";
+          write->Sql = "UPDATE " + name + " SET " + (sets.empty() ? std::string("\"ID\" = \"ID\"") : sets) +
+                      (info.LinkType == 0 ? " WHERE \"ID\" = ?" : " WHERE \"SIMID\" = ?");
+        } else {
+          std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
+          for (size_t i = 0; i < mask.size(); ++i)
+            if (mask[i] == '1') {
+              columns += ", " + QuoteStoreName(info.Fields[i].Name);
+              marks += ", ?";
+            }
+          write->Sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + marks + ")";
+        }
+      }
+      if (!write->Statement || write->CacheGeneration != aSql.CacheGeneration()) {
+        write->Statement = &aSql.Cached(write->Sql);
+        write->CacheGeneration = aSql.CacheGeneration();
+      }
+      TSqliteStatement* st = write->Statement;
       st->Reset();
       const std::string simId = SimId(table, record); // bound, not copied
       int param = 1;
@@ -966,10 +974,12 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
       st.BindText(1, FId);
       st.Execute();
     }
+    if (layer->InsertShapeSql.empty())
+      layer->InsertShapeSql =
+          "INSERT INTO " + table + " (geom, object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?, ?)";
     for (auto& shape : FShapes) {
       const THostPartRefs& parts = shape->HostContour().PartRefs();
-      TSqliteStatement& st = aSql.Cached("INSERT INTO " + table +
-                                         " (geom, object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?, ?)");
+      TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
       if (EncodeGpkgGeometry(parts, THostDb::FeatureSrsId, aGeometry)) {
         st.BindBlob(1, aGeometry.data(), aGeometry.size());
         aBounds.Include(PartsBounds(parts));

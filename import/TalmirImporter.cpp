@@ -239,10 +239,12 @@ void TTalmirImporter::ForgetSemFields() {
 
 const TTalmirImporter::TSemField& TTalmirImporter::SemField(std::string_view aTableCaption,
                                                             std::string_view aFieldName) {
-  constexpr size_t kSlots = 256;
-  if (FSemFieldSlots.empty()) FSemFieldSlots.resize(kSlots);
-  const size_t hash = std::hash<const void*>{}(aTableCaption.data()) * 31 + std::hash<const void*>{}(aFieldName.data());
-  TSemFieldSlot& slot = FSemFieldSlots[(hash ^ (hash >> 8)) % kSlots];
+  constexpr int kSlotBits = 10;
+  if (FSemFieldSlots.empty()) FSemFieldSlots.resize(size_t(1) << kSlotBits);
+  const uint64_t hash = (reinterpret_cast<uintptr_t>(aTableCaption.data()) * 0x9E3779B97F4A7C15ULL ^
+                         reinterpret_cast<uintptr_t>(aFieldName.data())) *
+                        0xC2B2AE3D27D4EB4FULL;
+  TSemFieldSlot& slot = FSemFieldSlots[static_cast<size_t>(hash >> (64 - kSlotBits))];
   if (slot.Table == aTableCaption.data() && slot.Name == aFieldName.data() && slot.Field->Table == aTableCaption &&
       slot.Field->Name == aFieldName)
     return *slot.Field;

@@ -238,20 +238,20 @@ TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
 }
 
 THostSemData::TTable& THostSemData::Table(const std::string& aName) {
-  // The answer depends only on the name, the tables read so far and the structure: it is kept until
-  // either changes. (Comparing names ignoring case for every value was most of the time of writing a
-  // plan's parcels.)
+  // The answer depends only on the name, the tables read before it and the structure: it is kept until
+  // the structure changes. A table read later never takes a name from the one it was found for: a name
+  // goes to the first table read whose database table it names, else to the table FindInfo gives.
+  // (Comparing names ignoring case for every value was most of the time of writing a plan's parcels.)
   THostDb& db = FObject.Db();
-  if (FNamesGeneration != db.Generation() || FNamesTables != FTables.size() || FNamesInfos != FInfoChanges) {
+  if (FNamesGeneration != db.Generation() || FNamesInfos != FInfoChanges) {
     FNames.clear();
     FNamesGeneration = db.Generation();
-    FNamesTables = FTables.size();
     FNamesInfos = FInfoChanges;
   }
   for (const auto& [name, index] : FNames)
     if (name == aName) return FTables[index];
   TTable& table = ResolveTable(aName);
-  if (FNamesGeneration == db.Generation() && FNamesTables == FTables.size() && FNamesInfos == FInfoChanges)
+  if (FNamesGeneration == db.Generation() && FNamesInfos == FInfoChanges)
     FNames.emplace_back(aName, static_cast<size_t>(&table - FTables.data()));
   return table;
 }

@@ -162,11 +162,10 @@ private:
 
   THostMapObject& FObject;
   std::vector<TTable> FTables;
-  // Names already resolved to tables, valid for the generation, count of tables and info changes
-  // they were resolved under.
+  // Names already resolved to tables, valid for the generation and info changes they were resolved
+  // under.
   std::vector<std::pair<std::string, size_t>> FNames;
   uint64_t FNamesGeneration = 0;
-  size_t FNamesTables = 0;
   uint64_t FInfoChanges = 0;
   uint64_t FNamesInfos = 0;
   // Entries by field while a record is written (reused).

@@ -518,6 +518,8 @@ void THostSemData::Load(TTable& aTable) {
 
 void THostSemData::FreeEntry(TTable& aTable, TRecord& aRecord, int aField) {
   std::vector<char>& data = aTable.Data;
+  // Room for a record of a few dozen values, made at once rather than by doubling from nothing.
+  if (data.capacity() == 0) data.reserve(512);
   if (aRecord.End != data.size()) {
     // Another record follows: the record moves to the end, where it can grow.
     const size_t length = aRecord.End - aRecord.Begin;

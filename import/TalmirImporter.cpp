@@ -103,6 +103,14 @@ std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
 void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
   TRunContextScope scope(*FRunContext);
   ForgetSemFields();
+  // The object whose semantic data is kept is not held past the file.
+  struct TSemDataRelease {
+    TTalmirImporter& Importer;
+    ~TSemDataRelease() {
+      Importer.FSemDataObject = nullptr;
+      Importer.FSemData = nullptr;
+    }
+  } semDataRelease{*this};
   FGeometryFolderNames.reset();
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.

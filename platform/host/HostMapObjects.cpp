@@ -220,6 +220,17 @@ void THostContour::Load(THostParts&& aParts) {
 
 // ---- semantic data ----
 
+uint32_t THostTextPool::Add(std::string_view aText) {
+  auto it = FIndex.find(aText);
+  if (it != FIndex.end()) return it->second;
+  if (FTexts.size() >= UINT32_MAX) throw EKorvanHostError("Too many texts in the semantic data of the map objects");
+  const auto index = static_cast<uint32_t>(FTexts.size());
+  FIndex.emplace(FTexts.emplace_back(aText), index);
+  return index;
+}
+
+THostSemData::THostSemData(THostMapObject& anObject) : FObject(anObject), FPool(anObject.TextPool()) {}
+
 // A database table name is unique in the store, a semantic table's name is not: the database table name
 // decides first, so that a table whose name is another's database table name never takes its values.
 TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
@@ -284,9 +295,14 @@ namespace {
 // (same coding) for any other value.
 constexpr uint8_t kEntryChanged = 0x10;
 
+// Texts of kPooledLength bytes or more are kept in the collection's text pool and named by their number
+// (same coding as a count) under the tag of their kind plus kPooled.
 enum TEntryTag : uint8_t {
-  etEmpty, etNull, etBool, etI4, etI8, etCurrency, etR8, etDate, etBStr, etUStr, etAnsiStr, etOther
+  etEmpty, etNull, etBool, etI4, etI8, etCurrency, etR8, etDate, etBStr, etUStr, etAnsiStr, etOther,
+  etBStrPooled, etUStrPooled, etAnsiStrPooled
 };
+constexpr uint8_t kPooled = etBStrPooled - etBStr;
+constexpr size_t kPooledLength = 6;
 
 TEntryTag TagOf(TVarType aType) {
   switch (aType) {
@@ -305,9 +321,14 @@ TEntryTag TagOf(TVarType aType) {
   }
 }
 
-TVarType TextType(uint8_t aTag) { return aTag == etBStr ? VT_BSTR : aTag == etUStr ? VT_USTRING : VT_ANSISTRING; }
-
 bool IsTextTag(uint8_t aTag) { return aTag >= etBStr && aTag <= etAnsiStr; }
+
+bool IsPooledTag(uint8_t aTag) { return aTag >= etBStrPooled && aTag <= etAnsiStrPooled; }
+
+TVarType TextType(uint8_t aTag) {
+  if (IsPooledTag(aTag)) aTag -= kPooled;
+  return aTag == etBStr ? VT_BSTR : aTag == etUStr ? VT_USTRING : VT_ANSISTRING;
+}
 
 bool IsScalarTag(uint8_t aTag) { return aTag >= etBool && aTag <= etDate; }
 
@@ -372,7 +393,7 @@ TEntry ReadEntry(const char* anAt) {
     entry.Size = ReadCount(p);
     entry.Value = p;
     p += entry.Size;
-  } else if (entry.Tag == etOther) {
+  } else if (entry.Tag == etOther || IsPooledTag(entry.Tag)) {
     entry.Size = ReadCount(p);
     entry.Value = p;
   } else {
@@ -400,18 +421,24 @@ char* AppendHead(std::vector<char>& aData, int aField, uint8_t aTag, bool aChang
   return p;
 }
 
-void AppendTextEntry(std::vector<char>& aData, int aField, uint8_t aTag, std::string_view aText, bool aChanged) {
+void AppendTextEntry(std::vector<char>& aData, THostTextPool& aPool, int aField, uint8_t aTag, std::string_view aText,
+                     bool aChanged) {
+  if (aText.size() >= kPooledLength) {
+    const uint32_t index = aPool.Add(aText);
+    WriteCount(AppendHead(aData, aField, static_cast<uint8_t>(aTag + kPooled), aChanged, CountLength(index)), index);
+    return;
+  }
   char* p = AppendHead(aData, aField, aTag, aChanged, CountLength(aText.size()) + aText.size());
   p = WriteCount(p, aText.size());
   if (!aText.empty()) std::memcpy(p, aText.data(), aText.size());
 }
 
-void AppendEntry(std::vector<char>& aData, std::vector<TVariant>& anOthers, int aField, const TVariant& aValue,
-                 bool aChanged) {
+void AppendEntry(std::vector<char>& aData, std::vector<TVariant>& anOthers, THostTextPool& aPool, int aField,
+                 const TVariant& aValue, bool aChanged) {
   const TVarType type = aValue.VarType();
   const TEntryTag tag = TagOf(type);
   if (IsTextTag(tag)) {
-    AppendTextEntry(aData, aField, tag, aValue.StringRef(), aChanged);
+    AppendTextEntry(aData, aPool, aField, tag, aValue.StringRef(), aChanged);
   } else if (IsScalarTag(tag)) {
     char* p = AppendHead(aData, aField, tag, aChanged, 8);
     if (tag == etR8 || tag == etDate)
@@ -443,7 +470,11 @@ bool IsTextType(int32_t aTypeCode) {
          aTypeCode == kftFormattedMemo;
 }
 
-TVariant EntryValue(const TEntry& anEntry, const std::vector<TVariant>& anOthers) {
+std::string_view EntryText(const TEntry& anEntry, const THostTextPool& aPool) {
+  return IsPooledTag(anEntry.Tag) ? aPool.Text(anEntry.Size) : std::string_view(anEntry.Value, anEntry.Size);
+}
+
+TVariant EntryValue(const TEntry& anEntry, const std::vector<TVariant>& anOthers, const THostTextPool& aPool) {
   switch (anEntry.Tag) {
   case etEmpty: return TVariant();
   case etNull: return TVariant::Null();
@@ -454,13 +485,13 @@ TVariant EntryValue(const TEntry& anEntry, const std::vector<TVariant>& anOthers
   case etR8: return TVariant(ReadRaw<double>(anEntry.Value));
   case etDate: return TVariant::Date(ReadRaw<double>(anEntry.Value));
   case etOther: return anOthers[anEntry.Size];
-  default: return TVariant(std::string_view(anEntry.Value, anEntry.Size), TextType(anEntry.Tag));
+  default: return TVariant(EntryText(anEntry, aPool), TextType(anEntry.Tag));
   }
 }
 
 // Binds an entry's value as TSqliteStatement::BindVariant binds the value itself; texts are not copied.
 void BindEntry(TSqliteStatement& aStatement, int anIndex, const TEntry& anEntry,
-               const std::vector<TVariant>& anOthers) {
+               const std::vector<TVariant>& anOthers, const THostTextPool& aPool) {
   switch (anEntry.Tag) {
   case etEmpty:
   case etNull: aStatement.BindNull(anIndex); return;
@@ -471,8 +502,11 @@ void BindEntry(TSqliteStatement& aStatement, int anIndex, const TEntry& anEntry,
   case etDate: aStatement.BindDouble(anIndex, ReadRaw<double>(anEntry.Value)); return;
   case etBStr:
   case etUStr:
-  case etAnsiStr: aStatement.BindTextStatic(anIndex, std::string_view(anEntry.Value, anEntry.Size)); return;
-  default: aStatement.BindVariant(anIndex, EntryValue(anEntry, anOthers));
+  case etAnsiStr:
+  case etBStrPooled:
+  case etUStrPooled:
+  case etAnsiStrPooled: aStatement.BindTextStatic(anIndex, EntryText(anEntry, aPool)); return;
+  default: aStatement.BindVariant(anIndex, EntryValue(anEntry, anOthers, aPool));
   }
 }
 
@@ -553,13 +587,13 @@ void THostSemData::EntryAdded(TTable& aTable, TRecord& aRecord, int aField) {
 
 void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged) {
   FreeEntry(aTable, aRecord, aField);
-  AppendEntry(aTable.Data, aTable.Others, aField, aValue, aChanged);
+  AppendEntry(aTable.Data, aTable.Others, *FPool, aField, aValue, aChanged);
   EntryAdded(aTable, aRecord, aField);
 }
 
 void THostSemData::PutText(TTable& aTable, TRecord& aRecord, int aField, TVarType aType, std::string_view aText) {
   FreeEntry(aTable, aRecord, aField);
-  AppendTextEntry(aTable.Data, aField, TagOf(aType), aText, true);
+  AppendTextEntry(aTable.Data, *FPool, aField, TagOf(aType), aText, true);
   EntryAdded(aTable, aRecord, aField);
 }
 
@@ -659,7 +693,7 @@ TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aF
   if (bit != 0 && (current.Present & bit) == 0) return TVariant::Null();
   for (size_t at = current.Begin; at < current.End;) {
     const TEntry entry = ReadEntry(table.Data.data() + at);
-    if (entry.Field == field) return entry.Tag == etEmpty ? TVariant::Null() : EntryValue(entry, table.Others);
+    if (entry.Field == field) return entry.Tag == etEmpty ? TVariant::Null() : EntryValue(entry, table.Others, *FPool);
     at += entry.Length;
   }
   return TVariant::Null();
@@ -826,7 +860,7 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
         st->BindTextStatic(param++, simId);
       }
       for (size_t i = 0; i < fields; ++i)
-        if (mask[i] == '1') BindEntry(*st, param++, ReadEntry(table.Data.data() + entries[i]), table.Others);
+        if (mask[i] == '1') BindEntry(*st, param++, ReadEntry(table.Data.data() + entries[i]), table.Others, *FPool);
       if (record.Stored) st->BindTextStatic(param, info.LinkType == 0 ? anObjectId : simId);
       st->Execute();
     }
@@ -1219,6 +1253,8 @@ void THostMapObjects::Commit() {
   }
   for (auto& object : FPending) object->CommitDone();
   FPending.clear();
+  // The committed objects keep their pool; what follows starts another.
+  FLink->Pool = MakeRef<THostTextPool>();
   FDeleted.clear();
 }
 

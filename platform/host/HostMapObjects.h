@@ -5,8 +5,10 @@
 // records as rows of the semantic tables keyed by the object id, and its topology links. Releasing the collection or
 // Cancel drops what was not committed; objects still held then refuse further changes.
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +19,24 @@ class THostMapObjects;
 class THostMapObject;
 class TSqliteDb;
 
+// Longer texts of the semantic values of one collection's objects, each kept once: the values of many
+// objects repeat (every part of a plot carries the plot's rights). A collection takes a fresh pool after
+// each commit; objects keep the pool their values name.
+class THostTextPool : public TRefObject {
+public:
+  uint32_t Add(std::string_view aText);
+  std::string_view Text(size_t anIndex) const { return FTexts[anIndex]; }
+
+private:
+  std::deque<std::string> FTexts;
+  std::unordered_map<std::string_view, uint32_t> FIndex;
+};
+
 // The collection an object belongs to; cleared when the collection is released or cancels.
 class TCollectionLink : public TRefObject {
 public:
   THostMapObjects* Collection = nullptr;
+  TRef<THostTextPool> Pool = MakeRef<THostTextPool>();
 };
 
 // The object that shapes, contours, parts and semantic data report their changes to; cleared when the
@@ -99,7 +115,7 @@ struct TSemTableInfo;
 // The semantic records of one object, owned by it and read from the database on first use of a table.
 class THostSemData {
 public:
-  explicit THostSemData(THostMapObject& anObject) : FObject(anObject) {}
+  explicit THostSemData(THostMapObject& anObject);
 
   TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord);
   void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue, int32_t aRecord);
@@ -161,6 +177,7 @@ private:
   void Compact(TTable& aTable);
 
   THostMapObject& FObject;
+  TRef<THostTextPool> FPool;
   std::vector<TTable> FTables;
   // Names already resolved to tables, valid for the generation and info changes they were resolved
   // under.
@@ -199,6 +216,7 @@ public:
   void ClearShapes();
   TRef<THostObjectState> State() { return FState; }
   THostSemData& SemRecords();
+  TRef<THostTextPool> TextPool() const { return FLink->Pool; }
   // The topology links (read on first use); changes through LinksChanged.
   std::vector<std::string>& LinkList();
   void LinksChanged();

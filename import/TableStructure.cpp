@@ -61,6 +61,7 @@ int32_t TRefBookValueList::Add(std::string anEntry) {
   if (it != FItems.end() && SameText(*it, anEntry)) return index;
   FItems.insert(it, std::move(anEntry));
   FUpperCodes.clear();
+  FLastKept = false;
   return index;
 }
 
@@ -76,8 +77,12 @@ int32_t TRefBookValueList::IndexOfName(std::string_view aCode) const {
       const std::string& entry = FItems[i];
       FUpperCodes.emplace(UpperCase(std::string_view(entry).substr(0, entry.find('='))), static_cast<int32_t>(i));
     }
+  if (FLastKept && FLastCode == aCode) return FLastIndex;
   auto it = FUpperCodes.find(UpperQuery(aCode));
-  return it == FUpperCodes.end() ? -1 : it->second;
+  FLastCode = aCode;
+  FLastIndex = it == FUpperCodes.end() ? -1 : it->second;
+  FLastKept = true;
+  return FLastIndex;
 }
 
 // ---- fields ----

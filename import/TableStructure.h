@@ -32,6 +32,7 @@ public:
   void Clear() {
     FItems.clear();
     FUpperCodes.clear();
+    FLastKept = false;
   }
 
 private:
@@ -39,6 +40,10 @@ private:
   // The index of the first entry of each upper-case code, made on the first IndexOfName; dropped when
   // FItems changes. Every reference-book value an import writes is looked up here.
   mutable std::unordered_map<std::string, int32_t> FUpperCodes;
+  // The code asked for last and its answer: the values of one field repeat.
+  mutable std::string FLastCode;
+  mutable int32_t FLastIndex = -1;
+  mutable bool FLastKept = false;
 };
 
 // The reference book a field's codes come from; an empty Guid links none.

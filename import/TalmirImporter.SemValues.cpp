@@ -94,14 +94,15 @@ std::string_view StoredText(const TField& aField, std::string_view aText) {
 void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption, int32_t aRecord,
                string_view aValue, string_view aFieldName) {
   const TTableStructure& schema = ImportSchema(anImporter);
-  const TField* field = anImporter.SchemaField(aTableCaption, aFieldName);
+  const TTalmirImporter::TSemField& semField = anImporter.SemField(aTableCaption, aFieldName);
+  const TField* field = semField.Field;
   if (!field)
     throw ENonDideveException(
         Format("Критическая ошибка: Не найдено поле \"%s\" в таблице \"%s\"", {aFieldName, aTableCaption}));
   std::string_view text = TrimText(aValue);
-  TRef<IKorvanSemData> data = anObject.SemData();
-  const std::string table(aTableCaption);
-  const std::string name(aFieldName);
+  IKorvanSemData* data = &anImporter.SemDataOf(anObject);
+  const std::string& table = semField.Table;
+  const std::string& name = semField.Name;
   if (FieldTooShort(*field, text)) {
     anImporter.AddWarning(Format(
         "Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
@@ -205,7 +206,8 @@ void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string
       return;
     }
     const TVariant value = aValue.IsEmptyOrNull() ? TVariant::Null() : aValue;
-    anObject.SemData()->SetValue(std::string(aTableCaption), std::string(aFieldName), value, aRecord);
+    const TTalmirImporter::TSemField& field = anImporter.SemField(aTableCaption, aFieldName);
+    anImporter.SemDataOf(anObject).SetValue(field.Table, field.Name, value, aRecord);
   } catch (const std::exception& e) {
     anImporter.AddError(Format("%s", {e.what()}));
   }

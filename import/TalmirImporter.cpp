@@ -84,7 +84,7 @@ TRef<IKorvanDb> TTalmirImporter::ActiveDb() const {
 }
 
 void TTalmirImporter::Clear() {
-  FSchemaFields.clear();
+  ForgetSemFields();
   FGeometryFolderNames.reset();
   FErrors.clear();
   FWarnings.clear();
@@ -102,7 +102,15 @@ std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
 
 void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
   TRunContextScope scope(*FRunContext);
-  FSchemaFields.clear();
+  ForgetSemFields();
+  // The object whose semantic data is kept is not held past the file.
+  struct TSemDataRelease {
+    TTalmirImporter& Importer;
+    ~TSemDataRelease() {
+      Importer.FSemDataObject = nullptr;
+      Importer.FSemData = nullptr;
+    }
+  } semDataRelease{*this};
   FGeometryFolderNames.reset();
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.
@@ -216,6 +224,8 @@ void TTalmirImporter::CommitChanges() {
 }
 
 void TTalmirImporter::RecreateMapObjects() {
+  FSemDataObject = nullptr;
+  FSemData = nullptr;
   FKorvanMapObjects = nullptr;
   FKorvanMapObjectsForDelete = nullptr;
   TRef<IKorvanDb> db = ActiveDb();
@@ -228,14 +238,47 @@ TFolderNames& TTalmirImporter::GeometryFolderNames() {
   return *FGeometryFolderNames;
 }
 
-const TField* TTalmirImporter::SchemaField(std::string_view aTableCaption, std::string_view aFieldName) {
-  const TTableStructure& schema = ImportSchema(*this);
+void TTalmirImporter::ForgetSemFields() {
+  FSemFieldSlots.clear();
+  FSchemaFields.clear();
+  FSemDataObject = nullptr;
+  FSemData = nullptr;
+}
+
+const TTalmirImporter::TSemField& TTalmirImporter::SemField(std::string_view aTableCaption,
+                                                            std::string_view aFieldName) {
+  constexpr int kSlotBits = 10;
+  if (FSemFieldSlots.empty()) FSemFieldSlots.resize(size_t(1) << kSlotBits);
+  const uint64_t hash = (reinterpret_cast<uintptr_t>(aTableCaption.data()) * 0x9E3779B97F4A7C15ULL ^
+                         reinterpret_cast<uintptr_t>(aFieldName.data())) *
+                        0xC2B2AE3D27D4EB4FULL;
+  TSemFieldSlot& slot = FSemFieldSlots[static_cast<size_t>(hash >> (64 - kSlotBits))];
+  if (slot.Table == aTableCaption.data() && slot.Name == aFieldName.data() && slot.Field->Table == aTableCaption &&
+      slot.Field->Name == aFieldName)
+    return *slot.Field;
   auto table = FSchemaFields.find(aTableCaption);
-  if (table == FSchemaFields.end()) table = FSchemaFields.emplace(std::string(aTableCaption), TNameMap<const TField*>()).first;
+  if (table == FSchemaFields.end()) table = FSchemaFields.emplace(std::string(aTableCaption), TNameMap<TSemField>()).first;
   auto field = table->second.find(aFieldName);
   if (field == table->second.end())
-    field = table->second.emplace(std::string(aFieldName), schema.FindField(aTableCaption, aFieldName)).first;
+    field = table->second
+                .emplace(std::string(aFieldName), TSemField{FTableStructure ? FTableStructure->FindField(aTableCaption, aFieldName) : nullptr,
+                                                            std::string(aTableCaption), std::string(aFieldName)})
+                .first;
+  slot = TSemFieldSlot{aTableCaption.data(), aFieldName.data(), &field->second};
   return field->second;
+}
+
+const TField* TTalmirImporter::SchemaField(std::string_view aTableCaption, std::string_view aFieldName) {
+  ImportSchema(*this);
+  return SemField(aTableCaption, aFieldName).Field;
+}
+
+IKorvanSemData& TTalmirImporter::SemDataOf(IKorvanMapObject& anObject) {
+  if (FSemDataObject.Get() != &anObject) {
+    FSemData = anObject.SemData();
+    FSemDataObject = TRef<IKorvanMapObject>(&anObject);
+  }
+  return *FSemData;
 }
 
 void TTalmirImporter::ExtendImportedObjectsBounds(IKorvanContour& aContour) {

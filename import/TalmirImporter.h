@@ -106,10 +106,21 @@ public:
   // (NaN) on either hand takes the other's.
   void ExtendImportedObjectsBounds(IKorvanContour& aContour);
 
-  // The schema field of a table caption and field name (TTableStructure::FindField), kept while a file is
-  // imported: the import never changes the schema, and every value written asks for its field. Raises
-  // when the importer has no schema.
+  // A field values are written to: its schema field (TTableStructure::FindField; nil when the schema has
+  // none) and the table caption and field name as texts to hand to the host.
+  struct TSemField {
+    const TField* Field = nullptr;
+    std::string Table;
+    std::string Name;
+  };
+  // The field of a table caption and field name, kept while a file is imported: the import never changes
+  // the schema, and every value written asks for its field. Without a schema the field is nil.
+  const TSemField& SemField(std::string_view aTableCaption, std::string_view aFieldName);
+  // The schema field of SemField; raises when the importer has no schema.
   const TField* SchemaField(std::string_view aTableCaption, std::string_view aFieldName);
+  // The semantic data of an object; that of the object asked for last is kept, as the values of one
+  // object are written one after another.
+  IKorvanSemData& SemDataOf(IKorvanMapObject& anObject);
 
   // The folders the current file's geometry files are looked for in, listed once for the file.
   TFolderNames& GeometryFolderNames();
@@ -168,7 +179,18 @@ private:
     size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }
   };
   template <class T> using TNameMap = std::unordered_map<std::string, T, TNameHash, std::equal_to<>>;
-  TNameMap<TNameMap<const TField*>> FSchemaFields; // by table caption, then field name
+  TNameMap<TNameMap<TSemField>> FSchemaFields; // by table caption, then field name
+  // The fields found last by where their caption and name texts lie; a slot is used only when the
+  // texts are the same.
+  struct TSemFieldSlot {
+    const char* Table = nullptr;
+    const char* Name = nullptr;
+    const TSemField* Field = nullptr;
+  };
+  std::vector<TSemFieldSlot> FSemFieldSlots;
+  void ForgetSemFields();
+  TRef<IKorvanMapObject> FSemDataObject;
+  TRef<IKorvanSemData> FSemData;
   std::unique_ptr<TFolderNames> FGeometryFolderNames;
 };
 

@@ -34,6 +34,8 @@ struct THostLayerInfo {
   std::string FeatureTable;
   // Why the stored feature table name cannot be used; empty when it can.
   std::string Refusal;
+  // The statement adding a shape, made on first use.
+  mutable std::string InsertShapeSql;
 };
 
 class THostDb : public TRefObject, public IKorvanDb, public IKorvanAddonDataStore, public IKorvanDbRasterLinks {

@@ -618,6 +618,14 @@ int TSemTableInfo::FindField(const std::string& aName) const {
   return -1;
 }
 
+int TSemTableInfo::FindFieldKept(const std::string& aName) const {
+  TNameSlot& slot = FNameSlots[(reinterpret_cast<uintptr_t>(aName.data()) >> 3) % FNameSlots.size()];
+  if (slot.Text == aName.data() && Fields[static_cast<size_t>(slot.Index)].Name == aName) return slot.Index;
+  const int index = FindField(aName);
+  if (index >= 0 && Fields[static_cast<size_t>(index)].Name == aName) slot = TNameSlot{aName.data(), index};
+  return index;
+}
+
 // ---- IKorvanSemDbTable ----
 
 THostSemDbTable::THostSemDbTable(TRef<THostDb> aDb, TRef<TDbTableState> aState)

@@ -3,6 +3,7 @@
 // indexes) with its pending changes, ApplyStructure turning them into DDL, the statements of the host's
 // fragment syntax, the database-table manager, and the conversion of values to the field types.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -178,11 +179,23 @@ struct TSemTableInfo : public TRefObject {
   };
   std::unordered_map<std::string, TWriteStatement> InsertSql;
   std::unordered_map<std::string, TWriteStatement> UpdateSql;
+  // The statement used last, with its set of fields and whether it updates.
+  TWriteStatement* LastWrite = nullptr;
+  std::string LastWriteMask;
+  bool LastWriteStored = false;
 
   // The field index of a name (exact, then ignoring case); -1 when none.
   int FindField(const std::string& aName) const;
+  // As FindField; a name found exactly is kept by where its text lies, as callers mostly ask with the
+  // same texts again.
+  int FindFieldKept(const std::string& aName) const;
 
 private:
+  struct TNameSlot {
+    const char* Text = nullptr;
+    int Index = -1;
+  };
+  mutable std::array<TNameSlot, 64> FNameSlots;
   mutable std::string FUpperDbTableName;
   mutable bool FUpperMade = false;
 };

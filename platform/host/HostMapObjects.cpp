@@ -220,6 +220,17 @@ void THostContour::Load(THostParts&& aParts) {
 
 // ---- semantic data ----
 
+uint32_t THostTextPool::Add(std::string_view aText) {
+  auto it = FIndex.find(aText);
+  if (it != FIndex.end()) return it->second;
+  if (FTexts.size() >= UINT32_MAX) throw EKorvanHostError("Too many texts in the semantic data of the map objects");
+  const auto index = static_cast<uint32_t>(FTexts.size());
+  FIndex.emplace(FTexts.emplace_back(aText), index);
+  return index;
+}
+
+THostSemData::THostSemData(THostMapObject& anObject) : FObject(anObject), FPool(anObject.TextPool()) {}
+
 // A database table name is unique in the store, a semantic table's name is not: the database table name
 // decides first, so that a table whose name is another's database table name never takes its values.
 TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
@@ -238,20 +249,20 @@ TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
 }
 
 THostSemData::TTable& THostSemData::Table(const std::string& aName) {
-  // The answer depends only on the name, the tables read so far and the structure: it is kept until
-  // either changes. (Comparing names ignoring case for every value was most of the time of writing a
-  // plan's parcels.)
+  // The answer depends only on the name, the tables read before it and the structure: it is kept until
+  // the structure changes. A table read later never takes a name from the one it was found for: a name
+  // goes to the first table read whose database table it names, else to the table FindInfo gives.
+  // (Comparing names ignoring case for every value was most of the time of writing a plan's parcels.)
   THostDb& db = FObject.Db();
-  if (FNamesGeneration != db.Generation() || FNamesTables != FTables.size() || FNamesInfos != FInfoChanges) {
+  if (FNamesGeneration != db.Generation() || FNamesInfos != FInfoChanges) {
     FNames.clear();
     FNamesGeneration = db.Generation();
-    FNamesTables = FTables.size();
     FNamesInfos = FInfoChanges;
   }
   for (const auto& [name, index] : FNames)
     if (name == aName) return FTables[index];
   TTable& table = ResolveTable(aName);
-  if (FNamesGeneration == db.Generation() && FNamesTables == FTables.size() && FNamesInfos == FInfoChanges)
+  if (FNamesGeneration == db.Generation() && FNamesInfos == FInfoChanges)
     FNames.emplace_back(aName, static_cast<size_t>(&table - FTables.data()));
   return table;
 }
@@ -277,34 +288,57 @@ THostSemData::TTable& THostSemData::ResolveTable(const std::string& aName) {
 
 namespace {
 
-// An entry of a record: u16 field index, u8 flags (1: set since the last commit), u16 variant type, then
-// the value: nothing for Empty and Null; 8 bytes for Booleans, 32- and 64-bit integers, currency, reals
-// and dates; a u32 byte count and the bytes for texts; a u32 index into the table's Others for the rest.
-constexpr size_t kEntryHead = 5;
-constexpr uint8_t kEntryChanged = 1;
+// An entry of a record: the field index (one byte below 255, else 255 and two bytes), a tag byte (the
+// value's kind in the low four bits, kEntryChanged when set since the last commit), then the value:
+// nothing for Empty and Null; 8 bytes for Booleans, 32- and 64-bit integers, currency, reals and dates;
+// the byte count (7 bits a byte, low first) and the bytes for texts; the index into the table's Others
+// (same coding) for any other value.
+constexpr uint8_t kEntryChanged = 0x10;
 
-enum TEntryKind : uint8_t { ekNone, ekScalar, ekText, ekOther };
+// Texts of kPooledLength bytes or more are kept in the collection's text pool and named by their number
+// (same coding as a count) under the tag of their kind plus kPooled.
+enum TEntryTag : uint8_t {
+  etEmpty, etNull, etBool, etI4, etI8, etCurrency, etR8, etDate, etBStr, etUStr, etAnsiStr, etOther,
+  etBStrPooled, etUStrPooled, etAnsiStrPooled
+};
+constexpr uint8_t kPooled = etBStrPooled - etBStr;
+constexpr size_t kPooledLength = 6;
 
-TEntryKind EntryKind(TVarType aType) {
+TEntryTag TagOf(TVarType aType) {
   switch (aType) {
-  case VT_EMPTY:
-  case VT_NULL: return ekNone;
-  case VT_BOOL:
-  case VT_I4:
-  case VT_I8:
-  case VT_CY:
-  case VT_R8:
-  case VT_DATE: return ekScalar;
-  default: return TVariant::IsStringType(aType) ? ekText : ekOther;
+  case VT_EMPTY: return etEmpty;
+  case VT_NULL: return etNull;
+  case VT_BOOL: return etBool;
+  case VT_I4: return etI4;
+  case VT_I8: return etI8;
+  case VT_CY: return etCurrency;
+  case VT_R8: return etR8;
+  case VT_DATE: return etDate;
+  case VT_BSTR: return etBStr;
+  case VT_USTRING: return etUStr;
+  case VT_ANSISTRING: return etAnsiStr;
+  default: return etOther;
   }
 }
 
+bool IsTextTag(uint8_t aTag) { return aTag >= etBStr && aTag <= etAnsiStr; }
+
+bool IsPooledTag(uint8_t aTag) { return aTag >= etBStrPooled && aTag <= etAnsiStrPooled; }
+
+TVarType TextType(uint8_t aTag) {
+  if (IsPooledTag(aTag)) aTag -= kPooled;
+  return aTag == etBStr ? VT_BSTR : aTag == etUStr ? VT_USTRING : VT_ANSISTRING;
+}
+
+bool IsScalarTag(uint8_t aTag) { return aTag >= etBool && aTag <= etDate; }
+
 struct TEntry {
-  uint16_t Field;
-  uint8_t Flags;
-  TVarType Type;
+  int Field;
+  uint8_t Tag;       // without kEntryChanged
+  bool Changed;
+  size_t TagAt;      // offset of the tag byte from the entry's start
   const char* Value; // the value's bytes (after the count for texts)
-  uint32_t Size;     // of a text
+  size_t Size;       // of a text; the index of another value
   size_t Length;     // of the whole entry
 };
 
@@ -316,102 +350,175 @@ template <class T> T ReadRaw(const char* aAt) {
 
 template <class T> void WriteRaw(char* anAt, T aValue) { std::memcpy(anAt, &aValue, sizeof aValue); }
 
+size_t ReadCount(const char*& anAt) {
+  size_t value = 0;
+  for (int shift = 0;; shift += 7) {
+    const auto byte = static_cast<uint8_t>(*anAt++);
+    value |= static_cast<size_t>(byte & 0x7F) << shift;
+    if (!(byte & 0x80)) return value;
+  }
+}
+
+size_t CountLength(size_t aValue) {
+  size_t length = 1;
+  for (; aValue >= 0x80; aValue >>= 7) ++length;
+  return length;
+}
+
+char* WriteCount(char* anAt, size_t aValue) {
+  for (; aValue >= 0x80; aValue >>= 7) *anAt++ = static_cast<char>((aValue & 0x7F) | 0x80);
+  *anAt++ = static_cast<char>(aValue);
+  return anAt;
+}
+
 TEntry ReadEntry(const char* anAt) {
   TEntry entry;
-  entry.Field = ReadRaw<uint16_t>(anAt);
-  entry.Flags = static_cast<uint8_t>(anAt[2]);
-  entry.Type = ReadRaw<TVarType>(anAt + 3);
-  entry.Value = anAt + kEntryHead;
-  entry.Size = 0;
-  switch (EntryKind(entry.Type)) {
-  case ekNone: entry.Length = kEntryHead; break;
-  case ekScalar: entry.Length = kEntryHead + 8; break;
-  case ekText:
-    entry.Size = ReadRaw<uint32_t>(entry.Value);
-    entry.Value += 4;
-    entry.Length = kEntryHead + 4 + entry.Size;
-    break;
-  case ekOther: entry.Length = kEntryHead + 4; break;
+  const char* p = anAt;
+  const auto first = static_cast<uint8_t>(*p++);
+  if (first == 0xFF) {
+    entry.Field = ReadRaw<uint16_t>(p);
+    p += 2;
+  } else {
+    entry.Field = first;
   }
+  entry.TagAt = static_cast<size_t>(p - anAt);
+  const auto tag = static_cast<uint8_t>(*p++);
+  entry.Tag = tag & 0x0F;
+  entry.Changed = (tag & kEntryChanged) != 0;
+  entry.Size = 0;
+  if (IsScalarTag(entry.Tag)) {
+    entry.Value = p;
+    p += 8;
+  } else if (IsTextTag(entry.Tag)) {
+    entry.Size = ReadCount(p);
+    entry.Value = p;
+    p += entry.Size;
+  } else if (entry.Tag == etOther || IsPooledTag(entry.Tag)) {
+    entry.Size = ReadCount(p);
+    entry.Value = p;
+  } else {
+    entry.Value = p;
+  }
+  entry.Length = static_cast<size_t>(p - anAt);
   return entry;
 }
 
-void AppendEntry(std::vector<char>& aData, std::vector<TVariant>& anOthers, int aField, const TVariant& aValue,
-                 bool aChanged) {
-  const TVarType type = aValue.VarType();
-  const TEntryKind kind = EntryKind(type);
-  size_t length = kEntryHead;
-  if (kind == ekScalar || kind == ekOther) length += kind == ekScalar ? 8 : 4;
-  if (kind == ekText) length += 4 + aValue.StringRef().size();
+// Appends the head of an entry whose value takes aValueLength bytes; returns where the value goes.
+char* AppendHead(std::vector<char>& aData, int aField, uint8_t aTag, bool aChanged, size_t aValueLength) {
+  if (aField < 0 || aField > 0xFFFF) throw EKorvanHostError("A semantic table has too many fields");
+  const size_t fieldLength = aField < 0xFF ? 1 : 3;
   const size_t at = aData.size();
-  aData.resize(at + length);
+  aData.resize(at + fieldLength + 1 + aValueLength);
   char* p = aData.data() + at;
-  WriteRaw<uint16_t>(p, static_cast<uint16_t>(aField));
-  p[2] = static_cast<char>(aChanged ? kEntryChanged : 0);
-  WriteRaw<TVarType>(p + 3, type);
-  p += kEntryHead;
-  switch (kind) {
-  case ekNone: break;
-  case ekScalar:
-    if (type == VT_R8 || type == VT_DATE)
+  if (fieldLength == 1) {
+    *p++ = static_cast<char>(aField);
+  } else {
+    *p++ = static_cast<char>(0xFF);
+    WriteRaw<uint16_t>(p, static_cast<uint16_t>(aField));
+    p += 2;
+  }
+  *p++ = static_cast<char>(aTag | (aChanged ? kEntryChanged : 0));
+  return p;
+}
+
+void AppendTextEntry(std::vector<char>& aData, THostTextPool& aPool, int aField, uint8_t aTag, std::string_view aText,
+                     bool aChanged) {
+  if (aText.size() >= kPooledLength) {
+    const uint32_t index = aPool.Add(aText);
+    WriteCount(AppendHead(aData, aField, static_cast<uint8_t>(aTag + kPooled), aChanged, CountLength(index)), index);
+    return;
+  }
+  char* p = AppendHead(aData, aField, aTag, aChanged, CountLength(aText.size()) + aText.size());
+  p = WriteCount(p, aText.size());
+  if (!aText.empty()) std::memcpy(p, aText.data(), aText.size());
+}
+
+void AppendEntry(std::vector<char>& aData, std::vector<TVariant>& anOthers, THostTextPool& aPool, int aField,
+                 const TVariant& aValue, bool aChanged) {
+  const TVarType type = aValue.VarType();
+  const TEntryTag tag = TagOf(type);
+  if (IsTextTag(tag)) {
+    AppendTextEntry(aData, aPool, aField, tag, aValue.StringRef(), aChanged);
+  } else if (IsScalarTag(tag)) {
+    char* p = AppendHead(aData, aField, tag, aChanged, 8);
+    if (tag == etR8 || tag == etDate)
       WriteRaw<double>(p, aValue.AsDouble());
-    else if (type == VT_CY)
+    else if (tag == etCurrency)
       WriteRaw<int64_t>(p, aValue.AsCurrencyScaled());
-    else if (type == VT_BOOL)
+    else if (tag == etBool)
       WriteRaw<int64_t>(p, aValue.AsBoolean() ? 1 : 0);
     else
       WriteRaw<int64_t>(p, aValue.AsInt64());
-    break;
-  case ekText: {
-    const std::string& text = aValue.StringRef();
-    WriteRaw<uint32_t>(p, static_cast<uint32_t>(text.size()));
-    if (!text.empty()) std::memcpy(p + 4, text.data(), text.size());
-    break;
-  }
-  case ekOther:
-    WriteRaw<uint32_t>(p, static_cast<uint32_t>(anOthers.size()));
+  } else if (tag == etOther) {
+    WriteCount(AppendHead(aData, aField, tag, aChanged, CountLength(anOthers.size())), anOthers.size());
     anOthers.push_back(aValue);
-    break;
+  } else {
+    AppendHead(aData, aField, tag, aChanged, 0);
   }
 }
 
-TVariant EntryValue(const TEntry& anEntry, const std::vector<TVariant>& anOthers) {
-  switch (anEntry.Type) {
-  case VT_EMPTY: return TVariant();
-  case VT_NULL: return TVariant::Null();
-  case VT_BOOL: return TVariant(ReadRaw<int64_t>(anEntry.Value) != 0);
-  case VT_I4: return TVariant(static_cast<int32_t>(ReadRaw<int64_t>(anEntry.Value)));
-  case VT_I8: return TVariant(ReadRaw<int64_t>(anEntry.Value));
-  case VT_CY: return TVariant::CurrencyScaled(ReadRaw<int64_t>(anEntry.Value));
-  case VT_R8: return TVariant(ReadRaw<double>(anEntry.Value));
-  case VT_DATE: return TVariant::Date(ReadRaw<double>(anEntry.Value));
-  default: break;
+// Appends a copy of anEntry (read at anAt) under another field index.
+void CopyEntry(std::vector<char>& aData, const char* anAt, const TEntry& anEntry, int aField) {
+  const size_t rest = anEntry.Length - anEntry.TagAt - 1;
+  char* p = AppendHead(aData, aField, anEntry.Tag, anEntry.Changed, rest);
+  if (rest) std::memcpy(p, anAt + anEntry.TagAt + 1, rest);
+}
+
+// A field type whose values are stored as the text of the value (see CoerceFieldValue).
+bool IsTextType(int32_t aTypeCode) {
+  return aTypeCode == kftString || aTypeCode == kftFixedString || aTypeCode == kftMemo ||
+         aTypeCode == kftFormattedMemo;
+}
+
+std::string_view EntryText(const TEntry& anEntry, const THostTextPool& aPool) {
+  return IsPooledTag(anEntry.Tag) ? aPool.Text(anEntry.Size) : std::string_view(anEntry.Value, anEntry.Size);
+}
+
+TVariant EntryValue(const TEntry& anEntry, const std::vector<TVariant>& anOthers, const THostTextPool& aPool) {
+  switch (anEntry.Tag) {
+  case etEmpty: return TVariant();
+  case etNull: return TVariant::Null();
+  case etBool: return TVariant(ReadRaw<int64_t>(anEntry.Value) != 0);
+  case etI4: return TVariant(static_cast<int32_t>(ReadRaw<int64_t>(anEntry.Value)));
+  case etI8: return TVariant(ReadRaw<int64_t>(anEntry.Value));
+  case etCurrency: return TVariant::CurrencyScaled(ReadRaw<int64_t>(anEntry.Value));
+  case etR8: return TVariant(ReadRaw<double>(anEntry.Value));
+  case etDate: return TVariant::Date(ReadRaw<double>(anEntry.Value));
+  case etOther: return anOthers[anEntry.Size];
+  default: return TVariant(EntryText(anEntry, aPool), TextType(anEntry.Tag));
   }
-  if (TVariant::IsStringType(anEntry.Type))
-    return TVariant(std::string_view(anEntry.Value, anEntry.Size), anEntry.Type);
-  return anOthers[ReadRaw<uint32_t>(anEntry.Value)];
 }
 
 // Binds an entry's value as TSqliteStatement::BindVariant binds the value itself; texts are not copied.
 void BindEntry(TSqliteStatement& aStatement, int anIndex, const TEntry& anEntry,
-               const std::vector<TVariant>& anOthers) {
-  switch (anEntry.Type) {
-  case VT_EMPTY:
-  case VT_NULL: aStatement.BindNull(anIndex); return;
-  case VT_BOOL:
-  case VT_I4:
-  case VT_I8: aStatement.BindInt64(anIndex, ReadRaw<int64_t>(anEntry.Value)); return;
-  case VT_R8:
-  case VT_DATE: aStatement.BindDouble(anIndex, ReadRaw<double>(anEntry.Value)); return;
-  default: break;
+               const std::vector<TVariant>& anOthers, const THostTextPool& aPool) {
+  switch (anEntry.Tag) {
+  case etEmpty:
+  case etNull: aStatement.BindNull(anIndex); return;
+  case etBool:
+  case etI4:
+  case etI8: aStatement.BindInt64(anIndex, ReadRaw<int64_t>(anEntry.Value)); return;
+  case etR8:
+  case etDate: aStatement.BindDouble(anIndex, ReadRaw<double>(anEntry.Value)); return;
+  case etBStr:
+  case etUStr:
+  case etAnsiStr:
+  case etBStrPooled:
+  case etUStrPooled:
+  case etAnsiStrPooled: aStatement.BindTextStatic(anIndex, EntryText(anEntry, aPool)); return;
+  default: aStatement.BindVariant(anIndex, EntryValue(anEntry, anOthers, aPool));
   }
-  if (TVariant::IsStringType(anEntry.Type))
-    aStatement.BindTextStatic(anIndex, std::string_view(anEntry.Value, anEntry.Size));
-  else
-    aStatement.BindVariant(anIndex, EntryValue(anEntry, anOthers));
 }
 
 uint64_t FieldBit(int aField) { return aField < 64 ? uint64_t(1) << aField : 0; }
+
+// False when the name cannot be "ID" or "SIMID" ignoring case: plain ASCII of another length.
+bool MayBeKeyName(const std::string& aName) {
+  if (aName.size() == 2 || aName.size() == 5) return true;
+  for (const char c : aName)
+    if (static_cast<unsigned char>(c) >= 0x80) return true;
+  return false;
+}
 
 } // namespace
 
@@ -432,7 +539,7 @@ void THostSemData::Load(TTable& aTable) {
   while (st.Step()) {
     TRecord record;
     record.Stored = true;
-    if (simId >= 0) record.SimId = st.ColumnText(simId);
+    if (simId >= 0) SetSimId(aTable, record, st.ColumnText(simId));
     record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
     aTable.Records.push_back(std::move(record));
     for (size_t c = 0; c < columns.size(); ++c)
@@ -443,8 +550,10 @@ void THostSemData::Load(TTable& aTable) {
   }
 }
 
-void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged) {
+void THostSemData::FreeEntry(TTable& aTable, TRecord& aRecord, int aField) {
   std::vector<char>& data = aTable.Data;
+  // Room for a record of a few dozen values, made at once rather than by doubling from nothing.
+  if (data.capacity() == 0) data.reserve(512);
   if (aRecord.End != data.size()) {
     // Another record follows: the record moves to the end, where it can grow.
     const size_t length = aRecord.End - aRecord.Begin;
@@ -456,23 +565,36 @@ void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const 
     aRecord.End = static_cast<uint32_t>(at + length);
   }
   const uint64_t bit = FieldBit(aField);
-  if (bit == 0 || (aRecord.Present & bit) != 0) {
-    // The field's entry, when there is one, goes.
-    for (size_t at = aRecord.Begin; at < aRecord.End;) {
-      const TEntry entry = ReadEntry(data.data() + at);
-      if (entry.Field == aField) {
-        data.erase(data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + entry.Length));
-        aRecord.End -= static_cast<uint32_t>(entry.Length);
-        break;
-      }
-      at += entry.Length;
+  if (bit != 0 && (aRecord.Present & bit) == 0) return;
+  // The field's entry, when there is one, goes.
+  for (size_t at = aRecord.Begin; at < aRecord.End;) {
+    const TEntry entry = ReadEntry(data.data() + at);
+    if (entry.Field == aField) {
+      data.erase(data.begin() + static_cast<ptrdiff_t>(at), data.begin() + static_cast<ptrdiff_t>(at + entry.Length));
+      aRecord.End -= static_cast<uint32_t>(entry.Length);
+      return;
     }
+    at += entry.Length;
   }
-  AppendEntry(data, aTable.Others, aField, aValue, aChanged);
-  if (data.size() > UINT32_MAX) throw EKorvanHostError("The semantic data of the map object is too large");
-  aRecord.End = static_cast<uint32_t>(data.size());
-  aRecord.Present |= bit;
-  if (aTable.Garbage > 4096 && aTable.Garbage > data.size() / 2) Compact(aTable);
+}
+
+void THostSemData::EntryAdded(TTable& aTable, TRecord& aRecord, int aField) {
+  if (aTable.Data.size() > UINT32_MAX) throw EKorvanHostError("The semantic data of the map object is too large");
+  aRecord.End = static_cast<uint32_t>(aTable.Data.size());
+  aRecord.Present |= FieldBit(aField);
+  if (aTable.Garbage > 4096 && aTable.Garbage > aTable.Data.size() / 2) Compact(aTable);
+}
+
+void THostSemData::PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged) {
+  FreeEntry(aTable, aRecord, aField);
+  AppendEntry(aTable.Data, aTable.Others, *FPool, aField, aValue, aChanged);
+  EntryAdded(aTable, aRecord, aField);
+}
+
+void THostSemData::PutText(TTable& aTable, TRecord& aRecord, int aField, TVarType aType, std::string_view aText) {
+  FreeEntry(aTable, aRecord, aField);
+  AppendTextEntry(aTable.Data, *FPool, aField, TagOf(aType), aText, true);
+  EntryAdded(aTable, aRecord, aField);
 }
 
 void THostSemData::Compact(TTable& aTable) {
@@ -493,7 +615,7 @@ int THostSemData::Field(TTable& aTable, const std::string& aName) {
   const auto& fields = aTable.Info->Fields;
   const size_t next = static_cast<size_t>(aTable.LastField + 1);
   if (next < fields.size() && fields[next].Name == aName) return aTable.LastField = static_cast<int>(next);
-  int index = aTable.Info->FindField(aName);
+  int index = aTable.Info->FindFieldKept(aName);
   THostDb& db = FObject.Db();
   if (index < 0 && aTable.Generation != db.Generation()) {
     // The structure changed after the records were read: carry the values over to the new fields.
@@ -506,12 +628,9 @@ int THostSemData::Field(TTable& aTable, const std::string& aName) {
       record.Present = 0;
       for (size_t at = record.Begin; at < record.End;) {
         const TEntry entry = ReadEntry(aTable.Data.data() + at);
-        const int field = to[entry.Field];
+        const int field = to[static_cast<size_t>(entry.Field)];
         if (field >= 0) {
-          const size_t from = data.size();
-          data.insert(data.end(), aTable.Data.begin() + static_cast<ptrdiff_t>(at),
-                      aTable.Data.begin() + static_cast<ptrdiff_t>(at + entry.Length));
-          WriteRaw<uint16_t>(data.data() + from, static_cast<uint16_t>(field));
+          CopyEntry(data, aTable.Data.data() + at, entry, field);
           record.Present |= FieldBit(field);
         }
         at += entry.Length;
@@ -539,7 +658,7 @@ THostSemData::TRecord& THostSemData::Record(TTable& aTable, int32_t aRecord, boo
     if (aTable.Records.empty()) {
       if (!aCreate) CheckIndex(aRecord, 0);
       TRecord record;
-      record.SimId = LocalIdText(FObject.Db().NewKey());
+      SetSimId(aTable, record, LocalIdText(FObject.Db().NewKey()));
       record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
       aTable.Records.push_back(std::move(record));
     }
@@ -564,15 +683,17 @@ TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aF
     return TVariant::Null();
   }
   TRecord& record = Record(table, aRecord, false);
-  if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
-  if (SameText(aField, "SIMID")) return TVariant(record.SimId, VT_BSTR);
+  if (MayBeKeyName(aField)) {
+    if (SameText(aField, "ID")) return TVariant(FObject.Id(), VT_BSTR);
+    if (SameText(aField, "SIMID")) return TVariant(SimId(table, record), VT_BSTR);
+  }
   const int field = Field(table, aField);
   TRecord& current = table.Records[static_cast<size_t>(aRecord)];
   const uint64_t bit = FieldBit(field);
   if (bit != 0 && (current.Present & bit) == 0) return TVariant::Null();
   for (size_t at = current.Begin; at < current.End;) {
     const TEntry entry = ReadEntry(table.Data.data() + at);
-    if (entry.Field == field) return entry.Type == VT_EMPTY ? TVariant::Null() : EntryValue(entry, table.Others);
+    if (entry.Field == field) return entry.Tag == etEmpty ? TVariant::Null() : EntryValue(entry, table.Others, *FPool);
     at += entry.Length;
   }
   return TVariant::Null();
@@ -582,10 +703,18 @@ void THostSemData::SetValue(const std::string& aTable, const std::string& aField
                             int32_t aRecord) {
   FObject.CheckUsable();
   TTable& table = Table(aTable);
-  if (SameText(aField, "ID") || SameText(aField, "SIMID"))
+  if (MayBeKeyName(aField) && (SameText(aField, "ID") || SameText(aField, "SIMID")))
     throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {aField}));
   int field = Field(table, aField);
   const TSemTableInfo::TField& info = table.Info->Fields[static_cast<size_t>(field)];
+  if (aValue.IsString() && IsTextType(info.TypeCode)) {
+    // What CoerceFieldValue makes of a text for a text field: the same text as VT_BSTR.
+    Changed(table);
+    TRecord& record = Record(table, aRecord, true);
+    PutText(table, record, field, VT_BSTR, aValue.StringRef());
+    record.Dirty = true;
+    return;
+  }
   TVariant value = CoerceFieldValue(aValue, info.TypeCode, info.Name);
   Changed(table);
   TRecord& record = Record(table, aRecord, true);
@@ -609,8 +738,11 @@ int32_t THostSemData::AddRecordWithId(const std::string& aTable, const std::stri
   THostKey key;
   if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not a record id", {anId}));
   const std::string simId = LocalIdText(key);
+  THostKey simKey = 0;
+  TryParseLocalId(simId, simKey);
+  // A record id that is no local id text never equals one.
   bool used = std::any_of(table.Records.begin(), table.Records.end(),
-                          [&](const TRecord& aRecord) { return aRecord.SimId == simId; });
+                          [&](const TRecord& aRecord) { return !aRecord.SimText && aRecord.SimKey == simKey; });
   if (!used && std::find(table.DeletedSimIds.begin(), table.DeletedSimIds.end(), simId) == table.DeletedSimIds.end()) {
     TSqliteStatement& st =
         FObject.Db().Sql().Cached("SELECT 1 FROM " + QuoteStoreName(table.Info->DbTableName) + " WHERE \"SIMID\" = ?");
@@ -623,10 +755,26 @@ int32_t THostSemData::AddRecordWithId(const std::string& aTable, const std::stri
   return AppendRecord(table, simId);
 }
 
-int32_t THostSemData::AppendRecord(TTable& aTable, std::string aSimId) {
+std::string THostSemData::SimId(const TTable& aTable, const TRecord& aRecord) {
+  return aRecord.SimText ? aTable.SimTexts[aRecord.SimText - 1] : LocalIdText(aRecord.SimKey);
+}
+
+void THostSemData::SetSimId(TTable& aTable, TRecord& aRecord, std::string_view aSimId) {
+  THostKey key;
+  if (TryParseLocalId(aSimId, key) && LocalIdText(key) == aSimId) {
+    aRecord.SimKey = key;
+    aRecord.SimText = 0;
+    return;
+  }
+  aTable.SimTexts.emplace_back(aSimId);
+  aRecord.SimKey = 0;
+  aRecord.SimText = static_cast<uint32_t>(aTable.SimTexts.size());
+}
+
+int32_t THostSemData::AppendRecord(TTable& aTable, std::string_view aSimId) {
   Changed(aTable);
   TRecord& record = aTable.Records.emplace_back();
-  record.SimId = std::move(aSimId);
+  SetSimId(aTable, record, aSimId);
   record.Begin = record.End = static_cast<uint32_t>(aTable.Data.size());
   record.Dirty = true;
   return static_cast<int32_t>(aTable.Records.size()) - 1;
@@ -644,7 +792,7 @@ void THostSemData::DeleteRecord(const std::string& aTable, int32_t aRecord) {
   Record(table, aRecord, false);
   Changed(table);
   auto at = table.Records.begin() + aRecord;
-  if (at->Stored) table.DeletedSimIds.push_back(at->SimId);
+  if (at->Stored) table.DeletedSimIds.push_back(SimId(table, *at));
   table.Garbage += at->End - at->Begin;
   table.Records.erase(at);
 }
@@ -662,59 +810,58 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
     const size_t fields = info.Fields.size();
     std::vector<uint32_t>& entries = FWriteEntries;
     std::string& mask = FWriteMask;
-    // The statement of the previous record, kept while the next writes the same fields.
-    TSqliteStatement* last = nullptr;
-    std::string lastMask;
-    bool lastStored = false;
     for (auto& record : table.Records) {
       if (!record.Dirty) continue;
       entries.assign(fields, UINT32_MAX);
       mask.assign(fields, '0');
       for (size_t at = record.Begin; at < record.End;) {
         const TEntry entry = ReadEntry(table.Data.data() + at);
-        if (entry.Flags & kEntryChanged) {
-          entries[entry.Field] = static_cast<uint32_t>(at);
-          mask[entry.Field] = '1';
+        if (entry.Changed) {
+          entries[static_cast<size_t>(entry.Field)] = static_cast<uint32_t>(at);
+          mask[static_cast<size_t>(entry.Field)] = '1';
         }
         at += entry.Length;
       }
-      TSqliteStatement* st = last;
-      if (!st || lastStored != record.Stored || lastMask != mask) {
-        TSemTableInfo::TWriteStatement& write = (record.Stored ? info.UpdateSql : info.InsertSql)[mask];
-        if (write.Sql.empty()) {
-          if (record.Stored) {
-            std::string sets;
-            for (size_t i = 0; i < mask.size(); ++i)
-              if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + QuoteStoreName(info.Fields[i].Name) + " = ?";
-            write.Sql = "UPDATE " + name + " SET " + (sets.empty() ? std::string("\"ID\" = \"ID\"") : sets) +
-                        (info.LinkType == 0 ? " WHERE \"ID\" = ?" : " WHERE \"SIMID\" = ?");
-          } else {
-            std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
-            for (size_t i = 0; i < mask.size(); ++i)
-              if (mask[i] == '1') {
-                columns += ", " + QuoteStoreName(info.Fields[i].Name);
-                marks += ", ?";
-              }
-            write.Sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + marks + ")";
-          }
-        }
-        if (!write.Statement || write.CacheGeneration != aSql.CacheGeneration()) {
-          write.Statement = &aSql.Cached(write.Sql);
-          write.CacheGeneration = aSql.CacheGeneration();
-        }
-        st = last = write.Statement;
-        lastMask = mask;
-        lastStored = record.Stored;
+      // Records mostly write the same fields as the one before.
+      TSemTableInfo::TWriteStatement* write = info.LastWrite;
+      if (!write || info.LastWriteStored != record.Stored || info.LastWriteMask != mask) {
+        write = &(record.Stored ? info.UpdateSql : info.InsertSql)[mask];
+        info.LastWrite = write;
+        info.LastWriteStored = record.Stored;
+        info.LastWriteMask = mask;
       }
+      if (write->Sql.empty()) {
+        if (record.Stored) {
+          std::string sets;
+          for (size_t i = 0; i < mask.size(); ++i)
+            if (mask[i] == '1') sets += (sets.empty() ? "" : ", ") + QuoteStoreName(info.Fields[i].Name) + " = ?";
+          write->Sql = "UPDATE " + name + " SET " + (sets.empty() ? std::string("\"ID\" = \"ID\"") : sets) +
+                      (info.LinkType == 0 ? " WHERE \"ID\" = ?" : " WHERE \"SIMID\" = ?");
+        } else {
+          std::string columns = "\"ID\", \"SIMID\"", marks = "?, ?";
+          for (size_t i = 0; i < mask.size(); ++i)
+            if (mask[i] == '1') {
+              columns += ", " + QuoteStoreName(info.Fields[i].Name);
+              marks += ", ?";
+            }
+          write->Sql = "INSERT INTO " + name + " (" + columns + ") VALUES (" + marks + ")";
+        }
+      }
+      if (!write->Statement || write->CacheGeneration != aSql.CacheGeneration()) {
+        write->Statement = &aSql.Cached(write->Sql);
+        write->CacheGeneration = aSql.CacheGeneration();
+      }
+      TSqliteStatement* st = write->Statement;
       st->Reset();
+      const std::string simId = SimId(table, record); // bound, not copied
       int param = 1;
       if (!record.Stored) {
         st->BindTextStatic(param++, anObjectId);
-        st->BindTextStatic(param++, record.SimId);
+        st->BindTextStatic(param++, simId);
       }
       for (size_t i = 0; i < fields; ++i)
-        if (mask[i] == '1') BindEntry(*st, param++, ReadEntry(table.Data.data() + entries[i]), table.Others);
-      if (record.Stored) st->BindTextStatic(param, info.LinkType == 0 ? anObjectId : record.SimId);
+        if (mask[i] == '1') BindEntry(*st, param++, ReadEntry(table.Data.data() + entries[i]), table.Others, *FPool);
+      if (record.Stored) st->BindTextStatic(param, info.LinkType == 0 ? anObjectId : simId);
       st->Execute();
     }
   }
@@ -731,10 +878,19 @@ void THostSemData::CommitDone() {
       record.Dirty = false;
       for (size_t at = record.Begin; at < record.End;) {
         const TEntry entry = ReadEntry(table.Data.data() + at);
-        table.Data[at + 2] = 0;
+        table.Data[at + entry.TagAt] = static_cast<char>(entry.Tag);
         at += entry.Length;
       }
     }
+  }
+}
+
+void THostSemData::Trim() {
+  for (auto& table : FTables) {
+    if (table.Garbage > 0) Compact(table);
+    table.Data.shrink_to_fit();
+    table.Records.shrink_to_fit();
+    table.Others.shrink_to_fit();
   }
 }
 
@@ -854,10 +1010,12 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
       st.BindText(1, FId);
       st.Execute();
     }
+    if (layer->InsertShapeSql.empty())
+      layer->InsertShapeSql =
+          "INSERT INTO " + table + " (geom, object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?, ?)";
     for (auto& shape : FShapes) {
       const THostPartRefs& parts = shape->HostContour().PartRefs();
-      TSqliteStatement& st = aSql.Cached("INSERT INTO " + table +
-                                         " (geom, object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?, ?)");
+      TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
       if (EncodeGpkgGeometry(parts, THostDb::FeatureSrsId, aGeometry)) {
         st.BindBlob(1, aGeometry.data(), aGeometry.size());
         aBounds.Include(PartsBounds(parts));
@@ -885,6 +1043,10 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
       st.Execute();
     }
   }
+}
+
+void THostMapObject::Trim() {
+  if (FSemData) FSemData->Trim();
 }
 
 void THostMapObject::CommitDone() {
@@ -916,7 +1078,11 @@ void THostMapObjects::Detach() {
   FDeleted.clear();
 }
 
-void THostMapObjects::AddPending(THostMapObject* anObject) { FPending.emplace_back(anObject); }
+void THostMapObjects::AddPending(THostMapObject* anObject) {
+  // Objects are mostly written one after another: the one pending before is likely done.
+  if (!FPending.empty()) FPending.back()->Trim();
+  FPending.emplace_back(anObject);
+}
 
 void THostMapObjects::Forget(THostMapObject* anObject) {
   auto it = FLive.find(anObject->Key());
@@ -1087,6 +1253,8 @@ void THostMapObjects::Commit() {
   }
   for (auto& object : FPending) object->CommitDone();
   FPending.clear();
+  // The committed objects keep their pool; what follows starts another.
+  FLink->Pool = MakeRef<THostTextPool>();
   FDeleted.clear();
 }
 

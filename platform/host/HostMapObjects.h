@@ -5,8 +5,10 @@
 // records as rows of the semantic tables keyed by the object id, and its topology links. Releasing the collection or
 // Cancel drops what was not committed; objects still held then refuse further changes.
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,10 +19,24 @@ class THostMapObjects;
 class THostMapObject;
 class TSqliteDb;
 
+// Longer texts of the semantic values of one collection's objects, each kept once: the values of many
+// objects repeat (every part of a plot carries the plot's rights). A collection takes a fresh pool after
+// each commit; objects keep the pool their values name.
+class THostTextPool : public TRefObject {
+public:
+  uint32_t Add(std::string_view aText);
+  std::string_view Text(size_t anIndex) const { return FTexts[anIndex]; }
+
+private:
+  std::deque<std::string> FTexts;
+  std::unordered_map<std::string_view, uint32_t> FIndex;
+};
+
 // The collection an object belongs to; cleared when the collection is released or cancels.
 class TCollectionLink : public TRefObject {
 public:
   THostMapObjects* Collection = nullptr;
+  TRef<THostTextPool> Pool = MakeRef<THostTextPool>();
 };
 
 // The object that shapes, contours, parts and semantic data report their changes to; cleared when the
@@ -99,7 +115,7 @@ struct TSemTableInfo;
 // The semantic records of one object, owned by it and read from the database on first use of a table.
 class THostSemData {
 public:
-  explicit THostSemData(THostMapObject& anObject) : FObject(anObject) {}
+  explicit THostSemData(THostMapObject& anObject);
 
   TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord);
   void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue, int32_t aRecord);
@@ -111,18 +127,21 @@ public:
   // Writes the changed records within the collection's transaction.
   void WriteChanges(TSqliteDb& aSql, const std::string& anObjectId);
   void CommitDone();
+  // Gives back the room kept for more records and values.
+  void Trim();
 
 private:
   // A record's values are entries in its table's Data, one per field that has a value: the field index,
   // whether it was set since the last commit, the variant type and the value (see HostMapObjects.cpp).
   // A record's entries lie together; a record written to while another follows it in Data moves to the end.
   struct TRecord {
-    std::string SimId;
+    uint64_t SimKey = 0;  // the record id when it is a local id text
+    uint32_t SimText = 0; // else 1 + its index in the table's SimTexts
     uint32_t Begin = 0;
     uint32_t End = 0;
-    uint64_t Present = 0; // fields 0..63 that have an entry
     bool Stored = false;
     bool Dirty = false;
+    uint64_t Present = 0; // fields 0..63 that have an entry
   };
   struct TTable {
     TRef<TSemTableInfo> Info;
@@ -132,6 +151,7 @@ private:
     std::vector<TVariant> Others; // values an entry does not hold itself (arrays, rare types)
     size_t Garbage = 0;           // bytes of Data no record uses
     std::vector<std::string> DeletedSimIds;
+    std::vector<std::string> SimTexts; // record ids that are no local id texts
     int LastField = -1;           // the field found last, to try the next one first
     bool Dirty = false;
   };
@@ -144,19 +164,25 @@ private:
   TRef<TSemTableInfo> FindInfo(const std::string& aName);
   void Load(TTable& aTable);
   void Changed(TTable& aTable);
-  int32_t AppendRecord(TTable& aTable, std::string aSimId);
+  int32_t AppendRecord(TTable& aTable, std::string_view aSimId);
+  static std::string SimId(const TTable& aTable, const TRecord& aRecord);
+  static void SetSimId(TTable& aTable, TRecord& aRecord, std::string_view aSimId);
   // Sets a field's entry of a record (replacing the one it had).
   void PutValue(TTable& aTable, TRecord& aRecord, int aField, const TVariant& aValue, bool aChanged);
+  void PutText(TTable& aTable, TRecord& aRecord, int aField, TVarType aType, std::string_view aText);
+  // Makes the record the last in its table's data and drops the field's entry.
+  void FreeEntry(TTable& aTable, TRecord& aRecord, int aField);
+  void EntryAdded(TTable& aTable, TRecord& aRecord, int aField);
   // Drops the entries no record uses once they are most of the table's data.
   void Compact(TTable& aTable);
 
   THostMapObject& FObject;
+  TRef<THostTextPool> FPool;
   std::vector<TTable> FTables;
-  // Names already resolved to tables, valid for the generation, count of tables and info changes
-  // they were resolved under.
+  // Names already resolved to tables, valid for the generation and info changes they were resolved
+  // under.
   std::vector<std::pair<std::string, size_t>> FNames;
   uint64_t FNamesGeneration = 0;
-  size_t FNamesTables = 0;
   uint64_t FInfoChanges = 0;
   uint64_t FNamesInfos = 0;
   // Entries by field while a record is written (reused).
@@ -190,6 +216,7 @@ public:
   void ClearShapes();
   TRef<THostObjectState> State() { return FState; }
   THostSemData& SemRecords();
+  TRef<THostTextPool> TextPool() const { return FLink->Pool; }
   // The topology links (read on first use); changes through LinksChanged.
   std::vector<std::string>& LinkList();
   void LinksChanged();
@@ -197,6 +224,8 @@ public:
   // Writes the object within the collection's transaction; aBuffers are reused between objects.
   void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour, THostBounds& aBounds);
   void CommitDone();
+  // Gives back the room kept for more semantic records while the object waits for its commit.
+  void Trim();
 
 private:
   void LoadShapes();

@@ -288,6 +288,96 @@ TEST_F(HostMapObjects, MultiRecordTablesAddCountAndDelete) {
   EXPECT_EQ(Query("SELECT RightType FROM InformationOfRights"), "010");
 }
 
+TEST_F(HostMapObjects, RecordsKeepEveryKindOfValueThroughInterleavedWritesAndAReload) {
+  AddSemTable(*Layer, "Показатели", "Measures", 1,
+              {{"T", kftString}, {"N", kftInteger}, {"B", kftInt64}, {"F", kftFloat}, {"C", kftCurrency},
+               {"D", kftDate}, {"L", kftBoolean}, {"G", kftBlob}});
+  // A table past 255 fields numbers its fields in more than one byte.
+  TRef<IKorvanSemTable> wide = Layer->SemTables()->Add();
+  wide->SetName("Широкая");
+  wide->SetDbTableName(Db->DbTables()->UniqueTableName("Wide"));
+  wide->SetLinkType(0);
+  for (int i = 0; i < 300; ++i) {
+    const std::string name = "W" + std::to_string(i);
+    wide->Fields()->Add(name, name, "", "", "");
+    wide->DbTable()->Fields()->AddField(name, kftString, 50, 0, 0);
+  }
+  wide->DbTable()->ApplyStructure();
+  wide->Save();
+
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  TRef<IKorvanSemData> data = object->SemData();
+  const std::string table = "Показатели";
+  const unsigned char bytes[] = {0, 1, 255};
+  const int32_t first = data->AddRecord(table), second = data->AddRecord(table), third = data->AddRecord(table);
+  // Each record is written while others follow it, and fields are written again.
+  data->SetValue(table, "T", TVariant("первый"), first);
+  data->SetValue(table, "T", TVariant("второй"), second);
+  data->SetValue(table, "N", TVariant("42"), first);
+  data->SetValue(table, "T", TVariant("первый, снова"), first);
+  data->SetValue(table, "B", TVariant("9007199254740993"), second);
+  data->SetValue(table, "F", TVariant(2.5), third);
+  data->SetValue(table, "C", TVariant(12.34567), second);
+  data->SetValue(table, "D", TVariant("15.03.2019"), first);
+  data->SetValue(table, "L", TVariant("True"), third);
+  data->SetValue(table, "G", TVariant::ByteArray(bytes, 3), second);
+  data->SetValue(table, "N", TVariant::Null(), third);
+  data->SetValue("Широкая", "W299", TVariant(std::string(300, 'x')), 0);
+  data->SetValue("Широкая", "W0", TVariant("нулевое"), 0);
+  data->SetValue("Широкая", "W299", TVariant("последнее"), 0);
+  std::vector<std::string> simIds;
+  for (int32_t r : {first, second, third}) simIds.push_back(data->GetValue(table, "SIMID", r).AsString());
+
+  const auto check = [&](IKorvanSemData& aData, const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    const auto value = [&](const char* aField, int32_t aRecord) { return aData.GetValue(table, aField, aRecord); };
+    EXPECT_EQ(value("T", first).AsString(), "первый, снова");
+    EXPECT_EQ(value("N", first).VarType(), VT_I4);
+    EXPECT_EQ(value("N", first).AsInteger(), 42);
+    EXPECT_EQ(value("D", first).VarType(), VT_DATE);
+    EXPECT_EQ(value("D", first).AsString(), "15.03.2019");
+    EXPECT_EQ(value("T", second).AsString(), "второй");
+    EXPECT_EQ(value("B", second).VarType(), VT_I8);
+    EXPECT_EQ(value("B", second).AsInt64(), 9007199254740993LL);
+    EXPECT_EQ(value("C", second).VarType(), VT_CY);
+    EXPECT_EQ(value("C", second).AsCurrencyScaled(), 123457);
+    ASSERT_TRUE(value("G", second).IsByteArray());
+    EXPECT_EQ(value("G", second).ArrayElementCount(), 3);
+    EXPECT_EQ(value("G", second).ArrayData()[2], 255);
+    EXPECT_TRUE(value("T", third).IsNull());
+    EXPECT_TRUE(value("N", third).IsNull());
+    EXPECT_EQ(value("F", third).VarType(), VT_R8);
+    EXPECT_EQ(value("F", third).AsDouble(), 2.5);
+    EXPECT_EQ(value("L", third).VarType(), VT_BOOL);
+    EXPECT_TRUE(value("L", third).AsBoolean());
+    for (int32_t r : {first, second, third})
+      EXPECT_EQ(aData.GetValue(table, "SIMID", r).AsString(), simIds[static_cast<size_t>(r)]);
+    EXPECT_EQ(aData.GetValue("Широкая", "W0", 0).AsString(), "нулевое");
+    EXPECT_EQ(aData.GetValue("Широкая", "W299", 0).AsString(), "последнее");
+    EXPECT_TRUE(aData.GetValue("Широкая", "W1", 0).IsNull());
+  };
+  check(*data, "pending");
+  objects->Commit();
+  check(*data, "committed");
+  TRef<IKorvanMapObjects> again = Db->MapObjects();
+  TRef<IKorvanSemData> stored = again->GetObject(object->Id())->SemData();
+  check(*stored, "read back");
+
+  // A record whose id is no local id text keeps it, and is changed and deleted by it.
+  Db->Sql().Exec("INSERT INTO Measures (ID, SIMID, T) VALUES ('" + object->Id() + "', 'чужой-1', 'чужая')");
+  TRef<IKorvanMapObjects> later = Db->MapObjects();
+  TRef<IKorvanSemData> mixed = later->GetObject(object->Id())->SemData();
+  ASSERT_EQ(mixed->RecordCount(table), 4);
+  EXPECT_EQ(mixed->GetValue(table, "SIMID", 3).AsString(), "чужой-1");
+  mixed->SetValue(table, "T", TVariant("изменена"), 3);
+  later->Commit();
+  EXPECT_EQ(Query("SELECT T FROM Measures WHERE SIMID = 'чужой-1'"), "изменена");
+  mixed->DeleteRecord(table, 3);
+  later->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Measures"), "3");
+}
+
 TEST_F(HostMapObjects, ObjectsAreFoundByTheirKeyValue) {
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   std::vector<std::string> ids;

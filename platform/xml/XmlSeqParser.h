@@ -95,19 +95,22 @@ private:
     void operator()(_xmlParserCtxt* aContext) const;
   };
   enum class TEventKind : uint8_t { Element, EndElement, Text, CData, Comment, Instruction, Refusal };
-  // One parser event; texts are slices of FChars, attributes a run of FAttributes.
+  // One parser event; names view the name table, texts are slices of FChars, attributes a run of
+  // FAttributes.
   struct TEvent {
     TEventKind Kind;
     bool Empty = false;  // an element written as "<a/>"
-    uint32_t Name = 0, NameLength = 0;
+    std::string_view Name{};
     uint32_t Value = 0, ValueLength = 0;
     uint32_t FirstAttribute = 0, AttributeCount = 0;
     int Line = 0, Column = 0;       // where a refusal was met
     const char* Message = nullptr;  // a refusal's message
   };
   struct TEventAttribute {
-    uint32_t Name, NameLength, Value, ValueLength;
+    std::string_view Name;
+    uint32_t Value, ValueLength;
   };
+  class TNameTable;
   struct TCallbacks;
   friend struct TCallbacks;
 
@@ -146,6 +149,8 @@ private:
   std::string FSourceName;
   std::string FEncoding;  // the one the document's first bytes announce
   std::shared_ptr<TXMLNodeTree> FTree;
+  // The qualified names of the current document, made once each; trees keep it alive.
+  std::shared_ptr<TNameTable> FNames;
   std::vector<std::string> FStack;  // names of the open elements; strings reused
   int FDepth = 0;
   bool FPending = false;  // the current event is not consumed yet

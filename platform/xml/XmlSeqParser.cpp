@@ -248,6 +248,10 @@ struct TXMLSeqParser::TCallbacks {
                            int aNamespaceCount, const xmlChar** aNamespaces, int anAttributeCount,
                            int aDefaultedCount, const xmlChar** anAttributes) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth > 0) {
+      ++self.FSkipDepth;
+      return;
+    }
     try {
       xmlParserCtxtPtr context = self.FContext.get();
       TEvent event{TEventKind::Element};
@@ -291,6 +295,8 @@ struct TXMLSeqParser::TCallbacks {
 
   static void EndElement(void* aContext, const xmlChar*, const xmlChar*, const xmlChar*) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    // The end of an element passed over unread is its only event.
+    if (self.FSkipDepth > 0 && --self.FSkipDepth > 0) return;
     if (self.FLastStartEmpty) {
       self.FLastStartEmpty = false;
       return;
@@ -303,15 +309,18 @@ struct TXMLSeqParser::TCallbacks {
   }
 
   static void Characters(void* aContext, const xmlChar* aText, int aLength) noexcept {
-    Reader(aContext).AddText(TEventKind::Text, Text(aText, aLength));
+    TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth == 0) self.AddText(TEventKind::Text, Text(aText, aLength));
   }
 
   static void CData(void* aContext, const xmlChar* aText, int aLength) noexcept {
-    Reader(aContext).AddText(TEventKind::CData, Text(aText, aLength));
+    TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth == 0) self.AddText(TEventKind::CData, Text(aText, aLength));
   }
 
   static void Comment(void* aContext, const xmlChar* aText) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth > 0) return;
     try {
       TEvent event{TEventKind::Comment};
       const std::string_view text = Text(aText);
@@ -325,6 +334,7 @@ struct TXMLSeqParser::TCallbacks {
 
   static void Instruction(void* aContext, const xmlChar* aTarget, const xmlChar* aData) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth > 0) return;
     try {
       TEvent event{TEventKind::Instruction};
       event.Name = self.FNames->Keep(Text(aTarget));
@@ -475,6 +485,7 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FInputEnded = false;
   FParseFailed = false;
   FLastStartEmpty = false;
+  FSkipDepth = 0;
   FRefusedWithoutEvent = nullptr;
 
   FInput->Fill();
@@ -578,6 +589,13 @@ bool TXMLSeqParser::Peek() {
 bool TXMLSeqParser::Advance(bool aSkipSubtree) {
   // Passing over an element: its events up to its end tag.
   for (int depth = aSkipSubtree ? 1 : 0; depth > 0;) {
+    if (FNextEvent == FEvents.size() && !FInputEnded && !FParseFailed) {
+      // Nothing of it is queued any more: the parser passes over the rest without queueing it, and
+      // queues its end tag alone.
+      FSkipDepth = depth;
+      FLastStartEmpty = false;
+      depth = 1;
+    }
     if (!NextEvent()) return EndOfInput();
     const TEvent& event = Current();
     if (event.Kind == TEventKind::Element && !event.Empty)

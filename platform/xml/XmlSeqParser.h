@@ -171,4 +171,5 @@ private:
   bool FInputEnded = false;      // the parser has seen the whole input
   bool FParseFailed = false;     // the parser stopped at an error; queued events come first
   bool FLastStartEmpty = false;  // the next end-element event belongs to an empty element
+  int FSkipDepth = 0;            // above 0: open elements of one passed over, whose content is not queued
 };

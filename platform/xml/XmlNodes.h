@@ -46,6 +46,30 @@ struct TXMLAttribute {
 
 class TXMLNodeTree;
 
+namespace xml_detail {
+// memcpy for the short texts of markup (names, values, numbers) without a call: overlapping moves of
+// the first and last bytes, none beyond either range.
+inline void CopyText(char* aTo, const char* aFrom, size_t aCount) {
+  if (aCount >= 8 && aCount <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, aFrom, 8);
+    std::memcpy(&tail, aFrom + aCount - 8, 8);
+    std::memcpy(aTo, &head, 8);
+    std::memcpy(aTo + aCount - 8, &tail, 8);
+  } else if (aCount >= 4 && aCount < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, aFrom, 4);
+    std::memcpy(&tail, aFrom + aCount - 4, 4);
+    std::memcpy(aTo, &head, 4);
+    std::memcpy(aTo + aCount - 4, &tail, 4);
+  } else if (aCount < 4) {
+    for (size_t i = 0; i < aCount; ++i) aTo[i] = aFrom[i];
+  } else {
+    std::memcpy(aTo, aFrom, aCount);
+  }
+}
+} // namespace xml_detail
+
 // A node of a tree built by the sequential reader. Names are qualified as written ("p:CoordSystem");
 // text, CDATA and comment nodes are named "#text", "#cdata-section", "#comment", an instruction by its
 // target and the XML declaration "xml" (its pseudo-attributes are its attributes).
@@ -166,7 +190,7 @@ public:
   std::string_view Store(std::string_view aText) {
     if (aText.empty()) return std::string_view();
     char* chars = FChars.Allocate(aText.size());
-    std::memcpy(chars, aText.data(), aText.size());
+    xml_detail::CopyText(chars, aText.data(), aText.size());
     return std::string_view(chars, aText.size());
   }
   // Keeps anOwner alive as long as the tree: storage that the tree's nodes view besides the tree's own

@@ -278,7 +278,7 @@ struct TXMLSeqParser::TCallbacks {
         TEventAttribute attribute{};
         attribute.Name = names.Qualified(item[1], item[0]);
         std::string_view value = Text(item[3], static_cast<int>(item[4] - item[3]));
-        if (value.find('&') != std::string_view::npos) {
+        if (std::find(value.begin(), value.end(), '&') != value.end()) {
           DecodeAttributeValue(value, self.FScratch);
           value = self.FScratch;
         }
@@ -382,11 +382,14 @@ struct TXMLSeqParser::TCallbacks {
   }
 };
 
-uint32_t TXMLSeqParser::AddChars(std::string_view aText) {
-  const size_t offset = FChars.size();
-  if (offset + aText.size() > UINT32_MAX) throw EXmlError("XML block too large");
-  FChars.append(aText);
-  return static_cast<uint32_t>(offset);
+void TXMLSeqParser::GrowChars(size_t aMore) {
+  if (FCharsSize + aMore > UINT32_MAX) throw EXmlError("XML block too large");
+  const size_t capacity =
+      std::min<size_t>(std::max<size_t>({FCharsCapacity * 2, FCharsSize + aMore, 64 * 1024}), UINT32_MAX);
+  std::unique_ptr<char[]> chars(new char[capacity]);
+  if (FCharsSize) std::memcpy(chars.get(), FChars.get(), FCharsSize);
+  FChars = std::move(chars);
+  FCharsCapacity = capacity;
 }
 
 void TXMLSeqParser::AddText(TEventKind aKind, std::string_view aText) {
@@ -479,7 +482,7 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FError = TXMLParseError();
   FEvents.clear();
   FAttributes.clear();
-  FChars.clear();
+  FCharsSize = 0;
   FNextEvent = 0;
   FCurrent = 0;
   FInputEnded = false;
@@ -560,7 +563,7 @@ bool TXMLSeqParser::NextEvent() {
       // Everything queued has been read: the next block starts a new queue.
       FEvents.clear();
       FAttributes.clear();
-      FChars.clear();
+      FCharsSize = 0;
       FNextEvent = 0;
     }
     if (!Feed()) {

@@ -135,9 +135,17 @@ private:
 
   const TEvent& Current() const { return FEvents[FCurrent]; }
   std::string_view Slice(uint32_t anOffset, uint32_t aLength) const {
-    return std::string_view(FChars.data() + anOffset, aLength);
+    return std::string_view(FChars.get() + anOffset, aLength);
   }
-  uint32_t AddChars(std::string_view aText);
+  // Appends aText to FChars and answers its offset.
+  uint32_t AddChars(std::string_view aText) {
+    if (FCharsCapacity - FCharsSize < aText.size()) GrowChars(aText.size());
+    const size_t offset = FCharsSize;
+    xml_detail::CopyText(FChars.get() + offset, aText.data(), aText.size());
+    FCharsSize += aText.size();
+    return static_cast<uint32_t>(offset);
+  }
+  void GrowChars(size_t aMore);
   void AddText(TEventKind aKind, std::string_view aText);
   void AddRefusal(const char* aMessage);
   void AddRefusal(const char* aMessage, int aLine, int aColumn);
@@ -164,7 +172,9 @@ private:
   // The event queue of the block being read.
   std::vector<TEvent> FEvents;
   std::vector<TEventAttribute> FAttributes;
-  std::string FChars;
+  std::unique_ptr<char[]> FChars;  // the texts of the queue's events, FCharsSize of FCharsCapacity bytes
+  size_t FCharsSize = 0;
+  size_t FCharsCapacity = 0;
   size_t FNextEvent = 0;         // the first event not yet looked at
   size_t FCurrent = 0;           // the event being looked at
   const char* FRefusedWithoutEvent = nullptr;  // a refusal that found no room in the queue

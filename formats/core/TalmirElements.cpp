@@ -11,6 +11,24 @@
 
 namespace {
 
+// Whether aName is aPrefix then aText, compared in place.
+bool IsName(std::string_view aName, std::string_view aPrefix, std::string_view aText) {
+  return aName.size() == aPrefix.size() + aText.size() && aName.ends_with(aText) && aName.starts_with(aPrefix);
+}
+
+// The first child element named aPrefix then aText; nil when none.
+const TXMLNode* ChildNamed(const TXMLNode* aNode, std::string_view aPrefix, std::string_view aText) {
+  for (const TXMLNode* child : aNode->ChildNodes())
+    if (child->NodeType() == ntElement && IsName(child->NodeName(), aPrefix, aText)) return child;
+  return nullptr;
+}
+
+// A path of one step, compared as it stands (SelectNode would find nothing else for it).
+bool IsOneStep(std::string_view aPath) {
+  return !aPath.empty() && aPath.find('/') == std::string_view::npos &&
+         static_cast<unsigned char>(aPath.front()) > 32 && static_cast<unsigned char>(aPath.back()) > 32;
+}
+
 // The platform's text-to-Boolean conversion: a number (non-zero is true) or the words true and false
 // in any case.
 bool TextToBoolean(const std::string& aText) {
@@ -57,7 +75,14 @@ void ReadText(TTalmirReadable& anObject, const TElementField& aField, const TXML
 }
 
 void ReadAttribute(TTalmirReadable& anObject, const TElementField& aField, const TXMLNode* aNode) {
-  const TXMLAttribute* attribute = aNode->FindAttribute(aField.FPaths[0].Name());
+  const TXmlPath& name = aField.FPaths[0];
+  const std::string_view prefix = name.FPrefix ? std::string_view(NameSpace()->*name.FPrefix) : std::string_view();
+  const TXMLAttribute* attribute = nullptr;
+  for (const TXMLAttribute& candidate : aNode->Attributes())
+    if (IsName(candidate.Name, prefix, name.FText)) {
+      attribute = &candidate;
+      break;
+    }
   if (!attribute && aField.FRead == frAttributeIfPresent) return;
   Assign(anObject, aField, attribute ? std::string(attribute->Value) : std::string());
 }
@@ -173,8 +198,13 @@ std::string TXmlPath::Name() const {
 
 const TXMLNode* TXmlPath::Select(const TXMLNode* aNode) const {
   if (!aNode) return nullptr;
-  if (FPrefix) return aNode->SelectNode(Name());
-  return *FText ? aNode->SelectNode(FText) : aNode;
+  const std::string_view text(FText);
+  if (FPrefix) {
+    const std::string_view prefix(NameSpace()->*FPrefix);
+    return IsOneStep(text) ? ChildNamed(aNode, prefix, text) : aNode->SelectNode(Name());
+  }
+  if (text.empty()) return aNode;
+  return IsOneStep(text) ? ChildNamed(aNode, {}, text) : aNode->SelectNode(text);
 }
 
 TElementField TElementField::In(TXmlPath aScope) const {

@@ -1,5 +1,6 @@
 #include "formats/elements/EntitySpatial.h"
 
+#include <cstring>
 #include <vector>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
@@ -42,13 +43,28 @@ struct TCoordinatePlace {
               static_cast<long long>(aPlace.FPart + 1), static_cast<long long>(aPlace.FPoint + 1), aMessage}));
 }
 
+// StrToFloatInv of a coordinate. One written with ',' as its separator is read as the same text with '.'
+// in the first comma's place, which StrToFloatInv would try only after failing on the comma; a text
+// that does not read that way raises from StrToFloatInv on the text as written.
+double Coordinate(std::string_view aText) {
+  double value;
+  const size_t comma = aText.find(',');
+  if (comma != std::string_view::npos && aText.size() <= 64) {
+    char copy[64];
+    std::memcpy(copy, aText.data(), aText.size());
+    copy[comma] = '.';
+    if (TryStrToFloatInv(std::string_view(copy, aText.size()), value)) return value;
+  }
+  return StrToFloatInv(aText);
+}
+
 // Both ordinates, and the radius when there is one; ',' is taken as the decimal separator too.
 void ParseCoordinates(const TCoordinatePlace& aPlace, std::string_view aX, std::string_view aY,
                       const std::string_view* aRadius, double& aXValue, double& aYValue, double& aRadiusValue) {
   try {
-    aXValue = StrToFloatInv(aX);
-    aYValue = StrToFloatInv(aY);
-    if (aRadius) aRadiusValue = StrToFloatInv(*aRadius);
+    aXValue = Coordinate(aX);
+    aYValue = Coordinate(aY);
+    if (aRadius) aRadiusValue = Coordinate(*aRadius);
   } catch (const EConvertError& e) {
     RaiseCoordinateError(aPlace, aX, aY, aRadius, e.Message());
   }

@@ -392,6 +392,7 @@ void TXmlDocument::Parse(std::span<const uint8_t> aBytes, const char* anEncoding
   const std::string_view text(reinterpret_cast<const char*>(aBytes.data()), aBytes.size());
   xml_detail::TMarkupGuard guard(text, anEncoding ? std::string_view(anEncoding) : std::string_view());
   if (size_t safe; !guard.Scan(text, safe)) {
+    guard.Locate([text](const auto& aConsume) { aConsume(text); });
     capture.Set(guard.Message, guard.Line, guard.Column);
     throw EXmlParseError(capture.Describe(aSource), capture.Line, capture.Column);
   }

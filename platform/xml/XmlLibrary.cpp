@@ -13,6 +13,10 @@
 #include <memory>
 #include <mutex>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/rtl/SysUtils.h"
 #include "platform/text/CodePages.h"
 
@@ -522,24 +526,128 @@ bool TMarkupGuard::Step(char c, int64_t anOffset) {
 
 namespace {
 
-constexpr std::array<bool, 256> kStartTagStops = [] {
+inline char Ascii(uint8_t aByte) { return aByte < 0x80 ? static_cast<char>(aByte) : '\0'; }
+
+constexpr std::array<bool, 256> kMarkupBytes = [] {
   std::array<bool, 256> set{};
-  for (char c : std::string_view("\"'=>")) set[static_cast<uint8_t>(c)] = true;
+  for (char c : std::string_view("<>\"'=")) set[static_cast<uint8_t>(c)] = true;
   return set;
 }();
 
-inline char Ascii(uint8_t aByte) { return aByte < 0x80 ? static_cast<char>(aByte) : '\0'; }
+// Bit k set when aBytes[k] is one of < > " ' =, for the aCount (at most 64) bytes at aBytes.
+inline uint64_t MarkupBytes(const uint8_t* aBytes, size_t aCount) {
+#if defined(__SSE2__)
+  if (aCount == 64) {
+    uint64_t mask = 0;
+    for (int k = 0; k < 4; ++k) {
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(aBytes + 16 * k));
+      const __m128i hits = _mm_cmpeq_epi8(b, _mm_set1_epi8('<')) | _mm_cmpeq_epi8(b, _mm_set1_epi8('>')) |
+                           _mm_cmpeq_epi8(b, _mm_set1_epi8('=')) | _mm_cmpeq_epi8(b, _mm_set1_epi8('"')) |
+                           _mm_cmpeq_epi8(b, _mm_set1_epi8('\''));
+      mask |= static_cast<uint64_t>(static_cast<uint16_t>(_mm_movemask_epi8(hits))) << (16 * k);
+    }
+    return mask;
+  }
+#endif
+  uint64_t mask = 0;
+  for (size_t k = 0; k < aCount; ++k)
+    if (kMarkupBytes[aBytes[k]]) mask |= uint64_t(1) << k;
+  return mask;
+}
+
+// The first byte at or after anIndex (below aSize) that is aChar; aSize when none. Most runs are short:
+// a few bytes are looked at in place before memchr's call is worth it.
+inline size_t Find(const uint8_t* aBytes, size_t anIndex, size_t aSize, char aChar) {
+  for (const size_t end = std::min(aSize, anIndex + 16); anIndex < end; ++anIndex)
+    if (aBytes[anIndex] == static_cast<uint8_t>(aChar)) return anIndex;
+  const void* found = std::memchr(aBytes + anIndex, aChar, aSize - anIndex);
+  return found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - aBytes) : aSize;
+}
 
 } // namespace
+
+size_t TMarkupGuard::ScanMarkup(const uint8_t* aBytes, size_t anIndex, size_t aSize, size_t aFirst) {
+  // Text, start and end tags and the quoted values of start tags, the bulk of a document: 64 bytes at a
+  // time, only the bytes that can change the state looked at. Answers where a rarer construct begins
+  // (its state set), or aSize.
+  size_t from = anIndex;  // bytes before it are taken
+  for (size_t base = anIndex; base < aSize; base += 64) {
+    const size_t count = std::min<size_t>(64, aSize - base);
+    uint64_t mask = MarkupBytes(aBytes + base, count);
+    if (from > base) mask &= ~uint64_t(0) << (from - base);
+    while (mask) {
+      const size_t at = base + static_cast<size_t>(std::countr_zero(mask));
+      mask &= mask - 1;
+      const uint8_t c = aBytes[at];
+      switch (FState) {
+      case sText: {
+        if (c != '<') break;
+        FTagOffset = FScanned + static_cast<int64_t>(at);
+        if (at + 1 == aSize) {
+          FState = sTagOpen;
+          return aSize;
+        }
+        const uint8_t next = aBytes[at + 1];
+        if (next == '?' || next == '!') {
+          FState = sTagOpen;
+          return at + 1;
+        }
+        if (next == '/') {
+          FState = sEndTag;
+        } else {
+          // The element name's first character, whatever it is.
+          FState = sStartTag;
+          FAttributes = 0;
+          if (++FDepth > kMaxElementDepth) {
+            Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
+            return at + 2;
+          }
+        }
+        // The character after "<" is taken with it.
+        from = at + 2;
+        if (at + 1 < base + 64) mask &= ~(uint64_t(1) << (at + 1 - base));
+        break;
+      }
+      case sStartTag:
+        if (c == '=') {
+          if (++FAttributes > kMaxAttributes) {
+            Refuse(Format("Element with more than %d attributes", {kMaxAttributes}));
+            return at + 1;
+          }
+        } else if (c == '>') {
+          const char last = at > aFirst ? Ascii(aBytes[at - 1]) : FLast[0];
+          if (last == '/') --FDepth;
+          FState = sText;
+        } else if (c == '"' || c == '\'') {
+          FQuote = static_cast<char>(c);
+          FResume = sStartTag;
+          FState = sQuoted;
+        }
+        break;
+      case sEndTag:
+        if (c == '>') {
+          if (FDepth > 0) --FDepth;
+          FState = sText;
+        }
+        break;
+      case sQuoted:
+        if (c == static_cast<uint8_t>(FQuote)) FState = FResume;
+        break;
+      default:
+        return at;
+      }
+    }
+  }
+  return aSize;
+}
 
 void TMarkupGuard::ScanBytes(std::string_view aPiece) {
   const auto* bytes = reinterpret_cast<const uint8_t*>(aPiece.data());
   const size_t size = aPiece.size();
   const size_t first = FScanned < FSkip ? std::min<size_t>(size, static_cast<size_t>(FSkip - FScanned)) : 0;
-  // Text, start and end tags and quoted values, the bulk of a document, are scanned here directly, with
-  // memchr over the runs that change nothing (a guard costing ~40 % of a bare reader pass did the same
-  // character by character); the rarer constructs go through Step. FLast, which only Step's states read,
-  // is brought up to date before each Step and at the end.
+  // Text and tags go through ScanMarkup; the rarer constructs go through Step, byte by byte. FLast, which
+  // only Step's states read, is brought up to date before each Step and at the end. Lines and columns are
+  // not counted here: Locate counts them up to a refused tag.
   size_t i = first;
   size_t remembered = first;  // FLast holds the characters before this one
   auto remember = [&](size_t anEnd) {
@@ -547,21 +655,21 @@ void TMarkupGuard::ScanBytes(std::string_view aPiece) {
       Remember(Ascii(bytes[k]));
     remembered = anEnd;
   };
-  auto find = [&](char aChar) {
-    // Most runs are short (a value, the line break between tags): a few bytes are looked at in place
-    // before memchr's call is worth it.
-    for (const size_t end = std::min(size, i + 16); i < end; ++i)
-      if (bytes[i] == static_cast<uint8_t>(aChar)) return i;
-    const void* found = std::memchr(bytes + i, aChar, size - i);
-    return found ? static_cast<size_t>(static_cast<const uint8_t*>(found) - bytes) : size;
-  };
   while (i < size && !FFailed) {
     switch (FState) {
     case sText:
-      i = find('<');
+    case sStartTag:
+    case sEndTag:
+      i = ScanMarkup(bytes, i, size, first);
+      break;
+    case sQuoted:
+      if (FResume == sStartTag) {
+        i = ScanMarkup(bytes, i, size, first);
+        break;
+      }
+      i = Find(bytes, i, size, FQuote);
       if (i < size) {
-        FState = sTagOpen;
-        FTagOffset = FScanned + static_cast<int64_t>(i);
+        FState = FResume;
         ++i;
       }
       break;
@@ -579,56 +687,16 @@ void TMarkupGuard::ScanBytes(std::string_view aPiece) {
         // The element name's first character.
         FState = sStartTag;
         FAttributes = 0;
-        if (++FDepth > kMaxElementDepth)
-          Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
+        if (++FDepth > kMaxElementDepth) Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
       }
       ++i;
       break;
     }
-    case sStartTag:
-      for (; i < size; ++i) {
-        const uint8_t b = bytes[i];
-        if (!kStartTagStops[b]) continue;
-        if (b == '=') {
-          if (++FAttributes > kMaxAttributes) {
-            Refuse(Format("Element with more than %d attributes", {kMaxAttributes}));
-            break;
-          }
-          continue;
-        }
-        if (b == '>') {
-          const char last = i > first ? Ascii(bytes[i - 1]) : FLast[0];
-          if (last == '/') --FDepth;
-          FState = sText;
-        } else {
-          FQuote = static_cast<char>(b);
-          FResume = sStartTag;
-          FState = sQuoted;
-        }
-        ++i;
-        break;
-      }
-      break;
-    case sEndTag:
-      i = find('>');
-      if (i < size) {
-        if (FDepth > 0) --FDepth;
-        FState = sText;
-        ++i;
-      }
-      break;
-    case sQuoted:
-      i = find(FQuote);
-      if (i < size) {
-        FState = FResume;
-        ++i;
-      }
-      break;
     case sComment:
     case sInstruction:
     case sCData:
       // Only a '>' can end them.
-      i = find('>');
+      i = Find(bytes, i, size, '>');
       if (i == size) break;
       [[fallthrough]];
     default:
@@ -639,21 +707,27 @@ void TMarkupGuard::ScanBytes(std::string_view aPiece) {
     }
   }
   remember(std::min(i, size));
-  size_t counted = first;
-  if (FState != sText && FTagOffset >= FScanned + static_cast<int64_t>(first)) {
-    const size_t tag = static_cast<size_t>(FTagOffset - FScanned);
-    Count(bytes + first, bytes + tag);
-    FTagLine = FLine;
-    FTagColumn = FColumn;
-    counted = tag;
-    // A refusal names the tag's position, which the refusal took before it was known.
-    if (FFailed) {
-      Line = FTagLine;
-      Column = FTagColumn;
-      return;
-    }
-  }
-  Count(bytes + counted, bytes + size);
+}
+
+void TMarkupGuard::Locate(const std::function<void(const std::function<bool(std::string_view)>&)>& aRead) {
+  if (!FFailed || FUnitSize != 1 || FLocated) return;
+  FLocated = true;
+  // The refused tag's line and column, counted over the bytes before it as libxml2 counts them.
+  FLine = 1;
+  FColumn = 1;
+  FAfterCr = false;
+  int64_t offset = 0;
+  aRead([&](std::string_view aPiece) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(aPiece.data());
+    const int64_t end = offset + static_cast<int64_t>(aPiece.size());
+    const int64_t from = std::max(offset, FSkip);
+    const int64_t to = std::min(end, FTagOffset);
+    if (from < to) Count(bytes + (from - offset), bytes + (to - offset));
+    offset = end;
+    return offset < FTagOffset;
+  });
+  Line = FLine;
+  Column = FColumn;
 }
 
 template <int Size, bool BigEndian> void TMarkupGuard::ScanUnits(std::string_view aPiece) {

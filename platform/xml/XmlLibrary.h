@@ -92,8 +92,8 @@ constexpr int kMaxAttributes = 256;
 // no depth limit, and it compares every attribute of a start tag with every other one, which takes
 // minutes on a few hundred thousand. Comments, CDATA sections, instructions, the document type and
 // attribute values are passed over; the position is that of the refused tag's "<", line and column
-// counted in characters as libxml2 counts them. Documents in an encoding that is not ASCII-compatible,
-// UTF-16 or UCS-4 are not watched.
+// counted in characters as libxml2 counts them (by Locate). Documents in an encoding that is not
+// ASCII-compatible, UTF-16 or UCS-4 are not watched.
 class TMarkupGuard {
 public:
   // aFirstBytes: the document's first bytes, which tell the encoding unless anEncoding names it.
@@ -103,6 +103,9 @@ public:
   // Column tell which and where, and aSafe is the number of the piece's bytes before the refused tag
   // (0 when the tag began in an earlier piece); every later call answers False with aSafe 0.
   bool Scan(std::string_view aPiece, size_t& aSafe);
+  // After a refusal, sets Line and Column. aRead hands the document's bytes from the start, in pieces,
+  // to its argument until that answers False; the bytes before the refused tag are counted, no more.
+  void Locate(const std::function<void(const std::function<bool(std::string_view)>&)>& aRead);
 
   std::string Message;
   int Line = 0;
@@ -122,6 +125,7 @@ private:
   size_t Characters(const uint8_t* aFrom, const uint8_t* aTo) const;
   void Refuse(std::string aMessage);
   void ScanBytes(std::string_view aPiece);
+  size_t ScanMarkup(const uint8_t* aBytes, size_t anIndex, size_t aSize, size_t aFirst);
   template <int Size, bool BigEndian> void ScanUnits(std::string_view aPiece);
 
   int FUnitSize = 1;          // 0: not watched
@@ -147,6 +151,7 @@ private:
   int FTagColumn = 0;
   int64_t FTagOffset = 0;
   bool FFailed = false;
+  bool FLocated = false;
 };
 
 } // namespace xml_detail

@@ -100,16 +100,16 @@ bool TXMLNode::SelectNodes(std::string_view aPath, std::vector<const TXMLNode*>&
   return !aNodes.empty();
 }
 
-template <class T, size_t N> T* TXMLNodeTree::TChunks<T, N>::Allocate(size_t aCount) {
+template <class T, size_t N> T* TXMLNodeTree::TChunks<T, N>::AllocateMore(size_t aCount) {
+  // The current chunk is full: the next one that has room, or a new one.
+  if (FIndex < FChunks.size()) ++FIndex;
+  FUsed = 0;
   while (FIndex < FChunks.size()) {
-    TChunk& chunk = FChunks[FIndex];
-    if (chunk.Capacity - FUsed >= aCount) {
-      T* items = chunk.Items.get() + FUsed;
-      FUsed += aCount;
-      return items;
+    if (FChunks[FIndex].Capacity >= aCount) {
+      FUsed = aCount;
+      return FChunks[FIndex].Items.get();
     }
     ++FIndex;
-    FUsed = 0;
   }
   size_t capacity = std::max(N, aCount);
   FChunks.push_back(TChunk{std::make_unique<T[]>(capacity), capacity});
@@ -118,40 +118,12 @@ template <class T, size_t N> T* TXMLNodeTree::TChunks<T, N>::Allocate(size_t aCo
   return FChunks.back().Items.get();
 }
 
+template class TXMLNodeTree::TChunks<TXMLNode, 256>;
+template class TXMLNodeTree::TChunks<TXMLAttribute, 256>;
+template class TXMLNodeTree::TChunks<char, 64 * 1024>;
+
 void TXMLNodeTree::Clear() {
   FNodes.Clear();
   FAttributes.Clear();
   FChars.Clear();
-}
-
-TXMLNode* TXMLNodeTree::NewNode(TXMLNodeType aType, std::string_view aName, std::string_view aValue,
-                                TXMLNode* aParent) {
-  TXMLNode* node = FNodes.Allocate(1);
-  *node = TXMLNode();
-  node->FNodeType = aType;
-  node->FName = aName;
-  node->FValue = aValue;
-  node->FParent = aParent;
-  if (aParent) {
-    if (aParent->FLastChild)
-      aParent->FLastChild->FNextSibling = node;
-    else
-      aParent->FFirstChild = node;
-    aParent->FLastChild = node;
-  }
-  return node;
-}
-
-TXMLAttribute* TXMLNodeTree::NewAttributes(TXMLNode* aNode, size_t aCount) {
-  TXMLAttribute* attributes = aCount ? FAttributes.Allocate(aCount) : nullptr;
-  aNode->FAttributes = attributes;
-  aNode->FAttributeCount = static_cast<uint32_t>(aCount);
-  return attributes;
-}
-
-std::string_view TXMLNodeTree::Store(std::string_view aText) {
-  if (aText.empty()) return std::string_view();
-  char* chars = FChars.Allocate(aText.size());
-  std::memcpy(chars, aText.data(), aText.size());
-  return std::string_view(chars, aText.size());
 }

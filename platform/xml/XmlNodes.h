@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <string>
@@ -44,6 +45,30 @@ struct TXMLAttribute {
 };
 
 class TXMLNodeTree;
+
+namespace xml_detail {
+// memcpy for the short texts of markup (names, values, numbers) without a call: overlapping moves of
+// the first and last bytes, none beyond either range.
+inline void CopyText(char* aTo, const char* aFrom, size_t aCount) {
+  if (aCount >= 8 && aCount <= 16) {
+    uint64_t head, tail;
+    std::memcpy(&head, aFrom, 8);
+    std::memcpy(&tail, aFrom + aCount - 8, 8);
+    std::memcpy(aTo, &head, 8);
+    std::memcpy(aTo + aCount - 8, &tail, 8);
+  } else if (aCount >= 4 && aCount < 8) {
+    uint32_t head, tail;
+    std::memcpy(&head, aFrom, 4);
+    std::memcpy(&tail, aFrom + aCount - 4, 4);
+    std::memcpy(aTo, &head, 4);
+    std::memcpy(aTo + aCount - 4, &tail, 4);
+  } else if (aCount < 4) {
+    for (size_t i = 0; i < aCount; ++i) aTo[i] = aFrom[i];
+  } else {
+    std::memcpy(aTo, aFrom, aCount);
+  }
+}
+} // namespace xml_detail
 
 // A node of a tree built by the sequential reader. Names are qualified as written ("p:CoordSystem");
 // text, CDATA and comment nodes are named "#text", "#cdata-section", "#comment", an instruction by its
@@ -138,23 +163,61 @@ public:
   void Clear();
   // A new node appended as the last child of aParent (a root when aParent is nil). Name and value
   // must already be stored in this tree (Store) or be static.
-  TXMLNode* NewNode(TXMLNodeType aType, std::string_view aName, std::string_view aValue, TXMLNode* aParent);
+  TXMLNode* NewNode(TXMLNodeType aType, std::string_view aName, std::string_view aValue, TXMLNode* aParent) {
+    TXMLNode* node = FNodes.Allocate(1);
+    *node = TXMLNode();
+    node->FNodeType = aType;
+    node->FName = aName;
+    node->FValue = aValue;
+    node->FParent = aParent;
+    if (aParent) {
+      if (aParent->FLastChild)
+        aParent->FLastChild->FNextSibling = node;
+      else
+        aParent->FFirstChild = node;
+      aParent->FLastChild = node;
+    }
+    return node;
+  }
   // Room for aCount attributes of aNode, to be filled by the caller.
-  TXMLAttribute* NewAttributes(TXMLNode* aNode, size_t aCount);
+  TXMLAttribute* NewAttributes(TXMLNode* aNode, size_t aCount) {
+    TXMLAttribute* attributes = aCount ? FAttributes.Allocate(aCount) : nullptr;
+    aNode->FAttributes = attributes;
+    aNode->FAttributeCount = static_cast<uint32_t>(aCount);
+    return attributes;
+  }
   // A copy of aText that lives as long as the tree's current content.
-  std::string_view Store(std::string_view aText);
+  std::string_view Store(std::string_view aText) {
+    if (aText.empty()) return std::string_view();
+    char* chars = FChars.Allocate(aText.size());
+    xml_detail::CopyText(chars, aText.data(), aText.size());
+    return std::string_view(chars, aText.size());
+  }
+  // Keeps anOwner alive as long as the tree: storage that the tree's nodes view besides the tree's own
+  // (the names of the reader that builds it).
+  void Retain(const std::shared_ptr<const void>& anOwner) {
+    if (FRetained != anOwner) FRetained = anOwner;
+  }
   static TXMLNode* Parent(TXMLNode* aNode) { return aNode->FParent; }
 
 private:
   template <class T, size_t N> class TChunks {
   public:
-    T* Allocate(size_t aCount);
+    T* Allocate(size_t aCount) {
+      if (FIndex < FChunks.size() && FChunks[FIndex].Capacity - FUsed >= aCount) {
+        T* items = FChunks[FIndex].Items.get() + FUsed;
+        FUsed += aCount;
+        return items;
+      }
+      return AllocateMore(aCount);
+    }
     void Clear() {
       FIndex = 0;
       FUsed = 0;
     }
 
   private:
+    T* AllocateMore(size_t aCount);
     struct TChunk {
       std::unique_ptr<T[]> Items;
       size_t Capacity;
@@ -167,6 +230,7 @@ private:
   TChunks<TXMLNode, 256> FNodes;
   TChunks<TXMLAttribute, 256> FAttributes;
   TChunks<char, 64 * 1024> FChars;
+  std::shared_ptr<const void> FRetained;
 };
 
 // A node handed out by the sequential reader; it keeps the tree it belongs to alive. Converts to the

@@ -158,6 +158,87 @@ private:
   std::exception_ptr FIOError;
 };
 
+// Qualified names as the document writes them ("p:name", "xmlns:p"), each made once. libxml2 hands out
+// every prefix and local name from the dictionary of its parser context, one address per distinct text
+// for the life of the context, so the pair of addresses identifies a qualified name without reading
+// its characters. A table serves one document; the trees built from it keep it alive.
+class TXMLSeqParser::TNameTable {
+public:
+  // aPrefix (nil for none), ':' and aLocalName.
+  std::string_view Qualified(const xmlChar* aPrefix, const xmlChar* aLocalName) {
+    TSlot& slot = Find(aPrefix, aLocalName);
+    if (!slot.Second) Add(slot, aPrefix, aLocalName, aPrefix ? Text(aPrefix) : std::string_view(), Text(aLocalName));
+    return slot.Name;
+  }
+  // "xmlns" for the default namespace (nil aPrefix), "xmlns:" and aPrefix for another.
+  std::string_view Declaration(const xmlChar* aPrefix) {
+    TSlot& slot = Find(aPrefix, &kDeclaration);
+    if (!slot.Second)
+      Add(slot, aPrefix, &kDeclaration, "xmlns", aPrefix ? Text(aPrefix) : std::string_view());
+    return slot.Name;
+  }
+  // A copy of aText that lives as long as the table.
+  std::string_view Keep(std::string_view aText) {
+    char* chars = Allocate(aText.size());
+    if (!aText.empty()) std::memcpy(chars, aText.data(), aText.size());
+    return std::string_view(chars, aText.size());
+  }
+
+private:
+  struct TSlot {
+    const void* First = nullptr;
+    const void* Second = nullptr;  // nil: a free slot
+    std::string_view Name;
+  };
+  static constexpr char kDeclaration = 0;
+
+  static std::string_view Text(const xmlChar* aText) { return std::string_view(reinterpret_cast<const char*>(aText)); }
+
+  TSlot& Find(const void* aFirst, const void* aSecond) {
+    const size_t mask = FSlots.size() - 1;
+    const uint64_t hash = reinterpret_cast<uintptr_t>(aFirst) * 0x9E3779B97F4A7C15ULL ^
+                          reinterpret_cast<uintptr_t>(aSecond) * 0xC2B2AE3D27D4EB4FULL;
+    for (size_t i = static_cast<size_t>(hash ^ (hash >> 29)) & mask;; i = (i + 1) & mask) {
+      TSlot& slot = FSlots[i];
+      if (!slot.Second || (slot.First == aFirst && slot.Second == aSecond)) return slot;
+    }
+  }
+
+  void Add(TSlot& aSlot, const void* aFirst, const void* aSecond, std::string_view aLeft, std::string_view aRight) {
+    const size_t size = aLeft.size() + (aLeft.empty() || aRight.empty() ? 0 : 1) + aRight.size();
+    char* chars = Allocate(size);
+    std::memcpy(chars, aLeft.data(), aLeft.size());
+    if (!aLeft.empty() && !aRight.empty()) chars[aLeft.size()] = ':';
+    std::memcpy(chars + size - aRight.size(), aRight.data(), aRight.size());
+    aSlot = TSlot{aFirst, aSecond, std::string_view(chars, size)};
+    if (++FCount * 2 > FSlots.size()) Grow();
+  }
+
+  void Grow() {
+    std::vector<TSlot> old(FSlots.size() * 2);
+    old.swap(FSlots);
+    for (const TSlot& slot : old)
+      if (slot.Second) Find(slot.First, slot.Second) = slot;
+  }
+
+  char* Allocate(size_t aSize) {
+    if (FCapacity - FUsed < aSize) {
+      FCapacity = std::max<size_t>(4096, aSize);
+      FChunks.push_back(std::make_unique<char[]>(FCapacity));
+      FUsed = 0;
+    }
+    char* chars = FChunks.back().get() + FUsed;
+    FUsed += aSize;
+    return chars;
+  }
+
+  std::vector<TSlot> FSlots = std::vector<TSlot>(256);
+  size_t FCount = 0;
+  std::vector<std::unique_ptr<char[]>> FChunks;
+  size_t FUsed = 0;
+  size_t FCapacity = 0;
+};
+
 // The parser's callbacks: each appends one event to the queue of the reader in the context's user
 // data. Nothing here may throw through libxml2; the queue's growth is the only allocation.
 struct TXMLSeqParser::TCallbacks {
@@ -167,18 +248,15 @@ struct TXMLSeqParser::TCallbacks {
                            int aNamespaceCount, const xmlChar** aNamespaces, int anAttributeCount,
                            int aDefaultedCount, const xmlChar** anAttributes) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth > 0) {
+      ++self.FSkipDepth;
+      return;
+    }
     try {
       xmlParserCtxtPtr context = self.FContext.get();
       TEvent event{TEventKind::Element};
-      if (aPrefix) {
-        self.FScratch.assign(Text(aPrefix)).append(":").append(Text(aLocalName));
-        event.Name = self.AddChars(self.FScratch);
-        event.NameLength = static_cast<uint32_t>(self.FScratch.size());
-      } else {
-        const std::string_view name = Text(aLocalName);
-        event.Name = self.AddChars(name);
-        event.NameLength = static_cast<uint32_t>(name.size());
-      }
+      TNameTable& names = *self.FNames;
+      event.Name = names.Qualified(aPrefix, aLocalName);
       // "<a/>": the parser stands at "/>" while it reports the start tag.
       const xmlParserInputPtr input = context ? context->input : nullptr;
       event.Empty = input && input->cur && input->cur[0] == '/' && input->cur[1] == '>';
@@ -188,12 +266,8 @@ struct TXMLSeqParser::TCallbacks {
         anAttributeCount -= aDefaultedCount;
       event.FirstAttribute = static_cast<uint32_t>(self.FAttributes.size());
       for (int i = 0; i < aNamespaceCount; ++i) {
-        const std::string_view prefix = Text(aNamespaces[2 * i]);
-        self.FScratch.assign("xmlns");
-        if (!prefix.empty()) self.FScratch.append(":").append(prefix);
         TEventAttribute attribute{};
-        attribute.Name = self.AddChars(self.FScratch);
-        attribute.NameLength = static_cast<uint32_t>(self.FScratch.size());
+        attribute.Name = names.Declaration(aNamespaces[2 * i]);
         const std::string_view uri = Text(aNamespaces[2 * i + 1]);
         attribute.Value = self.AddChars(uri);
         attribute.ValueLength = static_cast<uint32_t>(uri.size());
@@ -202,17 +276,9 @@ struct TXMLSeqParser::TCallbacks {
       for (int i = 0; i < anAttributeCount; ++i) {
         const xmlChar** item = anAttributes + 5 * i;
         TEventAttribute attribute{};
-        if (item[1]) {
-          self.FScratch.assign(Text(item[1])).append(":").append(Text(item[0]));
-          attribute.Name = self.AddChars(self.FScratch);
-          attribute.NameLength = static_cast<uint32_t>(self.FScratch.size());
-        } else {
-          const std::string_view name = Text(item[0]);
-          attribute.Name = self.AddChars(name);
-          attribute.NameLength = static_cast<uint32_t>(name.size());
-        }
+        attribute.Name = names.Qualified(item[1], item[0]);
         std::string_view value = Text(item[3], static_cast<int>(item[4] - item[3]));
-        if (value.find('&') != std::string_view::npos) {
+        if (std::find(value.begin(), value.end(), '&') != value.end()) {
           DecodeAttributeValue(value, self.FScratch);
           value = self.FScratch;
         }
@@ -229,6 +295,8 @@ struct TXMLSeqParser::TCallbacks {
 
   static void EndElement(void* aContext, const xmlChar*, const xmlChar*, const xmlChar*) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    // The end of an element passed over unread is its only event.
+    if (self.FSkipDepth > 0 && --self.FSkipDepth > 0) return;
     if (self.FLastStartEmpty) {
       self.FLastStartEmpty = false;
       return;
@@ -241,15 +309,18 @@ struct TXMLSeqParser::TCallbacks {
   }
 
   static void Characters(void* aContext, const xmlChar* aText, int aLength) noexcept {
-    Reader(aContext).AddText(TEventKind::Text, Text(aText, aLength));
+    TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth == 0) self.AddText(TEventKind::Text, Text(aText, aLength));
   }
 
   static void CData(void* aContext, const xmlChar* aText, int aLength) noexcept {
-    Reader(aContext).AddText(TEventKind::CData, Text(aText, aLength));
+    TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth == 0) self.AddText(TEventKind::CData, Text(aText, aLength));
   }
 
   static void Comment(void* aContext, const xmlChar* aText) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth > 0) return;
     try {
       TEvent event{TEventKind::Comment};
       const std::string_view text = Text(aText);
@@ -263,11 +334,10 @@ struct TXMLSeqParser::TCallbacks {
 
   static void Instruction(void* aContext, const xmlChar* aTarget, const xmlChar* aData) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    if (self.FSkipDepth > 0) return;
     try {
       TEvent event{TEventKind::Instruction};
-      const std::string_view target = Text(aTarget);
-      event.Name = self.AddChars(target);
-      event.NameLength = static_cast<uint32_t>(target.size());
+      event.Name = self.FNames->Keep(Text(aTarget));
       const std::string_view data = Text(aData);
       event.Value = self.AddChars(data);
       event.ValueLength = static_cast<uint32_t>(data.size());
@@ -312,11 +382,14 @@ struct TXMLSeqParser::TCallbacks {
   }
 };
 
-uint32_t TXMLSeqParser::AddChars(std::string_view aText) {
-  const size_t offset = FChars.size();
-  if (offset + aText.size() > UINT32_MAX) throw EXmlError("XML block too large");
-  FChars.append(aText);
-  return static_cast<uint32_t>(offset);
+void TXMLSeqParser::GrowChars(size_t aMore) {
+  if (FCharsSize + aMore > UINT32_MAX) throw EXmlError("XML block too large");
+  const size_t capacity =
+      std::min<size_t>(std::max<size_t>({FCharsCapacity * 2, FCharsSize + aMore, 64 * 1024}), UINT32_MAX);
+  std::unique_ptr<char[]> chars(new char[capacity]);
+  if (FCharsSize) std::memcpy(chars.get(), FChars.get(), FCharsSize);
+  FChars = std::move(chars);
+  FCharsCapacity = capacity;
 }
 
 void TXMLSeqParser::AddText(TEventKind aKind, std::string_view aText) {
@@ -400,6 +473,7 @@ void TXMLSeqParser::InitStream(TStream& aStream) {
 
 void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aName) {
   FContext.reset();
+  FNames = std::make_shared<TNameTable>();
   FInput = std::move(anInput);
   FSourceName = aName;
   FDepth = 0;
@@ -408,12 +482,13 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FError = TXMLParseError();
   FEvents.clear();
   FAttributes.clear();
-  FChars.clear();
+  FCharsSize = 0;
   FNextEvent = 0;
   FCurrent = 0;
   FInputEnded = false;
   FParseFailed = false;
   FLastStartEmpty = false;
+  FSkipDepth = 0;
   FRefusedWithoutEvent = nullptr;
 
   FInput->Fill();
@@ -457,8 +532,15 @@ bool TXMLSeqParser::Feed() {
     const bool refused = !FGuard->Scan(block, safe);
     rc = safe > 0 ? xmlParseChunk(context, block.data(), static_cast<int>(safe), 0) : 0;
     if (refused) {
-      if (rc == 0 && context->wellFormed != 0)
+      if (rc == 0 && context->wellFormed != 0) {
+        TInput& input = *FInput;
+        try {
+          FGuard->Locate([&input](const auto& aConsume) { input.ReadAgain(aConsume); });
+        } catch (const Exception&) {
+          // The input cannot be read again: the refusal names no position.
+        }
         AddRefusal(FGuard->Message.c_str(), FGuard->Line, FGuard->Column);
+      }
       FParseFailed = true;
     }
   }
@@ -481,7 +563,7 @@ bool TXMLSeqParser::NextEvent() {
       // Everything queued has been read: the next block starts a new queue.
       FEvents.clear();
       FAttributes.clear();
-      FChars.clear();
+      FCharsSize = 0;
       FNextEvent = 0;
     }
     if (!Feed()) {
@@ -510,6 +592,13 @@ bool TXMLSeqParser::Peek() {
 bool TXMLSeqParser::Advance(bool aSkipSubtree) {
   // Passing over an element: its events up to its end tag.
   for (int depth = aSkipSubtree ? 1 : 0; depth > 0;) {
+    if (FNextEvent == FEvents.size() && !FInputEnded && !FParseFailed) {
+      // Nothing of it is queued any more: the parser passes over the rest without queueing it, and
+      // queues its end tag alone.
+      FSkipDepth = depth;
+      FLastStartEmpty = false;
+      depth = 1;
+    }
     if (!NextEvent()) return EndOfInput();
     const TEvent& event = Current();
     if (event.Kind == TEventKind::Element && !event.Empty)
@@ -608,9 +697,10 @@ std::shared_ptr<TXMLNodeTree> TXMLSeqParser::NewTree() {
   // Reuse the tree unless a caller still holds a node of it.
   if (FTree && FTree.use_count() == 1) {
     FTree->Clear();
-    return FTree;
+  } else {
+    FTree = std::make_shared<TXMLNodeTree>();
   }
-  FTree = std::make_shared<TXMLNodeTree>();
+  FTree->Retain(FNames);
   return FTree;
 }
 
@@ -627,14 +717,13 @@ TXMLNode* TXMLSeqParser::BuildPending(TXMLNodeTree& aTree, TXMLNode* aParent, bo
   const std::string_view value = Slice(event.Value, event.ValueLength);
   switch (event.Kind) {
   case TEventKind::Element: {
-    TXMLNode* node = aTree.NewNode(ntElement, aTree.Store(Slice(event.Name, event.NameLength)), {}, aParent);
+    TXMLNode* node = aTree.NewNode(ntElement, event.Name, {}, aParent);
     anIsOpen = !event.Empty;
     if (event.AttributeCount == 0) return node;
     TXMLAttribute* out = aTree.NewAttributes(node, event.AttributeCount);
     for (uint32_t i = 0; i < event.AttributeCount; ++i) {
       const TEventAttribute& attribute = FAttributes[event.FirstAttribute + i];
-      *out++ = TXMLAttribute{aTree.Store(Slice(attribute.Name, attribute.NameLength)),
-                             aTree.Store(Slice(attribute.Value, attribute.ValueLength))};
+      *out++ = TXMLAttribute{attribute.Name, aTree.Store(Slice(attribute.Value, attribute.ValueLength))};
     }
     return node;
   }
@@ -645,7 +734,7 @@ TXMLNode* TXMLSeqParser::BuildPending(TXMLNodeTree& aTree, TXMLNode* aParent, bo
   case TEventKind::Comment:
     return aTree.NewNode(ntComment, "#comment", aTree.Store(value), aParent);
   case TEventKind::Instruction:
-    return aTree.NewNode(ntProcessingInstr, aTree.Store(Slice(event.Name, event.NameLength)), aTree.Store(value),
+    return aTree.NewNode(ntProcessingInstr, event.Name, aTree.Store(value),
                          aParent);
   default:
     return nullptr;
@@ -794,7 +883,7 @@ bool TXMLSeqParser::GoToPath(std::string_view aPath) {
       matched = std::min(matched, FDepth);
       break;
     case TEventKind::Element: {
-      const std::string_view name = Slice(Current().Name, Current().NameLength);
+      const std::string_view name = Current().Name;
       if (matched == FDepth && FDepth < count && FTarget[FDepth] == name) {
         if (FDepth + 1 == count) return true;
         bool empty = Current().Empty;

@@ -95,19 +95,22 @@ private:
     void operator()(_xmlParserCtxt* aContext) const;
   };
   enum class TEventKind : uint8_t { Element, EndElement, Text, CData, Comment, Instruction, Refusal };
-  // One parser event; texts are slices of FChars, attributes a run of FAttributes.
+  // One parser event; names view the name table, texts are slices of FChars, attributes a run of
+  // FAttributes.
   struct TEvent {
     TEventKind Kind;
     bool Empty = false;  // an element written as "<a/>"
-    uint32_t Name = 0, NameLength = 0;
+    std::string_view Name{};
     uint32_t Value = 0, ValueLength = 0;
     uint32_t FirstAttribute = 0, AttributeCount = 0;
     int Line = 0, Column = 0;       // where a refusal was met
     const char* Message = nullptr;  // a refusal's message
   };
   struct TEventAttribute {
-    uint32_t Name, NameLength, Value, ValueLength;
+    std::string_view Name;
+    uint32_t Value, ValueLength;
   };
+  class TNameTable;
   struct TCallbacks;
   friend struct TCallbacks;
 
@@ -132,9 +135,17 @@ private:
 
   const TEvent& Current() const { return FEvents[FCurrent]; }
   std::string_view Slice(uint32_t anOffset, uint32_t aLength) const {
-    return std::string_view(FChars.data() + anOffset, aLength);
+    return std::string_view(FChars.get() + anOffset, aLength);
   }
-  uint32_t AddChars(std::string_view aText);
+  // Appends aText to FChars and answers its offset.
+  uint32_t AddChars(std::string_view aText) {
+    if (FCharsCapacity - FCharsSize < aText.size()) GrowChars(aText.size());
+    const size_t offset = FCharsSize;
+    xml_detail::CopyText(FChars.get() + offset, aText.data(), aText.size());
+    FCharsSize += aText.size();
+    return static_cast<uint32_t>(offset);
+  }
+  void GrowChars(size_t aMore);
   void AddText(TEventKind aKind, std::string_view aText);
   void AddRefusal(const char* aMessage);
   void AddRefusal(const char* aMessage, int aLine, int aColumn);
@@ -146,6 +157,8 @@ private:
   std::string FSourceName;
   std::string FEncoding;  // the one the document's first bytes announce
   std::shared_ptr<TXMLNodeTree> FTree;
+  // The qualified names of the current document, made once each; trees keep it alive.
+  std::shared_ptr<TNameTable> FNames;
   std::vector<std::string> FStack;  // names of the open elements; strings reused
   int FDepth = 0;
   bool FPending = false;  // the current event is not consumed yet
@@ -159,11 +172,14 @@ private:
   // The event queue of the block being read.
   std::vector<TEvent> FEvents;
   std::vector<TEventAttribute> FAttributes;
-  std::string FChars;
+  std::unique_ptr<char[]> FChars;  // the texts of the queue's events, FCharsSize of FCharsCapacity bytes
+  size_t FCharsSize = 0;
+  size_t FCharsCapacity = 0;
   size_t FNextEvent = 0;         // the first event not yet looked at
   size_t FCurrent = 0;           // the event being looked at
   const char* FRefusedWithoutEvent = nullptr;  // a refusal that found no room in the queue
   bool FInputEnded = false;      // the parser has seen the whole input
   bool FParseFailed = false;     // the parser stopped at an error; queued events come first
   bool FLastStartEmpty = false;  // the next end-element event belongs to an empty element
+  int FSkipDepth = 0;            // above 0: open elements of one passed over, whose content is not queued
 };

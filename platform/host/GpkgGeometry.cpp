@@ -83,8 +83,19 @@ void PutLinePart(std::string& aBlob, const THostPart& aPart) {
   bool close = HasClosingEdge(aPart);
   PutHeader(aBlob, wkbLineString);
   Put(aBlob, static_cast<uint32_t>(v.size() + (close ? 1 : 0)));
-  for (const auto& p : v) PutPoint(aBlob, p.X, p.Y);
-  if (close) PutPoint(aBlob, v.front().X, v.front().Y);
+  // the points are written in place, into room made once
+  size_t at = aBlob.size();
+  aBlob.resize(at + (v.size() + (close ? 1 : 0)) * 2 * sizeof(double));
+  char* out = &aBlob[at];
+  for (const auto& p : v) {
+    std::memcpy(out, &p.X, sizeof(double));
+    std::memcpy(out + 8, &p.Y, sizeof(double));
+    out += 16;
+  }
+  if (close) {
+    std::memcpy(out, &v.front().X, sizeof(double));
+    std::memcpy(out + 8, &v.front().Y, sizeof(double));
+  }
 }
 
 void PutCurvePart(std::string& aBlob, const THostPart& aPart) {
@@ -238,7 +249,7 @@ bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& a
   return EncodeGpkgGeometry(Refs(aParts), aSrsId, aBlob);
 }
 
-bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob) {
+bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob, THostBounds* aBounds) {
   aBlob.clear();
   size_t filled = 0;
   const THostPart* single = nullptr;
@@ -249,6 +260,7 @@ bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string
     }
   if (filled == 0) return false;
   THostBounds bounds = PartsBounds(aParts);
+  if (aBounds) *aBounds = bounds;
   aBlob += "GP";
   aBlob += '\x00';             // version 1
   aBlob += '\x03';             // little-endian, envelope [minx, maxx, miny, maxy]

@@ -51,8 +51,10 @@ THostParts DecodeParts(const void* aData, size_t aSize);
 // The GeoPackage geometry blob (standard header with an XY envelope, then ISO WKB) of the parts: a part
 // of one vertex is a point, a part without arcs a line string (closed parts end on their first vertex),
 // a part with arcs a compound curve of line strings and circular strings; several parts form a
-// geometry collection. Returns False (aBlob empty) when the parts hold no vertex.
-bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob);
+// geometry collection. Returns False (aBlob empty) when the parts hold no vertex; else the envelope
+// written is also given in aBounds when it is not nil.
+bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob,
+                        THostBounds* aBounds = nullptr);
 bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& aBlob);
 
 // The WKB geometry type codes written by EncodeGpkgGeometry.

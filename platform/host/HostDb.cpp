@@ -184,6 +184,8 @@ THostDb::THostDb(const std::string& aFileName, bool aCreate)
   // The GeoPackage marks go into the file header before the write-ahead log takes over, so that readers
   // that look at the header bytes see them while the host keeps the file open.
   if (aCreate) {
+    // Larger pages: fewer log frames and writes per committed batch of objects, and fewer checkpoints.
+    FSql.Exec("PRAGMA page_size = 16384");
     FSql.Exec("PRAGMA application_id = 1196444487");
     FSql.Exec("PRAGMA user_version = 10300");
   }

@@ -1016,9 +1016,10 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
     for (auto& shape : FShapes) {
       const THostPartRefs& parts = shape->HostContour().PartRefs();
       TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
-      if (EncodeGpkgGeometry(parts, THostDb::FeatureSrsId, aGeometry)) {
+      THostBounds bounds;
+      if (EncodeGpkgGeometry(parts, THostDb::FeatureSrsId, aGeometry, &bounds)) {
         st.BindBlob(1, aGeometry.data(), aGeometry.size());
-        aBounds.Include(PartsBounds(parts));
+        aBounds.Include(bounds);
       }
       EncodeParts(parts, aContour);
       st.BindText(2, FId);

@@ -93,6 +93,31 @@ TEST(GpkgGeometry, HeaderCarriesSrsAndEnvelope) {
   EXPECT_EQ(envelope[3], 2); // max y
 }
 
+TEST(GpkgGeometry, BoundsGivenAreTheEnvelopeWritten) {
+  const THostParts cases[] = {
+      {Part(false, {{1, 0, 0}, {-1, 0, 1}})},
+      {Part(true, {{2, 5, 0}, {-4, 1, 0}, {3, -7, 0}}), Part(false, {}), Part(false, {{9, 0.5, 0}})},
+  };
+  for (const auto& parts : cases) {
+    THostPartRefs refs;
+    for (const auto& part : parts) refs.push_back(&part);
+    std::string blob;
+    THostBounds given;
+    ASSERT_TRUE(EncodeGpkgGeometry(refs, 7, blob, &given));
+    double envelope[4];
+    std::memcpy(envelope, blob.data() + 8, sizeof envelope);
+    const THostBounds expected = PartsBounds(parts);
+    EXPECT_EQ(given.X1, expected.X1);
+    EXPECT_EQ(given.X2, expected.X2);
+    EXPECT_EQ(given.Y1, expected.Y1);
+    EXPECT_EQ(given.Y2, expected.Y2);
+    EXPECT_EQ(envelope[0], given.X1);
+    EXPECT_EQ(envelope[1], given.X2);
+    EXPECT_EQ(envelope[2], given.Y1);
+    EXPECT_EQ(envelope[3], given.Y2);
+  }
+}
+
 TEST(GpkgGeometry, PartsBecomeIsoGeometries) {
   struct TCase {
     const char* What;

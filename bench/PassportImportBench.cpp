@@ -8,7 +8,7 @@
 // QEL_BENCH_PASSPORT_PARTS parts (default 7). After the import the rows of the store's multi-record
 // tables are counted; the plain insert then writes that many rows (a text key, an indexed object id and
 // six values copied from the rows the import wrote for one object) with one prepared statement into a
-// table of a fresh file with the store's journal settings, one transaction per object. Counters:
+// table of a fresh file with the store's page size and journal settings, one transaction per object. Counters:
 //   import_vs_raw      import ÷ plain insert of its rows (target <= 1.5)
 //   load_s, import_s, raw_s, rows, objects, peak_rss_MiB (the program's, which the import sets)
 #include <chrono>
@@ -88,6 +88,8 @@ struct TWrittenRows {
 // key, an object id (indexed) and the six values of the sample rows in turn. Returns the seconds taken.
 double PlainInsert(const std::string& aPath, int64_t aRows, int64_t aObjects, const TWrittenRows& aWritten) {
   TPlainSqlite db(aPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+  // The store's settings for a new file.
+  db.Exec("PRAGMA page_size = 16384");
   db.Exec("PRAGMA journal_mode = WAL");
   db.Exec("PRAGMA synchronous = NORMAL");
   db.Exec("CREATE TABLE records (\"ID\" TEXT NOT NULL, \"SIMID\" TEXT NOT NULL PRIMARY KEY, "

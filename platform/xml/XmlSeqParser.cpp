@@ -167,15 +167,14 @@ public:
   // aPrefix (nil for none), ':' and aLocalName.
   std::string_view Qualified(const xmlChar* aPrefix, const xmlChar* aLocalName) {
     TSlot& slot = Find(aPrefix, aLocalName);
-    if (!slot.Second) Add(slot, aPrefix, aLocalName, aPrefix ? Text(aPrefix) : std::string_view(), Text(aLocalName));
-    return slot.Name;
+    if (slot.Second) return slot.Name;
+    return Add(slot, aPrefix, aLocalName, aPrefix ? Text(aPrefix) : std::string_view(), Text(aLocalName));
   }
   // "xmlns" for the default namespace (nil aPrefix), "xmlns:" and aPrefix for another.
   std::string_view Declaration(const xmlChar* aPrefix) {
     TSlot& slot = Find(aPrefix, &kDeclaration);
-    if (!slot.Second)
-      Add(slot, aPrefix, &kDeclaration, "xmlns", aPrefix ? Text(aPrefix) : std::string_view());
-    return slot.Name;
+    if (slot.Second) return slot.Name;
+    return Add(slot, aPrefix, &kDeclaration, "xmlns", aPrefix ? Text(aPrefix) : std::string_view());
   }
   // A copy of aText that lives as long as the table.
   std::string_view Keep(std::string_view aText) {
@@ -204,14 +203,18 @@ private:
     }
   }
 
-  void Add(TSlot& aSlot, const void* aFirst, const void* aSecond, std::string_view aLeft, std::string_view aRight) {
+  // Answers the name made; aSlot is no longer valid after it (the table may grow).
+  std::string_view Add(TSlot& aSlot, const void* aFirst, const void* aSecond, std::string_view aLeft,
+                       std::string_view aRight) {
     const size_t size = aLeft.size() + (aLeft.empty() || aRight.empty() ? 0 : 1) + aRight.size();
     char* chars = Allocate(size);
     std::memcpy(chars, aLeft.data(), aLeft.size());
     if (!aLeft.empty() && !aRight.empty()) chars[aLeft.size()] = ':';
     std::memcpy(chars + size - aRight.size(), aRight.data(), aRight.size());
-    aSlot = TSlot{aFirst, aSecond, std::string_view(chars, size)};
+    const std::string_view name(chars, size);
+    aSlot = TSlot{aFirst, aSecond, name};
     if (++FCount * 2 > FSlots.size()) Grow();
+    return name;
   }
 
   void Grow() {

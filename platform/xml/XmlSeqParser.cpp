@@ -267,29 +267,30 @@ struct TXMLSeqParser::TCallbacks {
       // Attributes the document type only defaults are not the element's own.
       if (aDefaultedCount > 0 && !(context && (context->loadsubset & XML_COMPLETE_ATTRS)))
         anAttributeCount -= aDefaultedCount;
-      event.FirstAttribute = static_cast<uint32_t>(self.FAttributes.size());
-      for (int i = 0; i < aNamespaceCount; ++i) {
-        TEventAttribute attribute{};
-        attribute.Name = names.Declaration(aNamespaces[2 * i]);
+      // The element's attributes are written in place after one growth of the list.
+      const size_t first = self.FAttributes.size();
+      const size_t count = static_cast<size_t>(std::max(aNamespaceCount, 0) + std::max(anAttributeCount, 0));
+      if (count) self.FAttributes.resize(first + count);
+      TEventAttribute* attribute = self.FAttributes.data() + first;
+      for (int i = 0; i < aNamespaceCount; ++i, ++attribute) {
+        attribute->Name = names.Declaration(aNamespaces[2 * i]);
         const std::string_view uri = Text(aNamespaces[2 * i + 1]);
-        attribute.Value = self.AddChars(uri);
-        attribute.ValueLength = static_cast<uint32_t>(uri.size());
-        self.FAttributes.push_back(attribute);
+        attribute->Value = self.AddChars(uri);
+        attribute->ValueLength = static_cast<uint32_t>(uri.size());
       }
-      for (int i = 0; i < anAttributeCount; ++i) {
+      for (int i = 0; i < anAttributeCount; ++i, ++attribute) {
         const xmlChar** item = anAttributes + 5 * i;
-        TEventAttribute attribute{};
-        attribute.Name = names.Qualified(item[1], item[0]);
+        attribute->Name = names.Qualified(item[1], item[0]);
         std::string_view value = Text(item[3], static_cast<int>(item[4] - item[3]));
-        if (std::find(value.begin(), value.end(), '&') != value.end()) {
+        if (value.find('&') != std::string_view::npos) {
           DecodeAttributeValue(value, self.FScratch);
           value = self.FScratch;
         }
-        attribute.Value = self.AddChars(value);
-        attribute.ValueLength = static_cast<uint32_t>(value.size());
-        self.FAttributes.push_back(attribute);
+        attribute->Value = self.AddChars(value);
+        attribute->ValueLength = static_cast<uint32_t>(value.size());
       }
-      event.AttributeCount = static_cast<uint32_t>(self.FAttributes.size()) - event.FirstAttribute;
+      event.FirstAttribute = static_cast<uint32_t>(first);
+      event.AttributeCount = static_cast<uint32_t>(count);
       self.FEvents.push_back(event);
     } catch (...) {
       self.AddRefusal(nullptr);

@@ -56,7 +56,7 @@ bool Filter(const TElementField& aField, std::string& aText) {
 }
 
 void Assign(TTalmirReadable& anObject, const TElementField& aField, std::string aText) {
-  if (Filter(aField, aText)) *static_cast<std::string*>(aField.FMember(anObject)) = std::move(aText);
+  if (Filter(aField, aText)) aField.FAssign(aField.FMember(anObject), std::move(aText));
 }
 
 void ReadText(TTalmirReadable& anObject, const TElementField& aField, const TXMLNode* aNode) {
@@ -301,6 +301,10 @@ std::vector<std::string> ModelLeaves(const TTalmirReadable& anObject) {
 
 void DumpValue(TModelDump& aDump, const std::string& aText) {
   if (!aText.empty()) aDump.Leaf({}, aText);
+}
+
+void DumpValue(TModelDump& aDump, const TShortText& aText) {
+  if (!aText.empty()) aDump.Leaf({}, aText.View());
 }
 
 void DumpValue(TModelDump& aDump, const TTalmirReadable& anObject) {

@@ -3,7 +3,10 @@
 // lists its fields once (member, child path, how it is read) and reading, versioned construction and a
 // generic dump of the loaded model all come from that list. docs/conventions.md shows how to declare one.
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <stdexcept>
 #include <functional>
 #include <memory>
 #include <string>
@@ -19,6 +22,81 @@ class TElementClass;
 class TModelDump;
 
 // Something of the agency model that reads itself from a node tree; a nil node reads nothing.
+// A text member that most files leave empty or fill with a few bytes: 8 bytes in the object, up to 7
+// bytes kept in place (first byte: length * 2 + 1), a longer text in one heap block (its length, then
+// its bytes). Empty is all zeros.
+class TShortText {
+public:
+  TShortText() noexcept = default;
+  TShortText(std::string_view aText) { Set(aText); }
+  TShortText(const TShortText& anOther) { Set(anOther.View()); }
+  TShortText(TShortText&& anOther) noexcept : FWord(anOther.FWord) { anOther.FWord = 0; }
+  ~TShortText() { Free(); }
+  TShortText& operator=(const TShortText& anOther) {
+    if (this != &anOther) Set(anOther.View());
+    return *this;
+  }
+  TShortText& operator=(TShortText&& anOther) noexcept {
+    if (this != &anOther) {
+      Free();
+      FWord = anOther.FWord;
+      anOther.FWord = 0;
+    }
+    return *this;
+  }
+  TShortText& operator=(std::string_view aText) {
+    Set(aText);
+    return *this;
+  }
+
+  std::string_view View() const noexcept {
+    if (FWord & 1) return std::string_view(Bytes() + 1, static_cast<size_t>((FWord & 0xFF) >> 1));
+    if (!FWord) return {};
+    const char* block = reinterpret_cast<const char*>(FWord);
+    uint32_t length;
+    std::memcpy(&length, block, sizeof(length));
+    return std::string_view(block + sizeof(length), length);
+  }
+  operator std::string_view() const noexcept { return View(); }
+  std::string Str() const { return std::string(View()); }
+  bool empty() const noexcept { return FWord == 0; }
+  size_t size() const noexcept { return View().size(); }
+
+  friend bool operator==(const TShortText& aLeft, std::string_view aRight) noexcept { return aLeft.View() == aRight; }
+  friend bool operator==(const TShortText& aLeft, const TShortText& aRight) noexcept {
+    return aLeft.View() == aRight.View();
+  }
+
+private:
+  static_assert(std::endian::native == std::endian::little, "the length byte is the word's lowest");
+  static constexpr size_t kInPlace = sizeof(uintptr_t) - 1;
+
+  const char* Bytes() const noexcept { return reinterpret_cast<const char*>(&FWord); }
+  void Free() noexcept {
+    if (FWord && !(FWord & 1)) delete[] reinterpret_cast<char*>(FWord);
+    FWord = 0;
+  }
+  void Set(std::string_view aText) {
+    uintptr_t word = 0;
+    if (aText.size() > UINT32_MAX) throw std::length_error("TShortText");
+    if (aText.size() > kInPlace) {
+      char* block = new char[sizeof(uint32_t) + aText.size()];
+      const uint32_t length = static_cast<uint32_t>(aText.size());
+      std::memcpy(block, &length, sizeof(length));
+      std::memcpy(block + sizeof(length), aText.data(), aText.size());
+      word = reinterpret_cast<uintptr_t>(block);
+    } else if (!aText.empty()) {
+      char bytes[sizeof(uintptr_t)] = {static_cast<char>(aText.size() * 2 + 1)};
+      std::memcpy(bytes + 1, aText.data(), aText.size());
+      std::memcpy(&word, bytes, sizeof(word));
+    }
+    Free();
+    FWord = word;
+  }
+
+  uintptr_t FWord = 0;
+};
+
 class TTalmirReadable {
 public:
   virtual void LoadFromXml(const TXMLNode* aNode) = 0;
@@ -252,6 +330,7 @@ struct TElementField {
   void (*FCreate)(void* aMember) = nullptr;
   const TElementClass& (*FBase)() = nullptr;
   void (*FCustom)() = nullptr; // the hand-written reader, restored to its type by FLoad
+  void (*FAssign)(void* aMember, std::string&& aText) = nullptr; // text lines: stores the text read
 
   // Reads below the first node aScope selects; nothing (the field keeps its value) when there is none.
   TElementField In(TXmlPath aScope) const;
@@ -320,6 +399,7 @@ TModelDump::TVisitor CollectLeaves(std::vector<std::string>& aLines);
 std::vector<std::string> ModelLeaves(const TTalmirReadable& anObject);
 
 void DumpValue(TModelDump& aDump, const std::string& aText);
+void DumpValue(TModelDump& aDump, const TShortText& aText);
 void DumpValue(TModelDump& aDump, const TTalmirReadable& anObject);
 template <class T> void DumpValue(TModelDump& aDump, const TRef<T>& aRef) {
   if (!aRef) {
@@ -357,6 +437,15 @@ template <class V, class C> struct TMemberPointer<V C::*> {
 };
 
 template <class T> struct TIsSubObject : std::false_type {};
+
+template <class T> struct TIsText : std::false_type {};
+template <> struct TIsText<std::string> : std::true_type {};
+template <> struct TIsText<TShortText> : std::true_type {};
+
+template <class V> void AssignText(void* aMember, std::string&& aText) {
+  if constexpr (std::is_same_v<V, std::string>) *static_cast<std::string*>(aMember) = std::move(aText);
+  else *static_cast<V*>(aMember) = std::string_view(aText);
+}
 template <class T> struct TIsSubObject<TSubObject<T>> : std::true_type {};
 
 // A member of the class being described, with its name; made by QEL_F.
@@ -394,12 +483,14 @@ template <auto M> TElementField Line(TFieldRead aRead, TMember<M> aMember) {
   field.FRead = aRead;
   field.FName = aMember.FName;
   field.FMember = &MemberOf<M>;
-  field.FDump = &DumpMember<typename TMemberPointer<decltype(M)>::TValue>;
+  using V = typename TMemberPointer<decltype(M)>::TValue;
+  field.FDump = &DumpMember<V>;
+  if constexpr (TIsText<V>::value) field.FAssign = &AssignText<V>;
   return field;
 }
 
 template <auto M> TElementField TextLine(TFieldRead aRead, TMember<M> aMember, const char* anArgument) {
-  static_assert(std::is_same_v<typename TMemberPointer<decltype(M)>::TValue, std::string>, "a text field");
+  static_assert(TIsText<typename TMemberPointer<decltype(M)>::TValue>::value, "a text field");
   TElementField field = Line(aRead, aMember);
   field.FArgument = anArgument;
   return field;
@@ -408,16 +499,16 @@ template <auto M> TElementField TextLine(TFieldRead aRead, TMember<M> aMember, c
 // A text (the child's Text), a sub-object or a list (read from the child when there is one).
 template <auto M> TElementField Read(TMember<M> aMember, TXmlPath aPath) {
   using V = typename TMemberPointer<decltype(M)>::TValue;
-  TElementField field = Line(std::is_same_v<V, std::string> ? frText : frObject, aMember);
+  TElementField field = Line(TIsText<V>::value ? frText : frObject, aMember);
   field.FPaths[0] = aPath;
-  if constexpr (!std::is_same_v<V, std::string>) field.FLoad = &LoadMember<V>;
+  if constexpr (!TIsText<V>::value) field.FLoad = &LoadMember<V>;
   return field;
 }
 
 // A list whose items are the children named anItemName (its LoadFromXml (node, item name)).
 template <auto M> TElementField Read(TMember<M> aMember, TXmlPath aPath, const char* anItemName) {
   using V = typename TMemberPointer<decltype(M)>::TValue;
-  static_assert(!std::is_same_v<V, std::string> && !TIsSubObject<V>::value, "a list with an item name");
+  static_assert(!TIsText<V>::value && !TIsSubObject<V>::value, "a list with an item name");
   TElementField field = Line(frObject, aMember);
   field.FPaths[0] = aPath;
   field.FArgument = anItemName;

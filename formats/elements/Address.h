@@ -11,7 +11,7 @@
 // The common address fields; each schema family reads them from its own names.
 class TAddress1 : public TTalmirElement {
 public:
-  std::string FAddressOrLocation;
+  TShortText FAddressOrLocation;
   std::string FFIAS;
   std::string FOKATO;
   std::string FKLADR;

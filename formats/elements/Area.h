@@ -8,10 +8,10 @@
 // Area of the older schemas: child texts "Type", "Area", "Unit", "Inaccuracy".
 class TAreaOut : public TTalmirElement {
   QEL_TALMIR_ELEMENT(TAreaOut)
-  std::string FAreaType;
+  TShortText FAreaType;
   std::string FValue;
   std::string FUnitCode;
-  std::string FInaccuracy;
+  TShortText FInaccuracy;
 };
 
 // Unified-register area: value and inaccuracy; the unit is always square metres ("055").

@@ -11,8 +11,8 @@
 // The common location fields; the address is created by each version with its own address class.
 class TLocation : public TTalmirElement {
 public:
-  std::string FInBounds;
-  std::string FPlaced;
+  TShortText FInBounds;
+  TShortText FPlaced;
   TSubObject<TElaboration> FElaboration;
   TSubObject<TAddress1> FAddress;
 };

@@ -48,7 +48,7 @@ public:
   TSubObject<TLandUnit> FParentCadastralNumber; // nil where the schema has none
   std::string FCadastralBlockNumber;
   std::string FState;
-  std::string FDateExpiry;
+  TShortText FDateExpiry;
   std::string FDateCreated;
   std::string FName;
   std::string FCategory;

@@ -10,8 +10,8 @@ class TUtilization : public TTalmirElement {
 public:
   std::string FUtilizationCode;
   std::string FByDoc;
-  std::string FLandUse;
-  std::string FPermittedUseText;
+  TShortText FLandUse;
+  TShortText FPermittedUseText;
 };
 
 // The code from the attribute "Utilization" when present; "ByDoc" unescaped.

@@ -167,15 +167,14 @@ public:
   // aPrefix (nil for none), ':' and aLocalName.
   std::string_view Qualified(const xmlChar* aPrefix, const xmlChar* aLocalName) {
     TSlot& slot = Find(aPrefix, aLocalName);
-    if (!slot.Second) Add(slot, aPrefix, aLocalName, aPrefix ? Text(aPrefix) : std::string_view(), Text(aLocalName));
-    return slot.Name;
+    if (slot.Second) return slot.Name;
+    return Add(slot, aPrefix, aLocalName, aPrefix ? Text(aPrefix) : std::string_view(), Text(aLocalName));
   }
   // "xmlns" for the default namespace (nil aPrefix), "xmlns:" and aPrefix for another.
   std::string_view Declaration(const xmlChar* aPrefix) {
     TSlot& slot = Find(aPrefix, &kDeclaration);
-    if (!slot.Second)
-      Add(slot, aPrefix, &kDeclaration, "xmlns", aPrefix ? Text(aPrefix) : std::string_view());
-    return slot.Name;
+    if (slot.Second) return slot.Name;
+    return Add(slot, aPrefix, &kDeclaration, "xmlns", aPrefix ? Text(aPrefix) : std::string_view());
   }
   // A copy of aText that lives as long as the table.
   std::string_view Keep(std::string_view aText) {
@@ -204,14 +203,18 @@ private:
     }
   }
 
-  void Add(TSlot& aSlot, const void* aFirst, const void* aSecond, std::string_view aLeft, std::string_view aRight) {
+  // Answers the name made; aSlot is no longer valid after it (the table may grow).
+  std::string_view Add(TSlot& aSlot, const void* aFirst, const void* aSecond, std::string_view aLeft,
+                       std::string_view aRight) {
     const size_t size = aLeft.size() + (aLeft.empty() || aRight.empty() ? 0 : 1) + aRight.size();
     char* chars = Allocate(size);
     std::memcpy(chars, aLeft.data(), aLeft.size());
     if (!aLeft.empty() && !aRight.empty()) chars[aLeft.size()] = ':';
     std::memcpy(chars + size - aRight.size(), aRight.data(), aRight.size());
-    aSlot = TSlot{aFirst, aSecond, std::string_view(chars, size)};
+    const std::string_view name(chars, size);
+    aSlot = TSlot{aFirst, aSecond, name};
     if (++FCount * 2 > FSlots.size()) Grow();
+    return name;
   }
 
   void Grow() {
@@ -264,29 +267,30 @@ struct TXMLSeqParser::TCallbacks {
       // Attributes the document type only defaults are not the element's own.
       if (aDefaultedCount > 0 && !(context && (context->loadsubset & XML_COMPLETE_ATTRS)))
         anAttributeCount -= aDefaultedCount;
-      event.FirstAttribute = static_cast<uint32_t>(self.FAttributes.size());
-      for (int i = 0; i < aNamespaceCount; ++i) {
-        TEventAttribute attribute{};
-        attribute.Name = names.Declaration(aNamespaces[2 * i]);
+      // The element's attributes are written in place after one growth of the list.
+      const size_t first = self.FAttributes.size();
+      const size_t count = static_cast<size_t>(std::max(aNamespaceCount, 0) + std::max(anAttributeCount, 0));
+      if (count) self.FAttributes.resize(first + count);
+      TEventAttribute* attribute = self.FAttributes.data() + first;
+      for (int i = 0; i < aNamespaceCount; ++i, ++attribute) {
+        attribute->Name = names.Declaration(aNamespaces[2 * i]);
         const std::string_view uri = Text(aNamespaces[2 * i + 1]);
-        attribute.Value = self.AddChars(uri);
-        attribute.ValueLength = static_cast<uint32_t>(uri.size());
-        self.FAttributes.push_back(attribute);
+        attribute->Value = self.AddChars(uri);
+        attribute->ValueLength = static_cast<uint32_t>(uri.size());
       }
-      for (int i = 0; i < anAttributeCount; ++i) {
+      for (int i = 0; i < anAttributeCount; ++i, ++attribute) {
         const xmlChar** item = anAttributes + 5 * i;
-        TEventAttribute attribute{};
-        attribute.Name = names.Qualified(item[1], item[0]);
+        attribute->Name = names.Qualified(item[1], item[0]);
         std::string_view value = Text(item[3], static_cast<int>(item[4] - item[3]));
-        if (std::find(value.begin(), value.end(), '&') != value.end()) {
+        if (value.find('&') != std::string_view::npos) {
           DecodeAttributeValue(value, self.FScratch);
           value = self.FScratch;
         }
-        attribute.Value = self.AddChars(value);
-        attribute.ValueLength = static_cast<uint32_t>(value.size());
-        self.FAttributes.push_back(attribute);
+        attribute->Value = self.AddChars(value);
+        attribute->ValueLength = static_cast<uint32_t>(value.size());
       }
-      event.AttributeCount = static_cast<uint32_t>(self.FAttributes.size()) - event.FirstAttribute;
+      event.FirstAttribute = static_cast<uint32_t>(first);
+      event.AttributeCount = static_cast<uint32_t>(count);
       self.FEvents.push_back(event);
     } catch (...) {
       self.AddRefusal(nullptr);

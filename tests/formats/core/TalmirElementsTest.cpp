@@ -216,4 +216,47 @@ TEST_F(TableTest, SubObjectsNothingIsReadIntoShareOneEmptyObjectUntilWritten) {
   EXPECT_THAT(ModelLeaves(*empty), ElementsAre("FLeaf.FValue=written", "FConstant=055", "FAbstract=<nil>"));
 }
 
+TEST(ShortTextTest, KeepsTextsOfEveryLengthThroughCopiesAndMoves) {
+  for (const std::string text : {"", "1", "1234567", "12345678", "за пределами границ"}) {
+    TShortText kept(text);
+    EXPECT_EQ(kept.View(), text);
+    EXPECT_EQ(kept.size(), text.size());
+    EXPECT_EQ(kept.empty(), text.empty());
+    TShortText copy(kept);
+    TShortText moved(std::move(kept));
+    EXPECT_EQ(copy, text);
+    EXPECT_EQ(moved, text);
+    EXPECT_TRUE(kept.empty());
+    // Each length replaced by a longer and a shorter one, and by itself.
+    copy = std::string_view("долгий текст примечания");
+    EXPECT_EQ(copy, "долгий текст примечания");
+    copy = std::string_view("ab");
+    EXPECT_EQ(copy, "ab");
+    moved = moved;
+    EXPECT_EQ(moved.Str(), text);
+    copy = std::move(moved);
+    EXPECT_EQ(copy, text);
+  }
+}
+
+class TShortRecord : public TTalmirElement {
+  QEL_TALMIR_ELEMENT(TShortRecord)
+  TShortText FText;
+  TShortText FFlag;
+  TShortText FAttribute;
+};
+QEL_TALMIR_FIELDS(TShortRecord, Read(QEL_F(FText), "t"), Read(QEL_F(FFlag), "flag").AsBoolean(),
+                  AttributeIfPresent(QEL_F(FAttribute), "a"))
+
+TEST_F(TableTest, ShortTextMembersAreReadAndDumpedAsTexts) {
+  TRef<TShortRecord> record =
+      LoadElement<TShortRecord>("<r a=\"в границах участка\"><t>8,6</t><flag>true</flag></r>");
+  EXPECT_EQ(record->FText, "8,6");
+  EXPECT_THAT(ModelLeaves(*record), ElementsAre("FText=8,6", "FFlag=1", "FAttribute=в границах участка"));
+  TXmlText again("<r><flag/></r>");
+  record->LoadFromXml(again.Node());
+  EXPECT_TRUE(record->FText.empty());
+  EXPECT_THAT(ModelLeaves(*record), ElementsAre("FFlag=1", "FAttribute=в границах участка"));
+}
+
 } // namespace

@@ -203,6 +203,27 @@ TEST_F(XmlSeqParserTest, NodeTextAttributesAndSelection) {
   EXPECT_EQ(area->ParentNode(), root.Get());
 }
 
+TEST_F(XmlSeqParserTest, ManyDistinctNamesKeepTheirTexts) {
+  // Enough names, prefixed and declared ones among them, for the document's name table to grow
+  // several times while start tags are reported.
+  std::string xml = "<r>";
+  for (int i = 0; i < 700; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "<e" + n + " xmlns:p" + n + "=\"urn:" + n + "\" p" + n + ":a" + n + "=\"" + n + "\"/>";
+  }
+  Init(xml + "</r>");
+  TXMLNodeRef root;
+  ASSERT_TRUE(FParser.ReadNextChildNode(root));
+  int checked = 0;
+  for (const TXMLNode* child : root->ChildNodes()) {
+    const std::string n = std::to_string(checked++);
+    ASSERT_EQ(child->NodeName(), "e" + n);
+    EXPECT_EQ(child->GetAttribute("p" + n + ":a" + n), n);
+    EXPECT_EQ(child->GetAttribute("xmlns:p" + n), "urn:" + n);
+  }
+  EXPECT_EQ(checked, 700);
+}
+
 TEST_F(XmlSeqParserTest, HeldNodeSurvivesFurtherReads) {
   Init("<r><a>1</a><b>2</b><c>3</c></r>");
   TXMLNodeRef first, next;

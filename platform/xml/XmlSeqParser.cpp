@@ -208,9 +208,10 @@ private:
                        std::string_view aRight) {
     const size_t size = aLeft.size() + (aLeft.empty() || aRight.empty() ? 0 : 1) + aRight.size();
     char* chars = Allocate(size);
-    std::memcpy(chars, aLeft.data(), aLeft.size());
+    // copy, not memcpy: an empty side may be a view of nothing.
+    aLeft.copy(chars, aLeft.size());
     if (!aLeft.empty() && !aRight.empty()) chars[aLeft.size()] = ':';
-    std::memcpy(chars + size - aRight.size(), aRight.data(), aRight.size());
+    aRight.copy(chars + size - aRight.size(), aRight.size());
     const std::string_view name(chars, size);
     aSlot = TSlot{aFirst, aSecond, name};
     if (++FCount * 2 > FSlots.size()) Grow();

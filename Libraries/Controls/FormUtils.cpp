@@ -292,6 +292,16 @@ QPushButton* AddButton(QDialogButtonBox* aBox, const char* aName, const char* aT
   return button;
 }
 
+// "ОК" (the default) and "Отмена" as the last row of aLayout, closing aForm with mrOk or mrCancel.
+void AddOkCancel(QDialog* aForm, QFormLayout* aLayout) {
+  auto* buttons = new QDialogButtonBox;
+  AddButton(buttons, "Ok", "ОК", QDialogButtonBox::AcceptRole)->setDefault(true);
+  AddButton(buttons, "Cancel", "Отмена", QDialogButtonBox::RejectRole);
+  QObject::connect(buttons, &QDialogButtonBox::accepted, aForm, [aForm] { aForm->done(mrOk); });
+  QObject::connect(buttons, &QDialogButtonBox::rejected, aForm, [aForm] { aForm->done(mrCancel); });
+  aLayout->addRow(buttons);
+}
+
 QLineEdit* AddEdit(QFormLayout* aLayout, const char* aName, const char* aLabel, bool aReadOnly) {
   auto* edit = new QLineEdit;
   edit->setObjectName(QString::fromLatin1(aName));
@@ -309,12 +319,7 @@ THelpCtxForm::THelpCtxForm() {
   ItemName = AddEdit(layout, "ItemName", "Элемент:", true);
   HelpCtx = AddEdit(layout, "HelpCtx", "Код:", false);
   HelpCtx->setText(QStringLiteral("0"));
-  auto* buttons = new QDialogButtonBox;
-  AddButton(buttons, "Ok", "ОК", QDialogButtonBox::AcceptRole)->setDefault(true);
-  AddButton(buttons, "Cancel", "Отмена", QDialogButtonBox::RejectRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { done(mrOk); });
-  connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
-  layout->addRow(buttons);
+  AddOkCancel(this, layout);
   HelpCtx->setFocus();
 }
 
@@ -325,12 +330,7 @@ TWhatsThisOptionsForm::TWhatsThisOptionsForm() {
   DesignMode = new QCheckBox(QStringLiteral("Режим разработчика"));
   DesignMode->setObjectName(QStringLiteral("DesignMode"));
   layout->addRow(DesignMode);
-  auto* buttons = new QDialogButtonBox;
-  AddButton(buttons, "Ok", "ОК", QDialogButtonBox::AcceptRole)->setDefault(true);
-  AddButton(buttons, "Cancel", "Отмена", QDialogButtonBox::RejectRole);
-  connect(buttons, &QDialogButtonBox::accepted, this, [this] { done(mrOk); });
-  connect(buttons, &QDialogButtonBox::rejected, this, [this] { done(mrCancel); });
-  layout->addRow(buttons);
+  AddOkCancel(this, layout);
 }
 
 int ShowModalForm(QDialog& aForm) {

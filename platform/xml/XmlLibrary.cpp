@@ -426,6 +426,25 @@ void TMarkupGuard::Count(const uint8_t* aFrom, const uint8_t* aTo) {
   FAfterCr = *(aTo - 1) == '\r';
 }
 
+// The character after '<': an end tag, an instruction, a declaration or comment, or an element's name.
+void TMarkupGuard::TagOpened(char c) {
+  if (c == '/') {
+    FState = sEndTag;
+  } else if (c == '?') {
+    FResume = sText;
+    FState = sInstruction;
+  } else if (c == '!') {
+    FState = sBang;
+    FBang = 0;
+  } else {
+    // The element name's first character.
+    FState = sStartTag;
+    FAttributes = 0;
+    if (++FDepth > kMaxElementDepth)
+      Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
+  }
+}
+
 bool TMarkupGuard::Step(char c, int64_t anOffset) {
   const char last = FLast[0];
   const char beforeLast = FLast[1];
@@ -442,21 +461,7 @@ bool TMarkupGuard::Step(char c, int64_t anOffset) {
     }
     break;
   case sTagOpen:
-    if (c == '/') {
-      FState = sEndTag;
-    } else if (c == '?') {
-      FResume = sText;
-      FState = sInstruction;
-    } else if (c == '!') {
-      FState = sBang;
-      FBang = 0;
-    } else {
-      // The element name's first character.
-      FState = sStartTag;
-      FAttributes = 0;
-      if (++FDepth > kMaxElementDepth)
-        Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
-    }
+    TagOpened(c);
     break;
   case sStartTag:
     if (c == '"' || c == '\'') {
@@ -673,25 +678,10 @@ void TMarkupGuard::ScanBytes(std::string_view aPiece) {
         ++i;
       }
       break;
-    case sTagOpen: {
-      const char c = Ascii(bytes[i]);
-      if (c == '/') {
-        FState = sEndTag;
-      } else if (c == '?') {
-        FResume = sText;
-        FState = sInstruction;
-      } else if (c == '!') {
-        FState = sBang;
-        FBang = 0;
-      } else {
-        // The element name's first character.
-        FState = sStartTag;
-        FAttributes = 0;
-        if (++FDepth > kMaxElementDepth) Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
-      }
+    case sTagOpen:
+      TagOpened(Ascii(bytes[i]));
       ++i;
       break;
-    }
     case sComment:
     case sInstruction:
     case sCData:

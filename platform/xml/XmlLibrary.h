@@ -115,6 +115,7 @@ private:
   enum TState : uint8_t { sText, sTagOpen, sStartTag, sEndTag, sBang, sDoctype, sQuoted, sComment, sInstruction, sCData };
   // The state machine on one character (non-ASCII ones as '\0'); True when it opens a tag.
   bool Step(char aChar, int64_t anOffset);
+  void TagOpened(char aChar);
   void Remember(char aChar) {
     FLast[2] = FLast[1];
     FLast[1] = FLast[0];

@@ -194,6 +194,9 @@ THostDb::THostDb(const std::string& aFileName, bool aCreate)
   if (aCreate) CreateSchema();
   else CheckSchema();
   LoadState();
+  // SQLite's default point (1,000 pages) starts a copy in the background; a commit waits for one only
+  // when the log holds eight times that.
+  FSql.CheckpointInBackground(1000, 8000);
 }
 
 THostDb::~THostDb() {

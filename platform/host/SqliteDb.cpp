@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <condition_variable>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "platform/korvan/Korvan_TLB.h"
@@ -229,9 +232,98 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
   sqlite3_busy_timeout(FDb, 5000);
 }
 
+// Copies a connection's write-ahead log into its file in a thread of its own, on a second connection to
+// the file, when a commit asks for it. Copying and syncing the file then overlap the writer's next
+// batches; the writer copies only when the log reaches its limit, after the thread is done.
+class TSqliteCheckpointer {
+public:
+  // The second connection is opened here, while the writer's connection holds the file open under its
+  // name, and is used by the thread alone from then on.
+  TSqliteCheckpointer(sqlite3* aDb, const std::string& aFileName, int aPages, int aLimit)
+      : FDb(aDb), FCopier(OpenLog(aFileName)), FPages(aPages), FLimit(aLimit), FFailed(!FCopier) {
+    FThread = std::thread(&TSqliteCheckpointer::Run, this);
+    sqlite3_wal_hook(FDb, &TSqliteCheckpointer::Committed, this);
+  }
+
+  ~TSqliteCheckpointer() {
+    sqlite3_wal_hook(FDb, nullptr, nullptr);
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      FStop = true;
+    }
+    FChanged.notify_all();
+    FThread.join();
+  }
+
+private:
+  // After each commit to the log, in the writer's thread.
+  static int Committed(void* aSelf, sqlite3* aDb, const char* aName, int aPages) {
+    auto& self = *static_cast<TSqliteCheckpointer*>(aSelf);
+    if (aPages < self.FPages) return SQLITE_OK;
+    std::unique_lock<std::mutex> lock(self.FLock);
+    if (aPages >= self.FLimit || self.FFailed) {
+      // The thread is waited for, then nothing else copies: the whole log is copied and the next write
+      // starts it afresh. Failures are left to the next checkpoint, as SQLite's own ones are.
+      self.FChanged.wait(lock, [&self] { return !self.FRequested; });
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(aDb, aName, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      return SQLITE_OK;
+    }
+    if (!self.FRequested) {
+      self.FRequested = true;
+      lock.unlock();
+      self.FChanged.notify_all();
+    }
+    return SQLITE_OK;
+  }
+
+  void Run() {
+    std::unique_lock<std::mutex> lock(FLock);
+    for (;;) {
+      FChanged.wait(lock, [this] { return FStop || FRequested; });
+      if (FStop) break;
+      lock.unlock();
+      sqlite3_wal_checkpoint_v2(FCopier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+      lock.lock();
+      FRequested = false;
+      FChanged.notify_all();
+    }
+    lock.unlock();
+    // Not the file's last connection: closing copies nothing and leaves the log to the writer's close.
+    sqlite3_close_v2(FCopier);
+  }
+
+  // A second connection to the file, with its log opened (a fresh connection only opens it with its first
+  // read); nil when that fails.
+  static sqlite3* OpenLog(const std::string& aFileName) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(aFileName.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) == SQLITE_OK &&
+        sqlite3_exec(db, "PRAGMA schema_version", nullptr, nullptr, nullptr) == SQLITE_OK)
+      return db;
+    sqlite3_close_v2(db);
+    return nullptr;
+  }
+
+  sqlite3* FDb;
+  sqlite3* FCopier;
+  const int FPages;
+  const int FLimit;
+  std::thread FThread;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FRequested = false;
+  bool FStop = false;
+  const bool FFailed;  // no second connection: the writer copies at aPages, as SQLite would
+};
+
 TSqliteDb::~TSqliteDb() {
+  FCheckpointer.reset();
   FCache.clear();
   sqlite3_close_v2(FDb);
+}
+
+void TSqliteDb::CheckpointInBackground(int aPages, int aLimit) {
+  if (!FCheckpointer) FCheckpointer = std::make_unique<TSqliteCheckpointer>(FDb, SqliteFileName(FFileName), aPages, aLimit);
 }
 
 void TSqliteDb::RaiseError() const { RaiseSqlite(FDb, SQLITE_ERROR); }

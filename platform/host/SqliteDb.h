@@ -76,6 +76,8 @@ enum TSqliteOpenMode : uint8_t {
                 // and no -wal or -shm file is made beside it
 };
 
+class TSqliteCheckpointer;
+
 // A connection to one database file with a cache of prepared statements.
 class TSqliteDb {
 public:
@@ -110,8 +112,15 @@ public:
   // SQLite's primary result code of the connection's last failed call (SQLITE_NOTADB, ...).
   int LastErrorCode() const;
 
+  // For a file in write-ahead-log mode: the log's pages are copied into the file by a thread of its own
+  // on a connection of its own once a commit leaves aPages pages in the log, while this connection goes
+  // on writing. Only at aLimit pages does a commit wait and copy them itself, so that the log stays
+  // bounded. SQLite's own checkpoints after commits no longer run.
+  void CheckpointInBackground(int aPages, int aLimit);
+
 private:
   sqlite3* FDb = nullptr;
+  std::unique_ptr<TSqliteCheckpointer> FCheckpointer;
   std::string FFileName;
   std::unordered_map<std::string, std::unique_ptr<TSqliteStatement>> FCache;
   uint64_t FCacheGeneration = 1;

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "platform/host/SqliteDb.h"
 
@@ -84,6 +85,71 @@ TEST_F(SqliteDb, CreationIsExclusive) {
   db = nullptr;
   for (const char* suffix : {"", "-wal", "-shm"})
     std::remove((fresh + suffix).c_str());
+}
+
+int64_t FileSize(const std::string& aFile) {
+  struct stat info;
+  return ::stat(aFile.c_str(), &info) == 0 ? static_cast<int64_t>(info.st_size) : int64_t(-1);
+}
+
+// A file in write-ahead-log mode with one table of blobs, checkpointed in the background at aPages and
+// aLimit; each Commit puts at least two pages of 4 KiB into the log.
+struct TLoggedFile {
+  TLoggedFile(const std::string& aName, int aPages, int aLimit) : Name(aName) {
+    Remove();
+    Sql = std::make_unique<TSqliteDb>(Name, true);
+    Sql->Exec("PRAGMA page_size = 4096");
+    Sql->Exec("PRAGMA journal_mode = WAL");
+    Sql->Exec("CREATE TABLE t (id INTEGER PRIMARY KEY, data BLOB)");
+    Sql->CheckpointInBackground(aPages, aLimit);
+  }
+  ~TLoggedFile() {
+    Sql.reset();
+    Remove();
+  }
+  void Commit() {
+    const std::string data(6000, 'x');
+    TSqliteTransaction transaction(*Sql);
+    TSqliteStatement& insert = Sql->Cached("INSERT INTO t (data) VALUES (?)");
+    insert.BindBlob(1, data.data(), data.size());
+    insert.Execute();
+    transaction.Commit();
+  }
+  void Remove() {
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((Name + suffix).c_str());
+  }
+
+  std::string Name;
+  std::unique_ptr<TSqliteDb> Sql;
+};
+
+TEST_F(SqliteDb, TheLogIsCopiedBesideTheWriterAndStaysBounded) {
+  constexpr int kRows = 300;
+  TLoggedFile file(FileName() + ".log", 4, 32);
+  const int64_t before = FileSize(file.Name);
+  for (int i = 0; i < kRows; ++i) file.Commit();
+  // Copied into the file while the writer's connection is open, the log restarted on the way: without
+  // copies the log would hold every page of the 300 commits.
+  EXPECT_GT(FileSize(file.Name), before + 300 * 4096);
+  EXPECT_LT(FileSize(file.Name + "-wal"), 48 * (4096 + 24));
+  {
+    TSqliteDb reader(file.Name, false);
+    EXPECT_EQ(reader.QueryInt64("SELECT COUNT(*) FROM t WHERE length(data) = 6000", 0), kRows);
+  }
+  // The writer's connection is the file's last: its close copies the rest and removes the log.
+  file.Sql.reset();
+  EXPECT_FALSE(Exists(file.Name + "-wal"));
+  TSqliteDb reopened(file.Name, false);
+  EXPECT_EQ(reopened.QueryInt64("SELECT COUNT(*) FROM t", 0), kRows);
+}
+
+TEST_F(SqliteDb, TheLogIsCopiedByAThreadOfItsOwn) {
+  // No commit reaches the limit: only the thread can copy the log into the file.
+  TLoggedFile file(FileName() + ".thread", 4, 1 << 30);
+  const int64_t before = FileSize(file.Name);
+  for (int i = 0; i < 20; ++i) file.Commit();
+  for (int wait = 0; wait < 1000 && FileSize(file.Name) <= before; ++wait) ::usleep(10000);
+  EXPECT_GT(FileSize(file.Name), before);
 }
 
 } // namespace

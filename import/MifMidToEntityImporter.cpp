@@ -382,30 +382,35 @@ TFolderNames::TFolderNames() = default;
 TFolderNames::~TFolderNames() = default;
 
 bool TFolderNames::MayExist(const std::string& aPath) {
-  const size_t slash = aPath.rfind('/');
-  std::string name = aPath.substr(slash == std::string::npos ? 0 : slash + 1);
-  if (name.empty()) return true;
-  for (char& c : name) {
+  const std::string_view path(aPath);
+  const size_t slash = path.rfind('/');
+  FName.assign(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
+  if (FName.empty()) return true;
+  for (char& c : FName) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
     else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')) return true;
   }
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : aPath.substr(0, slash);
-  auto it = FFolders.find(folder);
-  if (it == FFolders.end()) {
-    std::unique_ptr<std::unordered_set<std::string>> entries;
-    std::error_code error;
-    std::filesystem::directory_iterator entry(folder, error), end;
-    if (!error) {
-      entries = std::make_unique<std::unordered_set<std::string>>();
-      for (; entry != end; entry.increment(error)) {
-        entries->insert(FoldedName(entry->path().filename().string()));
+  const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  if (!FLastEntries || FLastFolder != folder) {
+    auto it = FFolders.find(std::string(folder));
+    if (it == FFolders.end()) {
+      TEntries entries;
+      std::error_code error;
+      std::filesystem::directory_iterator entry(folder, error), end;
+      if (!error) {
+        entries = std::make_unique<std::unordered_set<std::string>>();
+        for (; entry != end; entry.increment(error)) {
+          entries->insert(FoldedName(entry->path().filename().string()));
+        }
+        // A listing cut short says nothing of the names it did not reach.
+        if (error) entries.reset();
       }
-      // A listing cut short says nothing of the names it did not reach.
-      if (error) entries.reset();
+      it = FFolders.emplace(std::string(folder), std::move(entries)).first;
     }
-    it = FFolders.emplace(folder, std::move(entries)).first;
+    FLastFolder.assign(folder);
+    FLastEntries = &it->second;
   }
-  return !it->second || it->second->count(name) != 0;
+  return !*FLastEntries || (*FLastEntries)->count(FName) != 0;
 }
 
 bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumber,
@@ -419,9 +424,15 @@ bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumb
     return false;
   }
   TFolderNames& names = anImporter.GeometryFolderNames();
-  if (!names.MayExist(JoinPath({aFolder, Format("%s.%s", {base, "mif"})})) &&
-      !names.MayExist(JoinPath({aFolder, Format("%s.%s", {base, "zip"})})))
-    return false;
+  // The base holds no delimiter: the extension goes after the joined path as after the name.
+  std::string path = JoinPath({aFolder, base});
+  const size_t stem = path.size();
+  path += ".mif";
+  if (!names.MayExist(path)) {
+    path.resize(stem);
+    path += ".zip";
+    if (!names.MayExist(path)) return false;
+  }
   const int32_t before = anEntitySpatials.Count();
   TMifMidToEntityImporter importer;
   try {

@@ -68,8 +68,13 @@ public:
   bool MayExist(const std::string& aPath);
 
 private:
+  using TEntries = std::unique_ptr<std::unordered_set<std::string>>;
   // Lower-case names of each folder's entries; nil for a folder that could not be listed.
-  std::unordered_map<std::string, std::unique_ptr<std::unordered_set<std::string>>> FFolders;
+  std::unordered_map<std::string, TEntries> FFolders;
+  // The folder asked last, which the next question names again as a rule; the name asked, folded.
+  std::string FLastFolder;
+  const TEntries* FLastEntries = nullptr;
+  std::string FName;
 };
 
 // The engine's lookup of an object's geometry beside the agency file: the MIF/MID pair, and only when

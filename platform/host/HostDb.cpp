@@ -479,7 +479,7 @@ TRef<IKorvanMapObjects> THostDb::MapObjects() { return MakeRef<THostMapObjects>(
 
 void THostDb::Flush() {
   FSql.ClearCache();
-  FSql.Exec("PRAGMA wal_checkpoint(PASSIVE)");
+  FSql.Checkpoint();
 }
 
 // ---- raster links ----

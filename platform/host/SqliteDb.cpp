@@ -255,6 +255,17 @@ public:
     FThread.join();
   }
 
+  // Asks the thread for a copy; False when there is no thread to ask.
+  bool Request() {
+    {
+      std::lock_guard<std::mutex> lock(FLock);
+      if (FFailed) return false;
+      FRequested = true;
+    }
+    FChanged.notify_all();
+    return true;
+  }
+
 private:
   // After each commit to the log, in the writer's thread.
   static int Committed(void* aSelf, sqlite3* aDb, const char* aName, int aPages) {
@@ -320,6 +331,10 @@ TSqliteDb::~TSqliteDb() {
   FCheckpointer.reset();
   FCache.clear();
   sqlite3_close_v2(FDb);
+}
+
+void TSqliteDb::Checkpoint() {
+  if (!FCheckpointer || !FCheckpointer->Request()) Exec("PRAGMA wal_checkpoint(PASSIVE)");
 }
 
 void TSqliteDb::CheckpointInBackground(int aPages, int aLimit) {

@@ -117,6 +117,9 @@ public:
   // on writing. Only at aLimit pages does a commit wait and copy them itself, so that the log stays
   // bounded. SQLite's own checkpoints after commits no longer run.
   void CheckpointInBackground(int aPages, int aLimit);
+  // Copies the log into the file as far as no reader needs it (a passive checkpoint): in the thread of
+  // CheckpointInBackground when that is on, which may still copy when this returns, else here.
+  void Checkpoint();
 
 private:
   sqlite3* FDb = nullptr;

@@ -144,12 +144,17 @@ TEST_F(SqliteDb, TheLogIsCopiedBesideTheWriterAndStaysBounded) {
 }
 
 TEST_F(SqliteDb, TheLogIsCopiedByAThreadOfItsOwn) {
-  // No commit reaches the limit: only the thread can copy the log into the file.
-  TLoggedFile file(FileName() + ".thread", 4, 1 << 30);
-  const int64_t before = FileSize(file.Name);
-  for (int i = 0; i < 20; ++i) file.Commit();
-  for (int wait = 0; wait < 1000 && FileSize(file.Name) <= before; ++wait) ::usleep(10000);
-  EXPECT_GT(FileSize(file.Name), before);
+  // No commit reaches the limit: only the thread can copy the log into the file, asked by the commits
+  // past the point, or by Checkpoint.
+  for (const bool asked : {false, true}) {
+    SCOPED_TRACE(asked ? "Checkpoint" : "commits");
+    TLoggedFile file(FileName() + ".thread", asked ? 1 << 30 : 4, 1 << 30);
+    const int64_t before = FileSize(file.Name);
+    for (int i = 0; i < 20; ++i) file.Commit();
+    if (asked) file.Sql->Checkpoint();
+    for (int wait = 0; wait < 1000 && FileSize(file.Name) <= before; ++wait) ::usleep(10000);
+    EXPECT_GT(FileSize(file.Name), before);
+  }
 }
 
 } // namespace

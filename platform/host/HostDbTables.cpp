@@ -517,6 +517,20 @@ void TDbTableState::Alter() {
   }
   TSqliteDb& sql = FDb.Sql();
   for (const auto& name : FDroppedIndexes) DropTableIndex(sql, FName, name);
+  size_t added = 0;
+  bool renamed = false;
+  for (const auto& field : FFields) {
+    added += !field->IsApplied();
+    renamed = renamed || (field->IsApplied() && field->AppliedName() != field->Name());
+  }
+  // Each added column makes SQLite read the whole schema again. A table that holds no rows and no index
+  // but those the structure makes is made again at once instead, as a new table just made gets its fields:
+  // its text comes out as the added columns would leave it.
+  if (added > 1 && !renamed && HoldsNothingOfItsOwn()) {
+    sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+    Create();
+    return;
+  }
   for (const auto& field : FFields)
     if (field->IsApplied() && field->AppliedName() != field->Name())
       sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " RENAME COLUMN " + QuoteStoreName(field->AppliedName()) + " TO " +
@@ -526,6 +540,26 @@ void TDbTableState::Alter() {
       sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " ADD COLUMN " + QuoteStoreName(field->Name()) + " " +
                SqlTypeOf(field->TypeCode()));
   CreateIndexes(false);
+}
+
+// True when the physical table has no rows and no index but the key index and those of the structure,
+// each of them applied as it stands.
+bool TDbTableState::HoldsNothingOfItsOwn() {
+  TSqliteDb& sql = FDb.Sql();
+  if (sql.QueryInt64("SELECT EXISTS (SELECT 1 FROM " + QuoteStoreName(FName) + ")", 1) != 0) return false;
+  TSqliteStatement& st = sql.Cached("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                                    "tbl_name = ? COLLATE NOCASE");
+  TStatementReset reset(st);
+  st.BindText(1, FName);
+  while (st.Step()) {
+    const std::string_view name = st.ColumnText(0);
+    bool own = FLinkType == 1 && SameTextAscii(name, "korvan_key_" + FName);
+    for (const auto& index : FIndexes)
+      own = own || (index->IsApplied() && index->AppliedFieldNames() == index->FieldNames() &&
+                    SameTextAscii(name, PhysicalIndexName(*index)));
+    if (!own) return false;
+  }
+  return true;
 }
 
 void TDbTableState::SaveMetadata() {

@@ -137,6 +137,7 @@ private:
   void Create();
   void Alter();
   void Rebuild();
+  bool HoldsNothingOfItsOwn();
   void CreateIndexes(bool anAll);
   void SaveMetadata();
   std::string ColumnDefinitions() const;

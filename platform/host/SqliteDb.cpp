@@ -255,12 +255,12 @@ public:
     FThread.join();
   }
 
-  // Asks the thread for a copy; False when there is no thread to ask.
+  // Asks the thread for a copy of what is committed now; False when there is no thread to ask.
   bool Request() {
     {
       std::lock_guard<std::mutex> lock(FLock);
       if (FFailed) return false;
-      FRequested = true;
+      ++FAsked;
     }
     FChanged.notify_all();
     return true;
@@ -275,13 +275,14 @@ private:
     if (aPages >= self.FLimit || self.FFailed) {
       // The thread is waited for, then nothing else copies: the whole log is copied and the next write
       // starts it afresh. Failures are left to the next checkpoint, as SQLite's own ones are.
-      self.FChanged.wait(lock, [&self] { return !self.FRequested; });
+      self.FChanged.wait(lock, [&self] { return self.FCopied == self.FAsked; });
       lock.unlock();
       sqlite3_wal_checkpoint_v2(aDb, aName, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       return SQLITE_OK;
     }
-    if (!self.FRequested) {
-      self.FRequested = true;
+    // One request waits at most: a copy that starts later takes every commit before it.
+    if (self.FAsked == self.FCopied) {
+      ++self.FAsked;
       lock.unlock();
       self.FChanged.notify_all();
     }
@@ -291,12 +292,14 @@ private:
   void Run() {
     std::unique_lock<std::mutex> lock(FLock);
     for (;;) {
-      FChanged.wait(lock, [this] { return FStop || FRequested; });
+      FChanged.wait(lock, [this] { return FStop || FCopied != FAsked; });
       if (FStop) break;
+      // Requests made while this copy runs ask for another one after it.
+      const uint64_t asked = FAsked;
       lock.unlock();
       sqlite3_wal_checkpoint_v2(FCopier, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
       lock.lock();
-      FRequested = false;
+      FCopied = asked;
       FChanged.notify_all();
     }
     lock.unlock();
@@ -322,7 +325,8 @@ private:
   std::thread FThread;
   std::mutex FLock;
   std::condition_variable FChanged;
-  bool FRequested = false;
+  uint64_t FAsked = 0;   // requests made
+  uint64_t FCopied = 0;  // requests a finished copy answered
   bool FStop = false;
   const bool FFailed;  // no second connection: the writer copies at aPages, as SQLite would
 };

@@ -100,6 +100,36 @@ TEST_F(HostDbTables, UniqueNamesAndExistence) {
   EXPECT_TRUE(tables->TableExists("layer_" + layer->Id()));
 }
 
+TEST_F(HostDbTables, AddedColumnsLeaveOneTextWhateverTheTableHolds) {
+  // An empty table, one with a row, and an empty one with a lookup index of a query: each gets two
+  // columns; the text is that of a table made with them, and rows and indexes stay.
+  const std::string made = "CREATE TABLE \"T%d\" (\"ID\" TEXT NOT NULL PRIMARY KEY, \"SIMID\" TEXT, \"Code\" TEXT, "
+                           "\"A\" TEXT, \"B\" REAL)";
+  for (int kind = 0; kind < 3; ++kind) {
+    SCOPED_TRACE(kind);
+    const std::string name = "T" + std::to_string(kind);
+    TRef<IKorvanSemDbTable> table =
+        AddSemTable(*AddLayer("L" + name), "Данные", name, 0, {{"Code", kftString}})->DbTable();
+    table->Indexes()->AddIndex("ByCode", "Code", 0);
+    table->ApplyStructure();
+    if (kind == 1)
+      table->Insert("[ID],[SIMID],[Code]", "?,?,?",
+                    TVariant::ArrayOf({TVariant("000100000001"), TVariant("000100000002"), TVariant("77:01")}));
+    if (kind == 2) EXPECT_TRUE(Column(*table, "Code", "[SIMID]=?", TVariant::ArrayOf({TVariant("x")})).empty());
+    const std::string indexes = "SELECT group_concat(name, ' ') FROM (SELECT name FROM sqlite_master WHERE "
+                                "type = 'index' AND sql IS NOT NULL AND tbl_name = '" + name + "' ORDER BY name)";
+    const std::string before = Query(indexes);
+    EXPECT_EQ(before.find("lookup") != std::string::npos, kind == 2);
+    table->Fields()->AddField("A", kftString, 50, 0, 0);
+    table->Fields()->AddField("B", kftFloat, 0, 0, 0);
+    table->ApplyStructure();
+    EXPECT_EQ(Query("SELECT sql FROM sqlite_master WHERE name = '" + name + "'"), Format(made, {kind}));
+    EXPECT_EQ(Query(indexes), before);
+    EXPECT_EQ(Column(*table, "Code", "", TVariant()), kind == 1 ? std::vector<std::string>{"77:01"}
+                                                                : std::vector<std::string>{});
+  }
+}
+
 TEST_F(HostDbTables, ApplyStructureAddsRenamesAndRetypesKeepingRows) {
   TRef<IKorvanSemTable> sem = AddSemTable(*AddLayer("L"), "Данные", "Blocks", 0,
                                           {{"Code", kftString}, {"Area", kftString}});

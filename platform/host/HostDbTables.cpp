@@ -470,7 +470,7 @@ std::string TDbTableState::ColumnDefinitions() const {
 void TDbTableState::CreateIndexes(bool anAll) {
   TSqliteDb& sql = FDb.Sql();
   if (anAll && FLinkType == 1)
-    sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_key_" + FName) + " ON " + QuoteStoreName(FName) + " (\"ID\")");
+    sql.Exec("CREATE INDEX " + QuoteStoreName(KeyIndexName()) + " ON " + QuoteStoreName(FName) + " (\"ID\")");
   for (auto& index : FIndexes) {
     if (!anAll && index->IsApplied() && index->AppliedFieldNames() == index->FieldNames()) continue;
     std::string columns;
@@ -553,7 +553,7 @@ bool TDbTableState::HoldsNothingOfItsOwn() {
   st.BindText(1, FName);
   while (st.Step()) {
     const std::string_view name = st.ColumnText(0);
-    bool own = FLinkType == 1 && SameTextAscii(name, "korvan_key_" + FName);
+    bool own = FLinkType == 1 && SameTextAscii(name, KeyIndexName());
     for (const auto& index : FIndexes)
       own = own || (index->IsApplied() && index->AppliedFieldNames() == index->FieldNames() &&
                     SameTextAscii(name, PhysicalIndexName(*index)));

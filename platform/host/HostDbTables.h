@@ -142,6 +142,8 @@ private:
   void SaveMetadata();
   std::string ColumnDefinitions() const;
   std::string PhysicalIndexName(THostDbIndex& anIndex) const;
+  // The index on "ID" of a table whose records belong to objects (link type 1).
+  std::string KeyIndexName() const { return "korvan_key_" + FName; }
 
   THostDb& FDb;
   std::string FName;

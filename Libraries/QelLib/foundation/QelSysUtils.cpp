@@ -344,8 +344,38 @@ bool IsUnderflow(std::string_view aNumber) {
   return !significant || magnitude + (negative ? -exponent : exponent) <= 0;
 }
 
+// "[-]digits[.digits]" of at most 15 digits in all, the form of nearly every coordinate: the digits as a
+// whole number (below 2^53) divided by a power of ten (at most 10^15), both exact in a double, so the
+// one rounded division gives the nearest double as std::from_chars does. False for any other text.
+bool ConvertShortDecimal(const char* aBegin, const char* anEnd, double& aValue) {
+  static constexpr double kPowers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const bool negative = aBegin < anEnd && *aBegin == '-';
+  const char* p = negative ? aBegin + 1 : aBegin;
+  if (anEnd - p > 16) return false;
+  uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the point; -1 without one
+  for (; p < anEnd; ++p) {
+    const char c = *p;
+    if (IsDigit(c)) {
+      digits = digits * 10 + static_cast<uint64_t>(c - '0');
+      ++count;
+      if (fraction >= 0) ++fraction;
+    } else if (c == '.' && fraction < 0 && count > 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 15 || fraction == 0) return false;
+  const double value = static_cast<double>(digits) / kPowers[fraction < 0 ? 0 : fraction];
+  aValue = negative ? -value : value;
+  return true;
+}
+
 // Converts a whole number text with std::from_chars; true on success.
 bool ConvertNumber(const char* aBegin, const char* anEnd, double& aValue) {
+  if (ConvertShortDecimal(aBegin, anEnd, aValue)) return true;
   double value;
   const auto [end, ec] = std::from_chars(aBegin, anEnd, value);
   if (end != anEnd) return false;

@@ -1,3 +1,5 @@
+#include <bit>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -363,6 +365,30 @@ TEST(NumberText, ParsesInvariantText) {
   EXPECT_EQ(StrToFloatInv("INF"), HUGE_VAL);
   EXPECT_EQ(StrToFloatInv("-inf"), -HUGE_VAL);
   EXPECT_TRUE(std::isnan(StrToFloatInv("NAN")));
+}
+
+// Short decimals take a path of their own: every one must come out as the nearest double, bit for bit
+// what std::from_chars gives, on both sides of the 15-digit limit of that path.
+TEST(NumberText, DecimalsReadAsTheNearestDouble) {
+  std::mt19937_64 random(47);
+  for (int i = 0; i < 200000; ++i) {
+    std::string text = random() % 4 == 0 ? "-" : "";
+    const int whole = 1 + static_cast<int>(random() % 17);
+    const int fraction = static_cast<int>(random() % 17);
+    for (int d = 0; d < whole; ++d) text += static_cast<char>('0' + random() % 10);
+    if (fraction > 0 || random() % 2) text += '.';
+    for (int d = 0; d < fraction; ++d) text += static_cast<char>('0' + random() % 10);
+    double expected = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    ASSERT_TRUE(ec == std::errc() && end == text.data() + text.size()) << text;
+    double value = 0;
+    ASSERT_TRUE(TryStrToFloatInv(text, value)) << text;
+    ASSERT_EQ(std::bit_cast<uint64_t>(value), std::bit_cast<uint64_t>(expected)) << text;
+  }
+  EXPECT_TRUE(std::signbit(StrToFloatInv("-0.00")));
+  EXPECT_EQ(StrToFloatInv("999999999999999"), 999999999999999.0);
+  EXPECT_EQ(StrToFloatInv("0.000000000000001"), 1e-15);
+  EXPECT_EQ(StrToFloatInv("9007199254740993"), 9007199254740992.0);
 }
 
 TEST(NumberText, RejectsWhatIsNotANumber) {

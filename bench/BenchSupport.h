@@ -3,6 +3,7 @@
 // every XML figure is set against, and cases run in a child process so that their peak memory is
 // their own.
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,7 +25,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include "platform/rtl/ObjectPool.h"
 #include "platform/xml/XmlLibrary.h"
+
+// The heap in use: what malloc has handed out and the blocks of the object pools, whole.
+inline size_t HeapInUse() {
+  return mallinfo2().uordblks + static_cast<size_t>(TObjectPool::BlocksInUse()) * TObjectPool::kBlockSize;
+}
 
 // A positive number from the environment variable aName, else aDefault.
 inline int64_t EnvNumber(const char* aName, int64_t aDefault) {

@@ -3,7 +3,6 @@
 // buildings (default 50000) with all their characteristic groups and QEL_BENCH_LFR_PARCELS parcels
 // (default 10000), with a flat per tenth building and an object under construction per hundredth.
 // "ListForRatingLoadBench --write-list PATH [--buildings N] [--parcels N]" only writes a list.
-#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
 #include "formats/documents/ListForRatingFile.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -168,13 +168,13 @@ void BM_ScanListForRating(benchmark::State& aState) {
   size_t modelBytes = 0;
   int64_t objects = 0;
   for (auto _ : aState) {
-    const size_t heapBefore = mallinfo2().uordblks;
+    const size_t heapBefore = HeapInUse();
     TRef<TListForRatingFile> file = MakeRef<TListForRatingFile>(list.FPath);
     const auto start = std::chrono::steady_clock::now();
     file->Scan();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     best = best > 0 ? std::min(best, seconds) : seconds;
-    modelBytes = mallinfo2().uordblks - heapBefore;
+    modelBytes = HeapInUse() - heapBefore;
     objects = ObjectCount(*file);
     if (objects != expected) aState.SkipWithError("objects missing");
   }

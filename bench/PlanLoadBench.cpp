@@ -19,8 +19,6 @@
 // coordinates in hexadecimal, to compare the models two builds load. "PlanLoadBench --dump-file PATH"
 // does the same for an agency file of any kind: its kind, version and header, the error loading
 // raised if any, and the loaded model as far as it was read.
-#include <malloc.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cinttypes>
@@ -43,10 +41,6 @@
 #include "platform/xml/XmlSeqParser.h"
 
 namespace {
-
-size_t HeapInUse() {
-  return mallinfo2().uordblks;
-}
 
 void BM_BareSaxPass(benchmark::State& aState, TPlanSize aSize) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);

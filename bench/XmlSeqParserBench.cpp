@@ -2,7 +2,6 @@
 // bare libxml2 text-reader pass over the same file. The file is generated into a temporary folder;
 // QEL_BENCH_XML_MB sets its size (default 200).
 #include <libxml/xmlreader.h>
-#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -13,6 +12,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench/BenchSupport.h"
 #include "platform/xml/XmlSeqParser.h"
 
 namespace {
@@ -110,8 +110,6 @@ const TPlanFile& Plan() {
   }());
   return plan;
 }
-
-size_t HeapInUse() { return mallinfo2().uordblks; }
 
 double gBareSeconds = 0;
 

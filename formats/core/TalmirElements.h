@@ -125,6 +125,8 @@ TMakeEmpty SharedEmptyMaker(const TTalmirReadable* anObject);
 // as the program.
 template <class U> U* SharedEmpty() {
   static U* const instance = [] {
+    // Not in the block of the load that happens to need it first: it would keep the block forever.
+    TObjectPool::TSuspend outsidePools;
     U* object = MakeRef<U>().Detach();
     RegisterSharedEmpty(object, [] { return static_cast<TTalmirReadable*>(MakeRef<U>().Detach()); });
     return object;

@@ -22,6 +22,7 @@
 #include "formats/recognition/ListForRatingFileInfo.h"
 #include "formats/recognition/SchemaParcelsFileInfoData.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/ObjectPool.h"
 #include "platform/rtl/TextCase.h"
 
 using namespace TalmirVersions;
@@ -266,12 +267,15 @@ void TTalmirFile::ScanFileInfo(TStream& aStream) {
 void TTalmirFile::Scan() {
   if (FFileType == tmftNone) ScanFileInfo();
   EnsureXmlSeqParser(FFilename);
+  // The model's objects and vertex arrays, made to stay, come from blocks of their own.
+  TObjectPool pool;
   LoadData();
 }
 
 void TTalmirFile::Scan(TStream& aStream) {
   if (FFileType == tmftNone) ScanFileInfo(aStream);
   EnsureXmlSeqParser(aStream);
+  TObjectPool pool;
   LoadData();
 }
 

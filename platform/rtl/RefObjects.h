@@ -14,6 +14,7 @@
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/ObjectPool.h"
 
 // Base of every counted interface. Interfaces inherit it virtually, so that one object implementing
 // several interfaces has one count.
@@ -49,6 +50,9 @@ public:
   static void FreeNonReferenced(TRefObject* anObject);
   // Direct destruction is barred: raises "Внутренняя ошибка: прямое уничтожение ссылочного объекта [%s]".
   void Free();
+
+  // Counted objects made by MakeRef while a pool is in force live in it (TObjectPool).
+  static void operator delete(void* aMemory, size_t aSize) noexcept { TObjectPool::Deallocate(aMemory, aSize); }
 
 protected:
   ~TRefObject() override = default;
@@ -220,8 +224,8 @@ template <class T, class... Args> class TRefMaker {
 public:
   static T* Make(Args&&... anArgs) {
     using namespace refobjects_detail;
-    // Same allocation as a plain new-expression would make, so the deleting destructor matches it.
-    void* memory = ::operator new(sizeof(T));
+    // From the pool in force, if any; TRefObject's operator delete gives it back either way.
+    void* memory = TObjectPool::Allocate(sizeof(T));
     TConstruction construction{memory, static_cast<const char*>(memory) + sizeof(T), nullptr,
                                CurrentConstruction()};
     CurrentConstruction() = &construction;
@@ -230,7 +234,7 @@ public:
       object = ::new (memory) T(std::forward<Args>(anArgs)...);
     } catch (...) {
       CurrentConstruction() = construction.FOuter;
-      ::operator delete(memory);
+      TObjectPool::Deallocate(memory, sizeof(T));
       throw;
     }
     CurrentConstruction() = construction.FOuter;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "Libraries/QelLib/foundation/RunContexts.h"
+#include "platform/rtl/ObjectPool.h"
 
 namespace {
 
@@ -50,6 +51,8 @@ bool TMessagePump::Process(bool aForce) {
   if (!aForce && !FTimer.Elapsed()) return false;
   // A copy: a message handler may install another hook while this one runs.
   const std::function<void()> hook = FHook;
+  // What the messages make is theirs, not the model's of a load in progress.
+  TObjectPool::TSuspend outsidePools;
   hook();
   return true;
 }

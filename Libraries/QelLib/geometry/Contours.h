@@ -15,9 +15,10 @@ class TStream;
 // the XML layer.
 class TXmlElement;
 
-// Growable vertex storage: the vector's length is the capacity, FCount the vertices in use.
+// Growable vertex storage: the vector's length is the capacity, FCount the vertices in use. Arrays made
+// while a pool is in force live in it, as the parts that hold them do.
 struct TDVertexArray {
-  std::vector<TDVertex> FItems;
+  std::vector<TDVertex, TPoolAllocator<TDVertex>> FItems;
   int32_t FCount = 0;
 
   int32_t Capacity() const { return static_cast<int32_t>(FItems.size()); }

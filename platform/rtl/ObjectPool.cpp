@@ -145,10 +145,17 @@ void* TObjectPool::Allocate(size_t aSize) {
 
 void TObjectPool::Deallocate(void* aMemory, size_t aSize) noexcept {
   if (!aMemory) return;
-  if (Owns(aMemory))
+  if (Owns(aMemory)) {
     Drop(BlockOf(aMemory), 1);
-  else
-    ::operator delete(aMemory, aSize);
+    return;
+  }
+#ifdef __cpp_sized_deallocation
+  ::operator delete(aMemory, aSize);
+#else
+  // Compilers that leave sized deallocation off have only the plain form.
+  (void)aSize;
+  ::operator delete(aMemory);
+#endif
 }
 
 bool TObjectPool::Owns(const void* aMemory) noexcept {

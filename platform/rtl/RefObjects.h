@@ -225,6 +225,7 @@ public:
   static T* Make(Args&&... anArgs) {
     using namespace refobjects_detail;
     // From the pool in force, if any; TRefObject's operator delete gives it back either way.
+    static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "counted objects have operator new's alignment");
     void* memory = TObjectPool::Allocate(sizeof(T));
     TConstruction construction{memory, static_cast<const char*>(memory) + sizeof(T), nullptr,
                                CurrentConstruction()};

@@ -6,7 +6,7 @@
 //   systems), against the provider's own loading of that list (the bare cost).
 // - Opening the coordinate-system dialog on that catalog and refilling its list for a filter, against
 //   filling a plain tree widget with the same captions (the bare cost).
-// - Removing duplicate datums from lists of growing length: the time per item stays flat.
+// - Removing duplicate datums from lists of growing length: the time follows the length, not its square.
 #include <cstdlib>
 #include <memory>
 #include <string>

@@ -72,9 +72,11 @@ const char* const SchemaSql[] = {
   id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, kind INTEGER NOT NULL, name TEXT NOT NULL,
   rights INTEGER NOT NULL DEFAULT -1, owner_map_id INTEGER NOT NULL DEFAULT 0))SQL",
     R"SQL(CREATE TABLE korvan_layers (id INTEGER PRIMARY KEY, map_id INTEGER NOT NULL, name TEXT NOT NULL, feature_table TEXT NOT NULL))SQL",
+    // A style belongs to a layer (map_id 0) or to a vector map itself (layer_id 0).
     R"SQL(CREATE TABLE korvan_styles (
   id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL, name TEXT NOT NULL, flags INTEGER NOT NULL,
-  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL))SQL",
+  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL,
+  map_id INTEGER NOT NULL DEFAULT 0))SQL",
     R"SQL(CREATE TABLE korvan_sem_tables (
   id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL, name TEXT NOT NULL, db_table TEXT NOT NULL, link_type INTEGER NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_sem_fields (
@@ -125,6 +127,9 @@ const std::vector<TUpgrade>& Upgrades() {
       {"korvan_maps", "owner_map_id",
        {"ALTER TABLE korvan_maps ADD COLUMN owner_map_id INTEGER NOT NULL DEFAULT 0"}},
       {"korvan_users", nullptr, HostAccessSchema()},
+      // Styles held by maps came later: a style of an older file belongs to its layer (map 0).
+      {"korvan_styles", "map_id",
+       {"ALTER TABLE korvan_styles ADD COLUMN map_id INTEGER NOT NULL DEFAULT 0"}},
   };
   return upgrades;
 }
@@ -677,7 +682,8 @@ const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
 
 THostKey THostDb::StyleLayer(THostKey aStyle) {
   if (!FStylesLoaded) {
-    TSqliteStatement& st = FSql.Cached("SELECT id, layer_id FROM korvan_styles");
+    TSqliteStatement& st =
+        FSql.Cached("SELECT id, CASE layer_id WHEN 0 THEN map_id ELSE layer_id END FROM korvan_styles");
     TStatementReset reset(st);
     while (st.Step()) FStyleLayers[static_cast<THostKey>(st.ColumnInt64(0))] = static_cast<THostKey>(st.ColumnInt64(1));
     FStylesLoaded = true;

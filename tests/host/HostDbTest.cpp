@@ -197,12 +197,13 @@ TEST_F(HostDb, OlderFilesGetTheTablesAndColumnsOfANewOne) {
                                  noMapOwners = {"ALTER TABLE korvan_maps DROP COLUMN owner_map_id"},
                                  noUsers = {"DROP TABLE korvan_users", "DROP TABLE korvan_user_groups",
                                             "DROP TABLE korvan_groups", "DROP TABLE korvan_acl",
-                                            "DROP TABLE korvan_area_parents"};
+                                            "DROP TABLE korvan_area_parents"},
+                                 noMapStyles = {"ALTER TABLE korvan_styles DROP COLUMN map_id"};
   std::vector<std::string> all;
-  for (const auto* statements : {&noIdentities, &noRasterLinks, &noMapOwners, &noUsers})
+  for (const auto* statements : {&noIdentities, &noRasterLinks, &noMapOwners, &noUsers, &noMapStyles})
     all.insert(all.end(), statements->begin(), statements->end());
   for (const std::vector<std::string>& statements :
-       {noIdentities, noRasterLinks, noMapOwners, noUsers, all}) {
+       {noIdentities, noRasterLinks, noMapOwners, noUsers, noMapStyles, all}) {
     SCOPED_TRACE(statements.front() + " (" + std::to_string(statements.size()) + ")");
     CopyChangedStore(store, file, statements);
     ASSERT_NE(TablesAndColumns(file), fresh);

@@ -30,6 +30,14 @@ constexpr uint32_t IdBlock = 1024;
 const char* const FormatKey = "format";
 const char* const FormatValue = "korvan-host 1";
 
+// The table a statement makes; empty for another statement.
+std::string_view MadeTable(std::string_view aStatement) {
+  constexpr std::string_view prefix = "CREATE TABLE ";
+  if (aStatement.substr(0, prefix.size()) != prefix) return {};
+  aStatement.remove_prefix(prefix.size());
+  return aStatement.substr(0, aStatement.find_first_of(" ("));
+}
+
 // The schema, one statement per text.
 const char* const SchemaSql[] = {
     R"SQL(CREATE TABLE gpkg_spatial_ref_sys (
@@ -64,9 +72,11 @@ const char* const SchemaSql[] = {
   id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, kind INTEGER NOT NULL, name TEXT NOT NULL,
   rights INTEGER NOT NULL DEFAULT -1, owner_map_id INTEGER NOT NULL DEFAULT 0))SQL",
     R"SQL(CREATE TABLE korvan_layers (id INTEGER PRIMARY KEY, map_id INTEGER NOT NULL, name TEXT NOT NULL, feature_table TEXT NOT NULL))SQL",
+    // A style belongs to a layer (map_id 0) or to a vector map itself (layer_id 0).
     R"SQL(CREATE TABLE korvan_styles (
   id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL, name TEXT NOT NULL, flags INTEGER NOT NULL,
-  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL))SQL",
+  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL,
+  map_id INTEGER NOT NULL DEFAULT 0))SQL",
     R"SQL(CREATE TABLE korvan_sem_tables (
   id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL, name TEXT NOT NULL, db_table TEXT NOT NULL, link_type INTEGER NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_sem_fields (
@@ -92,6 +102,107 @@ const char* const SchemaSql[] = {
   section INTEGER NOT NULL, scope INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
   PRIMARY KEY (section, scope, key)))SQL",
 };
+
+// The statement of SchemaSql that makes aTable.
+const char* SchemaStatement(std::string_view aTable) {
+  for (const char* statement : SchemaSql)
+    if (MadeTable(statement) == aTable) return statement;
+  throw EKorvanHostError(Format("The schema has no table %s", {std::string(aTable)}));
+}
+
+// What opening adds to a file made before it: the tables its statements make, when Table is missing
+// (Column nil), or one column of Table, when that is missing.
+struct TUpgrade {
+  const char* Table;
+  const char* Column;
+  std::vector<const char*> Statements;
+};
+
+const std::vector<TUpgrade>& Upgrades() {
+  static const std::vector<TUpgrade> upgrades = {
+      // System objects had no identities at first.
+      {"korvan_sys_objects", nullptr, {SchemaStatement("korvan_sys_objects")}},
+      {"korvan_raster_links", nullptr, {SchemaStatement("korvan_raster_links")}},
+      // Maps held by maps came later: a map of an older file belongs to its area (owner map 0).
+      {"korvan_maps", "owner_map_id",
+       {"ALTER TABLE korvan_maps ADD COLUMN owner_map_id INTEGER NOT NULL DEFAULT 0"}},
+      {"korvan_users", nullptr, HostAccessSchema()},
+      // Styles held by maps came later: a style of an older file belongs to its layer (map 0).
+      {"korvan_styles", "map_id",
+       {"ALTER TABLE korvan_styles ADD COLUMN map_id INTEGER NOT NULL DEFAULT 0"}},
+  };
+  return upgrades;
+}
+
+// The names of a database's schema objects, lower case, with their types ("table", "index", ...).
+std::map<std::string, std::string> SchemaObjects(sqlite3* aDb) {
+  std::map<std::string, std::string> objects;
+  TSqliteStatement st(aDb, "SELECT name, type FROM sqlite_master");
+  while (st.Step()) objects.emplace(LowerCase(st.ColumnText(0)), std::string(st.ColumnText(1)));
+  return objects;
+}
+
+std::set<std::string> TableColumns(sqlite3* aDb, const std::string& aTable) {
+  std::set<std::string> columns;
+  TSqliteStatement st(aDb, "SELECT name FROM pragma_table_info(?)");
+  st.BindText(1, aTable);
+  while (st.Step()) columns.insert(LowerCase(st.ColumnText(0)));
+  return columns;
+}
+
+// The tables the store needs with their columns, lower case: what Create makes.
+const std::map<std::string, std::set<std::string>>& StoreTables() {
+  static const std::map<std::string, std::set<std::string>> tables = [] {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    if (rc != SQLITE_OK)
+      throw EKorvanHostError(Format("The store's tables cannot be made in memory: %s", {sqlite3_errstr(rc)}));
+    for (const char* statement : SchemaSql) TSqliteStatement(raw, statement).Execute();
+    for (const char* statement : HostAccessSchema()) TSqliteStatement(raw, statement).Execute();
+    std::map<std::string, std::set<std::string>> result;
+    for (const auto& [name, type] : SchemaObjects(raw))
+      if (type == "table") result.emplace(name, TableColumns(raw, name));
+    return result;
+  }();
+  return tables;
+}
+
+// Raises unless the file has every table and column of the store, or opening adds what it lacks; only
+// reads, so that a file refused here is left as it was.
+void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
+  const std::map<std::string, std::string> objects = SchemaObjects(aDb.Handle());
+  const auto refuse = [&](const std::string& aDetail) {
+    throw EKorvanHostError(Format("\"%s\" is not a database of this host: %s", {aFileName, aDetail}));
+  };
+  for (const auto& [table, columns] : StoreTables()) {
+    const auto found = objects.find(table);
+    if (found == objects.end() || found->second != "table") {
+      // An upgrade makes the table when the one it looks for is missing and no name it makes is taken.
+      bool remade = false;
+      for (const TUpgrade& upgrade : Upgrades()) {
+        if (upgrade.Column) continue;
+        bool makesIt = false, runs = !objects.count(upgrade.Table);
+        for (const char* statement : upgrade.Statements) {
+          const std::string made = LowerCase(MadeTable(statement));
+          makesIt = makesIt || made == table;
+          runs = runs && (made.empty() || !objects.count(made));
+        }
+        remade = remade || (makesIt && runs);
+      }
+      if (!remade) refuse("no such table: " + table);
+      continue;
+    }
+    const std::set<std::string> present = TableColumns(aDb.Handle(), table);
+    for (const std::string& column : columns) {
+      if (present.count(column)) continue;
+      const bool added = std::any_of(Upgrades().begin(), Upgrades().end(), [&](const TUpgrade& anUpgrade) {
+        return anUpgrade.Column && table == anUpgrade.Table && column == anUpgrade.Column;
+      });
+      if (!added) refuse(Format("no such column: %s.%s", {table, column}));
+    }
+  }
+}
 
 // The GUID text in its one stored form (braced, upper case); raises on anything else.
 std::string NormalizedGuid(const std::string& aText) {
@@ -142,6 +253,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
     if (db.LastErrorCode() != SQLITE_NOTADB && db.LastErrorCode() != SQLITE_ERROR) throw;
   }
   if (!known) RaiseNotHostDb(aFileName);
+  CheckStoreTables(db, aFileName);
   return aFileName;
 }
 
@@ -236,20 +348,16 @@ void THostDb::CheckSchema() {
 }
 
 void THostDb::LoadState() {
-  // Files made before system objects had identities get the table on first open.
-  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_sys_objects'", 0) == 0)
-    FSql.Exec("CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL)");
-  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_raster_links'", 0) == 0)
-    for (const char* statement : SchemaSql)
-      if (std::strstr(statement, "CREATE TABLE korvan_raster_links")) FSql.Exec(statement);
-  // Maps held by maps came later: a map of an older file belongs to its area (owner map 0).
-  if (FSql.QueryInt64("SELECT COUNT(*) FROM pragma_table_info('korvan_maps') WHERE name = 'owner_map_id'", 0) == 0)
-    FSql.Exec("ALTER TABLE korvan_maps ADD COLUMN owner_map_id INTEGER NOT NULL DEFAULT 0");
-  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_users'", 0) == 0) {
-    TSqliteTransaction transaction(FSql);
-    for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
-    transaction.Commit();
+  // Opening checked that each upgrade that applies can run.
+  TSqliteTransaction transaction(FSql);
+  const std::map<std::string, std::string> objects = SchemaObjects(FSql.Handle());
+  for (const TUpgrade& upgrade : Upgrades()) {
+    const bool missing = upgrade.Column ? !TableColumns(FSql.Handle(), upgrade.Table).count(upgrade.Column)
+                                        : !objects.count(upgrade.Table);
+    if (missing)
+      for (const char* statement : upgrade.Statements) FSql.Exec(statement);
   }
+  transaction.Commit();
   FOwnSpace = static_cast<uint32_t>(FSql.QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
 }
 
@@ -574,7 +682,8 @@ const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
 
 THostKey THostDb::StyleLayer(THostKey aStyle) {
   if (!FStylesLoaded) {
-    TSqliteStatement& st = FSql.Cached("SELECT id, layer_id FROM korvan_styles");
+    TSqliteStatement& st =
+        FSql.Cached("SELECT id, CASE layer_id WHEN 0 THEN map_id ELSE layer_id END FROM korvan_styles");
     TStatementReset reset(st);
     while (st.Step()) FStyleLayers[static_cast<THostKey>(st.ColumnInt64(0))] = static_cast<THostKey>(st.ColumnInt64(1));
     FStylesLoaded = true;

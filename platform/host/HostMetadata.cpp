@@ -226,7 +226,18 @@ public:
                        "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_maps WHERE owner_map_id = ?1 UNION ALL "
                        "SELECT 1 FROM korvan_project_maps WHERE map_id = ?1",
                        "map", FName, "layers, maps or semantic tables, or a project lists it");
+    // The styles the map holds itself go with it.
+    std::vector<THostKey> styles;
+    {
+      TSqliteStatement& st = FDb->Sql().Cached("SELECT id FROM korvan_styles WHERE map_id = ?");
+      TStatementReset reset(st);
+      st.BindInt64(1, static_cast<int64_t>(FKey));
+      while (st.Step()) styles.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
+    }
+    TSqliteTransaction transaction(FDb->Sql());
+    for (THostKey style : styles) LoadHostStyle(FDb, style)->Delete();
     DeleteStored("korvan_maps");
+    transaction.Commit();
   }
 
 protected:
@@ -419,15 +430,18 @@ TRef<IKorvanLayers> THostVectorMap::Layers() { return MakeRef<THostLayers>(FDb, 
 
 // ---- styles ----
 
+// A style of a layer, or of a vector map itself (FLayer 0): such a style serves no shape, since a shape
+// takes a style of its object's layer.
 class THostStyle : public THostMetaObject, public IKorvanStyle, public THostSysObjectFace {
 public:
-  THostStyle(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aLayer)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoStyle), FLayer(aLayer) {}
+  THostStyle(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aLayer, THostKey aMap)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoStyle),
+        FLayer(aLayer), FMap(aMap) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
   void SetName(const std::string& aName) override { FName = aName; }
-  std::string LayerId() override { return LocalIdText(FLayer); }
+  std::string LayerId() override { return FLayer ? LocalIdText(FLayer) : std::string(); }
   int32_t Flags() override { return FFlags; }
   void SetFlags(int32_t aFlags) override { FFlags = aFlags; }
   int32_t OptionA() override { return FOptions[0]; }
@@ -439,25 +453,29 @@ public:
   TRef<IKorvanPainters> Painters() override { return MakeRef<THostPainters>(FPainters, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
-    CheckOwner("korvan_layers", "layer", FLayer);
+    if (FLayer)
+      CheckOwner("korvan_layers", "layer", FLayer);
+    else
+      CheckOwner("korvan_maps", "map", FMap);
     std::string painters = WritePainters(FPainters);
-    Store("INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters) VALUES "
-          "(?, ?, ?, ?, ?, ?, ?, ?)",
-          "UPDATE korvan_styles SET name = ?3, flags = ?4, option_a = ?5, option_b = ?6, option_c = ?7, painters = ?8 "
-          "WHERE id = ?1",
+    Store("INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters, map_id) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          "UPDATE korvan_styles SET layer_id = ?2, name = ?3, flags = ?4, option_a = ?5, option_b = ?6, "
+          "option_c = ?7, painters = ?8, map_id = ?9 WHERE id = ?1",
           [&](TSqliteStatement& st) {
             st.BindInt64(2, static_cast<int64_t>(FLayer));
             st.BindText(3, FName);
             st.BindInt64(4, FFlags);
             for (int i = 0; i < 3; ++i) st.BindInt64(5 + i, FOptions[i]);
             st.BindBlob(8, painters.data(), painters.size());
+            st.BindInt64(9, static_cast<int64_t>(FMap));
           });
     if (!FSaved) FDb->MetadataChanged();
     FSaved = true;
   }
   void Delete() override {
     // a shape keeps its style's id: the style goes only when no stored shape uses it
-    if (FSaved) {
+    if (FSaved && FLayer) {
       TSqliteStatement& st = FDb->Sql().Cached("SELECT 1 FROM " + QuoteStoreName("layer_" + LocalIdText(FLayer)) +
                                                " WHERE style_id = ? LIMIT 1");
       TStatementReset reset(st);
@@ -476,65 +494,38 @@ public:
 
 private:
   THostKey FLayer;
+  THostKey FMap;
   std::string FName;
   int32_t FFlags = 0;
   int32_t FOptions[3] = {0, 0, 0};
   std::vector<TRef<IKorvanPainter>> FPainters;
 };
 
+// The styles of a layer, or those a vector map holds itself (not those of its layers).
 class THostStyles : public TRefObject, public IKorvanStyles {
 public:
-  THostStyles(TRef<THostDb> aDb, THostKey aLayer)
-      : FDb(std::move(aDb)), FLayer(aLayer), FRows(*FDb, "korvan_styles", "layer_id", aLayer) {}
+  THostStyles(TRef<THostDb> aDb, THostKey aLayer, THostKey aMap)
+      : FDb(std::move(aDb)), FLayer(aLayer), FMap(aMap),
+        FRows(aLayer ? TOwnedRows(*FDb, "korvan_styles", "layer_id", aLayer)
+                     : TOwnedRows(*FDb, "korvan_styles", "map_id", aMap)) {}
 
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanStyle> Item(int32_t anIndex) override { return LoadHostStyle(FDb, FRows.At(anIndex)); }
-  TRef<IKorvanStyle> Add() override { return MakeRef<THostStyle>(FDb, FDb->NewKey(), false, FLayer); }
+  TRef<IKorvanStyle> Add() override { return MakeRef<THostStyle>(FDb, FDb->NewKey(), false, FLayer, FMap); }
   TRef<IKorvanStyle> AddWithId(const std::string& anId) override {
-    return MakeRef<THostStyle>(FDb, KeyForNewObject(*FDb, anId), false, FLayer);
+    return MakeRef<THostStyle>(FDb, KeyForNewObject(*FDb, anId), false, FLayer, FMap);
   }
 
 private:
   TRef<THostDb> FDb;
   THostKey FLayer;
+  THostKey FMap;
   TOwnedRows FRows;
 };
 
-TRef<IKorvanStyles> THostLayer::Styles() { return MakeRef<THostStyles>(FDb, FKey); }
+TRef<IKorvanStyles> THostLayer::Styles() { return MakeRef<THostStyles>(FDb, FKey, 0); }
 
-// The styles of the layers of a map, in id order; a style is made in its layer.
-class THostMapStyles : public TRefObject, public IKorvanStyles {
-public:
-  THostMapStyles(TRef<THostDb> aDb, THostKey aMap) : FDb(std::move(aDb)), FMap(aMap) {}
-
-  int32_t Count() override { return static_cast<int32_t>(Keys().size()); }
-  TRef<IKorvanStyle> Item(int32_t anIndex) override {
-    std::vector<THostKey> keys = Keys();
-    CheckIndex(anIndex, static_cast<int32_t>(keys.size()));
-    return LoadHostStyle(FDb, keys[static_cast<size_t>(anIndex)]);
-  }
-  TRef<IKorvanStyle> Add() override { Refuse(); }
-  TRef<IKorvanStyle> AddWithId(const std::string&) override { Refuse(); }
-
-private:
-  std::vector<THostKey> Keys() {
-    TSqliteStatement& st = FDb->Sql().Cached(
-        "SELECT id FROM korvan_styles WHERE layer_id IN (SELECT id FROM korvan_layers WHERE map_id = ?) ORDER BY id");
-    TStatementReset reset(st);
-    st.BindInt64(1, static_cast<int64_t>(FMap));
-    std::vector<THostKey> keys;
-    while (st.Step()) keys.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
-    return keys;
-  }
-  [[noreturn]] void Refuse() {
-    throw EKorvanHostError(Format("A style is added to a layer, not to the map \"%s\"", {LocalIdText(FMap)}));
-  }
-
-  TRef<THostDb> FDb;
-  THostKey FMap;
-};
-
-TRef<IKorvanStyles> THostVectorMap::Styles() { return MakeRef<THostMapStyles>(FDb, FKey); }
+TRef<IKorvanStyles> THostVectorMap::Styles() { return MakeRef<THostStyles>(FDb, 0, FKey); }
 
 // ---- semantic tables ----
 
@@ -954,11 +945,12 @@ TRef<IKorvanLayer> LoadHostLayer(TRef<THostDb> aDb, THostKey aKey) {
 
 TRef<IKorvanStyle> LoadHostStyle(TRef<THostDb> aDb, THostKey aKey) {
   TSqliteStatement& st = RowOf(*aDb,
-                               "SELECT layer_id, name, flags, option_a, option_b, option_c, painters FROM "
+                               "SELECT layer_id, name, flags, option_a, option_b, option_c, painters, map_id FROM "
                                "korvan_styles WHERE id = ?",
                                aKey, "style");
   TStatementReset reset(st);
-  auto style = MakeRef<THostStyle>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)));
+  auto style = MakeRef<THostStyle>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)),
+                                   static_cast<THostKey>(st.ColumnInt64(7)));
   style->Load(st);
   return style;
 }

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "platform/host/HostDb.h"
 #include "tests/support/TestFifo.h"
@@ -111,6 +113,109 @@ TEST_F(HostDb, ARefusedFileIsLeftAsItWas) {
       EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
   }
   std::remove(file.c_str());
+}
+
+void RemoveStore(const std::string& aFile) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((aFile + suffix).c_str());
+}
+
+// A copy of a closed store in rollback-journal mode, changed by the statements, as a file made by an
+// older store or damaged by hand lies on disk.
+void CopyChangedStore(const std::string& aStore, const std::string& aFile,
+                      const std::vector<std::string>& aStatements) {
+  RemoveStore(aFile);
+  std::filesystem::copy_file(aStore, aFile);
+  TSqliteDb db(aFile, false);
+  db.Exec("PRAGMA synchronous = OFF");
+  for (const std::string& statement : aStatements) db.Exec(statement);
+}
+
+// A new store, closed and in rollback-journal mode.
+void MakeStore(const std::string& aFile) {
+  RemoveStore(aFile);
+  THostDb::Create(aFile);
+  TSqliteDb(aFile, false).Exec("PRAGMA journal_mode = DELETE");
+}
+
+// "table.column" of every column of every table of a closed file.
+std::set<std::string> TablesAndColumns(const std::string& aFile) {
+  TSqliteDb db(aFile, false);
+  TSqliteStatement st(db.Handle(), "SELECT m.name, p.name FROM sqlite_master AS m, "
+                                   "pragma_table_info(m.name) AS p WHERE m.type = 'table'");
+  std::set<std::string> result;
+  while (st.Step()) result.insert(std::string(st.ColumnText(0)) + "." + std::string(st.ColumnText(1)));
+  return result;
+}
+
+TEST_F(HostDb, AStoreWithoutATableOrColumnItNeedsIsRefusedAndLeftAsItWas) {
+  const std::string store = FileName() + ".new", file = FileName() + ".older";
+  MakeStore(store);
+  std::set<std::string> tables;
+  for (const std::string& column : TablesAndColumns(store)) tables.insert(column.substr(0, column.find('.')));
+  struct TCase {
+    std::vector<std::string> Statements;
+    std::string Refusal;
+  };
+  std::vector<TCase> cases;
+  // Each table in turn, but those opening makes again; without its info table a file is no store at all.
+  for (const std::string& table : tables)
+    if (table != "korvan_sys_objects" && table != "korvan_raster_links")
+      cases.push_back({{"DROP TABLE " + table}, table == "korvan_info" ? "is not a database of this host"
+                                                                        : "no such table: " + table});
+  ASSERT_GT(cases.size(), 20u);
+  // Users come with their groups and access lists: the users alone are not made again.
+  EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
+                          [](const TCase& c) { return c.Refusal == "no such table: korvan_users"; }));
+  cases.push_back({{"ALTER TABLE korvan_maps DROP COLUMN kind"}, "no such column: korvan_maps.kind"});
+  cases.push_back(
+      {{"ALTER TABLE korvan_styles DROP COLUMN painters"}, "no such column: korvan_styles.painters"});
+  // A name that an upgrade would give a table is taken.
+  cases.push_back({{"DROP TABLE korvan_raster_links", "CREATE VIEW korvan_raster_links AS SELECT 1 AS a"},
+                   "no such table: korvan_raster_links"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Statements.front());
+    CopyChangedStore(store, file, c.Statements);
+    const std::string bytes = FileBytes(file);
+    // rollback journal: a switch to the log would show in the header
+    ASSERT_EQ(bytes.substr(18, 2), std::string("\1\1", 2));
+    const size_t digest = std::hash<std::string>{}(bytes);
+    EXPECT_HOST_ERROR(THostDb::Open(file), c.Refusal);
+    EXPECT_EQ(std::hash<std::string>{}(FileBytes(file)), digest);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
+  }
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+TEST_F(HostDb, OlderFilesGetTheTablesAndColumnsOfANewOne) {
+  const std::string store = FileName() + ".new", file = FileName() + ".older";
+  MakeStore(store);
+  const std::set<std::string> fresh = TablesAndColumns(store);
+  const std::vector<std::string> noIdentities = {"DROP TABLE korvan_sys_objects"},
+                                 noRasterLinks = {"DROP TABLE korvan_raster_links"},
+                                 noMapOwners = {"ALTER TABLE korvan_maps DROP COLUMN owner_map_id"},
+                                 noUsers = {"DROP TABLE korvan_users", "DROP TABLE korvan_user_groups",
+                                            "DROP TABLE korvan_groups", "DROP TABLE korvan_acl",
+                                            "DROP TABLE korvan_area_parents"},
+                                 noMapStyles = {"ALTER TABLE korvan_styles DROP COLUMN map_id"};
+  std::vector<std::string> all;
+  for (const auto* statements : {&noIdentities, &noRasterLinks, &noMapOwners, &noUsers, &noMapStyles})
+    all.insert(all.end(), statements->begin(), statements->end());
+  for (const std::vector<std::string>& statements :
+       {noIdentities, noRasterLinks, noMapOwners, noUsers, noMapStyles, all}) {
+    SCOPED_TRACE(statements.front() + " (" + std::to_string(statements.size()) + ")");
+    CopyChangedStore(store, file, statements);
+    ASSERT_NE(TablesAndColumns(file), fresh);
+    {
+      TRef<THostDb> db = THostDb::Open(file);
+      EXPECT_EQ(db->LogonUserId(), "000000000003");
+      EXPECT_EQ(db->Users()->Count(), 1);
+    }
+    EXPECT_EQ(TablesAndColumns(file), fresh);
+  }
+  RemoveStore(store);
+  RemoveStore(file);
 }
 
 TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {

@@ -1,6 +1,7 @@
 #include "tests/host/HostFixture.h"
 
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -24,6 +25,21 @@ protected:
     for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}}) part->AddVertex(-1, x, y, 0);
     object->SemData()->SetValue("Данные земельного участка", "CadastralNumber", TVariant(aNumber), 0);
     return object;
+  }
+  // A one-record table "Широкая" of 300 text fields W0 to W299: past 255 fields a field's number takes
+  // more than one byte.
+  void AddWideTable() {
+    TRef<IKorvanSemTable> wide = Layer->SemTables()->Add();
+    wide->SetName("Широкая");
+    wide->SetDbTableName(Db->DbTables()->UniqueTableName("Wide"));
+    wide->SetLinkType(0);
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "W" + std::to_string(i);
+      wide->Fields()->Add(name, name, "", "", "");
+      wide->DbTable()->Fields()->AddField(name, kftString, 50, 0, 0);
+    }
+    wide->DbTable()->ApplyStructure();
+    wide->Save();
   }
   std::string FeatureRows(const std::string& anObjectId) {
     return Query("SELECT COUNT(*) FROM \"layer_" + Layer->Id() + "\" WHERE object_id = '" + anObjectId + "'");
@@ -292,18 +308,7 @@ TEST_F(HostMapObjects, RecordsKeepEveryKindOfValueThroughInterleavedWritesAndARe
   AddSemTable(*Layer, "Показатели", "Measures", 1,
               {{"T", kftString}, {"N", kftInteger}, {"B", kftInt64}, {"F", kftFloat}, {"C", kftCurrency},
                {"D", kftDate}, {"L", kftBoolean}, {"G", kftBlob}});
-  // A table past 255 fields numbers its fields in more than one byte.
-  TRef<IKorvanSemTable> wide = Layer->SemTables()->Add();
-  wide->SetName("Широкая");
-  wide->SetDbTableName(Db->DbTables()->UniqueTableName("Wide"));
-  wide->SetLinkType(0);
-  for (int i = 0; i < 300; ++i) {
-    const std::string name = "W" + std::to_string(i);
-    wide->Fields()->Add(name, name, "", "", "");
-    wide->DbTable()->Fields()->AddField(name, kftString, 50, 0, 0);
-  }
-  wide->DbTable()->ApplyStructure();
-  wide->Save();
+  AddWideTable();
 
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
@@ -376,6 +381,92 @@ TEST_F(HostMapObjects, RecordsKeepEveryKindOfValueThroughInterleavedWritesAndARe
   mixed->DeleteRecord(table, 3);
   later->Commit();
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Measures"), "3");
+}
+
+TEST_F(HostMapObjects, EveryFieldNumberOfAWideTableReadsBackWhatWasWritten) {
+  AddWideTable();
+  const int fields[] = {0, 1, 253, 254, 255, 256, 257, 298, 299};
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  TRef<IKorvanSemData> data = object->SemData();
+  // Neighbouring numbers in both orders, so that each entry lies before and after another.
+  const auto name = [](int aField) { return "W" + std::to_string(aField); };
+  for (int field : fields) data->SetValue("Широкая", name(field), TVariant("v" + std::to_string(field)), 0);
+  for (auto it = std::rbegin(fields); it != std::rend(fields); ++it)
+    data->SetValue("Широкая", name(*it), TVariant("значение " + std::to_string(*it)), 0);
+  const auto check = [&](IKorvanSemData& aData, const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    for (int field : fields) {
+      const TVariant value = aData.GetValue("Широкая", name(field), 0);
+      EXPECT_EQ(value.IsNull() ? "<null>" : value.AsString(), "значение " + std::to_string(field));
+    }
+    EXPECT_TRUE(aData.GetValue("Широкая", "W2", 0).IsNull());
+  };
+  check(*data, "pending");
+  objects->Commit();
+  check(*data, "committed");
+  const std::string table = Db->GetLayer(Layer->Id())->SemTables()->Item(2)->DbTableName();
+  EXPECT_EQ(Query("SELECT W255 FROM " + table), "значение 255");
+  check(*Db->MapObjects()->GetObject(object->Id())->SemData(), "read back");
+}
+
+TEST_F(HostMapObjects, AnUpdateAfterAnInsertOfTheSameFieldsUpdatesItsRow) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> stored = AddParcel(*objects, "A");
+  objects->Commit();
+  // The same field written for a new object, then for a stored one, in one commit.
+  TRef<IKorvanMapObject> added = AddParcel(*objects, "B");
+  stored->SemData()->SetValue("Parcels", "CadastralNumber", TVariant("A2"), 0);
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Parcels"), "2");
+  EXPECT_EQ(Query("SELECT CadastralNumber FROM Parcels WHERE ID = '" + stored->Id() + "'"), "A2");
+  EXPECT_EQ(Query("SELECT CadastralNumber FROM Parcels WHERE ID = '" + added->Id() + "'"), "B");
+}
+
+TEST_F(HostMapObjects, ARecordDeletedAndAddedAgainUnderItsIdStaysThroughLaterCommits) {
+  const std::string table = "Сведения о правах";
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  TRef<IKorvanSemData> data = object->SemData();
+  data->SetValue(table, "RightType", TVariant("001001"), data->AddRecord(table));
+  objects->Commit();
+  const std::string simId = data->GetValue(table, "SIMID", 0).AsString();
+  data->DeleteRecord(table, 0);
+  data->SetValue(table, "RightType", TVariant("001002"), data->AddRecordWithId(table, simId));
+  objects->Commit();
+  // Later commits of the same table, by the same object.
+  data->SetValue(table, "RightType", TVariant("001003"), data->AddRecord(table));
+  objects->Commit();
+  data->SetValue(table, "RightType", TVariant("001004"), 0);
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT RightType FROM InformationOfRights WHERE SIMID = '" + simId + "'"), "001004");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM InformationOfRights"), "2");
+  TRef<IKorvanSemData> stored = Db->MapObjects()->GetObject(object->Id())->SemData();
+  ASSERT_EQ(stored->RecordCount(table), 2);
+  EXPECT_EQ(stored->GetValue(table, "SIMID", 0).AsString(), simId);
+}
+
+// As the import writes: a commit every 500 objects, and every 5,000 the statement cache emptied and a
+// fresh collection taken; the statements the semantic tables keep are then made again.
+TEST_F(HostMapObjects, AnImportPastAnEmptiedStatementCacheWritesEveryObject) {
+  constexpr int kObjects = 5300;
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (int i = 1; i <= kObjects; ++i) {
+    TRef<IKorvanMapObject> object = AddParcel(*objects, std::to_string(i));
+    object->SemData()->SetValue("Parcels", "Area", TVariant(static_cast<double>(i)), 0);
+    if (i % 500 != 0) continue;
+    objects->Commit();
+    if (i % 5000 != 0) continue;
+    Db->Flush();
+    objects = Db->MapObjects();
+  }
+  objects->Commit();
+  const std::string count = std::to_string(kObjects);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), count);
+  EXPECT_EQ(Query("SELECT COUNT(DISTINCT CadastralNumber) FROM Parcels WHERE CAST(Area AS INTEGER) = "
+                  "CAST(CadastralNumber AS INTEGER)"),
+            count);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM \"layer_" + Layer->Id() + "\""), count);
 }
 
 TEST_F(HostMapObjects, ObjectsAreFoundByTheirKeyValue) {

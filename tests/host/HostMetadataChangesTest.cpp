@@ -46,12 +46,6 @@ TEST_F(HostMetadataChanges, SemanticTablesBelongToAreasMapsAndLayers) {
     EXPECT_EQ(collections[i]->Count(), 1);
     EXPECT_EQ(table->OwnerLayer()->Id(), owners[i]);
   }
-  // The map's styles are those of its layers; a style is not added to a map.
-  AddStyle(*layer, "Граница");
-  EXPECT_EQ(Map()->Styles()->Count(), 1);
-  EXPECT_EQ(Map()->Styles()->Item(0)->Name(), "Граница");
-  EXPECT_HOST_ERROR(Map()->Styles()->Add(), "added to a layer");
-  EXPECT_HOST_ERROR(Map()->Styles()->AddWithId(Db->NewId()), "added to a layer");
   EXPECT_EQ(Map()->MapsByOwner()->Count(), 0);
 }
 

@@ -104,6 +104,76 @@ TEST_F(HostMetadata, VectorMapsHoldMapsBelowThem) {
   EXPECT_FALSE(Db->MapExists(parentId));
 }
 
+TEST_F(HostMetadata, VectorMapsHoldStylesOfTheirOwn) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanStyle> border = AddStyle(*layer, "Граница");
+  TRef<IKorvanStyle> label = Map()->Styles()->Add();
+  label->SetName("Подпись листа");
+  label->Painters()->Add(kpkText)->SetData("AQID", 0);
+  EXPECT_EQ(Map()->Styles()->Count(), 0); // not before Save
+  label->Save();
+  const std::string given = Db->NewId();
+  TRef<IKorvanStyle> frame = Map()->Styles()->AddWithId(given);
+  frame->SetName("Рамка");
+  frame->Save();
+  EXPECT_HOST_ERROR(Map()->Styles()->AddWithId(border->Id()), "exists already");
+  const std::string labelId = label->Id(), borderId = border->Id(), mapId = Host.MapId, layerId = layer->Id();
+  const std::string areaId = Host.AreaId;
+
+  Reopen();
+  // The map lists its own styles, the layer its own.
+  TRef<IKorvanStyles> styles = KorvanCast<IKorvanVectorMap>(Db->GetMap(mapId))->Styles();
+  ASSERT_EQ(styles->Count(), 2);
+  EXPECT_EQ(styles->Item(0)->Id(), labelId);
+  EXPECT_EQ(styles->Item(1)->Name(), "Рамка");
+  EXPECT_EQ(Db->GetLayer(layerId)->Styles()->Count(), 1);
+  TRef<IKorvanStyle> stored = Db->GetStyle(labelId);
+  EXPECT_EQ(stored->Name(), "Подпись листа");
+  EXPECT_EQ(stored->LayerId(), "");
+  ASSERT_EQ(stored->Painters()->Count(), 1);
+  EXPECT_EQ(stored->Painters()->Item(0)->GetData(0), "AQID");
+  EXPECT_EQ(Db->GetStyle(borderId)->LayerId(), layerId);
+  // In the tree the map holds them beside its layers.
+  EXPECT_EQ(Ids(*Db->GetSysObject(mapId)->Children(ksoStyle, kcmOwn)), (std::vector<std::string>{labelId, given}));
+  EXPECT_EQ(Db->GetSysObject(labelId)->TypeCode(), ksoStyle);
+  EXPECT_EQ(Db->GetSysObject(labelId)->Owner()->Id(), mapId);
+  EXPECT_EQ(Db->GetSysObject(borderId)->OwnerId(), layerId);
+  EXPECT_EQ(Db->SystemObjects(ksoStyle, kcmDescend)->Count(), 3);
+
+  // A shape takes a style of its object's layer: none has a style of the map.
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  EXPECT_HOST_ERROR(objects->AddObject(layerId)->Shapes()->Add(-1, labelId), "does not belong to the layer");
+  EXPECT_TRUE(objects->QueryByStyle(labelId, 0)->Eof());
+  objects->Cancel();
+  // A map that is not stored holds no style.
+  TRef<IKorvanMap> unsaved = Db->GetArea(areaId)->Maps()->Add();
+  EXPECT_HOST_ERROR(KorvanCast<IKorvanVectorMap>(unsaved)->Styles()->Add()->Save(), "does not exist");
+
+  // A style of a map is deleted alone, or goes with its map with what the store keeps beside it.
+  Db->GetStyle(given)->Delete();
+  EXPECT_FALSE(Db->StyleExists(given));
+  TRef<IKorvanMap> sheet = Db->GetArea(areaId)->Maps()->Add();
+  sheet->SetName("Лист");
+  sheet->Save();
+  TRef<IKorvanStyle> sheetStyle = KorvanCast<IKorvanVectorMap>(sheet)->Styles()->Add();
+  KorvanCast<IKorvanSysObjectInfo>(sheetStyle)->SetData("BQAAAAA=", 1, 0); // the empty document
+  sheetStyle->Save();
+  const std::string sheetStyleId = sheetStyle->Id();
+  Db->SetSysObjectIdentity(sheetStyleId, "{0A1B2C3D-0000-4000-8000-00000000000A}", "Лист-1");
+  const std::string key = std::to_string(std::stoull(sheetStyleId, nullptr, 16));
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_objects WHERE id = " + key), "1");
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_object_data WHERE id = " + key), "1");
+  Db->GetMap(sheet->Id())->Delete();
+  EXPECT_FALSE(Db->MapExists(sheet->Id()));
+  EXPECT_FALSE(Db->StyleExists(sheetStyleId));
+  EXPECT_FALSE(Db->GetSysObject(sheetStyleId));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_objects WHERE id = " + key), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_object_data WHERE id = " + key), "0");
+  // A map refused for its layers keeps its styles.
+  EXPECT_HOST_ERROR(Db->GetMap(mapId)->Delete(), "still holds");
+  EXPECT_TRUE(Db->StyleExists(labelId));
+}
+
 TEST_F(HostMetadata, FilesWithoutMapOwnersStillOpen) {
   const std::string mapId = Host.MapId, areaId = Host.AreaId;
   Host = TTestHost();

@@ -71,6 +71,12 @@ std::vector<TNewObject> NewObjects() {
          style->SetName("Граница");
          return std::make_pair(TRef<IInterface>(style.Get()), std::function<void()>([style] { style->Save(); }));
        }},
+      {ksoStyle,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanStyle> style = t.TheMap()->Styles()->Add();
+         style->SetName("Подпись карты");
+         return std::make_pair(TRef<IInterface>(style.Get()), std::function<void()>([style] { style->Save(); }));
+       }},
       {ksoSemTable,
        [](HostSysObjectDataTest& t) {
          TRef<IKorvanSemTable> table = t.NewLayer("Слой")->SemTables()->Add();
@@ -85,10 +91,12 @@ std::vector<TNewObject> NewObjects() {
 }
 
 TEST_F(HostSysObjectDataTest, TextSetBeforeTheFirstSaveIsStoredForEveryKind) {
-  for (const TNewObject& c : NewObjects()) {
-    SCOPED_TRACE(c.Kind);
-    // a database of its own per kind, read back from its file
-    const std::string file = FileName() + "." + std::to_string(c.Kind);
+  const std::vector<TNewObject> objects = NewObjects();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const TNewObject& c = objects[i];
+    SCOPED_TRACE(i);
+    // a database of its own per object, read back from its file
+    const std::string file = FileName() + "." + std::to_string(i);
     const auto removeFiles = [&file] {
       for (const char* suffix : {"", "-wal", "-shm"}) std::remove((file + suffix).c_str());
     };
@@ -151,9 +159,11 @@ TEST_F(HostSysObjectDataTest, RefusedFormatsFlagsAndTexts) {
 }
 
 TEST_F(HostSysObjectDataTest, NameGuidAndIdentityComeFromTheText) {
-  for (const TNewObject& c : NewObjects()) {
-    SCOPED_TRACE(c.Kind);
-    const std::string n = std::to_string(c.Kind);
+  const std::vector<TNewObject> objects = NewObjects();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const TNewObject& c = objects[i];
+    SCOPED_TRACE(i);
+    const std::string n = std::to_string(i);
     const std::string guid = "{0a1b2c3d-0000-4000-8000-00000000000" + n + "}";
     auto [object, save] = c.Make(*this);
     TRef<IKorvanSysObjectInfo> info = KorvanCast<IKorvanSysObjectInfo>(object);

@@ -103,9 +103,11 @@ const char* const SchemaSql[] = {
   PRIMARY KEY (section, scope, key)))SQL",
 };
 
-// The statement of SchemaSql that makes aTable.
+// The statement of the store's schema or of its access schema that makes aTable.
 const char* SchemaStatement(std::string_view aTable) {
   for (const char* statement : SchemaSql)
+    if (MadeTable(statement) == aTable) return statement;
+  for (const char* statement : HostAccessSchema())
     if (MadeTable(statement) == aTable) return statement;
   throw EKorvanHostError(Format("The schema has no table %s", {std::string(aTable)}));
 }
@@ -127,6 +129,8 @@ const std::vector<TUpgrade>& Upgrades() {
       {"korvan_maps", "owner_map_id",
        {"ALTER TABLE korvan_maps ADD COLUMN owner_map_id INTEGER NOT NULL DEFAULT 0"}},
       {"korvan_users", nullptr, HostAccessSchema()},
+      // Areas below areas came after users.
+      {"korvan_area_parents", nullptr, {SchemaStatement("korvan_area_parents")}},
       // Styles held by maps came later: a style of an older file belongs to its layer (map 0).
       {"korvan_styles", "map_id",
        {"ALTER TABLE korvan_styles ADD COLUMN map_id INTEGER NOT NULL DEFAULT 0"}},
@@ -350,10 +354,10 @@ void THostDb::CheckSchema() {
 void THostDb::LoadState() {
   // Opening checked that each upgrade that applies can run.
   TSqliteTransaction transaction(FSql);
-  const std::map<std::string, std::string> objects = SchemaObjects(FSql.Handle());
   for (const TUpgrade& upgrade : Upgrades()) {
+    // asked again for each step: an earlier step may have made what a later one looks for
     const bool missing = upgrade.Column ? !TableColumns(FSql.Handle(), upgrade.Table).count(upgrade.Column)
-                                        : !objects.count(upgrade.Table);
+                                        : !SchemaObjects(FSql.Handle()).count(upgrade.Table);
     if (missing)
       for (const char* statement : upgrade.Statements) FSql.Exec(statement);
   }

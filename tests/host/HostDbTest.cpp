@@ -159,7 +159,7 @@ TEST_F(HostDb, AStoreWithoutATableOrColumnItNeedsIsRefusedAndLeftAsItWas) {
   std::vector<TCase> cases;
   // Each table in turn, but those opening makes again; without its info table a file is no store at all.
   for (const std::string& table : tables)
-    if (table != "korvan_sys_objects" && table != "korvan_raster_links")
+    if (table != "korvan_sys_objects" && table != "korvan_raster_links" && table != "korvan_area_parents")
       cases.push_back({{"DROP TABLE " + table}, table == "korvan_info" ? "is not a database of this host"
                                                                         : "no such table: " + table});
   ASSERT_GT(cases.size(), 20u);
@@ -198,12 +198,13 @@ TEST_F(HostDb, OlderFilesGetTheTablesAndColumnsOfANewOne) {
                                  noUsers = {"DROP TABLE korvan_users", "DROP TABLE korvan_user_groups",
                                             "DROP TABLE korvan_groups", "DROP TABLE korvan_acl",
                                             "DROP TABLE korvan_area_parents"},
+                                 noAreaParents = {"DROP TABLE korvan_area_parents"},
                                  noMapStyles = {"ALTER TABLE korvan_styles DROP COLUMN map_id"};
   std::vector<std::string> all;
   for (const auto* statements : {&noIdentities, &noRasterLinks, &noMapOwners, &noUsers, &noMapStyles})
     all.insert(all.end(), statements->begin(), statements->end());
   for (const std::vector<std::string>& statements :
-       {noIdentities, noRasterLinks, noMapOwners, noUsers, noMapStyles, all}) {
+       {noIdentities, noRasterLinks, noMapOwners, noUsers, noAreaParents, noMapStyles, all}) {
     SCOPED_TRACE(statements.front() + " (" + std::to_string(statements.size()) + ")");
     CopyChangedStore(store, file, statements);
     ASSERT_NE(TablesAndColumns(file), fresh);

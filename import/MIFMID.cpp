@@ -1,6 +1,7 @@
 #include "import/MIFMID.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -66,9 +67,11 @@ int32_t IntOf(std::string_view aText) {
   return value;
 }
 
+// Every decimal number of a MIF file is a coordinate or another geometric number: one that is not finite
+// does not read.
 double FloatOf(std::string_view aText) {
   double value = 0;
-  if (!TryStrToFloatInv(aText, value))
+  if (!TryStrToFloatInv(aText, value) || !std::isfinite(value))
     throw EConvertError(Format("'%s' is not a valid floating point value", {Excerpt(aText)}));
   return value;
 }

@@ -380,6 +380,36 @@ TEST(MIFMIDParser, AnObjectIsReadLineByLineNotBodyFirst) {
   EXPECT_EQ(f.Parser->MIFLineNo(), 12);
 }
 
+// Every decimal number of a MIF file is a coordinate or another geometric number: an infinity or NaN,
+// which the number conversion takes, does not read, as any other text that is no number.
+TEST(MIFMIDParser, NumbersThatAreNotFiniteDoNotRead) {
+  struct Case {
+    std::string Mif;
+    const char* Text;
+  } cases[] = {
+      {kHeader + "Point inf 1300000\n", "inf"},
+      {kHeader + "Line 0 0 1 NaN\n", "NaN"},
+      {kHeader + "Region 1\n2\n0 0\n-INF 1\n", "-INF"},
+      {kHeader + "Arc 0 0 1 1\nnan 90\n", "nan"},
+      {kHeader + "Roundrect 0 0 1 1\ninf\n", "inf"},
+      {kHeader + "Text \"t\"\n0 0 1 1\nAngle -nan\n", "-nan"},
+      {kHeader + "Text \"t\"\n0 0 1 1\nLabel Line Simple 1 inf\n", "inf"},
+      {kHeader + "Region 1\n1\n0 0\nCenter NaN 1\n", "NaN"},
+      {kHeader + "Point 0 0\nSymbol (35,0,12,\"F\",0,INF)\n", "INF"},
+      {"Version 300\nTransform 1,1,0,nan\nData\n", "nan"},
+      {kHeader + "Point 1e309 0\n", "1e309"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Mif);
+    EXPECT_EQ(ErrorOf([&] {
+                TParserFixture f(c.Mif);
+                TMIFObject o;
+                f.Parser->LoadMIFObject(o);
+              }),
+              "'" + std::string(c.Text) + "' is not a valid floating point value");
+  }
+}
+
 TEST(MIFMIDParser, MessagesQuoteOnlyTheStartOfALongInput) {
   const std::string longText(100000, 'A');
   const std::string start(80, 'A');

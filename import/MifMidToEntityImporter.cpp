@@ -267,10 +267,13 @@ void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject,
     TRef<TEntitySpatial> entity = NewEntity(number);
     TContourPart* part = entity->Add();
     part->AddVertex(EllipsePoint(center, rx, ry, a1), 0);
-    // Bounded by the steps also where the angles are so large that adding a step leaves them as they are.
+    // Bounded by the steps also where the angles are so large that adding a step leaves them as they are;
+    // the point limit holds whatever the steps say.
     double t = a1 + kAngleStep;
-    for (int64_t i = 0; t < a2 && i <= static_cast<int64_t>(steps); ++i, t += kAngleStep)
+    for (int64_t i = 0; t < a2 && i <= static_cast<int64_t>(steps); ++i, t += kAngleStep) {
+      if (part->VertexCount() >= kMifMaxObjectPoints) RaiseMifObjectTooLarge(false);
       part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
+    }
     part->AddVertex(EllipsePoint(center, rx, ry, a2), 0);
     Append(anEntitySpatials, entity);
     return;

@@ -342,6 +342,21 @@ TEST_F(MifMidSourceTest, GeometryOverThePointLimitIsRefusedBeforeItIsBuilt) {
   EXPECT_LT(list.Items(0)->Items(0)->VertexCount(), 1000);
 }
 
+// Where adding a step leaves the angles as they are (as doubles they lie 8 radians apart, so 13 steps at
+// most between the ends), the arc ends after its steps.
+TEST_F(MifMidSourceTest, AnArcWhoseStepsLeaveItsAnglesAsTheyAreEndsAfterItsSteps) {
+  for (const char* angles : {"1e18 1000000000000000512", "-1000000000000000512 -1e18"}) {
+    SCOPED_TRACE(angles);
+    WritePair(Folder, "N", std::string("Arc 0 0 1 1\n") + angles + "\n", "1,\"A\"\n");
+    TEntitySpatialList list;
+    TMifMidToEntityImporter importer;
+    ASSERT_TRUE(importer.TryImportFromMifFile("N", list, Folder.string()));
+    ASSERT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.Items(0)->Count(), 1);
+    EXPECT_LE(list.Items(0)->Items(0)->VertexCount(), 15);
+  }
+}
+
 // The agency's files come from systems where names ignore case: a pair, its MID or an archive is found
 // whatever the case of its name, the file of the exact name first.
 TEST_F(MifMidSourceTest, FilesAreFoundWhateverTheCaseOfTheirNamesTheExactNameFirst) {

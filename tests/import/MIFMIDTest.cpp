@@ -335,8 +335,9 @@ TEST(MIFMIDParser, AMidRowIsReadOverLinesUpToABound) {
 
 TEST(MIFMIDParser, QuoteRunsAreRepairedInOneLongRow) {
   // An odd number of quotes with a run of three: every comma, odd run, comma gets one quote more. A row
-  // of many such runs is read at once.
-  const std::string mid = "1,\"\"\"," + Repeated("\",", 200000) + "\n";
+  // of many such runs (as many as the bound of one line leaves room for) is read at once.
+  const std::string mid = "1,\"\"\"," + Repeated("\",", 130000) + "\n";
+  ASSERT_LE(mid.size(), kMifMidMaxLineSize);
   TParserFixture f(kTwoColumns + "Point 0 0\n", &mid);
   TMIFObject o;
   ASSERT_TRUE(f.Parser->LoadObject(o));
@@ -407,6 +408,34 @@ TEST(MIFMIDParser, NumbersThatAreNotFiniteDoNotRead) {
                 f.Parser->LoadMIFObject(o);
               }),
               "'" + std::string(c.Text) + "' is not a valid floating point value");
+  }
+}
+
+// A line of either file is held to the bound a MID row is held to, and one beyond it fails naming its
+// line as the row bound does.
+TEST(MIFMIDParser, ALineLongerThanTheBoundFailsNamingItsLine) {
+  const std::string tooLong(kMifMidMaxLineSize + 1, '1');
+  struct Case {
+    const char* Name;
+    std::string Mif;
+    std::string Mid;
+    std::string Error;
+  } cases[] = {
+      {"header", "Version 300\nCoordsys " + tooLong + "\nData\n", "", "Строка 2 файла MIF длиннее 262144 байт"},
+      {"object", kTwoColumns + "Point 0 0\nPoint 1 " + tooLong + "\n", "1,a\n2,b\n",
+       "Строка 8 файла MIF длиннее 262144 байт"},
+      {"MID row", kTwoColumns + "Point 0 0\nPoint 1 1\n", "1,a\n2," + tooLong + "\n",
+       "Строка 2 файла MID длиннее 262144 байт"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ErrorOf([&] {
+                TParserFixture f(c.Mif, &c.Mid);
+                TMIFObject o;
+                while (f.Parser->LoadObject(o)) {
+                }
+              }),
+              c.Error);
   }
 }
 

@@ -154,6 +154,12 @@ THostPartRefs Refs(const THostParts& aParts) {
 
 } // namespace
 
+void CheckVertex(double anX, double anY, double aConvexity) {
+  if (!std::isfinite(anX) || !std::isfinite(anY) || !std::isfinite(aConvexity))
+    throw EKorvanHostError(
+        Format("A vertex of a shape is not finite: X %g, Y %g, convexity %g", {anX, anY, aConvexity}));
+}
+
 THostBounds::THostBounds() : X1(NaN), Y1(NaN), X2(NaN), Y2(NaN) {}
 
 bool THostBounds::IsEmpty() const { return std::isnan(X1); }
@@ -260,6 +266,12 @@ bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string
     }
   if (filled == 0) return false;
   THostBounds bounds = PartsBounds(aParts);
+  // The bounds skip a NaN coordinate: the vertices are looked at themselves.
+  for (const THostPart* part : aParts)
+    for (const THostVertex& v : part->Vertices) CheckVertex(v.X, v.Y, v.C);
+  if (!std::isfinite(bounds.X1) || !std::isfinite(bounds.Y1) || !std::isfinite(bounds.X2) ||
+      !std::isfinite(bounds.Y2))
+    throw EKorvanHostError("The envelope of a shape is not finite");
   if (aBounds) *aBounds = bounds;
   aBlob += "GP";
   aBlob += '\x00';             // version 1

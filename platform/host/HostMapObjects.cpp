@@ -167,6 +167,7 @@ void THostContourPart::Vertex(int32_t anIndex, double& anX, double& anY, double&
 }
 
 void THostContourPart::AddVertex(int32_t anIndex, double anX, double anY, double aConvexity) {
+  CheckVertex(anX, anY, aConvexity);
   size_t at = InsertPosition(anIndex, FData.Vertices.size());
   FState->ShapesChanged();
   FData.Vertices.insert(FData.Vertices.begin() + static_cast<ptrdiff_t>(at), THostVertex{anX, anY, aConvexity});

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -152,6 +153,31 @@ TEST_F(HostMapObjects, CommitIsOneTransaction) {
   objects->Commit();
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1");
   EXPECT_EQ(FeatureRows(first->Id()), "1");
+}
+
+// A shape takes no vertex that is not finite, and a commit whose shape would have an envelope that is
+// not finite stores nothing: a layer's extent, which commits only widen, stays as it was.
+TEST_F(HostMapObjects, NothingThatIsNotFiniteReachesAShapeOrTheLayersExtent) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  AddParcel(*objects, "A");
+  objects->Commit();
+  const std::string extent = "SELECT min_x || ' ' || min_y || ' ' || max_x || ' ' || max_y FROM gpkg_contents "
+                             "WHERE table_name = 'layer_" + Layer->Id() + "'";
+  ASSERT_EQ(Query(extent), "0.0 0.0 10.0 10.0");
+
+  TRef<IKorvanMapObject> object = objects->AddObject(Layer->Id());
+  TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, Style->Id())->Contour()->AddPart(-1);
+  const double inf = HUGE_VAL, nan = std::nan("");
+  for (auto [x, y, c] : {std::tuple{inf, 0.0, 0.0}, {0.0, -inf, 0.0}, {nan, 0.0, 0.0}, {0.0, 0.0, nan}}) {
+    SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(c));
+    EXPECT_HOST_ERROR(part->AddVertex(-1, x, y, c), "not finite");
+  }
+  EXPECT_EQ(part->VertexCount(), 0);
+  part->AddVertex(-1, -1e308, 0, 0);
+  part->AddVertex(-1, 1e308, 0, 1);
+  EXPECT_HOST_ERROR(objects->Commit(), "The envelope of a shape is not finite");
+  EXPECT_EQ(FeatureRows(object->Id()), "0");
+  EXPECT_EQ(Query(extent), "0.0 0.0 10.0 10.0");
 }
 
 TEST_F(HostMapObjects, ShapesKeepStylesPartsAndConvexities) {

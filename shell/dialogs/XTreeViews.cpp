@@ -166,8 +166,7 @@ void TXCustomTreeView::SetCheckboxes(TCheckboxesMode aValue) {
 }
 
 int TXCustomTreeView::GetNodeCheckState(const TXTreeNode* aNode) const {
-  if (!aNode) return ncsNone;
-  if (FCheckboxes == cbmNone) return ncsMixed;
+  if (!aNode || FCheckboxes == cbmNone) return ncsMixed;
   return aNode->StateIndex();
 }
 

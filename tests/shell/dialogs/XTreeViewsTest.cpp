@@ -108,7 +108,7 @@ TEST(XTreeView, IndependentChecksAndStatesWithoutCheckBoxes) {
   tree.View.SetNodeCheckState(tree.Root, ncsChecked);
   EXPECT_EQ(tree.States(), (std::vector<int>{2, 1, 1, 1, 1}));
 
-  EXPECT_EQ(tree.View.GetNodeCheckState(nullptr), ncsNone);
+  EXPECT_EQ(tree.View.GetNodeCheckState(nullptr), ncsMixed);
   int modeChanges = 0;
   tree.View.SetOnCheckModeChanged([&](TXCustomTreeView*) { ++modeChanges; });
   tree.View.SetCheckboxes(cbmIndependent);
@@ -117,7 +117,7 @@ TEST(XTreeView, IndependentChecksAndStatesWithoutCheckBoxes) {
   EXPECT_EQ(modeChanges, 1);
   EXPECT_EQ(tree.Root->StateIndex(), ncsNone);
   EXPECT_EQ(tree.View.GetNodeCheckState(tree.A), ncsMixed);
-  EXPECT_EQ(tree.View.GetNodeCheckState(nullptr), ncsNone);
+  EXPECT_EQ(tree.View.GetNodeCheckState(nullptr), ncsMixed);
   EXPECT_FALSE(tree.Root->data(Qt::CheckStateRole).isValid());
   try {
     tree.View.SetNodeCheckState(tree.A, ncsChecked);

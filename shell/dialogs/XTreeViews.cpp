@@ -310,7 +310,7 @@ bool TXCustomTreeView::viewportEvent(QEvent* anEvent) {
   const QString text = QStringLiteral("<div style=\"max-width:%1px\">%2</div>")
                            .arg(viewport()->width())
                            .arg(QString::fromStdString(tip).toHtmlEscaped());
-  QToolTip::showText(help->globalPos() + kCursorSize, text, viewport(), textRect);
+  QToolTip::showText(help->globalPos() + kCursorSize, text, viewport(), textRect, HintHidePause());
   return true;
 }
 

@@ -211,4 +211,5 @@ private:
   TCoordinateReferenceDef FSourceCoordinateReferences;
   std::unique_ptr<TParvekTransformation> FParvekTransformation;
   std::unique_ptr<TCsDataList> FCsDataList;
+  int FHintHidePauseBefore = -1;
 };

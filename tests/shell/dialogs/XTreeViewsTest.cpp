@@ -10,6 +10,7 @@
 #include "Libraries/Controls/FormUtils.h"
 #include "shell/dialogs/XTreeViews.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/Controls/HintTimes.h"
 
 namespace {
 
@@ -213,6 +214,23 @@ TEST(XTreeView, MouseKeysIconsAndInfoTips) {
   QApplication::sendEvent(tree.View.viewport(), &help);
   EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("a (a)")));
   QToolTip::hideText();
+}
+
+// An info tip is an application hint: it goes when the application's hint hide pause has passed, not
+// before.
+TEST(XTreeView, InfoTipsStayForTheHintHidePause) {
+  TTree tree(cbmNone);
+  tree.View.SetOnInfoTip([](TXCustomTreeView*, TXTreeNode*, std::string& aTip) { aTip += " (узел)"; });
+  tree.View.resize(300, 200);
+  tree.View.show();
+  const int before = HintHidePause();
+  SetHintHidePause(400);
+  const THintShown hint =
+      ShowHintAndWait(tree.View.viewport(), tree.View.visualRect(tree.A->index()).center());
+  SetHintHidePause(before);
+  EXPECT_TRUE(hint.Text.contains(QStringLiteral("a (узел)"))) << hint.Text.toStdString();
+  EXPECT_GE(hint.Shown, 350);
+  EXPECT_LT(hint.Shown, 3000);
 }
 
 TEST(XTreeView, NodeClassesComeFromTheEvent) {

@@ -338,15 +338,21 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   connect(AddFileToListBitBtn, &QPushButton::clicked, this, [this] {
     RunGuarded([&] {
       const TOpenFilesDialog& dialog = OpenFilesDialog();
+      const std::string folder = OpenDialogFolder();
       std::vector<std::string> names;
       if (dialog) {
-        names = dialog(this);
+        names = dialog(this, folder);
       } else {
-        for (const QString& name : QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("Файлы КПТ Талмира (*.xml)")))
+        for (const QString& name : QFileDialog::getOpenFileNames(this, QString(), QStr(folder),
+                                                                 QStringLiteral("Файлы КПТ Талмира (*.xml)")))
           names.push_back(StdStr(name));
       }
-      if (names.empty()) UpdateButtons();
-      else AddFiles(names);
+      if (names.empty()) {
+        UpdateButtons();
+        return;
+      }
+      FLastFileFolder = StdStr(QFileInfo(QStr(names.front())).absolutePath());
+      AddFiles(names);
     });
   });
   connect(RemoveFileFromListBitBtn, &QPushButton::clicked, this, guarded(&TImportForm::RemoveSelectedFiles));
@@ -400,6 +406,11 @@ TImportForm::TFileOpener TImportForm::SetFileOpener(TFileOpener anOpener) {
   TFileOpener before = std::move(FileOpener());
   FileOpener() = std::move(anOpener);
   return before;
+}
+
+std::string TImportForm::OpenDialogFolder() const {
+  if (!FLastFileFolder.empty() && QFileInfo(QStr(FLastFileFolder)).isDir()) return FLastFileFolder;
+  return StdStr(QDir::homePath());
 }
 
 std::string TImportForm::GetConfigFileName() {

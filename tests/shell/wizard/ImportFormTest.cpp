@@ -514,6 +514,37 @@ TEST_F(ImportFormTest, HintsStayUpTwentySecondsInEveryWindowWhileTheWizardLives)
   SetHintHidePause(-1);
 }
 
+// The open dialog starts in the home folder, later in the folder files were last chosen from while that
+// folder is still there.
+TEST_F(ImportFormTest, TheOpenDialogStartsWhereFilesWereLastChosen) {
+  QTemporaryDir gone;
+  ASSERT_TRUE(gone.isValid());
+  const std::string goneFile = StdStr(gone.filePath(QStringLiteral("other.xml")));
+  std::ofstream(goneFile, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Sklad/>\n";
+  std::vector<std::string> folders;
+  std::vector<std::string> answer;
+  const auto before = TImportForm::SetOpenFilesDialog([&](QWidget*, const std::string& aFolder) {
+    folders.push_back(aFolder);
+    return answer;
+  });
+  const auto choose = [&](std::vector<std::string> aFiles) {
+    answer = std::move(aFiles);
+    Form->AddFileToListBitBtn->click();
+  };
+  choose({}); // cancelled: nothing to remember
+  choose({kWest, kEast});
+  choose({});
+  choose({goneFile});
+  gone.remove();
+  choose({});
+  TImportForm::SetOpenFilesDialog(before);
+  const std::string home = StdStr(QDir::homePath());
+  const std::string data = StdStr(QDir::cleanPath(QStr(kData + "/shell/wizard")));
+  EXPECT_EQ(folders, (std::vector<std::string>{home, home, data, data, home}));
+  EXPECT_EQ(Column(1).size(), 3u);
+  EXPECT_TRUE(Boxes.empty());
+}
+
 // The list of target maps is filled again when it drops down: a map no longer writable is not offered;
 // a map still listed stays selected.
 TEST_F(ImportFormTest, TheMapListIsFilledAgainWhenItDropsDown) {

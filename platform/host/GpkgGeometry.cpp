@@ -215,7 +215,7 @@ THostParts DecodeParts(const void* aData, size_t aSize) {
   const auto* p = static_cast<const uint8_t*>(aData);
   size_t at = 0;
   auto need = [&](size_t n) {
-    if (aSize - at < n) throw EKorvanHostError("The stored contour of a shape is damaged");
+    if (aSize - at < n) throw EKorvanHostError("Сохранённый контур фигуры повреждён");
   };
   auto get32 = [&]() {
     need(4);
@@ -241,7 +241,7 @@ THostParts DecodeParts(const void* aData, size_t aSize) {
       at += 24;
     }
   }
-  if (at != aSize) throw EKorvanHostError("The stored contour of a shape is damaged");
+  if (at != aSize) throw EKorvanHostError("Сохранённый контур фигуры повреждён");
   return parts;
 }
 

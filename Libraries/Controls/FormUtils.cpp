@@ -422,7 +422,7 @@ bool RunGuarded(const std::function<void()>& anAction) {
   } catch (const std::exception& e) {
     ShowExceptionMessage(e);
   } catch (...) {
-    ShowExceptionMessage(Exception("Unknown error"));
+    ShowExceptionMessage(Exception("Неизвестная ошибка"));
   }
   return false;
 }

@@ -157,7 +157,7 @@ THostPartRefs Refs(const THostParts& aParts) {
 void CheckVertex(double anX, double anY, double aConvexity) {
   if (!std::isfinite(anX) || !std::isfinite(anY) || !std::isfinite(aConvexity))
     throw EKorvanHostError(
-        Format("A vertex of a shape is not finite: X %g, Y %g, convexity %g", {anX, anY, aConvexity}));
+        Format("Вершина фигуры задана не конечными числами: X %g, Y %g, выпуклость %g", {anX, anY, aConvexity}));
 }
 
 THostBounds::THostBounds() : X1(NaN), Y1(NaN), X2(NaN), Y2(NaN) {}
@@ -221,7 +221,7 @@ THostParts DecodeParts(const void* aData, size_t aSize) {
   const auto* p = static_cast<const uint8_t*>(aData);
   size_t at = 0;
   auto need = [&](size_t n) {
-    if (aSize - at < n) throw EKorvanHostError("The stored contour of a shape is damaged");
+    if (aSize - at < n) throw EKorvanHostError("Сохранённый контур фигуры повреждён");
   };
   auto get32 = [&]() {
     need(4);
@@ -247,7 +247,7 @@ THostParts DecodeParts(const void* aData, size_t aSize) {
       at += 24;
     }
   }
-  if (at != aSize) throw EKorvanHostError("The stored contour of a shape is damaged");
+  if (at != aSize) throw EKorvanHostError("Сохранённый контур фигуры повреждён");
   return parts;
 }
 
@@ -271,7 +271,7 @@ bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string
     for (const THostVertex& v : part->Vertices) CheckVertex(v.X, v.Y, v.C);
   if (!std::isfinite(bounds.X1) || !std::isfinite(bounds.Y1) || !std::isfinite(bounds.X2) ||
       !std::isfinite(bounds.Y2))
-    throw EKorvanHostError("The envelope of a shape is not finite");
+    throw EKorvanHostError("Границы фигуры не конечны");
   if (aBounds) *aBounds = bounds;
   aBlob += "GP";
   aBlob += '\x00';             // version 1

@@ -109,7 +109,7 @@ const char* SchemaStatement(std::string_view aTable) {
     if (MadeTable(statement) == aTable) return statement;
   for (const char* statement : HostAccessSchema())
     if (MadeTable(statement) == aTable) return statement;
-  throw EKorvanHostError(Format("The schema has no table %s", {std::string(aTable)}));
+  throw EKorvanHostError(Format("В схеме хранилища нет таблицы %s", {std::string(aTable)}));
 }
 
 // What opening adds to a file made before it: the tables its statements make, when Table is missing
@@ -161,7 +161,7 @@ const std::map<std::string, std::set<std::string>>& StoreTables() {
     const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
     if (rc != SQLITE_OK)
-      throw EKorvanHostError(Format("The store's tables cannot be made in memory: %s", {sqlite3_errstr(rc)}));
+      throw EKorvanHostError(Format("Таблицы хранилища не создаются в памяти: %s", {sqlite3_errstr(rc)}));
     for (const char* statement : SchemaSql) TSqliteStatement(raw, statement).Execute();
     for (const char* statement : HostAccessSchema()) TSqliteStatement(raw, statement).Execute();
     std::map<std::string, std::set<std::string>> result;
@@ -177,7 +177,7 @@ const std::map<std::string, std::set<std::string>>& StoreTables() {
 void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
   const std::map<std::string, std::string> objects = SchemaObjects(aDb.Handle());
   const auto refuse = [&](const std::string& aDetail) {
-    throw EKorvanHostError(Format("\"%s\" is not a database of this host: %s", {aFileName, aDetail}));
+    throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы: %s", {aFileName, aDetail}));
   };
   for (const auto& [table, columns] : StoreTables()) {
     const auto found = objects.find(table);
@@ -194,7 +194,7 @@ void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
         }
         remade = remade || (makesIt && runs);
       }
-      if (!remade) refuse("no such table: " + table);
+      if (!remade) refuse("нет таблицы " + table);
       continue;
     }
     const std::set<std::string> present = TableColumns(aDb.Handle(), table);
@@ -203,7 +203,7 @@ void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
       const bool added = std::any_of(Upgrades().begin(), Upgrades().end(), [&](const TUpgrade& anUpgrade) {
         return anUpgrade.Column && table == anUpgrade.Table && column == anUpgrade.Column;
       });
-      if (!added) refuse(Format("no such column: %s.%s", {table, column}));
+      if (!added) refuse(Format("нет столбца %s.%s", {table, column}));
     }
   }
 }
@@ -211,7 +211,7 @@ void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
 // The GUID text in its one stored form (braced, upper case); raises on anything else.
 std::string NormalizedGuid(const std::string& aText) {
   TGUID guid;
-  if (!TryStringToGUID(aText, guid)) throw EKorvanHostError(Format("\"%s\" is not a GUID", {aText}));
+  if (!TryStringToGUID(aText, guid)) throw EKorvanHostError(Format("\"%s\" не является GUID", {aText}));
   return GUIDToString(guid);
 }
 
@@ -221,7 +221,7 @@ bool FileExists(const std::string& aFileName) {
 }
 
 [[noreturn]] void RaiseNotHostDb(const std::string& aFileName) {
-  throw EKorvanHostError(Format("\"%s\" is not a database of this host", {aFileName}));
+  throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы", {aFileName}));
 }
 
 // The name of an existing file that holds a database of this host. The file is looked at before
@@ -236,7 +236,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
     // Only a regular file: a named pipe would keep SQLite's open or first read waiting.
     got = TFileStream(path, fmOpenRead).Read(header, sizeof header);
   } catch (const EFOpenError& e) {
-    throw EKorvanHostError(Format("Cannot open the database \"%s\": %s", {aFileName, e.Message()}));
+    throw EKorvanHostError(Format("Не удалось открыть базу данных \"%s\": %s", {aFileName, e.Message()}));
   }
   if (got != static_cast<int64_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     RaiseNotHostDb(aFileName);
@@ -265,7 +265,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
 
 void CheckIndex(int32_t anIndex, int32_t aCount) {
   if (anIndex < 0 || anIndex >= aCount)
-    throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
+    throw EKorvanHostError(Format("Индекс %d вне границ (0..%d)", {anIndex, aCount - 1}));
 }
 
 // ---- creation ----
@@ -276,8 +276,8 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
   // never opened and written instead.
   int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file < 0) {
-    if (errno == EEXIST) throw EKorvanHostError(Format("The file \"%s\" exists already", {aFileName}));
-    throw EKorvanHostError(Format("Cannot create the database \"%s\": %s", {aFileName, std::strerror(errno)}));
+    if (errno == EEXIST) throw EKorvanHostError(Format("Файл \"%s\" уже существует", {aFileName}));
+    throw EKorvanHostError(Format("Не удалось создать базу данных \"%s\": %s", {aFileName, std::strerror(errno)}));
   }
   ::close(file);
   try {
@@ -291,7 +291,7 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
 
 TRef<THostDb> THostDb::Open(const std::string& aFileName) {
   if (!FileExists(SqliteFileName(aFileName)))
-    throw EKorvanHostError(Format("The database \"%s\" does not exist", {aFileName}));
+    throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
   return MakeRef<THostDb>(aFileName, false);
 }
 
@@ -326,7 +326,7 @@ void THostDb::CreateSchema() {
   for (const char* statement : SchemaSql) FSql.Exec(statement);
   for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
   TGUID guid;
-  if (!CreateGUID(guid)) throw EKorvanHostError("No GUID can be made for the database's id space");
+  if (!CreateGUID(guid)) throw EKorvanHostError("Не удалось создать GUID для пространства идентификаторов базы данных");
   TSqliteStatement& space = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
   space.BindText(1, GUIDToString(guid));
   space.Execute();
@@ -348,7 +348,7 @@ void THostDb::CheckSchema() {
   } catch (const EKorvanHostError&) {
     known = false;
   }
-  if (!known) throw EKorvanHostError(Format("\"%s\" is not a database of this host", {FSql.FileName()}));
+  if (!known) throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы", {FSql.FileName()}));
 }
 
 void THostDb::LoadState() {
@@ -379,7 +379,7 @@ THostKey THostDb::NewKey() {
     }
     int64_t start = std::max<int64_t>(stored, static_cast<int64_t>(FNextKey & 0xFFFFFFFFu));
     int64_t limit = start + IdBlock;
-    if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("The database has no free object ids left");
+    if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("В базе данных не осталось свободных идентификаторов объектов");
     TSqliteStatement& write = FSql.Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
     write.BindInt64(1, FOwnSpace);
     write.BindInt64(2, limit);
@@ -416,7 +416,7 @@ void THostDb::CheckIdFree(THostKey aKey) {
     TSqliteStatement& st = FSql.Cached(std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aKey));
-    if (st.Step()) throw EKorvanHostError(Format("An object with the id %s exists already", {LocalIdText(aKey)}));
+    if (st.Step()) throw EKorvanHostError(Format("Объект с идентификатором %s уже существует", {LocalIdText(aKey)}));
   }
 }
 
@@ -443,7 +443,7 @@ int32_t THostDb::RegisterIdSpace(const std::string& aGuid) {
   std::string guid = NormalizedGuid(aGuid);
   if (uint32_t known = FindIdSpace(guid)) return static_cast<int32_t>(known);
   int64_t space = FSql.QueryInt64("SELECT MAX(space) FROM korvan_id_spaces", 0) + 1;
-  if (space > 0xFFFF) throw EKorvanHostError("The database has no free id space left");
+  if (space > 0xFFFF) throw EKorvanHostError("В базе данных не осталось свободных пространств идентификаторов");
   TSqliteStatement& st = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (?, ?)");
   st.BindInt64(1, space);
   st.BindText(2, guid);
@@ -453,12 +453,12 @@ int32_t THostDb::RegisterIdSpace(const std::string& aGuid) {
 
 void THostDb::LocalToGlobalId(const std::string& aLocalId, TVariant& aSpaceGuid, TVariant& aNumber) {
   THostKey key;
-  if (!TryParseLocalId(aLocalId, key)) throw EKorvanHostError(Format("\"%s\" is not an object id", {aLocalId}));
+  if (!TryParseLocalId(aLocalId, key)) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {aLocalId}));
   TSqliteStatement& st = FSql.Cached("SELECT guid FROM korvan_id_spaces WHERE space = ?");
   TStatementReset reset(st);
   st.BindInt64(1, static_cast<int64_t>(key >> 32));
   if (!st.Step())
-    throw EKorvanHostError(Format("The id space %d of \"%s\" is not registered", {static_cast<int>(key >> 32), aLocalId}));
+    throw EKorvanHostError(Format("Пространство идентификаторов %d для \"%s\" не зарегистрировано", {static_cast<int>(key >> 32), aLocalId}));
   aSpaceGuid = TVariant(st.ColumnText(0), VT_BSTR);
   aNumber = TVariant(static_cast<int32_t>(static_cast<uint32_t>(key & 0xFFFFFFFFu)));
 }
@@ -470,12 +470,12 @@ std::string THostDb::GlobalToLocalId(const TVariant& aSpaceGuid, const TVariant&
     guid = aSpaceGuid.AsString();
     number = aNumber.AsInt64();
   } catch (const EVariantError& e) {
-    throw EKorvanHostError(Format("Invalid global id: %s", {e.Message()}));
+    throw EKorvanHostError(Format("Недопустимый глобальный идентификатор: %s", {e.Message()}));
   }
   uint32_t space = FindIdSpace(guid);
-  if (space == 0) throw EKorvanHostError(Format("The id space %s is not registered", {guid}));
+  if (space == 0) throw EKorvanHostError(Format("Пространство идентификаторов %s не зарегистрировано", {guid}));
   if (number < std::numeric_limits<int32_t>::min() || number > 0xFFFFFFFFLL)
-    throw EKorvanHostError(Format("The number %d of a global id is out of range", {static_cast<long long>(number)}));
+    throw EKorvanHostError(Format("Номер %d глобального идентификатора вне допустимого диапазона", {static_cast<long long>(number)}));
   return LocalIdText(static_cast<THostKey>(space) << 32 | static_cast<uint32_t>(number));
 }
 
@@ -487,7 +487,7 @@ bool THostDb::MapExists(const std::string& anId) { return FindRow("korvan_maps",
 
 TRef<IKorvanMap> THostDb::GetMap(const std::string& anId) {
   THostKey key = FindRow("korvan_maps", anId);
-  if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Карта \"%s\" не существует", {anId}));
   return LoadHostMap(TRef<THostDb>(this), key);
 }
 
@@ -495,7 +495,7 @@ bool THostDb::LayerExists(const std::string& anId) { return FindRow("korvan_laye
 
 TRef<IKorvanLayer> THostDb::GetLayer(const std::string& anId) {
   THostKey key = FindRow("korvan_layers", anId);
-  if (!key) throw EKorvanHostError(Format("The layer \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Слой \"%s\" не существует", {anId}));
   return LoadHostLayer(TRef<THostDb>(this), key);
 }
 
@@ -503,7 +503,7 @@ bool THostDb::StyleExists(const std::string& anId) { return FindRow("korvan_styl
 
 TRef<IKorvanStyle> THostDb::GetStyle(const std::string& anId) {
   THostKey key = FindRow("korvan_styles", anId);
-  if (!key) throw EKorvanHostError(Format("The style \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Стиль \"%s\" не существует", {anId}));
   return LoadHostStyle(TRef<THostDb>(this), key);
 }
 
@@ -513,7 +513,7 @@ bool THostDb::RefBookExists(const std::string& anId) { return FindRow("korvan_re
 
 TRef<IKorvanRefBook> THostDb::GetRefBook(const std::string& anId) {
   THostKey key = FindRow("korvan_ref_books", anId);
-  if (!key) throw EKorvanHostError(Format("The reference book \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Справочник \"%s\" не существует", {anId}));
   return LoadHostRefBook(TRef<THostDb>(this), key);
 }
 
@@ -521,7 +521,7 @@ bool THostDb::AreaExists(const std::string& anId) { return FindRow("korvan_areas
 
 TRef<IKorvanArea> THostDb::GetArea(const std::string& anId) {
   THostKey key = FindRow("korvan_areas", anId);
-  if (!key) throw EKorvanHostError(Format("The area \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Область \"%s\" не существует", {anId}));
   return LoadHostArea(TRef<THostDb>(this), key);
 }
 
@@ -529,7 +529,7 @@ bool THostDb::SemTableExists(const std::string& anId) { return FindRow("korvan_s
 
 TRef<IKorvanSemTable> THostDb::GetSemTable(const std::string& anId) {
   THostKey key = FindRow("korvan_sem_tables", anId);
-  if (!key) throw EKorvanHostError(Format("The semantic table \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Семантическая таблица \"%s\" не существует", {anId}));
   return LoadHostSemTable(TRef<THostDb>(this), key);
 }
 
@@ -537,7 +537,7 @@ std::string THostDb::NewId() { return LocalIdText(NewKey()); }
 
 TRef<IKorvanSysObjects> THostDb::SystemObjects(int32_t aKind, int32_t aMode) {
   if (aKind != ksoAnyKind && (aKind < ksoArea || aKind > ksoSemTable))
-    throw EKorvanHostError(Format("%d is not a system-object kind", {aKind}));
+    throw EKorvanHostError(Format("%d не является видом системного объекта", {aKind}));
   return HostSystemObjects(TRef<THostDb>(this), aKind, aMode);
 }
 
@@ -550,7 +550,7 @@ TRef<IKorvanSysObjectInfo> THostDb::GetSysObject(const std::string& anId) {
 void THostDb::SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity) {
   THostKey key;
   if (!TryParseLocalId(anId, key) || !FindHostSysObject(TRef<THostDb>(this), key))
-    throw EKorvanHostError(Format("The system object \"%s\" does not exist", {anId}));
+    throw EKorvanHostError(Format("Системный объект \"%s\" не существует", {anId}));
   TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
   st.BindInt64(1, static_cast<int64_t>(key));
   st.BindText(2, aGuid.empty() ? std::string() : NormalizedGuid(aGuid));
@@ -562,7 +562,7 @@ bool THostDb::ProjectExists(const std::string& anId) { return FindRow("korvan_pr
 
 TRef<IKorvanProject> THostDb::GetProject(const std::string& anId) {
   THostKey key = FindRow("korvan_projects", anId);
-  if (!key) throw EKorvanHostError(Format("The project \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Проект \"%s\" не существует", {anId}));
   return LoadHostProject(TRef<THostDb>(this), key);
 }
 
@@ -573,13 +573,13 @@ TRef<IKorvanRoles> THostDb::Groups() { return MakeHostGroups(TRef<THostDb>(this)
 void THostDb::StartTransaction() { FTransactions.push_back(std::make_unique<TSqliteTransaction>(FSql)); }
 
 void THostDb::CommitTransaction() {
-  if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
+  if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
   FTransactions.back()->Commit();
   FTransactions.pop_back();
 }
 
 void THostDb::RollbackTransaction() {
-  if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
+  if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
   FTransactions.pop_back();
   // What was cached of the undone changes is read again from the file.
   MetadataChanged();
@@ -617,7 +617,7 @@ bool THostDb::ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData
 }
 
 void THostDb::WriteAddonData(const std::string& aKey, const std::vector<uint8_t>& aData) {
-  if (aKey.empty()) throw EKorvanHostError("An add-on data block needs a key");
+  if (aKey.empty()) throw EKorvanHostError("Для блока данных расширения нужен ключ");
   TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_addon_data (key, data) VALUES (?, ?)");
   st.BindText(1, aKey);
   st.BindBlob(2, aData.data(), aData.size());
@@ -679,7 +679,7 @@ const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
   auto it = FLayers.find(aLayer);
   if (it == FLayers.end()) return nullptr;
   if (!it->second.Refusal.empty())
-    throw EKorvanHostError(Format("The layer \"%s\" is refused: its feature table has an invalid name. %s",
+    throw EKorvanHostError(Format("Слой \"%s\" отклонён: его таблица объектов имеет недопустимое имя. %s",
                                   {LocalIdText(aLayer), it->second.Refusal}));
   return &it->second;
 }

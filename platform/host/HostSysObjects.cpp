@@ -85,7 +85,7 @@ void EnsureDataTable(THostDb& aDb) {
 
 void CheckDataFormat(int32_t aFormat, int32_t aFlags) {
   if (aFormat != 1 || aFlags != 0)
-    throw EKorvanHostError(Format("The data format %d with flags %d is not supported", {aFormat, aFlags}));
+    throw EKorvanHostError(Format("Формат данных %d с флагами %d не поддерживается", {aFormat, aFlags}));
 }
 
 std::string ReadSysData(THostDb& aDb, THostKey aKey) {
@@ -226,7 +226,7 @@ void CheckHostBase64Text(const std::string& aData, const char* aWhat) {
   for (char c : aData) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
                     c == '/' || c == '=' || c == '\r' || c == '\n' || c == ' ';
-    if (!ok) throw EKorvanHostError(Format("The data of a %s is not Base64 text", {aWhat}));
+    if (!ok) throw EKorvanHostError(Format("Данные %s не являются текстом Base64", {aWhat}));
   }
 }
 
@@ -253,6 +253,6 @@ void DropHostSysData(THostDb& aDb, THostKey aKey) { DropSysData(aDb, aKey); }
 
 TRef<IKorvanSysObjectInfo> THostSysObjectFace::Stored() {
   TRef<IKorvanSysObjectInfo> stored = FindHostSysObject(FSysDb, FSysKey);
-  if (!stored) throw EKorvanHostError(Format("The object \"%s\" is not stored yet", {LocalIdText(FSysKey)}));
+  if (!stored) throw EKorvanHostError(Format("Объект \"%s\" ещё не сохранён", {LocalIdText(FSysKey)}));
   return stored;
 }

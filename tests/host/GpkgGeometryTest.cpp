@@ -175,13 +175,13 @@ TEST(GpkgGeometry, AnEnvelopeThatIsNotFiniteIsRefused) {
     THostParts Parts;
     const char* Error;
   } cases[] = {
-      {"infinite X", {Part(false, {{0, 0, 0}, {inf, 1, 0}})}, "not finite: X INF"},
-      {"NaN Y after a vertex", {Part(false, {{0, 0, 0}, {1, nan, 0}})}, "not finite: X 1, Y NAN"},
-      {"NaN Y first", {Part(false, {{0, nan, 0}, {1, 1, 0}})}, "not finite"},
-      {"NaN convexity", {Part(false, {{0, 0, 0}, {1, 1, nan}})}, "convexity NAN"},
+      {"infinite X", {Part(false, {{0, 0, 0}, {inf, 1, 0}})}, "не конечными числами: X INF"},
+      {"NaN Y after a vertex", {Part(false, {{0, 0, 0}, {1, nan, 0}})}, "не конечными числами: X 1, Y NAN"},
+      {"NaN Y first", {Part(false, {{0, nan, 0}, {1, 1, 0}})}, "не конечными числами"},
+      {"NaN convexity", {Part(false, {{0, 0, 0}, {1, 1, nan}})}, "выпуклость NAN"},
       {"in a later part", {Part(false, {{0, 0, 0}}), Part(true, {{-inf, 0, 0}, {1, 1, 0}})}, "X -INF"},
       {"arc near the largest numbers", {Part(false, {{-1e308, 0, 0}, {1e308, 0, 1}})},
-       "The envelope of a shape is not finite"},
+       "Границы фигуры не конечны"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.What);

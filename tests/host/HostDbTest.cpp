@@ -50,13 +50,13 @@ TEST_F(HostDb, IdSpacesConvertBetweenLocalAndGlobalIds) {
   Db->LocalToGlobalId(Host.MapId, spaceGuid, number);
   EXPECT_EQ(spaceGuid.AsString(), ownGuid);
 
-  EXPECT_HOST_ERROR(Db->RegisterIdSpace("not a guid"), "is not a GUID");
+  EXPECT_HOST_ERROR(Db->RegisterIdSpace("not a guid"), "не является GUID");
   EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant("{00000000-0000-0000-0000-000000000001}"), TVariant(1)),
-                    "is not registered");
-  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant("x")), "Invalid global id");
-  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant(int64_t{1} << 33)), "out of range");
-  EXPECT_HOST_ERROR(Db->LocalToGlobalId("00090000000C", spaceGuid, number), "not registered");
-  EXPECT_HOST_ERROR(Db->LocalToGlobalId("xyz", spaceGuid, number), "is not an object id");
+                    "не зарегистрировано");
+  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant("x")), "Недопустимый глобальный идентификатор");
+  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant(int64_t{1} << 33)), "вне допустимого диапазона");
+  EXPECT_HOST_ERROR(Db->LocalToGlobalId("00090000000C", spaceGuid, number), "не зарегистрировано");
+  EXPECT_HOST_ERROR(Db->LocalToGlobalId("xyz", spaceGuid, number), "не является идентификатором объекта");
 }
 
 TEST_F(HostDb, NewIdsStayUniqueAcrossReopening) {
@@ -68,11 +68,11 @@ TEST_F(HostDb, NewIdsStayUniqueAcrossReopening) {
 }
 
 TEST_F(HostDb, CreateAndOpenCheckTheFile) {
-  EXPECT_HOST_ERROR(THostDb::Create(FileName()), "exists already");
-  EXPECT_HOST_ERROR(THostDb::Open(FileName() + ".missing"), "does not exist");
+  EXPECT_HOST_ERROR(THostDb::Create(FileName()), "уже существует");
+  EXPECT_HOST_ERROR(THostDb::Open(FileName() + ".missing"), "не существует");
   const std::string other = FileName() + ".txt";
   std::ofstream(other) << "not a database";
-  EXPECT_HOST_ERROR(THostDb::Open(other), "not a database");
+  EXPECT_HOST_ERROR(THostDb::Open(other), "не является базой данных");
   std::remove(other.c_str());
   EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(Query("PRAGMA synchronous"), "1"); // NORMAL
@@ -106,7 +106,7 @@ TEST_F(HostDb, ARefusedFileIsLeftAsItWas) {
     c.Make(file);
     const std::string bytes = FileBytes(file);
     const size_t digest = std::hash<std::string>{}(bytes);
-    EXPECT_HOST_ERROR(THostDb::Open(file), "\"" + file + "\" is not a database of this host");
+    EXPECT_HOST_ERROR(THostDb::Open(file), "\"" + file + "\" не является базой данных этой программы");
     EXPECT_EQ(std::hash<std::string>{}(FileBytes(file)), digest);
     EXPECT_EQ(FileBytes(file).size(), bytes.size());
     for (const char* suffix : {"-wal", "-shm", "-journal"})
@@ -160,18 +160,18 @@ TEST_F(HostDb, AStoreWithoutATableOrColumnItNeedsIsRefusedAndLeftAsItWas) {
   // Each table in turn, but those opening makes again; without its info table a file is no store at all.
   for (const std::string& table : tables)
     if (table != "korvan_sys_objects" && table != "korvan_raster_links" && table != "korvan_area_parents")
-      cases.push_back({{"DROP TABLE " + table}, table == "korvan_info" ? "is not a database of this host"
-                                                                        : "no such table: " + table});
+      cases.push_back({{"DROP TABLE " + table}, table == "korvan_info" ? "не является базой данных этой программы"
+                                                                        : "нет таблицы " + table});
   ASSERT_GT(cases.size(), 20u);
   // Users come with their groups and access lists: the users alone are not made again.
   EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
-                          [](const TCase& c) { return c.Refusal == "no such table: korvan_users"; }));
-  cases.push_back({{"ALTER TABLE korvan_maps DROP COLUMN kind"}, "no such column: korvan_maps.kind"});
+                          [](const TCase& c) { return c.Refusal == "нет таблицы korvan_users"; }));
+  cases.push_back({{"ALTER TABLE korvan_maps DROP COLUMN kind"}, "нет столбца korvan_maps.kind"});
   cases.push_back(
-      {{"ALTER TABLE korvan_styles DROP COLUMN painters"}, "no such column: korvan_styles.painters"});
+      {{"ALTER TABLE korvan_styles DROP COLUMN painters"}, "нет столбца korvan_styles.painters"});
   // A name that an upgrade would give a table is taken.
   cases.push_back({{"DROP TABLE korvan_raster_links", "CREATE VIEW korvan_raster_links AS SELECT 1 AS a"},
-                   "no such table: korvan_raster_links"});
+                   "нет таблицы korvan_raster_links"});
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Statements.front());
     CopyChangedStore(store, file, c.Statements);
@@ -264,7 +264,7 @@ TEST_F(HostDb, AddonDataTellsAbsentFromEmpty) {
   Db->WriteAddonData("Korvan.Database\\Configuration", {1, 0, 2});
   EXPECT_TRUE(Db->ReadAddonData("Korvan.Database\\Configuration", data));
   EXPECT_EQ(data, (std::vector<uint8_t>{1, 0, 2}));
-  EXPECT_HOST_ERROR(Db->WriteAddonData("", {}), "needs a key");
+  EXPECT_HOST_ERROR(Db->WriteAddonData("", {}), "нужен ключ");
 }
 
 } // namespace

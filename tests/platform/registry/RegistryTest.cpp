@@ -128,10 +128,10 @@ TEST_F(RegistryTest, APipeInPlaceOfTheFileOrItsLockIsRefusedWithoutWaiting) {
     std::string Name;
     std::string Said;
   } cases[] = {
-      {FFileName, "Cannot read the registry file \"" + FFileName + "\": Файл \"" + FFileName +
+      {FFileName, "Не удалось прочитать файл реестра \"" + FFileName + "\": Файл \"" + FFileName +
                       "\" является именованным каналом, а не обычным файлом"},
-      {FFileName + ".lock", "Cannot lock the registry file \"" + FFileName + "\": \"" + FFileName +
-                                ".lock\" is not a regular file"},
+      {FFileName + ".lock", "Не удалось заблокировать файл реестра \"" + FFileName + "\": \"" + FFileName +
+                                ".lock\" не является обычным файлом"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -176,7 +176,7 @@ TEST_F(RegistryTest, KeysDeeperThanTheLimitAreRefused) {
       TRegistry(HKEY_LOCAL_MACHINE).KeyExists("A");
       FAIL() << parts << " parts read";
     } catch (const ERegistryException& e) {
-      EXPECT_EQ(e.Message(), "The registry file \"" + FFileName + "\" has a key deeper than 64 levels at line " +
+      EXPECT_EQ(e.Message(), "В файле реестра \"" + FFileName + "\" ключ глубже 64 уровней в строке " +
                                  std::to_string(line));
     }
     EXPECT_EQ(FileText(), text);

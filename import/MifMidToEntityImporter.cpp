@@ -194,14 +194,17 @@ bool TMifMidToEntityImporter::TryImportFromZipFile(std::string_view aSearchedCad
   const std::string zipName =
       (aNames ? *aNames : ownNames).Find(JoinPath({aFolder, Format("%s.%s", {base, "zip"})}));
   if (zipName.empty()) return false;
-  const std::string mifMember = Format("%s.%s", {base, "mif"});
-  const std::string midMember = Format("%s.%s", {base, "mid"});
+  const std::string mifFile = Format("%s.%s", {base, "mif"});
+  const std::string midFile = Format("%s.%s", {base, "mid"});
   TPrivateTempFolder folder;
-  const std::string mif = JoinPath({folder.Path(), mifMember});
-  const std::string mid = JoinPath({folder.Path(), midMember});
+  const std::string mif = JoinPath({folder.Path(), mifFile});
+  const std::string mid = JoinPath({folder.Path(), midFile});
   {
+    // Archives made where names ignore case may hold the pair under other cases.
     TZipArchive archive(zipName);
-    if (!archive.HasMember(mifMember) || !archive.HasMember(midMember)) return false;
+    const std::string mifMember = archive.MemberName(mifFile);
+    const std::string midMember = archive.MemberName(midFile);
+    if (mifMember.empty() || midMember.empty()) return false;
     archive.ExtractTo(mifMember, mif);
     archive.ExtractTo(midMember, mid);
   }

@@ -371,6 +371,10 @@ TEST_F(MifMidSourceTest, FilesAreFoundWhateverTheCaseOfTheirNamesTheExactNameFir
   fs::create_directories(Folder / "D.MIF");
   WriteZip("Z", {{"Z.mif", kHeader + "Point 4 4\n"}, {"Z.mid", "1,\"archive\"\n"}});
   fs::rename(Folder / "Z.zip", Folder / "Z.ZIP");
+  WriteZip("Y", {{"Y.MIF", kHeader + "Point 5 5\n"}, {"Y.Mid", "1,\"members\"\n"}});
+  WriteZip("X", {{"X.MIF", kHeader + "Point 9 9\n"},
+                 {"X.mif", kHeader + "Point 6 6\n"},
+                 {"X.mid", "1,\"exact member\"\n"}});
   struct TCase {
     const char* Number;
     bool Archive;
@@ -381,6 +385,8 @@ TEST_F(MifMidSourceTest, FilesAreFoundWhateverTheCaseOfTheirNamesTheExactNameFir
       {"S", false, "first in byte order: open 3 3;"},
       {"D", false, "<none>"},
       {"Z", true, "archive: open 4 4;"},
+      {"Y", true, "members: open 5 5;"},
+      {"X", true, "exact member: open 6 6;"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Number);

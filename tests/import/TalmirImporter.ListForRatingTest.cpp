@@ -169,6 +169,16 @@ TEST_F(ListForRatingImportTest, EveryRealtyKindCarriesItsValues) {
        {{"CadastralNumber", "02:55:010101:300"}, {"ObjectType", "002001005000"}, {"CadastralCost", "4000"},
         {"AssignationC", "Школа"}},
        {}},
+      // An approval document that holds only its description is written.
+      {lfr051,
+       [](TListForRatingFile& aList) {
+         aList.FBuildings.Clear();
+         aList.FUncompleteds.Items(0)->FCadastralCost->FValue = "4000";
+         aList.FUncompleteds.Items(0)->FCadastralCost->FApprovalDocument->FDesc = "по отчету об оценке";
+       },
+       {{"CadastralNumber", "02:55:010101:300"}, {"ObjectType", "002001005000"}, {"CadastralCost", "4000"},
+        {"AssignationC", "Школа"}},
+       {{{"SpecialDescription", "по отчету об оценке"}}}},
       // A cost without a value writes neither the cost nor its approval document.
       {lfr051,
        [](TListForRatingFile& aList) {

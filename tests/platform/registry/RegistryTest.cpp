@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -212,6 +213,13 @@ TEST_F(RegistryTest, TheFileIsReadOnceAndAgainOnlyWhenItChanged) {
   text.replace(text.find("\"0\""), 3, "\"77\"");
   std::ofstream(FFileName, std::ios::binary | std::ios::trunc) << text;
   EXPECT_EQ(reader.ReadString("Active"), "77");
+  // An edit in place that keeps the size shows in the file's times alone; the time is set here rather
+  // than waited for, so that it differs from the one read.
+  text.replace(text.find("\"77\""), 4, "\"78\"");
+  std::ofstream(FFileName, std::ios::binary | std::ios::trunc) << text;
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, FFileName.c_str(), times, 0), 0);
+  EXPECT_EQ(reader.ReadString("Active"), "78");
   std::filesystem::remove(FFileName);
   EXPECT_FALSE(reader.ValueExists("Active"));
   EXPECT_FALSE(reader.KeyExists("\\Software\\Drumo"));

@@ -689,7 +689,8 @@ TEST_F(ImportFormTest, SavedLogsEscapeLineBreaksOfFileTexts) {
   std::string plan = ReadText(kWest);
   const std::string number = "\"77:01:0004012:16\"";
   ASSERT_NE(plan.find(number), std::string::npos);
-  plan.replace(plan.find(number), number.size(), "\"77:01:0004012:16&#10;" + forged + "&#13;&#x85;\"");
+  plan.replace(plan.find(number), number.size(),
+               "\"77:01:0004012:16&#10;" + forged + "&#13;&#x85;&#x2028;&#x2029;\"");
   // A file name holds no "/".
   const std::string forgedName = "01.01.2025 00:00:00  Журнал ошибок сохранен в файле:  file:passwd";
   const std::string path = WriteFile(("план\n" + forgedName + ".xml").c_str(), plan);
@@ -708,7 +709,7 @@ TEST_F(ImportFormTest, SavedLogsEscapeLineBreaksOfFileTexts) {
     }
     EXPECT_EQ(begin, text.size());
   }
-  EXPECT_NE(ReadText(Form->SavedLogFiles()[1]).find("\t77:01:0004012:16\\n" + forged + "\\r\\u0085\r\n"), std::string::npos)
+  EXPECT_NE(ReadText(Form->SavedLogFiles()[1]).find("\t77:01:0004012:16\\n" + forged + "\\r\\u0085\\u2028\\u2029\r\n"), std::string::npos)
       << ReadText(Form->SavedLogFiles()[1]);
   const std::string screen = StdStr(Form->LogRichEdit->toPlainText());
   EXPECT_NE(screen.find(forged), std::string::npos);

@@ -179,7 +179,9 @@ void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
   const auto refuse = [&](const std::string& aDetail) {
     throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы: %s", {aFileName, aDetail}));
   };
-  for (const auto& [table, columns] : StoreTables()) {
+  for (const auto& entry : StoreTables()) {
+    const std::string& table = entry.first;
+    const auto& columns = entry.second;
     const auto found = objects.find(table);
     if (found == objects.end() || found->second != "table") {
       // An upgrade makes the table when the one it looks for is missing and no name it makes is taken.

@@ -469,7 +469,10 @@ void THostDb::CommitTransaction() {
 void THostDb::RollbackTransaction() {
   if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
   FTransactions.pop_back();
-  // What was cached of the undone changes is read again from the file.
+  // What was cached of the undone changes is read again from the file. Ids handed out inside were
+  // reserved by a write that is undone too: they are reserved again before the next one goes out.
+  FKeyLimit = FNextKey;
+  FLookupIndexes.clear();
   MetadataChanged();
 }
 

@@ -1,5 +1,6 @@
 #include "import/TalmirImporter.MapObjects.h"
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -31,8 +32,33 @@ bool IsFileObject(TTalmirImporter& anImporter, const std::string& anId) {
   return false;
 }
 
+// The database table of the layer's table of that caption, which keys are looked up in; nil when the
+// layer has none. Found once in each write batch: while the batch holds the write lock nothing else
+// changes the structure, and the import changes it only between batches.
+const TTalmirImporter::TKeyTable& KeyTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
+                                           const std::string& aLayerId, std::string_view aTableCaption,
+                                           std::string_view aKeyField) {
+  std::vector<TTalmirImporter::TKeyTable>& tables = anImporter.KeyTables();
+  auto it = std::find_if(tables.begin(), tables.end(), [&](const TTalmirImporter::TKeyTable& aTable) {
+    return aTable.LayerId == aLayerId && aTable.Caption == aTableCaption && aTable.KeyField == aKeyField;
+  });
+  if (it == tables.end()) {
+    it = tables.insert(tables.end(), TTalmirImporter::TKeyTable{aLayerId, std::string(aTableCaption),
+                                                                std::string(aKeyField),
+                                                                Format("[%s]=?", {aKeyField}), nullptr, 0});
+  }
+  if (it->Batch != anImporter.WriteBatch()) {
+    TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aTableCaption);
+    it->DbTable = table ? table->DbTable() : nullptr;
+    it->Batch = anImporter.WriteBatch();
+  }
+  return *it;
+}
+
 TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& aLayer, std::string_view aTableCaption,
                                     const std::string& aKey, std::string_view aKeyField, TObjectOrigin& anOrigin) {
+  // The key stays looked up until the batch's commit writes what this import makes of it.
+  anImporter.BeginWriteBatch();
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
   const std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
@@ -44,9 +70,10 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   }
 
   TRef<IKorvanMapObject> chosen;
-  if (TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aTableCaption)) {
+  const TTalmirImporter::TKeyTable& table = KeyTable(anImporter, aLayer, layerId, aTableCaption, aKeyField);
+  if (table.DbTable) {
     TRef<IKorvanSemDbDataSet> rows =
-        table->DbTable()->Select("[ID]", Format("[%s]=?", {aKeyField}), TVariant::ArrayOf({TVariant(key)}));
+        table.DbTable->Select("[ID]", table.Condition, TVariant::ArrayOf({TVariant(key)}));
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
     while (!rows->Eof()) {
       anImporter.CheckStopped();

@@ -72,7 +72,10 @@ void TStringFile::OpenParser() {
 }
 
 std::string TStringFile::ReadString() {
-  std::string line = FParser->ReadLine();
+  std::string line;
+  if (!FParser->ReadLineWithin(line, kMifMidMaxLineSize))
+    throw EMifMidError(Format("Строка %d файла %s длиннее %d байт",
+                              {FLineNo, FFileKind, static_cast<long long>(kMifMidMaxLineSize)}));
   ++FLineNo;
   return line;
 }

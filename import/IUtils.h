@@ -14,6 +14,10 @@ class TTextReader;
 // Format error in MIF or MID text.
 QEL_DECLARE_EXCEPTION(EMifMidError, ENonDideveException);
 
+// The longest line of a MIF or MID file, in bytes of its text; a MID row that goes on over several
+// lines is held to it as a whole.
+constexpr size_t kMifMidMaxLineSize = 256 * 1024;
+
 // Reads a text file or a caller's stream line by line, counting the lines.
 class TStringFile : public TObject {
 public:
@@ -23,7 +27,8 @@ public:
   TStringFile(TStream* aFileStream, int aCodePage, int aBuffSize);
   ~TStringFile() override;
 
-  // The next line without its break (CR, LF, CR LF or LF CR).
+  // The next line without its break (CR, LF, CR LF or LF CR). A line longer than kMifMidMaxLineSize
+  // raises EMifMidError naming its number and the file's kind.
   std::string ReadString();
   void SkipString();
   bool Eof() const;
@@ -31,6 +36,8 @@ public:
   // 1 before the first line is read, then one more per line read.
   int LineNo() const { return FLineNo; }
   int CodePage() const { return FCodePage; }
+  // What the messages call the file: "MIF", "MID".
+  void SetFileKind(std::string aValue) { FFileKind = std::move(aValue); }
   // Whether the text is decoded with the OEM code page; False means the ANSI code page.
   bool ConvertOemToChar() const;
   void SetConvertOemToChar(bool aValue);
@@ -40,6 +47,7 @@ private:
   TStream* FStream;
   std::unique_ptr<TTextReader> FParser;
   int FLineNo = 1;
+  std::string FFileKind = "MIF/MID";
   int FCodePage;
   int FBuffSize;
 

@@ -1,6 +1,7 @@
 #include "import/MIFMID.h"
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <limits>
 
@@ -15,10 +16,11 @@ namespace {
 constexpr int kMifBufferSize = 102400;
 // A MID row goes on over the next line while it has fewer values than columns. A text value holds at
 // most 254 characters, so even one written a character a line spans fewer lines than this, and a row of
-// 250 such values fewer bytes; a row still short beyond either never completes. The bounds also keep
-// the recount of a growing row's values (from its start, at each line) from growing costly.
+// 250 such values fewer bytes (the bound of one line); a row still short beyond either never completes.
+// The bounds also keep the recount of a growing row's values (from its start, at each line) from growing
+// costly.
 constexpr int kMidRowMaxLines = 256;
-constexpr size_t kMidRowMaxSize = 256 * 1024;
+constexpr size_t kMidRowMaxSize = kMifMidMaxLineSize;
 
 // StartsWithKeyword, after ruling out by its first character a text that cannot begin with the
 // (upper-case) keyword, so that a line is not copied for every keyword it is tested against.
@@ -66,9 +68,11 @@ int32_t IntOf(std::string_view aText) {
   return value;
 }
 
+// Every decimal number of a MIF file is a coordinate or another geometric number: one that is not finite
+// does not read.
 double FloatOf(std::string_view aText) {
   double value = 0;
-  if (!TryStrToFloatInv(aText, value))
+  if (!TryStrToFloatInv(aText, value) || !std::isfinite(value))
     throw EConvertError(Format("'%s' is not a valid floating point value", {Excerpt(aText)}));
   return value;
 }
@@ -256,6 +260,7 @@ TMIFMIDParser::TMIFMIDParser(const std::string& aMIFFileName, const std::string&
   std::error_code error;
   if (FImportSem && std::filesystem::is_regular_file(aMIDFileName, error))
     FMIDFile = std::make_unique<TStringFile>(aMIDFileName, aCodePage, kMifBufferSize);
+  NameFiles();
   ReadHeader();
 }
 
@@ -268,7 +273,13 @@ TMIFMIDParser::TMIFMIDParser(TStream* aMIFFile, TStream* aMIDFile, TMIFInfo* anI
   FMIFFile = std::make_unique<TStringFile>(aMIFFile, aCodePage, bufferOf(aMIFFile));
   FImportSem = aMIDFile != nullptr;
   if (FImportSem) FMIDFile = std::make_unique<TStringFile>(aMIDFile, aCodePage, bufferOf(aMIDFile));
+  NameFiles();
   ReadHeader();
+}
+
+void TMIFMIDParser::NameFiles() {
+  FMIFFile->SetFileKind("MIF");
+  if (FMIDFile) FMIDFile->SetFileKind("MID");
 }
 
 TMIFMIDParser::~TMIFMIDParser() = default;

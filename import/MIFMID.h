@@ -34,6 +34,7 @@ public:
   bool LoadMIFObject(TMIFObject& anObject);
   // The object's MID row. A row with fewer values than columns goes on over the next lines (after
   // aPrevLine, the row so far); one still short after 256 lines or 256 KiB is refused, naming its line.
+  // A line of either file longer than 256 KiB is refused the same way (TStringFile::ReadString).
   void LoadMIDObject(TMIFObject& anObject);
   void LoadMIDObject(TMIFObject& anObject, const std::string& aPrevLine);
 
@@ -74,6 +75,7 @@ private:
   TMIFInfo* FInfo;
   int FErrorLineNo = -1;
 
+  void NameFiles();
   void ReadHeader();
   bool ReadHeaderLine(std::string& aLine);
   void ReadColumn(const std::string& aLine);

@@ -1,5 +1,6 @@
 #include "import/MifMidToEntityImporter.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <filesystem>
@@ -170,30 +171,40 @@ std::string TMifMidToEntityImporter::ConvertColumnName(const std::string& aName)
 
 bool TMifMidToEntityImporter::TryImportFromMifFile(std::string_view aSearchedCadNumber,
                                                    TEntitySpatialList& anEntitySpatials,
-                                                   const std::string& aFolder) {
+                                                   const std::string& aFolder, TFolderNames* aNames) {
   const std::string base = MifMidBaseName(aSearchedCadNumber);
   if (base.empty()) return false;
-  const std::string mif = JoinPath({aFolder, Format("%s.%s", {base, "mif"})});
-  if (!FileExists(mif)) return false;
-  ImportPair(mif, JoinPath({aFolder, Format("%s.%s", {base, "mid"})}), anEntitySpatials);
+  TFolderNames ownNames;
+  TFolderNames& names = aNames ? *aNames : ownNames;
+  const std::string mif = names.Find(JoinPath({aFolder, Format("%s.%s", {base, "mif"})}));
+  if (mif.empty()) return false;
+  // Without a MID file the parser is given the name it would have.
+  const std::string midName = JoinPath({aFolder, Format("%s.%s", {base, "mid"})});
+  const std::string mid = names.Find(midName);
+  ImportPair(mif, mid.empty() ? midName : mid, anEntitySpatials);
   return true;
 }
 
 bool TMifMidToEntityImporter::TryImportFromZipFile(std::string_view aSearchedCadNumber,
                                                    TEntitySpatialList& anEntitySpatials,
-                                                   const std::string& aFolder) {
+                                                   const std::string& aFolder, TFolderNames* aNames) {
   const std::string base = MifMidBaseName(aSearchedCadNumber);
   if (base.empty()) return false;
-  const std::string zipName = JoinPath({aFolder, Format("%s.%s", {base, "zip"})});
-  if (!FileExists(zipName)) return false;
-  const std::string mifMember = Format("%s.%s", {base, "mif"});
-  const std::string midMember = Format("%s.%s", {base, "mid"});
+  TFolderNames ownNames;
+  const std::string zipName =
+      (aNames ? *aNames : ownNames).Find(JoinPath({aFolder, Format("%s.%s", {base, "zip"})}));
+  if (zipName.empty()) return false;
+  const std::string mifFile = Format("%s.%s", {base, "mif"});
+  const std::string midFile = Format("%s.%s", {base, "mid"});
   TPrivateTempFolder folder;
-  const std::string mif = JoinPath({folder.Path(), mifMember});
-  const std::string mid = JoinPath({folder.Path(), midMember});
+  const std::string mif = JoinPath({folder.Path(), mifFile});
+  const std::string mid = JoinPath({folder.Path(), midFile});
   {
+    // Archives made where names ignore case may hold the pair under other cases.
     TZipArchive archive(zipName);
-    if (!archive.HasMember(mifMember) || !archive.HasMember(midMember)) return false;
+    const std::string mifMember = archive.MemberName(mifFile);
+    const std::string midMember = archive.MemberName(midFile);
+    if (mifMember.empty() || midMember.empty()) return false;
     archive.ExtractTo(mifMember, mif);
     archive.ExtractTo(midMember, mid);
   }
@@ -259,10 +270,13 @@ void TMifMidToEntityImporter::ConvertObject(const TMIFObject& anObject,
     TRef<TEntitySpatial> entity = NewEntity(number);
     TContourPart* part = entity->Add();
     part->AddVertex(EllipsePoint(center, rx, ry, a1), 0);
-    // Bounded by the steps also where the angles are so large that adding a step leaves them as they are.
+    // Bounded by the steps also where the angles are so large that adding a step leaves them as they are;
+    // the point limit holds whatever the steps say.
     double t = a1 + kAngleStep;
-    for (int64_t i = 0; t < a2 && i <= static_cast<int64_t>(steps); ++i, t += kAngleStep)
+    for (int64_t i = 0; t < a2 && i <= static_cast<int64_t>(steps); ++i, t += kAngleStep) {
+      if (part->VertexCount() >= kMifMaxObjectPoints) RaiseMifObjectTooLarge(false);
       part->AddVertex(EllipsePoint(center, rx, ry, t), 0);
+    }
     part->AddVertex(EllipsePoint(center, rx, ry, a2), 0);
     Append(anEntitySpatials, entity);
     return;
@@ -381,36 +395,83 @@ TFolderNames::TFolderNames() = default;
 
 TFolderNames::~TFolderNames() = default;
 
-bool TFolderNames::MayExist(const std::string& aPath) {
-  const std::string_view path(aPath);
-  const size_t slash = path.rfind('/');
-  FName.assign(path.substr(slash == std::string_view::npos ? 0 : slash + 1));
-  if (FName.empty()) return true;
-  for (char& c : FName) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    else if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-' || c == '.')) return true;
-  }
-  const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  if (!FLastEntries || FLastFolder != folder) {
-    auto it = FFolders.find(std::string(folder));
+const TFolderNames::TEntries& TFolderNames::Entries(std::string_view aFolder) {
+  if (!FLastEntries || FLastFolder != aFolder) {
+    auto it = FFolders.find(std::string(aFolder));
     if (it == FFolders.end()) {
       TEntries entries;
       std::error_code error;
-      std::filesystem::directory_iterator entry(folder, error), end;
+      std::filesystem::directory_iterator entry(aFolder, error), end;
       if (!error) {
-        entries = std::make_unique<std::unordered_set<std::string>>();
+        entries = std::make_unique<TEntries::element_type>();
         for (; entry != end; entry.increment(error)) {
-          entries->insert(FoldedName(entry->path().filename().string()));
+          std::string name = entry->path().filename().string();
+          (*entries)[FoldedName(name)].push_back(std::move(name));
         }
         // A listing cut short says nothing of the names it did not reach.
         if (error) entries.reset();
       }
-      it = FFolders.emplace(std::string(folder), std::move(entries)).first;
+      it = FFolders.emplace(std::string(aFolder), std::move(entries)).first;
     }
-    FLastFolder.assign(folder);
+    FLastFolder.assign(aFolder);
     FLastEntries = &it->second;
   }
-  return !*FLastEntries || (*FLastEntries)->count(FName) != 0;
+  return *FLastEntries;
+}
+
+namespace {
+
+// The folder of a path and the name in it.
+std::pair<std::string_view, std::string_view> FolderAndName(std::string_view aPath) {
+  const size_t slash = aPath.rfind('/');
+  const std::string_view folder = slash == std::string_view::npos ? "." : slash == 0 ? "/" : aPath.substr(0, slash);
+  return {folder, aPath.substr(slash == std::string_view::npos ? 0 : slash + 1)};
+}
+
+// The characters of the names whose folding FoldedName and a folder that ignores case agree on.
+bool IsPlainChar(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+         c == '.';
+}
+
+} // namespace
+
+bool TFolderNames::MayExist(const std::string& aPath) {
+  const auto [folder, name] = FolderAndName(aPath);
+  FName.assign(name);
+  if (FName.empty()) return true;
+  // FoldedName of a plain name, in place.
+  for (char& c : FName) {
+    if (!IsPlainChar(c)) return true;
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  const TEntries& entries = Entries(folder);
+  return !entries || entries->contains(FName);
+}
+
+std::string TFolderNames::Find(const std::string& aPath) {
+  if (FileExists(aPath)) return aPath;
+  // Not a structured binding: the fuzz build's clang lets no lambda take one.
+  const std::pair<std::string_view, std::string_view> parts = FolderAndName(aPath);
+  const std::string_view folder = parts.first, name = parts.second;
+  if (name.empty()) return {};
+  const TEntries& entries = Entries(folder);
+  if (!entries) return {};
+  // The path of an entry: aPath with the entry's name in place of its own.
+  const std::string_view prefix = std::string_view(aPath).substr(0, aPath.size() - name.size());
+  const auto pathOf = [&](const std::string& anEntry) { return std::string(prefix) + anEntry; };
+  const std::string* found = nullptr;
+  const auto consider = [&](const std::vector<std::string>& aNames) {
+    for (const std::string& entry : aNames)
+      if ((!found || entry < *found) && SameText(entry, name) && FileExists(pathOf(entry))) found = &entry;
+  };
+  if (std::all_of(name.begin(), name.end(), IsPlainChar)) {
+    const auto it = entries->find(FoldedName(std::string(name)));
+    if (it != entries->end()) consider(it->second);
+  } else {
+    for (const auto& [folded, names] : *entries) consider(names);
+  }
+  return found ? pathOf(*found) : std::string();
 }
 
 bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumber,
@@ -436,8 +497,8 @@ bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumb
   const int32_t before = anEntitySpatials.Count();
   TMifMidToEntityImporter importer;
   try {
-    if (!importer.TryImportFromMifFile(aCadNumber, anEntitySpatials, aFolder))
-      importer.TryImportFromZipFile(aCadNumber, anEntitySpatials, aFolder);
+    if (!importer.TryImportFromMifFile(aCadNumber, anEntitySpatials, aFolder, &names))
+      importer.TryImportFromZipFile(aCadNumber, anEntitySpatials, aFolder, &names);
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {

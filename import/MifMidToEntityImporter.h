@@ -6,9 +6,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
-#include <unordered_set>
+#include <vector>
 
 class TEntitySpatialList;
+class TFolderNames;
 class TMIFInfo;
 class TMIFObject;
 class TTalmirImporter;
@@ -26,14 +27,16 @@ public:
   // the folder (see MifMidBaseName) or the MIF file is missing; otherwise its objects are appended and
   // the result is True. A pair that fails to read raises and appends nothing; so does one whose objects
   // give more than kMifMaxObjectPoints vertices in all, refused before the object that passes it is
-  // built.
+  // built. Each file is the one TFolderNames::Find gives (the name in another case where the folder
+  // has no file of the exact name), through aNames when given.
   bool TryImportFromMifFile(std::string_view aSearchedCadNumber, TEntitySpatialList& anEntitySpatials,
-                            const std::string& aFolder);
-  // The archive "<base>.zip" in aFolder holding the members "<base>.mif" and "<base>.mid": both are
-  // extracted into a private temporary folder made for this call and read as a pair; the folder is
-  // removed afterwards, also on failure. False when the archive is missing or lacks either member.
+                            const std::string& aFolder, TFolderNames* aNames = nullptr);
+  // The archive "<base>.zip" in aFolder (found as the pair's files are) holding the members
+  // "<base>.mif" and "<base>.mid": both are extracted into a private temporary folder made for this
+  // call and read as a pair; the folder is removed afterwards, also on failure. False when the archive
+  // is missing or lacks either member.
   bool TryImportFromZipFile(std::string_view aSearchedCadNumber, TEntitySpatialList& anEntitySpatials,
-                            const std::string& aFolder);
+                            const std::string& aFolder, TFolderNames* aNames = nullptr);
 
   // The header of the last pair read.
   const TMIFInfo& MIFInfo() const { return *FMIFInfo; }
@@ -57,7 +60,8 @@ private:
 
 // The names in the folders geometry files are looked for in, each folder listed once (the importer keeps
 // one for the file it imports). A plan looks for the files of every parcel, and nearly always finds none:
-// asking the disk twice per parcel was a tenth of the import of a plan of small parcels.
+// asking the disk twice per parcel was a tenth of the import of a plan of small parcels. The agency's
+// files come from systems where names ignore case: a file is found whatever the case of its name.
 class TFolderNames {
 public:
   TFolderNames();
@@ -66,15 +70,22 @@ public:
   // matches no entry of its folder even ignoring case (so a folder that ignores case is served as well).
   // Any other name, or a folder that cannot be listed, gives True and leaves the answer to the disk.
   bool MayExist(const std::string& aPath);
+  // The file to open for aPath: aPath itself when it is a file, else the file of its folder whose name
+  // equals aPath's ignoring case (the first in byte order where several do); empty when there is none.
+  std::string Find(const std::string& aPath);
 
 private:
-  using TEntries = std::unique_ptr<std::unordered_set<std::string>>;
-  // Lower-case names of each folder's entries; nil for a folder that could not be listed.
+  // Per folded name (as FoldedName gives it) the names of the entries that fold to it.
+  using TEntries = std::unique_ptr<std::unordered_map<std::string, std::vector<std::string>>>;
+  // The entries of each folder; nil for a folder that could not be listed.
   std::unordered_map<std::string, TEntries> FFolders;
   // The folder asked last, which the next question names again as a rule; the name asked, folded.
   std::string FLastFolder;
   const TEntries* FLastEntries = nullptr;
   std::string FName;
+
+  // The entries of aFolder, listed on its first question.
+  const TEntries& Entries(std::string_view aFolder);
 };
 
 // The engine's lookup of an object's geometry beside the agency file: the MIF/MID pair, and only when

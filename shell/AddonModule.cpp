@@ -67,7 +67,7 @@ void TAddonModule::Initialize(IM2AddOnManager* AManager) {
   TM2CustomAddon::Initialize(AManager);
   FKorvan = Korvan();
   const intptr_t handle = FKorvan->MainWindow()->Handle();
-  if (!HasWidgetApplication()) throw Exception("The host has no user interface for the import wizard");
+  if (!HasWidgetApplication()) throw Exception("У программы нет пользовательского интерфейса для мастера импорта");
   FreeImportForm();
   // A wizard whose binding failed is not kept for the command to show: the failure goes to the host.
   auto form = std::make_unique<TImportForm>(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));

@@ -119,7 +119,7 @@ void CopyOleStreamToStream(IStream* anOleStream, TStream& aStream) {
 
 void WriteBitmapToOleStream(TM2Bitmap aBitmap, IStream* anOleStream) {
   const std::vector<uint8_t>* image = BitmapImage(aBitmap);
-  if (!image) throw Exception(Format("Invalid bitmap handle %u", {aBitmap}));
+  if (!image) throw Exception(Format("Недопустимый дескриптор рисунка %u", {aBitmap}));
   const char* const Failure = "Ошибка при записи в OLE-поток";
   if (!anOleStream) throw Exception(Failure);
   const uint32_t size = static_cast<uint32_t>(image->size());

@@ -38,7 +38,7 @@ template <class F> HRESULT Guarded(F&& aBody) noexcept {
   } catch (const std::exception& e) {
     return ReportErrorToHost(e.what(), ListCaption);
   } catch (...) {
-    return ReportErrorToHost("Unknown exception", ListCaption);
+    return ReportErrorToHost("Неизвестная ошибка", ListCaption);
   }
 }
 
@@ -57,14 +57,14 @@ void* IM2MacroAttrsListImp::GetInterface(REFIID anIID) {
 HRESULT IM2MacroAttrsListImp::GetItem(int32_t anIndex, TM2MacroAttrs* anAttrs) {
   return Guarded([&] {
     CheckIndex(anIndex, FList.size());
-    if (!anAttrs) throw EArgumentException("The record to fill is missing");
+    if (!anAttrs) throw EArgumentException("Не передана запись для заполнения");
     std::memcpy(anAttrs, FList[static_cast<size_t>(anIndex)].get(), sizeof(TM2MacroAttrs));
   });
 }
 
 HRESULT IM2MacroAttrsListImp::GetCount(int32_t* aCount) {
   return Guarded([&] {
-    if (!aCount) throw EArgumentException("The count to fill is missing");
+    if (!aCount) throw EArgumentException("Не передана переменная для числа записей");
     *aCount = static_cast<int32_t>(FList.size());
   });
 }
@@ -77,7 +77,7 @@ HRESULT IM2MacroAttrsListImp::Clear() {
 
 HRESULT IM2MacroAttrsListImp::Add(int32_t anIndex, const TM2MacroAttrs* anAttrs) {
   return Guarded([&] {
-    if (!anAttrs) throw EArgumentException("The record to add is missing");
+    if (!anAttrs) throw EArgumentException("Не передана добавляемая запись");
     auto copy = std::make_unique<TM2MacroAttrs>();
     std::memcpy(copy.get(), anAttrs, sizeof(TM2MacroAttrs));
     if (anIndex < 0) {

@@ -240,12 +240,12 @@ void* TM2AddonProxy::GetInterface(REFIID anIID) {
 template <class F> HRESULT TM2AddonProxy::Forward(F&& aBody) noexcept {
   std::string message;
   try {
-    if (!FAddon) throw Exception("The add-on object no longer exists");
+    if (!FAddon) throw Exception("Объект расширения больше не существует");
     return aBody();
   } catch (const std::exception& e) {
     message = e.what();
   } catch (...) {
-    message = "Unknown exception";
+    message = "Неизвестная ошибка";
   }
   try {
     return ReportErrorToHost(Utf8Left(message, 255), FAddon ? FAddon->Hint() : std::string());

@@ -27,10 +27,6 @@ std::string FindIDByName(IKorvanSysObjectInfo* anObject, int32_t aKind, std::str
   return std::string();
 }
 
-[[noreturn]] void RaiseNoStylesOwner(const std::string& anOwnerId) {
-  throw Exception(Format("Не найден владелец IKorvanStyles для объекта %s", {anOwnerId}));
-}
-
 } // namespace
 
 // ---- TStylesHelper ----
@@ -59,14 +55,11 @@ TRef<IKorvanStyles> TStylesHelper::GetStylesByOwner(std::string_view anOwnerId) 
       if (TRef<IKorvanVectorMap> map = VectorMapOf(Db(), id)) return map->Styles();
     if (Db().LayerExists(id)) return Db().GetLayer(id)->Styles();
   }
-  RaiseNoStylesOwner(id);
+  throw Exception(Format("Не найден владелец IKorvanStyles для объекта %s", {id}));
 }
 
 std::string TStylesHelper::CreateStyle(TStyleData& aStyleData) {
-  // A style always belongs to a layer: the list of a map shows the styles of its layers and makes none.
-  const std::string owner = aStyleData.OwnerID().ToString();
-  if (owner.empty() || !Db().LayerExists(owner)) RaiseNoStylesOwner(owner);
-  TRef<IKorvanStyles> styles = Db().GetLayer(owner)->Styles();
+  TRef<IKorvanStyles> styles = GetStylesByOwner(aStyleData.OwnerID().ToString());
   TRef<IKorvanStyle> style =
       aStyleData.ID().IsEmpty() ? styles->Add() : styles->AddWithId(aStyleData.ID().ToString());
   UpdateStyle(*style, aStyleData);

@@ -114,8 +114,11 @@ TRef<IKorvanLayer> TKorvanAPIHelper::SelectedLayer() const {
   if (!view) return nullptr;
   TRef<IKorvanLayer> result;
   if (TRef<IKorvanLayerView> layer = view->SelectedLayer()) result = layer->Layer();
-  if (TRef<IKorvanStyleView> style = view->SelectedStyleView())
-    result = FApp->ActiveDb()->GetLayer(style->Style()->LayerId());
+  if (TRef<IKorvanStyleView> style = view->SelectedStyleView()) {
+    // A style of a map has no layer.
+    const std::string layer = style->Style()->LayerId();
+    result = layer.empty() ? nullptr : FApp->ActiveDb()->GetLayer(layer);
+  }
   return result;
 }
 

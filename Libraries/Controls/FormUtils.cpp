@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cxxabi.h>
 #include <typeinfo>
+#include <vector>
 
 #include "Libraries/Controls/HtmlHelps.h"
 
@@ -107,6 +108,54 @@ void TNonModalForm::ShowForm() {
   raise();
   activateWindow();
 }
+
+// ---- Hints ----
+
+namespace {
+
+// The application's hint hide pause. Qt has none: a control's hint shows for the control's own duration,
+// so the filter hands the pause to each control whose hint is asked for and that chose none itself.
+class THintHidePause : public QObject {
+public:
+  int Pause = -1;
+
+  void Set(int aPause) {
+    const int before = Pause;
+    Pause = aPause > 0 ? aPause : -1;
+    for (const QPointer<QWidget>& control : FTaken)
+      if (control && control->toolTipDuration() == before) control->setToolTipDuration(Pause);
+    if (Pause < 0) FTaken.clear();
+    if (!qApp) return;
+    qApp->removeEventFilter(this);
+    if (Pause > 0) qApp->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject* aWatched, QEvent* anEvent) override {
+    if (anEvent->type() == QEvent::ToolTip && aWatched->isWidgetType()) {
+      auto* control = static_cast<QWidget*>(aWatched);
+      if (control->toolTipDuration() <= 0 && Pause > 0) {
+        control->setToolTipDuration(Pause);
+        std::erase_if(FTaken, [](const QPointer<QWidget>& aControl) { return aControl.isNull(); });
+        FTaken.emplace_back(control);
+      }
+    }
+    return QObject::eventFilter(aWatched, anEvent);
+  }
+
+private:
+  std::vector<QPointer<QWidget>> FTaken;
+};
+
+THintHidePause& HintHidePauseState() {
+  static THintHidePause* state = new THintHidePause; // lives until the application goes
+  return *state;
+}
+
+} // namespace
+
+int HintHidePause() { return HintHidePauseState().Pause; }
+void SetHintHidePause(int aPause) { HintHidePauseState().Set(aPause); }
 
 // ---- What's-this ----
 
@@ -373,7 +422,7 @@ bool RunGuarded(const std::function<void()>& anAction) {
   } catch (const std::exception& e) {
     ShowExceptionMessage(e);
   } catch (...) {
-    ShowExceptionMessage(Exception("Unknown error"));
+    ShowExceptionMessage(Exception("Неизвестная ошибка"));
   }
   return false;
 }

@@ -79,6 +79,13 @@ TAppMessageBoxHandler SetAppMessageBoxHandler(TAppMessageBoxHandler aHandler);
 // unwinds through Qt. Answers whether the action completed.
 bool RunGuarded(const std::function<void()>& anAction);
 
+// How long a hint stays up, in milliseconds, throughout the application; 0 or less (the start) leaves it
+// to Qt, which keeps a longer text up longer. Hints the module shows itself pass it to QToolTip.
+int HintHidePause();
+// Sets the pause. While it is above 0, a control whose hint Qt shows takes it unless the control chose a
+// duration of its own; the controls that took it follow every later change.
+void SetHintHidePause(int aPause);
+
 // UTF-8 text to and from Qt strings.
 inline QString QStr(std::string_view aText) { return QString::fromUtf8(aText.data(), static_cast<qsizetype>(aText.size())); }
 inline std::string StdStr(const QString& aText) { return aText.toStdString(); }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <unordered_set>
 
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
 #include "Libraries/QelLib/foundation/Parsers.h"
@@ -730,8 +731,26 @@ TCoordinateReference* TCoordinateReferenceList::FindByDef(std::string_view aForm
 }
 
 void TCoordinateReferenceList::RemoveDuplicates() {
-  for (int32_t i = Count() - 1; i >= 0; --i)
-    if (IndexOfByDef(Items(i)->Def()) != i) Delete(i);
+  // One pass with a set of datums seen: the kept items move up in order, the rest gather at the end
+  // and are removed from there, so thousands of systems cost no more than a look-up each.
+  std::unordered_set<std::string> seen;
+  seen.reserve(static_cast<size_t>(Count()));
+  int32_t kept = 0;
+  for (int32_t i = 0; i < Count(); ++i) {
+    const TCoordinateReferenceDef& def = Items(i)->Def();
+    if (!def.IsHasDatum()) continue;
+    // the fields IsSameDatum compares, the format led by its length so that no two datums share a key
+    const std::string_view format = TrimText(def.FFormat);
+    std::string key = std::to_string(format.size());
+    key += ':';
+    key += format;
+    key += def.FSwitchXY ? '1' : '0';
+    key += TrimText(def.FParameters);
+    if (!seen.insert(std::move(key)).second) continue;
+    if (kept != i) Exchange(kept, i);
+    ++kept;
+  }
+  while (Count() > kept) Delete(Count() - 1);
 }
 
 void TCoordinateReferenceList::ReadFromJson(const TRef<IJSONArray>& anArray) {

@@ -17,7 +17,7 @@ void* LoadModule(const std::string& aFileName, std::string& anError) {
   void* handle = ::dlopen(aFileName.c_str(), RTLD_NOW | RTLD_LOCAL | RTLD_NODELETE);
   if (!handle) {
     const char* error = ::dlerror();
-    anError = error ? error : "the module cannot be loaded";
+    anError = error ? error : "модуль не удалось загрузить";
   }
   return handle;
 }
@@ -50,19 +50,19 @@ bool THostAddons::RegisterModule(const std::string& aFileName) {
   std::string error;
   void* module = LoadModule(aFileName, error);
   if (!module) {
-    Report(Format("The module \"%s\" cannot be registered: %s", {aFileName, error}));
+    Report(Format("Модуль \"%s\" не удалось зарегистрировать: %s", {aFileName, error}));
     return false;
   }
   auto registerServer = Entry<TDllRegisterServer>(module, "DllRegisterServer");
   auto registerAddOn = Entry<TM2DllRegisterAddOn>(module, "M2DllRegisterAddOn");
   if (!registerServer || !registerAddOn) {
-    Report(Format("The module \"%s\" is no add-on module", {aFileName}));
+    Report(Format("Модуль \"%s\" не является модулем расширения", {aFileName}));
     return false;
   }
   HRESULT result = registerServer();
   if (SUCCEEDED(result)) result = registerAddOn(nullptr, -1);
   if (FAILED(result)) {
-    Report(Format("The module \"%s\" failed to register (%s)", {aFileName, HResultText(result)}));
+    Report(Format("Модуль \"%s\" не зарегистрировался (%s)", {aFileName, HResultText(result)}));
     return false;
   }
   return true;
@@ -79,7 +79,7 @@ void THostAddons::LoadRegistered() {
         classIds.push_back(name);
     }
   } catch (const std::exception& e) {
-    Report(Format("The add-ons cannot be read from the registry: %s", {e.what()}));
+    Report(Format("Не удалось прочитать расширения из реестра: %s", {e.what()}));
     return;
   }
   registry.SetRootKey(HKEY_CLASSES_ROOT);
@@ -96,29 +96,29 @@ void THostAddons::LoadAddon(TRegistry& aClasses, const std::string& aClassId) {
   try {
     TGUID classId;
     if (!TryStringToGUID(aClassId, classId)) {
-      Report(Format("The add-on key \"%s\" is no class id", {aClassId}));
+      Report(Format("Ключ расширения \"%s\" не является идентификатором класса", {aClassId}));
       return;
     }
     if (aClasses.OpenKey("\\CLSID\\" + GUIDToString(classId) + "\\InprocServer32", false))
       addon->FileName = aClasses.ReadString("");
     if (addon->FileName.empty()) {
-      Report(Format("The add-on %s has no registered module", {aClassId}));
+      Report(Format("У расширения %s нет зарегистрированного модуля", {aClassId}));
       return;
     }
     if (!IsModulePath(addon->FileName)) {
-      Report(Format("The add-on %s is not loaded: its module \"%s\" (%s) is no absolute path of a file",
+      Report(Format("Расширение %s не загружено: его модуль \"%s\" (%s) не является абсолютным путём к файлу",
                     {aClassId, addon->FileName, aClasses.CurrentPath()}));
       return;
     }
     std::string error;
     void* module = LoadModule(addon->FileName, error);
     if (!module) {
-      Report(Format("The add-on module \"%s\" cannot be loaded: %s", {addon->FileName, error}));
+      Report(Format("Модуль расширения \"%s\" не удалось загрузить: %s", {addon->FileName, error}));
       return;
     }
     auto getClassObject = Entry<TDllGetClassObject>(module, "DllGetClassObject");
     if (!getClassObject) {
-      Report(Format("The module \"%s\" has no DllGetClassObject", {addon->FileName}));
+      Report(Format("В модуле \"%s\" нет DllGetClassObject", {addon->FileName}));
       return;
     }
     TComPtr<IClassFactory> factory;
@@ -126,15 +126,15 @@ void THostAddons::LoadAddon(TRegistry& aClasses, const std::string& aClassId) {
     if (SUCCEEDED(result) && factory)
       result = factory->CreateInstance(nullptr, IID_IM2AddOn, reinterpret_cast<void**>(addon->AddOn.Put()));
     if (FAILED(result) || !addon->AddOn) {
-      Report(Format("The add-on %s of \"%s\" cannot be created (%s)", {aClassId, addon->FileName, HResultText(result)}));
+      Report(Format("Расширение %s из \"%s\" не удалось создать (%s)", {aClassId, addon->FileName, HResultText(result)}));
       return;
     }
     if (FAILED(result = addon->AddOn->GetAttrs(&addon->Attrs))) {
-      Report(Format("The add-on %s gives no attributes (%s)", {aClassId, HResultText(result)}));
+      Report(Format("Расширение %s не выдало своих атрибутов (%s)", {aClassId, HResultText(result)}));
       return;
     }
     if (FAILED(result = addon->AddOn->Initialize(FManager.Get()))) {
-      Report(Format("The add-on \"%s\" cannot be connected (%s)", {HostShortString(addon->Attrs.Name), HResultText(result)}));
+      Report(Format("Расширение \"%s\" не удалось подключить (%s)", {HostShortString(addon->Attrs.Name), HResultText(result)}));
       addon->AddOn->Uninitialize();
       return;
     }
@@ -149,9 +149,9 @@ void THostAddons::LoadAddon(TRegistry& aClasses, const std::string& aClassId) {
       if (SUCCEEDED(result)) addon->Macros.push_back(macro);
     }
     if (FAILED(result))
-      Report(Format("The commands of the add-on \"%s\" cannot be read (%s)", {HostShortString(addon->Attrs.Name), HResultText(result)}));
+      Report(Format("Команды расширения \"%s\" не удалось прочитать (%s)", {HostShortString(addon->Attrs.Name), HResultText(result)}));
   } catch (const std::exception& e) {
-    Report(Format("The add-on %s cannot be loaded: %s", {aClassId, e.what()}));
+    Report(Format("Расширение %s не удалось загрузить: %s", {aClassId, e.what()}));
     return;
   }
   FAddons.push_back(std::move(addon));

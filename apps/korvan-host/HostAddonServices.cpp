@@ -105,7 +105,7 @@ HRESULT THostAddonManager::ReadAddonData(const TM2String* aKey, IStream* aStream
     if (!db->ReadAddonData(HostShortString(*aKey), data)) return S_FALSE;
     uint32_t written = 0;
     if (FAILED(aStream->Write(data.data(), static_cast<uint32_t>(data.size()), &written)) || written != data.size())
-      return Fail("The add-on data cannot be written into the stream");
+      return Fail("Данные расширения не удалось записать в поток");
     return S_OK;
   } catch (const std::exception& e) {
     return Fail(e.what());
@@ -116,9 +116,9 @@ HRESULT THostAddonManager::WriteAddonData(const TM2String* aKey, IStream* aStrea
   if (!aKey || !aStream) return E_POINTER;
   try {
     THostDb* db = FApplication->HostDb();
-    if (!db) return Fail("No database is open");
+    if (!db) return Fail("Нет открытой базы данных");
     std::vector<uint8_t> data;
-    if (!ReadWholeOleStream(aStream, data)) return Fail("The add-on data cannot be read from the stream");
+    if (!ReadWholeOleStream(aStream, data)) return Fail("Данные расширения не удалось прочитать из потока");
     db->WriteAddonData(HostShortString(*aKey), data);
     return S_OK;
   } catch (const std::exception& e) {

@@ -21,7 +21,7 @@ void MakeFolders(const std::string& aFolder) {
     if (pos != aFolder.size() && aFolder[pos] != '/') continue;
     const std::string part = aFolder.substr(0, pos);
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-      throw EKorvanHostError(Format("The folder \"%s\" cannot be created: %s", {part, std::strerror(errno)}));
+      throw EKorvanHostError(Format("Папку \"%s\" не удалось создать: %s", {part, std::strerror(errno)}));
   }
 }
 
@@ -31,7 +31,7 @@ std::string DefaultDatabaseFileName() {
   std::string data;
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg == '/') data = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home) data = std::string(home) + "/.local/share";
-  else throw EKorvanHostError("Neither XDG_DATA_HOME nor HOME names a data folder");
+  else throw EKorvanHostError("Ни XDG_DATA_HOME, ни HOME не указывают папку данных");
   return data + "/korvan-host/Korvan.gpkg";
 }
 

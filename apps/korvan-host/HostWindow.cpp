@@ -165,7 +165,7 @@ void THostWindow::RunCommand(THostAddon* anAddon, int32_t aCommand) {
   } catch (const std::exception& e) {
     ShowError("Korvan", e.what());
   } catch (...) {
-    ShowError("Korvan", "Unknown exception");
+    ShowError("Korvan", "Неизвестная ошибка");
   }
 }
 

@@ -58,13 +58,14 @@ double Coordinate(std::string_view aText) {
   return StrToFloatInv(aText);
 }
 
-// Both ordinates, and the radius when there is one; ',' is taken as the decimal separator too.
+// Both ordinates, and the radius when there is one; ',' is taken as the decimal separator too, and a
+// number that is not finite does not read.
 void ParseCoordinates(const TCoordinatePlace& aPlace, std::string_view aX, std::string_view aY,
                       const std::string_view* aRadius, double& aXValue, double& aYValue, double& aRadiusValue) {
   try {
-    aXValue = Coordinate(aX);
-    aYValue = Coordinate(aY);
-    if (aRadius) aRadiusValue = Coordinate(*aRadius);
+    aXValue = FiniteCoordinate(Coordinate(aX), aX);
+    aYValue = FiniteCoordinate(Coordinate(aY), aY);
+    if (aRadius) aRadiusValue = FiniteCoordinate(Coordinate(*aRadius), *aRadius);
   } catch (const EConvertError& e) {
     RaiseCoordinateError(aPlace, aX, aY, aRadius, e.Message());
   }

@@ -7,8 +7,10 @@
 namespace {
 
 void ReadPoint(TDPoint& aPoint, const TXMLNode* aNode) {
-  aPoint.X = StrToFloatInv(ReadChildText(aNode, "OrdX"));
-  aPoint.Y = StrToFloatInv(ReadChildText(aNode, "OrdY"));
+  const std::string x = ReadChildText(aNode, "OrdX");
+  const std::string y = ReadChildText(aNode, "OrdY");
+  aPoint.X = FiniteCoordinate(StrToFloatInv(x), x);
+  aPoint.Y = FiniteCoordinate(StrToFloatInv(y), y);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "formats/elements/EntitySpatial.h"
+#include "formats/recognition/TalmirFileInfoData.h"
 
 namespace EVBaseFile {
 
@@ -16,7 +17,8 @@ template <class TOrdinates> TRef<TContourPart> BuildContourPart(const TOrdinates
   for (int32_t i = 0; i < anOrdinates.Count(); ++i) {
     const TOrdinateBase& ordinate = *anOrdinates.Items(i);
     if (ordinate.FX.empty() || ordinate.FY.empty()) continue;
-    part->AddVertex(StrToFloatInvariant(ordinate.FX), StrToFloatInvariant(ordinate.FY), 0);
+    part->AddVertex(FiniteCoordinate(StrToFloatInvariant(ordinate.FX), ordinate.FX),
+                    FiniteCoordinate(StrToFloatInvariant(ordinate.FY), ordinate.FY), 0);
   }
   CloseRepeatedRing(*part);
   return part;

@@ -3,10 +3,13 @@
 #include <cpl_conv.h>
 #include <cpl_string.h>
 #include <ogr_spatialref.h>
+#include <ogr_srs_api.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/gdal_bridge/GdalBridgeJson.h"
@@ -112,6 +115,34 @@ std::string SupportedFormatsJson() {
       .Key("Caption").String("WKT")
       .Key("Description").String("Описание системы координат в формате WKT")
       .EndObject();
+  json.EndArray();
+  return json.Text();
+}
+
+std::string PredefinedCoordinateSystemsJson() {
+  // GDAL's own PROJ context, so the list holds what importFromEPSG reads from the same database.
+  int count = 0;
+  std::unique_ptr<OSRCRSInfo*, void (*)(OSRCRSInfo**)> list(OSRGetCRSInfoListFromDatabase(kEpsg, nullptr, &count),
+                                                            &OSRDestroyCRSInfoList);
+  if (!list) Fail(kgeInternal, WithGdalMessage("Cannot read the EPSG registry"));
+  TJsonText json;
+  json.BeginArray();
+  // the registry repeats a system for each of its areas of use
+  std::unordered_set<std::string_view> codes;
+  for (int i = 0; i < count; ++i) {
+    const OSRCRSInfo& info = *list.get()[i];
+    if (info.bDeprecated || !info.pszCode || !info.pszName) continue;
+    const char* type = info.eType == OSR_CRS_TYPE_PROJECTED       ? "Projected"
+                       : info.eType == OSR_CRS_TYPE_GEOGRAPHIC_2D ? "Geographic"
+                                                                  : nullptr;
+    if (!type || !codes.insert(info.pszCode).second) continue;
+    json.BeginObject()
+        .Key("Type").String(type)
+        .Key("Caption").String(std::string(info.pszName) + " (EPSG:" + info.pszCode + ")")
+        .Key("Format").String(kEpsg)
+        .Key("Parameters").String(info.pszCode)
+        .EndObject();
+  }
   json.EndArray();
   return json.Text();
 }

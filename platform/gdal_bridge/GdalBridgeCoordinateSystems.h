@@ -11,6 +11,11 @@ namespace KorvanGdal {
 // The formats offered: "EPSG", "PROJ4" and "WKT", as the JSON array of {"Name", "Caption", "Description"}.
 std::string SupportedFormatsJson();
 
+// The projected and geographic 2D systems of the EPSG registry in PROJ's database that are not
+// deprecated, in the registry's order, as a JSON array of {"Type", "Caption", "Format", "Parameters"}:
+// format "EPSG", the code as parameters, and "name (EPSG:code)" as caption.
+std::string PredefinedCoordinateSystemsJson();
+
 // A coordinate system read by its declared format (never by GDAL's guessing user-input parser), with
 // the traditional GIS axis order (longitude or easting first).
 std::unique_ptr<TCoordinateSystemObject> MakeCoordinateSystem(const char* aFormat, const char* aParameters);

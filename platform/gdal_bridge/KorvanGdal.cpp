@@ -143,9 +143,7 @@ KgBool GetPredefinedCoordinateSystems(char** aPredefinedCoordinateSystemList) {
   return Guard([&] {
     CheckOut(aPredefinedCoordinateSystemList);
     Module().CheckInitialized();
-    // Every system of the EPSG registry is reachable through the "EPSG" format; the predefined lists
-    // are the host's own files.
-    HandOut(aPredefinedCoordinateSystemList, "null");
+    HandOut(aPredefinedCoordinateSystemList, PredefinedCoordinateSystemsJson());
   });
 }
 

@@ -154,6 +154,12 @@ THostPartRefs Refs(const THostParts& aParts) {
 
 } // namespace
 
+void CheckVertex(double anX, double anY, double aConvexity) {
+  if (!std::isfinite(anX) || !std::isfinite(anY) || !std::isfinite(aConvexity))
+    throw EKorvanHostError(
+        Format("Вершина фигуры задана не конечными числами: X %g, Y %g, выпуклость %g", {anX, anY, aConvexity}));
+}
+
 THostBounds::THostBounds() : X1(NaN), Y1(NaN), X2(NaN), Y2(NaN) {}
 
 bool THostBounds::IsEmpty() const { return std::isnan(X1); }
@@ -215,7 +221,7 @@ THostParts DecodeParts(const void* aData, size_t aSize) {
   const auto* p = static_cast<const uint8_t*>(aData);
   size_t at = 0;
   auto need = [&](size_t n) {
-    if (aSize - at < n) throw EKorvanHostError("The stored contour of a shape is damaged");
+    if (aSize - at < n) throw EKorvanHostError("Сохранённый контур фигуры повреждён");
   };
   auto get32 = [&]() {
     need(4);
@@ -241,7 +247,7 @@ THostParts DecodeParts(const void* aData, size_t aSize) {
       at += 24;
     }
   }
-  if (at != aSize) throw EKorvanHostError("The stored contour of a shape is damaged");
+  if (at != aSize) throw EKorvanHostError("Сохранённый контур фигуры повреждён");
   return parts;
 }
 
@@ -260,6 +266,12 @@ bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string
     }
   if (filled == 0) return false;
   THostBounds bounds = PartsBounds(aParts);
+  // The bounds skip a NaN coordinate: the vertices are looked at themselves.
+  for (const THostPart* part : aParts)
+    for (const THostVertex& v : part->Vertices) CheckVertex(v.X, v.Y, v.C);
+  if (!std::isfinite(bounds.X1) || !std::isfinite(bounds.Y1) || !std::isfinite(bounds.X2) ||
+      !std::isfinite(bounds.Y2))
+    throw EKorvanHostError("Границы фигуры не конечны");
   if (aBounds) *aBounds = bounds;
   aBlob += "GP";
   aBlob += '\x00';             // version 1

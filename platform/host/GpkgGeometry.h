@@ -34,6 +34,10 @@ struct THostBounds {
   void Include(const THostBounds& anOther);
 };
 
+// Raises EKorvanHostError unless the coordinates and the convexity are finite numbers: a shape holds no
+// other vertex, so that neither its envelope nor its layer's extent can become infinite or NaN.
+void CheckVertex(double anX, double anY, double aConvexity);
+
 // Edges whose |convexity| is at most this are straight.
 constexpr double HostStraightConvexity = 1e-10;
 
@@ -52,7 +56,8 @@ THostParts DecodeParts(const void* aData, size_t aSize);
 // of one vertex is a point, a part without arcs a line string (closed parts end on their first vertex),
 // a part with arcs a compound curve of line strings and circular strings; several parts form a
 // geometry collection. Returns False (aBlob empty) when the parts hold no vertex; else the envelope
-// written is also given in aBounds when it is not nil.
+// written is also given in aBounds when it is not nil. An envelope that is not finite (a vertex that is
+// not, or an arc between vertices near the largest numbers) raises EKorvanHostError.
 bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob,
                         THostBounds* aBounds = nullptr);
 bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& aBlob);

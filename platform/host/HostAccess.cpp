@@ -26,7 +26,7 @@ const std::vector<const char*> AccessSchema = {
 THostKey NeedKey(const std::string& anId, const char* aWhat) {
   THostKey key;
   if (!TryParseLocalId(anId, key) || key == 0)
-    throw EKorvanHostError(Format("\"%s\" is not a %s id", {anId, aWhat}));
+    throw EKorvanHostError(Format("\"%s\" не является идентификатором %s", {anId, aWhat}));
   return key;
 }
 
@@ -42,7 +42,7 @@ std::vector<TVariant> ArrayItems(const TVariant& aValue, const char* aWhat) {
   std::vector<TVariant> items;
   if (aValue.IsEmpty() || aValue.IsNull()) return items;
   if (!aValue.IsArray() || aValue.ArrayDimCount() != 1)
-    throw EKorvanHostError(Format("The %s is not a one-dimensional array", {aWhat}));
+    throw EKorvanHostError(Format("%s не является одномерным массивом", {aWhat}));
   for (int32_t i = aValue.ArrayLowBound(1), high = aValue.ArrayHighBound(1); i <= high; ++i)
     items.push_back(aValue.GetElement({i}));
   return items;
@@ -67,8 +67,8 @@ public:
       FArea = 0;
       return;
     }
-    THostKey key = NeedKey(anId, "area");
-    if (!RowExists(*FDb, "korvan_areas", key)) throw EKorvanHostError(Format("The area \"%s\" does not exist", {anId}));
+    THostKey key = NeedKey(anId, "области");
+    if (!RowExists(*FDb, "korvan_areas", key)) throw EKorvanHostError(Format("Область \"%s\" не существует", {anId}));
     FArea = key;
   }
   TVariant Groups() override {
@@ -78,10 +78,10 @@ public:
   }
   void SetGroups(const TVariant& aGroups) override {
     std::vector<THostKey> groups;
-    for (const TVariant& item : ArrayItems(aGroups, "group list")) {
+    for (const TVariant& item : ArrayItems(aGroups, "Список групп")) {
       std::string id = item.IsArray() ? std::string() : item.AsString();
-      THostKey key = NeedKey(id, "group");
-      if (!RowExists(*FDb, "korvan_groups", key)) throw EKorvanHostError(Format("The group \"%s\" does not exist", {id}));
+      THostKey key = NeedKey(id, "группы");
+      if (!RowExists(*FDb, "korvan_groups", key)) throw EKorvanHostError(Format("Группа \"%s\" не существует", {id}));
       groups.push_back(key);
     }
     FGroups = std::move(groups);
@@ -119,7 +119,7 @@ public:
     {
       TStatementReset reset(st);
       st.BindInt64(1, static_cast<int64_t>(FKey));
-      if (!st.Step()) throw EKorvanHostError(Format("The user \"%s\" does not exist", {LocalIdText(FKey)}));
+      if (!st.Step()) throw EKorvanHostError(Format("Пользователь \"%s\" не существует", {LocalIdText(FKey)}));
       FName = st.ColumnText(0);
       FFullName = st.ColumnText(1);
       FDescription = st.ColumnText(2);
@@ -147,7 +147,7 @@ THostKey RowAt(THostDb& aDb, const char* aTable, int32_t anIndex) {
   TSqliteStatement& st = aDb.Sql().Cached(std::string("SELECT id FROM ") + aTable + " ORDER BY id LIMIT 1 OFFSET ?");
   TStatementReset reset(st);
   st.BindInt64(1, anIndex);
-  if (!st.Step()) throw EKorvanHostError("The list changed while it was read");
+  if (!st.Step()) throw EKorvanHostError("Список изменился во время чтения");
   return static_cast<THostKey>(st.ColumnInt64(0));
 }
 
@@ -168,7 +168,7 @@ public:
     return user;
   }
   TRef<IKorvanUser> Add(const std::string& anId) override {
-    return MakeRef<THostUser>(FDb, NewObjectKey(*FDb, anId, "user"), false);
+    return MakeRef<THostUser>(FDb, NewObjectKey(*FDb, anId, "пользователя"), false);
   }
 
 private:
@@ -202,7 +202,7 @@ public:
     TSqliteStatement& st = FDb->Sql().Cached("SELECT name, description FROM korvan_groups WHERE id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(FKey));
-    if (!st.Step()) throw EKorvanHostError(Format("The group \"%s\" does not exist", {LocalIdText(FKey)}));
+    if (!st.Step()) throw EKorvanHostError(Format("Группа \"%s\" не существует", {LocalIdText(FKey)}));
     FName = st.ColumnText(0);
     FDescription = st.ColumnText(1);
   }
@@ -224,7 +224,7 @@ public:
     return group;
   }
   TRef<IKorvanRole> Add(const std::string& anId) override {
-    return MakeRef<THostGroup>(FDb, NewObjectKey(*FDb, anId, "group"), false);
+    return MakeRef<THostGroup>(FDb, NewObjectKey(*FDb, anId, "группы"), false);
   }
 
 private:
@@ -257,16 +257,16 @@ public:
   }
 
   void SetACL(const std::string& aSubClass, const TVariant& aRows) override {
-    if (aSubClass.empty()) throw EKorvanHostError("An access list needs a subclass");
+    if (aSubClass.empty()) throw EKorvanHostError("Для списка доступа нужен подкласс");
     struct TEntry {
       int32_t Kind;
       THostKey User;
       int32_t Set, Clear;
     };
     std::vector<TEntry> entries;
-    for (const TVariant& row : ArrayItems(aRows, "access list")) {
-      std::vector<TVariant> values = ArrayItems(row, "access list row");
-      if (values.size() != 4) throw EKorvanHostError("An access list row has four values");
+    for (const TVariant& row : ArrayItems(aRows, "Список доступа")) {
+      std::vector<TVariant> values = ArrayItems(row, "Строка списка доступа");
+      if (values.size() != 4) throw EKorvanHostError("Строка списка доступа должна содержать четыре значения");
       TEntry entry{};
       std::string id;
       try {
@@ -275,15 +275,15 @@ public:
         entry.Set = values[2].AsInteger();
         entry.Clear = values[3].AsInteger();
       } catch (const EVariantError& e) {
-        throw EKorvanHostError(Format("Invalid access list row: %s", {e.Message()}));
+        throw EKorvanHostError(Format("Недопустимая строка списка доступа: %s", {e.Message()}));
       }
       // An entry grants only to whom it names: an unknown user or group is refused.
       const char* table = entry.Kind == kukUser ? "korvan_users" : entry.Kind == kukGroup ? "korvan_groups" : nullptr;
-      if (!table) throw EKorvanHostError(Format("%d is not a user kind", {entry.Kind}));
+      if (!table) throw EKorvanHostError(Format("%d не является видом пользователя", {entry.Kind}));
       THostKey key;
       if (!TryParseLocalId(id, key) || key == 0 || !RowExists(*FDb, table, key))
-        throw EKorvanHostError(Format(entry.Kind == kukUser ? "The user \"%s\" does not exist"
-                                                            : "The group \"%s\" does not exist",
+        throw EKorvanHostError(Format(entry.Kind == kukUser ? "Пользователь \"%s\" не существует"
+                                                            : "Группа \"%s\" не существует",
                                       {id}));
       entry.User = key;
       entries.push_back(entry);
@@ -336,7 +336,7 @@ std::string THostDb::LogonUserId() { return LocalIdText(FLogonUser); }
 
 void THostDb::SetLogonUserId(const std::string& anId) {
   const THostKey key = FindRow("korvan_users", anId);
-  if (!key) throw EKorvanHostError(Format("The user \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Пользователь \"%s\" не существует", {anId}));
   FLogonUser = key;
 }
 
@@ -355,7 +355,7 @@ TRef<IKorvanAC> THostDb::AccessControl() {
 
 TRef<IKorvanObjectRights> THostMapObjects::ObjectRights(const std::string& anId) {
   THostKey key;
-  if (!TryParseLocalId(anId, key)) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+  if (!TryParseLocalId(anId, key)) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {anId}));
   TSqliteStatement& st = FDb->Sql().Cached(
       "SELECT m.area_id FROM korvan_objects o JOIN korvan_layers l ON l.id = o.layer_id "
       "JOIN korvan_maps m ON m.id = l.map_id WHERE o.id = ?");

@@ -26,7 +26,7 @@ public:
   int32_t Count() override { return static_cast<int32_t>(FMaps.size()); }
   TRef<IKorvanMapView> Item(int32_t anIndex) override {
     if (anIndex < 0 || anIndex >= Count())
-      throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, Count() - 1}));
+      throw EKorvanHostError(Format("Индекс %d вне границ (0..%d)", {anIndex, Count() - 1}));
     return MakeRef<THostMapView>(FDb, FMaps[static_cast<size_t>(anIndex)]);
   }
 
@@ -129,12 +129,12 @@ TVariant THostPreferences::ReadPreference(int32_t aSection, int32_t aScope, cons
 
 void THostPreferences::WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey,
                                        const TVariant& aValue) {
-  if (aKey.empty()) throw EKorvanHostError("A preference needs a key");
+  if (aKey.empty()) throw EKorvanHostError("Для настройки нужен ключ");
   std::string text;
   try {
     text = VarToStr(aValue);
   } catch (const EVariantError& e) {
-    throw EKorvanHostError(Format("The preference \"%s\" cannot be stored: %s", {aKey, e.Message()}));
+    throw EKorvanHostError(Format("Настройку \"%s\" не удалось сохранить: %s", {aKey, e.Message()}));
   }
   if (FDb) FDb->WritePreference(aSection, aScope, aKey, text);
   else FMemory[{aSection, aScope, aKey}] = text;
@@ -144,7 +144,7 @@ void THostPreferences::WritePreference(int32_t aSection, int32_t aScope, const s
 
 void THostMapWindowView::NavigateTo(double anX1, double anY1, double anX2, double anY2, int32_t aMode) {
   if (aMode < knmNoScale || aMode > knmAlwaysScale)
-    throw EKorvanHostError(Format("Unknown navigation mode %d", {aMode}));
+    throw EKorvanHostError(Format("Неизвестный режим навигации %d", {aMode}));
   FShownRects.push_back({anX1, anY1, anX2, anY2, aMode});
   if (FOnNavigate) FOnNavigate(anX1, anY1, anX2, anY2, aMode);
 }
@@ -155,7 +155,7 @@ void THostMainWindow::Invalidate() {
 }
 
 void THostMainWindow::InvalidateRect(double anX1, double anY1, double anX2, double anY2, int32_t aFlags) {
-  if (aFlags != 0) throw EKorvanHostError(Format("Unknown redrawing flags %d", {aFlags}));
+  if (aFlags != 0) throw EKorvanHostError(Format("Неизвестные флаги перерисовки %d", {aFlags}));
   FInvalidatedRects.push_back({anX1, anY1, anX2, anY2, 0});
   if (FOnInvalidate) FOnInvalidate(&FInvalidatedRects.back());
 }
@@ -164,25 +164,25 @@ void THostMainWindow::InvalidateRect(double anX1, double anY1, double anX2, doub
 
 std::string THostSelection::Item(int32_t anIndex) {
   if (anIndex < 0 || anIndex >= Count())
-    throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, Count() - 1}));
+    throw EKorvanHostError(Format("Индекс %d вне границ (0..%d)", {anIndex, Count() - 1}));
   return FItems[static_cast<size_t>(anIndex)].first;
 }
 
 void THostSelection::Add(const std::string& anObjectId, int32_t aShapeIndex) {
   THostKey key;
-  if (!TryParseLocalId(anObjectId, key)) throw EKorvanHostError(Format("\"%s\" is not an object id", {anObjectId}));
+  if (!TryParseLocalId(anObjectId, key)) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {anObjectId}));
   std::pair<std::string, int32_t> item(anObjectId, aShapeIndex);
   if (std::find(FItems.begin(), FItems.end(), item) == FItems.end()) FItems.push_back(item);
 }
 
 void THostSelection::SelectOne(const std::string& anObjectId, int32_t aShapeIndex) {
   THostKey key;
-  if (!TryParseLocalId(anObjectId, key)) throw EKorvanHostError(Format("\"%s\" is not an object id", {anObjectId}));
+  if (!TryParseLocalId(anObjectId, key)) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {anObjectId}));
   FItems.assign(1, {anObjectId, aShapeIndex});
 }
 
 void THostSelection::EndUpdate() {
-  if (FUpdating == 0) throw EKorvanHostError("EndUpdate without BeginUpdate");
+  if (FUpdating == 0) throw EKorvanHostError("EndUpdate без BeginUpdate");
   --FUpdating;
 }
 
@@ -212,7 +212,7 @@ TRef<IInterface> THostApplication::CreateObject(int32_t aKind, const TVariant& a
   case kokIDF:
     return MakeRef<THostIDF>();
   }
-  throw EKorvanHostError(Format("Objects of kind %d cannot be created", {aKind}));
+  throw EKorvanHostError(Format("Объекты вида %d нельзя создать", {aKind}));
 }
 
 void THostApplication::SetActiveDb(TRef<THostDb> aDb) {
@@ -233,9 +233,9 @@ void THostApplication::SetActiveProject(const std::string& aProjectId) {
 
 THostKey THostApplication::CheckedKey(const char* aTable, const std::string& anId) const {
   if (anId.empty()) return 0;
-  if (!FDb) throw EKorvanHostError("No database is open");
+  if (!FDb) throw EKorvanHostError("Нет открытой базы данных");
   THostKey key = FDb->FindRow(aTable, anId);
-  if (!key) throw EKorvanHostError(Format("The object \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Объект \"%s\" не существует", {anId}));
   return key;
 }
 

@@ -30,6 +30,14 @@ constexpr uint32_t IdBlock = 1024;
 const char* const FormatKey = "format";
 const char* const FormatValue = "korvan-host 1";
 
+// The table a statement makes; empty for another statement.
+std::string_view MadeTable(std::string_view aStatement) {
+  constexpr std::string_view prefix = "CREATE TABLE ";
+  if (aStatement.substr(0, prefix.size()) != prefix) return {};
+  aStatement.remove_prefix(prefix.size());
+  return aStatement.substr(0, aStatement.find_first_of(" ("));
+}
+
 // The schema, one statement per text.
 const char* const SchemaSql[] = {
     R"SQL(CREATE TABLE gpkg_spatial_ref_sys (
@@ -64,9 +72,11 @@ const char* const SchemaSql[] = {
   id INTEGER PRIMARY KEY, area_id INTEGER NOT NULL, kind INTEGER NOT NULL, name TEXT NOT NULL,
   rights INTEGER NOT NULL DEFAULT -1, owner_map_id INTEGER NOT NULL DEFAULT 0))SQL",
     R"SQL(CREATE TABLE korvan_layers (id INTEGER PRIMARY KEY, map_id INTEGER NOT NULL, name TEXT NOT NULL, feature_table TEXT NOT NULL))SQL",
+    // A style belongs to a layer (map_id 0) or to a vector map itself (layer_id 0).
     R"SQL(CREATE TABLE korvan_styles (
   id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL, name TEXT NOT NULL, flags INTEGER NOT NULL,
-  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL))SQL",
+  option_a INTEGER NOT NULL, option_b INTEGER NOT NULL, option_c INTEGER NOT NULL, painters BLOB NOT NULL,
+  map_id INTEGER NOT NULL DEFAULT 0))SQL",
     R"SQL(CREATE TABLE korvan_sem_tables (
   id INTEGER PRIMARY KEY, owner_id INTEGER NOT NULL, name TEXT NOT NULL, db_table TEXT NOT NULL, link_type INTEGER NOT NULL))SQL",
     R"SQL(CREATE TABLE korvan_sem_fields (
@@ -93,10 +103,115 @@ const char* const SchemaSql[] = {
   PRIMARY KEY (section, scope, key)))SQL",
 };
 
+// The statement of the store's schema or of its access schema that makes aTable.
+const char* SchemaStatement(std::string_view aTable) {
+  for (const char* statement : SchemaSql)
+    if (MadeTable(statement) == aTable) return statement;
+  for (const char* statement : HostAccessSchema())
+    if (MadeTable(statement) == aTable) return statement;
+  throw EKorvanHostError(Format("В схеме хранилища нет таблицы %s", {std::string(aTable)}));
+}
+
+// What opening adds to a file made before it: the tables its statements make, when Table is missing
+// (Column nil), or one column of Table, when that is missing.
+struct TUpgrade {
+  const char* Table;
+  const char* Column;
+  std::vector<const char*> Statements;
+};
+
+const std::vector<TUpgrade>& Upgrades() {
+  static const std::vector<TUpgrade> upgrades = {
+      // System objects had no identities at first.
+      {"korvan_sys_objects", nullptr, {SchemaStatement("korvan_sys_objects")}},
+      {"korvan_raster_links", nullptr, {SchemaStatement("korvan_raster_links")}},
+      // Maps held by maps came later: a map of an older file belongs to its area (owner map 0).
+      {"korvan_maps", "owner_map_id",
+       {"ALTER TABLE korvan_maps ADD COLUMN owner_map_id INTEGER NOT NULL DEFAULT 0"}},
+      {"korvan_users", nullptr, HostAccessSchema()},
+      // Areas below areas came after users.
+      {"korvan_area_parents", nullptr, {SchemaStatement("korvan_area_parents")}},
+      // Styles held by maps came later: a style of an older file belongs to its layer (map 0).
+      {"korvan_styles", "map_id",
+       {"ALTER TABLE korvan_styles ADD COLUMN map_id INTEGER NOT NULL DEFAULT 0"}},
+  };
+  return upgrades;
+}
+
+// The names of a database's schema objects, lower case, with their types ("table", "index", ...).
+std::map<std::string, std::string> SchemaObjects(sqlite3* aDb) {
+  std::map<std::string, std::string> objects;
+  TSqliteStatement st(aDb, "SELECT name, type FROM sqlite_master");
+  while (st.Step()) objects.emplace(LowerCase(st.ColumnText(0)), std::string(st.ColumnText(1)));
+  return objects;
+}
+
+std::set<std::string> TableColumns(sqlite3* aDb, const std::string& aTable) {
+  std::set<std::string> columns;
+  TSqliteStatement st(aDb, "SELECT name FROM pragma_table_info(?)");
+  st.BindText(1, aTable);
+  while (st.Step()) columns.insert(LowerCase(st.ColumnText(0)));
+  return columns;
+}
+
+// The tables the store needs with their columns, lower case: what Create makes.
+const std::map<std::string, std::set<std::string>>& StoreTables() {
+  static const std::map<std::string, std::set<std::string>> tables = [] {
+    sqlite3* raw = nullptr;
+    const int rc = sqlite3_open_v2(":memory:", &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    std::unique_ptr<sqlite3, int (*)(sqlite3*)> db(raw, sqlite3_close);
+    if (rc != SQLITE_OK)
+      throw EKorvanHostError(Format("Таблицы хранилища не создаются в памяти: %s", {sqlite3_errstr(rc)}));
+    for (const char* statement : SchemaSql) TSqliteStatement(raw, statement).Execute();
+    for (const char* statement : HostAccessSchema()) TSqliteStatement(raw, statement).Execute();
+    std::map<std::string, std::set<std::string>> result;
+    for (const auto& [name, type] : SchemaObjects(raw))
+      if (type == "table") result.emplace(name, TableColumns(raw, name));
+    return result;
+  }();
+  return tables;
+}
+
+// Raises unless the file has every table and column of the store, or opening adds what it lacks; only
+// reads, so that a file refused here is left as it was.
+void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
+  const std::map<std::string, std::string> objects = SchemaObjects(aDb.Handle());
+  const auto refuse = [&](const std::string& aDetail) {
+    throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы: %s", {aFileName, aDetail}));
+  };
+  for (const auto& [table, columns] : StoreTables()) {
+    const auto found = objects.find(table);
+    if (found == objects.end() || found->second != "table") {
+      // An upgrade makes the table when the one it looks for is missing and no name it makes is taken.
+      bool remade = false;
+      for (const TUpgrade& upgrade : Upgrades()) {
+        if (upgrade.Column) continue;
+        bool makesIt = false, runs = !objects.count(upgrade.Table);
+        for (const char* statement : upgrade.Statements) {
+          const std::string made = LowerCase(MadeTable(statement));
+          makesIt = makesIt || made == table;
+          runs = runs && (made.empty() || !objects.count(made));
+        }
+        remade = remade || (makesIt && runs);
+      }
+      if (!remade) refuse("нет таблицы " + table);
+      continue;
+    }
+    const std::set<std::string> present = TableColumns(aDb.Handle(), table);
+    for (const std::string& column : columns) {
+      if (present.count(column)) continue;
+      const bool added = std::any_of(Upgrades().begin(), Upgrades().end(), [&](const TUpgrade& anUpgrade) {
+        return anUpgrade.Column && table == anUpgrade.Table && column == anUpgrade.Column;
+      });
+      if (!added) refuse(Format("нет столбца %s.%s", {table, column}));
+    }
+  }
+}
+
 // The GUID text in its one stored form (braced, upper case); raises on anything else.
 std::string NormalizedGuid(const std::string& aText) {
   TGUID guid;
-  if (!TryStringToGUID(aText, guid)) throw EKorvanHostError(Format("\"%s\" is not a GUID", {aText}));
+  if (!TryStringToGUID(aText, guid)) throw EKorvanHostError(Format("\"%s\" не является GUID", {aText}));
   return GUIDToString(guid);
 }
 
@@ -106,7 +221,7 @@ bool FileExists(const std::string& aFileName) {
 }
 
 [[noreturn]] void RaiseNotHostDb(const std::string& aFileName) {
-  throw EKorvanHostError(Format("\"%s\" is not a database of this host", {aFileName}));
+  throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы", {aFileName}));
 }
 
 // The name of an existing file that holds a database of this host. The file is looked at before
@@ -121,7 +236,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
     // Only a regular file: a named pipe would keep SQLite's open or first read waiting.
     got = TFileStream(path, fmOpenRead).Read(header, sizeof header);
   } catch (const EFOpenError& e) {
-    throw EKorvanHostError(Format("Cannot open the database \"%s\": %s", {aFileName, e.Message()}));
+    throw EKorvanHostError(Format("Не удалось открыть базу данных \"%s\": %s", {aFileName, e.Message()}));
   }
   if (got != static_cast<int64_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     RaiseNotHostDb(aFileName);
@@ -142,6 +257,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
     if (db.LastErrorCode() != SQLITE_NOTADB && db.LastErrorCode() != SQLITE_ERROR) throw;
   }
   if (!known) RaiseNotHostDb(aFileName);
+  CheckStoreTables(db, aFileName);
   return aFileName;
 }
 
@@ -149,7 +265,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
 
 void CheckIndex(int32_t anIndex, int32_t aCount) {
   if (anIndex < 0 || anIndex >= aCount)
-    throw EKorvanHostError(Format("Index %d is out of bounds (0..%d)", {anIndex, aCount - 1}));
+    throw EKorvanHostError(Format("Индекс %d вне границ (0..%d)", {anIndex, aCount - 1}));
 }
 
 // ---- creation ----
@@ -160,8 +276,8 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
   // never opened and written instead.
   int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file < 0) {
-    if (errno == EEXIST) throw EKorvanHostError(Format("The file \"%s\" exists already", {aFileName}));
-    throw EKorvanHostError(Format("Cannot create the database \"%s\": %s", {aFileName, std::strerror(errno)}));
+    if (errno == EEXIST) throw EKorvanHostError(Format("Файл \"%s\" уже существует", {aFileName}));
+    throw EKorvanHostError(Format("Не удалось создать базу данных \"%s\": %s", {aFileName, std::strerror(errno)}));
   }
   ::close(file);
   try {
@@ -175,7 +291,7 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
 
 TRef<THostDb> THostDb::Open(const std::string& aFileName) {
   if (!FileExists(SqliteFileName(aFileName)))
-    throw EKorvanHostError(Format("The database \"%s\" does not exist", {aFileName}));
+    throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
   return MakeRef<THostDb>(aFileName, false);
 }
 
@@ -210,7 +326,7 @@ void THostDb::CreateSchema() {
   for (const char* statement : SchemaSql) FSql.Exec(statement);
   for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
   TGUID guid;
-  if (!CreateGUID(guid)) throw EKorvanHostError("No GUID can be made for the database's id space");
+  if (!CreateGUID(guid)) throw EKorvanHostError("Не удалось создать GUID для пространства идентификаторов базы данных");
   TSqliteStatement& space = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
   space.BindText(1, GUIDToString(guid));
   space.Execute();
@@ -232,24 +348,20 @@ void THostDb::CheckSchema() {
   } catch (const EKorvanHostError&) {
     known = false;
   }
-  if (!known) throw EKorvanHostError(Format("\"%s\" is not a database of this host", {FSql.FileName()}));
+  if (!known) throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы", {FSql.FileName()}));
 }
 
 void THostDb::LoadState() {
-  // Files made before system objects had identities get the table on first open.
-  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_sys_objects'", 0) == 0)
-    FSql.Exec("CREATE TABLE korvan_sys_objects (id INTEGER PRIMARY KEY, guid TEXT NOT NULL, identity TEXT NOT NULL)");
-  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_raster_links'", 0) == 0)
-    for (const char* statement : SchemaSql)
-      if (std::strstr(statement, "CREATE TABLE korvan_raster_links")) FSql.Exec(statement);
-  // Maps held by maps came later: a map of an older file belongs to its area (owner map 0).
-  if (FSql.QueryInt64("SELECT COUNT(*) FROM pragma_table_info('korvan_maps') WHERE name = 'owner_map_id'", 0) == 0)
-    FSql.Exec("ALTER TABLE korvan_maps ADD COLUMN owner_map_id INTEGER NOT NULL DEFAULT 0");
-  if (FSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_users'", 0) == 0) {
-    TSqliteTransaction transaction(FSql);
-    for (const char* statement : HostAccessSchema()) FSql.Exec(statement);
-    transaction.Commit();
+  // Opening checked that each upgrade that applies can run.
+  TSqliteTransaction transaction(FSql);
+  for (const TUpgrade& upgrade : Upgrades()) {
+    // asked again for each step: an earlier step may have made what a later one looks for
+    const bool missing = upgrade.Column ? !TableColumns(FSql.Handle(), upgrade.Table).count(upgrade.Column)
+                                        : !SchemaObjects(FSql.Handle()).count(upgrade.Table);
+    if (missing)
+      for (const char* statement : upgrade.Statements) FSql.Exec(statement);
   }
+  transaction.Commit();
   FOwnSpace = static_cast<uint32_t>(FSql.QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
 }
 
@@ -267,7 +379,7 @@ THostKey THostDb::NewKey() {
     }
     int64_t start = std::max<int64_t>(stored, static_cast<int64_t>(FNextKey & 0xFFFFFFFFu));
     int64_t limit = start + IdBlock;
-    if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("The database has no free object ids left");
+    if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("В базе данных не осталось свободных идентификаторов объектов");
     TSqliteStatement& write = FSql.Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
     write.BindInt64(1, FOwnSpace);
     write.BindInt64(2, limit);
@@ -304,7 +416,7 @@ void THostDb::CheckIdFree(THostKey aKey) {
     TSqliteStatement& st = FSql.Cached(std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aKey));
-    if (st.Step()) throw EKorvanHostError(Format("An object with the id %s exists already", {LocalIdText(aKey)}));
+    if (st.Step()) throw EKorvanHostError(Format("Объект с идентификатором %s уже существует", {LocalIdText(aKey)}));
   }
 }
 
@@ -331,7 +443,7 @@ int32_t THostDb::RegisterIdSpace(const std::string& aGuid) {
   std::string guid = NormalizedGuid(aGuid);
   if (uint32_t known = FindIdSpace(guid)) return static_cast<int32_t>(known);
   int64_t space = FSql.QueryInt64("SELECT MAX(space) FROM korvan_id_spaces", 0) + 1;
-  if (space > 0xFFFF) throw EKorvanHostError("The database has no free id space left");
+  if (space > 0xFFFF) throw EKorvanHostError("В базе данных не осталось свободных пространств идентификаторов");
   TSqliteStatement& st = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (?, ?)");
   st.BindInt64(1, space);
   st.BindText(2, guid);
@@ -341,12 +453,12 @@ int32_t THostDb::RegisterIdSpace(const std::string& aGuid) {
 
 void THostDb::LocalToGlobalId(const std::string& aLocalId, TVariant& aSpaceGuid, TVariant& aNumber) {
   THostKey key;
-  if (!TryParseLocalId(aLocalId, key)) throw EKorvanHostError(Format("\"%s\" is not an object id", {aLocalId}));
+  if (!TryParseLocalId(aLocalId, key)) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {aLocalId}));
   TSqliteStatement& st = FSql.Cached("SELECT guid FROM korvan_id_spaces WHERE space = ?");
   TStatementReset reset(st);
   st.BindInt64(1, static_cast<int64_t>(key >> 32));
   if (!st.Step())
-    throw EKorvanHostError(Format("The id space %d of \"%s\" is not registered", {static_cast<int>(key >> 32), aLocalId}));
+    throw EKorvanHostError(Format("Пространство идентификаторов %d для \"%s\" не зарегистрировано", {static_cast<int>(key >> 32), aLocalId}));
   aSpaceGuid = TVariant(st.ColumnText(0), VT_BSTR);
   aNumber = TVariant(static_cast<int32_t>(static_cast<uint32_t>(key & 0xFFFFFFFFu)));
 }
@@ -358,12 +470,12 @@ std::string THostDb::GlobalToLocalId(const TVariant& aSpaceGuid, const TVariant&
     guid = aSpaceGuid.AsString();
     number = aNumber.AsInt64();
   } catch (const EVariantError& e) {
-    throw EKorvanHostError(Format("Invalid global id: %s", {e.Message()}));
+    throw EKorvanHostError(Format("Недопустимый глобальный идентификатор: %s", {e.Message()}));
   }
   uint32_t space = FindIdSpace(guid);
-  if (space == 0) throw EKorvanHostError(Format("The id space %s is not registered", {guid}));
+  if (space == 0) throw EKorvanHostError(Format("Пространство идентификаторов %s не зарегистрировано", {guid}));
   if (number < std::numeric_limits<int32_t>::min() || number > 0xFFFFFFFFLL)
-    throw EKorvanHostError(Format("The number %d of a global id is out of range", {static_cast<long long>(number)}));
+    throw EKorvanHostError(Format("Номер %d глобального идентификатора вне допустимого диапазона", {static_cast<long long>(number)}));
   return LocalIdText(static_cast<THostKey>(space) << 32 | static_cast<uint32_t>(number));
 }
 
@@ -375,7 +487,7 @@ bool THostDb::MapExists(const std::string& anId) { return FindRow("korvan_maps",
 
 TRef<IKorvanMap> THostDb::GetMap(const std::string& anId) {
   THostKey key = FindRow("korvan_maps", anId);
-  if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Карта \"%s\" не существует", {anId}));
   return LoadHostMap(TRef<THostDb>(this), key);
 }
 
@@ -383,7 +495,7 @@ bool THostDb::LayerExists(const std::string& anId) { return FindRow("korvan_laye
 
 TRef<IKorvanLayer> THostDb::GetLayer(const std::string& anId) {
   THostKey key = FindRow("korvan_layers", anId);
-  if (!key) throw EKorvanHostError(Format("The layer \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Слой \"%s\" не существует", {anId}));
   return LoadHostLayer(TRef<THostDb>(this), key);
 }
 
@@ -391,7 +503,7 @@ bool THostDb::StyleExists(const std::string& anId) { return FindRow("korvan_styl
 
 TRef<IKorvanStyle> THostDb::GetStyle(const std::string& anId) {
   THostKey key = FindRow("korvan_styles", anId);
-  if (!key) throw EKorvanHostError(Format("The style \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Стиль \"%s\" не существует", {anId}));
   return LoadHostStyle(TRef<THostDb>(this), key);
 }
 
@@ -401,7 +513,7 @@ bool THostDb::RefBookExists(const std::string& anId) { return FindRow("korvan_re
 
 TRef<IKorvanRefBook> THostDb::GetRefBook(const std::string& anId) {
   THostKey key = FindRow("korvan_ref_books", anId);
-  if (!key) throw EKorvanHostError(Format("The reference book \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Справочник \"%s\" не существует", {anId}));
   return LoadHostRefBook(TRef<THostDb>(this), key);
 }
 
@@ -409,7 +521,7 @@ bool THostDb::AreaExists(const std::string& anId) { return FindRow("korvan_areas
 
 TRef<IKorvanArea> THostDb::GetArea(const std::string& anId) {
   THostKey key = FindRow("korvan_areas", anId);
-  if (!key) throw EKorvanHostError(Format("The area \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Область \"%s\" не существует", {anId}));
   return LoadHostArea(TRef<THostDb>(this), key);
 }
 
@@ -417,7 +529,7 @@ bool THostDb::SemTableExists(const std::string& anId) { return FindRow("korvan_s
 
 TRef<IKorvanSemTable> THostDb::GetSemTable(const std::string& anId) {
   THostKey key = FindRow("korvan_sem_tables", anId);
-  if (!key) throw EKorvanHostError(Format("The semantic table \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Семантическая таблица \"%s\" не существует", {anId}));
   return LoadHostSemTable(TRef<THostDb>(this), key);
 }
 
@@ -425,7 +537,7 @@ std::string THostDb::NewId() { return LocalIdText(NewKey()); }
 
 TRef<IKorvanSysObjects> THostDb::SystemObjects(int32_t aKind, int32_t aMode) {
   if (aKind != ksoAnyKind && (aKind < ksoArea || aKind > ksoSemTable))
-    throw EKorvanHostError(Format("%d is not a system-object kind", {aKind}));
+    throw EKorvanHostError(Format("%d не является видом системного объекта", {aKind}));
   return HostSystemObjects(TRef<THostDb>(this), aKind, aMode);
 }
 
@@ -438,7 +550,7 @@ TRef<IKorvanSysObjectInfo> THostDb::GetSysObject(const std::string& anId) {
 void THostDb::SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity) {
   THostKey key;
   if (!TryParseLocalId(anId, key) || !FindHostSysObject(TRef<THostDb>(this), key))
-    throw EKorvanHostError(Format("The system object \"%s\" does not exist", {anId}));
+    throw EKorvanHostError(Format("Системный объект \"%s\" не существует", {anId}));
   TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
   st.BindInt64(1, static_cast<int64_t>(key));
   st.BindText(2, aGuid.empty() ? std::string() : NormalizedGuid(aGuid));
@@ -450,7 +562,7 @@ bool THostDb::ProjectExists(const std::string& anId) { return FindRow("korvan_pr
 
 TRef<IKorvanProject> THostDb::GetProject(const std::string& anId) {
   THostKey key = FindRow("korvan_projects", anId);
-  if (!key) throw EKorvanHostError(Format("The project \"%s\" does not exist", {anId}));
+  if (!key) throw EKorvanHostError(Format("Проект \"%s\" не существует", {anId}));
   return LoadHostProject(TRef<THostDb>(this), key);
 }
 
@@ -461,13 +573,13 @@ TRef<IKorvanRoles> THostDb::Groups() { return MakeHostGroups(TRef<THostDb>(this)
 void THostDb::StartTransaction() { FTransactions.push_back(std::make_unique<TSqliteTransaction>(FSql)); }
 
 void THostDb::CommitTransaction() {
-  if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
+  if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
   FTransactions.back()->Commit();
   FTransactions.pop_back();
 }
 
 void THostDb::RollbackTransaction() {
-  if (FTransactions.empty()) throw EKorvanHostError("No transaction is open");
+  if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
   FTransactions.pop_back();
   // What was cached of the undone changes is read again from the file. Ids handed out inside were
   // reserved by a write that is undone too: they are reserved again before the next one goes out.
@@ -508,7 +620,7 @@ bool THostDb::ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData
 }
 
 void THostDb::WriteAddonData(const std::string& aKey, const std::vector<uint8_t>& aData) {
-  if (aKey.empty()) throw EKorvanHostError("An add-on data block needs a key");
+  if (aKey.empty()) throw EKorvanHostError("Для блока данных расширения нужен ключ");
   TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_addon_data (key, data) VALUES (?, ?)");
   st.BindText(1, aKey);
   st.BindBlob(2, aData.data(), aData.size());
@@ -570,14 +682,15 @@ const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
   auto it = FLayers.find(aLayer);
   if (it == FLayers.end()) return nullptr;
   if (!it->second.Refusal.empty())
-    throw EKorvanHostError(Format("The layer \"%s\" is refused: its feature table has an invalid name. %s",
+    throw EKorvanHostError(Format("Слой \"%s\" отклонён: его таблица объектов имеет недопустимое имя. %s",
                                   {LocalIdText(aLayer), it->second.Refusal}));
   return &it->second;
 }
 
 THostKey THostDb::StyleLayer(THostKey aStyle) {
   if (!FStylesLoaded) {
-    TSqliteStatement& st = FSql.Cached("SELECT id, layer_id FROM korvan_styles");
+    TSqliteStatement& st =
+        FSql.Cached("SELECT id, CASE layer_id WHEN 0 THEN map_id ELSE layer_id END FROM korvan_styles");
     TStatementReset reset(st);
     while (st.Step()) FStyleLayers[static_cast<THostKey>(st.ColumnInt64(0))] = static_cast<THostKey>(st.ColumnInt64(1));
     FStylesLoaded = true;

@@ -127,7 +127,8 @@ public:
   uint64_t Generation() const { return FGeneration; }
   // nullptr when the layer does not exist; raises when its stored feature table name is not a valid name.
   const THostLayerInfo* FindLayer(THostKey aLayer);
-  // The layer of a style; 0 when the style does not exist.
+  // The layer of a style, or the map of a style that a map holds itself (no layer has a map's key, so
+  // such a style is never a layer's); 0 when the style does not exist.
   THostKey StyleLayer(THostKey aStyle);
   const std::vector<TRef<TSemTableInfo>>& LayerSemTables(THostKey aLayer);
   // UpperCase of a table name asked for, kept: SameText(a, b) is UpperCase(a) == UpperCase(b), and the

@@ -17,7 +17,7 @@ void CheckStoredName(const std::string& aTable, const std::string& aName, bool a
     else CheckSqlName(aName);
   } catch (const EKorvanHostError& e) {
     throw EKorvanHostError(
-        Format("The table \"%s\" is refused: its stored structure holds an invalid name. %s", {aTable, e.Message()}));
+        Format("Таблица \"%s\" отклонена: её сохранённая структура содержит недопустимое имя. %s", {aTable, e.Message()}));
   }
 }
 
@@ -27,7 +27,7 @@ void BindAll(TSqliteStatement& aStatement, const std::vector<TVariant>& aValues)
 
 void CheckParamCount(size_t aGiven, size_t aWanted) {
   if (aGiven != aWanted)
-    throw EKorvanHostError(Format("The statement has %d placeholders but %d values were given",
+    throw EKorvanHostError(Format("Число параметров запроса (%d) не равно числу переданных значений (%d)",
                                   {static_cast<int>(aWanted), static_cast<int>(aGiven)}));
 }
 
@@ -53,11 +53,11 @@ public:
   TVariant Fields(const std::string& aName) override {
     for (size_t i = 0; i < FNames.size(); ++i)
       if (SameField(FNames[i], aName)) return Fields(static_cast<int32_t>(i));
-    throw EKorvanHostError(Format("The data set has no field \"%s\"", {aName}));
+    throw EKorvanHostError(Format("В наборе данных нет поля \"%s\"", {aName}));
   }
   TVariant Fields(int32_t anIndex) override {
     CheckIndex(anIndex, FieldCount());
-    if (Eof()) throw EKorvanHostError("The data set has no current row");
+    if (Eof()) throw EKorvanHostError("В наборе данных нет текущей строки");
     return FRows[FRow][static_cast<size_t>(anIndex)];
   }
 
@@ -159,7 +159,7 @@ TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::
       std::string text = aValue.AsString();
       TGUID guid;
       if (!TryStringToGUID(text, guid))
-        throw EKorvanHostError(Format("The value \"%s\" of field \"%s\" is not a GUID", {text, aFieldName}));
+        throw EKorvanHostError(Format("Значение \"%s\" поля \"%s\" не является GUID", {text, aFieldName}));
       return TVariant(std::move(text), VT_BSTR);
     }
     case kftSmallint: return TVariant(static_cast<int32_t>(aValue.AsType(VT_I2).AsInteger()));
@@ -177,13 +177,13 @@ TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::
     case kftGraphic:
       if (aValue.IsByteArray()) return aValue;
       if (aValue.IsString()) return TVariant::ByteArray(aValue.StringRef().data(), aValue.StringRef().size());
-      throw EKorvanHostError(Format("The value of field \"%s\" is not a byte array", {aFieldName}));
+      throw EKorvanHostError(Format("Значение поля \"%s\" не является массивом байтов", {aFieldName}));
     default:
-      if (aValue.IsArray()) throw EKorvanHostError(Format("The value of field \"%s\" is not a text", {aFieldName}));
+      if (aValue.IsArray()) throw EKorvanHostError(Format("Значение поля \"%s\" не является текстом", {aFieldName}));
       return TVariant(aValue.AsString(), VT_BSTR);
     }
   } catch (const EVariantError& e) {
-    throw EKorvanHostError(Format("The value of field \"%s\" cannot be converted: %s", {aFieldName, e.Message()}));
+    throw EKorvanHostError(Format("Значение поля \"%s\" не удалось преобразовать: %s", {aFieldName, e.Message()}));
   }
 }
 
@@ -236,7 +236,7 @@ THostDbField::THostDbField(std::string aName, int32_t aTypeCode, int32_t aSize, 
       FPrecision(aPrecision), FKey(aKey) {}
 
 void THostDbField::CheckNotKey() {
-  if (FKey) throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {FName}));
+  if (FKey) throw EKorvanHostError(Format("Ключевое поле \"%s\" нельзя изменить", {FName}));
 }
 
 void THostDbField::SetName(const std::string& aName) {
@@ -249,13 +249,13 @@ void THostDbField::SetName(const std::string& aName) {
 void THostDbField::SetType(int32_t aTypeCode) {
   if (aTypeCode == FTypeCode) return;
   CheckNotKey();
-  if (!IsSupportedFieldType(aTypeCode)) throw EKorvanHostError(Format("Unsupported field type %d", {aTypeCode}));
+  if (!IsSupportedFieldType(aTypeCode)) throw EKorvanHostError(Format("Неподдерживаемый тип поля %d", {aTypeCode}));
   FTypeCode = aTypeCode;
 }
 
 void THostDbField::Delete() {
-  if (FKey) throw EKorvanHostError(Format("The system column \"%s\" cannot be deleted", {FName}));
-  if (!FOwner) throw EKorvanHostError(Format("The field \"%s\" belongs to no table", {FName}));
+  if (FKey) throw EKorvanHostError(Format("Системный столбец \"%s\" нельзя удалить", {FName}));
+  if (!FOwner) throw EKorvanHostError(Format("Поле \"%s\" не принадлежит ни одной таблице", {FName}));
   FOwner->RemoveField(this);
 }
 
@@ -280,7 +280,7 @@ std::vector<std::string> THostDbIndex::FieldList() const {
 }
 
 void THostDbIndex::Delete() {
-  if (!FOwner) throw EKorvanHostError(Format("The index \"%s\" belongs to no table", {FName}));
+  if (!FOwner) throw EKorvanHostError(Format("Индекс \"%s\" не принадлежит ни одной таблице", {FName}));
   FOwner->RemoveIndex(this);
 }
 
@@ -374,9 +374,9 @@ THostDbField* TDbTableState::FindAppliedField(const std::string& aName) {
 TRef<THostDbField> TDbTableState::AddField(const std::string& aName, int32_t aTypeCode, int32_t aSize,
                                            int32_t anAttributes, int32_t aPrecision) {
   CheckSqlName(aName);
-  if (!IsSupportedFieldType(aTypeCode)) throw EKorvanHostError(Format("Unsupported field type %d", {aTypeCode}));
+  if (!IsSupportedFieldType(aTypeCode)) throw EKorvanHostError(Format("Неподдерживаемый тип поля %d", {aTypeCode}));
   if (FindField(aName))
-    throw EKorvanHostError(Format("The table \"%s\" has a field \"%s\" already", {FName, aName}));
+    throw EKorvanHostError(Format("В таблице \"%s\" уже есть поле \"%s\"", {FName, aName}));
   auto field = MakeRef<THostDbField>(aName, aTypeCode, aSize, anAttributes, aPrecision, false);
   field->SetOwner(this);
   FFields.push_back(field);
@@ -397,7 +397,7 @@ TRef<THostDbIndex> TDbTableState::AddIndex(const std::string& aName, const std::
     while (taken(name));
   }
   CheckSqlName(name);
-  if (taken(name)) throw EKorvanHostError(Format("The table \"%s\" has an index \"%s\" already", {FName, name}));
+  if (taken(name)) throw EKorvanHostError(Format("В таблице \"%s\" уже есть индекс \"%s\"", {FName, name}));
   auto index = MakeRef<THostDbIndex>(name, aFieldNames, anOptions);
   index->SetOwner(this);
   FIndexes.push_back(index);
@@ -445,7 +445,7 @@ void TDbTableState::Drop() {
 }
 
 void TDbTableState::CheckExists() {
-  if (!FExists) throw EKorvanHostError(Format("The table \"%s\" does not exist", {FName}));
+  if (!FExists) throw EKorvanHostError(Format("Таблица \"%s\" не существует", {FName}));
 }
 
 std::string TDbTableState::PhysicalIndexName(THostDbIndex& anIndex) const {
@@ -608,16 +608,16 @@ void TDbTableState::ApplyStructure() {
   for (size_t i = 0; i < FFields.size(); ++i)
     for (size_t j = i + 1; j < FFields.size(); ++j)
       if (SameField(FFields[i]->Name(), FFields[j]->Name()))
-        throw EKorvanHostError(Format("The table \"%s\" has two fields \"%s\"", {FName, FFields[j]->Name()}));
+        throw EKorvanHostError(Format("В таблице \"%s\" два поля \"%s\"", {FName, FFields[j]->Name()}));
   for (const auto& index : FIndexes) {
     std::vector<std::string> names = index->FieldList();
-    if (names.empty()) throw EKorvanHostError(Format("The index \"%s\" names no field", {index->Name()}));
+    if (names.empty()) throw EKorvanHostError(Format("В индексе \"%s\" не указано ни одного поля", {index->Name()}));
     for (const auto& name : names)
       if (!FindField(name))
-        throw EKorvanHostError(Format("The index \"%s\" names the unknown field \"%s\"", {index->Name(), name}));
+        throw EKorvanHostError(Format("В индексе \"%s\" указано неизвестное поле \"%s\"", {index->Name(), name}));
   }
   if (!FExists && FDb.TableNameTaken(FName))
-    throw EKorvanHostError(Format("A table \"%s\" exists already", {FName}));
+    throw EKorvanHostError(Format("Таблица \"%s\" уже существует", {FName}));
 
   TSqliteTransaction transaction(FDb.Sql());
   if (FExists) Alter();
@@ -672,7 +672,7 @@ TRef<IKorvanDbIndexes> THostSemDbTable::Indexes() { return MakeRef<THostDbIndexe
 void THostSemDbTable::ApplyStructure() {
   // The structure of a table is cached beside the file; a rollback could not undo the cache.
   if (FDb->InTransaction())
-    throw EKorvanHostError(Format("The structure of \"%s\" cannot change inside a transaction", {FState->Name()}));
+    throw EKorvanHostError(Format("Структуру \"%s\" нельзя изменять внутри транзакции", {FState->Name()}));
   FState->ApplyStructure();
 }
 
@@ -792,7 +792,7 @@ void THostSemDbTable::DeleteWhere(const std::string& aWhere, const TVariant& aVa
 
 void THostSemDbTable::Drop() {
   if (FDb->InTransaction())
-    throw EKorvanHostError(Format("The table \"%s\" cannot be dropped inside a transaction", {FState->Name()}));
+    throw EKorvanHostError(Format("Таблицу \"%s\" нельзя удалить внутри транзакции", {FState->Name()}));
   FState->Drop();
 }
 
@@ -846,6 +846,6 @@ TRef<IKorvanSemDbTable> THostDbTables::Table(const std::string& aName) {
 
 TRef<IKorvanSemDbTable> THostDbTables::CreateTable(const std::string& aName) {
   CheckTableName(aName);
-  if (FDb->TableNameTaken(aName)) throw EKorvanHostError(Format("A table \"%s\" exists already", {aName}));
+  if (FDb->TableNameTaken(aName)) throw EKorvanHostError(Format("Таблица \"%s\" уже существует", {aName}));
   return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(aName, FDb->SemTableLinkTypeOf(aName)));
 }

@@ -19,7 +19,7 @@ size_t InsertPosition(int32_t anIndex, size_t aCount) {
 }
 
 [[noreturn]] void NoObject(const std::string& anId) {
-  throw EKorvanHostError(Format("The map object \"%s\" does not exist", {anId}));
+  throw EKorvanHostError(Format("Объект карты \"%s\" не существует", {anId}));
 }
 
 class THostShapes : public TRefObject, public IKorvanShapes {
@@ -36,9 +36,9 @@ public:
     FObject->CheckUsable();
     THostKey style;
     THostKey layer = TryParseLocalId(aStyleId, style) ? FObject->Db().StyleLayer(style) : 0;
-    if (layer == 0) throw EKorvanHostError(Format("The style \"%s\" does not exist", {aStyleId}));
+    if (layer == 0) throw EKorvanHostError(Format("Стиль \"%s\" не существует", {aStyleId}));
     if (layer != FObject->Layer())
-      throw EKorvanHostError(Format("The style \"%s\" does not belong to the layer \"%s\"",
+      throw EKorvanHostError(Format("Стиль \"%s\" не принадлежит слою \"%s\"",
                                     {aStyleId, LocalIdText(FObject->Layer())}));
     auto& shapes = FObject->ShapeList();
     size_t at = InsertPosition(anIndex, shapes.size());
@@ -95,7 +95,7 @@ public:
   }
   void Add(const std::string& anId) override {
     THostKey key;
-    if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+    if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {anId}));
     const std::string text = LocalIdText(key);
     auto& links = FObject->LinkList();
     if (std::find(links.begin(), links.end(), text) != links.end()) return;
@@ -128,7 +128,7 @@ private:
 // ---- change reports ----
 
 THostMapObject& THostObjectState::Owner() {
-  if (!Object) throw EKorvanHostError("The map object is no longer available");
+  if (!Object) throw EKorvanHostError("Объект карты больше недоступен");
   return *Object;
 }
 
@@ -143,7 +143,7 @@ void THostShape::Delete() {
   object.CheckUsable();
   auto& shapes = object.ShapeList();
   auto at = std::find_if(shapes.begin(), shapes.end(), [this](const TRef<THostShape>& aShape) { return aShape.Get() == this; });
-  if (at == shapes.end()) throw EKorvanHostError("The shape was removed from its object");
+  if (at == shapes.end()) throw EKorvanHostError("Фигура удалена из своего объекта");
   object.MarkShapesDirty();
   TRef<THostShape> self(this);
   at = shapes.erase(at);
@@ -167,6 +167,7 @@ void THostContourPart::Vertex(int32_t anIndex, double& anX, double& anY, double&
 }
 
 void THostContourPart::AddVertex(int32_t anIndex, double anX, double anY, double aConvexity) {
+  CheckVertex(anX, anY, aConvexity);
   size_t at = InsertPosition(anIndex, FData.Vertices.size());
   FState->ShapesChanged();
   FData.Vertices.insert(FData.Vertices.begin() + static_cast<ptrdiff_t>(at), THostVertex{anX, anY, aConvexity});
@@ -223,7 +224,7 @@ void THostContour::Load(THostParts&& aParts) {
 uint32_t THostTextPool::Add(std::string_view aText) {
   auto it = FIndex.find(aText);
   if (it != FIndex.end()) return it->second;
-  if (FTexts.size() >= UINT32_MAX) throw EKorvanHostError("Too many texts in the semantic data of the map objects");
+  if (FTexts.size() >= UINT32_MAX) throw EKorvanHostError("Слишком много текстов в семантических данных объектов карты");
   const auto index = static_cast<uint32_t>(FTexts.size());
   FIndex.emplace(FTexts.emplace_back(aText), index);
   return index;
@@ -245,7 +246,7 @@ TRef<TSemTableInfo> THostSemData::FindInfo(const std::string& aName) {
   for (const auto& info : tables)
     if (info->Name == aName) return info;
   throw EKorvanHostError(
-      Format("The layer \"%s\" has no semantic table \"%s\"", {LocalIdText(object.Layer()), aName}));
+      Format("У слоя \"%s\" нет семантической таблицы \"%s\"", {LocalIdText(object.Layer()), aName}));
 }
 
 THostSemData::TTable& THostSemData::Table(const std::string& aName) {
@@ -277,7 +278,7 @@ THostSemData::TTable& THostSemData::ResolveTable(const std::string& aName) {
   for (auto& table : FTables)
     if (table.Info->Key == info->Key) return table;
   if (!info->Exists)
-    throw EKorvanHostError(Format("The semantic table \"%s\" has no database table yet", {info->Name}));
+    throw EKorvanHostError(Format("У семантической таблицы \"%s\" ещё нет таблицы базы данных", {info->Name}));
   TTable table;
   table.Info = info;
   table.Generation = FObject.Db().Generation();
@@ -405,7 +406,7 @@ TEntry ReadEntry(const char* anAt) {
 
 // Appends the head of an entry whose value takes aValueLength bytes; returns where the value goes.
 char* AppendHead(std::vector<char>& aData, int aField, uint8_t aTag, bool aChanged, size_t aValueLength) {
-  if (aField < 0 || aField > 0xFFFF) throw EKorvanHostError("A semantic table has too many fields");
+  if (aField < 0 || aField > 0xFFFF) throw EKorvanHostError("В семантической таблице слишком много полей");
   const size_t fieldLength = aField < 0xFF ? 1 : 3;
   const size_t at = aData.size();
   aData.resize(at + fieldLength + 1 + aValueLength);
@@ -579,7 +580,7 @@ void THostSemData::FreeEntry(TTable& aTable, TRecord& aRecord, int aField) {
 }
 
 void THostSemData::EntryAdded(TTable& aTable, TRecord& aRecord, int aField) {
-  if (aTable.Data.size() > UINT32_MAX) throw EKorvanHostError("The semantic data of the map object is too large");
+  if (aTable.Data.size() > UINT32_MAX) throw EKorvanHostError("Семантические данные объекта карты слишком велики");
   aRecord.End = static_cast<uint32_t>(aTable.Data.size());
   aRecord.Present |= FieldBit(aField);
   if (aTable.Garbage > 4096 && aTable.Garbage > aTable.Data.size() / 2) Compact(aTable);
@@ -646,7 +647,7 @@ int THostSemData::Field(TTable& aTable, const std::string& aName) {
     index = info->FindField(aName);
   }
   if (index < 0)
-    throw EKorvanHostError(Format("The semantic table \"%s\" has no field \"%s\"", {aTable.Info->Name, aName}));
+    throw EKorvanHostError(Format("В семантической таблице \"%s\" нет поля \"%s\"", {aTable.Info->Name, aName}));
   aTable.LastField = index;
   return index;
 }
@@ -704,7 +705,7 @@ void THostSemData::SetValue(const std::string& aTable, const std::string& aField
   FObject.CheckUsable();
   TTable& table = Table(aTable);
   if (MayBeKeyName(aField) && (SameText(aField, "ID") || SameText(aField, "SIMID")))
-    throw EKorvanHostError(Format("The key field \"%s\" cannot be changed", {aField}));
+    throw EKorvanHostError(Format("Ключевое поле \"%s\" нельзя изменить", {aField}));
   int field = Field(table, aField);
   const TSemTableInfo::TField& info = table.Info->Fields[static_cast<size_t>(field)];
   if (aValue.IsString() && IsTextType(info.TypeCode)) {
@@ -726,7 +727,7 @@ int32_t THostSemData::AddRecord(const std::string& aTable) {
   FObject.CheckUsable();
   TTable& table = Table(aTable);
   if (table.Info->LinkType == 0)
-    throw EKorvanHostError(Format("The semantic table \"%s\" holds one record per object", {table.Info->Name}));
+    throw EKorvanHostError(Format("Семантическая таблица \"%s\" содержит одну запись на объект", {table.Info->Name}));
   return AppendRecord(table, LocalIdText(FObject.Db().NewKey()));
 }
 
@@ -734,9 +735,9 @@ int32_t THostSemData::AddRecordWithId(const std::string& aTable, const std::stri
   FObject.CheckUsable();
   TTable& table = Table(aTable);
   if (table.Info->LinkType == 0)
-    throw EKorvanHostError(Format("The semantic table \"%s\" holds one record per object", {table.Info->Name}));
+    throw EKorvanHostError(Format("Семантическая таблица \"%s\" содержит одну запись на объект", {table.Info->Name}));
   THostKey key;
-  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not a record id", {anId}));
+  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" не является идентификатором записи", {anId}));
   const std::string simId = LocalIdText(key);
   THostKey simKey = 0;
   TryParseLocalId(simId, simKey);
@@ -751,7 +752,7 @@ int32_t THostSemData::AddRecordWithId(const std::string& aTable, const std::stri
     used = st.Step();
   }
   if (used)
-    throw EKorvanHostError(Format("The semantic table \"%s\" has a record \"%s\" already", {table.Info->Name, simId}));
+    throw EKorvanHostError(Format("В семантической таблице \"%s\" уже есть запись \"%s\"", {table.Info->Name, simId}));
   return AppendRecord(table, simId);
 }
 
@@ -909,9 +910,9 @@ THostMapObject::~THostMapObject() {
 }
 
 void THostMapObject::CheckUsable() {
-  if (FDeleted) throw EKorvanHostError(Format("The map object \"%s\" is deleted", {FId}));
+  if (FDeleted) throw EKorvanHostError(Format("Объект карты \"%s\" удалён", {FId}));
   if (!FLink->Collection)
-    throw EKorvanHostError(Format("The collection of the map object \"%s\" was released or cancelled", {FId}));
+    throw EKorvanHostError(Format("Коллекция объекта карты \"%s\" освобождена или отменена", {FId}));
 }
 
 void THostMapObject::MarkDirty() {
@@ -991,7 +992,7 @@ void THostMapObject::LoadShapes() {
 void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
                                   THostBounds& aBounds) {
   const THostLayerInfo* layer = FDb->FindLayer(FLayer);
-  if (!layer) throw EKorvanHostError(Format("The layer \"%s\" does not exist", {LocalIdText(FLayer)}));
+  if (!layer) throw EKorvanHostError(Format("Слой \"%s\" не существует", {LocalIdText(FLayer)}));
   if (FNew) {
     TSqliteStatement& st = aSql.Cached("INSERT INTO korvan_objects (id, layer_id) VALUES (?, ?)");
     st.BindInt64(1, static_cast<int64_t>(FKey));
@@ -1001,7 +1002,7 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
     TSqliteStatement& st = aSql.Cached("SELECT 1 FROM korvan_objects WHERE id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(FKey));
-    if (!st.Step()) throw EKorvanHostError(Format("The map object \"%s\" was deleted meanwhile", {FId}));
+    if (!st.Step()) throw EKorvanHostError(Format("Объект карты \"%s\" тем временем удалён", {FId}));
   }
   if (FShapesDirty) {
     const std::string table = QuoteStoreName(layer->FeatureTable);
@@ -1100,7 +1101,7 @@ THostKey THostMapObjects::StoredLayer(THostKey aKey) {
 TRef<IKorvanMapObject> THostMapObjects::AddObject(const std::string& aLayerId) {
   THostKey layer;
   if (!TryParseLocalId(aLayerId, layer) || !FDb->FindLayer(layer))
-    throw EKorvanHostError(Format("The layer \"%s\" does not exist", {aLayerId}));
+    throw EKorvanHostError(Format("Слой \"%s\" не существует", {aLayerId}));
   return NewObject(layer, FDb->NewKey());
 }
 
@@ -1114,14 +1115,14 @@ TRef<IKorvanMapObject> THostMapObjects::NewObject(THostKey aLayer, THostKey aKey
 TRef<IKorvanMapObject> THostMapObjects::AddObjectWithId(const std::string& aLayerId, const std::string& anId) {
   THostKey layer;
   if (!TryParseLocalId(aLayerId, layer) || !FDb->FindLayer(layer))
-    throw EKorvanHostError(Format("The layer \"%s\" does not exist", {aLayerId}));
+    throw EKorvanHostError(Format("Слой \"%s\" не существует", {aLayerId}));
   THostKey key;
-  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {anId}));
   if (!FDb->IdSpaceExists(static_cast<uint32_t>(key >> 32)))
-    throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
+    throw EKorvanHostError(Format("Пространство идентификаторов \"%s\" не зарегистрировано", {anId}));
   // A pending object of this collection, or a stored one this collection deleted, keeps its id.
   if (FLive.count(key) || FDeleted.count(key))
-    throw EKorvanHostError(Format("An object with the id %s exists already", {LocalIdText(key)}));
+    throw EKorvanHostError(Format("Объект с идентификатором %s уже существует", {LocalIdText(key)}));
   FDb->CheckIdFree(key);
   return NewObject(layer, key);
 }
@@ -1129,7 +1130,7 @@ TRef<IKorvanMapObject> THostMapObjects::AddObjectWithId(const std::string& aLaye
 TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByLayer(const std::string& aLayerId) {
   THostKey layer;
   if (!TryParseLocalId(aLayerId, layer) || !FDb->FindLayer(layer))
-    throw EKorvanHostError(Format("The layer \"%s\" does not exist", {aLayerId}));
+    throw EKorvanHostError(Format("Слой \"%s\" не существует", {aLayerId}));
   std::vector<THostKey> ids;
   {
     TSqliteStatement& st = FDb->Sql().Cached("SELECT id FROM korvan_objects WHERE layer_id = ? ORDER BY id");
@@ -1150,8 +1151,8 @@ TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByLayer(const std::string& aL
 TRef<IKorvanMapObjectsQuery> THostMapObjects::QueryByStyle(const std::string& aStyleId, int32_t aOptions) {
   THostKey style;
   THostKey layer = TryParseLocalId(aStyleId, style) ? FDb->StyleLayer(style) : 0;
-  if (layer == 0) throw EKorvanHostError(Format("The style \"%s\" does not exist", {aStyleId}));
-  if (aOptions != 0) throw EKorvanHostError(Format("Unknown query options %d", {aOptions}));
+  if (layer == 0) throw EKorvanHostError(Format("Стиль \"%s\" не существует", {aStyleId}));
+  if (aOptions != 0) throw EKorvanHostError(Format("Неизвестные параметры запроса %d", {aOptions}));
   const THostLayerInfo* info = FDb->FindLayer(layer);
   std::vector<THostKey> ids;
   if (info) {

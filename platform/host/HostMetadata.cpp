@@ -34,7 +34,7 @@ public:
     st.BindInt64(param, anIndex);
     if (anIndex < 0 || !st.Step()) {
       CheckIndex(anIndex, Count());
-      throw EKorvanHostError("The metadata changed while it was read");
+      throw EKorvanHostError("Метаданные изменились во время чтения");
     }
     return static_cast<THostKey>(st.ColumnInt64(0));
   }
@@ -58,9 +58,9 @@ private:
 THostKey KeyForNewObject(THostDb& aDb, const std::string& anId) {
   if (anId.empty()) return aDb.NewKey();
   THostKey key;
-  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+  if (!TryParseLocalId(anId, key) || key == 0) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {anId}));
   if (!aDb.IdSpaceExists(static_cast<uint32_t>(key >> 32)))
-    throw EKorvanHostError(Format("The id space of \"%s\" is not registered", {anId}));
+    throw EKorvanHostError(Format("Пространство идентификаторов \"%s\" не зарегистрировано", {anId}));
   aDb.CheckIdFree(key);
   return key;
 }
@@ -71,10 +71,10 @@ public:
   THostMetaObject(TRef<THostDb> aDb, THostKey aKey, bool aSaved) : FDb(std::move(aDb)), FKey(aKey), FSaved(aSaved) {}
 
 protected:
-  // Raises "The %s \"%s\" does not exist" unless the owner row is stored.
+  // Raises "%s \"%s\" не существует" unless the owner row is stored.
   void CheckOwner(const char* aTable, const char* aWhat, THostKey anOwner) {
     if (!FDb->FindRow(aTable, LocalIdText(anOwner)))
-      throw EKorvanHostError(Format("The %s \"%s\" does not exist", {aWhat, LocalIdText(anOwner)}));
+      throw EKorvanHostError(Format("%s \"%s\" не существует", {aWhat, LocalIdText(anOwner)}));
   }
   // The insert of a new object or the update of a stored one, with aSet binding the values from 2 on.
   template <class F> void Store(const std::string& anInsert, const std::string& anUpdate, F aBind) {
@@ -83,17 +83,17 @@ protected:
     aBind(st);
     st.Execute();
   }
-  // Raises "The %s \"%s\" still holds %s" when the query (the object's key as its one parameter) finds a row.
+  // Raises "%s \"%s\" ещё содержит %s" when the query (the object's key as its one parameter) finds a row.
   void RefuseWhileHolding(const std::string& aQuery, const char* aWhat, const std::string& aName, const char* aHeld) {
     TSqliteStatement& st = FDb->Sql().Cached(aQuery);
     TStatementReset reset(st);
     for (int i = 1; i <= st.ParameterCount(); ++i) st.BindInt64(i, static_cast<int64_t>(FKey));
-    if (st.Step()) throw EKorvanHostError(Format("The %s \"%s\" still holds %s", {aWhat, aName, aHeld}));
+    if (st.Step()) throw EKorvanHostError(Format("%s \"%s\" ещё содержит %s", {aWhat, aName, aHeld}));
   }
   // Deletes the stored row of aTable, what the store keeps beside it (identity, access lists, data text)
   // and the rows of the statements in anOthers (the key as their one parameter), in one transaction.
   void DeleteStored(const char* aTable, std::initializer_list<const char*> anOthers = {}) {
-    if (!FSaved) throw EKorvanHostError(Format("The object \"%s\" is not stored", {LocalIdText(FKey)}));
+    if (!FSaved) throw EKorvanHostError(Format("Объект \"%s\" не сохранён", {LocalIdText(FKey)}));
     TSqliteTransaction transaction(FDb->Sql());
     std::vector<std::string> statements = {std::string("DELETE FROM ") + aTable + " WHERE id = ?",
                                            "DELETE FROM korvan_sys_objects WHERE id = ?",
@@ -131,7 +131,7 @@ public:
   TRef<IKorvanSemTables> SemTablesByOwner() override;
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
-    if (FParent) CheckOwner("korvan_areas", "area", FParent);
+    if (FParent) CheckOwner("korvan_areas", "Область", FParent);
     TSqliteTransaction transaction(FDb->Sql());
     if (FParent && !FSaved) {
       TSqliteStatement& link = FDb->Sql().Cached("INSERT INTO korvan_area_parents (id, parent_id) VALUES (?, ?)");
@@ -157,7 +157,7 @@ public:
     RefuseWhileHolding("SELECT 1 FROM korvan_maps WHERE area_id = ?1 UNION ALL SELECT 1 FROM korvan_projects WHERE "
                        "area_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE owner_id = ?1 UNION ALL "
                        "SELECT 1 FROM korvan_area_parents WHERE parent_id = ?1",
-                       "area", FName, "maps, projects, semantic tables or areas");
+                       "Область", FName, "карты, проекты, семантические таблицы или области");
     DeleteStored("korvan_areas", {"DELETE FROM korvan_area_parents WHERE id = ?"});
   }
 
@@ -209,9 +209,9 @@ public:
     return MakeHostAC(FDb, FKey, st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1);
   }
   void Save() override {
-    CheckOwner("korvan_areas", "area", FArea);
+    CheckOwner("korvan_areas", "Область", FArea);
     if (FOwnerMap && LoadHostMap(FDb, FOwnerMap)->MapKind() != kmkVector)
-      throw EKorvanHostError(Format("The map \"%s\" is not a vector map", {LocalIdText(FOwnerMap)}));
+      throw EKorvanHostError(Format("Карта \"%s\" не является векторной", {LocalIdText(FOwnerMap)}));
     Store("INSERT INTO korvan_maps (id, area_id, kind, name, owner_map_id) VALUES (?, ?, ?, ?, ?)",
           "UPDATE korvan_maps SET name = ?4, owner_map_id = ?5 WHERE id = ?1", [&](TSqliteStatement& st) {
             st.BindInt64(2, static_cast<int64_t>(FArea));
@@ -225,8 +225,19 @@ public:
     RefuseWhileHolding("SELECT 1 FROM korvan_layers WHERE map_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE "
                        "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_maps WHERE owner_map_id = ?1 UNION ALL "
                        "SELECT 1 FROM korvan_project_maps WHERE map_id = ?1",
-                       "map", FName, "layers, maps or semantic tables, or a project lists it");
+                       "Карта", FName, "слои, карты или семантические таблицы, либо её включает проект");
+    // The styles the map holds itself go with it.
+    std::vector<THostKey> styles;
+    {
+      TSqliteStatement& st = FDb->Sql().Cached("SELECT id FROM korvan_styles WHERE map_id = ?");
+      TStatementReset reset(st);
+      st.BindInt64(1, static_cast<int64_t>(FKey));
+      while (st.Step()) styles.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
+    }
+    TSqliteTransaction transaction(FDb->Sql());
+    for (THostKey style : styles) LoadHostStyle(FDb, style)->Delete();
     DeleteStored("korvan_maps");
+    transaction.Commit();
   }
 
 protected:
@@ -353,9 +364,9 @@ void THostLayer::Save() {
     kind.BindInt64(1, static_cast<int64_t>(FMap));
     mapKind = kind.Step() ? kind.ColumnInt64(0) : 0;
   }
-  if (mapKind == 0) throw EKorvanHostError(Format("The map \"%s\" does not exist", {LocalIdText(FMap)}));
+  if (mapKind == 0) throw EKorvanHostError(Format("Карта \"%s\" не существует", {LocalIdText(FMap)}));
   if (mapKind != kmkVector)
-    throw EKorvanHostError(Format("The map \"%s\" is not a vector map", {LocalIdText(FMap)}));
+    throw EKorvanHostError(Format("Карта \"%s\" не является векторной", {LocalIdText(FMap)}));
   const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
   if (!FSaved) {
@@ -383,7 +394,7 @@ void THostLayer::Save() {
 void THostLayer::Delete() {
   RefuseWhileHolding("SELECT 1 FROM korvan_styles WHERE layer_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE "
                      "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_objects WHERE layer_id = ?1",
-                     "layer", FName, "styles, semantic tables or map objects");
+                     "Слой", FName, "стили, семантические таблицы или объекты карты");
   // the feature table goes with the layer; its name is the store's own
   const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
@@ -419,15 +430,18 @@ TRef<IKorvanLayers> THostVectorMap::Layers() { return MakeRef<THostLayers>(FDb, 
 
 // ---- styles ----
 
+// A style of a layer, or of a vector map itself (FLayer 0): such a style serves no shape, since a shape
+// takes a style of its object's layer.
 class THostStyle : public THostMetaObject, public IKorvanStyle, public THostSysObjectFace {
 public:
-  THostStyle(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aLayer)
-      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoStyle), FLayer(aLayer) {}
+  THostStyle(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aLayer, THostKey aMap)
+      : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoStyle),
+        FLayer(aLayer), FMap(aMap) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
   void SetName(const std::string& aName) override { FName = aName; }
-  std::string LayerId() override { return LocalIdText(FLayer); }
+  std::string LayerId() override { return FLayer ? LocalIdText(FLayer) : std::string(); }
   int32_t Flags() override { return FFlags; }
   void SetFlags(int32_t aFlags) override { FFlags = aFlags; }
   int32_t OptionA() override { return FOptions[0]; }
@@ -439,30 +453,34 @@ public:
   TRef<IKorvanPainters> Painters() override { return MakeRef<THostPainters>(FPainters, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
-    CheckOwner("korvan_layers", "layer", FLayer);
+    if (FLayer)
+      CheckOwner("korvan_layers", "Слой", FLayer);
+    else
+      CheckOwner("korvan_maps", "Карта", FMap);
     std::string painters = WritePainters(FPainters);
-    Store("INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters) VALUES "
-          "(?, ?, ?, ?, ?, ?, ?, ?)",
-          "UPDATE korvan_styles SET name = ?3, flags = ?4, option_a = ?5, option_b = ?6, option_c = ?7, painters = ?8 "
-          "WHERE id = ?1",
+    Store("INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters, map_id) "
+          "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
+          "UPDATE korvan_styles SET layer_id = ?2, name = ?3, flags = ?4, option_a = ?5, option_b = ?6, "
+          "option_c = ?7, painters = ?8, map_id = ?9 WHERE id = ?1",
           [&](TSqliteStatement& st) {
             st.BindInt64(2, static_cast<int64_t>(FLayer));
             st.BindText(3, FName);
             st.BindInt64(4, FFlags);
             for (int i = 0; i < 3; ++i) st.BindInt64(5 + i, FOptions[i]);
             st.BindBlob(8, painters.data(), painters.size());
+            st.BindInt64(9, static_cast<int64_t>(FMap));
           });
     if (!FSaved) FDb->MetadataChanged();
     FSaved = true;
   }
   void Delete() override {
     // a shape keeps its style's id: the style goes only when no stored shape uses it
-    if (FSaved) {
+    if (FSaved && FLayer) {
       TSqliteStatement& st = FDb->Sql().Cached("SELECT 1 FROM " + QuoteStoreName("layer_" + LocalIdText(FLayer)) +
                                                " WHERE style_id = ? LIMIT 1");
       TStatementReset reset(st);
       st.BindText(1, Id());
-      if (st.Step()) throw EKorvanHostError(Format("The style \"%s\" is used by map objects", {FName}));
+      if (st.Step()) throw EKorvanHostError(Format("Стиль \"%s\" используется объектами карты", {FName}));
     }
     DeleteStored("korvan_styles");
   }
@@ -476,72 +494,45 @@ public:
 
 private:
   THostKey FLayer;
+  THostKey FMap;
   std::string FName;
   int32_t FFlags = 0;
   int32_t FOptions[3] = {0, 0, 0};
   std::vector<TRef<IKorvanPainter>> FPainters;
 };
 
+// The styles of a layer, or those a vector map holds itself (not those of its layers).
 class THostStyles : public TRefObject, public IKorvanStyles {
 public:
-  THostStyles(TRef<THostDb> aDb, THostKey aLayer)
-      : FDb(std::move(aDb)), FLayer(aLayer), FRows(*FDb, "korvan_styles", "layer_id", aLayer) {}
+  THostStyles(TRef<THostDb> aDb, THostKey aLayer, THostKey aMap)
+      : FDb(std::move(aDb)), FLayer(aLayer), FMap(aMap),
+        FRows(aLayer ? TOwnedRows(*FDb, "korvan_styles", "layer_id", aLayer)
+                     : TOwnedRows(*FDb, "korvan_styles", "map_id", aMap)) {}
 
   int32_t Count() override { return FRows.Count(); }
   TRef<IKorvanStyle> Item(int32_t anIndex) override { return LoadHostStyle(FDb, FRows.At(anIndex)); }
-  TRef<IKorvanStyle> Add() override { return MakeRef<THostStyle>(FDb, FDb->NewKey(), false, FLayer); }
+  TRef<IKorvanStyle> Add() override { return MakeRef<THostStyle>(FDb, FDb->NewKey(), false, FLayer, FMap); }
   TRef<IKorvanStyle> AddWithId(const std::string& anId) override {
-    return MakeRef<THostStyle>(FDb, KeyForNewObject(*FDb, anId), false, FLayer);
+    return MakeRef<THostStyle>(FDb, KeyForNewObject(*FDb, anId), false, FLayer, FMap);
   }
 
 private:
   TRef<THostDb> FDb;
   THostKey FLayer;
+  THostKey FMap;
   TOwnedRows FRows;
 };
 
-TRef<IKorvanStyles> THostLayer::Styles() { return MakeRef<THostStyles>(FDb, FKey); }
+TRef<IKorvanStyles> THostLayer::Styles() { return MakeRef<THostStyles>(FDb, FKey, 0); }
 
-// The styles of the layers of a map, in id order; a style is made in its layer.
-class THostMapStyles : public TRefObject, public IKorvanStyles {
-public:
-  THostMapStyles(TRef<THostDb> aDb, THostKey aMap) : FDb(std::move(aDb)), FMap(aMap) {}
-
-  int32_t Count() override { return static_cast<int32_t>(Keys().size()); }
-  TRef<IKorvanStyle> Item(int32_t anIndex) override {
-    std::vector<THostKey> keys = Keys();
-    CheckIndex(anIndex, static_cast<int32_t>(keys.size()));
-    return LoadHostStyle(FDb, keys[static_cast<size_t>(anIndex)]);
-  }
-  TRef<IKorvanStyle> Add() override { Refuse(); }
-  TRef<IKorvanStyle> AddWithId(const std::string&) override { Refuse(); }
-
-private:
-  std::vector<THostKey> Keys() {
-    TSqliteStatement& st = FDb->Sql().Cached(
-        "SELECT id FROM korvan_styles WHERE layer_id IN (SELECT id FROM korvan_layers WHERE map_id = ?) ORDER BY id");
-    TStatementReset reset(st);
-    st.BindInt64(1, static_cast<int64_t>(FMap));
-    std::vector<THostKey> keys;
-    while (st.Step()) keys.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
-    return keys;
-  }
-  [[noreturn]] void Refuse() {
-    throw EKorvanHostError(Format("A style is added to a layer, not to the map \"%s\"", {LocalIdText(FMap)}));
-  }
-
-  TRef<THostDb> FDb;
-  THostKey FMap;
-};
-
-TRef<IKorvanStyles> THostVectorMap::Styles() { return MakeRef<THostMapStyles>(FDb, FKey); }
+TRef<IKorvanStyles> THostVectorMap::Styles() { return MakeRef<THostStyles>(FDb, 0, FKey); }
 
 // ---- semantic tables ----
 
 void CheckRefBookId(const std::string& anId) {
   THostKey key;
   if (!anId.empty() && !TryParseLocalId(anId, key))
-    throw EKorvanHostError(Format("\"%s\" is not an object id", {anId}));
+    throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {anId}));
 }
 
 class THostSemFieldInfo : public TRefObject, public IKorvanSemFieldInfo {
@@ -586,7 +577,7 @@ public:
     CheckRefBookId(aRefBookId);
     for (auto& field : FFields)
       if (SameText(field->Name(), aName))
-        throw EKorvanHostError(Format("The semantic table has a field \"%s\" already", {aName}));
+        throw EKorvanHostError(Format("В семантической таблице уже есть поле \"%s\"", {aName}));
     FFields.push_back(MakeRef<THostSemFieldInfo>(aName, aCaption, aRefBookId, aRefKeyField, aRefNameField));
     return FFields.back();
   }
@@ -612,7 +603,7 @@ public:
   }
   int32_t LinkType() override { return FLinkType; }
   void SetLinkType(int32_t aLinkType) override {
-    if (aLinkType != 0 && aLinkType != 1) throw EKorvanHostError(Format("Invalid link type %d", {aLinkType}));
+    if (aLinkType != 0 && aLinkType != 1) throw EKorvanHostError(Format("Недопустимый тип связи %d", {aLinkType}));
     FLinkType = aLinkType;
   }
   std::string OwnerId() override { return LocalIdText(FOwner); }
@@ -622,7 +613,7 @@ public:
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   TRef<IKorvanSemDbTable> DbTable() override {
     if (FDbTableName.empty())
-      throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
+      throw EKorvanHostError(Format("У семантической таблицы \"%s\" нет таблицы базы данных", {FName}));
     return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, FLinkType));
   }
 
@@ -636,7 +627,7 @@ public:
   void Save() override {
     CheckSemTableOwner();
     if (FDbTableName.empty())
-      throw EKorvanHostError(Format("The semantic table \"%s\" has no database table", {FName}));
+      throw EKorvanHostError(Format("У семантической таблицы \"%s\" нет таблицы базы данных", {FName}));
     TSqliteTransaction transaction(FDb->Sql());
     Store("INSERT INTO korvan_sem_tables (id, owner_id, name, db_table, link_type) VALUES (?, ?, ?, ?, ?)",
           "UPDATE korvan_sem_tables SET name = ?3, db_table = ?4, link_type = ?5 WHERE id = ?1",
@@ -690,7 +681,7 @@ private:
     const std::string owner = LocalIdText(FOwner);
     if (FDb->FindRow("korvan_areas", owner) || FDb->FindRow("korvan_layers", owner)) return;
     if (FDb->FindRow("korvan_maps", owner) && FDb->GetMap(owner)->MapKind() == kmkVector) return;
-    throw EKorvanHostError(Format("The owner \"%s\" of a semantic table is no area, vector map or layer", {owner}));
+    throw EKorvanHostError(Format("Владелец \"%s\" семантической таблицы не является областью, векторной картой или слоем", {owner}));
   }
 
   THostKey FOwner;
@@ -706,7 +697,7 @@ TRef<IKorvanSemTable> LoadSemTable(TRef<THostDb> aDb, THostKey aKey) {
   {
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aKey));
-    if (!st.Step()) throw EKorvanHostError(Format("The semantic table \"%s\" does not exist", {LocalIdText(aKey)}));
+    if (!st.Step()) throw EKorvanHostError(Format("Семантическая таблица \"%s\" не существует", {LocalIdText(aKey)}));
     table = MakeRef<THostSemTable>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)));
     table->Load(st);
   }
@@ -755,7 +746,7 @@ public:
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   TRef<IKorvanSemDbTable> Content() override {
     if (FDbTableName.empty())
-      throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
+      throw EKorvanHostError(Format("У справочника \"%s\" нет таблицы базы данных", {FName}));
     return MakeRef<THostSemDbTable>(FDb, FDb->DbTableState(FDbTableName, -1));
   }
   void Delete() override { DeleteStored("korvan_ref_books"); }
@@ -769,7 +760,7 @@ protected:
 public:
   void Save() override {
     if (FDbTableName.empty())
-      throw EKorvanHostError(Format("The reference book \"%s\" has no database table", {FName}));
+      throw EKorvanHostError(Format("У справочника \"%s\" нет таблицы базы данных", {FName}));
     Store("INSERT INTO korvan_ref_books (id, name, db_table) VALUES (?, ?, ?)",
           "UPDATE korvan_ref_books SET name = ?2, db_table = ?3 WHERE id = ?1", [&](TSqliteStatement& st) {
             st.BindText(2, FName);
@@ -791,7 +782,7 @@ public:
   TRef<IKorvanRefBook> Item(int32_t anIndex) override { return LoadHostRefBook(FDb, FRows.At(anIndex)); }
   TRef<IKorvanRefBook> Add() override { return MakeRef<THostRefBook>(FDb, FDb->NewKey(), false, "", ""); }
   TRef<IKorvanRefBook> AddWithId(const std::string& anId) override {
-    if (anId.empty()) throw EKorvanHostError("\"\" is not an object id");
+    if (anId.empty()) throw EKorvanHostError("\"\" не является идентификатором объекта");
     return MakeRef<THostRefBook>(FDb, KeyForNewObject(*FDb, anId), false, "", "");
   }
 
@@ -823,9 +814,9 @@ public:
   }
   void AddMap(const std::string& aMapId) override {
     THostKey key = FDb->FindRow("korvan_maps", aMapId);
-    if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {aMapId}));
+    if (!key) throw EKorvanHostError(Format("Карта \"%s\" не существует", {aMapId}));
     for (THostKey map : FMaps)
-      if (map == key) throw EKorvanHostError(Format("The map \"%s\" is in the project already", {aMapId}));
+      if (map == key) throw EKorvanHostError(Format("Карта \"%s\" уже есть в проекте", {aMapId}));
     FMaps.push_back(key);
   }
 
@@ -847,7 +838,7 @@ public:
   TRef<IKorvanMapList> MapList() override { return MakeRef<THostMapList>(FDb, FMaps, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   void Save() override {
-    CheckOwner("korvan_areas", "area", FArea);
+    CheckOwner("korvan_areas", "Область", FArea);
     TSqliteTransaction transaction(FDb->Sql());
     Store("INSERT INTO korvan_projects (id, area_id, name) VALUES (?, ?, ?)",
           "UPDATE korvan_projects SET name = ?3 WHERE id = ?1", [&](TSqliteStatement& st) {
@@ -898,7 +889,7 @@ public:
       key = FDb->NewKey();
     } else {
       if (!TryParseLocalId(anId, key) || key == 0)
-        throw EKorvanHostError(Format("\"%s\" is not a project id", {anId}));
+        throw EKorvanHostError(Format("\"%s\" не является идентификатором проекта", {anId}));
       FDb->CheckIdFree(key);
     }
     return MakeRef<THostProject>(FDb, key, false, FArea, "");
@@ -918,7 +909,7 @@ TSqliteStatement& RowOf(THostDb& aDb, const std::string& aSql, THostKey aKey, co
   st.BindInt64(1, static_cast<int64_t>(aKey));
   if (!st.Step()) {
     st.Reset();
-    throw EKorvanHostError(Format("The %s \"%s\" does not exist", {aWhat, LocalIdText(aKey)}));
+    throw EKorvanHostError(Format("%s \"%s\" не существует", {aWhat, LocalIdText(aKey)}));
   }
   return st;
 }
@@ -930,14 +921,14 @@ TRef<IKorvanAreas> MakeHostAreas(TRef<THostDb> aDb) { return MakeRef<THostAreas>
 TRef<IKorvanRefBooks> MakeHostRefBooks(TRef<THostDb> aDb) { return MakeRef<THostRefBooks>(std::move(aDb)); }
 
 TRef<IKorvanArea> LoadHostArea(TRef<THostDb> aDb, THostKey aKey) {
-  TSqliteStatement& st = RowOf(*aDb, "SELECT name FROM korvan_areas WHERE id = ?", aKey, "area");
+  TSqliteStatement& st = RowOf(*aDb, "SELECT name FROM korvan_areas WHERE id = ?", aKey, "Область");
   TStatementReset reset(st);
   return MakeRef<THostArea>(aDb, aKey, true, std::string(st.ColumnText(0)));
 }
 
 TRef<IKorvanMap> LoadHostMap(TRef<THostDb> aDb, THostKey aKey) {
   TSqliteStatement& st =
-      RowOf(*aDb, "SELECT area_id, kind, name, owner_map_id FROM korvan_maps WHERE id = ?", aKey, "map");
+      RowOf(*aDb, "SELECT area_id, kind, name, owner_map_id FROM korvan_maps WHERE id = ?", aKey, "Карта");
   TStatementReset reset(st);
   auto area = static_cast<THostKey>(st.ColumnInt64(0));
   std::string name(st.ColumnText(2));
@@ -947,18 +938,19 @@ TRef<IKorvanMap> LoadHostMap(TRef<THostDb> aDb, THostKey aKey) {
 }
 
 TRef<IKorvanLayer> LoadHostLayer(TRef<THostDb> aDb, THostKey aKey) {
-  TSqliteStatement& st = RowOf(*aDb, "SELECT map_id, name FROM korvan_layers WHERE id = ?", aKey, "layer");
+  TSqliteStatement& st = RowOf(*aDb, "SELECT map_id, name FROM korvan_layers WHERE id = ?", aKey, "Слой");
   TStatementReset reset(st);
   return MakeRef<THostLayer>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)), std::string(st.ColumnText(1)));
 }
 
 TRef<IKorvanStyle> LoadHostStyle(TRef<THostDb> aDb, THostKey aKey) {
   TSqliteStatement& st = RowOf(*aDb,
-                               "SELECT layer_id, name, flags, option_a, option_b, option_c, painters FROM "
+                               "SELECT layer_id, name, flags, option_a, option_b, option_c, painters, map_id FROM "
                                "korvan_styles WHERE id = ?",
-                               aKey, "style");
+                               aKey, "Стиль");
   TStatementReset reset(st);
-  auto style = MakeRef<THostStyle>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)));
+  auto style = MakeRef<THostStyle>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)),
+                                   static_cast<THostKey>(st.ColumnInt64(7)));
   style->Load(st);
   return style;
 }
@@ -966,7 +958,7 @@ TRef<IKorvanStyle> LoadHostStyle(TRef<THostDb> aDb, THostKey aKey) {
 TRef<IKorvanSemTable> LoadHostSemTable(TRef<THostDb> aDb, THostKey aKey) { return LoadSemTable(std::move(aDb), aKey); }
 
 TRef<IKorvanRefBook> LoadHostRefBook(TRef<THostDb> aDb, THostKey aKey) {
-  TSqliteStatement& st = RowOf(*aDb, "SELECT name, db_table FROM korvan_ref_books WHERE id = ?", aKey, "reference book");
+  TSqliteStatement& st = RowOf(*aDb, "SELECT name, db_table FROM korvan_ref_books WHERE id = ?", aKey, "Справочник");
   TStatementReset reset(st);
   return MakeRef<THostRefBook>(aDb, aKey, true, std::string(st.ColumnText(0)), std::string(st.ColumnText(1)));
 }
@@ -974,7 +966,7 @@ TRef<IKorvanRefBook> LoadHostRefBook(TRef<THostDb> aDb, THostKey aKey) {
 TRef<IKorvanProject> LoadHostProject(TRef<THostDb> aDb, THostKey aKey) {
   TRef<THostProject> project;
   {
-    TSqliteStatement& st = RowOf(*aDb, "SELECT area_id, name FROM korvan_projects WHERE id = ?", aKey, "project");
+    TSqliteStatement& st = RowOf(*aDb, "SELECT area_id, name FROM korvan_projects WHERE id = ?", aKey, "Проект");
     TStatementReset reset(st);
     project = MakeRef<THostProject>(aDb, aKey, true, static_cast<THostKey>(st.ColumnInt64(0)),
                                     std::string(st.ColumnText(1)));
@@ -985,7 +977,7 @@ TRef<IKorvanProject> LoadHostProject(TRef<THostDb> aDb, THostKey aKey) {
 
 TRef<IKorvanProject> AddHostProject(TRef<THostDb> aDb, const std::string& anAreaId) {
   THostKey area = aDb->FindRow("korvan_areas", anAreaId);
-  if (!area) throw EKorvanHostError(Format("The area \"%s\" does not exist", {anAreaId}));
+  if (!area) throw EKorvanHostError(Format("Область \"%s\" не существует", {anAreaId}));
   THostKey key = aDb->NewKey();
   return MakeRef<THostProject>(aDb, key, false, area, "");
 }
@@ -1003,6 +995,6 @@ void RenameHostSysObject(TRef<THostDb> aDb, int32_t aKind, THostKey aKey, const 
   case ksoLayer: rename(LoadHostLayer(aDb, aKey)); break;
   case ksoStyle: rename(LoadHostStyle(aDb, aKey)); break;
   case ksoSemTable: rename(LoadHostSemTable(aDb, aKey)); break;
-  default: throw EKorvanHostError(Format("%d is not a system-object kind", {aKind}));
+  default: throw EKorvanHostError(Format("%d не является видом системного объекта", {aKind}));
   }
 }

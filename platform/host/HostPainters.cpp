@@ -42,7 +42,7 @@ public:
 
 private:
   void Need(size_t n) {
-    if (FData.size() - FAt < n) throw EKorvanHostError("The stored painters of a style are damaged");
+    if (FData.size() - FAt < n) throw EKorvanHostError("Сохранённые отрисовщики стиля повреждены");
   }
   std::string_view FData;
   size_t FAt = 0;
@@ -130,7 +130,7 @@ TRef<IKorvanFigure> NewFigure(int32_t aKind) {
   switch (aKind) {
   case kfkEllipse: return MakeRef<THostEllipseFigure>();
   case kfkText: return MakeRef<THostTextFigure>();
-  default: throw EKorvanHostError(Format("Figures of kind %d are not supported", {aKind}));
+  default: throw EKorvanHostError(Format("Фигуры вида %d не поддерживаются", {aKind}));
   }
 }
 
@@ -183,7 +183,7 @@ public:
   }
   void SetData(const std::string& aData, int32_t aFlags) override {
     CheckFlags(aFlags);
-    CheckHostBase64Text(aData, "painter");
+    CheckHostBase64Text(aData, "отрисовщика");
     FData = aData;
   }
   void SetData(const std::string& aData, int32_t aFlags, TVariant& anOut) override {
@@ -193,7 +193,7 @@ public:
 
 private:
   static void CheckFlags(int32_t aFlags) {
-    if (aFlags != 0) throw EKorvanHostError(Format("Painter data flags %d are not supported", {aFlags}));
+    if (aFlags != 0) throw EKorvanHostError(Format("Флаги данных отрисовщика %d не поддерживаются", {aFlags}));
   }
 
   std::string FData;
@@ -247,7 +247,7 @@ TRef<IKorvanPainter> NewHostPainter(int32_t aKind) {
   case kpkStandard: return MakeRef<THostStdPainter>();
   case kpkText: return MakeRef<THostTextPainter>();
   case kpkSymbol: return MakeRef<THostSymbolPainter>();
-  default: throw EKorvanHostError(Format("Painters of kind %d are not supported", {aKind}));
+  default: throw EKorvanHostError(Format("Отрисовщики вида %d не поддерживаются", {aKind}));
   }
 }
 
@@ -308,7 +308,7 @@ std::string WritePainters(const std::vector<TRef<IKorvanPainter>>& aPainters) {
 std::vector<TRef<IKorvanPainter>> ReadPainters(std::string_view aData) {
   std::vector<TRef<IKorvanPainter>> painters;
   TReader r(aData);
-  if (r.Get<uint8_t>() != StoredFormVersion) throw EKorvanHostError("The stored painters of a style are damaged");
+  if (r.Get<uint8_t>() != StoredFormVersion) throw EKorvanHostError("Сохранённые отрисовщики стиля повреждены");
   uint32_t count = r.Get<uint32_t>();
   for (uint32_t p = 0; p < count; ++p) {
     TRef<IKorvanPainter> painter = NewHostPainter(r.Get<int32_t>());
@@ -346,10 +346,10 @@ std::vector<TRef<IKorvanPainter>> ReadPainters(std::string_view aData) {
     painters.push_back(painter);
   }
   if (!r.AtEnd()) {
-    if (r.Get<uint8_t>() != DataBlockTag) throw EKorvanHostError("The stored painters of a style are damaged");
+    if (r.Get<uint8_t>() != DataBlockTag) throw EKorvanHostError("Сохранённые отрисовщики стиля повреждены");
     for (const auto& painter : painters) painter->SetData(r.GetText(), 0);
   }
-  if (!r.AtEnd()) throw EKorvanHostError("The stored painters of a style are damaged");
+  if (!r.AtEnd()) throw EKorvanHostError("Сохранённые отрисовщики стиля повреждены");
   return painters;
 }
 

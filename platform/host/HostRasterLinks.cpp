@@ -54,9 +54,9 @@ public:
     TSqliteStatement& st = aDb.Sql().Cached("SELECT kind FROM korvan_maps WHERE id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aMap));
-    if (!st.Step()) throw EKorvanHostError(Format("The map \"%s\" does not exist", {LocalIdText(aMap)}));
+    if (!st.Step()) throw EKorvanHostError(Format("Карта \"%s\" не существует", {LocalIdText(aMap)}));
     if (st.ColumnInt64(0) != kmkRaster)
-      throw EKorvanHostError(Format("The map \"%s\" is not a raster map", {LocalIdText(aMap)}));
+      throw EKorvanHostError(Format("Карта \"%s\" не является растровой", {LocalIdText(aMap)}));
   }
 
 private:
@@ -70,7 +70,7 @@ private:
 
 THostKey MapKey(THostDb& aDb, const std::string& aMapId) {
   THostKey key = aDb.FindRow("korvan_maps", aMapId);
-  if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {aMapId}));
+  if (!key) throw EKorvanHostError(Format("Карта \"%s\" не существует", {aMapId}));
   return key;
 }
 
@@ -98,6 +98,6 @@ TRef<IKorvanRasterLink> AddHostRasterLink(TRef<THostDb> aDb, const std::string& 
   THostRasterLink::CheckRasterMap(*aDb, map);
   if (FindHostRasterLink(aDb, aMapId, aColumn, aRow))
     throw EKorvanHostError(
-        Format("The cell %d:%d of the map \"%s\" has a raster link already", {aColumn, aRow, aMapId}));
+        Format("У ячейки %d:%d карты \"%s\" уже есть ссылка на растр", {aColumn, aRow, aMapId}));
   return MakeRef<THostRasterLink>(aDb, map, aColumn, aRow);
 }

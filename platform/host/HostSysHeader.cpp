@@ -12,10 +12,10 @@ namespace {
 // Nested documents deeper than this are refused rather than walked.
 constexpr int MaxDepth = 100;
 
-[[noreturn]] void NotBase64() { throw EKorvanHostError("The data of a system object is not Base64 text"); }
+[[noreturn]] void NotBase64() { throw EKorvanHostError("Данные системного объекта не являются текстом Base64"); }
 
 [[noreturn]] void Malformed(const std::string& aWhat) {
-  throw EKorvanHostError("The data of a system object is no BSON document: " + aWhat);
+  throw EKorvanHostError("Данные системного объекта не являются документом BSON: " + aWhat);
 }
 
 int Base64Value(char c) {
@@ -70,12 +70,12 @@ public:
 
   void Run() {
     size_t end = Document(0, FBytes.size(), 0, true);
-    if (end != FBytes.size()) Malformed("bytes follow the document");
+    if (end != FBytes.size()) Malformed("за документом следуют байты");
   }
 
 private:
   int32_t Int32At(size_t aPos, size_t anEnd) const {
-    if (anEnd - aPos < 4) Malformed("a length runs past the end");
+    if (anEnd - aPos < 4) Malformed("длина выходит за конец данных");
     uint32_t value = 0;
     for (int i = 3; i >= 0; --i) value = value << 8 | FBytes[aPos + static_cast<size_t>(i)];
     return static_cast<int32_t>(value);
@@ -84,28 +84,28 @@ private:
   // The position behind a zero-terminated text that starts at aPos.
   size_t CString(size_t aPos, size_t anEnd) const {
     const void* zero = std::memchr(FBytes.data() + aPos, 0, anEnd - aPos);
-    if (!zero) Malformed("a name has no end");
+    if (!zero) Malformed("у имени нет конца");
     return static_cast<size_t>(static_cast<const uint8_t*>(zero) - FBytes.data()) + 1;
   }
 
   // A string value at aPos (its length, then the text and a zero byte); its text in aText.
   size_t String(size_t aPos, size_t anEnd, std::string* aText) const {
     const int32_t length = Int32At(aPos, anEnd);
-    if (length < 1 || static_cast<size_t>(length) > anEnd - aPos - 4) Malformed("a string runs past the end");
+    if (length < 1 || static_cast<size_t>(length) > anEnd - aPos - 4) Malformed("строка выходит за конец данных");
     const size_t text = aPos + 4;
     const size_t end = text + static_cast<size_t>(length);
-    if (FBytes[end - 1] != 0) Malformed("a string has no end");
+    if (FBytes[end - 1] != 0) Malformed("у строки нет конца");
     if (aText) aText->assign(reinterpret_cast<const char*>(FBytes.data() + text), static_cast<size_t>(length) - 1);
     return end;
   }
 
   // A document at aPos within [aPos, anEnd); the position behind it. The top document gives the header.
   size_t Document(size_t aPos, size_t anEnd, int aDepth, bool aTop) {
-    if (aDepth > MaxDepth) Malformed("documents are nested too deep");
+    if (aDepth > MaxDepth) Malformed("документы вложены слишком глубоко");
     const int32_t length = Int32At(aPos, anEnd);
-    if (length < 5 || static_cast<size_t>(length) > anEnd - aPos) Malformed("a document length does not fit");
+    if (length < 5 || static_cast<size_t>(length) > anEnd - aPos) Malformed("длина документа не сходится");
     const size_t end = aPos + static_cast<size_t>(length);
-    if (FBytes[end - 1] != 0) Malformed("a document has no end");
+    if (FBytes[end - 1] != 0) Malformed("у документа нет конца");
     size_t pos = aPos + 4;
     while (pos < end - 1) {
       const uint8_t type = FBytes[pos];
@@ -115,7 +115,7 @@ private:
       std::string* text = aTop ? HeaderKey(name, type) : nullptr;
       pos = Value(type, pos, end - 1, aDepth, text);
     }
-    if (pos != end - 1) Malformed("an element runs past its document");
+    if (pos != end - 1) Malformed("элемент выходит за пределы своего документа");
     return end;
   }
 
@@ -127,13 +127,13 @@ private:
                                                             : nullptr;
     if (!key) return nullptr;
     if (aType != 0x02)
-      throw EKorvanHostError(Format("The key \"%s\" of the data of a system object is not a string", {std::string(aName)}));
+      throw EKorvanHostError(Format("Ключ \"%s\" данных системного объекта не является строкой", {std::string(aName)}));
     key->emplace();
     return &**key;
   }
 
   size_t Fixed(size_t aPos, size_t anEnd, size_t aSize) const {
-    if (anEnd - aPos < aSize) Malformed("a value runs past the end");
+    if (anEnd - aPos < aSize) Malformed("значение выходит за конец данных");
     return aPos + aSize;
   }
 
@@ -153,7 +153,7 @@ private:
       return Document(aPos, anEnd, aDepth + 1, false);
     case 0x05: { // binary: length, subtype, bytes
       const int32_t length = Int32At(aPos, anEnd);
-      if (length < 0 || anEnd - aPos - 4 < 1 + static_cast<size_t>(length)) Malformed("a binary value runs past the end");
+      if (length < 0 || anEnd - aPos - 4 < 1 + static_cast<size_t>(length)) Malformed("двоичное значение выходит за конец данных");
       return aPos + 5 + static_cast<size_t>(length);
     }
     case 0x06: // undefined
@@ -163,21 +163,21 @@ private:
       return aPos;
     case 0x07: return Fixed(aPos, anEnd, 12); // object id
     case 0x08:                                // Boolean
-      if (aPos >= anEnd || FBytes[aPos] > 1) Malformed("a Boolean is neither 0 nor 1");
+      if (aPos >= anEnd || FBytes[aPos] > 1) Malformed("логическое значение не равно ни 0, ни 1");
       return aPos + 1;
     case 0x0B: return CString(CString(aPos, anEnd), anEnd); // pattern and options
     case 0x0C: return Fixed(String(aPos, anEnd, nullptr), anEnd, 12); // pointer: name and object id
     case 0x0F: { // code with scope: total length, code, scope document
       const int32_t length = Int32At(aPos, anEnd);
-      if (length < 14 || static_cast<size_t>(length) > anEnd - aPos) Malformed("a scoped code runs past the end");
+      if (length < 14 || static_cast<size_t>(length) > anEnd - aPos) Malformed("код с областью видимости выходит за конец данных");
       const size_t end = aPos + static_cast<size_t>(length);
       if (Document(String(aPos + 4, end, nullptr), end, aDepth + 1, false) != end)
-        Malformed("a scoped code has a wrong length");
+        Malformed("у кода с областью видимости неверная длина");
       return end;
     }
     case 0x10: return Fixed(aPos, anEnd, 4);  // int32
     case 0x13: return Fixed(aPos, anEnd, 16); // decimal128
-    default: Malformed(Format("unknown value type %d", {static_cast<int>(aType)}));
+    default: Malformed(Format("неизвестный тип значения %d", {static_cast<int>(aType)}));
     }
   }
 
@@ -195,7 +195,7 @@ THostSysHeader ReadHostSysHeader(std::string_view aText) {
   if (header.Guid && !header.Guid->empty()) {
     TGUID guid;
     if (!TryStringToGUID(*header.Guid, guid))
-      throw EKorvanHostError(Format("The key \"Guid\" of the data of a system object is not a GUID: \"%s\"", {*header.Guid}));
+      throw EKorvanHostError(Format("Ключ \"Guid\" данных системного объекта не является GUID: \"%s\"", {*header.Guid}));
     header.Guid = guid == TGUID{} ? std::string() : GUIDToString(guid);
   }
   return header;

@@ -9,6 +9,8 @@ namespace {
 
 // The owner of a map: the map that holds it, else its area.
 #define QEL_MAP_OWNER "(CASE owner_map_id WHEN 0 THEN area_id ELSE owner_map_id END)"
+// The owner of a style: its layer, else the map that holds it.
+#define QEL_STYLE_OWNER "(CASE layer_id WHEN 0 THEN map_id ELSE layer_id END)"
 
 // Where the rows of a kind lie; maps share one table and are told apart by their kind column.
 struct TSysKindRow {
@@ -23,7 +25,7 @@ const TSysKindRow SysKindRows[] = {
     {ksoRasterMap, "SELECT id, name, " QEL_MAP_OWNER " FROM korvan_maps WHERE kind = 1"},
     {ksoVectorMap, "SELECT id, name, " QEL_MAP_OWNER " FROM korvan_maps WHERE kind = 2"},
     {ksoLayer, "SELECT id, name, map_id FROM korvan_layers"},
-    {ksoStyle, "SELECT id, name, layer_id FROM korvan_styles"},
+    {ksoStyle, "SELECT id, name, " QEL_STYLE_OWNER " FROM korvan_styles"},
     {ksoSemTable, "SELECT id, name, owner_id FROM korvan_sem_tables"},
 };
 
@@ -39,12 +41,13 @@ const char* OwnerColumn(int32_t aKind) {
   case ksoRasterMap:
   case ksoVectorMap: return QEL_MAP_OWNER;
   case ksoLayer: return "map_id";
-  case ksoStyle: return "layer_id";
+  case ksoStyle: return QEL_STYLE_OWNER;
   case ksoSemTable: return "owner_id";
   default: return nullptr; // top level
   }
 }
 #undef QEL_MAP_OWNER
+#undef QEL_STYLE_OWNER
 
 // Whether objects of aKind may lie below an object of anOwnerKind.
 bool CanHold(int32_t anOwnerKind, int32_t aKind) {
@@ -82,7 +85,7 @@ void EnsureDataTable(THostDb& aDb) {
 
 void CheckDataFormat(int32_t aFormat, int32_t aFlags) {
   if (aFormat != 1 || aFlags != 0)
-    throw EKorvanHostError(Format("The data format %d with flags %d is not supported", {aFormat, aFlags}));
+    throw EKorvanHostError(Format("Формат данных %d с флагами %d не поддерживается", {aFormat, aFlags}));
 }
 
 std::string ReadSysData(THostDb& aDb, THostKey aKey) {
@@ -223,7 +226,7 @@ void CheckHostBase64Text(const std::string& aData, const char* aWhat) {
   for (char c : aData) {
     const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' ||
                     c == '/' || c == '=' || c == '\r' || c == '\n' || c == ' ';
-    if (!ok) throw EKorvanHostError(Format("The data of a %s is not Base64 text", {aWhat}));
+    if (!ok) throw EKorvanHostError(Format("Данные %s не являются текстом Base64", {aWhat}));
   }
 }
 
@@ -250,6 +253,6 @@ void DropHostSysData(THostDb& aDb, THostKey aKey) { DropSysData(aDb, aKey); }
 
 TRef<IKorvanSysObjectInfo> THostSysObjectFace::Stored() {
   TRef<IKorvanSysObjectInfo> stored = FindHostSysObject(FSysDb, FSysKey);
-  if (!stored) throw EKorvanHostError(Format("The object \"%s\" is not stored yet", {LocalIdText(FSysKey)}));
+  if (!stored) throw EKorvanHostError(Format("Объект \"%s\" ещё не сохранён", {LocalIdText(FSysKey)}));
   return stored;
 }

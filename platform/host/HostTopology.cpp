@@ -24,7 +24,7 @@ constexpr uint8_t NoReaction = 3;
 THostKey NeedLayer(THostDb& aDb, const std::string& anId) {
   THostKey key;
   if (!TryParseLocalId(anId, key) || !aDb.FindLayer(key))
-    throw EKorvanHostError(Format("The layer \"%s\" does not exist", {anId}));
+    throw EKorvanHostError(Format("Слой \"%s\" не существует", {anId}));
   return key;
 }
 
@@ -47,7 +47,7 @@ public:
   }
 
   void SetReaction(const std::string& aLayerId, uint8_t aReaction) override {
-    if (aReaction > NoReaction) throw EKorvanHostError(Format("Unknown topology reaction %d", {int32_t(aReaction)}));
+    if (aReaction > NoReaction) throw EKorvanHostError(Format("Неизвестная топологическая реакция %d", {int32_t(aReaction)}));
     const std::string column = Column(aLayerId);
     // A relation of a layer with itself has one reaction for both sides.
     TSqliteStatement& st = FDb->Sql().Cached(
@@ -73,9 +73,9 @@ private:
       if (layer == FLayer1) return "reaction1";
       if (layer == FLayer2) return "reaction2";
     }
-    throw EKorvanHostError(Format("The layer \"%s\" is not a layer of the topology relation", {aLayerId}));
+    throw EKorvanHostError(Format("Слой \"%s\" не входит в топологическое отношение", {aLayerId}));
   }
-  [[noreturn]] void Gone() { throw EKorvanHostError("The topology relation was deleted"); }
+  [[noreturn]] void Gone() { throw EKorvanHostError("Топологическое отношение удалено"); }
 
   TRef<THostDb> FDb;
   int64_t FRow;

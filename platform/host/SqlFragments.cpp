@@ -8,11 +8,11 @@
 namespace {
 
 [[noreturn]] void NameError(std::string_view aName, std::string_view aReason) {
-  throw EKorvanHostError(Format("Invalid name \"%s\": %s", {aName, aReason}));
+  throw EKorvanHostError(Format("Недопустимое имя \"%s\": %s", {aName, aReason}));
 }
 
 [[noreturn]] void FragmentError(std::string_view aText, std::string_view aReason) {
-  throw EKorvanHostError(Format("Invalid statement fragment \"%s\": %s", {aText, aReason}));
+  throw EKorvanHostError(Format("Недопустимый фрагмент запроса \"%s\": %s", {aText, aReason}));
 }
 
 bool StartsWithNoCase(std::string_view aText, std::string_view aPrefix) {
@@ -55,11 +55,11 @@ std::vector<TToken> Tokenize(std::string_view aText) {
       ++i;
     } else if (c == '[') {
       size_t close = aText.find(']', i + 1);
-      if (close == std::string_view::npos) FragmentError(aText, "a name is not closed by ']'");
+      if (close == std::string_view::npos) FragmentError(aText, "имя не закрыто символом ']'");
       std::string_view name = aText.substr(i + 1, close - i - 1);
       if (close + 1 < n && aText[close + 1] == ']')
-        FragmentError(aText, "a name must not contain ']'");
-      if (name.find('[') != std::string_view::npos) FragmentError(aText, "a name must not contain '['");
+        FragmentError(aText, "имя не должно содержать ']'");
+      if (name.find('[') != std::string_view::npos) FragmentError(aText, "имя не должно содержать '['");
       CheckSqlName(name);
       tokens.push_back({tkName, std::string(name)});
       i = close + 1;
@@ -91,7 +91,7 @@ std::vector<TToken> Tokenize(std::string_view aText) {
         }
       }
       if (i < n && IsWordChar(static_cast<unsigned char>(aText[i])))
-        FragmentError(aText, "a number runs into a name");
+        FragmentError(aText, "число сливается с именем");
       tokens.push_back({tkNumber, std::string(aText.substr(start, i - start))});
     } else if (c == '?') {
       tokens.push_back({tkParam, "?"});
@@ -108,11 +108,11 @@ std::vector<TToken> Tokenize(std::string_view aText) {
     } else if (c == '<' || c == '>' || c == '!') {
       std::string op(1, c);
       if (i + 1 < n && (aText[i + 1] == '=' || (c == '<' && aText[i + 1] == '>'))) op += aText[i + 1];
-      if (op == "!") FragmentError(aText, "unexpected character '!'");
+      if (op == "!") FragmentError(aText, "неожиданный символ '!'");
       tokens.push_back({tkOperator, op});
       i += op.size();
     } else {
-      FragmentError(aText, Format("unexpected character '%s'", {std::string_view(&aText[i], 1)}));
+      FragmentError(aText, Format("неожиданный символ '%s'", {std::string_view(&aText[i], 1)}));
     }
   }
   return tokens;
@@ -121,16 +121,16 @@ std::vector<TToken> Tokenize(std::string_view aText) {
 } // namespace
 
 void CheckSqlName(std::string_view aName) {
-  if (aName.empty()) NameError(aName, "a name must not be empty");
+  if (aName.empty()) NameError(aName, "имя не должно быть пустым");
   // Strict: overlong forms, surrogates and code points above U+10FFFF are not UTF-8.
-  if (!IsValidUtf8(aName)) NameError(aName, "the name is not valid UTF-8");
-  if (Utf8Length(aName) > 128) NameError(aName, "a name must not be longer than 128 characters");
-  if (aName.front() == ' ' || aName.back() == ' ') NameError(aName, "a name must not begin or end with a blank");
+  if (!IsValidUtf8(aName)) NameError(aName, "имя не является допустимым текстом UTF-8");
+  if (Utf8Length(aName) > 128) NameError(aName, "имя не должно быть длиннее 128 символов");
+  if (aName.front() == ' ' || aName.back() == ' ') NameError(aName, "имя не должно начинаться или заканчиваться пробелом");
   for (char c : aName) {
     auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) NameError(aName, "a name must not contain control characters");
+    if (u < 0x20 || u == 0x7F) NameError(aName, "имя не должно содержать управляющих символов");
     if (std::strchr("[]\"'`;,", c) != nullptr)
-      NameError(aName, Format("a name must not contain the character '%s'", {std::string_view(&c, 1)}));
+      NameError(aName, Format("имя не должно содержать символ '%s'", {std::string_view(&c, 1)}));
   }
 }
 
@@ -138,7 +138,7 @@ void CheckTableName(std::string_view aName) {
   CheckSqlName(aName);
   for (const char* prefix : {"sqlite_", "gpkg_", "rtree_", "korvan_"})
     if (StartsWithNoCase(aName, prefix))
-      NameError(aName, Format("names beginning with \"%s\" are kept by the database", {prefix}));
+      NameError(aName, Format("имена, начинающиеся с \"%s\", зарезервированы базой данных", {prefix}));
 }
 
 std::string QuoteSqlName(std::string_view aName) {
@@ -147,10 +147,10 @@ std::string QuoteSqlName(std::string_view aName) {
 }
 
 std::string QuoteStoreName(std::string_view aName) {
-  if (aName.empty()) NameError(aName, "a name must not be empty");
+  if (aName.empty()) NameError(aName, "имя не должно быть пустым");
   for (char c : aName)
     if (c == '"' || c == '\0')
-      NameError(aName, c == '"' ? "a name must not contain the character '\"'" : "a name must not contain NUL");
+      NameError(aName, c == '"' ? "имя не должно содержать символ '\"'" : "имя не должно содержать символ NUL");
   std::string result;
   result.reserve(aName.size() + 2);
   result += '"';
@@ -167,8 +167,8 @@ TSqlCondition TranslateCondition(std::string_view aText) {
   for (size_t i = 0; i < tokens.size(); ++i) {
     const TToken& t = tokens[i];
     switch (t.Kind) {
-    case tkComma: FragmentError(aText, "a condition must not contain ','");
-    case tkStar: FragmentError(aText, "a condition must not contain '*'");
+    case tkComma: FragmentError(aText, "условие не должно содержать ','");
+    case tkStar: FragmentError(aText, "условие не должно содержать '*'");
     case tkName: result.Sql += QuoteSqlName(t.Text); break;
     case tkParam:
       result.Sql += '?';
@@ -180,7 +180,7 @@ TSqlCondition TranslateCondition(std::string_view aText) {
       break;
     case tkOperator:
       if (t.Text == "(") ++depth;
-      if (t.Text == ")" && --depth < 0) FragmentError(aText, "unbalanced parentheses");
+      if (t.Text == ")" && --depth < 0) FragmentError(aText, "несбалансированные скобки");
       result.Sql += t.Text;
       break;
     case tkNumber: result.Sql += t.Text; break;
@@ -189,7 +189,7 @@ TSqlCondition TranslateCondition(std::string_view aText) {
     if (t.Kind == tkName && i + 2 < tokens.size() && tokens[i + 1].Text == "=" && tokens[i + 2].Kind == tkParam)
       result.EqualityColumns.push_back(t.Text);
   }
-  if (depth != 0) FragmentError(aText, "unbalanced parentheses");
+  if (depth != 0) FragmentError(aText, "несбалансированные скобки");
   if (hasOr) result.EqualityColumns.clear();
   return result;
 }
@@ -200,12 +200,12 @@ std::vector<std::string> ParseFieldList(std::string_view aText, bool anAllowStar
   if (anAllowStar && tokens.size() == 1 && tokens[0].Kind == tkStar) return names;
   for (size_t i = 0; i < tokens.size(); ++i) {
     bool wantName = i % 2 == 0;
-    if (wantName && tokens[i].Kind != tkName) FragmentError(aText, "a field name is expected");
-    if (!wantName && tokens[i].Kind != tkComma) FragmentError(aText, "',' is expected between field names");
+    if (wantName && tokens[i].Kind != tkName) FragmentError(aText, "ожидается имя поля");
+    if (!wantName && tokens[i].Kind != tkComma) FragmentError(aText, "между именами полей ожидается ','");
     if (wantName) names.push_back(tokens[i].Text);
   }
-  if (names.empty()) FragmentError(aText, "no field is named");
-  if (tokens.size() % 2 == 0) FragmentError(aText, "a field name is expected after ','");
+  if (names.empty()) FragmentError(aText, "не указано ни одного поля");
+  if (tokens.size() % 2 == 0) FragmentError(aText, "после ',' ожидается имя поля");
   return names;
 }
 
@@ -216,15 +216,15 @@ std::vector<std::string> ParseAssignments(std::string_view aText) {
   while (i < tokens.size()) {
     if (i + 2 >= tokens.size() || tokens[i].Kind != tkName || tokens[i + 1].Text != "=" ||
         tokens[i + 2].Kind != tkParam)
-      FragmentError(aText, "assignments must have the form [Field]=?");
+      FragmentError(aText, "присваивания должны иметь вид [Поле]=?");
     names.push_back(tokens[i].Text);
     i += 3;
     if (i < tokens.size()) {
-      if (tokens[i].Kind != tkComma || i + 1 == tokens.size()) FragmentError(aText, "',' is expected between assignments");
+      if (tokens[i].Kind != tkComma || i + 1 == tokens.size()) FragmentError(aText, "между присваиваниями ожидается ','");
       ++i;
     }
   }
-  if (names.empty()) FragmentError(aText, "no field is assigned");
+  if (names.empty()) FragmentError(aText, "не присвоено ни одного поля");
   return names;
 }
 
@@ -233,10 +233,10 @@ int ParsePlaceholders(std::string_view aText) {
   int count = 0;
   for (size_t i = 0; i < tokens.size(); ++i) {
     bool wantParam = i % 2 == 0;
-    if (wantParam && tokens[i].Kind != tkParam) FragmentError(aText, "only ? placeholders are accepted as values");
-    if (!wantParam && tokens[i].Kind != tkComma) FragmentError(aText, "',' is expected between placeholders");
+    if (wantParam && tokens[i].Kind != tkParam) FragmentError(aText, "значениями могут быть только параметры ?");
+    if (!wantParam && tokens[i].Kind != tkComma) FragmentError(aText, "между параметрами ожидается ','");
     if (wantParam) ++count;
   }
-  if (count == 0 || tokens.size() % 2 == 0) FragmentError(aText, "a placeholder is expected");
+  if (count == 0 || tokens.size() % 2 == 0) FragmentError(aText, "ожидается параметр");
   return count;
 }

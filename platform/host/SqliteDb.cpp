@@ -16,11 +16,11 @@ namespace {
 
 [[noreturn]] void RaiseSqlite(sqlite3* aDb, int aResult) {
   const char* message = aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult);
-  if (!message) message = "unknown error";
+  if (!message) message = "неизвестная ошибка";
   // SQLite's texts ("file is not a database", "attempt to write a readonly database") do not say which.
   const char* file = aDb ? sqlite3_db_filename(aDb, "main") : nullptr;
-  if (!file || !*file) throw EKorvanHostError(Format("Database error: %s", {message}));
-  throw EKorvanHostError(Format("Database error: %s (file \"%s\")", {message, file}));
+  if (!file || !*file) throw EKorvanHostError(Format("Ошибка базы данных: %s", {message}));
+  throw EKorvanHostError(Format("Ошибка базы данных: %s (файл \"%s\")", {message, file}));
 }
 
 // A file URI for SQLite: every byte but unreserved ones and '/' percent-encoded, so that no character of
@@ -46,7 +46,7 @@ std::string FileUri(const std::string& aPath, const char* aQuery) {
 
 TSqliteStatement::TSqliteStatement(sqlite3* aDb, std::string_view aSql) : FDb(aDb) {
   if (aSql.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
-    throw EKorvanHostError("Database error: the statement is too long");
+    throw EKorvanHostError("Ошибка базы данных: запрос слишком длинный");
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v3(FDb, aSql.data(), static_cast<int>(aSql.size()), SQLITE_PREPARE_PERSISTENT, &FStmt,
                               &tail);
@@ -55,13 +55,13 @@ TSqliteStatement::TSqliteStatement(sqlite3* aDb, std::string_view aSql) : FDb(aD
     FStmt = nullptr;
     RaiseSqlite(FDb, rc);
   }
-  if (!FStmt) throw EKorvanHostError("Database error: empty statement");
+  if (!FStmt) throw EKorvanHostError("Ошибка базы данных: пустой запрос");
   // One text is one statement: whatever follows the first one (a NUL included) is refused, not run.
   for (const char* end = aSql.data() + aSql.size(); tail && tail < end; ++tail) {
     if (*tail == ' ' || *tail == '\t' || *tail == '\r' || *tail == '\n') continue;
     sqlite3_finalize(FStmt);
     FStmt = nullptr;
-    throw EKorvanHostError("Database error: a statement text must hold exactly one statement");
+    throw EKorvanHostError("Ошибка базы данных: текст запроса должен содержать ровно один запрос");
   }
 }
 
@@ -121,7 +121,7 @@ void TSqliteStatement::BindVariant(int anIndex, const TVariant& aValue) {
   } else if (aValue.IsByteArray()) {
     BindBlob(anIndex, aValue.ArrayData(), static_cast<size_t>(aValue.ArrayElementCount()));
   } else {
-    throw EKorvanHostError(Format("A value of type %s cannot be stored", {TVariant::TypeName(type)}));
+    throw EKorvanHostError(Format("Значение типа %s нельзя сохранить", {TVariant::TypeName(type)}));
   }
 }
 
@@ -183,12 +183,12 @@ TVariant TSqliteStatement::ColumnVariant(int anIndex) const {
 
 std::string SqliteFileName(const std::string& aFileName) {
   if (aFileName.empty() || aFileName.find('\0') != std::string::npos)
-    throw EKorvanHostError(Format("Invalid database file name \"%s\"", {aFileName}));
+    throw EKorvanHostError(Format("Недопустимое имя файла базы данных \"%s\"", {aFileName}));
   // SQLite reads a name that begins with "file:" as a URI (query parameters, other files, memory
   // databases) whatever the open flags say, when the library was built with URI names on.
   if (aFileName.size() >= 5 && SameTextAscii(std::string_view(aFileName).substr(0, 5), "file:"))
     throw EKorvanHostError(
-        Format("The database file name \"%s\" is a URI; only plain file names are accepted", {aFileName}));
+        Format("Имя файла базы данных \"%s\" является URI; допускаются только обычные имена файлов", {aFileName}));
   // "./" keeps a relative name a file name (":memory:" and the like are names of SQLite's own).
   return aFileName[0] == '/' ? aFileName : "./" + aFileName;
 }
@@ -211,7 +211,7 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
     std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
     sqlite3_close_v2(FDb);
     FDb = nullptr;
-    throw EKorvanHostError(Format("Cannot open the database \"%s\": %s", {aFileName, message}));
+    throw EKorvanHostError(Format("Не удалось открыть базу данных \"%s\": %s", {aFileName, message}));
   }
   sqlite3_extended_result_codes(FDb, 1);
   // The file may come from anyone: its schema must not be able to corrupt it, call functions with side
@@ -227,7 +227,7 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
     if (sqlite3_db_config(FDb, option, value, &applied) != SQLITE_OK || applied != value) {
       sqlite3_close_v2(FDb);
       FDb = nullptr;
-      throw EKorvanHostError(Format("Cannot open the database \"%s\": SQLite refused a safety setting", {aFileName}));
+      throw EKorvanHostError(Format("Не удалось открыть базу данных \"%s\": SQLite отклонил настройку безопасности", {aFileName}));
     }
   }
   sqlite3_busy_handler(FDb, &TSqliteDb::WaitForLock, this);

@@ -471,12 +471,13 @@ public:
 
 // ---- metadata ----
 
-// A style of a layer; its painters are stored with Save.
+// A style of a layer or of a vector map; its painters are stored with Save.
 class IKorvanStyle : public virtual IInterface {
 public:
   virtual std::string Id() = 0;
   virtual std::string Name() = 0;
   virtual void SetName(const std::string& aName) = 0;
+  // Empty for a style of a map.
   virtual std::string LayerId() = 0;
   virtual int32_t Flags() = 0;
   virtual void SetFlags(int32_t aFlags) = 0;
@@ -563,7 +564,8 @@ public:
 class IKorvanVectorMap : public virtual IKorvanMap {
 public:
   virtual TRef<IKorvanLayers> Layers() = 0;
-  // The styles of the map's layers. A style always belongs to a layer, so this list refuses adds.
+  // The styles the map holds itself, not those of its layers. A shape takes a style of its object's
+  // layer, so these serve no shape.
   virtual TRef<IKorvanStyles> Styles() = 0;
   virtual TRef<IKorvanSemTables> SemTables() = 0;
   // The maps held by this map; its adds make maps below it, in the map's area. The area's own list

@@ -121,7 +121,7 @@ std::string Quote(std::string_view aText) {
 }
 
 [[noreturn]] void Damaged(const std::string& aFileName, int aLine) {
-  throw ERegistryException(Format("The registry file \"%s\" is damaged at line %d", {aFileName, aLine}));
+  throw ERegistryException(Format("Файл реестра \"%s\" повреждён в строке %d", {aFileName, aLine}));
 }
 
 // Reads a quoted text at aPos; aPos ends after the closing quote.
@@ -163,7 +163,7 @@ TRegData Parse(const std::string& aContent, const std::string& aFileName) {
       if (line.size() < 3 || line.back() != ']') Damaged(aFileName, number);
       const std::string path = line.substr(1, line.size() - 2);
       if (KeyDepth(path) > kMaxKeyDepth)
-        throw ERegistryException(Format("The registry file \"%s\" has a key deeper than %d levels at line %d",
+        throw ERegistryException(Format("В файле реестра \"%s\" ключ глубже %d уровней в строке %d",
                                         {aFileName, kMaxKeyDepth, number}));
       current = &data.Ensure(path);
       continue;
@@ -199,7 +199,7 @@ void MakeFolders(const std::string& aFolder) {
     if (pos == aFolder.size() || aFolder[pos] == '/') {
       const std::string part = aFolder.substr(0, pos);
       if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        throw ERegistryException(Format("Cannot create the folder \"%s\": %s", {part, std::strerror(errno)}));
+        throw ERegistryException(Format("Не удалось создать папку \"%s\": %s", {part, std::strerror(errno)}));
     }
   }
 }
@@ -291,13 +291,13 @@ public:
       FLockFd = std::make_unique<TFd>(fd);
       struct stat info {};
       if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw ERegistryException(Format("Cannot lock the registry file \"%s\": \"%s\" is not a regular file",
+        throw ERegistryException(Format("Не удалось заблокировать файл реестра \"%s\": \"%s\" не является обычным файлом",
                                         {FFileName, lockName}));
       while (::flock(fd, aWrite ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
       }
       FGeneration = ReadGeneration(fd);
     } else if (aWrite) {
-      throw ERegistryException(Format("Cannot lock the registry file \"%s\": %s", {FFileName, std::strerror(errno)}));
+      throw ERegistryException(Format("Не удалось заблокировать файл реестра \"%s\": %s", {FFileName, std::strerror(errno)}));
     }
     if (FCache.Valid && FCache.FileName == FFileName && FCache.Identity == IdentityOf(FGeneration, FFileName)) return;
     FCache.Valid = false;
@@ -321,7 +321,7 @@ public:
     std::string temp = FFileName + ".XXXXXX";
     TFd fd(::mkstemp(temp.data()));
     if (fd.Get() < 0)
-      throw ERegistryException(Format("Cannot write the registry file \"%s\": %s", {FFileName, std::strerror(errno)}));
+      throw ERegistryException(Format("Не удалось записать файл реестра \"%s\": %s", {FFileName, std::strerror(errno)}));
     bool ok = ::fchmod(fd.Get(), 0600) == 0;
     for (size_t done = 0; ok && done < content.size();) {
       const ssize_t n = ::write(fd.Get(), content.data() + done, content.size() - done);
@@ -335,7 +335,7 @@ public:
     if (!ok) {
       const int error = errno;
       ::unlink(temp.c_str());
-      throw ERegistryException(Format("Cannot write the registry file \"%s\": %s", {FFileName, std::strerror(error)}));
+      throw ERegistryException(Format("Не удалось записать файл реестра \"%s\": %s", {FFileName, std::strerror(error)}));
     }
     WriteGeneration(FLockFd->Get(), ++FGeneration);
     FCache.Identity = IdentityOf(FGeneration, FFileName);
@@ -352,19 +352,19 @@ private:
     try {
       handle = OpenRegularFile(FFileName, O_RDONLY);
     } catch (const Exception& e) {
-      throw ERegistryException(Format("Cannot read the registry file \"%s\": %s", {FFileName, e.Message()}));
+      throw ERegistryException(Format("Не удалось прочитать файл реестра \"%s\": %s", {FFileName, e.Message()}));
     }
     TFd fd(handle);
     struct stat info {};
     if (::fstat(fd.Get(), &info) != 0)
-      throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));
+      throw ERegistryException(Format("Не удалось прочитать файл реестра \"%s\"", {FFileName}));
     anIdentity = TFileIdentity::Of(FGeneration, info);
     std::string content;
     char buffer[64 * 1024];
     for (;;) {
       const ssize_t n = ::read(fd.Get(), buffer, sizeof buffer);
       if (n < 0 && errno == EINTR) continue;
-      if (n < 0) throw ERegistryException(Format("Cannot read the registry file \"%s\"", {FFileName}));
+      if (n < 0) throw ERegistryException(Format("Не удалось прочитать файл реестра \"%s\"", {FFileName}));
       if (n == 0) break;
       content.append(buffer, static_cast<size_t>(n));
     }
@@ -390,7 +390,7 @@ std::string RegistryFileName() {
   std::string config;
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') config = xdg;
   else if (const char* home = std::getenv("HOME"); home && *home) config = std::string(home) + "/.config";
-  else throw ERegistryException("Neither KORVAN_REGISTRY nor HOME names a place for the registry");
+  else throw ERegistryException("Ни KORVAN_REGISTRY, ни HOME не указывают место для реестра");
   return config + "/korvan/registry.txt";
 }
 
@@ -481,8 +481,8 @@ std::string TRegistry::ReadString(std::string_view aName) {
 }
 
 void TRegistry::WriteString(std::string_view aName, std::string_view aValue) {
-  if (FCurrentPath.empty()) throw ERegistryException("No registry key is open");
-  if (HasControlCharacter(aName)) throw ERegistryException(Format("\"%s\" is no value name", {aName}));
+  if (FCurrentPath.empty()) throw ERegistryException("Нет открытого ключа реестра");
+  if (HasControlCharacter(aName)) throw ERegistryException(Format("\"%s\" не является именем значения", {aName}));
   TRegFile file(*FCache, true);
   TRegKey& key = file.Change().Ensure(FCurrentPath);
   if (TRegValue* value = FindValue(key, aName)) value->Value = aValue;
@@ -517,7 +517,7 @@ std::vector<std::string> TRegistry::GetValueNames() {
 
 void TRegistry::WriteKeyValue(std::string_view aKey, std::string_view aName, std::string_view aValue) {
   const std::string saved = FCurrentPath;
-  if (!OpenKey(aKey, true)) throw ERegistryException(Format("The registry key \"%s\" cannot be opened", {aKey}));
+  if (!OpenKey(aKey, true)) throw ERegistryException(Format("Ключ реестра \"%s\" не удалось открыть", {aKey}));
   try {
     WriteString(aName, aValue);
   } catch (...) {

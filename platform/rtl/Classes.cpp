@@ -32,7 +32,7 @@ int64_t TStream::Size() {
   return size;
 }
 
-void TStream::SetSize(int64_t) { throw ENotSupportedException("Stream size cannot be changed"); }
+void TStream::SetSize(int64_t) { throw ENotSupportedException("Размер потока нельзя изменить"); }
 
 void TStream::ReadBuffer(void* aBuffer, int64_t aCount) {
   if (aCount < 0 || (aCount != 0 && Read(aBuffer, aCount) != aCount)) throw EReadError("Stream read error");
@@ -79,13 +79,13 @@ int64_t TMemoryStream::Write(const void* aBuffer, int64_t aCount) {
 int64_t TMemoryStream::Seek(int64_t anOffset, TSeekOrigin anOrigin) {
   int64_t base = anOrigin == soBeginning ? 0 : anOrigin == soCurrent ? FPosition : Size();
   int64_t pos = base + anOffset;
-  if (pos < 0) throw EStreamError("Invalid stream position");
+  if (pos < 0) throw EStreamError("Недопустимая позиция в потоке");
   FPosition = pos;
   return FPosition;
 }
 
 void TMemoryStream::SetSize(int64_t aSize) {
-  if (aSize < 0) throw EStreamError("Invalid stream size");
+  if (aSize < 0) throw EStreamError("Недопустимый размер потока");
   FData.resize(static_cast<size_t>(aSize));
   if (FPosition > aSize) FPosition = aSize;
 }
@@ -205,7 +205,7 @@ int64_t TFileStream::Write(const void* aBuffer, int64_t aCount) {
 int64_t TFileStream::Seek(int64_t anOffset, TSeekOrigin anOrigin) {
   int whence = anOrigin == soBeginning ? SEEK_SET : anOrigin == soCurrent ? SEEK_CUR : SEEK_END;
   off_t pos = ::lseek(FHandle, anOffset, whence);
-  if (pos < 0) throw EStreamError("Invalid stream position");
+  if (pos < 0) throw EStreamError("Недопустимая позиция в потоке");
   return pos;
 }
 

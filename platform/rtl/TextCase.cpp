@@ -36,7 +36,7 @@ std::string MapCase(std::string_view aText, bool anUpper) {
       target.assign(static_cast<size_t>(n) + 1, u'\0');
       continue;
     }
-    if (U_FAILURE(status)) throw EConvertError("Cannot change the case of a text");
+    if (U_FAILURE(status)) throw EConvertError("Не удалось изменить регистр текста");
     target.resize(static_cast<size_t>(n));
     break;
   }

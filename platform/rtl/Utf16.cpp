@@ -11,7 +11,7 @@ std::u16string Utf8ToUtf16(std::string_view aText) {
   UErrorCode status = U_ZERO_ERROR;
   u_strFromUTF8WithSub(reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()), &n,
                        aText.data(), static_cast<int32_t>(aText.size()), 0xFFFD, nullptr, &status);
-  if (U_FAILURE(status)) throw EConvertError("Cannot convert UTF-8 text");
+  if (U_FAILURE(status)) throw EConvertError("Не удалось преобразовать текст UTF-8");
   result.resize(static_cast<size_t>(n));
   return result;
 }
@@ -24,7 +24,7 @@ std::string Utf16ToUtf8(std::u16string_view aText) {
   u_strToUTF8WithSub(result.data(), static_cast<int32_t>(result.size()), &n,
                      reinterpret_cast<const UChar*>(aText.data()), static_cast<int32_t>(aText.size()), 0xFFFD,
                      nullptr, &status);
-  if (U_FAILURE(status)) throw EConvertError("Cannot convert UTF-16 text");
+  if (U_FAILURE(status)) throw EConvertError("Не удалось преобразовать текст UTF-16");
   result.resize(static_cast<size_t>(n));
   return result;
 }

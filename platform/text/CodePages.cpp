@@ -38,7 +38,7 @@ UConverter* Converter(int aCodePage) {
   if (it != cache.end()) return it->second.get();
   UErrorCode status = U_ZERO_ERROR;
   TConverterPtr conv(ucnv_open(ConverterName(aCodePage).c_str(), &status));
-  if (U_FAILURE(status) || !conv) throw EConvertError("Unknown code page " + std::to_string(aCodePage));
+  if (U_FAILURE(status) || !conv) throw EConvertError("Неизвестная кодовая страница " + std::to_string(aCodePage));
   status = U_ZERO_ERROR;
   ucnv_setSubstChars(conv.get(), &kUnmappableReplacement, 1, &status);
   UConverter* result = conv.get();
@@ -72,7 +72,7 @@ std::u16string BytesToUtf16(std::string_view aBytes, int aCodePage) {
     n = ucnv_toUChars(conv, reinterpret_cast<UChar*>(result.data()), static_cast<int32_t>(result.size()),
                       aBytes.data(), static_cast<int32_t>(aBytes.size()), &status);
   }
-  if (U_FAILURE(status)) throw EConvertError("Cannot decode text from code page " + std::to_string(aCodePage));
+  if (U_FAILURE(status)) throw EConvertError("Не удалось декодировать текст из кодовой страницы " + std::to_string(aCodePage));
   result.resize(static_cast<size_t>(n));
   return result;
 }
@@ -93,7 +93,7 @@ std::string Utf16ToBytes(std::u16string_view aText, int aCodePage) {
     n = ucnv_fromUChars(conv, result.data(), static_cast<int32_t>(result.size()),
                         reinterpret_cast<const UChar*>(aText.data()), static_cast<int32_t>(aText.size()), &status);
   }
-  if (U_FAILURE(status)) throw EConvertError("Cannot encode text to code page " + std::to_string(aCodePage));
+  if (U_FAILURE(status)) throw EConvertError("Не удалось закодировать текст в кодовую страницу " + std::to_string(aCodePage));
   result.resize(static_cast<size_t>(n));
   return result;
 }
@@ -134,7 +134,7 @@ size_t DecodeChars(std::string_view aBytes, int aCodePage, bool aFinal, std::u32
       continue;
     }
     if (U_FAILURE(status))
-      throw EConvertError("Cannot decode text from code page " + std::to_string(aCodePage));
+      throw EConvertError("Не удалось декодировать текст из кодовой страницы " + std::to_string(aCodePage));
     count = static_cast<int32_t>(target - units.data());
     break;
   }

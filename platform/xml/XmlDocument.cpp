@@ -130,7 +130,7 @@ void ParserErrorCallback(void* aContext, xmlErrorPtr anError) {
 void CheckNamesEncodable(xmlNodePtr aNode, int aCodePage) {
   auto check = [aCodePage](const std::string& aName) {
     if (ToUtf8(FromUtf8(aName, aCodePage), aCodePage) != aName)
-      throw EXmlError(Format("The XML name \"%s\" cannot be written in this encoding", {aName}));
+      throw EXmlError(Format("Имя XML \"%s\" нельзя записать в этой кодировке", {aName}));
   };
   for (xmlNodePtr node = aNode; node; node = node->next) {
     if (node->type != XML_ELEMENT_NODE) continue;
@@ -142,7 +142,7 @@ void CheckNamesEncodable(xmlNodePtr aNode, int aCodePage) {
 
 xmlCharEncodingHandlerPtr EncodingHandler(const std::string& anEncoding) {
   xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(anEncoding.c_str());
-  if (!handler) throw EXmlError(Format("Unknown encoding \"%s\"", {anEncoding}));
+  if (!handler) throw EXmlError(Format("Неизвестная кодировка \"%s\"", {anEncoding}));
   return handler;
 }
 
@@ -383,7 +383,7 @@ TXmlElement TXmlDocument::CreateDocumentElement(std::string_view aName) {
 
 void TXmlDocument::Parse(std::span<const uint8_t> aBytes, const char* anEncoding, const std::string& aSource) {
   xml_detail::EnsureLibrary();
-  if (aBytes.size() > static_cast<size_t>(INT_MAX)) throw EXmlError("The XML document is too large");
+  if (aBytes.size() > static_cast<size_t>(INT_MAX)) throw EXmlError("Документ XML слишком велик");
   std::unique_ptr<xmlParserCtxt, void (*)(xmlParserCtxtPtr)> context(xmlNewParserCtxt(), xmlFreeParserCtxt);
   if (!context) throw std::bad_alloc();
   TErrorCapture capture;
@@ -459,7 +459,7 @@ std::vector<uint8_t> TXmlDocument::SaveToBytes(std::string_view anEncoding) cons
   TErrorCapture capture;
   xml_detail::TCaptureScope scope(capture);
   xmlDocDumpFormatMemoryEnc(FCore->Doc, &memory, &size, encoding.c_str(), 1);
-  if (!memory) throw EXmlError(Format("The XML document cannot be written in \"%s\"", {encoding}));
+  if (!memory) throw EXmlError(Format("Документ XML не удалось записать в кодировке \"%s\"", {encoding}));
   std::vector<uint8_t> bytes(memory, memory + size);
   xmlFree(memory);
   return bytes;

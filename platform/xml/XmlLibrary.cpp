@@ -22,8 +22,8 @@
 
 namespace xml_detail {
 
-const char* const kEntityDeclarationsRefused = "Entity declarations are not allowed";
-const char* const kEntityReferencesRefused = "Entity references are not supported";
+const char* const kEntityDeclarationsRefused = "Объявления сущностей не допускаются";
+const char* const kEntityReferencesRefused = "Ссылки на сущности не поддерживаются";
 
 namespace {
 
@@ -104,7 +104,7 @@ void CaptureGeneric(void*, const char* aFormat, ...) {
 void TErrorCapture::Take(const xmlError* anError) {
   if (!anError) return;
   if (anError->level >= XML_ERR_ERROR && IsEncodingFailure(*anError)) EncodingFailed = true;
-  std::string message = OneLine(anError->message ? anError->message : "unknown error");
+  std::string message = OneLine(anError->message ? anError->message : "неизвестная ошибка");
   if (FirstMessage.empty() && anError->level >= XML_ERR_ERROR) FirstMessage = message;
   if (anError->level < XML_ERR_FATAL) return;
   if (!Failed) {
@@ -130,7 +130,7 @@ void TErrorCapture::Set(std::string aMessage, int aLine, int aColumn) {
 }
 
 void TErrorCapture::Conclude() {
-  if (!Failed) Set(FirstMessage.empty() ? "the document cannot be read" : FirstMessage, 0, 0);
+  if (!Failed) Set(FirstMessage.empty() ? "документ не удалось прочитать" : FirstMessage, 0, 0);
 }
 
 void TErrorCapture::LocateUndecodable(
@@ -194,18 +194,18 @@ void TErrorCapture::LocateUndecodable(
   // Another error stopped the parse on another line (a character reference to no character, say).
   if (!found || (Failed && Line > 0 && Line != line)) return;
   Failed = true;
-  Message = Format("invalid byte sequence %s for the encoding \"%s\"", {bytes, anEncoding});
+  Message = Format("недопустимая последовательность байтов %s для кодировки \"%s\"", {bytes, anEncoding});
   Line = line;
   Column = column;
 }
 
 std::string TErrorCapture::Describe(const std::string& aSource) const {
   if (Line <= 0) {
-    if (aSource.empty()) return Format("XML error: %s", {Message});
-    return Format("XML error in \"%s\": %s", {aSource, Message});
+    if (aSource.empty()) return Format("Ошибка XML: %s", {Message});
+    return Format("Ошибка XML в файле \"%s\": %s", {aSource, Message});
   }
-  if (aSource.empty()) return Format("XML error at line %d, column %d: %s", {Line, Column, Message});
-  return Format("XML error in \"%s\" at line %d, column %d: %s", {aSource, Line, Column, Message});
+  if (aSource.empty()) return Format("Ошибка XML, строка %d, столбец %d: %s", {Line, Column, Message});
+  return Format("Ошибка XML в файле \"%s\", строка %d, столбец %d: %s", {aSource, Line, Column, Message});
 }
 
 namespace {
@@ -440,8 +440,7 @@ void TMarkupGuard::TagOpened(char c) {
     // The element name's first character.
     FState = sStartTag;
     FAttributes = 0;
-    if (++FDepth > kMaxElementDepth)
-      Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
+    if (++FDepth > kMaxElementDepth) Refuse(Format("Элемент вложен глубже %d уровней", {kMaxElementDepth}));
   }
 }
 
@@ -469,7 +468,7 @@ bool TMarkupGuard::Step(char c, int64_t anOffset) {
       FResume = sStartTag;
       FState = sQuoted;
     } else if (c == '=') {
-      if (++FAttributes > kMaxAttributes) Refuse(Format("Element with more than %d attributes", {kMaxAttributes}));
+      if (++FAttributes > kMaxAttributes) Refuse(Format("У элемента больше %d атрибутов", {kMaxAttributes}));
     } else if (c == '>') {
       if (last == '/') --FDepth;
       FState = sText;
@@ -604,7 +603,7 @@ size_t TMarkupGuard::ScanMarkup(const uint8_t* aBytes, size_t anIndex, size_t aS
           FState = sStartTag;
           FAttributes = 0;
           if (++FDepth > kMaxElementDepth) {
-            Refuse(Format("Element nested deeper than %d levels", {kMaxElementDepth}));
+            Refuse(Format("Элемент вложен глубже %d уровней", {kMaxElementDepth}));
             return at + 2;
           }
         }
@@ -616,7 +615,7 @@ size_t TMarkupGuard::ScanMarkup(const uint8_t* aBytes, size_t anIndex, size_t aS
       case sStartTag:
         if (c == '=') {
           if (++FAttributes > kMaxAttributes) {
-            Refuse(Format("Element with more than %d attributes", {kMaxAttributes}));
+            Refuse(Format("У элемента больше %d атрибутов", {kMaxAttributes}));
             return at + 1;
           }
         } else if (c == '>') {

@@ -48,7 +48,7 @@ struct TErrorCapture {
   // that answers False) shows where. anEncoding names the input's encoding.
   void LocateUndecodable(const std::string& anEncoding,
                          const std::function<void(const std::function<bool(std::string_view)>&)>& aRead);
-  // "XML error at line L, column C: message", with the source named when given and the position
+  // "Ошибка XML, строка L, столбец C: message", with the source file named when given and the position
   // left out when unknown.
   std::string Describe(const std::string& aSource) const;
 };

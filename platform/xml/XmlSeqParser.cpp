@@ -21,7 +21,7 @@ namespace {
 constexpr size_t kInputBufferSize = 64 * 1024;
 // The longest text node, as libxml2's tree builder allows without XML_PARSE_HUGE.
 constexpr size_t kMaxTextLength = 10000000;
-const char* const kHugeTextRefused = "Text node longer than 10000000 bytes";
+const char* const kHugeTextRefused = "Текст длиннее 10000000 байт";
 
 std::string_view Text(const xmlChar* aText) {
   return aText ? std::string_view(reinterpret_cast<const char*>(aText)) : std::string_view();
@@ -388,7 +388,7 @@ struct TXMLSeqParser::TCallbacks {
 };
 
 void TXMLSeqParser::GrowChars(size_t aMore) {
-  if (FCharsSize + aMore > UINT32_MAX) throw EXmlError("XML block too large");
+  if (FCharsSize + aMore > UINT32_MAX) throw EXmlError("Блок XML слишком велик");
   const size_t capacity =
       std::min<size_t>(std::max<size_t>({FCharsCapacity * 2, FCharsSize + aMore, 64 * 1024}), UINT32_MAX);
   std::unique_ptr<char[]> chars(new char[capacity]);
@@ -430,7 +430,7 @@ void TXMLSeqParser::AddRefusal(const char* aMessage, int aLine, int aColumn) {
   // Reading stops here: the refusal is the last event of the document.
   xmlParserCtxtPtr context = FContext.get();
   TEvent event{TEventKind::Refusal};
-  event.Message = aMessage ? aMessage : "Out of memory while reading XML";
+  event.Message = aMessage ? aMessage : "Недостаточно памяти для чтения XML";
   event.Line = aLine;
   event.Column = aColumn;
   try {
@@ -510,7 +510,7 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   xmlParserCtxtPtr context =
       xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), this, first.data(), static_cast<int>(first.size()),
                               aName.empty() ? nullptr : aName.c_str());
-  if (!context) throw EXmlError("Cannot create the XML parser");
+  if (!context) throw EXmlError("Не удалось создать анализатор XML");
   FContext.reset(context);
   xmlCtxtUseOptions(context, xml_detail::kSafeParseOptions);
   FInput->Skip(first.size());

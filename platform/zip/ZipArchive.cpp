@@ -61,6 +61,16 @@ bool TZipArchive::HasMember(std::string_view aName) const {
   return Locate(aName) >= 0;
 }
 
+std::string TZipArchive::MemberName(std::string_view aName) const {
+  if (HasMember(aName)) return std::string(aName);
+  const std::string name(aName);
+  if (name.find('\0') != std::string::npos) return {};
+  const int64_t index = zip_name_locate(FArchive, name.c_str(), ZIP_FL_ENC_RAW | ZIP_FL_NOCASE);
+  if (index < 0) return {};
+  const char* stored = zip_get_name(FArchive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_RAW);
+  return stored ? std::string(stored) : std::string();
+}
+
 void TZipArchive::ExtractTo(std::string_view aName, const std::string& aTargetFile,
                             const TZipExtractLimits& aLimits) const {
   const int64_t index = Locate(aName);

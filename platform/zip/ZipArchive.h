@@ -36,6 +36,9 @@ public:
   const std::string& FileName() const { return FFileName; }
   // Whether a member of exactly this name (its path inside the archive) exists.
   bool HasMember(std::string_view aName) const;
+  // The stored name of the member called aName: aName when a member has it exactly, else that of the
+  // first member whose name differs from it only in the case of Latin letters; empty when none.
+  std::string MemberName(std::string_view aName) const;
   // Writes the member's content into aTargetFile, a file the caller names (never the member's own path);
   // an existing file is replaced. Raises EZipError when the member is missing or cannot be read or grows
   // past aLimits (checked as it is inflated), and EFCreateError when the target cannot be written; a

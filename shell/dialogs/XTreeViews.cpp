@@ -166,8 +166,7 @@ void TXCustomTreeView::SetCheckboxes(TCheckboxesMode aValue) {
 }
 
 int TXCustomTreeView::GetNodeCheckState(const TXTreeNode* aNode) const {
-  if (!aNode) return ncsNone;
-  if (FCheckboxes == cbmNone) return ncsMixed;
+  if (!aNode || FCheckboxes == cbmNone) return ncsMixed;
   return aNode->StateIndex();
 }
 
@@ -311,7 +310,7 @@ bool TXCustomTreeView::viewportEvent(QEvent* anEvent) {
   const QString text = QStringLiteral("<div style=\"max-width:%1px\">%2</div>")
                            .arg(viewport()->width())
                            .arg(QString::fromStdString(tip).toHtmlEscaped());
-  QToolTip::showText(help->globalPos() + kCursorSize, text, viewport(), textRect);
+  QToolTip::showText(help->globalPos() + kCursorSize, text, viewport(), textRect, HintHidePause());
   return true;
 }
 

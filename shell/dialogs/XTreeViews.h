@@ -81,7 +81,7 @@ public:
 
   TCheckboxesMode Checkboxes() const { return FCheckboxes; }
   void SetCheckboxes(TCheckboxesMode aValue);
-  // 0 for no node, 3 while check boxes are off, else the node's state.
+  // The node's state; 3 for no node and while check boxes are off.
   int GetNodeCheckState(const TXTreeNode* aNode) const;
   // Check boxes must be on. States 1 and 2 may be refused per node by OnNodeCanCheck (the node keeps
   // its state and so do its descendants); in hierarchical mode the descendants follow and every parent

@@ -1508,7 +1508,7 @@ bool TSimpleGrid::viewportEvent(QEvent* anEvent) {
     if (text.empty())
       QToolTip::hideText();
     else
-      QToolTip::showText(help->globalPos(), QStr(text), viewport());
+      QToolTip::showText(help->globalPos(), QStr(text), viewport(), QRect(), HintHidePause());
     return true;
   }
   return QTableView::viewportEvent(anEvent);

@@ -60,7 +60,7 @@ constexpr const char* kModuleTitle = "Импорт файлов Талмира";
 constexpr int kPageCount = 4;
 constexpr int kLogPage = 3;
 constexpr int kTransformationPage = 2;
-// How long the hints of the wizard's controls stay up, in milliseconds.
+// How long hints stay up while the wizard lives, in milliseconds.
 constexpr int kHintHidePause = 20000;
 
 // File-list columns and the data a row keeps beside its texts.
@@ -338,15 +338,21 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   connect(AddFileToListBitBtn, &QPushButton::clicked, this, [this] {
     RunGuarded([&] {
       const TOpenFilesDialog& dialog = OpenFilesDialog();
+      const std::string folder = OpenDialogFolder();
       std::vector<std::string> names;
       if (dialog) {
-        names = dialog(this);
+        names = dialog(this, folder);
       } else {
-        for (const QString& name : QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("Файлы КПТ Талмира (*.xml)")))
+        for (const QString& name : QFileDialog::getOpenFileNames(this, QString(), QStr(folder),
+                                                                 QStringLiteral("Файлы КПТ Талмира (*.xml)")))
           names.push_back(StdStr(name));
       }
-      if (names.empty()) UpdateButtons();
-      else AddFiles(names);
+      if (names.empty()) {
+        UpdateButtons();
+        return;
+      }
+      FLastFileFolder = StdStr(QFileInfo(QStr(names.front())).absolutePath());
+      AddFiles(names);
     });
   });
   connect(RemoveFileFromListBitBtn, &QPushButton::clicked, this, guarded(&TImportForm::RemoveSelectedFiles));
@@ -376,12 +382,16 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   FParvekTransformation = std::make_unique<TCustomTransformation>();
   FCsDataList = std::make_unique<TCsDataList>();
   CsDataFrame->SetCsDataList(FCsDataList.get());
-  // Hints stay up long enough to read the longer ones; Qt's pointing hand is already the system's cursor.
-  for (QWidget* widget : findChildren<QWidget*>()) widget->setToolTipDuration(kHintHidePause);
+  // Hints stay up long enough to read the longer ones, in every window while the wizard lives; Qt's
+  // pointing hand is already the system's cursor.
+  FHintHidePauseBefore = HintHidePause();
+  SetHintHidePause(kHintHidePause);
   ShowPage(0);
 }
 
 TImportForm::~TImportForm() {
+  // The application is the host's: its hints go back to what they were.
+  SetHintHidePause(FHintHidePauseBefore);
   // The per-district transformation detaches itself from the table's rows: it goes before the table.
   FParvekTransformation.reset();
 }
@@ -396,6 +406,11 @@ TImportForm::TFileOpener TImportForm::SetFileOpener(TFileOpener anOpener) {
   TFileOpener before = std::move(FileOpener());
   FileOpener() = std::move(anOpener);
   return before;
+}
+
+std::string TImportForm::OpenDialogFolder() const {
+  if (!FLastFileFolder.empty() && QFileInfo(QStr(FLastFileFolder)).isDir()) return FLastFileFolder;
+  return StdStr(QDir::homePath());
 }
 
 std::string TImportForm::GetConfigFileName() {

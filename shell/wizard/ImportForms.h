@@ -73,6 +73,9 @@ public:
   // ends the loop and is shown.
   void AddFiles(const std::vector<std::string>& aFileNames);
   void AddFileToList(const std::string& aFileName);
+  // Where the open dialog starts: the folder files were last chosen from while the wizard lives (still
+  // there), else the user's home folder.
+  std::string OpenDialogFolder() const;
   static std::string GetFileInfoText(const TTalmirFile& aFile);
   void RemoveSelectedFiles();
   // A key released in the file list: Delete removes the selected files.
@@ -123,8 +126,9 @@ public:
   // Opens a link of the log: only the log files this run wrote; anything else is shown, not opened.
   bool OpenLogLink(const std::string& aLink);
 
-  // Seams: the open dialog and the opening of log files (tests answer them).
-  using TOpenFilesDialog = std::function<std::vector<std::string>(QWidget* aParent)>;
+  // Seams: the open dialog (started in aFolder) and the opening of log files (tests answer them).
+  using TOpenFilesDialog =
+      std::function<std::vector<std::string>(QWidget* aParent, const std::string& aFolder)>;
   static TOpenFilesDialog SetOpenFilesDialog(TOpenFilesDialog aDialog);
   using TFileOpener = std::function<void(const std::string& aPath)>;
   static TFileOpener SetFileOpener(TFileOpener anOpener);
@@ -211,4 +215,6 @@ private:
   TCoordinateReferenceDef FSourceCoordinateReferences;
   std::unique_ptr<TParvekTransformation> FParvekTransformation;
   std::unique_ptr<TCsDataList> FCsDataList;
+  int FHintHidePauseBefore = -1;
+  std::string FLastFileFolder;
 };

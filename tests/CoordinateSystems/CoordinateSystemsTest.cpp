@@ -471,6 +471,18 @@ TEST(CoordinateReferenceList, RemoveDuplicatesKeepsTheFirstOfEachDatum) {
   ASSERT_EQ(list.Count(), 2);
   EXPECT_EQ(list.GetItem(0), a);
   EXPECT_EQ(list.GetItem(1), swapped);
+
+  // datums compared as IsSameDatum compares them: trimmed, the format with its case, whole fields
+  TCoordinateReferenceList mixed;
+  for (const TCoordinateReferenceDef& def :
+       {MakeDef("1", "F", "P"), MakeDef("2", " F ", " P "), MakeDef("3", "f", "P"), MakeDef("4", "F1", "P"),
+        MakeDef("5", "F", "1P"), MakeDef("6", "F", "P", true), MakeDef("7", "F", ""), MakeDef("8", "f", "P"),
+        MakeDef("9", "F", "1P", true)})
+    mixed.Add(MakeRef<TCoordinateReference>(def).Get());
+  mixed.RemoveDuplicates();
+  std::string captions;
+  for (const TCoordinateReference* reference : mixed) captions += reference->Caption();
+  EXPECT_EQ(captions, "134569");
 }
 
 TEST(CoordinateReferenceList, JsonArrayRoundTrip) {

@@ -136,7 +136,7 @@ TEST(GdalProviderLocation, RelativeFolderIsBelowTheModulesFolder) {
   EXPECT_FALSE(fs::exists(MakeRef<TGDALCoordinateSystemProvider>()->FullPathLibrary()));
 }
 
-TEST_F(GdalProvider, OffersItsFormats) {
+TEST_F(GdalProvider, OffersItsFormatsAndTheEpsgRegistry) {
   ASSERT_TRUE(P);
   TCoordinateReferenceFormatList formats;
   P->LoadCoordinateReferenceFormats(formats);
@@ -144,7 +144,35 @@ TEST_F(GdalProvider, OffersItsFormats) {
     EXPECT_NE(formats.FindByName(name), nullptr) << name;
   TCoordinateReferenceList references;
   P->LoadCoordinateReferences(references);
-  EXPECT_EQ(references.Count(), 0);
+  EXPECT_GT(references.Count(), 4000);
+  struct TCase {
+    const char* Code;
+    const char* Caption; // nullptr: not offered
+    TCoordinateReferenceType Type;
+  } cases[] = {
+      {"28408", "Pulkovo 1942 / Gauss-Kruger zone 8 (EPSG:28408)", csProjection},
+      {"32637", "WGS 84 / UTM zone 37N (EPSG:32637)", csProjection},
+      {"4284", "Pulkovo 1942 (EPSG:4284)", csGeographical},
+      {"28468", nullptr, csUnknown}, // deprecated
+      {"4979", nullptr, csUnknown},  // geographic 3D
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Code);
+    const TCoordinateReference* reference = references.FindByDef("EPSG", c.Code);
+    if (!c.Caption) {
+      EXPECT_EQ(reference, nullptr);
+      continue;
+    }
+    ASSERT_NE(reference, nullptr);
+    EXPECT_EQ(reference->Caption(), c.Caption);
+    EXPECT_EQ(reference->CSType(), c.Type);
+    EXPECT_FALSE(reference->SwitchXY());
+  }
+  // what the list offers, the provider can build
+  TRef<TCoordinateTransformation> transformation =
+      Transformation(references.FindByDef("EPSG", "4284")->Def(), references.FindByDef("EPSG", "28408")->Def());
+  ASSERT_TRUE(transformation);
+  EXPECT_NEAR(transformation->TransformPoint({45, 55, 0}).X, 8500000, 1e-3); // zone 8's central meridian
 }
 
 TEST_F(GdalProvider, GeographicToWebMercatorAndBack) {

@@ -165,6 +165,36 @@ TEST(GpkgGeometry, BoundsIncludeArcs) {
   EXPECT_TRUE(PartsBounds({Part(true, {})}).IsEmpty());
 }
 
+// No geometry is written whose envelope is not finite: a vertex that is not finite (which the bounds,
+// taking the least and greatest, would pass over as a NaN), or an arc between finite vertices so far
+// apart that its middle is not.
+TEST(GpkgGeometry, AnEnvelopeThatIsNotFiniteIsRefused) {
+  const double inf = HUGE_VAL, nan = std::nan("");
+  struct TCase {
+    const char* What;
+    THostParts Parts;
+    const char* Error;
+  } cases[] = {
+      {"infinite X", {Part(false, {{0, 0, 0}, {inf, 1, 0}})}, "не конечными числами: X INF"},
+      {"NaN Y after a vertex", {Part(false, {{0, 0, 0}, {1, nan, 0}})}, "не конечными числами: X 1, Y NAN"},
+      {"NaN Y first", {Part(false, {{0, nan, 0}, {1, 1, 0}})}, "не конечными числами"},
+      {"NaN convexity", {Part(false, {{0, 0, 0}, {1, 1, nan}})}, "выпуклость NAN"},
+      {"in a later part", {Part(false, {{0, 0, 0}}), Part(true, {{-inf, 0, 0}, {1, 1, 0}})}, "X -INF"},
+      {"arc near the largest numbers", {Part(false, {{-1e308, 0, 0}, {1e308, 0, 1}})},
+       "Границы фигуры не конечны"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    std::string blob;
+    try {
+      EncodeGpkgGeometry(c.Parts, 7, blob);
+      ADD_FAILURE() << "no error";
+    } catch (const EKorvanHostError& e) {
+      EXPECT_NE(e.Message().find(c.Error), std::string::npos) << e.Message();
+    }
+  }
+}
+
 TEST(GpkgGeometry, StorageFormRoundTripsExactly) {
   THostParts parts = {Part(true, {{0.1, 0.2, 0.3}, {1e300, -1e-300, -0.5}}), Part(false, {}),
                       Part(false, {{3, 4, 0}})};

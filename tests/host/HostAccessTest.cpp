@@ -54,12 +54,12 @@ TEST_F(HostAccessTest, UsersAndGroupsAreStored) {
 
 TEST_F(HostAccessTest, RefusedUserAndGroupData) {
   std::string user = AddUser("petrov");
-  EXPECT_HOST_ERROR(Db->Users()->Add(user), "exists already");
-  EXPECT_HOST_ERROR(Db->Groups()->Add(Host.MapId), "exists already");
-  EXPECT_HOST_ERROR(Db->Users()->Add("not an id"), "is not a user id");
+  EXPECT_HOST_ERROR(Db->Users()->Add(user), "уже существует");
+  EXPECT_HOST_ERROR(Db->Groups()->Add(Host.MapId), "уже существует");
+  EXPECT_HOST_ERROR(Db->Users()->Add("not an id"), "не является идентификатором пользователя");
   TRef<IKorvanUser> stored = Db->Users()->ItemAt(1);
-  EXPECT_HOST_ERROR(stored->SetGroups(TVariant::ArrayOf({TVariant(user, VT_BSTR)})), "does not exist");
-  EXPECT_HOST_ERROR(stored->SetAreaId(Host.MapId), "does not exist");
+  EXPECT_HOST_ERROR(stored->SetGroups(TVariant::ArrayOf({TVariant(user, VT_BSTR)})), "не существует");
+  EXPECT_HOST_ERROR(stored->SetAreaId(Host.MapId), "не существует");
 }
 
 TEST_F(HostAccessTest, AccessListsNameOnlyKnownUsersAndGroups) {
@@ -106,8 +106,8 @@ TEST_F(HostAccessTest, ProjectsOfAnAreaAndTheirMapLists) {
   project->Save();
   EXPECT_TRUE(Db->ProjectExists(id));
   EXPECT_EQ(Db->GetProject(id)->Name(), "План");
-  EXPECT_HOST_ERROR(projects->Add(id), "exists already");
-  EXPECT_HOST_ERROR(Db->GetProject(Host.MapId), "does not exist");
+  EXPECT_HOST_ERROR(projects->Add(id), "уже существует");
+  EXPECT_HOST_ERROR(Db->GetProject(Host.MapId), "не существует");
 }
 
 } // namespace
@@ -138,11 +138,11 @@ TEST_F(HostTransactionTest, UnitsNestCommitAndRollBack) {
   table->DeleteWhere("", TVariant::Null());
   // Structure changes are refused inside a unit: their cache could not be rolled back.
   table->Fields()->AddField("NAME", kftString, 10, 0, 0);
-  EXPECT_HOST_ERROR(table->ApplyStructure(), "inside a transaction");
+  EXPECT_HOST_ERROR(table->ApplyStructure(), "внутри транзакции");
   Db->RollbackTransaction();
   EXPECT_EQ(count(), "1");
-  EXPECT_HOST_ERROR(Db->CommitTransaction(), "No transaction");
-  EXPECT_HOST_ERROR(Db->RollbackTransaction(), "No transaction");
+  EXPECT_HOST_ERROR(Db->CommitTransaction(), "Нет открытой транзакции");
+  EXPECT_HOST_ERROR(Db->RollbackTransaction(), "Нет открытой транзакции");
 }
 
 TEST_F(HostTransactionTest, WhatARollbackUndidIsNotRememberedAfterwards) {
@@ -155,7 +155,7 @@ TEST_F(HostTransactionTest, WhatARollbackUndidIsNotRememberedAfterwards) {
   objects->Cancel();
   Db->RollbackTransaction();
   EXPECT_FALSE(Db->LayerExists(layer->Id()));
-  EXPECT_HOST_ERROR(Db->MapObjects()->AddObject(layer->Id()), "does not exist");
+  EXPECT_HOST_ERROR(Db->MapObjects()->AddObject(layer->Id()), "не существует");
 }
 
 } // namespace

@@ -10,11 +10,11 @@ TEST_F(HostApplication, DatabaseAndProjectViewMayBeNone) {
   auto app = MakeRef<THostApplication>(nullptr, "");
   EXPECT_FALSE(app->ActiveDb());
   EXPECT_FALSE(app->ActiveProjectView());
-  EXPECT_HOST_ERROR(app->SetActiveProject(Host.ProjectId), "No database is open");
+  EXPECT_HOST_ERROR(app->SetActiveProject(Host.ProjectId), "Нет открытой базы данных");
   app->SetActiveDb(Db);
   EXPECT_TRUE(app->ActiveDb());
   EXPECT_FALSE(app->ActiveProjectView());
-  EXPECT_HOST_ERROR(app->SetActiveProject("000100FFFFFF"), "does not exist");
+  EXPECT_HOST_ERROR(app->SetActiveProject("000100FFFFFF"), "не существует");
   app->SetActiveProject(Host.ProjectId);
   ASSERT_TRUE(app->ActiveProjectView());
   EXPECT_EQ(app->ActiveProjectView()->Project()->Id(), Host.ProjectId);
@@ -40,8 +40,8 @@ TEST_F(HostApplication, ProjectViewShowsTheProjectsMapsInOrder) {
   EXPECT_TRUE(map->AccessControl()->HasRight(1));
   EXPECT_FALSE(map->AccessControl()->HasRight(16));
   EXPECT_TRUE(views->Item(0)->Map()->AccessControl()->HasRight(1 | 16));
-  EXPECT_HOST_ERROR(views->Item(2), "out of bounds");
-  EXPECT_HOST_ERROR(SetMapRights(*Db, "000100FFFFFF", 0), "does not exist");
+  EXPECT_HOST_ERROR(views->Item(2), "вне границ");
+  EXPECT_HOST_ERROR(SetMapRights(*Db, "000100FFFFFF", 0), "не существует");
 }
 
 TEST_F(HostApplication, VersionFolderAndMainWindow) {
@@ -57,14 +57,14 @@ TEST_F(HostApplication, VersionFolderAndMainWindow) {
 
 TEST_F(HostApplication, MapWindowAndViewStateRefuseWhatTheyDoNotKnow) {
   TRef<IKorvanMapWindow> window = Host.App->MainWindow()->MapWindow();
-  EXPECT_HOST_ERROR(window->View()->NavigateTo(0, 0, 1, 1, 3), "navigation mode");
-  EXPECT_HOST_ERROR(window->InvalidateRect(0, 0, 1, 1, 1), "flags");
+  EXPECT_HOST_ERROR(window->View()->NavigateTo(0, 0, 1, 1, 3), "режим навигации");
+  EXPECT_HOST_ERROR(window->InvalidateRect(0, 0, 1, 1, 1), "флаги");
   EXPECT_TRUE(Host.App->HostMainWindow().HostView().ShownRects().empty());
   EXPECT_TRUE(Host.App->HostMainWindow().InvalidatedRects().empty());
-  EXPECT_HOST_ERROR(Host.App->CreateObject(kokPainter, TVariant::Null()), "cannot be created");
-  EXPECT_HOST_ERROR(Host.App->SetActiveLayer(Host.MapId), "does not exist");
-  EXPECT_HOST_ERROR(Host.App->SetSelectedStyle("000100FFFFFF"), "does not exist");
-  EXPECT_HOST_ERROR(Db->SetLogonUserId(Host.AreaId), "does not exist");
+  EXPECT_HOST_ERROR(Host.App->CreateObject(kokPainter, TVariant::Null()), "нельзя создать");
+  EXPECT_HOST_ERROR(Host.App->SetActiveLayer(Host.MapId), "не существует");
+  EXPECT_HOST_ERROR(Host.App->SetSelectedStyle("000100FFFFFF"), "не существует");
+  EXPECT_HOST_ERROR(Db->SetLogonUserId(Host.AreaId), "не существует");
   EXPECT_FALSE(Db->MapObjects()->ObjectRights("000100FFFFFF"));
 }
 
@@ -76,7 +76,7 @@ TEST_F(HostApplication, PreferencesReturnTheDefaultUntilWritten) {
   EXPECT_EQ(prefs->ReadPreference(1, 0, "ImportKPT.ParcelsCheck", TVariant("1")).AsString(), "-1");
   // Another section or scope is another store.
   EXPECT_EQ(prefs->ReadPreference(2, 0, "ImportKPT.NewMapName", TVariant("x")).AsString(), "x");
-  EXPECT_HOST_ERROR(prefs->WritePreference(1, 0, "", TVariant("x")), "needs a key");
+  EXPECT_HOST_ERROR(prefs->WritePreference(1, 0, "", TVariant("x")), "нужен ключ");
   Reopen();
   auto app = MakeRef<THostApplication>(Db, "");
   EXPECT_EQ(app->Preferences()->ReadPreference(1, 0, "ImportKPT.NewMapName", TVariant()).AsString(), "Моя карта");
@@ -98,8 +98,8 @@ TEST_F(HostApplication, Selection) {
   EXPECT_EQ(Host.App->HostSelection().ShapeIndex(1), 2);
   selection->SelectOne("000100000012", 0);
   EXPECT_EQ(selection->Count(), 1);
-  EXPECT_HOST_ERROR(selection->Add("bad", 0), "is not an object id");
-  EXPECT_HOST_ERROR(selection->EndUpdate(), "without BeginUpdate");
+  EXPECT_HOST_ERROR(selection->Add("bad", 0), "не является идентификатором объекта");
+  EXPECT_HOST_ERROR(selection->EndUpdate(), "без BeginUpdate");
   selection->Clear();
   EXPECT_EQ(selection->Count(), 0);
 }

@@ -52,14 +52,14 @@ TEST_F(HostDbTables, ReferenceBookContentThroughFragments) {
   EXPECT_EQ(rows->FieldName(1), "NAME");
   EXPECT_EQ(rows->Fields("code").AsString(), "003001000000");
   EXPECT_EQ(rows->Fields(int32_t{0}).VarType(), VT_BSTR);
-  EXPECT_HOST_ERROR(rows->Fields("MISSING"), "has no field");
+  EXPECT_HOST_ERROR(rows->Fields("MISSING"), "нет поля");
   rows->Next();
   EXPECT_TRUE(rows->Eof());
-  EXPECT_HOST_ERROR(rows->Fields("CODE"), "no current row");
+  EXPECT_HOST_ERROR(rows->Fields("CODE"), "нет текущей строки");
 
-  EXPECT_HOST_ERROR(table->Select("[CODE]", "[CODE]=?", TVariant()), "1 placeholders but 0 values");
-  EXPECT_HOST_ERROR(table->Insert("[CODE],[NAME]", "?", TVariant::ArrayOf({TVariant("1")})), "placeholders");
-  EXPECT_HOST_ERROR(table->Insert("[CODE]", "?", TVariant::ArrayOf({TVariant("1"), TVariant("2")})), "placeholders");
+  EXPECT_HOST_ERROR(table->Select("[CODE]", "[CODE]=?", TVariant()), "Число параметров запроса (1) не равно числу переданных значений (0)");
+  EXPECT_HOST_ERROR(table->Insert("[CODE],[NAME]", "?", TVariant::ArrayOf({TVariant("1")})), "Число параметров запроса");
+  EXPECT_HOST_ERROR(table->Insert("[CODE]", "?", TVariant::ArrayOf({TVariant("1"), TVariant("2")})), "Число параметров запроса");
   EXPECT_HOST_ERROR(table->Select("[MISSING]", "", TVariant()), "no such column");
 }
 
@@ -70,17 +70,17 @@ TEST_F(HostDbTables, NamesWithBracketsSemicolonsOrQuotesAreRefusedBeforeAnything
   const char* const attacks[] = {"[CODE]]; DROP TABLE dKinds; --", "[CODE;DELETE]", "[CO'DE]", "[CO\"DE]",
                                  "CODE; DELETE FROM dKinds"};
   for (const char* name : attacks) {
-    EXPECT_HOST_ERROR(table->Select(name, "", TVariant()), "Invalid");
-    EXPECT_HOST_ERROR(table->Select("[CODE]", std::string(name) + "=?", TVariant("1")), "Invalid");
-    EXPECT_HOST_ERROR(table->Insert(name, "?", TVariant("2")), "Invalid");
-    EXPECT_HOST_ERROR(table->UpdateWhere(std::string(name) + "=?", "", TVariant("3")), "Invalid");
-    EXPECT_HOST_ERROR(table->DeleteWhere(std::string(name) + "=?", TVariant("1")), "Invalid");
-    EXPECT_HOST_ERROR(table->Fields()->AddField(name, kftString, 10, 0, 0), "Invalid name");
-    EXPECT_HOST_ERROR(Db->DbTables()->UniqueTableName(name), "Invalid name");
-    EXPECT_HOST_ERROR(Db->DbTables()->TableExists(name), "Invalid name");
+    EXPECT_HOST_ERROR(table->Select(name, "", TVariant()), "Недопустим");
+    EXPECT_HOST_ERROR(table->Select("[CODE]", std::string(name) + "=?", TVariant("1")), "Недопустим");
+    EXPECT_HOST_ERROR(table->Insert(name, "?", TVariant("2")), "Недопустим");
+    EXPECT_HOST_ERROR(table->UpdateWhere(std::string(name) + "=?", "", TVariant("3")), "Недопустим");
+    EXPECT_HOST_ERROR(table->DeleteWhere(std::string(name) + "=?", TVariant("1")), "Недопустим");
+    EXPECT_HOST_ERROR(table->Fields()->AddField(name, kftString, 10, 0, 0), "Недопустимое имя");
+    EXPECT_HOST_ERROR(Db->DbTables()->UniqueTableName(name), "Недопустимое имя");
+    EXPECT_HOST_ERROR(Db->DbTables()->TableExists(name), "Недопустимое имя");
   }
-  EXPECT_HOST_ERROR(table->Fields()->Item(0)->SetName("A]B"), "Invalid name");
-  EXPECT_HOST_ERROR(table->Indexes()->AddIndex("ix;1", "CODE", 0), "Invalid name");
+  EXPECT_HOST_ERROR(table->Fields()->Item(0)->SetName("A]B"), "Недопустимое имя");
+  EXPECT_HOST_ERROR(table->Indexes()->AddIndex("ix;1", "CODE", 0), "Недопустимое имя");
   EXPECT_EQ(TableCount(), tables);
   EXPECT_EQ(Column(*table, "NAME", "", TVariant()), std::vector<std::string>{"один"});
   EXPECT_EQ(table->Fields()->Count(), 2);
@@ -94,8 +94,8 @@ TEST_F(HostDbTables, UniqueNamesAndExistence) {
   EXPECT_TRUE(tables->TableExists("parcels"));
   EXPECT_EQ(tables->UniqueTableName("Parcels"), "Parcels1");
   // Tables of the database itself count as taken; their names cannot be asked for.
-  EXPECT_HOST_ERROR(tables->UniqueTableName("gpkg_contents"), "kept by the database");
-  EXPECT_HOST_ERROR(tables->UniqueTableName("korvan_objects"), "kept by the database");
+  EXPECT_HOST_ERROR(tables->UniqueTableName("gpkg_contents"), "зарезервированы базой данных");
+  EXPECT_HOST_ERROR(tables->UniqueTableName("korvan_objects"), "зарезервированы базой данных");
   TRef<IKorvanLayer> layer = AddLayer("M");
   EXPECT_TRUE(tables->TableExists("layer_" + layer->Id()));
 }
@@ -138,9 +138,9 @@ TEST_F(HostDbTables, ApplyStructureAddsRenamesAndRetypesKeepingRows) {
   ASSERT_EQ(fields->Count(), 4);
   EXPECT_EQ(fields->Item(0)->Name(), "ID");
   EXPECT_EQ(fields->Item(1)->Name(), "SIMID");
-  EXPECT_HOST_ERROR(fields->Item(0)->SetName("X"), "key field");
-  EXPECT_HOST_ERROR(fields->AddField("id", kftString, 5, 0, 0), "already");
-  EXPECT_HOST_ERROR(fields->AddField("Bad", 99, 5, 0, 0), "Unsupported field type 99");
+  EXPECT_HOST_ERROR(fields->Item(0)->SetName("X"), "Ключевое поле");
+  EXPECT_HOST_ERROR(fields->AddField("id", kftString, 5, 0, 0), "уже");
+  EXPECT_HOST_ERROR(fields->AddField("Bad", 99, 5, 0, 0), "Неподдерживаемый тип поля 99");
   table->Insert("[ID],[SIMID],[Code],[Area]", "?,?,?,?",
                 TVariant::ArrayOf({TVariant("000100000001"), TVariant("000100000002"), TVariant("77:01"), TVariant("12.5")}));
 
@@ -186,16 +186,16 @@ TEST_F(HostDbTables, ApplyStructureAddsRenamesAndRetypesKeepingRows) {
 TEST_F(HostDbTables, StructureErrorsLeaveTheTableAsItWas) {
   TRef<IKorvanSemDbTable> table = RefBookTable("dOne");
   table->Indexes()->AddIndex("ByMissing", "CODE;MISSING", 0);
-  EXPECT_HOST_ERROR(table->ApplyStructure(), "unknown field \"MISSING\"");
+  EXPECT_HOST_ERROR(table->ApplyStructure(), "неизвестное поле \"MISSING\"");
   TRef<IKorvanRefBook> clash = Db->RefBooks()->Add();
   clash->SetDbTableName("layer_x");
   Db->Sql().Exec("CREATE TABLE layer_x (a)");
   clash->Content()->Fields()->AddField("CODE", kftString, 5, 0, 0);
-  EXPECT_HOST_ERROR(clash->Content()->ApplyStructure(), "exists already");
-  EXPECT_HOST_ERROR(Db->RefBooks()->Add()->Content(), "has no database table");
+  EXPECT_HOST_ERROR(clash->Content()->ApplyStructure(), "уже существует");
+  EXPECT_HOST_ERROR(Db->RefBooks()->Add()->Content(), "нет таблицы базы данных");
   TRef<IKorvanRefBook> fresh = Db->RefBooks()->Add();
   fresh->SetDbTableName("dNotYet");
-  EXPECT_HOST_ERROR(fresh->Content()->Select("*", "", TVariant()), "does not exist");
+  EXPECT_HOST_ERROR(fresh->Content()->Select("*", "", TVariant()), "не существует");
 }
 
 TEST_F(HostDbTables, ValuesConvertToTheFieldTypes) {
@@ -235,14 +235,14 @@ TEST_F(HostDbTables, ValuesConvertToTheFieldTypes) {
     const char* Part;
   };
   const TBad bad[] = {
-      {kftInteger, TVariant("abc"), "The value of field \"F\" cannot be converted"},
-      {kftSmallint, TVariant(int32_t{40000}), "cannot be converted"},
-      {kftWord, TVariant(int32_t{-1}), "cannot be converted"},
-      {kftFloat, TVariant("1,5x"), "cannot be converted"},
-      {kftDate, TVariant("31.02.2020"), "cannot be converted"},
-      {kftGuid, TVariant("abc"), "is not a GUID"},
-      {kftBlob, TVariant(int32_t{1}), "is not a byte array"},
-      {kftString, TVariant::ByteArray(bytes, 3), "is not a text"},
+      {kftInteger, TVariant("abc"), "Значение поля \"F\" не удалось преобразовать"},
+      {kftSmallint, TVariant(int32_t{40000}), "не удалось преобразовать"},
+      {kftWord, TVariant(int32_t{-1}), "не удалось преобразовать"},
+      {kftFloat, TVariant("1,5x"), "не удалось преобразовать"},
+      {kftDate, TVariant("31.02.2020"), "не удалось преобразовать"},
+      {kftGuid, TVariant("abc"), "не является GUID"},
+      {kftBlob, TVariant(int32_t{1}), "не является массивом байтов"},
+      {kftString, TVariant::ByteArray(bytes, 3), "не является текстом"},
   };
   for (const auto& c : bad) EXPECT_HOST_ERROR(CoerceFieldValue(c.Given, c.Type, "F"), c.Part);
 }
@@ -354,43 +354,43 @@ TEST_F(HostDbTableChanges, SystemColumnsStayAndPendingChangesCanBeCancelled) {
   TRef<IKorvanLayer> layer = AddLayer("Участки");
   TRef<IKorvanSemTable> table = AddSemTable(*layer, "Сведения", "dParcels", 1, {{"AREA", kftFloat}});
   TRef<IKorvanSemDbTable> dbTable = table->DbTable();
-  EXPECT_HOST_ERROR(dbTable->Fields()->FieldByName("ID")->Delete(), "system column");
-  EXPECT_HOST_ERROR(dbTable->Fields()->FieldByName("simid")->Delete(), "system column");
+  EXPECT_HOST_ERROR(dbTable->Fields()->FieldByName("ID")->Delete(), "Системный столбец");
+  EXPECT_HOST_ERROR(dbTable->Fields()->FieldByName("simid")->Delete(), "Системный столбец");
 
   dbTable->Fields()->FieldByName("AREA")->Delete();
   dbTable->Fields()->AddField("NOTE", kftString, 10, 0, 0);
   dbTable->Indexes()->AddIndex("I9", "MISSING", 0);
-  EXPECT_HOST_ERROR(dbTable->ApplyStructure(), "unknown field \"MISSING\"");
+  EXPECT_HOST_ERROR(dbTable->ApplyStructure(), "неизвестное поле \"MISSING\"");
   dbTable->CancelStructure();
   EXPECT_EQ(FieldNames(*dbTable), (std::vector<std::string>{"ID", "SIMID", "AREA"}));
   EXPECT_EQ(dbTable->Indexes()->Count(), 0);
   // A field handed out before the cancel belongs to no table any more.
   TRef<IKorvanDbField> area = dbTable->Fields()->FieldByName("AREA");
   dbTable->CancelStructure();
-  EXPECT_HOST_ERROR(area->Delete(), "belongs to no table");
+  EXPECT_HOST_ERROR(area->Delete(), "не принадлежит ни одной таблице");
 }
 
 TEST_F(HostDbTableChanges, TablesAreCreatedOnceFoundAndDropped) {
   TRef<IKorvanDbTables> tables = Db->DbTables();
-  EXPECT_HOST_ERROR(tables->Table("dNone"), "does not exist");
+  EXPECT_HOST_ERROR(tables->Table("dNone"), "не существует");
   TRef<IKorvanSemDbTable> table = tables->CreateTable("dNone");
   table->Fields()->AddField("CODE", kftString, 10, 0, 0);
   table->ApplyStructure();
-  EXPECT_HOST_ERROR(tables->CreateTable("DNONE"), "exists already");
-  EXPECT_HOST_ERROR(tables->CreateTable("korvan_maps"), "Invalid name");
-  EXPECT_HOST_ERROR(tables->Table("gpkg_contents"), "Invalid name");
+  EXPECT_HOST_ERROR(tables->CreateTable("DNONE"), "уже существует");
+  EXPECT_HOST_ERROR(tables->CreateTable("korvan_maps"), "Недопустимое имя");
+  EXPECT_HOST_ERROR(tables->Table("gpkg_contents"), "Недопустимое имя");
   // A layer's feature table is no table of the manager.
   TRef<IKorvanLayer> layer = AddLayer("Здания");
   EXPECT_TRUE(tables->TableExists("layer_" + layer->Id()));
-  EXPECT_HOST_ERROR(tables->Table("layer_" + layer->Id()), "does not exist");
+  EXPECT_HOST_ERROR(tables->Table("layer_" + layer->Id()), "не существует");
 
   Db->StartTransaction();
-  EXPECT_HOST_ERROR(tables->Table("dNone")->Drop(), "inside a transaction");
+  EXPECT_HOST_ERROR(tables->Table("dNone")->Drop(), "внутри транзакции");
   Db->RollbackTransaction();
   tables->Table("dNone")->Drop();
   EXPECT_FALSE(tables->TableExists("dNone"));
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_db_fields WHERE table_name = 'dNone'"), "0");
-  EXPECT_HOST_ERROR(table->Drop(), "does not exist");
+  EXPECT_HOST_ERROR(table->Drop(), "не существует");
   // The name is free again.
   TRef<IKorvanSemDbTable> next = tables->CreateTable("dNone");
   EXPECT_EQ(next->Fields()->Count(), 0);

@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <set>
 
 #include "platform/host/HostDb.h"
 #include "tests/support/TestFifo.h"
@@ -48,13 +50,13 @@ TEST_F(HostDb, IdSpacesConvertBetweenLocalAndGlobalIds) {
   Db->LocalToGlobalId(Host.MapId, spaceGuid, number);
   EXPECT_EQ(spaceGuid.AsString(), ownGuid);
 
-  EXPECT_HOST_ERROR(Db->RegisterIdSpace("not a guid"), "is not a GUID");
+  EXPECT_HOST_ERROR(Db->RegisterIdSpace("not a guid"), "не является GUID");
   EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant("{00000000-0000-0000-0000-000000000001}"), TVariant(1)),
-                    "is not registered");
-  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant("x")), "Invalid global id");
-  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant(int64_t{1} << 33)), "out of range");
-  EXPECT_HOST_ERROR(Db->LocalToGlobalId("00090000000C", spaceGuid, number), "not registered");
-  EXPECT_HOST_ERROR(Db->LocalToGlobalId("xyz", spaceGuid, number), "is not an object id");
+                    "не зарегистрировано");
+  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant("x")), "Недопустимый глобальный идентификатор");
+  EXPECT_HOST_ERROR(Db->GlobalToLocalId(TVariant(guid), TVariant(int64_t{1} << 33)), "вне допустимого диапазона");
+  EXPECT_HOST_ERROR(Db->LocalToGlobalId("00090000000C", spaceGuid, number), "не зарегистрировано");
+  EXPECT_HOST_ERROR(Db->LocalToGlobalId("xyz", spaceGuid, number), "не является идентификатором объекта");
 }
 
 TEST_F(HostDb, NewIdsStayUniqueAcrossReopening) {
@@ -66,11 +68,11 @@ TEST_F(HostDb, NewIdsStayUniqueAcrossReopening) {
 }
 
 TEST_F(HostDb, CreateAndOpenCheckTheFile) {
-  EXPECT_HOST_ERROR(THostDb::Create(FileName()), "exists already");
-  EXPECT_HOST_ERROR(THostDb::Open(FileName() + ".missing"), "does not exist");
+  EXPECT_HOST_ERROR(THostDb::Create(FileName()), "уже существует");
+  EXPECT_HOST_ERROR(THostDb::Open(FileName() + ".missing"), "не существует");
   const std::string other = FileName() + ".txt";
   std::ofstream(other) << "not a database";
-  EXPECT_HOST_ERROR(THostDb::Open(other), "not a database");
+  EXPECT_HOST_ERROR(THostDb::Open(other), "не является базой данных");
   std::remove(other.c_str());
   EXPECT_EQ(Query("PRAGMA journal_mode"), "wal");
   EXPECT_EQ(Query("PRAGMA synchronous"), "1"); // NORMAL
@@ -104,13 +106,117 @@ TEST_F(HostDb, ARefusedFileIsLeftAsItWas) {
     c.Make(file);
     const std::string bytes = FileBytes(file);
     const size_t digest = std::hash<std::string>{}(bytes);
-    EXPECT_HOST_ERROR(THostDb::Open(file), "\"" + file + "\" is not a database of this host");
+    EXPECT_HOST_ERROR(THostDb::Open(file), "\"" + file + "\" не является базой данных этой программы");
     EXPECT_EQ(std::hash<std::string>{}(FileBytes(file)), digest);
     EXPECT_EQ(FileBytes(file).size(), bytes.size());
     for (const char* suffix : {"-wal", "-shm", "-journal"})
       EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
   }
   std::remove(file.c_str());
+}
+
+void RemoveStore(const std::string& aFile) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((aFile + suffix).c_str());
+}
+
+// A copy of a closed store in rollback-journal mode, changed by the statements, as a file made by an
+// older store or damaged by hand lies on disk.
+void CopyChangedStore(const std::string& aStore, const std::string& aFile,
+                      const std::vector<std::string>& aStatements) {
+  RemoveStore(aFile);
+  std::filesystem::copy_file(aStore, aFile);
+  TSqliteDb db(aFile, false);
+  db.Exec("PRAGMA synchronous = OFF");
+  for (const std::string& statement : aStatements) db.Exec(statement);
+}
+
+// A new store, closed and in rollback-journal mode.
+void MakeStore(const std::string& aFile) {
+  RemoveStore(aFile);
+  THostDb::Create(aFile);
+  TSqliteDb(aFile, false).Exec("PRAGMA journal_mode = DELETE");
+}
+
+// "table.column" of every column of every table of a closed file.
+std::set<std::string> TablesAndColumns(const std::string& aFile) {
+  TSqliteDb db(aFile, false);
+  TSqliteStatement st(db.Handle(), "SELECT m.name, p.name FROM sqlite_master AS m, "
+                                   "pragma_table_info(m.name) AS p WHERE m.type = 'table'");
+  std::set<std::string> result;
+  while (st.Step()) result.insert(std::string(st.ColumnText(0)) + "." + std::string(st.ColumnText(1)));
+  return result;
+}
+
+TEST_F(HostDb, AStoreWithoutATableOrColumnItNeedsIsRefusedAndLeftAsItWas) {
+  const std::string store = FileName() + ".new", file = FileName() + ".older";
+  MakeStore(store);
+  std::set<std::string> tables;
+  for (const std::string& column : TablesAndColumns(store)) tables.insert(column.substr(0, column.find('.')));
+  struct TCase {
+    std::vector<std::string> Statements;
+    std::string Refusal;
+  };
+  std::vector<TCase> cases;
+  // Each table in turn, but those opening makes again; without its info table a file is no store at all.
+  for (const std::string& table : tables)
+    if (table != "korvan_sys_objects" && table != "korvan_raster_links" && table != "korvan_area_parents")
+      cases.push_back({{"DROP TABLE " + table}, table == "korvan_info" ? "не является базой данных этой программы"
+                                                                        : "нет таблицы " + table});
+  ASSERT_GT(cases.size(), 20u);
+  // Users come with their groups and access lists: the users alone are not made again.
+  EXPECT_TRUE(std::any_of(cases.begin(), cases.end(),
+                          [](const TCase& c) { return c.Refusal == "нет таблицы korvan_users"; }));
+  cases.push_back({{"ALTER TABLE korvan_maps DROP COLUMN kind"}, "нет столбца korvan_maps.kind"});
+  cases.push_back(
+      {{"ALTER TABLE korvan_styles DROP COLUMN painters"}, "нет столбца korvan_styles.painters"});
+  // A name that an upgrade would give a table is taken.
+  cases.push_back({{"DROP TABLE korvan_raster_links", "CREATE VIEW korvan_raster_links AS SELECT 1 AS a"},
+                   "нет таблицы korvan_raster_links"});
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Statements.front());
+    CopyChangedStore(store, file, c.Statements);
+    const std::string bytes = FileBytes(file);
+    // rollback journal: a switch to the log would show in the header
+    ASSERT_EQ(bytes.substr(18, 2), std::string("\1\1", 2));
+    const size_t digest = std::hash<std::string>{}(bytes);
+    EXPECT_HOST_ERROR(THostDb::Open(file), c.Refusal);
+    EXPECT_EQ(std::hash<std::string>{}(FileBytes(file)), digest);
+    for (const char* suffix : {"-wal", "-shm", "-journal"})
+      EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
+  }
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+TEST_F(HostDb, OlderFilesGetTheTablesAndColumnsOfANewOne) {
+  const std::string store = FileName() + ".new", file = FileName() + ".older";
+  MakeStore(store);
+  const std::set<std::string> fresh = TablesAndColumns(store);
+  const std::vector<std::string> noIdentities = {"DROP TABLE korvan_sys_objects"},
+                                 noRasterLinks = {"DROP TABLE korvan_raster_links"},
+                                 noMapOwners = {"ALTER TABLE korvan_maps DROP COLUMN owner_map_id"},
+                                 noUsers = {"DROP TABLE korvan_users", "DROP TABLE korvan_user_groups",
+                                            "DROP TABLE korvan_groups", "DROP TABLE korvan_acl",
+                                            "DROP TABLE korvan_area_parents"},
+                                 noAreaParents = {"DROP TABLE korvan_area_parents"},
+                                 noMapStyles = {"ALTER TABLE korvan_styles DROP COLUMN map_id"};
+  std::vector<std::string> all;
+  for (const auto* statements : {&noIdentities, &noRasterLinks, &noMapOwners, &noUsers, &noMapStyles})
+    all.insert(all.end(), statements->begin(), statements->end());
+  for (const std::vector<std::string>& statements :
+       {noIdentities, noRasterLinks, noMapOwners, noUsers, noAreaParents, noMapStyles, all}) {
+    SCOPED_TRACE(statements.front() + " (" + std::to_string(statements.size()) + ")");
+    CopyChangedStore(store, file, statements);
+    ASSERT_NE(TablesAndColumns(file), fresh);
+    {
+      TRef<THostDb> db = THostDb::Open(file);
+      EXPECT_EQ(db->LogonUserId(), "000000000003");
+      EXPECT_EQ(db->Users()->Count(), 1);
+    }
+    EXPECT_EQ(TablesAndColumns(file), fresh);
+  }
+  RemoveStore(store);
+  RemoveStore(file);
 }
 
 TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
@@ -158,7 +264,7 @@ TEST_F(HostDb, AddonDataTellsAbsentFromEmpty) {
   Db->WriteAddonData("Korvan.Database\\Configuration", {1, 0, 2});
   EXPECT_TRUE(Db->ReadAddonData("Korvan.Database\\Configuration", data));
   EXPECT_EQ(data, (std::vector<uint8_t>{1, 0, 2}));
-  EXPECT_HOST_ERROR(Db->WriteAddonData("", {}), "needs a key");
+  EXPECT_HOST_ERROR(Db->WriteAddonData("", {}), "нужен ключ");
 }
 
 } // namespace

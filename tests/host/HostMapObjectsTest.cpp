@@ -1,6 +1,8 @@
 #include "tests/host/HostFixture.h"
 
 #include <cmath>
+#include <iterator>
+#include <tuple>
 
 namespace {
 
@@ -25,6 +27,21 @@ protected:
     object->SemData()->SetValue("Данные земельного участка", "CadastralNumber", TVariant(aNumber), 0);
     return object;
   }
+  // A one-record table "Широкая" of 300 text fields W0 to W299: past 255 fields a field's number takes
+  // more than one byte.
+  void AddWideTable() {
+    TRef<IKorvanSemTable> wide = Layer->SemTables()->Add();
+    wide->SetName("Широкая");
+    wide->SetDbTableName(Db->DbTables()->UniqueTableName("Wide"));
+    wide->SetLinkType(0);
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "W" + std::to_string(i);
+      wide->Fields()->Add(name, name, "", "", "");
+      wide->DbTable()->Fields()->AddField(name, kftString, 50, 0, 0);
+    }
+    wide->DbTable()->ApplyStructure();
+    wide->Save();
+  }
   std::string FeatureRows(const std::string& anObjectId) {
     return Query("SELECT COUNT(*) FROM \"layer_" + Layer->Id() + "\" WHERE object_id = '" + anObjectId + "'");
   }
@@ -46,7 +63,7 @@ TEST_F(HostMapObjects, PendingObjectsAreSeenOnlyByTheirCollectionUntilCommit) {
   EXPECT_TRUE(objects->ObjectExists(id));
   EXPECT_EQ(objects->GetObject(id).Get(), object.Get()); // one object per id and collection
   EXPECT_FALSE(others->ObjectExists(id));
-  EXPECT_HOST_ERROR(others->GetObject(id), "does not exist");
+  EXPECT_HOST_ERROR(others->GetObject(id), "не существует");
   EXPECT_EQ(FeatureRows(id), "0");
 
   objects->Commit();
@@ -73,8 +90,8 @@ TEST_F(HostMapObjects, DeletionIsPendingAndRemovesShapesAndRecords) {
   TRef<IKorvanMapObjects> deleter = Db->MapObjects();
   deleter->DeleteObject(id);
   EXPECT_FALSE(deleter->ObjectExists(id));
-  EXPECT_HOST_ERROR(deleter->GetObject(id), "does not exist");
-  EXPECT_HOST_ERROR(deleter->DeleteObject(id), "does not exist");
+  EXPECT_HOST_ERROR(deleter->GetObject(id), "не существует");
+  EXPECT_HOST_ERROR(deleter->DeleteObject(id), "не существует");
   EXPECT_TRUE(objects->ObjectExists(id));
   EXPECT_EQ(FeatureRows(id), "1");
   deleter->Commit();
@@ -86,10 +103,10 @@ TEST_F(HostMapObjects, DeletionIsPendingAndRemovesShapesAndRecords) {
   // A new object deleted before its commit is simply never written.
   TRef<IKorvanMapObject> fresh = AddParcel(*objects, "B");
   objects->DeleteObject(fresh->Id());
-  EXPECT_HOST_ERROR(fresh->Shapes()->Clear(), "is deleted");
+  EXPECT_HOST_ERROR(fresh->Shapes()->Clear(), "удалён");
   objects->Commit();
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "0");
-  EXPECT_HOST_ERROR(objects->DeleteObject("000100ABCDEF"), "does not exist");
+  EXPECT_HOST_ERROR(objects->DeleteObject("000100ABCDEF"), "не существует");
 }
 
 TEST_F(HostMapObjects, ReleasedOrCancelledCollectionsDropWhatWasNotCommitted) {
@@ -101,8 +118,8 @@ TEST_F(HostMapObjects, ReleasedOrCancelledCollectionsDropWhatWasNotCommitted) {
     id = kept->Id();
   }
   EXPECT_FALSE(Db->MapObjects()->ObjectExists(id));
-  EXPECT_HOST_ERROR(kept->Shapes()->Add(-1, Style->Id()), "was released or cancelled");
-  EXPECT_HOST_ERROR(kept->SemData()->SetValue("Parcels", "Area", TVariant(1.0), 0), "was released or cancelled");
+  EXPECT_HOST_ERROR(kept->Shapes()->Add(-1, Style->Id()), "освобождена или отменена");
+  EXPECT_HOST_ERROR(kept->SemData()->SetValue("Parcels", "Area", TVariant(1.0), 0), "освобождена или отменена");
 
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   TRef<IKorvanMapObject> cancelled = AddParcel(*objects, "B");
@@ -138,15 +155,40 @@ TEST_F(HostMapObjects, CommitIsOneTransaction) {
   EXPECT_EQ(FeatureRows(first->Id()), "1");
 }
 
+// A shape takes no vertex that is not finite, and a commit whose shape would have an envelope that is
+// not finite stores nothing: a layer's extent, which commits only widen, stays as it was.
+TEST_F(HostMapObjects, NothingThatIsNotFiniteReachesAShapeOrTheLayersExtent) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  AddParcel(*objects, "A");
+  objects->Commit();
+  const std::string extent = "SELECT min_x || ' ' || min_y || ' ' || max_x || ' ' || max_y FROM gpkg_contents "
+                             "WHERE table_name = 'layer_" + Layer->Id() + "'";
+  ASSERT_EQ(Query(extent), "0.0 0.0 10.0 10.0");
+
+  TRef<IKorvanMapObject> object = objects->AddObject(Layer->Id());
+  TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, Style->Id())->Contour()->AddPart(-1);
+  const double inf = HUGE_VAL, nan = std::nan("");
+  for (auto [x, y, c] : {std::tuple{inf, 0.0, 0.0}, {0.0, -inf, 0.0}, {nan, 0.0, 0.0}, {0.0, 0.0, nan}}) {
+    SCOPED_TRACE(std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(c));
+    EXPECT_HOST_ERROR(part->AddVertex(-1, x, y, c), "не конечными числами");
+  }
+  EXPECT_EQ(part->VertexCount(), 0);
+  part->AddVertex(-1, -1e308, 0, 0);
+  part->AddVertex(-1, 1e308, 0, 1);
+  EXPECT_HOST_ERROR(objects->Commit(), "Границы фигуры не конечны");
+  EXPECT_EQ(FeatureRows(object->Id()), "0");
+  EXPECT_EQ(Query(extent), "0.0 0.0 10.0 10.0");
+}
+
 TEST_F(HostMapObjects, ShapesKeepStylesPartsAndConvexities) {
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   TRef<IKorvanMapObject> object = objects->AddObject(Layer->Id());
   TRef<IKorvanShapes> shapes = object->Shapes();
-  EXPECT_HOST_ERROR(shapes->Add(-1, ""), "The style \"\" does not exist");
-  EXPECT_HOST_ERROR(shapes->Add(-1, "000100FFFFFF"), "does not exist");
+  EXPECT_HOST_ERROR(shapes->Add(-1, ""), "Стиль \"\" не существует");
+  EXPECT_HOST_ERROR(shapes->Add(-1, "000100FFFFFF"), "не существует");
   TRef<IKorvanLayer> other = AddLayer("Зоны");
-  EXPECT_HOST_ERROR(shapes->Add(-1, AddStyle(*other, "Зона")->Id()), "does not belong to the layer");
-  EXPECT_HOST_ERROR(shapes->Add(5, Style->Id()), "out of bounds");
+  EXPECT_HOST_ERROR(shapes->Add(-1, AddStyle(*other, "Зона")->Id()), "не принадлежит слою");
+  EXPECT_HOST_ERROR(shapes->Add(5, Style->Id()), "вне границ");
 
   TRef<IKorvanContour> contour = shapes->Add(-1, Style->Id())->Contour();
   TRef<IKorvanContourPart> outer = contour->AddPart(-1);
@@ -184,7 +226,7 @@ TEST_F(HostMapObjects, ShapesKeepStylesPartsAndConvexities) {
   backContour->Part(1)->Vertex(1, x, y, c);
   EXPECT_EQ(x, -1);
   EXPECT_EQ(c, 1);
-  EXPECT_HOST_ERROR(backContour->Part(1)->Vertex(2, x, y, c), "out of bounds");
+  EXPECT_HOST_ERROR(backContour->Part(1)->Vertex(2, x, y, c), "вне границ");
   EXPECT_EQ(Query("SELECT max_y FROM gpkg_contents WHERE table_name = 'layer_" + Layer->Id() + "'"), "5.0");
 }
 
@@ -221,19 +263,19 @@ TEST_F(HostMapObjects, SemanticValuesConvertAndFailWithoutLosingTheOldValue) {
   data->SetValue(table, "Area", TVariant("1234.5"), 0);
   data->SetValue(table, "DateCreated", TVariant("15.03.2019"), 0);
   EXPECT_EQ(data->GetValue(table, "Area", 0).VarType(), VT_R8);
-  EXPECT_HOST_ERROR(data->SetValue(table, "Area", TVariant("много"), 0), "The value of field \"Area\" cannot be converted");
-  EXPECT_HOST_ERROR(data->SetValue(table, "DateCreated", TVariant("32.13.2019"), 0), "cannot be converted");
+  EXPECT_HOST_ERROR(data->SetValue(table, "Area", TVariant("много"), 0), "Значение поля \"Area\" не удалось преобразовать");
+  EXPECT_HOST_ERROR(data->SetValue(table, "DateCreated", TVariant("32.13.2019"), 0), "не удалось преобразовать");
   EXPECT_EQ(data->GetValue(table, "Area", 0).AsDouble(), 1234.5);
   data->SetValue(table, "CadastralNumber", TVariant::Null(), 0);
   EXPECT_TRUE(data->GetValue(table, "CadastralNumber", 0).IsNull());
   EXPECT_EQ(data->GetValue(table, "ID", 0).AsString(), object->Id());
   EXPECT_EQ(data->GetValue(table, "SIMID", 0).AsString().size(), 12u);
-  EXPECT_HOST_ERROR(data->SetValue(table, "ID", TVariant("x"), 0), "key field");
-  EXPECT_HOST_ERROR(data->SetValue(table, "Missing", TVariant("x"), 0), "has no field \"Missing\"");
-  EXPECT_HOST_ERROR(data->SetValue("Нет такой", "Area", TVariant("x"), 0), "has no semantic table \"Нет такой\"");
-  EXPECT_HOST_ERROR(data->SetValue(table, "Area", TVariant(1.0), 1), "out of bounds");
+  EXPECT_HOST_ERROR(data->SetValue(table, "ID", TVariant("x"), 0), "Ключевое поле");
+  EXPECT_HOST_ERROR(data->SetValue(table, "Missing", TVariant("x"), 0), "нет поля \"Missing\"");
+  EXPECT_HOST_ERROR(data->SetValue("Нет такой", "Area", TVariant("x"), 0), "нет семантической таблицы \"Нет такой\"");
+  EXPECT_HOST_ERROR(data->SetValue(table, "Area", TVariant(1.0), 1), "вне границ");
   EXPECT_EQ(data->RecordCount(table), 1);
-  EXPECT_HOST_ERROR(data->AddRecord(table), "one record per object");
+  EXPECT_HOST_ERROR(data->AddRecord(table), "одну запись на объект");
   objects->Commit();
 
   TRef<IKorvanSemData> back = Db->MapObjects()->GetObject(object->Id())->SemData();
@@ -281,7 +323,7 @@ TEST_F(HostMapObjects, MultiRecordTablesAddCountAndDelete) {
   for (int32_t r = stored->RecordCount(table) - 1; r >= 0; --r) stored->DeleteRecord(table, r);
   EXPECT_EQ(stored->RecordCount(table), 0);
   stored->SetValue(table, "RightType", TVariant("009"), stored->AddRecord(table));
-  EXPECT_HOST_ERROR(stored->DeleteRecord(table, 3), "out of bounds");
+  EXPECT_HOST_ERROR(stored->DeleteRecord(table, 3), "вне границ");
   stored->SetValue(table, "RightType", TVariant("010"), 0);
   again->Commit();
   EXPECT_EQ(Query("SELECT COUNT(*) FROM InformationOfRights"), "1");
@@ -292,18 +334,7 @@ TEST_F(HostMapObjects, RecordsKeepEveryKindOfValueThroughInterleavedWritesAndARe
   AddSemTable(*Layer, "Показатели", "Measures", 1,
               {{"T", kftString}, {"N", kftInteger}, {"B", kftInt64}, {"F", kftFloat}, {"C", kftCurrency},
                {"D", kftDate}, {"L", kftBoolean}, {"G", kftBlob}});
-  // A table past 255 fields numbers its fields in more than one byte.
-  TRef<IKorvanSemTable> wide = Layer->SemTables()->Add();
-  wide->SetName("Широкая");
-  wide->SetDbTableName(Db->DbTables()->UniqueTableName("Wide"));
-  wide->SetLinkType(0);
-  for (int i = 0; i < 300; ++i) {
-    const std::string name = "W" + std::to_string(i);
-    wide->Fields()->Add(name, name, "", "", "");
-    wide->DbTable()->Fields()->AddField(name, kftString, 50, 0, 0);
-  }
-  wide->DbTable()->ApplyStructure();
-  wide->Save();
+  AddWideTable();
 
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
@@ -378,6 +409,92 @@ TEST_F(HostMapObjects, RecordsKeepEveryKindOfValueThroughInterleavedWritesAndARe
   EXPECT_EQ(Query("SELECT COUNT(*) FROM Measures"), "3");
 }
 
+TEST_F(HostMapObjects, EveryFieldNumberOfAWideTableReadsBackWhatWasWritten) {
+  AddWideTable();
+  const int fields[] = {0, 1, 253, 254, 255, 256, 257, 298, 299};
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  TRef<IKorvanSemData> data = object->SemData();
+  // Neighbouring numbers in both orders, so that each entry lies before and after another.
+  const auto name = [](int aField) { return "W" + std::to_string(aField); };
+  for (int field : fields) data->SetValue("Широкая", name(field), TVariant("v" + std::to_string(field)), 0);
+  for (auto it = std::rbegin(fields); it != std::rend(fields); ++it)
+    data->SetValue("Широкая", name(*it), TVariant("значение " + std::to_string(*it)), 0);
+  const auto check = [&](IKorvanSemData& aData, const char* aWhen) {
+    SCOPED_TRACE(aWhen);
+    for (int field : fields) {
+      const TVariant value = aData.GetValue("Широкая", name(field), 0);
+      EXPECT_EQ(value.IsNull() ? "<null>" : value.AsString(), "значение " + std::to_string(field));
+    }
+    EXPECT_TRUE(aData.GetValue("Широкая", "W2", 0).IsNull());
+  };
+  check(*data, "pending");
+  objects->Commit();
+  check(*data, "committed");
+  const std::string table = Db->GetLayer(Layer->Id())->SemTables()->Item(2)->DbTableName();
+  EXPECT_EQ(Query("SELECT W255 FROM " + table), "значение 255");
+  check(*Db->MapObjects()->GetObject(object->Id())->SemData(), "read back");
+}
+
+TEST_F(HostMapObjects, AnUpdateAfterAnInsertOfTheSameFieldsUpdatesItsRow) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> stored = AddParcel(*objects, "A");
+  objects->Commit();
+  // The same field written for a new object, then for a stored one, in one commit.
+  TRef<IKorvanMapObject> added = AddParcel(*objects, "B");
+  stored->SemData()->SetValue("Parcels", "CadastralNumber", TVariant("A2"), 0);
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM Parcels"), "2");
+  EXPECT_EQ(Query("SELECT CadastralNumber FROM Parcels WHERE ID = '" + stored->Id() + "'"), "A2");
+  EXPECT_EQ(Query("SELECT CadastralNumber FROM Parcels WHERE ID = '" + added->Id() + "'"), "B");
+}
+
+TEST_F(HostMapObjects, ARecordDeletedAndAddedAgainUnderItsIdStaysThroughLaterCommits) {
+  const std::string table = "Сведения о правах";
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+  TRef<IKorvanSemData> data = object->SemData();
+  data->SetValue(table, "RightType", TVariant("001001"), data->AddRecord(table));
+  objects->Commit();
+  const std::string simId = data->GetValue(table, "SIMID", 0).AsString();
+  data->DeleteRecord(table, 0);
+  data->SetValue(table, "RightType", TVariant("001002"), data->AddRecordWithId(table, simId));
+  objects->Commit();
+  // Later commits of the same table, by the same object.
+  data->SetValue(table, "RightType", TVariant("001003"), data->AddRecord(table));
+  objects->Commit();
+  data->SetValue(table, "RightType", TVariant("001004"), 0);
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT RightType FROM InformationOfRights WHERE SIMID = '" + simId + "'"), "001004");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM InformationOfRights"), "2");
+  TRef<IKorvanSemData> stored = Db->MapObjects()->GetObject(object->Id())->SemData();
+  ASSERT_EQ(stored->RecordCount(table), 2);
+  EXPECT_EQ(stored->GetValue(table, "SIMID", 0).AsString(), simId);
+}
+
+// As the import writes: a commit every 500 objects, and every 5,000 the statement cache emptied and a
+// fresh collection taken; the statements the semantic tables keep are then made again.
+TEST_F(HostMapObjects, AnImportPastAnEmptiedStatementCacheWritesEveryObject) {
+  constexpr int kObjects = 5300;
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (int i = 1; i <= kObjects; ++i) {
+    TRef<IKorvanMapObject> object = AddParcel(*objects, std::to_string(i));
+    object->SemData()->SetValue("Parcels", "Area", TVariant(static_cast<double>(i)), 0);
+    if (i % 500 != 0) continue;
+    objects->Commit();
+    if (i % 5000 != 0) continue;
+    Db->Flush();
+    objects = Db->MapObjects();
+  }
+  objects->Commit();
+  const std::string count = std::to_string(kObjects);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), count);
+  EXPECT_EQ(Query("SELECT COUNT(DISTINCT CadastralNumber) FROM Parcels WHERE CAST(Area AS INTEGER) = "
+                  "CAST(CadastralNumber AS INTEGER)"),
+            count);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM \"layer_" + Layer->Id() + "\""), count);
+}
+
 TEST_F(HostMapObjects, ObjectsAreFoundByTheirKeyValue) {
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   std::vector<std::string> ids;
@@ -414,8 +531,8 @@ TEST_F(HostMapObjects, QueriesListTheLayerOrStyleWithThePendingAdditionsAndDelet
   EXPECT_EQ(QueryIds(*objects->QueryByLayer(Layer->Id())), (std::vector<std::string>{a, c, d}));
   EXPECT_EQ(QueryIds(*objects->QueryByStyle(Caption->Id(), 0)), (std::vector<std::string>{c}));
   EXPECT_EQ(QueryIds(*Db->MapObjects()->QueryByLayer(Layer->Id())), (std::vector<std::string>{a, b, c}));
-  EXPECT_HOST_ERROR(objects->QueryByLayer(Style->Id()), "does not exist");
-  EXPECT_HOST_ERROR(objects->QueryByStyle(Layer->Id(), 0), "does not exist");
+  EXPECT_HOST_ERROR(objects->QueryByLayer(Style->Id()), "не существует");
+  EXPECT_HOST_ERROR(objects->QueryByStyle(Layer->Id(), 0), "не существует");
 }
 
 TEST_F(HostMapObjects, ObjectsAndRecordsUnderGivenIdsRefuseIdsInUse) {
@@ -423,19 +540,19 @@ TEST_F(HostMapObjects, ObjectsAndRecordsUnderGivenIdsRefuseIdsInUse) {
   const std::string id = Db->NewId();
   TRef<IKorvanMapObject> object = objects->AddObjectWithId(Layer->Id(), id);
   EXPECT_EQ(object->Id(), id);
-  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), id), "exists already");
-  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), Layer->Id()), "exists already");
-  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), "7FFF00000001"), "not registered");
-  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), "12'; DROP"), "not an object id");
+  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), id), "уже существует");
+  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), Layer->Id()), "уже существует");
+  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), "7FFF00000001"), "не зарегистрировано");
+  EXPECT_HOST_ERROR(objects->AddObjectWithId(Layer->Id(), "12'; DROP"), "не является идентификатором объекта");
   const std::string record = Db->NewId();
   EXPECT_EQ(object->SemData()->AddRecordWithId("InformationOfRights", record), 0);
   object->SemData()->SetValue("InformationOfRights", "RightType", TVariant("001"), 0);
-  EXPECT_HOST_ERROR(object->SemData()->AddRecordWithId("InformationOfRights", record), "already");
-  EXPECT_HOST_ERROR(object->SemData()->AddRecordWithId("Parcels", Db->NewId()), "one record per object");
+  EXPECT_HOST_ERROR(object->SemData()->AddRecordWithId("InformationOfRights", record), "уже");
+  EXPECT_HOST_ERROR(object->SemData()->AddRecordWithId("Parcels", Db->NewId()), "одну запись на объект");
   objects->Commit();
   EXPECT_EQ(Query("SELECT SIMID FROM InformationOfRights WHERE ID = '" + id + "'"), record);
   TRef<IKorvanMapObject> other = objects->AddObject(Layer->Id());
-  EXPECT_HOST_ERROR(other->SemData()->AddRecordWithId("InformationOfRights", record), "already");
+  EXPECT_HOST_ERROR(other->SemData()->AddRecordWithId("InformationOfRights", record), "уже");
 }
 
 TEST_F(HostMapObjects, ShapesAreDeletedAndLinksKeptInOrderUntilTheObjectGoes) {
@@ -447,10 +564,10 @@ TEST_F(HostMapObjects, ShapesAreDeletedAndLinksKeptInOrderUntilTheObjectGoes) {
   TRef<IKorvanTopoLinks> links = object->TopoLinks();
   for (const std::string& link : {Db->NewId(), std::string("0001000000aa"), Db->NewId()}) links->Add(link);
   links->Add("0001000000AA"); // present already
-  EXPECT_HOST_ERROR(links->Add("not an id"), "not an object id");
+  EXPECT_HOST_ERROR(links->Add("not an id"), "не является идентификатором объекта");
   middle->Delete();
   EXPECT_EQ(middle->Index(), -1);
-  EXPECT_HOST_ERROR(middle->Delete(), "removed");
+  EXPECT_HOST_ERROR(middle->Delete(), "удалена");
   ASSERT_EQ(object->Shapes()->Count(), 2);
   EXPECT_EQ(object->Shapes()->Item(1)->Index(), 1);
   objects->Commit();
@@ -490,9 +607,9 @@ TEST_F(HostMapObjects, TopologyRelationsNameTwoLayersAndTheirReactions) {
   relation->SetReaction(Layer->Id(), 1);
   EXPECT_EQ(relation->Reaction(Layer->Id()), 1);
   EXPECT_EQ(relation->Reaction(roads->Id()), 3);
-  EXPECT_HOST_ERROR(relation->SetReaction(rivers->Id(), 1), "not a layer of the topology relation");
-  EXPECT_HOST_ERROR(relation->SetReaction(roads->Id(), 4), "Unknown topology reaction");
-  EXPECT_HOST_ERROR(manager->Add(roads->Id(), Style->Id()), "does not exist");
+  EXPECT_HOST_ERROR(relation->SetReaction(rivers->Id(), 1), "не входит в топологическое отношение");
+  EXPECT_HOST_ERROR(relation->SetReaction(roads->Id(), 4), "Неизвестная топологическая реакция");
+  EXPECT_HOST_ERROR(manager->Add(roads->Id(), Style->Id()), "не существует");
   TRef<IKorvanTopoRelation> self = manager->Add(rivers->Id(), rivers->Id());
   self->SetReaction(rivers->Id(), 2);
   EXPECT_EQ(self->Reaction(rivers->Id()), 2);
@@ -507,7 +624,7 @@ TEST_F(HostMapObjects, TopologyRelationsNameTwoLayersAndTheirReactions) {
   ASSERT_EQ(list->Count(), 1);
   EXPECT_EQ(list->Item(0)->Reaction(Layer->Id()), 1);
   list->Item(0)->Delete();
-  EXPECT_HOST_ERROR(relation->SetReaction(roads->Id(), 0), "deleted");
+  EXPECT_HOST_ERROR(relation->SetReaction(roads->Id(), 0), "удалено");
 }
 
 } // namespace

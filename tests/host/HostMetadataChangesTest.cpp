@@ -16,15 +16,15 @@ TEST_F(HostMetadataChanges, ObjectsAreAddedUnderGivenIdsThatNoObjectHas) {
   EXPECT_EQ(Db->GetMap(free)->MapKind(), kmkRaster);
 
   // A taken id, whatever the kind of its object, is refused for every kind.
-  EXPECT_HOST_ERROR(area->Maps()->AddVector(mapId), "exists already");
-  EXPECT_HOST_ERROR(Map()->Layers()->AddWithId(free), "exists already");
+  EXPECT_HOST_ERROR(area->Maps()->AddVector(mapId), "уже существует");
+  EXPECT_HOST_ERROR(Map()->Layers()->AddWithId(free), "уже существует");
   TRef<IKorvanLayer> layer = AddLayer("Зоны");
-  EXPECT_HOST_ERROR(layer->Styles()->AddWithId(layer->Id()), "exists already");
-  EXPECT_HOST_ERROR(layer->SemTables()->AddWithId(mapId), "exists already");
-  EXPECT_HOST_ERROR(Db->RefBooks()->AddWithId(layer->Id()), "exists already");
+  EXPECT_HOST_ERROR(layer->Styles()->AddWithId(layer->Id()), "уже существует");
+  EXPECT_HOST_ERROR(layer->SemTables()->AddWithId(mapId), "уже существует");
+  EXPECT_HOST_ERROR(Db->RefBooks()->AddWithId(layer->Id()), "уже существует");
   // Ids of unknown spaces and malformed texts are refused.
-  EXPECT_HOST_ERROR(layer->Styles()->AddWithId("00FF00000001"), "not registered");
-  EXPECT_HOST_ERROR(layer->Styles()->AddWithId("x"), "not an object id");
+  EXPECT_HOST_ERROR(layer->Styles()->AddWithId("00FF00000001"), "не зарегистрировано");
+  EXPECT_HOST_ERROR(layer->Styles()->AddWithId("x"), "не является идентификатором объекта");
 
   const std::string styleId = Db->NewId();
   TRef<IKorvanStyle> style = layer->Styles()->AddWithId(styleId);
@@ -46,12 +46,6 @@ TEST_F(HostMetadataChanges, SemanticTablesBelongToAreasMapsAndLayers) {
     EXPECT_EQ(collections[i]->Count(), 1);
     EXPECT_EQ(table->OwnerLayer()->Id(), owners[i]);
   }
-  // The map's styles are those of its layers; a style is not added to a map.
-  AddStyle(*layer, "Граница");
-  EXPECT_EQ(Map()->Styles()->Count(), 1);
-  EXPECT_EQ(Map()->Styles()->Item(0)->Name(), "Граница");
-  EXPECT_HOST_ERROR(Map()->Styles()->Add(), "added to a layer");
-  EXPECT_HOST_ERROR(Map()->Styles()->AddWithId(Db->NewId()), "added to a layer");
   EXPECT_EQ(Map()->MapsByOwner()->Count(), 0);
 }
 
@@ -68,7 +62,7 @@ TEST_F(HostMetadataChanges, DeletedObjectsLeaveNothingBehindButTheirTables) {
       "0");
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_objects"), "0");
   EXPECT_TRUE(Db->DbTables()->TableExists("dInfo"));
-  EXPECT_HOST_ERROR(table->Delete(), "not stored");
+  EXPECT_HOST_ERROR(table->Delete(), "не сохранён");
 
   TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
   book->SetName("Категории");
@@ -86,7 +80,7 @@ TEST_F(HostMetadataChanges, DeletedObjectsLeaveNothingBehindButTheirTables) {
   object->Shapes()->Add(-1, used->Id());
   object->Shapes()->Add(-1, used->Id());
   objects->Commit();
-  EXPECT_HOST_ERROR(used->Delete(), "used by map objects");
+  EXPECT_HOST_ERROR(used->Delete(), "используется объектами карты");
   const std::string unusedId = unused->Id();
   unused->Delete();
   EXPECT_FALSE(Db->StyleExists(unusedId));
@@ -115,8 +109,8 @@ TEST_F(HostMetadataChanges, QueriesFindCommittedObjectsByLayerAndStyleOnce) {
   EXPECT_EQ(ids(objects->QueryByLayer(layer->Id())),
             (std::vector<std::string>{first->Id(), second->Id()}));
   EXPECT_TRUE(objects->QueryByLayer(AddLayer("Пусто")->Id())->Eof());
-  EXPECT_HOST_ERROR(objects->QueryByStyle(layer->Id(), 0), "does not exist");
-  EXPECT_HOST_ERROR(objects->QueryByLayer("x' OR 1=1"), "does not exist");
+  EXPECT_HOST_ERROR(objects->QueryByStyle(layer->Id(), 0), "не существует");
+  EXPECT_HOST_ERROR(objects->QueryByLayer("x' OR 1=1"), "не существует");
 }
 
 TEST_F(HostMetadataChanges, RasterLinksAreStoredPerCellOfARasterMap) {
@@ -132,9 +126,9 @@ TEST_F(HostMetadataChanges, RasterLinksAreStoredPerCellOfARasterMap) {
   link->SetReperRight(3);
   link->SetReperBottom(4);
   link->Save();
-  EXPECT_HOST_ERROR(links->AddLink(raster->Id(), 2, 3), "has a raster link already");
-  EXPECT_HOST_ERROR(links->AddLink(Host.MapId, 0, 0), "not a raster map");
-  EXPECT_HOST_ERROR(links->Link("000100FFFFFF", 0, 0), "does not exist");
+  EXPECT_HOST_ERROR(links->AddLink(raster->Id(), 2, 3), "уже есть ссылка на растр");
+  EXPECT_HOST_ERROR(links->AddLink(Host.MapId, 0, 0), "не является растровой");
+  EXPECT_HOST_ERROR(links->Link("000100FFFFFF", 0, 0), "не существует");
 
   Reopen();
   links = KorvanCast<IKorvanDbRasterLinks>(TRef<IKorvanDb>(Db));

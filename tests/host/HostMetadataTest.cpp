@@ -24,8 +24,8 @@ TEST_F(HostMetadata, MapsLayersAndProjectsAreStoredInOrder) {
     return key;
   }());
   project->MapList()->AddMap(added->Id());
-  EXPECT_HOST_ERROR(project->MapList()->AddMap(added->Id()), "in the project already");
-  EXPECT_HOST_ERROR(project->MapList()->AddMap("000100FFFFFF"), "does not exist");
+  EXPECT_HOST_ERROR(project->MapList()->AddMap(added->Id()), "уже есть в проекте");
+  EXPECT_HOST_ERROR(project->MapList()->AddMap("000100FFFFFF"), "не существует");
   project->Save();
   TRef<IKorvanLayer> layer = KorvanCast<IKorvanVectorMap>(added)->Layers()->Add();
   layer->SetName("Зоны");
@@ -38,7 +38,7 @@ TEST_F(HostMetadata, MapsLayersAndProjectsAreStoredInOrder) {
   EXPECT_EQ(maps->Item(1)->Name(), "Новая карта");
   EXPECT_EQ(maps->Item(1)->MapKind(), kmkVector);
   EXPECT_EQ(maps->Item(2)->MapKind(), kmkRaster);
-  EXPECT_HOST_ERROR(maps->Item(3), "out of bounds");
+  EXPECT_HOST_ERROR(maps->Item(3), "вне границ");
   EXPECT_EQ(Db->GetMap(rasterId)->Name(), "Растр");
   TRef<IKorvanVectorMap> vector = KorvanCast<IKorvanVectorMap>(Db->GetMap(mapId));
   ASSERT_EQ(vector->Layers()->Count(), 1);
@@ -47,7 +47,7 @@ TEST_F(HostMetadata, MapsLayersAndProjectsAreStoredInOrder) {
   EXPECT_TRUE(Db->LayerExists(layerId));
   EXPECT_FALSE(Db->MapExists("00010000FFFF"));
   EXPECT_FALSE(Db->MapExists(""));
-  EXPECT_HOST_ERROR(Db->GetMap("00010000FFFF"), "The map \"00010000FFFF\" does not exist");
+  EXPECT_HOST_ERROR(Db->GetMap("00010000FFFF"), "Карта \"00010000FFFF\" не существует");
 }
 
 std::vector<std::string> Ids(IKorvanSysObjects& aList) {
@@ -96,12 +96,82 @@ TEST_F(HostMetadata, VectorMapsHoldMapsBelowThem) {
   EXPECT_EQ(Db->SystemObjects(ksoVectorMap, kcmDescend)->Count(), 3);
 
   // A map goes only once it holds no maps.
-  EXPECT_HOST_ERROR(Db->GetMap(parentId)->Delete(), "still holds");
+  EXPECT_HOST_ERROR(Db->GetMap(parentId)->Delete(), "ещё содержит");
   Db->GetMap(photoId)->Delete();
   Db->GetLayer(layerId)->Delete();
   Db->GetMap(sheetId)->Delete();
   Db->GetMap(parentId)->Delete();
   EXPECT_FALSE(Db->MapExists(parentId));
+}
+
+TEST_F(HostMetadata, VectorMapsHoldStylesOfTheirOwn) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanStyle> border = AddStyle(*layer, "Граница");
+  TRef<IKorvanStyle> label = Map()->Styles()->Add();
+  label->SetName("Подпись листа");
+  label->Painters()->Add(kpkText)->SetData("AQID", 0);
+  EXPECT_EQ(Map()->Styles()->Count(), 0); // not before Save
+  label->Save();
+  const std::string given = Db->NewId();
+  TRef<IKorvanStyle> frame = Map()->Styles()->AddWithId(given);
+  frame->SetName("Рамка");
+  frame->Save();
+  EXPECT_HOST_ERROR(Map()->Styles()->AddWithId(border->Id()), "уже существует");
+  const std::string labelId = label->Id(), borderId = border->Id(), mapId = Host.MapId, layerId = layer->Id();
+  const std::string areaId = Host.AreaId;
+
+  Reopen();
+  // The map lists its own styles, the layer its own.
+  TRef<IKorvanStyles> styles = KorvanCast<IKorvanVectorMap>(Db->GetMap(mapId))->Styles();
+  ASSERT_EQ(styles->Count(), 2);
+  EXPECT_EQ(styles->Item(0)->Id(), labelId);
+  EXPECT_EQ(styles->Item(1)->Name(), "Рамка");
+  EXPECT_EQ(Db->GetLayer(layerId)->Styles()->Count(), 1);
+  TRef<IKorvanStyle> stored = Db->GetStyle(labelId);
+  EXPECT_EQ(stored->Name(), "Подпись листа");
+  EXPECT_EQ(stored->LayerId(), "");
+  ASSERT_EQ(stored->Painters()->Count(), 1);
+  EXPECT_EQ(stored->Painters()->Item(0)->GetData(0), "AQID");
+  EXPECT_EQ(Db->GetStyle(borderId)->LayerId(), layerId);
+  // In the tree the map holds them beside its layers.
+  EXPECT_EQ(Ids(*Db->GetSysObject(mapId)->Children(ksoStyle, kcmOwn)), (std::vector<std::string>{labelId, given}));
+  EXPECT_EQ(Db->GetSysObject(labelId)->TypeCode(), ksoStyle);
+  EXPECT_EQ(Db->GetSysObject(labelId)->Owner()->Id(), mapId);
+  EXPECT_EQ(Db->GetSysObject(borderId)->OwnerId(), layerId);
+  EXPECT_EQ(Db->SystemObjects(ksoStyle, kcmDescend)->Count(), 3);
+
+  // A shape takes a style of its object's layer: none has a style of the map.
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  EXPECT_HOST_ERROR(objects->AddObject(layerId)->Shapes()->Add(-1, labelId), "не принадлежит слою");
+  EXPECT_TRUE(objects->QueryByStyle(labelId, 0)->Eof());
+  objects->Cancel();
+  // A map that is not stored holds no style.
+  TRef<IKorvanMap> unsaved = Db->GetArea(areaId)->Maps()->Add();
+  EXPECT_HOST_ERROR(KorvanCast<IKorvanVectorMap>(unsaved)->Styles()->Add()->Save(), "не существует");
+
+  // A style of a map is deleted alone, or goes with its map with what the store keeps beside it.
+  Db->GetStyle(given)->Delete();
+  EXPECT_FALSE(Db->StyleExists(given));
+  TRef<IKorvanMap> sheet = Db->GetArea(areaId)->Maps()->Add();
+  sheet->SetName("Лист");
+  sheet->Save();
+  TRef<IKorvanStyle> sheetStyle = KorvanCast<IKorvanVectorMap>(sheet)->Styles()->Add();
+  KorvanCast<IKorvanSysObjectInfo>(sheetStyle)->SetData("BQAAAAA=", 1, 0); // the empty document
+  sheetStyle->Save();
+  const std::string sheetStyleId = sheetStyle->Id();
+  Db->SetSysObjectIdentity(sheetStyleId, "{0A1B2C3D-0000-4000-8000-00000000000A}", "Лист-1");
+  const std::string key = std::to_string(std::stoull(sheetStyleId, nullptr, 16));
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_objects WHERE id = " + key), "1");
+  ASSERT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_object_data WHERE id = " + key), "1");
+  Db->GetMap(sheet->Id())->Delete();
+  EXPECT_FALSE(Db->MapExists(sheet->Id()));
+  EXPECT_FALSE(Db->StyleExists(sheetStyleId));
+  EXPECT_FALSE(Db->GetSysObject(sheetStyleId));
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_objects WHERE id = " + key), "0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_sys_object_data WHERE id = " + key), "0");
+  // A map refused for its layers keeps its styles.
+  EXPECT_HOST_ERROR(Db->GetMap(mapId)->Delete(), "ещё содержит");
+  EXPECT_TRUE(Db->StyleExists(labelId));
 }
 
 TEST_F(HostMetadata, FilesWithoutMapOwnersStillOpen) {
@@ -139,9 +209,9 @@ TEST_F(HostMetadata, ConversionsOfInterfacesRaiseInterfaceNotSupported) {
 TEST_F(HostMetadata, ObjectsOfUnsavedOwnersAreRefused) {
   TRef<IKorvanMap> unsaved = Db->Areas()->Item(0)->Maps()->Add();
   TRef<IKorvanLayer> layer = KorvanCast<IKorvanVectorMap>(unsaved)->Layers()->Add();
-  EXPECT_HOST_ERROR(layer->Save(), "does not exist");
+  EXPECT_HOST_ERROR(layer->Save(), "не существует");
   TRef<IKorvanStyle> style = layer->Styles()->Add();
-  EXPECT_HOST_ERROR(style->Save(), "The layer");
+  EXPECT_HOST_ERROR(style->Save(), "Слой");
 }
 
 TEST_F(HostMetadata, StylesKeepFlagsOptionsAndEveryPainterValue) {
@@ -184,8 +254,8 @@ TEST_F(HostMetadata, StylesKeepFlagsOptionsAndEveryPainterValue) {
   text->Font()->SetSize(12);
   text->Pen()->SetStyle(5);
   text->Brush()->SetStyle(1);
-  EXPECT_HOST_ERROR(picture->Figures()->Add(7), "kind 7");
-  EXPECT_HOST_ERROR(style->Painters()->Add(9), "kind 9");
+  EXPECT_HOST_ERROR(picture->Figures()->Add(7), "вида 7");
+  EXPECT_HOST_ERROR(style->Painters()->Add(9), "вида 9");
   KorvanCast<IKorvanTextPainter>(style->Painters()->Add(kpkText))->Font()->SetName("Courier");
   style->Save();
   const std::string styleId = style->Id();
@@ -240,13 +310,13 @@ TEST_F(HostMetadata, SemanticTablesKeepLinkTypeAndFieldInfos) {
   table->SetName("Сведения о правах");
   table->SetDbTableName("InformationOfRights");
   table->SetLinkType(1);
-  EXPECT_HOST_ERROR(table->SetLinkType(2), "Invalid link type 2");
-  EXPECT_HOST_ERROR(table->SetDbTableName("x;y"), "Invalid name");
+  EXPECT_HOST_ERROR(table->SetLinkType(2), "Недопустимый тип связи 2");
+  EXPECT_HOST_ERROR(table->SetDbTableName("x;y"), "Недопустимое имя");
   TRef<IKorvanSemFields> fields = table->Fields();
   fields->Add("RightType", "Вид права", "0002000000AB", "CODE", "NAME");
-  EXPECT_HOST_ERROR(fields->Add("righttype", "", "", "", ""), "already");
-  EXPECT_HOST_ERROR(fields->Add("Reg]Date", "", "", "", ""), "Invalid name");
-  EXPECT_HOST_ERROR(fields->Add("RegDate", "", "12345", "", ""), "is not an object id");
+  EXPECT_HOST_ERROR(fields->Add("righttype", "", "", "", ""), "уже");
+  EXPECT_HOST_ERROR(fields->Add("Reg]Date", "", "", "", ""), "Недопустимое имя");
+  EXPECT_HOST_ERROR(fields->Add("RegDate", "", "12345", "", ""), "не является идентификатором объекта");
   TRef<IKorvanSemFieldInfo> regDate = fields->Add("RegDate", "Дата", "", "", "");
   regDate->SetCaption("Дата регистрации");
   table->Save();
@@ -277,18 +347,18 @@ TEST_F(HostMetadata, ReferenceBooksUnderRegisteredIds) {
   TRef<IKorvanRefBook> book = Db->RefBooks()->AddWithId(id);
   EXPECT_EQ(book->Id(), id);
   book->SetName("Категории земель");
-  EXPECT_HOST_ERROR(book->Save(), "has no database table");
+  EXPECT_HOST_ERROR(book->Save(), "нет таблицы базы данных");
   book->SetDbTableName(Db->DbTables()->UniqueTableName("dCategories"));
   book->Save();
   EXPECT_TRUE(Db->RefBookExists(id));
-  EXPECT_HOST_ERROR(Db->RefBooks()->AddWithId(id), "exists already");
-  EXPECT_HOST_ERROR(Db->RefBooks()->AddWithId("00090000000C"), "not registered");
-  EXPECT_HOST_ERROR(Db->RefBooks()->AddWithId("abc"), "is not an object id");
+  EXPECT_HOST_ERROR(Db->RefBooks()->AddWithId(id), "уже существует");
+  EXPECT_HOST_ERROR(Db->RefBooks()->AddWithId("00090000000C"), "не зарегистрировано");
+  EXPECT_HOST_ERROR(Db->RefBooks()->AddWithId("abc"), "не является идентификатором объекта");
   TRef<IKorvanRefBook> back = Db->GetRefBook(id);
   EXPECT_EQ(back->Name(), "Категории земель");
   EXPECT_EQ(back->DbTableName(), "dCategories");
   EXPECT_EQ(Db->RefBooks()->Count(), 1);
-  EXPECT_HOST_ERROR(Db->GetRefBook("000100000999"), "does not exist");
+  EXPECT_HOST_ERROR(Db->GetRefBook("000100000999"), "не существует");
 }
 
 } // namespace

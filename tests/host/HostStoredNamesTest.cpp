@@ -128,7 +128,7 @@ TEST_F(HostStoredNames, HostileNamesInTheFileAreRefusedBeforeAnyStatementRuns) {
       const bool reached =
           !(std::string(kind.Name) == "feature table" && std::string(operation.Name) == "structure change");
       if (reached) {
-        EXPECT_HOST_ERROR(operation.Run(), "is refused");
+        EXPECT_HOST_ERROR(operation.Run(), "отклон");
         EXPECT_EQ(Snapshot(), before);
       } else {
         // A structure change does not touch the layer's feature table: it goes ahead, the maps stay.

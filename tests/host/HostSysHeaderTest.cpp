@@ -54,27 +54,27 @@ TEST(HostSysHeader, MalformedTextsAreRefusedNamingTheFault) {
     const char* Part;
   };
   const TCase cases[] = {
-      {"not base64!", "not Base64"},
-      {"QUJD=", "not Base64"},
-      {"QU=JD", "not Base64"},
-      {"QUJDR", "not Base64"},
-      {"AAAA", "length runs past the end"},
-      {Text(doc + "x"), "bytes follow the document"},
-      {Text(doc.substr(0, doc.size() - 1)), "document length does not fit"},
-      {Text(Int32(6) + '\x0A' + '\0'), "a name has no end"},
-      {Text(Doc(El('\x02', "Name") + Int32(100) + "x")), "a string runs past the end"},
-      {Text(Doc(El('\x02', "Name") + Int32(2) + "xy")), "a string has no end"},
-      {Text(Doc(El('\x08', "B") + '\x02')), "neither 0 nor 1"},
-      {Text(Doc(El('\x05', "B") + Int32(50) + '\0')), "binary value runs past the end"},
-      {Text(Doc(El('\x20', "X"))), "unknown value type 32"},
-      {Text(Doc(El('\x10', "Name") + Int32(1))), "key \"Name\" of the data of a system object is not a string"},
-      {Text(Doc(Str("Guid", "{0A1B2C3D}"))), "key \"Guid\" of the data of a system object is not a GUID"},
+      {"not base64!", "не являются текстом Base64"},
+      {"QUJD=", "не являются текстом Base64"},
+      {"QU=JD", "не являются текстом Base64"},
+      {"QUJDR", "не являются текстом Base64"},
+      {"AAAA", "длина выходит за конец данных"},
+      {Text(doc + "x"), "за документом следуют байты"},
+      {Text(doc.substr(0, doc.size() - 1)), "длина документа не сходится"},
+      {Text(Int32(6) + '\x0A' + '\0'), "у имени нет конца"},
+      {Text(Doc(El('\x02', "Name") + Int32(100) + "x")), "строка выходит за конец данных"},
+      {Text(Doc(El('\x02', "Name") + Int32(2) + "xy")), "у строки нет конца"},
+      {Text(Doc(El('\x08', "B") + '\x02')), "не равно ни 0, ни 1"},
+      {Text(Doc(El('\x05', "B") + Int32(50) + '\0')), "двоичное значение выходит за конец данных"},
+      {Text(Doc(El('\x20', "X"))), "неизвестный тип значения 32"},
+      {Text(Doc(El('\x10', "Name") + Int32(1))), "Ключ \"Name\" данных системного объекта не является строкой"},
+      {Text(Doc(Str("Guid", "{0A1B2C3D}"))), "Ключ \"Guid\" данных системного объекта не является GUID"},
   };
   for (const TCase& c : cases) EXPECT_HOST_ERROR(ReadHostSysHeader(c.Text), c.Part);
   // Nesting is bounded, so a crafted document cannot exhaust the stack.
   std::string nested = Doc("");
   for (int i = 0; i < 150; ++i) nested = Doc(El('\x03', "d") + nested);
-  EXPECT_HOST_ERROR(ReadHostSysHeader(Text(nested)), "nested too deep");
+  EXPECT_HOST_ERROR(ReadHostSysHeader(Text(nested)), "вложены слишком глубоко");
 }
 
 } // namespace

@@ -71,6 +71,12 @@ std::vector<TNewObject> NewObjects() {
          style->SetName("Граница");
          return std::make_pair(TRef<IInterface>(style.Get()), std::function<void()>([style] { style->Save(); }));
        }},
+      {ksoStyle,
+       [](HostSysObjectDataTest& t) {
+         TRef<IKorvanStyle> style = t.TheMap()->Styles()->Add();
+         style->SetName("Подпись карты");
+         return std::make_pair(TRef<IInterface>(style.Get()), std::function<void()>([style] { style->Save(); }));
+       }},
       {ksoSemTable,
        [](HostSysObjectDataTest& t) {
          TRef<IKorvanSemTable> table = t.NewLayer("Слой")->SemTables()->Add();
@@ -85,10 +91,12 @@ std::vector<TNewObject> NewObjects() {
 }
 
 TEST_F(HostSysObjectDataTest, TextSetBeforeTheFirstSaveIsStoredForEveryKind) {
-  for (const TNewObject& c : NewObjects()) {
-    SCOPED_TRACE(c.Kind);
-    // a database of its own per kind, read back from its file
-    const std::string file = FileName() + "." + std::to_string(c.Kind);
+  const std::vector<TNewObject> objects = NewObjects();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const TNewObject& c = objects[i];
+    SCOPED_TRACE(i);
+    // a database of its own per object, read back from its file
+    const std::string file = FileName() + "." + std::to_string(i);
     const auto removeFiles = [&file] {
       for (const char* suffix : {"", "-wal", "-shm"}) std::remove((file + suffix).c_str());
     };
@@ -99,7 +107,7 @@ TEST_F(HostSysObjectDataTest, TextSetBeforeTheFirstSaveIsStoredForEveryKind) {
     TRef<IKorvanSysObjectInfo> info = KorvanCast<IKorvanSysObjectInfo>(object);
     EXPECT_EQ(info->TypeCode(), c.Kind);
     EXPECT_EQ(info->GetData(1, 0), "");
-    EXPECT_HOST_ERROR(info->Guid(), "is not stored yet");
+    EXPECT_HOST_ERROR(info->Guid(), "ещё не сохранён");
     const std::string text = SysDataText({{"Identity", "kind " + std::to_string(c.Kind)}});
     info->SetData(text, 1, 0);
     save();
@@ -136,8 +144,8 @@ TEST_F(HostSysObjectDataTest, RefusedFormatsFlagsAndTexts) {
   TRef<IKorvanSysObjectInfo> area = Db->GetSysObject(Host.AreaId);
   const std::string text = SysDataText({{"Name", "Округ"}, {"Guid", "{0A1B2C3D-0000-4000-8000-000000000001}"}});
   area->SetData(text, 1, 0);
-  EXPECT_HOST_ERROR(area->GetData(0, 0), "data format 0");
-  EXPECT_HOST_ERROR(area->SetData(SysDataText({}), 1, 1), "flags 1");
+  EXPECT_HOST_ERROR(area->GetData(0, 0), "Формат данных 0");
+  EXPECT_HOST_ERROR(area->SetData(SysDataText({}), 1, 1), "флагами 1");
   // A text that does not read as one document changes nothing: text, name and GUID stay.
   const std::string bad[] = {"not base64!", "AAAA", text.substr(0, text.size() - 4),
                              SysDataText({{"Name", "Другой"}, {"Guid", "нет"}})};
@@ -151,9 +159,11 @@ TEST_F(HostSysObjectDataTest, RefusedFormatsFlagsAndTexts) {
 }
 
 TEST_F(HostSysObjectDataTest, NameGuidAndIdentityComeFromTheText) {
-  for (const TNewObject& c : NewObjects()) {
-    SCOPED_TRACE(c.Kind);
-    const std::string n = std::to_string(c.Kind);
+  const std::vector<TNewObject> objects = NewObjects();
+  for (size_t i = 0; i < objects.size(); ++i) {
+    const TNewObject& c = objects[i];
+    SCOPED_TRACE(i);
+    const std::string n = std::to_string(i);
     const std::string guid = "{0a1b2c3d-0000-4000-8000-00000000000" + n + "}";
     auto [object, save] = c.Make(*this);
     TRef<IKorvanSysObjectInfo> info = KorvanCast<IKorvanSysObjectInfo>(object);
@@ -235,8 +245,8 @@ TEST_F(HostSysObjectDataTest, ApplicationMakesFreePaintersOfEachKind) {
     TRef<IKorvanPainter> painter = KorvanCast<IKorvanPainter>(Host.App->CreateObject(kokPainter, TVariant(kind)));
     EXPECT_EQ(painter->PainterKind(), kind);
   }
-  EXPECT_HOST_ERROR(Host.App->CreateObject(kokPainter, TVariant(int32_t{3})), "kind 3");
-  EXPECT_HOST_ERROR(Host.App->CreateObject(4, TVariant(int32_t{0})), "kind 4");
+  EXPECT_HOST_ERROR(Host.App->CreateObject(kokPainter, TVariant(int32_t{3})), "вида 3");
+  EXPECT_HOST_ERROR(Host.App->CreateObject(4, TVariant(int32_t{0})), "вида 4");
 }
 
 } // namespace
@@ -259,9 +269,9 @@ TEST_F(HostSysObjectDataTest, ObjectsMadeUnderGivenIdsAndDeleted) {
   TRef<IKorvanStyle> style = layer->Styles()->AddWithId("");
   style->Save();
   // owners are refused while they hold objects, leaves first
-  EXPECT_HOST_ERROR(Db->GetArea(areaId)->Delete(), "still holds");
-  EXPECT_HOST_ERROR(Db->GetMap(map->Id())->Delete(), "still holds");
-  EXPECT_HOST_ERROR(Db->GetLayer(layer->Id())->Delete(), "still holds");
+  EXPECT_HOST_ERROR(Db->GetArea(areaId)->Delete(), "ещё содержит");
+  EXPECT_HOST_ERROR(Db->GetMap(map->Id())->Delete(), "ещё содержит");
+  EXPECT_HOST_ERROR(Db->GetLayer(layer->Id())->Delete(), "ещё содержит");
   Db->GetStyle(style->Id())->Delete();
   Db->GetLayer(layer->Id())->Delete();
   EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + featureTable + "'"), "0");
@@ -270,7 +280,7 @@ TEST_F(HostSysObjectDataTest, ObjectsMadeUnderGivenIdsAndDeleted) {
   TRef<IKorvanArea> stored = Db->GetArea(areaId);
   stored->Delete();
   for (const std::string& id : {areaId, map->Id(), layer->Id(), style->Id()}) EXPECT_FALSE(Db->GetSysObject(id)) << id;
-  EXPECT_HOST_ERROR(stored->Delete(), "is not stored");
+  EXPECT_HOST_ERROR(stored->Delete(), "не сохранён");
 }
 
 TEST_F(HostSysObjectDataTest, TablesGetNamesFromTheirDataAndDropOutsideTransactions) {
@@ -283,10 +293,10 @@ TEST_F(HostSysObjectDataTest, TablesGetNamesFromTheirDataAndDropOutsideTransacti
   book->Save();
   ASSERT_TRUE(Db->DbTables()->TableExists(content->Name()));
   Db->StartTransaction();
-  EXPECT_HOST_ERROR(content->Drop(), "inside a transaction");
+  EXPECT_HOST_ERROR(content->Drop(), "внутри транзакции");
   Db->RollbackTransaction();
   book->Delete();
   content->Drop();
   EXPECT_FALSE(Db->DbTables()->TableExists(content->Name()));
-  EXPECT_HOST_ERROR(content->Drop(), "does not exist");
+  EXPECT_HOST_ERROR(content->Drop(), "не существует");
 }

@@ -85,14 +85,14 @@ TEST_F(HostSysObjectsTest, SystemObjectsOfTheDatabase) {
   EXPECT_EQ(Ids(*Db->SystemObjects(ksoLayer, kcmOwn)), std::vector<std::string>{});
   EXPECT_EQ(Ids(*Db->SystemObjects(ksoAnyKind, kcmOwn)), (std::vector<std::string>{Host.AreaId, BookId}));
   EXPECT_EQ(Db->SystemObjects(ksoAnyKind, kcmDescend)->Count(), 7);
-  EXPECT_HOST_ERROR(Db->SystemObjects(7, kcmOwn), "not a system-object kind");
+  EXPECT_HOST_ERROR(Db->SystemObjects(7, kcmOwn), "не является видом системного объекта");
 }
 
 TEST_F(HostSysObjectsTest, GuidAndIdentityAreStored) {
   EXPECT_EQ(Db->GetSysObject(Style->Id())->Guid(), "");
   Db->SetSysObjectIdentity(Style->Id(), "{0a1b2c3d-0000-4000-8000-00000000abcd}", "STYLE-1");
-  EXPECT_HOST_ERROR(Db->SetSysObjectIdentity(Style->Id(), "no guid", ""), "is not a GUID");
-  EXPECT_HOST_ERROR(Db->SetSysObjectIdentity(Host.ProjectId, "", ""), "does not exist");
+  EXPECT_HOST_ERROR(Db->SetSysObjectIdentity(Style->Id(), "no guid", ""), "не является GUID");
+  EXPECT_HOST_ERROR(Db->SetSysObjectIdentity(Host.ProjectId, "", ""), "не существует");
   std::string styleId = Style->Id();
   Style = nullptr;
   Layer = nullptr;
@@ -109,8 +109,8 @@ TEST_F(HostSysObjectsTest, AreasAndSemTablesByIdAndNewIds) {
   EXPECT_TRUE(Db->SemTableExists(Table->Id()));
   EXPECT_FALSE(Db->SemTableExists(Layer->Id()));
   EXPECT_EQ(Db->GetSemTable(Table->Id())->DbTableName(), Table->DbTableName());
-  EXPECT_HOST_ERROR(Db->GetArea(Host.MapId), "does not exist");
-  EXPECT_HOST_ERROR(Db->GetSemTable(""), "does not exist");
+  EXPECT_HOST_ERROR(Db->GetArea(Host.MapId), "не существует");
+  EXPECT_HOST_ERROR(Db->GetSemTable(""), "не существует");
   std::string a = Db->NewId(), b = Db->NewId();
   EXPECT_EQ(a.size(), 12u);
   EXPECT_NE(a, b);

@@ -15,7 +15,7 @@ TEST(SqlFragments, NamesAreCheckedAndQuoted) {
     const char* Reason;
   };
   const TCase bad[] = {
-      {"", "empty"},
+      {"", "пустым"},
       {"a]b", "']'"},
       {"a[b", "'['"},
       {"x;DROP TABLE t", "';'"},
@@ -23,8 +23,8 @@ TEST(SqlFragments, NamesAreCheckedAndQuoted) {
       {"say\"hi\"", "'\"'"},
       {"a`b", "'`'"},
       {"a,b", "','"},
-      {" lead", "blank"},
-      {"tab\there", "control"},
+      {" lead", "пробелом"},
+      {"tab\there", "управляющих"},
       {"bad\xC3", "UTF-8"},
       {std::string(129, 'x'), "128"},
   };
@@ -33,7 +33,7 @@ TEST(SqlFragments, NamesAreCheckedAndQuoted) {
       CheckSqlName(c.Name);
       ADD_FAILURE() << "accepted " << c.Name;
     } catch (const EKorvanHostError& e) {
-      EXPECT_NE(e.Message().find("Invalid name"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("Недопустимое имя"), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find(c.Reason), std::string::npos) << e.Message();
     }
   }
@@ -91,7 +91,7 @@ TEST(SqlFragments, ConditionsRefuseAnythingOutsideTheSyntax) {
       TranslateCondition(bad);
       ADD_FAILURE() << "accepted " << bad;
     } catch (const EKorvanHostError& e) {
-      EXPECT_TRUE(e.Message().find("Invalid") == 0) << e.Message();
+      EXPECT_TRUE(e.Message().find("Недопустим") == 0) << e.Message();
     }
   }
 }

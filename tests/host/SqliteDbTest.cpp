@@ -26,8 +26,8 @@ TEST_F(SqliteDb, OneTextRunsOneStatement) {
   for (const std::string& text : {std::string("CREATE TABLE t1 (a); CREATE TABLE t2 (a)"),
                                   std::string("CREATE TABLE t1 (a); -- comment"),
                                   std::string("CREATE TABLE t1 (a)\0; DROP TABLE korvan_areas", 46)}) {
-    EXPECT_HOST_ERROR(Db->Sql().Exec(text), "exactly one statement");
-    EXPECT_HOST_ERROR(Db->Sql().Cached(text), "exactly one statement");
+    EXPECT_HOST_ERROR(Db->Sql().Exec(text), "ровно один запрос");
+    EXPECT_HOST_ERROR(Db->Sql().Cached(text), "ровно один запрос");
   }
   EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master"), tables);
   Db->Sql().Exec("CREATE TABLE t1 (a)  \n");
@@ -42,13 +42,13 @@ TEST_F(SqliteDb, FileNamesAreNeverUris) {
   const std::string bytes = FileBytes(target);
   for (const std::string& name : {"file:" + target, "FILE:" + target + "?mode=rw",
                                   std::string("file::memory:"), "file:" + target + ".new"}) {
-    EXPECT_HOST_ERROR(THostDb::Create(name), "is a URI");
-    EXPECT_HOST_ERROR(THostDb::Open(name), "is a URI");
+    EXPECT_HOST_ERROR(THostDb::Create(name), "является URI");
+    EXPECT_HOST_ERROR(THostDb::Open(name), "является URI");
   }
   EXPECT_FALSE(Exists(target + ".new"));
   EXPECT_EQ(FileBytes(target), bytes);
-  EXPECT_HOST_ERROR(THostDb::Create(""), "Invalid database file name");
-  EXPECT_HOST_ERROR(THostDb::Create(std::string("x\0y", 3)), "Invalid database file name");
+  EXPECT_HOST_ERROR(THostDb::Create(""), "Недопустимое имя файла базы данных");
+  EXPECT_HOST_ERROR(THostDb::Create(std::string("x\0y", 3)), "Недопустимое имя файла базы данных");
   EXPECT_EQ(SqliteFileName("rel/x.gpkg"), "./rel/x.gpkg");
   EXPECT_EQ(SqliteFileName(":memory:"), "./:memory:");
   EXPECT_EQ(SqliteFileName("/abs/file:x.gpkg"), "/abs/file:x.gpkg");
@@ -58,14 +58,14 @@ TEST_F(SqliteDb, ErrorsNameTheFile) {
   const std::string path = std::filesystem::absolute(FileName()).string();
   Db->Sql().Exec("PRAGMA query_only = 1");
   EXPECT_HOST_ERROR(Db->Sql().Exec("CREATE TABLE t (a)"),
-                    "Database error: attempt to write a readonly database (file \"" + path + "\")");
+                    "Ошибка базы данных: attempt to write a readonly database (файл \"" + path + "\")");
 
   const std::string text = FileName() + ".txt";
   std::ofstream(text) << std::string(4096, 'x');
   {
     TSqliteDb sql(text, false);
     EXPECT_HOST_ERROR(sql.Exec("SELECT * FROM sqlite_master"),
-                      "Database error: file is not a database (file \"" + std::filesystem::absolute(text).string() +
+                      "Ошибка базы данных: file is not a database (файл \"" + std::filesystem::absolute(text).string() +
                           "\")");
   }
   std::remove(text.c_str());
@@ -77,12 +77,12 @@ TEST_F(SqliteDb, CreationIsExclusive) {
   const std::string linkTarget = FileName() + ".target";
   std::remove(link.c_str());
   ASSERT_EQ(::symlink(linkTarget.c_str(), link.c_str()), 0);
-  EXPECT_HOST_ERROR(THostDb::Create(link), "exists already");
+  EXPECT_HOST_ERROR(THostDb::Create(link), "уже существует");
   EXPECT_FALSE(Exists(linkTarget));
   std::remove(link.c_str());
 
   const std::string fresh = FileName() + ".fresh";
-  EXPECT_HOST_ERROR(THostDb::Create(fresh + "/in/missing/folder"), "Cannot create the database");
+  EXPECT_HOST_ERROR(THostDb::Create(fresh + "/in/missing/folder"), "Не удалось создать базу данных");
   TRef<THostDb> db = THostDb::Create(fresh);
   EXPECT_EQ(db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_info WHERE key = 'format'", 0), 1);
   db = nullptr;

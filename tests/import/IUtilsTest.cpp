@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -142,6 +143,21 @@ TEST(IUtils, StringFileReadsLinesOfAnyBreakAndCountsThem) {
     lines.push_back(file.ReadString());
   EXPECT_EQ(lines, (std::vector<std::string>{"two", "three", "four", "five"}));
   EXPECT_EQ(file.LineNo(), 6);
+}
+
+// A line is held to the bound in bytes of its text: one at the bound reads, one byte more fails naming
+// the line and the file.
+TEST(IUtils, StringFileRefusesALineLongerThanTheBound) {
+  const std::string atBound(kMifMidMaxLineSize, 'x');
+  const std::string text = "a\n" + atBound + "\n" + "Д" + atBound.substr(1) + "\nb";
+  TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
+  TStringFile file(&stream, 65001, 102400);
+  file.SetFileKind("MID");
+  EXPECT_EQ(file.ReadString(), "a");
+  EXPECT_EQ(file.ReadString(), atBound);
+  EXPECT_THAT([&] { file.ReadString(); },
+              ::testing::ThrowsMessage<EMifMidError>("Строка 3 файла MID длиннее 262144 байт"));
+  EXPECT_EQ(file.LineNo(), 3);
 }
 
 TEST(IUtils, StringFileDecodesItsCodePageAndSwitchesToOem) {

@@ -335,8 +335,9 @@ TEST(MIFMIDParser, AMidRowIsReadOverLinesUpToABound) {
 
 TEST(MIFMIDParser, QuoteRunsAreRepairedInOneLongRow) {
   // An odd number of quotes with a run of three: every comma, odd run, comma gets one quote more. A row
-  // of many such runs is read at once.
-  const std::string mid = "1,\"\"\"," + Repeated("\",", 200000) + "\n";
+  // of many such runs (as many as the bound of one line leaves room for) is read at once.
+  const std::string mid = "1,\"\"\"," + Repeated("\",", 130000) + "\n";
+  ASSERT_LE(mid.size(), kMifMidMaxLineSize);
   TParserFixture f(kTwoColumns + "Point 0 0\n", &mid);
   TMIFObject o;
   ASSERT_TRUE(f.Parser->LoadObject(o));
@@ -378,6 +379,64 @@ TEST(MIFMIDParser, AnObjectIsReadLineByLineNotBodyFirst) {
   TMIFObject o;
   EXPECT_EQ(ErrorOf([&] { f.Parser->LoadMIFObject(o); }), "'bad' is not a valid floating point value");
   EXPECT_EQ(f.Parser->MIFLineNo(), 12);
+}
+
+// Every decimal number of a MIF file is a coordinate or another geometric number: an infinity or NaN,
+// which the number conversion takes, does not read, as any other text that is no number.
+TEST(MIFMIDParser, NumbersThatAreNotFiniteDoNotRead) {
+  struct Case {
+    std::string Mif;
+    const char* Text;
+  } cases[] = {
+      {kHeader + "Point inf 1300000\n", "inf"},
+      {kHeader + "Line 0 0 1 NaN\n", "NaN"},
+      {kHeader + "Region 1\n2\n0 0\n-INF 1\n", "-INF"},
+      {kHeader + "Arc 0 0 1 1\nnan 90\n", "nan"},
+      {kHeader + "Roundrect 0 0 1 1\ninf\n", "inf"},
+      {kHeader + "Text \"t\"\n0 0 1 1\nAngle -nan\n", "-nan"},
+      {kHeader + "Text \"t\"\n0 0 1 1\nLabel Line Simple 1 inf\n", "inf"},
+      {kHeader + "Region 1\n1\n0 0\nCenter NaN 1\n", "NaN"},
+      {kHeader + "Point 0 0\nSymbol (35,0,12,\"F\",0,INF)\n", "INF"},
+      {"Version 300\nTransform 1,1,0,nan\nData\n", "nan"},
+      {kHeader + "Point 1e309 0\n", "1e309"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Mif);
+    EXPECT_EQ(ErrorOf([&] {
+                TParserFixture f(c.Mif);
+                TMIFObject o;
+                f.Parser->LoadMIFObject(o);
+              }),
+              "'" + std::string(c.Text) + "' is not a valid floating point value");
+  }
+}
+
+// A line of either file is held to the bound a MID row is held to, and one beyond it fails naming its
+// line as the row bound does.
+TEST(MIFMIDParser, ALineLongerThanTheBoundFailsNamingItsLine) {
+  const std::string tooLong(kMifMidMaxLineSize + 1, '1');
+  struct Case {
+    const char* Name;
+    std::string Mif;
+    std::string Mid;
+    std::string Error;
+  } cases[] = {
+      {"header", "Version 300\nCoordsys " + tooLong + "\nData\n", "", "Строка 2 файла MIF длиннее 262144 байт"},
+      {"object", kTwoColumns + "Point 0 0\nPoint 1 " + tooLong + "\n", "1,a\n2,b\n",
+       "Строка 8 файла MIF длиннее 262144 байт"},
+      {"MID row", kTwoColumns + "Point 0 0\nPoint 1 1\n", "1,a\n2," + tooLong + "\n",
+       "Строка 2 файла MID длиннее 262144 байт"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_EQ(ErrorOf([&] {
+                TParserFixture f(c.Mif, &c.Mid);
+                TMIFObject o;
+                while (f.Parser->LoadObject(o)) {
+                }
+              }),
+              c.Error);
+  }
 }
 
 TEST(MIFMIDParser, MessagesQuoteOnlyTheStartOfALongInput) {

@@ -342,6 +342,62 @@ TEST_F(MifMidSourceTest, GeometryOverThePointLimitIsRefusedBeforeItIsBuilt) {
   EXPECT_LT(list.Items(0)->Items(0)->VertexCount(), 1000);
 }
 
+// Where adding a step leaves the angles as they are (as doubles they lie 8 radians apart, so 13 steps at
+// most between the ends), the arc ends after its steps.
+TEST_F(MifMidSourceTest, AnArcWhoseStepsLeaveItsAnglesAsTheyAreEndsAfterItsSteps) {
+  for (const char* angles : {"1e18 1000000000000000512", "-1000000000000000512 -1e18"}) {
+    SCOPED_TRACE(angles);
+    WritePair(Folder, "N", std::string("Arc 0 0 1 1\n") + angles + "\n", "1,\"A\"\n");
+    TEntitySpatialList list;
+    TMifMidToEntityImporter importer;
+    ASSERT_TRUE(importer.TryImportFromMifFile("N", list, Folder.string()));
+    ASSERT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.Items(0)->Count(), 1);
+    EXPECT_LE(list.Items(0)->Items(0)->VertexCount(), 15);
+  }
+}
+
+// The agency's files come from systems where names ignore case: a pair, its MID or an archive is found
+// whatever the case of its name, the file of the exact name first.
+TEST_F(MifMidSourceTest, FilesAreFoundWhateverTheCaseOfTheirNamesTheExactNameFirst) {
+  WriteFile(Folder / "U.MIF", kHeader + "Point 1 1\n");
+  WriteFile(Folder / "U.MID", "1,\"upper\"\n");
+  WriteFile(Folder / "E.mif", kHeader + "Point 2 2\n");
+  WriteFile(Folder / "E.MIF", kHeader + "Point 9 9\n");
+  WriteFile(Folder / "E.Mid", "1,\"mixed\"\n");
+  WriteFile(Folder / "S.Mif", kHeader + "Point 9 9\n");
+  WriteFile(Folder / "S.MIF", kHeader + "Point 3 3\n");
+  WriteFile(Folder / "S.MID", "1,\"first in byte order\"\n");
+  fs::create_directories(Folder / "D.MIF");
+  WriteZip("Z", {{"Z.mif", kHeader + "Point 4 4\n"}, {"Z.mid", "1,\"archive\"\n"}});
+  fs::rename(Folder / "Z.zip", Folder / "Z.ZIP");
+  WriteZip("Y", {{"Y.MIF", kHeader + "Point 5 5\n"}, {"Y.Mid", "1,\"members\"\n"}});
+  WriteZip("X", {{"X.MIF", kHeader + "Point 9 9\n"},
+                 {"X.mif", kHeader + "Point 6 6\n"},
+                 {"X.mid", "1,\"exact member\"\n"}});
+  struct TCase {
+    const char* Number;
+    bool Archive;
+    std::string Expected;
+  } cases[] = {
+      {"U", false, "upper: open 1 1;"},
+      {"E", false, "mixed: open 2 2;"},
+      {"S", false, "first in byte order: open 3 3;"},
+      {"D", false, "<none>"},
+      {"Z", true, "archive: open 4 4;"},
+      {"Y", true, "members: open 5 5;"},
+      {"X", true, "exact member: open 6 6;"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Number);
+    TEntitySpatialList list;
+    TMifMidToEntityImporter importer;
+    const bool found = c.Archive ? importer.TryImportFromZipFile(c.Number, list, Folder.string())
+                                 : importer.TryImportFromMifFile(c.Number, list, Folder.string());
+    EXPECT_EQ(found ? Geometry(list) : "<none>", c.Expected);
+  }
+}
+
 TEST_F(MifMidSourceTest, AFolderListedOnceRulesOutOnlyNamesItHasNoEntryFor) {
   WriteFile(Folder / "77_01_1.mif", "");
   WriteFile(Folder / "77_01_2.ZIP", "");

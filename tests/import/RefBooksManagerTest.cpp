@@ -243,7 +243,7 @@ TEST_F(RefBooksManagerTest, StopsAtTheFirstFailingBook) {
        "Error function \"EnsureRefBook\": Error function \"CreateRefBook\": Не удалось получить IDSpace"},
       {kBookGuid, hostile, "dCategories.xsd",
        "Error function \"EnsureRefBook\": Error function \"CreateRefBook\": Error function \"MakeUniqueTableName\". "
-       "RefBookName = \"" + hostile + "\": Invalid name \"" + hostile + "\": a name must not contain the character '\"'"},
+       "RefBookName = \"" + hostile + "\": Недопустимое имя \"" + hostile + "\": имя не должно содержать символ '\"'"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Xsd);

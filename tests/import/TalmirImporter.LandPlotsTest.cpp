@@ -118,7 +118,7 @@ TEST_F(LandPlotImportTest, APlotCarriesTheValuesOfItsElements) {
     EXPECT_EQ(Importer->Warnings(), std::vector<std::string>{});
     EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
     EXPECT_TRUE(ObjectsOf(kParcels, kTable, "CadastralNumber", "47:07:1044001:502").empty());
-    EXPECT_EQ(LayerCounts()[kParcels], 6); // the plot, its four parts, the plot with a land unit
+    EXPECT_EQ(LayerCounts()[kParcels], 8); // the plot, its six parts, the plot with a land unit
   }
   TRef<IKorvanMapObject> plot = ObjectOf(kParcels, kTable, "CadastralNumber", "47:07:1044001:500");
   ASSERT_TRUE(plot);
@@ -153,9 +153,9 @@ TEST_F(LandPlotImportTest, APlotCarriesTheValuesOfItsElements) {
   EXPECT_EQ(ValueText(*withUnit, kTable, "LocAddressNote"), "д. Ольховка, у околицы");
 }
 
-// A part's encumbrance is written whatever of it the file gives: a registration, a duration or a
-// document alone is an encumbrance too. A part without one keeps the plot's encumbrances, and no
-// encumbrance adds a document record the file does not have.
+// A part's encumbrance is written whatever of it the file gives: a registration, a duration (its term
+// alone too) or a document (its description alone too) is an encumbrance. A part without one keeps the
+// plot's encumbrances, and no encumbrance adds a document record the file does not have.
 TEST_F(LandPlotImportTest, APartsEncumbranceIsWrittenWhateverItHolds) {
   TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kvzu07Values.xml");
   AllKinds();
@@ -173,6 +173,8 @@ TEST_F(LandPlotImportTest, APartsEncumbranceIsWrittenWhateverItHolds) {
       {"47:07:1044001:500/3", {TRow{}},
        {{{"DocumentCode", "558101010000"}, {"DocumentName", "Соглашение о сервитуте"}}}},
       {"47:07:1044001:500/4", {}, {}},
+      {"47:07:1044001:500/5", {{{"Term", "3 года"}}}, {}},
+      {"47:07:1044001:500/6", {TRow{}}, {{{"SpecialDescription", "проход к роднику"}}}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Key);

@@ -106,6 +106,29 @@ TEST_F(ListForRatingImportTest, APairThatFailsToReadIsAnErrorOfItsObjectAndTheOt
   fs::remove_all(folder);
 }
 
+// The agency's files come from systems where names ignore case: the pair or archive of an object is
+// found whatever the case of its names, and where a folder has files of both, the exact name is read.
+TEST_F(ListForRatingImportTest, GeometryFilesAreFoundWhateverTheCaseOfTheirNames) {
+  const fs::path folder = fs::path(QEL_TEST_BINARY_DIR) / "lfr-case";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::copy_file(kLfrDir + "Buildings.xml", folder / "Buildings.xml");
+  fs::copy_file(kLfrDir + "02_55_010101_100.mif", folder / "02_55_010101_100.MIF");
+  fs::copy_file(kLfrDir + "02_55_010101_100.mid", folder / "02_55_010101_100.MID");
+  fs::copy_file(kLfrDir + "02_55_010101_101.zip", folder / "02_55_010101_101.ZIP");
+  const std::string pointPair = "Version 300\nDelimiter \",\"\nColumns 1\n  Label Char(20)\nData\nPoint ";
+  std::ofstream(folder / "02_55_010102_200.mif") << pointPair << "7 8\n";
+  std::ofstream(folder / "02_55_010102_200.MIF") << pointPair << "5 6\n";
+  TRef<TListForRatingFile> list = Load((folder / "Buildings.xml").string());
+  AllKinds();
+  Import(*list);
+  EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+  EXPECT_EQ(ShapeOf("02:55:010101:100"), "100 200");
+  EXPECT_EQ(ShapeOf("02:55:010101:101"), "300 400");
+  EXPECT_EQ(ShapeOf("02:55:010102:200"), "7 8");
+  fs::remove_all(folder);
+}
+
 TEST_F(ListForRatingImportTest, TheFixtureListImportsItsFirstListOnly) {
   TRef<TListForRatingFile> list = Load(kTestFormatsDir + "lfr/Lfr051.xml");
   AllKinds();
@@ -146,6 +169,16 @@ TEST_F(ListForRatingImportTest, EveryRealtyKindCarriesItsValues) {
        {{"CadastralNumber", "02:55:010101:300"}, {"ObjectType", "002001005000"}, {"CadastralCost", "4000"},
         {"AssignationC", "Школа"}},
        {}},
+      // An approval document that holds only its description is written.
+      {lfr051,
+       [](TListForRatingFile& aList) {
+         aList.FBuildings.Clear();
+         aList.FUncompleteds.Items(0)->FCadastralCost->FValue = "4000";
+         aList.FUncompleteds.Items(0)->FCadastralCost->FApprovalDocument->FDesc = "по отчету об оценке";
+       },
+       {{"CadastralNumber", "02:55:010101:300"}, {"ObjectType", "002001005000"}, {"CadastralCost", "4000"},
+        {"AssignationC", "Школа"}},
+       {{{"SpecialDescription", "по отчету об оценке"}}}},
       // A cost without a value writes neither the cost nor its approval document.
       {lfr051,
        [](TListForRatingFile& aList) {

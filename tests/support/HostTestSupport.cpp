@@ -285,7 +285,7 @@ void SetLockWait(THostDb& aDb, std::function<bool(int aTries)> aWait) {
 
 void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights) {
   const THostKey key = aDb.FindRow("korvan_maps", aMapId);
-  if (!key) throw EKorvanHostError(Format("The map \"%s\" does not exist", {aMapId}));
+  if (!key) throw EKorvanHostError(Format("Карта \"%s\" не существует", {aMapId}));
   TSqliteStatement& st = aDb.Sql().Cached("UPDATE korvan_maps SET rights = ? WHERE id = ?");
   st.BindInt64(1, aRights);
   st.BindInt64(2, static_cast<int64_t>(key));

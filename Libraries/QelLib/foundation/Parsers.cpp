@@ -122,7 +122,8 @@ char32_t TTextReader::ReadChar() {
   return c;
 }
 
-void TTextReader::ReadLineTo(std::string& aLine) {
+// The line is taken a decoded buffer at a time: it passes aMaxSize by less than one buffer's text.
+bool TTextReader::ReadLineTo(std::string& aLine, size_t aMaxSize) {
   aLine.clear();
   while (!FEof) {
     const size_t count = FDecodedChars.size();
@@ -130,31 +131,37 @@ void TTextReader::ReadLineTo(std::string& aLine) {
     while (i < count && !IsBreak(FDecodedChars[i]))
       ++i;
     AppendUtf8(aLine, std::u32string_view(FDecodedChars).substr(FDecodedNext, i - FDecodedNext));
-    if (i < count) {
+    const bool broken = i < count;
+    if (broken) {
       FDecodedNext = i;
-      break;
+    } else {
+      FDecodedNext = count - 1;
+      Advance();
     }
-    FDecodedNext = count - 1;
-    Advance();
+    if (aLine.size() > aMaxSize) return false;
+    if (broken) break;
   }
   if (FEof) {
     FLastLineReaded = true;
-    return;
+    return true;
   }
   const char32_t lineBreak = FDecodedChars[FDecodedNext];
   Advance();
   if (!FEof && IsBreak(FDecodedChars[FDecodedNext]) && FDecodedChars[FDecodedNext] != lineBreak) Advance();
+  return true;
 }
 
 std::string TTextReader::ReadLine() {
   std::string line;
-  ReadLineTo(line);
+  ReadLineTo(line, std::string::npos);
   return line;
 }
 
+bool TTextReader::ReadLineWithin(std::string& aLine, size_t aMaxSize) { return ReadLineTo(aLine, aMaxSize); }
+
 bool TTextReader::ReadLine(std::string& aLine) {
   if (!FEof) {
-    ReadLineTo(aLine);
+    ReadLineTo(aLine, std::string::npos);
     return true;
   }
   aLine.clear();

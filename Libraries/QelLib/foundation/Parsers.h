@@ -41,6 +41,9 @@ public:
   // True with the next line while there is one: a text with n line breaks gives n + 1 lines, the last
   // one empty when the text ends with a break; an empty text gives one empty line.
   bool ReadLine(std::string& aLine);
+  // ReadLine() held to aMaxSize bytes: False once the line passes them (aLine then holds its start, and
+  // the reader stands within the line).
+  bool ReadLineWithin(std::string& aLine, size_t aMaxSize);
   // All lines of aStream from its position (a text ending with a break gives no last empty line).
   static void ReadLines(TStream& aStream, std::vector<std::string>& aLines, int aCodePage);
 
@@ -75,7 +78,7 @@ private:
   void Advance();
   void Fill();
   void RefillBuffer();
-  void ReadLineTo(std::string& aLine);
+  bool ReadLineTo(std::string& aLine, size_t aMaxSize);
 };
 
 // The characters of aText from the 1-based anIndex to the end; empty when anIndex is past the end, the

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -15,7 +16,11 @@
 #include "Libraries/Controls/EditorHints.h"
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
 #include "Libraries/CoordinateSystems/Dialogs/DelayEvents.h"
+#include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
 #include "tests/CoordinateSystems/Dialogs/DialogTestSupport.h"
+
+using ::testing::Contains;
+using ::testing::Not;
 
 namespace {
 
@@ -319,6 +324,55 @@ TEST_F(TEditorFixture, ConstructionGoesToTheEditorOfTheFormat) {
   EXPECT_EQ(FindCoordinateSystemCustomEditor("LOCAL"), other.Get());
   EXPECT_EQ(editor->RefCount(), references - 1) << "the registry gave up the old editor";
   RegisterCoordinateSystemCustomEditor("LOCAL", nullptr);
+}
+
+// The catalog over the real bridge library offers the EPSG registry; the filter finds a system by words
+// of its name, and choosing it answers its code.
+TEST(CoordinateSystemEditorOverBridge, FilterFindsRegistrySystemsByWords) {
+  TRef<TGDALCoordinateSystemProvider> gdal = TGDALCoordinateSystemProvider::TryCreate(QEL_GDAL_FOLDER);
+  ASSERT_TRUE(gdal);
+  TCoordinateSystemCatalog catalog{{gdal.Get()}};
+  catalog.SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(CatalogScratchFolder("dialogs-bridge")).Get());
+  catalog.Initialize();
+  TCoordinateSystemEditorForm form;
+  form.Init(&catalog, {}, {});
+  EXPECT_GT(form.ListView->topLevelItemCount(), 4000);
+
+  struct TCase {
+    const char* Filter;
+    const char* Found;
+    std::vector<std::string> NotFound;
+    const char* Code;
+  } cases[] = {
+      // "8" starts no word of "zone 18"; the deprecated "Gauss-Kruger 8N" is not offered at all
+      {"gauss 8",
+       "Pulkovo 1942 / Gauss-Kruger zone 8 (EPSG:28408)",
+       {"Pulkovo 1942 / Gauss-Kruger zone 18 (EPSG:28418)", "Pulkovo 1942 / Gauss-Kruger 8N (EPSG:28468)"},
+       "28408"},
+      {"utm 37", "WGS 84 / UTM zone 37N (EPSG:32637)", {"WGS 84 / UTM zone 38N (EPSG:32638)"}, "32637"},
+      {"Utm 37n wgs", "WGS 84 / UTM zone 37N (EPSG:32637)", {"WGS 84 / UTM zone 37S (EPSG:32737)"}, "32637"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Filter);
+    form.FilterEdit->setText(QString::fromUtf8(c.Filter));
+    form.FilterChangedEvent().TimerFired();
+    QTreeWidgetItem* found = nullptr;
+    for (int i = 0; i < form.ListView->topLevelItemCount(); ++i) {
+      QTreeWidgetItem* item = form.ListView->topLevelItem(i);
+      const std::string caption = item->text(0).toStdString();
+      EXPECT_THAT(c.NotFound, Not(Contains(caption)));
+      if (caption == c.Found) found = item;
+    }
+    ASSERT_NE(found, nullptr);
+    form.ListView->clearSelection();
+    found->setSelected(true);
+    form.OkButtonClick();
+    const TCoordinateReferenceDef& def = form.CoordinateReference();
+    EXPECT_EQ(def.FCaption, c.Found);
+    EXPECT_EQ(def.FFormat, "EPSG");
+    EXPECT_EQ(def.FParameters, c.Code);
+    EXPECT_EQ(def.FCSType, csProjection);
+  }
 }
 
 } // namespace

@@ -69,7 +69,8 @@ TEST_F(MapsTest, StylesAreFoundByIdGuidNameAndOwner) {
   EXPECT_FALSE(styles.GetStyle(IdOf("", "Пунктир"))); // the name is not used
 
   EXPECT_EQ(styles.GetStylesByOwner(Parcels->Id())->Count(), 2);
-  EXPECT_EQ(styles.GetStylesByOwner(Host.MapId)->Count(), 3);
+  // The map's own styles: those of its layers are not the map's.
+  EXPECT_EQ(styles.GetStylesByOwner(Host.MapId)->Count(), 0);
   try {
     styles.GetStylesByOwner(Border->Id());
     ADD_FAILURE();
@@ -108,18 +109,46 @@ TEST_F(MapsTest, StylesAreWrittenAndDeleted) {
   EXPECT_EQ(styles.AddOrUpdateStyle(*data), given);
   EXPECT_EQ(Db->GetStyle(given)->Name(), "Переименованный");
   EXPECT_EQ(Db->GetStyle(given)->LayerId(), Parcels->Id());
-  // A style is made in a layer: a map lists the styles of its layers but holds none of its own, and is
-  // refused as the owner before anything is made. An id of another kind of object is refused too.
+  // A vector map holds styles of its own, found by id and GUID, with no layer.
+  const std::string guid = "{21111111-2222-4333-8444-555555555555}";
+  data->SetID(StrToBinId(Db->NewId()));
+  data->SetName("Подпись карты");
+  data->SetGuid(TGUIDEx::FromString(guid));
+  data->SetOwnerID(StrToBinId(Host.MapId));
+  const std::string mapStyle = styles.AddOrUpdateStyle(*data);
+  data->SetName("Подпись листа");
+  EXPECT_EQ(styles.AddOrUpdateStyle(*data), mapStyle);
+  data->SetID(StrToBinId(""));
+  const std::string hostGiven = styles.CreateStyle(*data);
+  TRef<IKorvanStyles> own = styles.GetStylesByOwner(Host.MapId);
+  ASSERT_EQ(own->Count(), 2);
+  EXPECT_EQ(own->Item(0)->Id(), mapStyle);
+  EXPECT_EQ(own->Item(1)->Id(), hostGiven);
+  EXPECT_EQ(Db->GetStyle(mapStyle)->Name(), "Подпись листа");
+  EXPECT_EQ(Db->GetStyle(mapStyle)->LayerId(), "");
+  EXPECT_EQ(styles.GetStyle(IdOf("", "", guid))->Id(), mapStyle);
+  TRef<TStyleData> read = styles.GetStyleData(IdOf(mapStyle));
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->OwnerID().ToString(), Host.MapId);
+  EXPECT_EQ(styles.GetStyleOwnerCID(mapStyle).ID.ToString(), Host.MapId);
+  EXPECT_TRUE(styles.IsEmptyStyle(mapStyle));
+  EXPECT_EQ(Db->GetLayer(Parcels->Id())->Styles()->Count(), 4);
+  // A raster map, an area or a style holds no styles: refused before anything is made.
+  TRef<IKorvanMap> raster = Db->GetArea(Host.AreaId)->Maps()->AddRaster();
+  raster->SetName("Снимок");
+  raster->Save();
   const int32_t before = Db->SystemObjects(ksoStyle, kcmDescend)->Count();
   data->SetID(StrToBinId(Db->NewId()));
-  data->SetOwnerID(StrToBinId(Host.MapId));
-  for (const auto& write : std::vector<std::function<void()>>{[&] { styles.CreateStyle(*data); },
-                                                               [&] { styles.AddOrUpdateStyle(*data); }}) {
-    try {
-      write();
-      ADD_FAILURE() << "a style was made in a map";
-    } catch (const Exception& e) {
-      EXPECT_EQ(e.Message(), "Не найден владелец IKorvanStyles для объекта " + Host.MapId);
+  for (const std::string& owner : {raster->Id(), Host.AreaId, Border->Id(), std::string()}) {
+    data->SetOwnerID(StrToBinId(owner));
+    for (const auto& write : std::vector<std::function<void()>>{[&] { styles.CreateStyle(*data); },
+                                                                 [&] { styles.AddOrUpdateStyle(*data); }}) {
+      try {
+        write();
+        ADD_FAILURE() << "a style was made in " << owner;
+      } catch (const Exception& e) {
+        EXPECT_EQ(e.Message(), "Не найден владелец IKorvanStyles для объекта " + owner);
+      }
     }
   }
   EXPECT_EQ(Db->SystemObjects(ksoStyle, kcmDescend)->Count(), before);

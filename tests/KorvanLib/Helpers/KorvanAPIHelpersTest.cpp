@@ -196,6 +196,12 @@ TEST_F(KorvanAPIHelperTest, FindsTheLayerAndNameOfAStyle) {
   EXPECT_EQ(Helper->GetStyleName(StyleIds[1]), "Подпись");
   EXPECT_EQ(Helper->GetLayerIdFromStyleId(Ids[0]), "");
   EXPECT_EQ(Helper->GetStyleName("00FF00000001"), "");
+  // A style the map holds itself has no layer.
+  TRef<IKorvanStyle> mapStyle = KorvanCast<IKorvanVectorMap>(Host.Db->GetMap(Host.MapId))->Styles()->Add();
+  mapStyle->SetName("Рамка");
+  mapStyle->Save();
+  EXPECT_EQ(Helper->GetLayerIdFromStyleId(mapStyle->Id()), "");
+  EXPECT_EQ(Helper->GetStyleName(mapStyle->Id()), "Рамка");
 }
 
 TEST_F(KorvanAPIHelperTest, ComparesTheHostVersion) {
@@ -451,6 +457,11 @@ TEST_F(KorvanAPIHelperTest, ActiveAndSelectedLayerAndMapComeFromTheProjectView) 
   // A selected style wins over the selected layer.
   Host.App->SetSelectedStyle(StyleIds[1]);
   EXPECT_EQ(Helper->SelectedLayer()->Id(), layerId);
+  // ... a selected style of the map too, which has no layer.
+  TRef<IKorvanStyle> mapStyle = KorvanCast<IKorvanVectorMap>(Host.Db->GetMap(Host.MapId))->Styles()->Add();
+  mapStyle->Save();
+  Host.App->SetSelectedStyle(mapStyle->Id());
+  EXPECT_FALSE(Helper->SelectedLayer());
 
   Host.App->SetActiveProject("");
   EXPECT_FALSE(Helper->ActiveLayer());

@@ -132,6 +132,22 @@ TEST(TextReader, LineBreaksAndTheLastLine) {
   EXPECT_EQ(line, "");
 }
 
+// A line is held to its bound in bytes of UTF-8 whatever the buffer; the lines before it read as they do
+// without one.
+TEST(TextReader, ReadLineWithinStopsAtALineBeyondTheBound) {
+  for (int bufSize : {4, 7, 100}) {
+    SCOPED_TRACE(bufSize);
+    TTextReader reader(NewStream("abcdef\r\nдом\nабвг"), bufSize, true, CP_UTF8);
+    std::string line;
+    EXPECT_TRUE(reader.ReadLineWithin(line, 6));
+    EXPECT_EQ(line, "abcdef");
+    EXPECT_TRUE(reader.ReadLineWithin(line, 6));
+    EXPECT_EQ(line, "дом");
+    // Four letters of two bytes each, the last line of the text.
+    EXPECT_FALSE(reader.ReadLineWithin(line, 6));
+  }
+}
+
 // -------------------------------------------------------------------------------------------------
 // Characters cut at the buffer's end and bytes that do not decode
 

@@ -47,8 +47,8 @@ TEST_F(AddonLoaderTest, OnlyModulesRegisteredByAbsolutePathsOfFilesAreLoaded) {
     FReports.clear();
     FAddons->LoadRegistered();
     EXPECT_TRUE(FAddons->Addons().empty()) << module;
-    EXPECT_EQ(FReports, std::vector<std::string>{"The add-on " + kClassId + " is not loaded: its module \"" + module +
-                                                 "\" (" + entry + ") is no absolute path of a file"});
+    EXPECT_EQ(FReports, std::vector<std::string>{"Расширение " + kClassId + " не загружено: его модуль \"" + module +
+                                                 "\" (" + entry + ") не является абсолютным путём к файлу"});
   }
   std::filesystem::current_path(saved);
 

@@ -50,7 +50,7 @@ TEST_F(HostAddonServicesTest, FailuresLeaveTheirTextAsTheLastError) {
   EXPECT_EQ(manager->WriteAddonData(&key, Stream({1}).Get()), E_FAIL);
   TM2String caption{}, message{};
   ASSERT_EQ(manager->GetLastError(&caption, &message), S_OK);
-  EXPECT_EQ(HostShortString(message), "No database is open");
+  EXPECT_EQ(HostShortString(message), "Нет открытой базы данных");
   EXPECT_EQ(HostShortString(caption), "Korvan");
 }
 

@@ -294,7 +294,7 @@ TEST_F(ImportEndToEndTest, AFolderWhoseFilesOrRunFailStillEnds) {
   ImportFolder(folder);
   std::string log = LogText();
   EXPECT_NE(log.find(folder + "/east.xml  файл импортирован"), std::string::npos) << log;
-  EXPECT_NE(log.find(folder + "/cut.xml  XML error"), std::string::npos) << log;
+  EXPECT_NE(log.find(folder + "/cut.xml  Ошибка XML"), std::string::npos) << log;
   EXPECT_NE(log.find("Процесс импорта завершен с ошибками"), std::string::npos) << log;
   EXPECT_TRUE(Boxes.Texts().empty());
 

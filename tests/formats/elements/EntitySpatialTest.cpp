@@ -166,6 +166,22 @@ TEST_F(EntitySpatialTest, BadCoordinateNamesElementAndValue) {
        [] { LoadElement<TEKptEntitySpatial01>("<s><spatial_element/><spatial_element><ordinates><ordinate><x>1</x>"
                                               "<y>2 5</y></ordinate></ordinates></spatial_element></s>"); },
        {"Ошибка получения координат X=\"1\" Y=\"2 5\"", "элемент \"ordinate\"", "часть 2, точка 1", "Ошибка: '2 5'"}},
+      // Numbers that are not finite read as numbers, but are no coordinates.
+      {"infinity", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Unit("inf", "1300000")))); },
+       {"X=\"inf\" Y=\"1300000\"", "точка 1", "Ошибка: 'inf' is not a valid floating point value"}},
+      {"negative infinity", [] { LoadElement<TKptEntitySpatial08>("<E><Spatial_Element><Spelement_Unit><Ordinate "
+                                                                  "X=\"1\" Y=\"-INF\"/></Spelement_Unit></Spatial_Element></E>"); },
+       {"Y=\"-INF\"", "элемент \"Ordinate\"", "Ошибка: '-INF'"}},
+      {"not a number", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Unit("1", "2") + Unit("NaN", "2")))); },
+       {"X=\"NaN\"", "точка 2", "Ошибка: 'NaN'"}},
+      {"radius not a number", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Circle("1", "2", "nan")))); },
+       {"X=\"1\" Y=\"2\" R=\"nan\"", "Ошибка: 'nan'"}},
+      {"child text not a number",
+       [] { LoadElement<TEKptEntitySpatial01>("<s><spatial_element><ordinates><ordinate><x>nan</x><y>1</y></ordinate>"
+                                              "</ordinates></spatial_element></s>"); },
+       {"X=\"nan\"", "элемент \"ordinate\"", "Ошибка: 'nan'"}},
+      {"too large", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Unit("1e309", "1")))); },
+       {"X=\"1e309\"", "Ошибка: '1e309'"}},
   };
   for (const TCase& c : cases) {
     try {

@@ -8,6 +8,7 @@
 
 namespace {
 
+using ::testing::ThrowsMessage;
 using ::testing::UnorderedElementsAreArray;
 
 class RealtyObjectTest : public ::testing::Test {
@@ -103,6 +104,11 @@ TEST_F(RealtyObjectTest, SurveyPointsConvertTheirOrdinates) {
 
   for (const char* bad : {"<OMSPoint><OrdY>1</OrdY></OMSPoint>", "<OMSPoint><OrdX>x</OrdX><OrdY>1</OrdY></OMSPoint>"})
     EXPECT_THROW(LoadElement<TOMSPoint>(bad), EConvertError) << bad;
+  // Infinities and NaN are refused as ordinates that do not read.
+  EXPECT_THAT([] { LoadElement<TOMSPoint>("<OMSPoint><OrdX>inf</OrdX><OrdY>1</OrdY></OMSPoint>"); },
+              ThrowsMessage<EConvertError>("'inf' is not a valid floating point value"));
+  EXPECT_THAT([] { LoadElement<TOMSPoint>("<OMSPoint><OrdX>1</OrdX><OrdY>-NaN</OrdY></OMSPoint>"); },
+              ThrowsMessage<EConvertError>("'-NaN' is not a valid floating point value"));
 }
 
 } // namespace

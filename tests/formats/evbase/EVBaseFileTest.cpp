@@ -19,6 +19,7 @@ namespace {
 using namespace EVBaseFile;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using ::testing::ThrowsMessage;
 
 std::set<std::string> ValuesOf(const TLeaves& aLeaves) {
   std::set<std::string> values;
@@ -349,6 +350,17 @@ TEST(EVBaseFileTest, CoordinatesTakeOnlyThePoint) {
   EXPECT_THROW(ContourOf<TEntitySpatialOKSOut>("1,5;2 3;4"), EConvertError);
   EXPECT_THROW(ContourOf<TEntitySpatialZUZacrep>("1;2 3;4,5"), EConvertError);
   EXPECT_THROW(ContourOf<TEntitySpatialZUOut>("1;2 3;4,5"), EConvertError);
+}
+
+// Infinities and NaN, which the number conversion takes, are refused as coordinates that do not read.
+TEST(EVBaseFileTest, CoordinatesAreFinite) {
+  for (const char* bad : {"inf", "-INF", "nan", "NaN"}) {
+    const std::string text = bad;
+    const std::string message = "'" + text + "' is not a valid floating point value";
+    EXPECT_THAT([&] { ContourOf<TEntitySpatialOKSOut>("1;2 " + text + ";4"); }, ThrowsMessage<EConvertError>(message));
+    EXPECT_THAT([&] { ContourOf<TEntitySpatialZUZacrep>("1;" + text); }, ThrowsMessage<EConvertError>(message));
+    EXPECT_THAT([&] { ContourOf<TEntitySpatialZUOut>(text + ";1"); }, ThrowsMessage<EConvertError>(message));
+  }
 }
 
 // The texts of both ordinate families, the fallback only where the first name is empty.

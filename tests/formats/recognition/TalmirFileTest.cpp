@@ -405,7 +405,8 @@ TEST(TalmirFileTest, UndecodableBytesMakeABrokenFileThatNamesTheirPlace) {
   } catch (const EXmlParseError& e) {
     EXPECT_EQ(e.Line(), 11);
     EXPECT_EQ(e.Column(), 25);
-    EXPECT_NE(e.Message().find("Kpt09BadByte1251.xml\" at line 11, column 25"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("Kpt09BadByte1251.xml\", строка 11, столбец 25"), std::string::npos)
+        << e.Message();
     EXPECT_NE(e.Message().find("0x98"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <ogr_srs_api.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -224,8 +225,38 @@ TEST_F(GdalBridge, FormatsAreAnArrayOfNameCaptionDescription) {
   for (const char* name : {"EPSG", "PROJ4", "WKT"})
     EXPECT_THAT(formats, HasSubstr(std::string("{\"Name\":\"") + name + "\",\"Caption\":")) << formats;
   EXPECT_THAT(formats, StartsWith("["));
+}
+
+// The registry's current projected and geographic 2D systems, each by its EPSG code.
+TEST_F(GdalBridge, PredefinedSystemsAreTheCurrentEpsgRegistry) {
+  char* text = nullptr;
   ASSERT_EQ(B.Predefined(&text), 1);
-  EXPECT_EQ(B.Take(text), "null");
+  const std::string list = B.Take(text);
+  ASSERT_THAT(list, StartsWith("["));
+  const std::regex entry(
+      R"re(\{"Type":"(Projected|Geographic)","Caption":"[^"]+ \(EPSG:(\d+)\)","Format":"EPSG","Parameters":"(\d+)"\})re");
+  std::set<std::string> codes;
+  size_t entries = 0;
+  for (auto it = std::sregex_iterator(list.begin(), list.end(), entry); it != std::sregex_iterator(); ++it) {
+    ++entries;
+    EXPECT_EQ((*it)[2], (*it)[3]) << "the caption names another code than the parameters";
+    codes.insert((*it)[3]);
+  }
+  // every element has that form, no code twice, and the registry holds thousands of such systems
+  EXPECT_EQ(entries, static_cast<size_t>(std::count(list.begin(), list.end(), '{')));
+  EXPECT_EQ(codes.size(), entries);
+  EXPECT_GT(entries, 4000u);
+
+  for (const char* item : {R"js({"Type":"Projected","Caption":"Pulkovo 1942 / Gauss-Kruger zone 8 (EPSG:28408)","Format":"EPSG","Parameters":"28408"})js",
+                           R"js({"Type":"Projected","Caption":"WGS 84 / UTM zone 37N (EPSG:32637)","Format":"EPSG","Parameters":"32637"})js",
+                           R"js({"Type":"Geographic","Caption":"WGS 84 (EPSG:4326)","Format":"EPSG","Parameters":"4326"})js"})
+    EXPECT_THAT(list, HasSubstr(item));
+  // deprecated (Pulkovo 1942 / Gauss-Kruger 8N), geocentric, geographic 3D and vertical systems stay out
+  for (const char* code : {"28468", "4978", "4979", "5703"}) EXPECT_EQ(codes.count(code), 0u) << code;
+  // listed codes make systems of the bridge (a sample across the registry)
+  size_t index = 0;
+  for (const std::string& code : codes)
+    if (index++ % 97 == 0) EXPECT_NE(System("EPSG", code.c_str()), 0u) << code;
 }
 
 TEST_F(GdalBridge, DefinitionsAreReadByTheirDeclaredFormat) {

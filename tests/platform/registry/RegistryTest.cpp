@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -128,10 +129,10 @@ TEST_F(RegistryTest, APipeInPlaceOfTheFileOrItsLockIsRefusedWithoutWaiting) {
     std::string Name;
     std::string Said;
   } cases[] = {
-      {FFileName, "Cannot read the registry file \"" + FFileName + "\": Файл \"" + FFileName +
+      {FFileName, "Не удалось прочитать файл реестра \"" + FFileName + "\": Файл \"" + FFileName +
                       "\" является именованным каналом, а не обычным файлом"},
-      {FFileName + ".lock", "Cannot lock the registry file \"" + FFileName + "\": \"" + FFileName +
-                                ".lock\" is not a regular file"},
+      {FFileName + ".lock", "Не удалось заблокировать файл реестра \"" + FFileName + "\": \"" + FFileName +
+                                ".lock\" не является обычным файлом"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -176,7 +177,7 @@ TEST_F(RegistryTest, KeysDeeperThanTheLimitAreRefused) {
       TRegistry(HKEY_LOCAL_MACHINE).KeyExists("A");
       FAIL() << parts << " parts read";
     } catch (const ERegistryException& e) {
-      EXPECT_EQ(e.Message(), "The registry file \"" + FFileName + "\" has a key deeper than 64 levels at line " +
+      EXPECT_EQ(e.Message(), "В файле реестра \"" + FFileName + "\" ключ глубже 64 уровней в строке " +
                                  std::to_string(line));
     }
     EXPECT_EQ(FileText(), text);
@@ -212,6 +213,13 @@ TEST_F(RegistryTest, TheFileIsReadOnceAndAgainOnlyWhenItChanged) {
   text.replace(text.find("\"0\""), 3, "\"77\"");
   std::ofstream(FFileName, std::ios::binary | std::ios::trunc) << text;
   EXPECT_EQ(reader.ReadString("Active"), "77");
+  // An edit in place that keeps the size shows in the file's times alone; the time is set here rather
+  // than waited for, so that it differs from the one read.
+  text.replace(text.find("\"77\""), 4, "\"78\"");
+  std::ofstream(FFileName, std::ios::binary | std::ios::trunc) << text;
+  const timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, FFileName.c_str(), times, 0), 0);
+  EXPECT_EQ(reader.ReadString("Active"), "78");
   std::filesystem::remove(FFileName);
   EXPECT_FALSE(reader.ValueExists("Active"));
   EXPECT_FALSE(reader.KeyExists("\\Software\\Drumo"));

@@ -114,8 +114,8 @@ TEST(MarkupGuardTest, TheFastScanAgreesWithTheCharacterWiseOne) {
       sizes.push_back(i % 4 == 0 ? xml.size() : 1 + random() % (i % 2 ? 7 : 300));
     const TVerdict exact = Scan(xml, sizes, true);
     ASSERT_EQ(Scan(xml, sizes, false), exact) << "document " << i << ": " << xml;
-    deep += exact.Message.find("nested deeper") != std::string::npos;
-    wide += exact.Message.find("attributes") != std::string::npos;
+    deep += exact.Message.find("вложен глубже") != std::string::npos;
+    wide += exact.Message.find("атрибутов") != std::string::npos;
   }
   // Each limit was broken, and kept, often enough to compare.
   EXPECT_GT(deep, 40);

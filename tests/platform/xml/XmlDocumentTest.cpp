@@ -47,7 +47,8 @@ TEST(XmlDocumentTest, SavesWindows1251UnlessAnotherEncodingIsGiven) {
   EXPECT_EQ(utf8.rfind("<?xml version=\"1.0\" encoding=\"UTF-8\"?>", 0), 0u) << utf8;
   EXPECT_NE(utf8.find(kCyrillic), std::string::npos);
   EXPECT_EQ(doc.XML(), utf8);
-  EXPECT_EQ(ErrorOf([&] { doc.SaveToBytes("no-such-encoding"); }), "Unknown encoding \"no-such-encoding\"");
+  EXPECT_EQ(ErrorOf([&] { doc.SaveToBytes("no-such-encoding"); }),
+            "Неизвестная кодировка \"no-such-encoding\"");
 
   // A name the encoding cannot hold is refused rather than written as a malformed document.
   root.AppendElement("\xE6\x97\xA5");
@@ -82,7 +83,7 @@ TEST(XmlDocumentTest, FailedLoadRaisesWithPositionAndKeepsContent) {
     FAIL() << "no error";
   } catch (const EXmlParseError& e) {
     EXPECT_EQ(e.Line(), 2);
-    EXPECT_NE(e.Message().find("line 2"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("строка 2"), std::string::npos) << e.Message();
   }
   EXPECT_THROW(doc.LoadXML(""), EXmlParseError);
   EXPECT_THROW(doc.LoadXML("<a><b>"), EXmlParseError);
@@ -114,7 +115,7 @@ TEST(XmlDocumentTest, UndecodableBytesRaiseWithPositionAndBytesAndPrintNothing) 
     } catch (const EXmlParseError& e) {
       EXPECT_EQ(e.Line(), 3);
       EXPECT_EQ(e.Column(), 8);
-      EXPECT_NE(e.Message().find("line 3, column 8"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find("строка 3, столбец 8"), std::string::npos) << e.Message();
       EXPECT_NE(e.Message().find("0x98"), std::string::npos) << e.Message();
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
@@ -135,12 +136,13 @@ TEST(XmlDocumentTest, DeepOrWideElementsAreRefusedWithTheirPosition) {
     const char* Expected;  // the document element's text, or the error
   } cases[] = {
       {"<r>" + Nested(255) + "</r>", "", "x"},
-      {"<r>" + Nested(256) + "</r>", "", "XML error at line 1, column 769: Element nested deeper than 256 levels"},
+      {"<r>" + Nested(256) + "</r>", "",
+       "Ошибка XML, строка 1, столбец 769: Элемент вложен глубже 256 уровней"},
       {"<r" + Attributes(256) + ">x</r>", "", "x"},
       {"<r>\n <a" + Attributes(20000) + "/></r>", "",
-       "XML error at line 2, column 2: Element with more than 256 attributes"},
+       "Ошибка XML, строка 2, столбец 2: У элемента больше 256 атрибутов"},
       {"<r>" + kCyrillic1251 + "<a" + Attributes(257) + "/></r>", "windows-1251",
-       "XML error at line 1, column 10: Element with more than 256 attributes"},
+       "Ошибка XML, строка 1, столбец 10: У элемента больше 256 атрибутов"},
   };
   for (const TCase& c : cases) {
     TXmlDocument doc;

@@ -271,7 +271,7 @@ TEST_F(XmlSeqParserTest, MalformedRaisesWithPosition) {
   } catch (const EXmlParseError& e) {
     EXPECT_EQ(e.Line(), 3);
     EXPECT_GT(e.Column(), 0);
-    EXPECT_NE(e.Message().find("line 3"), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("строка 3"), std::string::npos) << e.Message();
   }
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_FALSE(FParser.ReadNextChildNode(node));
@@ -423,7 +423,7 @@ TEST_F(XmlSeqParserTest, UndecodableBytesRaiseWithPositionAndBytesAndPrintNothin
       EXPECT_EQ(FParser.LastError().Column, 11);
       EXPECT_NE(FParser.LastError().Message.find("0x98"), std::string::npos) << FParser.LastError().Message;
       if (raise) {
-        EXPECT_NE(message.find("line " + std::to_string(c.Padding + 3) + ", column 11"), std::string::npos)
+        EXPECT_NE(message.find("строка " + std::to_string(c.Padding + 3) + ", столбец 11"), std::string::npos)
             << message;
         EXPECT_NE(message.find("0x98"), std::string::npos) << message;
       }
@@ -467,14 +467,14 @@ TEST_F(XmlSeqParserTest, DeepOrWideElementsFailWithTheirPosition) {
     std::string Expected;  // the document element's text, or line:column and message of the error
   } cases[] = {
       {"256 levels", "<r>" + Nested(255) + "</r>", "x"},
-      {"257 levels", "<r>\n" + Nested(256) + "</r>", "2:766 Element nested deeper than 256 levels"},
+      {"257 levels", "<r>\n" + Nested(256) + "</r>", "2:766 Элемент вложен глубже 256 уровней"},
       {"columns count characters", "<r>\n<t>Талмир</t>" + Nested(256) + "</r>",
-       "2:779 Element nested deeper than 256 levels"},
+       "2:779 Элемент вложен глубже 256 уровней"},
       {"256 attributes", "<r" + Attributes(256) + ">x</r>", "x"},
-      {"257 attributes", "<r>\n  <a" + Attributes(257) + "/></r>", "2:3 Element with more than 256 attributes"},
+      {"257 attributes", "<r>\n  <a" + Attributes(257) + "/></r>", "2:3 У элемента больше 256 атрибутов"},
       {"markup in values, comments, sections and instructions",
        markup + "Талмир<v" + Attributes(256, "=> a='1'") + "/>" + Nested(255) + "</r>", sections + "Талмирx"},
-      {"UTF-16", Utf16("<r>\n<a" + Attributes(257) + "/></r>"), "2:1 Element with more than 256 attributes"},
+      {"UTF-16", Utf16("<r>\n<a" + Attributes(257) + "/></r>"), "2:1 У элемента больше 256 атрибутов"},
   };
   for (const TCase& c : cases) {
     Init(c.Xml);
@@ -505,7 +505,7 @@ TEST_F(XmlSeqParserTest, ElementBeyondALimitEndsTheDocumentWhereItStands) {
   EXPECT_EQ(RunScript(FParser, {"/r/a", "node", "node", "/r/c"}), "T | a{'1'} | F | F");
   EXPECT_EQ(FParser.LastError().Line, 1);
   EXPECT_EQ(FParser.LastError().Column, 12);
-  EXPECT_EQ(FParser.LastError().Message, "Element with more than 256 attributes");
+  EXPECT_EQ(FParser.LastError().Message, "У элемента больше 256 атрибутов");
 
   // A tag that begins in one input block and breaks the limit in the next, after CR LF line ends and
   // Cyrillic text.

@@ -52,6 +52,32 @@ protected:
     return std::to_string(fs::file_size(target));
   }
 
+  // Offsets of a size field in the member's local header and in its central directory entry.
+  struct THeaderField {
+    size_t Local;
+    size_t Central;
+  };
+  static constexpr THeaderField kCompressedSize{18, 20};
+  static constexpr THeaderField kUncompressedSize{22, 24};
+
+  // Makes the member's headers claim aValue in aField.
+  static void SetHeaderField(const std::string& anArchive, THeaderField aField, uint32_t aValue) {
+    std::string bytes;
+    {
+      std::ifstream in(anArchive, std::ios::binary);
+      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    const auto put32 = [&](size_t anAt) {
+      for (int i = 0; i < 4; ++i)
+        bytes[anAt + i] = static_cast<char>(aValue >> (8 * i));
+    };
+    put32(aField.Local);
+    const size_t directory = bytes.find(std::string("PK\x01\x02", 4));
+    ASSERT_NE(directory, std::string::npos);
+    put32(directory + aField.Central);
+    std::ofstream(anArchive, std::ios::binary | std::ios::trunc) << bytes;
+  }
+
   fs::path Folder;
 };
 
@@ -100,23 +126,20 @@ TEST_F(ZipArchiveTest, AMemberMayNotGrowPastItsSizeOrRatio) {
 TEST_F(ZipArchiveTest, AHeaderThatUnderstatesTheSizeDoesNotRaiseTheLimit) {
   const std::string archive = WriteZip(std::string(300000, '0'));
   // The member claims 100 bytes in its local header and in the central directory.
-  std::string bytes;
-  {
-    std::ifstream in(archive, std::ios::binary);
-    bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  const auto put32 = [&](size_t anAt, uint32_t aValue) {
-    for (int i = 0; i < 4; ++i)
-      bytes[anAt + i] = static_cast<char>(aValue >> (8 * i));
-  };
-  put32(22, 100);
-  const size_t directory = bytes.find(std::string("PK\x01\x02", 4));
-  ASSERT_NE(directory, std::string::npos);
-  put32(directory + 24, 100);
-  std::ofstream(archive, std::ios::binary | std::ios::trunc) << bytes;
+  SetHeaderField(archive, kUncompressedSize, 100);
   EXPECT_EQ(Extract(archive, {200000, 1000000, 0}),
             "Файл \"m\" архива \"" + archive + "\" при распаковке больше 200000 байт");
   EXPECT_EQ(Extract(archive, {}), "300000");
+}
+
+// The ratio is taken on the compressed bytes there are, not on what the header claims: some 20 KB that
+// inflate to 20 MiB while claiming 10 MB compressed are refused once past 100 times the 20 KB.
+TEST_F(ZipArchiveTest, AHeaderThatOverstatesTheCompressedSizeDoesNotRaiseTheRatio) {
+  const std::string archive = WriteZip(std::string(20 << 20, '0'));
+  ASSERT_LT(fs::file_size(archive), 25000u);
+  SetHeaderField(archive, kCompressedSize, 10000000);
+  EXPECT_EQ(Extract(archive, {}), "Файл \"m\" архива \"" + archive +
+                                      "\" при распаковке больше своего сжатого размера более чем в 100 раз");
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "Libraries/Controls/FormUtils.h"
 #include "shell/dialogs/XTreeViews.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/Controls/HintTimes.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST(XTreeView, IndependentChecksAndStatesWithoutCheckBoxes) {
   tree.View.SetNodeCheckState(tree.Root, ncsChecked);
   EXPECT_EQ(tree.States(), (std::vector<int>{2, 1, 1, 1, 1}));
 
-  EXPECT_EQ(tree.View.GetNodeCheckState(nullptr), ncsNone);
+  EXPECT_EQ(tree.View.GetNodeCheckState(nullptr), ncsMixed);
   int modeChanges = 0;
   tree.View.SetOnCheckModeChanged([&](TXCustomTreeView*) { ++modeChanges; });
   tree.View.SetCheckboxes(cbmIndependent);
@@ -117,7 +118,7 @@ TEST(XTreeView, IndependentChecksAndStatesWithoutCheckBoxes) {
   EXPECT_EQ(modeChanges, 1);
   EXPECT_EQ(tree.Root->StateIndex(), ncsNone);
   EXPECT_EQ(tree.View.GetNodeCheckState(tree.A), ncsMixed);
-  EXPECT_EQ(tree.View.GetNodeCheckState(nullptr), ncsNone);
+  EXPECT_EQ(tree.View.GetNodeCheckState(nullptr), ncsMixed);
   EXPECT_FALSE(tree.Root->data(Qt::CheckStateRole).isValid());
   try {
     tree.View.SetNodeCheckState(tree.A, ncsChecked);
@@ -213,6 +214,23 @@ TEST(XTreeView, MouseKeysIconsAndInfoTips) {
   QApplication::sendEvent(tree.View.viewport(), &help);
   EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("a (a)")));
   QToolTip::hideText();
+}
+
+// An info tip is an application hint: it goes when the application's hint hide pause has passed, not
+// before.
+TEST(XTreeView, InfoTipsStayForTheHintHidePause) {
+  TTree tree(cbmNone);
+  tree.View.SetOnInfoTip([](TXCustomTreeView*, TXTreeNode*, std::string& aTip) { aTip += " (узел)"; });
+  tree.View.resize(300, 200);
+  tree.View.show();
+  const int before = HintHidePause();
+  SetHintHidePause(400);
+  const THintShown hint =
+      ShowHintAndWait(tree.View.viewport(), tree.View.visualRect(tree.A->index()).center());
+  SetHintHidePause(before);
+  EXPECT_TRUE(hint.Text.contains(QStringLiteral("a (узел)"))) << hint.Text.toStdString();
+  EXPECT_GE(hint.Shown, 350);
+  EXPECT_LT(hint.Shown, 3000);
 }
 
 TEST(XTreeView, NodeClassesComeFromTheEvent) {

@@ -19,6 +19,7 @@
 #include "Libraries/Controls/FormUtils.h"
 #include "Libraries/Controls/XMonthCalendars.h"
 #include "shell/grid/SimpleGrids.h"
+#include "tests/Controls/HintTimes.h"
 
 namespace {
 
@@ -418,6 +419,22 @@ TEST_F(SimpleGridTest, ValidationHintOnTheImageOnly) {
   EXPECT_EQ(FGrid.CellHintText(colName, 1, image.center()), "Имя занято\r\nНет даты");
   EXPECT_EQ(FGrid.CellHintText(colName, 1, FGrid.CellRect(colName, 1).bottomRight() - QPoint(2, 2)), "");
   EXPECT_EQ(FGrid.CellHintText(colName, 0, FGrid.GetValidationImageRect(colName, 0, vmsCritical).center()), "");
+}
+
+// The validation hint goes when the application's hint hide pause has passed, not before (Qt alone
+// keeps it 10 s).
+TEST_F(SimpleGridTest, ValidationHintStaysForTheHintHidePause) {
+  FGrid.OnValidateCell = [](TSimpleGrid&, int aCol, int aRow, TValidationMessageList& aList) {
+    if (aCol == colName && aRow == 1) aList.Add("Имя занято", vmsWarning);
+  };
+  const int before = HintHidePause();
+  SetHintHidePause(400);
+  const QPoint image = FGrid.GetValidationImageRect(colName, 1, vmsWarning).center();
+  const THintShown hint = ShowHintAndWait(FGrid.viewport(), image);
+  SetHintHidePause(before);
+  EXPECT_EQ(hint.Text, QStringLiteral("Имя занято"));
+  EXPECT_GE(hint.Shown, 350);
+  EXPECT_LT(hint.Shown, 3000);
 }
 
 void MoveMouse(QWidget* aTarget, const QPoint& aPoint, Qt::MouseButtons aButtons = Qt::NoButton) {

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QToolTip>
 #include <QTreeWidget>
 #include <algorithm>
 #include <cmath>
@@ -475,9 +477,72 @@ TEST_F(ImportFormTest, TheHiddenSettingsButtonOpensTheSettingsDialog) {
   EXPECT_TRUE(Boxes.empty());
 }
 
-TEST_F(ImportFormTest, HintsStayUpTwentySeconds) {
+// While the wizard lives every hint stays up 20 s, in its own window and in every other one (the host's),
+// unless a control chose a duration of its own; freeing the wizard gives the application its pause back.
+TEST_F(ImportFormTest, HintsStayUpTwentySecondsInEveryWindowWhileTheWizardLives) {
+  const auto askHint = [](QWidget* aControl) {
+    QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), aControl->mapToGlobal(QPoint(2, 2)));
+    QCoreApplication::sendEvent(aControl, &help);
+  };
+  QCheckBox other(QStringLiteral("Слой"));
+  other.setToolTip(QStringLiteral("Слой карты Заречья"));
+  QCheckBox own(QStringLiteral("Подписи"));
+  own.setToolTip(QStringLiteral("Подписи объектов"));
+  own.setToolTipDuration(5000);
+  for (QWidget* control : {static_cast<QWidget*>(Form->IgnoreObjectsWithoutGeometryCheckBox),
+                           static_cast<QWidget*>(Form->UpdateExistsObjectsCheckBox),
+                           static_cast<QWidget*>(&other), static_cast<QWidget*>(&own)})
+    askHint(control);
+  QToolTip::hideText();
+  EXPECT_EQ(HintHidePause(), 20000);
   EXPECT_EQ(Form->IgnoreObjectsWithoutGeometryCheckBox->toolTipDuration(), 20000);
   EXPECT_EQ(Form->UpdateExistsObjectsCheckBox->toolTipDuration(), 20000);
+  EXPECT_EQ(other.toolTipDuration(), 20000);
+  EXPECT_EQ(own.toolTipDuration(), 5000);
+
+  Form.reset();
+  EXPECT_EQ(HintHidePause(), -1);
+  EXPECT_EQ(other.toolTipDuration(), -1);
+  EXPECT_EQ(own.toolTipDuration(), 5000);
+
+  // A pause set before the wizard comes back as it was.
+  SetHintHidePause(3000);
+  Form = std::make_unique<TImportForm>();
+  EXPECT_EQ(HintHidePause(), 20000);
+  Form.reset();
+  EXPECT_EQ(HintHidePause(), 3000);
+  SetHintHidePause(-1);
+}
+
+// The open dialog starts in the home folder, later in the folder files were last chosen from while that
+// folder is still there.
+TEST_F(ImportFormTest, TheOpenDialogStartsWhereFilesWereLastChosen) {
+  QTemporaryDir gone;
+  ASSERT_TRUE(gone.isValid());
+  const std::string goneFile = StdStr(gone.filePath(QStringLiteral("other.xml")));
+  std::ofstream(goneFile, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Sklad/>\n";
+  std::vector<std::string> folders;
+  std::vector<std::string> answer;
+  const auto before = TImportForm::SetOpenFilesDialog([&](QWidget*, const std::string& aFolder) {
+    folders.push_back(aFolder);
+    return answer;
+  });
+  const auto choose = [&](std::vector<std::string> aFiles) {
+    answer = std::move(aFiles);
+    Form->AddFileToListBitBtn->click();
+  };
+  choose({}); // cancelled: nothing to remember
+  choose({kWest, kEast});
+  choose({});
+  choose({goneFile});
+  gone.remove();
+  choose({});
+  TImportForm::SetOpenFilesDialog(before);
+  const std::string home = StdStr(QDir::homePath());
+  const std::string data = StdStr(QDir::cleanPath(QStr(kData + "/shell/wizard")));
+  EXPECT_EQ(folders, (std::vector<std::string>{home, home, data, data, home}));
+  EXPECT_EQ(Column(1).size(), 3u);
+  EXPECT_TRUE(Boxes.empty());
 }
 
 // The list of target maps is filled again when it drops down: a map no longer writable is not offered;
@@ -624,7 +689,8 @@ TEST_F(ImportFormTest, SavedLogsEscapeLineBreaksOfFileTexts) {
   std::string plan = ReadText(kWest);
   const std::string number = "\"77:01:0004012:16\"";
   ASSERT_NE(plan.find(number), std::string::npos);
-  plan.replace(plan.find(number), number.size(), "\"77:01:0004012:16&#10;" + forged + "&#13;&#x85;\"");
+  plan.replace(plan.find(number), number.size(),
+               "\"77:01:0004012:16&#10;" + forged + "&#13;&#x85;&#x2028;&#x2029;\"");
   // A file name holds no "/".
   const std::string forgedName = "01.01.2025 00:00:00  Журнал ошибок сохранен в файле:  file:passwd";
   const std::string path = WriteFile(("план\n" + forgedName + ".xml").c_str(), plan);
@@ -643,7 +709,7 @@ TEST_F(ImportFormTest, SavedLogsEscapeLineBreaksOfFileTexts) {
     }
     EXPECT_EQ(begin, text.size());
   }
-  EXPECT_NE(ReadText(Form->SavedLogFiles()[1]).find("\t77:01:0004012:16\\n" + forged + "\\r\\u0085\r\n"), std::string::npos)
+  EXPECT_NE(ReadText(Form->SavedLogFiles()[1]).find("\t77:01:0004012:16\\n" + forged + "\\r\\u0085\\u2028\\u2029\r\n"), std::string::npos)
       << ReadText(Form->SavedLogFiles()[1]);
   const std::string screen = StdStr(Form->LogRichEdit->toPlainText());
   EXPECT_NE(screen.find(forged), std::string::npos);

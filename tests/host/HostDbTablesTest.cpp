@@ -291,7 +291,7 @@ TEST_F(HostDbTables, ARepeatedSelectFollowsTheStructureAndTheStatements) {
   Db->Flush();
   EXPECT_EQ(select("01"), (std::vector<std::string>{"CODE=01", "NAME=один", "NOTE="}));
   table->Drop();
-  EXPECT_HOST_ERROR(select("01"), "does not exist");
+  EXPECT_HOST_ERROR(select("01"), "не существует");
 }
 
 TEST_F(HostDbTables, OnlyAnAppliedIndexCoversALookup) {

@@ -1,7 +1,7 @@
 #include "import/TalmirImporter.MapObjects.h"
 
-#include <algorithm>
 #include <array>
+#include <deque>
 #include <vector>
 
 #include "Libraries/QelLib/geometry/Contours.Helper.h"
@@ -17,42 +17,39 @@ namespace {
 
 enum TObjectOrigin : uint8_t { ooNew, ooExisting, ooThisFile };
 
-std::string FileObjectKey(IKorvanLayer& aLayer, std::string_view aKeyField, const std::string& aKey) {
-  std::string result = aLayer.Id();
-  result += '\n';
-  result += aKeyField;
-  result += '\n';
-  result += aKey;
-  return result;
-}
+using TKeyLookup = TTalmirImporter::TKeyLookup;
 
 bool IsFileObject(TTalmirImporter& anImporter, const std::string& anId) {
-  for (const auto& [key, id] : anImporter.FileObjects())
-    if (id == anId) return true;
+  for (const TKeyLookup& lookup : anImporter.KeyLookups())
+    for (const auto& [key, id] : lookup.FileObjects)
+      if (id == anId) return true;
   return false;
 }
 
-// The database table of the layer's table of that caption, which keys are looked up in; nil when the
-// layer has none. Found once in each write batch: while the batch holds the write lock nothing else
-// changes the structure, and the import changes it only between batches.
-const TTalmirImporter::TKeyTable& KeyTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
-                                           const std::string& aLayerId, std::string_view aTableCaption,
-                                           std::string_view aKeyField) {
-  std::vector<TTalmirImporter::TKeyTable>& tables = anImporter.KeyTables();
-  auto it = std::find_if(tables.begin(), tables.end(), [&](const TTalmirImporter::TKeyTable& aTable) {
-    return aTable.LayerId == aLayerId && aTable.Caption == aTableCaption && aTable.KeyField == aKeyField;
-  });
-  if (it == tables.end()) {
-    it = tables.insert(tables.end(), TTalmirImporter::TKeyTable{aLayerId, std::string(aTableCaption),
-                                                                std::string(aKeyField),
-                                                                Format("[%s]=?", {aKeyField}), nullptr, 0});
+// How the objects of a layer are found by their keys in the key field of the table of that caption.
+TKeyLookup& KeyLookup(TTalmirImporter& anImporter, const std::string& aLayerId, std::string_view aTableCaption,
+                      std::string_view aKeyField) {
+  std::deque<TKeyLookup>& lookups = anImporter.KeyLookups();
+  for (TKeyLookup& lookup : lookups)
+    if (lookup.LayerId == aLayerId && lookup.Caption == aTableCaption && lookup.KeyField == aKeyField) return lookup;
+  TKeyLookup& lookup = lookups.emplace_back();
+  lookup.LayerId = aLayerId;
+  lookup.Caption = aTableCaption;
+  lookup.KeyField = aKeyField;
+  lookup.Condition = Format("[%s]=?", {aKeyField});
+  return lookup;
+}
+
+// The database table keys are looked up in; nil when the layer has no table of the caption. Found once
+// in each write batch: while the batch holds the write lock nothing else changes the structure, and the
+// import changes it only between batches.
+TRef<IKorvanSemDbTable> KeyTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, TKeyLookup& aLookup) {
+  if (aLookup.Batch != anImporter.WriteBatch()) {
+    TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aLookup.Caption);
+    aLookup.DbTable = table ? table->DbTable() : nullptr;
+    aLookup.Batch = anImporter.WriteBatch();
   }
-  if (it->Batch != anImporter.WriteBatch()) {
-    TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aTableCaption);
-    it->DbTable = table ? table->DbTable() : nullptr;
-    it->Batch = anImporter.WriteBatch();
-  }
-  return *it;
+  return aLookup.DbTable;
 }
 
 TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& aLayer, std::string_view aTableCaption,
@@ -61,19 +58,17 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   anImporter.BeginWriteBatch();
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
-  const std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
-  const std::string fileKey = FileObjectKey(aLayer, aKeyField, key);
-  auto known = anImporter.FileObjects().find(fileKey);
-  if (known != anImporter.FileObjects().end() && objects.ObjectExists(known->second)) {
+  std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
+  TKeyLookup& lookup = KeyLookup(anImporter, layerId, aTableCaption, aKeyField);
+  auto known = lookup.FileObjects.find(key);
+  if (known != lookup.FileObjects.end() && objects.ObjectExists(known->second)) {
     anOrigin = ooThisFile;
     return objects.GetObject(known->second);
   }
 
   TRef<IKorvanMapObject> chosen;
-  const TTalmirImporter::TKeyTable& table = KeyTable(anImporter, aLayer, layerId, aTableCaption, aKeyField);
-  if (table.DbTable) {
-    TRef<IKorvanSemDbDataSet> rows =
-        table.DbTable->Select("[ID]", table.Condition, TVariant::ArrayOf({TVariant(key)}));
+  if (TRef<IKorvanSemDbTable> table = KeyTable(anImporter, aLayer, lookup)) {
+    TRef<IKorvanSemDbDataSet> rows = table->Select("[ID]", lookup.Condition, TVariant::ArrayOf({TVariant(key)}));
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
     while (!rows->Eof()) {
       anImporter.CheckStopped();
@@ -92,7 +87,7 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   }
   anOrigin = chosen ? ooExisting : ooNew;
   if (!chosen) chosen = objects.AddObject(layerId);
-  anImporter.FileObjects()[fileKey] = chosen->Id();
+  lookup.FileObjects.insert_or_assign(std::move(key), chosen->Id());
   return chosen;
 }
 

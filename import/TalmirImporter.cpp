@@ -91,8 +91,7 @@ void TTalmirImporter::Clear() {
   FErrors.clear();
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
-  FFileObjects.clear();
-  FKeyTables.clear();
+  FKeyLookups.clear();
   DRectClear(FImportedObjectsBounds);
 }
 

@@ -3,7 +3,7 @@
 // services every kind's import shares (log lines, stop check, batched commits, bounds of what was written).
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -142,21 +142,21 @@ public:
   // The folders the current file's geometry files are looked for in, listed once for the file.
   TFolderNames& GeometryFolderNames();
 
-  // The objects the current file has found or added in update mode, by layer, key field and key, with
-  // their ids: an object met again in the same file keeps what the file wrote for it. Emptied by Clear.
-  std::map<std::string, std::string>& FileObjects() { return FFileObjects; }
-
-  // The database table keys of a layer's objects are looked up in (nil when the layer has no table of
-  // the caption), found in the write batch it is numbered with, with the condition of its key field.
-  struct TKeyTable {
+  // How the objects of a layer are found by their keys in update mode, for the current file: the
+  // database table keys are looked up in (nil when the layer has no table of the caption), as found in
+  // the write batch numbered Batch, with the condition on the key field; and the objects the file has
+  // found or added, by key, with their ids, so that an object met again in the same file keeps what the
+  // file wrote for it. Emptied by Clear.
+  struct TKeyLookup {
     std::string LayerId;
     std::string Caption;
     std::string KeyField;
     std::string Condition;
     TRef<IKorvanSemDbTable> DbTable;
     uint64_t Batch = 0;
+    std::unordered_map<std::string, std::string> FileObjects;
   };
-  std::vector<TKeyTable>& KeyTables() { return FKeyTables; }
+  std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
 
   IKorvanApplication& Korvan() const { return *FKorvan; }
   // The collection objects are added, fetched, changed and committed through.
@@ -206,8 +206,7 @@ private:
   TRef<TRunContext> FRunContext;
   TDRect FImportedObjectsBounds;
   TRef<IKorvanVectorMap> FKorvanMap;
-  std::map<std::string, std::string> FFileObjects;
-  std::vector<TKeyTable> FKeyTables;
+  std::deque<TKeyLookup> FKeyLookups;
   // The database whose transaction the write batch holds; nil outside a batch.
   TRef<IKorvanDb> FWriteDb;
   uint64_t FWriteBatch = 0;

@@ -13,7 +13,7 @@ void TIDMapperList::Add(const std::string& aGuid, uint16_t aSpace) {
 uint16_t TIDMapperList::EnsureIdSpace(const std::string& aGUID) {
   if (TIDMapper* mapper = Find(std::string_view(aGUID))) return mapper->IdSpace();
   while (FIdSpace <= 0xFFFF && Exists(static_cast<uint16_t>(FIdSpace))) ++FIdSpace;
-  if (FIdSpace > 0xFFFF) throw Exception(Format("No free id space left for %s", {aGUID}));
+  if (FIdSpace > 0xFFFF) throw Exception(Format("Не осталось свободного пространства идентификаторов для %s", {aGUID}));
   const auto space = static_cast<uint16_t>(FIdSpace++);
   Add(aGUID, space);
   return space;
@@ -44,7 +44,7 @@ void TIDManager::Init(IKorvanDb* anKorvanDb) {
     const TVariant entry = spaces.GetElement(i);
     const int32_t low = entry.ArrayLowBound(1);
     const int32_t space = entry.GetElement(low).AsInteger();
-    if (space < 0 || space > 0xFFFF) throw Exception(Format("Invalid id space: %d", {space}));
+    if (space < 0 || space > 0xFFFF) throw Exception(Format("Неверное пространство идентификаторов: %d", {space}));
     FIdMapperList.Add(entry.GetElement(low + 1).AsString(), static_cast<uint16_t>(space));
   }
 }
@@ -62,7 +62,7 @@ TBinId TIDManager::GlobalIdToLocalId(std::string_view aGUID) {
 
 std::string TIDManager::LocalIdToGlobalId(const TBinId& anId) const {
   const TIDMapper* mapper = FIdMapperList.Find(anId.IdSpace);
-  if (!mapper) throw Exception(Format("Unknown id space: %d", {static_cast<int>(anId.IdSpace)}));
+  if (!mapper) throw Exception(Format("Неизвестное пространство идентификаторов: %d", {static_cast<int>(anId.IdSpace)}));
   return Format("%s%d", {mapper->GUID(), static_cast<int32_t>(anId.Number)});
 }
 

@@ -200,7 +200,7 @@ void TTableStructure::Load(const std::string& aFileName) {
   try {
     document.LoadFromFile(aFileName);
     root = document.DocumentElement();
-    if (!root) throw EXmlError("The document has no root element");
+    if (!root) throw EXmlError("В документе нет корневого элемента");
   } catch (const Exception& e) {
     throw Exception(Format("Ошибка. Невозможно загрузить файл \"%s\".\r\n%s", {aFileName, e.Message()}));
   }

@@ -107,7 +107,12 @@ TEST_F(IdManagerTest, BadTextsRaiseWithoutTakingTheGuid) {
   }
   EXPECT_EQ(FManager->IdMapperList().Count(), count);
   // A local id of a space nobody knows has no global id.
-  EXPECT_THROW(FManager->ToGlobalId("00090000000C"), Exception);
+  try {
+    FManager->ToGlobalId("00090000000C");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Неизвестное пространство идентификаторов: 9");
+  }
 }
 
 // Each run context has its own manager: a database opened for one run does not change another's ids,

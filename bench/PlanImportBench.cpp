@@ -25,11 +25,12 @@
 //   import_vs_reader   recognise + load + import ÷ bare text-reader pass
 //   peak_rss_vs_file   the child's peak resident memory ÷ file size (targets: large plan <= 1.0, small
 //                      parcels <= 1.5)
-//   vs_add             the wizard's whole import ÷ the add-mode case's of the same plan in this run
-//                      (target <= 1.15)
+//   vs_add             the wizard's whole import ÷ an add-mode import of the same plan made by the
+//                      case right after it (target <= 1.15)
 //   vs_first           the second whole import ÷ the first, in one child (target <= 2.0)
-//   runner_vs_wizard   the runner's time on the plan less its time on one parcel ÷ the wizard case's
-//                      whole import of the same plan in this run (target <= 1.3)
+//   runner_vs_wizard   the runner's time on the plan less its time on one parcel ÷ the whole import
+//                      of the same plan as the wizard, made by this case right after the runner
+//                      (target <= 1.3)
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -50,9 +51,6 @@ namespace {
 enum TFigure : int { fgSeconds, fgLoadSeconds, fgObjects, fgFirstSeconds };
 
 enum TImportCase : int { icAdd, icWizard, icReimport };
-
-// The whole import of each plan by each case in this run, for the ratios between cases.
-double gWholeSeconds[psCount][3] = {};
 
 // Recognises, loads and imports the plan into the store; returns the whole import's seconds and puts the
 // recognition and load's into aLoadSeconds.
@@ -100,7 +98,6 @@ void RunImportCase(benchmark::State& aState, TPlanSize aSize, TImportCase aCase)
   if (!run.Error.empty()) return;
   plan.Report(aState);
   const double seconds = run.Figures[fgSeconds];
-  gWholeSeconds[aSize][aCase] = seconds;
   aState.counters["objects"] = run.Figures[fgObjects];
   aState.counters["load_vs_sax"] = run.Figures[fgLoadSeconds] / floors.SaxSeconds;
   aState.counters["import_vs_sax"] = seconds / floors.SaxSeconds;
@@ -109,8 +106,16 @@ void RunImportCase(benchmark::State& aState, TPlanSize aSize, TImportCase aCase)
   aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
   aState.counters["peak_rss_vs_file"] =
       static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
-  if (aCase == icWizard && gWholeSeconds[aSize][icAdd] > 0)
-    aState.counters["vs_add"] = seconds / gWholeSeconds[aSize][icAdd];
+  if (aCase == icWizard) {
+    // The add-mode import of the same plan right after, so that both meet the machine alike.
+    const TIsolatedCase add = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
+      const TScratchDir dir("plan-import-store");
+      TImportStore store(dir.File("store.gpkg"));
+      double load = 0;
+      aFigures[fgSeconds] = ImportPlan(store, plan.Path(), false, load);
+    });
+    if (add.Error.empty()) aState.counters["vs_add"] = seconds / add.Figures[fgSeconds];
+  }
   if (aCase == icReimport) aState.counters["vs_first"] = seconds / run.Figures[fgFirstSeconds];
 }
 
@@ -170,13 +175,22 @@ void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) {
   single.FBlocks = 1;
   single.FParcels = 1;
   single.FVertices = plan.Shape().FVertices;
-  TPlanGenerator::Write(one + "/plan.xml", single);
-  std::filesystem::create_symlink(plan.Path(), whole + "/plan.xml");
-  double fixed = 0, seconds = 0;
+  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
+  std::filesystem::create_symlink(plan.Path(), whole + "/plan-of-small-parcels.xml");
+  double fixed = 0, seconds = 0, wizard = 0;
   try {
     for (auto _ : aState) {
       fixed = RunnerSeconds(one);
       seconds = RunnerSeconds(whole);
+      // The bench's own import as the wizard, right after the runner, so that both meet the machine alike.
+      const TIsolatedCase run = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
+        const TScratchDir store("plan-e2e-store");
+        TImportStore importStore(store.File("store.gpkg"));
+        double load = 0;
+        aFigures[fgSeconds] = ImportPlan(importStore, plan.Path(), true, load);
+      });
+      if (!run.Error.empty()) throw std::runtime_error(run.Error);
+      wizard = run.Figures[fgSeconds];
       aState.SetIterationTime(seconds);
     }
   } catch (const std::exception& e) {
@@ -186,8 +200,8 @@ void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) {
   plan.Report(aState);
   aState.counters["runner_s"] = seconds;
   aState.counters["runner_one_parcel_s"] = fixed;
-  if (gWholeSeconds[aSize][icWizard] > 0)
-    aState.counters["runner_vs_wizard"] = (seconds - fixed) / gWholeSeconds[aSize][icWizard];
+  aState.counters["wizard_s"] = wizard;
+  aState.counters["runner_vs_wizard"] = (seconds - fixed) / wizard;
 }
 
 } // namespace

@@ -307,6 +307,9 @@ THostDb::THostDb(const std::string& aFileName, bool aCreate)
   }
   FSql.Exec("PRAGMA journal_mode = WAL");
   FSql.Exec("PRAGMA synchronous = NORMAL");
+  // A unit nested in another (a collection's commit inside an import's batch) keeps the pages it changes
+  // in memory to undo them, not in a temporary file.
+  FSql.Exec("PRAGMA temp_store = MEMORY");
   if (aCreate) CreateSchema();
   else CheckSchema();
   LoadState();

@@ -31,6 +31,15 @@ void CheckParamCount(size_t aGiven, size_t aWanted) {
                                   {static_cast<int>(aWanted), static_cast<int>(aGiven)}));
 }
 
+// Binds the values StatementValues would list, as they come; raises unless there are aCount.
+void BindValues(TSqliteStatement& aStatement, const TVariant& aValues, int aCount) {
+  const bool array = aValues.IsArray();
+  const int64_t count = aValues.IsEmptyOrNull() ? 0 : array ? aValues.ArrayElementCount() : 1;
+  CheckParamCount(static_cast<size_t>(count), static_cast<size_t>(aCount));
+  for (int64_t i = 0; i < count; ++i)
+    aStatement.BindVariant(static_cast<int>(i) + 1, array ? aValues.GetElementAt(i) : aValues);
+}
+
 std::string WhereClause(const TSqlCondition& aCondition) {
   return aCondition.Sql.empty() ? std::string() : " WHERE " + aCondition.Sql;
 }
@@ -683,8 +692,11 @@ TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, co
   TSqliteDb& sql = FDb->Sql();
   TSelect* select = FSelect.get();
   std::vector<TVariant> values;
-  if (!select || select->Fields != aFields || select->Where != aWhere ||
-      select->Generation != FDb->Generation() || select->CacheGeneration != sql.CacheGeneration()) {
+  // The same texts again, while the structure and the statement cache stay: the statement and the columns
+  // made of them still serve, and the values are bound as they come.
+  const bool prepare = !select || select->Fields != aFields || select->Where != aWhere ||
+                       select->Generation != FDb->Generation() || select->CacheGeneration != sql.CacheGeneration();
+  if (prepare) {
     FSelect.reset();
     auto made = std::make_unique<TSelect>();
     std::vector<std::string> names = ParseFieldList(aFields, true);
@@ -706,15 +718,11 @@ TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, co
     made->CacheGeneration = sql.CacheGeneration();
     FSelect = std::move(made);
     select = FSelect.get();
-  } else {
-    // The same texts again: the statement and the columns made of them still serve.
-    values = StatementValues(aValues);
-    CheckParamCount(values.size(), static_cast<size_t>(select->ParamCount));
   }
   TSqliteStatement& st = *select->Statement;
-  st.Reset();
   TStatementReset reset(st);
-  BindAll(st, values);
+  if (prepare) BindAll(st, values);
+  else BindValues(st, aValues, select->ParamCount);
   bool more = st.Step();
   if (select->Types.empty()) {
     // Read after the first step: a statement cached before the table's structure changed is made again
@@ -724,6 +732,11 @@ TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, co
       THostDbField* field = FState->FindAppliedField(select->Names.back());
       select->Types.push_back(field ? field->AppliedTypeCode() : 0);
     }
+  }
+  // A select without rows answers the same every time: one data set serves them all.
+  if (!more) {
+    if (!select->NoRows) select->NoRows = MakeRef<THostDataSet>(select->Names, std::vector<std::vector<TVariant>>());
+    return select->NoRows;
   }
   std::vector<std::vector<TVariant>> rows;
   for (; more; more = st.Step()) {

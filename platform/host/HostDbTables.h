@@ -235,6 +235,7 @@ private:
     TSqliteStatement* Statement = nullptr;
     std::vector<std::string> Names;
     std::vector<int32_t> Types;
+    TRef<IKorvanSemDbDataSet> NoRows;
   };
 
   TRef<THostDb> FDb;

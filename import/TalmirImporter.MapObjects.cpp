@@ -22,7 +22,7 @@ using TKeyLookup = TTalmirImporter::TKeyLookup;
 bool IsFileObject(TTalmirImporter& anImporter, const std::string& anId) {
   for (const TKeyLookup& lookup : anImporter.KeyLookups())
     for (const auto& [key, id] : lookup.FileObjects)
-      if (id == anId) return true;
+      if (std::string_view(id) == anId) return true;
   return false;
 }
 
@@ -37,6 +37,7 @@ TKeyLookup& KeyLookup(TTalmirImporter& anImporter, const std::string& aLayerId, 
   lookup.Caption = aTableCaption;
   lookup.KeyField = aKeyField;
   lookup.Condition = Format("[%s]=?", {aKeyField});
+  lookup.Key = TVariant::ArrayOf({TVariant(std::string())});
   return lookup;
 }
 
@@ -58,17 +59,21 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   anImporter.BeginWriteBatch();
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
-  std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
+  const std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
   TKeyLookup& lookup = KeyLookup(anImporter, layerId, aTableCaption, aKeyField);
-  auto known = lookup.FileObjects.find(key);
-  if (known != lookup.FileObjects.end() && objects.ObjectExists(known->second)) {
-    anOrigin = ooThisFile;
-    return objects.GetObject(known->second);
+  auto known = lookup.FileObjects.find(std::string_view(key));
+  if (known != lookup.FileObjects.end()) {
+    const std::string id(known->second);
+    if (objects.ObjectExists(id)) {
+      anOrigin = ooThisFile;
+      return objects.GetObject(id);
+    }
   }
 
   TRef<IKorvanMapObject> chosen;
   if (TRef<IKorvanSemDbTable> table = KeyTable(anImporter, aLayer, lookup)) {
-    TRef<IKorvanSemDbDataSet> rows = table->Select("[ID]", lookup.Condition, TVariant::ArrayOf({TVariant(key)}));
+    lookup.Key.PutElementAt(0, TVariant(key));
+    TRef<IKorvanSemDbDataSet> rows = table->Select("[ID]", lookup.Condition, lookup.Key);
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
     while (!rows->Eof()) {
       anImporter.CheckStopped();
@@ -87,7 +92,8 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   }
   anOrigin = chosen ? ooExisting : ooNew;
   if (!chosen) chosen = objects.AddObject(layerId);
-  lookup.FileObjects.insert_or_assign(std::move(key), chosen->Id());
+  lookup.FileObjects.insert_or_assign(std::pmr::string(key, lookup.Arena.get()),
+                                     std::pmr::string(chosen->Id(), lookup.Arena.get()));
   return chosen;
 }
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -154,7 +155,19 @@ public:
     std::string Condition;
     TRef<IKorvanSemDbTable> DbTable;
     uint64_t Batch = 0;
-    std::unordered_map<std::string, std::string> FileObjects;
+    TVariant Key; // the one-item array a key is looked up with
+    struct TTextHash {
+      using is_transparent = void;
+      size_t operator()(std::string_view aText) const { return std::hash<std::string_view>{}(aText); }
+    };
+    struct TTextEqual {
+      using is_transparent = void;
+      bool operator()(std::string_view aLeft, std::string_view aRight) const { return aLeft == aRight; }
+    };
+    // A file may meet hundreds of thousands of objects, kept as long as the file: they live in an arena
+    // of their own, apart from the heap's short-lived blocks, whose reuse they would otherwise scatter.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> Arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::pmr::unordered_map<std::pmr::string, std::pmr::string, TTextHash, TTextEqual> FileObjects{Arena.get()};
   };
   std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
 

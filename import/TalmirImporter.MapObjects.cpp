@@ -41,16 +41,24 @@ TKeyLookup& KeyLookup(TTalmirImporter& anImporter, const std::string& aLayerId, 
   return lookup;
 }
 
-// The database table keys are looked up in; nil when the layer has no table of the caption. Found once
-// in each write batch: while the batch holds the write lock nothing else changes the structure, and the
-// import changes it only between batches.
-TRef<IKorvanSemDbTable> KeyTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, TKeyLookup& aLookup) {
+// The database tables keys are looked up in: every table of the layer with the caption (two imports that
+// met while the layer got its first tables may each have made one). Found once in each write batch: while
+// the batch holds the write lock nothing else changes the structure, and the import changes it only
+// between batches.
+const std::vector<TRef<IKorvanSemDbTable>>& KeyTables(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
+                                                     TKeyLookup& aLookup) {
   if (aLookup.Batch != anImporter.WriteBatch()) {
-    TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aLookup.Caption);
-    aLookup.DbTable = table ? table->DbTable() : nullptr;
+    aLookup.DbTables.clear();
+    TRef<IKorvanSemTables> tables = aLayer.SemTables();
+    const int32_t count = tables->Count();
+    for (int32_t i = 0; i < count; ++i) {
+      TRef<IKorvanSemTable> table = tables->Item(i);
+      if (table->Name() == aLookup.Caption) aLookup.DbTables.push_back(table->DbTable());
+      anImporter.CheckStopped();
+    }
     aLookup.Batch = anImporter.WriteBatch();
   }
-  return aLookup.DbTable;
+  return aLookup.DbTables;
 }
 
 TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& aLayer, std::string_view aTableCaption,
@@ -71,8 +79,9 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   }
 
   TRef<IKorvanMapObject> chosen;
-  if (TRef<IKorvanSemDbTable> table = KeyTable(anImporter, aLayer, lookup)) {
-    lookup.Key.PutElementAt(0, TVariant(key));
+  const std::vector<TRef<IKorvanSemDbTable>>& tables = KeyTables(anImporter, aLayer, lookup);
+  if (!tables.empty()) lookup.Key.PutElementAt(0, TVariant(key));
+  for (const TRef<IKorvanSemDbTable>& table : tables) {
     TRef<IKorvanSemDbDataSet> rows = table->Select("[ID]", lookup.Condition, lookup.Key);
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
     while (!rows->Eof()) {

@@ -144,7 +144,7 @@ public:
   TFolderNames& GeometryFolderNames();
 
   // How the objects of a layer are found by their keys in update mode, for the current file: the
-  // database table keys are looked up in (nil when the layer has no table of the caption), as found in
+  // database tables keys are looked up in (those of the layer's tables of the caption), as found in
   // the write batch numbered Batch, with the condition on the key field; and the objects the file has
   // found or added, by key, with their ids, so that an object met again in the same file keeps what the
   // file wrote for it. Emptied by Clear.
@@ -153,7 +153,7 @@ public:
     std::string Caption;
     std::string KeyField;
     std::string Condition;
-    TRef<IKorvanSemDbTable> DbTable;
+    std::vector<TRef<IKorvanSemDbTable>> DbTables;
     uint64_t Batch = 0;
     TVariant Key; // the one-item array a key is looked up with
     struct TTextHash {

@@ -25,8 +25,8 @@
 //   import_vs_reader   recognise + load + import ÷ bare text-reader pass
 //   peak_rss_vs_file   the child's peak resident memory ÷ file size (targets: large plan <= 1.0, small
 //                      parcels <= 1.5)
-//   vs_add             the wizard's whole import ÷ an add-mode import of the same plan made by the
-//                      case right after it (target <= 1.15)
+//   vs_add             the wizard's whole import ÷ the mean of two add-mode imports of the same plan,
+//                      made by the case right before and right after it (target <= 1.15)
 //   vs_first           the second whole import ÷ the first, in one child (target <= 2.0)
 //   runner_vs_wizard   the runner's time on the plan less its time on one parcel ÷ the whole import
 //                      of the same plan as the wizard, made by this case right after the runner
@@ -67,9 +67,23 @@ double ImportPlan(TImportStore& aStore, const std::string& aPath, bool aWizard, 
   return seconds;
 }
 
+// The seconds of an add-mode import of the plan into a fresh store, in a child process; 0 when it failed.
+double AddModeSeconds(const std::string& aPath) {
+  const TIsolatedCase add = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
+    const TScratchDir dir("plan-import-store");
+    TImportStore store(dir.File("store.gpkg"));
+    double load = 0;
+    aFigures[fgSeconds] = ImportPlan(store, aPath, false, load);
+  });
+  return add.Error.empty() ? add.Figures[fgSeconds] : 0;
+}
+
 void RunImportCase(benchmark::State& aState, TPlanSize aSize, TImportCase aCase) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
   const TXmlFloors& floors = plan.FloorsNow();
+  // Update mode is set against add-mode imports of the same plan right before and right after it: the
+  // machine's speed drifts over a case, and the first of several imports is often the slowest.
+  const double addBefore = aCase == icWizard ? AddModeSeconds(plan.Path()) : 0;
   const TIsolatedCase run = RunIsolatedIterations(aState, [&](double(&aFigures)[TIsolatedCase::kFigures]) {
     const TScratchDir dir("plan-import-store");
     const std::string storePath = dir.File("store.gpkg");
@@ -107,14 +121,8 @@ void RunImportCase(benchmark::State& aState, TPlanSize aSize, TImportCase aCase)
   aState.counters["peak_rss_vs_file"] =
       static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
   if (aCase == icWizard) {
-    // The add-mode import of the same plan right after, so that both meet the machine alike.
-    const TIsolatedCase add = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
-      const TScratchDir dir("plan-import-store");
-      TImportStore store(dir.File("store.gpkg"));
-      double load = 0;
-      aFigures[fgSeconds] = ImportPlan(store, plan.Path(), false, load);
-    });
-    if (add.Error.empty()) aState.counters["vs_add"] = seconds / add.Figures[fgSeconds];
+    const double addAfter = AddModeSeconds(plan.Path());
+    if (addBefore > 0 && addAfter > 0) aState.counters["vs_add"] = seconds / ((addBefore + addAfter) / 2);
   }
   if (aCase == icReimport) aState.counters["vs_first"] = seconds / run.Figures[fgFirstSeconds];
 }

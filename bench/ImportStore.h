@@ -13,6 +13,7 @@
 
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
+#include "import/ParvekTransformations.h"
 #include "import/RefBooksManager.h"
 #include "import/TParvekSettings.h"
 #include "import/TableStructure.h"
@@ -49,6 +50,32 @@ struct TImportStore {
     importer.Clear();
     importer.ImportFile(aFile, IDManager().ToGlobalId(Host.MapId));
     return importer.Errors();
+  }
+
+  // Imports aFile into the map with the settings a fresh wizard gives (WizardSettings); returns the
+  // errors the importer listed.
+  std::vector<std::string> ImportAsWizard(TTalmirFile& aFile) {
+    TTalmirImporter importer(Host.App, Schema.Get());
+    TAffineTransformation transformation;
+    WizardSettings(importer.ImportSettings(), transformation);
+    importer.Clear();
+    importer.ImportFile(aFile, IDManager().ToGlobalId(Host.MapId));
+    return importer.Errors();
+  }
+
+  // The settings of a wizard shown with no stored preferences: every object kind and the parts of
+  // parcels, existing objects updated, objects without coordinates left out, X and Y as they are, no
+  // captions, the affine transformation of an empty list (the identity).
+  static void WizardSettings(TImportSettings& s, TAffineTransformation& aTransformation) {
+    s.FImportCadastralBlocks = s.FImportRealtyObjects = s.FImportOMSPoints = s.FImportBounds =
+        s.FImportZones = true;
+    s.FImportParсels = s.FImportParсelsParts = true;
+    s.FUpdateExistsObjects = true;
+    s.FIgnoreObjectsWithoutGeometry = true;
+    s.FChangeCoordinatesXY = false;
+    s.FAddCaption = actNone;
+    s.FTransformer = &aTransformation;
+    s.FNewMapName = "Новая карта";
   }
 };
 

@@ -4,17 +4,40 @@
 // with a bare text-reader pass beside it; and the peak memory against the file size. Two plans
 // (bench/PlanBench.h): a large one and one of many small parcels, each sized from the environment.
 //
+// Three ways of importing each plan:
+//   BM_ImportKpt10          every kind, objects added (the settings as constructed otherwise)
+//   BM_ImportKpt10Wizard    the settings a fresh wizard gives: existing objects updated, objects
+//                           without coordinates left out, no captions (TImportStore::WizardSettings)
+//   BM_ReimportKpt10Wizard  as the wizard, twice into one store: the second import is reported, every
+//                           object found again with its values and shapes rewritten
+// and the end-to-end runner (the host program's wizard driven headless, tests/apps/korvan-host) as a
+// whole process on the plan of small parcels, when it is built:
+//   BM_EndToEndRunner       the runner's process on the plan, less its process on a plan of one parcel
+//                           (its fixed start: Qt, the host, the module's copy, the reference books)
+//
 // The floors are the best passes the run made, one of each kind made next to every case. Each import
 // runs in a child process of its own, so that the peak resident memory it reports is its own whatever
 // ran before it in the program. The store is made before the clock starts. Counters:
 //   load_vs_sax        recognise + load ÷ bare SAX pass
 //   import_vs_sax      recognise + load + import ÷ bare SAX pass (targets: large plan <= 3.5, small
-//                      parcels <= 8)
+//                      parcels <= 8, in add mode and as the wizard)
 //   write_vs_sax       import alone (the whole less recognise + load) ÷ bare SAX pass
 //   import_vs_reader   recognise + load + import ÷ bare text-reader pass
 //   peak_rss_vs_file   the child's peak resident memory ÷ file size (targets: large plan <= 1.0, small
 //                      parcels <= 1.5)
+//   vs_add             the wizard's whole import ÷ the mean of two add-mode imports of the same plan,
+//                      made by the case right before and right after it (target <= 1.15)
+//   vs_first           the second whole import ÷ the first, in one child (target <= 2.0)
+//   runner_vs_wizard   the runner's time on the plan less its time on one parcel ÷ the whole import
+//                      of the same plan as the wizard, made by this case right after the runner
+//                      (target <= 1.3)
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -25,48 +48,185 @@
 
 namespace {
 
-enum TFigure : int { fgSeconds, fgLoadSeconds, fgObjects };
+enum TFigure : int { fgSeconds, fgLoadSeconds, fgObjects, fgFirstSeconds };
 
-void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
+enum TImportCase : int { icAdd, icWizard, icReimport };
+
+// Recognises, loads and imports the plan into the store; returns the whole import's seconds and puts the
+// recognition and load's into aLoadSeconds.
+double ImportPlan(TImportStore& aStore, const std::string& aPath, bool aWizard, double& aLoadSeconds) {
+  const auto start = std::chrono::steady_clock::now();
+  TRef<TKptFile> file = MakeRef<TKptFile>(aPath);
+  file->ScanFileInfo();
+  file->Scan();
+  aLoadSeconds = SecondsSince(start);
+  const std::vector<std::string> errors =
+      aWizard ? aStore.ImportAsWizard(*file) : aStore.ImportEveryKind(*file);
+  const double seconds = SecondsSince(start);
+  if (!errors.empty()) throw std::runtime_error("the import listed errors, the first: " + errors.front());
+  return seconds;
+}
+
+// The seconds of an add-mode import of the plan into a fresh store, in a child process; 0 when it failed.
+double AddModeSeconds(const std::string& aPath) {
+  const TIsolatedCase add = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
+    const TScratchDir dir("plan-import-store");
+    TImportStore store(dir.File("store.gpkg"));
+    double load = 0;
+    aFigures[fgSeconds] = ImportPlan(store, aPath, false, load);
+  });
+  return add.Error.empty() ? add.Figures[fgSeconds] : 0;
+}
+
+void RunImportCase(benchmark::State& aState, TPlanSize aSize, TImportCase aCase) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
   const TXmlFloors& floors = plan.FloorsNow();
+  // Update mode is set against add-mode imports of the same plan right before and right after it: the
+  // machine's speed drifts over a case, and the first of several imports is often the slowest.
+  const double addBefore = aCase == icWizard ? AddModeSeconds(plan.Path()) : 0;
   const TIsolatedCase run = RunIsolatedIterations(aState, [&](double(&aFigures)[TIsolatedCase::kFigures]) {
     const TScratchDir dir("plan-import-store");
     const std::string storePath = dir.File("store.gpkg");
     TImportStore store(storePath);
-    const auto start = std::chrono::steady_clock::now();
-    TRef<TKptFile> file = MakeRef<TKptFile>(plan.Path());
-    file->ScanFileInfo();
-    file->Scan();
-    aFigures[fgLoadSeconds] = SecondsSince(start);
-    const std::vector<std::string> errors = store.ImportEveryKind(*file);
-    aFigures[fgSeconds] = SecondsSince(start);
-    if (!errors.empty()) throw std::runtime_error("the import listed errors, the first: " + errors.front());
-    // Every parcel and block is an object of its own.
-    TPlainSqlite written(storePath, SQLITE_OPEN_READONLY);
-    const int64_t objects = written.Count("SELECT COUNT(*) FROM korvan_objects");
+    const auto count = [&] {
+      return TPlainSqlite(storePath, SQLITE_OPEN_READONLY).Count("SELECT COUNT(*) FROM korvan_objects");
+    };
+    double load = 0;
+    int64_t first = 0;
+    if (aCase == icReimport) {
+      aFigures[fgFirstSeconds] = ImportPlan(store, plan.Path(), true, load);
+      first = count();
+    }
+    aFigures[fgSeconds] = ImportPlan(store, plan.Path(), aCase != icAdd, load);
+    aFigures[fgLoadSeconds] = load;
+    // Every parcel and block is an object of its own; the second import finds every one again.
+    const int64_t objects = count();
     aFigures[fgObjects] = static_cast<double>(objects);
     if (objects < plan.Shape().FParcels + plan.Shape().FBlocks)
       throw std::runtime_error("the import wrote " + std::to_string(objects) + " objects for " +
                                std::to_string(plan.Shape().FParcels) + " parcels");
+    if (aCase == icReimport && objects != first)
+      throw std::runtime_error("the second import left " + std::to_string(objects) + " objects, the first " +
+                               std::to_string(first));
   });
   if (!run.Error.empty()) return;
   plan.Report(aState);
+  const double seconds = run.Figures[fgSeconds];
   aState.counters["objects"] = run.Figures[fgObjects];
   aState.counters["load_vs_sax"] = run.Figures[fgLoadSeconds] / floors.SaxSeconds;
-  aState.counters["import_vs_sax"] = run.Figures[fgSeconds] / floors.SaxSeconds;
-  aState.counters["write_vs_sax"] = (run.Figures[fgSeconds] - run.Figures[fgLoadSeconds]) / floors.SaxSeconds;
-  aState.counters["import_vs_reader"] = run.Figures[fgSeconds] / floors.TextReaderSeconds;
+  aState.counters["import_vs_sax"] = seconds / floors.SaxSeconds;
+  aState.counters["write_vs_sax"] = (seconds - run.Figures[fgLoadSeconds]) / floors.SaxSeconds;
+  aState.counters["import_vs_reader"] = seconds / floors.TextReaderSeconds;
   aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
   aState.counters["peak_rss_vs_file"] =
       static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
+  if (aCase == icWizard) {
+    const double addAfter = AddModeSeconds(plan.Path());
+    if (addBefore > 0 && addAfter > 0) aState.counters["vs_add"] = seconds / ((addBefore + addAfter) / 2);
+  }
+  if (aCase == icReimport) aState.counters["vs_first"] = seconds / run.Figures[fgFirstSeconds];
+}
+
+void BM_ImportKpt10(benchmark::State& aState, TPlanSize aSize) {
+  RunImportCase(aState, aSize, icAdd);
+}
+void BM_ImportKpt10Wizard(benchmark::State& aState, TPlanSize aSize) {
+  RunImportCase(aState, aSize, icWizard);
+}
+void BM_ReimportKpt10Wizard(benchmark::State& aState, TPlanSize aSize) {
+  RunImportCase(aState, aSize, icReimport);
+}
+
+// The end-to-end runner: PARVEK_E2E_RUNNER, else the one of this build tree.
+std::string RunnerPath() {
+  if (const char* path = std::getenv("PARVEK_E2E_RUNNER")) return path;
+  return QEL_E2E_RUNNER;
+}
+
+// The seconds the runner's process takes over a folder holding one plan; raises when it fails or does
+// not end its run.
+double RunnerSeconds(const std::string& aFolder) {
+  const std::string output = aFolder + "/runner.txt";
+  const auto start = std::chrono::steady_clock::now();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    setenv("PARVEK_E2E_DIR", aFolder.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("PARVEK_E2E_KEEP");
+    if (!freopen(output.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
+    const std::string runner = RunnerPath();
+    execl(runner.c_str(), runner.c_str(), "--gtest_filter=*Environment*", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  const double seconds = SecondsSince(start);
+  std::ifstream in(output);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
+      text.str().find("Процесс импорта завершен\n") == std::string::npos)
+    throw std::runtime_error("the runner did not import " + aFolder + ", see " + output);
+  return seconds;
+}
+
+void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
+  const TScratchDir dir("plan-e2e");
+  const std::string one = dir.File("one"), whole = dir.File("whole");
+  std::filesystem::create_directories(one);
+  std::filesystem::create_directories(whole);
+  TPlanShape single;
+  single.FBlocks = 1;
+  single.FParcels = 1;
+  single.FVertices = plan.Shape().FVertices;
+  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
+  std::filesystem::create_symlink(plan.Path(), whole + "/plan-of-small-parcels.xml");
+  double fixed = 0, seconds = 0, wizard = 0;
+  try {
+    for (auto _ : aState) {
+      fixed = RunnerSeconds(one);
+      seconds = RunnerSeconds(whole);
+      // The bench's own import as the wizard, right after the runner, so that both meet the machine alike.
+      const TIsolatedCase run = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
+        const TScratchDir store("plan-e2e-store");
+        TImportStore importStore(store.File("store.gpkg"));
+        double load = 0;
+        aFigures[fgSeconds] = ImportPlan(importStore, plan.Path(), true, load);
+      });
+      if (!run.Error.empty()) throw std::runtime_error(run.Error);
+      wizard = run.Figures[fgSeconds];
+      aState.SetIterationTime(seconds);
+    }
+  } catch (const std::exception& e) {
+    aState.SkipWithError(e.what());
+    return;
+  }
+  plan.Report(aState);
+  aState.counters["runner_s"] = seconds;
+  aState.counters["runner_one_parcel_s"] = fixed;
+  aState.counters["wizard_s"] = wizard;
+  aState.counters["runner_vs_wizard"] = (seconds - fixed) / wizard;
 }
 
 } // namespace
 
 QEL_PLAN_CASE(BM_ImportKpt10, psLarge, 1);
 QEL_PLAN_CASE(BM_ImportKpt10, psSmallParcels, 1);
+QEL_PLAN_CASE(BM_ImportKpt10Wizard, psLarge, 1);
+QEL_PLAN_CASE(BM_ImportKpt10Wizard, psSmallParcels, 1);
+QEL_PLAN_CASE(BM_ReimportKpt10Wizard, psLarge, 1);
+QEL_PLAN_CASE(BM_ReimportKpt10Wizard, psSmallParcels, 1);
 
 int main(int argc, char** argv) {
+  // The runner is a test program: measured where the build made it.
+  if (access(RunnerPath().c_str(), X_OK) == 0)
+    benchmark::RegisterBenchmark("BM_EndToEndRunner/psSmallParcels", BM_EndToEndRunner, psSmallParcels)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
   return RunBenchmarksFailingOnError(argc, argv);
 }

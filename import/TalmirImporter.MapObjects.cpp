@@ -1,6 +1,7 @@
 #include "import/TalmirImporter.MapObjects.h"
 
 #include <array>
+#include <deque>
 #include <vector>
 
 #include "Libraries/QelLib/geometry/Contours.Helper.h"
@@ -16,37 +17,72 @@ namespace {
 
 enum TObjectOrigin : uint8_t { ooNew, ooExisting, ooThisFile };
 
-std::string FileObjectKey(IKorvanLayer& aLayer, std::string_view aKeyField, const std::string& aKey) {
-  std::string result = aLayer.Id();
-  result += '\n';
-  result += aKeyField;
-  result += '\n';
-  result += aKey;
-  return result;
-}
+using TKeyLookup = TTalmirImporter::TKeyLookup;
 
 bool IsFileObject(TTalmirImporter& anImporter, const std::string& anId) {
-  for (const auto& [key, id] : anImporter.FileObjects())
-    if (id == anId) return true;
+  for (const TKeyLookup& lookup : anImporter.KeyLookups())
+    for (const auto& [key, id] : lookup.FileObjects)
+      if (std::string_view(id) == anId) return true;
   return false;
+}
+
+// How the objects of a layer are found by their keys in the key field of the table of that caption.
+TKeyLookup& KeyLookup(TTalmirImporter& anImporter, const std::string& aLayerId, std::string_view aTableCaption,
+                      std::string_view aKeyField) {
+  std::deque<TKeyLookup>& lookups = anImporter.KeyLookups();
+  for (TKeyLookup& lookup : lookups)
+    if (lookup.LayerId == aLayerId && lookup.Caption == aTableCaption && lookup.KeyField == aKeyField) return lookup;
+  TKeyLookup& lookup = lookups.emplace_back();
+  lookup.LayerId = aLayerId;
+  lookup.Caption = aTableCaption;
+  lookup.KeyField = aKeyField;
+  lookup.Condition = Format("[%s]=?", {aKeyField});
+  lookup.Key = TVariant::ArrayOf({TVariant(std::string())});
+  return lookup;
+}
+
+// The database tables keys are looked up in: every table of the layer with the caption (two imports that
+// met while the layer got its first tables may each have made one). Found once in each write batch: while
+// the batch holds the write lock nothing else changes the structure, and the import changes it only
+// between batches.
+const std::vector<TRef<IKorvanSemDbTable>>& KeyTables(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
+                                                     TKeyLookup& aLookup) {
+  if (aLookup.Batch != anImporter.WriteBatch()) {
+    aLookup.DbTables.clear();
+    TRef<IKorvanSemTables> tables = aLayer.SemTables();
+    const int32_t count = tables->Count();
+    for (int32_t i = 0; i < count; ++i) {
+      TRef<IKorvanSemTable> table = tables->Item(i);
+      if (table->Name() == aLookup.Caption) aLookup.DbTables.push_back(table->DbTable());
+      anImporter.CheckStopped();
+    }
+    aLookup.Batch = anImporter.WriteBatch();
+  }
+  return aLookup.DbTables;
 }
 
 TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& aLayer, std::string_view aTableCaption,
                                     const std::string& aKey, std::string_view aKeyField, TObjectOrigin& anOrigin) {
+  // The key stays looked up until the batch's commit writes what this import makes of it.
+  anImporter.BeginWriteBatch();
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
   const std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
-  const std::string fileKey = FileObjectKey(aLayer, aKeyField, key);
-  auto known = anImporter.FileObjects().find(fileKey);
-  if (known != anImporter.FileObjects().end() && objects.ObjectExists(known->second)) {
-    anOrigin = ooThisFile;
-    return objects.GetObject(known->second);
+  TKeyLookup& lookup = KeyLookup(anImporter, layerId, aTableCaption, aKeyField);
+  auto known = lookup.FileObjects.find(std::string_view(key));
+  if (known != lookup.FileObjects.end()) {
+    const std::string id(known->second);
+    if (objects.ObjectExists(id)) {
+      anOrigin = ooThisFile;
+      return objects.GetObject(id);
+    }
   }
 
   TRef<IKorvanMapObject> chosen;
-  if (TRef<IKorvanSemTable> table = FindLayerSemTable(anImporter, aLayer, aTableCaption)) {
-    TRef<IKorvanSemDbDataSet> rows =
-        table->DbTable()->Select("[ID]", Format("[%s]=?", {aKeyField}), TVariant::ArrayOf({TVariant(key)}));
+  const std::vector<TRef<IKorvanSemDbTable>>& tables = KeyTables(anImporter, aLayer, lookup);
+  if (!tables.empty()) lookup.Key.PutElementAt(0, TVariant(key));
+  for (const TRef<IKorvanSemDbTable>& table : tables) {
+    TRef<IKorvanSemDbDataSet> rows = table->Select("[ID]", lookup.Condition, lookup.Key);
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
     while (!rows->Eof()) {
       anImporter.CheckStopped();
@@ -65,7 +101,8 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   }
   anOrigin = chosen ? ooExisting : ooNew;
   if (!chosen) chosen = objects.AddObject(layerId);
-  anImporter.FileObjects()[fileKey] = chosen->Id();
+  lookup.FileObjects.insert_or_assign(std::pmr::string(key, lookup.Arena.get()),
+                                     std::pmr::string(chosen->Id(), lookup.Arena.get()));
   return chosen;
 }
 

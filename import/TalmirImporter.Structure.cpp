@@ -327,9 +327,19 @@ TRef<IKorvanSemTable> FindLayerSemTable(TTalmirImporter& anImporter, IKorvanLaye
   return FindSemTable(anImporter, *aLayer.SemTables(), aCaption);
 }
 
+namespace {
+
+// Structure changes cannot be made inside a transaction: a write batch still open is committed first.
+void EndBatchForStructure(TTalmirImporter& anImporter) {
+  if (anImporter.InWriteBatch()) anImporter.CommitChanges();
+}
+
+} // namespace
+
 TRef<IKorvanSemTable> FindOrCreateSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables,
                                            string_view aCaption, int32_t aLinkType, string_view aDbTableName) {
   if (TRef<IKorvanSemTable> table = FindSemTable(anImporter, aTables, aCaption)) return table;
+  EndBatchForStructure(anImporter);
   TRef<IKorvanDb> db = anImporter.Korvan().ActiveDb();
   if (!db) throw ENonDideveException("Нет открытой базы данных");
   const std::string dbName = db->DbTables()->UniqueTableName(std::string(aDbTableName));
@@ -387,6 +397,7 @@ void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, string
 }
 
 TRef<IKorvanSemTable> EnsureSemTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, const TSemTableDef& aDef) {
+  EndBatchForStructure(anImporter);
   TRef<IKorvanSemTable> table =
       FindOrCreateSemTable(anImporter, *aLayer.SemTables(), aDef.Caption, aDef.LinkType, aDef.DbTableName);
   for (string_view field : aDef.Fields)
@@ -464,9 +475,23 @@ TImportLayer PrepareImportLayer(TTalmirImporter& anImporter, IKorvanVectorMap& a
   };
   const TKindDef& kind = kinds[aKind];
   TImportLayer result;
-  result.Layer = FindOrCreateLayer(anImporter, aMap, kind.Layer);
-  for (string_view style : kind.Styles)
-    result.StyleIds.push_back(FindOrCreateStyle(anImporter, *result.Layer, style)->Id());
+  // The layer and its styles are looked for and made in one transaction, which holds the write lock
+  // from the search to the creation: two imports into one map do not both add them. What was made stays
+  // when a step fails.
+  TRef<IKorvanDb> db = anImporter.StartWriteTransaction();
+  try {
+    result.Layer = FindOrCreateLayer(anImporter, aMap, kind.Layer);
+    for (string_view style : kind.Styles)
+      result.StyleIds.push_back(FindOrCreateStyle(anImporter, *result.Layer, style)->Id());
+  } catch (...) {
+    try {
+      TTalmirImporter::CommitWriteTransaction(*db);
+    } catch (...) {
+      // The step's failure is the one to report.
+    }
+    throw;
+  }
+  TTalmirImporter::CommitWriteTransaction(*db);
   result.Table = EnsureByCaption(anImporter, *result.Layer, kind.Table);
   result.TableCaption = kind.Table;
   return result;

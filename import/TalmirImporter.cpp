@@ -75,7 +75,9 @@ TTalmirImporter::TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructu
   DRectClear(FImportedObjectsBounds);
 }
 
-TTalmirImporter::~TTalmirImporter() = default;
+TTalmirImporter::~TTalmirImporter() {
+  AbandonWriteBatch();
+}
 
 TRef<IKorvanDb> TTalmirImporter::ActiveDb() const {
   TRef<IKorvanDb> db = FKorvan->ActiveDb();
@@ -89,7 +91,7 @@ void TTalmirImporter::Clear() {
   FErrors.clear();
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
-  FFileObjects.clear();
+  FKeyLookups.clear();
   DRectClear(FImportedObjectsBounds);
 }
 
@@ -141,8 +143,10 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     try {
       routine.Call(*this, aTalmirFile, *map);
     } catch (...) {
-      // What the file left uncommitted goes with it: the next file starts on clean collections.
+      // What the file left uncommitted goes with it: the next file starts on clean collections, and the
+      // write lock goes.
       RecreateMapObjects();
+      AbandonWriteBatch();
       throw;
     }
     return;
@@ -211,6 +215,7 @@ void TTalmirImporter::CommitChanges() {
   try {
     FKorvanMapObjectsForDelete->Commit();
     FKorvanMapObjects->Commit();
+    EndWriteBatch();
     CheckStopped();
   } catch (const EExecutionTerminated& e) {
     const std::string message = e.what();
@@ -218,8 +223,56 @@ void TTalmirImporter::CommitChanges() {
     throw EExecutionTerminated(Format("Критическая ошибка: %s", {message}));
   } catch (const std::exception& e) {
     const std::string message = e.what();
+    // What the batch committed before the failure (the deletes) stays, as it would have without it.
+    AbandonWriteBatch();
     RecreateMapObjects();
     throw ENonDideveException(Format("Критическая ошибка: %s", {message}));
+  }
+}
+
+TRef<IKorvanDb> TTalmirImporter::StartWriteTransaction() {
+  TRef<IKorvanDb> db = ActiveDb();
+  try {
+    db->StartTransaction();
+  } catch (const EAbort&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw ENonDideveException(
+        Format("Критическая ошибка: База данных недоступна для записи: %s", {e.what()}));
+  }
+  return db;
+}
+
+void TTalmirImporter::BeginWriteBatch() {
+  if (FWriteDb) return;
+  FWriteDb = StartWriteTransaction();
+  ++FWriteBatch;
+}
+
+void TTalmirImporter::CommitWriteTransaction(IKorvanDb& aDb) {
+  try {
+    aDb.CommitTransaction();
+  } catch (...) {
+    try {
+      aDb.RollbackTransaction();
+    } catch (...) {
+      // The commit's failure is the one to report.
+    }
+    throw;
+  }
+}
+
+void TTalmirImporter::EndWriteBatch() {
+  if (!FWriteDb) return;
+  TRef<IKorvanDb> db = std::move(FWriteDb);
+  CommitWriteTransaction(*db);
+}
+
+void TTalmirImporter::AbandonWriteBatch() noexcept {
+  try {
+    EndWriteBatch();
+  } catch (...) {
+    // Reported by the failure that led here.
   }
 }
 

@@ -3,8 +3,9 @@
 // services every kind's import shares (log lines, stop check, batched commits, bounds of what was written).
 
 #include <cstdint>
-#include <map>
+#include <deque>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -97,9 +98,26 @@ public:
   // Called after the object with 0-based index anIndex of a list: commits every 500th, and at every
   // 5000th also flushes the database and takes fresh collections.
   void CommitBatch(int32_t anIndex);
-  // Commits the delete collection, then the add collection; a failure takes fresh collections and
-  // raises "Критическая ошибка: " with the failure's message.
+  // Commits the delete collection, then the add collection, and ends the write batch; a failure takes
+  // fresh collections and raises "Критическая ошибка: " with the failure's message.
   void CommitChanges();
+  // Takes the database's write lock for the batch of objects being written, unless the importer holds
+  // it already; CommitChanges lets it go with the batch's commit. From the first key the batch looks up
+  // to the commit that writes its objects no other connection writes, so that no other import adds an
+  // object under a key this one found absent. The host waits for the lock as long as it waits for any;
+  // when it cannot get it, "Критическая ошибка: ..." is raised before the batch writes anything.
+  void BeginWriteBatch();
+  // Starts a transaction of the active database, which holds the database's write lock until it ends;
+  // raises "Критическая ошибка: База данных недоступна для записи: ..." when the host cannot get the
+  // lock. Returns the database to end it on.
+  TRef<IKorvanDb> StartWriteTransaction();
+  // Commits a transaction of StartWriteTransaction; when that fails, rolls it back and raises the
+  // failure.
+  static void CommitWriteTransaction(IKorvanDb& aDb);
+  // Whether the importer holds the write lock of a batch.
+  bool InWriteBatch() const { return FWriteDb.Get() != nullptr; }
+  // Counts the batches: what was read of the database's structure in one batch holds until it ends.
+  uint64_t WriteBatch() const { return FWriteBatch; }
   // Drops both collections (with what is pending in them) and takes two fresh ones.
   void RecreateMapObjects();
   // Widens the bounds of what was written by the bounds of a host contour; a side without a value
@@ -125,9 +143,33 @@ public:
   // The folders the current file's geometry files are looked for in, listed once for the file.
   TFolderNames& GeometryFolderNames();
 
-  // The objects the current file has found or added in update mode, by layer, key field and key, with
-  // their ids: an object met again in the same file keeps what the file wrote for it. Emptied by Clear.
-  std::map<std::string, std::string>& FileObjects() { return FFileObjects; }
+  // How the objects of a layer are found by their keys in update mode, for the current file: the
+  // database tables keys are looked up in (those of the layer's tables of the caption), as found in
+  // the write batch numbered Batch, with the condition on the key field; and the objects the file has
+  // found or added, by key, with their ids, so that an object met again in the same file keeps what the
+  // file wrote for it. Emptied by Clear.
+  struct TKeyLookup {
+    std::string LayerId;
+    std::string Caption;
+    std::string KeyField;
+    std::string Condition;
+    std::vector<TRef<IKorvanSemDbTable>> DbTables;
+    uint64_t Batch = 0;
+    TVariant Key; // the one-item array a key is looked up with
+    struct TTextHash {
+      using is_transparent = void;
+      size_t operator()(std::string_view aText) const { return std::hash<std::string_view>{}(aText); }
+    };
+    struct TTextEqual {
+      using is_transparent = void;
+      bool operator()(std::string_view aLeft, std::string_view aRight) const { return aLeft == aRight; }
+    };
+    // A file may meet hundreds of thousands of objects, kept as long as the file: they live in an arena
+    // of their own, apart from the heap's short-lived blocks, whose reuse they would otherwise scatter.
+    std::unique_ptr<std::pmr::monotonic_buffer_resource> Arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
+    std::pmr::unordered_map<std::pmr::string, std::pmr::string, TTextHash, TTextEqual> FileObjects{Arena.get()};
+  };
+  std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
 
   IKorvanApplication& Korvan() const { return *FKorvan; }
   // The collection objects are added, fetched, changed and committed through.
@@ -158,6 +200,10 @@ protected:
 
 private:
   TRef<IKorvanDb> ActiveDb() const;
+  // Ends the write batch: commits what the transaction holds, or rolls it back when that fails.
+  void EndWriteBatch();
+  // EndWriteBatch for a failure already on its way: whatever goes wrong here stays unreported.
+  void AbandonWriteBatch() noexcept;
   TRef<IKorvanVectorMap> GetTargetMap(const TTalmirFile& aTalmirFile, const std::string& aMapGuid);
   TRef<IKorvanVectorMap> CreateNewMap(const std::string& aName);
   TRef<IKorvanVectorMap> GetCommonNewMap();
@@ -173,7 +219,10 @@ private:
   TRef<TRunContext> FRunContext;
   TDRect FImportedObjectsBounds;
   TRef<IKorvanVectorMap> FKorvanMap;
-  std::map<std::string, std::string> FFileObjects;
+  std::deque<TKeyLookup> FKeyLookups;
+  // The database whose transaction the write batch holds; nil outside a batch.
+  TRef<IKorvanDb> FWriteDb;
+  uint64_t FWriteBatch = 0;
   struct TNameHash {
     using is_transparent = void;
     size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }

@@ -9,7 +9,9 @@
 // first with every object kind, parts and full-number captions, not ignoring objects without geometry;
 // then again into the same map by a second importer in update mode with short-number captions. The store
 // is dumped after each pass into OUTPUT_DIR/NAME.1.dump and NAME.2.dump, with the importer's error,
-// warning and no-geometry lines.
+// warning and no-geometry lines. A third pass imports the input into another fresh store with the
+// settings a fresh wizard gives (update mode, objects without coordinates left out, no captions) and is
+// dumped into NAME.3.dump.
 //
 // The dump lists every table of the file by name with its SQL, then its rows by rowid (the rowid
 // first), then the indexes. Values that differ between runs of one build are replaced and named:
@@ -127,16 +129,24 @@ TRef<TTalmirFile> LoadFile(const std::string& aPath) {
   return file;
 }
 
+enum TPass { psAdd, psUpdate, psWizard };
+
 // One pass of the import into the store's map, then the dump of the store and the importer's lines.
-void ImportPass(TImportStore& aStore, const std::string& aStorePath, TTalmirFile& aFile, bool anUpdate,
+void ImportPass(TImportStore& aStore, const std::string& aStorePath, TTalmirFile& aFile, TPass aPass,
                 const std::string& aDumpPath) {
   std::ofstream out(aDumpPath, std::ios::binary);
   TTalmirImporter importer(aStore.Host.App, aStore.Schema.Get());
   TImportSettings& s = importer.ImportSettings();
-  s.FImportCadastralBlocks = s.FImportRealtyObjects = s.FImportOMSPoints = s.FImportBounds = s.FImportZones = true;
-  s.FImportParсels = s.FImportParсelsParts = true;
-  s.FUpdateExistsObjects = anUpdate;
-  s.FAddCaption = anUpdate ? actAddShortCadNumber : actAddFullCadNumber;
+  TAffineTransformation identity;
+  if (aPass == psWizard) {
+    TImportStore::WizardSettings(s, identity);
+  } else {
+    s.FImportCadastralBlocks = s.FImportRealtyObjects = s.FImportOMSPoints = s.FImportBounds =
+        s.FImportZones = true;
+    s.FImportParсels = s.FImportParсelsParts = true;
+    s.FUpdateExistsObjects = aPass == psUpdate;
+    s.FAddCaption = aPass == psUpdate ? actAddShortCadNumber : actAddFullCadNumber;
+  }
   importer.Clear();
   try {
     importer.ImportFile(aFile, IDManager().ToGlobalId(aStore.Host.MapId));
@@ -166,8 +176,14 @@ void DumpInput(const std::string& anInput, const std::string& aName, const fs::p
   }
   {
     TImportStore importStore(store.string());
-    ImportPass(importStore, store.string(), *file, false, (anOutput / (aName + ".1.dump")).string());
-    ImportPass(importStore, store.string(), *file, true, (anOutput / (aName + ".2.dump")).string());
+    ImportPass(importStore, store.string(), *file, psAdd, (anOutput / (aName + ".1.dump")).string());
+    ImportPass(importStore, store.string(), *file, psUpdate, (anOutput / (aName + ".2.dump")).string());
+  }
+  for (const char* suffix : {"", "-wal", "-shm"})
+    fs::remove(store.string() + suffix);
+  {
+    TImportStore importStore(store.string());
+    ImportPass(importStore, store.string(), *file, psWizard, (anOutput / (aName + ".3.dump")).string());
   }
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
 }

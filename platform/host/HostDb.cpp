@@ -309,6 +309,9 @@ THostDb::THostDb(const std::string& aFileName, bool aCreate)
   }
   FSql.Exec("PRAGMA journal_mode = WAL");
   FSql.Exec("PRAGMA synchronous = NORMAL");
+  // A unit nested in another (a collection's commit inside an import's batch) keeps the pages it changes
+  // in memory to undo them, not in a temporary file.
+  FSql.Exec("PRAGMA temp_store = MEMORY");
   if (aCreate) CreateSchema();
   else CheckSchema();
   LoadState();
@@ -583,7 +586,10 @@ void THostDb::CommitTransaction() {
 void THostDb::RollbackTransaction() {
   if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
   FTransactions.pop_back();
-  // What was cached of the undone changes is read again from the file.
+  // What was cached of the undone changes is read again from the file. Ids handed out inside were
+  // reserved by a write that is undone too: they are reserved again before the next one goes out.
+  FKeyLimit = FNextKey;
+  FLookupIndexes.clear();
   MetadataChanged();
 }
 

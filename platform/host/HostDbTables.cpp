@@ -31,6 +31,15 @@ void CheckParamCount(size_t aGiven, size_t aWanted) {
                                   {static_cast<int>(aWanted), static_cast<int>(aGiven)}));
 }
 
+// Binds the values StatementValues would list, as they come; raises unless there are aCount.
+void BindValues(TSqliteStatement& aStatement, const TVariant& aValues, int aCount) {
+  const bool array = aValues.IsArray();
+  const int64_t count = aValues.IsEmptyOrNull() ? 0 : array ? aValues.ArrayElementCount() : 1;
+  CheckParamCount(static_cast<size_t>(count), static_cast<size_t>(aCount));
+  for (int64_t i = 0; i < count; ++i)
+    aStatement.BindVariant(static_cast<int>(i) + 1, array ? aValues.GetElementAt(i) : aValues);
+}
+
 std::string WhereClause(const TSqlCondition& aCondition) {
   return aCondition.Sql.empty() ? std::string() : " WHERE " + aCondition.Sql;
 }
@@ -676,37 +685,68 @@ void THostSemDbTable::ApplyStructure() {
   FState->ApplyStructure();
 }
 
+THostSemDbTable::~THostSemDbTable() = default;
+
 TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, const std::string& aWhere,
                                                   const TVariant& aValues) {
-  std::vector<std::string> names = ParseFieldList(aFields, true);
-  TSqlCondition condition = TranslateCondition(aWhere);
-  std::vector<TVariant> values = StatementValues(aValues);
-  CheckParamCount(values.size(), static_cast<size_t>(condition.ParamCount));
-  FState->CheckExists();
-  if (!condition.EqualityColumns.empty() && FState->FindAppliedField(condition.EqualityColumns.front()))
-    FDb->EnsureLookupIndex(FState->Name(), condition.EqualityColumns.front());
-
-  std::string columns;
-  for (const auto& name : names) columns += (columns.empty() ? "" : ", ") + QuoteSqlName(name);
-  TSqliteStatement& st = FDb->Sql().Cached("SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " +
-                                           QuoteStoreName(FState->Name()) + WhereClause(condition));
+  TSqliteDb& sql = FDb->Sql();
+  TSelect* select = FSelect.get();
+  std::vector<TVariant> values;
+  // The same texts again, while the structure and the statement cache stay: the statement and the columns
+  // made of them still serve, and the values are bound as they come.
+  const bool prepare = !select || select->Fields != aFields || select->Where != aWhere ||
+                       select->Generation != FDb->Generation() || select->CacheGeneration != sql.CacheGeneration();
+  if (prepare) {
+    FSelect.reset();
+    auto made = std::make_unique<TSelect>();
+    std::vector<std::string> names = ParseFieldList(aFields, true);
+    TSqlCondition condition = TranslateCondition(aWhere);
+    values = StatementValues(aValues);
+    CheckParamCount(values.size(), static_cast<size_t>(condition.ParamCount));
+    FState->CheckExists();
+    if (!condition.EqualityColumns.empty() && FState->FindAppliedField(condition.EqualityColumns.front()))
+      FDb->EnsureLookupIndex(FState->Name(), condition.EqualityColumns.front());
+    std::string columns;
+    for (const auto& name : names)
+      columns += (columns.empty() ? "" : ", ") + QuoteSqlName(name);
+    made->Statement = &sql.Cached("SELECT " + (columns.empty() ? std::string("*") : columns) + " FROM " +
+                                  QuoteStoreName(FState->Name()) + WhereClause(condition));
+    made->ParamCount = condition.ParamCount;
+    made->Fields = aFields;
+    made->Where = aWhere;
+    made->Generation = FDb->Generation();
+    made->CacheGeneration = sql.CacheGeneration();
+    FSelect = std::move(made);
+    select = FSelect.get();
+  }
+  TSqliteStatement& st = *select->Statement;
   TStatementReset reset(st);
-  BindAll(st, values);
-  std::vector<std::string> resultNames;
-  std::vector<int32_t> types;
-  for (int i = 0; i < st.ColumnCount(); ++i) {
-    resultNames.push_back(st.ColumnName(i));
-    THostDbField* field = FState->FindAppliedField(resultNames.back());
-    types.push_back(field ? field->AppliedTypeCode() : 0);
+  if (prepare) BindAll(st, values);
+  else BindValues(st, aValues, select->ParamCount);
+  bool more = st.Step();
+  if (select->Types.empty()) {
+    // Read after the first step: a statement cached before the table's structure changed is made again
+    // by it, and only then has the columns the table has now.
+    for (int i = 0; i < st.ColumnCount(); ++i) {
+      select->Names.push_back(st.ColumnName(i));
+      THostDbField* field = FState->FindAppliedField(select->Names.back());
+      select->Types.push_back(field ? field->AppliedTypeCode() : 0);
+    }
+  }
+  // A select without rows answers the same every time: one data set serves them all.
+  if (!more) {
+    if (!select->NoRows) select->NoRows = MakeRef<THostDataSet>(select->Names, std::vector<std::vector<TVariant>>());
+    return select->NoRows;
   }
   std::vector<std::vector<TVariant>> rows;
-  while (st.Step()) {
+  for (; more; more = st.Step()) {
     std::vector<TVariant> row;
-    row.reserve(types.size());
-    for (size_t i = 0; i < types.size(); ++i) row.push_back(ReadFieldValue(st, static_cast<int>(i), types[i]));
+    row.reserve(select->Types.size());
+    for (size_t i = 0; i < select->Types.size(); ++i)
+      row.push_back(ReadFieldValue(st, static_cast<int>(i), select->Types[i]));
     rows.push_back(std::move(row));
   }
-  return MakeRef<THostDataSet>(std::move(resultNames), std::move(rows));
+  return MakeRef<THostDataSet>(select->Names, std::move(rows));
 }
 
 void THostSemDbTable::Insert(const std::string& aFields, const std::string& aPlaceholders, const TVariant& aValues) {

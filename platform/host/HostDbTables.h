@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -207,6 +208,7 @@ private:
 class THostSemDbTable : public TRefObject, public IKorvanSemDbTable {
 public:
   THostSemDbTable(TRef<THostDb> aDb, TRef<TDbTableState> aState);
+  ~THostSemDbTable() override;
 
   std::string Name() override { return FState->Name(); }
   TRef<IKorvanDbFields> Fields() override;
@@ -221,8 +223,24 @@ public:
   void Drop() override;
 
 private:
+  // What the last select's texts were made into, kept while the structure and the connection's cache of
+  // statements stay as they were: a caller that looks keys up again and again (the import in update
+  // mode) parses, checks and prepares once.
+  struct TSelect {
+    std::string Fields;
+    std::string Where;
+    uint64_t Generation = 0;
+    uint64_t CacheGeneration = 0;
+    int ParamCount = 0;
+    TSqliteStatement* Statement = nullptr;
+    std::vector<std::string> Names;
+    std::vector<int32_t> Types;
+    TRef<IKorvanSemDbDataSet> NoRows;
+  };
+
   TRef<THostDb> FDb;
   TRef<TDbTableState> FState;
+  std::unique_ptr<TSelect> FSelect;
 };
 
 class THostDbTables : public TRefObject, public IKorvanDbTables {

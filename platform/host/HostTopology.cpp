@@ -4,6 +4,12 @@
 #include "platform/host/SqliteDb.h"
 
 void EnsureTopologyTables(TSqliteDb& aSql) {
+  // Looked for first: even a CREATE that makes nothing waits for the write lock, which another
+  // connection's import may hold for a while, and every map-object collection asks.
+  if (aSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                      "('korvan_topo_links', 'korvan_topo_relations')",
+                      0) == 2)
+    return;
   aSql.Exec("CREATE TABLE IF NOT EXISTS korvan_topo_links (object_id INTEGER NOT NULL, position INTEGER NOT NULL, "
             "link_id TEXT NOT NULL, PRIMARY KEY (object_id, position))");
   aSql.Exec("CREATE TABLE IF NOT EXISTS korvan_topo_relations (id INTEGER PRIMARY KEY, layer1_id INTEGER NOT NULL, "

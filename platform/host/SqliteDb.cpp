@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <limits>
 #include <mutex>
@@ -229,7 +230,19 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
       throw EKorvanHostError(Format("Не удалось открыть базу данных \"%s\": SQLite отклонил настройку безопасности", {aFileName}));
     }
   }
-  sqlite3_busy_timeout(FDb, 5000);
+  sqlite3_busy_handler(FDb, &TSqliteDb::WaitForLock, this);
+}
+
+int TSqliteDb::WaitForLock(void* aDb, int aTries) {
+  // Up to 5 s, tried every millisecond: a writer that lets the lock go only for a moment between its
+  // batches (an import) lets a waiting one in, which SQLite's own timeout, sleeping up to 100 ms at a
+  // time, would mostly miss.
+  auto& db = *static_cast<TSqliteDb*>(aDb);
+  const auto now = std::chrono::steady_clock::now();
+  if (aTries == 0) db.FWaitingSince = now;
+  if (now - db.FWaitingSince >= std::chrono::milliseconds(kLockTimeoutMs)) return 0;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return 1;
 }
 
 // Copies a connection's write-ahead log into its file in a thread of its own, on a second connection to
@@ -376,20 +389,33 @@ int64_t TSqliteDb::QueryInt64(const std::string& aSql, int64_t aDefault) {
 
 int64_t TSqliteDb::Changes() const { return sqlite3_changes64(FDb); }
 
-TSqliteTransaction::TSqliteTransaction(TSqliteDb& aDb) : FDb(aDb) { FDb.Cached("SAVEPOINT korvan").Execute(); }
+TSqliteTransaction::TSqliteTransaction(TSqliteDb& aDb)
+    : FDb(aDb), FOuter(sqlite3_get_autocommit(aDb.Handle()) != 0) {
+  // The outermost unit takes the write lock before it reads: one that read first could not wait for the
+  // lock once another connection had written (the write-ahead log refuses at once), and what it read
+  // could be stale by then. Here the busy timeout applies, and nothing writes between its reads and its
+  // writes.
+  FDb.Cached(FOuter ? "BEGIN IMMEDIATE" : "SAVEPOINT korvan").Execute();
+}
 
 TSqliteTransaction::~TSqliteTransaction() {
   if (FDone) return;
   // Rollback cannot be allowed to throw out of a destructor; a failed rollback leaves SQLite to undo the
-  // savepoint when the connection closes.
-  for (const char* sql : {"ROLLBACK TO korvan", "RELEASE korvan"}) {
+  // transaction when the connection closes.
+  const auto run = [this](const char* aSql) {
     sqlite3_stmt* statement = nullptr;
-    if (sqlite3_prepare_v2(FDb.Handle(), sql, -1, &statement, nullptr) == SQLITE_OK) sqlite3_step(statement);
+    if (sqlite3_prepare_v2(FDb.Handle(), aSql, -1, &statement, nullptr) == SQLITE_OK) sqlite3_step(statement);
     sqlite3_finalize(statement);
+  };
+  if (FOuter) {
+    run("ROLLBACK");
+  } else {
+    run("ROLLBACK TO korvan");
+    run("RELEASE korvan");
   }
 }
 
 void TSqliteTransaction::Commit() {
-  FDb.Cached("RELEASE korvan").Execute();
+  FDb.Cached(FOuter ? "COMMIT" : "RELEASE korvan").Execute();
   FDone = true;
 }

@@ -3,6 +3,7 @@
 // statements and a savepoint guard. Every SQLite failure raises EKorvanHostError with SQLite's message
 // and the database file's name.
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -107,6 +108,10 @@ public:
   const std::string& FileName() const { return FFileName; }
   sqlite3* Handle() const { return FDb; }
 
+  // How long a statement waits for a lock another connection holds before it fails with "database is
+  // locked".
+  static constexpr int kLockTimeoutMs = 5000;
+
   // Raises EKorvanHostError with SQLite's message for the connection.
   [[noreturn]] void RaiseError() const;
   // SQLite's primary result code of the connection's last failed call (SQLITE_NOTADB, ...).
@@ -122,14 +127,19 @@ public:
   void Checkpoint();
 
 private:
+  static int WaitForLock(void* aDb, int aTries);
+
   sqlite3* FDb = nullptr;
+  std::chrono::steady_clock::time_point FWaitingSince;
   std::unique_ptr<TSqliteCheckpointer> FCheckpointer;
   std::string FFileName;
   std::unordered_map<std::string, std::unique_ptr<TSqliteStatement>> FCache;
   uint64_t FCacheGeneration = 1;
 };
 
-// A savepoint: rolled back and released on destruction unless Commit was called. Savepoints nest.
+// A unit of work: rolled back on destruction unless Commit was called. Units nest as savepoints; the
+// outermost one is a transaction that holds the database's write lock from its start, waiting for it
+// as long as the busy timeout allows.
 class TSqliteTransaction {
 public:
   explicit TSqliteTransaction(TSqliteDb& aDb);
@@ -141,6 +151,7 @@ public:
 
 private:
   TSqliteDb& FDb;
+  bool FOuter;
   bool FDone = false;
 };
 

@@ -268,6 +268,32 @@ TEST_F(HostDbTables, EqualityLookupsGetAnIndex) {
   EXPECT_EQ(indexes(), "1");
 }
 
+// A table object asked the same select again and again answers from one statement, and still answers
+// what the table holds after its structure changed, after Flush let the connection's statements go, and
+// once the table was dropped.
+TEST_F(HostDbTables, ARepeatedSelectFollowsTheStructureAndTheStatements) {
+  TRef<IKorvanSemDbTable> table = RefBookTable("dCodes");
+  table->Insert("[CODE],[NAME]", "?,?", TVariant::ArrayOf({TVariant("01"), TVariant("один")}));
+  table->Insert("[CODE],[NAME]", "?,?", TVariant::ArrayOf({TVariant("02"), TVariant("два")}));
+  const auto select = [&](const char* aCode) {
+    std::vector<std::string> row;
+    TRef<IKorvanSemDbDataSet> rows = table->Select("*", "[CODE]=?", TVariant(aCode));
+    for (int32_t i = 0; !rows->Eof() && i < rows->FieldCount(); ++i)
+      row.push_back(rows->FieldName(i) + "=" + VarToStr(rows->Fields(i)));
+    return row;
+  };
+  EXPECT_EQ(select("01"), (std::vector<std::string>{"CODE=01", "NAME=один"}));
+  EXPECT_EQ(select("02"), (std::vector<std::string>{"CODE=02", "NAME=два"}));
+  table->Fields()->AddField("NOTE", kftString, 10, 0, 0);
+  table->ApplyStructure();
+  table->UpdateWhere("[NOTE]=?", "[CODE]=?", TVariant::ArrayOf({TVariant("2"), TVariant("02")}));
+  EXPECT_EQ(select("02"), (std::vector<std::string>{"CODE=02", "NAME=два", "NOTE=2"}));
+  Db->Flush();
+  EXPECT_EQ(select("01"), (std::vector<std::string>{"CODE=01", "NAME=один", "NOTE="}));
+  table->Drop();
+  EXPECT_HOST_ERROR(select("01"), "не существует");
+}
+
 TEST_F(HostDbTables, OnlyAnAppliedIndexCoversALookup) {
   TRef<IKorvanSemTable> sem = AddSemTable(*AddLayer("L"), "Данные", "Zones", 0, {{"Code", kftString}});
   TRef<IKorvanSemDbTable> table = sem->DbTable();

@@ -3,9 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "platform/host/SqliteDb.h"
 
@@ -155,6 +158,56 @@ TEST_F(SqliteDb, TheLogIsCopiedByAThreadOfItsOwn) {
     for (int wait = 0; wait < 1000 && FileSize(file.Name) <= before; ++wait) ::usleep(10000);
     EXPECT_GT(FileSize(file.Name), before);
   }
+}
+
+// A unit of work holds the write lock from its start, so no other connection writes between its reads and
+// its writes (a unit that only took the lock at its first write would have to give up there once another
+// connection had written). The other connection gives up when its wait says so, or waits and gets the
+// lock when the unit ends.
+TEST_F(SqliteDb, AUnitOfWorkHoldsTheWriteLockFromItsStart) {
+  Db->Sql().Exec("CREATE TABLE t (a)");
+  TRef<THostDb> other = THostDb::Open(FileName());
+  SetLockWait(*other, [](int) { return false; });
+  Db->StartTransaction();
+  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM t", -1), 0);
+  EXPECT_HOST_ERROR(other->Sql().Exec("INSERT INTO t VALUES (1)"), "database is locked");
+  Db->Sql().Exec("INSERT INTO t VALUES (2)");
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool waiting = false, ended = false, written = false;
+  std::string failure;
+  SetLockWait(*other, [&](int) {
+    std::unique_lock<std::mutex> guard(lock);
+    waiting = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return ended; });
+    return true;
+  });
+  std::thread writer([&] {
+    try {
+      other->Sql().Exec("INSERT INTO t VALUES (3)");
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    std::lock_guard<std::mutex> guard(lock);
+    written = true;
+    changed.notify_all();
+  });
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return waiting || written; });
+    EXPECT_TRUE(waiting) << "the other connection wrote while the unit was open";
+  }
+  Db->CommitTransaction();
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    ended = true;
+  }
+  changed.notify_all();
+  writer.join();
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(Query("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY rowid)"), "2,3");
 }
 
 } // namespace

@@ -117,6 +117,28 @@ TEST_F(MapObjectsTest, UpdateModeRebuildsTheFirstObjectOfAKey) {
   EXPECT_EQ(ObjectCount(), 2);
 }
 
+// A layer with two tables of one caption (two imports that met while the layer got its first tables may
+// each make one): a key is looked up in both, so an object whose key lies in the second is found again.
+TEST_F(MapObjectsTest, UpdateModeLooksAKeyUpInEveryTableOfTheCaption) {
+  TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
+  TRef<IKorvanSemTable> second =
+      FindOrCreateSemTable(*Importer, *zones.Layer->SemTables(), "Вторая", zones.Table->LinkType(), "zones_second");
+  second->DbTable()->Fields()->AddField("AccountNumber", kftString, 100, 0, 0);
+  second->DbTable()->ApplyStructure();
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> old = objects->AddObject(zones.Layer->Id());
+  old->SemData()->SetValue("Вторая", "AccountNumber", TVariant("77.01.2.46"), 0);
+  objects->Commit();
+  objects = nullptr;
+  second->SetName(std::string(kTableZones));
+  second->Save();
+
+  NewImporter(true);
+  EXPECT_EQ(PrepareMapObject(*Importer, *zones.Layer, kTableZones, "77.01.2.46", "AccountNumber")->Id(), old->Id());
+  Importer->CommitChanges();
+  EXPECT_EQ(ObjectCount(), 1);
+}
+
 // An object the file wrote itself is never taken for a duplicate of another key's object, even when its
 // key field holds that key: only objects that were there before the file are deleted.
 TEST_F(MapObjectsTest, UpdateModeNeverDeletesAnObjectTheFileWrote) {

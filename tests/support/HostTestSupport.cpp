@@ -1,5 +1,10 @@
 #include "tests/support/HostTestSupport.h"
 
+#include <sqlite3.h>
+
+#include <map>
+#include <memory>
+
 #include "platform/host/HostMetadata.h"
 #include "platform/host/SqliteDb.h"
 
@@ -265,6 +270,17 @@ TRef<IKorvanApplication> MakeSpyApplication(TRef<IKorvanApplication> anInner, TR
 
 TRef<IKorvanDb> MakeSpyDb(TRef<IKorvanDb> anInner, TRef<THostSpyLog> aLog) {
   return MakeRef<TSpyDb>(std::move(anInner), std::move(aLog));
+}
+
+void SetLockWait(THostDb& aDb, std::function<bool(int aTries)> aWait) {
+  // SQLite keeps only a pointer: the waits live as long as the program, one per connection handle.
+  using TWait = std::function<bool(int)>;
+  static std::map<sqlite3*, std::unique_ptr<TWait>> waits;
+  std::unique_ptr<TWait>& held = waits[aDb.Sql().Handle()];
+  held = std::make_unique<TWait>(std::move(aWait));
+  sqlite3_busy_handler(
+      aDb.Sql().Handle(),
+      [](void* aHeld, int aTries) { return (*static_cast<TWait*>(aHeld))(aTries) ? 1 : 0; }, held.get());
 }
 
 void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights) {

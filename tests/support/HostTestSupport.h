@@ -26,6 +26,11 @@ TTestHost BuildTestHost(const std::string& aFileName, const std::string& aMapNam
 // exist.
 void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights);
 
+// How the connection of aDb waits, from now on, for a lock another connection holds: before each further
+// try aWait is called with the number of tries made so far and answers whether to try again (in place of
+// the store's timeout).
+void SetLockWait(THostDb& aDb, std::function<bool(int aTries)> aWait);
+
 // What the spies of one application saw, and the failures they are to inject.
 class THostSpyLog : public TRefObject {
 public:

@@ -310,6 +310,34 @@ TEST_F(ImportEndToEndTest, AFolderWhoseFilesOrRunFailStillEnds) {
   EXPECT_EQ(Boxes.Icons()[0], QMessageBox::Critical);
 }
 
+// While the user's files are named, every run of the runner works in a folder of its own beside the
+// test's usual one, which it leaves alone; otherwise the usual folder is emptied for the test.
+TEST(ImportEndToEndFolders, RunsOnTheUsersFilesGetFoldersOfTheirOwn) {
+  const std::string base = std::string(QEL_TEST_BINARY_DIR) + "/ImportEndToEndFolders";
+  std::filesystem::create_directories(base);
+  std::ofstream(base + "/host.gpkg") << "another run's database";
+  const char* given = std::getenv("PARVEK_E2E_DIR");
+  const std::string previous = given ? given : "";
+  ::setenv("PARVEK_E2E_DIR", "/agency", 1);
+  const std::string first = ModuleTestFolder(base), second = ModuleTestFolder(base);
+  if (given)
+    ::setenv("PARVEK_E2E_DIR", previous.c_str(), 1);
+  else
+    ::unsetenv("PARVEK_E2E_DIR");
+  EXPECT_NE(first, second);
+  for (const std::string& folder : {first, second}) {
+    EXPECT_EQ(folder.rfind(base + ".", 0), 0u) << folder;
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << folder;
+    std::filesystem::remove_all(folder);
+  }
+  EXPECT_TRUE(std::filesystem::exists(base + "/host.gpkg"));
+  if (!given) {
+    EXPECT_EQ(ModuleTestFolder(base), base);
+    EXPECT_FALSE(std::filesystem::exists(base));
+  }
+  std::filesystem::remove_all(base);
+}
+
 TEST_F(ImportEndToEndTest, AgencyFilesOfAFolderNamedByTheEnvironment) {
   const char* folder = std::getenv("PARVEK_E2E_DIR");
   if (!folder || !*folder) GTEST_SKIP() << "PARVEK_E2E_DIR names no folder of agency files";

@@ -7,16 +7,31 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 
 #include "tests/support/HostTestSupport.h"
+
+// The work folder of a test: aBase, emptied; while PARVEK_E2E_DIR names the user's files, a new folder
+// beside it whose name begins with aBase, so that two runs from one build tree never share (and wipe)
+// one database.
+inline std::string ModuleTestFolder(const std::string& aBase) {
+  const char* userFiles = std::getenv("PARVEK_E2E_DIR");
+  if (!userFiles || !*userFiles) {
+    std::filesystem::remove_all(aBase);
+    return aBase;
+  }
+  std::string pattern = aBase + ".XXXXXX";
+  if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a work folder beside " + aBase);
+  return pattern;
+}
 
 class ModuleFixture : public ::testing::Test {
 protected:
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    FFolder = std::string(QEL_TEST_BINARY_DIR) + "/" + info->test_suite_name() + "." + info->name();
-    std::filesystem::remove_all(FFolder);
+    FFolder = ModuleTestFolder(std::string(QEL_TEST_BINARY_DIR) + "/" + info->test_suite_name() + "." +
+                               info->name());
     std::filesystem::create_directories(FFolder + "/module");
     std::filesystem::copy_file(QEL_PARVEK_MODULE, ModuleFile());
     ::setenv("KORVAN_REGISTRY", (FFolder + "/registry.txt").c_str(), 1);

@@ -1,0 +1,224 @@
+// Update mode against a second import on another connection to the same file: a key looked up stays
+// held until the commit that writes its object, so that two imports never leave two objects of one key;
+// a file stopped halfway is imported again without duplicates; and the table keys are looked up in is
+// found again in every batch.
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "KindImportFixture.h"
+#include "formats/documents/KPTFile.h"
+#include "formats/elements/CadastralBlock.h"
+#include "formats/elements/EntitySpatial.h"
+#include "formats/elements/Parcel.h"
+#include "import/TalmirImporter.MapObjects.h"
+#include "tests/support/HostTestSupport.h"
+
+namespace {
+
+const std::string kParcels = "Земельные участки";
+const std::string kParcelTable = "Данные земельного участка";
+
+std::string ParcelNumber(int aNumber) {
+  return "50:01:0000001:" + std::to_string(aNumber);
+}
+
+// A plan of one block "50:01:0000001" with parcels 1 to aCount, each a unit square.
+TRef<TKptFile> Plan(int aCount) {
+  TRef<TKptFile> plan = MakeRef<TKptFile>(kTestImportDir + "plan.xml");
+  plan->FFileType = tmftKpt;
+  plan->FFileVersion = TalmirVersions::k10;
+  TRef<TCadastralBlock> block = MakeRef<TCadastralBlock10>();
+  block->FCadastralNumber = "50:01:0000001";
+  plan->FCadastralBlocks.Add(block.Get());
+  for (int i = 1; i <= aCount; ++i) {
+    TRef<TParcel> parcel = MakeRef<TKptParcel10>();
+    parcel->FCadastralNumber = ParcelNumber(i);
+    TRef<TEntitySpatial> contour = MakeRef<TKptEntitySpatial10>();
+    TContourPart* part = contour->Add();
+    for (const auto& [x, y] : {std::pair{0, 0}, {0, 1}, {1, 1}, {1, 0}})
+      part->AddVertex(i + x, y, 0);
+    part->SetClosed(true);
+    parcel->FEntitySpatials.Add(contour.Get());
+    block->FParcels.Add(parcel.Get());
+  }
+  return plan;
+}
+
+class WriteBatchesTest : public KindImportFixture {
+protected:
+  // The fixture's importer in update mode over a spy application, whose log the test's hooks use.
+  void SpiedImporter() {
+    Importer.reset();
+    Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, Log), Schema.Get());
+    AllKinds(true);
+  }
+
+  // The parcels of the store: objects of the layer, and the keys among them.
+  std::pair<int, int> ParcelsAndKeys() {
+    const std::string table = Table(*Layer(kParcels), kParcelTable)->DbTableName();
+    return {LayerCounts()[kParcels],
+            std::stoi(Query("SELECT COUNT(DISTINCT \"CadastralNumber\") FROM \"" + table + "\""))};
+  }
+
+  TRef<THostSpyLog> Log = MakeRef<THostSpyLog>();
+};
+
+// A second connection to the test's file with an importer of its own in update mode, in a run context of
+// its own.
+struct TOtherImport {
+  TRef<THostDb> Db;
+  TRef<TRunContext> Context = MakeRef<TRunContext>();
+  std::unique_ptr<TTalmirImporter> Importer;
+
+  TOtherImport(const std::string& aFileName, const TTestHost& aHost, TTableStructure* aSchema)
+      : Db(THostDb::Open(aFileName)) {
+    Importer = std::make_unique<TTalmirImporter>(MakeRef<THostApplication>(Db, aHost.ProjectId), aSchema,
+                                                 Context.Get());
+    TImportSettings& s = Importer->ImportSettings();
+    s.FImportCadastralBlocks = s.FImportParсels = s.FUpdateExistsObjects = true;
+    MapGuid = IDManager(*Context).ToGlobalId(aHost.MapId);
+  }
+  // Imports the file; the failure's message, empty when there was none.
+  std::string Import(TTalmirFile& aFile) {
+    try {
+      Importer->Clear();
+      Importer->ImportFile(aFile, MapGuid);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return {};
+  }
+
+  std::string MapGuid;
+};
+
+// The second import comes while the first writes its batch of parcels: it waits for the lock until the
+// first has committed, then finds the first's objects and rewrites them.
+TEST_F(WriteBatchesTest, ASecondImportWaitsForTheBatchAndFindsWhatItWrote) {
+  TRef<TKptFile> first = Plan(3), second = Plan(3);
+  TOtherImport other(FileName(), Host, Schema.Get());
+  std::mutex lock;
+  std::condition_variable changed;
+  bool waiting = false, done = false, go = false;
+  std::string failure;
+  SetLockWait(*other.Db, [&](int) {
+    std::unique_lock<std::mutex> guard(lock);
+    waiting = true;
+    changed.notify_all();
+    changed.wait(guard, [&] { return go; });
+    return true;
+  });
+  std::thread thread;
+  Log->FailSetValue = [&](const std::string& aTable, const std::string&) {
+    if (aTable != kParcelTable || thread.joinable()) return false;
+    thread = std::thread([&] {
+      const std::string message = other.Import(*second);
+      std::lock_guard<std::mutex> guard(lock);
+      failure = message;
+      done = true;
+      changed.notify_all();
+    });
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return waiting || done; });
+    return false;
+  };
+  SpiedImporter();
+  Import(*first);
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    go = true;
+  }
+  changed.notify_all();
+  ASSERT_TRUE(thread.joinable());
+  thread.join();
+  EXPECT_TRUE(waiting) << "the second import did not wait for the first one's batch";
+  EXPECT_EQ(failure, "");
+  EXPECT_EQ(ParcelsAndKeys(), std::make_pair(3, 3));
+  EXPECT_EQ(LayerCounts()["Кадастровые кварталы"], 1);
+}
+
+// The second import comes while the first writes its batch of parcels and may not wait: its file ends
+// with the host's reason before it writes anything, and the first import's objects stand alone.
+TEST_F(WriteBatchesTest, ASecondImportThatMayNotWaitWritesNothing) {
+  TRef<TKptFile> first = Plan(3), second = Plan(3);
+  TOtherImport other(FileName(), Host, Schema.Get());
+  SetLockWait(*other.Db, [](int) { return false; });
+  const auto stored = [&] { return other.Db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_objects", -1); };
+  std::string failure = "<not run>";
+  int64_t before = -1, after = -1;
+  Log->FailSetValue = [&](const std::string& aTable, const std::string&) {
+    if (aTable != kParcelTable || before >= 0) return false;
+    before = stored();
+    failure = other.Import(*second);
+    after = stored();
+    return false;
+  };
+  SpiedImporter();
+  Import(*first);
+  EXPECT_NE(failure.find("Критическая ошибка: База данных недоступна для записи: "), std::string::npos)
+      << failure;
+  EXPECT_NE(failure.find("database is locked"), std::string::npos) << failure;
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(ParcelsAndKeys(), std::make_pair(3, 3));
+
+  // Once the first has ended, the second finds everything it wrote.
+  EXPECT_EQ(other.Import(*second), "");
+  EXPECT_EQ(ParcelsAndKeys(), std::make_pair(3, 3));
+}
+
+// A run stopped in its second batch of parcels keeps what its first batch committed and lets the lock go
+// at once; imported again in update mode, the file finds those objects and adds the rest, each key once.
+TEST_F(WriteBatchesTest, AFileStoppedHalfwayIsImportedAgainWithEveryKeyOnce) {
+  TRef<TKptFile> plan = Plan(600);
+  int parcels = 0;
+  Log->FailSetValue = [&](const std::string& aTable, const std::string& aField) {
+    if (aTable == kParcelTable && aField == "CadastralNumber" && ++parcels == 551)
+      Importer->SetTerminated(true);
+    return false;
+  };
+  SpiedImporter();
+  EXPECT_THROW(Import(*plan), EExecutionTerminated);
+  EXPECT_EQ(ParcelsAndKeys(), std::make_pair(501, 501));
+  TRef<THostDb> other = THostDb::Open(FileName());
+  SetLockWait(*other, [](int) { return false; });
+  EXPECT_NO_THROW(other->WritePreference(1, 0, "probe", "written"));
+
+  Log->FailSetValue = nullptr;
+  NewImporter(true);
+  AllKinds(true);
+  Import(*plan);
+  EXPECT_EQ(ParcelsAndKeys(), std::make_pair(600, 600));
+  EXPECT_EQ(LayerCounts()["Кадастровые кварталы"], 1);
+}
+
+// The table keys are looked up in is found again in every batch: one added after a batch serves the next
+// batch, and one whose description was deleted serves no more.
+TEST_F(WriteBatchesTest, TheKeyTableIsFoundAgainInEveryBatch) {
+  TRef<IKorvanLayer> layer = FindOrCreateLayer(*Importer, *Map(), kLayerZones);
+  NewImporter(true);
+  PrepareMapObject(*Importer, *layer, kTableZones, "6", "AccountNumber");
+  Importer->CommitChanges();
+
+  TTalmirImporter structure(Host.App, Schema.Get());
+  EnsureZonesTable(structure, *layer);
+  std::vector<std::string> ids;
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (const char* key : {"7", "8"}) {
+    TRef<IKorvanMapObject> object = objects->AddObject(layer->Id());
+    object->SemData()->SetValue(std::string(kTableZones), "AccountNumber", TVariant(key), 0);
+    ids.push_back(object->Id());
+  }
+  objects->Commit();
+  EXPECT_EQ(PrepareMapObject(*Importer, *layer, kTableZones, "7", "AccountNumber")->Id(), ids[0]);
+  Importer->CommitChanges();
+
+  Table(*layer, std::string(kTableZones))->Delete();
+  EXPECT_NE(PrepareMapObject(*Importer, *layer, kTableZones, "8", "AccountNumber")->Id(), ids[1]);
+  Importer->CommitChanges();
+}
+
+} // namespace

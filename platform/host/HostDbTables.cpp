@@ -31,13 +31,19 @@ void CheckParamCount(size_t aGiven, size_t aWanted) {
                                   {static_cast<int>(aWanted), static_cast<int>(aGiven)}));
 }
 
+// How many values StatementValues would list.
+size_t ValueCount(const TVariant& aValues) {
+  if (aValues.IsEmptyOrNull()) return 0;
+  return aValues.IsArray() ? static_cast<size_t>(aValues.ArrayElementCount()) : 1;
+}
+
 // Binds the values StatementValues would list, as they come; raises unless there are aCount.
 void BindValues(TSqliteStatement& aStatement, const TVariant& aValues, int aCount) {
+  const size_t count = ValueCount(aValues);
+  CheckParamCount(count, static_cast<size_t>(aCount));
   const bool array = aValues.IsArray();
-  const int64_t count = aValues.IsEmptyOrNull() ? 0 : array ? aValues.ArrayElementCount() : 1;
-  CheckParamCount(static_cast<size_t>(count), static_cast<size_t>(aCount));
-  for (int64_t i = 0; i < count; ++i)
-    aStatement.BindVariant(static_cast<int>(i) + 1, array ? aValues.GetElementAt(i) : aValues);
+  for (size_t i = 0; i < count; ++i)
+    aStatement.BindVariant(static_cast<int>(i) + 1, array ? aValues.GetElementAt(static_cast<int64_t>(i)) : aValues);
 }
 
 std::string WhereClause(const TSqlCondition& aCondition) {
@@ -691,7 +697,6 @@ TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, co
                                                   const TVariant& aValues) {
   TSqliteDb& sql = FDb->Sql();
   TSelect* select = FSelect.get();
-  std::vector<TVariant> values;
   // The same texts again, while the structure and the statement cache stay: the statement and the columns
   // made of them still serve, and the values are bound as they come.
   const bool prepare = !select || select->Fields != aFields || select->Where != aWhere ||
@@ -701,8 +706,7 @@ TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, co
     auto made = std::make_unique<TSelect>();
     std::vector<std::string> names = ParseFieldList(aFields, true);
     TSqlCondition condition = TranslateCondition(aWhere);
-    values = StatementValues(aValues);
-    CheckParamCount(values.size(), static_cast<size_t>(condition.ParamCount));
+    CheckParamCount(ValueCount(aValues), static_cast<size_t>(condition.ParamCount));
     FState->CheckExists();
     if (!condition.EqualityColumns.empty() && FState->FindAppliedField(condition.EqualityColumns.front()))
       FDb->EnsureLookupIndex(FState->Name(), condition.EqualityColumns.front());
@@ -721,8 +725,7 @@ TRef<IKorvanSemDbDataSet> THostSemDbTable::Select(const std::string& aFields, co
   }
   TSqliteStatement& st = *select->Statement;
   TStatementReset reset(st);
-  if (prepare) BindAll(st, values);
-  else BindValues(st, aValues, select->ParamCount);
+  BindValues(st, aValues, select->ParamCount);
   bool more = st.Step();
   if (select->Types.empty()) {
     // Read after the first step: a statement cached before the table's structure changed is made again

@@ -357,16 +357,20 @@ void THostDb::CheckSchema() {
 }
 
 void THostDb::LoadState() {
-  // Opening checked that each upgrade that applies can run.
-  TSqliteTransaction transaction(FSql);
-  for (const TUpgrade& upgrade : Upgrades()) {
+  const auto missing = [this](const TUpgrade& anUpgrade) {
+    return anUpgrade.Column ? !TableColumns(FSql.Handle(), anUpgrade.Table).count(anUpgrade.Column)
+                            : !SchemaObjects(FSql.Handle()).count(anUpgrade.Table);
+  };
+  // Opening checked that each upgrade that applies can run. A file that needs none is not locked for
+  // writing, which would wait for another connection's import.
+  if (std::any_of(Upgrades().begin(), Upgrades().end(), missing)) {
+    TSqliteTransaction transaction(FSql);
     // asked again for each step: an earlier step may have made what a later one looks for
-    const bool missing = upgrade.Column ? !TableColumns(FSql.Handle(), upgrade.Table).count(upgrade.Column)
-                                        : !SchemaObjects(FSql.Handle()).count(upgrade.Table);
-    if (missing)
-      for (const char* statement : upgrade.Statements) FSql.Exec(statement);
+    for (const TUpgrade& upgrade : Upgrades())
+      if (missing(upgrade))
+        for (const char* statement : upgrade.Statements) FSql.Exec(statement);
+    transaction.Commit();
   }
-  transaction.Commit();
   FOwnSpace = static_cast<uint32_t>(FSql.QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
 }
 

@@ -11,7 +11,7 @@ PACKAGES=(
   libzip-dev
   zlib1g-dev
   libsqlite3-dev gdal-bin
-  libgdal-dev proj-data
+  libgdal-dev libproj-dev proj-data
   rapidjson-dev
   qt6-base-dev qt6-translations-l10n
   clang libclang-rt-14-dev llvm-14

@@ -2,12 +2,16 @@
 
 #include <QCloseEvent>
 #include <QDockWidget>
+#include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTimer>
 #include <QToolBar>
+
+#include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
+#include "apps/korvan-host/HostCoordinateSystems.h"
 
 namespace {
 
@@ -50,6 +54,7 @@ THostWindow::THostWindow(TRef<THostApplication> anApplication)
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("&Файл"));
   file->addAction(QString::fromUtf8("О&бновить карту"), QKeySequence::Refresh, this, [this] { RefreshMap(); });
+  file->addAction(QString::fromUtf8("&Система координат базы данных..."), this, [this] { ChooseDatabaseCoordinateSystem(); });
   file->addSeparator();
   file->addAction(QString::fromUtf8("В&ыход"), this, [this] { close(); });
 
@@ -68,6 +73,11 @@ THostWindow::THostWindow(TRef<THostApplication> anApplication)
     if (aRect) RefreshMap(QRectF(QPointF(aRect->X1, aRect->Y1), QPointF(aRect->X2, aRect->Y2)));
     else RefreshMap();
   });
+
+  FCoordinateSystemLabel = new QLabel(this);
+  FCoordinateSystemLabel->setObjectName("DatabaseCoordinateSystem");
+  statusBar()->addPermanentWidget(FCoordinateSystemLabel);
+  ShowDatabaseCoordinateSystem();
 
   FChangeTimer = new QTimer(this);
   connect(FChangeTimer, &QTimer::timeout, this, [this] { CheckForChanges(); });
@@ -95,6 +105,9 @@ void THostWindow::LoadAddons() {
 }
 
 void THostWindow::UnloadAddons() {
+  // The items call into their add-ons, which are gone afterwards.
+  for (QAction* action : FAddonActions) delete action;
+  FAddonActions.clear();
   try {
     FAddons->UninitializeAll();
   } catch (...) {
@@ -120,6 +133,7 @@ void THostWindow::AddCommand(THostAddon& anAddon, const TM2MacroAttrs& aMacro) {
   } else {
     action = new QAction(hint, this);
   }
+  FAddonActions.push_back(action);
   action->setToolTip(hint);
   action->setStatusTip(hint);
   const int32_t command = aMacro.Command;
@@ -174,6 +188,50 @@ void THostWindow::ShowError(const std::string& aCaption, const std::string& aMes
   auto* box = new QMessageBox(QMessageBox::Critical, Text(aCaption), Text(aMessage), QMessageBox::Ok, this);
   box->setAttribute(Qt::WA_DeleteOnClose);
   box->open();
+}
+
+THostCoordinateSystems& THostWindow::CoordinateSystems() {
+  if (!FCoordinateSystems) FCoordinateSystems = std::make_unique<THostCoordinateSystems>(FApplication->HostFolder());
+  return *FCoordinateSystems;
+}
+
+void THostWindow::ChooseDatabaseCoordinateSystem() {
+  try {
+    THostDb* db = FApplication->HostDb();
+    if (!db) throw EKorvanHostError("Нет открытой базы данных");
+    TCoordinateReferenceDef def;
+    ReadDatabaseCoordinateReference(*db, def);
+    if (ShowCoordinateSystemEditor(this, &CoordinateSystems().Catalog(), {}, def)) SetDatabaseCoordinateSystem(def);
+  } catch (const std::exception& e) {
+    ShowError("Korvan", e.what());
+  }
+}
+
+void THostWindow::SetDatabaseCoordinateSystem(const TCoordinateReferenceDef& aDef) {
+  THostDb* db = FApplication->HostDb();
+  if (!db) throw EKorvanHostError("Нет открытой базы данных");
+  TCoordinateReferenceDef before;
+  ReadDatabaseCoordinateReference(*db, before);
+  WriteDatabaseCoordinateReference(*db, aDef);
+  ShowDatabaseCoordinateSystem();
+  FLog->appendPlainText(QString::fromUtf8("Система координат базы данных: ") + Text(CoordinateSystemName(aDef)));
+  if (before.ToCSV() == aDef.ToCSV() || FAddons->Addons().empty()) return;
+  UnloadAddons();
+  LoadAddons();
+}
+
+void THostWindow::ShowDatabaseCoordinateSystem() {
+  TCoordinateReferenceDef def = CoordinateReferenceDefFromCaption(LocalCoordinateSystemName);
+  try {
+    if (THostDb* db = FApplication->HostDb()) {
+      const TFunctionResult read = ReadDatabaseCoordinateReference(*db, def);
+      if (read.Fail()) FLog->appendPlainText(Text("[Korvan] Конфигурация базы данных не читается: " + read.FMessage));
+    }
+  } catch (const std::exception& e) {
+    FLog->appendPlainText(Text(std::string("[Korvan] ") + e.what()));
+  }
+  FCoordinateSystemLabel->setText(Text("Система координат: " + CoordinateSystemName(def)));
+  FCoordinateSystemLabel->setToolTip(Text(def.ToText(LocalCoordinateSystemName)));
 }
 
 void THostWindow::RefreshMap(const QRectF& aWorldRect) {

@@ -1,21 +1,25 @@
 #pragma once
 // The main window of the stand-in host: the map view, a log panel, the host's own menu and the menu
 // items and toolbar buttons of the loaded add-ons. Errors that add-ons report appear in a message box
-// and in the log.
+// and in the log. The status bar shows the database's coordinate system, which the user may change.
 
 #include <QMainWindow>
 #include <QRectF>
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "apps/korvan-host/AddonLoader.h"
 #include "apps/korvan-host/HostAddonServices.h"
 #include "apps/korvan-host/MapView.h"
 
 class QAction;
+class QLabel;
 class QPlainTextEdit;
 class QTimer;
+class THostCoordinateSystems;
+struct TCoordinateReferenceDef;
 
 class THostWindow : public QMainWindow {
 public:
@@ -34,6 +38,13 @@ public:
   void CheckForChanges();
   // Shows an error: a message box that does not block, and a line in the log.
   void ShowError(const std::string& aCaption, const std::string& aMessage);
+  // Lets the user choose the database's coordinate system in the coordinate-system dialog.
+  void ChooseDatabaseCoordinateSystem();
+  // Stores the database's coordinate system and, when it changed, connects the add-ons again, since
+  // they read it when they connect. Raises when it cannot be stored.
+  void SetDatabaseCoordinateSystem(const TCoordinateReferenceDef& aDef);
+  // Shows the stored coordinate system in the status bar.
+  void ShowDatabaseCoordinateSystem();
 
   TMapView& MapView() { return *FMapView; }
   THostAddons& Addons() { return *FAddons; }
@@ -48,13 +59,19 @@ protected:
 private:
   void AddCommand(THostAddon& anAddon, const TM2MacroAttrs& aMacro);
   void RunCommand(THostAddon* anAddon, int32_t aCommand);
+  THostCoordinateSystems& CoordinateSystems();
 
   TRef<THostApplication> FApplication;
   TComPtr<THostAddonManager> FManager;
   std::unique_ptr<THostAddons> FAddons;
   TMapView* FMapView;
   QPlainTextEdit* FLog;
+  QLabel* FCoordinateSystemLabel;
   QTimer* FChangeTimer;
+  // The menu items of the add-ons' commands, which go with their add-ons.
+  std::vector<QAction*> FAddonActions;
+  // Made when the dialog first needs it.
+  std::unique_ptr<THostCoordinateSystems> FCoordinateSystems;
   int64_t FLastChanges = -1;
   int64_t FSeenChanges = -1;
 };

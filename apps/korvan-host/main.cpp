@@ -1,8 +1,10 @@
 // The stand-in host program:
-//   korvan-host [--register MODULE]... [--smoke] [DATABASE]
+//   korvan-host [--register MODULE]... [--coordinate-system ROW] [--smoke] [DATABASE]
 // opens DATABASE (created when missing), or the default database of the user, registers the given add-on
-// modules, loads the add-ons of the registry and shows the main window. --smoke quits as soon as the
-// window is shown.
+// modules, loads the add-ons of the registry and shows the main window. --coordinate-system stores the
+// database's coordinate system before the add-ons load: ROW is the CSV row that the coordinate-system
+// dialog copies ("caption","format","parameters",swapXY), for instance
+// "WGS 84 / Pseudo-Mercator","EPSG","3857",0. --smoke quits as soon as the window is shown.
 
 #include <QApplication>
 #include <QLocale>
@@ -10,9 +12,11 @@
 
 #include <cstdio>
 #include <exception>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
 #include "apps/korvan-host/HostTranslations.h"
 #include "apps/korvan-host/HostWindow.h"
@@ -25,11 +29,13 @@ int main(int argc, char** argv) {
   InstallQtTranslations(QLocale::system());
   std::vector<std::string> modules;
   std::string databaseName;
+  std::optional<std::string> coordinateSystem;
   bool smoke = false;
   const QStringList arguments = QApplication::arguments();
   for (qsizetype i = 1; i < arguments.size(); ++i) {
     const QString& argument = arguments[i];
     if (argument == "--register" && i + 1 < arguments.size()) modules.push_back(arguments[++i].toStdString());
+    else if (argument == "--coordinate-system" && i + 1 < arguments.size()) coordinateSystem = arguments[++i].toStdString();
     else if (argument == "--smoke") smoke = true;
     else if (argument.startsWith("--")) {
       std::fprintf(stderr, "korvan-host: unknown option %s\n", argument.toUtf8().constData());
@@ -43,6 +49,12 @@ int main(int argc, char** argv) {
     THostDatabase database = OpenOrCreateHostDatabase(databaseName);
     host = MakeRef<THostApplication>(database.Db, database.ProjectId);
     host->SetHostFolder(QCoreApplication::applicationDirPath().toStdString());
+    if (coordinateSystem) {
+      const TCoordinateReferenceDef def = THostCoordinateSystems(host->HostFolder()).ReadRow(*coordinateSystem);
+      WriteDatabaseCoordinateReference(*database.Db, def);
+      std::printf("korvan-host: coordinate system of the database: %s\n", CoordinateSystemName(def).c_str());
+      std::fflush(stdout);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvan-host: %s\n", e.what());
     return 1;

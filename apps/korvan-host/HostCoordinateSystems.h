@@ -1,0 +1,49 @@
+#pragma once
+// The coordinate system of the database the stand-in host opens. It lives in the database's
+// configuration block, where add-ons read it when they connect; the host chooses it with the
+// coordinate-system dialog of the module's library, or takes it as a CSV row from the command line.
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "Libraries/CoordinateSystems/CoordinateSystems.h"
+
+class THostDb;
+class TCoordinateSystemCatalog;
+class TGDALCoordinateSystemProvider;
+
+// The key of the configuration block among the database's add-on data.
+extern const char* const DatabaseConfigurationKey;
+// What a database without a coordinate system has: the local system.
+extern const char* const LocalCoordinateSystemName;
+
+// The database's coordinate system as add-ons read it: the local system when the block is missing or
+// cannot be read (the result then carries the reading error).
+TFunctionResult ReadDatabaseCoordinateReference(THostDb& aDb, TCoordinateReferenceDef& aDef);
+// Makes aDef the database's coordinate system and keeps the block's other parameters. A block that
+// cannot be read is left as it is: raises with the reading error.
+void WriteDatabaseCoordinateReference(THostDb& aDb, const TCoordinateReferenceDef& aDef);
+// The name the host shows for a system: the local system's for a null one, else its caption, or its
+// format and parameters when it has none.
+std::string CoordinateSystemName(const TCoordinateReferenceDef& aDef);
+
+// The host's coordinate-system catalog: the bridge library of the host's "GDAL" folder when it is
+// there, and the built-in provider.
+class THostCoordinateSystems {
+public:
+  // Initialises the catalog; raises when a provider fails to start.
+  explicit THostCoordinateSystems(const std::string& aHostFolder);
+  ~THostCoordinateSystems();
+  THostCoordinateSystems(const THostCoordinateSystems&) = delete;
+  THostCoordinateSystems& operator=(const THostCoordinateSystems&) = delete;
+
+  TCoordinateSystemCatalog& Catalog() { return *FCatalog; }
+  // A CSV row of a system (the form the dialog copies to the clipboard), tested against the catalog
+  // as the dialog tests what it accepts; a null system is taken untested. Raises with the reason.
+  TCoordinateReferenceDef ReadRow(std::string_view aRow);
+
+private:
+  TRef<TGDALCoordinateSystemProvider> FProvider;
+  std::unique_ptr<TCoordinateSystemCatalog> FCatalog;
+};

@@ -1,0 +1,296 @@
+// The database's coordinate system in the stand-in host: chosen in the host window or given on the
+// command line, stored in the configuration block that the add-on reads when it connects, and the
+// target of an import by coordinate systems.
+
+#include <gtest/gtest.h>
+#include <proj.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <filesystem>
+#include <memory>
+
+#include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
+#include "apps/korvan-host/HostCoordinateSystems.h"
+#include "apps/korvan-host/HostWindow.h"
+#include "platform/host/SqliteDb.h"
+#include "tests/shell/module/ModuleFixture.h"
+
+namespace {
+
+const char* const Mercator = "WGS 84 / Pseudo-Mercator (EPSG:3857)";
+const char* const Utm37 = "WGS 84 / UTM zone 37N (EPSG:32637)";
+
+QString Q(const std::string& aText) { return QString::fromStdString(aText); }
+
+template <class T> T* Child(QWidget* aParent, const char* aName) {
+  T* child = aParent->findChild<T*>(QString::fromLatin1(aName));
+  if (!child) throw std::runtime_error(std::string("no control ") + aName);
+  return child;
+}
+
+QWidget* ImportForm() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == "ImportForm") return widget;
+  return nullptr;
+}
+
+// Answers the modal dialog that comes up next: the coordinate-system dialog gets the list entry of
+// aCaption chosen and confirmed, the open dialog the file names.
+void AnswerNextDialog(std::function<void(QDialog&)> anAnswer) {
+  QTimer::singleShot(0, [anAnswer] {
+    auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return ADD_FAILURE() << "no dialog came up";
+    anAnswer(*dialog);
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "the dialog stayed open";
+      dialog->reject();
+    }
+  });
+}
+
+void PickCoordinateSystem(QDialog& aDialog, const char* aCaption) {
+  QTreeWidget* list = Child<QTreeWidget>(&aDialog, "ListView");
+  const QList<QTreeWidgetItem*> found = list->findItems(QString::fromUtf8(aCaption), Qt::MatchExactly);
+  if (found.size() != 1) return ADD_FAILURE() << "no single list entry " << aCaption;
+  Child<QTabWidget>(&aDialog, "PageControl")->setCurrentIndex(0);
+  list->setCurrentItem(found[0]);
+  Child<QPushButton>(&aDialog, "OkButton")->click();
+}
+
+TCoordinateReferenceDef StoredSystem(THostDb& aDb) {
+  TCoordinateReferenceDef def;
+  const TFunctionResult read = ReadDatabaseCoordinateReference(aDb, def);
+  EXPECT_TRUE(read.Success()) << read.FMessage;
+  return def;
+}
+
+// The vertices of every part of every stored shape.
+std::vector<std::vector<PJ_XY>> StoredParts(THostDb& aDb) {
+  std::vector<std::string> tables;
+  {
+    TSqliteStatement& st = aDb.Sql().Cached("SELECT feature_table FROM korvan_layers");
+    TStatementReset reset(st);
+    while (st.Step()) tables.emplace_back(st.ColumnText(0));
+  }
+  std::vector<std::vector<PJ_XY>> parts;
+  TRef<IKorvanMapObjects> objects = aDb.MapObjects();
+  for (const std::string& table : tables) {
+    std::vector<std::pair<std::string, int>> rows;
+    {
+      TSqliteStatement& st = aDb.Sql().Cached("SELECT object_id, shape_index FROM \"" + table + "\"");
+      TStatementReset reset(st);
+      while (st.Step()) rows.emplace_back(st.ColumnText(0), static_cast<int>(st.ColumnInt64(1)));
+    }
+    for (const auto& [id, index] : rows) {
+      TRef<IKorvanContour> contour = objects->GetObject(id)->Shapes()->Item(index)->Contour();
+      for (int32_t p = 0; p < contour->PartCount(); ++p) {
+        TRef<IKorvanContourPart> part = contour->Part(p);
+        auto& vertices = parts.emplace_back();
+        for (int32_t v = 0; v < part->VertexCount(); ++v) {
+          double x, y, convexity;
+          part->Vertex(v, x, y, convexity);
+          vertices.push_back({x, y});
+        }
+      }
+    }
+  }
+  return parts;
+}
+
+class HostCoordinateSystemsTest : public ModuleFixture {
+protected:
+  void SetUp() override {
+    ModuleFixture::SetUp();
+    // The host folder of the build tree, whose "GDAL" folder holds the coordinate-system bridge.
+    Host.App->SetHostFolder(QEL_HOST_FOLDER);
+    // A message box that comes up is noted and closed, so that a failing run ends.
+    FBoxes.setInterval(20);
+    QObject::connect(&FBoxes, &QTimer::timeout, [this] {
+      for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible()) {
+          BoxTexts.push_back(box->text().toStdString());
+          box->reject();
+        }
+    });
+    FBoxes.start();
+  }
+
+  std::vector<std::string> BoxTexts;
+
+private:
+  QTimer FBoxes;
+};
+
+TEST_F(HostCoordinateSystemsTest, APlanImportedByCoordinateSystemsLandsInTheSystemChosenInTheHostWindow) {
+  qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Folder() + "/config"));
+  WriteConfig();
+  std::filesystem::copy(std::string(QEL_TEST_DATA_DIR) + "/../../data/RefBooks", Folder() + "/module/RefBooks",
+                        std::filesystem::copy_options::recursive);
+  THostWindow window(Host.App);
+  window.show();
+  ASSERT_TRUE(window.RegisterModule(ModuleFile()));
+  window.LoadAddons();
+  QLabel* shown = Child<QLabel>(&window, "DatabaseCoordinateSystem");
+  EXPECT_EQ(shown->text().toStdString(), "Система координат: <Локальная система координат>");
+
+  QAction* choose = window.FindCommand("&Файл\\&Система координат базы данных...");
+  ASSERT_NE(choose, nullptr);
+  AnswerNextDialog([](QDialog& aDialog) { PickCoordinateSystem(aDialog, Mercator); });
+  choose->trigger();
+  EXPECT_EQ(shown->text().toStdString(), std::string("Система координат: ") + Mercator);
+  const TCoordinateReferenceDef stored = StoredSystem(*Host.Db);
+  EXPECT_EQ(stored.FFormat, "EPSG");
+  EXPECT_EQ(stored.FParameters, "3857");
+
+  // The add-on, connected again, has the new system as its target and, until the user changes it, as
+  // the source.
+  QAction* import = window.FindCommand("&Сервис\\&Импорт\\Талмир...");
+  ASSERT_NE(import, nullptr);
+  import->trigger();
+  QWidget* form = ImportForm();
+  ASSERT_NE(form, nullptr);
+  ASSERT_TRUE(form->isVisible()) << window.Log().toPlainText().toStdString();
+  EXPECT_EQ(Child<QLineEdit>(form, "CsEdit")->text().toStdString(), Mercator);
+
+  const std::string plan = QEL_TEST_DATA_DIR "/shell/wizard/PlanWest.xml";
+  AnswerNextDialog([&plan](QDialog& aDialog) {
+    Child<QLineEdit>(&aDialog, "fileNameEdit")->setText(Q("\"" + plan + "\""));
+    QMetaObject::invokeMethod(&aDialog, "accept");
+  });
+  Child<QPushButton>(form, "AddFileToListBitBtn")->click();
+  QPushButton* next = Child<QPushButton>(form, "btnNext");
+  next->click();
+  next->click();
+  Child<QComboBox>(form, "TransformationTypeComboBox")->setCurrentIndex(1);
+  AnswerNextDialog([](QDialog& aDialog) { PickCoordinateSystem(aDialog, Utm37); });
+  Child<QPushButton>(form, "CsEditButton")->click();
+  EXPECT_EQ(Child<QLineEdit>(form, "CsEdit")->text().toStdString(), Utm37);
+  next->click(); // "Импорт"
+  const std::string log = Child<QTextBrowser>(form, "LogRichEdit")->toPlainText().toStdString();
+  EXPECT_NE(log.find(plan + "  файл импортирован"), std::string::npos) << log;
+  EXPECT_EQ(log.find("с ошибками"), std::string::npos) << log;
+  EXPECT_TRUE(BoxTexts.empty()) << BoxTexts.front();
+
+  // The parcel's vertices go from the file (its X and Y as they stand) through PROJ into the
+  // database's system, and must be where the import put them.
+  PJ* crs = proj_create_crs_to_crs(PJ_DEFAULT_CTX, "EPSG:32637", "EPSG:3857", nullptr);
+  ASSERT_NE(crs, nullptr);
+  std::unique_ptr<PJ, decltype(&proj_destroy)> projection(proj_normalize_for_visualization(PJ_DEFAULT_CTX, crs), &proj_destroy);
+  proj_destroy(crs);
+  ASSERT_NE(projection, nullptr);
+  std::vector<PJ_XY> expected;
+  for (const auto& [x, y] : {std::pair{10.0, 20.0}, {10.0, 30.0}, {20.0, 30.0}})
+    expected.push_back(proj_trans(projection.get(), PJ_FWD, proj_coord(x, y, 0, 0)).xy);
+  ASSERT_GT(std::abs(expected[0].x - 10), 1e5); // far from where an untransformed vertex would lie
+  bool found = false;
+  for (const std::vector<PJ_XY>& part : StoredParts(*Host.Db)) {
+    if (part.size() < expected.size() || std::abs(part[0].x - expected[0].x) > 1e-3) continue;
+    found = true;
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_NEAR(part[i].x, expected[i].x, 1e-3) << i;
+      EXPECT_NEAR(part[i].y, expected[i].y, 1e-3) << i;
+    }
+  }
+  EXPECT_TRUE(found) << "no stored part begins at " << expected[0].x << " " << expected[0].y;
+}
+
+// The configuration block keeps what else it holds, and one that cannot be read is never replaced.
+TEST_F(HostCoordinateSystemsTest, StoringKeepsTheBlocksOtherParametersAndLeavesAnUnreadableBlockAlone) {
+  TCoordinateReferenceDef def;
+  EXPECT_TRUE(ReadDatabaseCoordinateReference(*Host.Db, def).Success());
+  EXPECT_TRUE(def.IsNull());
+  EXPECT_EQ(CoordinateSystemName(def), "<Локальная система координат>");
+
+  TGisDatabaseConfiguration configuration;
+  configuration.AxisParameters()->SetXAngle(2);
+  Host.Db->WriteAddonData(DatabaseConfigurationKey, configuration.ToBytes());
+  def = CoordinateReferenceDefFromDatum("EPSG", "32637");
+  def.FCaption = "Зона 37";
+  WriteDatabaseCoordinateReference(*Host.Db, def);
+  std::vector<uint8_t> bytes;
+  ASSERT_TRUE(Host.Db->ReadAddonData(DatabaseConfigurationKey, bytes));
+  ASSERT_TRUE(configuration.TryLoad(bytes, true).Success());
+  EXPECT_TRUE(configuration.CoordinateReferenceDef().IsEqual(def));
+  EXPECT_EQ(configuration.AxisParameters()->XAngle(), 2);
+  EXPECT_EQ(CoordinateSystemName(StoredSystem(*Host.Db)), "Зона 37");
+
+  const std::vector<uint8_t> broken = {'<', 'n', 'o', 't', ' ', 'x', 'm', 'l'};
+  Host.Db->WriteAddonData(DatabaseConfigurationKey, broken);
+  EXPECT_THROW(WriteDatabaseCoordinateReference(*Host.Db, def), EKorvanHostError);
+  ASSERT_TRUE(Host.Db->ReadAddonData(DatabaseConfigurationKey, bytes));
+  EXPECT_EQ(bytes, broken);
+  EXPECT_TRUE(ReadDatabaseCoordinateReference(*Host.Db, def).Fail());
+  EXPECT_TRUE(def.IsNull());
+}
+
+TEST(HostCoordinateSystemName, ANullSystemIsTheLocalOneWhateverItsCaption) {
+  struct TCase {
+    const char* Caption;
+    const char* Format;
+    const char* Parameters;
+    const char* Name;
+  } cases[] = {
+      {"Меркатор", "EPSG", "3857", "Меркатор"},
+      {"", "EPSG", "3857", "EPSG:3857"},
+      {"Меркатор", "", "3857", "<Локальная система координат>"},
+      {"", "", "", "<Локальная система координат>"},
+  };
+  for (const TCase& c : cases) {
+    TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum(c.Format, c.Parameters);
+    def.FCaption = c.Caption;
+    EXPECT_EQ(CoordinateSystemName(def), c.Name) << c.Caption << "|" << c.Format;
+  }
+}
+
+// The option of the host program, for scripts: the row is tested as the dialog tests it, and a row that
+// fails leaves the stored system as it was.
+TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
+  const std::string database = Folder() + "/script.gpkg";
+  struct TCase {
+    const char* Row; // nil: the option without its value
+    int ExitCode;
+    const char* Output;
+    const char* Format;
+    const char* Parameters;
+  } cases[] = {
+      {"\"Меркатор\",\"EPSG\",\"3857\",0", 0, "coordinate system of the database: Меркатор", "EPSG", "3857"},
+      {"\"Нет такой\",\"EPSG\",\"999999\",0", 1, "не поддерживается", "EPSG", "3857"},
+      {"одно поле", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
+      {nullptr, 2, "unknown option --coordinate-system", "EPSG", "3857"},
+      {"\"<Локальная система координат>\",\"\",\"\",0", 0, "coordinate system of the database: <Локальная система координат>", "", ""},
+  };
+  for (const TCase& c : cases) {
+    QStringList arguments{"--smoke", Q(database), "--coordinate-system"};
+    if (c.Row) arguments << QString::fromUtf8(c.Row);
+    QProcess host;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    host.setProcessEnvironment(environment);
+    host.start(QEL_KORVAN_HOST, arguments);
+    ASSERT_TRUE(host.waitForFinished(60000)) << (c.Row ? c.Row : "");
+    const std::string output = (host.readAllStandardOutput() + host.readAllStandardError()).toStdString();
+    EXPECT_EQ(host.exitCode(), c.ExitCode) << output;
+    EXPECT_NE(output.find(c.Output), std::string::npos) << output;
+    TRef<THostDb> db = THostDb::Open(database);
+    const TCoordinateReferenceDef stored = StoredSystem(*db);
+    EXPECT_EQ(stored.FFormat, c.Format) << output;
+    EXPECT_EQ(stored.FParameters, c.Parameters) << output;
+  }
+}
+
+} // namespace

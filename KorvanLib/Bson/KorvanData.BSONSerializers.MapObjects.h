@@ -33,7 +33,7 @@ public:
                            IKorvanIDConvertor* aConvertor);
 
   static std::string KorvanIDToText(const TKorvanID& anID, IKorvanIDConvertor* aConvertor);
-  // A malformed id or GUID text raises.
+  // A malformed id text raises; a GUID text that does not parse gives the empty GUID.
   static TKorvanID KorvanIDFromText(std::string_view aText, IKorvanIDConvertor* aConvertor);
 
   // Nothing when the text form is empty.
@@ -99,7 +99,9 @@ public:
 
   static TRef<IBSONObject> ToBSON(const TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
                                   IKorvanIDConvertor* aConvertor);
-  // A document without "Version" 1 raises "Неподдерживаемый формат TMapObjectData".
+  // A document without "Version" 1 raises "Неподдерживаемый формат TMapObjectData" before anything is
+  // read. Without "AreaID", "SemTables" or "TopoLinks" those parts stay; the tables read are added to the
+  // object's.
   static void FromBSON(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
                        IKorvanIDConvertor* aConvertor);
   static TRef<IBSONArray> ToBSON(const TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,

@@ -440,21 +440,30 @@ const std::vector<TReader>& Readers() {
          V::TFormatDataListFromBSON(list, aDoc);
          return V::TFormatDataListToBSON(list, NewDoc());
        },
-       [](IKorvanIDConvertor*) { return V::TFormatDataListToBSON(TFormatDataList(), NewDoc()); }},
+       [](IKorvanIDConvertor*) {
+         TFormatDataList list;
+         return V::TFormatDataListToBSON(list, NewDoc());
+       }},
       {"grid_format",
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TGridFormat format(0, 0);
          V::TGridFormatFromBSON(format, aDoc);
          return V::TGridFormatToBSON(format, NewDoc());
        },
-       [](IKorvanIDConvertor*) { return V::TGridFormatToBSON(TGridFormat(1, 2), NewDoc()); }},
+       [](IKorvanIDConvertor*) {
+         TGridFormat format(1, 2);
+         return V::TGridFormatToBSON(format, NewDoc());
+       }},
       {"grid_formats",
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TGridFormats formats;
          V::TGridFormatsFromBSON(formats, ArrayOf(aDoc));
          return Wrap(V::TGridFormatsToBSON(formats, NewArray()));
        },
-       [](IKorvanIDConvertor*) { return Wrap(V::TGridFormatsToBSON(TGridFormats(), NewArray())); }},
+       [](IKorvanIDConvertor*) {
+         TGridFormats formats;
+         return Wrap(V::TGridFormatsToBSON(formats, NewArray()));
+       }},
       Pair<TIDPair>("id_pair"),
       Pair<TFieldIDPair>("field_id_pair"),
       Scheme<TFieldMapper>("field_mapper"),

@@ -1,6 +1,9 @@
 #pragma once
-// Strict reading of BSON documents shared by the serializers of the host data: each reader raises
-// EKorvanBsonError naming the key when it is missing or holds a value of another kind.
+// Reading of BSON documents shared by the serializers of the host data. The Need readers raise
+// EKorvanBsonError naming the key when it is missing or holds a value of another kind; the At readers
+// take a key that a document may leave out: an absent key reads as the null value of its kind (0, 0.0,
+// "", False, the empty GUID), a value of another kind raises the document model's conversion error,
+// named by the key.
 
 #include <cstdint>
 #include <string>
@@ -30,6 +33,16 @@ bool NeedBool(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 TRef<IBSONObject> NeedObject(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 TRef<IBSONArray> NeedArray(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 
+int32_t IntAt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+// A value outside aMin..aMax raises (it would not fit the field it is read into).
+int32_t IntInAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t aMin, int32_t aMax);
+// An int32 is accepted where a double is read.
+double DoubleAt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+std::string StringAt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+bool BoolAt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+// A binary value of at least 16 bytes.
+TGUID GuidAt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
+
 // Runs aRead on a nested part; its errors (those of the data model too) name the outer key.
 template <typename F>
 auto Nested(const std::string& aKey, F aRead) {
@@ -40,10 +53,10 @@ auto Nested(const std::string& aKey, F aRead) {
   }
 }
 
-// An enumeration text read under aKey; the error names the key.
+// An enumeration text read under aKey (absent: the empty text); the error names the key.
 template <typename F>
 auto EnumAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, F aFromString) {
-  const std::string text = NeedString(aDoc, aKey);
+  const std::string text = StringAt(aDoc, aKey);
   return Nested(aKey, [&] { return aFromString(text); });
 }
 

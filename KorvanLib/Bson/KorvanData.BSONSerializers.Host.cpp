@@ -11,13 +11,16 @@
 
 namespace {
 
-// The host painter kind of a painter type (1 standard, 2 text, 3 symbol); another type raises.
+constexpr int32_t kNoPainterKind = -1;
+
+// The host painter kind of a painter type (1 standard, 2 text, 3 symbol), kNoPainterKind for another.
 int32_t PainterKindOf(int16_t aTypeID) {
   switch (aTypeID) {
   case 1: return kpkStandard;
   case 2: return kpkText;
   case 3: return kpkSymbol;
-  default: throw EKorvanException(Format("Painter type %d is not supported", {static_cast<int32_t>(aTypeID)}));
+  default:
+    return kNoPainterKind;
   }
 }
 
@@ -25,6 +28,8 @@ int32_t PainterKindOf(int16_t aTypeID) {
 // a form it cannot read.
 void CheckPainterKind(IKorvanPainter& aPainter, int16_t aTypeID) {
   const int32_t kind = PainterKindOf(aTypeID);
+  if (kind == kNoPainterKind)
+    throw EKorvanException(Format("Painter type %d is not supported", {static_cast<int32_t>(aTypeID)}));
   const int32_t hostKind = aPainter.PainterKind();
   if (hostKind != kind)
     throw EKorvanException(Format("The host painter of kind %d does not match the painter type %d",
@@ -66,6 +71,7 @@ std::string TKorvanMetaDataBSONSerializer::BSONToBase64(const TRef<IBSONObject>&
 }
 
 void TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(const TPainterData& aData, IKorvanPainter& aPainter) {
+  if (PainterKindOf(aData.TypeID()) == kNoPainterKind) return;
   CheckPainterKind(aPainter, aData.TypeID());
   TMemoryStream stream;
   TKorvanDataBinarySerializer().SaveToStream(stream, aData);
@@ -81,6 +87,7 @@ void TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(const TPainterDat
 TRef<IKorvanPainter> TKorvanMetaDataBSONSerializer::PainterDataAsKorvanPainter(const TPainterData& aData,
                                                                                IKorvanApplication& anApplication) {
   const int32_t kind = PainterKindOf(aData.TypeID());
+  if (kind == kNoPainterKind) return nullptr;
   TRef<IKorvanPainter> painter = KorvanCast<IKorvanPainter>(anApplication.CreateObject(kokPainter, TVariant(kind)));
   PainterDataToKorvanPainter(aData, *painter);
   return painter;

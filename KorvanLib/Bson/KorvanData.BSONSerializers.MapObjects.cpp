@@ -100,7 +100,7 @@ TBinId TKorvanIDSerializer::IDFromBSON(const std::string& aKey, const TRef<IBSON
       Fail(aKey, "packed id " + std::to_string(packed) + " out of range");
     return Int64ToBinId(packed);
   }
-  const std::string text = NeedString(aDoc, aKey);
+  const std::string text = StringAt(aDoc, aKey);
   return Nested(aKey, [&] { return LocalIDFromText(text, aConvertor); });
 }
 
@@ -130,7 +130,8 @@ TKorvanID TKorvanIDSerializer::KorvanIDFromText(std::string_view aText, IKorvanI
     if (end == std::string_view::npos) end = pieces.size();
     const std::string_view piece = pieces.substr(start, end - start);
     if (TGUIDEx::IsGuidString(piece)) {
-      if (!TryStringToGUID(piece, guid)) throw EKorvanBsonError("Invalid GUID: [" + std::string(piece) + "]");
+      // A GUID text that does not parse stands for no GUID.
+      if (!TryStringToGUID(piece, guid)) guid = TGUID{};
     } else if (!piece.empty()) {
       idText = piece;
     }
@@ -159,8 +160,8 @@ TKorvanID TKorvanIDSerializer::KorvanIDFromBSON(const std::string& aTag, const T
   if (type != kDocument) Fail(aTag, "expected an id text or an id document");
   TRef<IBSONObject> older = NeedObject(aDoc, aTag);
   return Nested(aTag, [&] {
-    const int32_t kind = NeedInt(older, "TypeID");
-    const std::string text = NeedString(older, "ID");
+    const int32_t kind = IntAt(older, "TypeID");
+    const std::string text = StringAt(older, "ID");
     TKorvanID result;
     if (kind == 0)
       result.ID = Nested("ID", [&] { return StrToBinId(text); });
@@ -251,23 +252,24 @@ using TMapSerializer = TKorvanMapObjectsDataBSONSerializer;
 
 constexpr int32_t kMapObjectVersion = 1;
 
-// New objects read from the documents of an array by aRead(document, convertor); a nil array gives none.
-template <typename T>
-std::vector<TRef<T>> ReadItems(const TRef<IBSONArray>& anArray, const std::string& aKey,
-                               TRef<T> (*aRead)(const TRef<IBSONObject>&, IKorvanIDConvertor*),
-                               IKorvanIDConvertor* aConvertor) {
-  std::vector<TRef<T>> items;
-  if (!anArray) return items;
-  ForEachDocument(anArray, aKey,
-                  [&](const TRef<IBSONObject>& aDoc) { items.push_back(aRead(aDoc, aConvertor)); });
-  return items;
+// Empties aList, then reads each document of the array into a new item and adds the item once it is read.
+template <typename T, typename TList>
+void ReadList(TList& aList, const TRef<IBSONArray>& anArray, const std::string& aKey,
+              void (*aRead)(T&, const TRef<IBSONObject>&, IKorvanIDConvertor*),
+              IKorvanIDConvertor* aConvertor) {
+  aList.Clear();
+  ForEachDocument(anArray, aKey, [&](const TRef<IBSONObject>& aDoc) {
+    TRef<T> item = MakeRef<T>();
+    aRead(*item, aDoc, aConvertor);
+    aList.Add(item.Get());
+  });
 }
 
-TRef<TContour> ReadContour(const TRef<IBSONObject>& aDoc) {
-  TRef<TContour> contour = MakeRef<TContour>();
+void ReadContour(TContour& aContour, const TRef<IBSONObject>& aDoc) {
+  aContour.Clear();
   ForEachDocumentAt(aDoc, "Parts", [&](const TRef<IBSONObject>& aPartDoc) {
     TRef<TContourPart> part = MakeRef<TContourPart>();
-    part->SetClosed(NeedBool(aPartDoc, "Closed"));
+    part->SetClosed(BoolAt(aPartDoc, "Closed"));
     TRef<IBSONArray> vertexes = NeedArray(aPartDoc, "Vertexes");
     for (int32_t i = 0; i < vertexes->Count(); ++i) {
       TRef<IBSONValue> item = vertexes->Items(i);
@@ -278,103 +280,79 @@ TRef<TContour> ReadContour(const TRef<IBSONObject>& aDoc) {
              [&] { Nested(ItemKey(i), [&] { TSimple::TDVertexFromBSON(vertexArray, vertex); }); });
       part->AddContourVertex(vertex);
     }
-    contour->Add(part.Get());
+    aContour.Add(part.Get());
   });
-  return contour;
 }
 
-TRef<TShapeData> ReadShape(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  TRef<TShapeData> shape = MakeRef<TShapeData>();
-  shape->FID = IDAt(aDoc, "ID", aConvertor);
-  shape->FStyleID = IDAt(aDoc, "StyleID", aConvertor);
-  shape->FOperation = OperationFromBSON(aDoc);
+void ReadShape(TShapeData& aShape, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  aShape.FID = IDAt(aDoc, "ID", aConvertor);
+  aShape.FStyleID = IDAt(aDoc, "StyleID", aConvertor);
+  aShape.FOperation = OperationFromBSON(aDoc);
   TRef<IBSONObject> contour = NeedObject(aDoc, "Contour");
-  shape->FContour = Nested("Contour", [&] { return ReadContour(contour); });
-  return shape;
+  Nested("Contour", [&] { ReadContour(*aShape.FContour, contour); });
 }
 
-TRef<TFieldValue> ReadFieldValue(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+void ReadFieldValue(TFieldValue& aValue, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   const TFieldID id = TMapSerializer::FieldIDFromBSON(aDoc, aConvertor);
   const TVariant value = Nested("value", [&] { return TSimple::VariantFromBson(aDoc, "value"); });
   TFieldValueType type = fvNull;
   if (aDoc->HasProperty("FieldType"))
-    type = static_cast<TFieldValueType>(NeedIntIn(aDoc, "FieldType", fvNull, fvBinary));
+    type = static_cast<TFieldValueType>(IntInAt(aDoc, "FieldType", fvNull, fvBinary));
   else
     TDataTypeConverter::TryGetTypeFromValue(value, type);
-  TRef<TFieldValue> result = MakeRef<TFieldValue>();
-  Nested("value", [&] { result->Assign(id.Name, id.Caption, type, value); });
-  return result;
+  Nested("value", [&] { aValue.Assign(id.Name, id.Caption, type, value); });
 }
 
-TRef<TSemDataRecord> ReadRecord(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
-  record->FObjectID = NeedString(aDoc, "ObjectID");
-  record->FID = IDAt(aDoc, "ID", aConvertor);
-  for (const TRef<TFieldValue>& value :
-       ReadItems(NeedArray(aDoc, "Values"), "Values", ReadFieldValue, aConvertor))
-    record->FValues.Add(value.Get());
-  record->FOperation = OperationFromBSON(aDoc);
-  return record;
+void ReadRecord(TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  aRecord.FObjectID = StringAt(aDoc, "ObjectID");
+  aRecord.FID = IDAt(aDoc, "ID", aConvertor);
+  ReadList(aRecord.FValues, NeedArray(aDoc, "Values"), "Values", ReadFieldValue, aConvertor);
+  aRecord.FOperation = OperationFromBSON(aDoc);
 }
 
-TRef<TSemDataTable> ReadSemTable(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  TRef<TSemDataTable> table = MakeRef<TSemDataTable>();
-  table->FTableID = IDAt(aDoc, "ID", aConvertor);
-  for (const TRef<TSemDataRecord>& record :
-       ReadItems(ArrayIfPresent(aDoc, "Records"), "Records", ReadRecord, aConvertor))
-    table->FSemDataRecords.Add(record.Get());
-  return table;
+// Without "Records" the table keeps its records.
+void ReadSemTable(TSemDataTable& aTable, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  aTable.FTableID = IDAt(aDoc, "ID", aConvertor);
+  if (TRef<IBSONArray> records = ArrayIfPresent(aDoc, "Records"))
+    ReadList(aTable.FSemDataRecords, records, "Records", ReadRecord, aConvertor);
 }
 
-TRef<TTopoLinksData> ReadTopoLinks(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  TRef<TTopoLinksData> links = MakeRef<TTopoLinksData>();
-  links->FOperation = OperationFromBSON(aDoc);
-  for (const TKorvanID& id : TKorvanIDSerializer::KorvanIDsFromBSON("TopoLinks", aDoc, aConvertor))
-    links->Add(id);
-  return links;
+// The tables read are added to those the list holds, each before it is filled.
+void ReadSemTables(TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
+                   IKorvanIDConvertor* aConvertor) {
+  ForEachDocument(anArray, "SemTables", [&](const TRef<IBSONObject>& aDoc) {
+    TRef<TSemDataTable> table = MakeRef<TSemDataTable>();
+    aList.Add(table.Get());
+    ReadSemTable(*table, aDoc, aConvertor);
+  });
+}
+
+void ReadTopoLinks(TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+  aLinks.FOperation = OperationFromBSON(aDoc);
+  const TKorvanIDDynArray ids = TKorvanIDSerializer::KorvanIDsFromBSON("TopoLinks", aDoc, aConvertor);
+  aLinks.Clear();
+  for (const TKorvanID& id : ids)
+    aLinks.Add(id);
 }
 
 // Absent parts stand for empty ones, as the writer leaves them out.
-TRef<TMapObjectData> ReadMapObject(const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
+void ReadMapObject(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   if (!aDoc) Fail("Version", "no document to read");
   if (!aDoc->HasProperty("Version") || aDoc->Values("Version")->VType() != kInt32 ||
       aDoc->Values("Version")->AsInteger() != kMapObjectVersion)
     throw EKorvanBsonError("Неподдерживаемый формат TMapObjectData");
-  TRef<TMapObjectData> object = MakeRef<TMapObjectData>();
-  object->FOwnerID = IDAt(aDoc, "OwnerID", aConvertor);
-  object->FID = IDAt(aDoc, "ID", aConvertor);
-  object->FAreaID = IDAt(aDoc, "AreaID", aConvertor);
+  anObject.FOwnerID = IDAt(aDoc, "OwnerID", aConvertor);
+  anObject.FID = IDAt(aDoc, "ID", aConvertor);
+  if (aDoc->HasProperty("AreaID")) anObject.FAreaID = IDAt(aDoc, "AreaID", aConvertor);
   TRef<IBSONObject> bounds = NeedObject(aDoc, "Bounds");
-  Nested("Bounds", [&] { TSimple::TDRectFromBSON(bounds, object->FBounds); });
-  for (const TRef<TShapeData>& shape : ReadItems(NeedArray(aDoc, "Shapes"), "Shapes", ReadShape, aConvertor))
-    object->FShapes.Add(shape.Get());
-  for (const TRef<TSemDataTable>& table :
-       ReadItems(ArrayIfPresent(aDoc, "SemTables"), "SemTables", ReadSemTable, aConvertor))
-    object->FSemDataTablesList.Add(table.Get());
+  Nested("Bounds", [&] { TSimple::TDRectFromBSON(bounds, anObject.FBounds); });
+  ReadList(anObject.FShapes, NeedArray(aDoc, "Shapes"), "Shapes", ReadShape, aConvertor);
+  if (TRef<IBSONArray> tables = ArrayIfPresent(aDoc, "SemTables"))
+    ReadSemTables(anObject.FSemDataTablesList, tables, aConvertor);
   if (aDoc->HasProperty("TopoLinks")) {
     TRef<IBSONObject> links = NeedObject(aDoc, "TopoLinks");
-    object->FTopoLinks = Nested("TopoLinks", [&] { return ReadTopoLinks(links, aConvertor); });
+    Nested("TopoLinks", [&] { ReadTopoLinks(*anObject.FTopoLinks, links, aConvertor); });
   }
-  return object;
-}
-
-// Replaces a list's items by the ones read.
-template <typename TList, typename T> void ReplaceItems(TList& aList, const std::vector<TRef<T>>& anItems) {
-  aList.Clear();
-  for (const TRef<T>& item : anItems)
-    aList.Add(item.Get());
-}
-
-void MoveMapObject(TMapObjectData& aTarget, TMapObjectData& aSource) {
-  aTarget.AssignInfo(&aSource);
-  std::vector<TRef<TShapeData>> shapes(aSource.FShapes.begin(), aSource.FShapes.end());
-  ReplaceItems(aTarget.FShapes, shapes);
-  std::vector<TRef<TSemDataTable>> tables(aSource.FSemDataTablesList.FList.begin(),
-                                          aSource.FSemDataTablesList.FList.end());
-  aSource.FSemDataTablesList.FList.SetOwnObjects(false);
-  ReplaceItems(aTarget.FSemDataTablesList.FList, tables);
-  aTarget.FTopoLinks->Assign(*aSource.FTopoLinks);
-  aTarget.FTopoLinks->FOperation = aSource.FTopoLinks->FOperation;
 }
 
 } // namespace
@@ -392,11 +370,7 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TShapeData& 
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TShapeData& aShape, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  TRef<TShapeData> shape = ReadShape(aDoc, aConvertor);
-  aShape.FID = shape->FID;
-  aShape.FStyleID = shape->FStyleID;
-  aShape.FOperation = shape->FOperation;
-  aShape.FContour->Assign(shape->FContour.Get());
+  ReadShape(aShape, aDoc, aConvertor);
 }
 
 TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TShapeDataList& aList,
@@ -410,7 +384,7 @@ TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TShapeDataLis
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TShapeDataList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Shapes"), "Shapes", ReadShape, aConvertor));
+  ReadList(aList, NeedArrayArg(anArray, "Shapes"), "Shapes", ReadShape, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::TContourToBSON(const TContour& aContour,
@@ -431,8 +405,7 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::TContourToBSON(const TCon
 
 void TKorvanMapObjectsDataBSONSerializer::TContourFromBSON(TContour& aContour,
                                                            const TRef<IBSONObject>& aDoc) {
-  TRef<TContour> contour = ReadContour(aDoc);
-  aContour.Assign(contour.Get());
+  ReadContour(aContour, aDoc);
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TMapObjectData& anObject,
@@ -454,8 +427,7 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TMapObjectDa
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  TRef<TMapObjectData> object = ReadMapObject(aDoc, aConvertor);
-  MoveMapObject(anObject, *object);
+  ReadMapObject(anObject, aDoc, aConvertor);
 }
 
 TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TMapObjectDataList& aList,
@@ -469,8 +441,7 @@ TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TMapObjectDat
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList,
-               ReadItems(NeedArrayArg(anArray, "MapObjects"), "MapObjects", ReadMapObject, aConvertor));
+  ReadList(aList, NeedArrayArg(anArray, "MapObjects"), "MapObjects", ReadMapObject, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSectorData& aSector,
@@ -483,8 +454,7 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSectorData&
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSectorData& aSector, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aSector.FMapObjects,
-               ReadItems(NeedArray(aDoc, "MapObjects"), "MapObjects", ReadMapObject, aConvertor));
+  ReadList(aSector.FMapObjects, NeedArray(aDoc, "MapObjects"), "MapObjects", ReadMapObject, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataTable& aTable,
@@ -498,12 +468,7 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataTabl
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataTable& aTable, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  TRef<TSemDataTable> table = ReadSemTable(aDoc, aConvertor);
-  aTable.FTableID = table->FTableID;
-  std::vector<TRef<TSemDataRecord>> records(table->FSemDataRecords.FList.begin(),
-                                            table->FSemDataRecords.FList.end());
-  table->FSemDataRecords.FList.SetOwnObjects(false);
-  ReplaceItems(aTable.FSemDataRecords, records);
+  ReadSemTable(aTable, aDoc, aConvertor);
 }
 
 TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataTableList& aList,
@@ -516,7 +481,7 @@ TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataTable
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "SemTables"), "SemTables", ReadSemTable, aConvertor));
+  ReadSemTables(aList, NeedArrayArg(anArray, "SemTables"), aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataRecord& aRecord,
@@ -531,11 +496,7 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataReco
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  TRef<TSemDataRecord> record = ReadRecord(aDoc, aConvertor);
-  aRecord.FObjectID = record->FObjectID;
-  aRecord.FID = record->FID;
-  aRecord.FValues.Assign(record->FValues);
-  aRecord.FOperation = record->FOperation;
+  ReadRecord(aRecord, aDoc, aConvertor);
 }
 
 TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataRecordList& aList,
@@ -548,7 +509,7 @@ TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TSemDataRecor
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TSemDataRecordList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Records"), "Records", ReadRecord, aConvertor));
+  ReadList(aList, NeedArrayArg(anArray, "Records"), "Records", ReadRecord, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldValue& aValue,
@@ -562,10 +523,7 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldValue&
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TFieldValue& aValue, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  TRef<TFieldValue> value = ReadFieldValue(aDoc, aConvertor);
-  aValue.FID = value->FID;
-  aValue.FType = value->FType;
-  aValue.FValue = value->FValue;
+  ReadFieldValue(aValue, aDoc, aConvertor);
   aValue.FText.clear();
 }
 
@@ -579,7 +537,7 @@ TRef<IBSONArray> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldValueLi
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TFieldValueList& aList, const TRef<IBSONArray>& anArray,
                                                    IKorvanIDConvertor* aConvertor) {
-  ReplaceItems(aList, ReadItems(NeedArrayArg(anArray, "Values"), "Values", ReadFieldValue, aConvertor));
+  ReadList(aList, NeedArrayArg(anArray, "Values"), "Values", ReadFieldValue, aConvertor);
 }
 
 void TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldID& anID, const TRef<IBSONObject>& aDoc,
@@ -592,8 +550,8 @@ TFieldID TKorvanMapObjectsDataBSONSerializer::FieldIDFromBSON(const TRef<IBSONOb
                                                               IKorvanIDConvertor*) {
   TFieldID result;
   if (!aDoc) Fail("Name", "no document to read");
-  if (aDoc->HasProperty("Name")) result.Name = NeedString(aDoc, "Name");
-  if (aDoc->HasProperty("Caption")) result.Caption = NeedString(aDoc, "Caption");
+  if (aDoc->HasProperty("Name")) result.Name = StringAt(aDoc, "Name");
+  if (aDoc->HasProperty("Caption")) result.Caption = StringAt(aDoc, "Caption");
   return result;
 }
 
@@ -605,9 +563,7 @@ void TKorvanMapObjectsDataBSONSerializer::ToBSON(const TTopoLinksData& aLinks, c
 
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  TRef<TTopoLinksData> links = ReadTopoLinks(aDoc, aConvertor);
-  aLinks.Assign(*links);
-  aLinks.FOperation = links->FOperation;
+  ReadTopoLinks(aLinks, aDoc, aConvertor);
 }
 
 namespace {
@@ -619,11 +575,11 @@ void ReadRaster(TRasterData& aRaster, const TRef<IBSONObject>& aDoc, IKorvanIDCo
   TRef<IBSONObject> numDoc = NeedObject(aDoc, "Num");
   Nested("Num", [&] { TSimple::TIntPointFromBSON(numDoc, num); });
   aRaster.SetNum(num);
-  aRaster.SetFileName(NeedString(aDoc, "FileName"));
-  aRaster.SetReperLeft(NeedInt(aDoc, "ReperLeft"));
-  aRaster.SetReperRight(NeedInt(aDoc, "ReperRight"));
-  aRaster.SetReperTop(NeedInt(aDoc, "ReperTop"));
-  aRaster.SetReperBottom(NeedInt(aDoc, "ReperBottom"));
+  aRaster.SetFileName(StringAt(aDoc, "FileName"));
+  aRaster.SetReperLeft(IntAt(aDoc, "ReperLeft"));
+  aRaster.SetReperRight(IntAt(aDoc, "ReperRight"));
+  aRaster.SetReperTop(IntAt(aDoc, "ReperTop"));
+  aRaster.SetReperBottom(IntAt(aDoc, "ReperBottom"));
   TColor color = 0;
   TRef<IBSONObject> colorDoc = NeedObject(aDoc, "Color");
   Nested("Color", [&] { TSimple::TColorFromBSON(colorDoc, color); });
@@ -648,11 +604,9 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TRasterData&
   return doc;
 }
 
-// Read into a scratch raster first, so that a document that fails leaves the target as it was.
 void TKorvanMapObjectsDataBSONSerializer::FromBSON(TRasterData& aRaster, const TRef<IBSONObject>& aDoc,
                                                    IKorvanIDConvertor* aConvertor) {
-  KorvanBson::ReadChecked(aRaster, MakeRef<TRasterData>(),
-                          [&](TRasterData& aTarget) { ReadRaster(aTarget, aDoc, aConvertor); });
+  ReadRaster(aRaster, aDoc, aConvertor);
 }
 
 // TKorvanVectImagesDataBSONSerializer
@@ -670,12 +624,6 @@ constexpr TSideKinds kIndents[] = {
 constexpr TSideKinds kPens[] = {
     {"Left", gfLeftPen}, {"Top", gfTopPen}, {"Right", gfRightPen}, {"Bottom", gfBottomPen}};
 
-bool HasAny(const TFormatDataList& aList, const TSideKinds (&aSides)[4]) {
-  for (const TSideKinds& side : aSides)
-    if (aList.Find(side.Kind)) return true;
-  return false;
-}
-
 void WriteFigureKeys(const TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
   aDoc->AddString("Name", aFigure.FName);
   aDoc->AddBoolean("Visible", aFigure.FVisible);
@@ -683,8 +631,8 @@ void WriteFigureKeys(const TFigureData& aFigure, const TRef<IBSONObject>& aDoc) 
 }
 
 void ReadFigureKeys(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
-  aFigure.FName = NeedString(aDoc, "Name");
-  aFigure.FVisible = NeedBool(aDoc, "Visible");
+  aFigure.FName = StringAt(aDoc, "Name");
+  aFigure.FVisible = BoolAt(aDoc, "Visible");
   if (aDoc->HasProperty("Bounds")) {
     TRef<IBSONObject> bounds = NeedObject(aDoc, "Bounds");
     Nested("Bounds", [&] { TSimple::TDRectFromBSON(bounds, aFigure.FBounds); });
@@ -741,7 +689,10 @@ void WriteFigure(const TFigureData& aFigure, int32_t aCode, const TRef<IBSONObje
   } else if (const auto* rect = dynamic_cast<const TRectFigureData*>(&aFigure)) {
     aDoc->AddObject("Pen", TSimple::TPenAttrsExToBSON(rect->FPen));
     aDoc->AddObject("Brush", TSimple::TBrushAttrsExToBSON(rect->FBrush));
-  } else if (const auto* grid = dynamic_cast<const TGridFigureData*>(&aFigure)) {
+  } else if (const auto* written = dynamic_cast<const TGridFigureData*>(&aFigure)) {
+    // Writing a grid makes every format kind present in its lists (the figure is never a const object:
+    // figures live in images as counted objects).
+    auto* grid = const_cast<TGridFigureData*>(written);
     TImageSerializer::TGridFormatsToBSON(grid->FFormats, aDoc->AddArray("Formats", nullptr));
     TImageSerializer::ToBSON(grid->FContents, aDoc->AddArray("Contents", nullptr));
     TImageSerializer::TFormatDataListToBSON(grid->FCellFormat, aDoc->AddObject("CellFormat", nullptr));
@@ -779,15 +730,13 @@ void WriteFigure(const TFigureData& aFigure, int32_t aCode, const TRef<IBSONObje
 }
 
 void ReadGrid(TGridFigureData& aGrid, const TRef<IBSONObject>& aDoc) {
-  const int32_t colCount = NeedInt(aDoc, "ColCount");
+  const int32_t colCount = IntAt(aDoc, "ColCount");
   Nested("ColCount", [&] { aGrid.SetColCount(colCount); });
-  const int32_t rowCount = NeedInt(aDoc, "RowCount");
+  const int32_t rowCount = IntAt(aDoc, "RowCount");
   Nested("RowCount", [&] { aGrid.SetRowCount(rowCount); });
-  const int32_t leftCol = NeedInt(aDoc, "LeftCol");
-  Nested("LeftCol", [&] { aGrid.SetLeftCol(leftCol); });
-  const int32_t topRow = NeedInt(aDoc, "TopRow");
-  Nested("TopRow", [&] { aGrid.SetTopRow(topRow); });
-  aGrid.FParseFields = NeedBool(aDoc, "ParseFields");
+  aGrid.SetLeftCol(IntAt(aDoc, "LeftCol"));
+  aGrid.SetTopRow(IntAt(aDoc, "TopRow"));
+  aGrid.FParseFields = BoolAt(aDoc, "ParseFields");
   TRef<IBSONArray> formats = NeedArray(aDoc, "Formats");
   Nested("Formats", [&] { TImageSerializer::TGridFormatsFromBSON(aGrid.FFormats, formats); });
   TRef<IBSONArray> contents = NeedArray(aDoc, "Contents");
@@ -801,14 +750,16 @@ void ReadGrid(TGridFigureData& aGrid, const TRef<IBSONObject>& aDoc) {
 void ReadPicture(TPictureFigureData& aPicture, const TRef<IBSONObject>& aDoc) {
   ReadObjectAt(aDoc, "Picture", [&](const TRef<IBSONObject>& aPictureDoc) {
     aPicture.FPictureType = EnumAt(aPictureDoc, "Type", TStringSerializer::TPictureGraphicTypeFromString);
-    aPicture.FPicture = Need(aPictureDoc, "Data", kBinary, "binary")->AsBinary();
-    if (aPicture.FPicture.size() > static_cast<size_t>(TPictureFigureData::kMaxPictureSize))
-      Fail("Data", "picture of " + std::to_string(aPicture.FPicture.size()) + " bytes is too large");
+    TRef<IBSONValue> value = aPictureDoc->Values("Data");
+    TBytes data = Nested("Data", [&] { return value->AsBinary(); });
+    if (data.size() > static_cast<size_t>(TPictureFigureData::kMaxPictureSize))
+      Fail("Data", "picture of " + std::to_string(data.size()) + " bytes is too large");
+    aPicture.FPicture = std::move(data);
   });
   aPicture.FHorAlign = EnumAt(aDoc, "HorAlign", TStringSerializer::THorAlignFromString);
   aPicture.FVerAlign = EnumAt(aDoc, "VerAlign", TStringSerializer::TVerAlignFromString);
   aPicture.FStretch = EnumAt(aDoc, "Stretch", TStringSerializer::TPictureStretchFromString);
-  aPicture.FTransparentBack = NeedBool(aDoc, "TransparentBack");
+  aPicture.FTransparentBack = BoolAt(aDoc, "TransparentBack");
 }
 
 // Fills aFigure, a fresh copy of the target, from the keys of its kind.
@@ -844,16 +795,16 @@ void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
     text->FOrientation = EnumAt(aDoc, "Orientation", TStringSerializer::TTextOrientationFromString);
     TRef<IBSONArray> lines = NeedArray(aDoc, "Text");
     text->FText = Nested("Text", [&] { return TSimple::StringsFromBSON(lines); });
-    text->FIndent = NeedDouble(aDoc, "Indent");
-    text->FParseFields = NeedBool(aDoc, "ParseFields");
+    text->FIndent = DoubleAt(aDoc, "Indent");
+    text->FParseFields = BoolAt(aDoc, "ParseFields");
   } else if (auto* picture = dynamic_cast<TPictureFigureData*>(&aFigure)) {
     ReadPicture(*picture, aDoc);
   } else if (auto* map = dynamic_cast<TMapFigureData*>(&aFigure)) {
-    map->FMapVisible = NeedBool(aDoc, "MapVisible");
+    map->FMapVisible = BoolAt(aDoc, "MapVisible");
     ReadPoint(aDoc, "Center", map->FCenter);
-    map->FZoomScale = NeedDouble(aDoc, "ZoomScale");
-    map->FXAngle = NeedDouble(aDoc, "XAngle");
-    map->FYMirror = NeedBool(aDoc, "YMirror");
+    map->FZoomScale = DoubleAt(aDoc, "ZoomScale");
+    map->FXAngle = DoubleAt(aDoc, "XAngle");
+    map->FYMirror = BoolAt(aDoc, "YMirror");
   }
 }
 
@@ -864,49 +815,43 @@ TRef<TFigureData> NewFigure(const TRef<IBSONObject>& aDoc) {
   return figure;
 }
 
-TFormatDataList ReadFormatList(const TRef<IBSONObject>& aDoc) {
-  TFormatDataList list;
-  if (aDoc->HasProperty("Font"))
-    ReadObjectAt(aDoc, "Font", [&](const TRef<IBSONObject>& aFont) {
-      TFontAttrsEx font = list.Ensure(gfFont).Font;
-      TSimple::TFontAttrsExFromBSON(aFont, font);
-      list.Ensure(gfFont).Font = font;
-    });
-  if (aDoc->HasProperty("TextFormat"))
-    ReadObjectAt(aDoc, "TextFormat", [&](const TRef<IBSONObject>& aFormat) {
-      TGridTextFormat format;
-      TSimple::TGridTextFormatFromBSON(aFormat, format);
-      list.Ensure(gfTextFormat).TextFormat = GridTextFormatToCode(format);
-    });
-  if (aDoc->HasProperty("ColWidth")) list.Ensure(gfColWidth).Value = NeedDouble(aDoc, "ColWidth");
-  if (aDoc->HasProperty("RowHeight")) list.Ensure(gfRowHeight).Value = NeedDouble(aDoc, "RowHeight");
-  if (aDoc->HasProperty("TextPadding"))
-    ReadObjectAt(aDoc, "TextPadding", [&](const TRef<IBSONObject>& aPadding) {
-      for (const TSideKinds& side : kIndents)
-        if (aPadding->HasProperty(side.Key)) list.Ensure(side.Kind).Value = NeedDouble(aPadding, side.Key);
-    });
-  if (aDoc->HasProperty("Brush"))
-    ReadObjectAt(aDoc, "Brush", [&](const TRef<IBSONObject>& aBrush) {
-      TBrushAttrsEx brush = list.Ensure(gfBrush).Brush;
-      TSimple::TBrushAttrsExFromBSON(aBrush, brush);
-      list.Ensure(gfBrush).Brush = brush;
-    });
-  if (aDoc->HasProperty("Pen"))
-    ReadObjectAt(aDoc, "Pen", [&](const TRef<IBSONObject>& aPens) {
-      for (const TSideKinds& side : kPens) {
-        if (!aPens->HasProperty(side.Key)) continue;
-        TPenAttrsEx pen = list.Ensure(side.Kind).Pen;
-        ReadPen(aPens, side.Key, pen);
-        list.Ensure(side.Kind).Pen = pen;
-      }
-    });
-  return list;
+// Every kind of the list, each from its key, into the entry Ensure gives for it.
+void ReadFormatList(TFormatDataList& aList, const TRef<IBSONObject>& aDoc) {
+  aList.DropAllKinds();
+  ReadObjectAt(aDoc, "Font", [&](const TRef<IBSONObject>& aFont) {
+    TFontAttrsEx font = aList.Ensure(gfFont).Font;
+    TSimple::TFontAttrsExFromBSON(aFont, font);
+    aList.Ensure(gfFont).Font = font;
+  });
+  ReadObjectAt(aDoc, "TextFormat", [&](const TRef<IBSONObject>& aFormat) {
+    TGridTextFormat format;
+    TSimple::TGridTextFormatFromBSON(aFormat, format);
+    aList.Ensure(gfTextFormat).TextFormat = GridTextFormatToCode(format);
+  });
+  aList.Ensure(gfColWidth).Value = DoubleAt(aDoc, "ColWidth");
+  aList.Ensure(gfRowHeight).Value = DoubleAt(aDoc, "RowHeight");
+  ReadObjectAt(aDoc, "TextPadding", [&](const TRef<IBSONObject>& aPadding) {
+    for (const TSideKinds& side : kIndents)
+      aList.Ensure(side.Kind).Value = DoubleAt(aPadding, side.Key);
+  });
+  ReadObjectAt(aDoc, "Brush", [&](const TRef<IBSONObject>& aBrush) {
+    TBrushAttrsEx brush = aList.Ensure(gfBrush).Brush;
+    TSimple::TBrushAttrsExFromBSON(aBrush, brush);
+    aList.Ensure(gfBrush).Brush = brush;
+  });
+  ReadObjectAt(aDoc, "Pen", [&](const TRef<IBSONObject>& aPens) {
+    for (const TSideKinds& side : kPens) {
+      TPenAttrsEx pen = aList.Ensure(side.Kind).Pen;
+      ReadPen(aPens, side.Key, pen);
+      aList.Ensure(side.Kind).Pen = pen;
+    }
+  });
 }
 
-TGridFormat ReadGridFormat(const TRef<IBSONObject>& aDoc) {
-  TGridFormat format(NeedInt(aDoc, "Col"), NeedInt(aDoc, "Row"));
-  static_cast<TFormatDataList&>(format) = ReadFormatList(aDoc);
-  return format;
+void ReadGridFormat(TGridFormat& aFormat, const TRef<IBSONObject>& aDoc) {
+  ReadFormatList(aFormat, aDoc);
+  aFormat.FCol = IntAt(aDoc, "Col");
+  aFormat.FRow = IntAt(aDoc, "Row");
 }
 
 } // namespace
@@ -922,15 +867,10 @@ TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TVectImageDa
 }
 
 void TKorvanVectImagesDataBSONSerializer::FromBSON(TVectImageData& anImage, const TRef<IBSONObject>& aDoc) {
-  TDRect margins{};
-  ReadRect(aDoc, "Margins", margins);
-  std::vector<TRef<TFigureData>> figures;
-  ForEachDocumentAt(aDoc, "Figures",
-                    [&](const TRef<IBSONObject>& aFigure) { figures.push_back(NewFigure(aFigure)); });
   anImage.Clear();
-  anImage.Margins = margins;
-  for (const TRef<TFigureData>& figure : figures)
-    anImage.Add(figure.Get());
+  ReadRect(aDoc, "Margins", anImage.Margins);
+  ForEachDocumentAt(aDoc, "Figures",
+                    [&](const TRef<IBSONObject>& aFigure) { anImage.Add(NewFigure(aFigure).Get()); });
 }
 
 TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TFigureData& aFigure,
@@ -943,9 +883,7 @@ TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TFigureData&
 
 void TKorvanVectImagesDataBSONSerializer::FromBSON(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
   if (!aDoc) Fail("FigureType", "no document to read");
-  TRef<TFigureData> figure = aFigure.Clone();
-  ReadFigure(*figure, aDoc);
-  aFigure.Assign(figure.Get());
+  ReadFigure(aFigure, aDoc);
 }
 
 TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridCell& aCell,
@@ -958,10 +896,9 @@ TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridCell& a
 }
 
 void TKorvanVectImagesDataBSONSerializer::FromBSON(TGridCell& aCell, const TRef<IBSONObject>& aDoc) {
-  const int32_t col = NeedInt(aDoc, "Col"), row = NeedInt(aDoc, "Row");
-  aCell.FText = NeedString(aDoc, "Text");
-  aCell.FCol = col;
-  aCell.FRow = row;
+  aCell.FCol = IntAt(aDoc, "Col");
+  aCell.FRow = IntAt(aDoc, "Row");
+  aCell.FText = StringAt(aDoc, "Text");
 }
 
 TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridContents& aContents,
@@ -974,48 +911,41 @@ TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::ToBSON(const TGridContents
 
 void TKorvanVectImagesDataBSONSerializer::FromBSON(TGridContents& aContents,
                                                    const TRef<IBSONArray>& anArray) {
-  TGridContents contents;
+  aContents.Clear();
   ForEachDocument(anArray, "Contents", [&](const TRef<IBSONObject>& aDoc) {
     TGridCell cell(0, 0, std::string());
     FromBSON(cell, aDoc);
-    contents.Add(cell.FCol, cell.FRow, cell.FText);
+    aContents.Add(cell.FCol, cell.FRow, cell.FText);
   });
-  aContents.Assign(contents);
 }
 
-TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TFormatDataListToBSON(const TFormatDataList& aList,
+// Each kind is taken with Ensure, so the list holds all of them once it is written, as readers of the form
+// need every key.
+TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TFormatDataListToBSON(TFormatDataList& aList,
                                                                              const TRef<IBSONObject>& aDoc) {
   TRef<IBSONObject> doc = Cleared(aDoc);
-  if (const TFormatData* font = aList.Find(gfFont))
-    doc->AddObject("Font", TSimple::TFontAttrsExToBSON(font->Font));
-  if (const TFormatData* format = aList.Find(gfTextFormat))
-    doc->AddObject("TextFormat", TSimple::TGridTextFormatToBSON(CodeToGridTextFormat(format->TextFormat)));
-  if (const TFormatData* width = aList.Find(gfColWidth)) doc->AddDouble("ColWidth", width->Value);
-  if (const TFormatData* height = aList.Find(gfRowHeight)) doc->AddDouble("RowHeight", height->Value);
-  if (HasAny(aList, kIndents)) {
-    TRef<IBSONObject> padding = doc->AddObject("TextPadding", nullptr);
-    for (const TSideKinds& side : kIndents)
-      if (const TFormatData* indent = aList.Find(side.Kind)) padding->AddDouble(side.Key, indent->Value);
-  }
-  if (const TFormatData* brush = aList.Find(gfBrush))
-    doc->AddObject("Brush", TSimple::TBrushAttrsExToBSON(brush->Brush));
-  if (HasAny(aList, kPens)) {
-    TRef<IBSONObject> pens = doc->AddObject("Pen", nullptr);
-    for (const TSideKinds& side : kPens)
-      if (const TFormatData* pen = aList.Find(side.Kind))
-        pens->AddObject(side.Key, TSimple::TPenAttrsExToBSON(pen->Pen));
-  }
+  doc->AddObject("Font", TSimple::TFontAttrsExToBSON(aList.Ensure(gfFont).Font));
+  doc->AddObject("TextFormat",
+                 TSimple::TGridTextFormatToBSON(CodeToGridTextFormat(aList.Ensure(gfTextFormat).TextFormat)));
+  doc->AddDouble("ColWidth", aList.Ensure(gfColWidth).Value);
+  doc->AddDouble("RowHeight", aList.Ensure(gfRowHeight).Value);
+  TRef<IBSONObject> padding = doc->AddObject("TextPadding", nullptr);
+  for (const TSideKinds& side : kIndents)
+    padding->AddDouble(side.Key, aList.Ensure(side.Kind).Value);
+  doc->AddObject("Brush", TSimple::TBrushAttrsExToBSON(aList.Ensure(gfBrush).Brush));
+  TRef<IBSONObject> pens = doc->AddObject("Pen", nullptr);
+  for (const TSideKinds& side : kPens)
+    pens->AddObject(side.Key, TSimple::TPenAttrsExToBSON(aList.Ensure(side.Kind).Pen));
   return doc;
 }
 
 void TKorvanVectImagesDataBSONSerializer::TFormatDataListFromBSON(TFormatDataList& aList,
                                                                   const TRef<IBSONObject>& aDoc) {
   if (!aDoc) Fail("Font", "no document to read");
-  const TFormatDataList list = ReadFormatList(aDoc);
-  aList.Assign(&list);
+  ReadFormatList(aList, aDoc);
 }
 
-TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TGridFormatToBSON(const TGridFormat& aFormat,
+TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TGridFormatToBSON(TGridFormat& aFormat,
                                                                          const TRef<IBSONObject>& aDoc) {
   TRef<IBSONObject> doc = TFormatDataListToBSON(aFormat, aDoc);
   doc->AddInteger("Col", aFormat.FCol);
@@ -1026,10 +956,10 @@ TRef<IBSONObject> TKorvanVectImagesDataBSONSerializer::TGridFormatToBSON(const T
 void TKorvanVectImagesDataBSONSerializer::TGridFormatFromBSON(TGridFormat& aFormat,
                                                               const TRef<IBSONObject>& aDoc) {
   if (!aDoc) Fail("Col", "no document to read");
-  aFormat = ReadGridFormat(aDoc);
+  ReadGridFormat(aFormat, aDoc);
 }
 
-TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::TGridFormatsToBSON(const TGridFormats& aFormats,
+TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::TGridFormatsToBSON(TGridFormats& aFormats,
                                                                          const TRef<IBSONArray>& anArray) {
   TRef<IBSONArray> array = Cleared(anArray);
   for (int32_t i = 0; i < aFormats.Count(); ++i)
@@ -1039,8 +969,10 @@ TRef<IBSONArray> TKorvanVectImagesDataBSONSerializer::TGridFormatsToBSON(const T
 
 void TKorvanVectImagesDataBSONSerializer::TGridFormatsFromBSON(TGridFormats& aFormats,
                                                                const TRef<IBSONArray>& anArray) {
-  TGridFormats formats;
-  ForEachDocument(anArray, "Formats",
-                  [&](const TRef<IBSONObject>& aDoc) { formats.Add(ReadGridFormat(aDoc)); });
-  aFormats.Assign(formats);
+  aFormats.Clear();
+  ForEachDocument(anArray, "Formats", [&](const TRef<IBSONObject>& aDoc) {
+    TGridFormat format(0, 0);
+    ReadGridFormat(format, aDoc);
+    aFormats.Add(format);
+  });
 }

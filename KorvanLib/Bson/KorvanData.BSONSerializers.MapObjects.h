@@ -1,8 +1,9 @@
 #pragma once
 // BSON forms of host ids, string lists, map objects (shapes, contours, semantic tables, records, values,
 // topology links), rasters and vector images with their figures and grid formats.
-// Readers are strict: a missing key, a value of the wrong kind or a value out of range raises
-// EKorvanBsonError naming the key, and the target is left as it was. Writers never change what they write.
+// Readers follow the rules of the metadata documents: an absent key read always gives its null value, a
+// value of the wrong kind, a value out of range or a missing nested document raises EKorvanBsonError
+// naming the key, and what was read before stays read.
 
 #include <string>
 #include <string_view>
@@ -32,7 +33,7 @@ public:
                            IKorvanIDConvertor* aConvertor);
 
   static std::string KorvanIDToText(const TKorvanID& anID, IKorvanIDConvertor* aConvertor);
-  // A malformed id or GUID text raises.
+  // A malformed id text raises; a GUID text that does not parse gives the empty GUID.
   static TKorvanID KorvanIDFromText(std::string_view aText, IKorvanIDConvertor* aConvertor);
 
   // Nothing when the text form is empty.
@@ -98,7 +99,9 @@ public:
 
   static TRef<IBSONObject> ToBSON(const TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
                                   IKorvanIDConvertor* aConvertor);
-  // A document without "Version" 1 raises "Неподдерживаемый формат TMapObjectData".
+  // A document without "Version" 1 raises "Неподдерживаемый формат TMapObjectData" before anything is
+  // read. Without "AreaID", "SemTables" or "TopoLinks" those parts stay; the tables read are added to the
+  // object's.
   static void FromBSON(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc,
                        IKorvanIDConvertor* aConvertor);
   static TRef<IBSONArray> ToBSON(const TMapObjectDataList& aList, const TRef<IBSONArray>& anArray,
@@ -114,7 +117,7 @@ public:
   static void FromBSON(TSemDataTable& aTable, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor);
   static TRef<IBSONArray> ToBSON(const TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
                                  IKorvanIDConvertor* aConvertor);
-  // Replaces the list's tables.
+  // Adds the tables read to the list's.
   static void FromBSON(TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
                        IKorvanIDConvertor* aConvertor);
   static TRef<IBSONObject> ToBSON(const TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc,
@@ -159,11 +162,12 @@ public:
   static void FromBSON(TGridCell& aCell, const TRef<IBSONObject>& aDoc);
   static TRef<IBSONArray> ToBSON(const TGridContents& aContents, const TRef<IBSONArray>& anArray);
   static void FromBSON(TGridContents& aContents, const TRef<IBSONArray>& anArray);
-  // Only the kinds present are written; reading gives exactly the kinds the document holds.
-  static TRef<IBSONObject> TFormatDataListToBSON(const TFormatDataList& aList, const TRef<IBSONObject>& aDoc);
+  // Every kind is written, and writing makes every kind present in the list; reading drops the list's
+  // kinds and reads every key into its kind. A grid figure's writer does the same to the grid's lists.
+  static TRef<IBSONObject> TFormatDataListToBSON(TFormatDataList& aList, const TRef<IBSONObject>& aDoc);
   static void TFormatDataListFromBSON(TFormatDataList& aList, const TRef<IBSONObject>& aDoc);
-  static TRef<IBSONObject> TGridFormatToBSON(const TGridFormat& aFormat, const TRef<IBSONObject>& aDoc);
+  static TRef<IBSONObject> TGridFormatToBSON(TGridFormat& aFormat, const TRef<IBSONObject>& aDoc);
   static void TGridFormatFromBSON(TGridFormat& aFormat, const TRef<IBSONObject>& aDoc);
-  static TRef<IBSONArray> TGridFormatsToBSON(const TGridFormats& aFormats, const TRef<IBSONArray>& anArray);
+  static TRef<IBSONArray> TGridFormatsToBSON(TGridFormats& aFormats, const TRef<IBSONArray>& anArray);
   static void TGridFormatsFromBSON(TGridFormats& aFormats, const TRef<IBSONArray>& anArray);
 };

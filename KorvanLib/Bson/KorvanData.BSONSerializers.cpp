@@ -19,21 +19,15 @@ bool Has(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
 }
 
 std::string OptString(const TRef<IBSONObject>& aDoc, const std::string& aKey, const std::string& anInitial) {
-  return Has(aDoc, aKey) ? NeedString(aDoc, aKey) : anInitial;
+  return Has(aDoc, aKey) ? StringAt(aDoc, aKey) : anInitial;
 }
 
 bool OptBool(const TRef<IBSONObject>& aDoc, const std::string& aKey, bool anInitial) {
-  return Has(aDoc, aKey) ? NeedBool(aDoc, aKey) : anInitial;
-}
-
-TGUID NeedGuidValue(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  TRef<IBSONValue> value = Need(aDoc, aKey, kBinary, "GUID");
-  if (value->AsBinary().size() != 16) Fail(aKey, "expected GUID");
-  return value->AsGUID();
+  return Has(aDoc, aKey) ? BoolAt(aDoc, aKey) : anInitial;
 }
 
 TGUID NeedGuidText(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  const std::string text = NeedString(aDoc, aKey);
+  const std::string text = StringAt(aDoc, aKey);
   TGUID guid{};
   if (!TryStringToGUID(text, guid)) Fail(aKey, "invalid GUID text \"" + text + "\"");
   return guid;
@@ -118,16 +112,11 @@ TFontAttrsEx FontAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
 // ---- header
 
 void ReadHeader(TMetaObjectData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  const TBinId id = TKorvanIDSerializer::IDFromBSON("ID", aDoc, aConvertor);
-  const TBinId ownerID = TKorvanIDSerializer::IDFromBSON("OwnerID", aDoc, aConvertor);
-  std::string name = OptString(aDoc, "Name", std::string());
-  const TGUID guid = Has(aDoc, "Guid") ? NeedGuidText(aDoc, "Guid") : TGUID{};
-  std::string identity = OptString(aDoc, "Identity", std::string());
-  aData.TObjectData::SetID(id);
-  aData.SetOwnerID(ownerID);
-  aData.SetName(std::move(name));
-  aData.SetGuid(guid);
-  aData.SetIdentity(std::move(identity));
+  aData.TObjectData::SetID(TKorvanIDSerializer::IDFromBSON("ID", aDoc, aConvertor));
+  if (Has(aDoc, "OwnerID")) aData.SetOwnerID(TKorvanIDSerializer::IDFromBSON("OwnerID", aDoc, aConvertor));
+  aData.SetName(OptString(aDoc, "Name", aData.Name()));
+  if (Has(aDoc, "Guid")) aData.SetGuid(NeedGuidText(aDoc, "Guid"));
+  aData.SetIdentity(OptString(aDoc, "Identity", aData.Identity()));
 }
 
 // ---- maps, layers, areas
@@ -135,7 +124,7 @@ void ReadHeader(TMetaObjectData& aData, const TRef<IBSONObject>& aDoc, IKorvanID
 void ReadArea(TAreaData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   ReadHeader(aData, aDoc, aConvertor);
   aData.SetBounds(RectAt(aDoc, "Bounds"));
-  aData.SetIsClassifier(OptBool(aDoc, "IsClassifier", Initial<TAreaData>().IsClassifier()));
+  aData.SetIsClassifier(OptBool(aDoc, "IsClassifier", aData.IsClassifier()));
 }
 
 void WriteMapHeader(const TMapData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
@@ -177,30 +166,27 @@ void ReadLayer(TLayerData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConver
   aData.SetVisibleMin(range.MinScale);
   aData.SetVisibleMax(range.MaxScale);
   aData.SetRootSectorId(TKorvanIDSerializer::IDFromBSON("RootSectorId", aDoc, aConvertor));
-  aData.SetObjectNameTemplate(
-      OptString(aDoc, "ObjectNameTemplate", Initial<TLayerData>().ObjectNameTemplate()));
+  aData.SetObjectNameTemplate(OptString(aDoc, "ObjectNameTemplate", aData.ObjectNameTemplate()));
 }
 
 // ---- transforms
 
 void ReadTransformItem(TTransformItem& anItem, const TRef<IBSONObject>& aDoc) {
-  const std::string type = NeedString(aDoc, "Type");
+  const std::string type = StringAt(aDoc, "Type");
   if (type != TransformItemTypeToString(&anItem))
     Fail("Type", "\"" + type + "\" is not the item's kind " + TransformItemTypeToString(&anItem));
   if (auto* rotation = dynamic_cast<TTransformRotationItem*>(&anItem)) {
-    rotation->SetAngle(NeedDouble(aDoc, "Angle"));
+    rotation->SetAngle(DoubleAt(aDoc, "Angle"));
   } else if (auto* point = dynamic_cast<TTransformPointItem*>(&anItem)) {
-    const double x = NeedDouble(aDoc, "X");
-    const double y = NeedDouble(aDoc, "Y");
-    point->SetX(x);
-    point->SetY(y);
+    point->SetX(DoubleAt(aDoc, "X"));
+    point->SetY(DoubleAt(aDoc, "Y"));
   }
 }
 
 void ReadTransforms(TTransformData& aList, const TRef<IBSONArray>& anArray) {
-  std::vector<std::unique_ptr<TTransformItem>> items;
+  aList.Clear();
   EachItem(anArray, "MapTransform", [&](const TRef<IBSONObject>& aDoc) {
-    const std::string type = NeedString(aDoc, "Type");
+    const std::string type = StringAt(aDoc, "Type");
     std::unique_ptr<TTransformItem> item;
     try {
       item = CreateTransformItemByType(type);
@@ -208,41 +194,35 @@ void ReadTransforms(TTransformData& aList, const TRef<IBSONArray>& anArray) {
       Fail("Type", e.Message() + " \"" + type + "\"");
     }
     ReadTransformItem(*item, aDoc);
-    items.push_back(std::move(item));
-  });
-  aList.BeginUpdate();
-  aList.Clear();
-  for (auto& item : items)
     aList.Add(std::move(item));
-  aList.EndUpdate();
+  });
 }
 
 // ---- fields and indexes
 
 void ReadField(TFieldData& aField, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  const TFieldData& initial = Initial<TFieldData>();
   aField.SetID(TKorvanIDSerializer::IDFromBSON("ID", aDoc, aConvertor));
-  aField.SetName(NeedString(aDoc, "Name"));
-  aField.SetCaption(NeedString(aDoc, "Caption"));
-  aField.SetDataType(NeedString(aDoc, "DataType"));
-  aField.SetDataSize(NeedInt(aDoc, "DataSize"));
-  aField.SetDataRequired(OptBool(aDoc, "DataRequired", initial.DataRequired()));
-  aField.SetDescription(OptString(aDoc, "Description", initial.Description()));
-  aField.SetIsReadOnly(OptBool(aDoc, "ReadOnly", initial.IsReadOnly()));
-  aField.SetIsExpression(OptBool(aDoc, "IsExpression", initial.IsExpression()));
-  aField.SetExpression(OptString(aDoc, "Expression", initial.Expression()));
-  aField.SetIsDefaultValue(OptBool(aDoc, "IsDefaultValue", initial.IsDefaultValue()));
-  aField.SetDefaultValue(
-      Has(aDoc, "IsDefaultValue")
-          ? Nested("DefaultValue", [&] { return S::VariantFromBson(aDoc, "DefaultValue"); })
-          : initial.DefaultValue());
-  aField.SetRequired(NeedBool(aDoc, "Required"));
-  aField.SetPrecision(Has(aDoc, "Precision") ? NeedInt(aDoc, "Precision") : 0);
+  aField.SetName(StringAt(aDoc, "Name"));
+  aField.SetCaption(StringAt(aDoc, "Caption"));
+  aField.SetDataType(StringAt(aDoc, "DataType"));
+  aField.SetDataSize(IntAt(aDoc, "DataSize"));
+  aField.SetDataRequired(OptBool(aDoc, "DataRequired", aField.DataRequired()));
+  aField.SetDescription(OptString(aDoc, "Description", aField.Description()));
+  aField.SetIsReadOnly(OptBool(aDoc, "ReadOnly", aField.IsReadOnly()));
+  aField.SetIsExpression(OptBool(aDoc, "IsExpression", aField.IsExpression()));
+  aField.SetExpression(OptString(aDoc, "Expression", aField.Expression()));
+  if (Has(aDoc, "IsDefaultValue")) {
+    aField.SetIsDefaultValue(BoolAt(aDoc, "IsDefaultValue"));
+    aField.SetDefaultValue(Nested("DefaultValue", [&] { return S::VariantFromBson(aDoc, "DefaultValue"); }));
+  }
+  aField.SetRequired(BoolAt(aDoc, "Required"));
+  aField.SetPrecision(0);
+  if (Has(aDoc, "Precision")) aField.SetPrecision(IntAt(aDoc, "Precision"));
   aField.ClearRefBook();
   if (Has(aDoc, "RefBook")) {
     ObjectAt(aDoc, "RefBook", [&](const TRef<IBSONObject>& aRefBook) {
       aField.SetRefBookID(TKorvanIDSerializer::IDFromBSON("ID", aRefBook, aConvertor));
-      aField.SetRefBookKeyField(NeedString(aRefBook, "KeyField"));
+      aField.SetRefBookKeyField(StringAt(aRefBook, "KeyField"));
       TRef<IBSONArray> display = NeedArray(aRefBook, "DisplayFields");
       aField.SetRefBookDisplayFields(Nested("DisplayFields", [&] { return S::StringsFromBSON(display); }));
     });
@@ -303,8 +283,8 @@ void ReadIndex(TIndexData& anIndex, const TRef<IBSONObject>& aDoc) {
   for (size_t i = 0; i < list.size(); ++i)
     joined += (i ? "," : "") + list[i];
   anIndex.SetFieldNames(std::move(joined));
-  anIndex.SetPrimary(NeedBool(aDoc, "Primary"));
-  anIndex.SetUnique(NeedBool(aDoc, "Unique"));
+  anIndex.SetPrimary(BoolAt(aDoc, "Primary"));
+  anIndex.SetUnique(BoolAt(aDoc, "Unique"));
 }
 
 // ---- tables
@@ -320,37 +300,32 @@ void WriteTable(const TTableData& aData, const TRef<IBSONObject>& aDoc, IKorvanI
 }
 
 void ReadFields(TFieldDataList& aList, const TRef<IBSONArray>& anArray, IKorvanIDConvertor* aConvertor) {
-  std::vector<TRef<TFieldData>> fields;
-  EachItem(anArray, "Fields", [&](const TRef<IBSONObject>& aDoc) {
-    fields.push_back(MakeRef<TFieldData>());
-    ReadField(*fields.back(), aDoc, aConvertor);
-  });
   aList.Clear();
-  for (const auto& field : fields)
+  EachItem(anArray, "Fields", [&](const TRef<IBSONObject>& aDoc) {
+    TRef<TFieldData> field = MakeRef<TFieldData>();
+    ReadField(*field, aDoc, aConvertor);
     aList.Add(field.Get());
+  });
 }
 
 void ReadTable(TTableData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   ReadHeader(aData, aDoc, aConvertor);
-  aData.SetTableName(NeedString(aDoc, "TableName"));
+  aData.SetTableName(StringAt(aDoc, "TableName"));
   TRef<IBSONArray> fields = NeedArray(aDoc, "Fields");
-  TRef<IBSONArray> indexes = NeedArray(aDoc, "Indexes");
   ReadFields(aData.Fields(), fields, aConvertor);
-  std::vector<TRef<TIndexData>> list;
-  EachItem(indexes, "Indexes", [&](const TRef<IBSONObject>& anIndex) {
-    list.push_back(MakeRef<TIndexData>());
-    ReadIndex(*list.back(), anIndex);
-  });
+  TRef<IBSONArray> indexes = NeedArray(aDoc, "Indexes");
   aData.Indexes().Clear();
-  for (const auto& index : list)
+  EachItem(indexes, "Indexes", [&](const TRef<IBSONObject>& aDocument) {
+    TRef<TIndexData> index = MakeRef<TIndexData>();
+    ReadIndex(*index, aDocument);
     aData.Indexes().Add(index.Get());
+  });
 }
 
 // Ordinal 1 when the text under aKey is aSecond ignoring case; an absent key or any other text gives 0.
 template <class E>
 E SecondOfTwo(const TRef<IBSONObject>& aDoc, const std::string& aKey, const char* aSecond) {
-  if (!Has(aDoc, aKey)) return static_cast<E>(0);
-  return SameText(NeedString(aDoc, aKey), aSecond) ? static_cast<E>(1) : static_cast<E>(0);
+  return SameText(StringAt(aDoc, aKey), aSecond) ? static_cast<E>(1) : static_cast<E>(0);
 }
 
 void ReadSemTable(TSemTableData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
@@ -361,15 +336,14 @@ void ReadSemTable(TSemTableData& aData, const TRef<IBSONObject>& aDoc, IKorvanID
 void ReadRefBook(TRefBookData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   ReadTable(aData, aDoc, aConvertor);
   aData.SetRefBookType(SecondOfTwo<TRefBookType>(aDoc, "Type", "External"));
-  aData.SetGroupName(OptString(aDoc, "GroupName", Initial<TRefBookData>().GroupName()));
+  aData.SetGroupName(OptString(aDoc, "GroupName", aData.GroupName()));
 }
 
 void ReadDbTable(TDbTableData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  const TDbTableData& initial = Initial<TDbTableData>();
   ReadTable(aData, aDoc, aConvertor);
-  aData.SetTableType(OptOrdinal(aDoc, "TableType", dttModuleTable, initial.TableType()));
-  aData.SetModuleOwner(Has(aDoc, "ModuleOwner") ? NeedGuidValue(aDoc, "ModuleOwner") : initial.ModuleOwner());
-  aData.SetACL(Has(aDoc, "ACL") ? NeedInt(aDoc, "ACL") : initial.ACL());
+  aData.SetTableType(OptOrdinal(aDoc, "TableType", dttModuleTable, aData.TableType()));
+  if (Has(aDoc, "ModuleOwner")) aData.SetModuleOwner(GuidAt(aDoc, "ModuleOwner"));
+  if (Has(aDoc, "ACL")) aData.SetACL(IntAt(aDoc, "ACL"));
 }
 
 // ---- painters and styles
@@ -417,73 +391,70 @@ void ReadPainter(TPainterData& aPainter, const TRef<IBSONObject>& aDoc) {
   if (type != aPainter.TypeID())
     Fail("Type", "a " + TStringSerializer::TPainterDataTypeIDToString(type) + " painter document for a " +
                      aPainter.PainterType() + " painter");
-  aPainter.SetName(NeedString(aDoc, "Name"));
+  aPainter.SetName(StringAt(aDoc, "Name"));
   const TVisibleRange range = VisibleRangeAt(aDoc, "VisibleRange");
   aPainter.SetVisibleMin(range.MinScale);
   aPainter.SetVisibleMax(range.MaxScale);
-  aPainter.SetEnabled(OptBool(aDoc, "Enabled", true));
+  aPainter.SetEnabled(OptBool(aDoc, "Enabled", aPainter.Enabled()));
   if (auto* std = dynamic_cast<TStdPainterData*>(&aPainter)) {
     ReadStdPainter(*std, aDoc);
   } else if (auto* text = dynamic_cast<TTextPainterData*>(&aPainter)) {
     text->FontAttrs = FontAt(aDoc, "FontAttrs");
-    text->Text = NeedString(aDoc, "Text");
+    text->Text = StringAt(aDoc, "Text");
     ObjectAt(aDoc, "TextFormat", [&](const TRef<IBSONObject>& aFormat) {
       text->HorAlign = EnumAt(aFormat, "HorAlign", TStringSerializer::TextPainterHorAlignFromString);
       text->VerAlign = EnumAt(aFormat, "VerAlign", TStringSerializer::TextPainterVerAlignFromString);
-      text->Opaque = NeedBool(aFormat, "Opaque");
-      text->UsePenAndBrush = NeedBool(aFormat, "UsePenAndBrush");
+      text->Opaque = BoolAt(aFormat, "Opaque");
+      text->UsePenAndBrush = BoolAt(aFormat, "UsePenAndBrush");
     });
     text->BackColor = ColorAt(aDoc, "BackColor");
     text->BrushAttrs = BrushAt(aDoc, "BrushAttrs");
     text->PenAttrs = PenAt(aDoc, "PenAttrs");
   } else if (auto* symbol = dynamic_cast<TSymbolPainterData*>(&aPainter)) {
-    symbol->SetPictureZoomScale(NeedDouble(aDoc, "PictureZoomScale"));
+    symbol->SetPictureZoomScale(DoubleAt(aDoc, "PictureZoomScale"));
     ObjectAt(aDoc, "Picture", [&](const TRef<IBSONObject>& aPicture) {
       TKorvanVectImagesDataBSONSerializer::FromBSON(symbol->Picture(), aPicture);
     });
     symbol->SetPaintMethod(EnumAt(aDoc, "PaintMethod", TStringSerializer::TPicturePaintMethodFromString));
     symbol->SetIgnorePictureZoomScaleForFontSizesAndLineWidths(
-        NeedBool(aDoc, "IgnorePictureZoomScaleForFontSizesAndLineWidths"));
-    symbol->SetIsOriented(OptBool(aDoc, "Oriented", false));
+        BoolAt(aDoc, "IgnorePictureZoomScaleForFontSizesAndLineWidths"));
+    symbol->SetIsOriented(OptBool(aDoc, "Oriented", symbol->IsOriented()));
   }
 }
 
 void ReadPainters(TPainterDataList& aList, const TRef<IBSONArray>& anArray) {
-  std::vector<TRef<TPainterData>> painters;
+  aList.Clear();
   EachItem(anArray, "Painters", [&](const TRef<IBSONObject>& aDoc) {
     const int32_t type = EnumAt(aDoc, "Type", TStringSerializer::TPainterDataTypeIDFromString);
-    painters.push_back(TPainterDataList::CreatePainter(static_cast<int16_t>(type)));
-    ReadPainter(*painters.back(), aDoc);
-  });
-  aList.Clear();
-  for (const auto& painter : painters)
+    TRef<TPainterData> painter = TPainterDataList::CreatePainter(static_cast<int16_t>(type));
+    ReadPainter(*painter, aDoc);
     aList.Add(painter.Get());
+  });
 }
 
 void ReadStyle(TStyleData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  const TStyleInfo& initial = Initial<TStyleData>().StyleInfo();
   ReadHeader(aData, aDoc, aConvertor);
   TStyleInfo& info = aData.StyleInfo();
-  info.GeometryType = OptOrdinal(aDoc, "GeometryType", gtPoint, initial.GeometryType);
-  info.ShapeKind = OptOrdinal(aDoc, "ShapeKind", skDecor, initial.ShapeKind);
-  info.IsMultiShape = OptBool(aDoc, "IsMultiShape", initial.IsMultiShape);
-  info.IsArcsEnabled = OptBool(aDoc, "IsArcsEnabled", initial.IsArcsEnabled);
-  info.DefineGeometry = NeedBool(aDoc, "DefineGeometry");
+  info.GeometryType = OptOrdinal(aDoc, "GeometryType", gtPoint, info.GeometryType);
+  info.ShapeKind = OptOrdinal(aDoc, "ShapeKind", skDecor, info.ShapeKind);
+  info.IsMultiShape = OptBool(aDoc, "IsMultiShape", info.IsMultiShape);
+  info.IsArcsEnabled = OptBool(aDoc, "IsArcsEnabled", info.IsArcsEnabled);
+  info.DefineGeometry = BoolAt(aDoc, "DefineGeometry");
   info.PaintOrder = EnumAt(aDoc, "PaintOrder", TStringSerializer::TPaintOrderFromString);
   ObjectAt(aDoc, "Constraints", [&](const TRef<IBSONObject>& aConstraints) {
-    info.MinPointCount = NeedInt(aConstraints, "MinPointCount");
-    info.MaxPointCount = NeedInt(aConstraints, "MaxPointCount");
+    info.MinPointCount = IntAt(aConstraints, "MinPointCount");
+    info.MaxPointCount = IntAt(aConstraints, "MaxPointCount");
     ObjectAt(aConstraints, "UI", [&](const TRef<IBSONObject>& anUI) {
-      info.CreationMenu = NeedBool(anUI, "CreationMenu");
-      info.AddShapeMenu = NeedBool(anUI, "AddShapeMenu");
-      info.ChangeStyleMenu = NeedBool(anUI, "ChangeStyleMenu");
+      info.CreationMenu = BoolAt(anUI, "CreationMenu");
+      info.AddShapeMenu = BoolAt(anUI, "AddShapeMenu");
+      info.ChangeStyleMenu = BoolAt(anUI, "ChangeStyleMenu");
     });
     ObjectAt(aConstraints, "Creation", [&](const TRef<IBSONObject>& aCreation) {
       info.CreationStartingEdge =
           EnumAt(aCreation, "StartingEdge", TStringSerializer::TStartingEdgeFromString);
       info.CreationClosingEdge = EnumAt(aCreation, "ClosingEdge", TStringSerializer::TClosingEdgeFromString);
-      info.CreationStartingOrtho = NeedBool(aCreation, "StartingOrtho");
-      info.CreationClosingOrtho = NeedBool(aCreation, "ClosingOrtho");
+      info.CreationStartingOrtho = BoolAt(aCreation, "StartingOrtho");
+      info.CreationClosingOrtho = BoolAt(aCreation, "ClosingOrtho");
     });
   });
   TRef<IBSONArray> painters = NeedArray(aDoc, "Painters");
@@ -499,10 +470,10 @@ TRef<IBSONObject> ViewOrderItemToBSON(const TViewOrderItemData& anItem) {
   return doc;
 }
 
+// The ids are appended to those the item holds.
 void ReadViewOrderItem(TViewOrderItemData& anItem, const TRef<IBSONObject>& aDoc) {
-  anItem.SetOwner(NeedString(aDoc, "Owner"));
-  TRef<IBSONArray> list = NeedArray(aDoc, "ListID");
-  anItem.ListID() = Nested("ListID", [&] { return S::StringsFromBSON(list); });
+  anItem.SetOwner(StringAt(aDoc, "Owner"));
+  TTypesBSONSerializer::FromBSON("ListID", anItem.ListID(), aDoc);
 }
 
 TRef<IBSONObject> ViewOrderToBSON(const TViewOrderData& anOrder) {
@@ -521,13 +492,11 @@ void ReadViewOrder(TViewOrderData& anOrder, const TRef<IBSONObject>& aDoc) {
 }
 
 void ReadProject(TProjectData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
-  const TProjectData& initial = Initial<TProjectData>();
   ReadHeader(aData, aDoc, aConvertor);
-  aData.SetProjectType(OptOrdinal(aDoc, "ProjectType", kptFilter, initial.ProjectType()));
-  aData.SetUserID(TKorvanIDSerializer::IDFromBSON("UserID", aDoc, aConvertor));
-  aData.SetLocked(OptBool(aDoc, "Locked", initial.Locked()));
+  aData.SetProjectType(OptOrdinal(aDoc, "ProjectType", kptFilter, aData.ProjectType()));
+  if (Has(aDoc, "UserID")) aData.SetUserID(TKorvanIDSerializer::IDFromBSON("UserID", aDoc, aConvertor));
+  aData.SetLocked(OptBool(aDoc, "Locked", aData.Locked()));
   TProjectLayoutData& layout = aData.Layout();
-  layout.Assign(&initial.Layout());
   if (Has(aDoc, "Layout")) {
     ObjectAt(aDoc, "Layout", [&](const TRef<IBSONObject>& aLayout) {
       ObjectAt(aLayout, "ViewOrder",
@@ -538,7 +507,7 @@ void ReadProject(TProjectData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDCo
                [&](const TRef<IBSONObject>& anOrder) { ReadViewOrder(layout.Properties(), anOrder); });
     });
   }
-  aData.SetModuleID(Has(aDoc, "ModuleId") ? NeedGuidText(aDoc, "ModuleId") : initial.ModuleID());
+  if (Has(aDoc, "ModuleId")) aData.SetModuleID(NeedGuidText(aDoc, "ModuleId"));
 }
 
 // ---- relations
@@ -557,7 +526,7 @@ void ReadRelation(TRelationData& aData, const TRef<IBSONObject>& aDoc, IKorvanID
   aData.SetRelationType(NeedOrdinal(aDoc, "RelationType", krtTopoLink));
   aData.SetObjectID1(TKorvanIDSerializer::IDFromBSON("ObjectId1", aDoc, aConvertor));
   aData.SetObjectID2(TKorvanIDSerializer::IDFromBSON("ObjectId2", aDoc, aConvertor));
-  aData.SetMeasure(NeedDouble(aDoc, "Measure"));
+  aData.SetMeasure(DoubleAt(aDoc, "Measure"));
 }
 
 void ReadTopoRelation(TTopoRelationData& aData, const TRef<IBSONObject>& aDoc,
@@ -598,7 +567,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TAreaData& aData,
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TAreaData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TAreaData>(), [&](TAreaData& aTarget) { ReadArea(aTarget, aDoc, aConvertor); });
+  ReadArea(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TVectorMapData& aData,
@@ -612,8 +581,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TVectorMapData& aD
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TVectorMapData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TVectorMapData>(),
-              [&](TVectorMapData& aTarget) { ReadMapHeader(aTarget, aDoc, aConvertor); });
+  ReadMapHeader(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TRasterMapData& aData,
@@ -637,8 +605,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TRasterMapData& aD
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TRasterMapData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TRasterMapData>(),
-              [&](TRasterMapData& aTarget) { ReadRasterMap(aTarget, aDoc, aConvertor); });
+  ReadRasterMap(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TLayerData& aData,
@@ -655,8 +622,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TLayerData& aData,
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TLayerData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TLayerData>(),
-              [&](TLayerData& aTarget) { ReadLayer(aTarget, aDoc, aConvertor); });
+  ReadLayer(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONArray> TKorvanMetaDataBSONSerializer::ToBSON(const TTransformData& aList,
@@ -708,8 +674,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TFieldData& aField
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TFieldData& aField, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aField, MakeRef<TFieldData>(),
-              [&](TFieldData& aTarget) { ReadField(aTarget, aDoc, aConvertor); });
+  ReadField(aField, aDoc, aConvertor);
 }
 
 void TKorvanMetaDataBSONSerializer::TFieldDataListToBSON(const TFieldDataList& aList,
@@ -734,7 +699,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TIndexData& anInde
 }
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TIndexData& anIndex, const TRef<IBSONObject>& aDoc) {
-  ReadChecked(anIndex, MakeRef<TIndexData>(), [&](TIndexData& aTarget) { ReadIndex(aTarget, aDoc); });
+  ReadIndex(anIndex, aDoc);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TTableData& aData,
@@ -746,8 +711,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TTableData& aData,
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TTableData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TTableData>(),
-              [&](TTableData& aTarget) { ReadTable(aTarget, aDoc, aConvertor); });
+  ReadTable(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::DbTableDataToBSON(const TDbTableData& aData,
@@ -763,8 +727,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::DbTableDataToBSON(const TDbTabl
 
 void TKorvanMetaDataBSONSerializer::DbTableDataFromBSON(TDbTableData& aData, const TRef<IBSONObject>& aDoc,
                                                         IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TDbTableData>(),
-              [&](TDbTableData& aTarget) { ReadDbTable(aTarget, aDoc, aConvertor); });
+  ReadDbTable(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TSemTableData& aData,
@@ -778,8 +741,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TSemTableData& aDa
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TSemTableData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TSemTableData>(),
-              [&](TSemTableData& aTarget) { ReadSemTable(aTarget, aDoc, aConvertor); });
+  ReadSemTable(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TRefBookData& aData,
@@ -794,8 +756,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TRefBookData& aDat
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TRefBookData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TRefBookData>(),
-              [&](TRefBookData& aTarget) { ReadRefBook(aTarget, aDoc, aConvertor); });
+  ReadRefBook(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TPainterData& aPainter,
@@ -805,8 +766,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TPainterData& aPai
 }
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TPainterData& aPainter, const TRef<IBSONObject>& aDoc) {
-  ReadChecked(aPainter, TPainterDataList::CreatePainter(aPainter.TypeID()),
-              [&](TPainterData& aTarget) { ReadPainter(aTarget, aDoc); });
+  ReadPainter(aPainter, aDoc);
 }
 
 void TKorvanMetaDataBSONSerializer::TStdPainterDataToBSON(const TStdPainterData& aPainter,
@@ -817,8 +777,7 @@ void TKorvanMetaDataBSONSerializer::TStdPainterDataToBSON(const TStdPainterData&
 
 void TKorvanMetaDataBSONSerializer::TStdPainterDataFromBSON(TStdPainterData& aPainter,
                                                             const TRef<IBSONObject>& aDoc) {
-  ReadChecked(aPainter, MakeRef<TStdPainterData>(),
-              [&](TStdPainterData& aTarget) { ReadStdPainter(aTarget, aDoc); });
+  ReadStdPainter(aPainter, aDoc);
 }
 
 TRef<IBSONArray> TKorvanMetaDataBSONSerializer::ToBSON(const TPainterDataList& aList,
@@ -864,8 +823,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TStyleData& aData,
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TStyleData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TStyleData>(),
-              [&](TStyleData& aTarget) { ReadStyle(aTarget, aDoc, aConvertor); });
+  ReadStyle(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TProjectData& aData,
@@ -886,8 +844,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TProjectData& aDat
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TProjectData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TProjectData>(),
-              [&](TProjectData& aTarget) { ReadProject(aTarget, aDoc, aConvertor); });
+  ReadProject(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject>
@@ -904,14 +861,12 @@ void TKorvanMetaDataBSONSerializer::ProjectDataListFromBSON(const TRef<IBSONObje
                                                             Generics::TRefObjectList<TProjectData>& aList,
                                                             IKorvanIDConvertor* aConvertor) {
   TRef<IBSONArray> array = NeedArray(aDoc, "Projects");
-  std::vector<TRef<TProjectData>> projects;
-  EachItem(array, "Projects", [&](const TRef<IBSONObject>& aProject) {
-    projects.push_back(MakeRef<TProjectData>());
-    ReadProject(*projects.back(), aProject, aConvertor);
-  });
   aList.Clear();
-  for (const auto& project : projects)
+  EachItem(array, "Projects", [&](const TRef<IBSONObject>& aProject) {
+    TRef<TProjectData> project = MakeRef<TProjectData>();
+    ReadProject(*project, aProject, aConvertor);
     aList.Add(project.Get());
+  });
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TProjectContentData& aData,
@@ -924,8 +879,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TProjectContentDat
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TProjectContentData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TProjectContentData>(),
-              [&](TProjectContentData& aTarget) { ReadRelation(aTarget, aDoc, aConvertor); });
+  ReadRelation(aData, aDoc, aConvertor);
 }
 
 TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TTopoRelationData& aData,
@@ -940,8 +894,7 @@ TRef<IBSONObject> TKorvanMetaDataBSONSerializer::ToBSON(const TTopoRelationData&
 
 void TKorvanMetaDataBSONSerializer::FromBSON(TTopoRelationData& aData, const TRef<IBSONObject>& aDoc,
                                              IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TTopoRelationData>(),
-              [&](TTopoRelationData& aTarget) { ReadTopoRelation(aTarget, aDoc, aConvertor); });
+  ReadTopoRelation(aData, aDoc, aConvertor);
 }
 
 // ---- TMetaObjectDataBSONWriter

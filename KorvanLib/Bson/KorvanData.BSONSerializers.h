@@ -1,10 +1,11 @@
 #pragma once
 // BSON documents of the metadata objects (areas, maps, layers, styles and painters, tables, projects,
 // relations) and the visitor that writes the document of any metadata object.
-// Readers are strict and all-or-nothing: a missing key, a value of the wrong kind, an unknown text or an
-// ordinal out of range raises EKorvanBsonError naming the key, and the object is left as it was. An
-// absent optional key gives the field its initial value, so reading into a used object gives the same
-// result as reading into a new one; lists are cleared before they are filled.
+// Readers fill the object they are given. A key read always reads as its null value when it is absent
+// (0, 0.0, False, "", the empty GUID, the null id); an optional key that is absent leaves its field as it
+// was. A value of the wrong kind, an ordinal out of range or a missing nested document raises
+// EKorvanBsonError naming the key; what was read before stays read. Lists are cleared before they are
+// filled unless said otherwise.
 
 #include <cstdint>
 #include <string>
@@ -21,11 +22,10 @@ class IKorvanApplication;
 class TTransformData;
 class TTransformItem;
 
-// Reading helpers of the metadata documents, beside the strict readers of BsonRead. Each raises
-// EKorvanBsonError naming the key.
+// Reading helpers of the metadata documents, beside the readers of BsonRead. Each raises EKorvanBsonError
+// naming the key.
 namespace KorvanBson {
 
-TGUID NeedGuidValue(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 // A 38-character GUID text.
 TGUID NeedGuidText(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 // Item anIndex of an array of documents (anArrayKey names the array in errors).
@@ -37,9 +37,9 @@ bool Has(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 std::string OptString(const TRef<IBSONObject>& aDoc, const std::string& aKey, const std::string& anInitial);
 bool OptBool(const TRef<IBSONObject>& aDoc, const std::string& aKey, bool anInitial);
 
-// An enumeration written as its int32 ordinal, 0..aLast.
+// An enumeration written as its int32 ordinal, 0..aLast; absent: 0.
 template <class E> E NeedOrdinal(const TRef<IBSONObject>& aDoc, const std::string& aKey, E aLast) {
-  return static_cast<E>(BsonRead::NeedIntIn(aDoc, aKey, 0, static_cast<int32_t>(aLast)));
+  return static_cast<E>(BsonRead::IntInAt(aDoc, aKey, 0, static_cast<int32_t>(aLast)));
 }
 
 template <class E>
@@ -53,20 +53,6 @@ template <typename F> void EachItem(const TRef<IBSONArray>& anArray, const std::
     TRef<IBSONObject> item = NeedItemObject(anArray, i, aKey);
     BsonRead::Nested(aKey, [&] { aRead(item); });
   }
-}
-
-// The initial values of a class, for the optional keys a document leaves out.
-template <class T> const T& Initial() {
-  static const TRef<T> initial = MakeRef<T>();
-  return *initial;
-}
-
-// Reads into a scratch object of the target's class first, so that a document that fails leaves the
-// target untouched; aRead sets every field it covers, so the second pass over the same document
-// cannot fail.
-template <class T, class S, class F> void ReadChecked(T& aTarget, const TRef<S>& aScratch, F aRead) {
-  aRead(static_cast<T&>(*aScratch));
-  aRead(aTarget);
 }
 
 } // namespace KorvanBson
@@ -84,10 +70,11 @@ public:
   static TRef<TObjectData> KorvanSysObjectToData(IKorvanSysObjectInfo& anObject, IKorvanIDConvertor* aConvertor);
   // The document's bytes as Base64 text without line breaks.
   static std::string BSONToBase64(const TRef<IBSONObject>& aDoc);
-  // The painter's binary form to a host painter of the matching kind; another kind or an unsupported
-  // type raises.
+  // The painter's binary form to a host painter of the matching kind; a host painter of another kind
+  // raises, a painter of a type other than 1..3 changes nothing.
   static void PainterDataToKorvanPainter(const TPainterData& aData, IKorvanPainter& aPainter);
-  // A new free host painter of the painter's kind holding its binary form.
+  // A new free host painter of the painter's kind holding its binary form; nil for a painter of a type
+  // other than 1..3.
   static TRef<IKorvanPainter> PainterDataAsKorvanPainter(const TPainterData& aData, IKorvanApplication& anApplication);
   // The host painter's data text; empty for a kind the host does not define.
   static std::string KorvanPainterToBase64(IKorvanPainter& aPainter);

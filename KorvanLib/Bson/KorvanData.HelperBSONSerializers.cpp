@@ -63,6 +63,48 @@ TRef<IBSONArray> NeedArray(const TRef<IBSONObject>& aDoc, const std::string& aKe
   return result;
 }
 
+namespace {
+
+// The value under aKey, the shared null value when it is absent.
+TRef<IBSONValue> ValueAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
+  if (!aDoc) Fail(aKey, "no document to read");
+  return aDoc->Values(aKey);
+}
+
+} // namespace
+
+int32_t IntAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
+  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
+  return Nested(aKey, [&] { return value->AsInteger(); });
+}
+
+int32_t IntInAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t aMin, int32_t aMax) {
+  const int32_t value = IntAt(aDoc, aKey);
+  if (value < aMin || value > aMax)
+    Fail(aKey, std::to_string(value) + " out of range " + std::to_string(aMin) + ".." + std::to_string(aMax));
+  return value;
+}
+
+double DoubleAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
+  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
+  return Nested(aKey, [&] { return value->AsDouble(); });
+}
+
+std::string StringAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
+  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
+  return Nested(aKey, [&] { return value->AsString(); });
+}
+
+bool BoolAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
+  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
+  return Nested(aKey, [&] { return value->AsBoolean(); });
+}
+
+TGUID GuidAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
+  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
+  return Nested(aKey, [&] { return value->AsGUID(); });
+}
+
 } // namespace BsonRead
 
 using namespace BsonRead;
@@ -84,12 +126,13 @@ bool SameText(std::string_view a, std::string_view b, bool anIgnoreCase) {
          });
 }
 
+// The value of the text, or aDefault for a text not in the list (documents of other writers may hold one).
 template <typename T, size_t N>
-T IndexOf(const std::array<std::string_view, N>& aNames, std::string_view aText, const char* anEnumName,
+T IndexOf(const std::array<std::string_view, N>& aNames, std::string_view aText, T aDefault,
           bool anIgnoreCase = false) {
   for (size_t i = 0; i < N; ++i)
     if (SameText(aNames[i], aText, anIgnoreCase)) return static_cast<T>(i);
-  throw EKorvanBsonError(std::string("Unknown ") + anEnumName + " text \"" + std::string(aText) + "\"");
+  return aDefault;
 }
 
 using SV = std::string_view;
@@ -135,27 +178,32 @@ constexpr std::array<TFigureName, 8> kFigures{{{fcRect, "Rect"},
 
 // TStringSerializer
 
-#define QEL_ENUM_TEXTS(Name, Type, Names, Label)                                                              \
-  std::string TStringSerializer::Name##ToString(Type aValue) { return TextOf(Names, aValue); }               \
-  Type TStringSerializer::Name##FromString(std::string_view aText) { return IndexOf<Type>(Names, aText, Label); }
+// Texts by ordinal; a text not in the list reads as the value 0.
+#define QEL_ENUM_TEXTS(Name, Type, Names)                                                                    \
+  std::string TStringSerializer::Name##ToString(Type aValue) {                                               \
+    return TextOf(Names, aValue);                                                                            \
+  }                                                                                                          \
+  Type TStringSerializer::Name##FromString(std::string_view aText) {                                         \
+    return IndexOf<Type>(Names, aText, static_cast<Type>(0));                                                \
+  }
 
-QEL_ENUM_TEXTS(TPenStyle, TPenStyleIndex, kPenStyles, "pen style")
-QEL_ENUM_TEXTS(TPenMode, TPenModeIndex, kPenModes, "pen mode")
-QEL_ENUM_TEXTS(TBrushStyle, TBrushStyleIndex, kBrushStyles, "brush style")
-QEL_ENUM_TEXTS(TFontPitch, TFontPitchIndex, kFontPitches, "font pitch")
-QEL_ENUM_TEXTS(TPicturePaintMethod, TPicturePaintMethod, kPaintMethods, "paint method")
-QEL_ENUM_TEXTS(TPaintOrder, TPaintOrder, kPaintOrders, "paint order")
-QEL_ENUM_TEXTS(TStartingEdge, TStartingEdge, kStartingEdges, "starting edge")
-QEL_ENUM_TEXTS(TClosingEdge, TClosingEdge, kClosingEdges, "closing edge")
-QEL_ENUM_TEXTS(TAlignment, TAlignment, kAlignments, "alignment")
-QEL_ENUM_TEXTS(TTextOrientation, TTextOrientation, kTextOrientations, "text orientation")
-QEL_ENUM_TEXTS(TPictureStretch, TPictureStretch, kPictureStretches, "picture stretch")
-QEL_ENUM_TEXTS(THorAlign, THorAlign, kHorAligns, "horizontal alignment")
-QEL_ENUM_TEXTS(TVerAlign, TVerAlign, kVerAligns, "vertical alignment")
-QEL_ENUM_TEXTS(TPictureGraphicType, TPictureGraphicType, kGraphicTypes, "picture graphic type")
-QEL_ENUM_TEXTS(TOriginalRasterSystem, TOriginalRasterSystem, kRasterSystems, "raster system")
-QEL_ENUM_TEXTS(TextPainterHorAlign, TextPainterHorAlign, kHorAligns, "horizontal alignment")
-QEL_ENUM_TEXTS(TGridTextFormatHorAlign, TGridTextFormatHorAlign, kHorAligns, "horizontal alignment")
+QEL_ENUM_TEXTS(TPenStyle, TPenStyleIndex, kPenStyles)
+QEL_ENUM_TEXTS(TPenMode, TPenModeIndex, kPenModes)
+QEL_ENUM_TEXTS(TBrushStyle, TBrushStyleIndex, kBrushStyles)
+QEL_ENUM_TEXTS(TFontPitch, TFontPitchIndex, kFontPitches)
+QEL_ENUM_TEXTS(TPicturePaintMethod, TPicturePaintMethod, kPaintMethods)
+QEL_ENUM_TEXTS(TPaintOrder, TPaintOrder, kPaintOrders)
+QEL_ENUM_TEXTS(TStartingEdge, TStartingEdge, kStartingEdges)
+QEL_ENUM_TEXTS(TClosingEdge, TClosingEdge, kClosingEdges)
+QEL_ENUM_TEXTS(TAlignment, TAlignment, kAlignments)
+QEL_ENUM_TEXTS(TTextOrientation, TTextOrientation, kTextOrientations)
+QEL_ENUM_TEXTS(TPictureStretch, TPictureStretch, kPictureStretches)
+QEL_ENUM_TEXTS(THorAlign, THorAlign, kHorAligns)
+QEL_ENUM_TEXTS(TVerAlign, TVerAlign, kVerAligns)
+QEL_ENUM_TEXTS(TPictureGraphicType, TPictureGraphicType, kGraphicTypes)
+QEL_ENUM_TEXTS(TOriginalRasterSystem, TOriginalRasterSystem, kRasterSystems)
+QEL_ENUM_TEXTS(TextPainterHorAlign, TextPainterHorAlign, kHorAligns)
+QEL_ENUM_TEXTS(TGridTextFormatHorAlign, TGridTextFormatHorAlign, kHorAligns)
 
 #undef QEL_ENUM_TEXTS
 
@@ -166,7 +214,7 @@ std::string TStringSerializer::TFontStyleToString(TFontStyleFlag aValue) {
 }
 
 TFontStyleFlag TStringSerializer::TFontStyleFromString(std::string_view aText) {
-  return static_cast<TFontStyleFlag>(1 << IndexOf<int>(kFontStyles, aText, "font style"));
+  return static_cast<TFontStyleFlag>(1 << IndexOf<int>(kFontStyles, aText, 0));
 }
 
 std::string TStringSerializer::ToString(TTopologyReaction aValue) {
@@ -174,7 +222,7 @@ std::string TStringSerializer::ToString(TTopologyReaction aValue) {
 }
 
 TTopologyReaction TStringSerializer::FromString(std::string_view aText) {
-  return IndexOf<TTopologyReaction>(kTopologyReactions, aText, "topology reaction", true);
+  return IndexOf<TTopologyReaction>(kTopologyReactions, aText, trNone, true);
 }
 
 std::string TStringSerializer::TextPainterVerAlignToString(TextPainterVerAlign aValue) {
@@ -182,7 +230,7 @@ std::string TStringSerializer::TextPainterVerAlignToString(TextPainterVerAlign a
 }
 
 TextPainterVerAlign TStringSerializer::TextPainterVerAlignFromString(std::string_view aText) {
-  return IndexOf<TextPainterVerAlign>(kTextPainterVerAligns, aText, "vertical alignment");
+  return IndexOf<TextPainterVerAlign>(kTextPainterVerAligns, aText, tpfVerTop);
 }
 
 std::string TStringSerializer::TGridTextFormatVerAlignToString(TGridTextFormatVerAlign aValue) {
@@ -190,7 +238,7 @@ std::string TStringSerializer::TGridTextFormatVerAlignToString(TGridTextFormatVe
 }
 
 TGridTextFormatVerAlign TStringSerializer::TGridTextFormatVerAlignFromString(std::string_view aText) {
-  return IndexOf<TGridTextFormatVerAlign>(kGridVerAligns, aText, "vertical alignment");
+  return IndexOf<TGridTextFormatVerAlign>(kGridVerAligns, aText, gtfVerTop);
 }
 
 std::string TStringSerializer::FigureCodeToString(int32_t aCode) {
@@ -202,7 +250,7 @@ std::string TStringSerializer::FigureCodeToString(int32_t aCode) {
 int32_t TStringSerializer::FigureCodeFromString(std::string_view aText) {
   for (const auto& figure : kFigures)
     if (figure.Name == aText) return figure.Code;
-  throw EKorvanBsonError("Unknown figure type");
+  return fcRect;
 }
 
 // TSimpleTypeBSONSerializer
@@ -215,10 +263,8 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TIntPointToBSON(const TPoint& aPoin
 }
 
 void TSimpleTypeBSONSerializer::TIntPointFromBSON(const TRef<IBSONObject>& aDoc, TPoint& aPoint) {
-  const int32_t x = NeedInt(aDoc, "X");
-  const int32_t y = NeedInt(aDoc, "Y");
-  aPoint.X = x;
-  aPoint.Y = y;
+  aPoint.X = IntAt(aDoc, "X");
+  aPoint.Y = IntAt(aDoc, "Y");
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::TDPointToBSON(const TDPoint& aPoint) {
@@ -229,7 +275,8 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TDPointToBSON(const TDPoint& aPoint
 }
 
 void TSimpleTypeBSONSerializer::TDPointFromBSON(const TRef<IBSONObject>& aDoc, TDPoint& aPoint) {
-  aPoint = TDPoint{NeedDouble(aDoc, "X"), NeedDouble(aDoc, "Y")};
+  aPoint.X = DoubleAt(aDoc, "X");
+  aPoint.Y = DoubleAt(aDoc, "Y");
 }
 
 TRef<IBSONArray> TSimpleTypeBSONSerializer::TDVertexToBSON(const TDVertex& aVertex) {
@@ -241,16 +288,11 @@ TRef<IBSONArray> TSimpleTypeBSONSerializer::TDVertexToBSON(const TDVertex& aVert
 }
 
 void TSimpleTypeBSONSerializer::TDVertexFromBSON(const TRef<IBSONArray>& anArray, TDVertex& aVertex) {
-  if (!anArray || anArray->Count() != 3) Fail("Vertex", "expected an array of three numbers");
+  if (!anArray || anArray->Count() < 3) Fail("Vertex", "expected an array of three numbers");
   double items[3];
   for (int32_t i = 0; i < 3; ++i) {
     TRef<IBSONValue> item = anArray->Items(i);
-    if (item->VType() == kDouble)
-      items[i] = item->AsDouble();
-    else if (item->VType() == kInt32)
-      items[i] = item->AsInteger();
-    else
-      Fail("Vertex", "item " + std::to_string(i) + " is not a number");
+    items[i] = Nested("Vertex", [&] { return item->AsDouble(); });
   }
   aVertex = TDVertex{items[0], items[1], items[2]};
 }
@@ -265,8 +307,8 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TDRectToBSON(const TDRect& aRect) {
 }
 
 void TSimpleTypeBSONSerializer::TDRectFromBSON(const TRef<IBSONObject>& aDoc, TDRect& aRect) {
-  const double x1 = NeedDouble(aDoc, "X1"), y1 = NeedDouble(aDoc, "Y1");
-  const double x2 = NeedDouble(aDoc, "X2"), y2 = NeedDouble(aDoc, "Y2");
+  const double x1 = DoubleAt(aDoc, "X1"), y1 = DoubleAt(aDoc, "Y1");
+  const double x2 = DoubleAt(aDoc, "X2"), y2 = DoubleAt(aDoc, "Y2");
   aRect = TDRect{std::min(x1, x2), std::min(y1, y2), std::max(x1, x2), std::max(y1, y2)};
 }
 
@@ -279,7 +321,7 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TColorToBSON(TColor aColor) {
 }
 
 void TSimpleTypeBSONSerializer::TColorFromBSON(const TRef<IBSONObject>& aDoc, TColor& aColor) {
-  const int32_t r = NeedInt(aDoc, "R"), g = NeedInt(aDoc, "G"), b = NeedInt(aDoc, "B");
+  const int32_t r = IntAt(aDoc, "R"), g = IntAt(aDoc, "G"), b = IntAt(aDoc, "B");
   aColor = (r & 0xFF) + (g & 0xFF) * 256 + (b & 0xFF) * 65536;
 }
 
@@ -310,23 +352,22 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TFontAttrsExToBSON(const TFontAttrs
 }
 
 void TSimpleTypeBSONSerializer::TFontAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TFontAttrsEx& aFont) {
-  TFontAttrsEx font = InitFontAttrs();
-  SetFontName(font, Utf8Left(NeedString(aDoc, "Name"), kFontNameCapacity));
+  aFont = InitFontAttrs();
+  SetFontName(aFont, Utf8Left(StringAt(aDoc, "Name"), kFontNameCapacity));
   TRef<IBSONArray> styles = NeedArray(aDoc, "Style");
-  font.Style = 0;
+  aFont.Style = 0;
   for (int32_t i = 0; i < styles->Count(); ++i) {
     TRef<IBSONValue> item = styles->Items(i);
     if (item->VType() != kString) Fail("Style", "item " + std::to_string(i) + " is not a string");
-    font.Style |= Nested("Style", [&] { return TStringSerializer::TFontStyleFromString(item->AsString()); });
+    aFont.Style |= TStringSerializer::TFontStyleFromString(item->AsString());
   }
   TRef<IBSONObject> color = NeedObject(aDoc, "Color");
-  font.Color = Nested("Color", [&] { return ColorFrom(color); });
-  font.Size = static_cast<int16_t>(NeedIntIn(aDoc, "Size", std::numeric_limits<int16_t>::min(),
-                                             std::numeric_limits<int16_t>::max()));
-  font.SizeScale = NeedDouble(aDoc, "ForZoomScale");
-  font.Pitch = EnumAt(aDoc, "Pitch", TStringSerializer::TFontPitchFromString);
-  font.CharSet = static_cast<uint8_t>(NeedIntIn(aDoc, "CharSet", 0, 255));
-  aFont = font;
+  aFont.Color = Nested("Color", [&] { return ColorFrom(color); });
+  aFont.Size = static_cast<int16_t>(
+      IntInAt(aDoc, "Size", std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+  aFont.SizeScale = DoubleAt(aDoc, "ForZoomScale");
+  aFont.Pitch = EnumAt(aDoc, "Pitch", TStringSerializer::TFontPitchFromString);
+  aFont.CharSet = static_cast<uint8_t>(IntInAt(aDoc, "CharSet", 0, 255));
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::TBrushAttrsExToBSON(const TBrushAttrsEx& aBrush) {
@@ -335,30 +376,37 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TBrushAttrsExToBSON(const TBrushAtt
   doc->AddObject("BackColor", TColorToBSON(aBrush.BackColor));
   doc->AddObject("HatchColor", TColorToBSON(aBrush.HatchColor));
   const int level = aBrush.Transparency;
-  int percentage = 0;
-  if (level == kAlphaInColor)
-    percentage = kAlphaInColor;
-  else if (level > 0)
-    percentage = 110 - 10 * std::min(level, 10);
-  doc->AddInteger("TransparencyInPercentage", percentage);
+  doc->AddInteger("TransparencyInPercentage", level == 0 ? 0 : 110 - 10 * level);
   return doc;
 }
 
+namespace {
+
+constexpr int kTopTransparencyLevel = 10;
+
+// The level of a percentage: 11 - P div 10. A brush holds the levels 0..10 and 255 (alpha in the colour),
+// so the level 11 of the percentages 1..9 takes the top level, and a level outside the table is refused
+// rather than wrapped into a byte (where -1 would turn into the alpha marker).
+uint8_t TransparencyLevel(int32_t aPercentage) {
+  if (aPercentage == 0) return 0;
+  // The form in which this writer once kept alpha in the colour.
+  if (aPercentage == kAlphaInColor) return kAlphaInColor;
+  const int64_t level = 11 - aPercentage / 10;
+  if (level == kTopTransparencyLevel + 1) return kTopTransparencyLevel;
+  if ((level >= 0 && level <= kTopTransparencyLevel) || level == kAlphaInColor)
+    return static_cast<uint8_t>(level);
+  Fail("TransparencyInPercentage", std::to_string(aPercentage) + " gives no transparency level");
+}
+
+} // namespace
+
 void TSimpleTypeBSONSerializer::TBrushAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TBrushAttrsEx& aBrush) {
-  TBrushAttrsEx brush = aBrush;
-  brush.Style = EnumAt(aDoc, "Style", TStringSerializer::TBrushStyleFromString);
+  aBrush.Style = EnumAt(aDoc, "Style", TStringSerializer::TBrushStyleFromString);
   TRef<IBSONObject> back = NeedObject(aDoc, "BackColor");
-  brush.BackColor = Nested("BackColor", [&] { return ColorFrom(back); });
+  aBrush.BackColor = Nested("BackColor", [&] { return ColorFrom(back); });
   TRef<IBSONObject> hatch = NeedObject(aDoc, "HatchColor");
-  brush.HatchColor = Nested("HatchColor", [&] { return ColorFrom(hatch); });
-  const int32_t percentage = NeedInt(aDoc, "TransparencyInPercentage");
-  if (percentage == 0 || percentage == kAlphaInColor)
-    brush.Transparency = static_cast<uint8_t>(percentage);
-  else if (percentage > 0 && percentage <= 110)
-    brush.Transparency = static_cast<uint8_t>(std::clamp(11 - percentage / 10, 1, 10));
-  else
-    Fail("TransparencyInPercentage", std::to_string(percentage) + " out of range 0..110 or 255");
-  aBrush = brush;
+  aBrush.HatchColor = Nested("HatchColor", [&] { return ColorFrom(hatch); });
+  aBrush.Transparency = TransparencyLevel(IntAt(aDoc, "TransparencyInPercentage"));
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::TPenAttrsExToBSON(const TPenAttrsEx& aPen) {
@@ -372,14 +420,12 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TPenAttrsExToBSON(const TPenAttrsEx
 }
 
 void TSimpleTypeBSONSerializer::TPenAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TPenAttrsEx& aPen) {
-  TPenAttrsEx pen = aPen;
-  pen.Style = EnumAt(aDoc, "Style", TStringSerializer::TPenStyleFromString);
-  pen.Width = NeedDouble(aDoc, "WidthInMM");
-  pen.WidthScale = NeedDouble(aDoc, "ForZoomScale");
+  aPen.Style = EnumAt(aDoc, "Style", TStringSerializer::TPenStyleFromString);
+  aPen.Width = DoubleAt(aDoc, "WidthInMM");
+  aPen.WidthScale = DoubleAt(aDoc, "ForZoomScale");
   TRef<IBSONObject> color = NeedObject(aDoc, "Color");
-  pen.Color = Nested("Color", [&] { return ColorFrom(color); });
-  pen.Mode = EnumAt(aDoc, "Mode", TStringSerializer::TPenModeFromString);
-  aPen = pen;
+  aPen.Color = Nested("Color", [&] { return ColorFrom(color); });
+  aPen.Mode = EnumAt(aDoc, "Mode", TStringSerializer::TPenModeFromString);
 }
 
 namespace {
@@ -394,8 +440,8 @@ TRef<IBSONObject> BoundToBSON(double aBound) {
 double BoundFromBSON(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
   TRef<IBSONObject> bound = NeedObject(aDoc, aKey);
   return Nested(aKey, [&] {
-    const double value = NeedDouble(bound, "Value");
-    return NeedBool(bound, "Included") ? value : -value;
+    const double value = DoubleAt(bound, "Value");
+    return BoolAt(bound, "Included") ? value : -value;
   });
 }
 
@@ -409,10 +455,8 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TVisibleRangeToBSON(const TVisibleR
 }
 
 void TSimpleTypeBSONSerializer::TVisibleRangeFromBSON(const TRef<IBSONObject>& aDoc, TVisibleRange& aRange) {
-  const double minScale = BoundFromBSON(aDoc, "MinScale");
-  const double maxScale = BoundFromBSON(aDoc, "MaxScale");
-  aRange.MinScale = minScale;
-  aRange.MaxScale = maxScale;
+  aRange.MinScale = BoundFromBSON(aDoc, "MinScale");
+  aRange.MaxScale = BoundFromBSON(aDoc, "MaxScale");
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::TGridTextFormatToBSON(const TGridTextFormat& aFormat) {
@@ -424,11 +468,9 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TGridTextFormatToBSON(const TGridTe
 }
 
 void TSimpleTypeBSONSerializer::TGridTextFormatFromBSON(const TRef<IBSONObject>& aDoc, TGridTextFormat& aFormat) {
-  TGridTextFormat format;
-  format.HorAlign = EnumAt(aDoc, "HorAlign", TStringSerializer::TGridTextFormatHorAlignFromString);
-  format.VerAlign = EnumAt(aDoc, "VerAlign", TStringSerializer::TGridTextFormatVerAlignFromString);
-  format.WordBreak = NeedBool(aDoc, "WordBreak");
-  aFormat = format;
+  aFormat.HorAlign = EnumAt(aDoc, "HorAlign", TStringSerializer::TGridTextFormatHorAlignFromString);
+  aFormat.VerAlign = EnumAt(aDoc, "VerAlign", TStringSerializer::TGridTextFormatVerAlignFromString);
+  aFormat.WordBreak = BoolAt(aDoc, "WordBreak");
 }
 
 TRef<IBSONArray> TSimpleTypeBSONSerializer::StringsToBSON(const std::vector<std::string>& aStrings) {
@@ -459,26 +501,34 @@ constexpr int32_t kCodeEmpty = 0, kCodeNull = 1, kCodeInt32 = 3, kCodeDouble = 5
 // Field value type codes of the older forms.
 enum TFieldKind : int32_t { fkString = 1, fkInt32, fkBoolean, fkSingle, fkDouble, fkDate, fkInt64, fkBinary };
 
+// The value under aKey, which is present, as the Variant type code says; an unknown code gives null.
 TVariant ReadAs(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t aVarCode) {
+  TRef<IBSONValue> value = aDoc->Values(aKey);
   switch (aVarCode) {
-  case kCodeInt32: return TVariant(NeedInt(aDoc, aKey));
-  case kCodeDouble: return TVariant(NeedDouble(aDoc, aKey));
-  case kCodeDate: return TVariant::Date(Need(aDoc, aKey, kDateTime, "date-time")->AsDateTime());
-  case kCodeBoolean: return TVariant(NeedBool(aDoc, aKey));
-  case kCodeInt64: {
-    TRef<IBSONValue> value = Need(aDoc, aKey, aDoc->Values(aKey)->VType() == kInt32 ? kInt32 : kInt64, "int64");
-    return TVariant(value->VType() == kInt32 ? int64_t{value->AsInteger()} : value->AsInt64());
-  }
-  case kCodeString: return TVariant(NeedString(aDoc, aKey));
+  case kCodeInt32:
+    return TVariant(IntAt(aDoc, aKey));
+  case kCodeDouble:
+    return TVariant(DoubleAt(aDoc, aKey));
+  case kCodeDate:
+    return TVariant::Date(Nested(aKey, [&] { return value->AsDateTime(); }));
+  case kCodeBoolean:
+    return TVariant(BoolAt(aDoc, aKey));
+  case kCodeInt64:
+    return TVariant(value->VType() == kInt32 ? int64_t{value->AsInteger()}
+                                             : Nested(aKey, [&] { return value->AsInt64(); }));
+  case kCodeString:
+    return TVariant(StringAt(aDoc, aKey));
   case kCodeBinary: {
-    const TBytes bytes = Need(aDoc, aKey, kBinary, "binary")->AsBinary();
+    const TBytes bytes = Nested(aKey, [&] { return value->AsBinary(); });
     return TVariant::ByteArray(bytes.data(), bytes.size());
   }
-  default: Fail(aKey, "unknown value type code " + std::to_string(aVarCode));
+  default:
+    return TVariant::Null();
   }
 }
 
-int32_t FieldKindToVarCode(int32_t aKind, const std::string& aKey) {
+// The Variant type code of a field value type of the older forms; 0 (no value) for another.
+int32_t FieldKindToVarCode(int32_t aKind) {
   switch (aKind) {
   case fkString: return kCodeString;
   case fkInt32: return kCodeInt32;
@@ -488,7 +538,8 @@ int32_t FieldKindToVarCode(int32_t aKind, const std::string& aKey) {
   case fkDate: return kCodeDate;
   case fkInt64: return kCodeInt64;
   case fkBinary: return kCodeBinary;
-  default: Fail(aKey, "unknown field type code " + std::to_string(aKind));
+  default:
+    return kCodeEmpty;
   }
 }
 
@@ -536,30 +587,30 @@ void TSimpleTypeBSONSerializer::VariantToBson(const TVariant& aValue, const TRef
 TVariant TSimpleTypeBSONSerializer::VariantFromBson(const TRef<IBSONObject>& aDoc, const std::string& aTag) {
   if (!aDoc) Fail(aTag, "no document to read");
   if (aDoc->HasProperty(aTag + "_vartype")) {
-    const int32_t code = NeedInt(aDoc, aTag + "_vartype");
+    const int32_t code = IntAt(aDoc, aTag + "_vartype");
     if (code == kCodeNull) return TVariant::Null();
     if (code == kCodeEmpty) return TVariant::Empty();
-    return ReadAs(aDoc, aTag, code);
+    return aDoc->HasProperty(aTag) ? ReadAs(aDoc, aTag, code) : TVariant::Null();
   }
   if (aDoc->HasProperty(aTag + "_type")) {
-    const int32_t kind = NeedInt(aDoc, aTag + "_type");
+    const int32_t kind = IntAt(aDoc, aTag + "_type");
     if (!aDoc->HasProperty(aTag)) return TVariant::Null();
     if (kind == fkBinary && aDoc->Values(aTag)->VType() == kInt64)
       return aDoc->Values(aTag)->AsInt64() != 0 ? TVariant::Empty() : TVariant::Null();
-    return ReadAs(aDoc, aTag, FieldKindToVarCode(kind, aTag + "_type"));
+    return ReadAs(aDoc, aTag, FieldKindToVarCode(kind));
   }
   if (aDoc->HasProperty(aTag + "type")) {
-    const int32_t code = NeedInt(aDoc, aTag + "type");
+    const int32_t code = IntAt(aDoc, aTag + "type");
     if (!aDoc->HasProperty(aTag)) return TVariant::Null();
     if (code != kCodeInt32 && code != kCodeDouble && code != kCodeBoolean && code != kCodeInt64 &&
         code != kCodeString)
-      Fail(aTag + "type", "unknown value type code " + std::to_string(code));
+      return TVariant::Null();
     return ReadAs(aDoc, aTag, code);
   }
   if (aDoc->HasProperty("Type")) {
-    const int32_t kind = NeedInt(aDoc, "Type");
+    const int32_t kind = IntAt(aDoc, "Type");
     if (!aDoc->HasProperty("Value")) return TVariant::Null();
-    return ReadAs(aDoc, "Value", FieldKindToVarCode(kind, "Type"));
+    return ReadAs(aDoc, "Value", FieldKindToVarCode(kind));
   }
   return TVariant::Null();
 }
@@ -584,8 +635,8 @@ TVariantDynArray TSimpleTypeBSONSerializer::VariantArrayFromBson(const TRef<IBSO
   for (int32_t i = 0; i < list->Count(); ++i) {
     TRef<IBSONValue> item = list->Items(i);
     TRef<IBSONObject> itemDoc = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
-    if (!itemDoc) Fail("List", "item " + std::to_string(i) + " is not a document");
-    result.push_back(Nested("List", [&] { return VariantFromBson(itemDoc, std::string()); }));
+    result.push_back(itemDoc ? Nested("List", [&] { return VariantFromBson(itemDoc, std::string()); })
+                             : TVariant::Empty());
   }
   return result;
 }
@@ -599,18 +650,16 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::VariantTableToBson(const TVariantTa
 }
 
 void TSimpleTypeBSONSerializer::VariantTableFromBson(const TRef<IBSONObject>& aDoc, TVariantTable& aTable) {
-  TVariantTable table;
   if (!aDoc) Fail("Rows", "no document to read");
-  if (aDoc->HasProperty("Rows")) {
-    TRef<IBSONArray> rows = NeedArray(aDoc, "Rows");
-    for (int32_t i = 0; i < rows->Count(); ++i) {
-      TRef<IBSONValue> item = rows->Items(i);
-      TRef<IBSONObject> row = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
-      if (!row) Fail("Rows", "item " + std::to_string(i) + " is not a document");
-      table.push_back(Nested("Rows", [&] { return VariantArrayFromBson(row); }));
-    }
+  if (!aDoc->HasProperty("Rows")) return;
+  TRef<IBSONArray> rows = NeedArray(aDoc, "Rows");
+  aTable.clear();
+  for (int32_t i = 0; i < rows->Count(); ++i) {
+    TRef<IBSONValue> item = rows->Items(i);
+    TRef<IBSONObject> row = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
+    if (!row) Fail("Rows", "item " + std::to_string(i) + " is not a document");
+    aTable.push_back(Nested("Rows", [&] { return VariantArrayFromBson(row); }));
   }
-  aTable = std::move(table);
 }
 
 namespace {
@@ -639,13 +688,11 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTableQueryToBson(const TSemTable
 }
 
 void TSimpleTypeBSONSerializer::SemTableQueryFromBson(const TRef<IBSONObject>& aDoc, TSemTableQuery& aQuery) {
-  TSemTableQuery query;
-  query.SemTableID = StrToTID(NeedString(aDoc, "SemTableID"));
-  query.TableName = NeedString(aDoc, "TableName");
-  query.SelectFieldNames = StringsAt(aDoc, "Fields");
-  query.Condition = NeedString(aDoc, "Condition");
-  query.WhereParams = VariantsAt(aDoc, "WhereParams");
-  aQuery = std::move(query);
+  aQuery.SemTableID = StrToTID(StringAt(aDoc, "SemTableID"));
+  aQuery.TableName = StringAt(aDoc, "TableName");
+  aQuery.SelectFieldNames = StringsAt(aDoc, "Fields");
+  aQuery.Condition = StringAt(aDoc, "Condition");
+  aQuery.WhereParams = VariantsAt(aDoc, "WhereParams");
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTablesQueryToBson(const TSemTablesQuery& aQuery) {
@@ -660,19 +707,20 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTablesQueryToBson(const TSemTabl
 }
 
 void TSimpleTypeBSONSerializer::SemTablesQueryFromBson(const TRef<IBSONObject>& aDoc, TSemTablesQuery& aQuery) {
-  TSemTablesQuery query;
-  query.TablesOwnerID = StrToTID(NeedString(aDoc, "TablesOwnerID"));
+  aQuery.TablesOwnerID = StrToTID(StringAt(aDoc, "TablesOwnerID"));
   TRef<IBSONArray> tables = NeedArray(aDoc, "Tables");
+  aQuery.Tables.clear();
   for (int32_t i = 0; i < tables->Count(); ++i) {
     TRef<IBSONValue> item = tables->Items(i);
     TRef<IBSONObject> table = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
     if (!table) Fail("Tables", "item " + std::to_string(i) + " is not a document");
-    Nested("Tables", [&] { SemTableQueryFromBson(table, query.Tables.emplace_back()); });
+    TSemTableQuery read;
+    Nested("Tables", [&] { SemTableQueryFromBson(table, read); });
+    aQuery.Tables.push_back(std::move(read));
   }
-  query.SelectNotNullLongValues = static_cast<TSelectNotNullLongValues>(
-      NeedIntIn(aDoc, "SelectNotNull", SelectNotNullLongValues_NotLoadedSignature, SelectNotNullLongValues_Data));
-  query.ObjectIDs = StringsAt(aDoc, "ObjectIDs");
-  aQuery = std::move(query);
+  aQuery.SelectNotNullLongValues = static_cast<TSelectNotNullLongValues>(IntInAt(
+      aDoc, "SelectNotNull", SelectNotNullLongValues_NotLoadedSignature, SelectNotNullLongValues_Data));
+  aQuery.ObjectIDs = StringsAt(aDoc, "ObjectIDs");
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTableBlobQueryToBson(const TSemTableBlobQuery& aQuery) {
@@ -686,12 +734,10 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTableBlobQueryToBson(const TSemT
 
 void TSimpleTypeBSONSerializer::SemTableBlobQueryFromBson(const TRef<IBSONObject>& aDoc,
                                                           TSemTableBlobQuery& aQuery) {
-  TSemTableBlobQuery query;
-  query.TableName = NeedString(aDoc, "TableName");
-  query.SelectFieldNames = StringsAt(aDoc, "Fields");
-  query.KeyFieldNames = StringsAt(aDoc, "KeyFields");
-  query.KeyFieldValues = VariantsAt(aDoc, "KeyValues");
-  aQuery = std::move(query);
+  aQuery.TableName = StringAt(aDoc, "TableName");
+  aQuery.SelectFieldNames = StringsAt(aDoc, "Fields");
+  aQuery.KeyFieldNames = StringsAt(aDoc, "KeyFields");
+  aQuery.KeyFieldValues = VariantsAt(aDoc, "KeyValues");
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTableIDsQueryToBson(const TSemTableIDsQuery& aQuery) {
@@ -702,10 +748,8 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTableIDsQueryToBson(const TSemTa
 }
 
 void TSimpleTypeBSONSerializer::SemTableIDsQueryFromBson(const TRef<IBSONObject>& aDoc, TSemTableIDsQuery& aQuery) {
-  TSemTableIDsQuery query;
-  query.TableName = NeedString(aDoc, "TableName");
-  query.IsOneToOne = NeedBool(aDoc, "IsOneToOne");
-  aQuery = std::move(query);
+  aQuery.TableName = StringAt(aDoc, "TableName");
+  aQuery.IsOneToOne = BoolAt(aDoc, "IsOneToOne");
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::TDPointListToBSON(const TDPointList& aList) {
@@ -719,7 +763,7 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TDPointListToBSON(const TDPointList
 
 std::unique_ptr<TDPointList> TSimpleTypeBSONSerializer::TDPointListFromBSON(const TRef<IBSONObject>& aDoc) {
   auto list = std::make_unique<TDPointList>();
-  list->Closed = NeedBool(aDoc, "Closed");
+  list->Closed = BoolAt(aDoc, "Closed");
   TRef<IBSONArray> points = NeedArray(aDoc, "Points");
   for (int32_t i = 0; i < points->Count(); ++i) {
     TRef<IBSONValue> item = points->Items(i);
@@ -759,13 +803,13 @@ std::string TStringSerializer::TFormatKindToString(TFormatKind aValue) {
 }
 
 TFormatKind TStringSerializer::TFormatKindFromString(std::string_view aText) {
-  return IndexOf<TFormatKind>(kFormatKinds, aText, "format kind");
+  return IndexOf<TFormatKind>(kFormatKinds, aText, gfFont);
 }
 
 std::string TStringSerializer::TLayoutItemTypeToString(int32_t aValue) { return TextOf(kLayoutItemTypes, aValue); }
 
 int32_t TStringSerializer::TLayoutItemTypeFromString(std::string_view aText) {
-  return IndexOf<int32_t>(kLayoutItemTypes, aText, "layout item type");
+  return IndexOf<int32_t>(kLayoutItemTypes, aText, 0);
 }
 
 std::string TStringSerializer::ModuleTypeToString(int32_t aValue) {
@@ -773,5 +817,6 @@ std::string TStringSerializer::ModuleTypeToString(int32_t aValue) {
 }
 
 int32_t TStringSerializer::ModuleTypeFromString(std::string_view aText) {
-  return IndexOf<int32_t>(kModuleTypes, aText, "module type") + 1;
+  const int32_t index = IndexOf<int32_t>(kModuleTypes, aText, -1);
+  return index + 1;
 }

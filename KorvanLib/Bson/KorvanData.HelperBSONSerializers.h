@@ -1,8 +1,9 @@
 #pragma once
 // Shared building blocks of the BSON forms of the host data: enumeration texts and the documents of
 // points, rectangles, colours, pen, brush and font attributes, visible ranges and string arrays.
-// Readers are strict: a missing key, a value of the wrong kind, an unknown text or a value out of range
-// raises EKorvanBsonError naming the key, and the target is left as it was.
+// Readers take a scalar key that is absent as its null value and an unknown enumeration text as the
+// enumeration's default; a value of the wrong kind, a value that does not fit its field or a missing
+// nested document raises EKorvanBsonError naming the key. What was read before a failure stays read.
 
 #include <cstdint>
 #include <memory>
@@ -25,7 +26,8 @@ enum TFigureCode : int32_t {
   fcRect = 1, fcEllipse = 2, fcLine = 3, fcPolygon = 4, fcText = 5, fcPicture = 6, fcGrid = 7, fcMap = 100
 };
 
-// Enumeration texts. Every FromString raises EKorvanBsonError for a text not in its list.
+// Enumeration texts, read case-sensitively (topology reactions ignoring case). A text not in the list reads
+// as the enumeration's value 0 unless said otherwise.
 class TStringSerializer {
 public:
   TStringSerializer() = delete;
@@ -38,7 +40,7 @@ public:
   static TBrushStyleIndex TBrushStyleFromString(std::string_view aText);
   static std::string TFontPitchToString(TFontPitchIndex aValue);
   static TFontPitchIndex TFontPitchFromString(std::string_view aText);
-  // One flag of TFontStyleFlag.
+  // One flag of TFontStyleFlag; an unknown text reads as fsBold.
   static std::string TFontStyleToString(TFontStyleFlag aValue);
   static TFontStyleFlag TFontStyleFromString(std::string_view aText);
   static std::string TPicturePaintMethodToString(TPicturePaintMethod aValue);
@@ -51,7 +53,8 @@ public:
   static TClosingEdge TClosingEdgeFromString(std::string_view aText);
   static std::string TAlignmentToString(TAlignment aValue);
   static TAlignment TAlignmentFromString(std::string_view aText);
-  // TTopologyReaction; its texts are read ignoring case. A value outside the list gives "".
+  // TTopologyReaction; its texts are read ignoring case, an unknown one as trNone. A value outside the
+  // list gives "".
   static std::string ToString(TTopologyReaction aValue);
   static TTopologyReaction FromString(std::string_view aText);
   static std::string TTextOrientationToString(TTextOrientation aValue);
@@ -63,7 +66,7 @@ public:
   // vaTop is "Bottom" and vaBottom "Top".
   static std::string TVerAlignToString(TVerAlign aValue);
   static TVerAlign TVerAlignFromString(std::string_view aText);
-  // A code outside the list gives "Rect"; an unknown text raises "Unknown figure type".
+  // A code outside the list gives "Rect" and an unknown text the code 1 (a rectangle).
   static std::string FigureCodeToString(int32_t aCode);
   static int32_t FigureCodeFromString(std::string_view aText);
   static std::string TPictureGraphicTypeToString(TPictureGraphicType aValue);
@@ -72,7 +75,7 @@ public:
   static TOriginalRasterSystem TOriginalRasterSystemFromString(std::string_view aText);
   static std::string TextPainterHorAlignToString(TextPainterHorAlign aValue);
   static TextPainterHorAlign TextPainterHorAlignFromString(std::string_view aText);
-  // tpfVerBottom is "Top" and tpfVerTop "Bottom".
+  // tpfVerBottom is "Top" and tpfVerTop "Bottom", which is also what an unknown text reads as.
   static std::string TextPainterVerAlignToString(TextPainterVerAlign aValue);
   static TextPainterVerAlign TextPainterVerAlignFromString(std::string_view aText);
   // Painter kinds 1 "Std", 2 "Text", 3 "Symbol"; anything else raises both ways.
@@ -84,16 +87,17 @@ public:
   // Layout items 0 "Folder", 1 "Script".
   static std::string TLayoutItemTypeToString(int32_t aValue);
   static int32_t TLayoutItemTypeFromString(std::string_view aText);
-  // Module types 1 "ScriptData" to 4 "MenuData"; another value gives "".
+  // Module types 1 "ScriptData" to 4 "MenuData"; another value gives "" and an unknown text 0.
   static std::string ModuleTypeToString(int32_t aValue);
   static int32_t ModuleTypeFromString(std::string_view aText);
   static std::string TGridTextFormatHorAlignToString(TGridTextFormatHorAlign aValue);
   static TGridTextFormatHorAlign TGridTextFormatHorAlignFromString(std::string_view aText);
   static std::string TGridTextFormatVerAlignToString(TGridTextFormatVerAlign aValue);
+  // An unknown text reads as gtfVerTop.
   static TGridTextFormatVerAlign TGridTextFormatVerAlignFromString(std::string_view aText);
 };
 
-// Documents of the small records. Every FromBSON reads the whole document before it assigns anything.
+// Documents of the small records.
 class TSimpleTypeBSONSerializer {
 public:
   TSimpleTypeBSONSerializer() = delete;
@@ -105,18 +109,20 @@ public:
   // {"Closed", "Points": [point document, ...]}; reading gives a new list.
   static TRef<IBSONObject> TDPointListToBSON(const TDPointList& aList);
   static std::unique_ptr<TDPointList> TDPointListFromBSON(const TRef<IBSONObject>& aDoc);
-  // [X, Y, Convexity]: exactly three numbers.
+  // [X, Y, Convexity]: reading takes items 0, 1 and 2 of an array of at least three numbers.
   static TRef<IBSONArray> TDVertexToBSON(const TDVertex& aVertex);
   static void TDVertexFromBSON(const TRef<IBSONArray>& anArray, TDVertex& aVertex);
   // Reading normalises the rectangle.
   static TRef<IBSONObject> TDRectToBSON(const TDRect& aRect);
   static void TDRectFromBSON(const TRef<IBSONObject>& aDoc, TDRect& aRect);
-  // {"R", "G", "B"}: each 0..255.
+  // {"R", "G", "B"}: the low byte of each.
   static TRef<IBSONObject> TColorToBSON(TColor aColor);
   static void TColorFromBSON(const TRef<IBSONObject>& aDoc, TColor& aColor);
   static TRef<IBSONObject> TFontAttrsExToBSON(const TFontAttrsEx& aFont);
   static void TFontAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TFontAttrsEx& aFont);
-  // Transparency level L (0..10, or 255 for alpha in the colour) as the percentage 0, 110 - 10*L or 255.
+  // Transparency level L as the percentage 0 for L = 0, else 110 - 10*L (L = 255, alpha in the colour,
+  // gives -2440); a percentage P reads back as 11 - P div 10. A level past the table (P 1..9) reads as 10,
+  // the earlier form 255 of alpha as 255, and any level outside the table otherwise raises.
   static TRef<IBSONObject> TBrushAttrsExToBSON(const TBrushAttrsEx& aBrush);
   static void TBrushAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TBrushAttrsEx& aBrush);
   static TRef<IBSONObject> TPenAttrsExToBSON(const TPenAttrsEx& aPen);
@@ -133,12 +139,14 @@ public:
   // The value under aTag and its Variant type code under aTag + "_vartype". An unsigned 64-bit value above
   // the signed range and an array other than a byte array raise.
   static void VariantToBson(const TVariant& aValue, const TRef<IBSONObject>& aDoc, const std::string& aTag);
-  // Reads the written form and the three older forms ("_type", "type", "Type"/"Value"); absent: null.
+  // Reads the written form and the three older forms ("_type", "type", "Type"/"Value"); absent, an
+  // unknown type code or a missing value: null.
   static TVariant VariantFromBson(const TRef<IBSONObject>& aDoc, const std::string& aTag);
-  // {"List": [{"": value, "_vartype": code}, ...]}; no "List" reads as an empty array.
+  // {"List": [{"": value, "_vartype": code}, ...]}; no "List" reads as an empty array, an item that is
+  // not a document as an unassigned value.
   static TRef<IBSONObject> VariantArrayToBson(const TVariantDynArray& aValues);
   static TVariantDynArray VariantArrayFromBson(const TRef<IBSONObject>& aDoc);
-  // {"Rows": [variant-array document, ...]}; no "Rows" clears the target.
+  // {"Rows": [variant-array document, ...]}; no "Rows" leaves the target as it is.
   static TRef<IBSONObject> VariantTableToBson(const TVariantTable& aTable);
   static void VariantTableFromBson(const TRef<IBSONObject>& aDoc, TVariantTable& aTable);
 

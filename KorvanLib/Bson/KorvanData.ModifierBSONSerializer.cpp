@@ -25,36 +25,33 @@ void ReadModifier(TModifierData& aData, const TRef<IBSONObject>& aDoc, IKorvanID
   aData.SetTableID(StrToTID(TKorvanIDSerializer::IDFromBSON("TableID", aDoc, aConvertor).ToString()));
   aData.SetStyleID(StrToTID(TKorvanIDSerializer::IDFromBSON("StyleID", aDoc, aConvertor).ToString()));
   // Older documents name the field under "caption".
-  aData.SetFieldID(Has(aDoc, "FieldID")
-                       ? NeedString(aDoc, "FieldID")
-                       : OptString(aDoc, "caption", Initial<TFieldModifierData>().FieldID()));
+  aData.SetFieldID(Has(aDoc, "FieldID") ? StringAt(aDoc, "FieldID")
+                                        : OptString(aDoc, "caption", aData.FieldID()));
 }
 
 void ReadPainterModifier(TPainterModifierData& aData, const TRef<IBSONObject>& aDoc) {
-  aData.SetID(NeedGuidValue(aDoc, "id"));
-  aData.SetCaption(NeedString(aDoc, "caption"));
+  aData.SetID(GuidAt(aDoc, "id"));
+  aData.SetCaption(StringAt(aDoc, "caption"));
   aData.SetPainterType(static_cast<int16_t>(
-      NeedIntIn(aDoc, "type", std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max())));
-  aData.SetModifications(NeedString(aDoc, "Modifications"));
+      IntInAt(aDoc, "type", std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max())));
+  aData.SetModifications(StringAt(aDoc, "Modifications"));
 }
 
+// The items read are appended to those the list holds.
 void ReadPainterModifiers(TPainterModifierDataList& aList, const TRef<IBSONObject>& aDoc) {
   TRef<IBSONArray> array = NeedArray(aDoc, "Painters");
-  std::vector<TRef<TPainterModifierData>> items;
   EachItem(array, "Painters", [&](const TRef<IBSONObject>& anItem) {
-    items.push_back(aList.NewItem());
-    ReadPainterModifier(*items.back(), anItem);
-  });
-  aList.Clear();
-  for (const auto& item : items)
+    TRef<TPainterModifierData> item = aList.NewItem();
+    ReadPainterModifier(*item, anItem);
     aList.Add(item.Get());
+  });
 }
 
 void ReadFieldModifier(TFieldModifierData& aData, const TRef<IBSONObject>& aDoc,
                        IKorvanIDConvertor* aConvertor) {
   ReadModifier(aData, aDoc, aConvertor);
-  aData.SetHiddenFlag(OptOrdinal(aDoc, "HiddenFlag", hfVisible, Initial<TFieldModifierData>().HiddenFlag()));
-  aData.SetFieldCaption(NeedString(aDoc, "FieldCaption"));
+  aData.SetHiddenFlag(OptOrdinal(aDoc, "HiddenFlag", hfVisible, aData.HiddenFlag()));
+  aData.SetFieldCaption(StringAt(aDoc, "FieldCaption"));
 }
 
 void ReadStyleModifier(TStyleModifierData& aData, const TRef<IBSONObject>& aDoc,
@@ -67,19 +64,16 @@ void ReadFieldPainterModifier(TFieldPainterModifierData& aData, const TRef<IBSON
                               IKorvanIDConvertor* aConvertor) {
   ReadModifier(aData, aDoc, aConvertor);
   aData.SetDiapazonType(NeedOrdinal(aDoc, "DiapazonType", fdtString));
+  // The ranges read are appended to those the modifier holds.
   TRef<IBSONArray> array = NeedArray(aDoc, "Diapazons");
-  std::vector<TRef<TDiapazonPainterModifierData>> ranges;
   EachItem(array, "Diapazons", [&](const TRef<IBSONObject>& anItem) {
     TRef<TDiapazonPainterModifierData> range = MakeRef<TDiapazonPainterModifierData>();
-    range->Diapazon().Caption = NeedString(anItem, "caption");
+    range->Diapazon().Caption = StringAt(anItem, "caption");
     range->Diapazon().Value =
         Nested("value", [&] { return TSimpleTypeBSONSerializer::VariantFromBson(anItem, "value"); });
     ReadPainterModifiers(range->Modifiers(), anItem);
-    ranges.push_back(range);
-  });
-  aData.Modifiers().Clear();
-  for (const auto& range : ranges)
     aData.Modifiers().Add(range.Get());
+  });
 }
 
 } // namespace
@@ -96,8 +90,7 @@ void TKorvanModifiersBSONSerializer::FieldModifierToBSON(const TFieldModifierDat
 void TKorvanModifiersBSONSerializer::FieldModifierFromBSON(TFieldModifierData& aData,
                                                            const TRef<IBSONObject>& aDoc,
                                                            IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TFieldModifierData>(),
-              [&](TFieldModifierData& aTarget) { ReadFieldModifier(aTarget, aDoc, aConvertor); });
+  ReadFieldModifier(aData, aDoc, aConvertor);
 }
 
 void TKorvanModifiersBSONSerializer::StyleModifierToBSON(const TStyleModifierData& aData,
@@ -111,8 +104,7 @@ void TKorvanModifiersBSONSerializer::StyleModifierToBSON(const TStyleModifierDat
 void TKorvanModifiersBSONSerializer::StyleModifierFromBSON(TStyleModifierData& aData,
                                                            const TRef<IBSONObject>& aDoc,
                                                            IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TStyleModifierData>(),
-              [&](TStyleModifierData& aTarget) { ReadStyleModifier(aTarget, aDoc, aConvertor); });
+  ReadStyleModifier(aData, aDoc, aConvertor);
 }
 
 void TKorvanModifiersBSONSerializer::FieldPainterModifierToBSON(const TFieldPainterModifierData& aData,
@@ -134,9 +126,7 @@ void TKorvanModifiersBSONSerializer::FieldPainterModifierToBSON(const TFieldPain
 void TKorvanModifiersBSONSerializer::FieldPainterModifierFromBSON(TFieldPainterModifierData& aData,
                                                                   const TRef<IBSONObject>& aDoc,
                                                                   IKorvanIDConvertor* aConvertor) {
-  ReadChecked(aData, MakeRef<TFieldPainterModifierData>(), [&](TFieldPainterModifierData& aTarget) {
-    ReadFieldPainterModifier(aTarget, aDoc, aConvertor);
-  });
+  ReadFieldPainterModifier(aData, aDoc, aConvertor);
 }
 
 void TKorvanModifiersBSONSerializer::PainterModifierListToBSON(const TPainterModifierDataList& aList,
@@ -162,6 +152,5 @@ void TKorvanModifiersBSONSerializer::PainterModifierToBSON(const TPainterModifie
 
 void TKorvanModifiersBSONSerializer::PainterModifierFromBSON(TPainterModifierData& aData,
                                                              const TRef<IBSONObject>& aDoc) {
-  ReadChecked(aData, MakeRef<TPainterModifierData>(),
-              [&](TPainterModifierData& aTarget) { ReadPainterModifier(aTarget, aDoc); });
+  ReadPainterModifier(aData, aDoc);
 }

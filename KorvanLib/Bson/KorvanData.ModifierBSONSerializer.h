@@ -1,7 +1,7 @@
 #pragma once
 // BSON documents of the modifiers: field modifiers, style modifiers and field painter modifiers with
-// their painter modifications. Readers follow the rules of the metadata documents: strict, all or
-// nothing, absent optional keys give initial values, lists are cleared before they are filled.
+// their painter modifications. Readers follow the rules of the metadata documents; the lists of painter
+// modifications and of ranges that a document holds are appended to those the object holds.
 
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "KorvanLib/Model/KorvanIDConvertors.h"
@@ -26,7 +26,7 @@ public:
                                          IKorvanIDConvertor* aConvertor = nullptr);
   static void FieldPainterModifierFromBSON(TFieldPainterModifierData& aData, const TRef<IBSONObject>& aDoc,
                                            IKorvanIDConvertor* aConvertor = nullptr);
-  // The list as the array "Painters" of aDoc; reading replaces the list's items by new ones of its owner.
+  // The list as the array "Painters" of aDoc; reading appends new items of the list's owner.
   static void PainterModifierListToBSON(const TPainterModifierDataList& aList, const TRef<IBSONObject>& aDoc);
   static void PainterModifierListFromBSON(TPainterModifierDataList& aList, const TRef<IBSONObject>& aDoc);
   static void PainterModifierToBSON(const TPainterModifierData& aData, const TRef<IBSONObject>& aDoc);

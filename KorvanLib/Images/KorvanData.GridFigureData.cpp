@@ -390,13 +390,7 @@ void TGridFigureData::Assign(const TFigureData* aFigure) {
 namespace {
 
 void CheckLineCount(int32_t aValue, const char* aWhat) {
-  if (aValue < 0 || aValue > TGridFigureData::kMaxLineCount)
-    throw EGridDataError(Format("Invalid grid %s count: %d", {aWhat, aValue}));
-}
-
-void CheckFirstLine(int32_t aValue, int32_t aCount, const char* aWhat) {
-  if (aValue < 0 || aValue >= std::max(aCount, 1))
-    throw EGridDataError(Format("Invalid first visible grid %s: %d", {aWhat, aValue}));
+  if (aValue < 0) throw EGridDataError(Format("Invalid grid %s count: %d", {aWhat, aValue}));
 }
 
 } // namespace
@@ -405,7 +399,6 @@ void TGridFigureData::SetColCount(int32_t aValue) {
   CheckLineCount(aValue, "column");
   if (aValue == FColCount) return;
   FColCount = aValue;
-  FLeftCol = std::min(FLeftCol, std::max(FColCount - 1, 0));
   FContents.ReduceContents(FColCount, FRowCount);
   FFormats.ReduceFormats(FColCount, FRowCount);
 }
@@ -414,17 +407,6 @@ void TGridFigureData::SetRowCount(int32_t aValue) {
   CheckLineCount(aValue, "row");
   if (aValue == FRowCount) return;
   FRowCount = aValue;
-  FTopRow = std::min(FTopRow, std::max(FRowCount - 1, 0));
   FContents.ReduceContents(FColCount, FRowCount);
   FFormats.ReduceFormats(FColCount, FRowCount);
-}
-
-void TGridFigureData::SetLeftCol(int32_t aValue) {
-  CheckFirstLine(aValue, FColCount, "column");
-  FLeftCol = aValue;
-}
-
-void TGridFigureData::SetTopRow(int32_t aValue) {
-  CheckFirstLine(aValue, FRowCount, "row");
-  FTopRow = aValue;
 }

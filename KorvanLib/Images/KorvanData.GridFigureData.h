@@ -190,9 +190,6 @@ private:
 // A table of cells inside the figure's rectangle. Its cells and formats have no XML form.
 class TGridFigureData : public TNoAttrsRectFigureData {
 public:
-  // Column and row counts beyond this are refused.
-  static constexpr int32_t kMaxLineCount = 4096;
-
   TGridFigureData();
 
   TRef<TFigureData> CreateObject() const override;
@@ -207,15 +204,15 @@ public:
 
   int32_t ColCount() const { return FColCount; }
   int32_t RowCount() const { return FRowCount; }
-  // A count outside 0..kMaxLineCount raises EGridDataError, nothing changed; a new count cuts off the
-  // texts and formats beyond it and keeps the first visible column (row) inside.
+  // A negative count raises EGridDataError, nothing changed; a new count cuts off the texts and formats
+  // beyond it.
   void SetColCount(int32_t aValue);
   void SetRowCount(int32_t aValue);
-  // The first visible column (row): outside the columns (rows) raises EGridDataError.
+  // The first visible column and row, kept as they are given.
   int32_t LeftCol() const { return FLeftCol; }
-  void SetLeftCol(int32_t aValue);
+  void SetLeftCol(int32_t aValue) { FLeftCol = aValue; }
   int32_t TopRow() const { return FTopRow; }
-  void SetTopRow(int32_t aValue);
+  void SetTopRow(int32_t aValue) { FTopRow = aValue; }
 
   bool FParseFields = true;
   TGridContents FContents;

@@ -344,20 +344,15 @@ TGridCell ReadCell(TStream& aStream) {
 
 void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TVectImageData& anImage) {
   TReader reader{*this, aStream, DataVersion};
-  const TDRect margins = ReadRect(aStream);
+  anImage.Clear();
+  anImage.Margins = ReadRect(aStream);
   const int16_t count = TStreamEx::ReadInt16(aStream);
   if (count < 0 || count * kMinFigureBytes > aStream.Remaining()) RaiseBadValue("figure count", count);
-  std::vector<TRef<TFigureData>> figures;
-  figures.reserve(static_cast<size_t>(count));
   for (int16_t i = 0; i < count; ++i) {
     TRef<TFigureData> figure = TVectImageData::CreateFigure(TStreamEx::ReadInt16(aStream));
     reader.Figure(*figure);
-    figures.push_back(figure);
-  }
-  anImage.Margins = margins;
-  anImage.Clear();
-  for (const TRef<TFigureData>& figure : figures)
     anImage.Add(figure.Get());
+  }
 }
 
 void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const TVectImageData& anImage) {

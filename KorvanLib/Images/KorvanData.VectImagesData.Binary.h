@@ -16,7 +16,8 @@ class TGridContents;
 
 // Readers follow the thread's DataVersion; writers write the current layout. A reader takes the whole
 // record before it changes the target: a short or malformed stream raises EReadError and leaves the
-// target as it was.
+// target as it was. An image is the exception: it is emptied first and keeps the figures read before a
+// failure.
 class TKorvanVectImagesDataBinarySerializer {
 public:
   // Figures that an image holds at most in its form (its count is a signed 16-bit number).

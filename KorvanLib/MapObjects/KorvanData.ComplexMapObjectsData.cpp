@@ -133,7 +133,8 @@ void ReadShapeContour(TStream& aStream, int16_t aKind, uint16_t aVersion, TCompl
       ReadRectangleContour(aStream, aVersion, aContour);
       break;
     default:
-      throw EComplexStreamError(Format("Unknown contour kind: %d", {static_cast<int>(aKind)}));
+      // A kind this reader does not know leaves the contour empty.
+      break;
   }
 }
 
@@ -399,6 +400,7 @@ bool TComplexSectorData::TryGetBounds(TDRect& aBounds) const {
 }
 
 void TComplexSectorData::LoadFromStream(TStream& aStream, bool aNormalize) {
+  FMapObjects.Clear();
   TDataVersionKeeper keeper;
   uint16_t version = OldestDataVersion;
   const int64_t start = aStream.Position();
@@ -410,18 +412,15 @@ void TComplexSectorData::LoadFromStream(TStream& aStream, bool aNormalize) {
   }
   DataVersion = version;
   const int32_t count = ReadCount(aStream, kMinObjectSize);
-  TComplexMapObjectDataList objects;
-  objects.SetCapacity(count);
+  FMapObjects.SetCapacity(count);
   for (int32_t i = 0; i < count; ++i) {
     try {
-      objects.Add(ReadMapObject(aStream, version, aNormalize).Get());
+      FMapObjects.Add(ReadMapObject(aStream, version, aNormalize).Get());
     } catch (Exception& e) {
       e.SetMessage(Format("Загружено %d из %d", {i, count}) + "\n\r" + e.Message());
       throw;
     }
   }
-  FMapObjects.Clear();
-  for (TComplexMapObjectData* object : objects) FMapObjects.Add(object);
 }
 
 bool TComplexSectorData::TryLoadFromStream(TStream& aStream) {

@@ -28,8 +28,9 @@ constexpr uint16_t ComplexShapeVersionNoKind = 265;
 // The sector record's magic word.
 constexpr uint16_t ComplexSectorMagic = 0xFFF3;
 
-// Every reader below reads the whole record before it changes its target: a short or malformed stream
-// raises (EReadError or EComplexStreamError) and leaves the target as it was. The layout is chosen by
+// The readers of shapes, shape lists and objects read the whole record before they change their target: a
+// short or malformed stream raises (EReadError or EComplexStreamError) and leaves the target as it was. A
+// shape of a contour kind the reader does not know gets an empty contour. The layout is chosen by
 // aVersion where a reader takes one, else by the thread's DataVersion.
 
 // One styled command-path contour. Its ID is not part of the stream form.
@@ -141,11 +142,12 @@ public:
   // False for an empty sector, else the union of the objects' stored Bounds.
   bool TryGetBounds(TDRect& aBounds) const;
 
-  // A failing object raises with "Загружено <read> из <count>\n\r" before its message. The thread's
-  // DataVersion is the record's while it is read and is put back afterwards, also on failure.
+  // Empties the sector, then adds the objects one by one: a failing object raises with
+  // "Загружено <read> из <count>\n\r" before its message, and the objects read before it stay. The
+  // thread's DataVersion is the record's while it is read and is put back afterwards, also on failure.
   // aNormalize False keeps the objects' Bounds as read.
   void LoadFromStream(TStream& aStream, bool aNormalize = true);
-  // False instead of an exception; the sector stays as it was.
+  // False instead of an exception; the objects read before the failure stay.
   bool TryLoadFromStream(TStream& aStream);
   // More than 32767 objects raise EWriteError before anything is written.
   void SaveToStream(TStream& aStream) const;

@@ -774,16 +774,13 @@ TRef<TPainterData> TPainterDataList::CreatePainter(int16_t aPainterTypeID) {
 
 void TPainterDataList::LoadFromXML(const TXmlElement& aNode) {
   QEL_ASSERT(static_cast<bool>(aNode), "LoadFromXML: no element");
-  std::vector<TRef<TPainterData>> painters;
+  Clear();
   for (const TXmlElement& element : aNode.SelectNodes("Painter")) {
     TRef<TPainterData> painter = TPainterData::CreatePainter(element);
     if (!painter) continue;
     painter->LoadFromXML(element);
-    painters.push_back(painter);
-  }
-  Clear();
-  for (const TRef<TPainterData>& painter : painters)
     Add(painter.Get());
+  }
 }
 
 void TPainterDataList::SaveToXML(TXmlElement& aNode) const {
@@ -917,13 +914,9 @@ void TDiapazonPainterModifierData::Assign(const TDiapazonPainterModifierData* aD
 
 void TDiapazonPainterModifierDataList::Assign(const TDiapazonPainterModifierDataList* aList) {
   if (aList == this) return;
+  // Held while the list is emptied, in case this list is their only holder.
   std::vector<TRef<TDiapazonPainterModifierData>> items;
-  if (aList)
-    for (TDiapazonPainterModifierData* source : *aList) {
-      TRef<TDiapazonPainterModifierData> item = MakeRef<TDiapazonPainterModifierData>();
-      item->Assign(source);
-      items.push_back(item);
-    }
+  if (aList) items.assign(aList->begin(), aList->end());
   Clear();
   for (const TRef<TDiapazonPainterModifierData>& item : items)
     Add(item.Get());

@@ -802,8 +802,8 @@ public:
   // 1 standard, 2 text, 3 symbol; another type raises Exception "Unknown painter type <%d>".
   static TRef<TPainterData> CreatePainter(int16_t aPainterTypeID);
 
-  // Every element "Painter" of a known type, in document order; a bad element raises and leaves the list
-  // as it was.
+  // Empties the list, then adds a painter for every element "Painter" of a known type, in document order;
+  // a bad element raises and the painters before it stay.
   void LoadFromXML(const TXmlElement& aNode);
   void SaveToXML(TXmlElement& aNode) const;
   // Clones of aList's painters in place of this list's; nothing for itself.
@@ -936,7 +936,7 @@ public:
 class TDiapazonPainterModifierDataList : public TDiapazonDataList<TDiapazonPainterModifierData> {
 public:
   TDiapazonPainterModifierDataList() : TDiapazonDataList<TDiapazonPainterModifierData>(true) {}
-  // Copies of aList's ranges in place of this list's, so that the two share nothing; nothing for itself.
+  // aList's very ranges in place of this list's (the two lists then share them); nothing for itself.
   void Assign(const TDiapazonPainterModifierDataList* aList);
 };
 

@@ -335,9 +335,11 @@ void TValueList::LoadFromStream(TStream& aStream, int aDepth) {
     if (code == kEndCode) return;
     if (code == kIndexCode) {
       index = ReadCompact(aStream);
-      // The writer never jumps; a jump must stay inside the declared slots, which the stream can hold.
-      if (!declaredFits || index < 0 || index >= declared)
-        throw EReadError(Format("Invalid value list index [%d].", {index}));
+      // The writer never jumps. A jump may pass the declared count; as every slot of the written form
+      // takes a byte, one beyond both the declared slots and what the bytes left can fill is refused
+      // rather than allocated.
+      const int64_t limit = std::max<int64_t>(declaredFits ? declared : 0, Count() + aStream.Remaining());
+      if (index < 0 || index >= limit) throw EReadError(Format("Invalid value list index [%d].", {index}));
       continue;
     }
     Grow(index);

@@ -77,7 +77,8 @@ public:
   void SetEmpty(int32_t anIndex);
 
   void SaveToStream(TStream& aStream) const;
-  // Clears first; a damaged or short stream raises.
+  // Clears first; a damaged or short stream raises, and the slots read before stay. The declared count
+  // only reserves room: a sparse entry may jump beyond it, but not beyond the slots and bytes there are.
   void LoadFromStream(TStream& aStream);
   // LoadFromStream; on any failure the list is left empty and the answer is False.
   bool TryLoadFromStream(TStream& aStream);

@@ -402,18 +402,15 @@ void WritePainterRecord(TStream& aStream, const TPainterData& aPainter,
   }
 }
 
-// The painters read replace the list's only when every one was read.
+// Empties the list, then adds the painters one by one: a failure leaves those read before it.
 void ReadPainterList(TStream& aStream, TPainterDataList& aList, TKorvanVectImagesDataBinarySerializer& anImages) {
+  aList.Clear();
   const int32_t count = ReadCount16(aStream, kMinPainterEntrySize);
-  std::vector<TRef<TPainterData>> painters;
-  painters.reserve(static_cast<size_t>(count));
   for (int32_t i = 0; i < count; ++i) {
     TRef<TPainterData> painter = TPainterDataList::CreatePainter(TStreamEx::ReadInt16(aStream));
     ReadPainterRecord(aStream, *painter, false, anImages);
-    painters.push_back(painter);
+    aList.Add(painter.Get());
   }
-  aList.Clear();
-  for (const TRef<TPainterData>& painter : painters) aList.Add(painter.Get());
 }
 
 void WritePainterList(TStream& aStream, const TPainterDataList& aList, TKorvanVectImagesDataBinarySerializer& anImages) {
@@ -772,7 +769,7 @@ uint16_t TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TStyleDat
   else if (version >= kStyleFlagsByteVersion)
     flags = TStreamEx::ReadUInt8(aStream);
   const uint16_t kind = version < kStyleKindVersion ? ReadWord(aStream) : kCurrentStyleKind;
-  TPainterDataList painters;
+  TPainterDataList& painters = aStyleData.Painters();
   ReadPainterList(aStream, painters, *FVectImagesSerializer);
   const TCreateAttrs attrs = ReadCreateAttrs(aStream, version, kind);
   if (version < kStyleOrthoVersion) {
@@ -799,8 +796,6 @@ uint16_t TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TStyleDat
     }
   }
   aStyleData.StyleInfo().Assign(info.Get());
-  aStyleData.Painters().Clear();
-  for (int32_t i = 0; i < painters.Count(); ++i) aStyleData.Painters().Add(painters.GetItem(i));
   return version;
 }
 

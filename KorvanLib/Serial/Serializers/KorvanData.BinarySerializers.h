@@ -10,7 +10,8 @@ class TValueList;
 class TKorvanVectImagesDataBinarySerializer;
 
 // Readers read a whole record before they change the target: a short or malformed stream raises the
-// stream error and leaves the target as it was. A record's version word is the thread's DataVersion
+// stream error and leaves the target as it was; painter lists (a style's too) and sectors are emptied
+// first and keep what was read before a failure. A record's version word is the thread's DataVersion
 // while the record is read and is put back afterwards, also on failure.
 class TKorvanDataBinarySerializer : public TKorvanDataSerializer {
 public:
@@ -56,7 +57,8 @@ public:
   void SaveToStream(TStream& aStream, const TRefBookData& aRefBookData) override;
 
   // Painter records inside a list follow DataVersion; a painter read on its own (as exchanged with the
-  // host) reads its attribute records with the version of its header.
+  // host) reads its attribute records with the version of its header. A list is emptied first and keeps
+  // the painters read before a failure.
   void LoadFromStream(TStream& aStream, TPainterDataList& aPainterDataList) override;
   void SaveToStream(TStream& aStream, const TPainterDataList& aPainterDataList) override;
   void LoadFromStream(TStream& aStream, TPainterData& aPainterData) override;

@@ -9,6 +9,7 @@
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
 #include "KorvanLib/Bson/KorvanData.ModifierBSONSerializer.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "tests/KorvanLib/Bson/BsonTestSupport.h"
 
 namespace {
@@ -363,6 +364,8 @@ struct TClassCase {
   int32_t ObjectType;
   // The writer passes its convertor on (modifiers keep local ids).
   bool Converts = true;
+  // Reading adds to lists the object holds (painter modifications, ranges, the selected ids of a layout).
+  bool Appends = false;
 };
 
 const std::vector<std::string> kHeaderOptional{"OwnerID", "Name", "Guid", "Identity"};
@@ -380,7 +383,19 @@ TClassCase Case(std::string aName, TRef<T> (*aMake)(int),
           },
           std::move(aKeys),
           aType,
-          aType != kotFieldModifier && aType != kotStyleModifier && aType != kotPainterModifier};
+          aType != kotFieldModifier && aType != kotStyleModifier && aType != kotPainterModifier,
+          aType == kotStyleModifier || aType == kotPainterModifier || aType == kotProject};
+}
+
+std::vector<TClassCase> ClassCases();
+
+// The row of ClassCases of that name.
+TClassCase ClassCase(const std::string& aName) {
+  const std::vector<TClassCase> classes = ClassCases();
+  const auto c =
+      std::find_if(classes.begin(), classes.end(), [&](const TClassCase& x) { return x.Name == aName; });
+  QEL_ASSERT(c != classes.end(), "no class case " + aName);
+  return *c;
 }
 
 std::vector<TClassCase> ClassCases() {
@@ -388,14 +403,14 @@ std::vector<TClassCase> ClassCases() {
       Case<TAreaData>("Area", MakeArea, M::FromBSON, {"IsClassifier"}, kotArea),
       Case<TVectorMapData>("VectorMap", MakeVectorMap, M::FromBSON, {}, kotVectorMap),
       Case<TRasterMapData>("RasterMap", MakeRasterMap, M::FromBSON, {}, kotRasterMap),
-      Case<TLayerData>("Layer", MakeLayer, M::FromBSON, {"ObjectNameTemplate", "RootSectorId"}, kotLayer),
+      Case<TLayerData>("Layer", MakeLayer, M::FromBSON, {"ObjectNameTemplate"}, kotLayer),
       Case<TStyleData>("Style", MakeStyle, M::FromBSON,
                        {"GeometryType", "ShapeKind", "IsMultiShape", "IsArcsEnabled"}, kotStyle),
       Case<TProjectData>("Project", MakeProject, M::FromBSON,
                          {"ProjectType", "UserID", "Locked", "Layout", "ModuleId"}, kotProject),
       Case<TTableData>("Table", MakeTable, M::FromBSON, {}, kotDbTable),
-      Case<TSemTableData>("SemTable", MakeSemTable, M::FromBSON, {"LinkType"}, kotSemTable),
-      Case<TRefBookData>("RefBook", MakeRefBook, M::FromBSON, {"Type", "GroupName"}, kotRefBook),
+      Case<TSemTableData>("SemTable", MakeSemTable, M::FromBSON, {}, kotSemTable),
+      Case<TRefBookData>("RefBook", MakeRefBook, M::FromBSON, {"GroupName"}, kotRefBook),
       Case<TDbTableData>("DbTable", MakeDbTable, M::DbTableDataFromBSON, {"TableType", "ModuleOwner", "ACL"},
                          kotDbTable),
       Case<TProjectContentData>("ProjectContent", MakeProjectContent, M::FromBSON, {}, kotProjectContent),
@@ -409,8 +424,8 @@ std::vector<TClassCase> ClassCases() {
   };
 }
 
-// Each document, read into a new object and into one whose every field differs, gives the same object
-// back: its document is the one read.
+// Each document, read into a new object and (but for the classes whose reading adds to lists) into one
+// whose every field differs, gives the same object back: its document is the one read.
 TEST(MetaDataBSON, EveryClassRoundTripsThroughTheWriter) {
   TRef<IKorvanIDConvertor> convertor = MakeRef<TPrefixConvertor>();
   for (const TClassCase& c : ClassCases()) {
@@ -419,7 +434,9 @@ TEST(MetaDataBSON, EveryClassRoundTripsThroughTheWriter) {
       TRef<TMetaObjectData> original = c.Make(1);
       TRef<IBSONObject> doc = Reload(W::ToBSON(*original, conv));
       EXPECT_EQ(doc->Values("ObjectType")->AsInteger(), c.ObjectType);
-      for (TRef<TMetaObjectData> target : {c.New(), c.Make(2)}) {
+      std::vector<TRef<TMetaObjectData>> targets{c.New()};
+      if (!c.Appends) targets.push_back(c.Make(2));
+      for (const TRef<TMetaObjectData>& target : targets) {
         c.Read(*target, doc, c.Converts ? conv : nullptr);
         EXPECT_EQ(Bytes(W::ToBSON(*target, conv)), Bytes(doc));
         EXPECT_EQ(target->Name(), original->Name());
@@ -429,8 +446,8 @@ TEST(MetaDataBSON, EveryClassRoundTripsThroughTheWriter) {
   }
 }
 
-// Without its optional keys a document reads into a used object as into a new one.
-TEST(MetaDataBSON, AbsentOptionalKeysReadAsInANewObject) {
+// A document without its optional keys leaves the fields of those keys as the object read into had them.
+TEST(MetaDataBSON, AbsentOptionalKeysKeepTheirFields) {
   for (const TClassCase& c : ClassCases()) {
     SCOPED_TRACE(c.Name);
     TRef<IBSONObject> doc = W::ToBSON(*c.Make(1), nullptr);
@@ -438,12 +455,13 @@ TEST(MetaDataBSON, AbsentOptionalKeysReadAsInANewObject) {
       EXPECT_TRUE(doc->HasProperty(key)) << key;
       doc->Remove(key);
     }
-    TRef<TMetaObjectData> fresh = c.New();
     TRef<TMetaObjectData> used = c.Make(2);
-    c.Read(*fresh, doc, nullptr);
     c.Read(*used, doc, nullptr);
-    EXPECT_EQ(Bytes(W::ToBSON(*used, nullptr)), Bytes(W::ToBSON(*fresh, nullptr)));
-    EXPECT_NE(Bytes(W::ToBSON(*used, nullptr)), Bytes(W::ToBSON(*c.Make(2), nullptr)));
+    TRef<IBSONObject> read = W::ToBSON(*used, nullptr);
+    TRef<IBSONObject> before = W::ToBSON(*c.Make(2), nullptr);
+    for (const std::string& key : c.OptionalKeys)
+      EXPECT_EQ(read->Values(key)->ToString(), before->Values(key)->ToString()) << key;
+    EXPECT_EQ(used->TObjectData::ID(), c.Make(1)->TObjectData::ID());
   }
 }
 
@@ -463,79 +481,159 @@ TRef<IBSONValue> Text(const std::string& aValue) {
   return TBSON::StringValue(aValue);
 }
 
-TEST(MetaDataBSON, MalformedDocumentsRaiseNamingTheKeyAndChangeNothing) {
+TEST(MetaDataBSON, MalformedDocumentsRaiseNamingTheKey) {
   const std::vector<TBadCase> cases{
       {"Area", "Bounds", nullptr, "\"Bounds\": missing"},
       {"Area", "Bounds", Text("1 2 3 4"), "\"Bounds\": expected document"},
       {"Area", "Bounds/Y2", Text("4"), "\"Y2\""},
-      {"Area", "IsClassifier", Int(1), "\"IsClassifier\": expected Boolean"},
+      {"Area", "IsClassifier", Int(1), "\"IsClassifier\": Ошибка преобразования типа"},
       {"Area", "Guid", Text("{1234}"), "\"Guid\""},
       {"Area", "ID", Text("XYZXYZXYZXYZ"), "Invalid identifier: [XYZXYZXYZXYZ]"},
       {"Area", "ID", TBSON::Int64Value(int64_t{1} << 48 | 5), "\"ID\""},
-      {"Area", "ID", TBSON::DoubleValue(5), "\"ID\": expected string"},
+      {"Area", "ID", TBSON::DoubleValue(5), "\"ID\": Ошибка преобразования типа"},
       {"Area", "Name", Int(5), "\"Name\""},
       {"Layer", "VisibleRange/MinScale", nullptr, "\"VisibleRange\": BSON key \"MinScale\": missing"},
       {"Layer", "RootSectorId", Text("00010000001Z"), "\"RootSectorId\""},
       {"RasterMap", "PlaneTable", nullptr, "\"PlaneTable\": missing"},
-      {"RasterMap", "PlaneTable/OriginalRasterSystem", Text("Polar"), "\"OriginalRasterSystem\""},
       {"RasterMap", "PlaneTable/MapTransform", Text("T"), "\"MapTransform\": expected array"},
-      {"Style", "PaintOrder", Text("Later"), "\"PaintOrder\""},
       {"Style", "GeometryType", Int(4), "\"GeometryType\": 4 out of range 0..3"},
       {"Style", "ShapeKind", Int(-1), "\"ShapeKind\""},
-      {"Style", "DefineGeometry", nullptr, "\"DefineGeometry\": missing"},
       {"Style", "Constraints/UI", nullptr, "\"Constraints\": BSON key \"UI\": missing"},
-      {"Style", "Constraints/Creation/ClosingEdge", Text("Curve"), "\"ClosingEdge\""},
       {"Style", "Painters", nullptr, "\"Painters\": missing"},
       {"Style", "Painters/0/Type", Text("Brush"), "\"Type\""},
       {"Style", "Painters/0/PenAttrs", nullptr, "\"PenAttrs\": missing"},
       {"Style", "Painters/2/Picture", nullptr, "\"Picture\": missing"},
-      {"Style", "Painters/2/Picture/Figures/0/FigureType", Text("Star"), "Unknown figure type"},
-      {"Style", "Painters/2/PaintMethod", Text("Spray"), "\"PaintMethod\""},
+      // An unknown figure text reads as a rectangle, which this line figure's document is not.
+      {"Style", "Painters/2/Picture/Figures/0/FigureType", Text("Star"), "\"Rect\": missing"},
       {"Project", "ProjectType", Int(3), "\"ProjectType\""},
       {"Project", "Layout/ViewOrder", nullptr, "\"ViewOrder\": missing"},
-      {"Project", "ModuleId", TBSON::GUIDValue(Guid(1)), "\"ModuleId\": expected string"},
+      {"Project", "ModuleId", TBSON::GUIDValue(Guid(1)), "\"ModuleId\": Ошибка преобразования типа"},
       {"SemTable", "Fields", nullptr, "\"Fields\": missing"},
-      {"SemTable", "Fields/0/DataType", nullptr, "\"DataType\": missing"},
       {"SemTable", "Fields/0/RefBook/DisplayFields", nullptr, "\"DisplayFields\": missing"},
       {"SemTable", "Indexes/0/FieldNames", Text("ID"), "\"FieldNames\": expected array"},
-      {"SemTable", "LinkType", Int(1), "\"LinkType\": expected string"},
+      {"SemTable", "LinkType", Int(1), "\"LinkType\": Ошибка преобразования типа"},
       {"DbTable", "TableType", Int(2), "\"TableType\""},
       {"DbTable", "ModuleOwner", Text("{00000000-0000-0000-0000-000000000000}"),
-       "\"ModuleOwner\": expected GUID"},
-      {"DbTable", "ModuleOwner", TBSON::BinaryValue(TBytes(15, 0x11)), "\"ModuleOwner\": expected GUID"},
-      {"DbTable", "ModuleOwner", TBSON::BinaryValue(TBytes(17, 0x11)), "\"ModuleOwner\": expected GUID"},
+       "\"ModuleOwner\": Ошибка преобразования типа"},
+      {"DbTable", "ModuleOwner", TBSON::BinaryValue(TBytes(15, 0x11)), "\"ModuleOwner\""},
       {"TopoRelation", "Reaction1", Int(4), "\"Reaction1\""},
       {"TopoRelation", "RelationType", Int(3), "\"RelationType\""},
       {"ProjectContent", "Measure", Text("0.5"), "\"Measure\""},
       {"FieldModifier", "HiddenFlag", Int(3), "\"HiddenFlag\""},
       {"FieldModifier", "StyleID", Text("not an id..."), "\"StyleID\""},
-      {"FieldModifier", "FieldCaption", nullptr, "\"FieldCaption\": missing"},
       {"StyleModifier", "Painters", nullptr, "\"Painters\": missing"},
       {"StyleModifier", "Painters/0/type", Int(40000), "\"type\""},
       {"StyleModifier", "Painters/0/id", Text("{00000000-0000-0000-0000-000000000001}"), "\"id\""},
       {"FieldPainterModifier", "DiapazonType", Int(5), "\"DiapazonType\""},
       {"FieldPainterModifier", "Diapazons", nullptr, "\"Diapazons\": missing"},
-      {"FieldPainterModifier", "Diapazons/0/caption", nullptr, "\"caption\": missing"},
-      {"FieldPainterModifier", "Diapazons/0/value_vartype", Int(99), "\"value\""},
   };
-  const std::vector<TClassCase> classes = ClassCases();
   for (const TBadCase& bad : cases) {
     SCOPED_TRACE(bad.Class + " " + bad.Key);
-    const auto c = std::find_if(classes.begin(), classes.end(),
-                                [&](const TClassCase& x) { return x.Name == bad.Class; });
-    ASSERT_NE(c, classes.end());
-    TRef<IBSONObject> doc = W::ToBSON(*c->Make(1), nullptr);
+    const TClassCase c = ClassCase(bad.Class);
+    TRef<IBSONObject> doc = W::ToBSON(*c.Make(1), nullptr);
     Put(doc, bad.Key, bad.Value);
-    TRef<TMetaObjectData> target = c->Make(2);
-    const TBytes before = Bytes(W::ToBSON(*target, nullptr));
+    TRef<TMetaObjectData> target = c.Make(2);
     try {
-      c->Read(*target, doc, nullptr);
+      c.Read(*target, doc, nullptr);
       ADD_FAILURE() << "no error";
     } catch (const EKorvanBsonError& e) {
       EXPECT_NE(e.Message().find(bad.Message), std::string::npos) << e.Message();
     }
-    EXPECT_EQ(Bytes(W::ToBSON(*target, nullptr)), before);
+    // The header's id is read first: it stays read whatever key fails after it.
+    EXPECT_EQ(target->TObjectData::ID(), (bad.Key == "ID" ? c.Make(2) : c.Make(1))->TObjectData::ID());
   }
+}
+
+// A key read always that another writer left out reads as its null value, a text not in its list as the
+// list's default.
+TEST(MetaDataBSON, AbsentKeysAndUnknownTextsReadAsDefaults) {
+  struct TDefaultCase {
+    std::string Class;
+    std::string Key;
+    TRef<IBSONValue> Value;
+    std::function<bool(TMetaObjectData&)> Check;
+  };
+  const std::vector<TDefaultCase> cases{
+      {"Area", "ID", nullptr, [](TMetaObjectData& d) { return d.TObjectData::ID().IsEmpty(); }},
+      {"Layer", "RootSectorId", nullptr,
+       [](TMetaObjectData& d) { return dynamic_cast<TLayerData&>(d).RootSectorId().IsEmpty(); }},
+      {"RasterMap", "PlaneTable/OriginalRasterSystem", Text("Polar"),
+       [](TMetaObjectData& d) {
+         return dynamic_cast<TRasterMapData&>(d).OriginalRasterSystem() == orsClassic;
+       }},
+      {"Style", "PaintOrder", Text("Later"),
+       [](TMetaObjectData& d) { return dynamic_cast<TStyleData&>(d).StyleInfo().PaintOrder == poNormal; }},
+      {"Style", "DefineGeometry", nullptr,
+       [](TMetaObjectData& d) { return !dynamic_cast<TStyleData&>(d).StyleInfo().DefineGeometry; }},
+      {"Style", "Constraints/Creation/ClosingEdge", Text("Curve"),
+       [](TMetaObjectData& d) {
+         return dynamic_cast<TStyleData&>(d).StyleInfo().CreationClosingEdge == ceNone;
+       }},
+      {"Style", "Painters/2/PaintMethod", Text("Spray"),
+       [](TMetaObjectData& d) {
+         auto* symbol = dynamic_cast<TSymbolPainterData*>(dynamic_cast<TStyleData&>(d).Painters().GetItem(2));
+         return symbol && symbol->PaintMethod() == ppmSingle;
+       }},
+      {"SemTable", "Fields/0/DataType", nullptr,
+       [](TMetaObjectData& d) {
+         return dynamic_cast<TTableData&>(d).Fields().GetItem(0)->DataType().empty();
+       }},
+      {"DbTable", "ModuleOwner", TBSON::BinaryValue(TBytes(17, 0)),
+       [](TMetaObjectData& d) { return TGUIDEx::IsEmptyGUID(dynamic_cast<TDbTableData&>(d).ModuleOwner()); }},
+      {"TopoRelation", "Reaction1", nullptr,
+       [](TMetaObjectData& d) { return dynamic_cast<TTopoRelationData&>(d).Reaction1() == trProhibit; }},
+      {"ProjectContent", "Measure", nullptr,
+       [](TMetaObjectData& d) { return dynamic_cast<TRelationData&>(d).Measure() == 0; }},
+      {"FieldModifier", "FieldCaption", nullptr,
+       [](TMetaObjectData& d) { return dynamic_cast<TFieldModifierData&>(d).FieldCaption().empty(); }},
+      {"StyleModifier", "Painters/0/id", nullptr,
+       [](TMetaObjectData& d) {
+         return TGUIDEx::IsEmptyGUID(dynamic_cast<TStyleModifierData&>(d).Modifiers().GetItem(0)->ID());
+       }},
+      {"FieldPainterModifier", "Diapazons/0/caption", nullptr,
+       [](TMetaObjectData& d) {
+         return dynamic_cast<TFieldPainterModifierData&>(d)
+             .Modifiers()
+             .GetItem(0)
+             ->Diapazon()
+             .Caption.empty();
+       }},
+      {"FieldPainterModifier", "Diapazons/0/value_vartype", Int(99),
+       [](TMetaObjectData& d) {
+         return dynamic_cast<TFieldPainterModifierData&>(d).Modifiers().GetItem(0)->Diapazon().Value.IsNull();
+       }},
+  };
+  for (const TDefaultCase& item : cases) {
+    SCOPED_TRACE(item.Class + " " + item.Key);
+    const TClassCase c = ClassCase(item.Class);
+    TRef<IBSONObject> doc = W::ToBSON(*c.Make(1), nullptr);
+    Put(doc, item.Key, item.Value);
+    TRef<TMetaObjectData> target = c.New();
+    c.Read(*target, doc, nullptr);
+    EXPECT_TRUE(item.Check(*target));
+  }
+}
+
+// Lists of painter modifications and of ranges, and the selected ids of a layout, are appended to.
+TEST(MetaDataBSON, ModifierListsAndSelectedIdsAreAppendedTo) {
+  TRef<TStyleModifierData> style = MakeStyleModifier(1);
+  TRef<IBSONObject> styleDoc = W::ToBSON(*style, nullptr);
+  TRef<TStyleModifierData> styleRead = MakeStyleModifier(0);
+  MOD::StyleModifierFromBSON(*styleRead, styleDoc, nullptr);
+  ASSERT_EQ(styleRead->Modifiers().Count(), 1 + 2);
+  EXPECT_EQ(styleRead->Modifiers().GetItem(1)->ID(), style->Modifiers().GetItem(0)->ID());
+
+  TRef<TFieldPainterModifierData> ranges = MakeFieldPainterModifier(1);
+  TRef<TFieldPainterModifierData> rangesRead = MakeFieldPainterModifier(0);
+  MOD::FieldPainterModifierFromBSON(*rangesRead, W::ToBSON(*ranges, nullptr), nullptr);
+  ASSERT_EQ(rangesRead->Modifiers().Count(), 1 + 2);
+  EXPECT_EQ(rangesRead->Modifiers().GetItem(2)->Diapazon().Caption, "до 10");
+
+  TRef<TProjectData> project = MakeProject(2);
+  M::FromBSON(*project, M::ToBSON(*MakeProject(1)), nullptr);
+  EXPECT_EQ(project->Layout().SelectedItems().ListID(),
+            (std::vector<std::string>{"000300000009", "000300000009"}));
+  EXPECT_EQ(project->Layout().ViewOrder().Count(), 2);
 }
 
 // ---- the parts
@@ -569,16 +667,19 @@ TEST(MetaDataBSON, FieldWritesItsOptionalKeysOnlyWhenSet) {
       (std::vector<std::string>{"ID", "Name", "Caption", "DataType", "DataSize", "DataRequired",
                                 "Description", "ReadOnly", "IsExpression", "Expression", "IsDefaultValue",
                                 "DefaultValue", "DefaultValue_vartype", "Required", "Precision", "RefBook"}));
-  // Reading the plain document resets what it leaves out.
+  // Reading the plain document resets the precision and the reference book, and keeps what its other
+  // optional keys would have set.
   M::FromBSON(*full, doc, nullptr);
   EXPECT_EQ(full->Precision(), 0);
   EXPECT_TRUE(full->RefBookID().IsEmpty());
   EXPECT_TRUE(full->RefBookKeyField().empty());
   EXPECT_TRUE(full->RefBookDisplayFields().empty());
-  EXPECT_FALSE(full->IsReadOnly());
-  EXPECT_FALSE(full->IsExpression());
-  EXPECT_FALSE(full->IsDefaultValue());
-  EXPECT_TRUE(full->IsEqual(plain.Get()));
+  EXPECT_TRUE(full->IsReadOnly());
+  EXPECT_TRUE(full->IsExpression());
+  EXPECT_EQ(full->Expression(), "A*2");
+  EXPECT_TRUE(full->IsDefaultValue());
+  EXPECT_EQ(full->DefaultValue().AsInteger(), 44);
+  EXPECT_EQ(full->Name(), plain->Name());
 }
 
 TEST(MetaDataBSON, IndexFieldNamesSplitOnCommasOnly) {
@@ -658,11 +759,11 @@ TEST(MetaDataBSON, PaintersReadOnlyIntoTheirOwnKind) {
   TTextPainterData text;
   M::FromBSON(text, textDoc);
   EXPECT_TRUE(text.IsEqual(style->Painters().GetItem(1)));
-  // A document without "Enabled" enables the painter.
+  // A document without "Enabled" keeps the painter's value.
   text.SetEnabled(false);
   textDoc->Remove("Enabled");
   M::FromBSON(text, textDoc);
-  EXPECT_TRUE(text.Enabled());
+  EXPECT_FALSE(text.Enabled());
 }
 
 // An item class the document form does not know.
@@ -704,10 +805,12 @@ TEST(MetaDataBSON, ProjectListReplacesTheList) {
   M::ProjectDataListFromBSON(doc, read, nullptr);
   ASSERT_EQ(read.Count(), 2);
   EXPECT_EQ(Bytes(M::ToBSON(*read.Items(1))), Bytes(M::ToBSON(*list.Items(1))));
+  // The list is emptied first; the projects read before a failing one stay.
   At(doc, "Projects/1")->Remove("Layout");
   Put(At(doc, "Projects/1"), "ProjectType", Int(9));
   EXPECT_THROW(M::ProjectDataListFromBSON(doc, read, nullptr), EKorvanBsonError);
-  EXPECT_EQ(read.Count(), 2);
+  ASSERT_EQ(read.Count(), 1);
+  EXPECT_EQ(Bytes(M::ToBSON(*read.Items(0))), Bytes(M::ToBSON(*list.Items(0))));
 }
 
 } // namespace

@@ -14,7 +14,7 @@ TRef<IBSONObject> Reload(const TRef<IBSONObject>& aDoc) {
   return TBSON::BSONObjectFromBytes(TBSON::BSONObjectToBytes(aDoc));
 }
 
-TEST(StringSerializer, TextsRoundTripAndUnknownTextsRaise) {
+TEST(StringSerializer, TextsRoundTrip) {
   for (int i = 0; i <= pmNotXor; ++i)
     EXPECT_EQ(T::TPenModeFromString(T::TPenModeToString(static_cast<TPenModeIndex>(i))), i);
   for (int i = 0; i <= psAlternate; ++i)
@@ -24,8 +24,6 @@ TEST(StringSerializer, TextsRoundTripAndUnknownTextsRaise) {
   for (int i = 0; i <= ppmArrow; ++i)
     EXPECT_EQ(T::TPicturePaintMethodFromString(T::TPicturePaintMethodToString(static_cast<TPicturePaintMethod>(i))), i);
   EXPECT_EQ(T::TPenModeToString(pmNotXor), "NotXor");
-  EXPECT_THROW(T::TPenModeFromString("notxor"), EKorvanBsonError);
-  EXPECT_EQ(T::FromString("hard"), trHard);
   EXPECT_EQ(T::ToString(static_cast<TTopologyReaction>(9)), "");
   EXPECT_EQ(T::TAlignmentFromString("Center"), taCenter);
   EXPECT_EQ(T::TFontStyleFromString("StrikeOut"), fsStrikeOut);
@@ -44,12 +42,38 @@ TEST(StringSerializer, VerticalTextsRunOppositeAndFigureCodes) {
   EXPECT_EQ(T::FigureCodeToString(100), "Map");
   EXPECT_EQ(T::FigureCodeToString(55), "Rect");
   EXPECT_EQ(T::FigureCodeFromString("Grid"), 7);
-  try {
-    T::FigureCodeFromString("Circle");
-    FAIL();
-  } catch (const EKorvanBsonError& e) {
-    EXPECT_EQ(e.Message(), "Unknown figure type");
-  }
+}
+
+// A text another writer stored that is not in a list reads as the value of the list's default; texts are
+// matched case-sensitively, topology reactions ignoring case.
+TEST(StringSerializer, UnknownTextsReadAsTheDefault) {
+  struct Case {
+    std::function<int(std::string_view)> Read;
+    const char* Text;
+    int Expected;
+  };
+  const Case cases[] = {
+      {[](std::string_view t) { return int(T::TPenModeFromString(t)); }, "notxor", pmBlack},
+      {[](std::string_view t) { return int(T::TPenStyleFromString(t)); }, "Wide", psSolid},
+      {[](std::string_view t) { return int(T::TBrushStyleFromString(t)); }, "Dotted", bsSolid},
+      {[](std::string_view t) { return int(T::TFontStyleFromString(t)); }, "Heavy", fsBold},
+      {[](std::string_view t) { return int(T::TFontPitchFromString(t)); }, "Wide", fpDefault},
+      {[](std::string_view t) { return int(T::TPicturePaintMethodFromString(t)); }, "Spray", ppmSingle},
+      {[](std::string_view t) { return int(T::TPaintOrderFromString(t)); }, "Later", poNormal},
+      {[](std::string_view t) { return int(T::TClosingEdgeFromString(t)); }, "Curve", ceNone},
+      {[](std::string_view t) { return int(T::TVerAlignFromString(t)); }, "Middle", vaTop},
+      {[](std::string_view t) { return int(T::TextPainterVerAlignFromString(t)); }, "Middle", tpfVerTop},
+      {[](std::string_view t) { return int(T::TGridTextFormatVerAlignFromString(t)); }, "center", gtfVerTop},
+      {[](std::string_view t) { return int(T::TOriginalRasterSystemFromString(t)); }, "Polar", orsClassic},
+      {[](std::string_view t) { return int(T::FromString(t)); }, "hard", trHard},
+      {[](std::string_view t) { return int(T::FromString(t)); }, "Soft", trNone},
+      {[](std::string_view t) { return T::FigureCodeFromString(t); }, "Circle", 1},
+      {[](std::string_view t) { return int(T::TFormatKindFromString(t)); }, "Margin", gfFont},
+      {[](std::string_view t) { return T::TLayoutItemTypeFromString(t); }, "Form", 0},
+      {[](std::string_view t) { return T::ModuleTypeFromString(t); }, "Other", 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.Read(c.Text), c.Expected) << c.Text;
 }
 
 TEST(SimpleTypeBSON, PointsRectsAndVertexRoundTrip) {
@@ -77,21 +101,24 @@ TEST(SimpleTypeBSON, PointsRectsAndVertexRoundTrip) {
   EXPECT_DOUBLE_EQ(vBack.Convexity, 0.5);
 }
 
-TEST(SimpleTypeBSON, VertexMustHoldExactlyThreeNumbers) {
+TEST(SimpleTypeBSON, VertexTakesItsFirstThreeNumbers) {
   TDVertex v{9, 9, 9};
   TRef<IBSONArray> two = TBSON::CreateBSONArray();
   two->AddDouble(1);
   two->AddDouble(2);
   EXPECT_THROW(S::TDVertexFromBSON(two, v), EKorvanBsonError);
-  TRef<IBSONArray> four = S::TDVertexToBSON(TDVertex{1, 2, 3});
-  four->AddDouble(4);
-  EXPECT_THROW(S::TDVertexFromBSON(four, v), EKorvanBsonError);
   TRef<IBSONArray> text = TBSON::CreateBSONArray();
   text->AddDouble(1);
   text->AddString("2");
   text->AddDouble(3);
   EXPECT_THROW(S::TDVertexFromBSON(text, v), EKorvanBsonError);
   EXPECT_DOUBLE_EQ(v.X, 9);
+  TRef<IBSONArray> four = S::TDVertexToBSON(TDVertex{1, 2, 3});
+  four->AddDouble(4);
+  S::TDVertexFromBSON(four, v);
+  EXPECT_DOUBLE_EQ(v.X, 1);
+  EXPECT_DOUBLE_EQ(v.Y, 2);
+  EXPECT_DOUBLE_EQ(v.Convexity, 3);
 }
 
 TEST(SimpleTypeBSON, ColourPenBrushFontRoundTrip) {
@@ -115,6 +142,9 @@ TEST(SimpleTypeBSON, ColourPenBrushFontRoundTrip) {
     S::TBrushAttrsExFromBSON(doc, back);
     EXPECT_TRUE(SameBrushAttrs(brush, back)) << int(level);
     if (level == 3) EXPECT_EQ(doc->Values("TransparencyInPercentage")->AsInteger(), 80);
+    if (level == 255) {
+      EXPECT_EQ(doc->Values("TransparencyInPercentage")->AsInteger(), -2440);
+    }
   }
 
   TFontAttrsEx font = InitFontAttrs();
@@ -138,8 +168,10 @@ TEST(SimpleTypeBSON, TransparencyPercentagesMapIntoLevels) {
     int32_t Percentage;
     int Level;
   };
-  for (const Case& c : {Case{0, 0}, Case{5, 10}, Case{9, 10}, Case{10, 10}, Case{80, 3}, Case{100, 1},
-                        Case{110, 1}, Case{255, 255}}) {
+  // 11 - P div 10; the level 11 of 1..9 (and of -1..-9) is past the table and reads as its top, 10; 255 is
+  // the form this writer once gave alpha in the colour.
+  for (const Case& c : {Case{0, 0}, Case{5, 10}, Case{9, 10}, Case{-5, 10}, Case{10, 10}, Case{80, 3},
+                        Case{100, 1}, Case{110, 0}, Case{115, 0}, Case{-2440, 255}, Case{255, 255}}) {
     TRef<IBSONObject> doc = S::TBrushAttrsExToBSON(InitBrushAttrs());
     doc->Remove("TransparencyInPercentage");
     doc->AddInteger("TransparencyInPercentage", c.Percentage);
@@ -170,7 +202,7 @@ TEST(SimpleTypeBSON, VisibleRangeGridFormatAndStrings) {
   EXPECT_TRUE(S::StringsFromBSON(nullptr).empty());
 }
 
-// A well-formed document changed by one edit must raise an error naming the key and leave the target as it was.
+// A well-formed document changed by one edit must raise an error naming the key.
 TEST(SimpleTypeBSON, MalformedDocumentsRaiseNamingTheKey) {
   using Edit = std::function<void(IBSONObject&)>;
   struct Case {
@@ -185,40 +217,28 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaiseNamingTheKey) {
     };
   };
   const Case cases[] = {
-      {"pen", [](IBSONObject& d) { d.Remove("WidthInMM"); }, "WidthInMM"},
-      {"pen", set("Mode", [](IBSONObject& d, const char* k) { d.AddString(k, "notxor"); }), "Mode"},
       {"pen", set("Style", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }), "Style"},
-      {"pen", [](IBSONObject& d) { d.Values("Color")->AsBSONObject()->Remove("G"); }, "\"G\""},
-      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 111); }),
+      {"pen", set("WidthInMM", [](IBSONObject& d, const char* k) { d.AddString(k, "1"); }), "WidthInMM"},
+      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 120); }),
        "TransparencyInPercentage"},
-      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -5); }),
+      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -100); }),
        "TransparencyInPercentage"},
       {"brush", [](IBSONObject& d) { d.Remove("HatchColor"); }, "HatchColor"},
       {"font", set("Size", [](IBSONObject& d, const char* k) { d.AddInteger(k, 40000); }), "Size"},
       {"font", set("CharSet", [](IBSONObject& d, const char* k) { d.AddInteger(k, 256); }), "CharSet"},
       {"font", set("CharSet", [](IBSONObject& d, const char* k) { d.AddInteger(k, -1); }), "CharSet"},
-      {"font", set("Style", [](IBSONObject& d, const char* k) {
-         TRef<IBSONArray> a = TBSON::CreateBSONArray();
-         a->AddString("Heavy");
-         d.AddArray(k, a);
-       }), "Style"},
       {"font", [](IBSONObject& d) { d.Remove("Style"); }, "Style"},
-      {"font", set("Pitch", [](IBSONObject& d, const char* k) { d.AddString(k, "Wide"); }), "Pitch"},
       {"font", set("Name", [](IBSONObject& d, const char* k) { d.AddDouble(k, 1); }), "Name"},
       {"range", [](IBSONObject& d) { d.Remove("MaxScale"); }, "MaxScale"},
-      {"range", [](IBSONObject& d) { d.Values("MinScale")->AsBSONObject()->Remove("Included"); }, "Included"},
-      {"grid", set("VerAlign", [](IBSONObject& d, const char* k) { d.AddString(k, "Middle"); }), "VerAlign"},
+      {"grid", set("WordBreak", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }), "WordBreak"},
   };
   for (const Case& c : cases) {
     const std::string kind = c.Kind;
-    TPenAttrsEx pen = MakePenAttrs(psDot, 0x010203, pmCopy, 1, 1);
-    TBrushAttrsEx brush = MakeBrushAttrs(bsHorizontal, 0x0A, 0x0B, 2);
+    TPenAttrsEx pen = InitPenAttrs();
+    TBrushAttrsEx brush = InitBrushAttrs();
     TFontAttrsEx font = InitFontAttrs();
     TVisibleRange range{1, 2};
-    TGridTextFormat grid{gtfHorCenter, gtfVerTop, true};
-    const TPenAttrsEx pen0 = pen;
-    const TBrushAttrsEx brush0 = brush;
-    const TFontAttrsEx font0 = font;
+    TGridTextFormat grid{};
     TRef<IBSONObject> doc;
     if (kind == "pen") doc = S::TPenAttrsExToBSON(MakePenAttrs(psDash, 0x332211, pmXor, 2, 3));
     if (kind == "brush") doc = S::TBrushAttrsExToBSON(MakeBrushAttrs(bsCross, 1, 2, 5));
@@ -236,12 +256,84 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaiseNamingTheKey) {
     } catch (const EKorvanBsonError& e) {
       EXPECT_NE(e.Message().find(c.Key), std::string::npos) << e.Message();
     }
-    EXPECT_TRUE(SamePenAttrs(pen, pen0));
-    EXPECT_TRUE(SameBrushAttrs(brush, brush0));
-    EXPECT_TRUE(SameFontAttrs(font, font0));
-    EXPECT_DOUBLE_EQ(range.MinScale, 1);
-    EXPECT_DOUBLE_EQ(range.MaxScale, 2);
-    EXPECT_EQ(grid.VerAlign, gtfVerTop);
+  }
+  // What was read before the failure stays read.
+  TBrushAttrsEx brush = InitBrushAttrs();
+  TRef<IBSONObject> doc = S::TBrushAttrsExToBSON(MakeBrushAttrs(bsCross, 0x010203, 2, 5));
+  doc->Remove("HatchColor");
+  EXPECT_THROW(S::TBrushAttrsExFromBSON(doc, brush), EKorvanBsonError);
+  EXPECT_EQ(brush.Style, bsCross);
+  EXPECT_EQ(brush.BackColor, 0x010203);
+}
+
+// A key another writer left out reads as its null value, a text not in its list as the list's default.
+TEST(SimpleTypeBSON, AbsentKeysAndUnknownTextsReadAsDefaults) {
+  using Edit = std::function<void(IBSONObject&)>;
+  struct Case {
+    const char* Kind;
+    Edit Change;
+    std::function<bool(const TPenAttrsEx&, const TFontAttrsEx&, const TVisibleRange&, const TGridTextFormat&,
+                       TColor)>
+        Check;
+  };
+  const Case cases[] = {
+      {"pen", [](IBSONObject& d) { d.Remove("WidthInMM"); },
+       [](auto& p, auto&, auto&, auto&, auto) { return p.Width == 0 && p.WidthScale == 3; }},
+      {"pen",
+       [](IBSONObject& d) {
+         d.Remove("Mode");
+         d.AddString("Mode", "notxor");
+       },
+       [](auto& p, auto&, auto&, auto&, auto) { return p.Mode == pmBlack; }},
+      {"pen", [](IBSONObject& d) { d.Values("Color")->AsBSONObject()->Remove("G"); },
+       [](auto& p, auto&, auto&, auto&, auto) { return p.Color == 0x330011; }},
+      {"font", [](IBSONObject& d) { d.Values("Style")->AsBSONArray()->AddString("Heavy"); },
+       [](auto&, auto& f, auto&, auto&, auto) { return f.Style == fsBold; }},
+      {"font",
+       [](IBSONObject& d) {
+         d.Remove("Pitch");
+         d.AddString("Pitch", "Wide");
+       },
+       [](auto&, auto& f, auto&, auto&, auto) { return f.Pitch == fpDefault; }},
+      {"font", [](IBSONObject& d) { d.Remove("Size"); },
+       [](auto&, auto& f, auto&, auto&, auto) { return f.Size == 0; }},
+      {"range", [](IBSONObject& d) { d.Values("MinScale")->AsBSONObject()->Remove("Included"); },
+       [](auto&, auto&, auto& r, auto&, auto) { return r.MinScale == -10 && r.MaxScale == 20; }},
+      {"grid",
+       [](IBSONObject& d) {
+         d.Remove("VerAlign");
+         d.AddString("VerAlign", "Middle");
+       },
+       [](auto&, auto&, auto&, auto& g, auto) { return g.VerAlign == gtfVerTop; }},
+      {"grid", [](IBSONObject& d) { d.Remove("WordBreak"); },
+       [](auto&, auto&, auto&, auto& g, auto) { return !g.WordBreak; }},
+      {"color",
+       [](IBSONObject& d) {
+         d.Remove("B");
+         d.Remove("R");
+       },
+       [](auto&, auto&, auto&, auto&, TColor c) { return c == 20 * 256; }},
+  };
+  for (const Case& c : cases) {
+    const std::string kind = c.Kind;
+    TPenAttrsEx pen = InitPenAttrs();
+    TFontAttrsEx font = InitFontAttrs();
+    TVisibleRange range{1, 2};
+    TGridTextFormat grid{gtfHorCenter, gtfVerCenter, true};
+    TColor color = 0xFFFFFF;
+    TRef<IBSONObject> doc;
+    if (kind == "pen") doc = S::TPenAttrsExToBSON(MakePenAttrs(psDash, 0x332211, pmXor, 2, 3));
+    if (kind == "font") doc = S::TFontAttrsExToBSON(InitFontAttrs());
+    if (kind == "range") doc = S::TVisibleRangeToBSON(TVisibleRange{10, 20});
+    if (kind == "grid") doc = S::TGridTextFormatToBSON(TGridTextFormat{gtfHorRight, gtfVerBottom, true});
+    if (kind == "color") doc = S::TColorToBSON(10 + 20 * 256 + 30 * 65536);
+    c.Change(*doc);
+    if (kind == "pen") S::TPenAttrsExFromBSON(doc, pen);
+    if (kind == "font") S::TFontAttrsExFromBSON(doc, font);
+    if (kind == "range") S::TVisibleRangeFromBSON(doc, range);
+    if (kind == "grid") S::TGridTextFormatFromBSON(doc, grid);
+    if (kind == "color") S::TColorFromBSON(doc, color);
+    EXPECT_TRUE(c.Check(pen, font, range, grid, color)) << kind;
   }
 }
 
@@ -319,10 +411,22 @@ TEST(VariantBSON, RefusedValuesAndOlderForms) {
   bad->AddString("V", "5");
   bad->AddInteger("V_vartype", 3);
   EXPECT_THROW(S::VariantFromBson(bad, "V"), EKorvanBsonError);
-  TRef<IBSONObject> unknown = TBSON::CreateBSONObject();
-  unknown->AddInteger("V", 5);
-  unknown->AddInteger("V_vartype", 77);
-  EXPECT_THROW(S::VariantFromBson(unknown, "V"), EKorvanBsonError);
+}
+
+// A type code the reader does not know, or a type without its value, gives null in every form.
+TEST(VariantBSON, UnknownCodesAndMissingValuesGiveNull) {
+  struct Case {
+    const char* TypeKey;
+    int32_t Code;
+    const char* ValueKey;
+  };
+  for (const Case& c : {Case{"V_vartype", 77, "V"}, Case{"V_vartype", 3, nullptr}, Case{"V_type", 9, "V"},
+                        Case{"Vtype", 99, "V"}, Case{"Vtype", 3, nullptr}, Case{"Type", 42, "Value"}}) {
+    TRef<IBSONObject> doc = TBSON::CreateBSONObject();
+    doc->AddInteger(c.TypeKey, c.Code);
+    if (c.ValueKey) doc->AddInteger(c.ValueKey, 5);
+    EXPECT_TRUE(S::VariantFromBson(doc, "V").IsNull()) << c.TypeKey << " " << c.Code;
+  }
 }
 
 TEST(VariantBSON, ArraysAndTables) {
@@ -339,9 +443,15 @@ TEST(VariantBSON, ArraysAndTables) {
   EXPECT_EQ(back[1].AsString(), "a");
   EXPECT_TRUE(back[2].IsNull());
   EXPECT_TRUE(S::VariantArrayFromBson(TBSON::CreateBSONObject()).empty());
+  // An item that is not a document leaves its value unassigned.
   TRef<IBSONObject> notDoc = TBSON::CreateBSONObject();
-  notDoc->AddArray("List", TBSON::CreateBSONArray())->AddInteger(1);
-  EXPECT_THROW(S::VariantArrayFromBson(notDoc), EKorvanBsonError);
+  TRef<IBSONArray> items = notDoc->AddArray("List", TBSON::CreateBSONArray());
+  items->AddInteger(1);
+  items->AddObject(doc->Values("List")->AsBSONArray()->Items(0)->AsBSONObject()->Clone());
+  const TVariantDynArray mixed = S::VariantArrayFromBson(notDoc);
+  ASSERT_EQ(mixed.size(), 2u);
+  EXPECT_TRUE(mixed[0].IsEmpty());
+  EXPECT_EQ(mixed[1].AsInteger(), 5);
 
   const TVariantTable table{{TVariant(1), TVariant(2.5)}, {}, {TVariant("x")}};
   TVariantTable tableBack;
@@ -350,8 +460,9 @@ TEST(VariantBSON, ArraysAndTables) {
   EXPECT_EQ(tableBack[0].size(), 2u);
   EXPECT_TRUE(tableBack[1].empty());
   EXPECT_EQ(tableBack[2][0].AsString(), "x");
+  // Without "Rows" the table stays as it is.
   S::VariantTableFromBson(TBSON::CreateBSONObject(), tableBack);
-  EXPECT_TRUE(tableBack.empty());
+  EXPECT_EQ(tableBack.size(), 3u);
 }
 
 TEST(QueryBSON, QueriesRoundTripAndMalformedOnesRaise) {
@@ -393,24 +504,28 @@ TEST(QueryBSON, QueriesRoundTripAndMalformedOnesRaise) {
   EXPECT_EQ(idsBack.TableName, "Здания");
   EXPECT_TRUE(idsBack.IsOneToOne);
 
-  struct Bad {
-    const char* Remove;
-    const char* Key;
-  };
-  for (const Bad& b : {Bad{"Tables", "Tables"}, Bad{"TablesOwnerID", "TablesOwnerID"},
-                       Bad{"SelectNotNull", "SelectNotNull"}}) {
-    TRef<IBSONObject> doc = S::SemTablesQueryToBson(query);
-    doc->Remove(b.Remove);
-    TSemTablesQuery target = query;
-    try {
-      S::SemTablesQueryFromBson(doc, target);
-      ADD_FAILURE() << b.Key;
-    } catch (const EKorvanBsonError& e) {
-      EXPECT_NE(e.Message().find(b.Key), std::string::npos) << e.Message();
-    }
-    EXPECT_EQ(target.ObjectIDs, query.ObjectIDs);
+  // A required array that is missing raises; what was read before it stays read.
+  TRef<IBSONObject> noTables = S::SemTablesQueryToBson(query);
+  noTables->Remove("Tables");
+  noTables->Remove("TablesOwnerID");
+  noTables->AddString("TablesOwnerID", "000100000003");
+  TSemTablesQuery target = query;
+  try {
+    S::SemTablesQueryFromBson(noTables, target);
+    ADD_FAILURE() << "no error";
+  } catch (const EKorvanBsonError& e) {
+    EXPECT_NE(e.Message().find("Tables"), std::string::npos) << e.Message();
   }
+  EXPECT_EQ(target.TablesOwnerID, StrToTID("000100000003"));
+  // Scalar keys left out read as their null values.
   TRef<IBSONObject> doc = S::SemTablesQueryToBson(query);
+  doc->Remove("TablesOwnerID");
+  doc->Remove("SelectNotNull");
+  S::SemTablesQueryFromBson(doc, target);
+  EXPECT_EQ(target.TablesOwnerID, StrToTID(""));
+  EXPECT_EQ(target.SelectNotNullLongValues, SelectNotNullLongValues_NotLoadedSignature);
+  EXPECT_EQ(target.ObjectIDs, query.ObjectIDs);
+  doc = S::SemTablesQueryToBson(query);
   doc->Remove("SelectNotNull");
   doc->AddInteger("SelectNotNull", 2);
   EXPECT_THROW(S::SemTablesQueryFromBson(doc, back), EKorvanBsonError);
@@ -435,11 +550,13 @@ TEST(SimpleTypeBSON, PointListRoundTripAndBadItems) {
   EXPECT_TRUE(back->Closed);
 
   doc->Values("Points")->AsBSONArray()->Items(1)->AsBSONObject()->Remove("Y");
+  EXPECT_DOUBLE_EQ(TSimpleTypeBSONSerializer::TDPointListFromBSON(doc)->GetPoint(1).Y, 0);
+  doc->Values("Points")->AsBSONArray()->AddInteger(7);
   try {
     TSimpleTypeBSONSerializer::TDPointListFromBSON(doc);
     FAIL();
   } catch (const EKorvanBsonError& e) {
-    EXPECT_NE(e.Message().find("\"Y\""), std::string::npos) << e.Message();
+    EXPECT_NE(e.Message().find("item 2"), std::string::npos) << e.Message();
   }
   doc->Remove("Points");
   EXPECT_THROW(TSimpleTypeBSONSerializer::TDPointListFromBSON(doc), EKorvanBsonError);
@@ -466,7 +583,7 @@ TEST(StringSerializer, PainterKindsFormatKindsLayoutAndModuleTypes) {
   EXPECT_EQ(TStringSerializer::TLayoutItemTypeFromString("Script"), 1);
   EXPECT_EQ(TStringSerializer::ModuleTypeToString(0), "");
   EXPECT_EQ(TStringSerializer::ModuleTypeFromString(TStringSerializer::ModuleTypeToString(4)), 4);
-  EXPECT_THROW(TStringSerializer::ModuleTypeFromString("Other"), EKorvanBsonError);
+  EXPECT_EQ(TStringSerializer::ModuleTypeFromString("ScriptData"), 1);
 }
 
 }  // namespace

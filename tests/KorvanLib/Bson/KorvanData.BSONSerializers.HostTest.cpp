@@ -40,6 +40,15 @@ public:
   void SetData(const std::string&, int32_t) override {}
 };
 
+// A painter whose type is none of the three kinds.
+class TUntypedPainter : public TPainterData {
+public:
+  TUntypedPainter() : TPainterData(0) {}
+  std::string PainterType() const override { return "untyped"; }
+  TRef<TPainterData> Clone() const override { return MakeRef<TUntypedPainter>(); }
+  void Visit(TMetaObjectDataVisitor&) override {}
+};
+
 class HostExchangeTest : public HostFixture {
 protected:
   // The host object of each kind, made in the test's database.
@@ -176,6 +185,17 @@ TEST_F(HostExchangeTest, PainterKindsMustMatch) {
   // a new host painter holds no data to read
   TRef<IKorvanPainter> fresh = NewHostPainter(kpkStandard);
   EXPECT_THROW(TKorvanMetaDataBSONSerializer::KorvanPainterToPainterData(*fresh, *standard), EKorvanException);
+}
+
+// A painter of another type makes no host painter and hands nothing to one.
+TEST_F(HostExchangeTest, PaintersOfAnotherTypeMakeAndChangeNothing) {
+  TRef<TUntypedPainter> untyped = MakeRef<TUntypedPainter>();
+  EXPECT_FALSE(TKorvanMetaDataBSONSerializer::PainterDataAsKorvanPainter(*untyped, *Host.App));
+  TRef<IKorvanPainter> textPainter =
+      TKorvanMetaDataBSONSerializer::PainterDataAsKorvanPainter(*SamplePainter(2), *Host.App);
+  const std::string before = textPainter->GetData(0);
+  TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(*untyped, *textPainter);
+  EXPECT_EQ(textPainter->GetData(0), before);
 }
 
 } // namespace

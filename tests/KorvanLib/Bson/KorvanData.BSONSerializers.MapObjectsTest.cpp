@@ -145,10 +145,10 @@ TEST(KorvanIDBSON, MalformedIdsRaiseNamingTheTag) {
     const char* Fragment;
   };
   const Case cases[] = {
-      {[](IBSONObject& d) { d.AddString("Tag", "{0A1B2C3D-XXXX-6071-8293-A4B5C6D7E8F9}"); }, "Invalid GUID"},
       {[](IBSONObject& d) { d.AddString("Tag", "00010000002Z"); }, "Invalid identifier: [00010000002Z]"},
       {[](IBSONObject& d) { d.AddInteger("Tag", 5); }, "expected an id text"},
-      {[](IBSONObject& d) { d.AddObject("Tag", nullptr)->AddInteger("TypeID", 0); }, "\"ID\": missing"},
+      {[](IBSONObject& d) { d.AddObject("Tag", nullptr)->AddString("ID", "00010000002Z"); },
+       "Invalid identifier: [00010000002Z]"},
       {[](IBSONObject& d) {
          TRef<IBSONObject> o = d.AddObject("Tag", nullptr);
          o->AddInteger("TypeID", 0);
@@ -170,6 +170,18 @@ TEST(KorvanIDBSON, MalformedIdsRaiseNamingTheTag) {
   TRef<IBSONObject> doc = NewDoc();
   doc->AddInt64("Tag", int64_t{1} << 48);
   EXPECT_THROW(IDS::IDFromBSON("Tag", doc, nullptr), EKorvanBsonError);
+}
+
+// A GUID text that does not parse stands for no GUID; an older form without its keys is the cleared id.
+TEST(KorvanIDBSON, UnparsableGuidsAndAbsentKeysReadAsEmpty) {
+  const TKorvanID id =
+      IDS::KorvanIDFromText("000100000001;{0A1B2C3D-XXXX-6071-8293-A4B5C6D7E8F9};@Дороги", nullptr);
+  EXPECT_EQ(id.ID.ToString(), "000100000001");
+  EXPECT_TRUE(TGUIDEx::IsEmptyGUID(id.Guid));
+  EXPECT_EQ(id.Name, "Дороги");
+  TRef<IBSONObject> doc = NewDoc();
+  doc->AddObject("Tag", nullptr)->AddInteger("TypeID", 0);
+  EXPECT_TRUE(IDS::KorvanIDFromBSON("Tag", doc, nullptr).IsEmpty());
 }
 
 // A map object with every part: two shapes (one with an arc and two parts), two semantic tables and links.
@@ -262,15 +274,20 @@ TEST(MapObjectBSON, ObjectRoundTripsWithEveryPart) {
   EXPECT_EQ(back->FSemDataTablesList.GetItem(0)->FSemDataRecords.GetItem(0)->FValues.GetItem(4)->FType,
             fvBinary);
 
-  // An object without tables and links writes neither, and reads back without them into a full object.
+  // An object without tables and links writes neither; read into a full object, it replaces the ids and
+  // shapes, and the optional area id, tables and links stay.
   TRef<TMapObjectData> bare = MakeRef<TMapObjectData>();
   bare->FID.Assign("000500000020");
   TRef<IBSONObject> bareDoc = MS::ToBSON(*bare, NewDoc(), nullptr);
   EXPECT_EQ(Keys(bareDoc), (std::vector<std::string>{"Version", "ID", "Bounds", "Shapes"}));
   TRef<TMapObjectData> full = SampleObject();
   MS::FromBSON(*full, Reload(bareDoc), nullptr);
-  EXPECT_EQ(Describe(*full), Describe(*bare));
   EXPECT_EQ(full->FShapes.Count(), 0);
+  EXPECT_EQ(full->FID.ID.ToString(), "000500000020");
+  EXPECT_TRUE(full->FOwnerID.IsEmpty());
+  EXPECT_EQ(full->FAreaID.ID.ToString(), "000500000002");
+  EXPECT_EQ(full->FSemDataTablesList.Count(), 2);
+  EXPECT_EQ(full->FTopoLinks->Count(), 2);
 }
 
 TEST(MapObjectBSON, ListsSectorsAndTheirClearingRules) {
@@ -286,13 +303,13 @@ TEST(MapObjectBSON, ListsSectorsAndTheirClearingRules) {
   EXPECT_TRUE(back->IsEqual(sector.Get()));
   EXPECT_EQ(Describe(*back->FMapObjects.GetItem(0)), Describe(*sector->FMapObjects.GetItem(0)));
 
-  // Table, record and value lists are replaced, never added to.
+  // Tables read are added to a table list; record and value lists are replaced.
   TRef<TMapObjectData> object = SampleObject();
   TRef<IBSONArray> tables = MS::ToBSON(object->FSemDataTablesList, TBSON::CreateBSONArray(), nullptr);
   TSemDataTableList tableList(true);
   MS::FromBSON(tableList, tables, nullptr);
   MS::FromBSON(tableList, tables, nullptr);
-  EXPECT_EQ(tableList.Count(), 2);
+  EXPECT_EQ(tableList.Count(), 4);
   const TSemDataRecordList& records = object->FSemDataTablesList.GetItem(0)->FSemDataRecords;
   TRef<IBSONArray> recordArray = MS::ToBSON(records, TBSON::CreateBSONArray(), nullptr);
   TSemDataRecordList recordList(true);
@@ -330,38 +347,47 @@ TEST(MapObjectBSON, ContourDocumentIgnoresVertexDefinition) {
   EXPECT_DOUBLE_EQ(back->Items(0)->Convexity(1), 0.5);
 }
 
-TEST(MapObjectBSON, MalformedDocumentsRaiseAndChangeNothing) {
+// The first shape and the first record of a map-object document.
+TRef<IBSONObject> Shape0(IBSONObject& aDoc) {
+  return aDoc.Values("Shapes")->AsBSONArray()->Items(0)->AsBSONObject();
+}
+TRef<IBSONObject> Record0(IBSONObject& aDoc) {
+  return aDoc.Values("SemTables")
+      ->AsBSONArray()
+      ->Items(0)
+      ->AsBSONObject()
+      ->Values("Records")
+      ->AsBSONArray()
+      ->Items(0)
+      ->AsBSONObject();
+}
+
+// A failure raises; what was read before it stays read (the version is checked before anything).
+TEST(MapObjectBSON, MalformedDocumentsRaise) {
   using Edit = std::function<void(IBSONObject&)>;
-  auto shape0 = [](IBSONObject& d) { return d.Values("Shapes")->AsBSONArray()->Items(0)->AsBSONObject(); };
-  auto record0 = [](IBSONObject& d) {
-    return d.Values("SemTables")
-        ->AsBSONArray()
-        ->Items(0)
-        ->AsBSONObject()
-        ->Values("Records")
-        ->AsBSONArray()
-        ->Items(0)
-        ->AsBSONObject();
-  };
   struct Case {
     Edit Change;
     const char* Fragment;
+    const char* IDAfter; // the object's id once the reader has failed
   };
+  const char* const kKept = "000900000009";
+  const char* const kRead = "000500000010";
   const Case cases[] = {
-      {[](IBSONObject& d) { d.Remove("Version"); }, "Неподдерживаемый формат TMapObjectData"},
+      {[](IBSONObject& d) { d.Remove("Version"); }, "Неподдерживаемый формат TMapObjectData", kKept},
       {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(2)); },
-       "Неподдерживаемый формат TMapObjectData"},
+       "Неподдерживаемый формат TMapObjectData", kKept},
       {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(0)); },
-       "Неподдерживаемый формат TMapObjectData"},
-      {[](IBSONObject& d) { d.Remove("Bounds"); }, "\"Bounds\": missing"},
-      {[](IBSONObject& d) { d.Remove("Shapes"); }, "\"Shapes\": missing"},
-      {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); }, "\"Shapes\": expected array"},
-      {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); }, "\"ID\": expected an id text"},
-      {[&](IBSONObject& d) { shape0(d)->Remove("Contour"); }, "\"Contour\": missing"},
-      {[&](IBSONObject& d) { Put(shape0(d), "Operation", TBSON::IntValue(3)); },
-       "\"Operation\": 3 out of range"},
-      {[&](IBSONObject& d) {
-         shape0(d)
+       "Неподдерживаемый формат TMapObjectData", kKept},
+      {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); }, "\"ID\": expected an id text", kKept},
+      {[](IBSONObject& d) { d.Remove("Bounds"); }, "\"Bounds\": missing", kRead},
+      {[](IBSONObject& d) { d.Remove("Shapes"); }, "\"Shapes\": missing", kRead},
+      {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); }, "\"Shapes\": expected array",
+       kRead},
+      {[](IBSONObject& d) { Shape0(d)->Remove("Contour"); }, "\"Contour\": missing", kRead},
+      {[&](IBSONObject& d) { Put(Shape0(d), "Operation", TBSON::IntValue(3)); },
+       "\"Operation\": 3 out of range", kRead},
+      {[](IBSONObject& d) {
+         Shape0(d)
              ->Values("Contour")
              ->AsBSONObject()
              ->Values("Parts")
@@ -374,21 +400,21 @@ TEST(MapObjectBSON, MalformedDocumentsRaiseAndChangeNothing) {
              ->AsBSONArray()
              ->Delete(2);
        },
-       "\"Vertexes\": BSON key \"[1]\""},
-      {[&](IBSONObject& d) { shape0(d)->Values("Contour")->AsBSONObject()->Remove("Parts"); },
-       "\"Parts\": missing"},
-      {[&](IBSONObject& d) { record0(d)->Remove("Values"); }, "\"Values\": missing"},
-      {[&](IBSONObject& d) { record0(d)->Remove("ObjectID"); }, "\"ObjectID\": missing"},
-      {[&](IBSONObject& d) {
-         Put(record0(d)->Values("Values")->AsBSONArray()->Items(0)->AsBSONObject(), "FieldType",
+       "\"Vertexes\": BSON key \"[1]\"", kRead},
+      {[](IBSONObject& d) { Shape0(d)->Values("Contour")->AsBSONObject()->Remove("Parts"); },
+       "\"Parts\": missing", kRead},
+      {[](IBSONObject& d) { Record0(d)->Remove("Values"); }, "\"Values\": missing", kRead},
+      {[](IBSONObject& d) {
+         Put(Record0(d)->Values("Values")->AsBSONArray()->Items(0)->AsBSONObject(), "FieldType",
              TBSON::IntValue(9));
        },
-       "\"FieldType\": 9 out of range"},
-      {[](IBSONObject& d) { Put(d, "SemTables", TBSON::IntValue(1)); }, "\"SemTables\": expected array"},
+       "\"FieldType\": 9 out of range", kRead},
+      {[](IBSONObject& d) { Put(d, "SemTables", TBSON::IntValue(1)); }, "\"SemTables\": expected array",
+       kRead},
       {[](IBSONObject& d) {
          d.Values("TopoLinks")->AsBSONObject()->Values("TopoLinks")->AsBSONArray()->AddInteger(4);
        },
-       "\"TopoLinks\": BSON key \"TopoLinks\": [2] is not a document"},
+       "\"TopoLinks\": BSON key \"TopoLinks\": [2] is not a document", kRead},
   };
   TRef<TMapObjectData> source = SampleObject();
   for (const Case& c : cases) {
@@ -404,9 +430,31 @@ TEST(MapObjectBSON, MalformedDocumentsRaiseAndChangeNothing) {
     } catch (const EKorvanException& e) {
       EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
     }
-    EXPECT_EQ(Describe(*target), before) << c.Fragment;
-    EXPECT_EQ(target->FID.ID.ToString(), "000900000009");
+    EXPECT_EQ(target->FID.ID.ToString(), c.IDAfter) << c.Fragment;
+    if (std::string(c.Fragment).starts_with("Неподдерживаемый")) {
+      EXPECT_EQ(Describe(*target), before) << c.Fragment;
+    }
   }
+}
+
+// Keys read always that another writer left out read as their null values.
+TEST(MapObjectBSON, AbsentKeysReadAsNull) {
+  TRef<TMapObjectData> source = SampleObject();
+  TRef<IBSONObject> doc = Reload(MS::ToBSON(*source, NewDoc(), nullptr));
+  TRef<IBSONObject> shape = Shape0(*doc);
+  shape->Values("Contour")->AsBSONObject()->Values("Parts")->AsBSONArray()->Items(0)->AsBSONObject()->Remove(
+      "Closed");
+  shape->Remove("Operation");
+  Record0(*doc)->Remove("ObjectID");
+  doc->Remove("OwnerID");
+  TRef<TMapObjectData> target = SampleObject();
+  target->FSemDataTablesList.Clear();
+  MS::FromBSON(*target, doc, nullptr);
+  EXPECT_TRUE(target->FOwnerID.IsEmpty());
+  EXPECT_FALSE(target->FShapes.GetItem(0)->FContour->Items(0)->Closed());
+  EXPECT_EQ(target->FShapes.GetItem(0)->FOperation, eoNone);
+  EXPECT_EQ(target->FSemDataTablesList.GetItem(0)->FSemDataRecords.GetItem(0)->FObjectID, "");
+  EXPECT_EQ(target->FSemDataTablesList.GetItem(0)->FSemDataRecords.GetItem(0)->FValues.Count(), 5);
 }
 
 // One figure of every kind, with values other than the defaults.
@@ -472,12 +520,16 @@ TEST(VectImageBSON, EveryFigureKindRoundTrips) {
   TVectImageData image;
   FillSample(image);
   const std::unique_ptr<TVectImageData> before = image.Clone();
+  // Writing a grid makes every format kind present in its lists, with the default for a kind it lacked.
   TRef<IBSONObject> doc = VS::ToBSON(image, NewDoc());
-  EXPECT_TRUE(image.IsEqual(*before));
+  EXPECT_FALSE(image.IsEqual(*before));
   const auto* grid = dynamic_cast<const TGridFigureData*>(image.GetItem(6));
-  EXPECT_EQ(grid->FColFormat.Kinds(), 0);
-  EXPECT_EQ(grid->FCellFormat.Kinds(),
-            FormatKindBit(gfColWidth) | FormatKindBit(gfTopIndent) | FormatKindBit(gfBottomPen));
+  for (const TFormatDataList* list :
+       {&grid->FCellFormat, &grid->FRowFormat, &grid->FColFormat, &grid->FGridFormat})
+    ASSERT_EQ(list->Kinds(), kAllFormatKinds);
+  EXPECT_EQ(grid->FCellFormat.Find(gfColWidth)->Value, 12.5);
+  EXPECT_EQ(grid->FColFormat.Find(gfColWidth)->Value, 0.02);
+  EXPECT_EQ(grid->FFormats.Items(0).Kinds(), kAllFormatKinds);
 
   TRef<IBSONArray> figures = doc->Values("Figures")->AsBSONArray();
   EXPECT_EQ(Keys(figures->Items(0)->AsBSONObject()),
@@ -485,8 +537,10 @@ TEST(VectImageBSON, EveryFigureKindRoundTrips) {
   EXPECT_EQ(Keys(figures->Items(2)->AsBSONObject()),
             (std::vector<std::string>{"Name", "Visible", "Bounds", "FigureType", "P1", "P2", "Pen"}));
   TRef<IBSONObject> cellFormat = figures->Items(6)->AsBSONObject()->Values("CellFormat")->AsBSONObject();
-  EXPECT_EQ(Keys(cellFormat), (std::vector<std::string>{"ColWidth", "TextPadding", "Pen"}));
-  EXPECT_EQ(Keys(cellFormat->Values("TextPadding")->AsBSONObject()), std::vector<std::string>{"Top"});
+  EXPECT_EQ(Keys(cellFormat), (std::vector<std::string>{"Font", "TextFormat", "ColWidth", "RowHeight",
+                                                        "TextPadding", "Brush", "Pen"}));
+  EXPECT_EQ(Keys(cellFormat->Values("TextPadding")->AsBSONObject()),
+            (std::vector<std::string>{"Left", "Top", "Right", "Bottom"}));
 
   TVectImageData back;
   back.Add(MakeRef<TLineFigureData>().Get());
@@ -510,7 +564,7 @@ TEST(VectImageBSON, EveryFigureKindRoundTrips) {
   EXPECT_EQ(text->FBounds.X1, 7);
 }
 
-TEST(VectImageBSON, FormatListsHoldExactlyTheKindsRead) {
+TEST(VectImageBSON, FormatListsAreWrittenAndReadWhole) {
   TFormatDataList full;
   full.EnsureKinds(kAllFormatKinds);
   full.Ensure(gfLeftPen).Pen = MakePenAttrs(psDashDot, 0x123456, pmCopy, 3, 1);
@@ -523,10 +577,19 @@ TEST(VectImageBSON, FormatListsHoldExactlyTheKindsRead) {
   VS::TFormatDataListFromBSON(back, Reload(doc));
   EXPECT_TRUE(back.IsEqual(full));
 
+  // Every key is read into its kind; a number left out reads as 0, a missing document raises.
   TFormatDataList partial;
-  partial.Ensure(gfRightPen);
-  VS::TFormatDataListFromBSON(back, VS::TFormatDataListToBSON(partial, NewDoc()));
-  EXPECT_EQ(back.Kinds(), FormatKindBit(gfRightPen));
+  partial.Ensure(gfRightPen).Pen = MakePenAttrs(psDot, 0x0A, pmCopy, 2, 1);
+  TRef<IBSONObject> partialDoc = VS::TFormatDataListToBSON(partial, NewDoc());
+  EXPECT_EQ(partial.Kinds(), kAllFormatKinds);
+  partialDoc->Remove("RowHeight");
+  VS::TFormatDataListFromBSON(back, partialDoc);
+  ASSERT_EQ(back.Kinds(), kAllFormatKinds);
+  EXPECT_TRUE(SamePenAttrs(back.Find(gfRightPen)->Pen, partial.Find(gfRightPen)->Pen));
+  EXPECT_EQ(back.Find(gfColWidth)->Value, 0.02);
+  EXPECT_EQ(back.Find(gfRowHeight)->Value, 0);
+  partialDoc->Remove("Brush");
+  EXPECT_THROW(VS::TFormatDataListFromBSON(back, partialDoc), EKorvanBsonError);
 
   TGridFormats formats;
   formats.Ensure(0, 1).Ensure(gfBrush);
@@ -545,7 +608,8 @@ TEST(VectImageBSON, FormatListsHoldExactlyTheKindsRead) {
   EXPECT_TRUE(contentsBack.IsEqual(contents));
 }
 
-TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
+// A failure raises; the figures read before the failing one stay in the image.
+TEST(VectImageBSON, MalformedDocumentsRaise) {
   using Edit = std::function<void(IBSONObject&)>;
   auto figure = [](IBSONObject& d, int32_t i) {
     return d.Values("Figures")->AsBSONArray()->Items(i)->AsBSONObject();
@@ -553,44 +617,23 @@ TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
   struct Case {
     Edit Change;
     const char* Fragment;
+    int32_t ReadBefore;
   };
   const Case cases[] = {
-      {[](IBSONObject& d) { d.Remove("Margins"); }, "\"Margins\": missing"},
-      {[&](IBSONObject& d) { Put(figure(d, 0), "FigureType", TBSON::StringValue("Circle")); },
-       "Unknown figure type"},
-      {[&](IBSONObject& d) { figure(d, 0)->Remove("Rect"); }, "\"Rect\": missing"},
-      {[&](IBSONObject& d) { figure(d, 3)->Remove("Points"); }, "\"Points\": missing"},
-      {[&](IBSONObject& d) { Put(figure(d, 4), "Alignment", TBSON::StringValue("Justify")); },
-       "\"Alignment\""},
-      {[&](IBSONObject& d) { figure(d, 5)->Values("Picture")->AsBSONObject()->Remove("Data"); },
-       "\"Data\": missing"},
-      {[&](IBSONObject& d) { Put(figure(d, 6), "ColCount", TBSON::IntValue(5000)); }, "\"ColCount\""},
-      {[&](IBSONObject& d) { Put(figure(d, 6), "LeftCol", TBSON::IntValue(3)); }, "\"LeftCol\""},
+      {[](IBSONObject& d) { d.Remove("Margins"); }, "\"Margins\": missing", 0},
+      {[&](IBSONObject& d) { figure(d, 0)->Remove("Rect"); }, "\"Rect\": missing", 0},
+      {[&](IBSONObject& d) { figure(d, 3)->Remove("Points"); }, "\"Points\": missing", 3},
+      {[&](IBSONObject& d) { Put(figure(d, 6), "ColCount", TBSON::IntValue(-1)); }, "\"ColCount\"", 6},
       {[&](IBSONObject& d) {
          TRef<IBSONArray> contents = figure(d, 6)->Values("Contents")->AsBSONArray();
          contents->AddObject(contents->Items(0)->AsBSONObject()->Clone());
        },
-       "\"Contents\""},
+       "Duplicate grid cell", 6},
       {[&](IBSONObject& d) {
          Put(figure(d, 6)->Values("CellFormat")->AsBSONObject(), "ColWidth", TBSON::StringValue("wide"));
        },
-       "\"CellFormat\": BSON key \"ColWidth\": expected double"},
-      {[&](IBSONObject& d) {
-         figure(d, 6)
-             ->Values("CellFormat")
-             ->AsBSONObject()
-             ->Values("Pen")
-             ->AsBSONObject()
-             ->Values("Bottom")
-             ->AsBSONObject()
-             ->Remove("Mode");
-       },
-       "\"Mode\": missing"},
-      {[&](IBSONObject& d) {
-         figure(d, 6)->Values("Formats")->AsBSONArray()->Items(0)->AsBSONObject()->Remove("Row");
-       },
-       "\"Row\": missing"},
-      {[&](IBSONObject& d) { figure(d, 7)->Remove("YMirror"); }, "\"YMirror\": missing"},
+       "\"CellFormat\": BSON key \"ColWidth\"", 6},
+      {[&](IBSONObject& d) { figure(d, 7)->Remove("Center"); }, "\"Center\": missing", 7},
   };
   TVectImageData source;
   FillSample(source);
@@ -600,18 +643,54 @@ TEST(VectImageBSON, MalformedDocumentsRaiseAndChangeNothing) {
     TVectImageData target;
     target.Margins = TDRect{5, 5, 6, 6};
     target.Add(MakeRef<TLineFigureData>().Get());
-    const std::unique_ptr<TVectImageData> before = target.Clone();
     try {
       VS::FromBSON(target, doc);
       ADD_FAILURE() << c.Fragment << ": no error";
-    } catch (const EKorvanBsonError& e) {
+    } catch (const EKorvanException& e) {
       EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
     }
-    EXPECT_TRUE(target.IsEqual(*before)) << c.Fragment;
+    ASSERT_EQ(target.Count(), c.ReadBefore) << c.Fragment;
+    for (int32_t i = 0; i < c.ReadBefore; ++i)
+      EXPECT_TRUE(target.GetItem(i)->IsEqual(source.GetItem(i)));
   }
   // A figure document of another kind is refused.
   TRef<TLineFigureData> line = MakeRef<TLineFigureData>();
   EXPECT_THROW(VS::FromBSON(*line, VS::ToBSON(*source.GetItem(0), NewDoc())), EKorvanBsonError);
+}
+
+// What another writer left out or named otherwise reads as the null value or the default of its key.
+TEST(VectImageBSON, AbsentKeysAndUnknownTextsReadAsDefaults) {
+  TVectImageData source;
+  FillSample(source);
+  TRef<IBSONObject> doc = Reload(VS::ToBSON(source, NewDoc()));
+  TRef<IBSONArray> figures = doc->Values("Figures")->AsBSONArray();
+  Put(figures->Items(0)->AsBSONObject(), "FigureType", TBSON::StringValue("Circle"));
+  Put(figures->Items(4)->AsBSONObject(), "Alignment", TBSON::StringValue("Justify"));
+  figures->Items(5)->AsBSONObject()->Values("Picture")->AsBSONObject()->Remove("Data");
+  TRef<IBSONObject> grid = figures->Items(6)->AsBSONObject();
+  Put(grid, "ColCount", TBSON::IntValue(5000));
+  Put(grid, "LeftCol", TBSON::IntValue(4999));
+  grid->Values("Formats")->AsBSONArray()->Items(0)->AsBSONObject()->Remove("Row");
+  grid->Values("CellFormat")
+      ->AsBSONObject()
+      ->Values("Pen")
+      ->AsBSONObject()
+      ->Values("Bottom")
+      ->AsBSONObject()
+      ->Remove("Mode");
+  figures->Items(7)->AsBSONObject()->Remove("YMirror");
+  TVectImageData back;
+  VS::FromBSON(back, doc);
+  ASSERT_EQ(back.Count(), source.Count());
+  EXPECT_NE(dynamic_cast<TRectFigureData*>(back.GetItem(0)), nullptr);
+  EXPECT_EQ(dynamic_cast<TTextFigureData&>(*back.GetItem(4)).FAlignment, taLeftJustify);
+  EXPECT_TRUE(dynamic_cast<TPictureFigureData&>(*back.GetItem(5)).FPicture.empty());
+  const auto& gridBack = dynamic_cast<TGridFigureData&>(*back.GetItem(6));
+  EXPECT_EQ(gridBack.ColCount(), 5000);
+  EXPECT_EQ(gridBack.LeftCol(), 4999);
+  EXPECT_EQ(gridBack.FFormats.Items(0).FRow, 0);
+  EXPECT_EQ(gridBack.FCellFormat.Find(gfBottomPen)->Pen.Mode, pmBlack);
+  EXPECT_FALSE(dynamic_cast<TMapFigureData&>(*back.GetItem(7)).FYMirror);
 }
 
 // A picture of the largest size reads; one byte more is refused and the figure keeps what it held.
@@ -677,16 +756,18 @@ TEST(RasterBSON, RoundTripAndTheWriterKeepsLocalIds) {
   EXPECT_EQ(visited->Values("AreaID")->AsString(), "000700000003");
   EXPECT_EQ(visited->Values("ObjectType")->AsInteger(), 10);
 
+  // A failure raises, and the keys before it stay read ("FileName" follows "AreaID" and "Num").
   struct Case {
     std::function<void(IBSONObject&)> Change;
     const char* Fragment;
+    const char* FileNameAfter;
   };
   const Case cases[] = {
-      {[](IBSONObject& d) { d.Remove("Num"); }, "\"Num\": missing"},
-      {[](IBSONObject& d) { d.Values("Color")->AsBSONObject()->Remove("B"); }, "\"B\": missing"},
-      {[](IBSONObject& d) { Put(d, "ReperTop", TBSON::DoubleValue(1.5)); }, "\"ReperTop\": expected int32"},
-      {[](IBSONObject& d) { Put(d, "AreaID", TBSON::StringValue("0007000000XY")); }, "Invalid identifier"},
-      {[](IBSONObject& d) { d.Remove("FileName"); }, "\"FileName\": missing"},
+      {[](IBSONObject& d) { d.Remove("Num"); }, "\"Num\": missing", "kept"},
+      {[](IBSONObject& d) { Put(d, "ReperTop", TBSON::DoubleValue(1.5)); }, "\"ReperTop\"",
+       "Листы/лист-12.tif"},
+      {[](IBSONObject& d) { Put(d, "AreaID", TBSON::StringValue("0007000000XY")); }, "Invalid identifier",
+       "kept"},
   };
   for (const Case& c : cases) {
     TRef<IBSONObject> bad = Reload(MS::ToBSON(*raster, nullptr));
@@ -699,9 +780,16 @@ TEST(RasterBSON, RoundTripAndTheWriterKeepsLocalIds) {
     } catch (const Exception& e) {
       EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
     }
-    EXPECT_EQ(target->FileName(), "kept") << c.Fragment;
-    EXPECT_EQ(target->Name(), "Подложка") << c.Fragment;
+    EXPECT_EQ(target->FileName(), c.FileNameAfter) << c.Fragment;
   }
+  // Scalar keys left out read as their null values.
+  TRef<IBSONObject> sparse = Reload(MS::ToBSON(*raster, nullptr));
+  sparse->Remove("FileName");
+  sparse->Values("Color")->AsBSONObject()->Remove("B");
+  TRef<TRasterData> target = SampleRaster();
+  MS::FromBSON(*target, sparse, nullptr);
+  EXPECT_EQ(target->FileName(), "");
+  EXPECT_EQ(target->Color(), 0x0000B0C0);
 }
 
 } // namespace

@@ -50,16 +50,17 @@ TEST(ModifierBSON, WriterLeavesModifierIdsLocalAndReaderConvertsOnlyStyleAndTabl
   EXPECT_EQ(read->TObjectData::ID(), (TBinId{1, 0x65}));
 }
 
-TEST(ModifierBSON, ReadingReplacesThePainterModifiersWithItemsOfTheListsOwner) {
+TEST(ModifierBSON, ReadingAppendsPainterModifiersOfTheListsOwner) {
   TRef<IBSONObject> doc = TBSON::CreateBSONObject();
   MOD::StyleModifierToBSON(*MakeStyleModifier(2), doc);
   TRef<TStyleModifierData> target = MakeStyleModifier(3);
   target->Modifiers().SetOwnerID("000800000007");
   MOD::StyleModifierFromBSON(*target, doc);
-  ASSERT_EQ(target->Modifiers().Count(), 2);
-  EXPECT_EQ(target->Modifiers().GetItem(1)->OwnerID(), "000800000007");
-  EXPECT_EQ(target->Modifiers().GetItem(1)->PainterType(), 2);
-  EXPECT_EQ(target->Modifiers().GetItem(1)->Caption(), "Метод 1");
+  ASSERT_EQ(target->Modifiers().Count(), 3 + 2);
+  EXPECT_EQ(target->Modifiers().GetItem(2)->Caption(), "Метод 2");
+  EXPECT_EQ(target->Modifiers().GetItem(4)->OwnerID(), "000800000007");
+  EXPECT_EQ(target->Modifiers().GetItem(4)->PainterType(), 2);
+  EXPECT_EQ(target->Modifiers().GetItem(4)->Caption(), "Метод 1");
 }
 
 TEST(ModifierBSON, OlderDocumentNamesTheFieldUnderCaption) {
@@ -75,10 +76,10 @@ TEST(ModifierBSON, OlderDocumentNamesTheFieldUnderCaption) {
   EXPECT_EQ(read->FieldID(), "PERIMETER");
   EXPECT_EQ(read->HiddenFlag(), hfHidden);
   EXPECT_TRUE(read->StyleID().IsEmpty());
-  // Neither key: the field id of a new modifier.
+  // Neither key: the field id stays as it was.
   doc->Remove("caption");
   MOD::FieldModifierFromBSON(*read, doc);
-  EXPECT_EQ(read->FieldID(), "");
+  EXPECT_EQ(read->FieldID(), "PERIMETER");
 }
 
 TEST(ModifierBSON, AStyleIdThatIsNoIdCannotBeWritten) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -428,13 +429,15 @@ std::vector<TRefusedCase> RefusedCases() {
       {"cell count beyond the bytes left", grid, GridBytes(TExpected().Int(0x7FFFFFFF), noFormats)},
       {"negative cell count", grid, GridBytes(TExpected().Int(-1), noFormats)},
       {"negative cell", grid, GridBytes(TExpected().Int(1).Int(-1).Int(0).Str("a"), noFormats)},
-      {"cell given twice", grid, GridBytes(TExpected().Int(2).Int(0).Int(0).Str("a").Int(0).Int(0).Str("b"), noFormats)},
+      {"cell given twice", grid,
+       GridBytes(TExpected().Int(2).Int(0).Int(0).Str("a").Int(0).Int(0).Str("b"), noFormats)},
       {"format count beyond the bytes left", grid, GridBytes(noCells, TExpected().Int(1000000))},
       {"format kind 13", grid, GridBytes(noCells, oneFormat(TExpected().Byte(13).Dbl(0)))},
-      {"format record count beyond the bytes left", grid, GridBytes(noCells, TExpected().Int(1).Byte(200).Fill(8))},
+      {"format record count beyond the bytes left", grid,
+       GridBytes(noCells, TExpected().Int(1).Byte(200).Fill(8))},
       {"font name longer than its field", grid,
        GridBytes(noCells, oneFormat(TExpected().Byte(gfFont).Byte(65).Fill(64, 'a').Fill(17)))},
-      {"column count beyond the grid's limit", grid, GridBytes(noCells, noFormats, 5000)},
+      {"negative column count", grid, GridBytes(noCells, noFormats, -1)},
   };
 }
 
@@ -458,21 +461,26 @@ TEST(VectImageBinary, NegativeFigureCountIsRefused) {
   EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, image), EReadError);
 }
 
-TEST(VectImageBinary, EveryCutRaisesAndLeavesTheImageAsItWas) {
-  const std::vector<uint8_t> bytes = Written(*SampleImage());
+// The image is emptied first; the figures read before the cut stay.
+TEST(VectImageBinary, EveryCutRaisesAndKeepsTheFiguresReadBefore) {
+  const std::unique_ptr<TVectImageData> sample = SampleImage();
+  const std::vector<uint8_t> bytes = Written(*sample);
   TKorvanVectImagesDataBinarySerializer serializer;
+  int32_t mostRead = 0;
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
     TVectImageData image;
-    image.Margins = TDRect{0, 0, 1, 1};
     auto line = MakeRef<TLineFigureData>();
     line->FName = "kept";
     image.Add(line.Get());
-    const std::unique_ptr<TVectImageData> before = image.Clone();
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
     EXPECT_THROW(serializer.LoadFromStream(stream, image), EReadError);
-    EXPECT_TRUE(image.IsEqual(*before));
+    ASSERT_LT(image.Count(), sample->Count());
+    for (int32_t i = 0; i < image.Count(); ++i)
+      EXPECT_TRUE(image.GetItem(i)->IsEqual(sample->GetItem(i)));
+    mostRead = std::max(mostRead, image.Count());
   }
+  EXPECT_EQ(mostRead, sample->Count() - 1);
 }
 
 TEST(VectImageBinary, TooManyFiguresAreRefusedBeforeWriting) {

@@ -199,24 +199,40 @@ TEST(ComplexShapeStream, OlderShapeKinds) {
     std::vector<TCmd> Expected;
   };
   std::vector<TCase> cases = {
-      {"polygon 257 open by flag", 257, TBytes().U16(2).U16(2).Point(0, 0).Point(5, 0).U8(0).Id(""),
+      {"polygon 257 open by flag",
+       257,
+       TBytes().U16(2).U16(2).Point(0, 0).Point(5, 0).U8(0).Id(""),
        {{ctLineTo, 0, 0, 0}, {ctLineTo, 5, 0, 0}}},
-      {"polyline 264 closed by flag", 264, TBytes().U16(1).U16(1).Point(2, 3).U8(1).Id(""),
+      {"polyline 264 closed by flag",
+       264,
+       TBytes().U16(1).U16(1).Point(2, 3).U8(1).Id(""),
        {{ctLineTo, 2, 3, 0}, {ctCloseByLine, 0, 0, 0}}},
       {"polyline 256 open", 256, TBytes().U16(1).U16(1).Point(2, 3).Id(""), {{ctLineTo, 2, 3, 0}}},
       {"point", 260, TBytes().U16(4).Point(7, 8).Id(""), {{ctMoveTo, 7, 8, 0}}},
-      {"circle", 264, TBytes().U16(5).Point(10, 20).F64(5).Id(""),
+      {"circle",
+       264,
+       TBytes().U16(5).Point(10, 20).F64(5).Id(""),
        {{ctMoveTo, 5, 20, 0}, {ctArcTo, 15, 20, 1}, {ctCloseByArc, 0, 0, 1}}},
       // Origin (100, 200), scale 2, angle 0, local rectangle (1, 1)-(6, 4): P0 (100, 200), P1 (102, 202),
       // P2 (112, 202); the frame on P0->P1 puts the second corner at (107, 197).
-      {"rectangle 260", 260,
+      {"rectangle 260",
+       260,
        TBytes().U16(7).Point(100, 200).F64(2).U16(0).F64(0).Point(1, 1).Point(6, 4).Id(""),
-       {{ctMoveTo, 112, 202, 0}, {ctLineTo, 107, 197, 0}, {ctLineTo, 102, 202, 0}, {ctLineTo, 100, 200, 0},
+       {{ctMoveTo, 112, 202, 0},
+        {ctLineTo, 107, 197, 0},
+        {ctLineTo, 102, 202, 0},
+        {ctLineTo, 100, 200, 0},
         {ctCloseByLine, 0, 0, 0}}},
-      {"packed 265 without kind", 265, TBytes().Append(PackedPath()).Id(kStyleId),
+      {"packed 265 without kind",
+       265,
+       TBytes().Append(PackedPath()).Id(kStyleId),
        {{ctMoveTo, 1, 2, 0}, {ctLineTo, 3, 4, 0}, {ctCloseByLine, 0, 0, 0}}},
-      {"packed 264 with kind 6", 264, TBytes().U16(6).Append(PackedPath()).Id(""),
+      {"packed 264 with kind 6",
+       264,
+       TBytes().U16(6).Append(PackedPath()).Id(""),
        {{ctMoveTo, 1, 2, 0}, {ctLineTo, 3, 4, 0}, {ctCloseByLine, 0, 0, 0}}},
+      // A kind the reader does not know leaves the contour empty; the style id follows the kind word.
+      {"unknown kind 3", 260, TBytes().U16(3).Id(kStyleId), {}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -243,7 +259,6 @@ TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
   };
   std::vector<TCase> cases = {
       {"id length above 12", 284, TBytes().U16(1).Append(PackedPath()).U8(13)},
-      {"unknown kind", 260, TBytes().U16(1).U16(3).Point(1, 1).Id("")},
       {"negative count", 284, TBytes().U16(0xFFFF)},
       {"count beyond the bytes", 284, TBytes().U16(2).Append(PackedPath()).Id("")},
       {"negative point count", 260, TBytes().U16(1).U16(1).U16(0x8000).Id("")},
@@ -267,8 +282,10 @@ TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
   }
 }
 
-TEST(ComplexSectorStream, EveryCutRaisesAndLeavesTheSectorAsItWas) {
+// The sector is emptied first; the objects read before the cut stay.
+TEST(ComplexSectorStream, EveryCutRaisesAndKeepsTheObjectsReadBeforeIt) {
   TRef<TComplexSectorData> sector = SampleSector();
+  const size_t firstObjectEnd = Save(*sector).size();
   TRef<TComplexMapObjectData> second = MakeRef<TComplexMapObjectData>();
   TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
   shape->Contour().AddCircleSegment(TDPoint{1, 1}, 2, true);
@@ -280,13 +297,20 @@ TEST(ComplexSectorStream, EveryCutRaisesAndLeavesTheSectorAsItWas) {
     SCOPED_TRACE(cut);
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
     TRef<TComplexSectorData> target = SampleSector();
+    target->MapObjects().Add(second.Get());
     DataVersion = 290;
     EXPECT_THROW(target->LoadFromStream(stream), EReadError);
     EXPECT_EQ(DataVersion, 290);
+    const int32_t read = cut >= firstObjectEnd ? 1 : 0;
+    ASSERT_EQ(target->MapObjects().Count(), read);
+    if (read == 1) {
+      EXPECT_EQ(target->MapObjects().GetItem(0)->ID, StrToBinId(kObjectId));
+    }
     stream.SetPosition(0);
+    target->MapObjects().Add(second.Get());
     EXPECT_FALSE(target->TryLoadFromStream(stream));
     DataVersion = CurrentDataVersion;
-    EXPECT_TRUE(target->IsEqual(SampleSector().Get()));
+    EXPECT_EQ(target->MapObjects().Count(), read);
   }
 }
 
@@ -304,7 +328,7 @@ TEST(ComplexSectorStream, FailingObjectNamesHowManyWereRead) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Загружено 3 из 10\n\rInvalid identifier: [NOT AN ID]");
   }
-  EXPECT_EQ(sector.MapObjects().Count(), 0);
+  EXPECT_EQ(sector.MapObjects().Count(), 3);
 }
 
 TEST(ComplexSectorStream, WritingTooManyRecordsRaisesBeforeWriting) {

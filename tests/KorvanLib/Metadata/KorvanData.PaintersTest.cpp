@@ -159,15 +159,14 @@ TEST(Painters, BadElementsRaiseAndLeaveThePainter) {
     EXPECT_EQ(painter->Name(), "kept");
   }
 
-  // A bad painter leaves the whole list as it was; an unknown kind is passed over.
+  // The list is emptied first and a bad painter keeps those read before it; an unknown kind is passed over.
   TPainterDataList list;
-  TRef<TPainterData> kept = MakeRef<TTextPainterData>();
-  list.Add(kept.Get());
+  list.Add(MakeRef<TTextPainterData>().Get());
   TXmlDocument document;
   EXPECT_THROW(list.LoadFromXML(ElementOf(document, "<P><Painter type=\"std\" ID=\"\"/><Painter type=\"std\"/></P>")),
                EXmlError);
   ASSERT_EQ(list.Count(), 1);
-  EXPECT_EQ(list.GetItem(0), kept.Get());
+  EXPECT_NE(dynamic_cast<TStdPainterData*>(list.GetItem(0)), nullptr);
   list.LoadFromXML(ElementOf(document, "<P><Painter type=\"raster\"/><Painter type=\"Symbol\" ID=\"\" "
                                        "PaintMethod=\"arrow\"/></P>"));
   ASSERT_EQ(list.Count(), 1);
@@ -348,7 +347,7 @@ TEST(Modifiers, PainterModifierLists) {
   EXPECT_EQ(copy.Count(), 2);
 }
 
-TEST(Modifiers, CopiesOwnTheirRanges) {
+TEST(Modifiers, CopiesShareTheirRanges) {
   TRef<TFieldPainterModifierData> modifier = MakeRef<TFieldPainterModifierData>();
   modifier->SetName("По площади");
   modifier->SetStyleID(StrToTID("000100000001"));
@@ -366,14 +365,12 @@ TEST(Modifiers, CopiesOwnTheirRanges) {
   EXPECT_EQ(copy->FieldID(), "AREA");
   EXPECT_EQ(copy->DiapazonType(), fdtFloat);
   ASSERT_EQ(copy->Modifiers().Count(), 1);
-  TDiapazonPainterModifierData* copied = copy->Modifiers().GetItem(0);
-  EXPECT_NE(copied, range.Get());
-  EXPECT_EQ(copied->Diapazon().Caption, "до 10");
-  copied->Diapazon().Caption = "до 20";
-  copied->Modifiers().GetItem(0)->SetModifications("Color=blue");
-  EXPECT_EQ(range->Diapazon().Caption, "до 10");
-  EXPECT_EQ(range->Modifiers().GetItem(0)->Modifications(), "Color=red");
+  EXPECT_EQ(copy->Modifiers().GetItem(0), range.Get());
+  EXPECT_EQ(range->RefCount(), 3);
+  // Emptying one list leaves the range whole in the other.
+  copy->Modifiers().Clear();
   EXPECT_EQ(range->RefCount(), 2);
+  EXPECT_EQ(range->Modifiers().GetItem(0)->Modifications(), "Color=red");
 
   modifier->Modifiers().Assign(&modifier->Modifiers());
   ASSERT_EQ(modifier->Modifiers().Count(), 1);

@@ -212,12 +212,22 @@ TEST(ValueLists, DamagedStreams) {
     EXPECT_EQ(list->Count(), 0);
   }
 
-  // Sparse entries from another writer are accepted inside the declared slots.
+  // Sparse entries from another writer are accepted, also beyond the declared count, which only reserves
+  // room; the slots read before a failure stay.
   TRef<TValueList> sparse = Loaded("05 21 03 03 07 00 00 00 11 01 21 00 01 20");
   ASSERT_EQ(sparse->Count(), 5);
   EXPECT_TRUE(sparse->GetVariant(0).IsNull());
   EXPECT_EQ(sparse->GetInteger(3), 7);
   EXPECT_EQ(sparse->GetInteger(4), 1);
+  TRef<TValueList> beyond = MakeRef<TValueList>();
+  TMemoryStream beyondStream(HexBytes("01 03 01 00 00 00 21 04 03 07 00 00 00 09"));
+  EXPECT_EQ(MessageOf([&] { beyond->LoadFromStream(beyondStream); }), "Unsupported variant type [9] readed.");
+  // The slot of the unsupported entry was opened before its code was judged.
+  ASSERT_EQ(beyond->Count(), 6);
+  EXPECT_EQ(beyond->GetInteger(0), 1);
+  EXPECT_FALSE(beyond->HasValue(1));
+  EXPECT_EQ(beyond->GetInteger(4), 7);
+  EXPECT_FALSE(beyond->HasValue(5));
 
   TMemoryStream deep;
   for (int i = 0; i <= TValueList::kMaxLoadDepth + 1; ++i)

@@ -311,30 +311,33 @@ TEST(BinarySerializerPainters, ListGoldenBytesAndRoundTrip) {
   EXPECT_TRUE(read.IsEqual(&list));
 }
 
-TEST(BinarySerializerPainters, ListFailuresLeaveTheListAsItWas) {
+// The list is emptied first; the painters read before a failure stay in it.
+TEST(BinarySerializerPainters, ListFailuresKeepThePaintersReadBefore) {
   TKorvanDataBinarySerializer serializer;
-  const TRef<TPainterData> kept = SampleStdPainter();
-  TPainterDataList list;
-  list.Add(kept.Get());
   struct TCase {
     const char* Name;
     TGoldenBytes Bytes;
     const char* Message;
+    int32_t ReadBefore;
   };
   const std::vector<TCase> cases = {
       {"unknown type after a good painter", TGoldenBytes().I16(2).I16(1).Append(StdPainterBytes()).I16(4),
-       "Unknown painter type <4>"},
-      {"negative count", TGoldenBytes().I16(-1), "Stream read error: bad count"},
-      {"a painter short", TGoldenBytes().I16(2).I16(1).Append(StdPainterBytes()), "Stream read error"},
+       "Unknown painter type <4>", 1},
+      {"negative count", TGoldenBytes().I16(-1), "Stream read error: bad count", 0},
+      {"a painter short", TGoldenBytes().I16(2).I16(1).Append(StdPainterBytes()), "Stream read error", 1},
       {"count beyond what the bytes can hold", TGoldenBytes().I16(1000).I16(1).Append(StdPainterBytes()),
-       "Stream read error: bad count"},
+       "Stream read error: bad count", 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
+    TPainterDataList list;
+    list.Add(SampleTextPainter().Get());
     TMemoryStream stream(c.Bytes.Get());
     EXPECT_EQ(MessageOf([&] { serializer.LoadFromStream(stream, list); }), c.Message);
-    ASSERT_EQ(list.Count(), 1);
-    EXPECT_EQ(list.GetItem(0), kept.Get());
+    ASSERT_EQ(list.Count(), c.ReadBefore);
+    if (c.ReadBefore == 1) {
+      EXPECT_TRUE(list.GetItem(0)->IsEqual(SampleStdPainter().Get()));
+    }
   }
 }
 

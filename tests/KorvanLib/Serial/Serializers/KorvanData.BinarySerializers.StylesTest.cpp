@@ -235,13 +235,17 @@ TEST(BinarySerializerStyles, OlderLayouts) {
   }
 }
 
-TEST(BinarySerializerStyles, EveryCutRaisesAndLeavesTheStyleAsItWas) {
+// A cut leaves the style's behaviour as it was; its painter list, read from byte 8 on, is emptied there and
+// keeps the painters read before the cut.
+TEST(BinarySerializerStyles, EveryCutRaisesAndKeepsThePaintersReadBefore) {
   TKorvanDataBinarySerializer serializer;
   const TGoldenBytes golden = SampleStyleBytes();
   const std::vector<uint8_t>& bytes = golden.Get();
   const TRef<TStyleData> before = MakeRef<TStyleData>();
   before->StyleInfo().GeometryType = gtArea;
   before->Painters().Add(MakeRef<TTextPainterData>().Get());
+  const TRef<TStyleData> sample = SampleStyle();
+  constexpr size_t kPaintersStart = 8;
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
@@ -250,7 +254,14 @@ TEST(BinarySerializerStyles, EveryCutRaisesAndLeavesTheStyleAsItWas) {
     TDataVersionKeeper keeper(290);
     EXPECT_THROW(serializer.LoadFromStream(stream, target, true), EReadError);
     EXPECT_EQ(DataVersion, 290);
-    EXPECT_TRUE(target.IsEqual(before.Get()));
+    EXPECT_TRUE(target.StyleInfo().IsEqual(&before->StyleInfo()));
+    if (cut < kPaintersStart) {
+      EXPECT_TRUE(target.Painters().IsEqual(&before->Painters()));
+      continue;
+    }
+    ASSERT_LE(target.Painters().Count(), sample->Painters().Count());
+    for (int32_t i = 0; i < target.Painters().Count(); ++i)
+      EXPECT_EQ(target.Painters().GetItem(i)->Name(), sample->Painters().GetItem(i)->Name());
   }
 }
 

@@ -119,7 +119,7 @@ template <class T, class... Args> TReader PartList(const char* aName, Args... an
           }};
 }
 
-// Schemes' parts with ToBson/FromBson.
+// The scheme, whose ToBson/FromBson take a convertor (unused).
 template <class T> TReader Scheme(const char* aName) {
   return {aName,
           [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
@@ -130,14 +130,25 @@ template <class T> TReader Scheme(const char* aName) {
           [](IKorvanIDConvertor* aConv) { return MakeRef<T>()->ToBson(aConv); }};
 }
 
+// The scheme's mappers with ToBson/FromBson.
+template <class T> TReader Mapper(const char* aName) {
+  return {aName,
+          [](const TDoc& aDoc, IKorvanIDConvertor*) {
+            TRef<T> mapper = MakeRef<T>();
+            mapper->FromBson(aDoc);
+            return mapper->ToBson();
+          },
+          [](IKorvanIDConvertor*) { return MakeRef<T>()->ToBson(); }};
+}
+
 template <class T> TReader Pair(const char* aName) {
   return {aName,
-          [](const TDoc& aDoc, IKorvanIDConvertor* aConv) {
+          [](const TDoc& aDoc, IKorvanIDConvertor*) {
             T pair;
-            pair.FromBson(aDoc, aConv);
-            return pair.ToBson(aConv);
+            pair.FromBson(aDoc);
+            return pair.ToBson();
           },
-          [](IKorvanIDConvertor* aConv) { return T().ToBson(aConv); }};
+          [](IKorvanIDConvertor*) { return T().ToBson(); }};
 }
 
 const std::vector<TReader>& Readers() {
@@ -466,8 +477,8 @@ const std::vector<TReader>& Readers() {
        }},
       Pair<TIDPair>("id_pair"),
       Pair<TFieldIDPair>("field_id_pair"),
-      Scheme<TFieldMapper>("field_mapper"),
-      Scheme<TKorvanIDMapper>("id_mapper"),
+      Mapper<TFieldMapper>("field_mapper"),
+      Mapper<TKorvanIDMapper>("id_mapper"),
       {"field_setter",
        [](const TDoc& aDoc, IKorvanIDConvertor*) {
          TRef<TFieldSetter> setter = MakeRef<TFieldSetter>();

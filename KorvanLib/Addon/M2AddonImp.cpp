@@ -324,19 +324,53 @@ HRESULT TM2AddonProxy::GetModuleInterface(REFIID anIID, IUnknown** aModuleInterf
 
 // ---- registration ----
 
+namespace {
+
+bool IsKeyDelimiter(char aChar) {
+  return aChar == '\\' || aChar == '/';
+}
+
+// aKey and aPart with exactly one delimiter between them: '\' is put in when neither has one there, and
+// one of the two is dropped when both do.
+std::string JoinKey(std::string aKey, std::string_view aPart) {
+  if (aPart.empty()) return aKey;
+  const bool ends = !aKey.empty() && IsKeyDelimiter(aKey.back());
+  const bool begins = IsKeyDelimiter(aPart.front());
+  if (!ends && !begins)
+    aKey += '\\';
+  else if (ends && begins)
+    aKey.pop_back();
+  aKey += aPart;
+  return aKey;
+}
+
+// Whether a part of the key path is "..", which would lead out of the add-ons' key.
+bool LeavesKey(std::string_view aPath) {
+  size_t start = 0;
+  while (start <= aPath.size()) {
+    size_t end = aPath.find('\\', start);
+    if (end == std::string_view::npos) end = aPath.size();
+    if (aPath.substr(start, end - start) == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+} // namespace
+
 HRESULT M2RegisterAddOns(const char* ID, int32_t Active) noexcept {
   try {
     std::string base = M2AddOnsKey;
     if (ID && *ID) {
       const std::string id = AnsiToUtf8(ID);
-      if (!IsValidKeyName(id)) return E_FAIL;
-      base = std::string(M2AppliedAddOnsKey) + "\\" + id;
+      if (LeavesKey(id)) return E_FAIL;
+      base = JoinKey(M2AppliedAddOnsKey, id);
     }
     for (TM2CustomAddon* addon : std::vector<TM2CustomAddon*>(AddonList())) {
       TM2AddOnAttrs attrs;
       addon->GetAttrs(attrs);
       TRegistry registry(HKEY_LOCAL_MACHINE);
-      if (!registry.OpenKey(base + "\\" + attrs.ClsIDToString(), true))
+      if (!registry.OpenKey(JoinKey(base, attrs.ClsIDToString()), true))
         throw Exception("Ошибка при регистрации расширения");
       registry.WriteString("", M2StringToUtf8(attrs.Hint));
       registry.WriteString("Active", Active != 0 ? "1" : "0");

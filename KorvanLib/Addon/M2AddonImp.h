@@ -164,7 +164,7 @@ void SetM2WindowTextReader(std::function<std::string(intptr_t aWindow)> aReader)
 void SetM2ApplicationWindowHook(std::function<void(intptr_t aWindow)> aHook);
 
 // Writes the host's registration of every add-on of the module below HKEY_LOCAL_MACHINE: under
-// "\Software\Drumo\GIS\AddOns" for a null or empty ID, else under "\Software\Drumo\GIS\AppliedAddOns\"
-// and the ID (ANSI text; an ID with a path separator, "." or ".." is refused). S_OK, or E_FAIL on any
-// failure; keys written before it stay.
+// "\Software\Drumo\GIS\AddOns" for a null or empty ID, else under "\Software\Drumo\GIS\AppliedAddOns"
+// joined with the ID (ANSI text; a nested path is kept as it stands, one with a ".." part is refused).
+// S_OK, or E_FAIL on any failure; keys written before it stay.
 HRESULT M2RegisterAddOns(const char* ID, int32_t Active) noexcept;

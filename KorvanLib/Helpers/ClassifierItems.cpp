@@ -284,8 +284,8 @@ bool TLayerItem::Load(const TKorvanAPIHelper& aKorvanHelper, IClassifierItem& aC
   if (const int32_t n = subItems->Count(); n > 0) {
     for (int32_t i = 0; i < n; ++i) {
       TRef<TLayerItem> item = MakeRef<TLayerItem>();
-      FItems.Add(item.Get());
       item->Load(aKorvanHelper, *subItems->Item(i));
+      FItems.Add(item.Get());
     }
     return true;
   }

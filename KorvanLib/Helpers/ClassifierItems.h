@@ -108,8 +108,8 @@ public:
 
   // Replaces the children by the layer's styles and semantic tables; True when any was added.
   bool Load(const TKorvanAPIHelper& aKorvanHelper, IKorvanLayer& aKorvanLayer);
-  // Loads a classifier item: its sub-items as nested layer items, or else the host layer it is with its
-  // own semantic tables. True when any child was added.
+  // Loads a classifier item: its sub-items as nested layer items (each appended once it is loaded), or
+  // else the host layer it is with its own semantic tables. True when any child was added.
   bool Load(const TKorvanAPIHelper& aKorvanHelper, IClassifierItem& aClass);
   // Appends the host semantic tables among the classifier item's table items; True when any was added.
   bool LoadVirtualSemData(const TKorvanAPIHelper& aKorvanHelper, IClassifierItem& aClass);

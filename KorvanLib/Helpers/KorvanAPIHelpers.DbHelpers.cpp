@@ -1,8 +1,5 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
 
-#include <charconv>
-#include <iterator>
-
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Maps.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.MapObjects.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Projects.h"
@@ -16,51 +13,26 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.TopoRelations.h"
 #include "platform/ole/Guid.h"
 #include "platform/ole/LocalIds.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 
-[[noreturn]] void RaiseInvalidId(std::string_view aText) {
-  throw EInvalidKorvanGlobalID(Format("Ошибочный идентификатор объекта \"%s\"", {std::string(aText)}));
-}
+constexpr size_t SpaceIdLength = 38;
 
-// The GUID at the start of aText in its braced upper-case form; aPos is left behind it.
-bool ReadSpaceId(std::string_view aText, size_t& aPos, std::string& aSpaceId) {
-  static constexpr size_t Groups[] = {8, 4, 4, 4, 12};
-  size_t pos = 0;
-  if (pos < aText.size() && (aText[pos] == '{' || aText[pos] == '(')) ++pos;
-  std::string space = "{";
-  for (size_t g = 0; g < std::size(Groups); ++g) {
-    if (g > 0) {
-      space += '-';
-      if (pos < aText.size() && aText[pos] == '-') ++pos;
-    }
-    for (size_t i = 0; i < Groups[g]; ++i, ++pos) {
-      const char c = pos < aText.size() ? aText[pos] : '\0';
-      if (c >= 'a' && c <= 'f') space += static_cast<char>(c - 'a' + 'A');
-      else if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F')) space += c;
-      else return false;
-    }
-  }
-  if (pos < aText.size() && (aText[pos] == '}' || aText[pos] == ')')) ++pos;
-  aSpaceId = space + "}";
-  aPos = pos;
-  return true;
+std::string InvalidIdMessage(std::string_view aText) {
+  return Format("Ошибочный идентификатор объекта \"%s\"", {std::string(aText)});
 }
 
 } // namespace
 
 bool TKorvanGlobalId::TryParse(std::string_view aText) {
   Clear();
-  size_t pos = 0;
-  std::string space;
-  if (!ReadSpaceId(aText, pos, space)) return false;
-  std::string_view digits = aText.substr(pos);
-  int64_t number = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return false;
-  if (number < INT32_MIN || number > static_cast<int64_t>(UINT32_MAX)) return false;
-  SpaceId = std::move(space);
-  Number = static_cast<int32_t>(static_cast<uint32_t>(number));
+  if (Utf8Length(aText) <= SpaceIdLength) return false;
+  const std::string_view space = Utf8Left(aText, SpaceIdLength);
+  int32_t number = 0;
+  if (!TryStrToInt(aText.substr(space.size()), number)) return false;
+  SpaceId = std::string(space);
+  Number = number;
   return true;
 }
 
@@ -119,32 +91,24 @@ TRef<IKorvanIDGenerator> TKorvanDbHelper::CreateIDGenerator() { return MakeRef<T
 
 std::string TKorvanDbHelper::ToLocalId(IKorvanDb& aDb, std::string_view aGlobalId) {
   if (aGlobalId.empty()) return std::string();
-  uint64_t key;
-  if (aGlobalId.size() == LocalIdLength) {
-    if (!TryParseLocalId(aGlobalId, key)) RaiseInvalidId(aGlobalId);
-    return std::string(aGlobalId);
-  }
+  if (Utf8Length(aGlobalId) == LocalIdLength) return std::string(aGlobalId);
   TKorvanGlobalId id;
-  if (!id.TryParse(aGlobalId)) RaiseInvalidId(aGlobalId);
-  return aDb.GlobalToLocalId(TVariant(id.SpaceId, VT_BSTR),
-                             TVariant(static_cast<int64_t>(static_cast<uint32_t>(id.Number))));
+  if (!id.TryParse(aGlobalId)) throw EInvalidKorvanGlobalID(InvalidIdMessage(aGlobalId));
+  return aDb.GlobalToLocalId(TVariant(id.SpaceId, VT_BSTR), TVariant(id.Number));
 }
 
 std::string TKorvanDbHelper::ToGlobalId(IKorvanDb& aDb, std::string_view aLocalId) {
   if (aLocalId.empty()) return std::string();
-  TKorvanGlobalId id;
-  if (id.TryParse(aLocalId)) return std::string(aLocalId);
-  uint64_t key;
-  if (aLocalId.size() != LocalIdLength || !TryParseLocalId(aLocalId, key)) RaiseInvalidId(aLocalId);
+  const size_t length = Utf8Length(aLocalId);
+  if (length > SpaceIdLength) return std::string(aLocalId);
+  if (length < LocalIdLength) throw Exception(InvalidIdMessage(aLocalId));
+  // The number is the text after the four digits of the id space.
+  const int32_t number = StrToInt("$" + std::string(aLocalId.substr(Utf8Left(aLocalId, 4).size())));
   TVariant space, unused;
   aDb.LocalToGlobalId(std::string(aLocalId), space, unused);
-  return space.AsString() + std::to_string(static_cast<uint32_t>(key & 0xFFFFFFFFu));
+  return space.AsString() + std::to_string(number);
 }
 
 void TKorvanDbHelper::RegisterIDSpace(IKorvanDb& aDb, std::string_view aGlobalId) {
-  // The GUID is read by the one rule of global ids, whatever its form.
-  size_t end = 0;
-  std::string space;
-  if (!ReadSpaceId(aGlobalId, end, space)) RaiseInvalidId(aGlobalId);
-  aDb.RegisterIdSpace(space);
+  aDb.RegisterIdSpace(std::string(Utf8Left(aGlobalId, SpaceIdLength)));
 }

@@ -19,13 +19,11 @@ QEL_DECLARE_EXCEPTION(EInvalidKorvanGlobalID, Exception);
 // A global object id: the id space's braced GUID text and the number within that space.
 struct TKorvanGlobalId {
   std::string SpaceId;
-  // The 32 bits of the number; written in unsigned decimal.
   int32_t Number = 0;
 
-  // True for a GUID text followed directly by a decimal number of at most 32 bits (a signed negative
-  // number from older writers is read as its 32 bits); the record stays cleared otherwise. The GUID's
-  // 32 hexadecimal digits may stand bare or in braces or parentheses, each group hyphen may be left
-  // out; SpaceId is always the braced upper-case form.
+  // False for the empty text and for any text shorter than 39 characters (a local id among them);
+  // otherwise SpaceId is the first 38 characters, taken as they stand, and the rest must read as a
+  // signed 32-bit integer. The record stays cleared when it does not.
   bool TryParse(std::string_view aText);
   void Clear() {
     SpaceId.clear();
@@ -108,14 +106,16 @@ public:
   TRef<IKorvanIDConvertor> CreateIDConvertor();
   TRef<IKorvanIDGenerator> CreateIDGenerator();
 
-  // Empty gives empty; a local id text passes unchanged; a global id is translated by the database.
-  // Anything else raises EInvalidKorvanGlobalID "Ошибочный идентификатор объекта \"%s\"".
+  // Empty gives empty; a text of 12 characters is a local id already and passes unchanged (no host
+  // call); anything else must be a global id, translated by the database, or raises
+  // EInvalidKorvanGlobalID "Ошибочный идентификатор объекта \"%s\"".
   static std::string ToLocalId(IKorvanDb& aDb, std::string_view aGlobalId);
-  // Empty gives empty; a global id passes unchanged; a local id becomes its space's GUID text followed
-  // by its number in unsigned decimal. Anything else raises EInvalidKorvanGlobalID as above.
+  // Empty gives empty; a text of 39 characters or more is taken as global and passes unchanged; one
+  // shorter than 12 raises a plain Exception with the message above. Otherwise characters 5 on are the
+  // number in hexadecimal (32 bits, else EConvertError) and the result is the space's GUID text that
+  // the database gives for the id followed by that number in signed decimal.
   static std::string ToGlobalId(IKorvanDb& aDb, std::string_view aLocalId);
-  // Registers the id space of the GUID a global id begins with (in any form TKorvanGlobalId reads; a
-  // text that begins with no GUID raises EInvalidKorvanGlobalID).
+  // Registers the id space whose GUID text is the first 38 characters of a global id.
   static void RegisterIDSpace(IKorvanDb& aDb, std::string_view aGlobalId);
   // Adds to the scheme's field mapper a pair for every field of a source layer's semantic table that a
   // table of the target layer (same database table name, else same name, ignoring case) has by the

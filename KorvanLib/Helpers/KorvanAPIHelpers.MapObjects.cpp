@@ -4,8 +4,10 @@
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.Contours.h"
 #include "KorvanLib/Model/SemDataTypes.Converters.h"
+#include "platform/ole/LocalIds.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 
@@ -77,7 +79,8 @@ TRef<TMapObjectData> TMapObjectsHelper::GetMapObjectData(std::string_view anID) 
 }
 
 TRef<TMapObjectData> TMapObjectsHelper::GetMapObjectData(std::string_view anID, TRef<IKorvanMapObject>& aHostObject) {
-  aHostObject = FindObject(anID);
+  const std::string id(Utf8Left(anID, LocalIdLength));
+  aHostObject = id.empty() || !MapObjects().ObjectExists(id) ? nullptr : MapObjects().GetObject(id);
   IKorvanMapObject* object = aHostObject.Get();
   if (!object) return nullptr;
   TRef<TMapObjectData> data = MakeRef<TMapObjectData>();
@@ -241,12 +244,14 @@ void TMapObjectsHelper::ReadSemData(IKorvanMapObject& anObject, TSemDataTableLis
     });
     if (table == tables.end())
       throw Exception(Format("Таблица %s не найдена в слое %s", {source, anObject.LayerId()}));
-    ReadRecords(*data, *table, [&](TRef<TSemDataRecord> aRecord) { Regroup(source, *aRecord, aSemData); });
+    ReadRecords(*data, *table, [&](TRef<TSemDataRecord> aRecord) {
+      Regroup(source, table->LinkType != 0, *aRecord, aSemData);
+    });
   }
 }
 
-void TMapObjectsHelper::Regroup(const std::string& aSourceTable, const TSemDataRecord& aRecord,
-                                TSemDataTableList& aSemData) {
+void TMapObjectsHelper::Regroup(const std::string& aSourceTable, bool aOneToMany,
+                                const TSemDataRecord& aRecord, TSemDataTableList& aSemData) {
   std::vector<std::pair<TSemDataTable*, TSemDataRecord*>> made;
   const TFieldMapper& mapper = FCurrentScheme->FieldMapper();
   for (int32_t i = 0; i < mapper.Count(); ++i) {
@@ -265,9 +270,14 @@ void TMapObjectsHelper::Regroup(const std::string& aSourceTable, const TSemDataR
     }
     auto record = std::find_if(made.begin(), made.end(), [&](const auto& aMade) { return aMade.first == table; });
     if (record == made.end()) {
-      TRef<TSemDataRecord> added = MakeRef<TSemDataRecord>();
-      added->FObjectID = aRecord.FObjectID;
-      made.emplace_back(table, table->FSemDataRecords.Add(added.Get()));
+      TSemDataRecord* target =
+          !aOneToMany && table->FSemDataRecords.Count() > 0 ? table->FSemDataRecords.GetItem(0) : nullptr;
+      if (!target) {
+        TRef<TSemDataRecord> added = MakeRef<TSemDataRecord>();
+        added->FObjectID = aRecord.FObjectID;
+        target = table->FSemDataRecords.Add(added.Get());
+      }
+      made.emplace_back(table, target);
       record = made.end() - 1;
     }
     if (const TFieldValue* value = aRecord.FValues.FindByNameOrCaption(pair.SourceFieldName))
@@ -414,9 +424,10 @@ TRef<IKorvanMapObject> TMapObjectsWriter::AddOrUpdateMapObject(TMapObjectData& a
   }
   object = anObject.FID.IsEmpty() || objects.ObjectExists(id) ? objects.AddObject(layer)
                                                                : objects.AddObjectWithId(layer, id);
+  // A new object takes every shape record, whatever its mark.
   TRef<IKorvanShapes> shapes = object->Shapes();
   for (const TShapeData* shape : anObject.FShapes)
-    if (shape->FOperation != eoDelete) AppendShape(*shapes, *shape);
+    AppendShape(*shapes, *shape);
   if (anObject.FTopoLinks) anObject.FTopoLinks->FOperation = eoUpdate;
   WriteLinks(*object, anObject.FTopoLinks.Get());
   AddSemData(*object, anObject.FSemDataTablesList);
@@ -452,7 +463,7 @@ void TMapObjectsWriter::UpdateShapes(std::string_view anID, std::string_view aSt
   RemoveShapes(*shapes, std::string(aStyleID));
   if (aShapes)
     for (const TShapeData* shape : *aShapes)
-      if (shape->FOperation != eoDelete) AppendShape(*shapes, *shape);
+      AppendShape(*shapes, *shape);
   if (shapes->Count() > 0) {
     objects.Commit();
   } else {
@@ -531,6 +542,10 @@ void TMapObjectsWriter::AddSemData(IKorvanMapObject& anObject, const TSemDataTab
   TRef<IKorvanSemData> data = anObject.SemData();
   for (const TSemDataTable* table : aSemData.FList) {
     if (table->FSemDataRecords.Count() == 0) continue;
+    if (table->FTableID.ID.IsEmpty()) {
+      WriteByName(*data, table->FTableID, table->FSemDataRecords);
+      continue;
+    }
     const TTableInfo info = Table(anObject, table->FTableID);
     for (const TSemDataRecord* record : table->FSemDataRecords.FList)
       WriteValues(*data, info.Key, record->FValues, AddRecord(*data, info, *record));
@@ -538,8 +553,20 @@ void TMapObjectsWriter::AddSemData(IKorvanMapObject& anObject, const TSemDataTab
 }
 
 void TMapObjectsWriter::UpdateSemData(IKorvanMapObject& anObject, const TSemDataTableList& aSemData) {
-  for (const TSemDataTable* table : aSemData.FList)
+  for (const TSemDataTable* table : aSemData.FList) {
+    if (table->FTableID.ID.IsEmpty()) {
+      if (table->FSemDataRecords.Count() > 0)
+        WriteByName(*anObject.SemData(), table->FTableID, table->FSemDataRecords);
+      continue;
+    }
     for (const TSemDataRecord* record : table->FSemDataRecords.FList) WriteRecord(anObject, table->FTableID, *record);
+  }
+}
+
+void TMapObjectsWriter::WriteByName(IKorvanSemData& aData, const TKorvanID& aTableID,
+                                    const TSemDataRecordList& aRecords) {
+  for (const TSemDataRecord* record : aRecords.FList)
+    WriteValues(aData, aTableID.Name, record->FValues, 0);
 }
 
 int32_t TMapObjectsWriter::WriteRecord(IKorvanMapObject& anObject, const TKorvanID& aTableID,

@@ -40,7 +40,8 @@ public:
   TKorvanObjectsScheme* CurrentScheme() const { return FCurrentScheme.Get(); }
   void SetCurrentScheme(TKorvanObjectsScheme* aScheme) { FCurrentScheme = aScheme; }
 
-  // The whole object, or nil when it does not exist. anID is a local or a global id text.
+  // The whole object, or nil when it does not exist. The first 12 characters of anID are the object's
+  // local id.
   TRef<TMapObjectData> GetMapObjectData(std::string_view anID);
   // The same, handing out the host object read (nil when none): held by a caller that writes the object
   // back soon, it keeps the parts the host has loaded.
@@ -91,9 +92,12 @@ private:
   void MapID(TKorvanID& anID);
   void ReadRecords(IKorvanSemData& aData, const TTablePlan& aTable,
                    const std::function<void(TRef<TSemDataRecord>)>& aTake);
-  // Adds the values of one source record to new records of the target tables of the pairs that lead
-  // from the source table (given by its scheme text).
-  void Regroup(const std::string& aSourceTable, const TSemDataRecord& aRecord, TSemDataTableList& aSemData);
+  // Adds the values of one source record to the target tables of the pairs that lead from the source
+  // table (given by its scheme text): a record of a one-to-one source into the target table's first
+  // record (made when the table has none), a record of a one-to-many source into a new record of each
+  // target table.
+  void Regroup(const std::string& aSourceTable, bool aOneToMany, const TSemDataRecord& aRecord,
+               TSemDataTableList& aSemData);
 
   TRef<TKorvanObjectsScheme> FCurrentScheme;
 
@@ -181,6 +185,9 @@ private:
   void WriteShapesByMarks(IKorvanMapObject& anObject, const TShapeDataList& aShapes);
   void WriteLinks(IKorvanMapObject& anObject, const TTopoLinksData* aLinks);
   void WriteValues(IKorvanSemData& aData, const std::string& aKey, const TFieldValueList& aValues, int32_t aRecord);
+  // The values of every record, whatever its mark, into record 0 of a table named without an id (its
+  // name is the key).
+  void WriteByName(IKorvanSemData& aData, const TKorvanID& aTableID, const TSemDataRecordList& aRecords);
   TTableInfo Table(IKorvanMapObject& anObject, const TKorvanID& aTableID);
   int32_t AddRecord(IKorvanSemData& aData, const TTableInfo& aTable, const TSemDataRecord& aRecord);
   // The record's write by its mark; the index of a record it added, else -1.

@@ -151,11 +151,9 @@ std::string TLayersHelper::CreateLayer(TLayerData& aLayerData) {
 
 void TLayersHelper::UpdateLayer(IKorvanLayer& aLayer, TLayerData& aLayerData) {
   aLayer.SetName(aLayerData.Name());
-  // The root sector is never written; the copy keeps the caller's record as it is.
-  auto data = MakeRef<TLayerData>();
-  data->Assign(&aLayerData);
-  data->SetRootSectorId(TBinId());
-  WriteSysData(aLayer, *data);
+  // The root sector is never written.
+  aLayerData.SetRootSectorId(TBinId());
+  WriteSysData(aLayer, aLayerData);
   aLayer.Save();
 }
 
@@ -171,9 +169,7 @@ std::string TLayersHelper::UpdateLayer(TLayerData& aLayerData) {
 std::string TLayersHelper::AddOrUpdateLayer(TLayerData& aLayerData) {
   const std::string id = aLayerData.ID().ToString();
   if (TRef<IKorvanSysObjectInfo> object = FHelper->SysObjects().GetSysObjectByID(id)) {
-    // Another kind of object under the id is never taken for the layer.
-    if (object->TypeCode() != ksoLayer)
-      throw EKorvanException(Format("Объект %s не является слоем: %s", {id, aLayerData.Name()}));
+    TSysObjectsHelper::CheckKind(*object, ksoLayer);
     TRef<IKorvanLayer> layer = Db().GetLayer(id);
     UpdateLayer(*layer, aLayerData);
     return layer->Id();

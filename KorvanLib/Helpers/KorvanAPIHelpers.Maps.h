@@ -28,8 +28,8 @@ public:
   TRef<TStyleData> GetStyleData(const TKorvanID& anID);
   // The styles of a map or of a layer; raises "Не найден владелец IKorvanStyles для объекта %s" otherwise.
   TRef<IKorvanStyles> GetStylesByOwner(std::string_view anOwnerId);
-  // A new style in the owner layer's collection, under the record's id when it has one; its id. A style
-  // belongs to a layer: any other owner (a map too) raises "Не найден владелец IKorvanStyles для объекта %s".
+  // A new style in the owner's collection (a map's or a layer's), under the record's id when it has one;
+  // its id. Any other owner raises "Не найден владелец IKorvanStyles для объекта %s".
   std::string CreateStyle(TStyleData& aStyleData);
   void UpdateStyle(IKorvanStyle& aStyle, TStyleData& aStyleData);
   // The record must have an id: the style of that id is updated, or made.
@@ -56,11 +56,12 @@ public:
   TRef<IKorvanLayers> GetLayersByOwner(std::string_view anOwnerId);
   // A new layer of the owner map, under the record's id when it has one; its id.
   std::string CreateLayer(TLayerData& aLayerData);
-  // The name and the record; the root sector is never written (the caller's record keeps it).
+  // The name and the record; the root sector is never written: the caller's record loses it.
   void UpdateLayer(IKorvanLayer& aLayer, TLayerData& aLayerData);
   // The layer of the record's id; raises "Не найден объект для обновления %s: %s" when there is none.
   std::string UpdateLayer(TLayerData& aLayerData);
-  // Updates the layer of the record's id or makes it; an id of another kind of object raises.
+  // Updates the layer of the record's id or makes it; an id of another kind of object raises
+  // EIntfCastError.
   std::string AddOrUpdateLayer(TLayerData& aLayerData);
   // By ID, else by GUID, else by name (ignoring case, over the whole database); nil.
   TRef<IKorvanLayer> GetLayer(const TKorvanID& anID);

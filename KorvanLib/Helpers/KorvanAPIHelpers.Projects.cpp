@@ -179,12 +179,13 @@ void TACHelper::UpdateACL(IKorvanAC& anAC, TACLDataList& aList) {
     for (int32_t i = 0; i < aList.Count(); ++i) {
       const TACLData& given = *aList.GetItem(i);
       if (!SameTextAscii(given.SubClassID, subClass)) continue;
-      // The given entry replaces the stored one of the same user, whatever object it names: the host's
-      // rows carry none, and an older, broader entry must not stay beside it.
+      // The host's rows carry no object: a given entry that names one equals none and is appended.
       TACLData* stored = nullptr;
       for (int32_t j = 0; j < merged.Count() && !stored; ++j) {
         TACLData* candidate = merged.GetItem(j);
-        if (candidate->UserKind == given.UserKind && candidate->UserID == given.UserID) stored = candidate;
+        if (candidate->UserID == given.UserID && candidate->ObjectID == given.ObjectID &&
+            candidate->SubClassID == given.SubClassID && candidate->UserKind == given.UserKind)
+          stored = candidate;
       }
       if (stored) {
         stored->SetOperations = given.SetOperations;
@@ -192,7 +193,6 @@ void TACHelper::UpdateACL(IKorvanAC& anAC, TACLDataList& aList) {
       } else {
         auto entry = MakeRef<TACLData>();
         entry->Assign(&given);
-        entry->SubClassID = subClass;
         merged.Add(entry.Get());
       }
     }

@@ -1,5 +1,7 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.RefBooks.h"
 
+#include <algorithm>
+
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SemTables.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
@@ -10,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t PrimaryIndexOption = 1;
-
 template <class F> TRef<IKorvanRefBook> FirstRefBook(IKorvanDb& aDb, F aMatch) {
   TRef<IKorvanRefBooks> books = aDb.RefBooks();
   for (int32_t i = 0, count = books->Count(); i < count; ++i) {
@@ -21,19 +21,12 @@ template <class F> TRef<IKorvanRefBook> FirstRefBook(IKorvanDb& aDb, F aMatch) {
   return nullptr;
 }
 
-// The field names of the key: the primary index's, else the first index's, else the first field.
+// The field names of the key: those of the first index, else the first field.
 std::vector<std::string> KeyFieldNames(IKorvanSemDbTable& aTable) {
   std::vector<std::string> names;
   TRef<IKorvanDbIndexes> indexes = aTable.Indexes();
-  const int32_t count = indexes->Count();
-  if (count > 0) {
-    TRef<IKorvanDbIndex> key = indexes->Item(0);
-    for (int32_t i = 0; i < count; ++i)
-      if (TRef<IKorvanDbIndex> index = indexes->Item(i); index->Options() & PrimaryIndexOption) {
-        key = index;
-        break;
-      }
-    const std::string text = key->FieldNames();
+  if (indexes->Count() > 0) {
+    const std::string text = indexes->Item(0)->FieldNames();
     size_t start = 0;
     while (start <= text.size()) {
       size_t end = text.find(';', start);
@@ -159,52 +152,44 @@ void TRefBookContentHelper::GetRefBookContent(IKorvanRefBook& aRefBook, TSemData
 
 void TRefBookContentHelper::UpdateContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent) {
   if (aContent.Count() == 0) return;
-  // The rows change as one unit: a failure leaves the table as it was.
-  Db().StartTransaction();
-  try {
-    WriteContent(aRefBook, aContent);
-  } catch (...) {
-    Db().RollbackTransaction();
-    throw;
-  }
-  Db().CommitTransaction();
-}
-
-void TRefBookContentHelper::WriteContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent) {
   TRef<IKorvanSemDbTable> table = aRefBook.Content();
   std::vector<std::string> dataNames;
   TRef<IKorvanDbFields> fields = table->Fields();
   for (int32_t i = 0, count = fields->Count(); i < count; ++i) dataNames.push_back(fields->Item(i)->Name());
-  // Key fields are those of the key that the first record holds.
-  std::vector<std::string> keyNames;
-  for (const TFieldItem& item : ItemsOf(*aContent.GetItem(0), KeyFieldNames(*table))) keyNames.push_back(item.FieldName);
+  // The first index's fields that the first record holds; without an index, the first field.
+  std::vector<std::string> keyNames = KeyFieldNames(*table);
+  if (table->Indexes()->Count() > 0) {
+    std::vector<std::string> held;
+    for (const TFieldItem& item : ItemsOf(*aContent.GetItem(0), keyNames))
+      held.push_back(item.FieldName);
+    keyNames = std::move(held);
+  }
 
-  const bool refill = keyNames.empty();
-  if (!refill) {
+  if (!keyNames.empty()) {
+    aContent.SetOperation(eoNone);
+    // Each record's key, its values found by name; a record without every key value has none.
     std::vector<std::string> keys(static_cast<size_t>(aContent.Count()));
     for (int32_t i = 0; i < aContent.Count(); ++i) {
-      TSemDataRecord& record = *aContent.GetItem(i);
+      const TSemDataRecord& record = *aContent.GetItem(i);
       TFieldItemDynArray keyItems = ItemsOf(record, keyNames);
       if (keyItems.size() == keyNames.size()) keys[static_cast<size_t>(i)] = record.GetKey(keyItems);
-      if (record.FOperation != eoDelete) record.FOperation = eoNone;
     }
     TFieldItemDynArray keyColumns;
     for (const std::string& name : keyNames) keyColumns.push_back({name, 0});
     TRef<IKorvanSemDbDataSet> rows = table->Select(TFieldItems::GetFields(keyColumns, true), "", TVariant::Null());
     for (; !rows->Eof(); rows->Next()) {
       const std::string key = TFieldItems::GetKeyValue(keyColumns, *rows);
-      for (int32_t i = 0; i < aContent.Count(); ++i)
-        if (!key.empty() && keys[static_cast<size_t>(i)] == key && aContent.GetItem(i)->FOperation == eoNone) {
-          aContent.GetItem(i)->FOperation = eoUpdate;
-          break;
-        }
+      if (key.empty()) continue;
+      auto match = std::find(keys.begin(), keys.end(), key);
+      if (match != keys.end())
+        aContent.GetItem(static_cast<int32_t>(match - keys.begin()))->FOperation = eoUpdate;
     }
   } else {
-    // Without a key an update or a delete would reach every row.
+    // Without a key an update would reach every row.
     for (int32_t i = 0; i < aContent.Count(); ++i)
       if (aContent.GetItem(i)->FOperation != eoNone)
-        throw EKorvanException(Format("Справочник %s не имеет ключа: записи нельзя обновить или удалить",
-                                      {aRefBook.Id()}));
+        throw EKorvanException(
+            Format("Справочник %s не имеет ключа: записи нельзя обновить", {aRefBook.Id()}));
     table->DeleteWhere("", TVariant::Null());
   }
 
@@ -218,23 +203,13 @@ void TRefBookContentHelper::WriteContent(IKorvanRefBook& aRefBook, TSemDataRecor
         table->Insert(TFieldItems::GetFields(data, true), placeholders, params);
       } catch (const Exception&) {
         Log().LogError("Запись справочника <%s> не добавлена", {record.FValues.ToString()});
-        // A refill that misses a row would lose it: the emptied table comes back.
-        if (refill) throw;
       }
       continue;
     }
-    TFieldItemDynArray keyItems = ItemsOf(record, keyNames);
-    if (keyItems.size() != keyNames.size())
-      throw EKorvanException(Format("Запись справочника <%s> не имеет значения ключа", {record.FValues.ToString()}));
     std::string setText, whereText;
     TVariant params;
-    if (record.FOperation == eoDelete) {
-      record.GetUpdateValues(keyItems, TFieldItemDynArray(), setText, whereText, params);
-      table->DeleteWhere(whereText, params);
-    } else {
-      record.GetUpdateValues(keyItems, data, setText, whereText, params);
-      table->UpdateWhere(setText, whereText, params);
-    }
+    record.GetUpdateValues(ItemsOf(record, keyNames), data, setText, whereText, params);
+    table->UpdateWhere(setText, whereText, params);
   }
 }
 

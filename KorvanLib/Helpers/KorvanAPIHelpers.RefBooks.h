@@ -60,17 +60,14 @@ public:
 
   // Appends one record per row; each value is named after its field.
   void GetRefBookContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent);
-  // Writes the records. With key fields (the primary index's, else the first index's, else the first
-  // field) each record is matched by its key: eoDelete deletes the row of its key, a record whose key is
-  // in the table updates that row, any other is inserted. Without key fields the table is emptied and
-  // every record inserted; an update or delete is then refused before anything changes. A record that
-  // lacks a key value of an update or delete is refused too. A failed insert is logged; with keys the
-  // next record follows, while a refill stops. The rows change in one transaction: whatever raises
-  // leaves the table as it was.
+  // Writes the records. Key fields are those of the table's first index that the first record holds, or
+  // the table's first field when it has no index; values are found in each record by name. With key
+  // fields every record is marked eoNone, then the first record whose key a row of the table has is
+  // marked eoUpdate and updates that row; the others are inserted. Without key fields the table is
+  // emptied and every record inserted; a record marked for anything else is refused before the table
+  // is emptied. A failed insert is logged and the next record follows. Nothing is committed or rolled
+  // back here.
   void UpdateContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent);
   // Raises EKorvanException "Не найден справочник %s" when no reference book has the id.
   void UpdateContent(std::string_view aRefBookID, TSemDataRecordList& aContent);
-
-private:
-  void WriteContent(IKorvanRefBook& aRefBook, TSemDataRecordList& aContent);
 };

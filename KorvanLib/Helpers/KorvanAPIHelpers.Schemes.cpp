@@ -41,17 +41,14 @@ template <typename F> void ReadList(const TRef<IBSONObject>& aDoc, F aRead) {
   }
 }
 
-// Appends the items read from "List" only when every one was read.
+// Appends each item of "List" as soon as it was read: those read before a failing one stay.
 template <typename T, typename F>
 void AppendFromBson(std::vector<std::unique_ptr<T>>& aList, const TRef<IBSONObject>& aDoc, F aRead) {
-  std::vector<std::unique_ptr<T>> read;
   ReadList(aDoc, [&](const TRef<IBSONObject>& anItem) {
     auto item = std::make_unique<T>();
     aRead(*item, anItem);
-    read.push_back(std::move(item));
-  });
-  for (auto& item : read)
     aList.push_back(std::move(item));
+  });
 }
 
 TKorvanID Converted(const TKorvanID& anID, IKorvanIDConvertor* aConverter, bool aToGlobal) {
@@ -94,16 +91,16 @@ void TIDPair::Assign(std::string_view aSourceID, std::string_view aTargetID) {
   TargetID = target;
 }
 
-TRef<IBSONObject> TIDPair::ToBson(IKorvanIDConvertor* aConvertor) const {
+TRef<IBSONObject> TIDPair::ToBson() const {
   TRef<IBSONObject> doc = TBSON::CreateBSONObject();
-  IDS::KorvanIDToBSON(SourceID, "SourceID", aConvertor, doc);
-  IDS::KorvanIDToBSON(TargetID, "TargetID", aConvertor, doc);
+  IDS::KorvanIDToBSON(SourceID, "SourceID", nullptr, doc);
+  IDS::KorvanIDToBSON(TargetID, "TargetID", nullptr, doc);
   return doc;
 }
 
-void TIDPair::FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor) {
-  const TKorvanID source = IDS::KorvanIDFromBSON("SourceID", aBson, aConvertor);
-  const TKorvanID target = IDS::KorvanIDFromBSON("TargetID", aBson, aConvertor);
+void TIDPair::FromBson(const TRef<IBSONObject>& aBson) {
+  const TKorvanID source = IDS::KorvanIDFromBSON("SourceID", aBson, nullptr);
+  const TKorvanID target = IDS::KorvanIDFromBSON("TargetID", aBson, nullptr);
   SourceID = source;
   TargetID = target;
 }
@@ -137,17 +134,17 @@ TKorvanID TFieldIDPair::TableFromText(std::string_view aText) {
   return TKorvanID::CreateFromName(aText);
 }
 
-TRef<IBSONObject> TFieldIDPair::ToBson(IKorvanIDConvertor* aConvertor) const {
-  TRef<IBSONObject> doc = TIDPair::ToBson(aConvertor);
+TRef<IBSONObject> TFieldIDPair::ToBson() const {
+  TRef<IBSONObject> doc = TIDPair::ToBson();
   doc->AddString("SourceFieldName", SourceFieldName);
   doc->AddString("TargetFieldName", TargetFieldName);
   return doc;
 }
 
-void TFieldIDPair::FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor) {
+void TFieldIDPair::FromBson(const TRef<IBSONObject>& aBson) {
   std::string sourceField = NeedString(aBson, "SourceFieldName");
   std::string targetField = NeedString(aBson, "TargetFieldName");
-  TIDPair::FromBson(aBson, aConvertor);
+  TIDPair::FromBson(aBson);
   SourceFieldName = std::move(sourceField);
   TargetFieldName = std::move(targetField);
 }
@@ -186,14 +183,11 @@ TRef<IJSONObject> TFieldNamesMapper::ToJson() const {
 }
 
 void TFieldNamesMapper::FromJson(const TRef<IJSONObject>& aJson) {
-  std::vector<std::unique_ptr<TFieldNamePair>> read;
   ReadList(BsonOf(aJson), [&](const TRef<IBSONObject>& anItem) {
     std::string source = NeedString(anItem, "SourceFieldName");
-    read.push_back(
+    FList.push_back(
         std::make_unique<TFieldNamePair>(std::move(source), NeedString(anItem, "TargetFieldName")));
   });
-  for (auto& pair : read)
-    FList.push_back(std::move(pair));
 }
 
 // TFieldMapper
@@ -225,14 +219,13 @@ TFieldIDPair& TFieldMapper::GetItem(int32_t anIndex) const {
   return ItemAt(FList, anIndex);
 }
 
-TRef<IBSONObject> TFieldMapper::ToBson(IKorvanIDConvertor* aConvertor) const {
-  return ListToBson(FList, [&](const TFieldIDPair& aPair) { return aPair.ToBson(aConvertor); });
+TRef<IBSONObject> TFieldMapper::ToBson() const {
+  return ListToBson(FList, [](const TFieldIDPair& aPair) { return aPair.ToBson(); });
 }
 
-void TFieldMapper::FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor) {
-  AppendFromBson(FList, aBson, [&](TFieldIDPair& aPair, const TRef<IBSONObject>& aDoc) {
-    aPair.FromBson(aDoc, aConvertor);
-  });
+void TFieldMapper::FromBson(const TRef<IBSONObject>& aBson) {
+  AppendFromBson(FList, aBson,
+                 [](TFieldIDPair& aPair, const TRef<IBSONObject>& aDoc) { aPair.FromBson(aDoc); });
 }
 
 TRef<IJSONObject> TFieldMapper::ToJson() const {
@@ -278,20 +271,19 @@ bool TKorvanIDMapper::IsInScheme(std::string_view anID) const {
 std::string TKorvanIDMapper::Convert(std::string_view anID) const {
   for (const auto& pair : FList)
     if (pair->SourceID.ID.ToString() == anID) return pair->TargetID.ID.ToString();
-  throw EKorvanSchemeError(Format("Объект %s не найден в схеме", {std::string(anID)}));
+  return std::string(anID);
 }
 
 TIDPair& TKorvanIDMapper::GetItem(int32_t anIndex) const {
   return ItemAt(FList, anIndex);
 }
 
-TRef<IBSONObject> TKorvanIDMapper::ToBson(IKorvanIDConvertor* aConvertor) const {
-  return ListToBson(FList, [&](const TIDPair& aPair) { return aPair.ToBson(aConvertor); });
+TRef<IBSONObject> TKorvanIDMapper::ToBson() const {
+  return ListToBson(FList, [](const TIDPair& aPair) { return aPair.ToBson(); });
 }
 
-void TKorvanIDMapper::FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor) {
-  AppendFromBson(FList, aBson,
-                 [&](TIDPair& aPair, const TRef<IBSONObject>& aDoc) { aPair.FromBson(aDoc, aConvertor); });
+void TKorvanIDMapper::FromBson(const TRef<IBSONObject>& aBson) {
+  AppendFromBson(FList, aBson, [](TIDPair& aPair, const TRef<IBSONObject>& aDoc) { aPair.FromBson(aDoc); });
 }
 
 void TKorvanIDMapper::ToGlobalID(IKorvanIDConvertor* aConverter) {
@@ -326,14 +318,11 @@ TRef<IBSONObject> TFieldSetter::ToBson() const {
 }
 
 void TFieldSetter::FromBson(const TRef<IBSONObject>& aBson) {
-  std::vector<TRef<TFieldValue>> read;
   ReadList(aBson, [&](const TRef<IBSONObject>& anItem) {
     TRef<TFieldValue> value = MakeRef<TFieldValue>();
     TKorvanMapObjectsDataBSONSerializer::FromBSON(*value, anItem, nullptr);
-    read.push_back(value);
-  });
-  for (const TRef<TFieldValue>& value : read)
     FList.Add(value.Get());
+  });
 }
 
 TRef<IJSONObject> TFieldSetter::ToJson() const {
@@ -359,28 +348,21 @@ void TKorvanObjectsScheme::ToLocalID(IKorvanIDConvertor* aConverter) {
   FFieldMapper->ToLocalID(aConverter);
 }
 
-TRef<IBSONObject> TKorvanObjectsScheme::ToBson(IKorvanIDConvertor* aConvertor) const {
+TRef<IBSONObject> TKorvanObjectsScheme::ToBson(IKorvanIDConvertor* /*aConvertor*/) const {
   TRef<IBSONObject> doc = TBSON::CreateBSONObject();
   doc->AddBoolean("IncludeTopoLinks", FIncludeTopoLinks);
-  doc->AddObject("IDMapper", FIDMapper->ToBson(aConvertor));
-  doc->AddObject("FieldMapper", FFieldMapper->ToBson(aConvertor));
+  doc->AddObject("IDMapper", FIDMapper->ToBson());
+  doc->AddObject("FieldMapper", FFieldMapper->ToBson());
   return doc;
 }
 
-void TKorvanObjectsScheme::FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor) {
+void TKorvanObjectsScheme::FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* /*aConvertor*/) {
   if (!aBson) Fail("IncludeTopoLinks", "no document to read");
-  const bool includeTopoLinks = aBson->HasProperty("IncludeTopoLinks") && NeedBool(aBson, "IncludeTopoLinks");
+  FIncludeTopoLinks = aBson->HasProperty("IncludeTopoLinks") && NeedBool(aBson, "IncludeTopoLinks");
   TRef<IBSONObject> idDoc = NeedObject(aBson, "IDMapper");
+  Nested("IDMapper", [&] { FIDMapper->FromBson(idDoc); });
   TRef<IBSONObject> fieldDoc = NeedObject(aBson, "FieldMapper");
-  TRef<TKorvanIDMapper> ids = MakeRef<TKorvanIDMapper>();
-  Nested("IDMapper", [&] { ids->FromBson(idDoc, aConvertor); });
-  TRef<TFieldMapper> fields = MakeRef<TFieldMapper>();
-  Nested("FieldMapper", [&] { fields->FromBson(fieldDoc, aConvertor); });
-  FIncludeTopoLinks = includeTopoLinks;
-  for (auto& pair : ids->FList)
-    FIDMapper->FList.push_back(std::move(pair));
-  for (auto& pair : fields->FList)
-    FFieldMapper->FList.push_back(std::move(pair));
+  Nested("FieldMapper", [&] { FFieldMapper->FromBson(fieldDoc); });
 }
 
 TRef<TKorvanObjectsScheme> TKorvanObjectsScheme::CreateInverseScheme() const {

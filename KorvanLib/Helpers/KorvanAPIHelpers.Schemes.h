@@ -1,7 +1,8 @@
 #pragma once
 // Mapping schemes between two layers: which source object becomes which target object, which field of
 // which source table feeds which target field, and field values to set; each kept as a BSON document
-// (and most as JSON). Saved schemes hold global ids, so that they can be used in another database.
+// (and most as JSON) with the ids as they are held. A scheme moves to another database through
+// ToGlobalID and ToLocalID with the convertors of the two databases.
 
 #include <memory>
 #include <string>
@@ -16,9 +17,6 @@
 #include "Libraries/QelLib/serial/QelLib.JSON.h"
 #include "platform/rtl/Classes.h"
 
-// An id the id mapper does not hold.
-QEL_DECLARE_EXCEPTION(EKorvanSchemeError, EKorvanException);
-
 // A source object id and the id it becomes.
 class TIDPair : public TObject {
 public:
@@ -27,10 +25,10 @@ public:
   TIDPair(std::string_view aSourceID, std::string_view aTargetID);
   void Assign(std::string_view aSourceID, std::string_view aTargetID);
 
-  // {"SourceID", "TargetID"} in the text form of ids, through the convertor's global form (none: as held).
-  virtual TRef<IBSONObject> ToBson(IKorvanIDConvertor* aConvertor = nullptr) const;
-  // Through the convertor's local form; a bad document raises naming the key and changes nothing.
-  virtual void FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor = nullptr);
+  // {"SourceID", "TargetID"} in the text form of ids, as they are held.
+  virtual TRef<IBSONObject> ToBson() const;
+  // A bad document raises naming the key and changes nothing.
+  virtual void FromBson(const TRef<IBSONObject>& aBson);
 
   TKorvanID SourceID;
   TKorvanID TargetID;
@@ -52,8 +50,8 @@ public:
   static TKorvanID TableFromText(std::string_view aText);
 
   // {"SourceID", "TargetID", "SourceFieldName", "TargetFieldName"}.
-  TRef<IBSONObject> ToBson(IKorvanIDConvertor* aConvertor = nullptr) const override;
-  void FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor = nullptr) override;
+  TRef<IBSONObject> ToBson() const override;
+  void FromBson(const TRef<IBSONObject>& aBson) override;
 
   std::string SourceFieldName;
   std::string TargetFieldName;
@@ -82,7 +80,7 @@ public:
 
   // {"List": [{"SourceFieldName", "TargetFieldName"}, ...]}
   TRef<IJSONObject> ToJson() const;
-  // Appends the pairs read; a bad object raises and appends nothing.
+  // Appends the pairs read; a bad object raises, the pairs read before it stay.
   void FromJson(const TRef<IJSONObject>& aJson);
 
 private:
@@ -108,13 +106,14 @@ public:
   TFieldIDPair& GetItem(int32_t anIndex) const;
   void Clear() { FList.clear(); }
 
-  // {"List": [field pair document, ...]}; reading appends, and a bad document appends nothing.
-  TRef<IBSONObject> ToBson(IKorvanIDConvertor* aConvertor = nullptr) const;
-  void FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor = nullptr);
+  // {"List": [field pair document, ...]}; reading appends, and the pairs read before a bad one stay.
+  TRef<IBSONObject> ToBson() const;
+  void FromBson(const TRef<IBSONObject>& aBson);
   TRef<IJSONObject> ToJson() const;
   void FromJson(const TRef<IJSONObject>& aJson);
 
-  // The table ids of every pair in the convertor's form; names stay. All or nothing.
+  // The table ids of every pair in the convertor's form (TKorvanIDConvertor::KorvanIDToGlobalID,
+  // KorvanIDToLocalID); names stay. All or nothing.
   void ToGlobalID(IKorvanIDConvertor* aConverter);
   void ToLocalID(IKorvanIDConvertor* aConverter);
   // Appends to aMapper each pair with source and target swapped.
@@ -131,16 +130,16 @@ public:
   TIDPair& Add(std::string_view aSourceID, std::string_view aTargetID);
   // Ids are compared as their 12-digit texts, exactly; the first pair wins.
   bool IsInScheme(std::string_view anID) const;
-  // The target id text of anID; an id without a pair raises EKorvanSchemeError.
+  // The target id text of anID; anID unchanged when no pair has it.
   std::string Convert(std::string_view anID) const;
 
   int32_t Count() const { return static_cast<int32_t>(FList.size()); }
   TIDPair& GetItem(int32_t anIndex) const;
   void Clear() { FList.clear(); }
 
-  // {"List": [id pair document, ...]}; reading appends, and a bad document appends nothing.
-  TRef<IBSONObject> ToBson(IKorvanIDConvertor* aConvertor = nullptr) const;
-  void FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor = nullptr);
+  // {"List": [id pair document, ...]}; reading appends, and the pairs read before a bad one stay.
+  TRef<IBSONObject> ToBson() const;
+  void FromBson(const TRef<IBSONObject>& aBson);
 
   // Both ids of every pair in the convertor's form. All or nothing.
   void ToGlobalID(IKorvanIDConvertor* aConverter);
@@ -163,7 +162,7 @@ public:
   TFieldValue* GetItem(int32_t anIndex) const { return FList.Items(anIndex); }
   void Clear() { FList.Clear(); }
 
-  // {"List": [field value document, ...]}; reading appends, and a bad document appends nothing.
+  // {"List": [field value document, ...]}; reading appends, and the values read before a bad one stay.
   TRef<IBSONObject> ToBson() const;
   void FromBson(const TRef<IBSONObject>& aBson);
   TRef<IJSONObject> ToJson() const;
@@ -187,9 +186,9 @@ public:
   void ToGlobalID(IKorvanIDConvertor* aConverter);
   void ToLocalID(IKorvanIDConvertor* aConverter);
 
-  // {"IncludeTopoLinks", "IDMapper", "FieldMapper"}, ids in the convertor's global form: a saved scheme
-  // holds global ids. Reading takes them to the local ids of the convertor's database and appends to the
-  // mappers; a bad document raises and changes nothing.
+  // {"IncludeTopoLinks", "IDMapper", "FieldMapper"} with the ids as they are held; the convertor is not
+  // used either way. Reading sets IncludeTopoLinks (False when missing) and appends to the id mapper,
+  // then to the field mapper; a bad document raises, and what was read before it stays.
   TRef<IBSONObject> ToBson(IKorvanIDConvertor* aConvertor) const;
   void FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* aConvertor);
 

@@ -15,10 +15,11 @@ void Report(const TProgressLog& aLog, const std::string& aMessage) {
   if (aLog) aLog(aMessage, 0, 0);
 }
 
-// The table a pair's table id names: its id text, or else its database table name.
+// Whether a pair's table id allows the table: an empty one allows any, else its id text, or else its
+// database table name, must name it.
 bool NamesTable(const TKorvanID& aPairTable, IKorvanSemTable& aTable) {
   if (!aPairTable.ID.IsEmpty()) return aPairTable.ID.ToString() == aTable.Id();
-  return !aPairTable.Name.empty() && SameText(aPairTable.Name, aTable.DbTableName());
+  return aPairTable.Name.empty() || SameText(aPairTable.Name, aTable.DbTableName());
 }
 
 // The first field whose name, or else whose caption, is the text (field by field, name first).

@@ -20,8 +20,8 @@ class TSemDataHelper : public TObjectsHelper {
 public:
   explicit TSemDataHelper(TKorvanDbHelper* aHelper) : TObjectsHelper(aHelper) {}
 
-  // Copies by the pairs of aScheme that lead from the source table to the target table; the others
-  // (pairs of other tables) are not applied.
+  // Copies by the pairs of aScheme whose table ids are empty or name the source and the target table;
+  // pairs that name other tables are not applied.
   void CopySemTable(std::string_view aLayerID, std::string_view aSourceTableID, std::string_view aTargetTableID,
                     const TFieldMapper& aScheme, const TProgressLog& aLog);
   // Every object of the layer, or only the listed ones (nil: no list).

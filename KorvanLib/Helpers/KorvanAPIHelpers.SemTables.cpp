@@ -82,14 +82,8 @@ void TDbTablesHelper::AddOrUpdateDbTable(std::string_view aTableName, TTableData
   TRef<IKorvanDbTables> manager = Db().DbTables();
   const bool exists = manager->TableExists(name);
   TRef<IKorvanSemDbTable> table = exists ? manager->Table(name) : manager->CreateTable(name);
-  // A half-written structure would be applied by the next change of the table: it is dropped on failure.
-  try {
-    WriteStructure(*table, aTableData, exists);
-    table->ApplyStructure();
-  } catch (...) {
-    table->CancelStructure();
-    throw;
-  }
+  WriteStructure(*table, aTableData, exists);
+  table->ApplyStructure();
 }
 
 void TDbTablesHelper::WriteStructure(IKorvanSemDbTable& aTable, TTableData& aTableData, bool anExists) {
@@ -131,6 +125,7 @@ TRef<IKorvanSemTable> TSemTablesHelper::GetSemTable(const TKorvanID& aSemTableID
     return Db().GetSemTable(aSemTableID.ID.ToString());
   TRef<IKorvanSysObjectInfo> object = FHelper->SysObjects().GetSysObjectByCID(aSemTableID, ksoSemTable);
   if (!object) return nullptr;
+  TSysObjectsHelper::CheckKind(*object, ksoSemTable);
   return Db().GetSemTable(object->Id());
 }
 
@@ -263,9 +258,7 @@ void TSemTablesHelper::DeleteSemTable(std::string_view aSemTableID) {
   TRef<IKorvanSemTable> table = Db().GetSemTable(std::string(aSemTableID));
   const std::string dbTable = table->DbTableName();
   const std::string name = table->Name();
-  // The metadata goes first: a table that cannot be dropped then stays behind unused, never a semantic
-  // table without its rows.
-  table->Delete();
   if (!dbTable.empty()) FHelper->DbTables().DeleteDbTableIfExists(dbTable);
+  table->Delete();
   Log().LogInfo("Удалена семантическая таблица %s", {name});
 }

@@ -28,7 +28,8 @@ public:
   // Creates the table (aTableName, or the record's table name when empty) with the record's fields and
   // indexes, or brings an existing one to them: fields the record lacks go (the system columns "ID" and
   // "SIMID" stay), the others get the record's type, size and precision, and the indexes are replaced
-  // by the record's, named I0, I1, ... The structure changes as a whole or not at all.
+  // by the record's, named I0, I1, ... A failing host call raises; what was changed before it is not
+  // undone.
   void AddOrUpdateDbTable(std::string_view aTableName, TTableData& aTableData);
 
 private:
@@ -62,7 +63,7 @@ public:
   // free database-table name (the record takes it too), and is removed again when its database table
   // cannot be made.
   std::string AddOrUpdateSemTable(TSemTableData& aSemTableData);
-  // Deletes the metadata and then the database table; nothing for an unknown id.
+  // Drops the database table and then deletes the metadata; nothing for an unknown id.
   void DeleteSemTable(std::string_view aSemTableID);
   TKorvanIDDynArray GetSemTableCIDs(std::string_view anOwnerID);
   // False when two own semantic tables of the owner share a name (ignoring case).

@@ -270,16 +270,17 @@ void TKorvanSysObjectsHelper::DeleteSemTable(const std::string& anID) {
   if (!FDb->SemTableExists(anID)) return;
   TRef<IKorvanSemTable> table = FDb->GetSemTable(anID);
   TRef<IKorvanSemDbTable> dbTable = table->DbTable();
-  table->Delete();
+  // A table without fields has no database table yet.
   if (FDb->DbTables()->TableExists(dbTable->Name())) dbTable->Drop();
+  table->Delete();
 }
 
 void TKorvanSysObjectsHelper::DeleteRefBook(const std::string& anID) {
   if (!FDb->RefBookExists(anID)) return;
   TRef<IKorvanRefBook> book = FDb->GetRefBook(anID);
   TRef<IKorvanSemDbTable> content = book->Content();
-  book->Delete();
   if (FDb->DbTables()->TableExists(content->Name())) content->Drop();
+  book->Delete();
 }
 
 // ---- painters and data objects

@@ -57,7 +57,7 @@ public:
   void DeleteLayer(const std::string& anID);
   void DeleteStyle(const std::string& anID);
   void DeleteProject(const std::string& anID);
-  // The metadata goes first, then its database table, so that no object is left without its table.
+  // The database table goes first, then the object.
   void DeleteSemTable(const std::string& anID);
   void DeleteRefBook(const std::string& anID);
 

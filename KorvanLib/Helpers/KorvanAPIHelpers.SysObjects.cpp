@@ -86,9 +86,7 @@ TRef<IKorvanSysObjectInfo> TSysObjectsHelper::GetSysObjectByName(IKorvanSysObjec
 
 TRef<IKorvanSysObjectInfo> TSysObjectsHelper::GetSysObjectByCID(const TKorvanID& anID, int32_t aType) {
   if (!anID.ID.IsEmpty()) {
-    TRef<IKorvanSysObjectInfo> hit = GetSysObjectByID(anID.ID.ToString());
-    // A hit of another kind would be cast to the wrong interface by the caller.
-    if (hit && (aType == ksoAnyKind || hit->TypeCode() == aType)) return hit;
+    if (TRef<IKorvanSysObjectInfo> hit = GetSysObjectByID(anID.ID.ToString())) return hit;
   }
   if (!TGUIDEx::IsEmptyGUID(anID.Guid)) {
     if (TRef<IKorvanSysObjectInfo> hit = GetSysObjectByGuid(anID.Guid, aType)) return hit;
@@ -165,6 +163,10 @@ void TSysObjectsHelper::GetDifsInheritedObjects(std::string_view anObjectID1, st
   for (const std::string& id : first)
     if (std::none_of(second.begin(), second.end(), [&](const std::string& other) { return SameText(id, other); }))
       aList.push_back(id);
+}
+
+void TSysObjectsHelper::CheckKind(IKorvanSysObjectInfo& anObject, int32_t aType) {
+  if (anObject.TypeCode() != aType) throw EIntfCastError("Interface not supported");
 }
 
 TKorvanID TSysObjectsHelper::GetKorvanID(IKorvanSysObjectInfo& anObject) { return MakeID(anObject, false); }

@@ -22,8 +22,8 @@ public:
   // The first own child of the kind of anOwner with that name ignoring case; nil when none.
   TRef<IKorvanSysObjectInfo> GetSysObjectByName(IKorvanSysObjectInfo* anOwner, std::string_view aName,
                                                 int32_t aType);
-  // By ID when set (an object of another kind than aType, unless ksoAnyKind, is no hit), else by GUID,
-  // else by name when neither ID nor GUID is set; nil when nothing is found.
+  // By ID when set (a hit of any kind is the result: aType is not compared), else by the GUID of the
+  // kind, else by name when neither ID nor GUID is set; nil when nothing is found.
   TRef<IKorvanSysObjectInfo> GetSysObjectByCID(const TKorvanID& anID, int32_t aType);
 
   // The identity of the object, its id and GUID read strictly; empty for nil.
@@ -46,6 +46,9 @@ public:
   void GetDifsInheritedObjects(std::string_view anObjectID1, std::string_view anObjectID2, int32_t aType,
                                std::vector<std::string>& aList);
 
+  // Raises EIntfCastError "Interface not supported", as the cast of the object to the kind's interface
+  // does, unless the object is of the kind.
+  static void CheckKind(IKorvanSysObjectInfo& anObject, int32_t aType);
   // The identity of an object that must not be nil; a malformed GUID text gives the empty GUID.
   static TKorvanID GetKorvanID(IKorvanSysObjectInfo& anObject);
   // The id of the area at or above the object; empty when there is none.

@@ -37,16 +37,8 @@ void TLayerRelations::TryAdd(TTopoRelationData* aData) {
 // ---- TTopoRelationsHelper ----
 
 void TTopoRelationsHelper::Update(const TLayerRelations& aRelations) {
-  struct TChange {
-    TRef<IKorvanTopoRelation> Relation; // nil: a new relation
-    const TTopoRelationData* Wanted;    // nil: delete the relation
-  };
-  IKorvanDb& db = Db();
-  TRef<IKorvanTopoRelationManager> manager = db.TopoRelations();
+  TRef<IKorvanTopoRelationManager> manager = Db().TopoRelations();
   const std::string layer = aRelations.LayerID().ToString();
-
-  // The plan: every host relation either kept with the wanted reactions or deleted, then the missing ones.
-  std::vector<TChange> changes;
   std::vector<std::string> handled;
   TRef<IKorvanTopoRelationList> present = manager->ForLayer(TVariant(layer, VT_BSTR));
   for (int32_t i = present->Count() - 1; i >= 0; --i) {
@@ -54,33 +46,20 @@ void TTopoRelationsHelper::Update(const TLayerRelations& aRelations) {
     const TBinId layer1 = StrToBinId(relation->Layer1Id());
     const TBinId layer2 = StrToBinId(relation->Layer2Id());
     const TTopoRelationData* wanted = aRelations.FindRelation(layer1, layer2);
-    if (wanted) handled.push_back(aRelations.OtherLayer(layer1, layer2).ToString());
-    changes.push_back({relation, wanted});
+    if (!wanted) {
+      relation->Delete();
+      continue;
+    }
+    relation->SetReaction(wanted->ObjectID2().ToString(), wanted->Reaction2());
+    relation->SetReaction(wanted->ObjectID1().ToString(), wanted->Reaction1());
+    handled.push_back(aRelations.OtherLayer(layer1, layer2).ToString());
   }
   for (const TTopoRelationData* wanted : aRelations.List()) {
     const std::string other = aRelations.OtherLayer(wanted->ObjectID1(), wanted->ObjectID2()).ToString();
-    if (std::find(handled.begin(), handled.end(), other) == handled.end()) changes.push_back({nullptr, wanted});
+    if (std::find(handled.begin(), handled.end(), other) != handled.end()) continue;
+    TRef<IKorvanTopoRelation> relation =
+        manager->Add(wanted->ObjectID1().ToString(), wanted->ObjectID2().ToString());
+    relation->SetReaction(wanted->ObjectID1().ToString(), wanted->Reaction1());
+    relation->SetReaction(wanted->ObjectID2().ToString(), wanted->Reaction2());
   }
-
-  db.StartTransaction();
-  try {
-    for (TChange& change : changes) {
-      const TTopoRelationData* wanted = change.Wanted;
-      if (!wanted) {
-        change.Relation->Delete();
-      } else if (change.Relation) {
-        change.Relation->SetReaction(wanted->ObjectID2().ToString(), wanted->Reaction2());
-        change.Relation->SetReaction(wanted->ObjectID1().ToString(), wanted->Reaction1());
-      } else {
-        TRef<IKorvanTopoRelation> relation =
-            manager->Add(wanted->ObjectID1().ToString(), wanted->ObjectID2().ToString());
-        relation->SetReaction(wanted->ObjectID1().ToString(), wanted->Reaction1());
-        relation->SetReaction(wanted->ObjectID2().ToString(), wanted->Reaction2());
-      }
-    }
-  } catch (...) {
-    db.RollbackTransaction();
-    throw;
-  }
-  db.CommitTransaction();
 }

@@ -36,7 +36,6 @@ public:
   explicit TTopoRelationsHelper(TKorvanDbHelper* aHelper) : TObjectsHelper(aHelper) {}
 
   // Updates the reactions of relations that stay, deletes the unwanted ones and creates the missing
-  // ones. Every change is planned before the first is made and all are made in one database
-  // transaction: a failure leaves the relations as they were.
+  // ones. The host applies each call as it comes: nothing is committed or rolled back here.
   void Update(const TLayerRelations& aRelations);
 };

@@ -1,21 +1,12 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.h"
 
 #include <cmath>
+#include <regex>
 
 #include "Libraries/QelLib/foundation/XLists.h"
-#include "platform/ole/LocalIds.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
-
-[[noreturn]] void RaiseInvalidId(const std::string& anID) {
-  throw EInvalidKorvanGlobalID(Format("Ошибочный идентификатор объекта \"%s\"", {anID}));
-}
-
-bool IsLocalId(const std::string& anID) {
-  uint64_t key = 0;
-  return anID.size() == LocalIdLength && TryParseLocalId(anID, key);
-}
 
 TRef<IKorvanUser> FindUser(IKorvanDb& aDb, const std::string& anId) {
   TRef<IKorvanUsers> users = aDb.Users();
@@ -47,7 +38,9 @@ int32_t HostNavigateMode(TMapObjectNavigateMode aNavigateMode) {
 
 } // namespace
 
-TKorvanAPIHelper::TKorvanAPIHelper() = default;
+TKorvanAPIHelper::TKorvanAPIHelper()
+    : FGlobalIDRegExp("^[{(]?[0-9A-F]{8}[-]?(?:[0-9A-F]{4}[-]?){3}[0-9A-F]{12}[)}]?[0-9]+$",
+                      std::regex::icase | std::regex::optimize) {}
 
 TKorvanAPIHelper::TKorvanAPIHelper(TRef<IKorvanApplication> anApp) : TKorvanAPIHelper() {
   FApp = std::move(anApp);
@@ -199,9 +192,7 @@ void TKorvanAPIHelper::CheckDbActive() const {
 }
 
 bool TKorvanAPIHelper::IsGlobalId(const std::string& anID) const {
-  TKorvanGlobalId id;
-  // The signed numbers of older writers are read, but they are no global id of their own.
-  return id.TryParse(anID) && anID[anID.find_last_not_of("0123456789")] != '-';
+  return std::regex_match(anID, FGlobalIDRegExp);
 }
 
 std::string TKorvanAPIHelper::ToLocalId(const std::string& aGlobalId) const {
@@ -218,24 +209,24 @@ std::string TKorvanAPIHelper::ToLocalId(const std::string& aGlobalId, bool aRegi
   } catch (const Exception&) {
     if (!aRegisterSpace) throw;
   }
-  TKorvanGlobalId id;
-  if (!id.TryParse(aGlobalId)) RaiseInvalidId(aGlobalId);
-  TKorvanDbHelper::RegisterIDSpace(*FApp->ActiveDb(), id.SpaceId);
+  TKorvanDbHelper::RegisterIDSpace(*FApp->ActiveDb(), aGlobalId);
   return ToLocalId(aGlobalId);
 }
 
 std::string TKorvanAPIHelper::SafeToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const {
-  return ToLocalId(aGlobalId, aRegisterSpace);
+  CheckDbActive();
+  try {
+    return ToLocalId(aGlobalId, aRegisterSpace);
+  } catch (const Exception&) {
+    return aGlobalId;
+  }
 }
 
 std::string TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId) const {
   TKorvanGlobalId id;
-  if (!id.TryParse(aGlobalId)) {
-    if (aGlobalId.empty() || IsLocalId(aGlobalId)) return aGlobalId;
-    RaiseInvalidId(aGlobalId);
-  }
+  if (!id.TryParse(aGlobalId)) return aGlobalId;
   if (!IdSpaceIsRegistered(id.SpaceId)) return std::string();
-  return TKorvanDbHelper::ToLocalId(*FApp->ActiveDb(), aGlobalId);
+  return FApp->ActiveDb()->GlobalToLocalId(TVariant(id.SpaceId, VT_BSTR), TVariant(id.Number));
 }
 
 bool TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const {
@@ -251,7 +242,6 @@ bool TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId, std::s
 
 std::string TKorvanAPIHelper::ToGlobalId(const std::string& aLocalId) const {
   CheckDbActive();
-  if (!aLocalId.empty() && !IsLocalId(aLocalId)) RaiseInvalidId(aLocalId);
   return TKorvanDbHelper::ToGlobalId(*FApp->ActiveDb(), aLocalId);
 }
 
@@ -308,7 +298,7 @@ bool TKorvanAPIHelper::CurrentUserCanViewMapObject(const std::string& aMapObject
   TRef<IKorvanObjectRights> rights = db->MapObjects()->ObjectRights(ToLocalId(aMapObjectID));
   if (!rights) return false;
   const std::string objectArea = rights->AreaId();
-  if (!db->AreaExists(objectArea)) return false;
+  if (!db->AreaExists(objectArea)) return true;
   TRef<IKorvanArea> area = db->GetArea(objectArea);
   if (IsAreaOrBelow(*area, userArea)) return true;
   for (TRef<IKorvanArea> parent = area->ParentArea(); parent; parent = parent->ParentArea())
@@ -407,8 +397,7 @@ void TKorvanAPIHelper::SelectObjects(const std::vector<std::string>& aMapObjectI
 bool TKorvanAPIHelper::TrySelectObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
                                        int32_t aShapeIndex) const {
   TRef<IKorvanMapObject> object = TryGetObject(aMapObjectId);
-  if (!object) return false;
-  TryNavigateToObject(object.Get(), aNavigateMode);
+  if (!object || !TryNavigateToObject(object.Get(), aNavigateMode)) return false;
   Selection()->Add(object->Id(), aShapeIndex);
   return true;
 }
@@ -416,8 +405,7 @@ bool TKorvanAPIHelper::TrySelectObject(const std::string& aMapObjectId, TMapObje
 bool TKorvanAPIHelper::TrySelectAloneObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
                                             int32_t aShapeIndex) const {
   TRef<IKorvanMapObject> object = TryGetObject(aMapObjectId);
-  if (!object) return false;
-  TryNavigateToObject(object.Get(), aNavigateMode);
+  if (!object || !TryNavigateToObject(object.Get(), aNavigateMode)) return false;
   Selection()->SelectOne(object->Id(), aShapeIndex);
   return true;
 }

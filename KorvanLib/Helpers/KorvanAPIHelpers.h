@@ -3,6 +3,7 @@
 // local texts, the objects active in the host's user interface, map-object selection and navigation.
 
 #include <cstdint>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -78,23 +79,21 @@ public:
   TRef<IKorvanMapXControl> TryGetMapX() const;
   TRef<IKorvanIDConvertor> CreateIDConvertor();
 
-  // Ids. A global id is the id space's GUID (hyphens optional, bare or in braces or parentheses)
-  // followed by the decimal number; a local id is 12 characters.
+  // Ids. A global id is the id space's GUID (32 hexadecimal digits in the groups 8-4-4-4-12, hyphens
+  // optional, bare or in braces or parentheses) followed directly by decimal digits; a local id is 12
+  // characters.
   bool IsGlobalId(const std::string& anID) const;
-  // The empty text (no object) and a local id unchanged; a global id converted by the open database;
-  // anything else raises EInvalidKorvanGlobalID.
+  // The conversions of TKorvanDbHelper on the open database.
   std::string ToLocalId(const std::string& aGlobalId) const;
-  // As above; when the conversion fails for another reason and aRegisterSpace is set, the id's space is
-  // registered and the conversion tried once more.
+  // As above; when the conversion fails for another reason than a malformed global id and
+  // aRegisterSpace is set, the id's space is registered and the conversion tried once more.
   std::string ToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const;
-  // As ToLocalId: a failed conversion raises, it never hands the global id on as a local one.
+  // As ToLocalId; any failure of the conversion gives aGlobalId unchanged.
   std::string SafeToLocalId(const std::string& aGlobalId, bool aRegisterSpace) const;
-  // A local id or the empty text unchanged; a global id of a registered space converted, of another
-  // space ''; anything else raises EInvalidKorvanGlobalID. Registers nothing.
+  // A text that is no global id (a local id among them) unchanged; a global id of a registered space
+  // converted, of another space ''. Registers nothing.
   std::string TryGlobalIdToLocalId(const std::string& aGlobalId) const;
   bool TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const;
-  // The empty text unchanged; a local id as its space's GUID and number; anything else raises
-  // EInvalidKorvanGlobalID.
   std::string ToGlobalId(const std::string& aLocalId) const;
   std::vector<std::string> ToLocalIds(const std::vector<std::string>& anIds) const;
   std::vector<std::string> ToGlobalIds(const std::vector<std::string>& anIds) const;
@@ -106,9 +105,9 @@ public:
   std::string LogonUserName() const;
   // False without a host or an open database.
   bool HasAdminRight() const;
-  // True when the object's area is the user's area, lies below or above it, or the user has no area
-  // (and on hosts without areas, older than 5.0). A check that cannot decide (no such user, no rights
-  // record, an area that does not exist) answers False.
+  // True when the object's area is the user's area, lies below or above it, or does not exist, or the
+  // user has no area (and on hosts without areas, older than 5.0). No rights record of the object, or no
+  // such user, answers False.
   bool CurrentUserCanViewMapObject(const std::string& aMapObjectID) const;
 
   // The layer and the name of a style of the open database; '' when there is no such style.
@@ -129,8 +128,8 @@ public:
   std::string GetSelectOneObjectId(const std::string& anErrorMessage) const;
   std::vector<std::string> GetSelectObjectIds() const;
   void SelectObjects(const std::vector<std::string>& aMapObjectIds, bool aDeselectCurrent) const;
-  // False only when the object does not exist; an object without bounds is selected without moving
-  // the view.
+  // Selects the object (by its local id) when navigating to it succeeds: False, and nothing selected,
+  // for an object that does not exist or, unless aNavigateMode is monmNone, has no bounds.
   bool TrySelectObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
                        int32_t aShapeIndex = -1) const;
   bool TrySelectAloneObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
@@ -172,6 +171,7 @@ private:
 
   TRef<IKorvanApplication> FApp;
   TCoordinateReferenceDef FDatabaseCoordinateReference;
+  std::regex FGlobalIDRegExp;
 };
 
 // Turns ids global or local through a facade it does not own.

@@ -235,9 +235,16 @@ std::string GetThisModuleFileName() {
   if (info.dli_fname[0] == '\0' ||
       (program_invocation_name && std::strcmp(info.dli_fname, program_invocation_name) == 0))
     return GetExeName();
-  std::unique_ptr<char, decltype(&std::free)> full(::realpath(info.dli_fname, nullptr), &std::free);
-  if (!full) RaiseLastOSError(errno);
-  return full.get();
+  std::string full = GetLongFileName(info.dli_fname);
+  if (full.empty()) RaiseLastOSError(errno);
+  return full;
+}
+
+std::string GetLongFileName(std::string_view aFileName) {
+  if (aFileName.empty()) return std::string();
+  std::unique_ptr<char, decltype(&std::free)> full(::realpath(Normalized(aFileName).c_str(), nullptr),
+                                                   &std::free);
+  return full ? std::string(full.get()) : std::string();
 }
 
 std::string GetAppFolder() {

@@ -17,8 +17,11 @@ std::string GetTempDir();
 // The running executable's full file name.
 std::string GetExeName();
 // The full file name of the binary that holds this code (the shared module inside a host process,
-// else the executable). Raises EOSError when the system cannot tell.
+// else the executable), in its long form. Raises EOSError when the system cannot tell.
 std::string GetThisModuleFileName();
+// The long form of a file name: the absolute path the system resolves it to (links followed, "." and
+// ".." gone); empty when the system cannot resolve it (no such file among them).
+std::string GetLongFileName(std::string_view aFileName);
 // The folder of GetThisModuleFileName with a trailing delimiter.
 std::string GetAppFolder();
 

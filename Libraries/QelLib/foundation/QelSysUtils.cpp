@@ -546,6 +546,13 @@ void FreeListWithObjects(TList* aList) {
   delete aList;
 }
 
+void ExtendRectByPoint(TRect& aRect, const TPoint& aPoint) {
+  aRect.Left = std::min(aRect.Left, aPoint.X);
+  aRect.Top = std::min(aRect.Top, aPoint.Y);
+  aRect.Right = std::max(aRect.Right, aPoint.X);
+  aRect.Bottom = std::max(aRect.Bottom, aPoint.Y);
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // Text helpers
 

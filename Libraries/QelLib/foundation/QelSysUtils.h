@@ -202,6 +202,9 @@ void FreeListObjects(TList* aList);
 // FreeListObjects, then frees the list.
 void FreeListWithObjects(TList* aList);
 
+// Lowers Left and Top and raises Right and Bottom as far as needed for aRect to reach aPoint.
+void ExtendRectByPoint(TRect& aRect, const TPoint& aPoint);
+
 // The address aBytes bytes further.
 inline void* PtrOffset(void* aPointer, ptrdiff_t aBytes) {
   return static_cast<char*>(aPointer) + aBytes;

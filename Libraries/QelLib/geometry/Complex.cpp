@@ -795,6 +795,25 @@ void TComplexContourCache::Release(TComplexContour* aContour) {
   aContour->Clear();
 }
 
+bool ComplexPointIterFirst(const TComplexContour& aComplex, int32_t& anIndex, TDPoint& aPoint) {
+  int32_t before = -1;
+  if (!ComplexPointIterNext(aComplex, before, aPoint)) return false;
+  anIndex = before;
+  return true;
+}
+
+bool ComplexPointIterNext(const TComplexContour& aComplex, int32_t& anIndex, TDPoint& aPoint) {
+  const int32_t count = aComplex.CommandCount();
+  if (anIndex >= count - 1) return false;
+  for (int32_t i = std::max(anIndex + 1, 0); i < count; ++i)
+    if (aComplex.GetCommandType(i) <= ctArcTo) {
+      anIndex = i;
+      aPoint = aComplex.GetCommandPoint(i);
+      return true;
+    }
+  return false;
+}
+
 TComplexContour& ScratchComplexContour() {
   static TComplexContour contour;
   return contour;

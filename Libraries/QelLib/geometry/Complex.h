@@ -212,6 +212,13 @@ private:
   std::vector<TComplexContour*> FUsed;
 };
 
+// A walk over the points of a path: the ctMoveTo, ctLineTo and ctArcTo commands in command order (close
+// commands are passed over). First gives the first of them, Next the one after the command anIndex;
+// each sets anIndex to that command's index and aPoint to its point, and answers False, leaving both
+// alone, when there is none.
+bool ComplexPointIterFirst(const TComplexContour& aComplex, int32_t& anIndex, TDPoint& aPoint);
+bool ComplexPointIterNext(const TComplexContour& aComplex, int32_t& anIndex, TDPoint& aPoint);
+
 // The module's scratch contour and its pool of 20 contours.
 TComplexContour& ScratchComplexContour();
 TComplexContourCache& ComplexContourCache();

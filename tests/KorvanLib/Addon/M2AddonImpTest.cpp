@@ -320,6 +320,9 @@ TEST_F(M2AddonTest, RegistrationWritesTheHostKeys) {
       {nullptr, 5, "\\Software\\Drumo\\GIS\\AddOns\\" + classKey, "1"},
       {"", 0, "\\Software\\Drumo\\GIS\\AddOns\\" + classKey, "0"},
       {"X", -1, "\\Software\\Drumo\\GIS\\AppliedAddOns\\X\\" + classKey, "1"},
+      // A nested path is joined as it stands, with one delimiter between the parts.
+      {"Area\\Tools", 1, "\\Software\\Drumo\\GIS\\AppliedAddOns\\Area\\Tools\\" + classKey, "1"},
+      {"\\Edge\\", 1, "\\Software\\Drumo\\GIS\\AppliedAddOns\\Edge\\" + classKey, "1"},
   };
   for (const TCase& c : cases) {
     ASSERT_EQ(M2RegisterAddOns(c.Id, c.Active), S_OK);
@@ -337,7 +340,7 @@ TEST_F(M2AddonTest, RegistrationWritesTheHostKeys) {
   EXPECT_EQ(registry.ReadString("Active"), "1");
 
   // An id that would leave its key is refused and writes nothing.
-  for (const char* id : {"..", "a\\..\\..\\b", "a/b", "."}) {
+  for (const char* id : {"..", "a\\..\\..\\b", "..\\AddOns"}) {
     EXPECT_EQ(M2RegisterAddOns(id, 1), E_FAIL) << id;
   }
   EXPECT_FALSE(registry.KeyExists("\\Software\\Drumo\\GIS\\b"));

@@ -199,7 +199,8 @@ TEST_F(ClassifierItemsTest, LoadsFromClassifierGroupsLayersAndVirtualTables) {
   EXPECT_EQ(item->Items().Items(1)->VirtualItem().Get(), static_cast<IClassifierItem*>(group.Get()));
   EXPECT_EQ(item->Items().Items(1)->Items().Items(0)->VirtualItem().Get(), static_cast<IClassifierItem*>(bare.Get()));
 
-  // A classifier item that claims to be a host layer without being one raises; what was added stays.
+  // A classifier item that claims to be a host layer without being one raises; the sub-items loaded
+  // before it stay, it is not appended.
   class TFalseLayer : public TTestClassifierItem {
   public:
     using TTestClassifierItem::TTestClassifierItem;
@@ -207,7 +208,7 @@ TEST_F(ClassifierItemsTest, LoadsFromClassifierGroupsLayersAndVirtualTables) {
   };
   root->FSubItems->FItems.push_back(MakeRef<TFalseLayer>("grp-3", "Ошибка"));
   EXPECT_THROW(item->Load(*Helper, *root), EIntfCastError);
-  EXPECT_EQ(item->Items().Count(), 3);
+  EXPECT_EQ(item->Items().Count(), 2);
 }
 
 // A small host-side tree: layer > style, table > two fields; "_NewObject" items among them.

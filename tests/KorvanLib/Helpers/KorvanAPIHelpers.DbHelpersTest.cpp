@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
+#include "platform/ole/LocalIds.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
 
 const std::string SpaceGuid = "{6B1F2E30-9C4D-4E5A-8F70-1A2B3C4D5E6F}";
 
-TEST(KorvanGlobalId, TryParseChecksBothParts) {
+TEST(KorvanGlobalId, TryParseTakesTheFirst38CharactersAndASigned32BitNumber) {
   struct Case {
     std::string Text;
     bool Ok;
@@ -20,16 +19,16 @@ TEST(KorvanGlobalId, TryParseChecksBothParts) {
   const Case cases[] = {
       {"", false, 0},
       {"000100000001", false, 0},
-      {SpaceGuid, false, 0},                                        // a bare GUID
+      {SpaceGuid, false, 0}, // nothing after the GUID
       {SpaceGuid + "12", true, 12},
-      {SpaceGuid + "4294967295", true, -1},                         // unsigned, all 32 bits
-      {SpaceGuid + "-1", true, -1},                                 // signed from older writers
-      {SpaceGuid + "4294967296", false, 0},                         // more than 32 bits
+      {SpaceGuid + "-1", true, -1},
+      {SpaceGuid + "2147483647", true, 2147483647},
+      {SpaceGuid + "2147483648", false, 0}, // beyond a signed 32-bit number
       {SpaceGuid + "12x", false, 0},
-      {SpaceGuid + " 12", false, 0},
-      {"{6B1F2E30-9C4D-4E5A-8F70-1A2B3C4D5E6G}12", false, 0},       // not a GUID
-      {"x6B1F2E30-9C4D-4E5A-8F70-1A2B3C4D5E6F}12", false, 0},       // not braced
+      {"{6B1F2E30-9C4D-4E5A-8F70-1A2B3C4D5E6G}12", true, 12}, // the space part is not looked at
+      {"6B1F2E30-9C4D-4E5A-8F70-1A2B3C4D5E6F1234", true, 34}, // nor its brackets
       {std::string(39, 'A'), false, 0},
+      {"Участок земельный под застройку у реки7", true, 7}, // 38 characters, not bytes, go to the space
   };
   for (const Case& c : cases) {
     TKorvanGlobalId id;
@@ -37,66 +36,73 @@ TEST(KorvanGlobalId, TryParseChecksBothParts) {
     id.Number = 7;
     EXPECT_EQ(id.TryParse(c.Text), c.Ok) << c.Text;
     EXPECT_EQ(id.Number, c.Number) << c.Text;
-    EXPECT_EQ(id.SpaceId, c.Ok ? c.Text.substr(0, 38) : std::string()) << c.Text;
+    EXPECT_EQ(id.SpaceId, c.Ok ? c.Text.substr(0, c.Text.rfind(std::to_string(c.Number))) : std::string())
+        << c.Text;
   }
 }
 
 class DbHelpersTest : public HostFixture {};
 
-TEST_F(DbHelpersTest, GlobalAndLocalIdsRoundTrip) {
+TEST_F(DbHelpersTest, GlobalAndLocalIdsRoundTripWithSignedNumbers) {
   TKorvanDbHelper::RegisterIDSpace(*Db, SpaceGuid + "1");
   for (uint32_t number : {1u, 0x7FFFFFFFu, 0x80000005u, 0xFFFFFFFFu}) {
-    const std::string global = SpaceGuid + std::to_string(number);
+    const std::string global = SpaceGuid + std::to_string(static_cast<int32_t>(number));
     std::string local = TKorvanDbHelper::ToLocalId(*Db, global);
     ASSERT_EQ(local.size(), 12u);
-    std::string back = TKorvanDbHelper::ToGlobalId(*Db, local);
-    EXPECT_EQ(back, global);
-    // The facade takes a text for a global id by this pattern; a sign would fail it.
-    EXPECT_TRUE(std::regex_match(back, std::regex("^[{(]?[0-9A-F]{8}[-]?(?:[0-9A-F]{4}[-]?){3}[0-9A-F]{12}[)}]?[0-9]+$",
-                                                  std::regex::icase)))
-        << back;
+    EXPECT_EQ(local.substr(4), LocalIdText(number).substr(4)) << global;
+    EXPECT_EQ(TKorvanDbHelper::ToGlobalId(*Db, local), global);
   }
   // The database's own ids convert too.
   std::string own = Db->NewId();
   EXPECT_EQ(TKorvanDbHelper::ToLocalId(*Db, TKorvanDbHelper::ToGlobalId(*Db, own)), own);
   EXPECT_EQ(TKorvanDbHelper::ToLocalId(*Db, ""), "");
   EXPECT_EQ(TKorvanDbHelper::ToGlobalId(*Db, ""), "");
-  EXPECT_EQ(TKorvanDbHelper::ToGlobalId(*Db, SpaceGuid + "5"), SpaceGuid + "5");
   EXPECT_EQ(TKorvanDbHelper::ToLocalId(*Db, own), own);
 }
 
-TEST_F(DbHelpersTest, MalformedIdsRaise) {
-  const std::string bad[] = {"GGGGGGGGGGGG", SpaceGuid, SpaceGuid + "1x", "0001", "00010000000100",
-                             std::string(40, 'A')};
-  for (const std::string& text : bad) {
-    for (int direction = 0; direction < 2; ++direction) {
-      try {
-        if (direction == 0) TKorvanDbHelper::ToLocalId(*Db, text);
-        else TKorvanDbHelper::ToGlobalId(*Db, text);
-        ADD_FAILURE() << "no error for " << text;
-      } catch (const EInvalidKorvanGlobalID& e) {
-        EXPECT_EQ(e.Message(), "Ошибочный идентификатор объекта \"" + text + "\"");
-      }
+TEST_F(DbHelpersTest, LengthRulesOfTheTwoConversions) {
+  // Texts of 12 characters are local ids already and those of 39 or more global ones: no host call
+  // could give them back unchanged.
+  for (const std::string& local : {std::string("GGGGGGGGGGGG"), std::string("Участок №001")})
+    EXPECT_EQ(TKorvanDbHelper::ToLocalId(*Db, local), local);
+  for (const std::string& global : {SpaceGuid + "5", std::string(40, 'A'), SpaceGuid + "x"})
+    EXPECT_EQ(TKorvanDbHelper::ToGlobalId(*Db, global), global);
+
+  for (const std::string& bad :
+       {SpaceGuid, SpaceGuid + "1x", std::string("0001"), std::string("00010000000100")}) {
+    try {
+      TKorvanDbHelper::ToLocalId(*Db, bad);
+      ADD_FAILURE() << "no error for " << bad;
+    } catch (const EInvalidKorvanGlobalID& e) {
+      EXPECT_EQ(e.Message(), "Ошибочный идентификатор объекта \"" + bad + "\"") << bad;
     }
   }
+  // A local id shorter than 12 characters raises a plain exception; characters 5 on must be one
+  // hexadecimal number of 32 bits.
+  try {
+    TKorvanDbHelper::ToGlobalId(*Db, "0001");
+    ADD_FAILURE() << "no error";
+  } catch (const EInvalidKorvanGlobalID&) {
+    ADD_FAILURE() << "not a plain exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Ошибочный идентификатор объекта \"0001\"");
+  }
+  for (const std::string& bad : {std::string("GGGGGGGGGGGG"), std::string("000100000001FFFFFFFF"), SpaceGuid})
+    EXPECT_THROW(TKorvanDbHelper::ToGlobalId(*Db, bad), EConvertError) << bad;
   // A well-formed global id of a space the database does not know fails in the host.
   EXPECT_THROW(TKorvanDbHelper::ToLocalId(*Db, "{00000000-0000-4000-8000-000000000001}3"), EKorvanHostError);
 }
 
-TEST_F(DbHelpersTest, IdSpacesAreRegisteredFromEveryGlobalIdForm) {
-  // Every form the global id reader takes names the same space; the host keeps it once.
-  const std::string bare = SpaceGuid.substr(1, 36);
-  std::string plain;
-  for (char c : bare)
-    if (c != '-') plain += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+TEST_F(DbHelpersTest, IdSpacesAreRegisteredFromTheFirst38Characters) {
   const int64_t before = Db->IdSpaces().ArrayElementCount();
-  for (const std::string& text : {bare + "7", "(" + bare + ")7", plain + "7", SpaceGuid + "7"}) {
-    TKorvanDbHelper::RegisterIDSpace(*Db, text);
-    EXPECT_EQ(Db->IdSpaces().ArrayElementCount(), before + 1) << text;
-    EXPECT_EQ(TKorvanDbHelper::ToLocalId(*Db, text).substr(4), "00000007") << text;
-  }
-  for (const std::string& bad : {std::string("Участки"), std::string("{6B1F2E30-9C4D}1"), std::string()})
-    EXPECT_THROW(TKorvanDbHelper::RegisterIDSpace(*Db, bad), EInvalidKorvanGlobalID) << bad;
+  TKorvanDbHelper::RegisterIDSpace(*Db, SpaceGuid + "7");
+  TKorvanDbHelper::RegisterIDSpace(*Db, SpaceGuid + "123");
+  EXPECT_EQ(Db->IdSpaces().ArrayElementCount(), before + 1);
+  EXPECT_EQ(TKorvanDbHelper::ToLocalId(*Db, SpaceGuid + "7").substr(4), "00000007");
+  // Any other form hands the host no GUID.
+  const std::string bare = SpaceGuid.substr(1, 36);
+  for (const std::string& text : {bare + "7", "(" + bare + ")7", std::string("Участки"), std::string()})
+    EXPECT_THROW(TKorvanDbHelper::RegisterIDSpace(*Db, text), EKorvanHostError) << text;
   EXPECT_EQ(Db->IdSpaces().ArrayElementCount(), before + 1);
 }
 

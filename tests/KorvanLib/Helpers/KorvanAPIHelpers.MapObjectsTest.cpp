@@ -127,9 +127,8 @@ TEST_F(MapObjectsHelperTest, WrittenObjectsReadBackEqualFromTheFile) {
   Helper = nullptr;
   Reopen();
   Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), nullptr);
-  // A global id is converted, not cut to its first 12 characters.
-  const std::string global = TKorvanDbHelper::ToGlobalId(*Db, id);
-  for (const std::string& anyId : {id, global}) {
+  // A longer text is cut to its first 12 characters.
+  for (const std::string& anyId : {id, id + "XYZ"}) {
     TRef<TMapObjectData> read = Objects().GetMapObjectData(anyId);
     ASSERT_TRUE(read) << anyId;
     EXPECT_EQ(read->FID.ID.ToString(), id);
@@ -153,7 +152,7 @@ TEST_F(MapObjectsHelperTest, WrittenObjectsReadBackEqualFromTheFile) {
     EXPECT_EQ(main.GetItem(2)->FID.Caption, "Этажей");
   }
   EXPECT_FALSE(Objects().GetMapObjectData(Db->NewId()));
-  EXPECT_THROW(Objects().GetMapObjectData(id + "XYZ"), EInvalidKorvanGlobalID);
+  EXPECT_FALSE(Objects().GetMapObjectData(TKorvanDbHelper::ToGlobalId(*Db, id)));
   EXPECT_EQ(Objects().GetMapObjectLayer(id), Layer->Id());
   EXPECT_EQ(Objects().GetMapObjectLayer(Db->NewId()), "");
   EXPECT_TRUE(Objects().HasShape(id, Label->Id()));
@@ -194,15 +193,38 @@ TEST_F(MapObjectsHelperTest, MarksDecideWhatChangesOnAnExistingObject) {
   EXPECT_EQ(read->FTopoLinks->Count(), 0);
 }
 
-TEST_F(MapObjectsHelperTest, NewObjectsTakeTheirIdAndLeaveShapesMarkedForDeletionOut) {
+TEST_F(MapObjectsHelperTest, NewObjectsTakeTheirIdAndEveryShapeWhateverItsMark) {
   TRef<TMapObjectData> object = NewObject();
   object->FID.Assign(Db->NewId());
   object->FShapes.GetItem(1)->FOperation = eoDelete;
   object->FTopoLinks->FOperation = eoNone; // a new object's links are written whatever the mark
   EXPECT_EQ(Write(*object), object->FID.ID.ToString());
   TRef<TMapObjectData> read = Objects().GetMapObjectData(object->FID.ID.ToString());
-  EXPECT_EQ(Styles(*read), (std::vector<std::string>{Border->Id()}));
+  EXPECT_EQ(Styles(*read), (std::vector<std::string>{Border->Id(), Label->Id()}));
   EXPECT_EQ(read->FTopoLinks->Count(), 2);
+}
+
+TEST_F(MapObjectsHelperTest, TablesNamedWithoutAnIdTakeEveryRecordIntoRecordZero) {
+  const std::string id = Write(*NewObject());
+  TRef<TMapObjectData> edit = MakeRef<TMapObjectData>();
+  edit->FID.Assign(id);
+  edit->FOwnerID.Assign(Layer->Id());
+  auto byName = [&](IKorvanSemTable& aTable, const char* aField, const char* aValue,
+                    TMapObjectElementOperation anOperation) {
+    TRef<TSemDataTable> table = MakeRef<TSemDataTable>();
+    table->FTableID = TKorvanID::CreateFromName(aTable.DbTableName());
+    TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+    record->FOperation = anOperation;
+    record->FValues.AddString(aField, "", aValue);
+    table->FSemDataRecords.Add(record.Get());
+    edit->FSemDataTablesList.Add(table.Get());
+  };
+  byName(*Main, "CN", "77:01:0001001:9", eoNone);
+  byName(*Rights, "KIND", "залог", eoUpdate);
+  Write(*edit);
+  TRef<TMapObjectData> read = Objects().GetMapObjectData(id);
+  EXPECT_EQ(Values(*read, *Main), "CN=77:01:0001001:9;AREA=12.5;FLOORS=3;");
+  EXPECT_EQ(Values(*read, *Rights), "KIND=залог;|KIND=аренда;");
 }
 
 TEST_F(MapObjectsHelperTest, AnObjectReadForAnotherLayerIsCopiedNotWrittenOverItsSource) {
@@ -318,11 +340,13 @@ TEST_F(MapObjectsHelperTest, SingleEditsOfTheWriterCommitThemselves) {
   TShapeDataList shapes(true);
   shapes.Add(Shape(*Border, 50).Get());
   shapes.Add(Shape(*Border, 70, eoUpdate).Get());
+  shapes.Add(Shape(*Border, 90, eoDelete).Get()); // the marks are not looked at
   writer->UpdateShapes(id, Border->Id(), &shapes);
   TRef<TMapObjectData> read = Objects().GetMapObjectData(id);
-  EXPECT_EQ(Styles(*read), (std::vector<std::string>{Label->Id(), Border->Id(), Border->Id()}));
+  EXPECT_EQ(Styles(*read), (std::vector<std::string>{Label->Id(), Border->Id(), Border->Id(), Border->Id()}));
   EXPECT_EQ(read->FShapes.GetItem(1)->FContour->GetItem(0)->Vertex(0).X, 50);
   EXPECT_EQ(read->FShapes.GetItem(2)->FContour->GetItem(0)->Vertex(0).X, 70);
+  EXPECT_EQ(read->FShapes.GetItem(3)->FContour->GetItem(0)->Vertex(0).X, 90);
   // Links are replaced, then all go.
   auto links = MakeRef<TTopoLinksData>();
   const std::string other = Db->NewId();
@@ -336,7 +360,8 @@ TEST_F(MapObjectsHelperTest, SingleEditsOfTheWriterCommitThemselves) {
   EXPECT_EQ(Objects().GetMapObjectData(id)->FTopoLinks->Count(), 0);
   // Deleting the shapes of a style keeps the object while others remain; its last ones take it along.
   writer->DeleteShapes(id, Label->Id());
-  EXPECT_EQ(Styles(*Objects().GetMapObjectData(id)), (std::vector<std::string>{Border->Id(), Border->Id()}));
+  EXPECT_EQ(Styles(*Objects().GetMapObjectData(id)),
+            (std::vector<std::string>{Border->Id(), Border->Id(), Border->Id()}));
   writer->DeleteShapes(id, Border->Id());
   EXPECT_FALSE(Db->MapObjects()->ObjectExists(id));
   EXPECT_EQ(Spy->Commits, 5);
@@ -428,7 +453,26 @@ TEST_F(SchemeReadTest, ACopyBetweenLayersLandsEachValueInItsMappedField) {
   EXPECT_EQ(Values(*Objects().GetMapObjectData(id), *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
 }
 
-TEST_F(SchemeReadTest, TablesNamedByTheirDatabaseNameAndMissingIdsAreReported) {
+TEST_F(SchemeReadTest, OneToOneSourcesFillOneRecordOfATargetTable) {
+  TRef<IKorvanSemTable> extra =
+      AddTable(*Layer, "Дополнительно", "extra", 0, {{"USE", "Использование", kftString}});
+  const std::string id = Write(*NewObject());
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  objects->GetObject(id)->SemData()->SetValue(extra->DbTableName(), "USE", TVariant("сад"), 0);
+  objects->Commit();
+  TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
+  scheme->FieldMapper().Add(Main->Id(), "CN", Kinds->Id(), "NOTE");
+  scheme->FieldMapper().Add(extra->Id(), "USE", Kinds->Id(), "RIGHT_KIND");
+  scheme->FieldMapper().Add(Rights->Id(), "KIND", Kinds->Id(), "RIGHT_KIND");
+  Objects().SetCurrentScheme(scheme.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  // The two one-to-one sources share the target's first record; each record of the one-to-many source
+  // gets one of its own.
+  EXPECT_EQ(Values(*copy, *Kinds),
+            "NOTE=77:01:0001001:5;RIGHT_KIND=сад;|RIGHT_KIND=собственность;|RIGHT_KIND=аренда;");
+}
+
+TEST_F(SchemeReadTest, TablesNamedByTheirDatabaseNameAndIdsWithoutAPairStay) {
   const std::string id = Write(*NewObject());
   TRef<TKorvanObjectsScheme> byName = MakeRef<TKorvanObjectsScheme>();
   byName->IDMapper().Add(Layer->Id(), Target->Id());
@@ -445,7 +489,7 @@ TEST_F(SchemeReadTest, TablesNamedByTheirDatabaseNameAndMissingIdsAreReported) {
   TRef<TKorvanObjectsScheme> noLayer = MakeRef<TKorvanObjectsScheme>();
   noLayer->IDMapper().Add(Border->Id(), TargetBorder->Id());
   Objects().SetCurrentScheme(noLayer.Get());
-  EXPECT_THROW(Objects().GetMapObjectData(id), EKorvanSchemeError);
+  EXPECT_EQ(Objects().GetMapObjectData(id)->FOwnerID.ID.ToString(), Layer->Id());
 }
 
 } // namespace

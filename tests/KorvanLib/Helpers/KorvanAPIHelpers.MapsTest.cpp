@@ -213,7 +213,7 @@ TEST_F(MapsTest, LayersAreWrittenUnderTheirIds) {
   data->SetRootSectorId(rootSector);
   const std::string made = layers.AddOrUpdateLayer(*data);
   EXPECT_EQ(Db->GetLayer(made)->Name(), "Зоны");
-  EXPECT_EQ(data->RootSectorId(), rootSector); // the caller's record is not changed
+  EXPECT_TRUE(data->RootSectorId().IsEmpty()); // the caller's record loses its root sector
   data->SetID(StrToBinId(made));
   data->SetName("Зоны охраны");
   EXPECT_EQ(layers.AddOrUpdateLayer(*data), made);
@@ -223,7 +223,7 @@ TEST_F(MapsTest, LayersAreWrittenUnderTheirIds) {
 
   // An id of another kind of object is never taken for a layer, nor given to a new one.
   data->SetID(StrToBinId(Border->Id()));
-  EXPECT_THROW(layers.AddOrUpdateLayer(*data), EKorvanException);
+  EXPECT_THROW(layers.AddOrUpdateLayer(*data), EIntfCastError);
   EXPECT_EQ(Db->GetStyle(Border->Id())->Name(), "Граница");
   try {
     layers.UpdateLayer(*data);
@@ -380,14 +380,14 @@ TEST_F(MapsTest, RecordsTravelWithTheObjectsAndStylesAreCopied) {
   ASSERT_TRUE(copyByGuid);
   EXPECT_EQ(copyByGuid->Id(), copy->Id());
 
-  // The root sector of a layer is never written, and the caller's record keeps it.
+  // The root sector of a layer is never written, and the caller's record loses it.
   auto layer = MakeRef<TLayerData>();
   layer->SetID(StrToBinId(Db->NewId()));
   layer->SetName("Сектора");
   layer->SetOwnerID(StrToBinId(Host.MapId));
   layer->SetRootSectorId(StrToBinId("0001000000FF"));
   const std::string layerId = Helper->Layers().AddOrUpdateLayer(*layer);
-  EXPECT_EQ(layer->RootSectorId().ToString(), "0001000000FF");
+  EXPECT_TRUE(layer->RootSectorId().IsEmpty());
   TRef<TObjectData> stored = TKorvanSysObjectsHelper::SysObjectToData(*Db->GetSysObject(layerId),
                                                                        Helper->CreateIDConvertor().Get());
   auto* storedLayer = dynamic_cast<TLayerData*>(stored.Get());

@@ -164,27 +164,31 @@ TEST_F(ProjectsTest, AccessListsMergeOnlyKnownEntries) {
                           {TVariant(int32_t(kukUser)), TVariant(user, VT_BSTR), TVariant(-1), TVariant(0)})}));
 
   TACLDataList list(true);
-  // The user's entry names an object: it still replaces the stored, broader entry of that user.
-  list.Add(Entry("layer", kukUser, user, 1, 6, Host.MapId).Get());
-  list.Add(Entry("LAYER", kukGroup, group, 1, 0).Get());
+  // A host entry is matched by user, object, subclass text and user kind: the user's entry of "LAYER"
+  // without an object gives it its operations; the one that names an object, and one of the subclass
+  // written "layer", equal none and are appended.
+  list.Add(Entry("LAYER", kukUser, user, 3, 0).Get());
+  list.Add(Entry("LAYER", kukUser, user, 1, 6, Host.MapId).Get());
+  list.Add(Entry("layer", kukGroup, group, 1, 0).Get());
   list.Add(Entry("LAYER", kukUser, "0001FFFFFFF1", -1, 0).Get()); // unknown user: never "everyone"
   list.Add(Entry("LAYER", kukUser, group, -1, 0).Get());          // a group given as a user
   list.Add(Entry("LAYER", kukGroup, user, -1, 0).Get());          // a user given as a group
   list.Add(Entry("STYLE", kukGroup, group, 2, 0).Get());
   Helper->AC().UpdateObjectACL(Db->GetLayer(Db->SystemObjects(ksoLayer, kcmDescend)->Item(0)->Id())->Id(), list);
 
-  EXPECT_EQ(list.Count(), 3);
-  EXPECT_EQ(Rows(*ac, "LAYER"), (std::vector<std::string>{"0:" + user + ":1:6", "1:" + group + ":1:0"}));
+  EXPECT_EQ(list.Count(), 4);
+  EXPECT_EQ(Rows(*ac, "LAYER"),
+            (std::vector<std::string>{"0:" + user + ":3:0", "0:" + user + ":1:6", "1:" + group + ":1:0"}));
   EXPECT_EQ(Rows(*ac, "STYLE"), std::vector<std::string>{"1:" + group + ":2:0"});
   EXPECT_TRUE(Rows(*ac, "AREA").empty());
 
   TACLDataList read(true);
   Helper->AC().GetACL(*ac, "LAYER", read);
-  ASSERT_EQ(read.Count(), 2);
-  EXPECT_EQ(read.GetItem(1)->UserKind, kukGroup);
+  ASSERT_EQ(read.Count(), 3);
+  EXPECT_EQ(read.GetItem(2)->UserKind, kukGroup);
   EXPECT_TRUE(read.GetItem(1)->ObjectID.IsEmpty());
   Helper->AC().GetACL(*ac, "REFBOOK", read);
-  EXPECT_EQ(read.Count(), 2);
+  EXPECT_EQ(read.Count(), 3);
 
   EXPECT_THROW(Helper->AC().UpdateObjectACL(user, list), EKorvanException);
 }

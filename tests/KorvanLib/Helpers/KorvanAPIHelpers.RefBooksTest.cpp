@@ -83,7 +83,7 @@ TEST_F(RefBooksTest, FoundByIdGuidTableNameAndName) {
   EXPECT_FALSE(books.FindRefBook(Host.MapId));
 }
 
-TEST_F(RefBooksTest, RowsAreKeyedByThePrimaryIndex) {
+TEST_F(RefBooksTest, RowsAreKeyedByTheFirstIndex) {
   TRef<IKorvanRefBook> book = AddBook("Виды", "ct_kinds", true);
   TSemDataRecordList first(true);
   first.Add(Record({{"CODE", TVariant("01")}, {"NAME", TVariant("Пашня")}}).Get());
@@ -92,54 +92,79 @@ TEST_F(RefBooksTest, RowsAreKeyedByThePrimaryIndex) {
   Helper->RefBookContent().UpdateContent(book->Id(), first);
   EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "02=Сад", "03=Луг"}));
 
-  // Values are found by name in each record, whatever their order; one update, one insert, one delete.
+  // Values are found by name in each record, whatever their order. Every mark is reset: a record whose
+  // key the table has updates its row, any other is inserted.
   TSemDataRecordList second(true);
   second.Add(Record({{"CODE", TVariant("02")}, {"NAME", TVariant("Многолетние насаждения")}}).Get());
-  second.Add(Record({{"NAME", TVariant("Пастбище")}, {"CODE", TVariant("04")}}).Get());
-  second.Add(Record({{"CODE", TVariant("03")}}, eoDelete).Get());
+  second.Add(Record({{"NAME", TVariant("Пастбище")}, {"CODE", TVariant("04")}}, eoUpdate).Get());
+  second.Add(Record({{"CODE", TVariant("03")}, {"NAME", TVariant("Сенокос")}}, eoDelete).Get());
   Helper->RefBookContent().UpdateContent(*book, second);
   EXPECT_EQ(second.GetItem(0)->FOperation, eoUpdate);
   EXPECT_EQ(second.GetItem(1)->FOperation, eoNone);
-  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "02=Многолетние насаждения", "04=Пастбище"}));
+  EXPECT_EQ(second.GetItem(2)->FOperation, eoUpdate);
+  EXPECT_EQ(Rows(*book),
+            (std::vector<std::string>{"01=Пашня", "02=Многолетние насаждения", "03=Сенокос", "04=Пастбище"}));
 
-  // An update or delete without a key value is refused, never run with an empty where clause.
-  TSemDataRecordList keyless(true);
-  keyless.Add(Record({{"CODE", TVariant("01")}}).Get());
-  keyless.Add(Record({{"NAME", TVariant("Всё")}}, eoDelete).Get());
-  EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, keyless), EKorvanException);
-  EXPECT_EQ(Rows(*book).size(), 3u);
+  // The table's first index keys the rows, also when a later one is the primary index.
+  TRef<IKorvanRefBook> byName = Db->RefBooks()->Add();
+  byName->SetName("По названию");
+  byName->SetDbTableName("ct_by_name");
+  TRef<IKorvanSemDbTable> content = byName->Content();
+  content->Fields()->AddField("CODE", kftString, 20, 0, 0);
+  content->Fields()->AddField("NAME", kftString, 100, 0, 0);
+  content->Indexes()->AddIndex("", "NAME", 0);
+  content->Indexes()->AddIndex("", "CODE", 1);
+  content->ApplyStructure();
+  byName->Save();
+  Helper->RefBookContent().UpdateContent(*byName, first);
+  TSemDataRecordList renumbered(true);
+  renumbered.Add(Record({{"CODE", TVariant("09")}, {"NAME", TVariant("Сад")}}).Get());
+  Helper->RefBookContent().UpdateContent(*byName, renumbered);
+  EXPECT_EQ(Rows(*byName), (std::vector<std::string>{"01=Пашня", "03=Луг", "09=Сад"}));
 }
 
-TEST_F(RefBooksTest, TableWithoutIndexIsKeyedByItsFirstFieldOrRefilled) {
+TEST_F(RefBooksTest, TableWithoutIndexIsKeyedByItsFirstField) {
   TRef<IKorvanRefBook> book = AddBook("Без ключа", "ct_nokey", false);
-  // Without an index the first field keys the rows.
   TSemDataRecordList first(true);
   first.Add(Record({{"NAME", TVariant("Пашня")}, {"CODE", TVariant("01")}}).Get());
   first.Add(Record({{"CODE", TVariant("02")}, {"NAME", TVariant("Сад")}, {"RANK", TVariant("не число")}}).Get());
   first.Add(Record({{"CODE", TVariant("03")}, {"NAME", TVariant("Луг")}}).Get());
   Helper->RefBookContent().UpdateContent(*book, first);
+  // A row the table refuses is logged, and the next one goes in.
   EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "03=Луг"}));
   ASSERT_EQ(Log->Lines.size(), 1u);
   EXPECT_EQ(Log->Lines[0].rfind("Запись справочника <", 0), 0u) << Log->Lines[0];
 
-  // Records without the key field refill the table; an update among them is refused before anything
-  // changes.
+  // Records without the first field are still keyed by it: they match no row and are inserted, the
+  // rows there stay.
+  TSemDataRecordList more(true);
+  more.Add(Record({{"NAME", TVariant("Лес")}}).Get());
+  more.Add(Record({{"CODE", TVariant("03")}, {"NAME", TVariant("Луг пойменный")}}, eoDelete).Get());
+  Helper->RefBookContent().UpdateContent(*book, more);
+  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "03=Луг пойменный", "=Лес"}));
+}
+
+TEST_F(RefBooksTest, RecordsWithoutTheIndexFieldsRefillTheTable) {
+  TRef<IKorvanRefBook> book = AddBook("Виды", "ct_kinds", true);
+  TSemDataRecordList first(true);
+  first.Add(Record({{"CODE", TVariant("01")}, {"NAME", TVariant("Пашня")}}).Get());
+  Helper->RefBookContent().UpdateContent(*book, first);
+
+  // An update among them is refused before anything changes.
   TSemDataRecordList refill(true);
   refill.Add(Record({{"NAME", TVariant("Лес")}}).Get());
   refill.Add(Record({{"NAME", TVariant("Болото")}}, eoUpdate).Get());
   EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, refill), EKorvanException);
-  EXPECT_EQ(Rows(*book).size(), 2u);
-  refill.Delete(1);
-  // A row the table refuses stops the refill, and the emptied table comes back whole.
-  refill.Add(Record({{"NAME", TVariant("Болото")}, {"RANK", TVariant("не число")}}).Get());
-  EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, refill), Exception);
-  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "03=Луг"}));
-  refill.Delete(1);
+  EXPECT_EQ(Rows(*book), std::vector<std::string>{"01=Пашня"});
+  // A row the table refuses is logged and the refill goes on without it.
+  refill.GetItem(1)->FOperation = eoNone;
+  refill.Add(Record({{"NAME", TVariant("Луг")}, {"RANK", TVariant("не число")}}).Get());
   Helper->RefBookContent().UpdateContent(*book, refill);
-  EXPECT_EQ(Rows(*book), std::vector<std::string>{"=Лес"});
+  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"=Болото", "=Лес"}));
+  EXPECT_EQ(Log->Lines.size(), 1u);
 }
 
-TEST_F(RefBooksTest, AFailedUpdateUndoesTheWholeWrite) {
+TEST_F(RefBooksTest, AFailedUpdateRaisesAndWhatWentBeforeStays) {
   TRef<IKorvanRefBook> book = AddBook("Виды", "ct_kinds", true);
   TSemDataRecordList first(true);
   first.Add(Record({{"CODE", TVariant("01")}, {"NAME", TVariant("Пашня")}}).Get());
@@ -148,7 +173,8 @@ TEST_F(RefBooksTest, AFailedUpdateUndoesTheWholeWrite) {
   second.Add(Record({{"CODE", TVariant("02")}, {"NAME", TVariant("Сад")}}).Get());
   second.Add(Record({{"CODE", TVariant("01")}, {"RANK", TVariant("не число")}}).Get());
   EXPECT_THROW(Helper->RefBookContent().UpdateContent(*book, second), Exception);
-  EXPECT_EQ(Rows(*book), std::vector<std::string>{"01=Пашня"});
+  EXPECT_EQ(Rows(*book), (std::vector<std::string>{"01=Пашня", "02=Сад"}));
+  EXPECT_FALSE(Db->InTransaction());
 }
 
 TEST_F(RefBooksTest, MissingReferenceBookRaises) {

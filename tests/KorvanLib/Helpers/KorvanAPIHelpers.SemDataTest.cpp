@@ -68,11 +68,11 @@ protected:
   };
 };
 
-TEST_F(SemDataTest, CopyAppliesOnlyThePairsOfTheGivenTablesAndCommitsEvery32Objects) {
+TEST_F(SemDataTest, CopyDropsOnlyThePairsOfOtherTablesAndCommitsEvery32Objects) {
   std::vector<std::string> ids = AddObjects(70, *Border);
   TRef<TFieldMapper> mapper = MakeRef<TFieldMapper>();
   mapper->Add(Main->Id(), "CN", Copy->Id(), "NUMBER");
-  mapper->Add(Main->Id(), "AREA", Copy->Id(), "SQUARE");
+  mapper->Add("", "AREA", "", "SQUARE");                   // no tables named: the given ones
   mapper->Add(Rights->Id(), "KIND", Copy->Id(), "NUMBER"); // another source table: not applied
   mapper->Add(Main->Id(), "CN", Kinds->Id(), "NAME");      // another target table: not applied
   Spy->Commits = 0;

@@ -54,7 +54,7 @@ TEST_F(SemTablesTest, LookupsByIdNameAndOwner) {
   EXPECT_EQ(Sem().GetSemTable(byId)->Id(), Rights->Id());
   TKorvanID layerId;
   layerId.Assign(Layer->Id());
-  EXPECT_FALSE(Sem().GetSemTable(layerId)); // a layer is no semantic table
+  EXPECT_THROW(Sem().GetSemTable(layerId), EIntfCastError); // a layer does not cast to a semantic table
   TKorvanID byName = TKorvanID::CreateFromName("ПРАВА");
   EXPECT_EQ(Sem().GetSemTable(byName)->Id(), Rights->Id());
   EXPECT_EQ(Sem().GetSemTable(Obj(Layer->Id()).Get(), byName)->Id(), Rights->Id());
@@ -156,17 +156,24 @@ TEST_F(SemTablesTest, DatabaseTablesAreMadeAndBroughtToTheRecord) {
   ASSERT_FALSE(rows->Eof());
   EXPECT_EQ(rows->Fields("C").AsString(), "c");
 
-  // A failing change leaves the table as it was, also for the next change.
+  // A failing host call raises; what the change did before it is not undone and is applied with the
+  // table's next structure change.
+  next->Fields().GetItem(0)->SetDataSize(80);
   AddField(*next, "E", "NoSuchType", 0);
   EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("dCodes", *next), EKorvanHostError);
   table->ApplyStructure();
-  EXPECT_EQ(Structure(*Db->DbTables()->Table("dCodes")), (std::vector<std::string>{"C:10:40", "D:22:0", "I0(C)3", "I1(D)2"}));
-  // An index on a field the table lacks is refused the same way.
+  EXPECT_EQ(Structure(*Db->DbTables()->Table("dCodes")),
+            (std::vector<std::string>{"C:10:80", "D:22:0", "I0(C)3", "I1(D)2"}));
+  // An index on a field the table lacks is refused the same way; the next change of the table puts its
+  // own indexes in its place.
   auto bad = MakeRef<TTableData>();
   AddField(*bad, "C", "String", 40);
   AddIndex(*bad, "C;X", false, false);
   EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("dCodes", *bad), EKorvanHostError);
-  EXPECT_EQ(Structure(*Db->DbTables()->Table("dCodes")).size(), 4u);
+  next->Fields().Delete(2);
+  Helper->DbTables().AddOrUpdateDbTable("dCodes", *next);
+  EXPECT_EQ(Structure(*Db->DbTables()->Table("dCodes")),
+            (std::vector<std::string>{"C:10:80", "D:22:0", "I0(C)3", "I1(D)2"}));
 
   Helper->DbTables().DeleteDbTableIfExists("dCodes");
   Helper->DbTables().DeleteDbTableIfExists("dCodes");
@@ -244,6 +251,12 @@ TEST_F(SemTablesTest, DeletedSemanticTablesTakeTheirDatabaseTables) {
   auto log = MakeRef<TLinesLog>();
   Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), TRef<ILogger>(log));
   const std::string id = Holders->Id();
+  // The database table goes first: the host drops no table inside a transaction, and the object stays.
+  Db->StartTransaction();
+  EXPECT_THROW(Sem().DeleteSemTable(id), EKorvanHostError);
+  Db->CommitTransaction();
+  EXPECT_TRUE(Sem().IsExist(id));
+  log->Lines.clear();
   Sem().DeleteSemTable(id);
   Sem().DeleteSemTable(id);
   EXPECT_FALSE(Sem().IsExist(id));
@@ -266,7 +279,7 @@ TEST_F(SemTablesTest, RecordsAreReadBackAndTablesCopied) {
   EXPECT_EQ(read->Name(), "Границы");
   EXPECT_EQ(read->TableName(), "bounds");
   EXPECT_EQ(read->Fields().Count(), 2);
-  EXPECT_FALSE(Sem().GetSemTableData(IdOf(Layer->Id())));
+  EXPECT_THROW(Sem().GetSemTableData(IdOf(Layer->Id())), EIntfCastError);
 
   TRef<IKorvanLayer> target = AddLayer("Здания");
   TRef<IKorvanSemTable> copy = Sem().CreateCopySemTable(*target, *Db->GetSemTable(id));
@@ -290,13 +303,19 @@ TEST_F(SemTablesTest, NamesFromTheRecordAreCheckedBeforeTheyReachTheDatabase) {
     AddField(*data, "KIND", "String", 50);
     if (c.Field != "KIND") AddField(*data, c.Field, "String", 10);
     AddIndex(*data, c.IndexFields, false, false);
-    EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("rights", *data), EKorvanHostError) << c.Field << c.IndexFields;
-    EXPECT_EQ(Structure(*Rights->DbTable()), before);
+    EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("rights", *data), EKorvanHostError)
+        << c.Field << c.IndexFields;
   }
   auto data = MakeRef<TTableData>();
   AddField(*data, "KIND", "String", 50);
   EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("x\"; DROP TABLE parcels; --", *data), EKorvanHostError);
   EXPECT_THROW(Helper->DbTables().AddOrUpdateDbTable("korvan_layers", *data), EKorvanHostError);
+  // Nothing of it reached the database file.
+  Rights = nullptr;
+  Helper = nullptr;
+  Reopen();
+  Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), nullptr);
+  EXPECT_EQ(Structure(*Db->DbTables()->Table("rights")), before);
   EXPECT_TRUE(Helper->DbTables().SemDbTableExists("parcels"));
 }
 

@@ -226,7 +226,7 @@ TEST_F(SysObjectHelpersTest, HostChoosesIdsForEmptyOnes) {
   EXPECT_TRUE(ReadBack(styleId)->IsEqual(style.Get()));
 }
 
-TEST_F(SysObjectHelpersTest, DeletionsTakeMetadataThenTables) {
+TEST_F(SysObjectHelpersTest, DeletionsTakeTablesThenMetadata) {
   TRef<IKorvanLayer> layer = AddLayer("Участки");
   const std::string tableId = Helper->AddSemTable(layer->Id(), "", TextOf(*Named<TSemTableData>("Сведения")));
   const std::string tableName = Db->GetSemTable(tableId)->DbTable()->Name();
@@ -239,6 +239,14 @@ TEST_F(SysObjectHelpersTest, DeletionsTakeMetadataThenTables) {
   const std::string bookTable = content->Name();
   ASSERT_TRUE(Db->DbTables()->TableExists(bookTable));
   const std::string styleId = Helper->AddStyle(layer->Id(), "", TextOf(*Named<TStyleData>("Граница")));
+
+  // The database table goes first: the host drops no table inside a transaction, and the object stays.
+  Db->StartTransaction();
+  EXPECT_THROW(Helper->DeleteSemTable(tableId), EKorvanHostError);
+  EXPECT_THROW(Helper->DeleteRefBook(bookId), EKorvanHostError);
+  Db->CommitTransaction();
+  EXPECT_TRUE(Db->SemTableExists(tableId));
+  EXPECT_TRUE(Db->RefBookExists(bookId));
 
   Helper->DeleteSemTable(tableId);
   Helper->DeleteRefBook(bookId);

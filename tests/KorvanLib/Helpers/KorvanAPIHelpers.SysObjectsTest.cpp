@@ -73,7 +73,7 @@ TEST_F(SysObjectsTest, LookupsByIdGuidAndName) {
   EXPECT_FALSE(Sys().GetSysObjectByName(nullptr, "Контур", ksoStyle));
 }
 
-TEST_F(SysObjectsTest, LookupByCIDChecksTheKind) {
+TEST_F(SysObjectsTest, LookupByCIDTakesAHitByIdOfAnyKind) {
   Db->SetSysObjectIdentity(Border->Id(), "{11111111-2222-4333-8444-555555555555}", "");
   auto id = [](const std::string& anId, const std::string& aName, const std::string& aGuid, const std::string& anIdentity) {
     TKorvanID result;
@@ -88,8 +88,8 @@ TEST_F(SysObjectsTest, LookupByCIDChecksTheKind) {
   } cases[] = {
       {id(Parcels->Id(), "", "", ""), ksoLayer, Parcels->Id()},
       {id(Parcels->Id(), "", "", ""), ksoAnyKind, Parcels->Id()},
-      {id(Parcels->Id(), "", "", ""), ksoSemTable, ""},  // a layer is never handed out as a table
-      {id(unknown, "Участки", "", ""), ksoLayer, ""},    // a set but unknown id does not try the name
+      {id(Parcels->Id(), "", "", ""), ksoSemTable, Parcels->Id()}, // the kind is not compared
+      {id(unknown, "Участки", "", ""), ksoLayer, ""}, // a set but unknown id does not try the name
       {id("", "Участки", "", ""), ksoLayer, Parcels->Id()},
       {id("", "", "", "B-1"), ksoStyle, ""},
       {id("", "Участки", "{11111111-2222-4333-8444-555555555555}", ""), ksoStyle, Border->Id()},

@@ -90,18 +90,14 @@ TEST_F(TopoRelationsTest, UpdateKeepsChangesDeletesAndCreatesRelations) {
   EXPECT_EQ(HostRelations(Layers[1]), (std::vector<std::string>{"B-C:2,2"}));
 }
 
-TEST_F(TopoRelationsTest, AFailurePartWayLeavesTheRelationsAsTheyWere) {
+TEST_F(TopoRelationsTest, AFailurePartWayKeepsTheChangesMadeBeforeIt) {
   AddHostRelation(1, 0, 3, 3);
   AddHostRelation(0, 2, 1, 1);
-  const std::vector<std::string> before = HostRelations(Layers[0]);
   // Changes: delete A-C, two reactions of B-A, then the new A-D (its Add and two reactions).
-  for (int failing : {1, 3, 4, 6}) {
-    Spy->TopoChanges = 0;
-    Spy->FailTopoChange = [failing](int aChange) { return aChange == failing; };
-    EXPECT_THROW(Helper->TopoRelations().Update(*Wanted()), EKorvanHostError) << failing;
-    EXPECT_EQ(HostRelations(Layers[0]), before) << failing;
-    EXPECT_FALSE(Db->InTransaction());
-  }
+  Spy->FailTopoChange = [](int aChange) { return aChange == 4; };
+  EXPECT_THROW(Helper->TopoRelations().Update(*Wanted()), EKorvanHostError);
+  EXPECT_EQ(HostRelations(Layers[0]), (std::vector<std::string>{"B-A:2,0"}));
+  EXPECT_FALSE(Db->InTransaction());
   Spy->FailTopoChange = nullptr;
   Helper->TopoRelations().Update(*Wanted());
   EXPECT_EQ(HostRelations(Layers[0]), (std::vector<std::string>{"B-A:2,0", "D-A:1,3"}));

@@ -161,6 +161,27 @@ TEST(Folders, ModuleFileNameFromInsideALibrary) {
   ::dlclose(module);
 }
 
+TEST(Folders, LongFileNameIsThePathTheSystemResolves) {
+  const std::string folder = std::string(QEL_TEST_BINARY_DIR) + "/longname-" + std::to_string(::getpid());
+  ::mkdir(folder.c_str(), 0755);
+  const std::string file = folder + "/plan.xml";
+  std::ofstream(file) << "x";
+  const std::string link = folder + "/link.xml";
+  ASSERT_EQ(::symlink(file.c_str(), link.c_str()), 0);
+  char* resolved = ::realpath(file.c_str(), nullptr);
+  ASSERT_NE(resolved, nullptr);
+  const std::string expected = resolved;
+  std::free(resolved);
+  const std::string dotted = folder + "/./../" + folder.substr(folder.rfind('/') + 1) + "/plan.xml";
+  for (const std::string& name : {file, link, dotted, folder + "\\plan.xml"})
+    EXPECT_EQ(GetLongFileName(name), expected) << name;
+  for (const std::string& name : {folder + "/missing.xml", std::string()})
+    EXPECT_EQ(GetLongFileName(name), "") << name;
+  std::remove(link.c_str());
+  std::remove(file.c_str());
+  ::rmdir(folder.c_str());
+}
+
 class ListFilesTest : public ::testing::Test {
 protected:
   void SetUp() override {

@@ -626,6 +626,28 @@ TEST(FreeListObjects, FreesFromTheLastToTheFirst) {
   EXPECT_EQ(log.back(), 4);
 }
 
+TEST(ExtendRectByPoint, GrowsOnlyTheSidesThePointLiesBeyond) {
+  struct TCase {
+    TPoint Point;
+    TRect Expected;
+  };
+  const TCase cases[] = {
+      {{5, 5}, {0, 0, 10, 10}},    // inside
+      {{10, 0}, {0, 0, 10, 10}},   // on a corner
+      {{-3, 4}, {-3, 0, 10, 10}},  // left
+      {{12, -7}, {0, -7, 12, 10}}, // right and above
+      {{4, 20}, {0, 0, 10, 20}},   // below
+  };
+  for (const TCase& c : cases) {
+    TRect rect{0, 0, 10, 10};
+    ExtendRectByPoint(rect, c.Point);
+    EXPECT_EQ(rect.Left, c.Expected.Left) << c.Point.X << "," << c.Point.Y;
+    EXPECT_EQ(rect.Top, c.Expected.Top) << c.Point.X << "," << c.Point.Y;
+    EXPECT_EQ(rect.Right, c.Expected.Right) << c.Point.X << "," << c.Point.Y;
+    EXPECT_EQ(rect.Bottom, c.Expected.Bottom) << c.Point.X << "," << c.Point.Y;
+  }
+}
+
 TEST(TextHelpers, ChooseAndDefaults) {
   EXPECT_EQ(ChooseInt(true, int64_t{1} << 40, int64_t{2}), int64_t{1} << 40);
   EXPECT_EQ(ChooseInt(false, 1.5, 2.5), 2.5);

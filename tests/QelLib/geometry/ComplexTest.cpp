@@ -440,6 +440,47 @@ TEST(Complex, AssignAndEquality) {
   EXPECT_TRUE(dst.HasInfiniteOrNaN());
 }
 
+TEST(Complex, PointIterationPassesOverCloseCommands) {
+  TComplexContour path;
+  int32_t index = 77;
+  TDPoint point{-1, -1};
+  EXPECT_FALSE(ComplexPointIterFirst(path, index, point));
+  EXPECT_EQ(index, 77);
+  EXPECT_EQ(point.X, -1);
+
+  path.AddMoveTo({0, 0});
+  path.AddLineTo({2, 0});
+  path.AddArcTo({2, 2}, 0.4);
+  path.AddCloseByArc(0.3);
+  path.AddMoveTo({5, 5});
+  path.AddCloseByLine();
+  path.AddMoveTo({7, 5});
+  path.AddLineTo({8, 5});
+  // The same walk over the packed form read from a stream.
+  TComplexContour packed;
+  Load(packed, Saved(path));
+  ASSERT_TRUE(packed.IsPacked());
+  for (const TComplexContour* walked : {&path, &packed}) {
+    std::vector<int32_t> indexes;
+    std::vector<TDPoint> points;
+    for (bool more = ComplexPointIterFirst(*walked, index, point); more;
+         more = ComplexPointIterNext(*walked, index, point)) {
+      indexes.push_back(index);
+      points.push_back(point);
+    }
+    EXPECT_EQ(indexes, (std::vector<int32_t>{0, 1, 2, 4, 6, 7}));
+    ASSERT_EQ(points.size(), 6u);
+    EXPECT_EQ(points[2].X, 2);
+    EXPECT_EQ(points[2].Y, 2);
+    EXPECT_EQ(points[5].X, 8);
+    EXPECT_EQ(index, 7); // the last point stays where the walk ended
+  }
+  index = 3; // from a close command on
+  ASSERT_TRUE(ComplexPointIterNext(path, index, point));
+  EXPECT_EQ(index, 4);
+  EXPECT_EQ(point.X, 5);
+}
+
 TEST(Complex, CacheRecyclesItsOwnContours) {
   TComplexContourCache cache(2);
   TComplexContour* a = cache.Get();

@@ -122,7 +122,7 @@ TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImport
   for (const TEntitySpatial* contour : contours) {
     TRef<IKorvanContour> shape = object->Shapes()->Add(-1, aLayer.StyleIds[0])->Contour();
     if (contour->Count() > 0)
-      TransformContour(anImporter, aBlock.FCadastralNumber, *contour, *shape);
+      TransformContour(anImporter, aBlock.FCadastralNumber, anAccountNumber, *contour, *shape);
     else
       AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, *shape);
     anImporter.CheckStopped();

@@ -1,5 +1,7 @@
 #include "import/TalmirImporter.ListForRating.h"
 
+#include <type_traits>
+
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
 #include "formats/documents/ListForRatingFile.h"
 #include "import/MifMidToEntityImporter.h"
@@ -37,7 +39,9 @@ void ImportRealtyList(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const
     const TLfrObject& object = *aList.Items(i);
     TEntitySpatialList contours;
     CopyContours(object.FEntitySpatials, contours);
-    LookUpMifMidGeometry(anImporter, LfrGeometryKey(object), contours, aFolder);
+    // A construction looks into the archive only when no pair of its number lies beside the list.
+    LookUpMifMidGeometry(anImporter, LfrGeometryKey(object), contours, aFolder,
+                         std::is_same_v<TList, TConstructionList>);
     ImportLfrRealtyObject(anImporter, layer, object, contours);
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();

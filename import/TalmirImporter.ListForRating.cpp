@@ -2,7 +2,6 @@
 
 #include <type_traits>
 
-#include "Libraries/QelLib/foundation/ExceptionUtils.h"
 #include "formats/documents/ListForRatingFile.h"
 #include "import/MifMidToEntityImporter.h"
 #include "import/TParvekSettings.h"
@@ -140,13 +139,7 @@ void ImportLfrRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLay
         WriteGeometry(anImporter, number, contour, *object->Shapes()->Add(-1, aLayer.StyleIds[0])->Contour());
     }
   }
-  try {
-    WriteLfrRealtyObjectValues(anImporter, *object, anObject);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw ENonDideveException(Format("Критическая ошибка: %s", {e.what()}));
-  }
+  AsCritical([&] { WriteLfrRealtyObjectValues(anImporter, *object, anObject); });
 }
 
 void WriteLfrRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,

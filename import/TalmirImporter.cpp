@@ -143,10 +143,7 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     try {
       routine.Call(*this, aTalmirFile, *map);
     } catch (...) {
-      // What the file left uncommitted goes with it: the next file starts on clean collections, and the
-      // write lock goes.
-      RecreateMapObjects();
-      AbandonWriteBatch();
+      CommitAfterFailure();
       throw;
     }
     return;
@@ -273,6 +270,21 @@ void TTalmirImporter::AbandonWriteBatch() noexcept {
     EndWriteBatch();
   } catch (...) {
     // Reported by the failure that led here.
+  }
+}
+
+void TTalmirImporter::CommitAfterFailure() noexcept {
+  try {
+    FKorvanMapObjectsForDelete->Commit();
+    FKorvanMapObjects->Commit();
+    EndWriteBatch();
+  } catch (...) {
+    // The file's own failure is the one reported; what could not be committed is dropped.
+    try {
+      RecreateMapObjects();
+    } catch (...) {
+    }
+    AbandonWriteBatch();
   }
 }
 

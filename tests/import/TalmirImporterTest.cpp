@@ -333,17 +333,18 @@ TEST_F(TalmirImporterTest, StopRequestEndsTheFileOnce) {
             "Процесс принудительно остановлен");
   EXPECT_EQ(pumps, 2);
   EXPECT_FALSE(importer.Terminated());
+  // The two objects the stopped file wrote stay.
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "2");
   importer.CheckStopped();
   // The stop ends the run, not only the file: it is the run's termination, also when a commit meets it.
   importer.SetTerminated(true);
   EXPECT_THROW(importer.CheckStopped(), EExecutionTerminated);
 
-  // A stop met by the check after a commit is reported as critical; the commit itself is done. The two
-  // objects the stopped file left pending went with it.
+  // A stop met by the check after a commit is reported as critical; the commit itself is done.
   importer.KorvanMapObjects().AddObject(importer.FLayerId);
   importer.SetTerminated(true);
   EXPECT_EQ(MessageOf([&] { importer.CommitChanges(); }), "Критическая ошибка: Процесс принудительно остановлен");
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "3");
   importer.SetTerminated(true);
   EXPECT_THROW(importer.CommitChanges(), EExecutionTerminated);
 }

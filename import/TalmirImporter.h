@@ -248,5 +248,6 @@ private:
   std::unique_ptr<TFolderNames> FGeometryFolderNames;
 };
 
-// The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss".
+// The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss", "/" and ":" standing for the
+// date and time separators of the user's locale.
 std::string ImportLogTimeStamp();

@@ -1,5 +1,7 @@
 #include "import/IUtils.h"
 
+#include <algorithm>
+
 #include "Libraries/QelLib/foundation/Parsers.h"
 #include "platform/rtl/TextCase.h"
 
@@ -162,46 +164,63 @@ std::string DeflateString(std::string_view aText) {
 
 void ExtractQuotedValue(std::string_view aText, std::string_view aDelimiter, std::string& aValue,
                         std::string& aRest) {
-  std::string s = TrimExceptDelimiter(aText, aDelimiter);
-  if (s.empty() || s[0] != '"')
+  const std::string s = TrimExceptDelimiter(aText, aDelimiter);
+  const TQuotedValueReader reader(s, aDelimiter);
+  aRest = s.substr(reader.Extract(0, aValue));
+}
+
+TQuotedValueReader::TQuotedValueReader(std::string_view aText, std::string_view aDelimiter)
+    : FText(aText), FDelimiter(aDelimiter) {
+  for (size_t at = FText.find('"'); at != std::string_view::npos; at = FText.find('"', at + 1)) {
+    if (!FDelimiter.empty() && FText.compare(at + 1, FDelimiter.size(), FDelimiter) == 0)
+      FClosings[FQuotes.size() % 2].push_back(FQuotes.size());
+    FQuotes.push_back(at);
+  }
+}
+
+size_t TQuotedValueReader::SkipBlanks(size_t aPos) const {
+  const int kept = FDelimiter.size() == 1 ? static_cast<unsigned char>(FDelimiter[0]) : -1;
+  while (aPos < FText.size() && static_cast<unsigned char>(FText[aPos]) <= 32 &&
+         static_cast<unsigned char>(FText[aPos]) != kept)
+    ++aPos;
+  return aPos;
+}
+
+size_t TQuotedValueReader::Closing(size_t aPos) const {
+  // The quotes before aPos: the count from aPos to a quote of index i, inclusive, is i + 1 - before.
+  const size_t before = static_cast<size_t>(std::lower_bound(FQuotes.begin(), FQuotes.end(), aPos) - FQuotes.begin());
+  const auto firstFrom = [before](const std::vector<size_t>& aList) {
+    const auto it = std::lower_bound(aList.begin(), aList.end(), before);
+    return it == aList.end() ? std::string::npos : *it;
+  };
+  // The first quote before the delimiter with an odd count so far, else the first before the delimiter.
+  size_t index = firstFrom(FClosings[before % 2]);
+  if (index == std::string::npos) index = std::min(firstFrom(FClosings[0]), firstFrom(FClosings[1]));
+  if (index != std::string::npos) return FQuotes[index];
+  // The last value of a row, or one followed by something other than the delimiter (reported below).
+  if (!FQuotes.empty() && FQuotes.back() >= aPos) return FQuotes.back();
+  return aPos < FText.size() ? FText.size() - 1 : aPos;
+}
+
+size_t TQuotedValueReader::Extract(size_t aStart, std::string& aValue) const {
+  size_t pos = SkipBlanks(aStart);
+  if (pos >= FText.size() || FText[pos] != '"')
     throw EMifMidError("Неправильный формат строки. Не найдены открывающие кавычки.");
-  std::string value;
+  aValue.assign(1, '"');
   for (;;) {
-    s.erase(0, 1);
-    const auto followedByDelimiter = [&](size_t i) {
-      return !aDelimiter.empty() && s.compare(i + 1, aDelimiter.size(), aDelimiter) == 0;
-    };
-    size_t closing = std::string::npos;
-    size_t firstBeforeDelimiter = std::string::npos;
-    int quotes = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-      if (s[i] != '"') continue;
-      ++quotes;
-      if (!followedByDelimiter(i)) continue;
-      if (firstBeforeDelimiter == std::string::npos) firstBeforeDelimiter = i;
-      if (quotes % 2 == 1) {
-        closing = i;
-        break;
-      }
-    }
-    if (closing == std::string::npos) closing = firstBeforeDelimiter;
-    // The last value of a row, or one followed by something other than the delimiter (reported below).
-    if (closing == std::string::npos) closing = s.rfind('"');
-    if (closing == std::string::npos) closing = s.empty() ? 0 : s.size() - 1;
-    value.append(s, 0, closing);
-    s.erase(0, closing + 1);
-    if (s.empty() || s[0] != '"') break;
-    value += '"';
+    ++pos;
+    const size_t closing = Closing(pos);
+    aValue.append(FText, pos, closing - pos);
+    pos = std::min(closing + 1, FText.size());
+    if (pos >= FText.size() || FText[pos] != '"') break;
+    aValue += '"';
   }
-  aValue = '"' + value + '"';
-  s = TrimExceptDelimiter(s, aDelimiter);
-  if (s.empty()) {
-    aRest.clear();
-    return;
-  }
-  if (aDelimiter.empty() || s.compare(0, aDelimiter.size(), aDelimiter) != 0)
+  aValue += '"';
+  pos = SkipBlanks(pos);
+  if (pos >= FText.size()) return FText.size();
+  if (FDelimiter.empty() || FText.compare(pos, FDelimiter.size(), FDelimiter) != 0)
     throw EMifMidError("Не найден разделитель значений.");
-  aRest = TrimExceptDelimiter(std::string_view(s).substr(aDelimiter.size()), aDelimiter);
+  return SkipBlanks(pos + FDelimiter.size());
 }
 
 int CountOccurrences(std::string_view aPart, std::string_view aText) {

@@ -71,5 +71,28 @@ std::string DeflateString(std::string_view aText);
 // the text after the following aDelimiter.
 void ExtractQuotedValue(std::string_view aText, std::string_view aDelimiter, std::string& aValue,
                         std::string& aRest);
+
+// Takes double-quoted values one after another from one text trimmed as by TrimExceptDelimiter, as
+// ExtractQuotedValue takes them, from an index of the text's quotes made once: the values of a row are
+// taken without copying the rest of the row or searching it again for each value.
+class TQuotedValueReader {
+public:
+  // aText and aDelimiter must outlive the reader.
+  TQuotedValueReader(std::string_view aText, std::string_view aDelimiter);
+  // The value that begins (after blanks) at aStart into aValue; returns where the text after its
+  // delimiter begins (after blanks), the text's size when nothing follows the value.
+  size_t Extract(size_t aStart, std::string& aValue) const;
+
+private:
+  std::string_view FText;
+  std::string_view FDelimiter;
+  std::vector<size_t> FQuotes; // positions of the double quotes
+  // Indexes into FQuotes of the quotes followed by the delimiter, by the parity of the index.
+  std::vector<size_t> FClosings[2];
+
+  size_t SkipBlanks(size_t aPos) const;
+  // The closing quote of a value part that begins at aPos.
+  size_t Closing(size_t aPos) const;
+};
 // Non-overlapping occurrences of aPart in aText; 0 for an empty aPart.
 int CountOccurrences(std::string_view aPart, std::string_view aText);

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <optional>
+#include <unordered_map>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "import/IUtils.h"
@@ -127,21 +129,20 @@ std::string_view TrimmedView(std::string_view aText, std::string_view aDelimiter
 
 // The values of a MID row taken one by one from its start: a value in double quotes as
 // ExtractQuotedValue takes it (outer quotes removed, doubled quotes made single), any other up to the
-// next delimiter. The row is not copied for each value.
+// next delimiter. The row is neither copied nor searched again for each value.
 class TMidValues {
 public:
-  TMidValues(std::string_view aText, const std::string& aDelimiter) : FDelimiter(aDelimiter), FRest(aText) {}
+  TMidValues(std::string_view aText, const std::string& aDelimiter)
+      : FDelimiter(aDelimiter), FText(TrimmedView(aText, aDelimiter)), FRest(FText) {}
 
   bool AtEnd() const { return FRest.empty(); }
   // The next value into aValue; with null, only passed over (as the count of the values does).
   void Take(std::string* aValue) {
     if (!FRest.empty() && FRest[0] == '"') {
+      if (!FQuoted) FQuoted.emplace(FText, FDelimiter);
       std::string value;
-      std::string rest;
-      ExtractQuotedValue(FRest, FDelimiter, value, rest);
+      FRest = FText.substr(FQuoted->Extract(FText.size() - FRest.size(), value));
       if (aValue) *aValue = UndoubleChar(DeflateString(value), U'"');
-      FQuotedRest = std::move(rest);
-      FRest = FQuotedRest;
       return;
     }
     const size_t at = FDelimiter.empty() ? std::string_view::npos : FRest.find(FDelimiter);
@@ -152,8 +153,9 @@ public:
 
 private:
   const std::string& FDelimiter;
-  std::string_view FRest;
-  std::string FQuotedRest;
+  std::string_view FText;
+  std::string_view FRest; // the end of FText
+  std::optional<TQuotedValueReader> FQuoted;
 };
 
 // The values a row text holds, counted up to aColumns; a text ending with the delimiter holds one more.
@@ -170,48 +172,85 @@ size_t CountMidValues(std::string_view aText, const std::string& aDelimiter, siz
 
 // With an odd number of double quotes and a run of three, every delimiter, k quotes and delimiter (k
 // from that number down in steps of 2) gets one quote more after its first delimiter; for each k the
-// search goes on after the closing delimiter of the run it changed.
-void RepairQuoteRuns(std::string& aText, const std::string& aDelimiter) {
+// search goes on after the closing delimiter of the run it changed. False, and the text unchanged, when
+// the text would grow beyond aLimit bytes.
+//
+// The repair is made in one pass, not one per k: a run changed for one k holds an even number of quotes
+// and never matches another, and it does not change which runs the other k match.
+bool RepairQuoteRuns(std::string& aText, const std::string& aDelimiter, size_t aLimit) {
   const size_t quotes = static_cast<size_t>(std::count(aText.begin(), aText.end(), '"'));
-  if (quotes % 2 == 0 || aText.find("\"\"\"") == std::string::npos) return;
-  if (aDelimiter.size() != 1 || aDelimiter[0] == '"') {
-    for (size_t k = quotes; k > 0 && k <= quotes; k -= 2) {
-      if (k + 2 * aDelimiter.size() > aText.size()) continue;
-      const std::string run = aDelimiter + std::string(k, '"') + aDelimiter;
-      for (size_t at = aText.find(run); at != std::string::npos; at = aText.find(run, at + run.size() + 1))
-        aText.insert(at + aDelimiter.size(), 1, '"');
-    }
-    return;
-  }
-  // A run changed for one k never matches another, so one pass does every k: a run is changed unless
-  // the run before it, sharing its first delimiter, has the same k and was changed.
-  const char delimiter = aDelimiter[0];
-  std::string result;
-  size_t copied = 0;
-  size_t changedClosing = std::string::npos;
-  size_t changedLength = 0;
-  for (size_t at = aText.find(delimiter); at != std::string::npos;) {
-    size_t end = at + 1;
-    while (end < aText.size() && aText[end] == '"')
-      ++end;
-    const size_t k = end - at - 1;
-    const bool closed = end < aText.size() && aText[end] == delimiter;
-    if (closed && k > 0 && k % 2 == 1) {
-      if (at == changedClosing && k == changedLength) {
-        changedClosing = std::string::npos;
-      } else {
-        result.append(aText, copied, at + 1 - copied);
-        result += '"';
-        copied = at + 1;
-        changedClosing = end;
-        changedLength = k;
+  if (quotes % 2 == 0 || aText.find("\"\"\"") == std::string::npos) return true;
+  const size_t leading = aDelimiter.find_first_not_of('"');
+  if (leading == std::string::npos) {
+    // A delimiter of quotes only (d of them): a match lies inside one run of quotes. In a run of L quotes
+    // the search for k changes floor(L / (k + 2d)) matches, each one quote longer.
+    const size_t d = aDelimiter.size();
+    std::vector<std::pair<size_t, size_t>> runs; // start and repaired length of each run of quotes
+    size_t size = aText.size();
+    for (size_t at = aText.find('"'); at != std::string::npos;) {
+      const size_t end = std::min(aText.find_first_not_of('"', at), aText.size());
+      size_t length = end - at;
+      if (length > 2 * d) {
+        size_t k = std::min(quotes, length - 2 * d);
+        if (k % 2 == 0) --k;
+        for (; k > 0 && k <= quotes; k -= 2) {
+          length += length / (k + 2 * d);
+          if (size + length - (end - at) > aLimit) return false;
+        }
       }
+      size += length - (end - at);
+      runs.emplace_back(at, length);
+      at = aText.find('"', end);
     }
-    at = closed ? end : aText.find(delimiter, end);
+    if (size == aText.size()) return true;
+    std::string result;
+    result.reserve(size);
+    size_t copied = 0;
+    for (const auto& [at, length] : runs) {
+      result.append(aText, copied, at - copied);
+      result.append(length, '"');
+      copied = std::min(aText.find_first_not_of('"', at), aText.size());
+    }
+    result.append(aText, copied);
+    aText = std::move(result);
+    return true;
   }
-  if (copied == 0) return;
+  // The delimiter is l quotes, a core that begins and ends with another character, and t quotes: a match
+  // is a core, a run of t + k + l quotes and the next core, with l quotes before the first core and t
+  // after the second. For each k the search goes on after the match it changed, so of two matches of
+  // one k that share a core only the first changes.
+  const size_t trailing = aDelimiter.find_last_not_of('"');
+  const std::string_view core = std::string_view(aDelimiter).substr(leading, trailing + 1 - leading);
+  const size_t l = leading, t = aDelimiter.size() - 1 - trailing;
+  const auto quotesAt = [&](size_t aPos, size_t aCount) {
+    return aPos + aCount <= aText.size() && aText.find_first_not_of('"', aPos) >= aPos + aCount;
+  };
+  std::vector<size_t> inserts;
+  std::unordered_map<size_t, size_t> changedEnds; // per k, where the last match it changed ends
+  for (size_t at = aText.find(core); at != std::string::npos; at = aText.find(core, at + 1)) {
+    const size_t gap = at + core.size();
+    const size_t next = std::min(aText.find_first_not_of('"', gap), aText.size());
+    if (next - gap <= t + l || aText.compare(next, core.size(), core) != 0) continue;
+    const size_t k = next - gap - t - l;
+    if (k % 2 == 0 || at < l || !quotesAt(at - l, l) || !quotesAt(next + core.size(), t)) continue;
+    auto [changed, first] = changedEnds.try_emplace(k, 0);
+    if (!first && at - l < changed->second) continue;
+    changed->second = next + core.size() + t;
+    inserts.push_back(gap + t);
+  }
+  if (inserts.empty()) return true;
+  if (aText.size() + inserts.size() > aLimit) return false;
+  std::string result;
+  result.reserve(aText.size() + inserts.size());
+  size_t copied = 0;
+  for (size_t at : inserts) {
+    result.append(aText, copied, at - copied);
+    result += '"';
+    copied = at;
+  }
   result.append(aText, copied);
   aText = std::move(result);
+  return true;
 }
 
 // Every backslash-n pair of a value becomes a carriage return.
@@ -728,6 +767,11 @@ void TMIFMIDParser::LoadMIDObject(TMIFObject& anObject, const std::string& aPrev
   size_t delimiters = delimitersIn(text);
   bool quoted = text.find('"') != std::string::npos;
   const int firstLineNo = FMIDFile->LineNo();
+  const auto tooLong = [&] {
+    return EMifMidError(Format("Строка %d файла MID не закончена и на %d байтах: значений в ней меньше, "
+                               "чем колонок",
+                               {firstLineNo, static_cast<long long>(kMidRowMaxSize)}));
+  };
   for (int lines = 1;; ++lines) {
     std::string line = TrimExceptDelimiter(FMIDFile->ReadString(), delimiter);
     // A row cut short by an empty line or the end of the file keeps the values it has.
@@ -740,17 +784,14 @@ void TMIFMIDParser::LoadMIDObject(TMIFObject& anObject, const std::string& aPrev
         throw EMifMidError(Format("Строка %d файла MID не закончена и через %d строк: значений в ней меньше, "
                                   "чем колонок",
                                   {firstLineNo, kMidRowMaxLines}));
-      if (text.size() + 2 + line.size() > kMidRowMaxSize)
-        throw EMifMidError(Format("Строка %d файла MID не закончена и на %d байтах: значений в ней меньше, "
-                                  "чем колонок",
-                                  {firstLineNo, static_cast<long long>(kMidRowMaxSize)}));
+      if (text.size() + 2 + line.size() > kMidRowMaxSize) throw tooLong();
       text += "\\n";
       delimiters += delimitersIn("\\n");
     }
     text += line;
     delimiters += delimitersIn(line);
     quoted = quoted || line.find('"') != std::string::npos;
-    if (quoted) RepairQuoteRuns(text, delimiter);
+    if (quoted && !RepairQuoteRuns(text, delimiter, kMidRowMaxSize)) throw tooLong();
     if (!quoted && oneCharDelimiter && delimiters + 1 < columns) continue;
     if (CountMidValues(text, delimiter, columns) >= columns) break;
   }

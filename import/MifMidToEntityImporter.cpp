@@ -475,7 +475,8 @@ std::string TFolderNames::Find(const std::string& aPath) {
 }
 
 bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumber,
-                          TEntitySpatialList& anEntitySpatials, const std::string& aFolder) {
+                          TEntitySpatialList& anEntitySpatials, const std::string& aFolder,
+                          bool anArchiveOnlyWithoutPair) {
   if (aCadNumber.empty()) return false;
   const std::string base = TMifMidToEntityImporter::MifMidBaseName(aCadNumber);
   if (base.empty()) {
@@ -497,7 +498,8 @@ bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumb
   const int32_t before = anEntitySpatials.Count();
   TMifMidToEntityImporter importer;
   try {
-    if (!importer.TryImportFromMifFile(aCadNumber, anEntitySpatials, aFolder, &names))
+    const bool pair = importer.TryImportFromMifFile(aCadNumber, anEntitySpatials, aFolder, &names);
+    if (!pair || !anArchiveOnlyWithoutPair)
       importer.TryImportFromZipFile(aCadNumber, anEntitySpatials, aFolder, &names);
   } catch (const EAbort&) {
     throw;

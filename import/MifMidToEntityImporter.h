@@ -88,9 +88,11 @@ private:
   const TEntries& Entries(std::string_view aFolder);
 };
 
-// The engine's lookup of an object's geometry beside the agency file: the MIF/MID pair, and only when
-// there is none, the ZIP archive. A number that cannot name a file of the folder is logged as a warning
-// and finds nothing; a pair or archive that fails to read is logged as an error for the object and adds
-// nothing. True when contours were appended.
+// The engine's lookup of an object's geometry beside the agency file: the MIF/MID pair, then the ZIP
+// archive, whose contours follow the pair's; with anArchiveOnlyWithoutPair the archive only when the pair
+// found nothing. A number that cannot name a file of the folder is logged as a warning and finds nothing;
+// a pair or archive that fails to read is logged as an error for the object, adds nothing, and ends the
+// lookup. True when contours were appended.
 bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumber,
-                          TEntitySpatialList& anEntitySpatials, const std::string& aFolder);
+                          TEntitySpatialList& anEntitySpatials, const std::string& aFolder,
+                          bool anArchiveOnlyWithoutPair = false);

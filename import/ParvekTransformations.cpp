@@ -1,5 +1,7 @@
 #include "import/ParvekTransformations.h"
 
+#include <cmath>
+
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
 #include "Libraries/QelLib/geometry/Contours.h"
 #include "import/CsDataList.h"
@@ -26,6 +28,10 @@ void TParvekTransformation::GeometryContourPartToKorvanContourPart(const TContou
   for (int32_t i = 0; i < aPart.VertexCount(); ++i) {
     const TDVertex v = aPart.Vertex(i);
     TDPoint p = Transform(TDPoint{v.X, v.Y});
+    if (!std::isfinite(p.X) || !std::isfinite(p.Y))
+      throw ETransformedVertexNotFinite(Format("Вершина фигуры X %g, Y %g после преобразования задана не конечными "
+                                               "числами: X %g, Y %g",
+                                               {v.X, v.Y, p.X, p.Y}));
     if (aChangeCoordinatesXY) p = TDPoint{p.Y, p.X};
     anKorvanPart.AddVertex(-1, p.X, p.Y, v.Convexity);
   }

@@ -17,6 +17,9 @@ class TContourTransformer;
 class TCoordinateSystemCatalog;
 class TCsDataList;
 
+// A vertex that the transformation took to coordinates that are not finite numbers.
+QEL_DECLARE_EXCEPTION(ETransformedVertexNotFinite, EGeometryException);
+
 // Base of the run's transformations; a plain object owned by its creator.
 class TParvekTransformation {
 public:
@@ -32,7 +35,9 @@ public:
   virtual void GeometryContourToKorvanContour(const TContour& aContour, IKorvanContour& anKorvanContour,
                                               bool aChangeCoordinatesXY, bool anIsAddToExistsContour);
   // Writes the part's closed flag and its vertices, each transformed, then swapped when asked; the
-  // convexities are kept. A vertex that fails is written untransformed and its message kept.
+  // convexities are kept. A vertex that fails is written untransformed and its message kept; one whose
+  // transformed coordinates are not finite (finite ones that overflowed) raises
+  // ETransformedVertexNotFinite before it is written.
   virtual void GeometryContourPartToKorvanContourPart(const TContourPart& aPart, IKorvanContourPart& anKorvanPart,
                                                       bool aChangeCoordinatesXY);
 

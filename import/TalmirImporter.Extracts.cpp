@@ -137,6 +137,8 @@ struct TLandPlot {
   std::string Number;
   TContours Contours;
   std::vector<TContours> Parts;
+  // Whether the record has contours or parts at all, with elements or without.
+  bool HasContoursOrParts = false;
   std::function<void(IKorvanMapObject&)> Values;
 };
 
@@ -145,10 +147,9 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkParcels);
   const bool ignore = Ignoring(anImporter);
   const std::string& number = aPlot.Number;
-  bool anyGeometry = AnyWithParts(aPlot.Contours);
-  for (const TContours& part : aPlot.Parts)
-    anyGeometry = anyGeometry || AnyWithParts(part);
-  if (ignore && !anyGeometry) {
+  // Contours without elements still make the object: it is listed for each and, left without a shape,
+  // lies at the origin with the warning.
+  if (ignore && !aPlot.HasContoursOrParts) {
     anImporter.AddObjectWithoutGeometry(number);
     anImporter.CommitChanges();
     anImporter.CheckStopped();
@@ -244,6 +245,7 @@ void ImportAboutPropertyLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap
   if (anImporter.ImportSettings().FImportParсelsParts)
     for (int32_t i = 0; i < record.FObjectParts.Count(); ++i)
       plot.Parts.push_back(BuildContours(record.FObjectParts.Items(i)->FContours));
+  plot.HasContoursOrParts = !plot.Contours.empty() || record.FObjectParts.Count() > 0;
   std::string landUnit;
   if (const TCadLinksLandAll* links = record.FCadLinks.Get())
     if (const TCommonLand* common = links->FCommonLand.Get())
@@ -263,6 +265,7 @@ void ImportBaseParamsLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
   if (const TObjectLandAndWithdrawal* object = record.FObject.Get())
     plot.Number = TextOf(object->FCommonData.Get(), &TCommonData::FCadNumber);
   plot.Contours = BuildContours(record.FContours);
+  plot.HasContoursOrParts = !plot.Contours.empty();
   std::string landUnit;
   if (const TCadLinksLandIncludedOld* links = record.FCadLinks.Get())
     landUnit = FirstCadNumber(links->FIncludedObjects);

@@ -1,6 +1,7 @@
 #include "import/TalmirImporter.ListForRating.h"
 
-#include "Libraries/QelLib/foundation/ExceptionUtils.h"
+#include <type_traits>
+
 #include "formats/documents/ListForRatingFile.h"
 #include "import/MifMidToEntityImporter.h"
 #include "import/TParvekSettings.h"
@@ -37,7 +38,9 @@ void ImportRealtyList(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const
     const TLfrObject& object = *aList.Items(i);
     TEntitySpatialList contours;
     CopyContours(object.FEntitySpatials, contours);
-    LookUpMifMidGeometry(anImporter, LfrGeometryKey(object), contours, aFolder);
+    // A construction looks into the archive only when no pair of its number lies beside the list.
+    LookUpMifMidGeometry(anImporter, LfrGeometryKey(object), contours, aFolder,
+                         std::is_same_v<TList, TConstructionList>);
     ImportLfrRealtyObject(anImporter, layer, object, contours);
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();
@@ -136,13 +139,7 @@ void ImportLfrRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLay
         WriteGeometry(anImporter, number, contour, *object->Shapes()->Add(-1, aLayer.StyleIds[0])->Contour());
     }
   }
-  try {
-    WriteLfrRealtyObjectValues(anImporter, *object, anObject);
-  } catch (const EAbort&) {
-    throw;
-  } catch (const std::exception& e) {
-    throw ENonDideveException(Format("Критическая ошибка: %s", {e.what()}));
-  }
+  AsCritical([&] { WriteLfrRealtyObjectValues(anImporter, *object, anObject); });
 }
 
 void WriteLfrRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,

@@ -139,10 +139,10 @@ void RestoreParts(IKorvanContour& aContour, const std::vector<TSavedPart>& aPart
 }
 
 // Transforms into the host contour; on failure the host contour is left as it was before (appending) or
-// empty, and the failure's text is returned in anError. Host failures are not the transformation's and
-// leave as they are.
-bool TryTransform(TTalmirImporter& anImporter, const std::string* aDistrict, const TContour& aContour,
-                  IKorvanContour& anKorvanContour, bool anAppend, std::string& anError) {
+// empty, and the failure's text is returned in anError, naming the object of aKey where a vertex left the
+// finite numbers. A transformation that cannot be prepared, and host failures, leave as they are.
+bool TryTransform(TTalmirImporter& anImporter, const std::string* aDistrict, std::string_view aKey,
+                  const TContour& aContour, IKorvanContour& anKorvanContour, bool anAppend, std::string& anError) {
   TAffineTransformation identity;
   TParvekTransformation& transformation = Transformation(anImporter, identity);
   if (aDistrict)
@@ -154,22 +154,18 @@ bool TryTransform(TTalmirImporter& anImporter, const std::string* aDistrict, con
                                                   anImporter.ImportSettings().FChangeCoordinatesXY, anAppend);
     if (!transformation.HasErrors()) return true;
     anError = transformation.LastError();
-  } catch (const EKorvanHostError&) {
-    throw;
-  } catch (const EAbort&) {
-    throw;
-  } catch (const Exception& e) {
-    anError = e.Message();
+  } catch (const ETransformedVertexNotFinite& e) {
+    anError = Format("Объект \"%s\": %s", {aKey, e.Message()});
   }
   anKorvanContour.Clear();
   RestoreParts(anKorvanContour, saved);
   return false;
 }
 
-bool WriteTransformed(TTalmirImporter& anImporter, const std::string& aDistrict, const TContour& aContour,
-                      IKorvanContour& anKorvanContour, bool anAppend) {
+bool WriteTransformed(TTalmirImporter& anImporter, const std::string& aDistrict, std::string_view aKey,
+                      const TContour& aContour, IKorvanContour& anKorvanContour, bool anAppend) {
   std::string error;
-  if (TryTransform(anImporter, &aDistrict, aContour, anKorvanContour, anAppend, error)) {
+  if (TryTransform(anImporter, &aDistrict, aKey, aContour, anKorvanContour, anAppend, error)) {
     anImporter.ExtendImportedObjectsBounds(anKorvanContour);
     return true;
   }
@@ -186,7 +182,7 @@ void AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistr
   TRef<TContour> point = MakeRef<TContour>();
   point->Add()->AddVertex(aPoint, 0);
   std::string error;
-  if (TryTransform(anImporter, aDistrict, *point, anKorvanContour, true, error)) return;
+  if (TryTransform(anImporter, aDistrict, {}, *point, anKorvanContour, true, error)) return;
   const bool swap = anImporter.ImportSettings().FChangeCoordinatesXY;
   anKorvanContour.AddPart(-1)->AddVertex(-1, swap ? aPoint.Y : aPoint.X, swap ? aPoint.X : aPoint.Y, 0);
 }
@@ -215,12 +211,12 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
 
 bool WriteGeometry(TTalmirImporter& anImporter, const std::string& aKey, const TContour& aContour,
                    IKorvanContour& anKorvanContour, bool anAppend) {
-  return WriteTransformed(anImporter, aKey, aContour, anKorvanContour, anAppend);
+  return WriteTransformed(anImporter, aKey, aKey, aContour, anKorvanContour, anAppend);
 }
 
-bool TransformContour(TTalmirImporter& anImporter, const std::string& aBlockNumber, const TContour& aContour,
-                      IKorvanContour& anKorvanContour, bool anAppend) {
-  return WriteTransformed(anImporter, aBlockNumber, aContour, anKorvanContour, anAppend);
+bool TransformContour(TTalmirImporter& anImporter, const std::string& aBlockNumber, std::string_view aKey,
+                      const TContour& aContour, IKorvanContour& anKorvanContour, bool anAppend) {
+  return WriteTransformed(anImporter, aBlockNumber, aKey, aContour, anKorvanContour, anAppend);
 }
 
 void AddOriginVertex(IKorvanContour& anKorvanContour) { anKorvanContour.AddPart(-1)->AddVertex(-1, 0, 0, 0); }

@@ -33,15 +33,16 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
 
 // Fills the host contour with the file contour through the run's transformation (the per-district one
 // chooses by aKey), swapped on request; unless anAppend, the host contour is cleared first. When the
-// transformation fails, nothing it wrote stays: the error is logged and the origin placeholder written
-// instead (when the host contour would otherwise stay empty). The bounds of what was written extend the
-// importer's. True when the contour was transformed.
+// transformation fails, a vertex of it overflowing included, nothing it wrote stays: the error is logged
+// and the origin placeholder written instead (when the host contour would otherwise stay empty). A
+// transformation that cannot be prepared for the district raises. The bounds of what was written extend
+// the importer's. True when the contour was transformed.
 bool WriteGeometry(TTalmirImporter& anImporter, const std::string& aKey, const TContour& aContour,
                    IKorvanContour& anKorvanContour, bool anAppend = false);
 // WriteGeometry for objects that are keyed by no cadastral number (bounds, zones): the per-district
-// transformation chooses by the number of their block.
-bool TransformContour(TTalmirImporter& anImporter, const std::string& aBlockNumber, const TContour& aContour,
-                      IKorvanContour& anKorvanContour, bool anAppend = false);
+// transformation chooses by the number of their block; an error names the object by aKey.
+bool TransformContour(TTalmirImporter& anImporter, const std::string& aBlockNumber, std::string_view aKey,
+                      const TContour& aContour, IKorvanContour& anKorvanContour, bool anAppend = false);
 
 // A new part with one vertex at (0, 0).
 void AddOriginVertex(IKorvanContour& anKorvanContour);

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
+#include "Libraries/QelLib/foundation/TaskExecutions.h"
 #include "formats/elements/CadastralBlock.h"
 #include "formats/elements/RealtyObjectItem.h"
 #include "import/MifMidToEntityImporter.h"
@@ -29,18 +30,19 @@ std::string FileFolder(const std::string& aFileName) {
   return aFileName.substr(0, slash);
 }
 
-// Raises the failure of a realty object's step as critical; a silent abort stays silent.
-template <class F> void AsCritical(F&& aStep) {
+} // namespace
+
+void AsCritical(const std::function<void()>& aStep) {
   try {
     aStep();
+  } catch (const EExecutionTerminated& e) {
+    throw EExecutionTerminated(Format("Критическая ошибка: %s", {e.what()}));
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
     throw ENonDideveException(Format("Критическая ошибка: %s", {e.what()}));
   }
 }
-
-} // namespace
 
 void CopyContours(const TEntitySpatialList& aSource, TEntitySpatialList& aTarget) {
   for (int32_t i = 0; i < aSource.Count(); ++i)
@@ -122,7 +124,7 @@ TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImport
   for (const TEntitySpatial* contour : contours) {
     TRef<IKorvanContour> shape = object->Shapes()->Add(-1, aLayer.StyleIds[0])->Contour();
     if (contour->Count() > 0)
-      TransformContour(anImporter, aBlock.FCadastralNumber, *contour, *shape);
+      TransformContour(anImporter, aBlock.FCadastralNumber, anAccountNumber, *contour, *shape);
     else
       AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, *shape);
     anImporter.CheckStopped();

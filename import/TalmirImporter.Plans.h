@@ -3,6 +3,7 @@
 // object, bounds, zones, land plots (with geometry from MIF/MID files beside the plan), buildings and
 // constructions, and survey-network points.
 
+#include <functional>
 #include <string>
 
 #include "platform/korvan/Korvan_TLB.h"
@@ -38,6 +39,10 @@ void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
                         const TCadastralBlock& aBlock, const TRealtyObjectItem& anObject);
 void WriteRealtyObjectValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                              const TCadastralBlock& aBlock, const TRealtyObjectItem& anItem);
+
+// Runs one step of a realty object; its failure ends the file as critical ("Критическая ошибка: " and the
+// failure's message). A stop stays the run's stop, with the same words; a silent abort stays silent.
+void AsCritical(const std::function<void()>& aStep);
 
 // A copy of a contour list that shares its contours, so that contours found elsewhere can be added
 // without changing the loaded file.

@@ -76,6 +76,7 @@ void MakeStdStyle(IKorvanStyle& aStyle, const TStyleDef& aDef) {
   aStyle.SetOptionA(1);
   aStyle.SetOptionB(3);
   aStyle.SetOptionC(0);
+  aStyle.Save();
   TRef<IKorvanStdPainter> painter = KorvanCast<IKorvanStdPainter>(aStyle.Painters()->Add(kpkStandard));
   TRef<IKorvanPen> pen = painter->Pen();
   pen->SetStyle(0);
@@ -101,6 +102,7 @@ void MakeSymbolStyle(IKorvanStyle& aStyle, const TStyleDef& aDef) {
   SetFlagBit(aStyle, 1);
   aStyle.SetOptionA(1);
   aStyle.SetOptionB(1);
+  aStyle.Save();
   TRef<IKorvanSymbolPainter> painter = KorvanCast<IKorvanSymbolPainter>(aStyle.Painters()->Add(kpkSymbol));
   painter->SetPaintMethod(0);
   painter->SetPictureZoomScale(aDef.ZoomScale);
@@ -124,6 +126,7 @@ void MakeSymbolStyle(IKorvanStyle& aStyle, const TStyleDef& aDef) {
 
 void MakeCaptionStyle(IKorvanStyle& aStyle, const TStyleDef& aDef) {
   SetFlagBit(aStyle, 2);
+  aStyle.Save();
   TRef<IKorvanSymbolPainter> painter = KorvanCast<IKorvanSymbolPainter>(aStyle.Painters()->Add(kpkSymbol));
   painter->SetPaintMethod(0);
   painter->SetPictureZoomScale(0.002);

@@ -1,6 +1,12 @@
 #include "import/TalmirImporter.h"
 
+#include <unicode/datefmt.h>
+#include <unicode/locid.h>
+#include <unicode/smpdtfmt.h>
+#include <unicode/uchar.h>
+
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
@@ -51,14 +57,71 @@ double ExtendSide(double aValue, double anOther, bool aMinimum) {
   return aMinimum ? std::fmin(aValue, anOther) : std::fmax(aValue, anOther);
 }
 
+// The first character of a date or time pattern that is no field letter, digit, blank or quoted text;
+// aDefault when there is none.
+std::string PatternSeparator(const icu::UnicodeString& aPattern, const char* aDefault) {
+  bool quoted = false;
+  for (int32_t i = 0; i < aPattern.length(); i = aPattern.moveIndex32(i, 1)) {
+    const UChar32 c = aPattern.char32At(i);
+    if (c == '\'') {
+      quoted = !quoted;
+      continue;
+    }
+    if (quoted || u_isalnum(c) || u_isUWhiteSpace(c)) continue;
+    std::string separator;
+    return icu::UnicodeString(c).toUTF8String(separator);
+  }
+  return aDefault;
+}
+
+std::string FormatSeparator(icu::DateFormat* aFormat, const char* aDefault) {
+  auto* format = dynamic_cast<icu::SimpleDateFormat*>(aFormat);
+  std::unique_ptr<icu::DateFormat> owner(aFormat);
+  if (!format) return aDefault;
+  icu::UnicodeString pattern;
+  return PatternSeparator(format->toPattern(pattern), aDefault);
+}
+
+struct TStampSeparators {
+  std::string Date = "/";
+  std::string Time = ":";
+};
+
+// The date and time separators of the user's locale, taken from its short date and its time with
+// seconds; the locale is named as the user interface takes it for dates and times (LC_ALL, else LC_TIME,
+// else LANG), so that the importer's lines and the wizard's agree. "/" and ":" without one.
+const TStampSeparators& LocaleStampSeparators() {
+  std::string name;
+  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
+    if (const char* value = std::getenv(variable); value && *value) {
+      name = value;
+      break;
+    }
+  // Finding the separators costs more than the lines that use them: they are kept per locale name.
+  thread_local std::string lastName = "\x01";
+  thread_local TStampSeparators last;
+  if (name == lastName) return last;
+  lastName = name;
+  last = TStampSeparators();
+  const std::string id = name.substr(0, name.find_first_of(".@"));
+  if (id.empty() || id == "C" || id == "POSIX") return last;
+  const icu::Locale locale(id.c_str());
+  last.Date = FormatSeparator(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale), "/");
+  last.Time = FormatSeparator(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale), ":");
+  return last;
+}
+
 } // namespace
 
 std::string ImportLogTimeStamp() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
-  return Format("%.2d/%.2d/%.4d %.2d:%.2d:%.2d", {local.tm_mday, local.tm_mon + 1, local.tm_year + 1900,
-                                                  local.tm_hour, local.tm_min, local.tm_sec});
+  const TStampSeparators& separators = LocaleStampSeparators();
+  const std::string& d = separators.Date;
+  const std::string& t = separators.Time;
+  return Format("%.2d%s%.2d%s%.4d %.2d%s%.2d%s%.2d", {local.tm_mday, d, local.tm_mon + 1, d, local.tm_year + 1900,
+                                                      local.tm_hour, t, local.tm_min, t, local.tm_sec});
 }
 
 TTalmirImporter::TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructure* aTableStructure,
@@ -143,10 +206,7 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     try {
       routine.Call(*this, aTalmirFile, *map);
     } catch (...) {
-      // What the file left uncommitted goes with it: the next file starts on clean collections, and the
-      // write lock goes.
-      RecreateMapObjects();
-      AbandonWriteBatch();
+      CommitAfterFailure();
       throw;
     }
     return;
@@ -273,6 +333,21 @@ void TTalmirImporter::AbandonWriteBatch() noexcept {
     EndWriteBatch();
   } catch (...) {
     // Reported by the failure that led here.
+  }
+}
+
+void TTalmirImporter::CommitAfterFailure() noexcept {
+  try {
+    FKorvanMapObjectsForDelete->Commit();
+    FKorvanMapObjects->Commit();
+    EndWriteBatch();
+  } catch (...) {
+    // The file's own failure is the one reported; what could not be committed is dropped.
+    try {
+      RecreateMapObjects();
+    } catch (...) {
+    }
+    AbandonWriteBatch();
   }
 }
 

@@ -70,7 +70,8 @@ public:
   // Empties the three lists and the bounds; the shared map, the collections and the stop request stay.
   void Clear();
   // Imports one file whose content is loaded into the map aMapGuid names: a global map id or one of the
-  // new-map texts. Whatever ends the file leaves as an exception; the lines added so far stay.
+  // new-map texts. Whatever ends the file leaves as an exception; the lines added so far and the objects
+  // written so far stay.
   void ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid);
 
   // What the run reads after each file.
@@ -204,6 +205,10 @@ private:
   void EndWriteBatch();
   // EndWriteBatch for a failure already on its way: whatever goes wrong here stays unreported.
   void AbandonWriteBatch() noexcept;
+  // A file that failed or was stopped keeps what it wrote: its pending changes are committed and its
+  // write batch ended at once, rather than with the next file's first commit, so that the write lock
+  // is not held between files (or past the last one).
+  void CommitAfterFailure() noexcept;
   TRef<IKorvanVectorMap> GetTargetMap(const TTalmirFile& aTalmirFile, const std::string& aMapGuid);
   TRef<IKorvanVectorMap> CreateNewMap(const std::string& aName);
   TRef<IKorvanVectorMap> GetCommonNewMap();
@@ -243,5 +248,6 @@ private:
   std::unique_ptr<TFolderNames> FGeometryFolderNames;
 };
 
-// The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss".
+// The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss", "/" and ":" standing for the
+// date and time separators of the user's locale.
 std::string ImportLogTimeStamp();

@@ -314,6 +314,12 @@ TEST(MIFMIDParser, AMidRowIsReadOverLinesUpToABound) {
        "Строка 2 файла MID не закончена и через 256 строк: значений в ней меньше, чем колонок"},
       {"a short row at the end of the file", "1,a\n" + Repeated("x\n", 200),
        "_ID=" + Repeated("x\r", 199) + "x|Name="},
+      // An odd number of quotes with a run of three: every comma, odd run, comma gets one quote more. A row
+      // of many such runs is read at once, unless the repair would take it beyond the bound.
+      {"a long row of quote runs", "1,a\n1,\"\"\"," + Repeated("\",", 100000) + "\n", "_ID=1|Name=\""},
+      {"a long row of quote runs that the repair takes beyond the bound",
+       "1,a\n1,\"\"\"," + Repeated("\",", 130000) + "\n",
+       "Строка 2 файла MID не закончена и на 262144 байтах: значений в ней меньше, чем колонок"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -333,17 +339,16 @@ TEST(MIFMIDParser, AMidRowIsReadOverLinesUpToABound) {
   }
 }
 
-TEST(MIFMIDParser, QuoteRunsAreRepairedInOneLongRow) {
-  // An odd number of quotes with a run of three: every comma, odd run, comma gets one quote more. A row
-  // of many such runs (as many as the bound of one line leaves room for) is read at once.
-  const std::string mid = "1,\"\"\"," + Repeated("\",", 130000) + "\n";
-  ASSERT_LE(mid.size(), kMifMidMaxLineSize);
-  TParserFixture f(kTwoColumns + "Point 0 0\n", &mid);
+// With the quote as delimiter, the repair multiplies a run of quotes anew with every line a short row is
+// joined with: the row is refused as a row that does not end once it would outgrow the bound of a row.
+TEST(MIFMIDParser, ARowWhoseQuoteRunsGrowWithEveryLineStaysWithinTheBound) {
+  const std::string mid = "x" + std::string(2001, '"') + "\n\"\n\"\n";
+  TParserFixture f("Version 300\nDelimiter \"\"\"\nColumns 4\na Char(9)\nb Char(9)\nc Char(9)\nd Char(9)\nData\n"
+                   "Point 1 1\n",
+                   &mid);
   TMIFObject o;
-  ASSERT_TRUE(f.Parser->LoadObject(o));
-  ASSERT_EQ(o.Semantics.size(), 2u);
-  EXPECT_EQ(o.Semantics[0], "_ID=1");
-  EXPECT_EQ(o.Semantics[1], "Name=\"");
+  EXPECT_EQ(ErrorOf([&] { f.Parser->LoadObject(o); }),
+            "Строка 1 файла MID не закончена и на 262144 байтах: значений в ней меньше, чем колонок");
 }
 
 TEST(MIFMIDParser, ObjectsOverThePointLimitAreRefusedBeforeTheirPointsAreRead) {

@@ -94,22 +94,50 @@ TEST_F(ExtractImportTest, AnObjectWithoutAnyGeometryIsLeftUntouchedWhenIgnoring)
   EXPECT_EQ(object->Shapes()->Count(), 2);
 }
 
+// A land plot left without any shape lies at the origin with the warning: one without contours or parts,
+// and, while objects without geometry are ignored, one whose contours have no elements, its number
+// listed for each of them.
 TEST_F(ExtractImportTest, ALandPlotWithoutGeometryLiesAtTheOriginWithAWarning) {
-  TRef<TExtractAboutPropertyLandFile> file =
-      Load<TExtractAboutPropertyLandFile>("ExtractAboutPropertyLand.xml");
-  const std::string number = file->FLandRecord->FObject->FCommonData->FCadNumber;
-  file->FLandRecord->FContoursLocation->FContours.Clear();
-  file->FLandRecord->FObjectParts.Clear();
-  AllKinds();
-  Import(*file);
-  TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", number);
-  ASSERT_TRUE(object);
-  EXPECT_EQ(FirstVertices(*object, 0), "0 0");
-  // Among the warnings of values the fixture's codes give, the one of the missing geometry.
-  const std::string w3 = "Выявлен объект без координат (Кадастровый номер объекта: " + number + ")";
-  EXPECT_EQ(std::count_if(Importer->Warnings().begin(), Importer->Warnings().end(),
-                          [&](const std::string& aLine) { return aLine.find(w3) != std::string::npos; }),
-            1);
+  struct TCase {
+    const char* File;
+    bool KeepContours;
+    bool Ignore;
+  };
+  const TCase cases[] = {{"ExtractAboutPropertyLand.xml", false, false},
+                         {"ExtractAboutPropertyLand.xml", true, true},
+                         {"ExtractBaseParamsLand.xml", true, true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + (c.KeepContours ? " with empty contours" : ""));
+    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
+    std::string number;
+    const auto emptyContours = [&](auto& aContours) {
+      for (int32_t i = 0; i < aContours.Count(); ++i)
+        aContours.Items(i)->FEntitySpatial->FSpatialsElements.Clear();
+      if (!c.KeepContours) aContours.Clear();
+      return aContours.Count();
+    };
+    int32_t contours = 0;
+    if (auto* about = dynamic_cast<TExtractAboutPropertyLandFile*>(file.Get())) {
+      number = about->FLandRecord->FObject->FCommonData->FCadNumber;
+      contours = emptyContours(about->FLandRecord->FContoursLocation->FContours);
+      about->FLandRecord->FObjectParts.Clear();
+    } else if (auto* base = dynamic_cast<TExtractBaseParamsLandFile*>(file.Get())) {
+      number = base->FLandRecord->FObject->FCommonData->FCadNumber;
+      contours = emptyContours(base->FLandRecord->FContours);
+    }
+    ASSERT_EQ(contours > 0, c.KeepContours);
+    ImportFresh(*file, {.Ignore = c.Ignore});
+    TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", number);
+    ASSERT_TRUE(object);
+    ASSERT_EQ(object->Shapes()->Count(), 1);
+    EXPECT_EQ(FirstVertices(*object, 0), "0 0");
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>(static_cast<size_t>(contours), number));
+    // Among the warnings of values the fixture's codes give, the one of the missing geometry.
+    const std::string w3 = "Выявлен объект без координат (Кадастровый номер объекта: " + number + ")";
+    EXPECT_EQ(std::count_if(Importer->Warnings().begin(), Importer->Warnings().end(),
+                            [&](const std::string& aLine) { return aLine.find(w3) != std::string::npos; }),
+              1);
+  }
 }
 
 TEST_F(ExtractImportTest, ACoordinateThatIsNoNumberEndsTheFileBeforeTheObjectIsTouched) {

@@ -79,6 +79,29 @@ TEST_F(LandPlotImportTest, ContoursPartsAndMemberPlotsAreObjectsOfTheirOwnKeys) 
   EXPECT_EQ(ValueText(*part, "Сведения об ограничениях (обременениях) прав", "EncumbranceName"), "Сервитут");
 }
 
+// The land unit of a contour's object is the plot's parent land unit whenever the file gives the plot
+// one, its number empty or not; without one, the plot's own number.
+TEST_F(LandPlotImportTest, TheLandUnitIsTheParentsWheneverThePlotHasOne) {
+  struct TCase {
+    const char* Name;
+    const char* Parent; // nil: no land unit
+    const char* LandUnit;
+  };
+  const TCase cases[] = {{"no land unit", nullptr, "47:07:1044001:400"},
+                         {"a land unit without a number", "", "<null>"},
+                         {"a land unit", "47:07:1044001:50", "47:07:1044001:50"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kvzu07Parts.xml");
+    TParcel& parcel = *static_cast<TKvzuFile&>(*file).FParcels.Items(0);
+    if (c.Parent) parcel.FParentCadastralNumber->FCadastralNumber = c.Parent;
+    ImportFresh(*file);
+    TRef<IKorvanMapObject> object = ObjectOf(kParcels, kTable, "CadastralNumber", "47:07:1044001:400(1)");
+    ASSERT_TRUE(object);
+    EXPECT_EQ(ValueText(*object, kTable, "CadastralNumberLandUnit"), c.LandUnit);
+  }
+}
+
 TEST_F(LandPlotImportTest, WithoutPartsAskedForAPlotWithOnlyPartsStillImportsThem) {
   TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kvzu07Parts.xml");
   TParcel& parcel = *static_cast<TKvzuFile&>(*file).FParcels.Items(0);

@@ -24,24 +24,26 @@ protected:
     TRef<TTalmirFile> file = LoadFile(aFileName);
     return TRef<TListForRatingFile>(&dynamic_cast<TListForRatingFile&>(*file));
   }
-  // First vertices of the one shape of the object of that number.
+  // First vertices of the shapes of the object of that number, shape by shape, separated by " | ".
   std::string ShapeOf(const std::string& aNumber) {
     TRef<IKorvanMapObject> object = ObjectOf(kRealty, kTable, "CadastralNumber", aNumber);
     if (!object) return "<no object>";
-    if (object->Shapes()->Count() != 1) return "<" + std::to_string(object->Shapes()->Count()) + " shapes>";
-    return FirstVertices(*object, 0);
+    std::string shapes;
+    for (int32_t i = 0; i < object->Shapes()->Count(); ++i)
+      shapes += (i > 0 ? " | " : "") + FirstVertices(*object, i);
+    return shapes;
   }
 };
 
-TEST_F(ListForRatingImportTest, GeometryComesFromThePairOrElseFromTheArchive) {
+TEST_F(ListForRatingImportTest, GeometryComesFromThePairAndTheArchive) {
   TRef<TListForRatingFile> list = Load(kLfrDir + "Buildings.xml");
   for (const bool update : {false, true}) {
     SCOPED_TRACE(update);
     AllKinds(update);
     Import(*list);
     EXPECT_EQ(LayerCounts(), (std::map<std::string, int>{{kRealty, 3}}));
-    // The pair is found, so the archive of the same name is not read as well.
-    EXPECT_EQ(ShapeOf("02:55:010101:100"), "100 200");
+    // A building takes the contours of its pair, then those of its archive.
+    EXPECT_EQ(ShapeOf("02:55:010101:100"), "100 200 | 900 900");
     EXPECT_EQ(ShapeOf("02:55:010101:101"), "300 400");
     EXPECT_EQ(ShapeOf("02:55:010102:200"), "0 0");
     EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
@@ -60,9 +62,22 @@ TEST_F(ListForRatingImportTest, FlatsTakeTheirBuildingsGeometryAndKeepTheirNumbe
   TRef<TListForRatingFile> list = Load(kLfrDir + "Flats.xml");
   AllKinds();
   Import(*list);
-  EXPECT_EQ(ShapeOf("02:55:010101:100:5"), "100 200");
-  EXPECT_EQ(ShapeOf("02:55:010101:100:6"), "100 200");
+  EXPECT_EQ(ShapeOf("02:55:010101:100:5"), "100 200 | 900 900");
+  EXPECT_EQ(ShapeOf("02:55:010101:100:6"), "100 200 | 900 900");
   EXPECT_EQ(LayerCounts()[kRealty], 2);
+}
+
+// A construction looks into the archive of its number only when no pair of it lies beside the list.
+TEST_F(ListForRatingImportTest, AConstructionWithAPairLeavesItsArchiveUnread) {
+  const std::pair<const char*, const char*> cases[] = {{"02:55:010101:100", "100 200"},
+                                                       {"02:55:010101:101", "300 400"}};
+  for (const auto& [number, shapes] : cases) {
+    SCOPED_TRACE(number);
+    TRef<TListForRatingFile> list = Load(kLfrDir + "Constructions.xml");
+    list->FConstructions.Items(0)->FCadastralNumber = number;
+    ImportFresh(*list);
+    EXPECT_EQ(ShapeOf(number), shapes);
+  }
 }
 
 TEST_F(ListForRatingImportTest, WithoutGeometryAnObjectIsListedWhenIgnoring) {
@@ -292,8 +307,8 @@ TEST_F(ListForRatingImportTest, AFailureOfTheValuesEndsTheFileAsCritical) {
   ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
   EXPECT_EQ(message.find(prefix, prefix.size()), std::string::npos) << message;
   EXPECT_NE(message.find(log->FailureMessage), std::string::npos) << message;
-  Importer->CommitChanges();
-  EXPECT_EQ(LayerCounts()[kRealty], 0);
+  // What the file wrote before the failure stays.
+  EXPECT_EQ(LayerCounts()[kRealty], 1);
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include <cmath>
 
 #include "KindImportFixture.h"
+#include "ShiftCatalog.h"
 #include "Libraries/QelLib/geometry/Contours.h"
 #include "formats/elements/EntitySpatial.h"
+#include "import/CsDataList.h"
 #include "import/ParvekTransformations.h"
 #include "import/TalmirImporter.MapObjects.h"
 #include "import/TalmirImporter.SemValues.h"
@@ -28,11 +30,16 @@ TRef<TEntitySpatial> Square(double anX, double anY, double aSize) {
   return contour;
 }
 
-// Shifts every point by 1000 in X, but fails for points with X above 500.
+// Shifts every point by 1000 in X, but fails for points with X above 500 and overflows for those above
+// 900.
 class TPartlyFailing : public TParvekTransformation {
 public:
   TDPoint Transform(const TDPoint& aPoint) override {
-    if (aPoint.X > 500) throw ECoordinateSystemError("точка вне области");
+    if (aPoint.X > 900) return TDPoint{aPoint.X * 1e308, aPoint.Y};
+    if (aPoint.X > 500) {
+      FLastError = "точка вне области";
+      return aPoint;
+    }
     return TDPoint{aPoint.X + 1000, aPoint.Y};
   }
   TDRect Transform(const TDRect& aBounds) override { return aBounds; }
@@ -210,9 +217,48 @@ TEST_F(MapObjectsTest, AFailedTransformationWritesThePlaceholder) {
   EXPECT_EQ(Parts(*good).size(), 1u);
   EXPECT_EQ(Parts(*good)[0][2], (TVertex{1010, 10}));
 
+  // Finite points the transformation takes beyond the finite numbers: an error of the object, naming it,
+  // and the placeholder; the file goes on.
+  TRef<IKorvanContour> overflow = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
+  EXPECT_FALSE(WriteGeometry(*Importer, "50:01:0000001:3", *Square(950, 0, 10), *overflow));
+  EXPECT_EQ(Parts(*overflow), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+  ASSERT_EQ(Importer->Errors().size(), 3u);
+  EXPECT_NE(Importer->Errors()[2].find("Объект \"50:01:0000001:3\": Вершина фигуры X 950, Y 0 после преобразования "
+                                       "задана не конечными числами"),
+            std::string::npos)
+      << Importer->Errors()[2];
+
   const TDRect& bounds = Importer->ImportedObjectsBounds();
   EXPECT_DOUBLE_EQ(bounds.X1, 1000);
   EXPECT_DOUBLE_EQ(bounds.X2, 1010);
+}
+
+// A district whose coordinate system the catalog cannot transform from ends the file with the catalog's
+// message, in place of an error line and a placeholder for each of its objects.
+TEST_F(MapObjectsTest, ADistrictWithoutTransformationEndsTheFile) {
+  TShiftCatalog catalog;
+  TCsDataList rows;
+  rows.Add(MakeRef<TCsData>("50:01", Shift("Сломанная", "broken")).Get());
+  TCustomTransformation perDistrict;
+  perDistrict.Initialize(&rows, catalog.FCatalog, Shift("Исходная", "100"), catalog.FTarget);
+  Importer->ImportSettings().FTransformer = &perDistrict;
+  TImportLayer parcels = PrepareImportLayer(*Importer, *Map(), ilkParcels);
+  TRef<IKorvanMapObject> object = Importer->KorvanMapObjects().AddObject(parcels.Layer->Id());
+  TRef<IKorvanContour> shape = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
+  EXPECT_TRUE(WriteGeometry(*Importer, "77:01:0000001:1", *Square(0, 0, 1), *shape));
+  EXPECT_EQ(Parts(*shape)[0][0], (TVertex{100, 0}));
+
+  TRef<TCoordinateTransformation> none;
+  const std::string catalogMessage =
+      catalog.FCatalog.TryCreateTransformation(Shift("Сломанная", "broken"), catalog.FTarget, none).FMessage;
+  ASSERT_FALSE(catalogMessage.empty());
+  try {
+    WriteGeometry(*Importer, "50:01:0000001:1", *Square(0, 0, 1), *shape);
+    ADD_FAILURE() << "nothing raised";
+  } catch (const ECoordinateSystemTransformerError& e) {
+    EXPECT_EQ(e.Message(), catalogMessage);
+  }
+  EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
 }
 
 // Bounds and zones choose the district by their block's number; captions and block centres follow the
@@ -223,11 +269,10 @@ TEST_F(MapObjectsTest, PlaceholdersAndCaptionsFollowTheShapes) {
   TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
   TRef<IKorvanMapObject> zone = Importer->KorvanMapObjects().AddObject(zones.Layer->Id());
   TRef<IKorvanContour> contour = zone->Shapes()->Add(-1, zones.StyleIds[0])->Contour();
-  TransformContour(*Importer, "77:01:0001001", *Square(0, 0, 1), *contour);
+  // Without a prepared coordinate system the per-district transformation transforms nothing: it raises.
+  EXPECT_THROW(TransformContour(*Importer, "77:01:0001001", "77.01.2.45", *Square(0, 0, 1), *contour), Exception);
   EXPECT_EQ(perDistrict.CurCadNum(), "77:01:0001001");
-  // Without a prepared coordinate system the per-district transformation fails: the placeholder stands in.
-  EXPECT_EQ(Parts(*contour), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
-  EXPECT_EQ(Importer->Errors().size(), 1u);
+  EXPECT_EQ(Importer->Errors().size(), 0u);
 
   TPartlyFailing shift;
   Importer->ImportSettings().FTransformer = &shift;

@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "KindImportFixture.h"
+#include "Libraries/QelLib/foundation/TaskExecutions.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/documents/KPTFile.h"
 #include "formats/elements/CadastralBlock.h"
@@ -412,47 +413,66 @@ TEST_F(PlanImportTest, APlotTakesTheContoursOfAMifMidPairBesideThePlanAfterItsOw
   std::filesystem::remove_all(folder);
 }
 
-TEST_F(PlanImportTest, AFileThatFailsLeavesNothingPendingForTheNext) {
-  TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
-  log->FailSetValue = [](const std::string& aTable, const std::string&) {
-    return aTable == "Данные зданий и сооружений";
+// A failure or a stop met inside a realty object ends the file as critical, the values' own wrapping
+// inside the object's; what the file wrote before stays, and the next file commits its own objects.
+TEST_F(PlanImportTest, AFailureOrStopInsideARealtyObjectEndsTheFileAndKeepsWhatItWrote) {
+  struct TCase {
+    const char* Name;
+    bool Stop;
+    std::string Message;
   };
-  // Failures of values only become error lines; a failing record write of parameters ends the file.
-  Importer.reset();
-  Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
-  NewPlan();
-  TConstruction& construction = AddRealty<TConstruction>("50:01:0000001:200");
-  construction.FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
-  TRef<TKeyParameter> parameter = MakeRef<TKeyParameter>();
-  parameter->FTypeCode = "05";
-  parameter->FValue = "12";
-  construction.FKeyParameters.Add(parameter.Get());
-  AllKinds();
-  Importer->ImportSettings().FImportCadastralBlocks = false;
-  SetParcelSwitches(false, false);
-  Importer->ImportSettings().FImportBounds = Importer->ImportSettings().FImportZones = false;
-  log->FailSetValue = [](const std::string& aTable, const std::string&) {
-    return aTable == "Характеристики сооружений и незавершенных объектов";
+  const TCase cases[] = {
+      {"a failing record of parameters", false, "Критическая ошибка: Критическая ошибка: Injected failure"},
+      {"a stop while the parameters are written", true,
+       "Критическая ошибка: Критическая ошибка: Процесс принудительно остановлен"},
   };
-  try {
-    Import(*Plan);
-    ADD_FAILURE() << "the file did not fail";
-  } catch (const std::exception& e) {
-    EXPECT_NE(std::string(e.what()).find("Критическая ошибка: "), std::string::npos) << e.what();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
+    Importer.reset();
+    Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
+    NewPlan();
+    TConstruction& construction = AddRealty<TConstruction>("50:01:0000001:200");
+    construction.FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+    TRef<TKeyParameter> parameter = MakeRef<TKeyParameter>();
+    parameter->FTypeCode = "05";
+    parameter->FValue = "12";
+    construction.FKeyParameters.Add(parameter.Get());
+    AllKinds();
+    Importer->ImportSettings().FImportCadastralBlocks = false;
+    SetParcelSwitches(false, false);
+    Importer->ImportSettings().FImportBounds = Importer->ImportSettings().FImportZones = false;
+    log->FailSetValue = [&](const std::string& aTable, const std::string&) {
+      if (aTable != "Характеристики сооружений и незавершенных объектов") return false;
+      if (c.Stop) Importer->SetTerminated(true);
+      return !c.Stop;
+    };
+    std::string message = "<nothing raised>";
+    try {
+      Import(*Plan);
+    } catch (const EExecutionTerminated& e) {
+      message = c.Stop ? e.what() : "<a stop>";
+    } catch (const std::exception& e) {
+      message = e.what();
+    }
+    EXPECT_EQ(message, c.Message);
+    EXPECT_EQ(LayerCounts()[kRealty], 1);
+    log->FailSetValue = nullptr;
+
+    TRef<TKptFile> next = MakeRef<TKptFile>(kTestImportDir + "next.xml");
+    next->FFileType = tmftKpt;
+    next->FFileVersion = TalmirVersions::k10;
+    TRef<TCadastralBlock> block = MakeRef<TCadastralBlock10>();
+    block->FCadastralNumber = "50:01:0000002";
+    next->FCadastralBlocks.Add(block.Get());
+    Importer->ImportSettings().FImportCadastralBlocks = true;
+    Importer->ImportSettings().FImportRealtyObjects = false;
+    Import(*next);
+    EXPECT_EQ(LayerCounts()[kRealty], 1);
+    EXPECT_EQ(LayerCounts()[kBlocks], 1);
   }
-  log->FailSetValue = nullptr;
-  // The next file commits only its own objects.
-  TRef<TKptFile> next = MakeRef<TKptFile>(kTestImportDir + "next.xml");
-  next->FFileType = tmftKpt;
-  next->FFileVersion = TalmirVersions::k10;
-  TRef<TCadastralBlock> block = MakeRef<TCadastralBlock10>();
-  block->FCadastralNumber = "50:01:0000002";
-  next->FCadastralBlocks.Add(block.Get());
-  Importer->ImportSettings().FImportCadastralBlocks = true;
-  Importer->ImportSettings().FImportRealtyObjects = false;
-  Import(*next);
-  EXPECT_EQ(LayerCounts()[kRealty], 0);
-  EXPECT_EQ(LayerCounts()[kBlocks], 1);
 }
 
 } // namespace

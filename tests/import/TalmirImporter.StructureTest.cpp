@@ -62,14 +62,18 @@ private:
 
 using StructureTest = ImportEngineFixture;
 
-// A style whose painters fail is never stored, so no later run finds it without painters.
-TEST_F(StructureTest, AStyleWhosePaintersFailIsNotStored) {
+// A style is saved with its name, flags and options before its painter is added, and again after: when
+// the painters fail, the style stays as it was saved, and a later run finds it as it is.
+TEST_F(StructureTest, AStyleIsSavedBeforeItsPainterIsAdded) {
   TRef<IKorvanLayer> layer = AddLayer("Границы");
   TRef<TNoPaintersStyles> styles = MakeRef<TNoPaintersStyles>(layer->Styles());
   for (const char* name : {"Граница", "Пункт опорной межевой сети", "Подпись ЗУ"})
     EXPECT_EQ(FailureOf([&] { CreateStyle(*styles, name); }), "Painters are not available") << name;
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_styles"), "0");
-  EXPECT_EQ(FindOrCreateStyle(*Importer, *layer, "Граница")->Painters()->Count(), 1);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_styles"), "3");
+  TRef<IKorvanStyle> stored = FindOrCreateStyle(*Importer, *layer, "Граница");
+  EXPECT_EQ(stored->OptionB(), 3);
+  EXPECT_EQ(stored->Painters()->Count(), 0);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_styles"), "3");
 }
 
 // Every kind gets its layer, its styles in order and its main table with the sub-tables, each table with

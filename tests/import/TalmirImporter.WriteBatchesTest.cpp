@@ -170,8 +170,9 @@ TEST_F(WriteBatchesTest, ASecondImportThatMayNotWaitWritesNothing) {
   EXPECT_EQ(ParcelsAndKeys(), std::make_pair(3, 3));
 }
 
-// A run stopped in its second batch of parcels keeps what its first batch committed and lets the lock go
-// at once; imported again in update mode, the file finds those objects and adds the rest, each key once.
+// A run stopped in its second batch of parcels keeps every parcel it wrote before the stop and lets the
+// lock go at once; imported again in update mode, the file finds those objects and adds the rest, each key
+// once.
 TEST_F(WriteBatchesTest, AFileStoppedHalfwayIsImportedAgainWithEveryKeyOnce) {
   TRef<TKptFile> plan = Plan(600);
   int parcels = 0;
@@ -182,7 +183,7 @@ TEST_F(WriteBatchesTest, AFileStoppedHalfwayIsImportedAgainWithEveryKeyOnce) {
   };
   SpiedImporter();
   EXPECT_THROW(Import(*plan), EExecutionTerminated);
-  EXPECT_EQ(ParcelsAndKeys(), std::make_pair(501, 501));
+  EXPECT_EQ(ParcelsAndKeys(), std::make_pair(551, 551));
   TRef<THostDb> other = THostDb::Open(FileName());
   SetLockWait(*other, [](int) { return false; });
   EXPECT_NO_THROW(other->WritePreference(1, 0, "probe", "written"));

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <regex>
 #include <set>
 
@@ -333,17 +335,18 @@ TEST_F(TalmirImporterTest, StopRequestEndsTheFileOnce) {
             "Процесс принудительно остановлен");
   EXPECT_EQ(pumps, 2);
   EXPECT_FALSE(importer.Terminated());
+  // The two objects the stopped file wrote stay.
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "2");
   importer.CheckStopped();
   // The stop ends the run, not only the file: it is the run's termination, also when a commit meets it.
   importer.SetTerminated(true);
   EXPECT_THROW(importer.CheckStopped(), EExecutionTerminated);
 
-  // A stop met by the check after a commit is reported as critical; the commit itself is done. The two
-  // objects the stopped file left pending went with it.
+  // A stop met by the check after a commit is reported as critical; the commit itself is done.
   importer.KorvanMapObjects().AddObject(importer.FLayerId);
   importer.SetTerminated(true);
   EXPECT_EQ(MessageOf([&] { importer.CommitChanges(); }), "Критическая ошибка: Процесс принудительно остановлен");
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "3");
   importer.SetTerminated(true);
   EXPECT_THROW(importer.CommitChanges(), EExecutionTerminated);
 }
@@ -359,7 +362,7 @@ TEST_F(TalmirImporterTest, LogLinesAndClear) {
   const std::pair<std::string, std::string> lines[] = {{importer.Errors()[0], "Ошибка: нет геометрии"},
                                                        {importer.Warnings()[0], "Предупреждение: пустое значение"}};
   for (const auto& [line, text] : lines)
-    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2}\t)" + text))) << line;
+    EXPECT_TRUE(std::regex_match(line, std::regex(R"(\d{2}\D\d{2}\D\d{4} \d{2}\D\d{2}\D\d{2}\t)" + text))) << line;
   EXPECT_EQ(importer.ObjectsWithoutGeometry(), (std::vector<std::string>{"50:01:1", "50:01:1"}));
 
   importer.SetTerminated(true);
@@ -368,6 +371,39 @@ TEST_F(TalmirImporterTest, LogLinesAndClear) {
   EXPECT_TRUE(importer.Warnings().empty());
   EXPECT_TRUE(importer.ObjectsWithoutGeometry().empty());
   EXPECT_TRUE(importer.Terminated());
+}
+
+// The stamp of the importer's lines takes the date and time separators of the user's locale, named as
+// the wizard's lines take it.
+TEST(ImportLogTimeStamp, FollowsTheSeparatorsOfTheUsersLocale) {
+  struct TCase {
+    const char* Variable;
+    const char* Locale;
+    const char* Stamp;
+  };
+  const TCase cases[] = {
+      {"LC_ALL", "ru_RU.UTF-8", R"(\d{2}\.\d{2}\.\d{4} \d{2}:\d{2}:\d{2})"},
+      {"LC_TIME", "fi_FI.UTF-8", R"(\d{2}\.\d{2}\.\d{4} \d{2}\.\d{2}\.\d{2})"},
+      {"LANG", "en_GB.UTF-8", R"(\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2})"},
+      {"LC_ALL", "C", R"(\d{2}/\d{2}/\d{4} \d{2}:\d{2}:\d{2})"},
+  };
+  const char* variables[] = {"LC_ALL", "LC_TIME", "LANG"};
+  std::map<std::string, std::optional<std::string>> saved;
+  for (const char* variable : variables)
+    saved[variable] = std::getenv(variable) ? std::optional<std::string>(std::getenv(variable)) : std::nullopt;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.Variable) + "=" + c.Locale);
+    for (const char* variable : variables) unsetenv(variable);
+    setenv(c.Variable, c.Locale, 1);
+    const std::string stamp = ImportLogTimeStamp();
+    EXPECT_TRUE(std::regex_match(stamp, std::regex(c.Stamp))) << stamp;
+  }
+  for (const auto& [variable, value] : saved) {
+    if (value)
+      setenv(variable.c_str(), value->c_str(), 1);
+    else
+      unsetenv(variable.c_str());
+  }
 }
 
 TEST_F(TalmirImporterTest, BoundsGrowSideBySideAndAnEmptyContourLeavesThem) {

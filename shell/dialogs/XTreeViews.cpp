@@ -180,11 +180,10 @@ void TXCustomTreeView::ApplyCheckState(TXTreeNode* aNode, int aState) {
   }
   aNode->SetStateIndex(aState);
   try {
-    if (FCheckboxes == cbmHierarchical && aNode->Count() > 0) {
+    // a node keeps the state set on it, also where a descendant refused; only its ancestors are
+    // recomputed afterwards
+    if (FCheckboxes == cbmHierarchical)
       for (int i = 0; i < aNode->Count(); ++i) ApplyCheckState(aNode->Item(i), aState);
-      // a child that refused keeps its state, so the node shows what its children hold
-      aNode->SetStateIndex(StateFromChildren(aNode, aNode->StateIndex()));
-    }
   } catch (...) {
     if (FOnNodeChecked) FOnNodeChecked(this, aNode);
     throw;

@@ -86,21 +86,22 @@ TEST(XTreeView, HierarchicalChecksFollowChildrenAndParents) {
   EXPECT_EQ(tree.States(), (std::vector<int>{3, 3, 2, 2, 2}));
 }
 
-TEST(XTreeView, ARefusedNodeKeepsItsStateAndItsParentsStayConsistent) {
+TEST(XTreeView, ARefusedNodeKeepsItsStateAndTheNodeSetKeepsItsOwn) {
   TTree tree(cbmHierarchical);
   tree.View.SetOnNodeCanCheck([](TXCustomTreeView*, TXTreeNode* aNode, bool, bool& aCanCheck) {
     aCanCheck = aNode->Text() != "a";
   });
   tree.View.SetNodeCheckState(tree.Root, ncsChecked);
-  // "a" and its children stay unchecked, so the root shows a mix rather than "checked".
-  EXPECT_EQ(tree.States(), (std::vector<int>{3, 1, 1, 1, 2}));
+  // "a" and its children stay unchecked; the root keeps the state just set on it.
+  EXPECT_EQ(tree.States(), (std::vector<int>{2, 1, 1, 1, 2}));
 
   tree.View.SetOnNodeCanCheck([](TXCustomTreeView*, TXTreeNode* aNode, bool, bool& aCanCheck) {
     aCanCheck = aNode->Text() != "a2";
   });
   tree.View.SetNodeCheckState(tree.A, ncsChecked);
-  EXPECT_EQ(tree.States(), (std::vector<int>{3, 3, 2, 1, 2}));
-  tree.View.SetNodeCheckState(tree.A2, ncsChecked); // refused itself
+  // "a" stays checked although "a2" refused; its parent is recomputed from its children.
+  EXPECT_EQ(tree.States(), (std::vector<int>{2, 2, 2, 1, 2}));
+  tree.View.SetNodeCheckState(tree.A2, ncsChecked); // refused itself; its parents are recomputed
   EXPECT_EQ(tree.States(), (std::vector<int>{3, 3, 2, 1, 2}));
 }
 

@@ -103,6 +103,13 @@ TEST(XTreeView, ARefusedNodeKeepsItsStateAndTheNodeSetKeepsItsOwn) {
   EXPECT_EQ(tree.States(), (std::vector<int>{2, 2, 2, 1, 2}));
   tree.View.SetNodeCheckState(tree.A2, ncsChecked); // refused itself; its parents are recomputed
   EXPECT_EQ(tree.States(), (std::vector<int>{3, 3, 2, 1, 2}));
+
+  // A parent none of whose children has a check box (state 0) is unchecked.
+  tree.View.SetOnNodeCanCheck({});
+  tree.View.SetNodeCheckState(tree.A, ncsChecked);
+  tree.View.SetNodeCheckState(tree.A1, ncsNone);
+  tree.View.SetNodeCheckState(tree.A2, ncsNone);
+  EXPECT_EQ(tree.States(), (std::vector<int>{3, 1, 0, 0, 2}));
 }
 
 TEST(XTreeView, IndependentChecksAndStatesWithoutCheckBoxes) {

@@ -21,7 +21,7 @@ bool StrToBool(std::string_view aText) {
 } // namespace
 
 std::string TCsData::ToCsv() const {
-  return CsvQuote(FCadNumber) + "," + FCsDescription.ToCSV();
+  return "\"" + FCadNumber + "\"," + FCsDescription.ToCSV();
 }
 
 TRef<TCsData> TCsData::FromCsvFields(const std::vector<std::string>& aFields) {
@@ -60,15 +60,7 @@ TCsData* TCsDataList::Find(std::string_view aCadNum) const {
 }
 
 void TCsDataList::LoadFromCsvFile(const std::string& aFileName) {
-  std::vector<TRef<TCsData>> rows;
-  for (const TCsvRecord& record : ReadCsvFile(aFileName)) {
-    try {
-      rows.push_back(TCsData::FromCsvFields(record.Fields));
-    } catch (const EConvertError& error) {
-      throw EConvertError(CsvLineMessage(record.Line, error.Message()));
-    }
-  }
-  for (const TRef<TCsData>& row : rows) Add(row.Get());
+  for (const TCsvRecord& record : ReadCsvFile(aFileName)) Add(TCsData::FromCsvFields(record.Fields).Get());
 }
 
 void TCsDataList::SaveToCsvFile(const std::string& aFileName) const {

@@ -27,7 +27,8 @@ public:
   TContourTransformer* Transformer() const { return FTransformer; }
   void SetTransformer(TContourTransformer* aValue) { FTransformer = aValue; }
 
-  // The prefix in double quotes (quotes inside doubled), a comma, then the system's CSV fields.
+  // The prefix between double quotes as it is (a quote inside is not doubled, so such a prefix does not
+  // read back whole), a comma, then the system's CSV fields.
   std::string ToCsv() const;
   // A row from the fields of one table-file record: prefix, caption, format (trimmed), parameters
   // (CSVDecodeParameters), the X/Y swap as a Boolean text and, when present and readable, the box.
@@ -57,9 +58,10 @@ public:
   // from the last to the first. Nil for an empty number or when no prefix is listed.
   TCsData* Find(std::string_view aCadNum) const;
 
-  // Appends the rows of a table file (one ToCsv line per row). The whole file is read first: a file that
-  // cannot be read, or a bad record ("Строка %d: ..." naming its line), raises and adds no row.
+  // Appends the rows of a table file (one ToCsv line per row), line by line: a bad line raises its
+  // message and keeps the rows before it. A file that cannot be read raises and adds no row.
   void LoadFromCsvFile(const std::string& aFileName);
-  // Writes one ToCsv line per row, in order, replacing the file atomically (UTF-8, CR LF).
+  // Writes one ToCsv line per row, in order, replacing the file atomically (WriteCsvFile: code page
+  // 1251 unless a text needs UTF-8; an empty table writes an empty file).
   void SaveToCsvFile(const std::string& aFileName) const;
 };

@@ -189,8 +189,9 @@ bool TSimpleDropDownForm::event(QEvent* anEvent) {
 }
 
 bool TSimpleDropDownForm::eventFilter(QObject* aWatched, QEvent* anEvent) {
+  // A button released anywhere over the list closes it; the selected item, if any, is the choice.
   if (aWatched == ListBox->viewport() && anEvent->type() == QEvent::MouseButtonRelease) {
-    if (ListBox->itemAt(static_cast<QMouseEvent*>(anEvent)->position().toPoint())) Accept();
+    Accept();
     return true;
   }
   if (aWatched == StatusBar && anEvent->type() == QEvent::MouseButtonRelease && FDropDownType == ddMemoEditor) {

@@ -82,9 +82,9 @@ double TFloatEdit::RoundValue(double aValue) const {
 }
 
 double TFloatEdit::Value() const {
-  CheckValue();
-  double value = 0;
-  TryReadText(value);
+  const double value = StrToFloatInv(TrimText(StdStr(text())));
+  // Infinity and NaN read as numbers but are none the edit accepts.
+  if (!std::isfinite(value)) throw EConvertError(GetErrorText());
   return RoundValue(value);
 }
 

@@ -41,8 +41,8 @@ class TFloatEdit : public QLineEdit {
 public:
   explicit TFloatEdit(QWidget* aParent = nullptr);
 
-  // The trimmed text as a number rounded to Precision decimals. A text that is no number, or that fails
-  // the sign or bound checks, raises EConvertError with the error text: no unchecked number is handed out.
+  // The trimmed text as a number rounded to Precision decimals; only a text that is no number raises
+  // (EConvertError). The sign and bound checks are CheckValue's.
   double Value() const;
   // Renders the rounded value unless the valid text already holds it within half a unit of the last
   // decimal; clears Modified. Fires no change event.

@@ -19,7 +19,8 @@ void TRemoveDuplicatesForm::Init(TRef<IKorvanApplication> anKorvan, const std::s
   if (!anKorvan) throw Exception("Нет связи с программой");
   FKorvan = anKorvan;
   FMap = nullptr;
-  if (aMapGUID.empty()) throw Exception("Ошибка получения векторной карты. Карта не выбрана.");
+  // The wizard gives no map: the dialog opens without one.
+  if (aMapGUID.empty()) return;
   const TRef<IKorvanDb> db = anKorvan->ActiveDb();
   if (!db) throw Exception("Ошибка получения векторной карты. Нет открытой базы данных.");
   const TRef<IKorvanMap> map = db->GetMap(DbGlobalIdToLocalId(aMapGUID, db.Get()));

@@ -13,9 +13,10 @@ class TRemoveDuplicatesForm : public TExForm {
 public:
   explicit TRemoveDuplicatesForm(QWidget* aParent = nullptr);
 
-  // Keeps the host and takes the vector map of the global id aMapGUID from the open database. Raises
-  // for no host, no open database, an empty or unknown id, and a map that is not a vector map
-  // ("Ошибка получения векторной карты. Передан GUID растровой карты." for a raster map).
+  // Keeps the host and takes the vector map of the global id aMapGUID from the open database; an empty
+  // id leaves the dialog without a map. Raises for no host, no open database, an unknown id, and a map
+  // that is not a vector map ("Ошибка получения векторной карты. Передан GUID растровой карты." for a
+  // raster map).
   void Init(TRef<IKorvanApplication> anKorvan, const std::string& aMapGUID);
   // Walks the layers of the map.
   void Button1Click();

@@ -33,8 +33,8 @@ public:
 };
 
 // The state a parent takes from its children: mixed when one is mixed or when checked and unchecked
-// ones meet, else checked when one is checked, else unchecked; aCurrent when no child has a check box.
-int StateFromChildren(const TXTreeNode* aNode, int aCurrent) {
+// ones meet, else checked when one is checked, else unchecked.
+int StateFromChildren(const TXTreeNode* aNode) {
   bool checked = false, unchecked = false;
   for (int i = 0; i < aNode->Count(); ++i) {
     switch (aNode->Item(i)->StateIndex()) {
@@ -45,8 +45,7 @@ int StateFromChildren(const TXTreeNode* aNode, int aCurrent) {
     }
   }
   if (checked && unchecked) return ncsMixed;
-  if (checked) return ncsChecked;
-  return unchecked ? ncsUnchecked : aCurrent;
+  return checked ? ncsChecked : ncsUnchecked;
 }
 
 QRect SubRect(const QStyleOptionViewItem& anOption, QStyle::SubElement anElement) {
@@ -180,11 +179,10 @@ void TXCustomTreeView::ApplyCheckState(TXTreeNode* aNode, int aState) {
   }
   aNode->SetStateIndex(aState);
   try {
-    if (FCheckboxes == cbmHierarchical && aNode->Count() > 0) {
+    // a node keeps the state set on it, also where a descendant refused; only its ancestors are
+    // recomputed afterwards
+    if (FCheckboxes == cbmHierarchical)
       for (int i = 0; i < aNode->Count(); ++i) ApplyCheckState(aNode->Item(i), aState);
-      // a child that refused keeps its state, so the node shows what its children hold
-      aNode->SetStateIndex(StateFromChildren(aNode, aNode->StateIndex()));
-    }
   } catch (...) {
     if (FOnNodeChecked) FOnNodeChecked(this, aNode);
     throw;
@@ -194,7 +192,7 @@ void TXCustomTreeView::ApplyCheckState(TXTreeNode* aNode, int aState) {
 
 void TXCustomTreeView::RecomputeAncestors(TXTreeNode* aNode) {
   for (TXTreeNode* parent = aNode->Parent(); parent; parent = parent->Parent())
-    parent->SetStateIndex(StateFromChildren(parent, parent->StateIndex()));
+    parent->SetStateIndex(StateFromChildren(parent));
 }
 
 void TXCustomTreeView::SetNodeCheckState(TXTreeNode* aNode, int aState) {

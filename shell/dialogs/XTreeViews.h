@@ -84,8 +84,8 @@ public:
   // The node's state; 3 for no node and while check boxes are off.
   int GetNodeCheckState(const TXTreeNode* aNode) const;
   // Check boxes must be on. States 1 and 2 may be refused per node by OnNodeCanCheck (the node keeps
-  // its state and so do its descendants); in hierarchical mode the descendants follow and every parent
-  // is then recomputed from its children.
+  // its state and so do its descendants); in hierarchical mode the descendants follow, each keeping the
+  // state set on it, and the node's ancestors are then recomputed from their children.
   void SetNodeCheckState(TXTreeNode* aNode, int aState);
 
   // Images of the nodes by ImageIndex.

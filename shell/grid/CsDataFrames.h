@@ -31,7 +31,7 @@ public:
   void RefreshCsGrid();
   // Column 1 opens the coordinate-system editor on a copy of the row's system; column 0 does nothing.
   void EditCsDataRow(int aCol, int aRow);
-  // Appends the rows of a table file; a bad file raises and leaves the table as it was.
+  // Appends the rows of a table file; a bad line raises and keeps the rows before it.
   void LoadCsDataFromFile(const std::string& aFileName);
   void SaveCsDataToFile(const std::string& aFileName);
 

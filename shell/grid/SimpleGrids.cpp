@@ -14,7 +14,6 @@
 #include <QTimer>
 #include <QToolTip>
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
@@ -673,11 +672,8 @@ TVariant TSimpleGrid::TextToValue(int aDataCol, const std::string& aText) const 
     throw EConvertError(kBooleanError);
   }
   case gdtInteger: {
-    // Integers are shown as 64-bit values and read back as such.
-    int64_t value = 0;
-    const std::string_view digits = !trimmed.empty() && trimmed[0] == '+' ? trimmed.substr(1) : trimmed;
-    const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) throw EConvertError(kIntegerError);
+    int32_t value = 0;
+    if (!TryStrToInt(trimmed, value)) throw EConvertError(kIntegerError);
     return TVariant(value);
   }
   case gdtDouble: {
@@ -686,26 +682,10 @@ TVariant TSimpleGrid::TextToValue(int aDataCol, const std::string& aText) const 
     return TVariant(value);
   }
   case gdtCurrency: {
-    // The shown currency text reads back: the symbol and blanks are dropped; digit grouping is dropped
-    // only when the text does not read as it is (so "12,5" stays twelve and a half).
-    QString text = QStr(trimmed);
-    text.remove(locale.currencySymbol(QLocale::CurrencySymbol));
-    text.remove(locale.currencySymbol(QLocale::CurrencyIsoCode));
-    text.remove(QChar(' ')).remove(QChar(0x00A0)).remove(QChar(0x202F));
-    bool negative = false;
-    if (text.startsWith('(') && text.endsWith(')')) {
-      negative = true;
-      text = text.mid(1, text.size() - 2);
-    }
     double value = 0;
-    bool read = !text.isEmpty() && TryStrToFloatInv(StdStr(text), value);
-    if (!read && !text.isEmpty() && locale.groupSeparator() != locale.decimalPoint()) {
-      text.remove(locale.groupSeparator());
-      read = TryStrToFloatInv(StdStr(text), value);
-    }
-    if (!read) throw EConvertError(kCurrencyError);
+    if (!TryStrToFloatInv(trimmed, value)) throw EConvertError(kCurrencyError);
     try {
-      return TVariant::Currency(negative ? -value : value);
+      return TVariant::Currency(value);
     } catch (const Exception&) {
       throw EConvertError(kCurrencyError);
     }

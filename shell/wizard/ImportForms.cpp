@@ -359,7 +359,6 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   connect(lvFiles, &QTreeWidget::itemSelectionChanged, this, guarded(&TImportForm::UpdateButtons));
   lvFiles->installEventFilter(this);
   connect(ParcelsCheckBox, &QCheckBox::toggled, this, guarded(&TImportForm::ParcelsCheckBoxClick));
-  connect(cbbMaps, &QComboBox::activated, this, [this] { btnRemoveDuplicates->setEnabled(cbbMaps->currentIndex() > 0); });
   connect(TransformationTypeComboBox, &QComboBox::currentIndexChanged, this, guarded(&TImportForm::UpdateTransformationPage));
   connect(CsEditButton, &QPushButton::clicked, this, [this] {
     RunGuarded([&] {
@@ -375,8 +374,8 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   connect(GoToImportedObjectsButton, &QPushButton::clicked, this, guarded(&TImportForm::MoveToImportedObjects));
   connect(BitBtnAbout, &QPushButton::clicked, this, [this] { ShowAboutDialog(this); });
   connect(SettingsBitBtn, &QPushButton::clicked, this, [this] { SettingsBitBtnClick(); });
-  // The duplicate-removal dialog works on the selected map, by its id.
-  connect(btnRemoveDuplicates, &QPushButton::clicked, this, [this] { ShowRemoveDuplicatesDialog(this, FKorvan, GetSelectedMapId()); });
+  // The duplicate-removal dialog is a frame that is given no map.
+  connect(btnRemoveDuplicates, &QPushButton::clicked, this, [this] { ShowRemoveDuplicatesDialog(this, FKorvan, {}); });
 
   // FormCreate.
   FParvekTransformation = std::make_unique<TCustomTransformation>();
@@ -934,7 +933,6 @@ void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::strin
 void TImportForm::RunImport() {
   if (lvFiles->topLevelItemCount() == 0) return;
   if (cbbMaps->currentIndex() < 0) throw Exception("Не выбрана карта для импорта");
-  EnsureInitialized();
   ResetImportState();
   TBusy busy(*this);
   LogLine({kModuleTitle, "v" + FileVersion->Version()}, llkHeader);

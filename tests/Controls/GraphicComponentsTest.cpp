@@ -104,15 +104,19 @@ TEST(FloatEditTest, ErrorTextIndicatorAndCheckedValue) {
   edit.SetMinValue(1);
   edit.SetMaxValue(10);
   edit.SetOptions(kDefault | FloatEditorOption(feoCheckMinValue) | FloatEditorOption(feoCheckMaxValue));
+  // Value raises only for a text that is no number; CheckValue for every error.
   struct TCase {
     const char* Text;
     const char* Error;
+    double Value;
+    const char* ValueError;
   } cases[] = {
-      {"5", ""},
-      {"abc", "Введенное значение не является числом"},
-      {"-1", "Число должно быть больше или равно нулю"},
-      {"0.5", "Введенное число \"0.5\" меньше допустимого значения \"1\""},
-      {"11", "Введенное число \"11\" больше допустимого значения \"10\""},
+      {"5", "", 5, nullptr},
+      {"abc", "Введенное значение не является числом", 0, "'abc' is not a valid floating point value"},
+      {"inf", "Введенное значение не является числом", 0, "Введенное значение не является числом"},
+      {"-1", "Число должно быть больше или равно нулю", -1, nullptr},
+      {"0.5", "Введенное число \"0.5\" меньше допустимого значения \"1\"", 0.5, nullptr},
+      {"11", "Введенное число \"11\" больше допустимого значения \"10\"", 11, nullptr},
   };
   for (const TCase& c : cases) {
     edit.setText(c.Text);
@@ -120,16 +124,22 @@ TEST(FloatEditTest, ErrorTextIndicatorAndCheckedValue) {
     EXPECT_EQ(edit.ErrorIndicatorVisible(), *c.Error != 0) << c.Text;
     EXPECT_EQ(edit.ErrorIndicatorHint(), c.Error) << c.Text;
     if (*c.Error) {
-      // No unchecked number leaves an invalid text.
       try {
-        (void)edit.Value();
+        edit.CheckValue();
         ADD_FAILURE() << c.Text;
       } catch (const EConvertError& e) {
         EXPECT_STREQ(e.what(), c.Error);
       }
-      EXPECT_THROW(edit.CheckValue(), EConvertError);
+    }
+    if (c.ValueError) {
+      try {
+        (void)edit.Value();
+        ADD_FAILURE() << c.Text;
+      } catch (const EConvertError& e) {
+        EXPECT_STREQ(e.what(), c.ValueError);
+      }
     } else {
-      EXPECT_DOUBLE_EQ(edit.Value(), 5);
+      EXPECT_DOUBLE_EQ(edit.Value(), c.Value) << c.Text;
     }
   }
   edit.setText("abc");

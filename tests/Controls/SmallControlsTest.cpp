@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 
 #include <QApplication>
 #include <QLabel>
@@ -172,6 +173,22 @@ TEST(DropDownTest, ValueListSelectsTheCurrentValueAndReturnsTheChosenOne) {
   }
   EXPECT_EQ(selectedAtOpening, -1);
   EXPECT_EQ(unmatched.AsInt64(), 42);
+
+  // A button released over the list below its items closes it with the item selected there.
+  {
+    TPlay play([&](TSimpleDropDownForm& aForm) {
+      QWidget* area = aForm.ListBox->viewport();
+      const QPointF below(2, area->height() - 2);
+      EXPECT_EQ(aForm.ListBox->itemAt(below.toPoint()), nullptr);
+      QMouseEvent release(QEvent::MouseButtonRelease, below, area->mapToGlobal(below), Qt::LeftButton, Qt::NoButton,
+                          Qt::NoModifier);
+      QCoreApplication::sendEvent(area, &release);
+      EXPECT_EQ(aForm.Result(), mrOk);
+      aForm.Cancel(); // ends the wait where the release did not
+    });
+    EXPECT_TRUE(ShowDropDown(QRect(100, 100, 80, 20), ddValueList, value, list.Get(), nullptr));
+  }
+  EXPECT_EQ(value.AsInt64(), 3);
 }
 
 TEST(DropDownTest, EscapeAndClosingTheOwnerLeaveTheValue) {

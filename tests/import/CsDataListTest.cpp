@@ -36,13 +36,18 @@ std::vector<std::string> Rows(const TCsDataList& aList) {
   return rows;
 }
 
+std::string ReadBytes(const std::string& aFileName) {
+  std::ifstream file(aFileName, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
 TEST(CsDataListCsv, AwkwardTextsRoundTrip) {
   TCsDataList table;
   table.Add(MakeRef<TCsData>("77:01", System("МСК-77, зона \"1\"", "+proj=tmerc\r\n+lon_0=37.5", true)).Get());
   TCoordinateReferenceDef boxed = System("Зона\r\nвторая", "+a=\\n literal\\x41", false);
   boxed.FBoundingBox.TryParse("1 2 3 4");
   boxed.FBoundingBoxValid = true;
-  table.Add(MakeRef<TCsData>("50\"01,\r\n\"", boxed).Get());
+  table.Add(MakeRef<TCsData>("50,01\r\n", boxed).Get());
   table.Add(MakeRef<TCsData>("", System("Без области", "x", false)).Get());
   const std::string fileName = Scratch("districts-roundtrip.csv");
   table.SaveToCsvFile(fileName);
@@ -55,27 +60,71 @@ TEST(CsDataListCsv, AwkwardTextsRoundTrip) {
   std::remove(fileName.c_str());
 }
 
-TEST(CsDataListCsv, RowsOfOlderFilesRead) {
-  const std::string fileName = Scratch("districts-old.csv");
-  // Code page 1251 without a mark, five and six fields, a swap written as a word, a box that is no box.
-  WriteBytes(fileName, "\"77\",\"\xC7\xEE\xED\xE0\",\" PROJ4 \",\"+a\\n+b\",0,\"1 2 3 4\"\r\n"
-                       "\"78\",\"B\",\"LOCAL\",\"p\",True\r\n"
-                       "\"79\",\"C\",\"LOCAL\",\"p\",0,\"no box\"\r\n");
-  TCsDataList table;
-  table.LoadFromCsvFile(fileName);
-  EXPECT_EQ(Rows(table), (std::vector<std::string>{"77|Зона|PROJ4|+a\r\n+b|0|1 2 3 4", "78|B|LOCAL|p|1|-", "79|C|LOCAL|p|0|-"}));
+TEST(CsDataListCsv, SavedInTheCodePageUnlessATextNeedsUtf8) {
+  struct Case {
+    const char* Prefix;
+    const char* Caption;
+    std::string Bytes;
+  } cases[] = {
+      // The prefix is written as it is, a quote inside it included.
+      {"77\"01", "Зона", "\"77\"01\",\"\xC7\xEE\xED\xE0\",\"PROJ4\",\"k\",0\r\n"},
+      {"77", "Зона \u2605", "\xEF\xBB\xBF\"77\",\"Зона \u2605\",\"PROJ4\",\"k\",0\r\n"},
+  };
+  const std::string fileName = Scratch("districts-bytes.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    TCsDataList table;
+    table.Add(MakeRef<TCsData>(c.Prefix, System(c.Caption, "k", false)).Get());
+    table.SaveToCsvFile(fileName);
+    EXPECT_EQ(ReadBytes(fileName), c.Bytes);
+  }
+  // An empty table writes an empty file.
+  TCsDataList().SaveToCsvFile(fileName);
+  EXPECT_EQ(ReadBytes(fileName), "");
+  EXPECT_THROW(TCsDataList().SaveToCsvFile(Scratch("no-such-folder/districts.csv")), EFCreateError);
   std::remove(fileName.c_str());
 }
 
-TEST(CsDataListCsv, ForeignFileNamesTheLineAndChangesNothing) {
+TEST(CsDataListCsv, RowsOfOlderFilesRead) {
+  struct Case {
+    std::string Bytes;
+    std::vector<std::string> Rows;
+  } cases[] = {
+      // Code page 1251 without a mark, five and six fields, a swap written as a word, a box that is no box.
+      {"\"77\",\"\xC7\xEE\xED\xE0\",\" PROJ4 \",\"+a\\n+b\",0,\"1 2 3 4\"\r\n"
+       "\"78\",\"B\",\"LOCAL\",\"p\",True\r\n"
+       "\"79\",\"C\",\"LOCAL\",\"p\",0,\"no box\"\r\n",
+       {"77|Зона|PROJ4|+a\r\n+b|0|1 2 3 4", "78|B|LOCAL|p|1|-", "79|C|LOCAL|p|0|-"}},
+      // Code page bytes that happen to be UTF-8 as well are still the code page's.
+      {"\"77\",\"\xD0\xA1\",\"LOCAL\",\"p\",-1\r\n", {"77|РЎ|LOCAL|p|1|-"}},
+      // UTF-8 after its mark.
+      {"\xEF\xBB\xBF\"77\",\"Зона \u2605\",\"LOCAL\",\"p\",0", {"77|Зона \u2605|LOCAL|p|0|-"}},
+  };
+  const std::string fileName = Scratch("districts-old.csv");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    WriteBytes(fileName, c.Bytes);
+    TCsDataList table;
+    table.LoadFromCsvFile(fileName);
+    EXPECT_EQ(Rows(table), c.Rows);
+  }
+  std::remove(fileName.c_str());
+}
+
+TEST(CsDataListCsv, ABadLineStopsTheLoadingAndKeepsTheRowsBeforeIt) {
+  const char* const kFormat = "Ошибка. Неверный формат описания системы координат.";
   struct Case {
     const char* Bytes;
     const char* Message;
+    std::vector<std::string> Rows;
   } cases[] = {
-      {"\"77\",\"A\",\"F\",\"p\",0\r\nname;caption;format\r\n", "Строка 2: Ошибка. Неверный формат описания системы координат."},
-      {"\"77\",\"A\",\"F\",\"p\",0\r\n\r\n\"78\",\"A\",\"F\",\"p\",0\r\n", "Строка 2: Ошибка. Неверный формат описания системы координат."},
-      {"\"77\",\"A\",\"F\",\"p\",yes\r\n", "Строка 1: 'yes' is not a valid boolean value"},
-      {"\"77\",\"A\",\"F\",\"p\",0\r\n\"78,A\r\n", "Строка 2: кавычки поля не закрыты до конца файла"},
+      {"\"77\",\"A\",\"F\",\"p\",0\r\nname;caption;format\r\n\"78\",\"A\",\"F\",\"p\",0\r\n", kFormat, {"77|A|F|p|0|-"}},
+      // An empty line is a line with too few fields, at the end as well.
+      {"\"77\",\"A\",\"F\",\"p\",0\r\n\r\n\"78\",\"A\",\"F\",\"p\",0\r\n", kFormat, {"77|A|F|p|0|-"}},
+      {"\"77\",\"A\",\"F\",\"p\",0\r\n\r\n", kFormat, {"77|A|F|p|0|-"}},
+      {"\"77\",\"A\",\"F\",\"p\",yes\r\n", "'yes' is not a valid boolean value", {}},
+      // A quote that never closes ends with its line.
+      {"\"77\",\"A\",\"F\",\"p\",0\r\n\"78,A\r\n79,A,F,p,0\r\n", kFormat, {"77|A|F|p|0|-"}},
   };
   const std::string fileName = Scratch("districts-foreign.csv");
   for (const Case& c : cases) {
@@ -89,19 +138,10 @@ TEST(CsDataListCsv, ForeignFileNamesTheLineAndChangesNothing) {
     } catch (const EConvertError& error) {
       EXPECT_EQ(error.Message(), c.Message);
     }
-    EXPECT_EQ(Rows(table), (std::vector<std::string>{"01|Kept|PROJ4|k|0|-"}));
+    std::vector<std::string> rows{"01|Kept|PROJ4|k|0|-"};
+    rows.insert(rows.end(), c.Rows.begin(), c.Rows.end());
+    EXPECT_EQ(Rows(table), rows);
   }
-  std::remove(fileName.c_str());
-}
-
-TEST(CsDataListCsv, EmptyTableWritesAnEmptyFileAndAFailedSaveKeepsTheOld) {
-  const std::string fileName = Scratch("districts-empty.csv");
-  TCsDataList table;
-  table.SaveToCsvFile(fileName);
-  TCsDataList loaded;
-  loaded.LoadFromCsvFile(fileName);
-  EXPECT_EQ(loaded.Count(), 0);
-  EXPECT_THROW(table.SaveToCsvFile(Scratch("no-such-folder/districts.csv")), EFCreateError);
   std::remove(fileName.c_str());
 }
 

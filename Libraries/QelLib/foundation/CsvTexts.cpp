@@ -27,18 +27,21 @@ size_t SkipLineBreak(std::string_view aText, size_t aPos) {
   return aPos + 1;
 }
 
-// The text without its trailing blank lines.
-std::string_view WithoutBlankTail(std::string_view aText) {
-  size_t end = aText.size();
-  while (end > 0) {
-    size_t start = end;
-    while (start > 0 && !IsLineBreak(aText[start - 1])) --start;
-    if (aText.substr(start, end - start).find_first_not_of(" \t") != std::string_view::npos) break;
-    if (start == 0) return {};
-    end = start - 1;
-    if (end > 0 && aText[end] == '\n' && aText[end - 1] == '\r') --end;
+// The end of the line aPos lies on.
+size_t LineEnd(std::string_view aText, size_t aPos) {
+  while (aPos < aText.size() && !IsLineBreak(aText[aPos])) ++aPos;
+  return aPos;
+}
+
+// The text of a quoted field whose quote never closes (what follows the quote on its line): a doubled
+// quote stands for one, a lone one is kept.
+std::string UnclosedField(std::string_view aText) {
+  std::string field;
+  for (size_t i = 0; i < aText.size(); ++i) {
+    field += aText[i];
+    if (aText[i] == '"' && i + 1 < aText.size() && aText[i + 1] == '"') ++i;
   }
-  return aText.substr(0, end);
+  return field;
 }
 
 class TFileHandle {
@@ -70,7 +73,6 @@ std::string CsvQuote(std::string_view aValue) {
 }
 
 std::vector<TCsvRecord> ParseCsvText(std::string_view aText) {
-  aText = WithoutBlankTail(aText);
   std::vector<TCsvRecord> records;
   size_t pos = 0;
   int32_t line = 1;
@@ -82,10 +84,16 @@ std::vector<TCsvRecord> ParseCsvText(std::string_view aText) {
     while (!atLineEnd) {
       std::string field;
       if (pos < length && aText[pos] == '"') {
-        ++pos;
+        const size_t opened = ++pos;
+        const int32_t openedLine = line;
         for (;;) {
-          if (pos >= length)
-            throw EConvertError(CsvLineMessage(record.Line, "кавычки поля не закрыты до конца файла"));
+          if (pos >= length) {
+            // Never closed: the field is the rest of the line the quote opened on.
+            line = openedLine;
+            pos = LineEnd(aText, opened);
+            field = UnclosedField(aText.substr(opened, pos - opened));
+            break;
+          }
           const char c = aText[pos];
           if (c == '"') {
             if (pos + 1 < length && aText[pos + 1] == '"') {
@@ -126,13 +134,8 @@ std::vector<TCsvRecord> ParseCsvText(std::string_view aText) {
   return records;
 }
 
-std::string CsvLineMessage(int32_t aLine, std::string_view aMessage) {
-  return Format("Строка %d: %s", {aLine, aMessage});
-}
-
 std::string CsvBytesToText(std::string_view aBytes) {
   if (aBytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) return std::string(aBytes.substr(kUtf8Bom.size()));
-  if (IsValidUtf8(aBytes)) return std::string(aBytes);
   return AnsiToUtf8(aBytes);
 }
 
@@ -144,12 +147,15 @@ std::vector<TCsvRecord> ReadCsvFile(const std::string& aFileName) {
 }
 
 void WriteCsvFile(const std::string& aFileName, const std::vector<std::string>& aLines) {
-  std::string text(kUtf8Bom);
+  std::string text;
   for (const std::string& line : aLines) {
     text += line;
     text += "\r\n";
   }
-  SaveFileAtomically(aFileName, text);
+  std::string bytes = Utf8ToAnsi(text);
+  // A character the code page cannot hold comes back as another one.
+  if (AnsiToUtf8(bytes) != text) bytes = std::string(kUtf8Bom) + text;
+  SaveFileAtomically(aFileName, bytes);
 }
 
 void SaveFileAtomically(const std::string& aFileName, std::string_view aBytes) {

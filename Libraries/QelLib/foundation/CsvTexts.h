@@ -1,6 +1,6 @@
 #pragma once
 // Comma-separated texts: quoted fields, records whose quoted fields may span lines, and CSV files in
-// UTF-8 saved atomically.
+// code page 1251 (UTF-8 with a byte-order mark when a text needs it) saved atomically.
 
 #include <cstdint>
 #include <string>
@@ -19,25 +19,24 @@ struct TCsvRecord {
 // Splits a text into records. Fields are split at every comma (blanks stay inside fields). A field that
 // starts with a double quote runs to the next lone quote, a doubled quote standing for one; inside it
 // commas and line breaks (CR LF, LF or CR) belong to the field; text after the closing quote up to the
-// next comma is appended. Outside quotes a line break ends the record. An empty line is a record without
-// fields; blank lines at the end of the text are no records. A quote that never closes raises
-// EConvertError naming the line where its record began.
+// next comma is appended. A quote that never closes is read as a line alone reads it: the field runs to
+// the end of its line, and so does the record. Outside quotes a line break ends the record; the line
+// break at the end of the text starts no record. Every other line, an empty one included (a record
+// without fields), is a record.
 std::vector<TCsvRecord> ParseCsvText(std::string_view aText);
 
-// "Строка %d: %s": a message about one line of a CSV file.
-std::string CsvLineMessage(int32_t aLine, std::string_view aMessage);
-
-// The text of a CSV file's bytes: a UTF-8 byte-order mark is dropped; without one, valid UTF-8 is taken
-// as it is and anything else is read as code page 1251 (files written before the tables were UTF-8).
+// The text of a CSV file's bytes: UTF-8 after a UTF-8 byte-order mark (which is dropped), otherwise
+// code page 1251.
 std::string CsvBytesToText(std::string_view aBytes);
 
 // The records of a CSV file (CsvBytesToText, ParseCsvText). A file that cannot be opened or read raises
 // the stream error with the system's message.
 std::vector<TCsvRecord> ReadCsvFile(const std::string& aFileName);
 
-// Writes the lines, each ended by CR LF, as UTF-8 with a byte-order mark. The text goes to a temporary
-// file beside the target, which then replaces the target in one rename: a failed save leaves the old
-// file as it was and no partial file behind. Failures raise EFCreateError or EWriteError.
+// Writes the lines, each ended by CR LF, in code page 1251; a text holding a character that code page
+// cannot hold is written as UTF-8 after a byte-order mark instead. No lines: an empty file. The text goes
+// to a temporary file beside the target, which then replaces the target in one rename: a failed save
+// leaves the old file as it was and no partial file behind. Failures raise EFCreateError or EWriteError.
 void WriteCsvFile(const std::string& aFileName, const std::vector<std::string>& aLines);
 
 // The atomic replacement WriteCsvFile uses, for any bytes.

@@ -45,8 +45,10 @@ TEST(CsvTexts, RecordsAndFields) {
       {"\"x,y\",\"he said \"\"hi\"\"\"", {{"x,y", "he said \"hi\""}}},
       // Line breaks inside quotes belong to the field, in every form.
       {"\"1\r\n2\",\"3\n4\",\"5\r6\"\r\nnext", {{"1\r\n2", "3\n4", "5\r6"}, {"next"}}},
-      // An empty line inside is a record without fields; blank lines at the end are no records.
-      {"a\r\n\r\nb\r\n\r\n  \r\n", {{"a"}, {}, {"b"}}},
+      // An empty line is a record without fields, at the end as well; the last line break starts none.
+      {"a\r\n\r\nb\r\n\r\n  \r\n", {{"a"}, {}, {"b"}, {}, {"  "}}},
+      // A quote that never closes runs to the end of its line, a doubled quote standing for one.
+      {"a,b\r\nc,\"d\"\"e,f\r\ng\r\n", {{"a", "b"}, {"c", "d\"e,f"}, {"g"}}},
       {"a\nb\rc", {{"a"}, {"b"}, {"c"}}},
       // Text after a closing quote up to the comma is kept.
       {"\"ab\"cd,e", {{"abcd", "e"}}},
@@ -66,15 +68,6 @@ TEST(CsvTexts, RecordsKnowTheirLines) {
   EXPECT_EQ(records[2].Line, 4);
 }
 
-TEST(CsvTexts, UnclosedQuoteNamesTheLineOfItsRecord) {
-  try {
-    ParseCsvText("a,b\r\nc,\"d\r\ne\r\n");
-    FAIL() << "no error";
-  } catch (const EConvertError& error) {
-    EXPECT_EQ(error.Message(), "Строка 2: кавычки поля не закрыты до конца файла");
-  }
-}
-
 TEST(CsvTexts, QuotedValuesReadBackEqual) {
   const std::vector<std::string> values = {"", "plain", "a,b", "\"", "say \"x\"", "1\r\n2", "\n", " lead", "Зона, \"Север\"\r\n2"};
   std::string line;
@@ -86,16 +79,31 @@ TEST(CsvTexts, QuotedValuesReadBackEqual) {
 
 TEST(CsvTexts, FileBytesAsText) {
   EXPECT_EQ(CsvBytesToText("\xEF\xBB\xBF\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0"), "Зона");
-  EXPECT_EQ(CsvBytesToText("\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0"), "Зона");
-  // Bytes that are no UTF-8 are the code page of files written before.
+  // Without the mark the bytes are the code page's, also where they could be UTF-8.
+  EXPECT_EQ(CsvBytesToText("\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0"), "Р—РѕРЅР°");
   EXPECT_EQ(CsvBytesToText("\xC7\xEE\xED\xE0"), "Зона");
 }
 
-TEST(CsvTexts, WritesUtf8LinesAndReadsThemBack) {
+TEST(CsvTexts, WritesTheCodePageOrUtf8AndReadsThemBack) {
+  struct Case {
+    std::vector<std::string> Lines;
+    std::string Bytes;
+    std::vector<TFields> Fields;
+  } cases[] = {
+      {{CsvQuote("Зона 1") + ",-1", CsvQuote("a\r\nb")},
+       "\"\xC7\xEE\xED\xE0 1\",-1\r\n\"a\r\nb\"\r\n",
+       {{"Зона 1", "-1"}, {"a\r\nb"}}},
+      // A character the code page cannot hold: the whole text in UTF-8 after its mark.
+      {{CsvQuote("Зона \u2605"), "x"}, "\xEF\xBB\xBF\"Зона \u2605\"\r\nx\r\n", {{"Зона \u2605"}, {"x"}}},
+      {{}, "", {}},
+  };
   const std::string fileName = Scratch("csv-texts.csv");
-  WriteCsvFile(fileName, {CsvQuote("Зона 1") + ",-1", CsvQuote("a\r\nb")});
-  EXPECT_EQ(ReadBytes(fileName), "\xEF\xBB\xBF\"Зона 1\",-1\r\n\"a\r\nb\"\r\n");
-  EXPECT_EQ(FieldsOf(ReadCsvFile(fileName)), (std::vector<TFields>{{"Зона 1", "-1"}, {"a\r\nb"}}));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    WriteCsvFile(fileName, c.Lines);
+    EXPECT_EQ(ReadBytes(fileName), c.Bytes);
+    EXPECT_EQ(FieldsOf(ReadCsvFile(fileName)), c.Fields);
+  }
   std::remove(fileName.c_str());
 }
 
@@ -104,7 +112,7 @@ TEST(CsvTexts, SaveReplacesWholeOrNothing) {
   WriteCsvFile(fileName, {"old"});
   ::chmod(fileName.c_str(), 0640);
   WriteCsvFile(fileName, {"new"});
-  EXPECT_EQ(ReadBytes(fileName), "\xEF\xBB\xBFnew\r\n");
+  EXPECT_EQ(ReadBytes(fileName), "new\r\n");
   struct stat info {};
   ASSERT_EQ(::stat(fileName.c_str(), &info), 0);
   EXPECT_EQ(info.st_mode & 0777, 0640u);

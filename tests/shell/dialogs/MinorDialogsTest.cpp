@@ -253,7 +253,7 @@ TEST_F(RemoveDuplicatesForm, TakesTheVectorMapOfTheIdAndWalksItsLayers) {
   EXPECT_EQ(form.Layers, (std::vector<std::string>{"Участки", "Зоны"}));
 }
 
-TEST_F(RemoveDuplicatesForm, RefusesRasterMapsEmptyAndUnknownIds) {
+TEST_F(RemoveDuplicatesForm, RefusesRasterMapsAndUnknownIdsAndTakesAnEmptyOne) {
   TRef<IKorvanMap> raster = Db->Areas()->Item(0)->Maps()->AddRaster();
   raster->SetName("Растр");
   raster->Save();
@@ -265,7 +265,6 @@ TEST_F(RemoveDuplicatesForm, RefusesRasterMapsEmptyAndUnknownIds) {
     EXPECT_EQ(e.Message(), "Ошибка получения векторной карты. Передан GUID растровой карты.");
   }
   EXPECT_EQ(form.Map(), nullptr);
-  EXPECT_THROW(form.Init(Host.App, ""), Exception);
   EXPECT_THROW(form.Init(Host.App, GlobalId(Host.MapId).substr(0, 38) + "999999"), Exception);
   EXPECT_THROW(form.Init(nullptr, GlobalId(Host.MapId)), Exception);
   EXPECT_EQ(form.Map(), nullptr);
@@ -278,6 +277,16 @@ TEST_F(RemoveDuplicatesForm, RefusesRasterMapsEmptyAndUnknownIds) {
   EXPECT_EQ(user.Boxes, (std::vector<std::string>{"Ошибка получения векторной карты. Передан GUID растровой карты."}));
   ShowRemoveDuplicatesDialog(nullptr, Host.App, GlobalId(Host.MapId));
   EXPECT_EQ(user.Forms, (std::vector<std::string>{"RemoveDuplicatesForm"}));
+
+  // An empty id, as the wizard gives: the dialog keeps the host, drops the map it had and opens.
+  form.Init(Host.App, GlobalId(Host.MapId));
+  ASSERT_NE(form.Map(), nullptr);
+  form.Init(Host.App, "");
+  EXPECT_EQ(form.Map(), nullptr);
+  EXPECT_EQ(form.Korvan(), Host.App.Get());
+  ShowRemoveDuplicatesDialog(nullptr, Host.App, "");
+  EXPECT_EQ(user.Forms, (std::vector<std::string>{"RemoveDuplicatesForm", "RemoveDuplicatesForm"}));
+  EXPECT_EQ(user.Boxes.size(), 1u);
 }
 
 } // namespace

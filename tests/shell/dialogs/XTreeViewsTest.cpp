@@ -86,22 +86,30 @@ TEST(XTreeView, HierarchicalChecksFollowChildrenAndParents) {
   EXPECT_EQ(tree.States(), (std::vector<int>{3, 3, 2, 2, 2}));
 }
 
-TEST(XTreeView, ARefusedNodeKeepsItsStateAndItsParentsStayConsistent) {
+TEST(XTreeView, ARefusedNodeKeepsItsStateAndTheNodeSetKeepsItsOwn) {
   TTree tree(cbmHierarchical);
   tree.View.SetOnNodeCanCheck([](TXCustomTreeView*, TXTreeNode* aNode, bool, bool& aCanCheck) {
     aCanCheck = aNode->Text() != "a";
   });
   tree.View.SetNodeCheckState(tree.Root, ncsChecked);
-  // "a" and its children stay unchecked, so the root shows a mix rather than "checked".
-  EXPECT_EQ(tree.States(), (std::vector<int>{3, 1, 1, 1, 2}));
+  // "a" and its children stay unchecked; the root keeps the state just set on it.
+  EXPECT_EQ(tree.States(), (std::vector<int>{2, 1, 1, 1, 2}));
 
   tree.View.SetOnNodeCanCheck([](TXCustomTreeView*, TXTreeNode* aNode, bool, bool& aCanCheck) {
     aCanCheck = aNode->Text() != "a2";
   });
   tree.View.SetNodeCheckState(tree.A, ncsChecked);
+  // "a" stays checked although "a2" refused; its parent is recomputed from its children.
+  EXPECT_EQ(tree.States(), (std::vector<int>{2, 2, 2, 1, 2}));
+  tree.View.SetNodeCheckState(tree.A2, ncsChecked); // refused itself; its parents are recomputed
   EXPECT_EQ(tree.States(), (std::vector<int>{3, 3, 2, 1, 2}));
-  tree.View.SetNodeCheckState(tree.A2, ncsChecked); // refused itself
-  EXPECT_EQ(tree.States(), (std::vector<int>{3, 3, 2, 1, 2}));
+
+  // A parent none of whose children has a check box (state 0) is unchecked.
+  tree.View.SetOnNodeCanCheck({});
+  tree.View.SetNodeCheckState(tree.A, ncsChecked);
+  tree.View.SetNodeCheckState(tree.A1, ncsNone);
+  tree.View.SetNodeCheckState(tree.A2, ncsNone);
+  EXPECT_EQ(tree.States(), (std::vector<int>{3, 1, 0, 0, 2}));
 }
 
 TEST(XTreeView, IndependentChecksAndStatesWithoutCheckBoxes) {

@@ -252,9 +252,9 @@ TEST_F(CsDataFrameTest, TheSystemsDialogButtonShowsAnImage) {
   EXPECT_FALSE(grid.DialogButton()->isVisible());
 }
 
-TEST_F(CsDataFrameTest, FilesRoundTripAndForeignFilesAreRefused) {
+TEST_F(CsDataFrameTest, FilesRoundTripAndABadLineKeepsTheRowsBeforeIt) {
   AddDistrict("77:01", "Зона, \"Север\"", "700");
-  AddDistrict("50\",01", "Зона\r\nЮг", "5000");
+  AddDistrict("50,01", "Зона\r\nЮг", "5000");
   const std::vector<std::string> rows = Rows(FFrame.CsDataList());
   const std::string fileName = Scratch("frame-districts.csv");
   {
@@ -272,14 +272,16 @@ TEST_F(CsDataFrameTest, FilesRoundTripAndForeignFilesAreRefused) {
   EXPECT_EQ(other.CsDataSimpleGrid->DataRowCount(), 2);
   EXPECT_EQ(other.CsDataSimpleGrid->DataRow(), 0);
 
+  // A bad line stops the loading; the rows before it stay and the grid shows them.
   std::ofstream(fileName, std::ios::binary) << "\"77\",\"A\",\"SHIFT\",\"1\",0\r\nKey;Value\r\n";
   {
     TUser user(ChooseFile(fileName));
     other.LoadFromExcelFileBitBtn->click();
-    EXPECT_EQ(user.Messages, std::vector<std::string>{"Строка 2: Ошибка. Неверный формат описания системы координат."});
+    EXPECT_EQ(user.Messages, std::vector<std::string>{"Ошибка. Неверный формат описания системы координат."});
   }
-  EXPECT_EQ(Rows(other.CsDataList()), rows);
-  EXPECT_EQ(other.CsDataSimpleGrid->DataRowCount(), 2);
+  EXPECT_EQ(other.CsDataList().Count(), 3);
+  EXPECT_EQ(other.CsDataList().Items(2)->CadNumber(), "77");
+  EXPECT_EQ(other.CsDataSimpleGrid->DataRowCount(), 3);
   std::remove(fileName.c_str());
 }
 

@@ -138,10 +138,14 @@ TEST_F(SimpleGridTest, TypedTextsBecomeValuesByColumnType) {
     const char* Error;
   } cases[] = {
       {colName, "Север, \"1\"", TVariant("Север, \"1\""), ""},
-      {colCount, "9007199254740993", TVariant(static_cast<int64_t>(9007199254740993LL)), ""},
-      {colCount, "-12", TVariant(static_cast<int64_t>(-12)), ""},
+      // Integers are read as 32-bit ones.
+      {colCount, "2147483647", TVariant(int32_t{2147483647}), ""},
+      {colCount, "-12", TVariant(int32_t{-12}), ""},
+      {colCount, "2147483648", TVariant(), "Ошибка ввода данных: ожидается целое число"},
       {colCount, "12x", TVariant(), "Ошибка ввода данных: ожидается целое число"},
+      // Currency is a number with ',' or '.' as its separator, nothing else.
       {colPrice, "12,5", TVariant::Currency(12.5), ""},
+      {colPrice, "1 234,5", TVariant(), "Ошибка ввода данных: ожидается денежное число"},
       {colPrice, "abc", TVariant(), "Ошибка ввода данных: ожидается денежное число"},
   };
   for (const Case& c : cases) {
@@ -188,17 +192,25 @@ TEST_F(SimpleGridTest, BooleanTexts) {
   EXPECT_EQ(FGrid.ValueToText(colKind, TVariant(true)), "Да");
 }
 
-TEST_F(SimpleGridTest, ShownValuesReadBackInEveryLocale) {
+TEST_F(SimpleGridTest, ShownValuesAndTheirReadingInEveryLocale) {
   const QLocale before;
-  for (const char* name : {"ru_RU", "en_US", "de_DE", "C"}) {
+  for (const auto& [name, currencySigns] : {std::pair{"ru_RU", true}, {"en_US", true}, {"de_DE", true}, {"C", false}}) {
     SCOPED_TRACE(name);
     QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    // Currency is shown in the locale's currency text but read as a plain number only: a text with the
+    // currency's sign or digit grouping is refused.
     for (const TVariant& value : {TVariant::Currency(1234567.25), TVariant::Currency(-0.5)}) {
       const std::string text = FGrid.ValueToText(colPrice, value);
-      EXPECT_TRUE(FGrid.TextToValue(colPrice, text) == value) << text;
+      if (currencySigns) EXPECT_THROW(FGrid.TextToValue(colPrice, text), EConvertError) << text;
+      else EXPECT_TRUE(FGrid.TextToValue(colPrice, text) == value) << text;
     }
+    EXPECT_TRUE(FGrid.TextToValue(colPrice, "-1234567.25") == TVariant::Currency(-1234567.25));
+    // Integers are shown as 64-bit values and read as 32-bit ones.
     const TVariant big(static_cast<int64_t>(-9007199254740993LL));
-    EXPECT_TRUE(FGrid.TextToValue(colCount, FGrid.ValueToText(colCount, big)) == big);
+    EXPECT_EQ(FGrid.ValueToText(colCount, big), "-9007199254740993");
+    EXPECT_THROW(FGrid.TextToValue(colCount, FGrid.ValueToText(colCount, big)), EConvertError);
+    const TVariant least(int32_t{-2147483647 - 1});
+    EXPECT_TRUE(FGrid.TextToValue(colCount, FGrid.ValueToText(colCount, least)) == least);
     // Dates keep their century: 2 March 2031.
     const TVariant day = TVariant::Date(47909);
     EXPECT_EQ(FGrid.TextToValue(colDay, FGrid.ValueToText(colDay, day)).AsDate(), 47909) << FGrid.ValueToText(colDay, day);

@@ -27,6 +27,7 @@
 #include "import/CsDataList.h"
 #include "import/TParvekSettings.h"
 #include "platform/host/SqliteDb.h"
+#include "shell/dialogs/RemoveDuplicatesForms.h"
 #include "shell/dialogs/SettingsForms.h"
 #include "shell/grid/CsDataFrames.h"
 #include "shell/wizard/ImportForms.h"
@@ -398,6 +399,32 @@ TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
   EXPECT_EQ(StdStr(form.btnNext->text()), "Импорт");
 }
 
+// A wizard left without its reference-book manager (its binding failed) writes the run's header lines,
+// then fails the run with the manager's message and saves the logs.
+TEST_F(ImportFormTest, WithoutAReferenceBookManagerTheRunFailsAfterItsHeaderLines) {
+  TImportForm form;
+  TRef<THostSpyLog> spy = MakeRef<THostSpyLog>();
+  bool binding = true;
+  spy->FailActiveDb = [&binding] { return binding; };
+  EXPECT_THROW(form.Init(MakeSpyApplication(Host.App, spy).Get(), Database), Exception);
+  binding = false;
+  ASSERT_FALSE(form.Initialized());
+  form.show();
+  form.AddFiles({kWest});
+  for (int i = 0; i < 3; ++i) form.btnNext->click();
+  const std::string message = "Не  инициализирован \"FRefBooksManager\"";
+  EXPECT_EQ(Boxes, std::vector<std::string>{message});
+  ASSERT_GE(form.Log().size(), 3u) << Joined(form.Log());
+  EXPECT_NE(form.Log()[0].find("Импорт файлов Талмира  v"), std::string::npos);
+  EXPECT_NE(form.Log()[1].find("Процесс импорта запущен"), std::string::npos);
+  EXPECT_NE(form.Log()[2].find("Проверка структуры данных и справочников..."), std::string::npos);
+  EXPECT_EQ(LineOf(form.Log(), "успешно завершена"), -1);
+  EXPECT_NE(LineOf(form.Errors(), message), -1) << Joined(form.Errors());
+  ASSERT_EQ(form.SavedLogFiles().size(), 2u); // the log and the errors
+  EXPECT_NE(ReadText(form.SavedLogFiles()[1]).find(message), std::string::npos);
+  EXPECT_TRUE(StoredShapes().empty());
+}
+
 TEST_F(ImportFormTest, ARunWithoutATargetMapDoesNotStart) {
   Form->AddFiles({kData + "/formats/Kpt10.xml"});
   Form->cbbMaps->setCurrentIndex(-1);
@@ -442,23 +469,24 @@ TEST_F(ImportFormTest, FormatLogLineUsesTheLocaleSeparatorsAndTwoBlanks) {
 
 namespace {
 
-TEST_F(ImportFormTest, SecondaryButtonsOpenTheirDialogsOnTheSelectedMap) {
-  int shown = 0;
-  const TModalFormRunner before = SetModalFormRunner([&](QDialog&) {
-    ++shown;
+TEST_F(ImportFormTest, SecondaryButtonsOpenTheirDialogsAndTheDuplicatesOneHasNoMap) {
+  std::vector<const IKorvanVectorMap*> maps;
+  const TModalFormRunner before = SetModalFormRunner([&](QDialog& aForm) {
+    if (auto* duplicates = dynamic_cast<TRemoveDuplicatesForm*>(&aForm)) {
+      EXPECT_EQ(duplicates->Korvan(), Host.App.Get());
+      maps.push_back(duplicates->Map());
+    }
     return int(mrCancel);
   });
   Form->BitBtnAbout->click();
-  EXPECT_EQ(shown, 1);
-  Form->cbbMaps->setCurrentIndex(2); // the project's vector map
-  Form->btnRemoveDuplicates->click();
-  EXPECT_EQ(shown, 2);
-  EXPECT_TRUE(Boxes.empty());
-  Form->cbbMaps->setCurrentIndex(0); // a special entry names no map: refused, nothing shown
-  Form->btnRemoveDuplicates->click();
-  EXPECT_EQ(shown, 2);
-  EXPECT_EQ(Boxes.size(), 1u);
+  // Whatever map is selected, the duplicate-removal dialog is given an empty map id.
+  for (int index : {2, 0}) {
+    Form->cbbMaps->setCurrentIndex(index);
+    Form->btnRemoveDuplicates->click();
+  }
   SetModalFormRunner(before);
+  EXPECT_EQ(maps, (std::vector<const IKorvanVectorMap*>{nullptr, nullptr}));
+  EXPECT_TRUE(Boxes.empty());
 }
 
 TEST_F(ImportFormTest, TheHiddenSettingsButtonOpensTheSettingsDialog) {

@@ -11,9 +11,6 @@
 #include "formats/core/TalmirElements.h"
 #include "formats/recognition/TalmirFile.h"
 
-// A coordinate of a spatial element that is not a number; names the element, the texts and where.
-QEL_DECLARE_EXCEPTION(EEntitySpatialError, EConvertError);
-
 // A contour of the agency model; which parts are holes is left to the contour.
 class TEntitySpatial : public TContour, public TTalmirReadable {
 public:

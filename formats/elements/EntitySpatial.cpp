@@ -114,7 +114,6 @@ void ReadParts(TContour& aContour, const TXMLNode* aNode, const TFileName& anEle
     bool closed = false;
     const size_t units = aReadUnits(anElement, closed);
     size_t count = vertices.size();
-    // As CloseRepeatedRing does on the part.
     if (units > 2 && count >= 3 && SameVertex(vertices.front(), vertices[count - 1])) {
       --count;
       closed = true;
@@ -139,13 +138,6 @@ const TEntitySpatial::TSpatialNames kSchemaParcelsNames{"Spatial_Element", "Spel
 const TEntitySpatial::TSpatialNames kUnifiedNames{"spatial_element", "ordinates", "ordinate", "x", "y", {}, false};
 
 } // namespace
-
-bool CloseRepeatedRing(TContourPart& aPart) {
-  if (aPart.VertexCount() < 3 || !SameVertex(aPart.FirstVertex(), aPart.LastVertex())) return false;
-  aPart.DeleteVertex(aPart.VertexCount() - 1);
-  aPart.SetClosed(true);
-  return true;
-}
 
 TRef<TContour> TEntitySpatial::Clone() const { return CloneContour(this); }
 

@@ -52,10 +52,6 @@ protected:
   virtual void ReadSpatialElements(const TXMLNode* aNode, const TSpatialNames& aNames);
 };
 
-// Drops the last vertex of a part written with its first vertex repeated at the end (same point and
-// convexity) and closes it; only for parts of at least three vertices, so that the ring left has two
-// at least. True when it closed the part.
-bool CloseRepeatedRing(TContourPart& aPart);
 
 // KPT 10 and 09, KVZU 06 and 07, KPZU 06: namespaced elements, ordinates as attributes, circles.
 class TKptEntitySpatial10 : public TEntitySpatial {

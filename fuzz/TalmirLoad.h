@@ -9,7 +9,7 @@
 #include <iterator>
 #include <string_view>
 
-#include "formats/core/NameSpaces.h"
+#include "Libraries/QelLib/foundation/RunContexts.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/documents/KPTFile.h"
 #include "formats/documents/KVOKSFile.h"
@@ -63,7 +63,9 @@ inline void RecogniseAndLoad(const uint8_t* aData, size_t aSize, bool aThroughFi
   std::string fileName = aThroughFile ? ScratchFile("input.xml", bytes) : std::string();
   TMemoryStream stream = StreamOf(aThroughFile ? std::string_view() : bytes);
 
-  NameSpace()->Clear();
+  // One run per input, so that no input sees the namespace prefixes of the one before.
+  TRef<TRunContext> run = MakeRef<TRunContext>();
+  TRunContextScope scope(*run);
   TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(fileName);
   try {
     if (aThroughFile)
@@ -78,7 +80,6 @@ inline void RecogniseAndLoad(const uint8_t* aData, size_t aSize, bool aThroughFi
   if (!document) return;
   document->FFileType = recognised ? probe->FFileType : forced.Kind;
   document->FFileVersion = recognised ? probe->FFileVersion : forced.Version;
-  NameSpace()->Clear();
   try {
     if (aThroughFile)
       document->Scan();
@@ -86,7 +87,6 @@ inline void RecogniseAndLoad(const uint8_t* aData, size_t aSize, bool aThroughFi
       document->Scan(stream);
   } catch (const Exception&) {
   }
-  NameSpace()->Clear();
 }
 
 } // namespace fuzz

@@ -97,18 +97,13 @@ void TCoordinateSystemCatalog::Finalize() {
 }
 
 void TCoordinateSystemCatalog::InitializeProvider(TCoordinateSystemProvider* aProvider) {
-  // Collected apart first, so a provider that fails half-way adds nothing.
+  // Collected apart first, so a provider that fails half-way adds nothing; its exception goes on to the
+  // caller of Initialize.
   TCoordinateReferenceFormatList formats(false);
   TCoordinateReferenceList references(false);
-  try {
-    aProvider->Initialize();
-    aProvider->LoadCoordinateReferenceFormats(formats);
-    aProvider->LoadCoordinateReferences(references);
-  } catch (const std::exception& e) {
-    FLogger->LogError("Поставщик систем координат \"%s\" не инициализирован: %s",
-                      {aProvider->Name(), TLog::ExceptionMessage(e)});
-    return;
-  }
+  aProvider->Initialize();
+  aProvider->LoadCoordinateReferenceFormats(formats);
+  aProvider->LoadCoordinateReferences(references);
   for (TCoordinateReferenceFormat* format : formats) {
     FCoordinateFormats.Add(format);
     FObjectProviderDictionary->Ensure(format, aProvider);
@@ -128,12 +123,8 @@ void TCoordinateSystemCatalog::Initialize() {
     FCompositeProvider = provider.Get();
   }
   for (TCoordinateSystemProvider* provider : FProviders) InitializeProvider(provider);
-  try {
-    FConfigurator->LoadCoordinateReferences(FCoordinateReferences);
-    FConfigurator->LoadCoordinateTransformationDefs(FCoordinateTransformationDefs);
-  } catch (const std::exception& e) {
-    FLogger->LogError("Ошибка загрузки списков систем координат: %s", {TLog::ExceptionMessage(e)});
-  }
+  FConfigurator->LoadCoordinateReferences(FCoordinateReferences);
+  FConfigurator->LoadCoordinateTransformationDefs(FCoordinateTransformationDefs);
   FCoordinateReferences.RemoveDuplicates();
 }
 

@@ -57,7 +57,8 @@ public:
   TCoordinateSystemCatalog& operator=(const TCoordinateSystemCatalog&) = delete;
 
   // Finalize, then the built-in zoned provider (added once), every provider's formats and references,
-  // and the lists. A provider that fails is logged and left out; the others and the lists still load.
+  // and the lists. An exception of a provider (or of reading a list file) leaves at once and reaches the
+  // caller; what the providers before it gave stays.
   void Initialize();
   // Empties formats, references, definitions, the dictionary and the cache; providers stay.
   void Finalize();

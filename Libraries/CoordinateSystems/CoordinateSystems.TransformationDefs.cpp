@@ -255,11 +255,11 @@ TFunctionResult TCoordinateTransformationDefList::TryLoadFromStream(TStream& aSt
   std::vector<std::string> lines;
   TFunctionResult result = ReadCSListLines(aStream, lines);
   if (result.Fail()) return result;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  for (const std::string& line : lines) {
     TRef<TCoordinateTransformationDef> def;
-    const TFunctionResult line = TCoordinateTransformationDef::TryCreateFromCSV(lines[i], def);
-    if (line.Fail())
-      result.AppendWarning(CSListLineMessage(static_cast<int32_t>(i + 1), line.FMessage), "\r\n");
+    const TFunctionResult lineResult = TCoordinateTransformationDef::TryCreateFromCSV(line, def);
+    if (lineResult.Fail())
+      result.AppendWarning(lineResult.FMessage, "\r\n");
     else if (def)
       Add(def.Get());
   }

@@ -122,8 +122,8 @@ public:
                                           const TCoordinateReferenceDef& aTarget,
                                           TRef<TCoordinateTransformation>& aTransformer) const;
 
-  // Replaces the list by the definitions of the good lines; blank lines are skipped, and a bad line is
-  // reported as a warning with its line number while loading goes on. An unsupported byte-order mark is
+  // Replaces the list by the definitions of the good lines; blank lines are skipped, and a bad line's
+  // message is added to the result as a warning while loading goes on. An unsupported byte-order mark is
   // an error and loads nothing.
   TFunctionResult TryLoadFromStream(TStream& aStream);
   // Raises ECoordinateSystemError with the result's message when asked and the result is an error.

@@ -333,17 +333,17 @@ TFunctionResult ReadCSListLines(TStream& aStream, std::vector<std::string>& aLin
 }
 
 void WriteCSListLines(const std::string& aFileName, const std::vector<std::string>& aLines) {
-  std::string text = "\xEF\xBB\xBF";
+  std::string text;
   for (const std::string& line : aLines) {
     text += line;
     text += kCRLF;
   }
+  std::string bytes = Utf8ToAnsi(text);
+  // Code page 1251 unless the text holds a character it cannot: that text goes as UTF-8 with its mark,
+  // the other form the lists are read in, rather than with the character lost.
+  if (AnsiToUtf8(bytes) != text) bytes = "\xEF\xBB\xBF" + text;
   TFileStream file(aFileName, fmCreate);
-  file.WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
-}
-
-std::string CSListLineMessage(int32_t aLineNumber, std::string_view aMessage) {
-  return Format("Строка %d: %s", {aLineNumber, aMessage});
+  file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -776,18 +776,17 @@ void TCoordinateReferenceList::WriteToJson(const TRef<IJSONArray>& anArray) cons
 
 TFunctionResult TCoordinateReferenceList::TryLoadFromStream(TStream& aStream) {
   std::vector<std::string> lines;
-  TFunctionResult result = ReadCSListLines(aStream, lines);
-  if (result.Fail()) return result;
-  for (size_t i = 0; i < lines.size(); ++i) {
+  const TFunctionResult read = ReadCSListLines(aStream, lines);
+  if (read.Fail()) return read;
+  for (const std::string& line : lines) {
     TCoordinateReferenceDef def;
-    const TFunctionResult line = def.TryFromCSV(lines[i]);
-    if (line.Fail()) {
-      result.AppendWarning(CSListLineMessage(static_cast<int32_t>(i + 1), line.FMessage), kCRLF);
-      continue;
-    }
+    // The first line that does not read, a blank one too, ends the loading with its error; the lines
+    // before it stay.
+    const TFunctionResult result = def.TryFromCSV(line);
+    if (result.Fail()) return result;
     Add(MakeRef<TCoordinateReference>(def).Get());
   }
-  return result;
+  return TFunctionResult::OkResult();
 }
 
 void TCoordinateReferenceList::LoadFromStream(TStream& aStream, bool aThrowExceptions) {

@@ -206,11 +206,10 @@ std::string CSVDecodeParameters(std::string_view aText);
 // any other mark is the error "Неподдерживаемая кодировка файла со списком систем координат" and gives
 // no lines.
 TFunctionResult ReadCSListLines(TStream& aStream, std::vector<std::string>& aLines);
-// Creates (or truncates) the file and writes the lines as UTF-8 with a byte-order mark, each ended by
-// CR LF; failures to create or write the file raise.
+// Creates (or truncates) the file and writes the lines, each ended by CR LF, in code page 1251; a text
+// with a character that 1251 cannot hold is written as UTF-8 with a byte-order mark instead. Failures
+// to create or write the file raise.
 void WriteCSListLines(const std::string& aFileName, const std::vector<std::string>& aLines);
-// "Строка %d: %s": a message about one line of a list file (1-based line number).
-std::string CSListLineMessage(int32_t aLineNumber, std::string_view aMessage);
 // Writes one line per item made by aToCSV (WriteCSListLines); an item whose line cannot be made is
 // skipped unless aThrowExceptions.
 template <class TItems, class TToCSV>
@@ -376,15 +375,16 @@ public:
   void ReadFromJson(const TRef<IJSONArray>& anArray);
   void WriteToJson(const TRef<IJSONArray>& anArray) const;
 
-  // Appends one reference per good line. A blank or bad line is reported as a warning with its line
-  // number and loading goes on; an unsupported byte-order mark is an error and adds nothing.
+  // Appends one reference per line up to the first line that does not read (a blank one too): that
+  // line's error is the result, and the lines before it stay. An unsupported byte-order mark is an
+  // error and adds nothing.
   TFunctionResult TryLoadFromStream(TStream& aStream);
   // Raises ECoordinateSystemError with the result's message when asked and the result is an error.
   void LoadFromStream(TStream& aStream, bool aThrowExceptions);
   // Nothing when the file does not exist.
   void LoadFromCSFile(const std::string& aFullFileName, bool aThrowExceptions);
-  // One ToCSV line per item (UTF-8 with a byte-order mark, CR LF); an item that fails is skipped unless
-  // aThrowExceptions. Failures of the file itself raise.
+  // One ToCSV line per item (WriteCSListLines: code page 1251, CR LF); an item that fails is skipped
+  // unless aThrowExceptions. Failures of the file itself raise.
   void SaveToCSFile(const std::string& aFullFileName, bool aThrowExceptions) const;
 };
 

@@ -298,11 +298,8 @@ bool TCoordinateSystemLibrary::TryGetGeofileInfo(const std::string& aFileName, T
     return false;
   }
   char* info = nullptr;
-  if (!FGetGeofileInfo(aFileName.c_str(), &info)) {
-    // the record says why, so that a caller showing it does not show an empty valid-looking report
-    aGeoInfo.ErrorMessage = LastFailureMessage();
-    return false;
-  }
+  // A failed call leaves the record cleared; the library's last error says why.
+  if (!FGetGeofileInfo(aFileName.c_str(), &info)) return false;
   TLibraryText text(FDestroyData, info);
   if (!text) {
     aGeoInfo.ErrorMessage = Format("%s gave no information about the file", {KORVANGDAL_FILE_NAME});

@@ -43,15 +43,6 @@ void AddItemByType(TTransformData& aData, std::string_view aCode, std::string_vi
   aData.Add(std::move(item));
 }
 
-bool SameItem(const TTransformItem& a, const TTransformItem& b) {
-  if (TransformItemTypeToString(&a) != TransformItemTypeToString(&b)) return false;
-  if (const auto* rotation = dynamic_cast<const TTransformRotationItem*>(&a))
-    return rotation->Angle() == static_cast<const TTransformRotationItem&>(b).Angle();
-  const auto& p = static_cast<const TTransformPointItem&>(a);
-  const auto& q = static_cast<const TTransformPointItem&>(b);
-  return p.X() == q.X() && p.Y() == q.Y();
-}
-
 // Runs EndUpdate when it goes out of scope, also on an exception; while one is in flight, a failure of
 // the change handler is dropped so that the first error is the one that passes on.
 class TUpdateScope {
@@ -276,14 +267,17 @@ void TTransformData::BuildTransformation(TMatrixProjection& aMapProjection) cons
       aMapProjection.AddScaling(s->X(), s->Y());
     else if (const auto* r = dynamic_cast<const TTransformRotationItem*>(item.get()))
       aMapProjection.AddRotation(r->Angle());
-    else if (const auto* h = dynamic_cast<const TTransformShearItem*>(item.get()))
-      aMapProjection.AddShear(h->X(), h->Y());
   }
 }
 
 bool TTransformData::IsEqual(const TTransformData& aData) const {
-  return std::equal(FItems.begin(), FItems.end(), aData.FItems.begin(), aData.FItems.end(),
-                    [](const auto& a, const auto& b) { return SameItem(*a, *b); });
+  const auto xmlText = [](const TTransformData& aList) {
+    TXmlDocument document;
+    TXmlElement root = document.CreateDocumentElement("transform");
+    aList.SaveToXML(root);
+    return document.XML();
+  };
+  return xmlText(*this) == xmlText(aData);
 }
 
 void TTransformData::SaveToStream(TStream& aStream) const {
@@ -306,11 +300,8 @@ void TTransformData::LoadFromStream(TStream& aStream) {
   for (;;) {
     const char first = static_cast<char>(TStreamEx::ReadUInt8(aStream));
     if (first == '>') return;
-    std::string code;
-    if (first != '(') {
-      code.push_back(first);
-      ReadUpTo(aStream, '(', code);
-    }
+    std::string code(1, first);
+    ReadUpTo(aStream, '(', code);
     std::string valueText;
     ReadUpTo(aStream, ')', valueText);
     AddItemByType(*this, code, valueText);
@@ -370,9 +361,8 @@ void TTransformData::LoadFromXML(const TXmlElement& aNode) {
       item->Assign(TDPoint{e.GetFloatAttr("X", 0), e.GetFloatAttr("Y", 0)});
       Add(std::move(item));
     } else if (type == XmlScaling) {
-      // A missing factor would make the transformation singular.
       auto item = std::make_unique<TTransformScalingItem>();
-      item->Assign(TDPoint{e.NeedFloatAttr("X"), e.NeedFloatAttr("Y")});
+      item->Assign(TDPoint{e.GetFloatAttr("X", 0), e.GetFloatAttr("Y", 0)});
       Add(std::move(item));
     } else if (type == XmlRotation) {
       auto item = std::make_unique<TTransformRotationItem>();

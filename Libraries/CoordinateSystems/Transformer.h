@@ -144,9 +144,11 @@ public:
   // Each item's AddTo in list order.
   void AddToCoordSpace(TCoordSpace& aTransform) const;
   TTransformMatrix ToMatrix() const;
-  // Clears the projection, then adds each item's operation in list order.
+  // Clears the projection, then adds each translation, scaling and rotation in list order; shear items
+  // are passed over.
   void BuildTransformation(TMatrixProjection& aMapProjection) const;
-  // Same kinds with the same values in the same order.
+  // The two lists' XML forms (under a root "transform") are the same text; a shear, which has no XML
+  // form, raises.
   bool IsEqual(const TTransformData& aData) const;
 
   // "<" type code "(" values ")" ... ">" as ANSI bytes.
@@ -162,8 +164,8 @@ public:
   // Replaces the "Transform" children of aNode. Shear has no XML form: it raises Exception and the
   // elements written before it stay.
   void SaveToXML(TXmlElement& aNode) const;
-  // Inside one update: Clear, then one item per "Transform" child. A scaling needs both "X" and "Y";
-  // other absent values read as 0.
+  // Inside one update: Clear, then one item per "Transform" child; absent values read as 0 (a scaling
+  // without "X" scales by 0).
   void LoadFromXML(const TXmlElement& aNode);
 
 protected:

@@ -55,10 +55,6 @@ void TNameSpace::LoadFromXml(const TXMLNode* aNode) {
   }
 }
 
-void TNameSpace::Clear() {
-  for (const TKnownNamespace& known : kKnownNamespaces) (this->*known.Field).clear();
-}
-
 TNameSpace* NameSpace(TRunContext& aRunContext) {
   return &aRunContext.Attached<TNameSpace>();
 }
@@ -69,8 +65,5 @@ TNameSpace* NameSpace() {
 
 void ReadRootNamespaces(TXMLSeqParser& aParser) {
   TXMLNodeRef root;
-  if (!aParser.ReadNextChildElementHeader(root)) return;
-  // A new file starts from no prefixes: one it does not declare must not come from the file before.
-  NameSpace()->Clear();
-  NameSpace()->LoadFromXml(root);
+  if (aParser.ReadNextChildElementHeader(root)) NameSpace()->LoadFromXml(root);
 }

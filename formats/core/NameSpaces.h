@@ -10,8 +10,9 @@ class TRunContext;
 class TXMLNode;
 class TXMLSeqParser;
 
-// Registry of the prefix under which the current file declares each known namespace (empty when it
-// declares none); one per run context.
+// Registry of the prefix under which the files read declare each known namespace (empty until one
+// declares it); one per run context and never cleared within it, so that a prefix a file does not
+// declare keeps the value an earlier file of the run left.
 class TNameSpace : public TRefObject {
 public:
   std::string FSmevNS;
@@ -27,8 +28,6 @@ public:
   // a declaration whose value contains a known namespace text (ignoring case) sets that namespace's
   // prefix; a later one for the same namespace wins. Nothing for nil.
   void LoadFromXml(const TXMLNode* aNode);
-  // Forgets every prefix.
-  void Clear();
 };
 
 // The registry of the run context.
@@ -36,6 +35,6 @@ TNameSpace* NameSpace(TRunContext& aRunContext);
 // The registry of the current run context.
 TNameSpace* NameSpace();
 
-// Reads the next element header (the root) and, when one is read, replaces the registry's prefixes by
-// the ones it declares.
+// Reads the next element header (the root) and, when one is read, takes the prefixes it declares into
+// the registry; the others stay as they were.
 void ReadRootNamespaces(TXMLSeqParser& aParser);

@@ -2,19 +2,10 @@
 
 #include "formats/core/NameSpaces.h"
 
-void TListForRatingFile::LoadData() {
-  try {
-    LoadCollections();
-  } catch (...) {
-    ClearCollections();
-    throw;
-  }
-}
-
 // A collection is entered only when its header is open: a self-closed one ("<Buildings/>") has no end
 // tag of its own, and reading it as if it had would take the following collections for its items.
 // Other elements are passed over whole, so the collections after them are still found.
-void TListForRatingFile::LoadCollections() {
+void TListForRatingFile::LoadData() {
   ReadRootNamespaces(FXmlSeqParser);
   if (!FXmlSeqParser.GoToPath("/ListForRating/Objects")) return;
   TXMLNodeRef header;
@@ -36,12 +27,4 @@ void TListForRatingFile::LoadCollections() {
     else
       FXmlSeqParser.GoToPath("..");
   }
-}
-
-void TListForRatingFile::ClearCollections() {
-  FParcels.Clear();
-  FFlats.Clear();
-  FUncompleteds.Clear();
-  FConstructions.Clear();
-  FBuildings.Clear();
 }

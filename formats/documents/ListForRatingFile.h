@@ -24,11 +24,6 @@ public:
 
 protected:
   // Every collection under "/ListForRating/Objects", in document order; collections of the same name
-  // append to one list. An XML error raises (with line and column) and leaves all five lists empty:
-  // a list cut short must not be imported as if it were whole.
+  // append to one list. An XML error raises (with line and column); the objects read before it stay.
   void LoadData() override;
-
-private:
-  void LoadCollections();
-  void ClearCollections();
 };

@@ -178,9 +178,9 @@ void TCadastralBlockList::LoadFromXml(TXMLSeqParser& aXmlSeqParser, std::string_
       if (open) aXmlSeqParser.GoToPath("..");
       continue;
     }
+    // Appended once read: a block whose reading raises is not in the list, the blocks before it are.
     TRef<TCadastralBlock> block = blockClass->FCreate();
-    Add(block.Get());
-    // Appended first, so that what was read before an error stays in the list.
     block->LoadFromXml(aXmlSeqParser, header.Get(), open);
+    Add(block.Get());
   }
 }

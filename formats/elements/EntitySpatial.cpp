@@ -26,23 +26,6 @@ std::string_view AttributeOf(const TXMLNode* aNode, std::string_view aName) {
   return attribute ? attribute->Value : std::string_view();
 }
 
-// Where a coordinate was read, for the message of a bad one.
-struct TCoordinatePlace {
-  const TXMLNode* FElement; // the ordinate (or the unit when it has none)
-  size_t FPart;             // spatial element, from 0
-  size_t FPoint;            // unit, from 0
-};
-
-[[noreturn]] void RaiseCoordinateError(const TCoordinatePlace& aPlace, std::string_view aX, std::string_view aY,
-                                       const std::string_view* aRadius, const std::string& aMessage) {
-  std::string values = Format("X=\"%s\" Y=\"%s\"", {aX, aY});
-  if (aRadius) values += Format(" R=\"%s\"", {*aRadius});
-  throw EEntitySpatialError(
-      Format("Ошибка получения координат %s (элемент \"%s\", часть %d, точка %d). Ошибка: %s",
-             {values, aPlace.FElement ? aPlace.FElement->NodeName() : std::string_view(),
-              static_cast<long long>(aPlace.FPart + 1), static_cast<long long>(aPlace.FPoint + 1), aMessage}));
-}
-
 // StrToFloatInv of a coordinate. One written with ',' as its separator is read as the same text with '.'
 // in the first comma's place, which StrToFloatInv would try only after failing on the comma; a text
 // that does not read that way raises from StrToFloatInv on the text as written.
@@ -58,17 +41,10 @@ double Coordinate(std::string_view aText) {
   return StrToFloatInv(aText);
 }
 
-// Both ordinates, and the radius when there is one; ',' is taken as the decimal separator too, and a
-// number that is not finite does not read.
-void ParseCoordinates(const TCoordinatePlace& aPlace, std::string_view aX, std::string_view aY,
-                      const std::string_view* aRadius, double& aXValue, double& aYValue, double& aRadiusValue) {
-  try {
-    aXValue = FiniteCoordinate(Coordinate(aX), aX);
-    aYValue = FiniteCoordinate(Coordinate(aY), aY);
-    if (aRadius) aRadiusValue = FiniteCoordinate(Coordinate(*aRadius), *aRadius);
-  } catch (const EConvertError& e) {
-    RaiseCoordinateError(aPlace, aX, aY, aRadius, e.Message());
-  }
+// A coordinate or radius; ',' is taken as the decimal separator too, and a number that is not finite
+// does not read (EConvertError of the text).
+double ParseCoordinate(std::string_view aText) {
+  return FiniteCoordinate(Coordinate(aText), aText);
 }
 
 // A name of a family as matched in the current file: the prefix it declares for the namespace, then the
@@ -127,19 +103,17 @@ constexpr std::string_view kCircle = "Окружность";
 // array of exactly its vertices (adding them one by one doubled a ring's array at its last vertex).
 thread_local std::vector<TDVertex> tVertices;
 
-// One part per spatial element under aNode, its vertices put in tVertices by aReadUnits (element,
-// element index; it answers the number of units read and sets aClosed for a circle); an element without
-// units gives an empty part. Units that repeat the first at the end close the ring.
+// One part per spatial element under aNode, its vertices put in tVertices by aReadUnits (it answers the
+// number of units read and sets aClosed for a circle); an element without units gives an empty part.
+// Units that repeat the first at the end close the ring.
 template <class TReadUnits>
 void ReadParts(TContour& aContour, const TXMLNode* aNode, const TFileName& anElementName, TReadUnits aReadUnits) {
-  size_t index = 0;
   anElementName.ForEachIn(aNode, [&](const TXMLNode* anElement) {
     std::vector<TDVertex>& vertices = tVertices;
     vertices.clear();
     bool closed = false;
-    const size_t units = aReadUnits(anElement, index++, closed);
+    const size_t units = aReadUnits(anElement, closed);
     size_t count = vertices.size();
-    // As CloseRepeatedRing does on the part.
     if (units > 2 && count >= 3 && SameVertex(vertices.front(), vertices[count - 1])) {
       --count;
       closed = true;
@@ -164,13 +138,6 @@ const TEntitySpatial::TSpatialNames kSchemaParcelsNames{"Spatial_Element", "Spel
 const TEntitySpatial::TSpatialNames kUnifiedNames{"spatial_element", "ordinates", "ordinate", "x", "y", {}, false};
 
 } // namespace
-
-bool CloseRepeatedRing(TContourPart& aPart) {
-  if (aPart.VertexCount() < 3 || !SameVertex(aPart.FirstVertex(), aPart.LastVertex())) return false;
-  aPart.DeleteVertex(aPart.VertexCount() - 1);
-  aPart.SetClosed(true);
-  return true;
-}
 
 TRef<TContour> TEntitySpatial::Clone() const { return CloneContour(this); }
 
@@ -219,10 +186,10 @@ void TEntitySpatial::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNa
   if (!aNode) return;
   const TResolvedNames names(aNames);
   std::string scratchX, scratchY, scratchR;
-  ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, size_t aPartIndex, bool& aClosed) {
-    size_t unitIndex = 0;
+  ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, bool& aClosed) {
+    size_t units = 0;
     names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnit) {
-      const size_t pointIndex = unitIndex++;
+      ++units;
       const TXMLNode* ordinate = names.FOrdinate.In(aUnit);
       std::string_view x, y;
       if (names.FOrdinatesAsAttributes) {
@@ -232,21 +199,19 @@ void TEntitySpatial::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNa
         x = TextOf(names.FX.In(ordinate), scratchX);
         y = TextOf(names.FY.In(ordinate), scratchY);
       }
-      const TCoordinatePlace place{ordinate ? ordinate : aUnit, aPartIndex, pointIndex};
-      double vx, vy, radius = 0;
+      const double vx = ParseCoordinate(x);
+      const double vy = ParseCoordinate(y);
       const TXMLAttribute* type = aUnit->FindAttribute("TypeUnit");
       if (names.FHasRadius && type && type->Value == kCircle) {
-        const std::string_view r = TextOf(names.FRadius.In(aUnit), scratchR);
-        ParseCoordinates(place, x, y, &r, vx, vy, radius);
+        const double radius = ParseCoordinate(TextOf(names.FRadius.In(aUnit), scratchR));
         tVertices.push_back({vx - radius, vy, 1});
         tVertices.push_back({vx + radius, vy, 1});
         aClosed = true;
       } else {
-        ParseCoordinates(place, x, y, nullptr, vx, vy, radius);
         tVertices.push_back({vx, vy, 0});
       }
     });
-    return unitIndex;
+    return units;
   });
 }
 
@@ -267,19 +232,25 @@ void TEKptEntitySpatial01::ReadSpatialElements(const TXMLNode* aNode, const TSpa
   if (!aNode) return;
   const TResolvedNames names(aNames);
   std::string scratchX, scratchY;
-  ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, size_t aPartIndex, bool&) {
+  ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, bool&) {
     // The units are the ordinates of every unit element, in document order.
-    size_t pointIndex = 0;
+    size_t units = 0;
     names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnits) {
       names.FOrdinate.ForEachIn(aUnits, [&](const TXMLNode* anOrdinate) {
         const std::string_view x = TextOf(names.FX.In(anOrdinate), scratchX);
         const std::string_view y = TextOf(names.FY.In(anOrdinate), scratchY);
-        double vx, vy, unused;
-        ParseCoordinates({anOrdinate, aPartIndex, pointIndex++}, x, y, nullptr, vx, vy, unused);
+        double vx, vy;
+        try {
+          vx = ParseCoordinate(x);
+          vy = ParseCoordinate(y);
+        } catch (const EConvertError& e) {
+          throw Exception(Format("Ошибка получения координат X=\"%s\" Y=\"%s\". Ошибка: %s", {x, y, e.Message()}));
+        }
+        ++units;
         tVertices.push_back({vx, vy, 0});
       });
     });
-    return pointIndex;
+    return units;
   });
 }
 

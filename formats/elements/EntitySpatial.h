@@ -11,9 +11,6 @@
 #include "formats/core/TalmirElements.h"
 #include "formats/recognition/TalmirFile.h"
 
-// A coordinate of a spatial element that is not a number; names the element, the texts and where.
-QEL_DECLARE_EXCEPTION(EEntitySpatialError, EConvertError);
-
 // A contour of the agency model; which parts are holes is left to the contour.
 class TEntitySpatial : public TContour, public TTalmirReadable {
 public:
@@ -55,10 +52,6 @@ protected:
   virtual void ReadSpatialElements(const TXMLNode* aNode, const TSpatialNames& aNames);
 };
 
-// Drops the last vertex of a part written with its first vertex repeated at the end (same point and
-// convexity) and closes it; only for parts of at least three vertices, so that the ring left has two
-// at least. True when it closed the part.
-bool CloseRepeatedRing(TContourPart& aPart);
 
 // KPT 10 and 09, KVZU 06 and 07, KPZU 06: namespaced elements, ordinates as attributes, circles.
 class TKptEntitySpatial10 : public TEntitySpatial {

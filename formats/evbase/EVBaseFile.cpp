@@ -10,6 +10,15 @@ namespace {
 
 using namespace TalmirFields;
 
+// A last vertex equal to the first (same point and convexity) is the ring's repeated start: it goes and
+// the part is closed. Two equal vertices leave a closed part of one; a single vertex stays as it is.
+void CloseRepeatedRing(TContourPart& aPart) {
+  const int32_t count = aPart.VertexCount();
+  if (count < 2 || !SameVertex(aPart.FirstVertex(), aPart.LastVertex())) return;
+  aPart.DeleteVertex(count - 1);
+  aPart.SetClosed(true);
+}
+
 // One straight vertex per ordinate with both texts; a repeated first vertex closes a ring.
 template <class TOrdinates> TRef<TContourPart> BuildContourPart(const TOrdinates& anOrdinates) {
   TRef<TContourPart> part = MakeRef<TContourPart>();

@@ -95,10 +95,7 @@ void TKPTFileInfoData::LoadKpt10(TXMLSeqParser& aXmlSeqParser) {
   // The document element is kept: the certification document is looked for at the file's end with its
   // declarations, so that the header is read without a pass over every block; the pass is the fallback.
   TXMLNodeRef root;
-  if (aXmlSeqParser.ReadNextChildElementHeader(root)) {
-    NameSpace()->Clear();
-    NameSpace()->LoadFromXml(root);
-  }
+  if (aXmlSeqParser.ReadNextChildElementHeader(root)) NameSpace()->LoadFromXml(root);
   const TNameSpace& ns = *NameSpace();
   if (TXMLNodeRef block = ReadPathHeader(aXmlSeqParser, "/KPT/CadastralBlocks/CadastralBlock"))
     FCadastralNumber = block->GetAttribute("CadastralNumber");

@@ -568,12 +568,7 @@ void TImportForm::AddFiles(const std::vector<std::string>& aFileNames) {
 void TImportForm::AddFileToList(const std::string& aFileName) {
   if (!SameText(StdStr(QFileInfo(QStr(aFileName)).suffix()), "xml")) return;
   TRef<TTalmirFile> file = MakeRef<TTalmirFile>(aFileName);
-  {
-    // Recognition reads namespace prefixes of its own, apart from any run.
-    TRef<TRunContext> context = MakeRef<TRunContext>();
-    TRunContextScope scope(*context);
-    file->ScanFileInfo();
-  }
+  file->ScanFileInfo();
   auto* item = new QTreeWidgetItem(lvFiles);
   const bool broken = file->IsBroken();
   item->setText(colKind, QStr(broken ? kBrokenKind : FileTypeCaption(file->FFileType)));

@@ -45,32 +45,36 @@ TEST(CoordinateSystemCatalog, WithoutProvidersOffersTheZonedFormat) {
   EXPECT_THROW(TCoordinateSystemCatalog(static_cast<TCoordinateSystemConfigurator*>(nullptr)), EAssertionFailed);
 }
 
-TEST(CoordinateSystemCatalog, AProviderThatFailsIsLoggedAndSkipped) {
-  // a library that fails to initialise, and a provider that raises on its own
+// A provider that fails to start (the bridge library's initialisation, or a provider's own error) raises
+// out of Initialize to the caller, whether or not the catalog has a logger; the providers before it are in.
+TEST(CoordinateSystemCatalog, AProviderThatFailsRaisesFromInitialize) {
   TRef<TGDALCoordinateSystemProvider> brokenGdal = TGDALCoordinateSystemProvider::TryCreate(StubFolder("init_fails"));
   ASSERT_TRUE(brokenGdal);
   TRef<TLocalProvider> broken = MakeRef<TLocalProvider>(true);
-  TRef<TLocalProvider> local = MakeRef<TLocalProvider>();
-  TRef<TMemoryLog> log = MakeRef<TMemoryLog>();
   const std::string folder = CatalogScratchFolder("failing-provider");
   WriteTextFile(folder + "/CoordinateReferences.korvancs", "\"From the list\",\"LOCAL\",\"listed\",0\r\n");
-  WriteTextFile(folder + "/CoordinateTransformations.korvancs", kAffineZoneDefinitions);
-
-  TCoordinateSystemCatalog catalog({brokenGdal.Get(), broken.Get(), local.Get()}, log.Get());
-  catalog.SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(folder).Get());
-  ASSERT_NO_THROW(catalog.Initialize());
-  EXPECT_EQ(Names(catalog.SupportedFormats()), "LOCAL;MSK;");
-  EXPECT_EQ(catalog.PredefinedCoordinateReferences().Count(), 2);
-  EXPECT_EQ(catalog.TransformationDefs().Count(), 2);
-  ASSERT_EQ(log->FMessages.size(), 2u);
-  EXPECT_THAT(log->FMessages[0], HasSubstr("\"Korvan.GDAL\""));
-  EXPECT_THAT(log->FMessages[1], HasSubstr("\"Test.Local\" не инициализирован: local library is broken"));
-
-  // the zoned systems still work over what loaded
-  TRef<TCoordinateTransformation> transformation;
-  EXPECT_TRUE(catalog.TryCreateTransformation(TwoAffineZones(), LocalDef("Target"), transformation).Success());
-  EXPECT_EQ(catalog.ProviderOf(LocalDef("x")), local.Get());
-  EXPECT_EQ(catalog.ProviderOf(Epsg("4326")), nullptr);
+  struct TCase {
+    TCoordinateSystemProvider* Provider;
+    const char* Message;
+  } cases[] = {{brokenGdal.Get(), "Нет данных PROJ"}, {broken.Get(), "local library is broken"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Message);
+    TRef<TLocalProvider> local = MakeRef<TLocalProvider>();
+    TRef<TMemoryLog> log = MakeRef<TMemoryLog>();
+    for (ILogger* logger : {static_cast<ILogger*>(log.Get()), static_cast<ILogger*>(nullptr)}) {
+      TCoordinateSystemCatalog catalog({local.Get(), c.Provider}, logger);
+      catalog.SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(folder).Get());
+      try {
+        catalog.Initialize();
+        ADD_FAILURE() << "no exception";
+      } catch (const Exception& e) {
+        EXPECT_THAT(e.Message(), HasSubstr(c.Message));
+      }
+      EXPECT_EQ(Names(catalog.SupportedFormats()), "LOCAL;");
+      EXPECT_EQ(catalog.PredefinedCoordinateReferences().Count(), 1);
+    }
+    EXPECT_TRUE(log->FMessages.empty());
+  }
 }
 
 TEST(CoordinateSystemCatalog, DecisionChainWithoutTheBridge) {

@@ -179,8 +179,8 @@ TEST(TransformationDefList, LoadsTheFixtureAndReportsBadLines) {
   const TFunctionResult result = list.TryLoadFromStream(file);
   EXPECT_EQ(result.FStatus, rsWarning);
   EXPECT_EQ(result.FMessage,
-            "Строка 3: Не известный тип трансформации: Helmert\r\n"
-            "Строка 4: Неверный формат описания трансформации системы координат (\"Local G\",\"Local H\",\"AffineTransform\")");
+            "Не известный тип трансформации: Helmert\r\n"
+            "Неверный формат описания трансформации системы координат (\"Local G\",\"Local H\",\"AffineTransform\")");
   ASSERT_EQ(list.Count(), 4);
   EXPECT_EQ(list.GetItem(0)->Source(), "Местная А");
   EXPECT_EQ(list.GetItem(1)->Source(), "Local C");

@@ -502,7 +502,7 @@ TEST(CoordinateReferenceList, JsonArrayRoundTrip) {
   ExpectSameDef(back.GetItem(1)->Def(), MakeDef("", "GDAL.EPSG", "4326"));
 }
 
-// The references of the fixture lists, in order; lines 4 (blank) and 8 (two fields) are bad.
+// The references of the fixture lists, in order; their last line (two fields) does not read.
 void ExpectFixtureReferences(const TCoordinateReferenceList& aList) {
   ASSERT_EQ(aList.Count(), 7);
   TCoordinateReferenceDef expected = MakeDef("Пулково 1942 / Гаусс-Крюгер зона 7", "GDAL.EPSG", "28407");
@@ -538,22 +538,53 @@ void ExpectFixtureReferences(const TCoordinateReferenceList& aList) {
 }
 
 TEST(CoordinateReferenceList, LoadsTheFixtureListsInBothEncodings) {
-  const std::string warnings = "Строка 4: " + std::string(kCSDataError) + ": Данные пустые\r\nСтрока 8: " +
-                               std::string(kCSDataError) + ": Неверный формат описания системы координат";
+  const std::string error = std::string(kCSDataError) + ": Неверный формат описания системы координат";
   for (const char* name : {"references-cp1251.korvancs", "references-utf8bom.korvancs"}) {
     SCOPED_TRACE(name);
     TCoordinateReferenceList list;
     TFileStream file(DataFile(name), fmOpenRead);
     const TFunctionResult result = list.TryLoadFromStream(file);
-    EXPECT_EQ(result.FStatus, rsWarning);
-    EXPECT_EQ(result.FMessage, warnings);
+    EXPECT_EQ(result.FStatus, rsError);
+    EXPECT_EQ(result.FMessage, error);
     ExpectFixtureReferences(list);
 
-    // Loading appends; warnings never raise.
+    // Loading appends, and raises the line's error when asked.
     TCoordinateReferenceList appended;
     appended.Add(MakeRef<TCoordinateReference>(MakeDef("first", "F", "P")).Get());
-    appended.LoadFromCSFile(DataFile(name), true);
+    try {
+      appended.LoadFromCSFile(DataFile(name), true);
+      ADD_FAILURE() << "no exception";
+    } catch (const ECoordinateSystemError& e) {
+      EXPECT_EQ(e.Message(), error);
+    }
     EXPECT_EQ(appended.Count(), 8);
+    appended.LoadFromCSFile(DataFile(name), false);
+    EXPECT_EQ(appended.Count(), 15);
+  }
+}
+
+// The first line that does not read, a blank one too, ends the loading with its error.
+TEST(CoordinateReferenceList, FirstBadLineEndsTheLoading) {
+  struct TCase {
+    const char* Text;
+    int32_t Count;
+    std::string Message;
+  } cases[] = {
+      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n\r\n\"C\",\"F\",\"3\"\r\n", 2,
+       std::string(kCSDataError) + ": Данные пустые"},
+      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\"\r\n\"C\",\"F\",\"3\"", 1,
+       std::string(kCSDataError) + ": Неверный формат описания системы координат"},
+      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n", 2, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const std::string text = c.Text;
+    TMemoryStream stream(std::vector<uint8_t>(text.begin(), text.end()));
+    TCoordinateReferenceList list;
+    const TFunctionResult result = list.TryLoadFromStream(stream);
+    EXPECT_EQ(result.Fail(), !c.Message.empty());
+    EXPECT_EQ(result.FMessage, c.Message);
+    EXPECT_EQ(list.Count(), c.Count);
   }
 }
 
@@ -578,27 +609,42 @@ TEST(CoordinateReferenceList, RefusesUtf16Lists) {
   EXPECT_EQ(list.Count(), 0);
 }
 
-TEST(CoordinateReferenceList, SavesUtf8WithByteOrderMarkAndReadsItBack) {
-  TCoordinateReferenceList list;
-  list.Add(MakeRef<TCoordinateReference>(FullDef()).Get());
-  list.Add(MakeRef<TCoordinateReference>(MakeDef("Zone ✓ 中", "GDAL.WKT", "LOCAL_CS[\"x\"]\nEND")).Get());
+// Lists are written in code page 1251; only a text with a character 1251 cannot hold goes as UTF-8 with
+// a byte-order mark. Both read back.
+TEST(CoordinateReferenceList, SavesInCodePage1251AndReadsItBack) {
+  const TCoordinateReferenceDef cyrillic = MakeDef("МСК-50 \"зона 1\"", "GDAL.WKT", "LOCAL_CS[\"x\"]\nEND");
+  const TCoordinateReferenceDef foreign = MakeDef("Zone ✓ 中", "GDAL.WKT", "LOCAL_CS[\"y\"]");
+  struct TCase {
+    std::vector<TCoordinateReferenceDef> Defs;
+    std::string Start; // the first bytes of the file
+  } cases[] = {
+      {{cyrillic, MakeDef("Пулково", "GDAL.EPSG", "28407", true)}, "\"\xCC\xD1\xCA"},
+      {{cyrillic, FullDef(), foreign}, "\xEF\xBB\xBF\"\xD0\x9C"},
+  };
   const std::string fileName = ScratchFile("saved.korvancs");
-  list.SaveToCSFile(fileName, true);
-  const std::string bytes = FileBytes(fileName);
-  EXPECT_EQ(bytes.substr(0, 3), "\xEF\xBB\xBF");
-  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  for (const TCase& c : cases) {
+    TCoordinateReferenceList list;
+    for (const TCoordinateReferenceDef& def : c.Defs) list.Add(MakeRef<TCoordinateReference>(def).Get());
+    list.SaveToCSFile(fileName, true);
+    const std::string bytes = FileBytes(fileName);
+    EXPECT_EQ(bytes.substr(0, c.Start.size()), c.Start);
+    EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
 
-  TCoordinateReferenceList back;
-  back.LoadFromCSFile(fileName, true);
-  ASSERT_EQ(back.Count(), 2);
-  TCoordinateReferenceDef expected = FullDef();
-  expected.FCSType = csUnknown;
-  ExpectSameDef(back.GetItem(0)->Def(), expected);
-  ExpectSameDef(back.GetItem(1)->Def(), list.GetItem(1)->Def());
+    TCoordinateReferenceList back;
+    back.LoadFromCSFile(fileName, true);
+    ASSERT_EQ(back.Count(), list.Count());
+    for (int32_t i = 0; i < list.Count(); ++i) {
+      TCoordinateReferenceDef expected = list.GetItem(i)->Def();
+      expected.FCSType = csUnknown;
+      ExpectSameDef(back.GetItem(i)->Def(), expected);
+    }
+  }
 
   TCoordinateReferenceList().SaveToCSFile(fileName, false);
-  EXPECT_EQ(FileBytes(fileName), "\xEF\xBB\xBF");
+  EXPECT_EQ(FileBytes(fileName), "");
   std::remove(fileName.c_str());
+  TCoordinateReferenceList list;
+  list.Add(MakeRef<TCoordinateReference>(FullDef()).Get());
   EXPECT_THROW(list.SaveToCSFile(ScratchFile("no-such-folder/x.korvancs"), false), EFCreateError);
 }
 

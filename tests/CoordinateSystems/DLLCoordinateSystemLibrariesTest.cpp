@@ -242,7 +242,8 @@ TEST(CoordinateSystemLibrary, GeofileAnswers) {
       {"/data/v2.tif", true, "Unsupported version of libKorvanGdal.so."},
       {"/data/bad.tif", true, "Cannot open file"},
       {"/data/nostatus.tif", true, "libKorvanGdal.so gave no status of the file"},
-      {"/data/fail.tif", false, "Refused file name"},
+      // A failed call leaves the record cleared; the library's last error tells why.
+      {"/data/fail.tif", false, ""},
   };
   for (const TCase& c : cases) {
     TGeoFileInfo info;
@@ -251,6 +252,7 @@ TEST(CoordinateSystemLibrary, GeofileAnswers) {
     EXPECT_EQ(info.ErrorMessage, c.Error);
     EXPECT_EQ(info.DriverName, "") << c.FileName;
   }
+  EXPECT_EQ(library->GetLastError().Message, "Refused file name");
 
   TGeoFileInfo info;
   ASSERT_TRUE(library->TryGetGeofileInfo("/data/ok.tif", info));

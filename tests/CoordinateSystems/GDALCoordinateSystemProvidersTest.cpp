@@ -258,6 +258,8 @@ TEST_F(GdalProvider, GeoTiffInformation) {
 
   EXPECT_TRUE(P->TryGetGeofileInfo(file, info));
   EXPECT_THAT(info.ErrorMessage, StartsWith("File not found"));
+  // A refused call leaves the record cleared; the library's last error says why.
   EXPECT_FALSE(P->TryGetGeofileInfo("/vsicurl/http://example.com/a.tif", info));
-  EXPECT_THAT(info.ErrorMessage, StartsWith("Only absolute names of local files are accepted"));
+  EXPECT_EQ(info.ErrorMessage, "");
+  EXPECT_THAT(P->GetLastError(), StartsWith("Only absolute names of local files are accepted"));
 }

@@ -162,7 +162,6 @@ TEST(TransformData, StreamForm) {
   EXPECT_EQ(text, "<T(10 -20.5)S(2 0.25)R(1.5)Shear(0.125 -3E-7)>");
   TTransformData back;
   LoadStreamText(back, text);
-  EXPECT_TRUE(back.IsEqual(all));
   EXPECT_EQ(StreamText(back), text);
   LoadStreamText(back, "<T(1,5 2,5)>");
   EXPECT_EQ(static_cast<TTransformTranslationItem*>(back.Items(0))->Y(), 2.5);
@@ -180,14 +179,15 @@ TEST(TransformData, StreamFormErrors) {
   EXPECT_EQ(data.Count(), 0);
   EXPECT_THROW(LoadStreamText(data, ""), EReadError);
 
-  for (const char* text : {"<X(1 2)>", "<t(1 2)>", "<(1 2)>"}) {
+  for (const char* text : {"<X(1 2)>", "<t(1 2)>"}) {
     EXPECT_THROW(LoadStreamText(data, text), EInternal) << text;
   }
   // Items read before a failure stay.
   EXPECT_THROW(LoadStreamText(data, "<T(1 2)S(2 x)>"), EConvertError);
   ASSERT_EQ(data.Count(), 1);
   EXPECT_EQ(TransformItemTypeToString(data.Items(0)), "T");
-  for (const char* text : {"<T(1 2)", "<T(1 2)S(2", "<T(1 2)S"}) {
+  // A code runs to the next "(", so one that starts with "(" runs into the end of the stream.
+  for (const char* text : {"<T(1 2)", "<T(1 2)S(2", "<T(1 2)S", "<T(1 2)(1 2)>"}) {
     EXPECT_THROW(LoadStreamText(data, text), EReadError) << text;
     EXPECT_EQ(data.Count(), 1) << text;
   }
@@ -201,7 +201,9 @@ TEST(TransformData, StringListForm) {
   EXPECT_EQ(lines, (std::vector<std::string>{"T(10 -20.5)", "S(2 0.25)", "R(1.5)", "Shear(0.125 -3E-7)"}));
   TTransformData back;
   back.LoadFromStrings(lines);
-  EXPECT_TRUE(back.IsEqual(all));
+  std::vector<std::string> again;
+  back.SaveToStrings(again);
+  EXPECT_EQ(again, lines);
 
   back.LoadFromStrings({"T1 2", "S(3 4", "R)1(", "R(2) tail", "Shear(1 2)"});
   ASSERT_EQ(back.Count(), 2);
@@ -258,15 +260,19 @@ TEST(TransformData, XmlFormReadingRules) {
   EXPECT_EQ(static_cast<TTransformTranslationItem*>(data.Items(0))->X(), 0);
   EXPECT_EQ(static_cast<TTransformRotationItem*>(data.Items(1))->Angle(), 0.5);
 
-  // A scaling without a factor is an error, not a scale of 0.
+  // An absent factor of a scaling reads as 0 too.
   for (const char* missing : {"X", "Y"}) {
     TXmlDocument d;
     TXmlElement r = d.CreateDocumentElement("root");
     TXmlElement s = r.AppendElement("Transform");
     s.SetAttr("Type", "Scaling");
-    s.SetAttr(std::string_view(missing) == "X" ? "Y" : "X", "2");
-    EXPECT_THROW(data.LoadFromXML(r), Exception) << missing;
-    EXPECT_EQ(data.Count(), 0);
+    const bool xMissing = std::string_view(missing) == "X";
+    s.SetAttr(xMissing ? "Y" : "X", "2");
+    data.LoadFromXML(r);
+    ASSERT_EQ(data.Count(), 1) << missing;
+    const auto* scaling = static_cast<TTransformScalingItem*>(data.Items(0));
+    EXPECT_EQ(scaling->X(), xMissing ? 0 : 2) << missing;
+    EXPECT_EQ(scaling->Y(), xMissing ? 2 : 0) << missing;
   }
 
   for (const char* type : {"scaling", "Shear", ""}) {
@@ -282,57 +288,73 @@ TEST(TransformData, XmlFormReadingRules) {
   }
 }
 
-TEST(TransformData, IsEqualComparesKindsAndValuesShearIncluded) {
+// Lists are compared by their XML forms: kinds, values and order count, and a shear, which the XML form
+// cannot hold, raises.
+TEST(TransformData, IsEqualComparesTheXmlForms) {
   TTransformData a, b;
-  FillAllKinds(a);
-  FillAllKinds(b);
+  for (TTransformData* list : {&a, &b}) {
+    AddItem<TTransformTranslationItem>(*list, 10, -20.5);
+    AddItem<TTransformScalingItem>(*list, 2, 0.25);
+    AddRotation(*list, 1.5);
+  }
   EXPECT_TRUE(a.IsEqual(b));
-  static_cast<TTransformShearItem*>(b.Items(3))->SetX(0.5);
+  static_cast<TTransformScalingItem*>(b.Items(1))->SetX(0.5);
   EXPECT_FALSE(a.IsEqual(b));
-  b.Delete(3);
+  b.Delete(1);
   EXPECT_FALSE(a.IsEqual(b));
   EXPECT_FALSE(b.IsEqual(a));
-  a.Delete(3);
+  a.Delete(1);
   EXPECT_TRUE(a.IsEqual(b));
   // Same values in another kind.
   TTransformData t, s;
   AddItem<TTransformTranslationItem>(t, 1, 1);
   AddItem<TTransformScalingItem>(s, 1, 1);
   EXPECT_FALSE(t.IsEqual(s));
+
+  AddItem<TTransformShearItem>(b, 1, 0);
+  try {
+    a.IsEqual(b);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "TTransformData.SaveToXML не известный тип элемента \"TTransformShearItem\"");
+  }
 }
 
-TEST(TransformData, BuildTransformationMatchesTheCoordinateSpace) {
+// The projection takes translations, scalings and rotations in list order; shear items are passed over.
+TEST(TransformData, BuildTransformationPassesOverShear) {
   TTransformData data;
   AddItem<TTransformShearItem>(data, 1, 0);
   AddItem<TTransformTranslationItem>(data, 5, 5);
   TRef<TMatrixProjection> projection = MakeRef<TMatrixProjection>();
   projection->AddScaling(7, 7);
   data.BuildTransformation(*projection);
-  // The shear is kept: (1, 1) sheared is (1, 2), then moved.
-  ExpectPoint(projection->ProjectPoint({1, 1}), 6, 7);
+  ExpectPoint(projection->ProjectPoint({1, 1}), 6, 6);
 
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> value(-3, 3);
   std::uniform_int_distribution<int> kind(0, 3);
   for (int run = 0; run < 100; ++run) {
     TTransformData list;
+    TTransformData withoutShear;
     for (int i = 0; i < 1 + run % 5; ++i) {
       switch (kind(rng)) {
       case 0:
-        AddItem<TTransformTranslationItem>(list, value(rng), value(rng));
+        for (TTransformData* l : {&list, &withoutShear}) AddItem<TTransformTranslationItem>(*l, 1.5 * i, -i);
         break;
       case 1:
-        AddItem<TTransformScalingItem>(list, 0.5 + std::fabs(value(rng)), value(rng) < 0 ? -2 : 1.5);
+        for (TTransformData* l : {&list, &withoutShear}) AddItem<TTransformScalingItem>(*l, 0.5 + i, i % 2 ? -2 : 1.5);
         break;
-      case 2:
-        AddRotation(list, value(rng));
+      case 2: {
+        const double angle = value(rng);
+        for (TTransformData* l : {&list, &withoutShear}) AddRotation(*l, angle);
         break;
+      }
       default:
         AddItem<TTransformShearItem>(list, value(rng) / 4, value(rng) / 4);
       }
     }
     list.BuildTransformation(*projection);
-    const TCoordSpace space = list.GetCoordSpace();
+    const TCoordSpace space = withoutShear.GetCoordSpace();
     EXPECT_EQ(projection->GetYMirror(), space.Mirrored);
     for (int k = 0; k < 5; ++k) {
       const TDPoint P{value(rng) * 50, value(rng) * 50};
@@ -379,7 +401,7 @@ TEST(TransformData, ChangeNotifications) {
   changes = 0;
   data.Assign(copy);
   EXPECT_EQ(changes, 1);
-  EXPECT_TRUE(data.IsEqual(copy));
+  EXPECT_EQ(StreamText(data), StreamText(copy));
   data.Clear();
   EXPECT_EQ(changes, 2);
   data.Clear();
@@ -413,7 +435,7 @@ TEST(TransformData, ClipboardForm) {
 
   TTransformData back;
   ASSERT_TRUE(PasteTransformDataFromClipboard(*clipboard, back));
-  EXPECT_TRUE(back.IsEqual(data));
+  EXPECT_EQ(StreamText(back), text);
 
   TTransformData empty;
   CopyTransformDataToClipboard(*clipboard, empty, false);

@@ -7,15 +7,20 @@
 #include <string_view>
 #include <vector>
 
+#include "Libraries/QelLib/foundation/RunContexts.h"
 #include "formats/core/NameSpaces.h"
 #include "formats/core/TalmirElements.h"
 #include "tests/formats/XmlTestNodes.h"
 
-// Sets the prefixes a test's XML declares and clears the registry when the test ends.
+// A run of the test's own while it lives: the prefixes the test sets start empty and go with it, since
+// a run never clears its registry.
 class TTestPrefixes {
 public:
-  TTestPrefixes() { NameSpace()->Clear(); }
-  ~TTestPrefixes() { NameSpace()->Clear(); }
+  TTestPrefixes() : FContext(MakeRef<TRunContext>()), FScope(*FContext) {}
+
+private:
+  TRef<TRunContext> FContext;
+  TRunContextScope FScope;
 };
 
 // A new T that has read the document element of aXml.

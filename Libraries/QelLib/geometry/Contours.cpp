@@ -479,10 +479,12 @@ void TContour::Offset(const TDPoint& aDelta) {
 void TContour::LoadFromStream(TStream& aStream) {
   Clear();
   const int32_t count = TStreamEx::ReadInt32(aStream);
-  TStreamEx::CheckRemaining(aStream, static_cast<int64_t>(count) * PartHeaderBytes);
-  SetCapacity(count);
+  TStreamEx::CheckRemaining(aStream, std::min(count, 0)); // a negative count is a read error
+  // Room only for the parts the bytes left can hold: a count the stream cannot back allocates nothing,
+  // and the parts it does hold are read until the stream ends.
+  SetCapacity(static_cast<int32_t>(std::min<int64_t>(count, aStream.Remaining() / PartHeaderBytes)));
   for (int32_t i = 0; i < count; ++i) {
-    // A part joins the contour only once it is read whole.
+    // A part joins the contour only once it is read whole; the parts before a short read stay.
     TRef<TContourPart> part = MakeRef<TContourPart>();
     part->LoadFromStream(aStream);
     Add(part.Get());

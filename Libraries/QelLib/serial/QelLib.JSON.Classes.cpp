@@ -824,8 +824,10 @@ TRef<IJSONValue> TJSONArrayImp::AsJSONValue() {
 
 namespace {
 
-TRef<IJSONValue> IntegerValue(int64_t aValue) {
-  if (aValue >= INT32_MIN && aValue <= INT32_MAX) return NewValueOf(static_cast<int32_t>(aValue));
+TRef<IJSONValue> IntegerValue(int64_t aValue, TJSONNumberTyping aTyping) {
+  const bool isInt = aTyping == jntByLiteral ? aValue > -INT32_MAX && aValue < INT32_MAX
+                                             : aValue >= INT32_MIN && aValue <= INT32_MAX;
+  if (isInt) return NewValueOf(static_cast<int32_t>(aValue));
   return NewValueOf(aValue);
 }
 
@@ -847,14 +849,14 @@ TRef<IJSONValue> NumberValue(std::string_view aLiteral, TJSONNumberTyping aTypin
   if (aLiteral.find_first_of(".eE") == std::string_view::npos) {
     int64_t integer = 0;
     const auto result = std::from_chars(begin, end, integer);
-    if (result.ec == std::errc() && result.ptr == end) return IntegerValue(integer);
+    if (result.ec == std::errc() && result.ptr == end) return IntegerValue(integer, aTyping);
     // beyond 64 bits: a Double
   }
   double value = 0;
   if (!LiteralToDouble(aLiteral, value)) return nullptr;
   if (aTyping == jntWholeAsInteger && std::trunc(value) == value && value >= -9223372036854775808.0 &&
       value < 9223372036854775808.0)
-    return IntegerValue(static_cast<int64_t>(value));
+    return IntegerValue(static_cast<int64_t>(value), aTyping);
   return NewValueOf(value);
 }
 

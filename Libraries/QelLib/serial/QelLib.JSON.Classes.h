@@ -196,9 +196,11 @@ void AssignJSONValue(IJSONValue& aTarget, const TJSONValue& aSource);
 
 // How a number literal becomes a value.
 enum TJSONNumberTyping : uint8_t {
-  // '.' or an exponent makes a Double; other literals are integers.
+  // '.' or an exponent makes a Double; other literals are integers, jtInt only when their magnitude is
+  // below 2147483647 (so 2147483647, -2147483647 and -2147483648 are jtInt64).
   jntByLiteral,
-  // as jntByLiteral, but a Double without a fractional part becomes an integer (3.0 reads as 3).
+  // '.' or an exponent makes a Double unless it has no fractional part (3.0 reads as 3); integers are
+  // jtInt when they fit 32 bits.
   jntWholeAsInteger,
 };
 

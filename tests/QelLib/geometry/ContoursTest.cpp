@@ -443,19 +443,21 @@ TEST(Contours, StreamCountsAreCheckedBeforeAllocation) {
     s->SetPosition(0);
     return s;
   };
+  // A stream that ends early keeps the parts read whole before the end (an empty line part is 5 bytes).
   struct Case {
     const char* name;
     std::unique_ptr<TMemoryStream> data;
+    int32_t parts;
   } cases[] = {
-      {"negative part count", stream({-1}, 0)},
-      {"part count beyond the bytes", stream({INT32_MAX}, 100)},
-      {"two parts, room for one", stream({2}, 9)},
-      {"short count", stream({}, 3)},
+      {"negative part count", stream({-1}, 0), 0},
+      {"part count beyond the bytes", stream({INT32_MAX}, 100), 20},
+      {"two parts, room for one", stream({2}, 9), 1},
+      {"short count", stream({}, 3), 0},
   };
   for (auto& c : cases) {
     TRef<TContour> contour = MakeRef<TContour>();
     EXPECT_THROW(contour->LoadFromStream(*c.data), EReadError) << c.name;
-    EXPECT_EQ(contour->Count(), 0) << c.name;
+    EXPECT_EQ(contour->Count(), c.parts) << c.name;
   }
 
   // A part whose vertex count is bad leaves the parts read before it.

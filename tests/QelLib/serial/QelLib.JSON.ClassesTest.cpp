@@ -46,8 +46,10 @@ TEST(JSONText, ParsedTextsGiveTheirModels) {
   };
   const TCase cases[] = {
       {"2147483646", [] { return Int(2147483646); }},
-      {"2147483647", [] { return Int(2147483647); }},
-      {"-2147483648", [] { return Int(-2147483647 - 1); }},
+      {"-2147483646", [] { return Int(-2147483646); }},
+      {"2147483647", [] { return Int64(2147483647); }},
+      {"-2147483647", [] { return Int64(-2147483647); }},
+      {"-2147483648", [] { return Int64(-2147483648LL); }},
       {"2147483648", [] { return Int64(2147483648LL); }},
       {"5000000000", [] { return Int64(5000000000LL); }},
       {"-9223372036854775808", [] { return Int64(std::numeric_limits<int64_t>::min()); }},

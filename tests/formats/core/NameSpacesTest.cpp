@@ -4,6 +4,7 @@
 
 #include "Libraries/QelLib/foundation/RunContexts.h"
 #include "formats/recognition/TalmirFileInfoData.h"
+#include "tests/formats/ModelTestUtils.h"
 #include "tests/formats/XmlTestNodes.h"
 
 namespace {
@@ -13,8 +14,7 @@ const char* const kSpatial = "urn://x-artefacts-talmir-ru/commons/complex-types/
 
 class NameSpacesTest : public ::testing::Test {
 protected:
-  void SetUp() override { NameSpace()->Clear(); }
-  void TearDown() override { NameSpace()->Clear(); }
+  TTestPrefixes FPrefixes;
 
   // The registry's fields in declaration order, joined by "|".
   static std::string Fields(const TNameSpace& aSpace) {
@@ -71,13 +71,14 @@ TEST_F(NameSpacesTest, RootPrefixesBuildQualifiedNames) {
   EXPECT_EQ(ReadChildText(doc, NameSpace()->FCertificationDocNS + ":Number"), "77/16-1");
 }
 
-TEST_F(NameSpacesTest, NewRootDoesNotInheritPrefixes) {
+// A root that does not declare a namespace leaves its prefix as the files before it left it.
+TEST_F(NameSpacesTest, UndeclaredPrefixesKeepWhatEarlierFilesLeft) {
   TXmlText first(std::string("<KPT xmlns:a=\"") + kAddress + "/4\" xmlns:s=\"" + kSpatial + "/2\"/>");
   ReadRootNamespaces(first.Parser());
-  EXPECT_EQ(NameSpace()->FAddressNS, "a");
+  EXPECT_EQ(Fields(*NameSpace()), "|a|s|||||");
   TXmlText second(std::string("<KVZU xmlns:t=\"") + kSpatial + "/2\"/>");
   ReadRootNamespaces(second.Parser());
-  EXPECT_EQ(Fields(*NameSpace()), "||t|||||");
+  EXPECT_EQ(Fields(*NameSpace()), "|a|t|||||");
 
   // A parser that reads no header leaves the registry as it is.
   TXmlText empty("<!--only a comment--><KPT xmlns:z=\"" + std::string(kAddress) + "\"/>");
@@ -86,12 +87,10 @@ TEST_F(NameSpacesTest, NewRootDoesNotInheritPrefixes) {
   while (empty.Parser().ReadNextChildNode(node)) {
   }
   ReadRootNamespaces(empty.Parser());
-  EXPECT_EQ(Fields(*NameSpace()), "||t|||||");
-  NameSpace()->Clear();
-  EXPECT_EQ(Fields(*NameSpace()), "|||||||");
+  EXPECT_EQ(Fields(*NameSpace()), "|a|t|||||");
 }
 
-// Each run keeps the prefixes of the file it reads: a file recognised in a run of its own while another
+// Each run keeps the prefixes of the files it reads: a file recognised in a run of its own while another
 // run's file loads leaves the loading file's prefixes alone.
 TEST_F(NameSpacesTest, PrefixesArePerRun) {
   TRef<TRunContext> loading = MakeRef<TRunContext>();

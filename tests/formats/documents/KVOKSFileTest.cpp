@@ -126,20 +126,20 @@ TEST(KVOKSFileTest, BuildingListsKeepEveryItemInOrder) {
   EXPECT_EQ(TCadastralBlocksOut().GetFirstCadastralBlockNumber(), "");
 }
 
-// A file that declares no address namespace reads no address parts: not under the prefix of the file
-// read before it, and not without a prefix.
-TEST(KVOKSFileTest, AddressOfAFileWithoutItsNamespaceStaysEmpty) {
+// A file that declares no address namespace keeps the prefix the file read before it declared, and reads
+// its address parts under that prefix, never without one.
+TEST(KVOKSFileTest, AddressOfAFileWithoutItsNamespaceTakesTheEarlierPrefix) {
   TTestPrefixes prefixes;
   MakeRef<TKVOKSFile>(KvoksFile("Building"))->Scan();
   ASSERT_EQ(NameSpace()->FAddressNS, "adrK");
   MakeRef<TKVOKSFile>(std::string(QEL_TEST_DATA_DIR) + "/formats/Kvoks03.xml")->Scan();
-  EXPECT_EQ(NameSpace()->FAddressNS, "");
+  EXPECT_EQ(NameSpace()->FAddressNS, "adrK");
   EXPECT_EQ(NameSpace()->FEntitySpatialNS, "Spa2");
 
   TRef<TAddressOut> address =
       LoadElement<TAddressOut>("<Address AddressOrLocation='1' xmlns:adrK='urn:k'><Region>decoy</Region>"
-                               "<adrK:Region>decoy</adrK:Region><adrK:City Name='decoy'/></Address>");
-  EXPECT_THAT(ModelLeaves(*address), ElementsAre("FAddressOrLocation=1"));
+                               "<adrK:Region>77</adrK:Region><adrK:City Name='Велград'/></Address>");
+  EXPECT_THAT(ModelLeaves(*address), ElementsAre("FAddressOrLocation=1", "FRegion=77", "FCity.FName=Велград"));
 }
 
 // The level of a contour is the attribute's ordinal; a text that names no level raises.

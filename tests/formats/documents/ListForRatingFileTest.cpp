@@ -167,8 +167,8 @@ TEST_F(ListForRatingFileTest, EmptyAndSelfClosedDocumentsLoadNothing) {
   }
 }
 
-// A list cut inside the flats raises with the position and keeps none of what was read before.
-TEST_F(ListForRatingFileTest, TruncatedListRaisesWithLineAndColumnAndKeepsNothing) {
+// A list cut inside the flats raises with the position and keeps the objects read before the cut.
+TEST_F(ListForRatingFileTest, TruncatedListRaisesWithLineAndColumnAndKeepsWhatItRead) {
   std::vector<uint8_t> bytes = FileBytes(LfrPath("Lfr051.xml"));
   const std::string text(bytes.begin(), bytes.end());
   bytes.resize(text.find("Квартира 5"));
@@ -181,8 +181,8 @@ TEST_F(ListForRatingFileTest, TruncatedListRaisesWithLineAndColumnAndKeepsNothin
     EXPECT_GT(e.Line(), 50);
     EXPECT_GT(e.Column(), 0);
   }
-  EXPECT_EQ(file->FBuildings.Count(), 0);
-  EXPECT_EQ(file->FUncompleteds.Count(), 0);
+  EXPECT_EQ(file->FBuildings.Count(), 3);
+  EXPECT_EQ(file->FUncompleteds.Count(), 1);
   EXPECT_EQ(file->FFlats.Count(), 0);
 }
 

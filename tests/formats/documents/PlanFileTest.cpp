@@ -153,8 +153,8 @@ TEST_F(PlanFileTest, VersionsWithoutBlockClassRaise) {
   EXPECT_THROW(wrongKind->Scan(), ENotSupportedException);
 }
 
-// A file cut inside the second block raises with the position; what was read before stays loaded
-// (libxml2 may meet the cut before the second block's header is handed out).
+// A file cut inside the second block raises with the position; the blocks read before it stay loaded,
+// the one whose reading raised is not in the list.
 TEST_F(PlanFileTest, TruncatedPlanRaisesWithLineAndColumn) {
   std::vector<uint8_t> bytes = FileBytes(PlanPath("Kpt10.xml"));
   const std::string text(bytes.begin(), bytes.end());
@@ -168,9 +168,26 @@ TEST_F(PlanFileTest, TruncatedPlanRaisesWithLineAndColumn) {
     EXPECT_GT(e.Line(), 150);
     EXPECT_GT(e.Column(), 0);
   }
-  ASSERT_GE(file->FCadastralBlocks.Count(), 1);
+  ASSERT_EQ(file->FCadastralBlocks.Count(), 1);
+  EXPECT_EQ(file->FCadastralBlocks.Items(0)->FCadastralNumber, "77:01:0001001");
   EXPECT_EQ(file->FCadastralBlocks.Items(0)->FParcels.Count(), 2);
   EXPECT_EQ(file->FCadastralBlocks.Items(0)->FZones.Count(), 1);
+}
+
+// A coordinate that does not read ends the loading inside the second block: the first block stays, the
+// second is not appended.
+TEST_F(PlanFileTest, BlockWhoseReadingRaisesIsNotAppended) {
+  const std::string xml =
+      "<?xml-stylesheet type=\"text/xsl\" href=\"https://portal.talmir.ru/xsl/GKN/KPT/10/common.xsl\"?>"
+      "<KPT xmlns:es=\"urn://x-artefacts-talmir-ru/commons/complex-types/entity-spatial/2.0.1\"><CadastralBlocks>"
+      "<CadastralBlock CadastralNumber='1'/>"
+      "<CadastralBlock CadastralNumber='2'><SpatialData><EntitySpatial><es:SpatialElement><es:SpelementUnit>"
+      "<es:Ordinate X='1' Y='bad'/></es:SpelementUnit></es:SpatialElement></EntitySpatial></SpatialData>"
+      "</CadastralBlock></CadastralBlocks></KPT>";
+  TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+  TRef<TKptFile> file = MakeRef<TKptFile>();
+  EXPECT_THROW(file->Scan(stream), EConvertError);
+  EXPECT_THAT(BlockLeaves(file->FCadastralBlocks), ElementsAreArray(TLeaves{"[0].FCadastralNumber=1"}));
 }
 
 // A self-closed block, a foreign element, an area without its total and a self-closed section do not end

@@ -141,54 +141,61 @@ TEST_F(EntitySpatialTest, PartsFollowElementsAndAppend) {
   EXPECT_EQ(lfr->Count(), 0);
 }
 
-TEST_F(EntitySpatialTest, BadCoordinateNamesElementAndValue) {
+// A coordinate that does not read raises the number conversion's error of that text; the unified-register
+// reader wraps it in a message with both texts of the ordinate.
+TEST_F(EntitySpatialTest, BadCoordinateMessages) {
+  auto notANumber = [](const std::string& aText) { return "'" + aText + "' is not a valid floating point value"; };
+  auto unified = [&](const std::string& aX, const std::string& aY, const std::string& aBad) {
+    return "Ошибка получения координат X=\"" + aX + "\" Y=\"" + aY + "\". Ошибка: " + notANumber(aBad);
+  };
   struct TCase {
     const char* Name;
     std::function<void()> Load;
-    std::vector<std::string> Parts;
+    std::string Message;
+    bool Conversion; // the conversion's own error, not the unified reader's
   } cases[] = {
       {"attribute",
        [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Unit("1", "2") + Unit("12.5x", "3")))); },
-       {"X=\"12.5x\" Y=\"3\"", "элемент \"es:Ordinate\"", "часть 1, точка 2", "'12.5x'"}},
+       notANumber("12.5x"), true},
       {"missing attribute",
        [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element("<es:SpelementUnit><es:Ordinate X=\"1\"/></es:SpelementUnit>"))); },
-       {"X=\"1\" Y=\"\"", "точка 1", "''"}},
-      {"missing ordinate",
-       [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element("<es:SpelementUnit/>"))); },
-       {"элемент \"es:SpelementUnit\""}},
+       notANumber(""), true},
+      {"missing ordinate", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element("<es:SpelementUnit/>"))); },
+       notANumber(""), true},
       {"radius", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Circle("1", "2", "five")))); },
-       {"X=\"1\" Y=\"2\" R=\"five\"", "'five'"}},
+       notANumber("five"), true},
       {"separators mixed",
        [] { LoadElement<TKptEntitySpatial08>("<E><Spatial_Element><Spelement_Unit><Ordinate X=\"1,234.5\" Y=\"0\"/>"
                                              "</Spelement_Unit></Spatial_Element></E>"); },
-       {"X=\"1,234.5\"", "элемент \"Ordinate\""}},
+       notANumber("1,234.5"), true},
       {"child text",
        [] { LoadElement<TEKptEntitySpatial01>("<s><spatial_element/><spatial_element><ordinates><ordinate><x>1</x>"
                                               "<y>2 5</y></ordinate></ordinates></spatial_element></s>"); },
-       {"Ошибка получения координат X=\"1\" Y=\"2 5\"", "элемент \"ordinate\"", "часть 2, точка 1", "Ошибка: '2 5'"}},
+       unified("1", "2 5", "2 5"), false},
       // Numbers that are not finite read as numbers, but are no coordinates.
       {"infinity", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Unit("inf", "1300000")))); },
-       {"X=\"inf\" Y=\"1300000\"", "точка 1", "Ошибка: 'inf' is not a valid floating point value"}},
+       notANumber("inf"), true},
       {"negative infinity", [] { LoadElement<TKptEntitySpatial08>("<E><Spatial_Element><Spelement_Unit><Ordinate "
                                                                   "X=\"1\" Y=\"-INF\"/></Spelement_Unit></Spatial_Element></E>"); },
-       {"Y=\"-INF\"", "элемент \"Ordinate\"", "Ошибка: '-INF'"}},
+       notANumber("-INF"), true},
       {"not a number", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Unit("1", "2") + Unit("NaN", "2")))); },
-       {"X=\"NaN\"", "точка 2", "Ошибка: 'NaN'"}},
+       notANumber("NaN"), true},
       {"radius not a number", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Circle("1", "2", "nan")))); },
-       {"X=\"1\" Y=\"2\" R=\"nan\"", "Ошибка: 'nan'"}},
+       notANumber("nan"), true},
       {"child text not a number",
        [] { LoadElement<TEKptEntitySpatial01>("<s><spatial_element><ordinates><ordinate><x>nan</x><y>1</y></ordinate>"
                                               "</ordinates></spatial_element></s>"); },
-       {"X=\"nan\"", "элемент \"ordinate\"", "Ошибка: 'nan'"}},
+       unified("nan", "1", "nan"), false},
       {"too large", [] { LoadElement<TKptEntitySpatial10>(Cadastral(Element(Unit("1e309", "1")))); },
-       {"X=\"1e309\"", "Ошибка: '1e309'"}},
+       notANumber("1e309"), true},
   };
   for (const TCase& c : cases) {
     try {
       c.Load();
       ADD_FAILURE() << c.Name << ": no error";
-    } catch (const EEntitySpatialError& e) {
-      for (const std::string& part : c.Parts) EXPECT_THAT(e.Message(), HasSubstr(part)) << c.Name;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Message) << c.Name;
+      EXPECT_EQ(dynamic_cast<const EConvertError*>(&e) != nullptr, c.Conversion) << c.Name;
     }
   }
 }

@@ -334,9 +334,9 @@ TEST(EVBaseFileTest, ContoursOfBothFamilies) {
       {"three elements in order", "0;0 1;0 1;1 0;0|5;5 6;5 6;6|7;7",
        "closed 0 0, 1 0, 1 1 | open 5 5, 6 5, 6 6 | open 7 7"},
       {"element without usable ordinate", "1;1 2;2|3|4;4 5;5", "open 1 1, 2 2 | open 4 4, 5 5"},
-      {"pair of one point", "1;1 1;1", "open 1 1, 1 1"},
+      {"pair of one point", "1;1 1;1", "closed 1 1"},
       {"three ordinates back to the start", "1;1 2;2 1;1", "closed 1 1, 2 2"},
-      {"usable ordinates decide the closing", "1;1 2 1;1", "open 1 1, 1 1"},
+      {"usable ordinates decide the closing", "1;1 2 1;1", "closed 1 1"},
       {"no elements", "", ""},
   };
   for (const TCase& c : cases) {

@@ -6,6 +6,7 @@
 
 #include "formats/core/NameSpaces.h"
 #include "formats/documents/KPTFile.h"
+#include "tests/formats/ModelTestUtils.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
 #include "platform/xml/XmlNodes.h"
@@ -282,8 +283,7 @@ const THeaderCase kHeaderCases[] = {
 
 class TalmirFileHeaderTest : public ::testing::TestWithParam<THeaderCase> {
 protected:
-  void SetUp() override { NameSpace()->Clear(); }
-  void TearDown() override { NameSpace()->Clear(); }
+  TTestPrefixes FPrefixes;
 };
 
 TEST_P(TalmirFileHeaderTest, ReadsEveryField) {
@@ -513,13 +513,13 @@ TEST(TalmirFileTest, HeaderPairsWithoutReader) {
 }
 
 TEST(TalmirFileTest, HeaderEdgeCases) {
-  NameSpace()->Clear();
+  TTestPrefixes prefixes;
   const std::string spatial = "urn://x-artefacts-talmir-ru/commons/complex-types/entity-spatial/2.0.1";
   auto kpt10 = [&](const std::string& aDeclared, const std::string& aUsed) {
     return "<?xml-stylesheet type=\"text/xsl\" href=\"EGRP_Reestr_Extract_Gkn_KPT_10_Common.xsl\"?>"
-           "<KPT xmlns:" +
-           aDeclared + "=\"" + spatial +
-           "\"><CadastralBlocks><CadastralBlock CadastralNumber=\"1:2:3\">"
+           "<KPT" +
+           (aDeclared.empty() ? std::string() : " xmlns:" + aDeclared + "=\"" + spatial + "\"") +
+           "><CadastralBlocks><CadastralBlock CadastralNumber=\"1:2:3\">"
            "<CoordSystems><" +
            aUsed +
            ":CoordSystem Name=\"MSK\"/></CoordSystems></CadastralBlock></CadastralBlocks>"
@@ -532,6 +532,8 @@ TEST(TalmirFileTest, HeaderEdgeCases) {
       {kpt10("p", "p"), "MSK"},
       // Declared under one prefix, written under another: no coordinate system.
       {kpt10("p", "q"), ""},
+      // Not declared at all: the prefix the files before declared still holds.
+      {kpt10("", "p"), "MSK"},
   };
   for (const TCase& c : cases) {
     TRef<TTalmirFile> file = MakeRef<TTalmirFile>();
@@ -543,7 +545,6 @@ TEST(TalmirFileTest, HeaderEdgeCases) {
     // The certification document has no prefix declared: its unprefixed children are not read.
     EXPECT_EQ(file->FInfoData->FCertificationDocNumber, "");
   }
-  NameSpace()->Clear();
 
   // A list without ListInfo leaves every field empty.
   TRef<TTalmirFile> list = MakeRef<TTalmirFile>();

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host/SqliteFileLocks.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/TextCase.h"
 
@@ -194,6 +195,7 @@ std::string SqliteFileName(const std::string& aFileName) {
 }
 
 TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFileName(aFileName) {
+  InstallSqliteFileLocks();
   std::string path = SqliteFileName(aFileName);
   int flags = SQLITE_OPEN_NOMUTEX;
   switch (aMode) {

@@ -18,6 +18,7 @@
 #include "platform/host/HostRasterLinks.h"
 #include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
+#include "platform/host/SqlitePrivateView.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
@@ -227,9 +228,10 @@ bool FileExists(const std::string& aFileName) {
 }
 
 // The name of an existing file that holds a database of this host. The file is looked at before
-// anything may write to it, through a connection that only reads, so that a file refused here (an empty
-// one included: making databases is Create's) stays as it was, byte for byte, with no journal, -wal or
-// -shm file left beside it.
+// anything may write to it, so that a file refused here (an empty one included: making databases is
+// Create's) stays as it was, byte for byte, with its journal, -wal and -shm files, and none made beside
+// it. It is read as SQLite would read it after recovery: a hot journal rolled back and the log read, in
+// the check's memory only, unless the log is in use, whose index is then read as its users keep it.
 const std::string& CheckedHostFile(const std::string& aFileName) {
   const std::string path = SqliteFileName(aFileName);
   char header[100];
@@ -242,10 +244,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
   }
   if (got != static_cast<int64_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     RaiseNotHostDb(aFileName);
-  // A file in write-ahead-log mode without its log is read as it lies: even a read-only connection
-  // would make the -wal and -shm files beside it and leave them.
-  const bool walWithoutLog = header[18] == 2 && !FileExists(path + "-wal");
-  TSqliteDb db(aFileName, walWithoutLog ? somImmutable : somReadOnly);
+  TSqliteDb db(aFileName, SqliteLogInUse(path) ? somReadOnly : somPrivate);
   bool known = false;
   try {
     if (db.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_info'", 0)) {

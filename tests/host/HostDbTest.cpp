@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/host/HostDb.h"
@@ -79,11 +80,50 @@ TEST_F(HostDb, CreateAndOpenCheckTheFile) {
   EXPECT_EQ(Query("PRAGMA application_id"), "1196444487");
 }
 
+void RemoveStore(const std::string& aFile) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((aFile + suffix).c_str());
+}
+
+// The bytes of a file and of each of its side files that exists, by suffix.
+std::map<std::string, std::string> StoreFiles(const std::string& aFile) {
+  std::map<std::string, std::string> files;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    if (std::filesystem::exists(aFile + suffix)) files[suffix] = FileBytes(aFile + suffix);
+  return files;
+}
+
+// aCopy with the files of aSource (made when missing) as they lie while a connection that ran the
+// statements is still open, as a program killed then leaves them: the file and the side files of
+// aSuffixes.
+void CopyWhileOpen(const std::string& aSource, const std::string& aCopy, const std::vector<const char*>& aStatements,
+                   const std::vector<const char*>& aSuffixes) {
+  RemoveStore(aCopy);
+  TSqliteDb db(aSource, true);
+  for (const char* statement : aStatements) db.Exec(statement);
+  for (const char* suffix : aSuffixes) std::filesystem::copy_file(aSource + suffix, aCopy + suffix);
+}
+
+// Statements that leave a hot journal: a writer in rollback-journal mode whose changes spilled into the
+// file before its commit.
+const std::vector<const char*> kSpilledWrite = {"PRAGMA cache_size = 1", "BEGIN", "UPDATE t SET a = randomblob(3000)"};
+const char* const kSomeRows = "INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                              "i < 100) SELECT randomblob(3000) FROM n";
+
 TEST_F(HostDb, ARefusedFileIsLeftAsItWas) {
+  const std::string file = FileName() + ".foreign", source = FileName() + ".source";
   const auto sql = [](std::vector<const char*> aStatements) {
     return [aStatements](const std::string& aFile) {
       TSqliteDb db(aFile, true);
       for (const char* statement : aStatements) db.Exec(statement);
+    };
+  };
+  // A file in log mode with a table that lies in the log only.
+  const auto logged = [&source](std::vector<const char*> aSuffixes) {
+    return [&source, aSuffixes](const std::string& aFile) {
+      CopyWhileOpen(source, aFile,
+                    {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0", "CREATE TABLE t (a)",
+                     "INSERT INTO t VALUES (1)"},
+                    aSuffixes);
     };
   };
   struct TCase {
@@ -98,25 +138,24 @@ TEST_F(HostDb, ARefusedFileIsLeftAsItWas) {
       {"info table of another layout", sql({"CREATE TABLE korvan_info (a)"})},
       {"another format", sql({"PRAGMA journal_mode = WAL", "CREATE TABLE korvan_info (key TEXT, value TEXT)",
                               "INSERT INTO korvan_info VALUES ('format', 'korvan-host 0')"})},
+      {"other tables, log and its index beside it", logged({"", "-wal", "-shm"})},
+      {"other tables, log beside it without its index", logged({"", "-wal"})},
+      {"other tables, hot journal",
+       [&](const std::string& aFile) {
+         sql({"CREATE TABLE t (a)", kSomeRows})(source);
+         CopyWhileOpen(source, aFile, kSpilledWrite, {"", "-journal"});
+       }},
   };
-  const std::string file = FileName() + ".foreign";
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::remove(file.c_str());
+    RemoveStore(source);
     c.Make(file);
-    const std::string bytes = FileBytes(file);
-    const size_t digest = std::hash<std::string>{}(bytes);
+    const std::map<std::string, std::string> files = StoreFiles(file);
     EXPECT_HOST_ERROR(THostDb::Open(file), "\"" + file + "\" не является базой данных этой программы");
-    EXPECT_EQ(std::hash<std::string>{}(FileBytes(file)), digest);
-    EXPECT_EQ(FileBytes(file).size(), bytes.size());
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
-      EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
+    EXPECT_TRUE(StoreFiles(file) == files);
+    RemoveStore(file);
   }
-  std::remove(file.c_str());
-}
-
-void RemoveStore(const std::string& aFile) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((aFile + suffix).c_str());
+  RemoveStore(source);
 }
 
 // A copy of a closed store in rollback-journal mode, changed by the statements, as a file made by an
@@ -219,6 +258,34 @@ TEST_F(HostDb, OlderFilesGetTheTablesAndColumnsOfANewOne) {
   RemoveStore(file);
 }
 
+// A store whose writer died in rollback-journal mode, its changes half in the file: opening rolls them
+// back.
+TEST_F(HostDb, AStoreWithAHotJournalIsRolledBackWhenOpened) {
+  const std::string store = FileName() + ".new", file = FileName() + ".hot";
+  MakeStore(store);
+  {
+    TSqliteDb db(store, false);
+    db.Exec("CREATE TABLE t (a)");
+    db.Exec(kSomeRows);
+    db.Exec("INSERT INTO korvan_preferences VALUES (1, 0, 'key', 'before')");
+  }
+  const std::string before = FileBytes(store);
+  std::vector<const char*> statements = kSpilledWrite;
+  statements.push_back("UPDATE korvan_preferences SET value = 'after'");
+  CopyWhileOpen(store, file, statements, {"", "-journal"});
+  ASSERT_NE(FileBytes(file), before); // the file alone is not the store
+  {
+    TRef<THostDb> db = THostDb::Open(file);
+    std::string value;
+    EXPECT_TRUE(db->ReadPreference(1, 0, "key", value));
+    EXPECT_EQ(value, "before");
+    EXPECT_EQ(db->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE length(a) = 3000", 0), 100);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
 TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
   TTestFifo fifo(FileName() + ".pipe");
   ASSERT_TRUE(fifo.Made());
@@ -238,7 +305,7 @@ TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
 }
 
 TEST_F(HostDb, OpensItsFilesWhateverTheirNames) {
-  // The check before opening reads through a URI made from the name.
+  // The check before opening reads the file through a file system of its own, by the name as given.
   const std::string odd = FileName() + " ?mode=rw&immutable=0#%41";
   for (const std::string& name : {odd, std::filesystem::relative(odd).string()}) {
     SCOPED_TRACE(name);

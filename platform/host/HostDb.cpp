@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "platform/host/HostAccess.h"
@@ -262,6 +263,37 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
   return aFileName;
 }
 
+// Why the process may not write the store (a first write, or the files beside it, would fail); empty
+// when it may.
+std::string WhyNotWritable(const std::string& aPath) {
+  const auto reason = [](int anError) -> std::string {
+    switch (anError) {
+    case EACCES:
+    case EPERM: return "нет прав на запись";
+    case EROFS: return "файловая система доступна только для чтения";
+    default: return std::strerror(anError);
+    }
+  };
+  if (::faccessat(AT_FDCWD, aPath.c_str(), W_OK, AT_EACCESS) != 0) return reason(errno);
+  // The log and its index are made beside the file.
+  const std::string folder = std::filesystem::path(aPath).parent_path().string();
+  if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return "в папке базы данных нельзя создавать файлы: " + reason(errno);
+  return {};
+}
+
+// How the store's connection opens aFileName, checked as the opening asks.
+TSqliteOpenMode HostOpenMode(const std::string& aFileName, THostDb::TOpening anOpening) {
+  if (anOpening == THostDb::hdoCreate) return somReadWrite;
+  CheckedHostFile(aFileName);
+  const std::string path = SqliteFileName(aFileName);
+  if (anOpening == THostDb::hdoView) return SqliteLogInUse(path) ? somReadOnly : somPrivate;
+  const std::string why = WhyNotWritable(path);
+  if (!why.empty())
+    throw EHostDbReadOnly(Format("База данных \"%s\" недоступна для записи: %s", {aFileName, why}));
+  return somReadWrite;
+}
+
 } // namespace
 
 void CheckIndex(int32_t anIndex, int32_t aCount) {
@@ -282,7 +314,7 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
   }
   ::close(file);
   try {
-    return MakeRef<THostDb>(aFileName, true);
+    return MakeRef<THostDb>(aFileName, hdoCreate);
   } catch (...) {
     // Nothing but this call knows the file; a failed creation leaves no half-made database behind.
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
@@ -293,14 +325,24 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
 TRef<THostDb> THostDb::Open(const std::string& aFileName) {
   if (!FileExists(SqliteFileName(aFileName)))
     throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
-  return MakeRef<THostDb>(aFileName, false);
+  return MakeRef<THostDb>(aFileName, hdoOpen);
 }
 
-THostDb::THostDb(const std::string& aFileName, bool aCreate)
-    : FSql(aCreate ? aFileName : CheckedHostFile(aFileName), somReadWrite) {
+TRef<THostDb> THostDb::OpenForViewing(const std::string& aFileName) {
+  if (!FileExists(SqliteFileName(aFileName)))
+    throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
+  return MakeRef<THostDb>(aFileName, hdoView);
+}
+
+THostDb::THostDb(const std::string& aFileName, TOpening anOpening)
+    : FSql(aFileName, HostOpenMode(aFileName, anOpening)), FViewOnly(anOpening == hdoView) {
+  if (FViewOnly) {
+    LoadState();
+    return;
+  }
   // The GeoPackage marks go into the file header before the write-ahead log takes over, so that readers
   // that look at the header bytes see them while the host keeps the file open.
-  if (aCreate) {
+  if (anOpening == hdoCreate) {
     // Larger pages: fewer log frames and writes per committed batch of objects, and fewer checkpoints.
     FSql.Exec("PRAGMA page_size = 16384");
     FSql.Exec("PRAGMA application_id = 1196444487");
@@ -311,7 +353,7 @@ THostDb::THostDb(const std::string& aFileName, bool aCreate)
   // A unit nested in another (a collection's commit inside an import's batch) keeps the pages it changes
   // in memory to undo them, not in a temporary file.
   FSql.Exec("PRAGMA temp_store = MEMORY");
-  if (aCreate) CreateSchema();
+  if (anOpening == hdoCreate) CreateSchema();
   else CheckSchema();
   LoadState();
   // SQLite's default point (1,000 pages) starts a copy in the background; a commit waits for one only
@@ -363,6 +405,10 @@ void THostDb::LoadState() {
   // Opening checked that each upgrade that applies can run. A file that needs none is not locked for
   // writing, which would wait for another connection's import.
   if (std::any_of(Upgrades().begin(), Upgrades().end(), missing)) {
+    if (FViewOnly)
+      throw EKorvanHostError(Format("База данных \"%s\" сделана прежней версией программы, и её нельзя открыть "
+                                    "для просмотра: недостающие таблицы добавляются только при записи",
+                                    {FileName()}));
     TSqliteTransaction transaction(FSql);
     // asked again for each step: an earlier step may have made what a later one looks for
     for (const TUpgrade& upgrade : Upgrades())

@@ -286,6 +286,46 @@ TEST_F(HostDb, AStoreWithAHotJournalIsRolledBackWhenOpened) {
   RemoveStore(file);
 }
 
+// A store this process may not write is refused at opening in so many words, before anything is made
+// beside it, and can still be viewed. Run as root, the child gives up root first: root writes any file.
+TEST_F(HostDb, AStoreThatCannotBeWrittenIsSaidSoAndCanBeViewed) {
+  const std::string folder = FileName() + ".readonly", file = folder + "/store.gpkg";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  std::string mapId;
+  {
+    TTestHost host = BuildTestHost(file, "Карта для просмотра");
+    mapId = host.MapId;
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  const std::map<std::string, std::string> files = StoreFiles(file);
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
+        try {
+          THostDb::Open(file);
+          std::_Exit(3);
+        } catch (const EHostDbReadOnly& e) {
+          std::fputs(e.Message().c_str(), stderr);
+        }
+        if (StoreFiles(file) != files) std::_Exit(4);
+        {
+          TRef<THostDb> view = THostDb::OpenForViewing(file);
+          if (view->GetMap(mapId)->Name() != "Карта для просмотра") std::_Exit(5);
+          try {
+            view->WritePreference(1, 0, "key", "value");
+            std::_Exit(6);
+          } catch (const EKorvanHostError&) {
+          }
+        }
+        std::_Exit(StoreFiles(file) == files ? 0 : 7);
+      },
+      ::testing::ExitedWithCode(0), "База данных \".*store.gpkg\" недоступна для записи: нет прав на запись");
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
   TTestFifo fifo(FileName() + ".pipe");
   ASSERT_TRUE(fifo.Made());

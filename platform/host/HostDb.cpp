@@ -212,6 +212,21 @@ void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
   }
 }
 
+// Raises unless every style belongs to a layer or to a map, not to both: a map would take such a style
+// with it, and a layer would keep one whose row the map's deletion removed.
+void CheckStyleOwners(TSqliteDb& aDb, const std::string& aFileName) {
+  // Files older than the styles of maps get the column, empty, when they are opened.
+  if (!TableColumns(aDb.Handle(), "korvan_styles").count("map_id")) return;
+  TSqliteStatement st(aDb.Handle(),
+                      "SELECT id, layer_id, map_id FROM korvan_styles WHERE layer_id <> 0 AND map_id <> 0 LIMIT 1");
+  if (st.Step())
+    throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы: у стиля %s два владельца, "
+                                  "слой %s и карта %s",
+                                  {aFileName, LocalIdText(static_cast<THostKey>(st.ColumnInt64(0))),
+                                   LocalIdText(static_cast<THostKey>(st.ColumnInt64(1))),
+                                   LocalIdText(static_cast<THostKey>(st.ColumnInt64(2)))}));
+}
+
 // The GUID text in its one stored form (braced, upper case); raises on anything else.
 std::string NormalizedGuid(const std::string& aText) {
   TGUID guid;
@@ -260,6 +275,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
   }
   if (!known) RaiseNotHostDb(aFileName);
   CheckStoreTables(db, aFileName);
+  CheckStyleOwners(db, aFileName);
   return aFileName;
 }
 
@@ -472,6 +488,18 @@ void THostDb::CheckIdFree(THostKey aKey) {
     st.BindInt64(1, static_cast<int64_t>(aKey));
     if (st.Step()) throw EKorvanHostError(Format("Объект с идентификатором %s уже существует", {LocalIdText(aKey)}));
   }
+}
+
+THostKey THostDb::KeyOfIdText(const std::string& aText) {
+  THostKey key = 0;
+  if (TryParseLocalId(aText, key)) return key;
+  const size_t digits = aText.find_last_not_of("0123456789") + 1;
+  if (digits == 0 || digits == aText.size()) return 0;
+  const uint32_t space = FindIdSpace(aText.substr(0, digits));
+  uint64_t number = 0;
+  for (size_t i = digits; i < aText.size() && number <= 0xFFFFFFFFu; ++i) number = number * 10 + (aText[i] - '0');
+  if (!space || number > 0xFFFFFFFFu) return 0;
+  return static_cast<THostKey>(space) << 32 | number;
 }
 
 THostKey THostDb::FindRow(const char* aTable, const std::string& anId) {

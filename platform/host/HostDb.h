@@ -131,6 +131,9 @@ public:
   bool IdSpaceExists(uint32_t aSpace);
   // Raises "Object %s already exists" unless no metadata object or map object uses the id.
   void CheckIdFree(THostKey aKey);
+  // The key a local id text or a global id text (an id space's GUID followed by the decimal number)
+  // names; 0 for any other text and for a global id of an id space the database does not know.
+  THostKey KeyOfIdText(const std::string& aText);
   // A key of a metadata row of aTable ("korvan_maps", ...) that exists; 0 when the text is not an id or
   // no such row exists.
   THostKey FindRow(const char* aTable, const std::string& anId);

@@ -186,7 +186,7 @@ std::set<std::string> TablesAndColumns(const std::string& aFile) {
   return result;
 }
 
-TEST_F(HostDb, AStoreWithoutATableOrColumnItNeedsIsRefusedAndLeftAsItWas) {
+TEST_F(HostDb, AStoreWithoutWhatItNeedsOrWithADamagedRowIsRefusedAndLeftAsItWas) {
   const std::string store = FileName() + ".new", file = FileName() + ".older";
   MakeStore(store);
   std::set<std::string> tables;
@@ -208,6 +208,10 @@ TEST_F(HostDb, AStoreWithoutATableOrColumnItNeedsIsRefusedAndLeftAsItWas) {
   cases.push_back({{"ALTER TABLE korvan_maps DROP COLUMN kind"}, "нет столбца korvan_maps.kind"});
   cases.push_back(
       {{"ALTER TABLE korvan_styles DROP COLUMN painters"}, "нет столбца korvan_styles.painters"});
+  // A style of a layer and of a map at once.
+  cases.push_back({{"INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters, "
+                    "map_id) VALUES (5, 7, 'Граница', 0, 0, 0, 0, x'', 9)"},
+                   "у стиля 000000000005 два владельца, слой 000000000007 и карта 000000000009"});
   // A name that an upgrade would give a table is taken.
   cases.push_back({{"DROP TABLE korvan_raster_links", "CREATE VIEW korvan_raster_links AS SELECT 1 AS a"},
                    "нет таблицы korvan_raster_links"});

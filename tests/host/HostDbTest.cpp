@@ -68,6 +68,27 @@ TEST_F(HostDb, NewIdsStayUniqueAcrossReopening) {
   EXPECT_GT(Db->NewKey(), second);
 }
 
+// Ids reserved by a unit of work that is undone go back to the database: another connection may reserve
+// them next, and this one then reserves others.
+TEST_F(HostDb, IdsReservedInAnUndoneUnitAreNeverHandedOutTwice) {
+  TRef<THostDb> first = THostDb::Open(FileName()), second = THostDb::Open(FileName());
+  first->StartTransaction();
+  first->NewKey(); // the first id of a connection reserves a block
+  first->RollbackTransaction();
+  std::set<THostKey> handedOut;
+  for (THostDb* db : {second.Get(), first.Get(), second.Get(), first.Get()})
+    EXPECT_TRUE(handedOut.insert(db->NewKey()).second);
+}
+
+// Opening a file that needs no upgrade writes nothing, so it does not wait for another connection's
+// write lock (an import's batch).
+TEST_F(HostDb, OpeningAStoreThatNeedsNoUpgradeDoesNotWaitForTheWriteLock) {
+  Db->StartTransaction();
+  Db->WritePreference(1, 0, "key", "held");
+  EXPECT_NO_THROW(THostDb::Open(FileName()));
+  Db->CommitTransaction();
+}
+
 TEST_F(HostDb, CreateAndOpenCheckTheFile) {
   EXPECT_HOST_ERROR(THostDb::Create(FileName()), "уже существует");
   EXPECT_HOST_ERROR(THostDb::Open(FileName() + ".missing"), "не существует");
@@ -208,6 +229,8 @@ TEST_F(HostDb, AStoreWithoutWhatItNeedsOrWithADamagedRowIsRefusedAndLeftAsItWas)
   cases.push_back({{"ALTER TABLE korvan_maps DROP COLUMN kind"}, "нет столбца korvan_maps.kind"});
   cases.push_back(
       {{"ALTER TABLE korvan_styles DROP COLUMN painters"}, "нет столбца korvan_styles.painters"});
+  // A column of this name lies in other tables.
+  cases.push_back({{"ALTER TABLE korvan_layers DROP COLUMN map_id"}, "нет столбца korvan_layers.map_id"});
   // A style of a layer and of a map at once.
   cases.push_back({{"INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters, "
                     "map_id) VALUES (5, 7, 'Граница', 0, 0, 0, 0, x'', 9)"},

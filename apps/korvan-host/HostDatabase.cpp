@@ -38,7 +38,12 @@ std::string DefaultDatabaseFileName() {
 THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName) {
   THostDatabase result;
   if (FileExists(aFileName)) {
-    result.Db = THostDb::Open(aFileName);
+    try {
+      result.Db = THostDb::Open(aFileName);
+    } catch (const EHostDbReadOnly& e) {
+      result.Db = THostDb::OpenForViewing(aFileName);
+      result.ViewOnlyReason = e.Message();
+    }
   } else {
     const size_t slash = aFileName.rfind('/');
     if (slash != std::string::npos && slash > 0) MakeFolders(aFileName.substr(0, slash));

@@ -12,7 +12,10 @@ std::string DefaultDatabaseFileName();
 struct THostDatabase {
   TRef<THostDb> Db;
   std::string ProjectId; // the first project; empty when the database has none
+  // Why the database is open for viewing only; empty when it is open for writing.
+  std::string ViewOnlyReason;
 };
 
 // Opens the file, or creates it (and its folder) with one area and one project when it does not exist.
+// A database that cannot be written is opened for viewing, with the reason.
 THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName);

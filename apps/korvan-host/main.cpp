@@ -44,9 +44,11 @@ int main(int argc, char** argv) {
   }
 
   TRef<THostApplication> host;
+  std::string viewOnlyReason;
   try {
     if (databaseName.empty()) databaseName = DefaultDatabaseFileName();
     THostDatabase database = OpenOrCreateHostDatabase(databaseName);
+    viewOnlyReason = database.ViewOnlyReason;
     host = MakeRef<THostApplication>(database.Db, database.ProjectId);
     host->SetHostFolder(QCoreApplication::applicationDirPath().toStdString());
     if (coordinateSystem) {
@@ -63,8 +65,11 @@ int main(int argc, char** argv) {
   int result;
   {
     THostWindow window(host);
-    window.setWindowTitle(QString::fromStdString("Korvan - " + databaseName));
+    window.setWindowTitle(QString::fromStdString("Korvan - " + databaseName +
+                                                 (viewOnlyReason.empty() ? "" : " (только просмотр)")));
     window.show();
+    if (!viewOnlyReason.empty())
+      window.ShowError("Korvan", viewOnlyReason + ". База данных открыта только для просмотра.");
     for (const std::string& module : modules) window.RegisterModule(module);
     window.LoadAddons();
     if (smoke) {

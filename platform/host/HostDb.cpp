@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include <algorithm>
+#include <filesystem>
 #include <limits>
 
 #include "platform/host/HostAccess.h"
@@ -18,6 +19,7 @@
 #include "platform/host/HostRasterLinks.h"
 #include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
+#include "platform/host/SqlitePrivateView.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
@@ -210,6 +212,21 @@ void CheckStoreTables(TSqliteDb& aDb, const std::string& aFileName) {
   }
 }
 
+// Raises unless every style belongs to a layer or to a map, not to both: a map would take such a style
+// with it, and a layer would keep one whose row the map's deletion removed.
+void CheckStyleOwners(TSqliteDb& aDb, const std::string& aFileName) {
+  // Files older than the styles of maps get the column, empty, when they are opened.
+  if (!TableColumns(aDb.Handle(), "korvan_styles").count("map_id")) return;
+  TSqliteStatement st(aDb.Handle(),
+                      "SELECT id, layer_id, map_id FROM korvan_styles WHERE layer_id <> 0 AND map_id <> 0 LIMIT 1");
+  if (st.Step())
+    throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы: у стиля %s два владельца, "
+                                  "слой %s и карта %s",
+                                  {aFileName, LocalIdText(static_cast<THostKey>(st.ColumnInt64(0))),
+                                   LocalIdText(static_cast<THostKey>(st.ColumnInt64(1))),
+                                   LocalIdText(static_cast<THostKey>(st.ColumnInt64(2)))}));
+}
+
 // The GUID text in its one stored form (braced, upper case); raises on anything else.
 std::string NormalizedGuid(const std::string& aText) {
   TGUID guid;
@@ -227,9 +244,10 @@ bool FileExists(const std::string& aFileName) {
 }
 
 // The name of an existing file that holds a database of this host. The file is looked at before
-// anything may write to it, through a connection that only reads, so that a file refused here (an empty
-// one included: making databases is Create's) stays as it was, byte for byte, with no journal, -wal or
-// -shm file left beside it.
+// anything may write to it, so that a file refused here (an empty one included: making databases is
+// Create's) stays as it was, byte for byte, with its journal, -wal and -shm files, and none made beside
+// it. It is read as SQLite would read it after recovery: a hot journal rolled back and the log read, in
+// the check's memory only, unless the log is in use, whose index is then read as its users keep it.
 const std::string& CheckedHostFile(const std::string& aFileName) {
   const std::string path = SqliteFileName(aFileName);
   char header[100];
@@ -242,10 +260,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
   }
   if (got != static_cast<int64_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     RaiseNotHostDb(aFileName);
-  // A file in write-ahead-log mode without its log is read as it lies: even a read-only connection
-  // would make the -wal and -shm files beside it and leave them.
-  const bool walWithoutLog = header[18] == 2 && !FileExists(path + "-wal");
-  TSqliteDb db(aFileName, walWithoutLog ? somImmutable : somReadOnly);
+  TSqliteDb db(aFileName, SqliteLogInUse(path) ? somReadOnly : somPrivate);
   bool known = false;
   try {
     if (db.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_info'", 0)) {
@@ -260,7 +275,39 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
   }
   if (!known) RaiseNotHostDb(aFileName);
   CheckStoreTables(db, aFileName);
+  CheckStyleOwners(db, aFileName);
   return aFileName;
+}
+
+// Why the process may not write the store (a first write, or the files beside it, would fail); empty
+// when it may.
+std::string WhyNotWritable(const std::string& aPath) {
+  const auto reason = [](int anError) -> std::string {
+    switch (anError) {
+    case EACCES:
+    case EPERM: return "нет прав на запись";
+    case EROFS: return "файловая система доступна только для чтения";
+    default: return std::strerror(anError);
+    }
+  };
+  if (::faccessat(AT_FDCWD, aPath.c_str(), W_OK, AT_EACCESS) != 0) return reason(errno);
+  // The log and its index are made beside the file.
+  const std::string folder = std::filesystem::path(aPath).parent_path().string();
+  if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
+    return "в папке базы данных нельзя создавать файлы: " + reason(errno);
+  return {};
+}
+
+// How the store's connection opens aFileName, checked as the opening asks.
+TSqliteOpenMode HostOpenMode(const std::string& aFileName, THostDb::TOpening anOpening) {
+  if (anOpening == THostDb::hdoCreate) return somReadWrite;
+  CheckedHostFile(aFileName);
+  const std::string path = SqliteFileName(aFileName);
+  if (anOpening == THostDb::hdoView) return SqliteLogInUse(path) ? somReadOnly : somPrivate;
+  const std::string why = WhyNotWritable(path);
+  if (!why.empty())
+    throw EHostDbReadOnly(Format("База данных \"%s\" недоступна для записи: %s", {aFileName, why}));
+  return somReadWrite;
 }
 
 } // namespace
@@ -283,7 +330,7 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
   }
   ::close(file);
   try {
-    return MakeRef<THostDb>(aFileName, true);
+    return MakeRef<THostDb>(aFileName, hdoCreate);
   } catch (...) {
     // Nothing but this call knows the file; a failed creation leaves no half-made database behind.
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
@@ -294,14 +341,24 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
 TRef<THostDb> THostDb::Open(const std::string& aFileName) {
   if (!FileExists(SqliteFileName(aFileName)))
     throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
-  return MakeRef<THostDb>(aFileName, false);
+  return MakeRef<THostDb>(aFileName, hdoOpen);
 }
 
-THostDb::THostDb(const std::string& aFileName, bool aCreate)
-    : FSql(aCreate ? aFileName : CheckedHostFile(aFileName), somReadWrite) {
+TRef<THostDb> THostDb::OpenForViewing(const std::string& aFileName) {
+  if (!FileExists(SqliteFileName(aFileName)))
+    throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
+  return MakeRef<THostDb>(aFileName, hdoView);
+}
+
+THostDb::THostDb(const std::string& aFileName, TOpening anOpening)
+    : FSql(aFileName, HostOpenMode(aFileName, anOpening)), FViewOnly(anOpening == hdoView) {
+  if (FViewOnly) {
+    LoadState();
+    return;
+  }
   // The GeoPackage marks go into the file header before the write-ahead log takes over, so that readers
   // that look at the header bytes see them while the host keeps the file open.
-  if (aCreate) {
+  if (anOpening == hdoCreate) {
     // Larger pages: fewer log frames and writes per committed batch of objects, and fewer checkpoints.
     FSql.Exec("PRAGMA page_size = 16384");
     FSql.Exec("PRAGMA application_id = 1196444487");
@@ -312,7 +369,7 @@ THostDb::THostDb(const std::string& aFileName, bool aCreate)
   // A unit nested in another (a collection's commit inside an import's batch) keeps the pages it changes
   // in memory to undo them, not in a temporary file.
   FSql.Exec("PRAGMA temp_store = MEMORY");
-  if (aCreate) CreateSchema();
+  if (anOpening == hdoCreate) CreateSchema();
   else CheckSchema();
   LoadState();
   // SQLite's default point (1,000 pages) starts a copy in the background; a commit waits for one only
@@ -364,6 +421,10 @@ void THostDb::LoadState() {
   // Opening checked that each upgrade that applies can run. A file that needs none is not locked for
   // writing, which would wait for another connection's import.
   if (std::any_of(Upgrades().begin(), Upgrades().end(), missing)) {
+    if (FViewOnly)
+      throw EKorvanHostError(Format("База данных \"%s\" сделана прежней версией программы, и её нельзя открыть "
+                                    "для просмотра: недостающие таблицы добавляются только при записи",
+                                    {FileName()}));
     TSqliteTransaction transaction(FSql);
     // asked again for each step: an earlier step may have made what a later one looks for
     for (const TUpgrade& upgrade : Upgrades())
@@ -427,6 +488,18 @@ void THostDb::CheckIdFree(THostKey aKey) {
     st.BindInt64(1, static_cast<int64_t>(aKey));
     if (st.Step()) throw EKorvanHostError(Format("Объект с идентификатором %s уже существует", {LocalIdText(aKey)}));
   }
+}
+
+THostKey THostDb::KeyOfIdText(const std::string& aText) {
+  THostKey key = 0;
+  if (TryParseLocalId(aText, key)) return key;
+  const size_t digits = aText.find_last_not_of("0123456789") + 1;
+  if (digits == 0 || digits == aText.size()) return 0;
+  const uint32_t space = FindIdSpace(aText.substr(0, digits));
+  uint64_t number = 0;
+  for (size_t i = digits; i < aText.size() && number <= 0xFFFFFFFFu; ++i) number = number * 10 + (aText[i] - '0');
+  if (!space || number > 0xFFFFFFFFu) return 0;
+  return static_cast<THostKey>(space) << 32 | number;
 }
 
 THostKey THostDb::FindRow(const char* aTable, const std::string& anId) {

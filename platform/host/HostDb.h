@@ -38,6 +38,9 @@ struct THostLayerInfo {
   mutable std::string InsertShapeSql;
 };
 
+// A store that this process may not write: it can be opened for viewing only.
+QEL_DECLARE_EXCEPTION(EHostDbReadOnly, EKorvanHostError);
+
 class THostDb : public TRefObject, public IKorvanDb, public IKorvanAddonDataStore, public IKorvanDbRasterLinks {
 public:
   // A new database file with the GeoPackage tables, the host's own tables and one id space of its own;
@@ -45,12 +48,20 @@ public:
   // the creation fails. Names are plain file names, never URIs (SqliteFileName).
   static TRef<THostDb> Create(const std::string& aFileName);
   // An existing database file made by Create. Any other file, an empty one included, raises "\"%s\" is
-  // not a database of this host" and is left as it was.
+  // not a database of this host" and is left as it was. A store that this process may not write (the
+  // file or its folder), which a first write would find, raises EHostDbReadOnly "База данных \"%s\"
+  // недоступна для записи: ..." and is left as it was too.
   static TRef<THostDb> Open(const std::string& aFileName);
+  // An existing database file made by Create, checked as Open checks it, only to be read: nothing is
+  // written to it and no file is made beside it; every write raises. It reads the file as it lies (its
+  // log included), or as the programs that keep its log open see it.
+  static TRef<THostDb> OpenForViewing(const std::string& aFileName);
 
-  // Opens an existing file (checked as Open says); with aCreate the file is new and empty and gets the
-  // schema.
-  explicit THostDb(const std::string& aFileName, bool aCreate);
+  // How the constructor takes its file.
+  enum TOpening : uint8_t { hdoCreate, hdoOpen, hdoView };
+  // aFileName is new and empty and gets the schema (hdoCreate), or it is checked as Open or
+  // OpenForViewing says.
+  THostDb(const std::string& aFileName, TOpening anOpening);
   ~THostDb() override;
 
   // IKorvanDb
@@ -91,6 +102,8 @@ public:
   void SetLogonUserId(const std::string& anId);
   TRef<IKorvanTopoRelationManager> TopoRelations() override; // in HostTopology.cpp
   bool InTransaction() const { return !FTransactions.empty(); }
+  // Opened by OpenForViewing.
+  bool ViewOnly() const { return FViewOnly; }
 
   // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system
   // object; raises when no system object has the id.
@@ -118,6 +131,9 @@ public:
   bool IdSpaceExists(uint32_t aSpace);
   // Raises "Object %s already exists" unless no metadata object or map object uses the id.
   void CheckIdFree(THostKey aKey);
+  // The key a local id text or a global id text (an id space's GUID followed by the decimal number)
+  // names; 0 for any other text and for a global id of an id space the database does not know.
+  THostKey KeyOfIdText(const std::string& aText);
   // A key of a metadata row of aTable ("korvan_maps", ...) that exists; 0 when the text is not an id or
   // no such row exists.
   THostKey FindRow(const char* aTable, const std::string& anId);
@@ -156,6 +172,7 @@ private:
   void LoadState();
 
   TSqliteDb FSql;
+  bool FViewOnly;
   uint32_t FOwnSpace = 0;
   THostKey FNextKey = 0;
   THostKey FKeyLimit = 0;

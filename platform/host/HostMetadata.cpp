@@ -485,6 +485,11 @@ public:
     DeleteStored("korvan_styles");
   }
 
+  // Its data text may not give it another owner: the style stays with what holds it.
+  void CheckDataHeader(const THostSysHeader& aHeader) override {
+    CheckHostStyleOwner(*FDb, FKey, FLayer ? FLayer : FMap, aHeader);
+  }
+
   void Load(TSqliteStatement& aRow) {
     FName = aRow.ColumnText(1);
     FFlags = static_cast<int32_t>(aRow.ColumnInt64(2));

@@ -6,6 +6,7 @@
 
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/ole/Guid.h"
+#include "platform/ole/LocalIds.h"
 
 namespace {
 
@@ -112,6 +113,15 @@ private:
       const size_t nameStart = pos + 1;
       pos = CString(nameStart, end - 1);
       const std::string_view name(reinterpret_cast<const char*>(FBytes.data() + nameStart), pos - nameStart - 1);
+      if (aTop && name == "OwnerID" && type == 0x12) {
+        // a packed id: the id space in bits 32 to 47, the number in bits 0 to 31
+        const size_t next = Fixed(pos, end - 1, 8);
+        uint64_t value = 0;
+        for (size_t i = next; i-- > pos;) value = value << 8 | FBytes[i];
+        FHeader.OwnerId = LocalIdText((value & 0xFFFF00000000ULL) | (value & 0xFFFFFFFFULL));
+        pos = next;
+        continue;
+      }
       std::string* text = aTop ? HeaderKey(name, type) : nullptr;
       pos = Value(type, pos, end - 1, aDepth, text);
     }
@@ -124,6 +134,7 @@ private:
     std::optional<std::string>* key = aName == "Name"       ? &FHeader.Name
                                       : aName == "Guid"     ? &FHeader.Guid
                                       : aName == "Identity" ? &FHeader.Identity
+                                      : aName == "OwnerID"  ? &FHeader.OwnerId
                                                             : nullptr;
     if (!key) return nullptr;
     if (aType != 0x02)

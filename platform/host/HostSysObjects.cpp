@@ -121,10 +121,9 @@ std::string ReadSysIdentity(THostDb& aDb, THostKey aKey, int aColumn) {
   return st.Step() ? std::string(st.ColumnText(aColumn)) : std::string();
 }
 
-// Checks the data text and keeps it with the GUID and identity it names (those it leaves out stay as
-// they were); returns what it read. A text that does not read changes nothing.
-THostSysHeader WriteSysText(THostDb& aDb, THostKey aKey, const std::string& aData) {
-  THostSysHeader header = ReadHostSysHeader(aData);
+// Keeps the data text, whose header aHeader is, with the GUID and identity it names (those it leaves out
+// stay as they were).
+void WriteSysText(THostDb& aDb, THostKey aKey, const std::string& aData, const THostSysHeader& header) {
   TSqliteTransaction transaction(aDb.Sql());
   WriteSysData(aDb, aKey, aData);
   if (header.Guid || header.Identity) {
@@ -135,7 +134,6 @@ THostSysHeader WriteSysText(THostDb& aDb, THostKey aKey, const std::string& aDat
     st.Execute();
   }
   transaction.Commit();
-  return header;
 }
 
 bool KindWanted(int32_t aKind, int32_t aWanted) { return aWanted == ksoAnyKind || aKind == aWanted; }
@@ -183,8 +181,10 @@ public:
   // The stored object takes the name the text gives at once, as its own Save stores it.
   void SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) override {
     CheckDataFormat(aFormat, aFlags);
+    const THostSysHeader header = ReadHostSysHeader(aData);
+    if (FRow.Kind == ksoStyle) CheckHostStyleOwner(*FDb, FRow.Key, FRow.Owner, header);
     TSqliteTransaction transaction(FDb->Sql());
-    const THostSysHeader header = WriteSysText(*FDb, FRow.Key, aData);
+    WriteSysText(*FDb, FRow.Key, aData, header);
     if (header.Name) RenameHostSysObject(FDb, FRow.Kind, FRow.Key, *header.Name);
     transaction.Commit();
     if (header.Name) FRow.Name = *header.Name;
@@ -244,12 +244,21 @@ std::string THostSysObjectFace::GetData(int32_t aFormat, int32_t aFlags) {
 
 void THostSysObjectFace::SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) {
   CheckDataFormat(aFormat, aFlags);
-  const THostSysHeader header = WriteSysText(*FSysDb, FSysKey, aData);
+  const THostSysHeader header = ReadHostSysHeader(aData);
+  CheckDataHeader(header);
+  WriteSysText(*FSysDb, FSysKey, aData, header);
   if (header.Name) SetName(*header.Name);
   DataSet();
 }
 
 void DropHostSysData(THostDb& aDb, THostKey aKey) { DropSysData(aDb, aKey); }
+
+void CheckHostStyleOwner(THostDb& aDb, THostKey aStyle, THostKey anOwner, const THostSysHeader& aHeader) {
+  if (!aHeader.OwnerId || aHeader.OwnerId->empty() || aDb.KeyOfIdText(*aHeader.OwnerId) == anOwner) return;
+  throw EKorvanHostError(Format("Стиль %s принадлежит объекту %s; данные, где его владелец %s, не записаны: "
+                                "владелец стиля не меняется",
+                                {LocalIdText(aStyle), LocalIdText(anOwner), *aHeader.OwnerId}));
+}
 
 TRef<IKorvanSysObjectInfo> THostSysObjectFace::Stored() {
   TRef<IKorvanSysObjectInfo> stored = FindHostSysObject(FSysDb, FSysKey);

@@ -3,6 +3,7 @@
 // style and semantic table with its kind, owner, children, GUID and identity, read from the stored rows.
 
 #include "platform/host/HostDb.h"
+#include "platform/host/HostSysHeader.h"
 
 // The view of the object with that key; nil when no system object has it.
 TRef<IKorvanSysObjectInfo> FindHostSysObject(TRef<THostDb> aDb, THostKey aKey);
@@ -11,6 +12,9 @@ TRef<IKorvanSysObjects> HostSystemObjects(TRef<THostDb> aDb, int32_t aKind, int3
 
 // Removes the data text, GUID and identity kept for the key.
 void DropHostSysData(THostDb& aDb, THostKey aKey);
+// Raises unless the owner a style's data text names (when it names one) is the style's owner: a style
+// stays with the layer or map that holds it.
+void CheckHostStyleOwner(THostDb& aDb, THostKey aStyle, THostKey anOwner, const THostSysHeader& aHeader);
 // Raises EKorvanHostError unless aData holds only Base64 characters, padding, line breaks and blanks.
 void CheckHostBase64Text(const std::string& aData, const char* aWhat);
 
@@ -38,6 +42,8 @@ public:
   void SetData(const std::string& aData, int32_t aFormat, int32_t aFlags) override;
 
 protected:
+  // Called before a text is kept; raises to refuse it.
+  virtual void CheckDataHeader(const THostSysHeader&) {}
   // Called after a text was set: the store's defaults for what the text leaves out.
   virtual void DataSet() {}
 

@@ -9,6 +9,8 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host/SqliteFileLocks.h"
+#include "platform/host/SqlitePrivateView.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/TextCase.h"
 
@@ -21,25 +23,6 @@ namespace {
   const char* file = aDb ? sqlite3_db_filename(aDb, "main") : nullptr;
   if (!file || !*file) throw EKorvanHostError(Format("Ошибка базы данных: %s", {message}));
   throw EKorvanHostError(Format("Ошибка базы данных: %s (файл \"%s\")", {message, file}));
-}
-
-// A file URI for SQLite: every byte but unreserved ones and '/' percent-encoded, so that no character of
-// the name reads as a query or an authority.
-std::string FileUri(const std::string& aPath, const char* aQuery) {
-  static const char* const Hex = "0123456789ABCDEF";
-  std::string uri = aPath[0] == '/' ? "file://" : "file:";
-  for (const char c : aPath) {
-    const auto b = static_cast<unsigned char>(c);
-    if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || c == '/' || c == '-' ||
-        c == '.' || c == '_' || c == '~') {
-      uri += c;
-    } else {
-      uri += '%';
-      uri += Hex[b >> 4];
-      uri += Hex[b & 15];
-    }
-  }
-  return uri + "?" + aQuery;
 }
 
 } // namespace
@@ -194,19 +177,20 @@ std::string SqliteFileName(const std::string& aFileName) {
 }
 
 TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFileName(aFileName) {
-  std::string path = SqliteFileName(aFileName);
+  InstallSqliteFileLocks();
+  const std::string path = SqliteFileName(aFileName);
   int flags = SQLITE_OPEN_NOMUTEX;
   switch (aMode) {
   case somReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
   case somCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
   case somReadOnly: flags |= SQLITE_OPEN_READONLY; break;
-  case somImmutable:
-    // Only a URI can say so; it is made here from the checked name, never taken from outside.
-    flags |= SQLITE_OPEN_READONLY | SQLITE_OPEN_URI;
-    path = FileUri(path, "mode=ro&immutable=1");
+  case somPrivate:
+    // Read-write to SQLite, so that it recovers the file; the view keeps what it writes.
+    FView = std::make_unique<TSqlitePrivateView>();
+    flags |= SQLITE_OPEN_READWRITE;
     break;
   }
-  int rc = sqlite3_open_v2(path.c_str(), &FDb, flags, nullptr);
+  int rc = sqlite3_open_v2(path.c_str(), &FDb, flags, FView ? FView->VfsName() : nullptr);
   if (rc != SQLITE_OK) {
     std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
     sqlite3_close_v2(FDb);
@@ -221,6 +205,8 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
       {SQLITE_DBCONFIG_ENABLE_TRIGGER, 0}, {SQLITE_DBCONFIG_ENABLE_LOAD_EXTENSION, 0},
       // A double-quoted name that matches no column must be an error, never a text literal.
       {SQLITE_DBCONFIG_DQS_DML, 0},        {SQLITE_DBCONFIG_DQS_DDL, 0},
+      // A view's last close would copy the whole log into memory, for nothing.
+      {SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, aMode == somPrivate ? 1 : 0},
   };
   for (const auto& [option, value] : settings) {
     int applied = -1;
@@ -231,6 +217,8 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
     }
   }
   sqlite3_busy_handler(FDb, &TSqliteDb::WaitForLock, this);
+  // What the view's statements would write would be lost with it.
+  if (FView) Exec("PRAGMA query_only = 1");
 }
 
 int TSqliteDb::WaitForLock(void* aDb, int aTries) {

@@ -73,11 +73,13 @@ enum TSqliteOpenMode : uint8_t {
   somReadWrite, // an existing file, read and written
   somCreate,    // as somReadWrite, made when missing
   somReadOnly,  // an existing file, only read: nothing is written to it and no journal is made
-  somImmutable, // as somReadOnly, and the file is taken not to change while it is open: no lock is taken
-                // and no -wal or -shm file is made beside it
+  somPrivate,   // an existing file seen as it would be after recovery, through a TSqlitePrivateView: a hot
+                // journal rolled back and the write-ahead log read in memory; no file on disk is written,
+                // made or removed
 };
 
 class TSqliteCheckpointer;
+class TSqlitePrivateView;
 
 // A connection to one database file with a cache of prepared statements.
 class TSqliteDb {
@@ -129,6 +131,7 @@ public:
 private:
   static int WaitForLock(void* aDb, int aTries);
 
+  std::unique_ptr<TSqlitePrivateView> FView;
   sqlite3* FDb = nullptr;
   std::chrono::steady_clock::time_point FWaitingSince;
   std::unique_ptr<TSqliteCheckpointer> FCheckpointer;

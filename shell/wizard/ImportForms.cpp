@@ -413,7 +413,9 @@ std::string TImportForm::OpenDialogFolder() const {
 }
 
 std::string TImportForm::GetConfigFileName() {
-  return JoinPath({StdStr(QFileInfo(QStr(GetThisModuleFileName())).absolutePath()), "Parvek.cfg"});
+  // The module's folder as the system names it, byte for byte: a name that is no UTF-8 would not come
+  // back from a QString.
+  return JoinPath({GetAppFolder(), "Parvek.cfg"});
 }
 
 void TImportForm::Init(IKorvanApplication* anKorvan, const TCoordinateReferenceDef& aDatabaseCoordinateReference) {

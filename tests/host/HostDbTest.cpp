@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 
 #include "platform/host/HostDb.h"
@@ -67,6 +68,27 @@ TEST_F(HostDb, NewIdsStayUniqueAcrossReopening) {
   EXPECT_GT(Db->NewKey(), second);
 }
 
+// Ids reserved by a unit of work that is undone go back to the database: another connection may reserve
+// them next, and this one then reserves others.
+TEST_F(HostDb, IdsReservedInAnUndoneUnitAreNeverHandedOutTwice) {
+  TRef<THostDb> first = THostDb::Open(FileName()), second = THostDb::Open(FileName());
+  first->StartTransaction();
+  first->NewKey(); // the first id of a connection reserves a block
+  first->RollbackTransaction();
+  std::set<THostKey> handedOut;
+  for (THostDb* db : {second.Get(), first.Get(), second.Get(), first.Get()})
+    EXPECT_TRUE(handedOut.insert(db->NewKey()).second);
+}
+
+// Opening a file that needs no upgrade writes nothing, so it does not wait for another connection's
+// write lock (an import's batch).
+TEST_F(HostDb, OpeningAStoreThatNeedsNoUpgradeDoesNotWaitForTheWriteLock) {
+  Db->StartTransaction();
+  Db->WritePreference(1, 0, "key", "held");
+  EXPECT_NO_THROW(THostDb::Open(FileName()));
+  Db->CommitTransaction();
+}
+
 TEST_F(HostDb, CreateAndOpenCheckTheFile) {
   EXPECT_HOST_ERROR(THostDb::Create(FileName()), "уже существует");
   EXPECT_HOST_ERROR(THostDb::Open(FileName() + ".missing"), "не существует");
@@ -79,11 +101,50 @@ TEST_F(HostDb, CreateAndOpenCheckTheFile) {
   EXPECT_EQ(Query("PRAGMA application_id"), "1196444487");
 }
 
+void RemoveStore(const std::string& aFile) {
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((aFile + suffix).c_str());
+}
+
+// The bytes of a file and of each of its side files that exists, by suffix.
+std::map<std::string, std::string> StoreFiles(const std::string& aFile) {
+  std::map<std::string, std::string> files;
+  for (const char* suffix : {"", "-wal", "-shm", "-journal"})
+    if (std::filesystem::exists(aFile + suffix)) files[suffix] = FileBytes(aFile + suffix);
+  return files;
+}
+
+// aCopy with the files of aSource (made when missing) as they lie while a connection that ran the
+// statements is still open, as a program killed then leaves them: the file and the side files of
+// aSuffixes.
+void CopyWhileOpen(const std::string& aSource, const std::string& aCopy, const std::vector<const char*>& aStatements,
+                   const std::vector<const char*>& aSuffixes) {
+  RemoveStore(aCopy);
+  TSqliteDb db(aSource, true);
+  for (const char* statement : aStatements) db.Exec(statement);
+  for (const char* suffix : aSuffixes) std::filesystem::copy_file(aSource + suffix, aCopy + suffix);
+}
+
+// Statements that leave a hot journal: a writer in rollback-journal mode whose changes spilled into the
+// file before its commit.
+const std::vector<const char*> kSpilledWrite = {"PRAGMA cache_size = 1", "BEGIN", "UPDATE t SET a = randomblob(3000)"};
+const char* const kSomeRows = "INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                              "i < 100) SELECT randomblob(3000) FROM n";
+
 TEST_F(HostDb, ARefusedFileIsLeftAsItWas) {
+  const std::string file = FileName() + ".foreign", source = FileName() + ".source";
   const auto sql = [](std::vector<const char*> aStatements) {
     return [aStatements](const std::string& aFile) {
       TSqliteDb db(aFile, true);
       for (const char* statement : aStatements) db.Exec(statement);
+    };
+  };
+  // A file in log mode with a table that lies in the log only.
+  const auto logged = [&source](std::vector<const char*> aSuffixes) {
+    return [&source, aSuffixes](const std::string& aFile) {
+      CopyWhileOpen(source, aFile,
+                    {"PRAGMA journal_mode = WAL", "PRAGMA wal_autocheckpoint = 0", "CREATE TABLE t (a)",
+                     "INSERT INTO t VALUES (1)"},
+                    aSuffixes);
     };
   };
   struct TCase {
@@ -98,25 +159,24 @@ TEST_F(HostDb, ARefusedFileIsLeftAsItWas) {
       {"info table of another layout", sql({"CREATE TABLE korvan_info (a)"})},
       {"another format", sql({"PRAGMA journal_mode = WAL", "CREATE TABLE korvan_info (key TEXT, value TEXT)",
                               "INSERT INTO korvan_info VALUES ('format', 'korvan-host 0')"})},
+      {"other tables, log and its index beside it", logged({"", "-wal", "-shm"})},
+      {"other tables, log beside it without its index", logged({"", "-wal"})},
+      {"other tables, hot journal",
+       [&](const std::string& aFile) {
+         sql({"CREATE TABLE t (a)", kSomeRows})(source);
+         CopyWhileOpen(source, aFile, kSpilledWrite, {"", "-journal"});
+       }},
   };
-  const std::string file = FileName() + ".foreign";
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::remove(file.c_str());
+    RemoveStore(source);
     c.Make(file);
-    const std::string bytes = FileBytes(file);
-    const size_t digest = std::hash<std::string>{}(bytes);
+    const std::map<std::string, std::string> files = StoreFiles(file);
     EXPECT_HOST_ERROR(THostDb::Open(file), "\"" + file + "\" не является базой данных этой программы");
-    EXPECT_EQ(std::hash<std::string>{}(FileBytes(file)), digest);
-    EXPECT_EQ(FileBytes(file).size(), bytes.size());
-    for (const char* suffix : {"-wal", "-shm", "-journal"})
-      EXPECT_FALSE(std::filesystem::exists(file + suffix)) << suffix;
+    EXPECT_TRUE(StoreFiles(file) == files);
+    RemoveStore(file);
   }
-  std::remove(file.c_str());
-}
-
-void RemoveStore(const std::string& aFile) {
-  for (const char* suffix : {"", "-wal", "-shm", "-journal"}) std::remove((aFile + suffix).c_str());
+  RemoveStore(source);
 }
 
 // A copy of a closed store in rollback-journal mode, changed by the statements, as a file made by an
@@ -147,7 +207,7 @@ std::set<std::string> TablesAndColumns(const std::string& aFile) {
   return result;
 }
 
-TEST_F(HostDb, AStoreWithoutATableOrColumnItNeedsIsRefusedAndLeftAsItWas) {
+TEST_F(HostDb, AStoreWithoutWhatItNeedsOrWithADamagedRowIsRefusedAndLeftAsItWas) {
   const std::string store = FileName() + ".new", file = FileName() + ".older";
   MakeStore(store);
   std::set<std::string> tables;
@@ -169,6 +229,12 @@ TEST_F(HostDb, AStoreWithoutATableOrColumnItNeedsIsRefusedAndLeftAsItWas) {
   cases.push_back({{"ALTER TABLE korvan_maps DROP COLUMN kind"}, "нет столбца korvan_maps.kind"});
   cases.push_back(
       {{"ALTER TABLE korvan_styles DROP COLUMN painters"}, "нет столбца korvan_styles.painters"});
+  // A column of this name lies in other tables.
+  cases.push_back({{"ALTER TABLE korvan_layers DROP COLUMN map_id"}, "нет столбца korvan_layers.map_id"});
+  // A style of a layer and of a map at once.
+  cases.push_back({{"INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters, "
+                    "map_id) VALUES (5, 7, 'Граница', 0, 0, 0, 0, x'', 9)"},
+                   "у стиля 000000000005 два владельца, слой 000000000007 и карта 000000000009"});
   // A name that an upgrade would give a table is taken.
   cases.push_back({{"DROP TABLE korvan_raster_links", "CREATE VIEW korvan_raster_links AS SELECT 1 AS a"},
                    "нет таблицы korvan_raster_links"});
@@ -219,6 +285,74 @@ TEST_F(HostDb, OlderFilesGetTheTablesAndColumnsOfANewOne) {
   RemoveStore(file);
 }
 
+// A store whose writer died in rollback-journal mode, its changes half in the file: opening rolls them
+// back.
+TEST_F(HostDb, AStoreWithAHotJournalIsRolledBackWhenOpened) {
+  const std::string store = FileName() + ".new", file = FileName() + ".hot";
+  MakeStore(store);
+  {
+    TSqliteDb db(store, false);
+    db.Exec("CREATE TABLE t (a)");
+    db.Exec(kSomeRows);
+    db.Exec("INSERT INTO korvan_preferences VALUES (1, 0, 'key', 'before')");
+  }
+  const std::string before = FileBytes(store);
+  std::vector<const char*> statements = kSpilledWrite;
+  statements.push_back("UPDATE korvan_preferences SET value = 'after'");
+  CopyWhileOpen(store, file, statements, {"", "-journal"});
+  ASSERT_NE(FileBytes(file), before); // the file alone is not the store
+  {
+    TRef<THostDb> db = THostDb::Open(file);
+    std::string value;
+    EXPECT_TRUE(db->ReadPreference(1, 0, "key", value));
+    EXPECT_EQ(value, "before");
+    EXPECT_EQ(db->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE length(a) = 3000", 0), 100);
+  }
+  EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+// A store this process may not write is refused at opening in so many words, before anything is made
+// beside it, and can still be viewed. Run as root, the child gives up root first: root writes any file.
+TEST_F(HostDb, AStoreThatCannotBeWrittenIsSaidSoAndCanBeViewed) {
+  const std::string folder = FileName() + ".readonly", file = folder + "/store.gpkg";
+  std::filesystem::remove_all(folder);
+  std::filesystem::create_directory(folder);
+  std::filesystem::permissions(folder, std::filesystem::perms::all);
+  std::string mapId;
+  {
+    TTestHost host = BuildTestHost(file, "Карта для просмотра");
+    mapId = host.MapId;
+  }
+  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read);
+  const std::map<std::string, std::string> files = StoreFiles(file);
+  EXPECT_EXIT(
+      {
+        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
+        try {
+          THostDb::Open(file);
+          std::_Exit(3);
+        } catch (const EHostDbReadOnly& e) {
+          std::fputs(e.Message().c_str(), stderr);
+        }
+        if (StoreFiles(file) != files) std::_Exit(4);
+        {
+          TRef<THostDb> view = THostDb::OpenForViewing(file);
+          if (view->GetMap(mapId)->Name() != "Карта для просмотра") std::_Exit(5);
+          try {
+            view->WritePreference(1, 0, "key", "value");
+            std::_Exit(6);
+          } catch (const EKorvanHostError&) {
+          }
+        }
+        std::_Exit(StoreFiles(file) == files ? 0 : 7);
+      },
+      ::testing::ExitedWithCode(0), "База данных \".*store.gpkg\" недоступна для записи: нет прав на запись");
+  std::filesystem::remove_all(folder);
+}
+
 TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
   TTestFifo fifo(FileName() + ".pipe");
   ASSERT_TRUE(fifo.Made());
@@ -238,7 +372,7 @@ TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
 }
 
 TEST_F(HostDb, OpensItsFilesWhateverTheirNames) {
-  // The check before opening reads through a URI made from the name.
+  // The check before opening reads the file through a file system of its own, by the name as given.
   const std::string odd = FileName() + " ?mode=rw&immutable=0#%41";
   for (const std::string& name : {odd, std::filesystem::relative(odd).string()}) {
     SCOPED_TRACE(name);

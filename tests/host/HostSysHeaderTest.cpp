@@ -21,7 +21,7 @@ std::string Str(const std::string& aKey, const std::string& aValue) {
 std::string Doc(const std::string& aBody) { return Int32(static_cast<int32_t>(aBody.size() + 5)) + aBody + '\0'; }
 std::string Text(const std::string& aBytes) { return Base64Encode(aBytes.data(), aBytes.size()); }
 
-TEST(HostSysHeader, TakesTheThreeTopLevelStrings) {
+TEST(HostSysHeader, TakesItsTopLevelKeys) {
   const std::string guid = "{0a1b2c3d-4e5f-4061-8293-a4b5c6d7e8f9}";
   const std::string inner = Doc(Str("Name", "Вложенный") + Str("Guid", "не GUID"));
   THostSysHeader header = ReadHostSysHeader(
@@ -30,6 +30,13 @@ TEST(HostSysHeader, TakesTheThreeTopLevelStrings) {
   EXPECT_EQ(header.Name, "Граница");
   EXPECT_EQ(header.Guid, "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}");
   EXPECT_EQ(header.Identity, "STYLE-1");
+  EXPECT_FALSE(header.OwnerId);
+
+  // The owner as written, or a packed id (the id space in bits 32 to 47) as its local id text.
+  EXPECT_EQ(ReadHostSysHeader(Text(Doc(Str("OwnerID", "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}12")))).OwnerId,
+            "{0A1B2C3D-4E5F-4061-8293-A4B5C6D7E8F9}12");
+  EXPECT_EQ(ReadHostSysHeader(Text(Doc(El('\x12', "OwnerID") + Int32(5) + Int32(0x70000002)))).OwnerId,
+            "000200000005");
 
   // Keys left out stay unknown; the all-zero GUID is no GUID; line breaks, blanks and missing padding
   // are read over.
@@ -69,6 +76,8 @@ TEST(HostSysHeader, MalformedTextsAreRefusedNamingTheFault) {
       {Text(Doc(El('\x20', "X"))), "неизвестный тип значения 32"},
       {Text(Doc(El('\x10', "Name") + Int32(1))), "Ключ \"Name\" данных системного объекта не является строкой"},
       {Text(Doc(Str("Guid", "{0A1B2C3D}"))), "Ключ \"Guid\" данных системного объекта не является GUID"},
+      {Text(Doc(El('\x01', "OwnerID") + Int32(0) + Int32(0))), "Ключ \"OwnerID\" данных системного объекта не является строкой"},
+      {Text(Doc(El('\x12', "OwnerID") + Int32(5))), "значение выходит за конец данных"},
   };
   for (const TCase& c : cases) EXPECT_HOST_ERROR(ReadHostSysHeader(c.Text), c.Part);
   // Nesting is bounded, so a crafted document cannot exhaust the stack.

@@ -249,7 +249,53 @@ TEST_F(HostSysObjectDataTest, ApplicationMakesFreePaintersOfEachKind) {
   EXPECT_HOST_ERROR(Host.App->CreateObject(4, TVariant(int32_t{0})), "вида 4");
 }
 
+// A style stays with the layer or map that holds it: a data text naming another owner is refused and
+// nothing of it kept, through the style and through its system object alike; one naming the style's own
+// owner, by local or by global id, is kept.
+TEST_F(HostSysObjectDataTest, AStyleKeepsItsOwner) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки"), other = AddLayer("Здания");
+  TRef<IKorvanStyle> layerStyle = AddStyle(*layer, "Граница");
+  TRef<IKorvanStyle> mapStyle = Map()->Styles()->Add();
+  mapStyle->SetName("Подпись карты");
+  mapStyle->Save();
+  TVariant space, number;
+  Db->LocalToGlobalId(layer->Id(), space, number);
+  const std::string globalLayer = space.AsString() + std::to_string(static_cast<uint32_t>(number.AsInteger()));
+  struct TCase {
+    TRef<IKorvanStyle> Style;
+    std::string Owner;
+    bool Kept;
+  } cases[] = {
+      {layerStyle, other->Id(), false}, {layerStyle, Host.MapId, false}, {mapStyle, layer->Id(), false},
+      {mapStyle, "{00000000-0000-0000-0000-000000000009}1", false},
+      {layerStyle, layer->Id(), true},   {layerStyle, globalLayer, true}, {mapStyle, Host.MapId, true},
+  };
+  for (const TCase& c : cases) {
+    for (const bool throughStyle : {true, false}) {
+      SCOPED_TRACE(c.Style->Name() + " / " + c.Owner + (throughStyle ? " / style" : " / system object"));
+      TRef<IKorvanSysObjectInfo> info = throughStyle
+                                            ? KorvanCast<IKorvanSysObjectInfo>(TRef<IInterface>(c.Style.Get()))
+                                            : Db->GetSysObject(c.Style->Id());
+      const std::string before = info->GetData(1, 0), name = c.Style->Name();
+      const std::string text = SysDataText({{"OwnerID", c.Owner}, {"Name", name + "*"}});
+      if (c.Kept) {
+        info->SetData(text, 1, 0);
+        EXPECT_EQ(Db->GetSysObject(c.Style->Id())->GetData(1, 0), text);
+        c.Style->SetName(name);
+        c.Style->Save();
+        continue;
+      }
+      EXPECT_HOST_ERROR(info->SetData(text, 1, 0), "владелец стиля не меняется");
+      TRef<IKorvanSysObjectInfo> stored = Db->GetSysObject(c.Style->Id());
+      EXPECT_EQ(stored->GetData(1, 0), before);
+      EXPECT_EQ(stored->Name(), name);
+      EXPECT_EQ(stored->OwnerId(), c.Style.Get() == layerStyle.Get() ? layer->Id() : Host.MapId);
+    }
+  }
+}
+
 } // namespace
+
 
 // ---- made under given ids, deleted
 

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <condition_variable>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -210,4 +212,35 @@ TEST_F(SqliteDb, AUnitOfWorkHoldsTheWriteLockFromItsStart) {
   EXPECT_EQ(Query("SELECT group_concat(a) FROM (SELECT a FROM t ORDER BY rowid)"), "2,3");
 }
 
+// The store's own wait for a lock, as an import meets it: another connection holds the write lock for
+// 2 s at a time, batch after batch, and each write of this one waits the hold out, however long ago its
+// last wait began.
+TEST_F(SqliteDb, AWriterWaitsOutEachHoldOfTheLock) {
+  using namespace std::chrono;
+  Db->Sql().Exec("CREATE TABLE t (a)");
+  TRef<THostDb> other = THostDb::Open(FileName());
+  for (int batch = 0; batch < 3; ++batch) {
+    SCOPED_TRACE(batch);
+    std::promise<void> held;
+    std::thread holder([&] {
+      TSqliteTransaction transaction(other->Sql());
+      held.set_value();
+      std::this_thread::sleep_for(seconds(2));
+      other->Sql().Exec("INSERT INTO t VALUES (0)");
+      transaction.Commit();
+    });
+    held.get_future().wait();
+    const auto start = steady_clock::now();
+    EXPECT_NO_THROW({
+      TSqliteTransaction transaction(Db->Sql());
+      Db->Sql().Exec("INSERT INTO t VALUES (1)");
+      transaction.Commit();
+    });
+    EXPECT_GE(steady_clock::now() - start, milliseconds(1500)); // it did meet the hold
+    holder.join();
+  }
+  EXPECT_EQ(Query("SELECT group_concat(a, '') FROM (SELECT a FROM t ORDER BY rowid)"), "010101");
+}
+
 } // namespace
+

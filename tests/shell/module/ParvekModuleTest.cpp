@@ -262,3 +262,21 @@ TEST_F(ParvekModuleTest, WithoutAnOpenDatabaseTheCommandSaysSoAndShowsNothing) {
 }
 
 } // namespace
+
+namespace {
+
+// The module finds its schema file in a folder whose name is no UTF-8 ("Модуль" in code page 1251).
+TEST_F(ParvekModuleTest, FindsItsSchemaFileInAFolderWhoseNameIsNoUtf8) {
+  WriteConfig();
+  const std::string folder = Folder() + "/\xcc\xee\xe4\xf3\xeb\xfc";
+  std::filesystem::rename(Folder() + "/module", folder);
+  ASSERT_TRUE(Addons->RegisterModule(folder + "/Parvek.so"));
+  Addons->LoadRegistered();
+  ASSERT_EQ(Addons->Addons().size(), 1u);
+  ASSERT_TRUE(Addons->Addons().at(0)->Initialized);
+  EXPECT_EQ(Addons->Addons().at(0)->AddOn->ExecuteMacro(0, nullptr), S_OK);
+  EXPECT_TRUE(Reports.empty()) << Reports.front();
+  EXPECT_TRUE(ImportForm()->isVisible());
+}
+
+} // namespace

@@ -206,10 +206,7 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   if (!anImporter.ImportSettings().FUpdateExistsObjects) return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
   TObjectOrigin origin;
   TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
-  if (origin == ooExisting) {
-    object->Shapes()->Clear();
-    ResetSemValues(*object, aTableCaption);
-  }
+  if (origin == ooExisting) object->Shapes()->Clear();
   return object;
 }
 

@@ -234,17 +234,6 @@ void DeleteSemRecords(IKorvanSemData& aSemData, string_view aTableCaption) {
     aSemData.DeleteRecord(table, i);
 }
 
-void ResetSemValues(IKorvanMapObject& anObject, string_view aTableCaption) {
-  const TSemTableDef* def = FindSemTableDef(aTableCaption);
-  if (!def) return;
-  TRef<IKorvanSemData> data = anObject.SemData();
-  const std::string table(aTableCaption);
-  for (string_view field : def->Fields)
-    data->SetValue(table, std::string(field), TVariant::Null(), 0);
-  for (string_view sub : def->SubTables)
-    DeleteSemRecords(*data, sub);
-}
-
 void WriteAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
                   const TAddress1& anAddress) {
   const auto set = [&](string_view aValue, string_view aField) {
@@ -556,6 +545,7 @@ void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
 }
 
 void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TKeyParameterList& aParameters) {
+  if (aParameters.Count() == 0) return;
   TRef<IKorvanSemData> data = anObject.SemData();
   DeleteSemRecords(*data, kTableRealtyParameters);
   for (int32_t i = 0; i < aParameters.Count(); ++i) {
@@ -567,6 +557,7 @@ void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
 
 void WriteConstructionParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                                  const TBaseParameters& aParameters) {
+  if (aParameters.Count() == 0) return;
   TRef<IKorvanSemData> data = anObject.SemData();
   DeleteSemRecords(*data, kTableRealtyParameters);
   for (int32_t i = 0; i < aParameters.Count(); ++i) {

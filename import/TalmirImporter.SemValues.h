@@ -61,9 +61,6 @@ std::string StoredSemText(TTalmirImporter& anImporter, std::string_view aTableCa
                           std::string_view aFieldName, std::string_view aText);
 // Deletes every record of the object in that table.
 void DeleteSemRecords(IKorvanSemData& aSemData, std::string_view aTableCaption);
-// Empties what the import owns of an object: every field of the main table it writes becomes Null and the
-// records of the table's sub-tables are deleted.
-void ResetSemValues(IKorvanMapObject& anObject, std::string_view aTableCaption);
 
 // The 28 address fields.
 void WriteAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
@@ -117,9 +114,9 @@ void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
 void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                           const EVBaseFile::TRestrictRecordsBaseParamsLand& aRecords);
 
-// Parameters of constructions and uncompleted objects. The table is emptied every time, so an object
-// updated with an empty list keeps no parameters of an earlier import; a value that is no number is
-// written as Null with a warning.
+// Parameters of constructions and uncompleted objects: a non-empty list replaces the table's records, an
+// empty one leaves them. A value that is no number ('.' or ',' as separator) is written as Null with a
+// warning.
 void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TKeyParameterList& aParameters);
 void WriteConstructionParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                                  const EVBaseFile::TBaseParameters& aParameters);

@@ -148,8 +148,9 @@ TEST_F(SemValuesTest, RightsAndEncumbrancesFillTheirTables) {
   EXPECT_EQ(Records(object->Id(), "Сведения об ограничениях (обременениях) прав"), 1);
 }
 
-// Parameter values are numbers with either separator; one that is none is Null with a warning, never 0;
-// an empty list leaves no parameters of an earlier write.
+// Parameter values are numbers with either separator; one that is none is Null with a warning, never 0.
+// An empty list of either writer leaves the parameters of an earlier write; a list with items replaces
+// them.
 TEST_F(SemValuesTest, ParametersAreNumbersOrNull) {
   TKeyParameterList parameters;
   for (auto [type, value] : {std::pair{"01", "350,5"}, {"02", "много"}, {"05", ""}}) {
@@ -172,8 +173,10 @@ TEST_F(SemValuesTest, ParametersAreNumbersOrNull) {
   EXPECT_NE(Importer->Warnings()[0].find("\"много\" не является числом"), std::string::npos);
 
   WriteKeyParameters(*Importer, *Importer->KorvanMapObjects().GetObject(object->Id()), TKeyParameterList());
+  WriteConstructionParameters(*Importer, *Importer->KorvanMapObjects().GetObject(object->Id()),
+                              EVBaseFile::TBaseParameters());
   Importer->CommitChanges();
-  EXPECT_EQ(Records(object->Id(), table), 0);
+  EXPECT_EQ(Records(object->Id(), table), 3);
 
   EVBaseFile::TBaseParameters base;
   TRef<EVBaseFile::TBaseParameter> measures = MakeRef<EVBaseFile::TBaseParameter>();

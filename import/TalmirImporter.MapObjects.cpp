@@ -67,7 +67,7 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   anImporter.BeginWriteBatch();
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
-  const std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
+  const std::string key(TrimText(aKey));
   TKeyLookup& lookup = KeyLookup(anImporter, layerId, aTableCaption, aKeyField);
   auto known = lookup.FileObjects.find(std::string_view(key));
   if (known != lookup.FileObjects.end()) {

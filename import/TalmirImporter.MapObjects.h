@@ -15,7 +15,7 @@ class TEntitySpatial;
 struct TDPoint;
 
 // The layer's object whose key field in the table of that caption holds aKey as the field stores it
-// (trimmed, cut to the field's size), else a new object of the layer. Only objects of this layer are taken
+// (trimmed; a key too long for the field is stored by none), else a new object of the layer. Only objects of this layer are taken
 // or deleted. The first object found is kept; later objects of the same key are deleted at the next commit,
 // except the ones the current file wrote. An object this file already found or added for the key is
 // returned again.

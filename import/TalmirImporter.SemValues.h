@@ -38,10 +38,10 @@ class TBaseParameters;
 } // namespace EVBaseFile
 
 // Writes one value into record aRecord of the object's table. Texts are trimmed; an empty text is written
-// as Null. Against the schema field: a text longer than the field is cut to the field's size at a character
-// boundary and written, with a warning; a code its reference book lacks is not written, with a warning; a
-// text that is no number (for a number field) or no date (for a date field) is written as Null, with a
-// warning. Any other failure (host, missing schema field or book) becomes an error line; nothing leaves.
+// as Null. Against the schema field: a text longer than the field (for a field with a reference book, than
+// the book's field "NAME") is not written, with a warning, and so is a code its reference book lacks;
+// numbers and dates go as texts, for the host to convert. Any other failure (host, missing schema field
+// or book) becomes an error line; nothing leaves. What is not written keeps the field's earlier value.
 void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                  int32_t aRecord, const TVariant& aValue, std::string_view aFieldName);
 void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
@@ -54,11 +54,6 @@ inline void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                         int32_t aRecord, const char* aText, std::string_view aFieldName) {
   SetSemValue(anImporter, anObject, aTableCaption, aRecord, std::string_view(aText), aFieldName);
 }
-// The text a value of that field is stored as: trimmed, and cut to the field's size. Objects are looked up
-// by their keys in this form, so a key the file gives with blanks finds the object written for it. A field
-// the schema lacks leaves the text trimmed only.
-std::string StoredSemText(TTalmirImporter& anImporter, std::string_view aTableCaption,
-                          std::string_view aFieldName, std::string_view aText);
 // Deletes every record of the object in that table.
 void DeleteSemRecords(IKorvanSemData& aSemData, std::string_view aTableCaption);
 

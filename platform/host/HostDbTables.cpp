@@ -166,6 +166,39 @@ const char* SqlTypeOf(int32_t aTypeCode) {
   }
 }
 
+namespace {
+
+// A text for a real field, read as the host reads it for the module's users: '.' or ',' as the decimal
+// separator.
+TVariant RealText(const TVariant& aText) {
+  std::string text(TrimText(aText.StringRef()));
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos && text.find_first_of(".,", comma + 1) == std::string::npos &&
+      text.find('.') == std::string::npos)
+    text[comma] = '.';
+  return TVariant(std::move(text));
+}
+
+// A text for a date, time or date-and-time field. A date of the agency's files may end with the zone it
+// was written in ("2015-01-15T00:00:00+03:00"), which is left out: the date and time are taken as written,
+// and a date field takes the date alone.
+TVariant DateText(const TVariant& aText, int32_t aTypeCode) {
+  std::string_view text = TrimText(aText.StringRef());
+  const size_t n = text.size();
+  if (n > 10 && text[4] == '-' && text[7] == '-') {
+    if (aTypeCode == kftDate && (text[10] == 'T' || text[10] == ' ' || text[10] == 'Z' || text[10] == '+' ||
+                                 text[10] == '-'))
+      text = text.substr(0, 10);
+    else if (text.back() == 'Z')
+      text.remove_suffix(1);
+    else if (n >= 16 && (text[n - 6] == '+' || text[n - 6] == '-') && text[n - 3] == ':')
+      text.remove_suffix(6);
+  }
+  return TVariant(text);
+}
+
+} // namespace
+
 TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::string& aFieldName) {
   if (aValue.IsEmptyOrNull()) return TVariant::Null();
   try {
@@ -182,11 +215,11 @@ TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::
     case kftInteger: return TVariant(aValue.AsInteger());
     case kftInt64: return TVariant(aValue.AsInt64());
     case kftFloat:
-    case kftBCD: return TVariant(aValue.AsDouble());
+    case kftBCD: return TVariant((aValue.IsString() ? RealText(aValue) : aValue).AsDouble());
     case kftCurrency: return TVariant::CurrencyScaled(aValue.AsCurrencyScaled());
     case kftDate:
     case kftTime:
-    case kftDateTime: return TVariant::Date(aValue.AsDate());
+    case kftDateTime: return TVariant::Date((aValue.IsString() ? DateText(aValue, aTypeCode) : aValue).AsDate());
     case kftBoolean: return TVariant(aValue.AsBoolean());
     case kftBlob:
     case kftGraphic:

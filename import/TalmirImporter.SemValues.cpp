@@ -1,5 +1,6 @@
 #include "import/TalmirImporter.SemValues.h"
 
+#include <cmath>
 #include <type_traits>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
@@ -42,8 +43,10 @@ std::string LayerName(TTalmirImporter& anImporter, IKorvanMapObject& anObject) {
   return db->GetLayer(anObject.LayerId())->Name();
 }
 
-// A number of the file: '.' or ',' as decimal separator.
-bool TryFileNumber(string_view aText, double& aValue) { return TryStrToFloatInv(TrimText(aText), aValue); }
+// A number of the file: '.' or ',' as decimal separator. Infinity and NaN are no numbers of the file.
+bool TryFileNumber(string_view aText, double& aValue) {
+  return TryStrToFloatInv(TrimText(aText), aValue) && std::isfinite(aValue);
+}
 
 // The most characters a text of the field may have: the field's size, or for a field with a reference
 // book the size of the book's field "NAME"; -1 (no limit) when the book or that field is missing.
@@ -95,7 +98,7 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
   data.SetValue(semField.Table, semField.Name, TVariant(text), aRecord);
 }
 
-// A parameter value, written directly: a number, or Null with a warning.
+// A parameter value, written directly: a finite number, or Null with a warning.
 void WriteParameterValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, IKorvanSemData& aData,
                          int32_t aRecord, string_view aValue) {
   if (aValue.empty()) return;

@@ -110,8 +110,8 @@ void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
                           const EVBaseFile::TRestrictRecordsBaseParamsLand& aRecords);
 
 // Parameters of constructions and uncompleted objects: a non-empty list replaces the table's records, an
-// empty one leaves them. A value that is no number ('.' or ',' as separator) is written as Null with a
-// warning.
+// empty one leaves them. A value that is no finite number ('.' or ',' as separator) is written as Null
+// with a warning.
 void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TKeyParameterList& aParameters);
 void WriteConstructionParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                                  const EVBaseFile::TBaseParameters& aParameters);

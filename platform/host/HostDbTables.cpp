@@ -1,5 +1,7 @@
 #include "platform/host/HostDbTables.h"
 
+#include <cmath>
+
 #include "platform/host/SqlFragments.h"
 #include "platform/host/SqliteDb.h"
 #include "platform/ole/Guid.h"
@@ -197,6 +199,15 @@ TVariant DateText(const TVariant& aText, int32_t aTypeCode) {
   return TVariant(text);
 }
 
+// A real or date read from a text: infinity and NaN are no values of a field, refused like any text that
+// is no number.
+double FiniteFromText(const TVariant& aText, double aValue, TVarType aTarget) {
+  if (!std::isfinite(aValue))
+    throw EVariantTypeCastError(Format("Could not convert variant of type (%s) into type (%s)",
+                                       {TVariant::TypeName(aText.VarType()), TVariant::TypeName(aTarget)}));
+  return aValue;
+}
+
 } // namespace
 
 TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::string& aFieldName) {
@@ -215,11 +226,19 @@ TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::
     case kftInteger: return TVariant(aValue.AsInteger());
     case kftInt64: return TVariant(aValue.AsInt64());
     case kftFloat:
-    case kftBCD: return TVariant((aValue.IsString() ? RealText(aValue) : aValue).AsDouble());
+    case kftBCD: {
+      if (!aValue.IsString()) return TVariant(aValue.AsDouble());
+      const TVariant text = RealText(aValue);
+      return TVariant(FiniteFromText(text, text.AsDouble(), VT_R8));
+    }
     case kftCurrency: return TVariant::CurrencyScaled(aValue.AsCurrencyScaled());
     case kftDate:
     case kftTime:
-    case kftDateTime: return TVariant::Date((aValue.IsString() ? DateText(aValue, aTypeCode) : aValue).AsDate());
+    case kftDateTime: {
+      if (!aValue.IsString()) return TVariant::Date(aValue.AsDate());
+      const TVariant text = DateText(aValue, aTypeCode);
+      return TVariant::Date(FiniteFromText(text, text.AsDate(), VT_DATE));
+    }
     case kftBoolean: return TVariant(aValue.AsBoolean());
     case kftBlob:
     case kftGraphic:

@@ -217,6 +217,45 @@ TEST_F(SemValuesTest, ParametersAreNumbersOrNull) {
   EXPECT_EQ(ValueText(*stored, table, "Value", 1), "80");
 }
 
+// Infinity and NaN, however spelled, are no numbers: the area of a plot or a block and a parameter's value
+// refuse them with the very line a text that is no number gets, and keep nothing.
+TEST_F(SemValuesTest, InfinityAndNaNAreNoNumbers) {
+  TRef<IKorvanMapObject> parcel = NewParcel(), realty = NewRealtyObject();
+  TImportLayer blocks = PrepareImportLayer(*Importer, *Map(), ilkCadastralBlocks);
+  TRef<IKorvanMapObject> block = Importer->KorvanMapObjects().AddObject(blocks.Layer->Id());
+  // The error and warning lines of writing aText into each, without their time stamps and with aText
+  // masked.
+  const auto lines = [&](const std::string& aText) {
+    Importer->Clear();
+    SetSemValue(*Importer, *parcel, kTableParcels, 0, aText, "Area");
+    SetSemValue(*Importer, *block, kTableCadastralBlocks, 0, aText, "Area");
+    TKeyParameterList parameters;
+    TRef<TKeyParameter> parameter = MakeRef<TKeyParameter>();
+    parameter->FTypeCode = "05";
+    parameter->FValue = aText;
+    parameters.Add(parameter.Get());
+    WriteKeyParameters(*Importer, *realty, parameters);
+    std::vector<std::string> result;
+    for (const auto* list : {&Importer->Errors(), &Importer->Warnings()})
+      for (std::string line : *list) {
+        line.erase(0, line.find('\t'));
+        if (const size_t at = line.find(aText); at != std::string::npos) line.replace(at, aText.size(), "<text>");
+        result.push_back(line);
+      }
+    return result;
+  };
+  const std::vector<std::string> noNumber = lines("много");
+  ASSERT_EQ(noNumber.size(), 3u);
+  for (const char* spelling : {"inf", "+inf", "-INF", "  inf ", "Infinity", "nan", "-NaN"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(lines(spelling), noNumber);
+  }
+  Importer->CommitChanges();
+  EXPECT_EQ(ValueText(*Stored(parcel->Id()), "Данные земельного участка", "Area"), "<null>");
+  EXPECT_EQ(ValueText(*Stored(block->Id()), "Данные кадастрового квартала", "Area"), "<null>");
+  EXPECT_EQ(ValueText(*Stored(realty->Id()), "Характеристики сооружений и незавершенных объектов", "Value"), "<null>");
+}
+
 // Records every table and field written; answers as a new object would.
 class TRecordingSemData : public TRefObject, public IKorvanSemData {
 public:

@@ -28,6 +28,7 @@
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "apps/korvan-host/HostWindow.h"
 #include "tests/shell/module/ModuleFixture.h"
@@ -239,16 +240,22 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   QPushButton* goTo = Child<QPushButton>(Form, "GoToImportedObjectsButton");
   std::vector<std::string> saved;
   for (const auto& entry : std::filesystem::directory_iterator(Folder() + "/config/Parvek")) saved.push_back(entry.path().filename());
-  // The run's log and, for the objects the fixtures give without coordinates, its warnings; no error log.
+  // The run's log, for the objects the fixtures give without coordinates its warnings, and its errors: the
+  // unified-register fixtures carry marker texts where numbers and dates go, which the host refuses. No
+  // other file has an error, and no other error is logged.
   const auto savedAs = [&](const std::string& aBase) {
     return std::count_if(saved.begin(), saved.end(), [&](const std::string& aName) { return aName.rfind(aBase + "_", 0) == 0; });
   };
   EXPECT_EQ(savedAs("ParvekLogs"), 1) << log;
-  EXPECT_EQ(savedAs("ParvekErrors"), 0) << log;
-  EXPECT_EQ(savedAs("ParvekLogs") + savedAs("ParvekWarnings"), static_cast<long>(saved.size()));
+  EXPECT_EQ(savedAs("ParvekErrors"), 1) << log;
+  EXPECT_EQ(savedAs("ParvekLogs") + savedAs("ParvekWarnings") + savedAs("ParvekErrors"), static_cast<long>(saved.size()));
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Ошибка: ") != std::string::npos) EXPECT_NE(line.find("не удалось преобразовать"), std::string::npos) << line;
+    if (line.find("файл содержит ошибки") != std::string::npos) EXPECT_NE(line.find("/formats/extracts/"), std::string::npos) << line;
+  }
 
   EXPECT_EQ(log.find("файл не может быть прочитан"), std::string::npos) << log;
-  EXPECT_EQ(log.find("с ошибками"), std::string::npos) << log;
   const std::map<std::string, int> first = ObjectsPerLayer(Folder() + "/host.gpkg");
   int total = 0;
   for (const auto& [layer, count] : first) {

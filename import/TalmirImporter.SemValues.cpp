@@ -53,7 +53,7 @@ bool TryFileNumber(string_view aText, double& aValue) {
 int32_t FieldMaxLength(const TTableStructure& aSchema, const TField& aField) {
   if (aField.FRefBookLink->FGuid.empty()) return aField.FDataSize;
   const TRefBook* book = aSchema.RefBooks().Find(aField.FRefBookLink->FGuid);
-  const TField* name = book ? book->FFields.FindField("NAME", false) : nullptr;
+  const TField* name = book ? book->FFields.FindField("NAME", true) : nullptr;
   return name ? name->FDataSize : -1;
 }
 

@@ -90,6 +90,13 @@ void ImportEntryParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, 
   WriteSubParcelValues(anImporter, *object, key, anEntry.FState, nullptr, anEntry.FArea.Get());
 }
 
+// A sub-object the file gave; nil for one it lacks, which the model leaves as the empty instance all such
+// holders share.
+template <class T> const T* GivenByFile(const TSubObject<T>& aSubObject) {
+  const T* object = aSubObject.Get();
+  return object && !talmir_detail::SharedEmptyMaker(object) ? object : nullptr;
+}
+
 void SetText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const std::string& aValue,
              const char* aField) {
   SetSemValue(anImporter, anObject, kTableParcels, 0, aValue, aField);
@@ -111,7 +118,8 @@ void WritePlotBaseValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject
     SetText(anImporter, anObject, area->FUnitCode, "AreaType");
     SetText(anImporter, anObject, area->FValue, "Area");
   }
-  if (const TLocation* location = aParcel.FLocation.Get()) {
+  // A plot without a location keeps the elaboration and address an object found again has.
+  if (const TLocation* location = GivenByFile(aParcel.FLocation)) {
     if (const TElaboration* elaboration = location->FElaboration.Get())
       WriteElaboration(anImporter, anObject, table, *elaboration);
     if (const TAddress1* address = location->FAddress.Get())

@@ -67,7 +67,7 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   anImporter.BeginWriteBatch();
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
-  const std::string key = StoredSemText(anImporter, aTableCaption, aKeyField, aKey);
+  const std::string key(TrimText(aKey));
   TKeyLookup& lookup = KeyLookup(anImporter, layerId, aTableCaption, aKeyField);
   auto known = lookup.FileObjects.find(std::string_view(key));
   if (known != lookup.FileObjects.end()) {
@@ -202,10 +202,7 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   if (!anImporter.ImportSettings().FUpdateExistsObjects) return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
   TObjectOrigin origin;
   TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
-  if (origin == ooExisting) {
-    object->Shapes()->Clear();
-    ResetSemValues(*object, aTableCaption);
-  }
+  if (origin == ooExisting) object->Shapes()->Clear();
   return object;
 }
 

@@ -15,7 +15,7 @@ class TEntitySpatial;
 struct TDPoint;
 
 // The layer's object whose key field in the table of that caption holds aKey as the field stores it
-// (trimmed, cut to the field's size), else a new object of the layer. Only objects of this layer are taken
+// (trimmed; a key too long for the field is stored by none), else a new object of the layer. Only objects of this layer are taken
 // or deleted. The first object found is kept; later objects of the same key are deleted at the next commit,
 // except the ones the current file wrote. An object this file already found or added for the key is
 // returned again.
@@ -23,10 +23,10 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
                                              std::string_view aTableCaption, const std::string& aKey,
                                              std::string_view aKeyField);
 
-// The object to write for aKey with its shapes removed: in update mode the one FindOrCreateMapObject
-// gives, otherwise a new one. An object that existed before this file also loses the values and
-// sub-table records the import owns, so nothing stale mixes with what the file writes; an object the
-// file met before keeps what the file wrote for it, its further contours being added.
+// The object to write for aKey: in update mode the one FindOrCreateMapObject gives, otherwise a new one.
+// An object that existed before this file loses its shapes and keeps its values and sub-table records:
+// only what the kind's writers write replaces them. An object the file met before keeps what the file
+// wrote for it, its further contours being added.
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField);

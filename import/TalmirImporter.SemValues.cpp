@@ -1,5 +1,6 @@
 #include "import/TalmirImporter.SemValues.h"
 
+#include <cmath>
 #include <type_traits>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
@@ -36,59 +37,24 @@ template <class T> const std::string& TextOf(const T* anObject, std::string T::*
   return anObject ? anObject->*aMember : empty;
 }
 
-bool IsNumberType(int32_t aType) {
-  switch (aType) {
-  case kftSmallint:
-  case kftWord:
-  case kftInteger:
-  case kftInt64:
-  case kftFloat:
-  case kftCurrency:
-  case kftBCD: return true;
-  default: return false;
-  }
-}
-
-bool IsDateType(int32_t aType) { return aType == kftDate || aType == kftDateTime; }
-
 std::string LayerName(TTalmirImporter& anImporter, IKorvanMapObject& anObject) {
   TRef<IKorvanDb> db = anImporter.Korvan().ActiveDb();
   if (!db) return {};
   return db->GetLayer(anObject.LayerId())->Name();
 }
 
-void AddNotConvertedWarning(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aField,
-                            string_view aText, string_view aKind) {
-  anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\", Поле \"%s\": Значение \"%s\" не является %s. В поле "
-                               "объекта записано пустое значение. Сам объект импортирован.",
-                               {LayerName(anImporter, anObject), anObject.Id(), aField, aText, aKind}));
+// A number of the file: '.' or ',' as decimal separator. Infinity and NaN are no numbers of the file.
+bool TryFileNumber(string_view aText, double& aValue) {
+  return TryStrToFloatInv(TrimText(aText), aValue) && std::isfinite(aValue);
 }
 
-// A number of the file: '.' or ',' as decimal separator.
-bool TryFileNumber(string_view aText, double& aValue) { return TryStrToFloatInv(TrimText(aText), aValue); }
-
-// A date of the file; a time or zone after a "yyyy-mm-dd" date is dropped.
-bool TryFileDate(string_view aText, double& aValue) {
-  if (aText.size() > 10 && aText[4] == '-' && aText[7] == '-' &&
-      std::string_view("T +-Z").find(aText[10]) != std::string_view::npos)
-    aText = aText.substr(0, 10);
-  try {
-    aValue = TVariant(aText).AsDate();
-    return true;
-  } catch (const Exception&) {
-    return false;
-  }
-}
-
-// The limit is the size of the very field the value goes to, counted in characters.
-bool FieldTooShort(const TField& aField, std::string_view aText) {
-  return aField.FDataSize > 0 && Utf8Length(aText) > static_cast<size_t>(aField.FDataSize);
-}
-
-std::string_view StoredText(const TField& aField, std::string_view aText) {
-  std::string_view text = TrimText(aText);
-  if (FieldTooShort(aField, text)) text = TrimText(Utf8Left(text, static_cast<size_t>(aField.FDataSize)));
-  return text;
+// The most characters a text of the field may have: the field's size, or for a field with a reference
+// book the size of the book's field "NAME"; -1 (no limit) when the book or that field is missing.
+int32_t FieldMaxLength(const TTableStructure& aSchema, const TField& aField) {
+  if (aField.FRefBookLink->FGuid.empty()) return aField.FDataSize;
+  const TRefBook* book = aSchema.RefBooks().Find(aField.FRefBookLink->FGuid);
+  const TField* name = book ? book->FFields.FindField("NAME", true) : nullptr;
+  return name ? name->FDataSize : -1;
 }
 
 void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption, int32_t aRecord,
@@ -96,23 +62,24 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
   const TTableStructure& schema = ImportSchema(anImporter);
   const TTalmirImporter::TSemField& semField = anImporter.SemField(aTableCaption, aFieldName);
   const TField* field = semField.Field;
+  const std::string_view text = TrimText(aValue);
+  // Counted in characters, not bytes. A text that does not fit is refused whole: a cut number or name
+  // would be another one.
+  if (const int32_t limit = field ? FieldMaxLength(schema, *field) : -1;
+      limit > 0 && Utf8Length(text) > static_cast<size_t>(limit)) {
+    anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
+                                 "символов) в таблице \"%s\". Это значение было проигнорировано и не записано в поле "
+                                 "объекта. Сам объект импортирован.",
+                                 {LayerName(anImporter, anObject), anObject.Id(), text, aFieldName, limit,
+                                  aTableCaption}));
+    return;
+  }
   if (!field)
     throw ENonDideveException(
         Format("Критическая ошибка: Не найдено поле \"%s\" в таблице \"%s\"", {aFieldName, aTableCaption}));
-  std::string_view text = TrimText(aValue);
-  IKorvanSemData* data = &anImporter.SemDataOf(anObject);
-  const std::string& table = semField.Table;
-  const std::string& name = semField.Name;
-  if (FieldTooShort(*field, text)) {
-    anImporter.AddWarning(Format(
-        "Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
-        "символов) в таблице \"%s\". Значение записано в поле объекта сокращенным до "
-        "размера поля. Сам объект импортирован.",
-        {LayerName(anImporter, anObject), anObject.Id(), text, aFieldName, field->FDataSize, aTableCaption}));
-    text = StoredText(*field, text);
-  }
+  IKorvanSemData& data = anImporter.SemDataOf(anObject);
   if (text.empty()) {
-    data->SetValue(table, name, TVariant::Null(), aRecord);
+    data.SetValue(semField.Table, semField.Name, TVariant::Null(), aRecord);
     return;
   }
   if (!field->FRefBookLink->FGuid.empty()) {
@@ -126,30 +93,12 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
       return;
     }
   }
-  if (IsNumberType(field->FDataType)) {
-    double number;
-    if (!TryFileNumber(text, number)) {
-      AddNotConvertedWarning(anImporter, anObject, field->FCaption, text, "числом");
-      data->SetValue(table, name, TVariant::Null(), aRecord);
-      return;
-    }
-    data->SetValue(table, name, TVariant(number), aRecord);
-    return;
-  }
-  if (IsDateType(field->FDataType)) {
-    double date;
-    if (!TryFileDate(text, date)) {
-      AddNotConvertedWarning(anImporter, anObject, field->FCaption, text, "датой");
-      data->SetValue(table, name, TVariant::Null(), aRecord);
-      return;
-    }
-    data->SetValue(table, name, TVariant::Date(date), aRecord);
-    return;
-  }
-  data->SetValue(table, name, TVariant(text), aRecord);
+  // Numbers and dates too go as texts: the host converts them to the field's type, and what it cannot
+  // convert is its failure.
+  data.SetValue(semField.Table, semField.Name, TVariant(text), aRecord);
 }
 
-// A parameter value, written directly: a number, or Null with a warning.
+// A parameter value, written directly: a finite number, or Null with a warning.
 void WriteParameterValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, IKorvanSemData& aData,
                          int32_t aRecord, string_view aValue) {
   if (aValue.empty()) return;
@@ -158,7 +107,9 @@ void WriteParameterValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject
     aData.SetValue(std::string(kTableRealtyParameters), "Value", TVariant(number), aRecord);
     return;
   }
-  AddNotConvertedWarning(anImporter, anObject, "Value", aValue, "числом");
+  anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\", Поле \"%s\": Значение \"%s\" не является числом. В поле "
+                               "объекта записано пустое значение. Сам объект импортирован.",
+                               {LayerName(anImporter, anObject), anObject.Id(), "Value", aValue}));
   aData.SetValue(std::string(kTableRealtyParameters), "Value", TVariant::Null(), aRecord);
 }
 
@@ -222,27 +173,10 @@ void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string
   }
 }
 
-std::string StoredSemText(TTalmirImporter& anImporter, string_view aTableCaption, string_view aFieldName,
-                          string_view aText) {
-  const TField* field = anImporter.SchemaField(aTableCaption, aFieldName);
-  return std::string(field ? StoredText(*field, aText) : TrimText(aText));
-}
-
 void DeleteSemRecords(IKorvanSemData& aSemData, string_view aTableCaption) {
   const std::string table(aTableCaption);
   for (int32_t i = aSemData.RecordCount(table) - 1; i >= 0; --i)
     aSemData.DeleteRecord(table, i);
-}
-
-void ResetSemValues(IKorvanMapObject& anObject, string_view aTableCaption) {
-  const TSemTableDef* def = FindSemTableDef(aTableCaption);
-  if (!def) return;
-  TRef<IKorvanSemData> data = anObject.SemData();
-  const std::string table(aTableCaption);
-  for (string_view field : def->Fields)
-    data->SetValue(table, std::string(field), TVariant::Null(), 0);
-  for (string_view sub : def->SubTables)
-    DeleteSemRecords(*data, sub);
 }
 
 void WriteAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
@@ -556,6 +490,7 @@ void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
 }
 
 void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TKeyParameterList& aParameters) {
+  if (aParameters.Count() == 0) return;
   TRef<IKorvanSemData> data = anObject.SemData();
   DeleteSemRecords(*data, kTableRealtyParameters);
   for (int32_t i = 0; i < aParameters.Count(); ++i) {
@@ -567,6 +502,7 @@ void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
 
 void WriteConstructionParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                                  const TBaseParameters& aParameters) {
+  if (aParameters.Count() == 0) return;
   TRef<IKorvanSemData> data = anObject.SemData();
   DeleteSemRecords(*data, kTableRealtyParameters);
   for (int32_t i = 0; i < aParameters.Count(); ++i) {

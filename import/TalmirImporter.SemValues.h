@@ -38,10 +38,10 @@ class TBaseParameters;
 } // namespace EVBaseFile
 
 // Writes one value into record aRecord of the object's table. Texts are trimmed; an empty text is written
-// as Null. Against the schema field: a text longer than the field is cut to the field's size at a character
-// boundary and written, with a warning; a code its reference book lacks is not written, with a warning; a
-// text that is no number (for a number field) or no date (for a date field) is written as Null, with a
-// warning. Any other failure (host, missing schema field or book) becomes an error line; nothing leaves.
+// as Null. Against the schema field: a text longer than the field (for a field with a reference book, than
+// the book's field "NAME") is not written, with a warning, and so is a code its reference book lacks;
+// numbers and dates go as texts, for the host to convert. Any other failure (host, missing schema field
+// or book) becomes an error line; nothing leaves. What is not written keeps the field's earlier value.
 void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                  int32_t aRecord, const TVariant& aValue, std::string_view aFieldName);
 void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
@@ -54,16 +54,8 @@ inline void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                         int32_t aRecord, const char* aText, std::string_view aFieldName) {
   SetSemValue(anImporter, anObject, aTableCaption, aRecord, std::string_view(aText), aFieldName);
 }
-// The text a value of that field is stored as: trimmed, and cut to the field's size. Objects are looked up
-// by their keys in this form, so a key the file gives with blanks finds the object written for it. A field
-// the schema lacks leaves the text trimmed only.
-std::string StoredSemText(TTalmirImporter& anImporter, std::string_view aTableCaption,
-                          std::string_view aFieldName, std::string_view aText);
 // Deletes every record of the object in that table.
 void DeleteSemRecords(IKorvanSemData& aSemData, std::string_view aTableCaption);
-// Empties what the import owns of an object: every field of the main table it writes becomes Null and the
-// records of the table's sub-tables are deleted.
-void ResetSemValues(IKorvanMapObject& anObject, std::string_view aTableCaption);
 
 // The 28 address fields.
 void WriteAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
@@ -117,9 +109,9 @@ void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
 void WriteRestrictRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                           const EVBaseFile::TRestrictRecordsBaseParamsLand& aRecords);
 
-// Parameters of constructions and uncompleted objects. The table is emptied every time, so an object
-// updated with an empty list keeps no parameters of an earlier import; a value that is no number is
-// written as Null with a warning.
+// Parameters of constructions and uncompleted objects: a non-empty list replaces the table's records, an
+// empty one leaves them. A value that is no finite number ('.' or ',' as separator) is written as Null
+// with a warning.
 void WriteKeyParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TKeyParameterList& aParameters);
 void WriteConstructionParameters(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                                  const EVBaseFile::TBaseParameters& aParameters);

@@ -345,12 +345,32 @@ TRef<IKorvanSemTable> FindOrCreateSemTable(TTalmirImporter& anImporter, IKorvanS
   EndBatchForStructure(anImporter);
   TRef<IKorvanDb> db = anImporter.Korvan().ActiveDb();
   if (!db) throw ENonDideveException("Нет открытой базы данных");
-  const std::string dbName = db->DbTables()->UniqueTableName(std::string(aDbTableName));
+  TRef<IKorvanDbTables> dbTables = db->DbTables();
   TRef<IKorvanSemTable> table = aTables.Add();
   table->SetName(std::string(aCaption));
-  table->SetDbTableName(dbName);
   table->SetLinkType(aLinkType);
-  table->DbTable()->ApplyStructure();
+  // The database table is made the moment its name is chosen (with the first field of the table's
+  // definition: the host makes no table without fields), so that no other connection chooses the name
+  // too. A name another connection took in between, before or while it is made, is left to it and the
+  // next free one tried: the table is never made twice, nor taken over. The host reads what it knows of
+  // the table when first asked for it, so the name is checked once more after that.
+  const TSemTableDef* def = FindSemTableDef(aCaption);
+  constexpr int kNameTries = 16;
+  for (int tries = 1;; ++tries) {
+    const std::string dbName = dbTables->UniqueTableName(std::string(aDbTableName));
+    table->SetDbTableName(dbName);
+    TRef<IKorvanSemDbTable> dbTable = table->DbTable();
+    if (!dbTables->TableExists(dbName)) {
+      if (def && !def->Fields.empty()) EnsureSemField(anImporter, *table, def->Fields.front());
+      try {
+        dbTable->ApplyStructure();
+        break;
+      } catch (const EKorvanHostError&) {
+        if (!dbTables->TableExists(dbName)) throw;
+      }
+    }
+    if (tries == kNameTries) RaiseCritical(Format("Таблица \"%s\" уже существует", {dbName}));
+  }
   table->Save();
   return table;
 }

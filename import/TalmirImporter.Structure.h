@@ -86,7 +86,9 @@ std::string CaptionTemplate(std::string_view aFieldCaption);
 // The table whose name equals the caption exactly; nil when none.
 TRef<IKorvanSemTable> FindSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables, std::string_view aCaption);
 TRef<IKorvanSemTable> FindLayerSemTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, std::string_view aCaption);
-// The table of that caption, or a new one on a database table of a free name derived from aDbTableName.
+// The table of that caption, or a new one on a database table of a free name derived from aDbTableName,
+// made at once (for a table the import defines, with its first field): a name another connection takes
+// meanwhile gives way to the next free one.
 TRef<IKorvanSemTable> FindOrCreateSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables,
                                            std::string_view aCaption, int32_t aLinkType, std::string_view aDbTableName);
 

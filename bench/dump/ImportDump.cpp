@@ -11,7 +11,10 @@
 // is dumped after each pass into OUTPUT_DIR/NAME.1.dump and NAME.2.dump, with the importer's error,
 // warning and no-geometry lines. A third pass imports the input into another fresh store with the
 // settings a fresh wizard gives (update mode, objects without coordinates left out, no captions) and is
-// dumped into NAME.3.dump.
+// dumped into NAME.3.dump; a fourth imports it again the same way into that store, dumped into
+// NAME.4.dump. A re-import must leave what the store holds as it was: when the two dumps differ in more
+// than the numbers the store gives rows as it writes them (see Held), the lines that differ go into
+// NAME.reimport.diff and the tool ends with status 1 once every input is done.
 //
 // The dump lists every table of the file by name with its SQL, then its rows by rowid (the rowid
 // first), then the indexes. Values that differ between runs of one build are replaced and named:
@@ -26,6 +29,9 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <map>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -160,6 +166,66 @@ void ImportPass(TImportStore& aStore, const std::string& aStorePath, TTalmirFile
   DumpStore(aStorePath, out);
 }
 
+// What a dump says the store holds, apart from the numbers the store gives rows as it writes them: an
+// import in update mode writes an object's shapes and sub-table records anew, which take new row numbers,
+// feature ids and record ids (SIMID), and saves the tables' structure again, whose rows take new row
+// numbers. Per table its rows without those, as a set; the counters of ids and row numbers are left out.
+std::map<std::string, std::multiset<std::string>> Held(const fs::path& aDump) {
+  std::map<std::string, std::multiset<std::string>> held;
+  std::ifstream in(aDump, std::ios::binary);
+  std::string line, table = "<lines>";
+  bool sqlNext = false, feature = false, records = false;
+  const auto field = [](std::string& aRow) { // takes off the first field
+    const size_t bar = aRow.find('|');
+    aRow.erase(0, bar == std::string::npos ? aRow.size() : bar + 1);
+  };
+  while (std::getline(in, line)) {
+    if (line.rfind("TABLE ", 0) == 0 || line.rfind("INDEX ", 0) == 0) {
+      table = line;
+      sqlNext = table.rfind("TABLE ", 0) == 0;
+      feature = table.rfind("TABLE layer_", 0) == 0;
+      records = false;
+      continue;
+    }
+    if (sqlNext) {
+      sqlNext = false;
+      records = line.find("\"SIMID\" TEXT NOT NULL PRIMARY KEY") != std::string::npos;
+    } else if (table.rfind("TABLE ", 0) == 0) {
+      if (table == "TABLE sqlite_sequence" || table == "TABLE korvan_counters") continue;
+      field(line); // the row number
+      if (feature) field(line);
+      if (records) { // "ID|SIMID|...": the record id goes
+        const size_t bar = line.find('|'), next = line.find('|', bar + 1);
+        if (bar != std::string::npos) line.replace(bar + 1, next == std::string::npos ? std::string::npos : next - bar - 1, "<record>");
+      }
+    }
+    held[table].insert(line);
+  }
+  return held;
+}
+
+// The rows held by one dump and not the other ("-" before them) or by the other only ("+"); empty when
+// both hold the same.
+std::string HeldDifference(const fs::path& aBefore, const fs::path& anAfter) {
+  const auto before = Held(aBefore), after = Held(anAfter);
+  std::ostringstream out;
+  const auto onlyIn = [&](const auto& aOne, const auto& anOther, char aSign) {
+    for (const auto& [table, rows] : aOne) {
+      const auto other = anOther.find(table);
+      std::vector<std::string> only;
+      if (other == anOther.end()) only.assign(rows.begin(), rows.end());
+      else std::set_difference(rows.begin(), rows.end(), other->second.begin(), other->second.end(),
+                               std::back_inserter(only));
+      for (const std::string& row : only) out << aSign << table << ": " << row << "\n";
+    }
+  };
+  onlyIn(before, after, '-');
+  onlyIn(after, before, '+');
+  return out.str();
+}
+
+bool ReimportChanged = false;
+
 void DumpInput(const std::string& anInput, const std::string& aName, const fs::path& anOutput) {
   const fs::path store = anOutput / (aName + ".gpkg");
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
@@ -184,6 +250,14 @@ void DumpInput(const std::string& anInput, const std::string& aName, const fs::p
   {
     TImportStore importStore(store.string());
     ImportPass(importStore, store.string(), *file, psWizard, (anOutput / (aName + ".3.dump")).string());
+    ImportPass(importStore, store.string(), *file, psWizard, (anOutput / (aName + ".4.dump")).string());
+  }
+  const std::string changed = HeldDifference(anOutput / (aName + ".3.dump"), anOutput / (aName + ".4.dump"));
+  fs::remove(anOutput / (aName + ".reimport.diff"));
+  if (!changed.empty()) {
+    std::ofstream(anOutput / (aName + ".reimport.diff"), std::ios::binary) << changed;
+    std::cerr << aName << ": a re-import changed the store, see " << aName << ".reimport.diff\n";
+    ReimportChanged = true;
   }
   for (const char* suffix : {"", "-wal", "-shm"}) fs::remove(store.string() + suffix);
 }
@@ -207,7 +281,7 @@ int main(int argc, char** argv) {
     fs::create_directories(output);
     if (argc > 2) {
       for (int i = 2; i < argc; ++i) DumpInput(argv[i], fs::path(argv[i]).filename().string(), output);
-      return 0;
+      return ReimportChanged ? 1 : 0;
     }
     const fs::path data = fs::path(SourceDir()) / "tests" / "data";
     std::vector<fs::path> fixtures;
@@ -246,5 +320,5 @@ int main(int argc, char** argv) {
     std::cerr << "ImportDump: " << e.what() << "\n";
     return 1;
   }
-  return 0;
+  return ReimportChanged ? 1 : 0;
 }

@@ -1,5 +1,7 @@
 #include "platform/host/HostDbTables.h"
 
+#include <cmath>
+
 #include "platform/host/SqlFragments.h"
 #include "platform/host/SqliteDb.h"
 #include "platform/ole/Guid.h"
@@ -166,6 +168,48 @@ const char* SqlTypeOf(int32_t aTypeCode) {
   }
 }
 
+namespace {
+
+// A text for a real field, read as the host reads it for the module's users: '.' or ',' as the decimal
+// separator.
+TVariant RealText(const TVariant& aText) {
+  std::string text(TrimText(aText.StringRef()));
+  const size_t comma = text.find(',');
+  if (comma != std::string::npos && text.find_first_of(".,", comma + 1) == std::string::npos &&
+      text.find('.') == std::string::npos)
+    text[comma] = '.';
+  return TVariant(std::move(text));
+}
+
+// A text for a date, time or date-and-time field. A date of the agency's files may end with the zone it
+// was written in ("2015-01-15T00:00:00+03:00"), which is left out: the date and time are taken as written,
+// and a date field takes the date alone.
+TVariant DateText(const TVariant& aText, int32_t aTypeCode) {
+  std::string_view text = TrimText(aText.StringRef());
+  const size_t n = text.size();
+  if (n > 10 && text[4] == '-' && text[7] == '-') {
+    if (aTypeCode == kftDate && (text[10] == 'T' || text[10] == ' ' || text[10] == 'Z' || text[10] == '+' ||
+                                 text[10] == '-'))
+      text = text.substr(0, 10);
+    else if (text.back() == 'Z')
+      text.remove_suffix(1);
+    else if (n >= 16 && (text[n - 6] == '+' || text[n - 6] == '-') && text[n - 3] == ':')
+      text.remove_suffix(6);
+  }
+  return TVariant(text);
+}
+
+// A real or date read from a text: infinity and NaN are no values of a field, refused like any text that
+// is no number.
+double FiniteFromText(const TVariant& aText, double aValue, TVarType aTarget) {
+  if (!std::isfinite(aValue))
+    throw EVariantTypeCastError(Format("Could not convert variant of type (%s) into type (%s)",
+                                       {TVariant::TypeName(aText.VarType()), TVariant::TypeName(aTarget)}));
+  return aValue;
+}
+
+} // namespace
+
 TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::string& aFieldName) {
   if (aValue.IsEmptyOrNull()) return TVariant::Null();
   try {
@@ -182,11 +226,19 @@ TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::
     case kftInteger: return TVariant(aValue.AsInteger());
     case kftInt64: return TVariant(aValue.AsInt64());
     case kftFloat:
-    case kftBCD: return TVariant(aValue.AsDouble());
+    case kftBCD: {
+      if (!aValue.IsString()) return TVariant(aValue.AsDouble());
+      const TVariant text = RealText(aValue);
+      return TVariant(FiniteFromText(text, text.AsDouble(), VT_R8));
+    }
     case kftCurrency: return TVariant::CurrencyScaled(aValue.AsCurrencyScaled());
     case kftDate:
     case kftTime:
-    case kftDateTime: return TVariant::Date(aValue.AsDate());
+    case kftDateTime: {
+      if (!aValue.IsString()) return TVariant::Date(aValue.AsDate());
+      const TVariant text = DateText(aValue, aTypeCode);
+      return TVariant::Date(FiniteFromText(text, text.AsDate(), VT_DATE));
+    }
     case kftBoolean: return TVariant(aValue.AsBoolean());
     case kftBlob:
     case kftGraphic:

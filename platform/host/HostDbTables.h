@@ -24,7 +24,9 @@ bool IsSupportedFieldType(int32_t aTypeCode);
 const char* SqlTypeOf(int32_t aTypeCode);
 // aValue converted to the stored form of a field type: texts as VT_BSTR, integers as VT_I4 or VT_I8,
 // reals as VT_R8, currency as VT_CY, dates as VT_DATE, Booleans as VT_BOOL, blobs as byte arrays;
-// Empty and Null as Null. A value that does not convert raises EKorvanHostError naming the field.
+// Empty and Null as Null. A text for a real field may have ',' as its decimal separator, one for a date
+// field the zone of an agency file's date at its end; a text that reads as infinity or NaN is refused.
+// A value that does not convert raises EKorvanHostError naming the field.
 TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::string& aFieldName);
 // The column of a row read back in the stored form of the field type.
 TVariant ReadFieldValue(const TSqliteStatement& aStatement, int aColumn, int32_t aTypeCode);

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 
 #include "KindImportFixture.h"
 #include "ShiftCatalog.h"
 #include "Libraries/QelLib/geometry/Contours.h"
+#include "formats/documents/KPTFile.h"
+#include "formats/elements/CadastralBlock.h"
 #include "formats/elements/EntitySpatial.h"
+#include "formats/elements/Parcel.h"
 #include "import/CsDataList.h"
 #include "import/ParvekTransformations.h"
 #include "import/TalmirImporter.MapObjects.h"
@@ -91,9 +96,9 @@ TEST(ImportKeys, NumbersAndContourNumbersMakeKeys) {
 
 using MapObjectsTest = ImportEngineFixture;
 
-// In update mode the first object of a key is rebuilt (its shapes and the values the import owns go),
-// a second object of the same key is deleted at the next commit, and objects of another layer are
-// never touched even when their key is the same.
+// In update mode the first object of a key is rebuilt (its shapes go, its values stay until written), a
+// second object of the same key is deleted at the next commit, and objects of another layer are never
+// touched even when their key is the same.
 TEST_F(MapObjectsTest, UpdateModeRebuildsTheFirstObjectOfAKey) {
   TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
   TRef<IKorvanLayer> other = FindOrCreateLayer(*Importer, *Map(), "Зоны другие");
@@ -115,7 +120,7 @@ TEST_F(MapObjectsTest, UpdateModeRebuildsTheFirstObjectOfAKey) {
   TRef<IKorvanMapObject> object = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "77.01.2.45", "AccountNumber");
   EXPECT_EQ(object->Id(), ids[0]);
   EXPECT_EQ(object->Shapes()->Count(), 0);
-  EXPECT_TRUE(object->SemData()->GetValue("Данные зоны", "Description", 0).IsNull());
+  EXPECT_EQ(ValueText(*object, "Данные зоны", "Description"), "старое описание");
   SetSemValue(*Importer, *object, kTableZones, 0, "77.01.2.45", "AccountNumber");
   Importer->CommitChanges();
   EXPECT_FALSE(Db->MapObjects()->ObjectExists(ids[1]));
@@ -323,6 +328,106 @@ TEST_F(KeyImportTest, KeysWithBlanksFindTheirObjectsAgainInUpdateMode) {
   EXPECT_TRUE(ObjectOf("Зоны", "Данные зоны", "AccountNumber", "50.12.2.45"));
   EXPECT_TRUE(ObjectOf("Границы", "Данные границы", "AccountNumber", "50.12.2.1"));
   EXPECT_TRUE(ObjectOf("Пункты опорной межевой сети", "Данные опорной межевой сети", "Number", "318"));
+}
+
+class UpdateImportTest : public KindImportFixture {
+protected:
+  static constexpr const char* kPlot = "47:07:1044002:20";
+
+  TRef<IKorvanMapObject> Plot(const std::string& aNumber = kPlot) {
+    return ObjectOf("Земельные участки", "Данные земельного участка", "CadastralNumber", aNumber);
+  }
+  // Values typed into a plot's main table by hand, through the host's semantic data.
+  void SetByHand(const std::map<std::string, TVariant>& aValues, const std::string& aPlot = kPlot) {
+    TRef<IKorvanMapObjects> objects = Db->MapObjects();
+    TRef<IKorvanSemData> data = objects->GetObject(Plot(aPlot)->Id())->SemData();
+    for (const auto& [field, value] : aValues) data->SetValue("Данные земельного участка", field, value, 0);
+    objects->Commit();
+  }
+  // Imports a file of the test data in update mode, changed first when aChange is given.
+  void ImportFile(const std::string& aName, const std::function<void(TTalmirFile&)>& aChange = {}) {
+    TRef<TTalmirFile> file = LoadFile(kTestImportDir + aName);
+    if (aChange) aChange(*file);
+    AllKinds(true);
+    Import(*file);
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{}) << aName;
+    EXPECT_EQ(Importer->Warnings(), std::vector<std::string>{}) << aName;
+  }
+  static TParcel& PlanPlot(TTalmirFile& aPlan) {
+    return *dynamic_cast<TKptFile&>(aPlan).FCadastralBlocks.Items(0)->FParcels.Items(0);
+  }
+};
+
+// A plan brought in update mode over a plot an extract wrote: the fields the plan writes take its values
+// (an empty one Null), everything else stays: what the extract wrote and the plan does not, values typed
+// by hand, and the records of rights, right holders, documents and encumbrances.
+TEST_F(UpdateImportTest, APlanOverAnExtractsPlotKeepsWhatThePlanDoesNotWrite) {
+  ImportFile("Kvzu07RichPlot.xml");
+  ASSERT_TRUE(Plot());
+  SetByHand({{"TerZoneNameZone", TVariant("Зона садоводства")}, {"Encumbrance", TVariant("022006000000")}});
+  const std::vector<const char*> subTables{"Сведения о правах", "Правообладатели", "Реквизиты документа",
+                                           "Сведения об ограничениях (обременениях) прав"};
+  std::map<std::string, std::vector<TRow>> records;
+  for (const char* table : subTables) records[table] = Rows(*Plot(), table);
+  EXPECT_EQ(records["Правообладатели"].size(), 2u); // the right's owner and the one in whose favour
+  EXPECT_EQ(records["Реквизиты документа"].size(), 2u);
+
+  ImportFile("Kpt10SamePlot.xml");
+  TRef<IKorvanMapObject> plot = Plot();
+  ASSERT_TRUE(plot);
+  EXPECT_EQ(Row(*plot, "Данные земельного участка"),
+            (TRow{{"CadastralNumber", kPlot},
+                  {"CadastralNumberShort", "20"},
+                  {"CadastralNumberBlock", "47:07:1044002"},
+                  {"State", "06"},
+                  {"DateCreated", "2011-04-05"},
+                  {"Name", "01"},
+                  {"Category", "003001000000"},
+                  {"CadastralCostType", "383"},
+                  {"CadastralCost", "520000"},
+                  {"AreaType", "055"},
+                  {"Area", "1510"},
+                  {"LocAddressRegion", "47"},
+                  {"LocAddressLocalityType", "д"},
+                  {"LocAddressLocality", "Заречье"},
+                  {"LocAddressStreetType", "ул"},
+                  {"LocAddressStreet", "Мельничная"},
+                  {"LocAddressLevel1Type", "д"},
+                  {"LocAddressLevel1", "9а"},
+                  {"LocAddressNote", "д. Заречье, ул. Мельничная, д. 9а"},
+                  {"Utilization", "141001000000"},
+                  {"UtilizationByDoc", "для огородничества"},
+                  {"TerZoneNameZone", "Зона садоводства"},
+                  {"Encumbrance", "022006000000"}}));
+  for (const char* table : subTables) EXPECT_EQ(Rows(*plot, table), records[table]) << table;
+  EXPECT_EQ(plot->Shapes()->Count(), 1);
+}
+
+// A value typed by hand survives an update from a file that does not carry its field (a plan without a
+// cost or an area, an extract whose plot has no location), and one that carries it replaces it.
+TEST_F(UpdateImportTest, AValueTypedByHandStaysUntilAFileCarriesItsField) {
+  const struct {
+    const char* File;
+    const char* Plot;
+    const char* Field;
+    std::function<void(TTalmirFile&)> Drop; // leaves the field out of the file, nil when the file lacks it
+    const char* FromFile;                   // the file's value, nil when it lacks the field
+  } cases[] = {
+      {"Kpt10SamePlot.xml", kPlot, "CadastralCost",
+       [](TTalmirFile& aPlan) { PlanPlot(aPlan).FCadastralCost->FValue.clear(); }, "520000"},
+      {"Kpt10SamePlot.xml", kPlot, "Area", [](TTalmirFile& aPlan) { PlanPlot(aPlan).FArea->FValue.clear(); }, "1510"},
+      {"Kvzu07Rights.xml", "47:07:1044001:310", "LocAddressNote", nullptr, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Field);
+    ImportFile(c.File);
+    SetByHand({{c.Field, TVariant("777")}}, c.Plot);
+    ImportFile(c.File, c.Drop);
+    EXPECT_EQ(ValueText(*Plot(c.Plot), "Данные земельного участка", c.Field), "777");
+    if (!c.FromFile) continue;
+    ImportFile(c.File);
+    EXPECT_EQ(ValueText(*Plot(c.Plot), "Данные земельного участка", c.Field), c.FromFile);
+  }
 }
 
 } // namespace

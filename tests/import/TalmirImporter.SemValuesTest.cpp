@@ -46,37 +46,55 @@ protected:
   TImportLayer FRealty;
 };
 
-// Each value passes the checks of the field it goes to; what fails them is logged, never raised.
+// Each value passes the checks of the field it goes to; what fails them is logged, never raised, and
+// leaves the field's earlier value.
 TEST_F(SemValuesTest, ValuesAreCheckedAgainstTheirField) {
+  const std::string tooLong = "Это значение было проигнорировано и не записано в поле объекта. Сам объект импортирован.";
   struct TCase {
     const char* Field;
+    std::string Before; // written first when not empty
     std::string Text;
-    std::string Stored; // "<null>" for none; dates are compared as dates
-    const char* Warning; // part of the warning expected, or nullptr
+    std::string Stored;  // "<null>" for none; dates are compared as dates
+    std::string Warning; // part of the warning expected, or empty
+    std::string Error;   // part of the error line expected, or empty
   } cases[] = {
-      {"CadastralNumber", "  47:07:1044001:310 ", "47:07:1044001:310", nullptr},
-      {"UtilizationByDoc", " \t ", "<null>", nullptr},
-      {"Category", "003002000000", "003002000000", nullptr},
-      {"State", "99", "<null>", "недопустимым в качестве ключевого поля для справочника \"Статус объекта недвижимости\""},
-      {"Area", "1200,5", "1200.5", nullptr},
-      {"CadastralCost", "около миллиона", "<null>", "\"около миллиона\" не является числом"},
-      {"DateCreated", "2010-01-11", "2010-01-11", nullptr},
-      {"FoundationDate", "2019-07-01T10:00:00+03:00", "2019-07-01", nullptr},
-      {"LocAddressNote", "", "<null>", nullptr},
-      // Cut to the size of this very field (10 characters), not of another.
-      {"LocAddressPostalCode", "123456789012", "1234567890", "превышает размер поля \"LocAddressPostalCode\" (10 символов)"},
-      // Characters, not bytes: 50 Cyrillic letters fit, the 51st is cut off whole.
-      {"LocAddressLevel1", Repeat("Ж", 51), Repeat("Ж", 50), "Значение записано в поле объекта сокращенным"},
-      {"LocAddressLevel2", Repeat("Ж", 50), Repeat("Ж", 50), nullptr},
+      {"CadastralNumber", "", "  47:07:1044001:310 ", "47:07:1044001:310", "", ""},
+      {"UtilizationByDoc", "огород", " \t ", "<null>", "", ""},
+      {"Category", "", "003002000000", "003002000000", "", ""},
+      {"State", "06", "99", "06",
+       "недопустимым в качестве ключевого поля для справочника \"Статус объекта недвижимости\"", ""},
+      // Numbers and dates are the host's to convert: either separator, an agency date with its zone.
+      {"Area", "", "1200,5", "1200.5", "", ""},
+      {"CadastralCost", "480000", "около миллиона", "480000", "",
+       "Значение поля \"CadastralCost\" не удалось преобразовать"},
+      {"DateCreated", "", "2010-01-11", "2010-01-11", "", ""},
+      {"FoundationDate", "", "2019-07-01T10:00:00+03:00", "2019-07-01", "", ""},
+      {"LocAddressNote", "", "", "<null>", "", ""},
+      // One character too many for this very field (10 characters): refused whole.
+      {"LocAddressPostalCode", "188800", "12345678901", "188800",
+       "Значение \"12345678901\" превышает размер поля \"LocAddressPostalCode\" (10 символов) в таблице "
+       "\"Данные земельного участка\". " + tooLong, ""},
+      // Characters, not bytes: 50 Cyrillic letters fit, 51 do not.
+      {"LocAddressLevel1", "", Repeat("Ж", 51), "<null>", "превышает размер поля \"LocAddressLevel1\" (50 символов)", ""},
+      {"LocAddressLevel2", "", Repeat("Ж", 50), Repeat("Ж", 50), "", ""},
+      // A field with a reference book is limited by the book's field "NAME" (255), not by its own size
+      // (20): a longer text is no code of the book.
+      {"Name", "01", std::string(256, '1'), "01", "превышает размер поля \"Name\" (255 символов)", ""},
+      {"Utilization", "", std::string(21, '1'), "<null>", "недопустимым в качестве ключевого поля", ""},
   };
   TRef<IKorvanMapObject> object = NewParcel();
+  for (const TCase& c : cases)
+    if (!c.Before.empty()) SetSemValue(*Importer, *object, kTableParcels, 0, c.Before, c.Field);
+  Importer->CommitChanges();
+  ASSERT_EQ(Importer->Warnings(), std::vector<std::string>{});
+  object = Importer->KorvanMapObjects().GetObject(object->Id());
   for (const TCase& c : cases)
     SetSemValue(*Importer, *object, kTableParcels, 0, c.Text, c.Field);
   SetSemValue(*Importer, *object, kTableParcels, 0, "синий", "Colour");
   Importer->CommitChanges();
 
   TRef<IKorvanMapObject> stored = Stored(object->Id());
-  size_t warnings = 0;
+  size_t warnings = 0, errors = 0;
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Field);
     if (std::string(c.Field).find("Date") != std::string::npos) {
@@ -85,19 +103,25 @@ TEST_F(SemValuesTest, ValuesAreCheckedAgainstTheirField) {
     } else {
       EXPECT_EQ(ValueText(*stored, "Данные земельного участка", c.Field), c.Stored);
     }
-    if (!c.Warning) continue;
-    ASSERT_LT(warnings, Importer->Warnings().size());
-    const std::string& line = Importer->Warnings()[warnings++];
-    EXPECT_NE(line.find(c.Warning), std::string::npos) << line;
-    // The warning names the layer and the object.
-    EXPECT_NE(line.find("Слой: \"Земельные участки\", Объект \"" + object->Id() + "\""), std::string::npos) << line;
+    if (!c.Warning.empty()) {
+      ASSERT_LT(warnings, Importer->Warnings().size());
+      const std::string& line = Importer->Warnings()[warnings++];
+      EXPECT_NE(line.find(c.Warning), std::string::npos) << line;
+      // The warning names the layer and the object.
+      EXPECT_NE(line.find("Слой: \"Земельные участки\", Объект \"" + object->Id() + "\""), std::string::npos) << line;
+    }
+    if (!c.Error.empty()) {
+      ASSERT_LT(errors, Importer->Errors().size());
+      EXPECT_NE(Importer->Errors()[errors].find(c.Error), std::string::npos) << Importer->Errors()[errors];
+      ++errors;
+    }
   }
   EXPECT_EQ(Importer->Warnings().size(), warnings);
-  ASSERT_EQ(Importer->Errors().size(), 1u);
-  EXPECT_NE(Importer->Errors()[0].find(
+  ASSERT_EQ(Importer->Errors().size(), errors + 1);
+  EXPECT_NE(Importer->Errors()[errors].find(
                 "\tОшибка: Критическая ошибка: Не найдено поле \"Colour\" в таблице \"Данные земельного участка\""),
             std::string::npos)
-      << Importer->Errors()[0];
+      << Importer->Errors()[errors];
 }
 
 // Rights with their owners and documents, then encumbrances with the persons in whose favour they are and
@@ -148,8 +172,9 @@ TEST_F(SemValuesTest, RightsAndEncumbrancesFillTheirTables) {
   EXPECT_EQ(Records(object->Id(), "Сведения об ограничениях (обременениях) прав"), 1);
 }
 
-// Parameter values are numbers with either separator; one that is none is Null with a warning, never 0;
-// an empty list leaves no parameters of an earlier write.
+// Parameter values are numbers with either separator; one that is none is Null with a warning, never 0.
+// An empty list of either writer leaves the parameters of an earlier write; a list with items replaces
+// them.
 TEST_F(SemValuesTest, ParametersAreNumbersOrNull) {
   TKeyParameterList parameters;
   for (auto [type, value] : {std::pair{"01", "350,5"}, {"02", "много"}, {"05", ""}}) {
@@ -172,8 +197,10 @@ TEST_F(SemValuesTest, ParametersAreNumbersOrNull) {
   EXPECT_NE(Importer->Warnings()[0].find("\"много\" не является числом"), std::string::npos);
 
   WriteKeyParameters(*Importer, *Importer->KorvanMapObjects().GetObject(object->Id()), TKeyParameterList());
+  WriteConstructionParameters(*Importer, *Importer->KorvanMapObjects().GetObject(object->Id()),
+                              EVBaseFile::TBaseParameters());
   Importer->CommitChanges();
-  EXPECT_EQ(Records(object->Id(), table), 0);
+  EXPECT_EQ(Records(object->Id(), table), 3);
 
   EVBaseFile::TBaseParameters base;
   TRef<EVBaseFile::TBaseParameter> measures = MakeRef<EVBaseFile::TBaseParameter>();
@@ -188,6 +215,45 @@ TEST_F(SemValuesTest, ParametersAreNumbersOrNull) {
   EXPECT_EQ(ValueText(*stored, table, "Value", 0), "5.5");
   EXPECT_EQ(ValueText(*stored, table, "Parameter", 1), "05");
   EXPECT_EQ(ValueText(*stored, table, "Value", 1), "80");
+}
+
+// Infinity and NaN, however spelled, are no numbers: the area of a plot or a block and a parameter's value
+// refuse them with the very line a text that is no number gets, and keep nothing.
+TEST_F(SemValuesTest, InfinityAndNaNAreNoNumbers) {
+  TRef<IKorvanMapObject> parcel = NewParcel(), realty = NewRealtyObject();
+  TImportLayer blocks = PrepareImportLayer(*Importer, *Map(), ilkCadastralBlocks);
+  TRef<IKorvanMapObject> block = Importer->KorvanMapObjects().AddObject(blocks.Layer->Id());
+  // The error and warning lines of writing aText into each, without their time stamps and with aText
+  // masked.
+  const auto lines = [&](const std::string& aText) {
+    Importer->Clear();
+    SetSemValue(*Importer, *parcel, kTableParcels, 0, aText, "Area");
+    SetSemValue(*Importer, *block, kTableCadastralBlocks, 0, aText, "Area");
+    TKeyParameterList parameters;
+    TRef<TKeyParameter> parameter = MakeRef<TKeyParameter>();
+    parameter->FTypeCode = "05";
+    parameter->FValue = aText;
+    parameters.Add(parameter.Get());
+    WriteKeyParameters(*Importer, *realty, parameters);
+    std::vector<std::string> result;
+    for (const auto* list : {&Importer->Errors(), &Importer->Warnings()})
+      for (std::string line : *list) {
+        line.erase(0, line.find('\t'));
+        if (const size_t at = line.find(aText); at != std::string::npos) line.replace(at, aText.size(), "<text>");
+        result.push_back(line);
+      }
+    return result;
+  };
+  const std::vector<std::string> noNumber = lines("много");
+  ASSERT_EQ(noNumber.size(), 3u);
+  for (const char* spelling : {"inf", "+inf", "-INF", "  inf ", "Infinity", "nan", "-NaN"}) {
+    SCOPED_TRACE(spelling);
+    EXPECT_EQ(lines(spelling), noNumber);
+  }
+  Importer->CommitChanges();
+  EXPECT_EQ(ValueText(*Stored(parcel->Id()), "Данные земельного участка", "Area"), "<null>");
+  EXPECT_EQ(ValueText(*Stored(block->Id()), "Данные кадастрового квартала", "Area"), "<null>");
+  EXPECT_EQ(ValueText(*Stored(realty->Id()), "Характеристики сооружений и незавершенных объектов", "Value"), "<null>");
 }
 
 // Records every table and field written; answers as a new object would.

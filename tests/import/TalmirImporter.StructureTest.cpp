@@ -60,6 +60,62 @@ private:
   TRef<IKorvanStyles> FInner;
 };
 
+// New semantic tables whose database table name another connection takes once, with the name: the moment
+// it is set (aTakeAt 0), or when the table's structure is asked for the aTakeAt-th time.
+class TNameTakingTable : public TRefObject, public IKorvanSemTable {
+public:
+  using TTake = std::function<void(const std::string&)>;
+  TNameTakingTable(TRef<IKorvanSemTable> anInner, TTake& aTake, int aTakeAt)
+      : FInner(std::move(anInner)), FTake(aTake), FTakeAt(aTakeAt) {}
+  std::string Id() override { return FInner->Id(); }
+  std::string Name() override { return FInner->Name(); }
+  void SetName(const std::string& aName) override { FInner->SetName(aName); }
+  std::string DbTableName() override { return FInner->DbTableName(); }
+  void SetDbTableName(const std::string& aName) override {
+    FInner->SetDbTableName(aName);
+    if (FTakeAt == 0) Take();
+  }
+  int32_t LinkType() override { return FInner->LinkType(); }
+  void SetLinkType(int32_t aLinkType) override { FInner->SetLinkType(aLinkType); }
+  std::string OwnerId() override { return FInner->OwnerId(); }
+  TRef<IKorvanSemFields> Fields() override { return FInner->Fields(); }
+  TRef<IKorvanSemDbTable> DbTable() override {
+    TRef<IKorvanSemDbTable> table = FInner->DbTable();
+    if (++FAsked == FTakeAt) Take();
+    return table;
+  }
+  TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
+  void Save() override { FInner->Save(); }
+  TRef<IKorvanSysObjectInfo> OwnerLayer() override { return FInner->OwnerLayer(); }
+  void Delete() override { FInner->Delete(); }
+
+private:
+  void Take() {
+    if (FTake) std::exchange(FTake, nullptr)(FInner->DbTableName());
+  }
+  TRef<IKorvanSemTable> FInner;
+  TTake& FTake;
+  int FTakeAt;
+  int FAsked = 0;
+};
+
+class TNameTakingTables : public TRefObject, public IKorvanSemTables {
+public:
+  TNameTakingTables(TRef<IKorvanSemTables> anInner, TNameTakingTable::TTake aTake, int aTakeAt)
+      : FInner(std::move(anInner)), FTake(std::move(aTake)), FTakeAt(aTakeAt) {}
+  int32_t Count() override { return FInner->Count(); }
+  TRef<IKorvanSemTable> Item(int32_t anIndex) override { return FInner->Item(anIndex); }
+  TRef<IKorvanSemTable> Add() override { return MakeRef<TNameTakingTable>(FInner->Add(), FTake, FTakeAt); }
+  TRef<IKorvanSemTable> AddWithId(const std::string& anId) override {
+    return MakeRef<TNameTakingTable>(FInner->AddWithId(anId), FTake, FTakeAt);
+  }
+
+private:
+  TRef<IKorvanSemTables> FInner;
+  TNameTakingTable::TTake FTake;
+  int FTakeAt;
+};
+
 using StructureTest = ImportEngineFixture;
 
 // A style is saved with its name, flags and options before its painter is added, and again after: when
@@ -255,6 +311,37 @@ TEST_F(StructureTest, SchemaGapsEndTheStructureWithTheirTexts) {
   book->FFields.Delete(1);
   EXPECT_EQ(FailureOf([&] { EnsureSemField(*Importer, *table, "AccountNumber"); }),
             "Критическая ошибка: В структуре у справочника \"" + book->FCaption + "\" количество полей меньше двух");
+}
+
+// Two imports on one store file that both make a layer's first table of a caption: the one whose chosen
+// database table name the other took first, at any point before its own table was made, takes the next
+// free name and gets every field of its definition; the other's table stays as it was.
+TEST_F(StructureTest, ADatabaseTableNameTakenMeanwhileGivesWayToTheNextFreeOne) {
+  for (const int takeAt : {0, 1, 2}) {
+    SCOPED_TRACE(takeAt);
+    TearDown();
+    SetUp();
+    TRef<IKorvanLayer> layer = FindOrCreateLayer(*Importer, *Map(), "Зоны");
+    TRef<THostDb> other = THostDb::Open(FileName());
+    std::string taken;
+    const auto take = [&](const std::string& aName) {
+      taken = aName;
+      TRef<IKorvanSemDbTable> table = other->DbTables()->CreateTable(aName);
+      table->Fields()->AddField("Чужое", kftString, 10, 0, 0);
+      table->ApplyStructure();
+    };
+    TRef<IKorvanSemTables> tables = MakeRef<TNameTakingTables>(layer->SemTables(), take, takeAt);
+    EXPECT_EQ(FailureOf([&] {
+                FindOrCreateSemTable(*Importer, *tables, "Данные зоны", 0, "Zones");
+                EnsureZonesTable(*Importer, *layer);
+              }),
+              "");
+    EXPECT_EQ(taken, "Zones");
+    TRef<IKorvanSemTable> made = Table(*layer, "Данные зоны");
+    EXPECT_EQ(made->DbTableName(), "Zones1");
+    EXPECT_EQ(ColumnNames(*made), (std::vector<std::string>{"Description", "AccountNumber", "CadastralNumberBlock"}));
+    EXPECT_EQ(Query("SELECT group_concat(name) FROM pragma_table_info('Zones')"), "Чужое");
+  }
 }
 
 } // namespace

@@ -1,9 +1,10 @@
 // The main road: the host program loads the add-on, the user opens the wizard from the menu, adds agency
 // files through the open dialog, walks the pages, runs the import, reads the log and moves the map view
 // to what was imported; a second run in update mode changes no counts. With PARVEK_E2E_DIR set, every
-// agency file of that folder is imported the same way and the counts per layer are printed (the database
-// is copied whole into the folder PARVEK_E2E_KEEP names). Message boxes are answered and their texts
-// printed, so that a run that fails ends.
+// agency file of that folder is imported the same way, into the entry of the wizard's map list that
+// PARVEK_E2E_MAP gives (0, a new map for each file, unless set), and the counts per layer are printed (the
+// database is copied whole into the folder PARVEK_E2E_KEEP names). Message boxes are answered and their
+// texts printed, so that a run that fails ends.
 
 #include <gtest/gtest.h>
 
@@ -22,10 +23,12 @@
 #include <QTreeWidget>
 #include <sqlite3.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <sstream>
 
 #include "apps/korvan-host/HostWindow.h"
 #include "tests/shell/module/ModuleFixture.h"
@@ -169,10 +172,10 @@ protected:
   }
   std::string LogText() { return Child<QTextBrowser>(Form, "LogRichEdit")->toPlainText().toStdString(); }
 
-  // Imports every agency file of a folder as the README offers it and prints what was listed, the log and
-  // the objects per layer. A name the open dialog cannot take (not in the locale's encoding) is printed
-  // and left out.
-  void ImportFolder(const std::string& aFolder) {
+  // Imports every agency file of a folder as the README offers it, into the entry aMap of the wizard's map
+  // list, and prints what was listed, the log and the objects per layer. A name the open dialog cannot take
+  // (not in the locale's encoding) is printed and left out.
+  void ImportFolder(const std::string& aFolder, int aMap = 0) {
     std::vector<std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(aFolder)) {
       if (!entry.is_regular_file() || entry.path().extension() != ".xml") continue;
@@ -183,6 +186,10 @@ protected:
     std::sort(files.begin(), files.end());
     ASSERT_FALSE(files.empty()) << "no .xml file in " << aFolder;
     AddFiles(files);
+    QComboBox* maps = Child<QComboBox>(Form, "cbbMaps");
+    ASSERT_TRUE(aMap >= 0 && aMap < maps->count()) << "the map list has no entry " << aMap << " (0 to " << maps->count() - 1 << ")";
+    maps->setCurrentIndex(aMap);
+    std::cout << "into: " << maps->currentText().toStdString() << "\n";
     QTreeWidget* list = Child<QTreeWidget>(Form, "lvFiles");
     for (int i = 0; i < list->topLevelItemCount(); ++i)
       std::cout << list->topLevelItem(i)->text(3).toStdString() << ": " << list->topLevelItem(i)->text(1).toStdString() << " "
@@ -233,16 +240,22 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   QPushButton* goTo = Child<QPushButton>(Form, "GoToImportedObjectsButton");
   std::vector<std::string> saved;
   for (const auto& entry : std::filesystem::directory_iterator(Folder() + "/config/Parvek")) saved.push_back(entry.path().filename());
-  // The run's log and, for the objects the fixtures give without coordinates, its warnings; no error log.
+  // The run's log, for the objects the fixtures give without coordinates its warnings, and its errors: the
+  // unified-register fixtures carry marker texts where numbers and dates go, which the host refuses. No
+  // other file has an error, and no other error is logged.
   const auto savedAs = [&](const std::string& aBase) {
     return std::count_if(saved.begin(), saved.end(), [&](const std::string& aName) { return aName.rfind(aBase + "_", 0) == 0; });
   };
   EXPECT_EQ(savedAs("ParvekLogs"), 1) << log;
-  EXPECT_EQ(savedAs("ParvekErrors"), 0) << log;
-  EXPECT_EQ(savedAs("ParvekLogs") + savedAs("ParvekWarnings"), static_cast<long>(saved.size()));
+  EXPECT_EQ(savedAs("ParvekErrors"), 1) << log;
+  EXPECT_EQ(savedAs("ParvekLogs") + savedAs("ParvekWarnings") + savedAs("ParvekErrors"), static_cast<long>(saved.size()));
+  std::istringstream lines(log);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("Ошибка: ") != std::string::npos) EXPECT_NE(line.find("не удалось преобразовать"), std::string::npos) << line;
+    if (line.find("файл содержит ошибки") != std::string::npos) EXPECT_NE(line.find("/formats/extracts/"), std::string::npos) << line;
+  }
 
   EXPECT_EQ(log.find("файл не может быть прочитан"), std::string::npos) << log;
-  EXPECT_EQ(log.find("с ошибками"), std::string::npos) << log;
   const std::map<std::string, int> first = ObjectsPerLayer(Folder() + "/host.gpkg");
   int total = 0;
   for (const auto& [layer, count] : first) {
@@ -338,11 +351,48 @@ TEST(ImportEndToEndFolders, RunsOnTheUsersFilesGetFoldersOfTheirOwn) {
   std::filesystem::remove_all(base);
 }
 
+// The entry of the wizard's map list PARVEK_E2E_MAP names: 0 (a new map for each file) when unset, -1 for a
+// text that is no number.
+int MapFromEnvironment() {
+  const char* text = std::getenv("PARVEK_E2E_MAP");
+  if (!text || !*text) return 0;
+  char* end = nullptr;
+  const long map = std::strtol(text, &end, 10);
+  return *end || map < 0 || map > 1000 ? -1 : static_cast<int>(map);
+}
+
 TEST_F(ImportEndToEndTest, AgencyFilesOfAFolderNamedByTheEnvironment) {
   const char* folder = std::getenv("PARVEK_E2E_DIR");
   if (!folder || !*folder) GTEST_SKIP() << "PARVEK_E2E_DIR names no folder of agency files";
-  ImportFolder(folder);
+  ImportFolder(folder, MapFromEnvironment());
   if (const char* keep = std::getenv("PARVEK_E2E_KEEP"); keep && *keep) KeepDatabase(Folder() + "/host.gpkg", keep);
+}
+
+// PARVEK_E2E_MAP=2 takes the files of the folder one after another into the project's map: a second copy
+// of a plan updates the objects the first wrote. Without it each file gets a map of its own.
+TEST_F(ImportEndToEndTest, TheFilesOfAFolderGoIntoTheMapTheEnvironmentNames) {
+  const std::string folder = Folder() + "/agency";
+  std::filesystem::create_directories(folder);
+  for (const char* name : {"/first.xml", "/second.xml"})
+    std::filesystem::copy_file(QEL_TEST_DATA_DIR "/shell/wizard/PlanWest.xml", folder + name);
+  const char* given = std::getenv("PARVEK_E2E_MAP");
+  const std::string previous = given ? given : "";
+  ::setenv("PARVEK_E2E_MAP", "2", 1);
+  const int map = MapFromEnvironment();
+  if (given)
+    ::setenv("PARVEK_E2E_MAP", previous.c_str(), 1);
+  else
+    ::unsetenv("PARVEK_E2E_MAP");
+  ImportFolder(folder, map);
+  const std::map<std::string, int> once = ObjectsPerLayer(Folder() + "/host.gpkg");
+  EXPECT_EQ(LogText().find("с ошибками"), std::string::npos) << LogText();
+  EXPECT_FALSE(once.empty());
+  // The same files again, each into a map of its own: every layer name twice, twice the objects.
+  Child<QPushButton>(Form, "BtnPrev")->click();
+  Child<QComboBox>(Form, "cbbMaps")->setCurrentIndex(0);
+  Child<QPushButton>(Form, "btnNext")->click();
+  for (const auto& [layer, count] : ObjectsPerLayer(Folder() + "/host.gpkg"))
+    EXPECT_EQ(count, 3 * once.at(layer)) << layer;
 }
 
 } // namespace

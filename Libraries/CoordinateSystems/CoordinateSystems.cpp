@@ -338,10 +338,7 @@ void WriteCSListLines(const std::string& aFileName, const std::vector<std::strin
     text += line;
     text += kCRLF;
   }
-  std::string bytes = Utf8ToAnsi(text);
-  // Code page 1251 unless the text holds a character it cannot: that text goes as UTF-8 with its mark,
-  // the other form the lists are read in, rather than with the character lost.
-  if (AnsiToUtf8(bytes) != text) bytes = "\xEF\xBB\xBF" + text;
+  const std::string bytes = Utf8ToAnsiOrMarkedUtf8(text);
   TFileStream file(aFileName, fmCreate);
   file.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }

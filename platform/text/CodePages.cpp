@@ -305,3 +305,10 @@ std::string_view Utf8Left(std::string_view aText, size_t aCount) {
   }
   return aText.substr(0, pos);
 }
+
+std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText) {
+  std::string bytes = Utf8ToAnsi(aText);
+  // A character the code page cannot hold comes back as another one.
+  if (AnsiToUtf8(bytes) != aText) return "\xEF\xBB\xBF" + std::string(aText);
+  return bytes;
+}

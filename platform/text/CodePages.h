@@ -42,6 +42,10 @@ inline std::string Utf8ToAnsi(std::string_view aText) { return FromUtf8(aText, C
 inline std::string OemToUtf8(std::string_view aBytes) { return ToUtf8(aBytes, CP_OEM_866); }
 inline std::string Utf8ToOem(std::string_view aText) { return FromUtf8(aText, CP_OEM_866); }
 
+// The bytes of a stored text file: code page 1251, or, when the text holds a character 1251 cannot,
+// UTF-8 after its byte-order mark, the other form such files are read in, rather than the character lost.
+std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText);
+
 // Decodes one buffer of a byte stream in a stateless code page into code points, appending each character
 // to aChars and the offset of its first byte in aBytes to anOffsets. A sequence that does not decode
 // becomes U+FFFD and decoding goes on, as in ToUtf8. Unless aFinal, an incomplete character at the end of

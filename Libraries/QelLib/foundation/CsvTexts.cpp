@@ -152,10 +152,7 @@ void WriteCsvFile(const std::string& aFileName, const std::vector<std::string>& 
     text += line;
     text += "\r\n";
   }
-  std::string bytes = Utf8ToAnsi(text);
-  // A character the code page cannot hold comes back as another one.
-  if (AnsiToUtf8(bytes) != text) bytes = std::string(kUtf8Bom) + text;
-  SaveFileAtomically(aFileName, bytes);
+  SaveFileAtomically(aFileName, Utf8ToAnsiOrMarkedUtf8(text));
 }
 
 void SaveFileAtomically(const std::string& aFileName, std::string_view aBytes) {

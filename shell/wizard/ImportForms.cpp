@@ -367,7 +367,7 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
         SetSourceCoordinateSystem(def);
     });
   });
-  connect(CSResetButton, &QPushButton::clicked, this, [this] { RunGuarded([&] { SetSourceCoordinateSystem(FDatabaseCoordinateReferences); }); });
+  connect(CSResetButton, &QPushButton::clicked, this, guarded(&TImportForm::CSResetButtonClick));
   connect(LogRichEdit, &QTextBrowser::anchorClicked, this, [this](const QUrl& aLink) {
     RunGuarded([&] { OpenLogLink(StdStr(aLink.toString())); });
   });
@@ -690,6 +690,9 @@ void TImportForm::SetSourceCoordinateSystem(const TCoordinateReferenceDef& aRefe
   CsMemo->moveCursor(QTextCursor::Start);
   CsMemo->verticalScrollBar()->setValue(0);
 }
+
+// Shows the current source system again; the system itself stays as it is.
+void TImportForm::CSResetButtonClick() { SetSourceCoordinateSystem(FSourceCoordinateReferences); }
 
 void TImportForm::FillMapList() {
   if (!FKorvan) return;

@@ -270,10 +270,17 @@ TEST_F(ImportFormTest, SourceSystemTextsAndReset) {
   EXPECT_EQ(StdStr(form.CsMemo->toPlainText()).rfind("Параметры исходной СК, совпадают", 0), 0u);
   TCoordinateReferenceDef other = database;
   other.FParameters = "+proj=tmerc +lon_0=42";
+  other.FCaption = "МСК Ольховка, зона 2";
   form.SetSourceCoordinateSystem(other);
-  EXPECT_EQ(StdStr(form.CsMemo->toPlainText()).rfind("Данные будут импортированы с трансформацией", 0), 0u);
+  const std::string memo = StdStr(form.CsMemo->toPlainText());
+  EXPECT_EQ(memo.rfind("Данные будут импортированы с трансформацией", 0), 0u);
+  // "Сбросить" shows the current source system again and leaves it as it is.
+  form.CsEdit->clear();
+  form.CsMemo->clear();
   form.CSResetButton->click();
-  EXPECT_TRUE(form.SourceCoordinateReference().IsSameDatum(database));
+  EXPECT_TRUE(form.SourceCoordinateReference().IsSameDatum(other));
+  EXPECT_EQ(StdStr(form.CsEdit->text()), "МСК Ольховка, зона 2");
+  EXPECT_EQ(StdStr(form.CsMemo->toPlainText()), memo);
   form.SetSourceCoordinateSystem(TCoordinateReferenceDef());
   EXPECT_EQ(StdStr(form.CsMemo->toPlainText()).rfind("Исходная система координат не определена", 0), 0u);
 }

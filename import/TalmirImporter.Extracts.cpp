@@ -1,6 +1,7 @@
 #include "import/TalmirImporter.Extracts.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,6 @@ template <class TList> TContours BuildContours(const TList& aList) {
     contours.push_back(spatial ? spatial->CreateContour() : MakeRef<TContour>());
   }
   return contours;
-}
-
-bool AnyWithParts(const TContours& aContours) {
-  for (const TRef<TContour>& contour : aContours)
-    if (contour->Count() > 0) return true;
-  return false;
 }
 
 const TCommonData* CommonOf(const TObjectCommonData* anObject) {
@@ -173,17 +168,18 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
     }
     anImporter.CheckStopped();
   }
+  // Every part is one shape, ignoring or not: a contour without elements stands in it as the origin.
   for (const TContours& part : aPlot.Parts) {
-    if (ignore && !AnyWithParts(part)) continue;
     TRef<IKorvanContour> shape = object->Shapes()->Add(-1, style)->Contour();
     for (const TRef<TContour>& contour : part) {
       if (contour->Count() > 0) {
         WriteGeometry(anImporter, number, *contour, *shape, true);
         caption(*contour);
-      } else if (!ignore) {
+      } else {
         AddOriginVertex(*shape);
       }
     }
+    // A part without any contour would be a shape without a vertex.
     if (shape->PartCount() == 0) AddOriginVertex(*shape);
     anImporter.CheckStopped();
   }
@@ -199,13 +195,14 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
   anImporter.CheckStopped();
 }
 
+// aLandUnit: the number of the first land unit the record links to; none when it links to none.
 template <class TRecord>
 void WriteLandValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRecord& aRecord,
-                     const std::string& aNumber, const std::string& aLandUnit) {
+                     const std::string& aNumber, const std::optional<std::string>& aLandUnit) {
   const std::string_view table = kTableParcels;
   SetText(anImporter, anObject, table, aNumber, "CadastralNumber");
   SetText(anImporter, anObject, table, GetShortCadastralNumber(aNumber), "CadastralNumberShort");
-  if (!aLandUnit.empty()) SetText(anImporter, anObject, table, aLandUnit, "CadastralNumberLandUnit");
+  if (aLandUnit) SetText(anImporter, anObject, table, *aLandUnit, "CadastralNumberLandUnit");
   const auto* object = aRecord.FObject.Get();
   const TCommonData* common = object ? object->FCommonData.Get() : nullptr;
   SetText(anImporter, anObject, table, TextOf(common, &TCommonData::FQuarterCadNumber),
@@ -228,8 +225,9 @@ void WriteLandValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject, co
     WriteExtractAddress(anImporter, anObject, table, *address);
 }
 
-template <class TNumbers> std::string FirstCadNumber(const TNumbers& aNumbers) {
-  return aNumbers.Count() > 0 ? aNumbers.Items(0)->FCadNumber : std::string();
+template <class TNumbers> std::optional<std::string> FirstCadNumber(const TNumbers& aNumbers) {
+  if (aNumbers.Count() == 0) return std::nullopt;
+  return aNumbers.Items(0)->FCadNumber;
 }
 
 } // namespace
@@ -246,7 +244,7 @@ void ImportAboutPropertyLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap
     for (int32_t i = 0; i < record.FObjectParts.Count(); ++i)
       plot.Parts.push_back(BuildContours(record.FObjectParts.Items(i)->FContours));
   plot.HasContoursOrParts = !plot.Contours.empty() || record.FObjectParts.Count() > 0;
-  std::string landUnit;
+  std::optional<std::string> landUnit;
   if (const TCadLinksLandAll* links = record.FCadLinks.Get())
     if (const TCommonLand* common = links->FCommonLand.Get())
       landUnit = FirstCadNumber(common->FCommonLandParts);
@@ -266,7 +264,7 @@ void ImportBaseParamsLand(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
     plot.Number = TextOf(object->FCommonData.Get(), &TCommonData::FCadNumber);
   plot.Contours = BuildContours(record.FContours);
   plot.HasContoursOrParts = !plot.Contours.empty();
-  std::string landUnit;
+  std::optional<std::string> landUnit;
   if (const TCadLinksLandIncludedOld* links = record.FCadLinks.Get())
     landUnit = FirstCadNumber(links->FIncludedObjects);
   plot.Values = [&](IKorvanMapObject& anObject) {

@@ -367,7 +367,7 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
         SetSourceCoordinateSystem(def);
     });
   });
-  connect(CSResetButton, &QPushButton::clicked, this, [this] { RunGuarded([&] { SetSourceCoordinateSystem(FDatabaseCoordinateReferences); }); });
+  connect(CSResetButton, &QPushButton::clicked, this, guarded(&TImportForm::CSResetButtonClick));
   connect(LogRichEdit, &QTextBrowser::anchorClicked, this, [this](const QUrl& aLink) {
     RunGuarded([&] { OpenLogLink(StdStr(aLink.toString())); });
   });
@@ -691,6 +691,9 @@ void TImportForm::SetSourceCoordinateSystem(const TCoordinateReferenceDef& aRefe
   CsMemo->verticalScrollBar()->setValue(0);
 }
 
+// Shows the current source system again; the system itself stays as it is.
+void TImportForm::CSResetButtonClick() { SetSourceCoordinateSystem(FSourceCoordinateReferences); }
+
 void TImportForm::FillMapList() {
   if (!FKorvan) return;
   TRef<IKorvanDb> db = FKorvan->ActiveDb();
@@ -939,10 +942,6 @@ void TImportForm::RunImport() {
   ProgressBar->setMaximum(lvFiles->topLevelItemCount());
   ProgressBar->setValue(0);
 
-  int imported = 0;
-  int skipped = 0;
-  // Importer warnings or objects without geometry went into the warnings, not only skipped files.
-  bool fileWarnings = false;
   std::string failure;
   std::exception_ptr failureError;
   try {
@@ -964,14 +963,10 @@ void TImportForm::RunImport() {
       const std::string path = StdStr(item->text(colPath));
       if (item->data(colKind, kRoleKind).toInt() == -1) {
         LogLine({caption, version, path, "файл не может быть прочитан: " + StdStr(item->text(colInfo))}, llkError);
-        ++skipped;
         continue;
       }
-      if (caption == kUnknownKind || caption.empty()) {
-        LogLine({kUnknownKind, version, path, "файл пропущен: вид файла не распознан"}, llkWarning);
-        ++skipped;
-        continue;
-      }
+      // The list shows such a file as unknown before the run; the run passes over it in silence.
+      if (caption == kUnknownKind) continue;
       importer.Clear();
       try {
         ImportListedFile(importer, path, version, caption);
@@ -983,10 +978,8 @@ void TImportForm::RunImport() {
         if (!importer.Warnings().empty()) {
           LogLine({caption, version, path, "файл содержит предупреждения"}, llkWarning);
           AddLogLines(importer.Warnings(), llkWarning, {});
-          fileWarnings = true;
         }
         if (!importer.ObjectsWithoutGeometry().empty()) {
-          fileWarnings = true;
           LogLine({caption, version, path,
                    "файл содержит объекты без геометрии. Эти объекты не были импортированы, т.к. в общих настройках установлен признак "
                    "\"Игнорировать элементы без координат\". "},
@@ -995,7 +988,6 @@ void TImportForm::RunImport() {
           AddLogLines(importer.ObjectsWithoutGeometry(), llkWarning, "\t");
         }
         LogLine({caption, version, path, "файл импортирован"}, llkInformation);
-        ++imported;
       } catch (const EExecutionTerminated&) {
         throw;
       } catch (const std::exception& e) {
@@ -1012,11 +1004,9 @@ void TImportForm::RunImport() {
     failure = e.what();
     failureError = std::current_exception();
   }
-  if (skipped > 0) LogLine({Format("Пропущено файлов: %d", {static_cast<int64_t>(skipped)})}, llkWarning);
   // How the run ended, before the logs are saved, so that each saved log says it too.
   if (failureError) LogLine({failure == kStopped ? "Процесс импорта остановлен" : "Процесс импорта прерван: " + failure}, llkError);
   else if (!FErrors.empty()) LogLine({"Процесс импорта завершен с ошибками"}, llkHeader);
-  else if (imported == 0) LogLine({"Процесс импорта завершен: ни один файл не импортирован"}, llkHeader);
   else LogLine({"Процесс импорта завершен"}, llkHeader);
 
   // The logs are saved whatever happened; a log that cannot be written leaves the others saved.
@@ -1037,9 +1027,7 @@ void TImportForm::RunImport() {
   GoToImportedObjectsButton->setEnabled(!DRectIsEmpty(FImportedObjectsBounds));
 
   if (!logPath.empty()) AddLinkLine("Журнал процесса импорта сохранен в файле", logPath);
-  if (!warningPath.empty())
-    AddLinkLine(fileWarnings ? "Журнал описания объектов без геометрии сохранен в файле:" : "Журнал пропущенных файлов сохранен в файле:",
-                warningPath);
+  if (!warningPath.empty()) AddLinkLine("Журнал описания объектов без геометрии сохранен в файле:", warningPath);
   if (!errorPath.empty()) AddLinkLine("Журнал ошибок сохранен в файле:", errorPath);
   if (!saveError.empty()) LogLine({"Журнал не сохранен: " + saveError}, llkError);
   if (failureError) {

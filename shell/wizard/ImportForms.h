@@ -190,6 +190,7 @@ private:
   void AddLinkLine(const std::string& aText, const std::string& aPath);
   void RenumberFiles();
   void ParcelsCheckBoxClick();
+  void CSResetButtonClick();
   void ApplyPreference(const std::string& aKey, const std::string& aDefault,
                        const std::function<void(const std::string& aValue)>& anApply);
   TRef<IKorvanPreferences> Preferences() const;

@@ -140,6 +140,35 @@ TEST_F(ExtractImportTest, ALandPlotWithoutGeometryLiesAtTheOriginWithAWarning) {
   }
 }
 
+// Every part of a land plot is one shape, objects without geometry ignored or not: a contour of the part
+// without elements stands in it as the origin, and the plot is not listed for it.
+TEST_F(ExtractImportTest, EveryPartOfALandPlotIsAShapeWithTheOriginForAContourWithoutElements) {
+  struct TCase {
+    bool Ignore;
+    std::vector<int32_t> Emptied;
+    const char* Vertices;
+  };
+  const TCase cases[] = {{true, {0, 1}, "0 0; 0 0"},
+                         {true, {0}, "0 0; 5049.07 5056.08"},
+                         {false, {1}, "5007.01 5014.02; 0 0"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.Ignore ? "ignoring, " : "") << c.Emptied.size() << " emptied");
+    TRef<TExtractAboutPropertyLandFile> file =
+        Load<TExtractAboutPropertyLandFile>("ExtractAboutPropertyLand.xml");
+    const std::string number = file->FLandRecord->FObject->FCommonData->FCadNumber;
+    TLandPartProperty& part = *file->FLandRecord->FObjectParts.Items(0);
+    for (const int32_t i : c.Emptied) part.FContours.Items(i)->FEntitySpatial->FSpatialsElements.Clear();
+    ImportFresh(*file, {.Ignore = c.Ignore});
+    TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", number);
+    ASSERT_TRUE(object);
+    // The plot's contours (the third has no elements: left out and listed when ignoring), then the part.
+    ASSERT_EQ(object->Shapes()->Count(), c.Ignore ? 3 : 4);
+    EXPECT_EQ(FirstVertices(*object, object->Shapes()->Count() - 1), c.Vertices);
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(),
+              c.Ignore ? std::vector<std::string>{number} : std::vector<std::string>{});
+  }
+}
+
 TEST_F(ExtractImportTest, ACoordinateThatIsNoNumberEndsTheFileBeforeTheObjectIsTouched) {
   TRef<TExtractBaseParamsBuildFile> file = Load<TExtractBaseParamsBuildFile>("ExtractBaseParamsBuild.xml");
   AllKinds();
@@ -310,6 +339,44 @@ TEST_F(ExtractImportTest, ALandPlotCarriesItsValuesAndItsRightAndRestrictionReco
                                   {"EncumbranceType", v("084")},
                                   {"RegNumber", v("083")},
                                   {"RegDate", v("082")}}}));
+  }
+}
+
+// A land plot linked to land units gets the first one's number, an empty one as Null; a plot linked to none
+// leaves the field of an object found again as it was.
+TEST_F(ExtractImportTest, TheLandUnitIsWrittenWheneverThePlotLinksToOne) {
+  struct TCase {
+    const char* File;
+    bool Unlinked;
+    std::string Expected;
+  };
+  const TCase cases[] = {{"ExtractAboutPropertyLand.xml", false, "<null>"},
+                         {"ExtractAboutPropertyLand.xml", true, "apl-r052"},
+                         {"ExtractBaseParamsLand.xml", false, "<null>"},
+                         {"ExtractBaseParamsLand.xml", true, "bpl-r015"}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(std::string(c.File) + (c.Unlinked ? " unlinked" : ""));
+    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
+    ImportFresh(*file, {.PlainText = true});
+    std::string number;
+    const auto change = [&](auto& aLinks) {
+      if (c.Unlinked)
+        aLinks.Clear();
+      else
+        aLinks.Items(0)->FCadNumber.clear();
+    };
+    if (auto* about = dynamic_cast<TExtractAboutPropertyLandFile*>(file.Get())) {
+      number = about->FLandRecord->FObject->FCommonData->FCadNumber;
+      change(about->FLandRecord->FCadLinks->FCommonLand->FCommonLandParts);
+    } else if (auto* base = dynamic_cast<TExtractBaseParamsLandFile*>(file.Get())) {
+      number = base->FLandRecord->FObject->FCommonData->FCadNumber;
+      change(base->FLandRecord->FCadLinks->FIncludedObjects);
+    }
+    AllKinds(true);
+    Import(*file);
+    TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", number);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(ValueText(*object, kParcelTable, "CadastralNumberLandUnit"), c.Expected);
   }
 }
 

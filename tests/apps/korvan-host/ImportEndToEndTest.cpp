@@ -215,7 +215,8 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
                            "extracts/ExtractBaseParamsBuild.xml", "extracts/ExtractBaseParamsConstruction.xml",
                            "lfr/Lfr051.xml", "kvoks/Building.xml"})
     files.push_back(data + name);
-  // The extract about a capital construction is a kind no recognition yields: listed, then skipped.
+  // The extract about a capital construction is a kind no recognition yields: listed as unknown, then
+  // passed over without a line.
   const std::string kvoks = files.back();
   AddFiles(files);
   QTreeWidget* list = Child<QTreeWidget>(Form, "lvFiles");
@@ -233,8 +234,9 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   Run();
   const std::string log = LogText();
   EXPECT_NE(log.find("Процесс импорта запущен"), std::string::npos);
-  for (const std::string& file : files) EXPECT_NE(log.find(file), std::string::npos) << file;
-  EXPECT_NE(log.find(kvoks + "  файл пропущен: вид файла не распознан"), std::string::npos) << log;
+  for (const std::string& file : files)
+    if (file != kvoks) EXPECT_NE(log.find(file), std::string::npos) << file;
+  EXPECT_EQ(log.find(kvoks), std::string::npos) << log;
   EXPECT_TRUE(Boxes.Texts().empty());
   EXPECT_NE(log.find("Журнал процесса импорта сохранен в файле"), std::string::npos);
   QPushButton* goTo = Child<QPushButton>(Form, "GoToImportedObjectsButton");

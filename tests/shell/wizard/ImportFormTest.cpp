@@ -270,10 +270,17 @@ TEST_F(ImportFormTest, SourceSystemTextsAndReset) {
   EXPECT_EQ(StdStr(form.CsMemo->toPlainText()).rfind("Параметры исходной СК, совпадают", 0), 0u);
   TCoordinateReferenceDef other = database;
   other.FParameters = "+proj=tmerc +lon_0=42";
+  other.FCaption = "МСК Ольховка, зона 2";
   form.SetSourceCoordinateSystem(other);
-  EXPECT_EQ(StdStr(form.CsMemo->toPlainText()).rfind("Данные будут импортированы с трансформацией", 0), 0u);
+  const std::string memo = StdStr(form.CsMemo->toPlainText());
+  EXPECT_EQ(memo.rfind("Данные будут импортированы с трансформацией", 0), 0u);
+  // "Сбросить" shows the current source system again and leaves it as it is.
+  form.CsEdit->clear();
+  form.CsMemo->clear();
   form.CSResetButton->click();
-  EXPECT_TRUE(form.SourceCoordinateReference().IsSameDatum(database));
+  EXPECT_TRUE(form.SourceCoordinateReference().IsSameDatum(other));
+  EXPECT_EQ(StdStr(form.CsEdit->text()), "МСК Ольховка, зона 2");
+  EXPECT_EQ(StdStr(form.CsMemo->toPlainText()), memo);
   form.SetSourceCoordinateSystem(TCoordinateReferenceDef());
   EXPECT_EQ(StdStr(form.CsMemo->toPlainText()).rfind("Исходная система координат не определена", 0), 0u);
 }
@@ -287,8 +294,9 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
   ASSERT_GE(Form->Log().size(), 4u);
   EXPECT_NE(Form->Log()[0].find("Импорт файлов Талмира  v"), std::string::npos);
   EXPECT_NE(Form->Log()[1].find("Процесс импорта запущен"), std::string::npos);
-  // The unknown file is skipped and said so; each file's outcome is logged.
-  EXPECT_NE(Joined(Form->Warnings()).find("файл пропущен"), std::string::npos);
+  // The unknown file is passed over without a line; each other file's outcome is logged.
+  for (const auto* lines : {&Form->Log(), &Form->Warnings(), &Form->Errors()})
+    EXPECT_EQ(Joined(*lines).find("other.xml"), std::string::npos) << Joined(*lines);
   const std::string errors = Joined(Form->Errors());
   EXPECT_NE(LineOf(Form->Log(), "/formats/Kpt10.xml  файл импортирован"), -1) << Joined(Form->Log());
   EXPECT_EQ(errors.find("Kpt10.xml"), std::string::npos) << errors;
@@ -330,15 +338,37 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
   for (const std::string& path : first) EXPECT_TRUE(QFile::exists(QStr(path)));
 }
 
-TEST_F(ImportFormTest, NothingToImportNeverClosesAsADoneImport) {
-  Form->AddFiles({OtherXml()});
+// The list shows unknown files as such before the run; the run passes over them without a line and ends
+// as any run does.
+TEST_F(ImportFormTest, AListOfUnknownFilesRunsItsChecksAndImportsNothing) {
+  Form->AddFiles({OtherXml(), OtherXml()});
   WalkToTheRun();
-  EXPECT_NE(LineOf(Form->Log(), "Процесс импорта завершен: ни один файл не импортирован"), -1) << Joined(Form->Log());
-  ASSERT_EQ(Form->SavedLogFiles().size(), 2u); // the log and the warnings of the skipped file
-  // The warnings hold only the skipped file, and their line says so.
-  EXPECT_NE(LineOf(Form->Log(), "Журнал пропущенных файлов сохранен в файле:"), -1) << Joined(Form->Log());
-  EXPECT_EQ(LineOf(Form->Log(), "без геометрии"), -1) << Joined(Form->Log());
+  const std::vector<std::string> expected = {"Импорт файлов Талмира  v",
+                                             "Процесс импорта запущен",
+                                             "Проверка структуры данных и справочников...",
+                                             "Проверка структуры данных и справочников успешно завершена",
+                                             "Импорт файлов",
+                                             "Процесс импорта завершен",
+                                             "Журнал процесса импорта сохранен в файле"};
+  ASSERT_EQ(Form->Log().size(), expected.size()) << Joined(Form->Log());
+  for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(Form->Log()[i].find(expected[i]), std::string::npos) << Form->Log()[i];
+  EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен "), -1) << Joined(Form->Log()); // nothing after "завершен"
+  EXPECT_TRUE(Form->Warnings().empty()) << Joined(Form->Warnings());
+  EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+  // Only the log is saved.
+  ASSERT_EQ(Form->SavedLogFiles().size(), 1u);
+  EXPECT_EQ(Form->SavedLogFiles()[0].rfind(TImportForm::LogFolder() + "/ParvekLogs_", 0), 0u) << Form->SavedLogFiles()[0];
+  EXPECT_TRUE(Boxes.empty());
   EXPECT_FALSE(Form->GoToImportedObjectsButton->isEnabled()); // nothing was imported: no bounds
+}
+
+// A row whose kind has no caption names no document: the file fails like any file that cannot be imported.
+TEST_F(ImportFormTest, ARowOfAKindWithoutACaptionFailsWithAnErrorLine) {
+  Form->AddFiles({kWest});
+  Form->lvFiles->topLevelItem(0)->setText(1, QString());
+  WalkToTheRun();
+  EXPECT_NE(LineOf(Form->Errors(), "PlanWest.xml  Файлы вида \"\" не импортируются"), -1) << Joined(Form->Errors());
+  EXPECT_TRUE(StoredShapes().empty());
 }
 
 TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {

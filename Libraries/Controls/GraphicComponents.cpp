@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
+#include <limits>
 #include <cstdio>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
@@ -93,6 +94,10 @@ int TFloatEdit::AsInteger() const {
   std::fesetround(FE_TONEAREST);
   const double value = std::nearbyint(Value());
   std::fesetround(mode);
+  // A value beyond the integer range has no integer to give.
+  if (value < static_cast<double>(std::numeric_limits<int32_t>::min()) ||
+      value > static_cast<double>(std::numeric_limits<int32_t>::max()))
+    throw EConvertError(Format("'%s' is not a valid integer value", {StdStr(text())}));
   return static_cast<int>(value);
 }
 

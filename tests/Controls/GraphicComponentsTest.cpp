@@ -27,6 +27,12 @@ TEST(FloatEditTest, ValueReadsEitherSeparatorRoundedToPrecisionTiesToEven) {
   EXPECT_EQ(edit.AsInteger(), 2);
   edit.setText("3.5");
   EXPECT_EQ(edit.AsInteger(), 4);
+  edit.setText("2147483647.4");
+  EXPECT_EQ(edit.AsInteger(), 2147483647);
+  for (const char* beyond : {"2147483648", "-2147483649", "1e300"}) {
+    edit.setText(beyond);
+    EXPECT_THROW(edit.AsInteger(), EConvertError) << beyond;
+  }
 }
 
 TEST(FloatEditTest, WritingRendersOnlyWhatTheTextDoesNotShowAndFiresNoChange) {

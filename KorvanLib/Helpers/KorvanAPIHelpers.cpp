@@ -232,8 +232,7 @@ std::string TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId)
 bool TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const {
   aLocalId.clear();
   try {
-    // A lookup only: an unknown id space is not registered.
-    aLocalId = ToLocalId(aGlobalId, false);
+    aLocalId = ToLocalId(aGlobalId, true);
     return true;
   } catch (const Exception&) {
     return false;

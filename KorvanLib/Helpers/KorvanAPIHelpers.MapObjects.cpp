@@ -65,11 +65,9 @@ bool TMapObjectsHelper::FindKeptTable(const std::string& aLayerID, const TKorvan
   return false;
 }
 
-std::string TMapObjectsHelper::LocalID(std::string_view anID) { return TKorvanDbHelper::ToLocalId(Db(), anID); }
-
 TRef<IKorvanMapObject> TMapObjectsHelper::FindObject(std::string_view anID) {
-  const std::string id = LocalID(anID);
-  if (id.empty() || !MapObjects().ObjectExists(id)) return nullptr;
+  const std::string id(anID);
+  if (!MapObjects().ObjectExists(id)) return nullptr;
   return MapObjects().GetObject(id);
 }
 

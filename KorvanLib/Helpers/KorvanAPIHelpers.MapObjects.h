@@ -80,9 +80,7 @@ private:
   struct TFieldPlan;
   struct TTablePlan;
 
-  // The local id text of a local or global id; raises EInvalidKorvanGlobalID for anything else.
-  std::string LocalID(std::string_view anID);
-  // The object, or nil when it does not exist.
+  // The object of the id text as it is given, or nil when the host has no such object.
   TRef<IKorvanMapObject> FindObject(std::string_view anID);
   void ReadShapes(IKorvanMapObject& anObject, TShapeDataList& aShapes, const std::string* aStyleID);
   void ReadSemData(IKorvanMapObject& anObject, TSemDataTableList& aSemData);

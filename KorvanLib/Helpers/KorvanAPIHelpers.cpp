@@ -294,7 +294,7 @@ bool TKorvanAPIHelper::CurrentUserCanViewMapObject(const std::string& aMapObject
   if (!user) return false;
   const std::string userArea = user->AreaId();
   if (userArea.empty()) return true;
-  TRef<IKorvanObjectRights> rights = db->MapObjects()->ObjectRights(ToLocalId(aMapObjectID));
+  TRef<IKorvanObjectRights> rights = db->MapObjects()->ObjectRights(aMapObjectID);
   if (!rights) return false;
   const std::string objectArea = rights->AreaId();
   if (!db->AreaExists(objectArea)) return true;

@@ -164,6 +164,27 @@ TEST_F(MapObjectsHelperTest, WrittenObjectsReadBackEqualFromTheFile) {
   EXPECT_TRUE(labels.GetItem(0)->IsEqual(object->FShapes.GetItem(1)));
 }
 
+TEST_F(MapObjectsHelperTest, ReadsByIdTakeTheIdAsItIsGiven) {
+  const std::string id = Write(*NewObject());
+  // Neither a global id of the object nor a text that is no id reaches it; no conversion is tried.
+  for (const std::string& text : {TKorvanDbHelper::ToGlobalId(*Db, id), std::string("Участки"), id}) {
+    SCOPED_TRACE(text);
+    const bool found = text == id;
+    TShapeDataList shapes(true);
+    auto links = MakeRef<TTopoLinksData>();
+    TSemDataTableList tables(true);
+    Objects().GetMapObjectShapes(text, Border->Id(), shapes);
+    Objects().GetTopoLinks(text, *links);
+    Objects().GetSemData(text, tables);
+    EXPECT_EQ(Objects().GetMapObjectLayer(text), found ? Layer->Id() : "");
+    EXPECT_EQ(Objects().HasShape(text, Border->Id()), found);
+    EXPECT_EQ(Objects().HasTopoLinks(text), found);
+    EXPECT_EQ(shapes.Count(), found ? 1 : 0);
+    EXPECT_EQ(links->Count(), found ? 2 : 0);
+    EXPECT_EQ(tables.Count(), found ? 2 : 0);
+  }
+}
+
 TEST_F(MapObjectsHelperTest, MarksDecideWhatChangesOnAnExistingObject) {
   const std::string id = Write(*NewObject());
   TRef<TMapObjectData> edit = Objects().GetMapObjectData(id);

@@ -600,7 +600,8 @@ TEST_F(KorvanAPIHelperTest, AUserSeesObjectsOfTheAreasAboveAndBelowTheirOwn) {
     user->Save();
     EXPECT_EQ(Helper->CurrentUserCanViewMapObject(c.Object), c.CanView) << c.UserArea << " " << c.Object;
   }
-  EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(Helper->ToGlobalId(Ids[0])));
+  // The id goes to the host as it is given: a global id is no local id of an object.
+  EXPECT_THROW(Helper->CurrentUserCanViewMapObject(Helper->ToGlobalId(Ids[0])), EKorvanHostError);
 
   // An object whose area does not exist is seen by everybody; so is every object on a host before areas.
   Host.Db->Sql().Exec("UPDATE korvan_maps SET area_id = 12345 WHERE id = " + std::to_string(std::stoull(map->Id(), nullptr, 16)));

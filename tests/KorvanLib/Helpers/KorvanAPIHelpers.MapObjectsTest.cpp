@@ -4,6 +4,7 @@
 
 #include "KorvanLib/Model/SemDataTypes.Converters.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/TextCase.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
@@ -491,6 +492,35 @@ TEST_F(SchemeReadTest, OneToOneSourcesFillOneRecordOfATargetTable) {
   // gets one of its own.
   EXPECT_EQ(Values(*copy, *Kinds),
             "NOTE=77:01:0001001:5;RIGHT_KIND=сад;|RIGHT_KIND=собственность;|RIGHT_KIND=аренда;");
+}
+
+TEST_F(SchemeReadTest, TablesNamedWithoutAnIdGiveTheNamedFieldsTypedByTheirValues) {
+  const std::string id = Write(*NewObject());
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  objects->GetObject(id)->SemData()->SetValue(Main->DbTableName(), "AREA", TVariant::Null(), 0);
+  objects->Commit();
+  TRef<TKorvanObjectsScheme> byName = MakeRef<TKorvanObjectsScheme>();
+  byName->FieldMapper().Add(UpperCase(Main->DbTableName()), "CN", Summary->Id(), "NUM");
+  byName->FieldMapper().Add(UpperCase(Main->DbTableName()), "Площадь", Summary->Id(), "SQ"); // by caption
+  byName->FieldMapper().Add(Rights->Name(), "KIND", Kinds->Id(), "RIGHT_KIND");
+  Objects().SetCurrentScheme(byName.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  EXPECT_EQ(Values(*copy, *Summary), "NUM=77:01:0001001:5;SQ=null;");
+  EXPECT_EQ(Values(*copy, *Kinds), "RIGHT_KIND=собственность;|RIGHT_KIND=аренда;");
+  // An empty value has no type of its own.
+  const TFieldValueList& summary = copy->FSemDataTablesList.Find(Summary->Id())->FSemDataRecords.GetItem(0)->FValues;
+  EXPECT_EQ(summary.GetItem(0)->FType, fvString);
+  EXPECT_EQ(summary.GetItem(1)->FType, fvNull);
+
+  // What the layer does not hold is asked of the host, which refuses it: a table of another layer, a
+  // name or an id no table has, a field the table does not have.
+  for (const std::string& source : {Summary->Id(), std::string("nothing"), Db->NewId(), Main->DbTableName()}) {
+    SCOPED_TRACE(source);
+    TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
+    scheme->FieldMapper().Add(source, source == Main->DbTableName() ? "NOPE" : "CN", Summary->Id(), "NUM");
+    Objects().SetCurrentScheme(scheme.Get());
+    EXPECT_THROW(Objects().GetMapObjectData(id), EKorvanHostError);
+  }
 }
 
 TEST_F(SchemeReadTest, TablesNamedByTheirDatabaseNameAndIdsWithoutAPairStay) {

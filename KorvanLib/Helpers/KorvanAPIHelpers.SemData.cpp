@@ -58,7 +58,6 @@ void TSemDataHelper::CopySemTable(std::string_view aLayerID, std::string_view aS
     if (NamesTable(pair.SourceID, *source) && NamesTable(pair.TargetID, *target))
       pairs.push_back({pair.SourceFieldName, pair.TargetFieldName});
   }
-  // The semantic-data calls name a table by its Name here.
   const std::string sourceKey = source->Name(), targetKey = target->Name();
   const bool single = source->LinkType() == 0;
   IKorvanMapObjects& objects = FHelper->MapObjects().MapObjects();

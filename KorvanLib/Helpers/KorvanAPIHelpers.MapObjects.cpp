@@ -31,9 +31,11 @@ struct TMapObjectsHelper::TFieldPlan {
 
 struct TMapObjectsHelper::TTablePlan {
   TKorvanID ID;          // ID only: the key of the table in the data model
+  std::string Name;
   std::string DbTableName; // the key of the table in the host's semantic-data calls
   int32_t LinkType = 0;
-  std::vector<TFieldPlan> Fields;
+  std::vector<TFieldPlan> Fields;   // the columns of the database table
+  std::vector<TFieldID> SemFields;  // the fields the semantic table describes
 };
 
 // ---- TMapObjectsHelper ----
@@ -65,11 +67,9 @@ bool TMapObjectsHelper::FindKeptTable(const std::string& aLayerID, const TKorvan
   return false;
 }
 
-std::string TMapObjectsHelper::LocalID(std::string_view anID) { return TKorvanDbHelper::ToLocalId(Db(), anID); }
-
 TRef<IKorvanMapObject> TMapObjectsHelper::FindObject(std::string_view anID) {
-  const std::string id = LocalID(anID);
-  if (id.empty() || !MapObjects().ObjectExists(id)) return nullptr;
+  const std::string id(anID);
+  if (!MapObjects().ObjectExists(id)) return nullptr;
   return MapObjects().GetObject(id);
 }
 
@@ -153,44 +153,48 @@ void TMapObjectsHelper::ReadTopoLinks(IKorvanMapObject& anObject, TTopoLinksData
   for (int32_t i = 0, n = links->Count(); i < n; ++i) aLinks.Add(links->Item(i));
 }
 
+TMapObjectsHelper::TTablePlan TMapObjectsHelper::PlanOf(IKorvanSemTable& aTable) {
+  TTablePlan plan;
+  plan.ID.Assign(aTable.Id());
+  plan.Name = aTable.Name();
+  plan.DbTableName = aTable.DbTableName();
+  plan.LinkType = aTable.LinkType();
+  TRef<IKorvanSemFields> semFields = aTable.Fields();
+  for (int32_t s = 0, ns = semFields->Count(); s < ns; ++s) {
+    TRef<IKorvanSemFieldInfo> info = semFields->Item(s);
+    plan.SemFields.push_back({info->Name(), info->Caption()});
+  }
+  TRef<IKorvanDbFields> dbFields = aTable.DbTable()->Fields();
+  for (int32_t k = 0, nk = dbFields->Count(); k < nk; ++k) {
+    TRef<IKorvanDbField> field = dbFields->Item(k);
+    TFieldPlan fieldPlan;
+    fieldPlan.Name = field->Name();
+    if (SameText(fieldPlan.Name, "ID")) {
+      fieldPlan.Kind = TFieldPlan::fkObjectID;
+    } else if (SameText(fieldPlan.Name, "SIMID")) {
+      fieldPlan.Kind = TFieldPlan::fkRecordID;
+    } else {
+      fieldPlan.Type = TTypeConverter::KorvanFieldDataType_To_QelDbDataType(field->TypeCode());
+      // The caption of the semantic field of the same name: the database table has key columns
+      // that the semantic table does not describe, so positions do not match.
+      for (const TFieldID& semField : plan.SemFields)
+        if (SameText(semField.Name, fieldPlan.Name)) {
+          fieldPlan.Caption = semField.Caption;
+          break;
+        }
+    }
+    plan.Fields.push_back(std::move(fieldPlan));
+  }
+  return plan;
+}
+
 const std::vector<TMapObjectsHelper::TTablePlan>& TMapObjectsHelper::LayerTables(const std::string& aLayerID) {
   if (FTableCacheHolds == 0) FLayerTables.clear();
   auto found = FLayerTables.find(aLayerID);
   if (found != FLayerTables.end()) return found->second;
   std::vector<TTablePlan> plans;
   TRef<IKorvanSemTables> tables = Db().GetLayer(aLayerID)->SemTables();
-  for (int32_t t = 0, nt = tables->Count(); t < nt; ++t) {
-    TRef<IKorvanSemTable> table = tables->Item(t);
-    TTablePlan plan;
-    plan.ID.Assign(table->Id());
-    plan.DbTableName = table->DbTableName();
-    plan.LinkType = table->LinkType();
-    TRef<IKorvanSemFields> semFields = table->Fields();
-    TRef<IKorvanDbFields> dbFields = table->DbTable()->Fields();
-    for (int32_t k = 0, nk = dbFields->Count(); k < nk; ++k) {
-      TRef<IKorvanDbField> field = dbFields->Item(k);
-      TFieldPlan fieldPlan;
-      fieldPlan.Name = field->Name();
-      if (SameText(fieldPlan.Name, "ID")) {
-        fieldPlan.Kind = TFieldPlan::fkObjectID;
-      } else if (SameText(fieldPlan.Name, "SIMID")) {
-        fieldPlan.Kind = TFieldPlan::fkRecordID;
-      } else {
-        fieldPlan.Type = TTypeConverter::KorvanFieldDataType_To_QelDbDataType(field->TypeCode());
-        // The caption of the semantic field of the same name: the database table has key columns
-        // that the semantic table does not describe, so positions do not match.
-        for (int32_t s = 0, ns = semFields->Count(); s < ns; ++s) {
-          TRef<IKorvanSemFieldInfo> info = semFields->Item(s);
-          if (SameText(info->Name(), fieldPlan.Name)) {
-            fieldPlan.Caption = info->Caption();
-            break;
-          }
-        }
-      }
-      plan.Fields.push_back(std::move(fieldPlan));
-    }
-    plans.push_back(std::move(plan));
-  }
+  for (int32_t t = 0, nt = tables->Count(); t < nt; ++t) plans.push_back(PlanOf(*tables->Item(t)));
   return FLayerTables.emplace(aLayerID, std::move(plans)).first->second;
 }
 
@@ -239,14 +243,59 @@ void TMapObjectsHelper::ReadSemData(IKorvanMapObject& anObject, TSemDataTableLis
   TRef<IKorvanSemData> data = anObject.SemData();
   for (const std::string& source : sources) {
     const TKorvanID id = TFieldIDPair::TableFromText(source);
-    auto table = std::find_if(tables.begin(), tables.end(), [&](const TTablePlan& aPlan) {
-      return id.ID.IsEmpty() ? SameText(aPlan.DbTableName, id.Name) : aPlan.ID.ID == id.ID;
+    const bool named = id.ID.IsEmpty();
+    auto kept = std::find_if(tables.begin(), tables.end(), [&](const TTablePlan& aPlan) {
+      return named ? SameText(aPlan.DbTableName, source) : aPlan.ID.ID == id.ID;
     });
-    if (table == tables.end())
-      throw Exception(Format("Таблица %s не найдена в слое %s", {source, anObject.LayerId()}));
-    ReadRecords(*data, *table, [&](TRef<TSemDataRecord> aRecord) {
-      Regroup(source, table->LinkType != 0, *aRecord, aSemData);
-    });
+    if (named && kept == tables.end())
+      kept = std::find_if(tables.begin(), tables.end(), [&](const TTablePlan& aPlan) { return aPlan.Name == source; });
+    // The host gives semantic tables by id; one the layer does not hold is asked for all the same, and
+    // the host answers for it.
+    TTablePlan asked;
+    if (kept == tables.end()) asked = PlanOf(*Db().GetSemTable(source));
+    const TTablePlan& table = kept != tables.end() ? *kept : asked;
+    const bool oneToMany = table.LinkType != 0;
+    const auto take = [&](TRef<TSemDataRecord> aRecord) { Regroup(source, oneToMany, *aRecord, aSemData); };
+    // A table named without an id (by its database table name, either case, or else its name): only
+    // the fields the pairs name, keyed by that name.
+    if (named)
+      ReadNamedRecords(*data, source, table, take);
+    else
+      ReadRecords(*data, table, take);
+  }
+}
+
+void TMapObjectsHelper::ReadNamedRecords(IKorvanSemData& aData, const std::string& aName, const TTablePlan& aTable,
+                                         const std::function<void(TRef<TSemDataRecord>)>& aTake) {
+  std::vector<std::string> names;
+  FCurrentScheme->FieldMapper().GetFields(aName, names);
+  std::vector<TFieldID> fields;
+  for (const std::string& name : names) {
+    auto byName = std::find_if(aTable.SemFields.begin(), aTable.SemFields.end(),
+                               [&](const TFieldID& aField) { return SameText(aField.Name, name); });
+    auto found = byName != aTable.SemFields.end()
+                     ? byName
+                     : std::find_if(aTable.SemFields.begin(), aTable.SemFields.end(),
+                                    [&](const TFieldID& aField) { return SameText(aField.Caption, name); });
+    fields.push_back(found != aTable.SemFields.end() ? *found : TFieldID{name, std::string()});
+  }
+  for (int32_t r = 0, count = aData.RecordCount(aName); r < count; ++r) {
+    TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+    for (const TFieldID& field : fields) {
+      TVariant value = aData.GetValue(aName, field.Name, r);
+      const bool missing = value.IsNull() || value.IsEmpty();
+      if (SameText(field.Name, "ID")) {
+        record->FObjectID = missing ? std::string() : value.AsString();
+      } else if (SameText(field.Name, "SIMID")) {
+        record->FID.Assign(missing ? std::string() : value.AsString());
+      } else if (missing) {
+        // A value the field does not hold has no data type of its own.
+        record->FValues.Add(MakeRef<TFieldValue>(field.Name, field.Caption, fvNull, value).Get());
+      } else {
+        record->FValues.AddVariant(field.Name, field.Caption, TTypeConverter::VarType_To_QelDbDataType(value.VarType()), value);
+      }
+    }
+    aTake(record);
   }
 }
 

@@ -80,18 +80,23 @@ private:
   struct TFieldPlan;
   struct TTablePlan;
 
-  // The local id text of a local or global id; raises EInvalidKorvanGlobalID for anything else.
-  std::string LocalID(std::string_view anID);
-  // The object, or nil when it does not exist.
+  // The object of the id text as it is given, or nil when the host has no such object.
   TRef<IKorvanMapObject> FindObject(std::string_view anID);
   void ReadShapes(IKorvanMapObject& anObject, TShapeDataList& aShapes, const std::string* aStyleID);
   void ReadSemData(IKorvanMapObject& anObject, TSemDataTableList& aSemData);
   void ReadTopoLinks(IKorvanMapObject& anObject, TTopoLinksData& aLinks);
   const std::vector<TTablePlan>& LayerTables(const std::string& aLayerID);
+  static TTablePlan PlanOf(IKorvanSemTable& aTable);
   // The id through the current scheme's id mapper (no scheme: unchanged).
   void MapID(TKorvanID& anID);
+  // Every record of the table with every column of its database table.
   void ReadRecords(IKorvanSemData& aData, const TTablePlan& aTable,
                    const std::function<void(TRef<TSemDataRecord>)>& aTake);
+  // Every record of a table named without an id, with the fields the current scheme's pairs name for it
+  // (each by its name, or else its caption; an unknown one by the text itself), the table keyed by
+  // aName in the semantic-data calls and each value typed by its Variant.
+  void ReadNamedRecords(IKorvanSemData& aData, const std::string& aName, const TTablePlan& aTable,
+                        const std::function<void(TRef<TSemDataRecord>)>& aTake);
   // Adds the values of one source record to the target tables of the pairs that lead from the source
   // table (given by its scheme text): a record of a one-to-one source into the target table's first
   // record (made when the table has none), a record of a one-to-many source into a new record of each

@@ -58,7 +58,7 @@ void TSemDataHelper::CopySemTable(std::string_view aLayerID, std::string_view aS
     if (NamesTable(pair.SourceID, *source) && NamesTable(pair.TargetID, *target))
       pairs.push_back({pair.SourceFieldName, pair.TargetFieldName});
   }
-  const std::string sourceKey = source->DbTableName(), targetKey = target->DbTableName();
+  const std::string sourceKey = source->Name(), targetKey = target->Name();
   const bool single = source->LinkType() == 0;
   IKorvanMapObjects& objects = FHelper->MapObjects().MapObjects();
   TRef<IKorvanMapObjectsQuery> query = objects.QueryByLayer(layer);
@@ -109,7 +109,7 @@ void TSemDataHelper::Fill(const std::string& aLayerID, const std::string* aStyle
   if (aStyleID && !Db().StyleExists(*aStyleID)) throw Exception(Format("Стиль %s не найден", {*aStyleID}));
   if (!Db().SemTableExists(aTableID)) throw Exception(Format("Таблица %s не найдена", {aTableID}));
   TRef<IKorvanSemTable> table = Db().GetSemTable(aTableID);
-  const std::string key = table->DbTableName();
+  const std::string key = table->Name();
   const bool single = table->LinkType() == 0;
   IKorvanMapObjects& objects = FHelper->MapObjects().MapObjects();
   TRef<IKorvanMapObjectsQuery> query = aStyleID ? objects.QueryByStyle(*aStyleID, 0) : objects.QueryByLayer(aLayerID);

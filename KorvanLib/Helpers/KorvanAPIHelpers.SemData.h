@@ -1,6 +1,6 @@
 #pragma once
 // Semantic values of all map objects of a layer changed in bulk: copied between two tables by a field
-// mapping, or filled with fixed values. Tables are named to the host by their database table name.
+// mapping, or filled with fixed values. Tables are named to the host by their Name.
 
 #include <functional>
 #include <string>

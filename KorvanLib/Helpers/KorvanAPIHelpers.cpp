@@ -232,8 +232,7 @@ std::string TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId)
 bool TKorvanAPIHelper::TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const {
   aLocalId.clear();
   try {
-    // A lookup only: an unknown id space is not registered.
-    aLocalId = ToLocalId(aGlobalId, false);
+    aLocalId = ToLocalId(aGlobalId, true);
     return true;
   } catch (const Exception&) {
     return false;
@@ -295,7 +294,7 @@ bool TKorvanAPIHelper::CurrentUserCanViewMapObject(const std::string& aMapObject
   if (!user) return false;
   const std::string userArea = user->AreaId();
   if (userArea.empty()) return true;
-  TRef<IKorvanObjectRights> rights = db->MapObjects()->ObjectRights(ToLocalId(aMapObjectID));
+  TRef<IKorvanObjectRights> rights = db->MapObjects()->ObjectRights(aMapObjectID);
   if (!rights) return false;
   const std::string objectArea = rights->AreaId();
   if (!db->AreaExists(objectArea)) return true;

@@ -93,6 +93,7 @@ public:
   // A text that is no global id (a local id among them) unchanged; a global id of a registered space
   // converted, of another space ''. Registers nothing.
   std::string TryGlobalIdToLocalId(const std::string& aGlobalId) const;
+  // ToLocalId registering the id's space; False (and aLocalId empty) when that fails.
   bool TryGlobalIdToLocalId(const std::string& aGlobalId, std::string& aLocalId) const;
   std::string ToGlobalId(const std::string& aLocalId) const;
   std::vector<std::string> ToLocalIds(const std::vector<std::string>& anIds) const;

@@ -199,9 +199,7 @@ struct TReader {
     } catch (const EGridDataError& e) {
       throw EReadError(std::string("Stream read error: ") + e.what());
     }
-    // Cells beyond the counts are cut off, as a change of the counts does.
-    contents.ReduceContents(colCount, rowCount);
-    formats.ReduceFormats(colCount, rowCount);
+    // The counts stand as they were stored; texts and formats beyond them are kept.
     aFigure.FContents.Assign(contents);
     aFigure.FFormats.Assign(formats);
     aFigure.FCellFormat.Assign(&lists[0]);

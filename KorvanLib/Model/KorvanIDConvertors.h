@@ -32,8 +32,13 @@ public:
   // aConvertor itself, or a new null convertor when none is given.
   static TRef<IKorvanIDConvertor> Ensure(IKorvanIDConvertor* aConvertor);
   static TRef<IKorvanIDConvertor> Null();
-  // A copy of anID whose ID is replaced by the strict parse of the convertor's answer for its id text
-  // (the empty answer gives the null id); the other fields are copied.
+  // A copy of anID whose id is replaced by the convertor's answer for its id text; the other fields are
+  // copied. A local answer (strictly parsed; the empty one is the null id) becomes ID. A global answer
+  // (an id space GUID in braces and the decimal number) is held in the global form: the number in ID
+  // under id space 0 (registered id spaces are numbered from 1) and the space in Guid. That form
+  // survives the text form of ids, and its id text is the global text again, so the way back asks the
+  // convertor for it and drops the space. An id with a GUID of its own cannot take a global answer, nor
+  // can the number 0 (no id): such an answer raises "Invalid identifier: [...]".
   static TKorvanID KorvanIDToGlobalID(const TKorvanID& anID, IKorvanIDConvertor* aConvertor = nullptr);
   static TKorvanID KorvanIDToLocalID(const TKorvanID& anID, IKorvanIDConvertor* aConvertor = nullptr);
 };

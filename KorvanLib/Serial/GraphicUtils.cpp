@@ -355,10 +355,8 @@ TBrushAttrsEx LoadBrushAttrsFromXml(const TXmlElement& anElement) {
   brush.Style = static_cast<uint8_t>(anElement.GetEnumAttr("Style", BrushStyleNames, bsSolid));
   brush.BackColor = ColorAttr(anElement, "BackColor", "white");
   brush.HatchColor = ColorAttr(anElement, "HatchColor", "black");
-  const int transparency = anElement.GetIntAttr("Transparency", 0);
-  if (!IsTransparencyLevel(transparency))
-    throw EXmlError(Format("Недопустимое значение атрибута \"%s\": \"%s\"", {"Transparency", anElement.GetAttr("Transparency")}));
-  brush.Transparency = static_cast<uint8_t>(transparency);
+  // The integer is kept in the record's byte: its low 8 bits.
+  brush.Transparency = static_cast<uint8_t>(anElement.GetIntAttr("Transparency", 0));
   return brush;
 }
 

@@ -4,6 +4,7 @@
 
 #include "KorvanLib/Model/SemDataTypes.Converters.h"
 #include "platform/rtl/Lists.h"
+#include "platform/rtl/TextCase.h"
 #include "tests/host/HostFixture.h"
 
 namespace {
@@ -162,6 +163,27 @@ TEST_F(MapObjectsHelperTest, WrittenObjectsReadBackEqualFromTheFile) {
   Objects().GetMapObjectShapes(id, Label->Id(), labels);
   ASSERT_EQ(labels.Count(), 1);
   EXPECT_TRUE(labels.GetItem(0)->IsEqual(object->FShapes.GetItem(1)));
+}
+
+TEST_F(MapObjectsHelperTest, ReadsByIdTakeTheIdAsItIsGiven) {
+  const std::string id = Write(*NewObject());
+  // Neither a global id of the object nor a text that is no id reaches it; no conversion is tried.
+  for (const std::string& text : {TKorvanDbHelper::ToGlobalId(*Db, id), std::string("Участки"), id}) {
+    SCOPED_TRACE(text);
+    const bool found = text == id;
+    TShapeDataList shapes(true);
+    auto links = MakeRef<TTopoLinksData>();
+    TSemDataTableList tables(true);
+    Objects().GetMapObjectShapes(text, Border->Id(), shapes);
+    Objects().GetTopoLinks(text, *links);
+    Objects().GetSemData(text, tables);
+    EXPECT_EQ(Objects().GetMapObjectLayer(text), found ? Layer->Id() : "");
+    EXPECT_EQ(Objects().HasShape(text, Border->Id()), found);
+    EXPECT_EQ(Objects().HasTopoLinks(text), found);
+    EXPECT_EQ(shapes.Count(), found ? 1 : 0);
+    EXPECT_EQ(links->Count(), found ? 2 : 0);
+    EXPECT_EQ(tables.Count(), found ? 2 : 0);
+  }
 }
 
 TEST_F(MapObjectsHelperTest, MarksDecideWhatChangesOnAnExistingObject) {
@@ -470,6 +492,35 @@ TEST_F(SchemeReadTest, OneToOneSourcesFillOneRecordOfATargetTable) {
   // gets one of its own.
   EXPECT_EQ(Values(*copy, *Kinds),
             "NOTE=77:01:0001001:5;RIGHT_KIND=сад;|RIGHT_KIND=собственность;|RIGHT_KIND=аренда;");
+}
+
+TEST_F(SchemeReadTest, TablesNamedWithoutAnIdGiveTheNamedFieldsTypedByTheirValues) {
+  const std::string id = Write(*NewObject());
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  objects->GetObject(id)->SemData()->SetValue(Main->DbTableName(), "AREA", TVariant::Null(), 0);
+  objects->Commit();
+  TRef<TKorvanObjectsScheme> byName = MakeRef<TKorvanObjectsScheme>();
+  byName->FieldMapper().Add(UpperCase(Main->DbTableName()), "CN", Summary->Id(), "NUM");
+  byName->FieldMapper().Add(UpperCase(Main->DbTableName()), "Площадь", Summary->Id(), "SQ"); // by caption
+  byName->FieldMapper().Add(Rights->Name(), "KIND", Kinds->Id(), "RIGHT_KIND");
+  Objects().SetCurrentScheme(byName.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  EXPECT_EQ(Values(*copy, *Summary), "NUM=77:01:0001001:5;SQ=null;");
+  EXPECT_EQ(Values(*copy, *Kinds), "RIGHT_KIND=собственность;|RIGHT_KIND=аренда;");
+  // An empty value has no type of its own.
+  const TFieldValueList& summary = copy->FSemDataTablesList.Find(Summary->Id())->FSemDataRecords.GetItem(0)->FValues;
+  EXPECT_EQ(summary.GetItem(0)->FType, fvString);
+  EXPECT_EQ(summary.GetItem(1)->FType, fvNull);
+
+  // What the layer does not hold is asked of the host, which refuses it: a table of another layer, a
+  // name or an id no table has, a field the table does not have.
+  for (const std::string& source : {Summary->Id(), std::string("nothing"), Db->NewId(), Main->DbTableName()}) {
+    SCOPED_TRACE(source);
+    TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
+    scheme->FieldMapper().Add(source, source == Main->DbTableName() ? "NOPE" : "CN", Summary->Id(), "NUM");
+    Objects().SetCurrentScheme(scheme.Get());
+    EXPECT_THROW(Objects().GetMapObjectData(id), EKorvanHostError);
+  }
 }
 
 TEST_F(SchemeReadTest, TablesNamedByTheirDatabaseNameAndIdsWithoutAPairStay) {

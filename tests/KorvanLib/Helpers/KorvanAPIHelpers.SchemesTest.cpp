@@ -4,6 +4,8 @@
 
 #include "KorvanLib/Bson/KorvanData.HelperBSONSerializers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.DbHelpers.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
+#include "tests/host/HostFixture.h"
 
 namespace {
 
@@ -257,6 +259,62 @@ TEST(Schemes, SavedSchemesHoldTheirIdsAsTheyAreAndMoveThroughTheConversions) {
   read->ToLocalID(convertor.Get());
   EXPECT_EQ(Describe(*read),
             "links|300100000001>300200000001|300100000010.NAME>300200000010.TITLE|@T1.ID>@T2.ID");
+}
+
+// A scheme made in one database, saved with its ids global and read in another database that knows the
+// first one's id space.
+class SchemeMoveTest : public HostFixture {
+protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    FOtherFile = FileName() + ".other.gpkg";
+    std::remove(FOtherFile.c_str());
+    Other = BuildTestHost(FOtherFile);
+  }
+  void TearDown() override {
+    Other = TTestHost();
+    for (const char* suffix : {"", "-wal", "-shm"}) std::remove((FOtherFile + suffix).c_str());
+    HostFixture::TearDown();
+  }
+
+  std::string FOtherFile;
+  TTestHost Other;
+};
+
+TEST_F(SchemeMoveTest, ASavedSchemeMovesThroughTheConvertorsOfTwoDatabases) {
+  TRef<IKorvanLayer> source = AddLayer("Участки");
+  TRef<IKorvanLayer> target = AddLayer("Участки (копия)");
+  TRef<IKorvanStyle> border = AddStyle(*source, "Граница");
+  TRef<IKorvanSemTable> table = AddSemTable(*source, "Сведения", "parcels", 0, {{"CN", kftString}});
+  TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
+  scheme->IDMapper().Add(source->Id(), target->Id());
+  scheme->IDMapper().Add(border->Id(), border->Id());
+  scheme->FieldMapper().Add(table->Id(), "CN", "parcels_copy", "NUM");
+  scheme->FieldMapper().AddKeys("parcels", "ID", "parcels_copy", "ID");
+
+  scheme->ToGlobalID(MakeRef<TKorvanDbIDConvertor>(TRef<IKorvanDb>(Db)).Get());
+  TRef<TKorvanObjectsScheme> moved = MakeRef<TKorvanObjectsScheme>();
+  moved->FromBson(Reload(scheme->ToBson(nullptr)), nullptr);
+  // The other database takes the first one's objects into the first one's id space.
+  const std::string global = TKorvanDbHelper::ToGlobalId(*Db, source->Id());
+  TKorvanDbHelper::RegisterIDSpace(*Other.Db, global);
+  const auto there = [&](const std::string& aLocalId) {
+    return TKorvanDbHelper::ToLocalId(*Other.Db, TKorvanDbHelper::ToGlobalId(*Db, aLocalId));
+  };
+  ASSERT_NE(there(source->Id()), source->Id());
+  TRef<IKorvanIDConvertor> otherConvertor = MakeRef<TKorvanDbIDConvertor>(TRef<IKorvanDb>(Other.Db));
+  moved->ToLocalID(otherConvertor.Get());
+  EXPECT_EQ(Describe(*moved), "links|" + there(source->Id()) + ">" + there(target->Id()) + "|" +
+                                  there(border->Id()) + ">" + there(border->Id()) + "|" + there(table->Id()) +
+                                  ".CN>parcels_copy.NUM|@parcels.ID>@parcels_copy.ID");
+  EXPECT_EQ(moved->IDMapper().Convert(there(border->Id())), there(border->Id()));
+  EXPECT_TRUE(TGUIDEx::IsEmptyGUID(moved->IDMapper().GetItem(0).SourceID.Guid));
+  // And back: the same global ids as the first database gives.
+  moved->ToGlobalID(otherConvertor.Get());
+  EXPECT_EQ(TKorvanIDConvertor::KorvanIDToLocalID(moved->IDMapper().GetItem(0).SourceID,
+                                                  MakeRef<TKorvanDbIDConvertor>(TRef<IKorvanDb>(Db)).Get())
+                .ID.ToString(),
+            source->Id());
 }
 
 } // namespace

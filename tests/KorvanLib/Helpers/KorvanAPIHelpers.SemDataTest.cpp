@@ -152,6 +152,28 @@ TEST_F(SemDataTest, FillReachesTheStylesOrListedObjectsAndEveryRecord) {
   EXPECT_TRUE(Progress.empty());
 }
 
+TEST_F(SemDataTest, CopyAndFillNameTheTablesByTheirNames) {
+  std::vector<std::string> ids = AddObjects(1, *Border, 2);
+  std::vector<std::string> tables;
+  Spy->FailSetValue = [&](const std::string& aTable, const std::string&) {
+    tables.push_back("set " + aTable);
+    return false;
+  };
+  Spy->FailAddRecord = [&](const std::string& aTable) {
+    tables.push_back("add " + aTable);
+    return false;
+  };
+  TRef<TFieldMapper> mapper = MakeRef<TFieldMapper>();
+  mapper->Add(Rights->Id(), "KIND", Kinds->Id(), "NAME");
+  Helper->SemData().CopySemTable(Layer->Id(), Rights->Id(), Kinds->Id(), *mapper, nullptr);
+  TRef<TFieldSetter> setter = MakeRef<TFieldSetter>();
+  setter->Add("AREA", fvDouble, TVariant(7.5));
+  Helper->SemData().FillSemTable(Layer->Id(), Main->Id(), *setter, nullptr);
+  EXPECT_EQ(tables, (std::vector<std::string>{"add Виды", "set Виды", "add Виды", "set Виды", "set Сведения"}));
+  EXPECT_EQ(Value(ids[0], "kinds", "NAME", 1), "k1");
+  EXPECT_EQ(Value(ids[0], "parcels", "AREA"), "7.5");
+}
+
 TEST_F(SemDataTest, AutoSchemeMatchesTablesAndFieldsByNameIgnoringCase) {
   TRef<IKorvanLayer> target = AddLayer("Цель");
   // A source table whose field SQ has the caption "Площадь" and which describes its key field ID.

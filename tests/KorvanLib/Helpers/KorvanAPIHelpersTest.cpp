@@ -260,27 +260,27 @@ TEST_F(KorvanAPIHelperTest, TheEmptyIdIsNoObject) {
   EXPECT_FALSE(Helper->TryNavigateToObject("", monmAlwaysScale));
 }
 
-TEST_F(KorvanAPIHelperTest, OnlyTheExplicitConversionRegistersAnIdSpace) {
+TEST_F(KorvanAPIHelperTest, TheExplicitAndTheBooleanConversionsRegisterAnIdSpace) {
   const std::string global = UnknownSpace + "7";
   EXPECT_EQ(Helper->TryGlobalIdToLocalId(global), "");
-  std::string local = "x";
-  EXPECT_FALSE(Helper->TryGlobalIdToLocalId(global, local));
-  EXPECT_EQ(local, "");
   // The safe form gives back what it cannot convert.
   for (const std::string& text : {global, std::string("Участки")})
     EXPECT_EQ(Helper->SafeToLocalId(text, false), text);
   EXPECT_THROW(Helper->ToLocalId(global, false), EKorvanHostError);
+  std::string local = "x";
+  EXPECT_FALSE(Helper->TryGlobalIdToLocalId("Участки", local));
+  EXPECT_EQ(local, "");
   EXPECT_FALSE(SpaceRegistered(UnknownSpace));
 
-  const std::string registered = Helper->ToLocalId(global, true);
-  EXPECT_TRUE(SpaceRegistered(UnknownSpace));
-  ASSERT_EQ(registered.size(), 12u);
-  EXPECT_EQ(registered.substr(4), "00000007");
-  EXPECT_EQ(Helper->ToGlobalId(registered), global);
-  EXPECT_EQ(Helper->TryGlobalIdToLocalId(LowerCase(UnknownSpace) + "7"), registered);
-  EXPECT_EQ(Helper->SafeToLocalId(global, false), registered);
+  // The Boolean form converts as ToLocalId(aGlobalId, True) does.
   EXPECT_TRUE(Helper->TryGlobalIdToLocalId(global, local));
-  EXPECT_EQ(local, registered);
+  EXPECT_TRUE(SpaceRegistered(UnknownSpace));
+  ASSERT_EQ(local.size(), 12u);
+  EXPECT_EQ(local.substr(4), "00000007");
+  EXPECT_EQ(Helper->ToGlobalId(local), global);
+  EXPECT_EQ(Helper->ToLocalId(global, true), local);
+  EXPECT_EQ(Helper->TryGlobalIdToLocalId(LowerCase(UnknownSpace) + "7"), local);
+  EXPECT_EQ(Helper->SafeToLocalId(global, false), local);
 }
 
 TEST_F(KorvanAPIHelperTest, SelectsByLocalIdsAndAlwaysEndsTheUpdate) {
@@ -600,7 +600,8 @@ TEST_F(KorvanAPIHelperTest, AUserSeesObjectsOfTheAreasAboveAndBelowTheirOwn) {
     user->Save();
     EXPECT_EQ(Helper->CurrentUserCanViewMapObject(c.Object), c.CanView) << c.UserArea << " " << c.Object;
   }
-  EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(Helper->ToGlobalId(Ids[0])));
+  // The id goes to the host as it is given: a global id is no local id of an object.
+  EXPECT_THROW(Helper->CurrentUserCanViewMapObject(Helper->ToGlobalId(Ids[0])), EKorvanHostError);
 
   // An object whose area does not exist is seen by everybody; so is every object on a host before areas.
   Host.Db->Sql().Exec("UPDATE korvan_maps SET area_id = 12345 WHERE id = " + std::to_string(std::stoull(map->Id(), nullptr, 16)));

@@ -213,6 +213,23 @@ TEST(VectImageBinary, GridGoldenBytesWithFontRecordAtFixedOffsets) {
   EXPECT_EQ(read->GetText(2, 1), "Ячейка");
 }
 
+TEST(VectImageBinary, GridCountsAreReadAsTheyStandAndKeepCellsBeyondThem) {
+  auto grid = MakeRef<TGridFigureData>();
+  grid->SetColCount(1);
+  grid->SetRowCount(1);
+  grid->SetText(0, 0, "Итого");
+  grid->SetText(3, 0, "вне таблицы");
+  grid->FFormats.Ensure(0, 4).Ensure(gfBrush).Brush = SampleBrush();
+  auto read = MakeRef<TGridFigureData>();
+  TMemoryStream stream(Written(static_cast<const TFigureData&>(*grid)));
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *read);
+  EXPECT_EQ(read->ColCount(), 1);
+  EXPECT_EQ(read->RowCount(), 1);
+  EXPECT_EQ(read->GetText(3, 0), "вне таблицы");
+  EXPECT_TRUE(read->ContainsFormat(0, 4));
+  EXPECT_TRUE(read->IsEqual(grid.Get()));
+}
+
 TEST(VectImageBinary, PictureGoldenBytesWithAndWithoutPicture) {
   auto none = MakeRef<TPictureFigureData>();
   none->FPen = SamplePen();

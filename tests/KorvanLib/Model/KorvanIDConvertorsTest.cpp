@@ -3,6 +3,7 @@
 #include <map>
 
 #include "KorvanLib/Model/KorvanIDConvertors.h"
+#include "Libraries/QelLib/foundation/GuidUtils.h"
 
 namespace {
 
@@ -66,9 +67,48 @@ TEST(KorvanIDConvertors, KorvanIDConversionsReplaceOnlyTheId) {
   TKorvanIDConvertor::KorvanIDToGlobalID(TKorvanID::CreateFromName("n"), convertor.Get());
   EXPECT_EQ(convertor->FAsked, std::vector<std::string>{""});
 
-  // A real global answer cannot be held as a local id.
+  // An id with a GUID of its own cannot hold a global answer.
   convertor->FGlobal = {{"0001000000FF", "{0A1B2C3D-0000-1111-2222-333344445555}255"}};
   EXPECT_THROW(TKorvanIDConvertor::KorvanIDToGlobalID(id, convertor.Get()), Exception);
+}
+
+TEST(KorvanIDConvertors, GlobalAnswersAreHeldAsTheSpaceAndTheNumberAndGoBack) {
+  const std::string space = "{5E6F7A8B-1C2D-4E3F-8A9B-0C1D2E3F4A5B}";
+  auto convertor = MakeRef<TMapConvertor>();
+  convertor->FGlobal = {{"0001000000FF", space + "255"}, {"000380000001", space + "-2147483647"}};
+  for (const auto& [local, number] : {std::pair{"0001000000FF", "0000000000FF"}, std::pair{"000380000001", "000080000001"}}) {
+    SCOPED_TRACE(local);
+    TKorvanID id;
+    id.Assign(local, "Parcel", TGUID(), "ident");
+    const TKorvanID global = TKorvanIDConvertor::KorvanIDToGlobalID(id, convertor.Get());
+    EXPECT_EQ(global.ID.ToString(), number);
+    EXPECT_EQ(TGUIDEx::ToString(global.Guid), space);
+    EXPECT_EQ(global.Name, "Parcel");
+    EXPECT_EQ(global.Identity, "ident");
+    // The global form passes the null convertor's way out unchanged; the way in has no local id for it.
+    EXPECT_TRUE(TKorvanIDConvertor::KorvanIDToGlobalID(global).IsEqualID(global));
+    EXPECT_EQ(TKorvanIDConvertor::KorvanIDToGlobalID(global).Guid, global.Guid);
+    EXPECT_TRUE(TKorvanIDConvertor::KorvanIDToLocalID(global).ID.IsEmpty());
+    EXPECT_TRUE(TGUIDEx::IsEmptyGUID(TKorvanIDConvertor::KorvanIDToLocalID(global).Guid));
+    // Back: the convertor is asked for the global text, and the space leaves the id.
+    convertor->FAsked.clear();
+    const TKorvanID back = TKorvanIDConvertor::KorvanIDToLocalID(global, convertor.Get());
+    EXPECT_EQ(convertor->FAsked, std::vector<std::string>{convertor->FGlobal[local]});
+    EXPECT_EQ(back.ID.ToString(), local);
+    EXPECT_TRUE(TGUIDEx::IsEmptyGUID(back.Guid));
+    EXPECT_EQ(back.Name, "Parcel");
+  }
+  // Answers that name no id, or the number 0 (which reads as no id), still raise.
+  for (const std::string& answer : {space + "0", space + "x1", space + "4294967296", space,
+                                    std::string("{00000000-0000-0000-0000-000000000000}5"), std::string("Участки")}) {
+    convertor->FGlobal = {{"0001000000FF", answer}};
+    try {
+      TKorvanIDConvertor::KorvanIDToGlobalID(TKorvanID::CreateFromID("0001000000FF"), convertor.Get());
+      ADD_FAILURE() << answer;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Invalid identifier: [" + answer + "]");
+    }
+  }
 }
 
 } // namespace

@@ -418,7 +418,8 @@ TEST(AttrsXml, AbsentAttributesAndBadValues) {
   TXmlDocument document;
   document.LoadXML(R"(<a><e/><f Style="dash" Mode="XOR" Color="#00FF00" Width="1.5" WidthScale="INF"/>)"
                    R"(<g Style=" bold  underline Extra" Name="Ш" Size="70000" Pitch="fixed" CharSet="300"/>)"
-                   R"(<h Style="Wavy"/><i Color="Red"/><j Transparency="258"/></a>)");
+                   R"(<h Style="Wavy"/><i Color="Red"/><j Transparency="258"/><k Transparency="-1"/>)"
+                   R"(<l Transparency="11"/></a>)");
   const TXmlElement root = document.DocumentElement();
   const TXmlElement empty = root.SelectNode("e");
 
@@ -429,9 +430,12 @@ TEST(AttrsXml, AbsentAttributesAndBadValues) {
   EXPECT_TRUE(SamePenAttrs(dash, MakePenAttrs(psDash, 0x00FF00, pmXor, 1.5, 0)));
 
   EXPECT_TRUE(SameBrushAttrs(LoadBrushAttrsFromXml(empty), InitBrushAttrs()));
-  // A transparency outside the levels is refused rather than cut to a byte.
-  EXPECT_EQ(MessageOf([&] { LoadBrushAttrsFromXml(root.SelectNode("j")); }),
-            "Недопустимое значение атрибута \"Transparency\": \"258\"");
+  // The transparency keeps the low byte of the integer, whatever level it gives.
+  for (const auto& [element, level] : {std::pair{"j", 2}, std::pair{"k", 255}, std::pair{"l", 11}}) {
+    const TBrushAttrsEx brush = LoadBrushAttrsFromXml(root.SelectNode(element));
+    EXPECT_EQ(brush.Transparency, level) << element;
+    EXPECT_EQ(brush.Style, bsSolid);
+  }
 
   TFontAttrsEx expectedFont = InitFontAttrs();
   expectedFont.SizeScale = 0;

@@ -1,6 +1,7 @@
 #pragma once
-// A coordinate-system catalog over a provider of plain shifts, for the tests of the import transformations:
-// a system's parameters are its X offset; the parameters "broken" make a system nothing transforms from.
+// A coordinate-system catalog over a provider of plain shifts, for the tests of the transformations and the
+// per-district table: a system's parameters are its X offset; the parameters "broken" make a system nothing
+// transforms from.
 
 #include <string>
 

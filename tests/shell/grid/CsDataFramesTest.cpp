@@ -24,62 +24,9 @@
 #include "shell/grid/CsDataFrames.h"
 #include "shell/grid/SimpleGrids.h"
 #include "tests/import/ImportHostFixture.h"
+#include "tests/import/ShiftCatalog.h"
 
 namespace {
-
-// Shifts X by the difference of the two systems' parameters (their offsets against one origin).
-class TShiftTransformation : public TCoordinateTransformation {
-public:
-  TShiftTransformation(const TCoordinateReferenceDef& aSource, const TCoordinateReferenceDef& aTarget, double aDx)
-      : TCoordinateTransformation(aSource, aTarget), FDx(aDx) {}
-  bool TryTransformPoints(TCSPointArray&, TCSBooleanArray&, std::string& aMessage) override {
-    aMessage = "not used";
-    return false;
-  }
-  bool TryTransformPoint(TCSPoint& aPoint, std::string& aMessage) override {
-    aMessage.clear();
-    aPoint.X += FDx;
-    return true;
-  }
-  bool TryTransformRect(TCSRect& aRect, std::string& aMessage) override {
-    return TryTransformPoint(aRect.P1, aMessage) && TryTransformPoint(aRect.P2, aMessage);
-  }
-  bool TryInverseTransformRect(TCSRect&, std::string& aMessage) override {
-    aMessage = "not used";
-    return false;
-  }
-
-private:
-  double FDx;
-};
-
-class TShiftProvider : public TCoordinateSystemProvider {
-public:
-  TShiftProvider() : TCoordinateSystemProvider("Test.Shift") {}
-  void Initialize() override {}
-  void LoadCoordinateReferenceFormats(TCoordinateReferenceFormatList& aFormats) override {
-    aFormats.Add(MakeRef<TCoordinateReferenceFormat>("SHIFT", "Shift", "").Get());
-  }
-  void LoadCoordinateReferences(TCoordinateReferenceList&) override {}
-  void LoadCoordinateTransformations(TCoordinateTransformationList&) override {}
-  bool TryCreateCoordinateReference(const TCoordinateReferenceDef& aDef, TRef<TCoordinateReference>& aReference) override {
-    aReference = MakeRef<TCoordinateReference>(aDef);
-    return true;
-  }
-  bool TryCreateCoordinateTransformation(const TCoordinateReferenceDef& aSource, const TCoordinateReferenceDef& aTarget,
-                                         TRef<TCoordinateTransformation>& aTransformation) override {
-    aTransformation = MakeRef<TShiftTransformation>(
-        aSource, aTarget, StrToFloatInvariant(aSource.FParameters) - StrToFloatInvariant(aTarget.FParameters));
-    return true;
-  }
-  std::string GetLastError() override { return "no transformation"; }
-};
-
-TCoordinateReferenceDef Shift(const std::string& aCaption, const std::string& anOffset) {
-  TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum("SHIFT", anOffset);
-  def.FCaption = aCaption;
-  return def;
-}
 
 std::string Scratch(const char* aName) {
   return std::string(QEL_TEST_BINARY_DIR) + "/" + aName;

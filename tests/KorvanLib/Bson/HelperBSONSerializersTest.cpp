@@ -1,4 +1,5 @@
 #include "KorvanLib/Bson/KorvanData.HelperBSONSerializers.h"
+#include "tests/support/PackedFields.h"
 
 #include <functional>
 
@@ -263,7 +264,7 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaiseNamingTheKey) {
   doc->Remove("HatchColor");
   EXPECT_THROW(S::TBrushAttrsExFromBSON(doc, brush), EKorvanBsonError);
   EXPECT_EQ(brush.Style, bsCross);
-  EXPECT_EQ(brush.BackColor, 0x010203);
+  EXPECT_EQ(Unpacked(brush.BackColor), 0x010203);
 }
 
 // A key another writer left out reads as its null value, a text not in its list as the list's default.

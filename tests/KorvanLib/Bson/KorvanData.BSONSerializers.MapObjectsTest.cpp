@@ -6,6 +6,7 @@
 
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
+#include "tests/support/PackedFields.h"
 
 namespace {
 
@@ -527,8 +528,8 @@ TEST(VectImageBSON, EveryFigureKindRoundTrips) {
   for (const TFormatDataList* list :
        {&grid->FCellFormat, &grid->FRowFormat, &grid->FColFormat, &grid->FGridFormat})
     ASSERT_EQ(list->Kinds(), kAllFormatKinds);
-  EXPECT_EQ(grid->FCellFormat.Find(gfColWidth)->Value, 12.5);
-  EXPECT_EQ(grid->FColFormat.Find(gfColWidth)->Value, 0.02);
+  EXPECT_EQ(Unpacked(grid->FCellFormat.Find(gfColWidth)->Value), 12.5);
+  EXPECT_EQ(Unpacked(grid->FColFormat.Find(gfColWidth)->Value), 0.02);
   EXPECT_EQ(grid->FFormats.Items(0).Kinds(), kAllFormatKinds);
 
   TRef<IBSONArray> figures = doc->Values("Figures")->AsBSONArray();
@@ -586,8 +587,8 @@ TEST(VectImageBSON, FormatListsAreWrittenAndReadWhole) {
   VS::TFormatDataListFromBSON(back, partialDoc);
   ASSERT_EQ(back.Kinds(), kAllFormatKinds);
   EXPECT_TRUE(SamePenAttrs(back.Find(gfRightPen)->Pen, partial.Find(gfRightPen)->Pen));
-  EXPECT_EQ(back.Find(gfColWidth)->Value, 0.02);
-  EXPECT_EQ(back.Find(gfRowHeight)->Value, 0);
+  EXPECT_EQ(Unpacked(back.Find(gfColWidth)->Value), 0.02);
+  EXPECT_EQ(Unpacked(back.Find(gfRowHeight)->Value), 0);
   partialDoc->Remove("Brush");
   EXPECT_THROW(VS::TFormatDataListFromBSON(back, partialDoc), EKorvanBsonError);
 

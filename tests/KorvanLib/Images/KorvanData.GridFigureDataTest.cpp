@@ -5,11 +5,9 @@
 
 #include "KorvanLib/Images/KorvanData.GridFigureData.h"
 #include "tests/KorvanLib/Model/MessageOf.h"
+#include "tests/support/PackedFields.h"
 
 namespace {
-
-// A field of a packed record by value (gtest would bind a reference to its unaligned place).
-template <class T> T Unpacked(T aValue) { return aValue; }
 
 constexpr TFormatKinds Kinds(std::initializer_list<TFormatKind> aKinds) {
   TFormatKinds result = 0;

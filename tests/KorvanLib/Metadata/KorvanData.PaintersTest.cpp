@@ -6,11 +6,9 @@
 #include "KorvanLib/Images/KorvanData.GridFigureData.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "tests/KorvanLib/Model/MessageOf.h"
+#include "tests/support/PackedFields.h"
 
 namespace {
-
-// A field of a packed record by value (gtest would bind a reference to its unaligned place).
-template <class T> T Unpacked(T aValue) { return aValue; }
 
 std::string PainterListXml(const TPainterDataList& aList) {
   TXmlDocument document;

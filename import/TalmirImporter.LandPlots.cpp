@@ -55,13 +55,6 @@ TRef<IKorvanMapObject> WritePlotObject(TTalmirImporter& anImporter, const TImpor
   return object;
 }
 
-// The plot's parent land unit when the file gives one, its number empty or not. The plots of most
-// schemas hold a land unit either way: without the element, the empty one they all share.
-const TLandUnit* ParentLandUnit(const TParcel& aParcel) {
-  const TLandUnit* unit = aParcel.FParentCadastralNumber.Get();
-  return unit && !talmir_detail::SharedEmptyMaker(unit) ? unit : nullptr;
-}
-
 std::string ContourKey(const std::string& aNumber, const TEntitySpatial& aContour) {
   return !aContour.FCadNumber.empty() ? aContour.FCadNumber
                                       : GetContourObjectName(aNumber, aContour.FContourNumber);
@@ -198,7 +191,8 @@ void WriteExtractParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anO
                               const std::string& aKey) {
   SetText(anImporter, anObject, aKey, "CadastralNumber");
   SetText(anImporter, anObject, GetShortCadastralNumber(aKey), "CadastralNumberShort");
-  if (const TLandUnit* parent = ParentLandUnit(aParcel))
+  // The parent land unit whenever the file gives one, its number empty or not.
+  if (const TLandUnit* parent = GivenByFile(aParcel.FParentCadastralNumber))
     SetText(anImporter, anObject, parent->FCadastralNumber, "CadastralNumberLandUnit");
   else if (aKey != aParcel.FCadastralNumber)
     SetText(anImporter, anObject, aParcel.FCadastralNumber, "CadastralNumberLandUnit");

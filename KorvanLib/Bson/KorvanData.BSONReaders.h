@@ -26,8 +26,6 @@ constexpr uint8_t kInt64 = 18;
 TRef<IBSONValue> Need(const TRef<IBSONObject>& aDoc, const std::string& aKey, uint8_t aType, const char* aTypeName);
 int32_t NeedInt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 int32_t NeedIntIn(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t aMin, int32_t aMax);
-// An int32 is accepted where a double is read.
-double NeedDouble(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 std::string NeedString(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 bool NeedBool(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 TRef<IBSONObject> NeedObject(const TRef<IBSONObject>& aDoc, const std::string& aKey);

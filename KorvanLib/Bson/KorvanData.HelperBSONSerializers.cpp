@@ -33,16 +33,6 @@ int32_t NeedIntIn(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_
   return value;
 }
 
-// An int32 is accepted where a double is read.
-double NeedDouble(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  if (!aDoc) Fail(aKey, "no document to read");
-  if (!aDoc->HasProperty(aKey)) Fail(aKey, "missing");
-  TRef<IBSONValue> value = aDoc->Values(aKey);
-  if (value->VType() == kDouble) return value->AsDouble();
-  if (value->VType() == kInt32) return value->AsInteger();
-  Fail(aKey, "expected double");
-}
-
 std::string NeedString(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
   return Need(aDoc, aKey, kString, "string")->AsString();
 }

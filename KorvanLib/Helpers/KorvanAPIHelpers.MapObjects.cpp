@@ -79,8 +79,8 @@ TRef<TMapObjectData> TMapObjectsHelper::GetMapObjectData(std::string_view anID) 
 }
 
 TRef<TMapObjectData> TMapObjectsHelper::GetMapObjectData(std::string_view anID, TRef<IKorvanMapObject>& aHostObject) {
-  const std::string id(Utf8Left(anID, LocalIdLength));
-  aHostObject = id.empty() || !MapObjects().ObjectExists(id) ? nullptr : MapObjects().GetObject(id);
+  const std::string_view id = Utf8Left(anID, LocalIdLength);
+  aHostObject = id.empty() ? nullptr : FindObject(id);
   IKorvanMapObject* object = aHostObject.Get();
   if (!object) return nullptr;
   TRef<TMapObjectData> data = MakeRef<TMapObjectData>();

@@ -70,6 +70,7 @@ struct TItemDialogUser {
 
   TModalFormRunner Runner() {
     return [this](QDialog& aForm) {
+      aForm.show();
       FCaption = aForm.windowTitle().toStdString();
       if (auto* rotation = dynamic_cast<TTrRotationForm*>(&aForm)) {
         FOpenedWith = std::to_string(rotation->AngleEdit->AsDegree());

@@ -1542,9 +1542,12 @@ void TSimpleGrid::PaintDataCell(QPainter& aPainter, const QRect& aRect, int aDat
     aPainter.fillRect(aRect, view.BackColor);
   }
   int left = aRect.left() + 2;
+  // The text starts 2 pixels right of the image, or of the cell's left.
+  int textLeft = left;
   if (!image.isNull()) {
     aPainter.drawPixmap(aRect.left() + 2, aRect.top() + 2, image);
     left += image.width();
+    textLeft = left + 2;
   }
   if (editor.Options.Contains(ceoCheckBoxEditor)) {
     QStyleOptionButton box;
@@ -1569,7 +1572,7 @@ void TSimpleGrid::PaintDataCell(QPainter& aPainter, const QRect& aRect, int aDat
     aPainter.setPen(fontColor);
     TSimpleGridDataView shown = view;
     shown.FontColor = fontColor;
-    DrawCellText(aPainter, QRect(QPoint(left, aRect.top() + 2), QPoint(aRect.right() - 1, aRect.bottom())), shown);
+    DrawCellText(aPainter, QRect(QPoint(textLeft, aRect.top() + 2), QPoint(aRect.right() - 1, aRect.bottom())), shown);
   }
   aPainter.setPen(colors.color(QPalette::Mid));
   aPainter.drawLine(aRect.bottomLeft(), aRect.bottomRight());

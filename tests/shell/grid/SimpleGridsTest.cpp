@@ -564,6 +564,30 @@ TEST_F(SimpleGridTest, CellButtonsLookHotUnderTheMouseAndPressedWhileHeld) {
   EXPECT_EQ(TRecordingStyle::Count(style.Buttons, QStyle::State_MouseOver), 0);
 }
 
+// The leftmost column of aRect holding a dark pixel, or -1.
+int FirstInkColumn(const QImage& anImage, const QRect& aRect) {
+  for (int x = aRect.left(); x <= aRect.right(); ++x)
+    for (int y = aRect.top(); y <= aRect.bottom(); ++y)
+      if (qGray(anImage.pixel(x, y)) < 128) return x;
+  return -1;
+}
+
+TEST_F(SimpleGridTest, CellTextStartsTwoPixelsRightOfTheValidationImage) {
+  FValues[1][colName] = FValues[2][colName] = TVariant("Ш");
+  FGrid.OnValidateCell = [](TSimpleGrid&, int aCol, int aRow, TValidationMessageList& aList) {
+    if (aCol == colName && aRow == 1) aList.Add("Имя занято", vmsWarning);
+  };
+  const QImage image = FGrid.viewport()->grab().toImage();
+  const QRect mark = FGrid.GetValidationImageRect(colName, 1, vmsWarning);
+  ASSERT_FALSE(mark.isEmpty());
+  const QRect plain = FGrid.CellRect(colName, 2), marked = FGrid.CellRect(colName, 1);
+  const int plainInk = FirstInkColumn(image, QRect(plain.left(), plain.top() + 2, plain.width() - 4, plain.height() - 4));
+  const int markedInk = FirstInkColumn(image, QRect(mark.right() + 1, marked.top() + 2, 40, marked.height() - 4));
+  ASSERT_GE(plainInk, plain.left() + 2);
+  ASSERT_GT(markedInk, mark.right());
+  EXPECT_EQ((markedInk - marked.left()) - (plainInk - plain.left()), mark.width() + 2);
+}
+
 // Column captions lose their margins' room and gain their height.
 class TMarginGrid : public TSimpleGrid {
 protected:

@@ -1,6 +1,7 @@
 #include "shell/grid/SimpleGrids.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -334,10 +335,21 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // Cell buttons
 
-TSimpleButton::TSimpleButton(QWidget* aParent, TSimpleButtonType aType) : QAbstractButton(aParent), FButtonType(aType) {
+TSimpleButton::TSimpleButton(QWidget* aParent, TSimpleButtonType aType)
+    : QAbstractButton(aParent), FHoverTimer(new QTimer(this)), FButtonType(aType) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
+  setMouseTracking(true);
+  FHoverTimer->setInterval(100);
+  connect(FHoverTimer, &QTimer::timeout, this, [this] { HoverTimerTick(); });
   hide();
+}
+
+void TSimpleButton::HoverTimerTick() {
+  if (FCaptured || (isVisible() && rect().contains(mapFromGlobal(QCursor::pos())))) return;
+  FHoverTimer->stop();
+  FClickBlocked = false;
+  UpdateState(false);
 }
 
 void TSimpleButton::SetImage(const QPixmap& anImage) {
@@ -377,13 +389,21 @@ void TSimpleButton::mousePressEvent(QMouseEvent* anEvent) {
 void TSimpleButton::mouseMoveEvent(QMouseEvent* anEvent) {
   QAbstractButton::mouseMoveEvent(anEvent);
   UpdateState(rect().contains(anEvent->position().toPoint()));
+  if (!FCaptured) FHoverTimer->start();
 }
 
 void TSimpleButton::mouseReleaseEvent(QMouseEvent* anEvent) {
+  const bool leftRelease = anEvent->button() == Qt::LeftButton && isDown();
   if (anEvent->button() == Qt::LeftButton) FCaptured = false;
   const bool inside = rect().contains(anEvent->position().toPoint());
-  QAbstractButton::mouseReleaseEvent(anEvent); // a click runs its command here
+  if (leftRelease && FClickBlocked) {
+    setDown(false);
+  } else {
+    if (leftRelease && inside) FClickBlocked = true;
+    QAbstractButton::mouseReleaseEvent(anEvent); // a click runs its command here
+  }
   UpdateState(inside);
+  if (inside) FHoverTimer->start();
 }
 
 void TSimpleButton::paintEvent(QPaintEvent*) {

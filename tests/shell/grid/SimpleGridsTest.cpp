@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -562,6 +564,42 @@ TEST_F(SimpleGridTest, CellButtonsLookHotUnderTheMouseAndPressedWhileHeld) {
   EXPECT_EQ(button->State(), bsNormal);
   button->grab();
   EXPECT_EQ(TRecordingStyle::Count(style.Buttons, QStyle::State_MouseOver), 0);
+}
+
+void ProcessEventsFor(int aMilliseconds) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < aMilliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(SimpleGridTest, ClickedCellButtonWaitsUntilTheCursorHasLeftIt) {
+  FGrid.SetDataCol(colCustom);
+  TSimpleButton* button = FGrid.DialogButton();
+  ASSERT_TRUE(button->isVisible());
+  const QPoint inside = button->rect().center();
+  const auto click = [button, inside] {
+    const QPointF at(inside), global(button->mapToGlobal(inside));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &release);
+  };
+  QCursor::setPos(button->mapToGlobal(inside));
+  ProcessEventsFor(50);
+  click();
+  EXPECT_EQ(FDialogs.size(), 1u);
+  EXPECT_EQ(button->State(), bsHighlight);
+  ProcessEventsFor(300); // the cursor stays on the button
+  click();
+  EXPECT_EQ(FDialogs.size(), 1u);
+  // Once the cursor has been elsewhere, the button clicks again.
+  QCursor::setPos(button->mapToGlobal(QPoint(-40, inside.y())));
+  ProcessEventsFor(300);
+  EXPECT_EQ(button->State(), bsNormal);
+  QCursor::setPos(button->mapToGlobal(inside));
+  ProcessEventsFor(50);
+  click();
+  EXPECT_EQ(FDialogs.size(), 2u);
 }
 
 // The leftmost column of aRect holding a dark pixel, or -1.

@@ -3,8 +3,6 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QStyle>
-#include <QStyleOptionFocusRect>
 #include <algorithm>
 
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
@@ -33,6 +31,29 @@ void Frame3D(QPainter& aPainter, QRect& aRect, const QColor& aTopLeft, const QCo
 
 TRect DevRect(const QRect& aRect) {
   return {aRect.left(), aRect.top(), aRect.left() + aRect.width(), aRect.top() + aRect.height()};
+}
+
+// The system's focus rectangle: every other pixel of the rectangle's one-pixel border inverted (a
+// black and white dot pattern laid over the cell by exclusive or).
+void DrawFocusRect(QPainter& aPainter, const QRect& aRect) {
+  QPolygon dots;
+  const auto dot = [&dots](int x, int y) {
+    if (((x + y) & 1) == 0) dots << QPoint(x, y);
+  };
+  const int l = aRect.left(), t = aRect.top(), r = aRect.right(), b = aRect.bottom();
+  for (int x = l; x <= r; ++x) {
+    dot(x, t);
+    if (b > t) dot(x, b);
+  }
+  for (int y = t + 1; y < b; ++y) {
+    dot(l, y);
+    if (r > l) dot(r, y);
+  }
+  aPainter.save();
+  aPainter.setCompositionMode(QPainter::RasterOp_NotDestination);
+  aPainter.setPen(QPen(Qt::black, 0));
+  aPainter.drawPoints(dots);
+  aPainter.restore();
 }
 
 void DrawCentred(QPainter& aPainter, const QRect& aRect, const char* aText, const QColor& aColor) {
@@ -169,13 +190,8 @@ void TStyleGrid::DrawCell(QPainter& aPainter, int aCol, int aRow, QRect aRect) {
   aPainter.setFont(window()->font());
   DrawStyle(aPainter, index, aRect);
   aPainter.restore();
-  if (chosen && hasFocus()) {
-    QStyleOptionFocusRect focus;
-    focus.initFrom(this);
-    focus.rect = aRect.adjusted(-1, -1, 1, 1);
-    focus.backgroundColor = Qt::white;
-    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &aPainter, this);
-  }
+  // One pixel inside the cell's edge: the rectangle inside the three rings grown back by two.
+  if (chosen && hasFocus()) DrawFocusRect(aPainter, aRect.adjusted(-2, -2, 2, 2));
 }
 
 void TStyleGrid::paintEvent(QPaintEvent*) {

@@ -1,6 +1,7 @@
 #include "shell/grid/SimpleGrids.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -334,10 +335,21 @@ private:
 // ---------------------------------------------------------------------------------------------------------
 // Cell buttons
 
-TSimpleButton::TSimpleButton(QWidget* aParent, TSimpleButtonType aType) : QAbstractButton(aParent), FButtonType(aType) {
+TSimpleButton::TSimpleButton(QWidget* aParent, TSimpleButtonType aType)
+    : QAbstractButton(aParent), FHoverTimer(new QTimer(this)), FButtonType(aType) {
   setFocusPolicy(Qt::NoFocus);
   setAttribute(Qt::WA_Hover);
+  setMouseTracking(true);
+  FHoverTimer->setInterval(100);
+  connect(FHoverTimer, &QTimer::timeout, this, [this] { HoverTimerTick(); });
   hide();
+}
+
+void TSimpleButton::HoverTimerTick() {
+  if (FCaptured || (isVisible() && rect().contains(mapFromGlobal(QCursor::pos())))) return;
+  FHoverTimer->stop();
+  FClickBlocked = false;
+  UpdateState(false);
 }
 
 void TSimpleButton::SetImage(const QPixmap& anImage) {
@@ -377,13 +389,21 @@ void TSimpleButton::mousePressEvent(QMouseEvent* anEvent) {
 void TSimpleButton::mouseMoveEvent(QMouseEvent* anEvent) {
   QAbstractButton::mouseMoveEvent(anEvent);
   UpdateState(rect().contains(anEvent->position().toPoint()));
+  if (!FCaptured) FHoverTimer->start();
 }
 
 void TSimpleButton::mouseReleaseEvent(QMouseEvent* anEvent) {
+  const bool leftRelease = anEvent->button() == Qt::LeftButton && isDown();
   if (anEvent->button() == Qt::LeftButton) FCaptured = false;
   const bool inside = rect().contains(anEvent->position().toPoint());
-  QAbstractButton::mouseReleaseEvent(anEvent); // a click runs its command here
+  if (leftRelease && FClickBlocked) {
+    setDown(false);
+  } else {
+    if (leftRelease && inside) FClickBlocked = true;
+    QAbstractButton::mouseReleaseEvent(anEvent); // a click runs its command here
+  }
   UpdateState(inside);
+  if (inside) FHoverTimer->start();
 }
 
 void TSimpleButton::paintEvent(QPaintEvent*) {
@@ -1542,9 +1562,12 @@ void TSimpleGrid::PaintDataCell(QPainter& aPainter, const QRect& aRect, int aDat
     aPainter.fillRect(aRect, view.BackColor);
   }
   int left = aRect.left() + 2;
+  // The text starts 2 pixels right of the image, or of the cell's left.
+  int textLeft = left;
   if (!image.isNull()) {
     aPainter.drawPixmap(aRect.left() + 2, aRect.top() + 2, image);
     left += image.width();
+    textLeft = left + 2;
   }
   if (editor.Options.Contains(ceoCheckBoxEditor)) {
     QStyleOptionButton box;
@@ -1569,7 +1592,7 @@ void TSimpleGrid::PaintDataCell(QPainter& aPainter, const QRect& aRect, int aDat
     aPainter.setPen(fontColor);
     TSimpleGridDataView shown = view;
     shown.FontColor = fontColor;
-    DrawCellText(aPainter, QRect(QPoint(left, aRect.top() + 2), QPoint(aRect.right() - 1, aRect.bottom())), shown);
+    DrawCellText(aPainter, QRect(QPoint(textLeft, aRect.top() + 2), QPoint(aRect.right() - 1, aRect.bottom())), shown);
   }
   aPainter.setPen(colors.color(QPalette::Mid));
   aPainter.drawLine(aRect.bottomLeft(), aRect.bottomRight());

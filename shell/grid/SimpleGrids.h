@@ -24,6 +24,7 @@
 
 class QLineEdit;
 class QPainter;
+class QTimer;
 class TSimpleGrid;
 class TSimpleGridColumns;
 
@@ -244,11 +245,16 @@ protected:
 
 private:
   void UpdateState(bool anInside);
+  // Once the cursor has left the button: normal look, clicks allowed again.
+  void HoverTimerTick();
 
+  QTimer* FHoverTimer;
   TSimpleButtonType FButtonType;
   QPixmap FImage;
   TSimpleButtonState FState = bsNormal;
   bool FCaptured = false;
+  // Set by a click; a further click waits until the cursor has left the button.
+  bool FClickBlocked = false;
 };
 
 enum TSimpleGridCellStateFlag : uint8_t { csfCellPressed, csfMouseAboveCell };

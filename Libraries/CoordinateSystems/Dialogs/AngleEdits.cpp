@@ -13,8 +13,8 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180 / std::numbers::pi;
 
-// '#' a digit or sign, '0' an optional digit; blanks show as ' '.
-const QString kDegreeMask = QString::fromUtf8("#000°00'00\"; ");
+// '#' a digit or sign, '0' an optional digit; empty positions show as '0'.
+const QString kDegreeMask = QString::fromUtf8("#000°00'00\";0");
 
 // Entries of the list in their order, with the notation each stands for.
 struct TViewEntry {
@@ -43,7 +43,6 @@ private:
 TCustomAngleEdit::TCustomAngleEdit(QWidget* aParent)
     : QWidget(aParent), FDecimalDegreeEditor(new TFloatEdit(this)), FDegreeEditor(new QLineEdit(this)),
       FRadianEditor(new TFloatEdit(this)), FViewTypeBox(new QComboBox(this)) {
-  FDegreeEditor->setInputMask(kDegreeMask);
   for (QWidget* editor : {static_cast<QWidget*>(FDecimalDegreeEditor), static_cast<QWidget*>(FDegreeEditor),
                           static_cast<QWidget*>(FRadianEditor)})
     editor->hide();
@@ -52,23 +51,48 @@ TCustomAngleEdit::TCustomAngleEdit(QWidget* aParent)
   connect(FDegreeEditor, &QLineEdit::textChanged, this, [this] {
     if (!FPreventEvents) EditorChanged();
   });
-  {
-    TFlagScope prevent(FPreventEvents);
-    for (const TViewEntry& entry : kViewEntries) FViewTypeBox->addItem(QStr(entry.Caption), int(entry.ViewType));
-    FViewTypeBox->setCurrentIndex(2);
-  }
-  connect(FViewTypeBox, &QComboBox::currentIndexChanged, this, [this] { ViewChanged(); });
+  connect(FViewTypeBox, &QComboBox::currentIndexChanged, this, [this] {
+    if (!FPreventEvents) ViewChanged();
+  });
+  const int listWidth = FViewTypeBox->sizeHint().width();
+  resize(FDecimalDegreeEditor->sizeHint().width() + listWidth, FViewTypeBox->sizeHint().height());
   SetPrecision(14);
   {
     TFlagScope prevent(FPreventEvents);
-    WriteDegreeText(0, FAngleFormat);
-    FDecimalDegreeEditor->SetValue(0);
-    FRadianEditor->SetValue(0);
+    ShowZero();
   }
-  const int listWidth = FViewTypeBox->sizeHint().width();
-  resize(FDecimalDegreeEditor->sizeHint().width() + listWidth, FViewTypeBox->sizeHint().height());
-  ViewChanged();
   LayoutParts();
+}
+
+void TCustomAngleEdit::ShowZero() {
+  WriteDegreeText(0, FAngleFormat);
+  FDecimalDegreeEditor->SetValue(0);
+  FRadianEditor->SetValue(0);
+}
+
+// The list's entries and the mask come with the window, so every window starts in degrees, minutes
+// and seconds, and a view chosen before it has nothing to select.
+void TCustomAngleEdit::CreateWindow() {
+  FWindowCreated = true;
+  {
+    TFlagScope prevent(FPreventEvents);
+    const QString shown = FDegreeEditor->displayText();
+    FDegreeEditor->setInputMask(kDegreeMask);
+    FDegreeEditor->setText(shown);
+    FViewTypeBox->clear();
+    for (const TViewEntry& entry : kViewEntries) FViewTypeBox->addItem(QStr(entry.Caption), int(entry.ViewType));
+    FViewTypeBox->setCurrentIndex(2);
+    if (!FValueInitialized) ShowZero();
+    ViewChanged();
+  }
+  LayoutParts();
+}
+
+bool TCustomAngleEdit::event(QEvent* anEvent) {
+  // Qt makes a widget's window anew when it is shown after a change of parent.
+  if (anEvent->type() == QEvent::ParentChange) FWindowCreated = false;
+  if (anEvent->type() == QEvent::Show && !FWindowCreated) CreateWindow();
+  return QWidget::event(anEvent);
 }
 
 std::string TCustomAngleEdit::DegreeText() const {
@@ -136,10 +160,11 @@ void TCustomAngleEdit::SetViewTypeBoxVisible(bool aValue) {
 
 void TCustomAngleEdit::SetAngleFormat(TAngleFormat aValue) {
   if (aValue == FAngleFormat) return;
-  // The masked text keeps the angle it shows, written anew.
-  if (IsValidValue()) {
+  // The masked text keeps the angle it shows, written anew; a value that is not valid raises.
+  const double value = AsRadian();
+  {
     TFlagScope prevent(FPreventEvents);
-    WriteDegreeText(AsRadian(), FAngleFormat);
+    WriteDegreeText(value, FAngleFormat);
   }
   FAngleFormat = aValue;
 }

@@ -24,11 +24,14 @@ public:
   void SetAsRadian(double aValue);
   double AsDegree() const;
   void SetAsDegree(double aValue);
+  // avtDegree while no entry is selected; writing selects the entry, so before the window exists it
+  // has no effect.
   TAngleViewType ViewType() const;
   void SetViewType(TAngleViewType aValue);
   bool ViewTypeBoxVisible() const;
   void SetViewTypeBoxVisible(bool aValue);
   TAngleFormat AngleFormat() const { return FAngleFormat; }
+  // Rewrites the masked text from the current value, which raises when that value is not valid.
   void SetAngleFormat(TAngleFormat aValue);
   int Precision() const;
   void SetPrecision(int aValue);
@@ -61,10 +64,14 @@ public:
   QComboBox* ViewTypeBox() const { return FViewTypeBox; }
 
 protected:
+  bool event(QEvent* anEvent) override;
   void resizeEvent(QResizeEvent* anEvent) override;
   void changeEvent(QEvent* anEvent) override;
 
 private:
+  void CreateWindow();
+  // The value 0 in all three editors, before any value is set.
+  void ShowZero();
   // The masked text with every blank read as 0.
   std::string DegreeText() const;
   void WriteDegreeText(double aRadians, TAngleFormat aFormat);
@@ -79,6 +86,7 @@ private:
   QComboBox* FViewTypeBox;
   TAngleFormat FAngleFormat = afDegree360;
   bool FValueInitialized = false;
+  bool FWindowCreated = false;
   bool FPreventEvents = false;
   int FDistance = 3;
   TNotifyEvent FOnChange;

@@ -325,6 +325,7 @@ void TTransformControl::MoveDown() {
 }
 
 void TTransformControl::CopyToClipboard() {
+  TControlUpdate update([this] { BeginUpdate(); }, [this] { EndUpdate(); });
   TWinClipboard& clipboard = WinClipboard();
   clipboard.Open();
   TControlUpdate opening([] {}, [&clipboard] { clipboard.Close(); });

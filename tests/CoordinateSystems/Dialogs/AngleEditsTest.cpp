@@ -14,20 +14,25 @@ constexpr double Pi = std::numbers::pi;
 
 std::string Shown(const QLineEdit* anEdit) { return anEdit->displayText().toStdString(); }
 
+// An angle edit whose window exists, as in a form on the screen.
+struct TShownAngleEdit : TAngleEdit {
+  TShownAngleEdit() { show(); }
+};
+
 TEST(AngleEditTest, NewEditReadsZeroInDegreesMinutesSeconds) {
-  TAngleEdit edit;
+  TShownAngleEdit edit;
   EXPECT_EQ(edit.ViewType(), avtDegree);
   EXPECT_EQ(edit.ViewTypeBox()->currentText().toStdString(), "Градусы");
   EXPECT_EQ(edit.AsRadian(), 0);
-  EXPECT_EQ(Shown(edit.DegreeEditor()).substr(0, 6), "+000°");
+  EXPECT_EQ(Shown(edit.DegreeEditor()), "+000°00'00\"");
   EXPECT_EQ(edit.Precision(), 14);
   EXPECT_EQ(edit.Distance(), 3);
 }
 
 TEST(AngleEditTest, ValueIsKeptInEveryNotation) {
-  TAngleEdit edit;
+  TShownAngleEdit edit;
   edit.SetAsRadian(Pi / 2);
-  EXPECT_EQ(Shown(edit.DegreeEditor()).substr(0, 6), "+090°");
+  EXPECT_EQ(Shown(edit.DegreeEditor()), "+090°00'00\"");
 
   edit.SetViewType(avtDecimalDegree);
   EXPECT_FALSE(edit.DecimalDegreeEditor()->isHidden());
@@ -52,10 +57,10 @@ TEST(AngleEditTest, DegreesMinutesSecondsTextReadsBlanksAsZeros) {
       {"+012°34'56\"", 12 + 34 / 60.0 + 56 / 3600.0},
       {"+012°  '30\"", 12 + 30 / 3600.0},
       {"-010°30'  \"", -10.5},
-      {"   5°  '  \"", 5},
+      {"+005°  '  \"", 5},
   };
   for (const TCase& c : cases) {
-    TAngleEdit edit;
+    TShownAngleEdit edit;
     edit.DegreeEditor()->setText(QString::fromUtf8(c.Text));
     EXPECT_TRUE(edit.IsValidValue()) << c.Text;
     EXPECT_NEAR(edit.AsDegree(), c.Degrees, 1e-12) << c.Text;
@@ -63,13 +68,13 @@ TEST(AngleEditTest, DegreesMinutesSecondsTextReadsBlanksAsZeros) {
 }
 
 TEST(AngleEditTest, TypingInOneEditorBringsTheOthersInLine) {
-  TAngleEdit edit;
+  TShownAngleEdit edit;
   int changes = 0;
   edit.SetOnChange([&](TObject*) { ++changes; });
   edit.SetViewType(avtDecimalDegree);
   edit.DecimalDegreeEditor()->setText("45.5");
   EXPECT_EQ(changes, 1);
-  EXPECT_EQ(Shown(edit.DegreeEditor()).substr(0, 12), "+045°30'  \"");
+  EXPECT_EQ(Shown(edit.DegreeEditor()), "+045°30'00\"");
   EXPECT_NEAR(edit.RadianEditor()->Value(), 45.5 * Pi / 180, 1e-14);
 
   edit.SetViewType(avtDegree);
@@ -81,7 +86,7 @@ TEST(AngleEditTest, TypingInOneEditorBringsTheOthersInLine) {
 
 TEST(AngleEditTest, TextThatIsNoNumberDisablesTheListAndRaises) {
   for (TAngleViewType view : {avtDecimalDegree, avtRadian}) {
-    TAngleEdit edit;
+    TShownAngleEdit edit;
     edit.SetViewType(view);
     TFloatEdit* editor = view == avtRadian ? edit.RadianEditor() : edit.DecimalDegreeEditor();
     editor->setText("1.5x");
@@ -120,7 +125,7 @@ TEST(AngleEditTest, LayoutFollowsTheListAndTheGap) {
 }
 
 TEST(AngleEditTest, PropertiesReachEveryPart) {
-  TAngleEdit edit;
+  TShownAngleEdit edit;
   edit.SetEnabled(false);
   EXPECT_FALSE(edit.Enabled());
   EXPECT_FALSE(edit.DegreeEditor()->isEnabled());
@@ -143,13 +148,39 @@ TEST(AngleEditTest, PropertiesReachEveryPart) {
 }
 
 TEST(AngleEditTest, AngleFormatRewritesTheMaskedText) {
-  TAngleEdit edit;
+  TShownAngleEdit edit;
   edit.SetAsDegree(350);
-  EXPECT_EQ(Shown(edit.DegreeEditor()).substr(0, 6), "+350°");
+  EXPECT_EQ(Shown(edit.DegreeEditor()), "+350°00'00\"");
   edit.SetAngleFormat(afDegree180);
   edit.SetAsDegree(350);
-  EXPECT_EQ(Shown(edit.DegreeEditor()).substr(0, 6), "-010°");
+  EXPECT_EQ(Shown(edit.DegreeEditor()), "-010°00'00\"");
   EXPECT_NEAR(edit.AsDegree(), -10, 1e-12);
+}
+
+TEST(AngleEditTest, AngleFormatOverAValueThatIsNotValidRaisesAndKeepsTheFormat) {
+  TShownAngleEdit edit;
+  edit.SetViewType(avtDecimalDegree);
+  edit.DecimalDegreeEditor()->setText("1.5x");
+  EXPECT_THROW(edit.SetAngleFormat(afDegree180), EConvertError);
+  EXPECT_EQ(edit.AngleFormat(), afDegree360);
+}
+
+TEST(AngleEditTest, ViewTypeTakesEffectOnlyOnceTheWindowExists) {
+  QWidget form, otherForm;
+  auto* edit = new TAngleEdit(&form);
+  edit->SetViewType(avtRadian);
+  EXPECT_EQ(edit->ViewType(), avtDegree);
+  form.show();
+  EXPECT_EQ(edit->ViewType(), avtDegree);
+  EXPECT_TRUE(edit->DegreeEditor()->isVisible());
+  edit->SetViewType(avtRadian);
+  EXPECT_EQ(edit->ViewType(), avtRadian);
+  EXPECT_TRUE(edit->RadianEditor()->isVisible());
+  // A window made anew starts in degrees, minutes and seconds again.
+  edit->setParent(&otherForm);
+  otherForm.show();
+  edit->show();
+  EXPECT_EQ(edit->ViewType(), avtDegree);
 }
 
 } // namespace

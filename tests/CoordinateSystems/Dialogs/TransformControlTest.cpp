@@ -70,6 +70,7 @@ struct TItemDialogUser {
 
   TModalFormRunner Runner() {
     return [this](QDialog& aForm) {
+      aForm.show();
       FCaption = aForm.windowTitle().toStdString();
       if (auto* rotation = dynamic_cast<TTrRotationForm*>(&aForm)) {
         FOpenedWith = std::to_string(rotation->AngleEdit->AsDegree());
@@ -236,6 +237,7 @@ TEST_F(TControlFixture, CopyAndPasteGoThroughThePrivateFormat) {
   FControl.CopyToClipboard();
   EXPECT_NE(clipboard.PasteText(), "Empty");
   Load("<S(3 3)>");
+  FChanging = 0;
   FControl.PasteFromClipboard();
   EXPECT_EQ(StreamText(), "<T(10 20)R(1.5)>");
   EXPECT_EQ(Rows().size(), 2u);
@@ -253,6 +255,20 @@ TEST_F(TControlFixture, CopyAndPasteGoThroughThePrivateFormat) {
   EXPECT_EQ(messages.FTexts,
             std::vector<std::string>{"Ошибка вставки данных: буфер обмена не содержит данных в необходимом формате."});
   EXPECT_EQ(StreamText(), "<T(10 20)R(1.5)>");
+}
+
+TEST_F(TControlFixture, CopyRunsInsideTheChangeBracket) {
+  Load("<T(10 20)>");
+  FControl.CopyToClipboard();
+  EXPECT_EQ(FChanging, 1);
+  EXPECT_EQ(FChanged, 0);
+  // A refusing handler stops the copy before the clipboard is touched.
+  TWinClipboard& clipboard = WinClipboard();
+  clipboard.CopyText("kept", true);
+  FControl.SetOnChanging([](TObject*) { throw Exception("refused"); });
+  EXPECT_THROW(FControl.CopyToClipboard(), Exception);
+  EXPECT_EQ(clipboard.PasteText(), "kept");
+  EXPECT_FALSE(clipboard.HasFormat(TransformDataClipboardFormat));
 }
 
 TEST_F(TControlFixture, FailingChangingHandlerStopsOnlyThatCommand) {

@@ -231,4 +231,44 @@ TEST(StyleGrids, CellsPaintTheirStylesInsideRings) {
   EXPECT_EQ(PixelAt(image, {50, 26}), RGBOfQColor(pens.palette().color(QPalette::Base)));
 }
 
+TEST(StyleGrids, FocusedChosenCellShowsAFocusRectangleOnePixelInside) {
+  TColorPalette palette;
+  palette.SetColCount(4);
+  palette.SetColor(5, 0x00FF00);
+  palette.SetSelected(5); // cell (1, 1): pixels 20..39 both ways
+  palette.show();
+  palette.resize(80, 80);
+  QApplication::setActiveWindow(&palette);
+  palette.setFocus();
+  ASSERT_TRUE(palette.hasFocus());
+  const QImage image = Grab(palette);
+  // The ring one pixel inside (white for the chosen cell) is dotted: black and white by turns.
+  const auto side = [&](QPoint aFrom, QPoint aStep) {
+    for (int i = 0; i < 18; ++i) {
+      const QPoint p = aFrom + aStep * i;
+      const TColor c = PixelAt(image, p);
+      EXPECT_TRUE(c == 0 || c == 0xFFFFFF) << p.x() << "," << p.y();
+      if (i > 0) {
+        EXPECT_NE(c, PixelAt(image, p - aStep)) << p.x() << "," << p.y();
+      }
+    }
+  };
+  side({21, 21}, {1, 0});
+  side({21, 38}, {1, 0});
+  side({21, 21}, {0, 1});
+  side({38, 21}, {0, 1});
+  // The black rings and the colour inside stay as they are.
+  for (int i = 22; i <= 37; ++i) {
+    EXPECT_EQ(PixelAt(image, {i, 20}), 0) << i;
+    EXPECT_EQ(PixelAt(image, {22, i}), 0) << i;
+  }
+  EXPECT_EQ(PixelAt(image, {30, 30}), 0x00FF00);
+
+  // Without the focus the ring stays white.
+  palette.clearFocus();
+  ASSERT_FALSE(palette.hasFocus());
+  const QImage unfocused = Grab(palette);
+  for (int i = 21; i <= 38; ++i) EXPECT_EQ(PixelAt(unfocused, {i, 21}), 0xFFFFFF) << i;
+}
+
 } // namespace

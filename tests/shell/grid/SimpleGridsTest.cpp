@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCursor>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
@@ -562,6 +564,66 @@ TEST_F(SimpleGridTest, CellButtonsLookHotUnderTheMouseAndPressedWhileHeld) {
   EXPECT_EQ(button->State(), bsNormal);
   button->grab();
   EXPECT_EQ(TRecordingStyle::Count(style.Buttons, QStyle::State_MouseOver), 0);
+}
+
+void ProcessEventsFor(int aMilliseconds) {
+  QElapsedTimer waited;
+  waited.start();
+  while (waited.elapsed() < aMilliseconds) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+TEST_F(SimpleGridTest, ClickedCellButtonWaitsUntilTheCursorHasLeftIt) {
+  FGrid.SetDataCol(colCustom);
+  TSimpleButton* button = FGrid.DialogButton();
+  ASSERT_TRUE(button->isVisible());
+  const QPoint inside = button->rect().center();
+  const auto click = [button, inside] {
+    const QPointF at(inside), global(button->mapToGlobal(inside));
+    QMouseEvent press(QEvent::MouseButtonPress, at, global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, at, global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(button, &release);
+  };
+  QCursor::setPos(button->mapToGlobal(inside));
+  ProcessEventsFor(50);
+  click();
+  EXPECT_EQ(FDialogs.size(), 1u);
+  EXPECT_EQ(button->State(), bsHighlight);
+  ProcessEventsFor(300); // the cursor stays on the button
+  click();
+  EXPECT_EQ(FDialogs.size(), 1u);
+  // Once the cursor has been elsewhere, the button clicks again.
+  QCursor::setPos(button->mapToGlobal(QPoint(-40, inside.y())));
+  ProcessEventsFor(300);
+  EXPECT_EQ(button->State(), bsNormal);
+  QCursor::setPos(button->mapToGlobal(inside));
+  ProcessEventsFor(50);
+  click();
+  EXPECT_EQ(FDialogs.size(), 2u);
+}
+
+// The leftmost column of aRect holding a dark pixel, or -1.
+int FirstInkColumn(const QImage& anImage, const QRect& aRect) {
+  for (int x = aRect.left(); x <= aRect.right(); ++x)
+    for (int y = aRect.top(); y <= aRect.bottom(); ++y)
+      if (qGray(anImage.pixel(x, y)) < 128) return x;
+  return -1;
+}
+
+TEST_F(SimpleGridTest, CellTextStartsTwoPixelsRightOfTheValidationImage) {
+  FValues[1][colName] = FValues[2][colName] = TVariant("Ш");
+  FGrid.OnValidateCell = [](TSimpleGrid&, int aCol, int aRow, TValidationMessageList& aList) {
+    if (aCol == colName && aRow == 1) aList.Add("Имя занято", vmsWarning);
+  };
+  const QImage image = FGrid.viewport()->grab().toImage();
+  const QRect mark = FGrid.GetValidationImageRect(colName, 1, vmsWarning);
+  ASSERT_FALSE(mark.isEmpty());
+  const QRect plain = FGrid.CellRect(colName, 2), marked = FGrid.CellRect(colName, 1);
+  const int plainInk = FirstInkColumn(image, QRect(plain.left(), plain.top() + 2, plain.width() - 4, plain.height() - 4));
+  const int markedInk = FirstInkColumn(image, QRect(mark.right() + 1, marked.top() + 2, 40, marked.height() - 4));
+  ASSERT_GE(plainInk, plain.left() + 2);
+  ASSERT_GT(markedInk, mark.right());
+  EXPECT_EQ((markedInk - marked.left()) - (plainInk - plain.left()), mark.width() + 2);
 }
 
 // Column captions lose their margins' room and gain their height.

@@ -751,6 +751,34 @@ TEST(MetaDataBSON, WriterKeysAndObjectTypes) {
                                       "Indexes", "ObjectType"}));
 }
 
+// A style's brushes keep every transparency level a brush can hold (the XML form keeps 0..255) through
+// the style's document: the level L is stored as the percentage 110 - 10*L.
+TEST(MetaDataBSON, StyleBrushesKeepEveryTransparencyLevel) {
+  for (uint8_t level : {0, 1, 10, 12, 21, 100, 254, 255}) {
+    SCOPED_TRACE(int(level));
+    TRef<TStyleData> style = MakeStyle(1);
+    auto* std = dynamic_cast<TStdPainterData*>(style->Painters().GetItem(0));
+    auto* text = dynamic_cast<TTextPainterData*>(style->Painters().GetItem(1));
+    auto* rect = dynamic_cast<TRectFigureData*>(
+        dynamic_cast<TSymbolPainterData*>(style->Painters().GetItem(2))->Picture().GetItem(1));
+    std->BrushAttrs.Transparency = level;
+    text->BrushAttrs.Transparency = level;
+    rect->FBrush.Transparency = level;
+    TRef<IBSONObject> doc = Reload(W::ToBSON(*style));
+    EXPECT_EQ(At(doc, "Painters/0/BrushAttrs")->Values("TransparencyInPercentage")->AsInteger(),
+              level == 0 ? 0 : 110 - 10 * level);
+    TRef<TStyleData> read = MakeRef<TStyleData>();
+    M::FromBSON(*read, doc, nullptr);
+    ASSERT_EQ(read->Painters().Count(), 3);
+    EXPECT_EQ(dynamic_cast<TStdPainterData*>(read->Painters().GetItem(0))->BrushAttrs.Transparency, level);
+    EXPECT_EQ(dynamic_cast<TTextPainterData*>(read->Painters().GetItem(1))->BrushAttrs.Transparency, level);
+    EXPECT_EQ(dynamic_cast<TRectFigureData*>(
+                  dynamic_cast<TSymbolPainterData*>(read->Painters().GetItem(2))->Picture().GetItem(1))
+                  ->FBrush.Transparency,
+              level);
+  }
+}
+
 TEST(MetaDataBSON, PaintersReadOnlyIntoTheirOwnKind) {
   TRef<TStyleData> style = MakeStyle(1);
   TRef<IBSONObject> textDoc = M::ToBSON(*style->Painters().GetItem(1), TBSON::CreateBSONObject());

@@ -306,6 +306,19 @@ TEST_F(MapObjectsHelperTest, RecordsWrittenOneByOneHandTheHostsIdBack) {
   EXPECT_THROW(writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName("nothing"), *record), Exception);
 }
 
+// A table named without an id that the object's layer does not hold under that database table name is
+// asked of the host by the name; the stand-in host answers for an id text and refuses anything else.
+TEST_F(MapObjectsHelperTest, RecordsOfATableTheLayerDoesNotNameGoToTheTableTheHostGives) {
+  const std::string id = Write(*NewObject());
+  std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
+  TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+  record->FValues.AddString("KIND", "", "рента");
+  writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName(Rights->Id()), *record);
+  EXPECT_FALSE(record->FID.IsEmpty());
+  EXPECT_EQ(Values(*Objects().GetMapObjectData(id), *Rights), "KIND=собственность;|KIND=аренда;|KIND=рента;");
+  EXPECT_THROW(writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName("nothing"), *record), EKorvanHostError);
+}
+
 TEST_F(MapObjectsHelperTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLastShape) {
   TRef<TMapObjectData> bordered = NewObject();
   bordered->FShapes.Delete(1);
@@ -473,6 +486,19 @@ TEST_F(SchemeReadTest, ACopyBetweenLayersLandsEachValueInItsMappedField) {
   EXPECT_EQ(Values(*read, *Summary), "NUM=77:01:0001001:5;SQ=12.5;");
   EXPECT_EQ(Values(*read, *Kinds), "RIGHT_KIND=собственность;NOTE=null;|RIGHT_KIND=аренда;NOTE=null;");
   EXPECT_EQ(Values(*Objects().GetMapObjectData(id), *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
+}
+
+// A regrouped record is a new record: it takes neither the source record's object nor its id.
+TEST_F(SchemeReadTest, RegroupedRecordsAreNewRecords) {
+  const std::string id = Write(*NewObject());
+  Objects().SetCurrentScheme(Scheme.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  ASSERT_EQ(copy->FSemDataTablesList.Count(), 2);
+  for (const TSemDataTable* table : copy->FSemDataTablesList.FList)
+    for (const TSemDataRecord* record : table->FSemDataRecords.FList) {
+      EXPECT_EQ(record->FObjectID, "");
+      EXPECT_TRUE(record->FID.IsEmpty());
+    }
 }
 
 TEST_F(SchemeReadTest, OneToOneSourcesFillOneRecordOfATargetTable) {

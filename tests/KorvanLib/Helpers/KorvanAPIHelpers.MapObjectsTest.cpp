@@ -303,15 +303,8 @@ TEST_F(MapObjectsHelperTest, RecordsWrittenOneByOneHandTheHostsIdBack) {
   TRef<TMapObjectData> read = Objects().GetMapObjectData(id);
   EXPECT_EQ(Values(*read, *Rights), "KIND=собственность;|KIND=аренда;");
   EXPECT_EQ(Values(*read, *Main), "CN=77:01:0001001:9;AREA=12.5;FLOORS=3;");
-  EXPECT_THROW(writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName("nothing"), *record), Exception);
-}
-
-// A table named without an id that the object's layer does not hold under that database table name is
-// asked of the host by the name; the stand-in host answers for an id text and refuses anything else.
-TEST_F(MapObjectsHelperTest, RecordsOfATableTheLayerDoesNotNameGoToTheTableTheHostGives) {
-  const std::string id = Write(*NewObject());
-  std::unique_ptr<TMapObjectsWriter> writer = Objects().CreateWriter();
-  TRef<TSemDataRecord> record = MakeRef<TSemDataRecord>();
+  // A name no table of the layer has is asked of the host, which takes an id text and refuses the rest.
+  record = MakeRef<TSemDataRecord>();
   record->FValues.AddString("KIND", "", "рента");
   writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName(Rights->Id()), *record);
   EXPECT_FALSE(record->FID.IsEmpty());

@@ -79,6 +79,58 @@ TBinId LocalIDFromText(const std::string& aText, IKorvanIDConvertor* aConvertor)
   return StrToBinId(local);
 }
 
+// The text form "id;{GUID};@name". With aHoldGlobal a global id text is held as it is (a held global id),
+// else the id goes through the convertor's local form.
+TKorvanID KorvanIDFromTextForm(std::string_view aText, IKorvanIDConvertor* aConvertor, bool aHoldGlobal) {
+  const size_t at = aText.find('@');
+  const std::string_view pieces = aText.substr(0, at);
+  std::string idText, name;
+  TGUID guid{};
+  if (at != std::string_view::npos) name = aText.substr(at + 1);
+  size_t start = 0;
+  while (start <= pieces.size()) {
+    size_t end = pieces.find(';', start);
+    if (end == std::string_view::npos) end = pieces.size();
+    const std::string_view piece = pieces.substr(start, end - start);
+    if (TGUIDEx::IsGuidString(piece)) {
+      // A GUID text that does not parse stands for no GUID.
+      if (!TryStringToGUID(piece, guid)) guid = TGUID{};
+    } else if (!piece.empty()) {
+      idText = piece;
+    }
+    start = end + 1;
+  }
+  TKorvanID result;
+  result.Assign(std::string_view(), name, guid, std::string_view());
+  if (!aHoldGlobal || !TKorvanIDConvertor::TryHoldGlobalID(idText, result))
+    result.ID = LocalIDFromText(idText, aConvertor);
+  return result;
+}
+
+// Absent: a cleared id; a string is the text form; a document the older form {"TypeID", "ID"}.
+TKorvanID KorvanIDAt(const std::string& aTag, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor,
+                     bool aHoldGlobal) {
+  if (!aDoc) Fail(aTag, "no document to read");
+  if (!aDoc->HasProperty(aTag)) return TKorvanID();
+  const uint8_t type = aDoc->Values(aTag)->VType();
+  if (type == kString) {
+    const std::string text = NeedString(aDoc, aTag);
+    return Nested(aTag, [&] { return KorvanIDFromTextForm(text, aConvertor, aHoldGlobal); });
+  }
+  if (type != kDocument) Fail(aTag, "expected an id text or an id document");
+  TRef<IBSONObject> older = NeedObject(aDoc, aTag);
+  return Nested(aTag, [&] {
+    const int32_t kind = IntAt(older, "TypeID");
+    const std::string text = StringAt(older, "ID");
+    TKorvanID result;
+    if (kind == 0)
+      result.ID = Nested("ID", [&] { return StrToBinId(text); });
+    else if (kind == 1)
+      result.ID = Nested("ID", [&] { return LocalIDFromText(text, aConvertor); });
+    return result;
+  });
+}
+
 } // namespace
 
 // TKorvanIDSerializer
@@ -106,7 +158,11 @@ TBinId TKorvanIDSerializer::IDFromBSON(const std::string& aKey, const TRef<IBSON
 
 std::string TKorvanIDSerializer::KorvanIDToText(const TKorvanID& anID, IKorvanIDConvertor* aConvertor) {
   std::string text;
-  if (!anID.ID.IsEmpty()) text = TKorvanIDConvertor::Ensure(aConvertor)->ToGlobalID(anID.ID.ToString());
+  // A held global id is global already.
+  if (anID.HoldsGlobalID())
+    text = TKorvanIDConvertor::IDText(anID);
+  else if (!anID.ID.IsEmpty())
+    text = TKorvanIDConvertor::Ensure(aConvertor)->ToGlobalID(anID.ID.ToString());
   if (!TGUIDEx::IsEmptyGUID(anID.Guid)) {
     if (!text.empty()) text += ';';
     text += GUIDToString(anID.Guid);
@@ -119,27 +175,7 @@ std::string TKorvanIDSerializer::KorvanIDToText(const TKorvanID& anID, IKorvanID
 }
 
 TKorvanID TKorvanIDSerializer::KorvanIDFromText(std::string_view aText, IKorvanIDConvertor* aConvertor) {
-  const size_t at = aText.find('@');
-  const std::string_view pieces = aText.substr(0, at);
-  std::string idText, name;
-  TGUID guid{};
-  if (at != std::string_view::npos) name = aText.substr(at + 1);
-  size_t start = 0;
-  while (start <= pieces.size()) {
-    size_t end = pieces.find(';', start);
-    if (end == std::string_view::npos) end = pieces.size();
-    const std::string_view piece = pieces.substr(start, end - start);
-    if (TGUIDEx::IsGuidString(piece)) {
-      // A GUID text that does not parse stands for no GUID.
-      if (!TryStringToGUID(piece, guid)) guid = TGUID{};
-    } else if (!piece.empty()) {
-      idText = piece;
-    }
-    start = end + 1;
-  }
-  TKorvanID result;
-  result.Assign(LocalIDFromText(idText, aConvertor).ToString(), name, guid, std::string_view());
-  return result;
+  return KorvanIDFromTextForm(aText, aConvertor, false);
 }
 
 void TKorvanIDSerializer::KorvanIDToBSON(const TKorvanID& anID, const std::string& aTag,
@@ -150,25 +186,11 @@ void TKorvanIDSerializer::KorvanIDToBSON(const TKorvanID& anID, const std::strin
 
 TKorvanID TKorvanIDSerializer::KorvanIDFromBSON(const std::string& aTag, const TRef<IBSONObject>& aDoc,
                                                 IKorvanIDConvertor* aConvertor) {
-  if (!aDoc) Fail(aTag, "no document to read");
-  if (!aDoc->HasProperty(aTag)) return TKorvanID();
-  const uint8_t type = aDoc->Values(aTag)->VType();
-  if (type == kString) {
-    const std::string text = NeedString(aDoc, aTag);
-    return Nested(aTag, [&] { return KorvanIDFromText(text, aConvertor); });
-  }
-  if (type != kDocument) Fail(aTag, "expected an id text or an id document");
-  TRef<IBSONObject> older = NeedObject(aDoc, aTag);
-  return Nested(aTag, [&] {
-    const int32_t kind = IntAt(older, "TypeID");
-    const std::string text = StringAt(older, "ID");
-    TKorvanID result;
-    if (kind == 0)
-      result.ID = Nested("ID", [&] { return StrToBinId(text); });
-    else if (kind == 1)
-      result.ID = Nested("ID", [&] { return LocalIDFromText(text, aConvertor); });
-    return result;
-  });
+  return KorvanIDAt(aTag, aDoc, aConvertor, false);
+}
+
+TKorvanID TKorvanIDSerializer::HeldKorvanIDFromBSON(const std::string& aTag, const TRef<IBSONObject>& aDoc) {
+  return KorvanIDAt(aTag, aDoc, nullptr, true);
 }
 
 TRef<IBSONArray> TKorvanIDSerializer::ToBson(const TKorvanIDDynArray& anIDs, IKorvanIDConvertor* aConvertor) {

@@ -20,7 +20,8 @@
 class TRasterData;
 
 // Ids of host objects under a key: the id form of a TBinId and the text form of a TKorvanID
-// ("id;{GUID};@name", each part only when set; the id passes through the convertor's global form).
+// ("id;{GUID};@name", each part only when set; the id passes through the convertor's global form, but
+// for a held global id, whose global text is written as it is).
 class TKorvanIDSerializer {
 public:
   TKorvanIDSerializer() = delete;
@@ -50,6 +51,9 @@ public:
                             IKorvanIDConvertor* aConvertor) {
     return KorvanIDFromBSON(aTag, aDoc, aConvertor);
   }
+  // The same without a convertor, for documents that keep ids as they are held: a global id text (the
+  // text form of a held global id) is held again rather than refused.
+  static TKorvanID HeldKorvanIDFromBSON(const std::string& aTag, const TRef<IBSONObject>& aDoc);
 
   // One text form per id, empty ones included.
   static TRef<IBSONArray> ToBson(const TKorvanIDDynArray& anIDs, IKorvanIDConvertor* aConvertor);

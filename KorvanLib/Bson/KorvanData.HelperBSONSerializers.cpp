@@ -101,7 +101,6 @@ using namespace BsonRead;
 
 namespace {
 
-constexpr int kAlphaInColor = 255;
 constexpr size_t kFontNameCapacity = 64;
 
 template <size_t N>
@@ -372,20 +371,13 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TBrushAttrsExToBSON(const TBrushAtt
 
 namespace {
 
-constexpr int kTopTransparencyLevel = 10;
-
-// The level of a percentage: 11 - P div 10. A brush holds the levels 0..10 and 255 (alpha in the colour),
-// so the level 11 of the percentages 1..9 takes the top level, and a level outside the table is refused
-// rather than wrapped into a byte (where -1 would turn into the alpha marker).
+// The level of a percentage: 0 for 0, else 11 - P div 10. A level outside a byte is refused rather
+// than wrapped (where -1 would turn into the alpha marker 255).
 uint8_t TransparencyLevel(int32_t aPercentage) {
   if (aPercentage == 0) return 0;
-  // The form in which this writer once kept alpha in the colour.
-  if (aPercentage == kAlphaInColor) return kAlphaInColor;
   const int64_t level = 11 - aPercentage / 10;
-  if (level == kTopTransparencyLevel + 1) return kTopTransparencyLevel;
-  if ((level >= 0 && level <= kTopTransparencyLevel) || level == kAlphaInColor)
-    return static_cast<uint8_t>(level);
-  Fail("TransparencyInPercentage", std::to_string(aPercentage) + " gives no transparency level");
+  if (level < 0 || level > 255) Fail("TransparencyInPercentage", std::to_string(aPercentage) + " gives no transparency level");
+  return static_cast<uint8_t>(level);
 }
 
 } // namespace

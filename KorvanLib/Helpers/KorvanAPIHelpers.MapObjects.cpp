@@ -321,11 +321,8 @@ void TMapObjectsHelper::Regroup(const std::string& aSourceTable, bool aOneToMany
     if (record == made.end()) {
       TSemDataRecord* target =
           !aOneToMany && table->FSemDataRecords.Count() > 0 ? table->FSemDataRecords.GetItem(0) : nullptr;
-      if (!target) {
-        TRef<TSemDataRecord> added = MakeRef<TSemDataRecord>();
-        added->FObjectID = aRecord.FObjectID;
-        target = table->FSemDataRecords.Add(added.Get());
-      }
+      // A new record: it belongs to the object it is written to, not to the source's.
+      if (!target) target = table->FSemDataRecords.Add(MakeRef<TSemDataRecord>().Get());
       made.emplace_back(table, target);
       record = made.end() - 1;
     }
@@ -562,23 +559,20 @@ TMapObjectsWriter::TTableInfo TMapObjectsWriter::Table(IKorvanMapObject& anObjec
   TTableInfo info;
   // Within an enumeration the layer's tables are known already.
   if (FMapObjectsHelper->FindKeptTable(anObject.LayerId(), aTableID, info.Key, info.LinkType)) return info;
+  TRef<IKorvanSemTable> table;
   if (!aTableID.ID.IsEmpty()) {
-    TRef<IKorvanSemTable> table = Db().GetSemTable(aTableID.ID.ToString());
-    info.Key = table->DbTableName();
-    info.LinkType = table->LinkType();
-    return info;
+    table = Db().GetSemTable(aTableID.ID.ToString());
+  } else {
+    // A table named without an id: its database table name among the object layer's tables, else the
+    // host is asked for the name.
+    TRef<IKorvanSemTables> tables = Db().GetLayer(anObject.LayerId())->SemTables();
+    for (int32_t i = 0, n = tables->Count(); i < n && !table; ++i)
+      if (SameText(tables->Item(i)->DbTableName(), aTableID.Name)) table = tables->Item(i);
+    if (!table) table = Db().GetSemTable(aTableID.Name);
   }
-  // A table named without an id: its database table name among the object layer's tables.
-  TRef<IKorvanSemTables> tables = Db().GetLayer(anObject.LayerId())->SemTables();
-  for (int32_t i = 0, n = tables->Count(); i < n; ++i) {
-    TRef<IKorvanSemTable> table = tables->Item(i);
-    if (SameText(table->DbTableName(), aTableID.Name)) {
-      info.Key = table->DbTableName();
-      info.LinkType = table->LinkType();
-      return info;
-    }
-  }
-  throw Exception(Format("Таблица %s не найдена", {aTableID.Name}));
+  info.Key = table->DbTableName();
+  info.LinkType = table->LinkType();
+  return info;
 }
 
 int32_t TMapObjectsWriter::AddRecord(IKorvanSemData& aData, const TTableInfo& aTable, const TSemDataRecord& aRecord) {

@@ -161,7 +161,9 @@ void TACHelper::GetACL(IKorvanAC& anAC, const std::string& aSubClass, TACLDataLi
 }
 
 void TACHelper::UpdateACL(IKorvanAC& anAC, TACLDataList& aList) {
-  // An entry names a user or a group by its kind; one that names neither grants nothing and goes.
+  // An entry names a user or a group by its kind; one that names neither goes. Kept, it would grant
+  // nothing: the host refuses the row, and with it the list of its subclass, after the lists of the
+  // subclasses before it were written.
   for (int32_t i = aList.Count() - 1; i >= 0; --i) {
     const TACLData& entry = *aList.GetItem(i);
     const std::string id = entry.UserID.ToString();

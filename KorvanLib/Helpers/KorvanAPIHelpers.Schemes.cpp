@@ -99,8 +99,8 @@ TRef<IBSONObject> TIDPair::ToBson() const {
 }
 
 void TIDPair::FromBson(const TRef<IBSONObject>& aBson) {
-  const TKorvanID source = IDS::KorvanIDFromBSON("SourceID", aBson, nullptr);
-  const TKorvanID target = IDS::KorvanIDFromBSON("TargetID", aBson, nullptr);
+  const TKorvanID source = IDS::HeldKorvanIDFromBSON("SourceID", aBson);
+  const TKorvanID target = IDS::HeldKorvanIDFromBSON("TargetID", aBson);
   SourceID = source;
   TargetID = target;
 }

@@ -16,10 +16,17 @@ void Report(const TProgressLog& aLog, const std::string& aMessage) {
 }
 
 // Whether a pair's table id allows the table: an empty one allows any, else its id text, or else its
-// database table name, must name it.
+// name or database table name (either case), must name it.
 bool NamesTable(const TKorvanID& aPairTable, IKorvanSemTable& aTable) {
   if (!aPairTable.ID.IsEmpty()) return aPairTable.ID.ToString() == aTable.Id();
-  return aPairTable.Name.empty() || SameText(aPairTable.Name, aTable.DbTableName());
+  return aPairTable.Name.empty() || SameText(aPairTable.Name, aTable.Name()) ||
+         SameText(aPairTable.Name, aTable.DbTableName());
+}
+
+// A pair of the key fields that join two tables ("@" and a table). It carries no value to copy: the
+// keys (ID, SIMID) are the host's own, which refuses to have them set.
+bool IsKeyPair(const TFieldIDPair& aPair) {
+  return aPair.SourceID.Name.starts_with('@') || aPair.TargetID.Name.starts_with('@');
 }
 
 // The first field whose name, or else whose caption, is the text (field by field, name first).
@@ -55,7 +62,7 @@ void TSemDataHelper::CopySemTable(std::string_view aLayerID, std::string_view aS
   std::vector<TPair> pairs;
   for (int32_t i = 0; i < aScheme.Count(); ++i) {
     const TFieldIDPair& pair = aScheme.GetItem(i);
-    if (NamesTable(pair.SourceID, *source) && NamesTable(pair.TargetID, *target))
+    if (!IsKeyPair(pair) && NamesTable(pair.SourceID, *source) && NamesTable(pair.TargetID, *target))
       pairs.push_back({pair.SourceFieldName, pair.TargetFieldName});
   }
   const std::string sourceKey = source->Name(), targetKey = target->Name();

@@ -11,18 +11,6 @@ namespace {
 // The length of a GUID text in braces, the id space part of a global id text.
 constexpr size_t kSpaceTextLength = 38;
 
-// An id held in its global form: its number in ID with id space 0, its id space's GUID in Guid.
-bool IsGlobalForm(const TKorvanID& anID) {
-  return anID.ID.IdSpace == 0 && anID.ID.Number != 0 && !TGUIDEx::IsEmptyGUID(anID.Guid);
-}
-
-// The text handed to a convertor: the global id text of an id in its global form (the number in signed
-// decimal, as databases write it), else the local id text.
-std::string IdText(const TKorvanID& anID) {
-  if (!IsGlobalForm(anID)) return anID.ID.ToString();
-  return TGUIDEx::ToString(anID.Guid) + std::to_string(static_cast<int32_t>(anID.ID.Number));
-}
-
 // A GUID text in braces followed by a decimal number of 32 bits (signed or not).
 bool TryParseGlobalId(std::string_view aText, TGUID& aSpace, uint32_t& aNumber) {
   if (aText.size() <= kSpaceTextLength || !TGUIDEx::IsGuidString(aText.substr(0, kSpaceTextLength)) ||
@@ -38,23 +26,17 @@ bool TryParseGlobalId(std::string_view aText, TGUID& aSpace, uint32_t& aNumber) 
 }
 
 // anID with the convertor's answer in place of its id. A local answer is the ID. A global answer is held
-// in the global form when the id has no GUID of its own to lose and the number is not 0 (which would
-// read as no id); any other answer raises "Invalid identifier: [...]".
+// in the global form when its number is not 0 (which would read as no id); any other answer raises
+// "Invalid identifier: [...]".
 TKorvanID WithAnswer(const TKorvanID& anID, const std::string& anAnswer) {
   TKorvanID result = anID;
-  if (IsGlobalForm(anID)) result.Guid = TGUID();
+  result.GlobalSpace = TGUID();
   TBinId local;
   if (TryStrToBinId(anAnswer, local)) {
     result.ID = local;
     return result;
   }
-  TGUID space;
-  uint32_t number = 0;
-  if (TGUIDEx::IsEmptyGUID(result.Guid) && TryParseGlobalId(anAnswer, space, number) && number != 0) {
-    result.Guid = space;
-    result.ID = TBinId{0, number};
-    return result;
-  }
+  if (TKorvanIDConvertor::TryHoldGlobalID(anAnswer, result)) return result;
   result.ID = StrToBinId(anAnswer);
   return result;
 }
@@ -68,12 +50,26 @@ TRef<IKorvanIDConvertor> TKorvanIDConvertor::Ensure(IKorvanIDConvertor* aConvert
 
 TRef<IKorvanIDConvertor> TKorvanIDConvertor::Null() { return MakeRef<TNullIDConvertor>(); }
 
+std::string TKorvanIDConvertor::IDText(const TKorvanID& anID) {
+  if (!anID.HoldsGlobalID()) return anID.ID.ToString();
+  return TGUIDEx::ToString(anID.GlobalSpace) + std::to_string(static_cast<int32_t>(anID.ID.Number));
+}
+
+bool TKorvanIDConvertor::TryHoldGlobalID(std::string_view aText, TKorvanID& anID) {
+  TGUID space;
+  uint32_t number = 0;
+  if (!TryParseGlobalId(aText, space, number) || number == 0) return false;
+  anID.GlobalSpace = space;
+  anID.ID = TBinId{0, number};
+  return true;
+}
+
 TKorvanID TKorvanIDConvertor::KorvanIDToGlobalID(const TKorvanID& anID, IKorvanIDConvertor* aConvertor) {
-  return WithAnswer(anID, Ensure(aConvertor)->ToGlobalID(IdText(anID)));
+  return WithAnswer(anID, Ensure(aConvertor)->ToGlobalID(IDText(anID)));
 }
 
 TKorvanID TKorvanIDConvertor::KorvanIDToLocalID(const TKorvanID& anID, IKorvanIDConvertor* aConvertor) {
-  return WithAnswer(anID, Ensure(aConvertor)->ToLocalID(IdText(anID)));
+  return WithAnswer(anID, Ensure(aConvertor)->ToLocalID(IDText(anID)));
 }
 
 std::string TNullIDConvertor::ToLocalID(std::string_view aGlobalID) {

@@ -32,15 +32,19 @@ public:
   // aConvertor itself, or a new null convertor when none is given.
   static TRef<IKorvanIDConvertor> Ensure(IKorvanIDConvertor* aConvertor);
   static TRef<IKorvanIDConvertor> Null();
-  // A copy of anID whose id is replaced by the convertor's answer for its id text; the other fields are
+  // A copy of anID whose id is replaced by the convertor's answer for IDText(anID); the other fields are
   // copied. A local answer (strictly parsed; the empty one is the null id) becomes ID. A global answer
-  // (an id space GUID in braces and the decimal number) is held in the global form: the number in ID
-  // under id space 0 (registered id spaces are numbered from 1) and the space in Guid. That form
-  // survives the text form of ids, and its id text is the global text again, so the way back asks the
-  // convertor for it and drops the space. An id with a GUID of its own cannot take a global answer, nor
-  // can the number 0 (no id): such an answer raises "Invalid identifier: [...]".
+  // (an id space GUID in braces and a decimal number other than 0) is held in the global form
+  // (TryHoldGlobalID), so the way back asks the convertor for the global text again. Any other answer
+  // raises "Invalid identifier: [...]".
   static TKorvanID KorvanIDToGlobalID(const TKorvanID& anID, IKorvanIDConvertor* aConvertor = nullptr);
   static TKorvanID KorvanIDToLocalID(const TKorvanID& anID, IKorvanIDConvertor* aConvertor = nullptr);
+  // The text of anID's id that a convertor is handed: the global id text of a held global id (the
+  // number in signed decimal, as databases write it), else the local id text.
+  static std::string IDText(const TKorvanID& anID);
+  // Holds the global id text aText in anID: its number in ID under id space 0 and its id space in
+  // GlobalSpace. False, and anID unchanged, for any other text and for the number 0.
+  static bool TryHoldGlobalID(std::string_view aText, TKorvanID& anID);
 };
 
 // Stands in when no database is at hand: global ids pass unchanged; only a 12-character text is

@@ -3,6 +3,8 @@
 #include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/rtl/TextCase.h"
 
+bool TKorvanID::HoldsGlobalID() const { return !TGUIDEx::IsEmptyGUID(GlobalSpace); }
+
 bool TKorvanID::IsEmpty() const {
   return ID.IsEmpty() && TGUIDEx::IsEmptyGUID(Guid) && Name.empty() && Identity.empty();
 }
@@ -35,7 +37,7 @@ void TKorvanID::Assign(std::string_view anIDText, std::string_view aName, std::s
 }
 
 bool TKorvanID::IsEqualID(const TKorvanID& anOther) const {
-  if (!anOther.ID.IsEmpty()) return ID == anOther.ID;
+  if (!anOther.ID.IsEmpty()) return ID == anOther.ID && GlobalSpace == anOther.GlobalSpace;
   if (!TGUIDEx::IsEmptyGUID(anOther.Guid) && !TGUIDEx::IsEmptyGUID(Guid)) return Guid == anOther.Guid;
   if (!anOther.Name.empty()) return Name == anOther.Name;
   if (!anOther.Identity.empty()) return Identity == anOther.Identity;

@@ -17,6 +17,11 @@ struct TKorvanID {
   TGUID Guid;
   std::string Name;
   std::string Identity;
+  // The id space of a global id held in ID (its number, under id space 0); empty in every id but the
+  // answers of TKorvanIDConvertor::KorvanIDToGlobalID, so no id text, GUID or name can pass for one.
+  TGUID GlobalSpace;
+
+  bool HoldsGlobalID() const;
 
   void Clear() { *this = TKorvanID(); }
   static TKorvanID Empty() { return TKorvanID(); }
@@ -31,8 +36,9 @@ struct TKorvanID {
   void Assign(std::string_view anIDText, std::string_view aName, std::string_view aGuidText,
               std::string_view anIdentity);
 
-  // Decides by the other id's fields: its ID when set; else both GUIDs when both are set; else its Name;
-  // else its Identity (texts case-sensitive); else both IDs null. Not symmetric.
+  // Decides by the other id's fields: its ID when set (with the id space of a held global id); else both
+  // GUIDs when both are set; else its Name; else its Identity (texts case-sensitive); else both IDs null.
+  // Not symmetric.
   bool IsEqualID(const TKorvanID& anOther) const;
 
   // Raises unless anIDText is a valid local id text.

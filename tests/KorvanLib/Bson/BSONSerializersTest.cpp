@@ -63,7 +63,8 @@ TGUID Guid(uint32_t aSeed) {
   return TGUID{0x1000 + aSeed, 2, 3, {4, 5, 6, 7, 8, 9, 10, static_cast<uint8_t>(aSeed)}};
 }
 
-// ---- objects with every field set; aSeed makes them differ
+// ---- objects with every field set; aSeed makes them differ. The Booleans of optional keys hold True in
+// seed 2, the object read into, so a reader that resets an absent one to False shows.
 
 void FillHeader(TMetaObjectData& aData, int aSeed) {
   aData.TObjectData::SetID(TBinId{1, static_cast<uint32_t>(100 + aSeed)});
@@ -77,7 +78,7 @@ TRef<TAreaData> MakeArea(int aSeed) {
   auto area = MakeRef<TAreaData>();
   FillHeader(*area, aSeed);
   area->SetBounds(TDRect{1.5 + aSeed, 2, 30, 40.25});
-  area->SetIsClassifier(aSeed % 2 == 1);
+  area->SetIsClassifier(aSeed % 2 == 0);
   return area;
 }
 
@@ -146,7 +147,7 @@ TRef<TStyleData> MakeStyle(int aSeed) {
   TStyleInfo& info = style->StyleInfo();
   info.GeometryType = aSeed % 2 ? gtArea : gtPoint;
   info.ShapeKind = aSeed % 2 ? skPartShape : skDecor;
-  info.IsMultiShape = aSeed % 2;
+  info.IsMultiShape = !(aSeed % 2);
   info.IsArcsEnabled = !(aSeed % 2);
   info.DefineGeometry = aSeed % 2;
   info.CreationMenu = !(aSeed % 2);
@@ -277,7 +278,7 @@ TRef<TProjectData> MakeProject(int aSeed) {
   FillHeader(*project, aSeed);
   project->SetProjectType(aSeed % 2 ? kptFilter : kptUnknown);
   project->SetUserID(TBinId{0, static_cast<uint32_t>(3 + aSeed)});
-  project->SetLocked(aSeed % 2);
+  project->SetLocked(!(aSeed % 2));
   FillViewOrder(project->Layout().ViewOrder(), aSeed);
   project->Layout().SelectedItems().SetOwner("selected " + std::to_string(aSeed));
   project->Layout().SelectedItems().ListID() = {"000300000009"};
@@ -749,6 +750,34 @@ TEST(MetaDataBSON, WriterKeysAndObjectTypes) {
   EXPECT_EQ(Keys(W::ToBSON(*MakeTable(1))),
             (std::vector<std::string>{"ID", "OwnerID", "Name", "Guid", "Identity", "TableName", "Fields",
                                       "Indexes", "ObjectType"}));
+}
+
+// A style's brushes keep every transparency level a brush can hold (the XML form keeps 0..255) through
+// the style's document: the level L is stored as the percentage 110 - 10*L.
+TEST(MetaDataBSON, StyleBrushesKeepEveryTransparencyLevel) {
+  for (uint8_t level : {0, 1, 10, 12, 21, 100, 254, 255}) {
+    SCOPED_TRACE(int(level));
+    TRef<TStyleData> style = MakeStyle(1);
+    auto* std = dynamic_cast<TStdPainterData*>(style->Painters().GetItem(0));
+    auto* text = dynamic_cast<TTextPainterData*>(style->Painters().GetItem(1));
+    auto* rect = dynamic_cast<TRectFigureData*>(
+        dynamic_cast<TSymbolPainterData*>(style->Painters().GetItem(2))->Picture().GetItem(1));
+    std->BrushAttrs.Transparency = level;
+    text->BrushAttrs.Transparency = level;
+    rect->FBrush.Transparency = level;
+    TRef<IBSONObject> doc = Reload(W::ToBSON(*style));
+    EXPECT_EQ(At(doc, "Painters/0/BrushAttrs")->Values("TransparencyInPercentage")->AsInteger(),
+              level == 0 ? 0 : 110 - 10 * level);
+    TRef<TStyleData> read = MakeRef<TStyleData>();
+    M::FromBSON(*read, doc, nullptr);
+    ASSERT_EQ(read->Painters().Count(), 3);
+    EXPECT_EQ(dynamic_cast<TStdPainterData*>(read->Painters().GetItem(0))->BrushAttrs.Transparency, level);
+    EXPECT_EQ(dynamic_cast<TTextPainterData*>(read->Painters().GetItem(1))->BrushAttrs.Transparency, level);
+    EXPECT_EQ(dynamic_cast<TRectFigureData*>(
+                  dynamic_cast<TSymbolPainterData*>(read->Painters().GetItem(2))->Picture().GetItem(1))
+                  ->FBrush.Transparency,
+              level);
+  }
 }
 
 TEST(MetaDataBSON, PaintersReadOnlyIntoTheirOwnKind) {

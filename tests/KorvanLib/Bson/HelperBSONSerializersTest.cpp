@@ -169,10 +169,10 @@ TEST(SimpleTypeBSON, TransparencyPercentagesMapIntoLevels) {
     int32_t Percentage;
     int Level;
   };
-  // 11 - P div 10; the level 11 of 1..9 (and of -1..-9) is past the table and reads as its top, 10; 255 is
-  // the form this writer once gave alpha in the colour.
-  for (const Case& c : {Case{0, 0}, Case{5, 10}, Case{9, 10}, Case{-5, 10}, Case{10, 10}, Case{80, 3},
-                        Case{100, 1}, Case{110, 0}, Case{115, 0}, Case{-2440, 255}, Case{255, 255}}) {
+  // 0 for 0, else 11 - P div 10 (the division truncates).
+  for (const Case& c : {Case{0, 0}, Case{5, 11}, Case{9, 11}, Case{-5, 11}, Case{10, 10}, Case{80, 3},
+                        Case{100, 1}, Case{110, 0}, Case{115, 0}, Case{-100, 21}, Case{-2430, 254},
+                        Case{-2440, 255}, Case{-2449, 255}}) {
     TRef<IBSONObject> doc = S::TBrushAttrsExToBSON(InitBrushAttrs());
     doc->Remove("TransparencyInPercentage");
     doc->AddInteger("TransparencyInPercentage", c.Percentage);
@@ -222,7 +222,9 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaiseNamingTheKey) {
       {"pen", set("WidthInMM", [](IBSONObject& d, const char* k) { d.AddString(k, "1"); }), "WidthInMM"},
       {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 120); }),
        "TransparencyInPercentage"},
-      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -100); }),
+      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -2450); }),
+       "TransparencyInPercentage"},
+      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 255); }),
        "TransparencyInPercentage"},
       {"brush", [](IBSONObject& d) { d.Remove("HatchColor"); }, "HatchColor"},
       {"font", set("Size", [](IBSONObject& d, const char* k) { d.AddInteger(k, 40000); }), "Size"},

@@ -303,7 +303,13 @@ TEST_F(MapObjectsHelperTest, RecordsWrittenOneByOneHandTheHostsIdBack) {
   TRef<TMapObjectData> read = Objects().GetMapObjectData(id);
   EXPECT_EQ(Values(*read, *Rights), "KIND=собственность;|KIND=аренда;");
   EXPECT_EQ(Values(*read, *Main), "CN=77:01:0001001:9;AREA=12.5;FLOORS=3;");
-  EXPECT_THROW(writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName("nothing"), *record), Exception);
+  // A name no table of the layer has is asked of the host, which takes an id text and refuses the rest.
+  record = MakeRef<TSemDataRecord>();
+  record->FValues.AddString("KIND", "", "рента");
+  writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName(Rights->Id()), *record);
+  EXPECT_FALSE(record->FID.IsEmpty());
+  EXPECT_EQ(Values(*Objects().GetMapObjectData(id), *Rights), "KIND=собственность;|KIND=аренда;|KIND=рента;");
+  EXPECT_THROW(writer->UpdateSemDataRecord(id, TKorvanID::CreateFromName("nothing"), *record), EKorvanHostError);
 }
 
 TEST_F(MapObjectsHelperTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLastShape) {
@@ -473,6 +479,19 @@ TEST_F(SchemeReadTest, ACopyBetweenLayersLandsEachValueInItsMappedField) {
   EXPECT_EQ(Values(*read, *Summary), "NUM=77:01:0001001:5;SQ=12.5;");
   EXPECT_EQ(Values(*read, *Kinds), "RIGHT_KIND=собственность;NOTE=null;|RIGHT_KIND=аренда;NOTE=null;");
   EXPECT_EQ(Values(*Objects().GetMapObjectData(id), *Main), "CN=77:01:0001001:5;AREA=12.5;FLOORS=3;");
+}
+
+// A regrouped record is a new record: it takes neither the source record's object nor its id.
+TEST_F(SchemeReadTest, RegroupedRecordsAreNewRecords) {
+  const std::string id = Write(*NewObject());
+  Objects().SetCurrentScheme(Scheme.Get());
+  TRef<TMapObjectData> copy = Objects().GetMapObjectData(id);
+  ASSERT_EQ(copy->FSemDataTablesList.Count(), 2);
+  for (const TSemDataTable* table : copy->FSemDataTablesList.FList)
+    for (const TSemDataRecord* record : table->FSemDataRecords.FList) {
+      EXPECT_EQ(record->FObjectID, "");
+      EXPECT_TRUE(record->FID.IsEmpty());
+    }
 }
 
 TEST_F(SchemeReadTest, OneToOneSourcesFillOneRecordOfATargetTable) {

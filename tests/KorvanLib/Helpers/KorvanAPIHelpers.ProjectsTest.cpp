@@ -173,6 +173,7 @@ TEST_F(ProjectsTest, AccessListsMergeOnlyKnownEntries) {
   list.Add(Entry("LAYER", kukUser, "0001FFFFFFF1", -1, 0).Get()); // unknown user: never "everyone"
   list.Add(Entry("LAYER", kukUser, group, -1, 0).Get());          // a group given as a user
   list.Add(Entry("LAYER", kukGroup, user, -1, 0).Get());          // a user given as a group
+  list.Add(Entry("LAYER", 2, user, -1, 0).Get());                 // a user under no kind the host has
   list.Add(Entry("STYLE", kukGroup, group, 2, 0).Get());
   Helper->AC().UpdateObjectACL(Db->GetLayer(Db->SystemObjects(ksoLayer, kcmDescend)->Item(0)->Id())->Id(), list);
 

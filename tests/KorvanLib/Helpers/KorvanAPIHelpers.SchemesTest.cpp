@@ -317,4 +317,17 @@ TEST_F(SchemeMoveTest, ASavedSchemeMovesThroughTheConvertorsOfTwoDatabases) {
             source->Id());
 }
 
+// Users and groups are ids of id space 0, and an id may carry its object's GUID: a saved scheme holds
+// such an id as the local id it is, and the database's convertor leaves it unchanged.
+TEST_F(SchemeMoveTest, IdsOfSpaceZeroWithTheirGuidStayLocalInASavedScheme) {
+  TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
+  TIDPair& pair = scheme->IDMapper().Add("000000000004", "000000000004");
+  pair.SourceID.Guid = TGUIDEx::FromString("{0A1B2C3D-0000-1111-2222-333344445555}");
+  TRef<TKorvanObjectsScheme> read = MakeRef<TKorvanObjectsScheme>();
+  read->FromBson(Reload(scheme->ToBson(nullptr)), nullptr);
+  read->ToLocalID(MakeRef<TKorvanDbIDConvertor>(TRef<IKorvanDb>(Other.Db)).Get());
+  EXPECT_EQ(Describe(*read), "links|000000000004>000000000004");
+  EXPECT_EQ(read->IDMapper().GetItem(0).SourceID.Guid, pair.SourceID.Guid);
+}
+
 } // namespace

@@ -85,6 +85,20 @@ TEST_F(SemDataTest, CopyDropsOnlyThePairsOfOtherTablesAndCommitsEvery32Objects) 
   EXPECT_EQ(Records(ids[0], "kinds"), 0);
 }
 
+// A pair may name the given tables by their names (either case) or database table names; the pair of
+// the key fields that join them carries no value, and a copy with it still runs.
+TEST_F(SemDataTest, CopyTakesThePairsThatNameTheGivenTablesByName) {
+  std::vector<std::string> ids = AddObjects(1, *Border);
+  TRef<TFieldMapper> mapper = MakeRef<TFieldMapper>();
+  mapper->Add(Main->Name(), "CN", "КОПИЯ", "NUMBER");
+  mapper->Add("PARCELS", "AREA", Copy->Name(), "SQUARE");
+  mapper->Add(Rights->Name(), "KIND", Copy->Name(), "NUMBER"); // another source table: not applied
+  mapper->AddKeys(Main->Name(), "ID", Copy->Name(), "ID");
+  Helper->SemData().CopySemTable(Layer->Id(), Main->Id(), Copy->Id(), *mapper, nullptr);
+  EXPECT_EQ(Value(ids[0], "copy", "NUMBER"), "n0");
+  EXPECT_EQ(Value(ids[0], "copy", "SQUARE"), "0");
+}
+
 TEST_F(SemDataTest, CopyOfManyRecordsAddsTheMissingTargetRecords) {
   std::vector<std::string> ids = AddObjects(1, *Border, 3);
   {

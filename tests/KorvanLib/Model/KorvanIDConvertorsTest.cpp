@@ -66,10 +66,37 @@ TEST(KorvanIDConvertors, KorvanIDConversionsReplaceOnlyTheId) {
   convertor->FAsked.clear();
   TKorvanIDConvertor::KorvanIDToGlobalID(TKorvanID::CreateFromName("n"), convertor.Get());
   EXPECT_EQ(convertor->FAsked, std::vector<std::string>{""});
+}
 
-  // An id with a GUID of its own cannot hold a global answer.
-  convertor->FGlobal = {{"0001000000FF", "{0A1B2C3D-0000-1111-2222-333344445555}255"}};
-  EXPECT_THROW(TKorvanIDConvertor::KorvanIDToGlobalID(id, convertor.Get()), Exception);
+// Users and groups live in id space 0 and have GUIDs: such an id is an ordinary local id, whatever
+// convertor there is, and a global answer held for an id with a GUID keeps both apart.
+TEST(KorvanIDConvertors, IdsOfSpaceZeroWithTheirGuidStayLocalIds) {
+  const std::string guid = "{0A1B2C3D-0000-1111-2222-333344445555}";
+  TKorvanID group;
+  group.Assign("000000000004", "Группа Талмир", guid, "");
+  for (const TKorvanID& converted :
+       {TKorvanIDConvertor::KorvanIDToLocalID(group), TKorvanIDConvertor::KorvanIDToGlobalID(group)}) {
+    EXPECT_EQ(converted.ID.ToString(), "000000000004");
+    EXPECT_EQ(TGUIDEx::ToString(converted.Guid), guid);
+    EXPECT_FALSE(converted.HoldsGlobalID());
+  }
+  // A convertor is asked for the local id text.
+  auto convertor = MakeRef<TMapConvertor>();
+  convertor->FGlobal = {{"000000000004", "000000000004"}};
+  EXPECT_EQ(TKorvanIDConvertor::KorvanIDToLocalID(group, convertor.Get()).ID.ToString(), "000000000004");
+  EXPECT_EQ(convertor->FAsked, std::vector<std::string>{"000000000004"});
+
+  convertor->FGlobal = {{"000000000004", guid + "4"}};
+  const TKorvanID global = TKorvanIDConvertor::KorvanIDToGlobalID(group, convertor.Get());
+  EXPECT_TRUE(global.HoldsGlobalID());
+  EXPECT_EQ(TGUIDEx::ToString(global.GlobalSpace), guid);
+  EXPECT_EQ(TGUIDEx::ToString(global.Guid), guid);
+  EXPECT_FALSE(global.IsEqualID(group));
+  EXPECT_FALSE(group.IsEqualID(global));
+  const TKorvanID back = TKorvanIDConvertor::KorvanIDToLocalID(global, convertor.Get());
+  EXPECT_EQ(back.ID.ToString(), "000000000004");
+  EXPECT_FALSE(back.HoldsGlobalID());
+  EXPECT_TRUE(back.IsEqualID(group));
 }
 
 TEST(KorvanIDConvertors, GlobalAnswersAreHeldAsTheSpaceAndTheNumberAndGoBack) {
@@ -82,20 +109,21 @@ TEST(KorvanIDConvertors, GlobalAnswersAreHeldAsTheSpaceAndTheNumberAndGoBack) {
     id.Assign(local, "Parcel", TGUID(), "ident");
     const TKorvanID global = TKorvanIDConvertor::KorvanIDToGlobalID(id, convertor.Get());
     EXPECT_EQ(global.ID.ToString(), number);
-    EXPECT_EQ(TGUIDEx::ToString(global.Guid), space);
+    EXPECT_EQ(TGUIDEx::ToString(global.GlobalSpace), space);
+    EXPECT_TRUE(TGUIDEx::IsEmptyGUID(global.Guid));
     EXPECT_EQ(global.Name, "Parcel");
     EXPECT_EQ(global.Identity, "ident");
     // The global form passes the null convertor's way out unchanged; the way in has no local id for it.
     EXPECT_TRUE(TKorvanIDConvertor::KorvanIDToGlobalID(global).IsEqualID(global));
-    EXPECT_EQ(TKorvanIDConvertor::KorvanIDToGlobalID(global).Guid, global.Guid);
+    EXPECT_EQ(TKorvanIDConvertor::KorvanIDToGlobalID(global).GlobalSpace, global.GlobalSpace);
     EXPECT_TRUE(TKorvanIDConvertor::KorvanIDToLocalID(global).ID.IsEmpty());
-    EXPECT_TRUE(TGUIDEx::IsEmptyGUID(TKorvanIDConvertor::KorvanIDToLocalID(global).Guid));
+    EXPECT_FALSE(TKorvanIDConvertor::KorvanIDToLocalID(global).HoldsGlobalID());
     // Back: the convertor is asked for the global text, and the space leaves the id.
     convertor->FAsked.clear();
     const TKorvanID back = TKorvanIDConvertor::KorvanIDToLocalID(global, convertor.Get());
     EXPECT_EQ(convertor->FAsked, std::vector<std::string>{convertor->FGlobal[local]});
     EXPECT_EQ(back.ID.ToString(), local);
-    EXPECT_TRUE(TGUIDEx::IsEmptyGUID(back.Guid));
+    EXPECT_FALSE(back.HoldsGlobalID());
     EXPECT_EQ(back.Name, "Parcel");
   }
   // Answers that name no id, or the number 0 (which reads as no id), still raise.

@@ -71,5 +71,5 @@ function(qel_add_test_area name)
     QEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
 endfunction()

@@ -71,5 +71,7 @@ function(qel_add_test_area name)
     QEL_TEST_DATA_DIR="${PROJECT_SOURCE_DIR}/tests/data"
     QEL_TEST_BINARY_DIR="${CMAKE_CURRENT_BINARY_DIR}")
   gtest_discover_tests(${exe} DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    # Texts for the user follow the locale: every test sees the same one, whatever the caller's.
+    ENVIRONMENT_MODIFICATION "LC_ALL=set:C.UTF-8")
 endfunction()

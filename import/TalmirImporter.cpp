@@ -28,6 +28,7 @@
 #include "import/TalmirImporter.ListForRating.h"
 #include "import/TalmirImporter.Plans.h"
 #include "import/TalmirImporter.Structure.h"
+#include "platform/text/UserLocale.h"
 
 using namespace EVBaseFile;
 
@@ -87,24 +88,17 @@ struct TStampSeparators {
   std::string Time = ":";
 };
 
-// The date and time separators of the user's locale, taken from its short date and its time with
-// seconds; the locale is named as the user interface takes it for dates and times (LC_ALL, else LC_TIME,
-// else LANG), so that the importer's lines and the wizard's agree. "/" and ":" without one.
+// The date and time separators of the user's locale for dates and times, taken from its short date and
+// its time with seconds, so that the importer's lines and the wizard's agree. "/" and ":" without one.
 const TStampSeparators& LocaleStampSeparators() {
-  std::string name;
-  for (const char* variable : {"LC_ALL", "LC_TIME", "LANG"})
-    if (const char* value = std::getenv(variable); value && *value) {
-      name = value;
-      break;
-    }
-  // Finding the separators costs more than the lines that use them: they are kept per locale name.
-  thread_local std::string lastName = "\x01";
+  const std::string id = UserLocaleId(ulcTime);
+  // Finding the separators costs more than the lines that use them: they are kept per locale id.
+  thread_local std::string lastId = "\x01";
   thread_local TStampSeparators last;
-  if (name == lastName) return last;
-  lastName = name;
+  if (id == lastId) return last;
+  lastId = id;
   last = TStampSeparators();
-  const std::string id = name.substr(0, name.find_first_of(".@"));
-  if (id.empty() || id == "C" || id == "POSIX") return last;
+  if (id.empty()) return last;
   const icu::Locale locale(id.c_str());
   last.Date = FormatSeparator(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, locale), "/");
   last.Time = FormatSeparator(icu::DateFormat::createTimeInstance(icu::DateFormat::kMedium, locale), ":");

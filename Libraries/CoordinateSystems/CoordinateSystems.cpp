@@ -6,7 +6,7 @@
 #include <unordered_set>
 
 #include "Libraries/QelLib/foundation/ArrayUtils.h"
-#include "Libraries/QelLib/foundation/Parsers.h"
+#include "Libraries/QelLib/foundation/CsvTexts.h"
 #include "Libraries/QelLib/serial/QelLib.JSON.Classes.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/rtl/Classes.h"
@@ -317,18 +317,21 @@ std::string CSVDecodeParameters(std::string_view aText) {
 
 TFunctionResult ReadCSListLines(TStream& aStream, std::vector<std::string>& aLines) {
   aLines.clear();
-  int codePage = 0;
-  switch (DetectBOM(aStream)) {
-  case 0:
-    codePage = CP_ACP_1251;
+  aStream.SetPosition(0);
+  std::string bytes(static_cast<size_t>(aStream.Size()), '\0');
+  aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  std::string text;
+  switch (const TStoredTextFault fault = TryStoredTextToUtf8(bytes, text)) {
+  case stfNone:
     break;
-  case 1:
-    codePage = CP_UTF8;
-    break;
-  default:
+  case stfUnicodeMark:
     return TFunctionResult::ErrorResult(kUnsupportedListEncoding);
+  default:
+    return TFunctionResult::ErrorResultFmt("%s: %s",
+                                           {kUnsupportedListEncoding, StoredTextFaultMessage(fault)});
   }
-  TTextReader::ReadLines(aStream, aLines, codePage);
+  // A row runs on over the line breaks inside its quoted fields, as the per-district table reads.
+  for (TCsvRecord& record : ParseCsvText(text)) aLines.push_back(std::move(record.Text));
   return TFunctionResult::OkResult();
 }
 

@@ -202,13 +202,15 @@ std::string CSVEncodeParameters(std::string_view aParameters);
 // they always did.
 std::string CSVDecodeParameters(std::string_view aText);
 
-// The lines of a coordinate-system list: no byte-order mark means code page 1251, a UTF-8 mark UTF-8;
-// any other mark is the error "Неподдерживаемая кодировка файла со списком систем координат" and gives
-// no lines.
+// The rows of a coordinate-system list, from the stream's start: the bytes read as StoredTextToUtf8 reads
+// them (UTF-8 after a UTF-8 mark or when well-formed, code page 1251 otherwise); a row runs on over the
+// line breaks inside its quoted fields (ParseCsvText). A UTF-16 or UTF-32 mark is the error
+// "Неподдерживаемая кодировка файла со списком систем координат", a UTF-8 mark before bytes that are not
+// UTF-8 that text with the reason after it; neither gives rows.
 TFunctionResult ReadCSListLines(TStream& aStream, std::vector<std::string>& aLines);
-// Creates (or truncates) the file and writes the lines, each ended by CR LF, in code page 1251; a text
-// with a character that 1251 cannot hold is written as UTF-8 with a byte-order mark instead. Failures
-// to create or write the file raise.
+// Creates (or truncates) the file and writes the lines, each ended by CR LF, in code page 1251, or as
+// UTF-8 with a byte-order mark where 1251 would not read back (Utf8ToAnsiOrMarkedUtf8). Failures to
+// create or write the file raise.
 void WriteCSListLines(const std::string& aFileName, const std::vector<std::string>& aLines);
 // Writes one line per item made by aToCSV (WriteCSListLines); an item whose line cannot be made is
 // skipped unless aThrowExceptions.

@@ -6,6 +6,7 @@
 #include "Libraries/CoordinateSystems/UserPrefs.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/UserLocale.h"
 
 namespace {
 
@@ -170,12 +171,13 @@ bool TGeneralizationParameters::CanGeneralizationSymbols() const {
 }
 
 std::string TGeneralizationParameters::ToString() const {
-  return Format("GeneralizationMethod: %s, ScaledLayersMethod: %s, GeneralizationSymbols: %s, "
-                "MinObjectPageSize: %.8f, SingularObjectPageSize: %.8f, MinFontPageSize: %.8f, "
-                "MaxFontPageSize: %.8f, MaxFontPageSizeEnabled: %s",
-                {GeneralizationMethodToString(FGeneralizationMethod), GeneralizationMethodToString(FScaledLayersMethod),
-                 BoolName(FGeneralizationSymbols), FMinObjectPageSize, SingularObjectPageSize, FMinFontPageSize,
-                 FMaxFontPageSize, BoolName(FMaxFontPageSizeEnabled)});
+  return LocaleFormat("GeneralizationMethod: %s, ScaledLayersMethod: %s, GeneralizationSymbols: %s, "
+                      "MinObjectPageSize: %.8f, SingularObjectPageSize: %.8f, MinFontPageSize: %.8f, "
+                      "MaxFontPageSize: %.8f, MaxFontPageSizeEnabled: %s",
+                      {GeneralizationMethodToString(FGeneralizationMethod),
+                       GeneralizationMethodToString(FScaledLayersMethod), BoolName(FGeneralizationSymbols),
+                       FMinObjectPageSize, SingularObjectPageSize, FMinFontPageSize, FMaxFontPageSize,
+                       BoolName(FMaxFontPageSizeEnabled)});
 }
 
 void TGeneralizationParameters::SetMethod(TGeneralizationMethod aValue) {

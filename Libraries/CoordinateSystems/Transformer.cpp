@@ -6,6 +6,7 @@
 #include "Libraries/CoordinateSystems/Clipboards.h"
 #include "Libraries/CoordinateSystems/Projections.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "platform/text/UserLocale.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace {
@@ -90,7 +91,7 @@ void TTransformPointItem::Assign(const TDPoint& aPoint) {
   SetY(aPoint.Y);
 }
 
-std::string TTransformPointItem::GetAsString() const { return Format("%g %g", {FX, FY}); }
+std::string TTransformPointItem::GetAsString() const { return LocaleFormat("%g %g", {FX, FY}); }
 
 void TTransformPointItem::SetAsString(std::string_view aText) {
   double x, y;
@@ -104,7 +105,7 @@ std::unique_ptr<TTransformItem> TTransformTranslationItem::CreateCopy() const { 
 void TTransformTranslationItem::AddTo(TCoordSpace& aTransform) const { CoordSpaceTranslate(aTransform, FX, FY); }
 
 std::string TTransformTranslationItem::GetCaption() const {
-  return Format("Смещение: по X = %f; по Y = %f", {FX, FY});
+  return LocaleFormat("Смещение: по X = %f; по Y = %f", {FX, FY});
 }
 
 std::unique_ptr<TTransformItem> TTransformScalingItem::CreateCopy() const { return CopyAs<TTransformScalingItem>(); }
@@ -112,14 +113,16 @@ std::unique_ptr<TTransformItem> TTransformScalingItem::CreateCopy() const { retu
 void TTransformScalingItem::AddTo(TCoordSpace& aTransform) const { CoordSpaceScale(aTransform, FX, FY); }
 
 std::string TTransformScalingItem::GetCaption() const {
-  return Format("Увел./Сжатие: по X = %f; по Y = %f", {FX, FY});
+  return LocaleFormat("Увел./Сжатие: по X = %f; по Y = %f", {FX, FY});
 }
 
 std::unique_ptr<TTransformItem> TTransformShearItem::CreateCopy() const { return CopyAs<TTransformShearItem>(); }
 
 void TTransformShearItem::AddTo(TCoordSpace& aTransform) const { CoordSpaceShear(aTransform, FX, FY); }
 
-std::string TTransformShearItem::GetCaption() const { return Format("Сдвиг: по X = %f; по Y = %f", {FX, FY}); }
+std::string TTransformShearItem::GetCaption() const {
+  return LocaleFormat("Сдвиг: по X = %f; по Y = %f", {FX, FY});
+}
 
 void TTransformShearItem::SetAsString(std::string_view aText) {
   ReadXY(aText, FX, FY);
@@ -143,7 +146,7 @@ std::string TTransformRotationItem::GetCaption() const {
   return Format("Поворот: Угол = %s", {AngleToStr(FAngle, afDegree360, false)});
 }
 
-std::string TTransformRotationItem::GetAsString() const { return Format("%g", {FAngle}); }
+std::string TTransformRotationItem::GetAsString() const { return LocaleFormat("%g", {FAngle}); }
 
 void TTransformRotationItem::SetAsString(std::string_view aText) { SetAngle(StrToFloatInv(aText)); }
 

@@ -24,8 +24,9 @@ public:
   virtual std::unique_ptr<TTransformItem> CreateCopy() const = 0;
   // Appends the operation after what aTransform already holds.
   virtual void AddTo(TCoordSpace& aTransform) const = 0;
+  // Display text; numbers with the user's decimal separator.
   virtual std::string GetCaption() const = 0;
-  // The values as text: "%g %g" (X, Y) or "%g" (an angle in radians).
+  // The values as text: "%g %g" (X, Y) or "%g" (an angle in radians), with the user's decimal separator.
   virtual std::string GetAsString() const = 0;
   // Reads the values of GetAsString, ',' or '.' as decimal separator; a bad number raises EConvertError.
   virtual void SetAsString(std::string_view aText) = 0;

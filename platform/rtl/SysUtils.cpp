@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -59,35 +60,46 @@ std::string Pad(std::string aText, int aWidth, bool aLeft) {
   return aText;
 }
 
-std::string FixedText(double aValue, int aPrecision, bool aThousands) {
+// Digits written by std::to_chars, which, unlike the C library's printf, never follows a locale that the
+// process has set (a Qt application sets it from the environment).
+template <class... TArgs> std::string CharsOf(size_t aSize, double aValue, TArgs... anArgs) {
+  std::string text(aSize, '\0');
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), aValue, anArgs...);
+  text.resize(error == std::errc() ? static_cast<size_t>(end - text.data()) : 0);
+  return text;
+}
+
+std::string FixedText(double aValue, int aPrecision, bool aThousands, char aDecimalSeparator) {
   if (std::isnan(aValue)) return "NAN";
   if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
-  char buf[512];
-  std::snprintf(buf, sizeof buf, "%.*f", aPrecision, aValue);
-  std::string text(buf);
-  if (text == "-0" || (text.rfind("-0.", 0) == 0 && text.find_first_not_of("-0.") == std::string::npos))
-    text.erase(0, 1);
+  // 309 integral digits at most, a sign and a point
+  std::string text =
+      CharsOf(320 + static_cast<size_t>(aPrecision), aValue, std::chars_format::fixed, aPrecision);
+  if (text.rfind('-', 0) == 0 && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+  size_t point = text.find('.');
+  if (point != std::string::npos) text[point] = aDecimalSeparator;
   if (aThousands) {
-    size_t start = text[0] == '-' ? 1 : 0;
-    size_t point = text.find('.');
+    // a comma would read as the decimal point of a comma locale
+    const std::string_view group = aDecimalSeparator == ',' ? "\u00A0" : ",";
+    const size_t start = text[0] == '-' ? 1 : 0;
     if (point == std::string::npos) point = text.size();
     for (ptrdiff_t i = static_cast<ptrdiff_t>(point) - 3; i > static_cast<ptrdiff_t>(start); i -= 3)
-      text.insert(static_cast<size_t>(i), 1, ',');
+      text.insert(static_cast<size_t>(i), group);
   }
   return text;
 }
 
-std::string ExponentText(double aValue, int aPrecision) {
+std::string ExponentText(double aValue, int aPrecision, char aDecimalSeparator) {
   if (std::isnan(aValue)) return "NAN";
   if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
   if (aPrecision < 1) aPrecision = 1;
   if (aPrecision > 18) aPrecision = 18;
-  char buf[128];
-  std::snprintf(buf, sizeof buf, "%.*E", aPrecision - 1, aValue);
-  std::string text(buf);
-  size_t e = text.find('E');
+  const std::string text = CharsOf(64, aValue, std::chars_format::scientific, aPrecision - 1);
+  const size_t e = text.find('e');
   std::string mantissa = text.substr(0, e);
-  char sign = text[e + 1];
+  if (const size_t point = mantissa.find('.'); point != std::string::npos)
+    mantissa[point] = aDecimalSeparator;
+  const char sign = text[e + 1];
   std::string digits = text.substr(e + 2);
   while (digits.size() < 3) digits.insert(0, 1, '0');
   return mantissa + "E" + sign + digits;
@@ -129,6 +141,11 @@ std::string FloatToStrGeneral(double aValue, int aPrecision, char aDecimalSepara
 }
 
 std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> anArgs) {
+  return Format(aFormat, anArgs, '.');
+}
+
+std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> anArgs,
+                   char aDecimalSeparator) {
   std::string out;
   out.reserve(aFormat.size() + 16 * anArgs.size());
   const TFormatArg* args = anArgs.begin();
@@ -241,10 +258,15 @@ std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> a
       double v;
       if (a.Kind() == TFormatArg::fkFloat) v = a.AsFloat();
       else FormatError(aFormat);
-      if (type == 'e') text = ExponentText(v, precision < 0 ? 15 : precision);
-      else if (type == 'f') text = FixedText(v, precision < 0 ? 2 : precision, false);
-      else if (type == 'n' || type == 'm') text = FixedText(v, precision < 0 ? 2 : precision, true);
-      else text = FloatToStrGeneral(v, precision < 0 || precision > 15 ? 15 : (precision == 0 ? 1 : precision));
+      if (type == 'e')
+        text = ExponentText(v, precision < 0 ? 15 : precision, aDecimalSeparator);
+      else if (type == 'f')
+        text = FixedText(v, precision < 0 ? 2 : precision, false, aDecimalSeparator);
+      else if (type == 'n' || type == 'm')
+        text = FixedText(v, precision < 0 ? 2 : precision, true, aDecimalSeparator);
+      else
+        text = FloatToStrGeneral(v, precision < 0 || precision > 15 ? 15 : (precision == 0 ? 1 : precision),
+                                 aDecimalSeparator);
       break;
     }
     case 'p': {

@@ -104,6 +104,10 @@ private:
 // '.' as decimal separator. A bad pattern or an argument of the wrong kind raises EConvertError
 // "Format '%s' invalid or incompatible with argument".
 std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> anArgs);
+// Format with aDecimalSeparator in the floating-point conversions (e f g n m) instead of '.'; with ','
+// as decimal separator "%n" and "%m" group thousands with a no-break space.
+std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> anArgs,
+                   char aDecimalSeparator);
 
 // General float text: the shortest form of at most aPrecision significant digits, fixed notation unless
 // the decimal exponent is aPrecision or more or below -4, then "d.dddE-5" style (no '+', no padding).

@@ -306,9 +306,55 @@ std::string_view Utf8Left(std::string_view aText, size_t aCount) {
   return aText.substr(0, pos);
 }
 
+namespace {
+
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+bool StartsWith(std::string_view aBytes, std::string_view aPrefix) {
+  return aBytes.substr(0, aPrefix.size()) == aPrefix;
+}
+
+} // namespace
+
 std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText) {
   std::string bytes = Utf8ToAnsi(aText);
-  // A character the code page cannot hold comes back as another one.
-  if (AnsiToUtf8(bytes) != aText) return "\xEF\xBB\xBF" + std::string(aText);
-  return bytes;
+  // A character the code page cannot hold comes back as another one, 1251 bytes that happen to be
+  // well-formed UTF-8 read as UTF-8, and "яю" or "юя" at the start reads as a UTF-16 mark.
+  std::string back;
+  if (TryStoredTextToUtf8(bytes, back) == stfNone && back == aText) return bytes;
+  return std::string(kUtf8Mark) + FromUtf8(aText, CP_UTF8);
+}
+
+TStoredTextFault TryStoredTextToUtf8(std::string_view aBytes, std::string& aText) {
+  if (StartsWith(aBytes, kUtf8Mark)) {
+    const std::string_view text = aBytes.substr(kUtf8Mark.size());
+    if (!IsValidUtf8(text)) return stfBrokenUtf8;
+    aText = text;
+    return stfNone;
+  }
+  // UTF-32 little endian starts with the UTF-16 little-endian mark.
+  if (StartsWith(aBytes, "\xFF\xFE") || StartsWith(aBytes, "\xFE\xFF") ||
+      StartsWith(aBytes, std::string_view("\0\0\xFE\xFF", 4)))
+    return stfUnicodeMark;
+  aText = IsValidUtf8(aBytes) ? std::string(aBytes) : AnsiToUtf8(aBytes);
+  return stfNone;
+}
+
+std::string StoredTextFaultMessage(TStoredTextFault aFault) {
+  switch (aFault) {
+  case stfUnicodeMark:
+    return "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8";
+  case stfBrokenUtf8:
+    return "Файл начинается с метки кодировки UTF-8, но содержит байты, недопустимые в UTF-8";
+  case stfNone:
+    break;
+  }
+  return {};
+}
+
+std::string StoredTextToUtf8(std::string_view aBytes) {
+  std::string text;
+  const TStoredTextFault fault = TryStoredTextToUtf8(aBytes, text);
+  if (fault != stfNone) throw EConvertError(StoredTextFaultMessage(fault));
+  return text;
 }

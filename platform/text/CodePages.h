@@ -42,9 +42,27 @@ inline std::string Utf8ToAnsi(std::string_view aText) { return FromUtf8(aText, C
 inline std::string OemToUtf8(std::string_view aBytes) { return ToUtf8(aBytes, CP_OEM_866); }
 inline std::string Utf8ToOem(std::string_view aText) { return FromUtf8(aText, CP_OEM_866); }
 
-// The bytes of a stored text file: code page 1251, or, when the text holds a character 1251 cannot,
-// UTF-8 after its byte-order mark, the other form such files are read in, rather than the character lost.
+// The bytes of a stored text file: code page 1251, or UTF-8 after its byte-order mark whenever the 1251
+// bytes would not read back as the text (a character 1251 cannot hold, bytes that read as UTF-8 or as a
+// UTF-16 mark; StoredTextToUtf8).
 std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText);
+
+// What keeps the bytes of a stored text file from reading (TryStoredTextToUtf8).
+enum TStoredTextFault : uint8_t {
+  stfNone,
+  stfUnicodeMark, // a UTF-16 or UTF-32 byte-order mark
+  stfBrokenUtf8,  // a UTF-8 byte-order mark before bytes that are not UTF-8
+};
+
+// The text of a stored text file (a list or table written by Utf8ToAnsiOrMarkedUtf8, or saved by a text
+// editor): after a UTF-8 byte-order mark the bytes are UTF-8 and the mark is dropped; without a mark they
+// are UTF-8 when they are well-formed UTF-8 (code page 1251 text with letters practically never is), and
+// code page 1251 otherwise. On a fault aText is left as it was.
+TStoredTextFault TryStoredTextToUtf8(std::string_view aBytes, std::string& aText);
+// The message that names a fault to the user.
+std::string StoredTextFaultMessage(TStoredTextFault aFault);
+// TryStoredTextToUtf8, raising EConvertError with the fault's message.
+std::string StoredTextToUtf8(std::string_view aBytes);
 
 // Decodes one buffer of a byte stream in a stateless code page into code points, appending each character
 // to aChars and the offset of its first byte in aBytes to anOffsets. A sequence that does not decode

@@ -204,19 +204,24 @@ TEST(TransformationDefList, LoadsTheFixtureAndReportsBadLines) {
   EXPECT_EQ(list.Count(), 0);
 }
 
+// Captions holding line breaks read back too.
 TEST(TransformationDefList, SavedListReadsBack) {
   TCoordinateTransformationDefList list;
   list.Add(AffineDef("Зона λ", "B", {1, 2, 3, 4, 5, 6}).Get());
+  list.Add(AffineDef("Местная\r\nА", "Б\nвторая", {1, 0, 0, 1, 7, 8}).Get());
   list.Add(AffineDef("C", "D", {0, 0, 0, 0, 0, 0}).Get());
   const std::string fileName = std::string(QEL_TEST_BINARY_DIR) + "/" + std::to_string(::getpid()) + "-tr.korvancs";
   list.SaveToCSFile(fileName, true);
   TCoordinateTransformationDefList back;
   back.LoadFromCSFile(fileName, true);
   std::remove(fileName.c_str());
-  ASSERT_EQ(back.Count(), 2);
-  EXPECT_TRUE(back.GetItem(0)->IsSame(list.GetItem(0)));
-  EXPECT_TRUE(back.GetItem(1)->IsSame(list.GetItem(1)));
-  EXPECT_FALSE(back.GetItem(1)->IsValid());
+  ASSERT_EQ(back.Count(), 3);
+  for (int32_t i = 0; i < 3; ++i) {
+    EXPECT_TRUE(back.GetItem(i)->IsSame(list.GetItem(i))) << i;
+    EXPECT_EQ(back.GetItem(i)->Source(), list.GetItem(i)->Source());
+    EXPECT_EQ(back.GetItem(i)->Target(), list.GetItem(i)->Target());
+  }
+  EXPECT_FALSE(back.GetItem(2)->IsValid());
 }
 
 } // namespace

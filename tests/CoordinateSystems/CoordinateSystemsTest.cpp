@@ -648,6 +648,53 @@ TEST(CoordinateReferenceList, SavesInCodePage1251AndReadsItBack) {
   EXPECT_THROW(list.SaveToCSFile(ScratchFile("no-such-folder/x.korvancs"), false), EFCreateError);
 }
 
+// A caption holding line breaks is kept in its quoted field, and the rows after it still read.
+TEST(CoordinateReferenceList, CaptionsWithLineBreaksReadBack) {
+  TCoordinateReferenceDef boxed = MakeDef("Зона\nвосточная\rчасть", "MSK", "p2");
+  boxed.FBoundingBox = CSRect({1, 2, 0}, {3, 4, 0});
+  boxed.FBoundingBoxValid = true;
+  const TCoordinateReferenceDef defs[] = {MakeDef("МСК-50\r\nзона 1", "GDAL.EPSG", "28407", true), boxed,
+                                          MakeDef("Последняя", "GDAL.EPSG", "3857")};
+  TCoordinateReferenceList list;
+  for (const TCoordinateReferenceDef& def : defs) list.Add(MakeRef<TCoordinateReference>(def).Get());
+  const std::string fileName = ScratchFile("captions.korvancs");
+  list.SaveToCSFile(fileName, true);
+  TCoordinateReferenceList back;
+  TFileStream file(fileName, fmOpenRead);
+  const TFunctionResult result = back.TryLoadFromStream(file);
+  std::remove(fileName.c_str());
+  EXPECT_TRUE(result.Success()) << result.FMessage;
+  ASSERT_EQ(back.Count(), 3);
+  for (int32_t i = 0; i < 3; ++i) ExpectSameDef(back.GetItem(i)->Def(), defs[i]);
+}
+
+// UTF-8 without a mark (as a text editor saves it) reads as UTF-8; a UTF-8 mark before bytes that are not
+// UTF-8 is refused.
+TEST(CoordinateReferenceList, ReadsUnmarkedUtf8AndRefusesABrokenMark) {
+  struct TCase {
+    std::string Bytes;
+    std::string Message;
+    std::vector<std::string> Captions;
+  } cases[] = {
+      {"\"Заозёрная\",\"F\",\"P\"\r\n\"Верхнеречная\",\"F\",\"Q\"\r\n", "", {"Заозёрная", "Верхнеречная"}},
+      {"\"\xC7\xE0\xF0\xE5\xF7\xFC\xE5\",\"F\",\"P\"\r\n", "", {"Заречье"}},
+      {"\xEF\xBB\xBF\"\xC7\xE0\xF0\xE5\xF7\xFC\xE5\",\"F\",\"P\"\r\n",
+       std::string(kUnsupportedEncoding) +
+           ": Файл начинается с метки кодировки UTF-8, но содержит байты, недопустимые в UTF-8",
+       {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    TMemoryStream stream(std::vector<uint8_t>(c.Bytes.begin(), c.Bytes.end()));
+    TCoordinateReferenceList list;
+    const TFunctionResult result = list.TryLoadFromStream(stream);
+    EXPECT_EQ(result.FMessage, c.Message);
+    std::vector<std::string> captions;
+    for (int32_t i = 0; i < list.Count(); ++i) captions.push_back(list.GetItem(i)->Def().FCaption);
+    EXPECT_EQ(captions, c.Captions);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------------------
 // The transformation base
 

@@ -6,6 +6,7 @@
 #include "Libraries/CoordinateSystems/GeneralizationParameters.h"
 #include "Libraries/CoordinateSystems/ProjectAxisParameters.h"
 #include "tests/CoordinateSystems/MemoryPrefs.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -81,10 +82,18 @@ TEST(GeneralizationParameters, SettersAndVisibilityRules) {
   p->SetScaledLayersMethod(gmHideMinObjects);
   EXPECT_FALSE(p->DisableGeneralizationWithZoomScaleRestrictions());
 
+  TScopedLocale english("en_US.UTF-8");
   EXPECT_EQ(p->ToString(),
             "GeneralizationMethod: None, ScaledLayersMethod: HideMinObjects, GeneralizationSymbols: True, "
             "MinObjectPageSize: 0.00007000, SingularObjectPageSize: 0.00007000, MinFontPageSize: 0.00100000, "
             "MaxFontPageSize: 0.00000000, MaxFontPageSizeEnabled: False");
+  {
+    TScopedLocale russian("ru_RU.UTF-8");
+    EXPECT_EQ(p->ToString(),
+              "GeneralizationMethod: None, ScaledLayersMethod: HideMinObjects, GeneralizationSymbols: True, "
+              "MinObjectPageSize: 0,00007000, SingularObjectPageSize: 0,00007000, MinFontPageSize: 0,00100000, "
+              "MaxFontPageSize: 0,00000000, MaxFontPageSizeEnabled: False");
+  }
 }
 
 TEST(GeneralizationParameters, PreferenceForm) {

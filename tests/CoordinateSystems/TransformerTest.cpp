@@ -10,6 +10,7 @@
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "platform/xml/XmlDocument.h"
+#include "tests/support/ScopedLocale.h"
 
 namespace {
 
@@ -165,6 +166,32 @@ TEST(TransformData, StreamForm) {
   EXPECT_EQ(StreamText(back), text);
   LoadStreamText(back, "<T(1,5 2,5)>");
   EXPECT_EQ(static_cast<TTransformTranslationItem*>(back.Items(0))->Y(), 2.5);
+}
+
+// Captions and value texts are written for the user, with the decimal separator of the user's locale; a
+// list written in a comma locale reads back in any other.
+TEST(TransformData, NumbersFollowTheUsersLocale) {
+  TTransformData data;
+  AddItem<TTransformTranslationItem>(data, 1.5, -2.5);
+  AddItem<TTransformScalingItem>(data, 0.25, 2);
+  AddItem<TTransformShearItem>(data, 0.1, 0);
+  AddRotation(data, 1.5);
+  const std::vector<std::string> captions = {"Смещение: по X = 1,50; по Y = -2,50",
+                                             "Увел./Сжатие: по X = 0,25; по Y = 2,00",
+                                             "Сдвиг: по X = 0,10; по Y = 0,00"};
+  std::string written;
+  {
+    TScopedLocale russian("ru_RU.UTF-8");
+    for (size_t i = 0; i < captions.size(); ++i)
+      EXPECT_EQ(data.Items(static_cast<int32_t>(i))->GetCaption(), captions[i]);
+    written = StreamText(data);
+    EXPECT_EQ(written, "<T(1,5 -2,5)S(0,25 2)Shear(0,1 0)R(1,5)>");
+  }
+  TScopedLocale c("C");
+  EXPECT_EQ(data.Items(0)->GetCaption(), "Смещение: по X = 1.50; по Y = -2.50");
+  TTransformData back;
+  LoadStreamText(back, written);
+  EXPECT_EQ(StreamText(back), "<T(1.5 -2.5)S(0.25 2)Shear(0.1 0)R(1.5)>");
 }
 
 TEST(TransformData, StreamFormErrors) {

@@ -95,8 +95,8 @@ TEST(CsDataListCsv, RowsOfOlderFilesRead) {
        "\"78\",\"B\",\"LOCAL\",\"p\",True\r\n"
        "\"79\",\"C\",\"LOCAL\",\"p\",0,\"no box\"\r\n",
        {"77|Зона|PROJ4|+a\r\n+b|0|1 2 3 4", "78|B|LOCAL|p|1|-", "79|C|LOCAL|p|0|-"}},
-      // Code page bytes that happen to be UTF-8 as well are still the code page's.
-      {"\"77\",\"\xD0\xA1\",\"LOCAL\",\"p\",-1\r\n", {"77|РЎ|LOCAL|p|1|-"}},
+      // UTF-8 without a mark, as a text editor saves it.
+      {"\"50\",\"Заозёрная\",\"LOCAL\",\"p\",-1\r\n", {"50|Заозёрная|LOCAL|p|1|-"}},
       // UTF-8 after its mark.
       {"\xEF\xBB\xBF\"77\",\"Зона \u2605\",\"LOCAL\",\"p\",0", {"77|Зона \u2605|LOCAL|p|0|-"}},
   };
@@ -125,6 +125,11 @@ TEST(CsDataListCsv, ABadLineStopsTheLoadingAndKeepsTheRowsBeforeIt) {
       {"\"77\",\"A\",\"F\",\"p\",yes\r\n", "'yes' is not a valid boolean value", {}},
       // A quote that never closes ends with its line.
       {"\"77\",\"A\",\"F\",\"p\",0\r\n\"78,A\r\n79,A,F,p,0\r\n", kFormat, {"77|A|F|p|0|-"}},
+      // Encodings that do not read add no row.
+      {"\xFF\xFE\x1C\x04\x3E\x04",
+       "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8", {}},
+      {"\xEF\xBB\xBF\"77\",\"\xC7\xEE\xED\xE0\",\"F\",\"p\",0\r\n",
+       "Файл начинается с метки кодировки UTF-8, но содержит байты, недопустимые в UTF-8", {}},
   };
   const std::string fileName = Scratch("districts-foreign.csv");
   for (const Case& c : cases) {

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
 bool IsLineBreak(char aChar) {
   return aChar == '\r' || aChar == '\n';
 }
@@ -80,6 +78,7 @@ std::vector<TCsvRecord> ParseCsvText(std::string_view aText) {
   while (pos < length) {
     TCsvRecord record;
     record.Line = line;
+    const size_t recordStart = pos;
     bool atLineEnd = IsLineBreak(aText[pos]);
     while (!atLineEnd) {
       std::string field;
@@ -125,6 +124,7 @@ std::vector<TCsvRecord> ParseCsvText(std::string_view aText) {
       }
       atLineEnd = true;
     }
+    record.Text = aText.substr(recordStart, pos - recordStart);
     if (pos < length) {
       pos = SkipLineBreak(aText, pos);
       ++line;
@@ -134,16 +134,11 @@ std::vector<TCsvRecord> ParseCsvText(std::string_view aText) {
   return records;
 }
 
-std::string CsvBytesToText(std::string_view aBytes) {
-  if (aBytes.substr(0, kUtf8Bom.size()) == kUtf8Bom) return std::string(aBytes.substr(kUtf8Bom.size()));
-  return AnsiToUtf8(aBytes);
-}
-
 std::vector<TCsvRecord> ReadCsvFile(const std::string& aFileName) {
   TFileStream file(aFileName, fmOpenRead);
   std::string bytes(static_cast<size_t>(file.Size()), '\0');
   file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  return ParseCsvText(CsvBytesToText(bytes));
+  return ParseCsvText(StoredTextToUtf8(bytes));
 }
 
 void WriteCsvFile(const std::string& aFileName, const std::vector<std::string>& aLines) {

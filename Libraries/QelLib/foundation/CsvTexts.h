@@ -1,6 +1,6 @@
 #pragma once
 // Comma-separated texts: quoted fields, records whose quoted fields may span lines, and CSV files in
-// code page 1251 (UTF-8 with a byte-order mark when a text needs it) saved atomically.
+// code page 1251 or UTF-8 saved atomically.
 
 #include <cstdint>
 #include <string>
@@ -10,10 +10,12 @@
 // The value between double quotes, every quote inside doubled; delimiters and line breaks stay inside.
 std::string CsvQuote(std::string_view aValue);
 
-// One record of a CSV text and the line it begins on (1-based).
+// One record of a CSV text, the line it begins on (1-based) and its text as it stands (without the line
+// break that ends it; line breaks inside quoted fields kept).
 struct TCsvRecord {
   int32_t Line = 0;
   std::vector<std::string> Fields;
+  std::string Text;
 };
 
 // Splits a text into records. Fields are split at every comma (blanks stay inside fields). A field that
@@ -25,16 +27,12 @@ struct TCsvRecord {
 // without fields), is a record.
 std::vector<TCsvRecord> ParseCsvText(std::string_view aText);
 
-// The text of a CSV file's bytes: UTF-8 after a UTF-8 byte-order mark (which is dropped), otherwise
-// code page 1251.
-std::string CsvBytesToText(std::string_view aBytes);
-
-// The records of a CSV file (CsvBytesToText, ParseCsvText). A file that cannot be opened or read raises
-// the stream error with the system's message.
+// The records of a CSV file (StoredTextToUtf8, ParseCsvText). A file that cannot be opened or read raises
+// the stream error with the system's message, bytes in an encoding that does not read EConvertError.
 std::vector<TCsvRecord> ReadCsvFile(const std::string& aFileName);
 
-// Writes the lines, each ended by CR LF, in code page 1251; a text holding a character that code page
-// cannot hold is written as UTF-8 after a byte-order mark instead. No lines: an empty file. The text goes
+// Writes the lines, each ended by CR LF, in code page 1251, or as UTF-8 after a byte-order mark where the
+// code page would not read back as the text (Utf8ToAnsiOrMarkedUtf8). No lines: an empty file. The text goes
 // to a temporary file beside the target, which then replaces the target in one rename: a failed save
 // leaves the old file as it was and no partial file behind. Failures raise EFCreateError or EWriteError.
 void WriteCsvFile(const std::string& aFileName, const std::vector<std::string>& aLines);

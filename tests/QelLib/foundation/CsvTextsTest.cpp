@@ -60,12 +60,17 @@ TEST(CsvTexts, RecordsAndFields) {
   }
 }
 
-TEST(CsvTexts, RecordsKnowTheirLines) {
-  const std::vector<TCsvRecord> records = ParseCsvText("a\r\n\"b\r\nc\"\r\nd\n");
-  ASSERT_EQ(records.size(), 3u);
+TEST(CsvTexts, RecordsKnowTheirLinesAndText) {
+  const std::vector<TCsvRecord> records = ParseCsvText("a,b\r\n\"b\r\nc\",x\r\n\r\n\"d\n");
+  ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[0].Line, 1);
   EXPECT_EQ(records[1].Line, 2);
   EXPECT_EQ(records[2].Line, 4);
+  EXPECT_EQ(records[3].Line, 5);
+  EXPECT_EQ(records[0].Text, "a,b");
+  EXPECT_EQ(records[1].Text, "\"b\r\nc\",x");
+  EXPECT_EQ(records[2].Text, "");
+  EXPECT_EQ(records[3].Text, "\"d");
 }
 
 TEST(CsvTexts, QuotedValuesReadBackEqual) {
@@ -75,13 +80,6 @@ TEST(CsvTexts, QuotedValuesReadBackEqual) {
   const std::vector<TCsvRecord> records = ParseCsvText(line + "\r\n");
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].Fields, values);
-}
-
-TEST(CsvTexts, FileBytesAsText) {
-  EXPECT_EQ(CsvBytesToText("\xEF\xBB\xBF\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0"), "Зона");
-  // Without the mark the bytes are the code page's, also where they could be UTF-8.
-  EXPECT_EQ(CsvBytesToText("\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0"), "Р—РѕРЅР°");
-  EXPECT_EQ(CsvBytesToText("\xC7\xEE\xED\xE0"), "Зона");
 }
 
 TEST(CsvTexts, WritesTheCodePageOrUtf8AndReadsThemBack) {

@@ -48,6 +48,11 @@ TEST(Format, PatternsAndArguments) {
   EXPECT_EQ(Format("%S", {"класс"}), "класс");
   EXPECT_EQ(Format("%u", {-1}), "4294967295");
   EXPECT_EQ(Format("%n", {1234567.5}), "1,234,567.50");
+  // Another decimal separator in every floating-point conversion and nowhere else.
+  EXPECT_EQ(Format("%g %f %.3f %e %d %s", {0.5, 1.0, -2.0, 1.5, 3, "4.5"}, ','),
+            "0,5 1,00 -2,000 1,50000000000000E+000 3 4.5");
+  EXPECT_EQ(Format("%n", {-1234567.5}, ','), "-1\u00A0234\u00A0567,50");
+  EXPECT_EQ(Format("%.1f %g", {-0.01, 1e-7}, ','), "0,0 1E-7");
 }
 
 TEST(Format, BadPatternsRaise) {

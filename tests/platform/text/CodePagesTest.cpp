@@ -108,4 +108,52 @@ TEST(CodePages, DecodeCharsLeavesOnlyAnIncompleteTail) {
   EXPECT_EQ(ResolveCodePage(CP_UTF8), CP_UTF8);
 }
 
+// Stored lists and tables: a mark decides, else well-formed UTF-8 is UTF-8 and anything else code page
+// 1251; other marks and a UTF-8 mark before broken bytes are refused.
+TEST(CodePages, StoredTextsReadInTheirEncoding) {
+  struct TCase {
+    std::string Bytes;
+    TStoredTextFault Fault;
+    std::string Text;
+  } cases[] = {
+      {"\xEF\xBB\xBF\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0", stfNone, "Зона"},
+      {"\xD0\x97\xD0\xB0\xD1\x80\xD0\xB5\xD1\x87\xD1\x8C\xD0\xB5", stfNone, "Заречье"},
+      {"\xC7\xE0\xF0\xE5\xF7\xFC\xE5", stfNone, "Заречье"},
+      {"plain", stfNone, "plain"},
+      {"", stfNone, ""},
+      {"\xEF\xBB\xBF\xCC\xEE", stfBrokenUtf8, ""},
+      {"\xFF\xFE\x1C\x04", stfUnicodeMark, ""},
+      {"\xFE\xFF\x04\x1C", stfUnicodeMark, ""},
+      {std::string("\xFF\xFE\0\0", 4), stfUnicodeMark, ""},
+      {std::string("\0\0\xFE\xFF", 4), stfUnicodeMark, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Bytes);
+    std::string text = "untouched";
+    EXPECT_EQ(TryStoredTextToUtf8(c.Bytes, text), c.Fault);
+    EXPECT_EQ(text, c.Fault == stfNone ? c.Text : "untouched");
+    if (c.Fault == stfNone)
+      EXPECT_EQ(StoredTextToUtf8(c.Bytes), c.Text);
+    else
+      EXPECT_THROW(StoredTextToUtf8(c.Bytes), EConvertError);
+  }
+  EXPECT_EQ(StoredTextFaultMessage(stfUnicodeMark),
+            "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8");
+}
+
+// What the writer stores reads back as it was: code page 1251 where that does, else marked UTF-8 (1251
+// bytes that are well-formed UTF-8, a start that reads as a UTF-16 mark, a character 1251 lacks).
+TEST(CodePages, StoredTextsReadBackAsWritten) {
+  struct TCase {
+    const char* Text;
+    bool Marked;
+  } cases[] = {{"Зона 1", false}, {"plain", false}, {"В°", true}, {"яюза", true}, {"Zone ✓", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    const std::string bytes = Utf8ToAnsiOrMarkedUtf8(c.Text);
+    EXPECT_EQ(bytes.rfind("\xEF\xBB\xBF", 0) == 0, c.Marked);
+    EXPECT_EQ(StoredTextToUtf8(bytes), c.Text);
+  }
+}
+
 } // namespace

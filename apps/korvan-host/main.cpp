@@ -71,8 +71,10 @@ int main(int argc, char** argv) {
     window.setWindowTitle(QString::fromStdString("Korvan - " + databaseName +
                                                  (viewOnlyReason.empty() ? "" : " (только просмотр)")));
     window.show();
-    if (!viewOnlyReason.empty())
+    if (!viewOnlyReason.empty()) {
+      window.SetViewOnly(viewOnlyReason);
       window.ShowError("Korvan", viewOnlyReason + ". База данных открыта только для просмотра.");
+    }
     for (const std::string& module : modules) window.RegisterModule(module);
     window.LoadAddons();
     if (smoke) {

@@ -29,6 +29,8 @@
 #include "apps/korvan-host/HostWindow.h"
 #include "platform/host/SqliteDb.h"
 #include "tests/shell/module/ModuleFixture.h"
+#include "apps/korvan-host/HostDatabase.h"
+#include "tests/support/StoreWriteRefusal.h"
 #include "tests/support/TestFifo.h"
 
 namespace {
@@ -237,6 +239,23 @@ TEST_F(HostCoordinateSystemsTest, StoringKeepsTheBlocksOtherParametersAndLeavesA
   EXPECT_EQ(bytes, broken);
   EXPECT_TRUE(ReadDatabaseCoordinateReference(*Host.Db, def).Fail());
   EXPECT_TRUE(def.IsNull());
+}
+
+// The option on a database open for viewing only is refused with the reason, and nothing is tried.
+TEST_F(HostCoordinateSystemsTest, ADatabaseOpenForViewingKeepsItsSystem) {
+  const std::string file = Folder() + "/host.gpkg";
+  THostDatabase database{nullptr, Host.ProjectId, "База данных недоступна для записи: нет прав на запись"};
+  Host = TTestHost();
+  database.Db = THostDb::OpenForViewing(file);
+  TStoreWriteRefusal refusal(*database.Db);
+  try {
+    WriteDatabaseCoordinateReference(database, CoordinateReferenceDefFromDatum("EPSG", "3857"));
+    ADD_FAILURE() << "the coordinate system was stored";
+  } catch (const EKorvanHostError& e) {
+    EXPECT_EQ(e.Message(), "Недоступно: база данных открыта только для просмотра (База данных недоступна для записи: "
+                           "нет прав на запись)");
+  }
+  EXPECT_TRUE(refusal.Tried().empty()) << refusal.Tried().front();
 }
 
 TEST(HostCoordinateSystemName, ANullSystemIsTheLocalOneWhateverItsCaption) {

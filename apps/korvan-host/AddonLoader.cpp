@@ -68,7 +68,7 @@ bool THostAddons::RegisterModule(const std::string& aFileName) {
   return true;
 }
 
-void THostAddons::LoadRegistered() {
+void THostAddons::LoadRegistered(bool aConnect) {
   // One registry for every look-up, so the file is read once.
   TRegistry registry(HKEY_LOCAL_MACHINE);
   std::vector<std::string> classIds;
@@ -86,11 +86,11 @@ void THostAddons::LoadRegistered() {
   for (const std::string& classId : classIds) {
     bool loaded = false;
     for (const auto& addon : FAddons) loaded = loaded || addon->ClassId == classId;
-    if (!loaded) LoadAddon(registry, classId);
+    if (!loaded) LoadAddon(registry, classId, aConnect);
   }
 }
 
-void THostAddons::LoadAddon(TRegistry& aClasses, const std::string& aClassId) {
+void THostAddons::LoadAddon(TRegistry& aClasses, const std::string& aClassId, bool aConnect) {
   auto addon = std::make_unique<THostAddon>();
   addon->ClassId = aClassId;
   try {
@@ -133,12 +133,14 @@ void THostAddons::LoadAddon(TRegistry& aClasses, const std::string& aClassId) {
       Report(Format("Расширение %s не выдало своих атрибутов (%s)", {aClassId, HResultText(result)}));
       return;
     }
-    if (FAILED(result = addon->AddOn->Initialize(FManager.Get()))) {
-      Report(Format("Расширение \"%s\" не удалось подключить (%s)", {HostShortString(addon->Attrs.Name), HResultText(result)}));
-      addon->AddOn->Uninitialize();
-      return;
+    if (aConnect) {
+      if (FAILED(result = addon->AddOn->Initialize(FManager.Get()))) {
+        Report(Format("Расширение \"%s\" не удалось подключить (%s)", {HostShortString(addon->Attrs.Name), HResultText(result)}));
+        addon->AddOn->Uninitialize();
+        return;
+      }
+      addon->Initialized = true;
     }
-    addon->Initialized = true;
     TComPtr<IM2MacroAttrsList> list;
     int32_t count = 0;
     result = addon->AddOn->GetMacroList(list.Put());
@@ -158,7 +160,7 @@ void THostAddons::LoadAddon(TRegistry& aClasses, const std::string& aClassId) {
 }
 
 HRESULT THostAddons::Execute(THostAddon& anAddon, int32_t aCommand) {
-  if (!anAddon.AddOn) return E_UNEXPECTED;
+  if (!anAddon.AddOn || !anAddon.Initialized) return E_UNEXPECTED;
   return anAddon.AddOn->ExecuteMacro(aCommand, nullptr);
 }
 

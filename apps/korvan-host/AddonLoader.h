@@ -34,8 +34,10 @@ public:
 
   // Loads the module and calls its DllRegisterServer and M2DllRegisterAddOn (no id, active).
   bool RegisterModule(const std::string& aFileName);
-  // Loads and connects every active add-on of the registry that is not loaded yet.
-  void LoadRegistered();
+  // Loads and connects every active add-on of the registry that is not loaded yet. With aConnect False
+  // (a database open for viewing only, which connecting would let an add-on write) the add-ons are
+  // loaded and their commands read, but they are not connected.
+  void LoadRegistered(bool aConnect = true);
   const std::vector<std::unique_ptr<THostAddon>>& Addons() const { return FAddons; }
 
   // Runs a command; a failure the add-on did not report itself is reported here.
@@ -47,7 +49,7 @@ public:
 
 private:
   void Report(const std::string& aMessage);
-  void LoadAddon(TRegistry& aClasses, const std::string& aClassId);
+  void LoadAddon(TRegistry& aClasses, const std::string& aClassId, bool aConnect);
 
   TComPtr<IM2AddOnManager> FManager;
   TReport FReport;

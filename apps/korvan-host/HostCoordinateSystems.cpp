@@ -6,10 +6,39 @@
 #include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
+#include "apps/korvan-host/HostDatabase.h"
 #include "platform/host/HostDb.h"
 
 const char* const DatabaseConfigurationKey = "Korvan.Database\\Configuration";
 const char* const LocalCoordinateSystemName = "<Локальная система координат>";
+
+namespace {
+
+// The catalog's messages for a row it cannot read.
+const char* const RowFormatError = "Ошибка при получении данных о системе координат: Неверный формат описания системы координат";
+const char* const RowEmptyError = "Ошибка при получении данных о системе координат: Данные пустые";
+
+// A field that opens with a quote and never closes it: the catalog's reader takes the rest of the row.
+bool HasUnclosedQuote(std::string_view aRow) {
+  size_t pos = 0;
+  while (pos < aRow.size()) {
+    if (aRow[pos] == '"') {
+      ++pos;
+      for (;; ++pos) {
+        if (pos >= aRow.size()) return true;
+        if (aRow[pos] != '"') continue;
+        if (pos + 1 < aRow.size() && aRow[pos + 1] == '"') ++pos;
+        else break;
+      }
+    }
+    pos = aRow.find(',', pos);
+    if (pos == std::string_view::npos) break;
+    ++pos;
+  }
+  return false;
+}
+
+} // namespace
 
 TFunctionResult ReadDatabaseCoordinateReference(THostDb& aDb, TCoordinateReferenceDef& aDef) {
   aDef = CoordinateReferenceDefFromCaption(LocalCoordinateSystemName);
@@ -33,6 +62,11 @@ void WriteDatabaseCoordinateReference(THostDb& aDb, const TCoordinateReferenceDe
   aDb.WriteAddonData(DatabaseConfigurationKey, configuration.ToBytes());
 }
 
+void WriteDatabaseCoordinateReference(THostDatabase& aDatabase, const TCoordinateReferenceDef& aDef) {
+  if (!aDatabase.ViewOnlyReason.empty()) throw EKorvanHostError(ViewOnlyRefusal(aDatabase.ViewOnlyReason));
+  WriteDatabaseCoordinateReference(*aDatabase.Db, aDef);
+}
+
 std::string CoordinateSystemName(const TCoordinateReferenceDef& aDef) {
   // A null system is the local one, whatever caption it carries.
   if (aDef.IsNull()) return LocalCoordinateSystemName;
@@ -48,6 +82,16 @@ THostCoordinateSystems::THostCoordinateSystems(const std::string& aHostFolder)
 THostCoordinateSystems::~THostCoordinateSystems() = default;
 
 TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow) {
+  // The catalog's reader takes what it can of any row; the host takes the dialog's rows only, so that a
+  // slip in a script is not stored as some other system (or as the local one).
+  if (HasUnclosedQuote(aRow)) throw Exception(RowFormatError);
+  const std::vector<std::string> fields = SplitCSVRow(aRow);
+  if (fields.size() >= 3 && TrimText(fields[0]).empty() && TrimText(fields[1]).empty() && TrimText(fields[2]).empty())
+    throw Exception(RowEmptyError);
+  if (fields.size() > 3) {
+    const std::string_view swap = TrimText(fields[3]);
+    if (swap != "0" && swap != "1" && swap != "-1") throw Exception(RowFormatError);
+  }
   TCoordinateReferenceDef def;
   def.FromCSV(aRow);
   if (!def.IsNull()) FCatalog->TestCoordinateSystem(def);

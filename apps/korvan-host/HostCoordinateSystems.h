@@ -11,6 +11,7 @@
 
 class THostDb;
 class TCoordinateSystemCatalog;
+struct THostDatabase;
 class TGDALCoordinateSystemProvider;
 
 // The key of the configuration block among the database's add-on data.
@@ -24,6 +25,9 @@ TFunctionResult ReadDatabaseCoordinateReference(THostDb& aDb, TCoordinateReferen
 // Makes aDef the database's coordinate system and keeps the block's other parameters. A block that
 // cannot be read is left as it is: raises with the reading error.
 void WriteDatabaseCoordinateReference(THostDb& aDb, const TCoordinateReferenceDef& aDef);
+// The same for a database the host opened; one open for viewing only is refused with its reason before
+// anything is written.
+void WriteDatabaseCoordinateReference(THostDatabase& aDatabase, const TCoordinateReferenceDef& aDef);
 // The name the host shows for a system: the local system's for a null one, else its caption, or its
 // format and parameters when it has none.
 std::string CoordinateSystemName(const TCoordinateReferenceDef& aDef);
@@ -39,8 +43,11 @@ public:
   THostCoordinateSystems& operator=(const THostCoordinateSystems&) = delete;
 
   TCoordinateSystemCatalog& Catalog() { return *FCatalog; }
-  // A CSV row of a system (the form the dialog copies to the clipboard), tested against the catalog
-  // as the dialog tests what it accepts; a null system is taken untested. Raises with the reason.
+  // A CSV row of a system (the form the dialog copies to the clipboard: caption, format, parameters,
+  // swap of X and Y as 0, 1 or -1, and an optional area), tested against the catalog as the dialog tests
+  // what it accepts; a null system is taken untested. A row with a quote left open, another swap field
+  // or nothing in its first three fields raises with the catalog's message, as does a system the
+  // catalog refuses.
   TCoordinateReferenceDef ReadRow(std::string_view aRow);
 
 private:

@@ -35,6 +35,10 @@ std::string DefaultDatabaseFileName() {
   return data + "/korvan-host/Korvan.gpkg";
 }
 
+std::string ViewOnlyRefusal(const std::string& aReason) {
+  return Format("Недоступно: база данных открыта только для просмотра (%s)", {aReason});
+}
+
 THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName) {
   THostDatabase result;
   if (FileExists(aFileName)) {

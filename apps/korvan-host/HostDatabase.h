@@ -16,6 +16,9 @@ struct THostDatabase {
   std::string ViewOnlyReason;
 };
 
+// What an action that would write says on a database open for viewing only, aReason saying why it is.
+std::string ViewOnlyRefusal(const std::string& aReason);
+
 // Opens the file, or creates it (and its folder) with one area and one project when it does not exist.
 // A database that cannot be written is opened for viewing, with the reason.
 THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName);

@@ -12,6 +12,7 @@
 
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
 #include "apps/korvan-host/HostCoordinateSystems.h"
+#include "apps/korvan-host/HostDatabase.h"
 
 namespace {
 
@@ -54,7 +55,8 @@ THostWindow::THostWindow(TRef<THostApplication> anApplication)
 
   QMenu* file = menuBar()->addMenu(QString::fromUtf8("&Файл"));
   file->addAction(QString::fromUtf8("О&бновить карту"), QKeySequence::Refresh, this, [this] { RefreshMap(); });
-  file->addAction(QString::fromUtf8("&Система координат базы данных..."), this, [this] { ChooseDatabaseCoordinateSystem(); });
+  FChooseCoordinateSystem = file->addAction(QString::fromUtf8("&Система координат базы данных..."), this,
+                                            [this] { ChooseDatabaseCoordinateSystem(); });
   file->addSeparator();
   file->addAction(QString::fromUtf8("В&ыход"), this, [this] { close(); });
 
@@ -94,9 +96,28 @@ THostWindow::~THostWindow() {
 
 bool THostWindow::RegisterModule(const std::string& aFileName) { return FAddons->RegisterModule(aFileName); }
 
+void THostWindow::SetViewOnly(const std::string& aReason) {
+  FViewOnlyReason = aReason;
+  DisableForViewing(FChooseCoordinateSystem);
+  for (QAction* action : FAddonActions) DisableForViewing(action);
+}
+
+void THostWindow::DisableForViewing(QAction* anAction) const {
+  const QString refusal = Text(ViewOnlyRefusal(FViewOnlyReason));
+  if (anAction->statusTip() == refusal) return;
+  const QString hint = anAction->toolTip();
+  anAction->setEnabled(false);
+  anAction->setToolTip(hint.isEmpty() ? refusal : hint + "\n" + refusal);
+  anAction->setStatusTip(refusal);
+}
+
+void THostWindow::CheckWritable() const {
+  if (!FViewOnlyReason.empty()) throw EKorvanHostError(ViewOnlyRefusal(FViewOnlyReason));
+}
+
 void THostWindow::LoadAddons() {
   const size_t before = FAddons->Addons().size();
-  FAddons->LoadRegistered();
+  FAddons->LoadRegistered(FViewOnlyReason.empty());
   for (size_t i = before; i < FAddons->Addons().size(); ++i) {
     THostAddon& addon = *FAddons->Addons()[i];
     for (const TM2MacroAttrs& macro : addon.Macros) AddCommand(addon, macro);
@@ -139,6 +160,7 @@ void THostWindow::AddCommand(THostAddon& anAddon, const TM2MacroAttrs& aMacro) {
   const int32_t command = aMacro.Command;
   THostAddon* addon = &anAddon;
   connect(action, &QAction::triggered, this, [this, addon, command] { RunCommand(addon, command); });
+  if (!FViewOnlyReason.empty()) DisableForViewing(action);
 
   std::vector<uint8_t> image;
   if (aMacro.Bitmap && FAddons->Bitmap(anAddon, aMacro.Bitmap, image)) {
@@ -172,6 +194,7 @@ QAction* THostWindow::FindCommand(const std::string& aMenuPath) const {
 
 void THostWindow::RunCommand(THostAddon* anAddon, int32_t aCommand) {
   try {
+    CheckWritable();
     const HRESULT result = FAddons->Execute(*anAddon, aCommand);
     if (FAILED(result))
       statusBar()->showMessage(QString::fromUtf8("Команда не выполнена (0x%1)").arg(static_cast<uint32_t>(result), 8, 16, QChar('0')));
@@ -197,6 +220,7 @@ THostCoordinateSystems& THostWindow::CoordinateSystems() {
 
 void THostWindow::ChooseDatabaseCoordinateSystem() {
   try {
+    CheckWritable();
     THostDb* db = FApplication->HostDb();
     if (!db) throw EKorvanHostError("Нет открытой базы данных");
     TCoordinateReferenceDef def;
@@ -208,6 +232,7 @@ void THostWindow::ChooseDatabaseCoordinateSystem() {
 }
 
 void THostWindow::SetDatabaseCoordinateSystem(const TCoordinateReferenceDef& aDef) {
+  CheckWritable();
   THostDb* db = FApplication->HostDb();
   if (!db) throw EKorvanHostError("Нет открытой базы данных");
   TCoordinateReferenceDef before;

@@ -28,6 +28,10 @@ public:
 
   // Registers an add-on module (as M2DllRegisterAddOn and the server registration do).
   bool RegisterModule(const std::string& aFileName);
+  // Makes every action that would write the database unavailable from now on, each saying why (aReason:
+  // why the database is open for viewing only): the database's coordinate system and the add-ons'
+  // commands. Add-ons loaded afterwards are not connected, since connecting lets an add-on write.
+  void SetViewOnly(const std::string& aReason);
   // Loads the add-ons of the registry and adds their commands.
   void LoadAddons();
   // Disconnects every add-on; runs on close as well.
@@ -41,7 +45,8 @@ public:
   // Lets the user choose the database's coordinate system in the coordinate-system dialog.
   void ChooseDatabaseCoordinateSystem();
   // Stores the database's coordinate system and, when it changed, connects the add-ons again, since
-  // they read it when they connect. Raises when it cannot be stored.
+  // they read it when they connect. Raises when it cannot be stored, and before anything is written on
+  // a database open for viewing only.
   void SetDatabaseCoordinateSystem(const TCoordinateReferenceDef& aDef);
   // Shows the stored coordinate system in the status bar.
   void ShowDatabaseCoordinateSystem();
@@ -58,6 +63,10 @@ protected:
 
 private:
   void AddCommand(THostAddon& anAddon, const TM2MacroAttrs& aMacro);
+  // Makes an action that would write unavailable, its tips saying why.
+  void DisableForViewing(QAction* anAction) const;
+  // Raises when the database is open for viewing only.
+  void CheckWritable() const;
   void RunCommand(THostAddon* anAddon, int32_t aCommand);
   THostCoordinateSystems& CoordinateSystems();
 
@@ -67,6 +76,9 @@ private:
   TMapView* FMapView;
   QPlainTextEdit* FLog;
   QLabel* FCoordinateSystemLabel;
+  QAction* FChooseCoordinateSystem;
+  // Why the database is open for viewing only; empty while it may be written.
+  std::string FViewOnlyReason;
   QTimer* FChangeTimer;
   // The menu items of the add-ons' commands, which go with their add-ons.
   std::vector<QAction*> FAddonActions;

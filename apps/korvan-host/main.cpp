@@ -47,14 +47,17 @@ int main(int argc, char** argv) {
   std::string viewOnlyReason;
   try {
     if (databaseName.empty()) databaseName = DefaultDatabaseFileName();
+    const std::string hostFolder = QCoreApplication::applicationDirPath().toStdString();
+    // The row is read before the database is opened, so that a row that fails makes no file.
+    std::optional<TCoordinateReferenceDef> def;
+    if (coordinateSystem) def = THostCoordinateSystems(hostFolder).ReadRow(*coordinateSystem);
     THostDatabase database = OpenOrCreateHostDatabase(databaseName);
     viewOnlyReason = database.ViewOnlyReason;
     host = MakeRef<THostApplication>(database.Db, database.ProjectId);
-    host->SetHostFolder(QCoreApplication::applicationDirPath().toStdString());
-    if (coordinateSystem) {
-      const TCoordinateReferenceDef def = THostCoordinateSystems(host->HostFolder()).ReadRow(*coordinateSystem);
-      WriteDatabaseCoordinateReference(*database.Db, def);
-      std::printf("korvan-host: coordinate system of the database: %s\n", CoordinateSystemName(def).c_str());
+    host->SetHostFolder(hostFolder);
+    if (def) {
+      WriteDatabaseCoordinateReference(database, *def);
+      std::printf("korvan-host: coordinate system of the database: %s\n", CoordinateSystemName(*def).c_str());
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {
@@ -68,8 +71,10 @@ int main(int argc, char** argv) {
     window.setWindowTitle(QString::fromStdString("Korvan - " + databaseName +
                                                  (viewOnlyReason.empty() ? "" : " (только просмотр)")));
     window.show();
-    if (!viewOnlyReason.empty())
+    if (!viewOnlyReason.empty()) {
+      window.SetViewOnly(viewOnlyReason);
       window.ShowError("Korvan", viewOnlyReason + ". База данных открыта только для просмотра.");
+    }
     for (const std::string& module : modules) window.RegisterModule(module);
     window.LoadAddons();
     if (smoke) {

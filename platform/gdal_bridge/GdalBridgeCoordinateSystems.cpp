@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/gdal_bridge/GdalBridgeDefinitionFiles.h"
 #include "platform/gdal_bridge/GdalBridgeJson.h"
 
 namespace KorvanGdal {
@@ -33,6 +34,12 @@ std::string Trimmed(const char* aText) {
 
 bool SameName(const std::string& aName, const char* aFormat) { return EQUAL(aName.c_str(), aFormat); }
 
+// PROJ opens what a definition names as it stands: a pipe there would hold the caller forever.
+void RefusePath(const std::string& aPath) {
+  if (!aPath.empty())
+    Fail(kgeFileRefused, "The definition names a file by its path, which is not opened: \"" + aPath +
+                             "\"; only files of PROJ's own data folders may be named");
+}
 
 int ParseEpsgCode(const std::string& aParameters) {
   std::string code = aParameters;
@@ -159,8 +166,10 @@ std::unique_ptr<TCoordinateSystemObject> MakeCoordinateSystem(const char* aForma
   if (SameName(system->Format, kEpsg)) {
     error = srs.importFromEPSG(ParseEpsgCode(text));
   } else if (SameName(system->Format, kProj4)) {
+    RefusePath(PathNamedInProjString(text));
     error = srs.importFromProj4(text.c_str());
   } else if (SameName(system->Format, kWkt)) {
+    RefusePath(PathNamedInWkt(text));
     error = srs.importFromWkt(text.c_str());
   } else {
     Fail(kgeUnsupportedFormat, "Unsupported coordinate system format \"" + system->Format + "\"");

@@ -29,6 +29,9 @@
 #include "apps/korvan-host/HostWindow.h"
 #include "platform/host/SqliteDb.h"
 #include "tests/shell/module/ModuleFixture.h"
+#include "apps/korvan-host/HostDatabase.h"
+#include "tests/support/StoreWriteRefusal.h"
+#include "tests/support/TestFifo.h"
 
 namespace {
 
@@ -238,6 +241,23 @@ TEST_F(HostCoordinateSystemsTest, StoringKeepsTheBlocksOtherParametersAndLeavesA
   EXPECT_TRUE(def.IsNull());
 }
 
+// The option on a database open for viewing only is refused with the reason, and nothing is tried.
+TEST_F(HostCoordinateSystemsTest, ADatabaseOpenForViewingKeepsItsSystem) {
+  const std::string file = Folder() + "/host.gpkg";
+  THostDatabase database{nullptr, Host.ProjectId, "База данных недоступна для записи: нет прав на запись"};
+  Host = TTestHost();
+  database.Db = THostDb::OpenForViewing(file);
+  TStoreWriteRefusal refusal(*database.Db);
+  try {
+    WriteDatabaseCoordinateReference(database, CoordinateReferenceDefFromDatum("EPSG", "3857"));
+    ADD_FAILURE() << "the coordinate system was stored";
+  } catch (const EKorvanHostError& e) {
+    EXPECT_EQ(e.Message(), "Недоступно: база данных открыта только для просмотра (База данных недоступна для записи: "
+                           "нет прав на запись)");
+  }
+  EXPECT_TRUE(refusal.Tried().empty()) << refusal.Tried().front();
+}
+
 TEST(HostCoordinateSystemName, ANullSystemIsTheLocalOneWhateverItsCaption) {
   struct TCase {
     const char* Caption;
@@ -258,9 +278,13 @@ TEST(HostCoordinateSystemName, ANullSystemIsTheLocalOneWhateverItsCaption) {
 }
 
 // The option of the host program, for scripts: the row is tested as the dialog tests it, and a row that
-// fails leaves the stored system as it was.
+// fails leaves the stored system as it was. A row that is not one of the dialog's is refused, and so is a
+// definition that would have PROJ open a file named in it (a pipe there would hold the host forever).
 TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
   const std::string database = Folder() + "/script.gpkg";
+  TTestFifo fifo(Folder() + "/init.pipe");
+  ASSERT_TRUE(fifo.Made());
+  const std::string fileNamed = "\"p\",\"PROJ4\",\"+init=" + fifo.FileName() + ":x\",0";
   struct TCase {
     const char* Row; // nil: the option without its value
     int ExitCode;
@@ -272,25 +296,40 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
       {"\"Нет такой\",\"EPSG\",\"999999\",0", 1, "не поддерживается", "EPSG", "3857"},
       {"одно поле", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
       {nullptr, 2, "unknown option --coordinate-system", "EPSG", "3857"},
+      {fileNamed.c_str(), 1, "не поддерживается", "EPSG", "3857"},
+      {"\"Меркатор\",\"EPSG\",\"3857\",2", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
+      {"\"Меркатор\",\"EPSG\",\"3857", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
+      {",,,", 1, "Данные пустые", "EPSG", "3857"},
+      {"\"Зона 37\",\"EPSG\",\"32637\",-1", 0, "coordinate system of the database: Зона 37", "EPSG", "32637"},
       {"\"<Локальная система координат>\",\"\",\"\",0", 0, "coordinate system of the database: <Локальная система координат>", "", ""},
   };
-  for (const TCase& c : cases) {
-    QStringList arguments{"--smoke", Q(database), "--coordinate-system"};
-    if (c.Row) arguments << QString::fromUtf8(c.Row);
+  const auto run = [](const QStringList& anArguments, std::string& anOutput) {
     QProcess host;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     host.setProcessEnvironment(environment);
-    host.start(QEL_KORVAN_HOST, arguments);
-    ASSERT_TRUE(host.waitForFinished(60000)) << (c.Row ? c.Row : "");
-    const std::string output = (host.readAllStandardOutput() + host.readAllStandardError()).toStdString();
-    EXPECT_EQ(host.exitCode(), c.ExitCode) << output;
+    host.start(QEL_KORVAN_HOST, anArguments);
+    const bool finished = host.waitForFinished(60000);
+    anOutput = (host.readAllStandardOutput() + host.readAllStandardError()).toStdString();
+    return finished ? host.exitCode() : -1;
+  };
+  for (const TCase& c : cases) {
+    QStringList arguments{"--smoke", Q(database), "--coordinate-system"};
+    if (c.Row) arguments << QString::fromUtf8(c.Row);
+    std::string output;
+    EXPECT_EQ(run(arguments, output), c.ExitCode) << (c.Row ? c.Row : "") << ": " << output;
     EXPECT_NE(output.find(c.Output), std::string::npos) << output;
     TRef<THostDb> db = THostDb::Open(database);
     const TCoordinateReferenceDef stored = StoredSystem(*db);
     EXPECT_EQ(stored.FFormat, c.Format) << output;
     EXPECT_EQ(stored.FParameters, c.Parameters) << output;
   }
+  // A row that fails makes neither the database nor its folder.
+  const std::string folder = Folder() + "/new";
+  std::string output;
+  EXPECT_EQ(run({"--smoke", Q(folder + "/script.gpkg"), "--coordinate-system", "\"Нет такой\",\"EPSG\",\"999999\",0"}, output), 1)
+      << output;
+  EXPECT_FALSE(std::filesystem::exists(folder)) << output;
 }
 
 } // namespace

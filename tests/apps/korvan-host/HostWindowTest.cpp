@@ -9,8 +9,10 @@
 #include <QWheelEvent>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.h"
+#include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostWindow.h"
 #include "tests/shell/module/ModuleFixture.h"
+#include "tests/support/StoreWriteRefusal.h"
 
 namespace {
 
@@ -62,6 +64,58 @@ TEST_F(HostWindowTest, LoadsTheAddonShowsItsCommandAndRunsIt) {
   window->close();
   EXPECT_EQ(ImportForm(), nullptr);
   EXPECT_TRUE(window->Addons().Addons().empty());
+}
+
+// A database open for viewing only: every action that would write it is unavailable from the start and
+// says why, and nothing tries to write it, neither in a fresh store nor in one an import has used (its
+// id spaces and the tables of map-object collections there already).
+TEST_F(HostWindowTest, ADatabaseOpenForViewingOffersNoActionThatWrites) {
+  const std::string file = Folder() + "/host.gpkg", project = Host.ProjectId;
+  const std::string reason = "База данных \"" + file + "\" недоступна для записи: нет прав на запись";
+  WriteConfig();
+  const auto checkWindow = [&](TRef<THostDb> aView) {
+    THostWindow window(MakeRef<THostApplication>(aView, project));
+    window.SetViewOnly(reason);
+    window.show();
+    ASSERT_TRUE(window.RegisterModule(ModuleFile()));
+    window.LoadAddons();
+    QAction* import = window.FindCommand(CommandPath);
+    QAction* system = window.FindCommand("&Файл\\&Система координат базы данных...");
+    ASSERT_NE(import, nullptr) << window.Log().toPlainText().toStdString();
+    ASSERT_NE(system, nullptr);
+    QToolBar* toolbar = window.findChild<QToolBar*>(QString::fromUtf8("Toolbar:Импорт"));
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->actions().contains(import));
+    for (QAction* action : {import, system}) {
+      EXPECT_FALSE(action->isEnabled()) << action->text().toStdString();
+      EXPECT_NE(action->toolTip().indexOf(QString::fromStdString(reason)), -1) << action->toolTip().toStdString();
+      EXPECT_NE(action->statusTip().indexOf(QString::fromUtf8("только для просмотра")), -1);
+    }
+    EXPECT_NE(import->toolTip().indexOf(QString::fromUtf8("Импорт файлов Талмира")), -1);
+    import->trigger();
+    // No wizard is made, so nothing it would write on closing is tried either.
+    EXPECT_EQ(ImportForm(), nullptr);
+    try {
+      window.SetDatabaseCoordinateSystem(CoordinateReferenceDefFromDatum("EPSG", "3857"));
+      ADD_FAILURE() << "the coordinate system was stored";
+    } catch (const EKorvanHostError& e) {
+      EXPECT_NE(e.Message().find("только для просмотра"), std::string::npos) << e.Message();
+    }
+    EXPECT_EQ(window.Log().toPlainText().indexOf("Ошибка"), -1) << window.Log().toPlainText().toStdString();
+  };
+  for (const bool used : {false, true}) {
+    SCOPED_TRACE(used ? "a store an import has used" : "a fresh store");
+    if (used) {
+      Host.Db = THostDb::Open(file);
+      Host.Db->MapObjects();
+      Host.Db->RegisterIdSpace("{3F6A2C18-9B4E-4D7A-A1C5-62E0F9B7D403}");
+    }
+    Host = TTestHost();
+    TRef<THostDb> view = THostDb::OpenForViewing(file);
+    TStoreWriteRefusal refusal(*view);
+    checkWindow(view);
+    EXPECT_TRUE(refusal.Tried().empty()) << refusal.Tried().front();
+  }
 }
 
 TEST_F(HostWindowTest, DrawsAParcelWithItsArcBulgingOutward) {

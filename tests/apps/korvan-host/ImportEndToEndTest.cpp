@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTextBrowser>
 #include <QTimer>
@@ -25,9 +26,11 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
+#include <regex>
 #include <sstream>
 
 #include "apps/korvan-host/HostWindow.h"
@@ -370,9 +373,32 @@ TEST_F(ImportEndToEndTest, AgencyFilesOfAFolderNamedByTheEnvironment) {
   if (const char* keep = std::getenv("PARVEK_E2E_KEEP"); keep && *keep) KeepDatabase(Folder() + "/host.gpkg", keep);
 }
 
+// The README's command for the user's own files selects the runner and nothing else.
+TEST(ImportEndToEndRunner, TheReadmeCommandRunsTheRunnerAlone) {
+  std::ifstream readme(QEL_TEST_DATA_DIR "/../../README.md");
+  std::stringstream text;
+  text << readme.rdbuf();
+  std::smatch command;
+  const std::string readmeText = text.str();
+  ASSERT_TRUE(std::regex_search(readmeText, command, std::regex(R"(korvanhost_tests\s+--gtest_filter='([^']*)')")));
+  QProcess runner;
+  runner.start(QCoreApplication::applicationFilePath(),
+               {"--gtest_list_tests", QString::fromStdString("--gtest_filter=" + command[1].str())});
+  ASSERT_TRUE(runner.waitForFinished(60000));
+  std::vector<std::string> tests;
+  std::string suite;
+  std::istringstream listed(runner.readAllStandardOutput().toStdString());
+  for (std::string line; std::getline(listed, line);) {
+    if (line.empty() || line.find("filter") != std::string::npos || line.rfind("Running", 0) == 0) continue;
+    if (line[0] != ' ') suite = line;
+    else tests.push_back(suite + line.substr(2));
+  }
+  EXPECT_EQ(tests, std::vector<std::string>{"ImportEndToEndTest.AgencyFilesOfAFolderNamedByTheEnvironment"});
+}
+
 // PARVEK_E2E_MAP=2 takes the files of the folder one after another into the project's map: a second copy
 // of a plan updates the objects the first wrote. Without it each file gets a map of its own.
-TEST_F(ImportEndToEndTest, TheFilesOfAFolderGoIntoTheMapTheEnvironmentNames) {
+TEST_F(ImportEndToEndTest, TheFilesOfAFolderGoOneAfterAnotherIntoTheChosenMap) {
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
   for (const char* name : {"/first.xml", "/second.xml"})

@@ -447,6 +447,55 @@ TEST_F(GdalBridge, OnlyItsOwnTextsAreDestroyed) {
   EXPECT_EQ(B.DestroyData(text), 0);
 }
 
+// A definition that makes PROJ open a file by its path (a pipe there would hold the caller forever) is
+// refused before PROJ sees it; names of PROJ's own data files stay allowed.
+TEST_F(GdalBridge, DefinitionsNamingAFileByItsPathAreRefused) {
+  const std::string file = TempFile("named-by-a-definition", "not a grid");
+  const std::string geographic = "GEOGCS[\"x\",DATUM[\"d\",SPHEROID[\"GRS 1980\",6378137,298.257222101]%s],"
+                                 "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]]";
+  const auto withDatumPart = [&](const std::string& aPart) {
+    std::string text = geographic;
+    return text.replace(text.find("%s"), 2, aPart);
+  };
+  const std::string mercator =
+      "PROJCS[\"x\",GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],"
+      "PRIMEM[\"Greenwich\",0],UNIT[\"degree\",0.0174532925199433]],PROJECTION[\"Mercator_1SP\"],"
+      "PARAMETER[\"central_meridian\",0],PARAMETER[\"scale_factor\",1],PARAMETER[\"false_easting\",0],"
+      "PARAMETER[\"false_northing\",0],UNIT[\"metre\",1],EXTENSION [ \"proj4\" , \"+proj=merc +init=" + file +
+      ":1\" ]]";
+  const std::string bound =
+      "BOUNDCRS[SOURCECRS[GEOGCRS[\"x\",DATUM[\"d\",ELLIPSOID[\"GRS 1980\",6378137,298.257222101]],"
+      "CS[ellipsoidal,2],AXIS[\"lat\",north],AXIS[\"lon\",east],ANGLEUNIT[\"degree\",0.0174532925199433]]],"
+      "TARGETCRS[GEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\",ELLIPSOID[\"WGS 84\",6378137,"
+      "298.257223563]],CS[ellipsoidal,2],AXIS[\"lat\",north],AXIS[\"lon\",east],ANGLEUNIT[\"degree\","
+      "0.0174532925199433]]],ABRIDGEDTRANSFORMATION[\"t\",METHOD[\"NTv2\"],PARAMETERFILE[\"Latitude and "
+      "longitude difference file\",\"" + file + "\"]]]";
+  const std::pair<std::string, std::string> refused[] = {
+      {"PROJ4", "+init=" + file + ":1"},
+      {"PROJ4", "+proj=utm +zone=37 +ellps=GRS80 +nadgrids = @null , @" + file + " +type=crs"},
+      {"PROJ4", "+proj=longlat +ellps=GRS80;+geoidgrids=\"" + file + "\""},
+      {"PROJ4", "+proj=longlat +ellps=GRS80 +nadgrids=x/../../../../../../.." + file},
+      {"PROJ4", "+proj=longlat +ellps=GRS80 +nadgrids=~/grid.gsb"},
+      {"WKT", mercator},
+      {"WKT", withDatumPart(",EXTENSION[\"PROJ4_GRIDS\",\"" + file + "\"]")},
+      {"WKT", bound},
+  };
+  for (const auto& [format, definition] : refused) {
+    KgHandle handle = 0;
+    EXPECT_EQ(B.CreateSystem("", format.c_str(), definition.c_str(), &handle), 0) << definition;
+    EXPECT_EQ(handle, 0u);
+    const TError error = LastError();
+    EXPECT_EQ(error.Code, kgeFileRefused) << definition << ": " << error.Message;
+  }
+  // Geographic and geocentric systems, and the null grid of PROJ's own data.
+  for (const auto& [format, definition] : std::initializer_list<std::pair<std::string, std::string>>{
+           {"PROJ4", "+proj=longlat +ellps=GRS80 +no_defs"},
+           {"PROJ4", "+proj=geocent +ellps=GRS80 +units=m"},
+           {"PROJ4", "+proj=merc +a=6378137 +b=6378137 +nadgrids=@null +wktext +no_defs"},
+           {"WKT", withDatumPart("")}})
+    EXPECT_NE(System(format.c_str(), definition.c_str()), 0u) << definition;
+}
+
 TEST_F(GdalBridge, GeofileInfoOpensLocalFilesOnly) {
   const std::string textFile = TempFile("not-a-raster.tif", "plain text");
   for (const std::string& name :

@@ -247,7 +247,7 @@ bool FileExists(const std::string& aFileName) {
 // anything may write to it, so that a file refused here (an empty one included: making databases is
 // Create's) stays as it was, byte for byte, with its journal, -wal and -shm files, and none made beside
 // it. It is read as SQLite would read it after recovery: a hot journal rolled back and the log read, in
-// the check's memory only, unless the log is in use, whose index is then read as its users keep it.
+// the check's memory only, or through the index of the connections that use the log.
 const std::string& CheckedHostFile(const std::string& aFileName) {
   const std::string path = SqliteFileName(aFileName);
   char header[100];
@@ -260,7 +260,7 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
   }
   if (got != static_cast<int64_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     RaiseNotHostDb(aFileName);
-  TSqliteDb db(aFileName, SqliteLogInUse(path) ? somReadOnly : somPrivate);
+  TSqliteDb db(aFileName, somPrivate);
   bool known = false;
   try {
     if (db.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_info'", 0)) {
@@ -303,7 +303,7 @@ TSqliteOpenMode HostOpenMode(const std::string& aFileName, THostDb::TOpening anO
   if (anOpening == THostDb::hdoCreate) return somReadWrite;
   CheckedHostFile(aFileName);
   const std::string path = SqliteFileName(aFileName);
-  if (anOpening == THostDb::hdoView) return SqliteLogInUse(path) ? somReadOnly : somPrivate;
+  if (anOpening == THostDb::hdoView) return somPrivate;
   const std::string why = WhyNotWritable(path);
   if (!why.empty())
     throw EHostDbReadOnly(Format("База данных \"%s\" недоступна для записи: %s", {aFileName, why}));

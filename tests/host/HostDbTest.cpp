@@ -1,5 +1,6 @@
 #include "tests/host/HostFixture.h"
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <set>
 
 #include "platform/host/HostDb.h"
+#include "tests/support/SharedTempFolder.h"
 #include "tests/support/TestFifo.h"
 
 namespace {
@@ -314,43 +316,223 @@ TEST_F(HostDb, AStoreWithAHotJournalIsRolledBackWhenOpened) {
 }
 
 // A store this process may not write is refused at opening in so many words, before anything is made
-// beside it, and can still be viewed. Run as root, the child gives up root first: root writes any file.
+// beside it, and can still be viewed: a file it may not write, or a file it may write in a folder where
+// it can make no file (the log and its index go beside the file). The folder lies where every user
+// reaches it; run as root, the child gives up root first: root writes any file.
 TEST_F(HostDb, AStoreThatCannotBeWrittenIsSaidSoAndCanBeViewed) {
-  const std::string folder = FileName() + ".readonly", file = folder + "/store.gpkg";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directory(folder);
-  std::filesystem::permissions(folder, std::filesystem::perms::all);
-  std::string mapId;
-  {
-    TTestHost host = BuildTestHost(file, "Карта для просмотра");
-    mapId = host.MapId;
-  }
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                         std::filesystem::perms::others_read);
-  const std::map<std::string, std::string> files = StoreFiles(file);
-  EXPECT_EXIT(
-      {
-        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
-        try {
-          THostDb::Open(file);
-          std::_Exit(3);
-        } catch (const EHostDbReadOnly& e) {
-          std::fputs(e.Message().c_str(), stderr);
-        }
-        if (StoreFiles(file) != files) std::_Exit(4);
+  namespace fs = std::filesystem;
+  struct TCase {
+    const char* Name;
+    fs::perms File, Folder;
+    const char* Why;
+  } cases[] = {
+      {"a file only read", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perms::all,
+       "нет прав на запись"},
+      {"a folder only read and entered",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+           fs::perms::others_read | fs::perms::others_write,
+       fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
+       "в папке базы данных нельзя создавать файлы: нет прав на запись"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSharedTempFolder shared;
+    ASSERT_FALSE(shared.Path().empty());
+    const std::string folder = shared.Path() + "/store", file = folder + "/store.gpkg";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    std::string mapId;
+    {
+      TTestHost host = BuildTestHost(file, "Карта для просмотра");
+      mapId = host.MapId;
+    }
+    fs::permissions(file, c.File);
+    fs::permissions(folder, c.Folder);
+    const std::map<std::string, std::string> files = StoreFiles(file);
+    EXPECT_EXIT(
         {
-          TRef<THostDb> view = THostDb::OpenForViewing(file);
-          if (view->GetMap(mapId)->Name() != "Карта для просмотра") std::_Exit(5);
+          if (!GiveUpRoot()) std::_Exit(2);
           try {
-            view->WritePreference(1, 0, "key", "value");
-            std::_Exit(6);
-          } catch (const EKorvanHostError&) {
+            THostDb::Open(file);
+            std::_Exit(3);
+          } catch (const EHostDbReadOnly& e) {
+            std::fputs(e.Message().c_str(), stderr);
           }
-        }
-        std::_Exit(StoreFiles(file) == files ? 0 : 7);
-      },
-      ::testing::ExitedWithCode(0), "База данных \".*store.gpkg\" недоступна для записи: нет прав на запись");
-  std::filesystem::remove_all(folder);
+          if (StoreFiles(file) != files) std::_Exit(4);
+          {
+            TRef<THostDb> view = THostDb::OpenForViewing(file);
+            if (view->GetMap(mapId)->Name() != "Карта для просмотра") std::_Exit(5);
+            try {
+              view->WritePreference(1, 0, "key", "value");
+              std::_Exit(6);
+            } catch (const EKorvanHostError&) {
+            }
+          }
+          std::_Exit(StoreFiles(file) == files ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(0),
+        std::string("База данных \".*store.gpkg\" недоступна для записи: ") + c.Why);
+  }
+}
+
+// A connection that writes the store, in this process or in a child process, step by step: 'o' opens
+// it, 'p' adds 2,500 rows to table p in one unit and copies the log into the file, 'u' rewrites every
+// row of table t in one unit with the letter after its own ('a's as 'b's, ...), 'c' copies the log into
+// the file.
+class TStoreWriter {
+public:
+  TStoreWriter(std::string aFile, bool aChild) : FFile(std::move(aFile)) {
+    if (!aChild) return;
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    FChild = ::fork();
+    if (FChild == 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      TRef<THostDb> db;
+      char step = 0;
+      while (::read(toChild[0], &step, 1) == 1) {
+        char done = Run(db, step) ? '.' : '!';
+        if (::write(fromChild[1], &done, 1) != 1) break;
+      }
+      std::_Exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    FTo = toChild[1];
+    FFrom = fromChild[0];
+  }
+  ~TStoreWriter() {
+    if (FChild <= 0) return;
+    ::close(FTo);
+    ::close(FFrom);
+    int status = 0;
+    ::waitpid(FChild, &status, 0);
+  }
+  TStoreWriter(const TStoreWriter&) = delete;
+  TStoreWriter& operator=(const TStoreWriter&) = delete;
+
+  // False when the step failed.
+  bool Do(char aStep) {
+    if (FChild < 0) return Run(FDb, aStep);
+    char done = 0;
+    return FChild > 0 && ::write(FTo, &aStep, 1) == 1 && ::read(FFrom, &done, 1) == 1 && done == '.';
+  }
+
+private:
+  bool Run(TRef<THostDb>& aDb, char aStep) {
+    try {
+      if (aStep == 'o') {
+        aDb = THostDb::Open(FFile);
+        return true;
+      }
+      if (aStep == 'c') {
+        aDb->Sql().Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        return true;
+      }
+      TSqliteTransaction transaction(aDb->Sql());
+      if (aStep == 'p')
+        aDb->Sql().Exec("INSERT INTO p WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                        "i < 2500) SELECT i FROM n");
+      else
+        aDb->Sql().Exec("UPDATE t SET a = replace(a, substr(a, 1, 1), char(unicode(a) + 1))");
+      transaction.Commit();
+      if (aStep == 'p') aDb->Sql().Exec("PRAGMA wal_checkpoint(PASSIVE)");
+      return true;
+    } catch (const EKorvanHostError& e) {
+      std::fputs(e.Message().c_str(), stderr);
+      return false;
+    }
+  }
+
+  std::string FFile;
+  TRef<THostDb> FDb;
+  pid_t FChild = -1;
+  int FTo = -1, FFrom = -1;
+};
+
+// The fixture's store, closed, with table p empty and table t of 300 rows of 3,000 'a's, which fill
+// about 60 pages.
+void MakeWrittenStore(const std::string& aFile, TTestHost& aHost, TRef<THostDb>& aDb) {
+  aDb->Sql().Exec("CREATE TABLE p (i)");
+  aDb->Sql().Exec("CREATE TABLE t (a)");
+  aDb->Sql().Exec("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                  "SELECT replace(hex(zeroblob(1500)), '0', 'a') FROM n");
+  aHost = TTestHost();
+  aDb = nullptr;
+  ASSERT_FALSE(std::filesystem::exists(aFile + "-wal"));
+}
+
+struct TWriterCase {
+  const char* Name;
+  bool Child;       // the writer runs in another process
+  bool ViewFirst;   // the view is opened before the writer, while nobody uses the store
+};
+const TWriterCase kWriterCases[] = {
+    {"this process, view first", false, true},
+    {"this process, writer first", false, false},
+    {"another process, view first", true, true},
+    {"another process, writer first", true, false},
+};
+
+// A view sees each commit of another connection once it is made, whether that connection opened the
+// store before the view or after it, and the log copied into the file and begun afresh by it never
+// leaves the view with a damaged file.
+TEST_F(HostDb, AViewSeesTheCommitsOfAnotherConnection) {
+  MakeWrittenStore(FileName(), Host, Db);
+  for (const TWriterCase& c : kWriterCases) {
+    SCOPED_TRACE(c.Name);
+    TStoreWriter writer(FileName(), c.Child);
+    if (!c.ViewFirst) ASSERT_TRUE(writer.Do('o'));
+    TRef<THostDb> view = THostDb::OpenForViewing(FileName());
+    if (c.ViewFirst) ASSERT_TRUE(writer.Do('o'));
+    const int64_t before = view->Sql().QueryInt64("SELECT COUNT(*) FROM p", -1);
+    for (int round = 1; round <= 2; ++round) {
+      ASSERT_TRUE(writer.Do('p'));
+      EXPECT_EQ(view->Sql().QueryInt64("SELECT COUNT(*) FROM p", -1), before + round * 2500) << round;
+      TSqliteStatement check(view->Sql().Handle(), "PRAGMA quick_check");
+      ASSERT_TRUE(check.Step());
+      EXPECT_EQ(check.ColumnText(0), "ok");
+    }
+  }
+}
+
+// A read of a view that began before another connection wrote goes on reading what was committed when
+// it began, though that connection copied its log into the file and then writes the log afresh over
+// the frames the read began with.
+TEST_F(HostDb, AReadOfAViewIsNotOverwrittenByAnotherConnection) {
+  MakeWrittenStore(FileName(), Host, Db);
+  char letter = 'a';
+  for (const TWriterCase& c : kWriterCases) {
+    SCOPED_TRACE(c.Name);
+    TStoreWriter writer(FileName(), c.Child);
+    if (!c.ViewFirst) ASSERT_TRUE(writer.Do('o'));
+    TRef<THostDb> view = THostDb::OpenForViewing(FileName());
+    if (c.ViewFirst) ASSERT_TRUE(writer.Do('o'));
+    // The log holds two versions of each page of t, all of them copied into the file: the next write
+    // begins the log afresh, and the two after it write over every frame the log holds now.
+    for (const char step : {'u', 'u', 'c'}) ASSERT_TRUE(writer.Do(step));
+    letter += 2;
+    TSqliteStatement read(view->Sql().Handle(), "SELECT a FROM t ORDER BY rowid");
+    ASSERT_TRUE(read.Step());
+    ASSERT_TRUE(writer.Do('u'));
+    ASSERT_TRUE(writer.Do('u'));
+    int rows = 1;
+    try {
+      while (read.Step()) {
+        ++rows;
+        ASSERT_TRUE(read.ColumnText(0) == std::string(3000, letter))
+            << "row " << rows << " begins with " << read.ColumnText(0).substr(0, 1);
+      }
+    } catch (const EKorvanHostError& e) {
+      ADD_FAILURE() << e.Message();
+    }
+    EXPECT_EQ(rows, 300);
+    read.Reset();
+    letter += 2;
+    EXPECT_EQ(view->Sql().QueryInt64(std::string("SELECT COUNT(*) FROM t WHERE a GLOB '") + letter + "*'", -1), 300);
+  }
 }
 
 TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {

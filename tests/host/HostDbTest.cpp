@@ -1,5 +1,6 @@
 #include "tests/host/HostFixture.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/host/HostDb.h"
@@ -551,6 +553,80 @@ TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
         std::_Exit(1);
       },
       ::testing::ExitedWithCode(0), "является именованным каналом");
+}
+
+// A file SQLite keeps beside the store that is not a regular file is refused at once, by name, before
+// anything opens it, and nothing is changed: a named pipe kept the opening waiting for ever, a folder
+// or a device failed with SQLite's own words.
+TEST_F(HostDb, ASideFileThatIsNotARegularFileIsRefusedAtOnce) {
+  Host = TTestHost();
+  Db = nullptr;
+  const std::string file = FileName(), fresh = FileName() + ".new";
+  RemoveStore(fresh);
+  struct TKind {
+    const char* Name;
+    int (*Make)(const std::string&); // 0 when made; a pipe is made by TTestFifo
+    const char* Words;
+  } kinds[] = {
+      {"a named pipe", nullptr, "является именованным каналом"},
+      {"a folder", [](const std::string& aName) { return ::mkdir(aName.c_str(), 0700); }, "является каталогом"},
+      {"a device", [](const std::string& aName) { return ::symlink("/dev/null", aName.c_str()); },
+       "является символьным устройством"},
+  };
+  struct TOpening {
+    const char* Name;
+    bool Creates;
+    TRef<THostDb> (*Run)(const std::string&);
+  } openings[] = {
+      {"Open", false, THostDb::Open}, {"OpenForViewing", false, THostDb::OpenForViewing}, {"Create", true, THostDb::Create}};
+  const std::string bytes = FileBytes(file);
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const TKind& kind : kinds)
+      for (const TOpening& opening : openings) {
+        SCOPED_TRACE(std::string(opening.Name) + ", " + suffix + " is " + kind.Name);
+        const std::string target = opening.Creates ? fresh : file, side = target + suffix;
+        std::optional<TTestFifo> fifo;
+        if (kind.Make) ASSERT_EQ(kind.Make(side), 0);
+        else ASSERT_TRUE(fifo.emplace(side).Made());
+        std::string message;
+        const auto run = [&] {
+          try {
+            opening.Run(target);
+          } catch (const EKorvanHostError& e) {
+            message = e.Message();
+          }
+        };
+        if (fifo) EXPECT_TRUE(fifo->ReturnsAlone(run)) << "the opening waited on the pipe";
+        else run();
+        EXPECT_NE(message.find("Файл \"" + side + "\" " + kind.Words), std::string::npos) << message;
+        EXPECT_EQ(FileBytes(file), bytes);
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+        for (const char* other : {"-journal", "-wal", "-shm"})
+          if (std::string(other) != suffix) EXPECT_FALSE(std::filesystem::exists(target + other)) << other;
+        if (!fifo) std::filesystem::remove(side);
+      }
+}
+
+// A store file with a second name (a hard link) is refused under either name, for writing and for
+// viewing, and left as it was: programs that open it by two names keep two logs and two lock files
+// and do not exclude each other.
+TEST_F(HostDb, AStoreFileWithASecondNameIsRefused) {
+  Host = TTestHost();
+  Db = nullptr;
+  const std::string second = FileName() + ".second";
+  RemoveStore(second);
+  ASSERT_EQ(::link(FileName().c_str(), second.c_str()), 0);
+  const std::string bytes = FileBytes(FileName());
+  for (const std::string& name : {FileName(), second}) {
+    SCOPED_TRACE(name);
+    EXPECT_HOST_ERROR(THostDb::Open(name), "у файла несколько имён (жёстких ссылок: 2)");
+    EXPECT_HOST_ERROR(THostDb::OpenForViewing(name), "у файла несколько имён (жёстких ссылок: 2)");
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+      EXPECT_FALSE(std::filesystem::exists(name + suffix)) << suffix;
+  }
+  EXPECT_EQ(FileBytes(FileName()), bytes);
+  std::remove(second.c_str());
+  EXPECT_NO_THROW(THostDb::Open(FileName()));
 }
 
 TEST_F(HostDb, OpensItsFilesWhateverTheirNames) {

@@ -15,6 +15,7 @@
 #include <set>
 
 #include "platform/host/HostDb.h"
+#include "platform/host/SqlitePrivateView.h"
 #include "tests/support/SharedTempFolder.h"
 #include "tests/support/TestFifo.h"
 
@@ -313,6 +314,75 @@ TEST_F(HostDb, AStoreWithAHotJournalIsRolledBackWhenOpened) {
     EXPECT_EQ(db->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE length(a) = 3000", 0), 100);
   }
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+// A copy of a new store with table t of aRows rows of 3,000 zero bytes and the preference "key" set to
+// "before", as its writer left it when it died in rollback-journal mode while it rewrote every row and
+// set the preference to "after", its changes spilled into the file: a hot journal with every page of t.
+void MakeStoreWithAHotJournal(const std::string& aStore, const std::string& aFile, int aRows) {
+  MakeStore(aStore);
+  {
+    TSqliteDb db(aStore, false);
+    db.Exec("CREATE TABLE t (a)");
+    db.Exec("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(aRows) + ") SELECT zeroblob(3000) FROM n");
+    db.Exec("INSERT INTO korvan_preferences VALUES (1, 0, 'key', 'before')");
+  }
+  // unsynced: the journal still holds every page, without a sync for each spilled one
+  std::vector<const char*> statements = {"PRAGMA synchronous = OFF"};
+  statements.insert(statements.end(), kSpilledWrite.begin(), kSpilledWrite.end());
+  statements.push_back("UPDATE korvan_preferences SET value = 'after'");
+  CopyWhileOpen(aStore, aFile, statements, {"", "-journal"});
+}
+
+// The view rolls a hot journal back in a memory of bounded size, the pages beyond it in a temporary
+// file, and reads the store as it was before the writer died.
+TEST_F(HostDb, AHotJournalLargerThanTheViewsMemoryIsRolledBackInTheView) {
+  const std::string store = FileName() + ".new", file = FileName() + ".hot";
+  const int rows = static_cast<int>(TSqlitePrivateView::kMemoryLimit / 3000 * 5 / 4);
+  MakeStoreWithAHotJournal(store, file, rows);
+  ASSERT_GT(std::filesystem::file_size(file + "-journal"), TSqlitePrivateView::kMemoryLimit);
+  const std::string bytes = FileBytes(file), journal = FileBytes(file + "-journal");
+  {
+    TRef<THostDb> view = THostDb::OpenForViewing(file);
+    std::string value;
+    EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
+    EXPECT_EQ(value, "before");
+    EXPECT_EQ(view->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE a = zeroblob(3000)", 0), rows);
+    TSqliteStatement check(view->Sql().Handle(), "PRAGMA quick_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.ColumnText(0), "ok");
+  }
+  EXPECT_TRUE(FileBytes(file) == bytes);
+  EXPECT_TRUE(FileBytes(file + "-journal") == journal);
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+// What a view rolled back of a hot journal is its own only as long as nobody else rolls the journal
+// back: once a writer has, and has written, the view reads the writer's store.
+TEST_F(HostDb, AViewOfAStoreWithAHotJournalFollowsTheWriterThatRollsItBack) {
+  const std::string store = FileName() + ".new", file = FileName() + ".hot";
+  MakeStoreWithAHotJournal(store, file, 100);
+  TRef<THostDb> view = THostDb::OpenForViewing(file);
+  std::string value;
+  EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
+  EXPECT_EQ(value, "before");
+  {
+    TRef<THostDb> writer = THostDb::Open(file);
+    writer->WritePreference(1, 0, "key", "later");
+    writer->Sql().Exec("DELETE FROM t WHERE rowid > 50");
+  }
+  EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
+  EXPECT_EQ(value, "later");
+  EXPECT_EQ(view->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE a = zeroblob(3000)", 0), 50);
+  TSqliteStatement check(view->Sql().Handle(), "PRAGMA quick_check");
+  ASSERT_TRUE(check.Step());
+  EXPECT_EQ(check.ColumnText(0), "ok");
+  check.Reset();
+  view = nullptr;
   RemoveStore(store);
   RemoveStore(file);
 }

@@ -19,7 +19,6 @@
 #include "platform/host/HostRasterLinks.h"
 #include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
-#include "platform/host/SqlitePrivateView.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"

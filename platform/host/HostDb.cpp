@@ -19,7 +19,6 @@
 #include "platform/host/HostRasterLinks.h"
 #include "platform/host/HostSysObjects.h"
 #include "platform/host/SqlFragments.h"
-#include "platform/host/SqlitePrivateView.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
@@ -243,24 +242,54 @@ bool FileExists(const std::string& aFileName) {
   throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы", {aFileName}));
 }
 
+// The files SQLite keeps beside a database, by the suffix of their names.
+constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
+
+// Raises, with aWhat ("Не удалось открыть базу данных \"%s\"") before the reason, when a file SQLite
+// would open beside the database is not a regular file: a named pipe would keep its open waiting for
+// ever, a folder or a device would fail with SQLite's own words. Nothing is opened to tell.
+void CheckSideFiles(const std::string& aPath, const std::string& aWhat) {
+  for (const char* suffix : kSideFiles) {
+    struct stat info;
+    if (::stat((aPath + suffix).c_str(), &info) != 0) continue;
+    try {
+      CheckRegularFileMode(aPath + suffix, info.st_mode);
+    } catch (const EFOpenError& e) {
+      throw EKorvanHostError(aWhat + ": " + e.Message());
+    }
+  }
+}
+
 // The name of an existing file that holds a database of this host. The file is looked at before
 // anything may write to it, so that a file refused here (an empty one included: making databases is
 // Create's) stays as it was, byte for byte, with its journal, -wal and -shm files, and none made beside
 // it. It is read as SQLite would read it after recovery: a hot journal rolled back and the log read, in
-// the check's memory only, unless the log is in use, whose index is then read as its users keep it.
+// the check's memory only, or through the index of the connections that use the log.
 const std::string& CheckedHostFile(const std::string& aFileName) {
   const std::string path = SqliteFileName(aFileName);
+  const std::string cannot = Format("Не удалось открыть базу данных \"%s\"", {aFileName});
+  CheckSideFiles(path, cannot);
   char header[100];
   int64_t got = 0;
+  struct stat info = {};
   try {
     // Only a regular file: a named pipe would keep SQLite's open or first read waiting.
-    got = TFileStream(path, fmOpenRead).Read(header, sizeof header);
+    TFileStream file(path, fmOpenRead);
+    got = file.Read(header, sizeof header);
+    if (::stat(path.c_str(), &info) != 0) info.st_nlink = 1;
   } catch (const EFOpenError& e) {
-    throw EKorvanHostError(Format("Не удалось открыть базу данных \"%s\": %s", {aFileName, e.Message()}));
+    throw EKorvanHostError(cannot + ": " + e.Message());
   }
+  // SQLite finds the journal and the log by the name it was given: programs that open one file by two
+  // names keep two logs and two lock files, do not exclude each other and damage the file.
+  if (info.st_nlink > 1)
+    throw EKorvanHostError(Format("%s: у файла несколько имён (жёстких ссылок: %d), а программы, открывшие его "
+                                  "под разными именами, не видят записи друг друга и повреждают базу данных; "
+                                  "откройте копию файла",
+                                  {cannot, static_cast<int64_t>(info.st_nlink)}));
   if (got != static_cast<int64_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     RaiseNotHostDb(aFileName);
-  TSqliteDb db(aFileName, SqliteLogInUse(path) ? somReadOnly : somPrivate);
+  TSqliteDb db(aFileName, somPrivate);
   bool known = false;
   try {
     if (db.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_info'", 0)) {
@@ -303,7 +332,7 @@ TSqliteOpenMode HostOpenMode(const std::string& aFileName, THostDb::TOpening anO
   if (anOpening == THostDb::hdoCreate) return somReadWrite;
   CheckedHostFile(aFileName);
   const std::string path = SqliteFileName(aFileName);
-  if (anOpening == THostDb::hdoView) return SqliteLogInUse(path) ? somReadOnly : somPrivate;
+  if (anOpening == THostDb::hdoView) return somPrivate;
   const std::string why = WhyNotWritable(path);
   if (!why.empty())
     throw EHostDbReadOnly(Format("База данных \"%s\" недоступна для записи: %s", {aFileName, why}));
@@ -321,6 +350,7 @@ void CheckIndex(int32_t anIndex, int32_t aCount) {
 
 TRef<THostDb> THostDb::Create(const std::string& aFileName) {
   const std::string path = SqliteFileName(aFileName);
+  CheckSideFiles(path, Format("Не удалось создать базу данных \"%s\"", {aFileName}));
   // The empty file is made here, atomically: a file or link that appears under the name in between is
   // never opened and written instead.
   int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);

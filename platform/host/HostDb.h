@@ -44,17 +44,21 @@ QEL_DECLARE_EXCEPTION(EHostDbReadOnly, EKorvanHostError);
 class THostDb : public TRefObject, public IKorvanDb, public IKorvanAddonDataStore, public IKorvanDbRasterLinks {
 public:
   // A new database file with the GeoPackage tables, the host's own tables and one id space of its own;
-  // raises when the name exists already (the file is made exclusively) and removes the file again when
-  // the creation fails. Names are plain file names, never URIs (SqliteFileName).
+  // raises when the name exists already (the file is made exclusively) or a -journal, -wal or -shm
+  // beside it is not a regular file, and removes the file again when the creation fails. Names are
+  // plain file names, never URIs (SqliteFileName).
   static TRef<THostDb> Create(const std::string& aFileName);
   // An existing database file made by Create. Any other file, an empty one included, raises "\"%s\" is
   // not a database of this host" and is left as it was. A store that this process may not write (the
   // file or its folder), which a first write would find, raises EHostDbReadOnly "База данных \"%s\"
-  // недоступна для записи: ..." and is left as it was too.
+  // недоступна для записи: ..." and is left as it was too. So do, before anything is opened, a store
+  // whose -journal, -wal or -shm is not a regular file (the message names it) and a store file with
+  // more than one name (hard link), which programs opening it by two names would damage.
   static TRef<THostDb> Open(const std::string& aFileName);
   // An existing database file made by Create, checked as Open checks it, only to be read: nothing is
   // written to it and no file is made beside it; every write raises. It reads the file as it lies (its
-  // log included), or as the programs that keep its log open see it.
+  // log included, a hot journal rolled back in its own memory), and each commit another connection,
+  // in this process or another, makes while it is open once it is made.
   static TRef<THostDb> OpenForViewing(const std::string& aFileName);
 
   // How the constructor takes its file.

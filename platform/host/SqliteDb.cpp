@@ -183,7 +183,6 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
   switch (aMode) {
   case somReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
   case somCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-  case somReadOnly: flags |= SQLITE_OPEN_READONLY; break;
   case somPrivate:
     // Read-write to SQLite, so that it recovers the file; the view keeps what it writes.
     FView = std::make_unique<TSqlitePrivateView>();

@@ -72,10 +72,9 @@ private:
 enum TSqliteOpenMode : uint8_t {
   somReadWrite, // an existing file, read and written
   somCreate,    // as somReadWrite, made when missing
-  somReadOnly,  // an existing file, only read: nothing is written to it and no journal is made
-  somPrivate,   // an existing file seen as it would be after recovery, through a TSqlitePrivateView: a hot
-                // journal rolled back and the write-ahead log read in memory; no file on disk is written,
-                // made or removed
+  somPrivate,   // an existing file only read, seen as it would be after recovery, through a
+                // TSqlitePrivateView: a hot journal rolled back in memory, the write-ahead log read as
+                // the connections that use it see it; no file on disk is written, made or removed
 };
 
 class TSqliteCheckpointer;

@@ -139,6 +139,10 @@ const char* FileKindWords(mode_t aMode) {
 
 } // namespace
 
+void CheckRegularFileMode(const std::string& aFileName, uint32_t aMode) {
+  if (!S_ISREG(aMode)) RaiseNotRegular(aFileName, static_cast<mode_t>(aMode));
+}
+
 int OpenRegularFile(const std::string& aFileName, int aFlags) {
   // Without O_NONBLOCK the open of a named pipe waits for the other end, forever when none comes.
   const int handle = ::open(aFileName.c_str(), aFlags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);

@@ -118,6 +118,9 @@ enum : uint16_t {
 // является именованным каналом, а не обычным файлом"); other failures raise EFOpenError ("Cannot open
 // file \"%s\". %s").
 int OpenRegularFile(const std::string& aFileName, int aFlags);
+// Raises what OpenRegularFile raises for a file that is not a regular one when aMode (a stat mode) is
+// not that of a regular file.
+void CheckRegularFileMode(const std::string& aFileName, uint32_t aMode);
 
 // Stream over a file. Opening an existing file is OpenRegularFile; with fmCreate a failure raises
 // EFCreateError ("Cannot create file \"%s\". %s").

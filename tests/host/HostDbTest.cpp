@@ -1,5 +1,7 @@
 #include "tests/host/HostFixture.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -9,9 +11,12 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/host/HostDb.h"
+#include "platform/host/SqlitePrivateView.h"
+#include "tests/support/SharedTempFolder.h"
 #include "tests/support/TestFifo.h"
 
 namespace {
@@ -313,44 +318,293 @@ TEST_F(HostDb, AStoreWithAHotJournalIsRolledBackWhenOpened) {
   RemoveStore(file);
 }
 
-// A store this process may not write is refused at opening in so many words, before anything is made
-// beside it, and can still be viewed. Run as root, the child gives up root first: root writes any file.
-TEST_F(HostDb, AStoreThatCannotBeWrittenIsSaidSoAndCanBeViewed) {
-  const std::string folder = FileName() + ".readonly", file = folder + "/store.gpkg";
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directory(folder);
-  std::filesystem::permissions(folder, std::filesystem::perms::all);
-  std::string mapId;
+// A copy of a new store with table t of aRows rows of 3,000 zero bytes and the preference "key" set to
+// "before", as its writer left it when it died in rollback-journal mode while it rewrote every row and
+// set the preference to "after", its changes spilled into the file: a hot journal with every page of t.
+void MakeStoreWithAHotJournal(const std::string& aStore, const std::string& aFile, int aRows) {
+  MakeStore(aStore);
   {
-    TTestHost host = BuildTestHost(file, "Карта для просмотра");
-    mapId = host.MapId;
+    TSqliteDb db(aStore, false);
+    db.Exec("CREATE TABLE t (a)");
+    db.Exec("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(aRows) + ") SELECT zeroblob(3000) FROM n");
+    db.Exec("INSERT INTO korvan_preferences VALUES (1, 0, 'key', 'before')");
   }
-  std::filesystem::permissions(file, std::filesystem::perms::owner_read | std::filesystem::perms::group_read |
-                                         std::filesystem::perms::others_read);
-  const std::map<std::string, std::string> files = StoreFiles(file);
-  EXPECT_EXIT(
-      {
-        if (::geteuid() == 0 && ::setuid(65534) != 0) std::_Exit(2);
-        try {
-          THostDb::Open(file);
-          std::_Exit(3);
-        } catch (const EHostDbReadOnly& e) {
-          std::fputs(e.Message().c_str(), stderr);
-        }
-        if (StoreFiles(file) != files) std::_Exit(4);
+  // unsynced: the journal still holds every page, without a sync for each spilled one
+  std::vector<const char*> statements = {"PRAGMA synchronous = OFF"};
+  statements.insert(statements.end(), kSpilledWrite.begin(), kSpilledWrite.end());
+  statements.push_back("UPDATE korvan_preferences SET value = 'after'");
+  CopyWhileOpen(aStore, aFile, statements, {"", "-journal"});
+}
+
+// The view rolls a hot journal back in a memory of bounded size, the pages beyond it in a temporary
+// file, and reads the store as it was before the writer died.
+TEST_F(HostDb, AHotJournalLargerThanTheViewsMemoryIsRolledBackInTheView) {
+  const std::string store = FileName() + ".new", file = FileName() + ".hot";
+  const int rows = static_cast<int>(TSqlitePrivateView::kMemoryLimit / 3000 * 5 / 4);
+  MakeStoreWithAHotJournal(store, file, rows);
+  ASSERT_GT(std::filesystem::file_size(file + "-journal"), TSqlitePrivateView::kMemoryLimit);
+  const std::string bytes = FileBytes(file), journal = FileBytes(file + "-journal");
+  {
+    TRef<THostDb> view = THostDb::OpenForViewing(file);
+    std::string value;
+    EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
+    EXPECT_EQ(value, "before");
+    EXPECT_EQ(view->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE a = zeroblob(3000)", 0), rows);
+    TSqliteStatement check(view->Sql().Handle(), "PRAGMA quick_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.ColumnText(0), "ok");
+  }
+  EXPECT_TRUE(FileBytes(file) == bytes);
+  EXPECT_TRUE(FileBytes(file + "-journal") == journal);
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+// What a view rolled back of a hot journal is its own only as long as nobody else rolls the journal
+// back: once a writer has, and has written, the view reads the writer's store.
+TEST_F(HostDb, AViewOfAStoreWithAHotJournalFollowsTheWriterThatRollsItBack) {
+  const std::string store = FileName() + ".new", file = FileName() + ".hot";
+  MakeStoreWithAHotJournal(store, file, 100);
+  TRef<THostDb> view = THostDb::OpenForViewing(file);
+  std::string value;
+  EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
+  EXPECT_EQ(value, "before");
+  {
+    TRef<THostDb> writer = THostDb::Open(file);
+    writer->WritePreference(1, 0, "key", "later");
+    writer->Sql().Exec("DELETE FROM t WHERE rowid > 50");
+  }
+  EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
+  EXPECT_EQ(value, "later");
+  EXPECT_EQ(view->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE a = zeroblob(3000)", 0), 50);
+  TSqliteStatement check(view->Sql().Handle(), "PRAGMA quick_check");
+  ASSERT_TRUE(check.Step());
+  EXPECT_EQ(check.ColumnText(0), "ok");
+  check.Reset();
+  view = nullptr;
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+// A store this process may not write is refused at opening in so many words, before anything is made
+// beside it, and can still be viewed: a file it may not write, or a file it may write in a folder where
+// it can make no file (the log and its index go beside the file). The folder lies where every user
+// reaches it; run as root, the child gives up root first: root writes any file.
+TEST_F(HostDb, AStoreThatCannotBeWrittenIsSaidSoAndCanBeViewed) {
+  namespace fs = std::filesystem;
+  struct TCase {
+    const char* Name;
+    fs::perms File, Folder;
+    const char* Why;
+  } cases[] = {
+      {"a file only read", fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read, fs::perms::all,
+       "нет прав на запись"},
+      {"a folder only read and entered",
+       fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::group_write |
+           fs::perms::others_read | fs::perms::others_write,
+       fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+           fs::perms::others_read | fs::perms::others_exec,
+       "в папке базы данных нельзя создавать файлы: нет прав на запись"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSharedTempFolder shared;
+    ASSERT_FALSE(shared.Path().empty());
+    const std::string folder = shared.Path() + "/store", file = folder + "/store.gpkg";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::all);
+    std::string mapId;
+    {
+      TTestHost host = BuildTestHost(file, "Карта для просмотра");
+      mapId = host.MapId;
+    }
+    fs::permissions(file, c.File);
+    fs::permissions(folder, c.Folder);
+    const std::map<std::string, std::string> files = StoreFiles(file);
+    EXPECT_EXIT(
         {
-          TRef<THostDb> view = THostDb::OpenForViewing(file);
-          if (view->GetMap(mapId)->Name() != "Карта для просмотра") std::_Exit(5);
+          if (!GiveUpRoot()) std::_Exit(2);
           try {
-            view->WritePreference(1, 0, "key", "value");
-            std::_Exit(6);
-          } catch (const EKorvanHostError&) {
+            THostDb::Open(file);
+            std::_Exit(3);
+          } catch (const EHostDbReadOnly& e) {
+            std::fputs(e.Message().c_str(), stderr);
           }
-        }
-        std::_Exit(StoreFiles(file) == files ? 0 : 7);
-      },
-      ::testing::ExitedWithCode(0), "База данных \".*store.gpkg\" недоступна для записи: нет прав на запись");
-  std::filesystem::remove_all(folder);
+          if (StoreFiles(file) != files) std::_Exit(4);
+          {
+            TRef<THostDb> view = THostDb::OpenForViewing(file);
+            if (view->GetMap(mapId)->Name() != "Карта для просмотра") std::_Exit(5);
+            try {
+              view->WritePreference(1, 0, "key", "value");
+              std::_Exit(6);
+            } catch (const EKorvanHostError&) {
+            }
+          }
+          std::_Exit(StoreFiles(file) == files ? 0 : 7);
+        },
+        ::testing::ExitedWithCode(0),
+        std::string("База данных \".*store.gpkg\" недоступна для записи: ") + c.Why);
+  }
+}
+
+// A connection that writes the store, in this process or in a child process, step by step: 'o' opens
+// it, 'p' adds 2,500 rows to table p in one unit and copies the log into the file, 'u' rewrites every
+// row of table t in one unit with the letter after its own ('a's as 'b's, ...), 'c' copies the log into
+// the file.
+class TStoreWriter {
+public:
+  TStoreWriter(std::string aFile, bool aChild) : FFile(std::move(aFile)) {
+    if (!aChild) return;
+    int toChild[2], fromChild[2];
+    if (::pipe(toChild) != 0 || ::pipe(fromChild) != 0) return;
+    FChild = ::fork();
+    if (FChild == 0) {
+      ::close(toChild[1]);
+      ::close(fromChild[0]);
+      TRef<THostDb> db;
+      char step = 0;
+      while (::read(toChild[0], &step, 1) == 1) {
+        char done = Run(db, step) ? '.' : '!';
+        if (::write(fromChild[1], &done, 1) != 1) break;
+      }
+      std::_Exit(0);
+    }
+    ::close(toChild[0]);
+    ::close(fromChild[1]);
+    FTo = toChild[1];
+    FFrom = fromChild[0];
+  }
+  ~TStoreWriter() {
+    if (FChild <= 0) return;
+    ::close(FTo);
+    ::close(FFrom);
+    int status = 0;
+    ::waitpid(FChild, &status, 0);
+  }
+  TStoreWriter(const TStoreWriter&) = delete;
+  TStoreWriter& operator=(const TStoreWriter&) = delete;
+
+  // False when the step failed.
+  bool Do(char aStep) {
+    if (FChild < 0) return Run(FDb, aStep);
+    char done = 0;
+    return FChild > 0 && ::write(FTo, &aStep, 1) == 1 && ::read(FFrom, &done, 1) == 1 && done == '.';
+  }
+
+private:
+  bool Run(TRef<THostDb>& aDb, char aStep) {
+    try {
+      if (aStep == 'o') {
+        aDb = THostDb::Open(FFile);
+        return true;
+      }
+      if (aStep == 'c') {
+        aDb->Sql().Exec("PRAGMA wal_checkpoint(PASSIVE)");
+        return true;
+      }
+      TSqliteTransaction transaction(aDb->Sql());
+      if (aStep == 'p')
+        aDb->Sql().Exec("INSERT INTO p WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE "
+                        "i < 2500) SELECT i FROM n");
+      else
+        aDb->Sql().Exec("UPDATE t SET a = replace(a, substr(a, 1, 1), char(unicode(a) + 1))");
+      transaction.Commit();
+      if (aStep == 'p') aDb->Sql().Exec("PRAGMA wal_checkpoint(PASSIVE)");
+      return true;
+    } catch (const EKorvanHostError& e) {
+      std::fputs(e.Message().c_str(), stderr);
+      return false;
+    }
+  }
+
+  std::string FFile;
+  TRef<THostDb> FDb;
+  pid_t FChild = -1;
+  int FTo = -1, FFrom = -1;
+};
+
+// The fixture's store, closed, with table p empty and table t of 300 rows of 3,000 'a's, which fill
+// about 60 pages.
+void MakeWrittenStore(const std::string& aFile, TTestHost& aHost, TRef<THostDb>& aDb) {
+  aDb->Sql().Exec("CREATE TABLE p (i)");
+  aDb->Sql().Exec("CREATE TABLE t (a)");
+  aDb->Sql().Exec("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300) "
+                  "SELECT replace(hex(zeroblob(1500)), '0', 'a') FROM n");
+  aHost = TTestHost();
+  aDb = nullptr;
+  ASSERT_FALSE(std::filesystem::exists(aFile + "-wal"));
+}
+
+struct TWriterCase {
+  const char* Name;
+  bool Child;       // the writer runs in another process
+  bool ViewFirst;   // the view is opened before the writer, while nobody uses the store
+};
+const TWriterCase kWriterCases[] = {
+    {"this process, view first", false, true},
+    {"this process, writer first", false, false},
+    {"another process, view first", true, true},
+    {"another process, writer first", true, false},
+};
+
+// A view sees each commit of another connection once it is made, whether that connection opened the
+// store before the view or after it, and the log copied into the file and begun afresh by it never
+// leaves the view with a damaged file.
+TEST_F(HostDb, AViewSeesTheCommitsOfAnotherConnection) {
+  MakeWrittenStore(FileName(), Host, Db);
+  for (const TWriterCase& c : kWriterCases) {
+    SCOPED_TRACE(c.Name);
+    TStoreWriter writer(FileName(), c.Child);
+    if (!c.ViewFirst) ASSERT_TRUE(writer.Do('o'));
+    TRef<THostDb> view = THostDb::OpenForViewing(FileName());
+    if (c.ViewFirst) ASSERT_TRUE(writer.Do('o'));
+    const int64_t before = view->Sql().QueryInt64("SELECT COUNT(*) FROM p", -1);
+    for (int round = 1; round <= 2; ++round) {
+      ASSERT_TRUE(writer.Do('p'));
+      EXPECT_EQ(view->Sql().QueryInt64("SELECT COUNT(*) FROM p", -1), before + round * 2500) << round;
+      TSqliteStatement check(view->Sql().Handle(), "PRAGMA quick_check");
+      ASSERT_TRUE(check.Step());
+      EXPECT_EQ(check.ColumnText(0), "ok");
+    }
+  }
+}
+
+// A read of a view that began before another connection wrote goes on reading what was committed when
+// it began, though that connection copied its log into the file and then writes the log afresh over
+// the frames the read began with.
+TEST_F(HostDb, AReadOfAViewIsNotOverwrittenByAnotherConnection) {
+  MakeWrittenStore(FileName(), Host, Db);
+  char letter = 'a';
+  for (const TWriterCase& c : kWriterCases) {
+    SCOPED_TRACE(c.Name);
+    TStoreWriter writer(FileName(), c.Child);
+    if (!c.ViewFirst) ASSERT_TRUE(writer.Do('o'));
+    TRef<THostDb> view = THostDb::OpenForViewing(FileName());
+    if (c.ViewFirst) ASSERT_TRUE(writer.Do('o'));
+    // The log holds two versions of each page of t, all of them copied into the file: the next write
+    // begins the log afresh, and the two after it write over every frame the log holds now.
+    for (const char step : {'u', 'u', 'c'}) ASSERT_TRUE(writer.Do(step));
+    letter += 2;
+    TSqliteStatement read(view->Sql().Handle(), "SELECT a FROM t ORDER BY rowid");
+    ASSERT_TRUE(read.Step());
+    ASSERT_TRUE(writer.Do('u'));
+    ASSERT_TRUE(writer.Do('u'));
+    int rows = 1;
+    try {
+      while (read.Step()) {
+        ++rows;
+        ASSERT_TRUE(read.ColumnText(0) == std::string(3000, letter))
+            << "row " << rows << " begins with " << read.ColumnText(0).substr(0, 1);
+      }
+    } catch (const EKorvanHostError& e) {
+      ADD_FAILURE() << e.Message();
+    }
+    EXPECT_EQ(rows, 300);
+    read.Reset();
+    letter += 2;
+    EXPECT_EQ(view->Sql().QueryInt64(std::string("SELECT COUNT(*) FROM t WHERE a GLOB '") + letter + "*'", -1), 300);
+  }
 }
 
 TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
@@ -369,6 +623,80 @@ TEST_F(HostDb, APipeIsRefusedWithoutWaiting) {
         std::_Exit(1);
       },
       ::testing::ExitedWithCode(0), "является именованным каналом");
+}
+
+// A file SQLite keeps beside the store that is not a regular file is refused at once, by name, before
+// anything opens it, and nothing is changed: a named pipe kept the opening waiting for ever, a folder
+// or a device failed with SQLite's own words.
+TEST_F(HostDb, ASideFileThatIsNotARegularFileIsRefusedAtOnce) {
+  Host = TTestHost();
+  Db = nullptr;
+  const std::string file = FileName(), fresh = FileName() + ".new";
+  RemoveStore(fresh);
+  struct TKind {
+    const char* Name;
+    int (*Make)(const std::string&); // 0 when made; a pipe is made by TTestFifo
+    const char* Words;
+  } kinds[] = {
+      {"a named pipe", nullptr, "является именованным каналом"},
+      {"a folder", [](const std::string& aName) { return ::mkdir(aName.c_str(), 0700); }, "является каталогом"},
+      {"a device", [](const std::string& aName) { return ::symlink("/dev/null", aName.c_str()); },
+       "является символьным устройством"},
+  };
+  struct TOpening {
+    const char* Name;
+    bool Creates;
+    TRef<THostDb> (*Run)(const std::string&);
+  } openings[] = {
+      {"Open", false, THostDb::Open}, {"OpenForViewing", false, THostDb::OpenForViewing}, {"Create", true, THostDb::Create}};
+  const std::string bytes = FileBytes(file);
+  for (const char* suffix : {"-journal", "-wal", "-shm"})
+    for (const TKind& kind : kinds)
+      for (const TOpening& opening : openings) {
+        SCOPED_TRACE(std::string(opening.Name) + ", " + suffix + " is " + kind.Name);
+        const std::string target = opening.Creates ? fresh : file, side = target + suffix;
+        std::optional<TTestFifo> fifo;
+        if (kind.Make) ASSERT_EQ(kind.Make(side), 0);
+        else ASSERT_TRUE(fifo.emplace(side).Made());
+        std::string message;
+        const auto run = [&] {
+          try {
+            opening.Run(target);
+          } catch (const EKorvanHostError& e) {
+            message = e.Message();
+          }
+        };
+        if (fifo) EXPECT_TRUE(fifo->ReturnsAlone(run)) << "the opening waited on the pipe";
+        else run();
+        EXPECT_NE(message.find("Файл \"" + side + "\" " + kind.Words), std::string::npos) << message;
+        EXPECT_EQ(FileBytes(file), bytes);
+        EXPECT_FALSE(std::filesystem::exists(fresh));
+        for (const char* other : {"-journal", "-wal", "-shm"})
+          if (std::string(other) != suffix) EXPECT_FALSE(std::filesystem::exists(target + other)) << other;
+        if (!fifo) std::filesystem::remove(side);
+      }
+}
+
+// A store file with a second name (a hard link) is refused under either name, for writing and for
+// viewing, and left as it was: programs that open it by two names keep two logs and two lock files
+// and do not exclude each other.
+TEST_F(HostDb, AStoreFileWithASecondNameIsRefused) {
+  Host = TTestHost();
+  Db = nullptr;
+  const std::string second = FileName() + ".second";
+  RemoveStore(second);
+  ASSERT_EQ(::link(FileName().c_str(), second.c_str()), 0);
+  const std::string bytes = FileBytes(FileName());
+  for (const std::string& name : {FileName(), second}) {
+    SCOPED_TRACE(name);
+    EXPECT_HOST_ERROR(THostDb::Open(name), "у файла несколько имён (жёстких ссылок: 2)");
+    EXPECT_HOST_ERROR(THostDb::OpenForViewing(name), "у файла несколько имён (жёстких ссылок: 2)");
+    for (const char* suffix : {"-journal", "-wal", "-shm"})
+      EXPECT_FALSE(std::filesystem::exists(name + suffix)) << suffix;
+  }
+  EXPECT_EQ(FileBytes(FileName()), bytes);
+  std::remove(second.c_str());
+  EXPECT_NO_THROW(THostDb::Open(FileName()));
 }
 
 TEST_F(HostDb, OpensItsFilesWhateverTheirNames) {

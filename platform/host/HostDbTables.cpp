@@ -208,6 +208,24 @@ double FiniteFromText(const TVariant& aText, double aValue, TVarType aTarget) {
   return aValue;
 }
 
+// What a field of the type holds, as the object of "не удалось преобразовать в ...".
+const char* FieldValueKind(int32_t aTypeCode) {
+  switch (aTypeCode) {
+  case kftSmallint:
+  case kftWord:
+  case kftInteger:
+  case kftInt64: return "целое число";
+  case kftFloat:
+  case kftBCD: return "число";
+  case kftCurrency: return "денежную сумму";
+  case kftDate: return "дату";
+  case kftTime: return "время";
+  case kftDateTime: return "дату и время";
+  case kftBoolean: return "логическое значение";
+  default: return "текст";
+  }
+}
+
 } // namespace
 
 TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::string& aFieldName) {
@@ -250,7 +268,9 @@ TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::
       return TVariant(aValue.AsString(), VT_BSTR);
     }
   } catch (const EVariantError& e) {
-    throw EKorvanHostError(Format("Значение поля \"%s\" не удалось преобразовать: %s", {aFieldName, e.Message()}));
+    // The conversion's own text stays after the reader's, for a report of the fault.
+    throw EKorvanHostError(Format("Значение поля \"%s\" не удалось преобразовать в %s (%s)",
+                                  {aFieldName, FieldValueKind(aTypeCode), e.Message()}));
   }
 }
 

@@ -718,6 +718,7 @@ void TDbTableState::ApplyStructure() {
   FDroppedIndexes.clear();
   FExists = true;
   FDb.ForgetLookupIndexes(FName);
+  FDb.StructureApplied(*this);
   FDb.MetadataChanged();
 }
 
@@ -756,12 +757,7 @@ TRef<IKorvanDbFields> THostSemDbTable::Fields() { return MakeRef<THostDbFields>(
 
 TRef<IKorvanDbIndexes> THostSemDbTable::Indexes() { return MakeRef<THostDbIndexes>(FState); }
 
-void THostSemDbTable::ApplyStructure() {
-  // The structure of a table is cached beside the file; a rollback could not undo the cache.
-  if (FDb->InTransaction())
-    throw EKorvanHostError(Format("Структуру \"%s\" нельзя изменять внутри транзакции", {FState->Name()}));
-  FState->ApplyStructure();
-}
+void THostSemDbTable::ApplyStructure() { FState->ApplyStructure(); }
 
 THostSemDbTable::~THostSemDbTable() = default;
 

@@ -87,8 +87,8 @@ std::string CaptionTemplate(std::string_view aFieldCaption);
 TRef<IKorvanSemTable> FindSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables, std::string_view aCaption);
 TRef<IKorvanSemTable> FindLayerSemTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, std::string_view aCaption);
 // The table of that caption, or a new one on a database table of a free name derived from aDbTableName,
-// made at once (for a table the import defines, with its first field): a name another connection takes
-// meanwhile gives way to the next free one.
+// made at once; looked for and made under the database's write lock, so that another import finds the
+// table this one made and makes none of its own.
 TRef<IKorvanSemTable> FindOrCreateSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables,
                                            std::string_view aCaption, int32_t aLinkType, std::string_view aDbTableName);
 
@@ -100,7 +100,8 @@ const TRefBook& GetFieldRefBook(const TTableStructure& aSchema, const TField& aF
 // duplicated. The structure is applied by the caller. A field the schema lacks raises
 // "Критическая ошибка: Не найдено в структуре поле ...".
 void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, std::string_view aFieldName);
-// The table of a definition with all its fields, applied and saved, then its sub-tables on the same layer.
+// The table of a definition with all its fields, applied and saved under the database's write lock,
+// then its sub-tables on the same layer, each under the lock again.
 TRef<IKorvanSemTable> EnsureSemTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, const TSemTableDef& aDef);
 
 TRef<IKorvanSemTable> EnsureCadastralBlocksTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer);

@@ -179,12 +179,14 @@ bool FieldInfoMatches(IKorvanSemFieldInfo& anInfo, const TField& aField, const T
          IsBookField(*aRefs.Book, anInfo.RefNameField());
 }
 
-TRef<IKorvanDbField> FindDbField(IKorvanDbFields& aFields, const std::string& aName, bool aCaseSensitive) {
+TRef<IKorvanDbField> FindDbField(TTalmirImporter& anImporter, IKorvanDbFields& aFields, const std::string& aName,
+                                 bool aCaseSensitive) {
   const int32_t count = aFields.Count();
   for (int32_t i = 0; i < count; ++i) {
     TRef<IKorvanDbField> field = aFields.Item(i);
     const std::string name = field->Name();
     if (aCaseSensitive ? name == aName : SameText(name, aName)) return field;
+    anImporter.CheckStopped();
   }
   return nullptr;
 }
@@ -397,21 +399,23 @@ void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, string
 
   TRef<IKorvanDbFields> dbFields = aTable.DbTable()->Fields();
   TRef<IKorvanSemFields> infos = aTable.Fields();
-  TRef<IKorvanDbField> column = FindDbField(*dbFields, field->FName, true);
+  TRef<IKorvanDbField> column = FindDbField(anImporter, *dbFields, field->FName, true);
   TRef<IKorvanSemFieldInfo> info = FindFieldInfo(*infos, field->FName, true);
   if (column && column->TypeCode() == field->FDataType && column->Size() == field->FDataSize && info &&
       FieldInfoMatches(*info, *field, refs))
     return;
 
-  // Each half is repaired on its own: the column is added or changed, the field info added or changed.
-  if (!column) column = FindDbField(*dbFields, field->FName, false);
+  if (!column) column = FindDbField(anImporter, *dbFields, field->FName, false);
+  if (!info) info = FindFieldInfo(*infos, field->FName, false);
+  // A column needs its field info: the table is made with both under the write lock, so one without the
+  // other is no table another import is making at the moment.
+  if (column && !info) RaiseCritical(Format("Не найдена информация о поле \"%s\"", {field->FName}));
   if (!column) {
     dbFields->AddField(field->FName, field->FDataType, field->FDataSize, 0, 0);
   } else if (column->TypeCode() != field->FDataType || column->Size() != field->FDataSize) {
     column->SetType(field->FDataType);
     column->SetSize(field->FDataSize);
   }
-  if (!info) info = FindFieldInfo(*infos, field->FName, false);
   if (!info) {
     infos->Add(field->FName, field->FCaption, refs.BookId, refs.KeyField, refs.NameField);
   } else if (!FieldInfoMatches(*info, *field, refs)) {

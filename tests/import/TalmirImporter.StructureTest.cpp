@@ -194,16 +194,24 @@ TEST_F(StructureTest, NamesMatchExactlyAndExistingStylesStayAsTheyAre) {
   EXPECT_EQ(zones->Styles()->Count(), 0);
 }
 
-// A table left half-made is repaired half by half: a column without its field info gets the info, a
-// field info without its column gets the column, a differing size or caption is changed; nothing doubles.
-TEST_F(StructureTest, HalfMadeFieldsAreRepaired) {
+// A table left half-made: a field info without its column gets the column, a differing size or caption
+// is changed, nothing doubles; a column without its field info ends the file.
+TEST_F(StructureTest, HalfMadeFieldsAreRepairedOrRefused) {
+  TRef<IKorvanSemTable> columnOnly =
+      AddSemTable(*AddLayer("Прочее"), "Данные зоны", "Zones", 0, {{"AccountNumber", kftString}});
+  columnOnly->DbTable()->Fields()->AddField("Description", kftString, 1000, 0, 0);
+  columnOnly->DbTable()->ApplyStructure();
+  EXPECT_EQ(FailureOf([&] { EnsureSemField(*Importer, *columnOnly, "Description"); }),
+            "Критическая ошибка: Не найдена информация о поле \"Description\"");
+
   TRef<IKorvanLayer> layer = AddLayer("Зоны");
   TRef<IKorvanSemTable> table = layer->SemTables()->Add();
   table->SetName("Данные зоны");
   table->SetDbTableName(Db->DbTables()->UniqueTableName("Zones"));
   table->SetLinkType(0);
   TRef<IKorvanSemDbTable> dbTable = table->DbTable();
-  dbTable->Fields()->AddField("Description", kftString, 10, 0, 0);        // no field info, short
+  dbTable->Fields()->AddField("Description", kftString, 10, 0, 0);        // short
+  table->Fields()->Add("Description", "Описание", "", "", "");
   table->Fields()->Add("AccountNumber", "Учетный номер", "", "", "");     // no column
   dbTable->Fields()->AddField("CadastralNumberBlock", kftString, 40, 0, 0);
   table->Fields()->Add("CadastralNumberBlock", "Старая подпись", "", "", "");
@@ -216,14 +224,9 @@ TEST_F(StructureTest, HalfMadeFieldsAreRepaired) {
   table = Table(*layer, "Данные зоны");
   ASSERT_TRUE(table);
   EXPECT_EQ(layer->SemTables()->Count(), 1);
-  const std::vector<std::string> names{"Description", "AccountNumber", "CadastralNumberBlock"};
-  std::vector<std::string> columns = ColumnNames(*table), infos = FieldInfoNames(*table);
-  std::sort(columns.begin(), columns.end());
-  std::sort(infos.begin(), infos.end());
-  std::vector<std::string> sorted = names;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(columns, sorted);
-  EXPECT_EQ(infos, sorted);
+  const std::vector<std::string> names{"Description", "CadastralNumberBlock", "AccountNumber"};
+  EXPECT_EQ(ColumnNames(*table), names);
+  EXPECT_EQ(FieldInfoNames(*table), (std::vector<std::string>{"Description", "AccountNumber", "CadastralNumberBlock"}));
   EXPECT_EQ(table->DbTable()->Fields()->FieldByName("Description")->Size(),
             Schema->FindField("Данные зоны", "Description")->FDataSize);
   for (int32_t i = 0; i < table->Fields()->Count(); ++i) {
@@ -238,6 +241,12 @@ TEST_F(StructureTest, SearchesHonourAStopRequest) {
   Importer->SetTerminated(true);
   EXPECT_EQ(FailureOf([&] { FindOrCreateLayer(*Importer, *Map(), "Зоны"); }), "Процесс принудительно остановлен");
   EXPECT_EQ(Map()->Layers()->Count(), 1);
+
+  // The walk over a table's database fields: its key columns come first.
+  TRef<IKorvanSemTable> table = AddSemTable(*Layer("Другой слой"), "Данные зоны", "Zones", 0,
+                                            {{"Description", kftString}});
+  Importer->SetTerminated(true);
+  EXPECT_EQ(FailureOf([&] { EnsureSemField(*Importer, *table, "Description"); }), "Процесс принудительно остановлен");
 }
 
 TEST_F(StructureTest, SchemaGapsEndTheStructureWithTheirTexts) {

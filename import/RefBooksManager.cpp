@@ -9,6 +9,7 @@
 #include "Libraries/QelLib/foundation/XLists.h"
 #include "import/IdManagers.h"
 #include "import/TableStructure.h"
+#include "import/TalmirImporter.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/SysUtils.h"
@@ -143,14 +144,14 @@ void TRefBooksManager::EnsureRefBook(TRefBook& aRefBook) {
   } catch (...) {
     if (locked) {
       try {
-        locked->CommitTransaction();
+        TTalmirImporter::CommitWriteTransaction(*locked);
       } catch (...) {
         // The step's failure is the one to report.
       }
     }
     throw;
   }
-  locked->CommitTransaction();
+  TTalmirImporter::CommitWriteTransaction(*locked);
 }
 
 void TRefBooksManager::WriteRefBookValues(IKorvanRefBook& aKorvanRefBook, TRefBook& aRefBook) {

@@ -9,6 +9,7 @@
 #include "Libraries/QelLib/foundation/XLists.h"
 #include "import/IdManagers.h"
 #include "import/TableStructure.h"
+#include "import/TalmirImporter.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/ole/Variant.h"
 #include "platform/rtl/SysUtils.h"
@@ -54,12 +55,12 @@ bool IsBelow(const std::filesystem::path& aPath, const std::filesystem::path& aF
   return path != aPath.end();
 }
 
-// aStep's result; its failure raised again framed by the name of the step, the cause kept.
+// aStep's result; any failure of it is replaced by one that names the step alone.
 template <class TStep> auto InStep(const char* aStepName, TStep&& aStep) {
   try {
     return aStep();
-  } catch (const Exception& e) {
-    throw Exception(Format("Error function \"%s\": %s", {aStepName, e.Message()}));
+  } catch (...) {
+    throw Exception(Format("Error function \"%s\"", {aStepName}));
   }
 }
 
@@ -91,8 +92,13 @@ TRef<IKorvanDb> TRefBooksManager::Db() {
 void TRefBooksManager::EnsureRefBooks() {
   if (!FTableStructure) throw Exception("Не инициализирован \"FTableStructure\"");
   TRefBookList& books = FTableStructure->RefBooks();
-  for (int32_t i = 0; i < books.Count(); ++i)
-    InStep("EnsureRefBook", [&] { EnsureRefBook(*books.GetItems(i)); });
+  for (int32_t i = 0; i < books.Count(); ++i) {
+    try {
+      EnsureRefBook(*books.GetItems(i));
+    } catch (const Exception& e) {
+      throw Exception(Format("Error function \"EnsureRefBook\": %s", {e.Message()}));
+    }
+  }
 }
 
 std::string TRefBooksManager::RefBookFileName(const std::string& anXsdFileName) const {
@@ -119,13 +125,37 @@ void TRefBooksManager::EnsureRefBook(TRefBook& aRefBook) {
   if (!LoadRefBookValues(fileName))
     throw Exception(Format("Ошибка заполнения справочника из файла \"%s\"", {fileName}));
 
-  TRef<IKorvanRefBook> korvanRefBook = InStep("GetRefBookByGuid", [&] { return GetRefBookByGuid(aRefBook.FGuid); });
-  if (korvanRefBook)
-    InStep("CheckAndRepairTable", [&] { CheckAndRepairTable(*korvanRefBook, aRefBook); });
-  else
-    korvanRefBook = InStep("CreateRefBook", [&] { return CreateRefBook(aRefBook); });
+  // The book is looked for, made or repaired and given its codes under the database's write lock: another
+  // import that ensures the same book meanwhile waits for it and then finds the book, its id space, its
+  // table and its rows as this one left them. What was done before a failure stays.
+  TRef<IKorvanDb> locked;
+  try {
+    TRef<IKorvanRefBook> korvanRefBook = InStep("GetRefBookByGuid", [&] {
+      TRef<IKorvanDb> db = Db();
+      db->StartTransaction();
+      locked = db;
+      return GetRefBookByGuid(aRefBook.FGuid);
+    });
+    if (korvanRefBook)
+      InStep("CheckAndRepairTable", [&] { CheckAndRepairTable(*korvanRefBook, aRefBook); });
+    else
+      korvanRefBook = InStep("CreateRefBook", [&] { return CreateRefBook(aRefBook); });
+    WriteRefBookValues(*korvanRefBook, aRefBook);
+  } catch (...) {
+    if (locked) {
+      try {
+        TTalmirImporter::CommitWriteTransaction(*locked);
+      } catch (...) {
+        // The step's failure is the one to report.
+      }
+    }
+    throw;
+  }
+  TTalmirImporter::CommitWriteTransaction(*locked);
+}
 
-  TRef<IKorvanSemDbTable> content = korvanRefBook->Content();
+void TRefBooksManager::WriteRefBookValues(IKorvanRefBook& aKorvanRefBook, TRefBook& aRefBook) {
+  TRef<IKorvanSemDbTable> content = aKorvanRefBook.Content();
   TRef<IStringDictionaryHashEnum> pairs = FDictionary.NewEnum();
   while (pairs->Next()) {
     const std::string code = pairs->GetKey();
@@ -164,9 +194,8 @@ TRef<IKorvanRefBook> TRefBooksManager::CreateRefBook(const TRefBook& aRefBook) {
   result->SetName(aRefBook.FCaption);
   try {
     result->SetDbTableName(MakeUniqueTableName(aRefBook.FName));
-  } catch (const Exception& e) {
-    throw Exception(
-        Format("Error function \"MakeUniqueTableName\". RefBookName = \"%s\": %s", {aRefBook.FName, e.Message()}));
+  } catch (...) {
+    throw Exception(Format("Error function \"MakeUniqueTableName\". RefBookName = \"%s\"", {aRefBook.FName}));
   }
   TRef<IKorvanSemDbTable> content = result->Content();
   TRef<IKorvanDbFields> fields = content->Fields();

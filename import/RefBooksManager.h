@@ -23,8 +23,9 @@ public:
   // "Error function \"EnsureRefBook\": ..." and leaves what was written so far.
   void EnsureRefBooks();
   // Reads the book's XSD, finds or creates its host reference book and table, writes missing codes
-  // and changed names, and adds the codes to the book's Values. A failing step raises "Error function
-  // \"<step>\": " followed by the cause.
+  // and changed names, and adds the codes to the book's Values, all but the reading under the database's
+  // write lock. A failure of finding, repairing or creating the book raises "Error function \"<step>\""
+  // in its place.
   void EnsureRefBook(TRefBook& aRefBook);
   // The XSD file of a book in the "RefBooks" folder: a bare file name, or a path that stays inside
   // the folder once resolved (links included); any other name raises.
@@ -48,6 +49,8 @@ public:
   void SetThisModulePath(const std::string& aPath);
 
 private:
+  // Inserts the dictionary's missing codes, updates changed names and adds every code to Values.
+  void WriteRefBookValues(IKorvanRefBook& aKorvanRefBook, TRefBook& aRefBook);
   // The open database, asked anew on every call; raises when none is open.
   TRef<IKorvanDb> Db();
 

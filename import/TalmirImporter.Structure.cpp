@@ -179,12 +179,14 @@ bool FieldInfoMatches(IKorvanSemFieldInfo& anInfo, const TField& aField, const T
          IsBookField(*aRefs.Book, anInfo.RefNameField());
 }
 
-TRef<IKorvanDbField> FindDbField(IKorvanDbFields& aFields, const std::string& aName, bool aCaseSensitive) {
+TRef<IKorvanDbField> FindDbField(TTalmirImporter& anImporter, IKorvanDbFields& aFields, const std::string& aName,
+                                 bool aCaseSensitive) {
   const int32_t count = aFields.Count();
   for (int32_t i = 0; i < count; ++i) {
     TRef<IKorvanDbField> field = aFields.Item(i);
     const std::string name = field->Name();
     if (aCaseSensitive ? name == aName : SameText(name, aName)) return field;
+    anImporter.CheckStopped();
   }
   return nullptr;
 }
@@ -316,6 +318,28 @@ std::string CaptionTemplate(string_view aFieldCaption) {
   return Format("{%s.%s}", {kTableParcels, aFieldCaption});
 }
 
+namespace {
+
+// Runs aStep (given the active database) in a transaction of the database, which holds its write lock
+// from the step's first search to the last thing it makes: another import that looks for the same things
+// meanwhile waits, then finds what this one made. What the step made stays when it fails.
+template <class TStep> void UnderWriteLock(TTalmirImporter& anImporter, TStep&& aStep) {
+  TRef<IKorvanDb> db = anImporter.StartWriteTransaction();
+  try {
+    aStep(*db);
+  } catch (...) {
+    try {
+      TTalmirImporter::CommitWriteTransaction(*db);
+    } catch (...) {
+      // The step's failure is the one to report.
+    }
+    throw;
+  }
+  TTalmirImporter::CommitWriteTransaction(*db);
+}
+
+} // namespace
+
 TRef<IKorvanSemTable> FindSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables, string_view aCaption) {
   const int32_t count = aTables.Count();
   for (int32_t i = 0; i < count; ++i) {
@@ -332,7 +356,7 @@ TRef<IKorvanSemTable> FindLayerSemTable(TTalmirImporter& anImporter, IKorvanLaye
 
 namespace {
 
-// Structure changes cannot be made inside a transaction: a write batch still open is committed first.
+// A write batch still open is committed first: the structure is made in a transaction of its own.
 void EndBatchForStructure(TTalmirImporter& anImporter) {
   if (anImporter.InWriteBatch()) anImporter.CommitChanges();
 }
@@ -341,37 +365,18 @@ void EndBatchForStructure(TTalmirImporter& anImporter) {
 
 TRef<IKorvanSemTable> FindOrCreateSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables,
                                            string_view aCaption, int32_t aLinkType, string_view aDbTableName) {
-  if (TRef<IKorvanSemTable> table = FindSemTable(anImporter, aTables, aCaption)) return table;
-  EndBatchForStructure(anImporter);
-  TRef<IKorvanDb> db = anImporter.Korvan().ActiveDb();
-  if (!db) throw ENonDideveException("Нет открытой базы данных");
-  TRef<IKorvanDbTables> dbTables = db->DbTables();
-  TRef<IKorvanSemTable> table = aTables.Add();
-  table->SetName(std::string(aCaption));
-  table->SetLinkType(aLinkType);
-  // The database table is made the moment its name is chosen (with the first field of the table's
-  // definition: the host makes no table without fields), so that no other connection chooses the name
-  // too. A name another connection took in between, before or while it is made, is left to it and the
-  // next free one tried: the table is never made twice, nor taken over. The host reads what it knows of
-  // the table when first asked for it, so the name is checked once more after that.
-  const TSemTableDef* def = FindSemTableDef(aCaption);
-  constexpr int kNameTries = 16;
-  for (int tries = 1;; ++tries) {
-    const std::string dbName = dbTables->UniqueTableName(std::string(aDbTableName));
+  TRef<IKorvanSemTable> table;
+  UnderWriteLock(anImporter, [&](IKorvanDb& aDb) {
+    table = FindSemTable(anImporter, aTables, aCaption);
+    if (table) return;
+    const std::string dbName = aDb.DbTables()->UniqueTableName(std::string(aDbTableName));
+    table = aTables.Add();
+    table->SetName(std::string(aCaption));
     table->SetDbTableName(dbName);
-    TRef<IKorvanSemDbTable> dbTable = table->DbTable();
-    if (!dbTables->TableExists(dbName)) {
-      if (def && !def->Fields.empty()) EnsureSemField(anImporter, *table, def->Fields.front());
-      try {
-        dbTable->ApplyStructure();
-        break;
-      } catch (const EKorvanHostError&) {
-        if (!dbTables->TableExists(dbName)) throw;
-      }
-    }
-    if (tries == kNameTries) RaiseCritical(Format("Таблица \"%s\" уже существует", {dbName}));
-  }
-  table->Save();
+    table->SetLinkType(aLinkType);
+    table->DbTable()->ApplyStructure();
+    table->Save();
+  });
   return table;
 }
 
@@ -394,21 +399,23 @@ void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, string
 
   TRef<IKorvanDbFields> dbFields = aTable.DbTable()->Fields();
   TRef<IKorvanSemFields> infos = aTable.Fields();
-  TRef<IKorvanDbField> column = FindDbField(*dbFields, field->FName, true);
+  TRef<IKorvanDbField> column = FindDbField(anImporter, *dbFields, field->FName, true);
   TRef<IKorvanSemFieldInfo> info = FindFieldInfo(*infos, field->FName, true);
   if (column && column->TypeCode() == field->FDataType && column->Size() == field->FDataSize && info &&
       FieldInfoMatches(*info, *field, refs))
     return;
 
-  // Each half is repaired on its own: the column is added or changed, the field info added or changed.
-  if (!column) column = FindDbField(*dbFields, field->FName, false);
+  if (!column) column = FindDbField(anImporter, *dbFields, field->FName, false);
+  if (!info) info = FindFieldInfo(*infos, field->FName, false);
+  // A column needs its field info: the table is made with both under the write lock, so one without the
+  // other is no table another import is making at the moment.
+  if (column && !info) RaiseCritical(Format("Не найдена информация о поле \"%s\"", {field->FName}));
   if (!column) {
     dbFields->AddField(field->FName, field->FDataType, field->FDataSize, 0, 0);
   } else if (column->TypeCode() != field->FDataType || column->Size() != field->FDataSize) {
     column->SetType(field->FDataType);
     column->SetSize(field->FDataSize);
   }
-  if (!info) info = FindFieldInfo(*infos, field->FName, false);
   if (!info) {
     infos->Add(field->FName, field->FCaption, refs.BookId, refs.KeyField, refs.NameField);
   } else if (!FieldInfoMatches(*info, *field, refs)) {
@@ -421,12 +428,16 @@ void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, string
 
 TRef<IKorvanSemTable> EnsureSemTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, const TSemTableDef& aDef) {
   EndBatchForStructure(anImporter);
-  TRef<IKorvanSemTable> table =
-      FindOrCreateSemTable(anImporter, *aLayer.SemTables(), aDef.Caption, aDef.LinkType, aDef.DbTableName);
-  for (string_view field : aDef.Fields)
-    EnsureSemField(anImporter, *table, field);
-  table->DbTable()->ApplyStructure();
-  table->Save();
+  // The table and its fields are made in one transaction: another import that ensures the table
+  // meanwhile finds it whole, never a table of its own of the same caption nor one with half its fields.
+  TRef<IKorvanSemTable> table;
+  UnderWriteLock(anImporter, [&](IKorvanDb&) {
+    table = FindOrCreateSemTable(anImporter, *aLayer.SemTables(), aDef.Caption, aDef.LinkType, aDef.DbTableName);
+    for (string_view field : aDef.Fields)
+      EnsureSemField(anImporter, *table, field);
+    table->DbTable()->ApplyStructure();
+    table->Save();
+  });
   for (string_view sub : aDef.SubTables)
     EnsureSemTable(anImporter, aLayer, *FindSemTableDef(sub));
   return table;
@@ -498,23 +509,13 @@ TImportLayer PrepareImportLayer(TTalmirImporter& anImporter, IKorvanVectorMap& a
   };
   const TKindDef& kind = kinds[aKind];
   TImportLayer result;
-  // The layer and its styles are looked for and made in one transaction, which holds the write lock
-  // from the search to the creation: two imports into one map do not both add them. What was made stays
-  // when a step fails.
-  TRef<IKorvanDb> db = anImporter.StartWriteTransaction();
-  try {
+  // The layer and its styles are looked for and made in one transaction: two imports into one map do
+  // not both add them.
+  UnderWriteLock(anImporter, [&](IKorvanDb&) {
     result.Layer = FindOrCreateLayer(anImporter, aMap, kind.Layer);
     for (string_view style : kind.Styles)
       result.StyleIds.push_back(FindOrCreateStyle(anImporter, *result.Layer, style)->Id());
-  } catch (...) {
-    try {
-      TTalmirImporter::CommitWriteTransaction(*db);
-    } catch (...) {
-      // The step's failure is the one to report.
-    }
-    throw;
-  }
-  TTalmirImporter::CommitWriteTransaction(*db);
+  });
   result.Table = EnsureByCaption(anImporter, *result.Layer, kind.Table);
   result.TableCaption = kind.Table;
   return result;

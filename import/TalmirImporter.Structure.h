@@ -87,20 +87,22 @@ std::string CaptionTemplate(std::string_view aFieldCaption);
 TRef<IKorvanSemTable> FindSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables, std::string_view aCaption);
 TRef<IKorvanSemTable> FindLayerSemTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, std::string_view aCaption);
 // The table of that caption, or a new one on a database table of a free name derived from aDbTableName,
-// made at once (for a table the import defines, with its first field): a name another connection takes
-// meanwhile gives way to the next free one.
+// made at once; looked for and made under the database's write lock, so that another import finds the
+// table this one made and makes none of its own.
 TRef<IKorvanSemTable> FindOrCreateSemTable(TTalmirImporter& anImporter, IKorvanSemTables& aTables,
                                            std::string_view aCaption, int32_t aLinkType, std::string_view aDbTableName);
 
 // The reference book a schema field links; raises when the schema lacks it or it has fewer than two
 // fields.
 const TRefBook& GetFieldRefBook(const TTableStructure& aSchema, const TField& aField);
-// Makes the table's column and field info of aFieldName match the schema: a missing half is added, a
-// differing half changed, so a column without its field info (or the reverse) is repaired, never
-// duplicated. The structure is applied by the caller. A field the schema lacks raises
-// "Критическая ошибка: Не найдено в структуре поле ...".
+// Makes the table's column and field info of aFieldName match the schema: both are added when the
+// column is missing (a field info without its column gets the column), a differing half is changed. The
+// structure is applied by the caller. A field the schema lacks raises "Критическая ошибка: Не найдено в
+// структуре поле ...", a column without its field info "Критическая ошибка: Не найдена информация о
+// поле ...".
 void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, std::string_view aFieldName);
-// The table of a definition with all its fields, applied and saved, then its sub-tables on the same layer.
+// The table of a definition with all its fields, applied and saved under the database's write lock,
+// then its sub-tables on the same layer, each under the lock again.
 TRef<IKorvanSemTable> EnsureSemTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, const TSemTableDef& aDef);
 
 TRef<IKorvanSemTable> EnsureCadastralBlocksTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer);

@@ -409,6 +409,7 @@ THostDb::THostDb(const std::string& aFileName, TOpening anOpening)
 
 THostDb::~THostDb() {
   while (!FTransactions.empty()) FTransactions.pop_back();
+  FStructuresInTransaction.clear();
   FSemTables.clear();
   FDbTables.clear();
 }
@@ -554,12 +555,17 @@ TVariant THostDb::IdSpaces() {
 int32_t THostDb::RegisterIdSpace(const std::string& aGuid) {
   std::string guid = NormalizedGuid(aGuid);
   if (uint32_t known = FindIdSpace(guid)) return static_cast<int32_t>(known);
+  // Looked for again and numbered under the write lock: another connection that registered the GUID,
+  // or took the next number, in between is seen.
+  TSqliteTransaction transaction(FSql);
+  if (uint32_t known = FindIdSpace(guid)) return static_cast<int32_t>(known);
   int64_t space = FSql.QueryInt64("SELECT MAX(space) FROM korvan_id_spaces", 0) + 1;
   if (space > 0xFFFF) throw EKorvanHostError("В базе данных не осталось свободных пространств идентификаторов");
   TSqliteStatement& st = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (?, ?)");
   st.BindInt64(1, space);
   st.BindText(2, guid);
   st.Execute();
+  transaction.Commit();
   return static_cast<int32_t>(space);
 }
 
@@ -688,6 +694,7 @@ void THostDb::CommitTransaction() {
   if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
   FTransactions.back()->Commit();
   FTransactions.pop_back();
+  if (FTransactions.empty()) FStructuresInTransaction.clear();
 }
 
 void THostDb::RollbackTransaction() {
@@ -697,7 +704,16 @@ void THostDb::RollbackTransaction() {
   // reserved by a write that is undone too: they are reserved again before the next one goes out.
   FKeyLimit = FNextKey;
   FLookupIndexes.clear();
+  for (const TRef<TDbTableState>& state : FStructuresInTransaction) state->CancelStructure();
+  if (FTransactions.empty()) FStructuresInTransaction.clear();
   MetadataChanged();
+}
+
+void THostDb::StructureApplied(TDbTableState& aState) {
+  if (FTransactions.empty()) return;
+  for (const TRef<TDbTableState>& state : FStructuresInTransaction)
+    if (state.Get() == &aState) return;
+  FStructuresInTransaction.emplace_back(&aState);
 }
 
 TRef<IKorvanDbTables> THostDb::DbTables() { return MakeRef<THostDbTables>(TRef<THostDb>(this)); }

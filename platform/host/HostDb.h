@@ -161,6 +161,9 @@ public:
   bool TableNameTaken(const std::string& aName);
   // The link type of the semantic table whose database table has that name (ignoring case); -1 when none.
   int32_t SemTableLinkTypeOf(const std::string& aDbTableName);
+  // A table structure was applied: inside a transaction it is read again from the file when the
+  // transaction is rolled back, so that what the cache says of it is undone too.
+  void StructureApplied(TDbTableState& aState);
   // Keeps an index on a column that lookups compare for equality.
   void EnsureLookupIndex(const std::string& aTable, const std::string& aColumn);
   void ForgetLookupIndexes(const std::string& aTable);
@@ -189,4 +192,5 @@ private:
   std::map<std::string, TRef<TDbTableState>> FDbTables; // by lower-case name
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
   std::vector<std::unique_ptr<TSqliteTransaction>> FTransactions;
+  std::vector<TRef<TDbTableState>> FStructuresInTransaction;
 };

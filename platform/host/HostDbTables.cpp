@@ -208,6 +208,24 @@ double FiniteFromText(const TVariant& aText, double aValue, TVarType aTarget) {
   return aValue;
 }
 
+// What a field of the type holds, as the object of "не удалось преобразовать в ...".
+const char* FieldValueKind(int32_t aTypeCode) {
+  switch (aTypeCode) {
+  case kftSmallint:
+  case kftWord:
+  case kftInteger:
+  case kftInt64: return "целое число";
+  case kftFloat:
+  case kftBCD: return "число";
+  case kftCurrency: return "денежную сумму";
+  case kftDate: return "дату";
+  case kftTime: return "время";
+  case kftDateTime: return "дату и время";
+  case kftBoolean: return "логическое значение";
+  default: return "текст";
+  }
+}
+
 } // namespace
 
 TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::string& aFieldName) {
@@ -250,7 +268,9 @@ TVariant CoerceFieldValue(const TVariant& aValue, int32_t aTypeCode, const std::
       return TVariant(aValue.AsString(), VT_BSTR);
     }
   } catch (const EVariantError& e) {
-    throw EKorvanHostError(Format("Значение поля \"%s\" не удалось преобразовать: %s", {aFieldName, e.Message()}));
+    // The conversion's own text stays after the reader's, for a report of the fault.
+    throw EKorvanHostError(Format("Значение поля \"%s\" не удалось преобразовать в %s (%s)",
+                                  {aFieldName, FieldValueKind(aTypeCode), e.Message()}));
   }
 }
 
@@ -698,6 +718,7 @@ void TDbTableState::ApplyStructure() {
   FDroppedIndexes.clear();
   FExists = true;
   FDb.ForgetLookupIndexes(FName);
+  FDb.StructureApplied(*this);
   FDb.MetadataChanged();
 }
 
@@ -736,12 +757,7 @@ TRef<IKorvanDbFields> THostSemDbTable::Fields() { return MakeRef<THostDbFields>(
 
 TRef<IKorvanDbIndexes> THostSemDbTable::Indexes() { return MakeRef<THostDbIndexes>(FState); }
 
-void THostSemDbTable::ApplyStructure() {
-  // The structure of a table is cached beside the file; a rollback could not undo the cache.
-  if (FDb->InTransaction())
-    throw EKorvanHostError(Format("Структуру \"%s\" нельзя изменять внутри транзакции", {FState->Name()}));
-  FState->ApplyStructure();
-}
+void THostSemDbTable::ApplyStructure() { FState->ApplyStructure(); }
 
 THostSemDbTable::~THostSemDbTable() = default;
 

@@ -19,13 +19,35 @@ namespace {
 [[noreturn]] void RaiseSqlite(sqlite3* aDb, int aResult) {
   const char* message = aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult);
   if (!message) message = "неизвестная ошибка";
+  const int code = aDb && (aResult == SQLITE_ERROR || aResult == SQLITE_OK) ? sqlite3_errcode(aDb) : aResult;
+  const std::string problem = SqliteProblemText(code);
   // SQLite's texts ("file is not a database", "attempt to write a readonly database") do not say which.
   const char* file = aDb ? sqlite3_db_filename(aDb, "main") : nullptr;
-  if (!file || !*file) throw EKorvanHostError(Format("Ошибка базы данных: %s", {message}));
-  throw EKorvanHostError(Format("Ошибка базы данных: %s (файл \"%s\")", {message, file}));
+  const bool named = file && *file;
+  if (problem.empty()) {
+    if (!named) throw EKorvanHostError(Format("Ошибка базы данных: %s", {message}));
+    throw EKorvanHostError(Format("Ошибка базы данных: %s (файл \"%s\")", {message, file}));
+  }
+  // SQLite's own text stays after the reader's, for a report of the fault.
+  if (!named) throw EKorvanHostError(Format("Ошибка базы данных: %s (%s)", {problem, message}));
+  throw EKorvanHostError(Format("Ошибка базы данных: %s (%s; файл \"%s\")", {problem, message, file}));
 }
 
 } // namespace
+
+std::string SqliteProblemText(int aResultCode) {
+  switch (aResultCode & 0xFF) {
+  case SQLITE_BUSY:
+  case SQLITE_LOCKED: return "база данных занята другой программой";
+  case SQLITE_CORRUPT: return "файл базы данных повреждён";
+  case SQLITE_NOTADB: return "файл повреждён или не является базой данных";
+  case SQLITE_IOERR: return "ошибка чтения или записи файла";
+  case SQLITE_CANTOPEN: return "файл не удаётся открыть";
+  case SQLITE_FULL: return "на диске не осталось места";
+  case SQLITE_CONSTRAINT: return "правило таблицы не допускает это значение";
+  default: return {};
+  }
+}
 
 TSqliteStatement::TSqliteStatement(sqlite3* aDb, std::string_view aSql) : FDb(aDb) {
   if (aSql.size() > static_cast<size_t>(std::numeric_limits<int>::max()))
@@ -194,6 +216,7 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
     std::string message = FDb ? sqlite3_errmsg(FDb) : sqlite3_errstr(rc);
     sqlite3_close_v2(FDb);
     FDb = nullptr;
+    if (const std::string problem = SqliteProblemText(rc); !problem.empty()) message = problem + " (" + message + ")";
     throw EKorvanHostError(Format("Не удалось открыть базу данных \"%s\": %s", {aFileName, message}));
   }
   sqlite3_extended_result_codes(FDb, 1);

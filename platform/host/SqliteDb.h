@@ -1,7 +1,7 @@
 #pragma once
 // RAII wrappers of an SQLite connection and its prepared statements, with a cache of prepared
-// statements and a savepoint guard. Every SQLite failure raises EKorvanHostError with SQLite's message
-// and the database file's name.
+// statements and a savepoint guard. Every SQLite failure raises EKorvanHostError naming the problem (see
+// SqliteProblemText), with SQLite's message and the database file's name.
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +18,11 @@ struct sqlite3_stmt;
 // The name SQLite is given for a database file: a plain file name, never a URI. An empty name, a NUL or
 // a name beginning with "file:" raises EKorvanHostError.
 std::string SqliteFileName(const std::string& aFileName);
+
+// What an SQLite result code (primary or extended) says, in the words of the program's messages: a lock
+// another program holds, a damaged file, a read or write error, a file that cannot be opened, a full disk,
+// a rule of the table that refused a value. Empty for any other code, whose SQLite text is shown alone.
+std::string SqliteProblemText(int aResultCode);
 
 // One prepared statement.
 class TSqliteStatement {

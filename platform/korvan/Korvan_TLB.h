@@ -913,7 +913,8 @@ public:
   virtual TRef<IKorvanUsers> Users() = 0;
   virtual TRef<IKorvanRoles> Groups() = 0;
   // Groups the changes that follow into one unit: CommitTransaction keeps them, RollbackTransaction
-  // undoes them. Units nest; structure changes of database tables are refused inside one.
+  // undoes them, structures applied inside included. Units nest; a database table is not dropped inside
+  // one.
   virtual void StartTransaction() = 0;
   virtual void CommitTransaction() = 0;
   virtual void RollbackTransaction() = 0;

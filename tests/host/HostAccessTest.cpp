@@ -134,13 +134,20 @@ TEST_F(HostTransactionTest, UnitsNestCommitAndRollBack) {
   Db->CommitTransaction();
   EXPECT_EQ(count(), "1");
 
+  // A structure applied inside a unit is undone with it, what the host knows of it included: the field
+  // can be added again afterwards.
   Db->StartTransaction();
   table->DeleteWhere("", TVariant::Null());
-  // Structure changes are refused inside a unit: their cache could not be rolled back.
   table->Fields()->AddField("NAME", kftString, 10, 0, 0);
-  EXPECT_HOST_ERROR(table->ApplyStructure(), "внутри транзакции");
+  table->ApplyStructure();
+  table->Insert("[CODE],[NAME]", "?,?", TVariant::ArrayOf({TVariant("03"), TVariant("Три")}));
   Db->RollbackTransaction();
   EXPECT_EQ(count(), "1");
+  EXPECT_EQ(Query("SELECT group_concat(name) FROM pragma_table_info('ct_kinds')"), "CODE");
+  EXPECT_EQ(table->Fields()->Count(), 1);
+  table->Fields()->AddField("NAME", kftString, 10, 0, 0);
+  table->ApplyStructure();
+  EXPECT_EQ(Query("SELECT group_concat(name) FROM pragma_table_info('ct_kinds')"), "CODE,NAME");
   EXPECT_HOST_ERROR(Db->CommitTransaction(), "Нет открытой транзакции");
   EXPECT_HOST_ERROR(Db->RollbackTransaction(), "Нет открытой транзакции");
 }

@@ -239,7 +239,13 @@ TEST_F(HostDbTables, ValuesConvertToTheFieldTypes) {
     const char* Part;
   };
   const TBad bad[] = {
-      {kftInteger, TVariant("abc"), "Значение поля \"F\" не удалось преобразовать"},
+      // What the value should have been is said first, the conversion's own text after it.
+      {kftInteger, TVariant("abc"),
+       "Значение поля \"F\" не удалось преобразовать в целое число (Could not convert variant of type "
+       "(UnicodeString) into type (Integer))"},
+      {kftFloat, TVariant("много"), "не удалось преобразовать в число (Could not convert variant"},
+      {kftDateTime, TVariant("вчера"), "не удалось преобразовать в дату и время (Could not convert variant"},
+      {kftBoolean, TVariant("может быть"), "не удалось преобразовать в логическое значение ("},
       {kftSmallint, TVariant(int32_t{40000}), "не удалось преобразовать"},
       {kftWord, TVariant(int32_t{-1}), "не удалось преобразовать"},
       {kftFloat, TVariant("1,5x"), "не удалось преобразовать"},

@@ -33,6 +33,42 @@ TEST(HostIds, LocalIdTexts) {
     EXPECT_FALSE(TryParseLocalId(bad, key)) << bad;
 }
 
+// Another connection registers the same GUID, and another one, at each point of a registration: each
+// GUID gets one number of its own and neither registration fails.
+TEST_F(HostDb, IdSpacesRegisteredMeanwhileByAnotherConnectionKeepTheirNumbers) {
+  TRef<THostDb> other = THostDb::Open(FileName());
+  int point = 0;
+  for (bool reached = true; reached && point < 100;) {
+    ++point;
+    SCOPED_TRACE(point);
+    char mine[64], theirs[64];
+    std::snprintf(mine, sizeof mine, "{6F0B58E5-2C3A-4E0E-9F3B-%012d}", 2 * point);
+    std::snprintf(theirs, sizeof theirs, "{6F0B58E5-2C3A-4E0E-9F3B-%012d}", 2 * point + 1);
+    int32_t space = 0, their = 0, again = 0;
+    TInterleaving meanwhile(*Db, point, *other, [&] {
+      their = other->RegisterIdSpace(theirs);
+      again = other->RegisterIdSpace(mine);
+    });
+    std::string failure;
+    try {
+      space = Db->RegisterIdSpace(mine);
+    } catch (const EKorvanHostError& e) {
+      failure = e.Message();
+    }
+    EXPECT_EQ(meanwhile.Finish(), "");
+    EXPECT_EQ(failure, "");
+    reached = meanwhile.Reached();
+    EXPECT_EQ(Db->RegisterIdSpace(mine), space);
+    if (reached) {
+      EXPECT_EQ(again, space);
+      EXPECT_EQ(Db->RegisterIdSpace(theirs), their);
+      EXPECT_NE(their, space);
+    }
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(point, 3);
+}
+
 TEST_F(HostDb, IdSpacesConvertBetweenLocalAndGlobalIds) {
   TVariant spaces = Db->IdSpaces();
   ASSERT_EQ(spaces.ArrayHighBound(1), 0); // the database's own space

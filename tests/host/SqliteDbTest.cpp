@@ -8,11 +8,14 @@
 #include <future>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
 
 #include "platform/host/SqliteDb.h"
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -67,10 +70,71 @@ TEST_F(SqliteDb, ErrorsNameTheFile) {
   {
     TSqliteDb sql(text, false);
     EXPECT_HOST_ERROR(sql.Exec("SELECT * FROM sqlite_master"),
-                      "Ошибка базы данных: file is not a database (файл \"" + std::filesystem::absolute(text).string() +
-                          "\")");
+                      "Ошибка базы данных: файл повреждён или не является базой данных (file is not a database; файл \"" +
+                          std::filesystem::absolute(text).string() + "\")");
   }
   std::remove(text.c_str());
+}
+
+// The problems a user meets are named in Russian by SQLite's result code; SQLite's own text follows.
+TEST_F(SqliteDb, ProblemsAreNamedInRussianBeforeSqlitesText) {
+  const std::string path = std::filesystem::absolute(FileName()).string();
+  const auto failure = [](const std::function<void()>& aRun) -> std::string {
+    try {
+      aRun();
+    } catch (const EKorvanHostError& e) {
+      return e.Message();
+    }
+    return "<no failure>";
+  };
+  Db->Sql().Exec("CREATE TABLE t (a CHECK (a > 0), b BLOB)");
+  TRef<THostDb> other = THostDb::Open(FileName());
+  SetLockWait(*other, [](int) { return false; });
+  Db->StartTransaction();
+  EXPECT_EQ(failure([&] { other->Sql().Exec("INSERT INTO t VALUES (1, NULL)"); }),
+            "Ошибка базы данных: база данных занята другой программой (database is locked; файл \"" + path + "\")");
+  Db->RollbackTransaction();
+  EXPECT_EQ(failure([&] { Db->Sql().Exec("INSERT INTO t VALUES (-1, NULL)"); }),
+            "Ошибка базы данных: правило таблицы не допускает это значение (CHECK constraint failed: a > 0; файл \"" +
+                path + "\")");
+
+  const std::string small = FileName() + ".small";
+  std::remove(small.c_str());
+  {
+    TSqliteDb sql(small, true);
+    sql.Exec("CREATE TABLE t (b BLOB)");
+    sql.Exec("PRAGMA max_page_count = " + std::to_string(sql.QueryInt64("PRAGMA page_count", 0)));
+    EXPECT_EQ(failure([&] { sql.Exec("INSERT INTO t VALUES (zeroblob(100000))"); }),
+              "Ошибка базы данных: на диске не осталось места (database or disk is full; файл \"" +
+                  std::filesystem::absolute(small).string() + "\")");
+  }
+  // A page of the table's tree overwritten: the file reads as damaged.
+  {
+    TSqliteDb sql(small, false);
+    sql.Exec("PRAGMA max_page_count = 1000");
+    sql.Exec("CREATE TABLE rows (a TEXT)");
+    sql.Exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+             "INSERT INTO rows SELECT hex(randomblob(50)) FROM n");
+  }
+  {
+    std::fstream file(small, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekp(4096 * 3);
+    file << std::string(4096, '\x7f');
+  }
+  {
+    TSqliteDb sql(small, false);
+    const std::string message = failure([&] { sql.QueryInt64("SELECT COUNT(a) FROM rows", 0); });
+    EXPECT_EQ(message.rfind("Ошибка базы данных: файл базы данных повреждён (", 0), 0u) << message;
+  }
+  std::remove(small.c_str());
+
+  EXPECT_EQ(failure([&] { TSqliteDb("/nonexistent-folder/x.gpkg", false); }),
+            "Не удалось открыть базу данных \"/nonexistent-folder/x.gpkg\": файл не удаётся открыть (unable to open "
+            "database file)");
+  // Extended codes name the problem of their primary code.
+  EXPECT_EQ(SqliteProblemText(SQLITE_IOERR_SHORT_READ), "ошибка чтения или записи файла");
+  EXPECT_EQ(SqliteProblemText(SQLITE_BUSY_SNAPSHOT), "база данных занята другой программой");
+  EXPECT_EQ(SqliteProblemText(SQLITE_READONLY), "");
 }
 
 TEST_F(SqliteDb, CreationIsExclusive) {

@@ -9,6 +9,7 @@
 #include "ImportHostFixture.h"
 #include "import/RefBooksManager.h"
 #include "import/TableStructure.h"
+#include "platform/host/HostApplication.h"
 #include "platform/text/CodePages.h"
 #include "tests/support/TestFifo.h"
 
@@ -238,12 +239,10 @@ TEST_F(RefBooksManagerTest, StopsAtTheFirstFailingBook) {
       {kBookGuid, "dFirst", "no-simple-type.xsd",
        "Error function \"EnsureRefBook\": Ошибка заполнения справочника из файла \"" + kDataDir +
            "RefBooks/no-simple-type.xsd\""},
-      // The frames of the failing steps keep the cause.
+      // A failing step is named in place of its cause.
       {"5E1B0C7A-0000-4000-8000-0000000000A1", "dFirst", "dCategories.xsd",
-       "Error function \"EnsureRefBook\": Error function \"CreateRefBook\": Не удалось получить IDSpace"},
-      {kBookGuid, hostile, "dCategories.xsd",
-       "Error function \"EnsureRefBook\": Error function \"CreateRefBook\": Error function \"MakeUniqueTableName\". "
-       "RefBookName = \"" + hostile + "\": Недопустимое имя \"" + hostile + "\": имя не должно содержать символ '\"'"},
+       "Error function \"EnsureRefBook\": Error function \"CreateRefBook\""},
+      {kBookGuid, hostile, "dCategories.xsd", "Error function \"EnsureRefBook\": Error function \"CreateRefBook\""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Xsd);
@@ -254,6 +253,10 @@ TEST_F(RefBooksManagerTest, StopsAtTheFirstFailingBook) {
     EXPECT_EQ(second.FValues.Count(), 0);
     EXPECT_FALSE(Manager->GetRefBookByGuid(second.FGuid));
   }
+  // The hostile name reaches no statement: the table name is refused before anything is made of it.
+  EXPECT_EQ(FailureOf([&] { Manager->CreateRefBook(*Book(kBookGuid, hostile, "dCategories.xsd")); }),
+            "Error function \"MakeUniqueTableName\". RefBookName = \"" + hostile + "\"");
+  EXPECT_TRUE(Db->MapExists(Host.MapId));
 }
 
 TEST_F(RefBooksManagerTest, XsdNamesStayInTheRefBooksFolder) {
@@ -306,6 +309,50 @@ TEST_F(RefBooksManagerTest, AnXsdThatIsNotARegularFileIsRefusedForWhatItIs) {
   std::filesystem::remove_all(module);
 }
 
+// Another import ensures the same books at each point of this one's run, on a connection of its own:
+// both end without a failure, and each book is there once, in an id space of its own, with one table that
+// holds each code once. Each point takes books the database has not seen.
+TEST_F(RefBooksManagerTest, AnotherImportEnsuringTheSameBooksMeanwhileFindsWhatThisOneMade) {
+  TRef<THostDb> otherDb = THostDb::Open(FileName());
+  TRef<IKorvanApplication> otherApp = MakeRef<THostApplication>(otherDb, Host.ProjectId);
+  TRef<TTableStructure> otherSchema = MakeRef<TTableStructure>(otherApp.Get());
+  TRef<TRefBooksManager> other = MakeRef<TRefBooksManager>(otherApp.Get(), otherSchema.Get());
+  other->SetThisModulePath(kDataDir);
+  int point = 0;
+  for (bool reached = true; reached && point < 2000;) {
+    ++point;
+    SCOPED_TRACE(point);
+    const std::string a = "dA" + std::to_string(point) + "x", b = "dB" + std::to_string(point) + "x";
+    char guids[2][64];
+    std::snprintf(guids[0], sizeof guids[0], "{5E1B0C7A-0000-4000-8000-%012d}7", 2 * point);
+    std::snprintf(guids[1], sizeof guids[1], "{5E1B0C7A-0000-4000-8000-%012d}3", 2 * point + 1);
+    for (TTableStructure* schema : {Schema.Get(), otherSchema.Get()}) {
+      schema->RefBooks().Clear();
+      schema->RefBooks().Add(Book(guids[0], a, "dCategories.xsd").Get());
+      schema->RefBooks().Add(Book(guids[1], b, "dCategories.xsd").Get());
+    }
+    const std::string spaces = Query("SELECT COUNT(*) FROM korvan_id_spaces");
+
+    TInterleaving meanwhile(*Db, point, *otherDb, [&] { other->EnsureRefBooks(); });
+    EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }), "");
+    EXPECT_EQ(meanwhile.Finish(), "");
+    reached = meanwhile.Reached();
+    EXPECT_EQ(Query("SELECT group_concat(name, ',') FROM (SELECT name FROM korvan_ref_books WHERE name LIKE '% d_" +
+                    std::to_string(point) + "x' ORDER BY name)"),
+              "Справочник " + a + ",Справочник " + b);
+    EXPECT_EQ(std::stoi(Query("SELECT COUNT(*) FROM korvan_id_spaces")), std::stoi(spaces) + 2);
+    EXPECT_EQ(Query("SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type = 'table' AND "
+                    "name GLOB 'd?" + std::to_string(point) + "x*' ORDER BY name)"),
+              a + "," + b);
+    for (const std::string& table : {a, b})
+      EXPECT_EQ(Query("SELECT COUNT(*) || '/' || COUNT(DISTINCT CODE) FROM " + table), "4/4") << table;
+    EXPECT_EQ(Schema->RefBooks().GetItems(1)->FValues.Count(), 4);
+    if (reached) EXPECT_EQ(otherSchema->RefBooks().GetItems(1)->FValues.Count(), 4);
+    if (HasFailure()) break;
+  }
+  EXPECT_GT(point, 20);
+}
+
 TEST_F(RefBooksManagerTest, NeedsASchemaAndAnOpenDatabase) {
   TRef<TRefBooksManager> withoutSchema = MakeRef<TRefBooksManager>(Host.App.Get(), nullptr);
   EXPECT_EQ(FailureOf([&] { withoutSchema->EnsureRefBooks(); }), "Не инициализирован \"FTableStructure\"");
@@ -313,7 +360,7 @@ TEST_F(RefBooksManagerTest, NeedsASchemaAndAnOpenDatabase) {
   AddBook(Book(kBookGuid, "dCategories", "dCategories.xsd"));
   Host.App->SetActiveDb(nullptr);
   EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }),
-            "Error function \"EnsureRefBook\": Error function \"GetRefBookByGuid\": Не открыта база данных");
+            "Error function \"EnsureRefBook\": Error function \"GetRefBookByGuid\"");
 }
 
 } // namespace

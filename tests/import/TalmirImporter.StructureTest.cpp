@@ -5,6 +5,7 @@
 
 #include "ImportEngineFixture.h"
 #include "import/TalmirImporter.Structure.h"
+#include "platform/host/HostApplication.h"
 
 namespace {
 
@@ -58,62 +59,6 @@ public:
 
 private:
   TRef<IKorvanStyles> FInner;
-};
-
-// New semantic tables whose database table name another connection takes once, with the name: the moment
-// it is set (aTakeAt 0), or when the table's structure is asked for the aTakeAt-th time.
-class TNameTakingTable : public TRefObject, public IKorvanSemTable {
-public:
-  using TTake = std::function<void(const std::string&)>;
-  TNameTakingTable(TRef<IKorvanSemTable> anInner, TTake& aTake, int aTakeAt)
-      : FInner(std::move(anInner)), FTake(aTake), FTakeAt(aTakeAt) {}
-  std::string Id() override { return FInner->Id(); }
-  std::string Name() override { return FInner->Name(); }
-  void SetName(const std::string& aName) override { FInner->SetName(aName); }
-  std::string DbTableName() override { return FInner->DbTableName(); }
-  void SetDbTableName(const std::string& aName) override {
-    FInner->SetDbTableName(aName);
-    if (FTakeAt == 0) Take();
-  }
-  int32_t LinkType() override { return FInner->LinkType(); }
-  void SetLinkType(int32_t aLinkType) override { FInner->SetLinkType(aLinkType); }
-  std::string OwnerId() override { return FInner->OwnerId(); }
-  TRef<IKorvanSemFields> Fields() override { return FInner->Fields(); }
-  TRef<IKorvanSemDbTable> DbTable() override {
-    TRef<IKorvanSemDbTable> table = FInner->DbTable();
-    if (++FAsked == FTakeAt) Take();
-    return table;
-  }
-  TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
-  void Save() override { FInner->Save(); }
-  TRef<IKorvanSysObjectInfo> OwnerLayer() override { return FInner->OwnerLayer(); }
-  void Delete() override { FInner->Delete(); }
-
-private:
-  void Take() {
-    if (FTake) std::exchange(FTake, nullptr)(FInner->DbTableName());
-  }
-  TRef<IKorvanSemTable> FInner;
-  TTake& FTake;
-  int FTakeAt;
-  int FAsked = 0;
-};
-
-class TNameTakingTables : public TRefObject, public IKorvanSemTables {
-public:
-  TNameTakingTables(TRef<IKorvanSemTables> anInner, TNameTakingTable::TTake aTake, int aTakeAt)
-      : FInner(std::move(anInner)), FTake(std::move(aTake)), FTakeAt(aTakeAt) {}
-  int32_t Count() override { return FInner->Count(); }
-  TRef<IKorvanSemTable> Item(int32_t anIndex) override { return FInner->Item(anIndex); }
-  TRef<IKorvanSemTable> Add() override { return MakeRef<TNameTakingTable>(FInner->Add(), FTake, FTakeAt); }
-  TRef<IKorvanSemTable> AddWithId(const std::string& anId) override {
-    return MakeRef<TNameTakingTable>(FInner->AddWithId(anId), FTake, FTakeAt);
-  }
-
-private:
-  TRef<IKorvanSemTables> FInner;
-  TNameTakingTable::TTake FTake;
-  int FTakeAt;
 };
 
 using StructureTest = ImportEngineFixture;
@@ -249,16 +194,24 @@ TEST_F(StructureTest, NamesMatchExactlyAndExistingStylesStayAsTheyAre) {
   EXPECT_EQ(zones->Styles()->Count(), 0);
 }
 
-// A table left half-made is repaired half by half: a column without its field info gets the info, a
-// field info without its column gets the column, a differing size or caption is changed; nothing doubles.
-TEST_F(StructureTest, HalfMadeFieldsAreRepaired) {
+// A table left half-made: a field info without its column gets the column, a differing size or caption
+// is changed, nothing doubles; a column without its field info ends the file.
+TEST_F(StructureTest, HalfMadeFieldsAreRepairedOrRefused) {
+  TRef<IKorvanSemTable> columnOnly =
+      AddSemTable(*AddLayer("Прочее"), "Данные зоны", "Zones", 0, {{"AccountNumber", kftString}});
+  columnOnly->DbTable()->Fields()->AddField("Description", kftString, 1000, 0, 0);
+  columnOnly->DbTable()->ApplyStructure();
+  EXPECT_EQ(FailureOf([&] { EnsureSemField(*Importer, *columnOnly, "Description"); }),
+            "Критическая ошибка: Не найдена информация о поле \"Description\"");
+
   TRef<IKorvanLayer> layer = AddLayer("Зоны");
   TRef<IKorvanSemTable> table = layer->SemTables()->Add();
   table->SetName("Данные зоны");
   table->SetDbTableName(Db->DbTables()->UniqueTableName("Zones"));
   table->SetLinkType(0);
   TRef<IKorvanSemDbTable> dbTable = table->DbTable();
-  dbTable->Fields()->AddField("Description", kftString, 10, 0, 0);        // no field info, short
+  dbTable->Fields()->AddField("Description", kftString, 10, 0, 0);        // short
+  table->Fields()->Add("Description", "Описание", "", "", "");
   table->Fields()->Add("AccountNumber", "Учетный номер", "", "", "");     // no column
   dbTable->Fields()->AddField("CadastralNumberBlock", kftString, 40, 0, 0);
   table->Fields()->Add("CadastralNumberBlock", "Старая подпись", "", "", "");
@@ -271,14 +224,9 @@ TEST_F(StructureTest, HalfMadeFieldsAreRepaired) {
   table = Table(*layer, "Данные зоны");
   ASSERT_TRUE(table);
   EXPECT_EQ(layer->SemTables()->Count(), 1);
-  const std::vector<std::string> names{"Description", "AccountNumber", "CadastralNumberBlock"};
-  std::vector<std::string> columns = ColumnNames(*table), infos = FieldInfoNames(*table);
-  std::sort(columns.begin(), columns.end());
-  std::sort(infos.begin(), infos.end());
-  std::vector<std::string> sorted = names;
-  std::sort(sorted.begin(), sorted.end());
-  EXPECT_EQ(columns, sorted);
-  EXPECT_EQ(infos, sorted);
+  const std::vector<std::string> names{"Description", "CadastralNumberBlock", "AccountNumber"};
+  EXPECT_EQ(ColumnNames(*table), names);
+  EXPECT_EQ(FieldInfoNames(*table), (std::vector<std::string>{"Description", "AccountNumber", "CadastralNumberBlock"}));
   EXPECT_EQ(table->DbTable()->Fields()->FieldByName("Description")->Size(),
             Schema->FindField("Данные зоны", "Description")->FDataSize);
   for (int32_t i = 0; i < table->Fields()->Count(); ++i) {
@@ -293,6 +241,12 @@ TEST_F(StructureTest, SearchesHonourAStopRequest) {
   Importer->SetTerminated(true);
   EXPECT_EQ(FailureOf([&] { FindOrCreateLayer(*Importer, *Map(), "Зоны"); }), "Процесс принудительно остановлен");
   EXPECT_EQ(Map()->Layers()->Count(), 1);
+
+  // The walk over a table's database fields: its key columns come first.
+  TRef<IKorvanSemTable> table = AddSemTable(*Layer("Другой слой"), "Данные зоны", "Zones", 0,
+                                            {{"Description", kftString}});
+  Importer->SetTerminated(true);
+  EXPECT_EQ(FailureOf([&] { EnsureSemField(*Importer, *table, "Description"); }), "Процесс принудительно остановлен");
 }
 
 TEST_F(StructureTest, SchemaGapsEndTheStructureWithTheirTexts) {
@@ -313,35 +267,51 @@ TEST_F(StructureTest, SchemaGapsEndTheStructureWithTheirTexts) {
             "Критическая ошибка: В структуре у справочника \"" + book->FCaption + "\" количество полей меньше двух");
 }
 
-// Two imports on one store file that both make a layer's first table of a caption: the one whose chosen
-// database table name the other took first, at any point before its own table was made, takes the next
-// free name and gets every field of its definition; the other's table stays as it was.
-TEST_F(StructureTest, ADatabaseTableNameTakenMeanwhileGivesWayToTheNextFreeOne) {
-  for (const int takeAt : {0, 1, 2}) {
-    SCOPED_TRACE(takeAt);
-    TearDown();
-    SetUp();
-    TRef<IKorvanLayer> layer = FindOrCreateLayer(*Importer, *Map(), "Зоны");
-    TRef<THostDb> other = THostDb::Open(FileName());
-    std::string taken;
-    const auto take = [&](const std::string& aName) {
-      taken = aName;
-      TRef<IKorvanSemDbTable> table = other->DbTables()->CreateTable(aName);
-      table->Fields()->AddField("Чужое", kftString, 10, 0, 0);
-      table->ApplyStructure();
-    };
-    TRef<IKorvanSemTables> tables = MakeRef<TNameTakingTables>(layer->SemTables(), take, takeAt);
-    EXPECT_EQ(FailureOf([&] {
-                FindOrCreateSemTable(*Importer, *tables, "Данные зоны", 0, "Zones");
-                EnsureZonesTable(*Importer, *layer);
-              }),
-              "");
-    EXPECT_EQ(taken, "Zones");
-    TRef<IKorvanSemTable> made = Table(*layer, "Данные зоны");
-    EXPECT_EQ(made->DbTableName(), "Zones1");
-    EXPECT_EQ(ColumnNames(*made), (std::vector<std::string>{"Description", "AccountNumber", "CadastralNumberBlock"}));
-    EXPECT_EQ(Query("SELECT group_concat(name) FROM pragma_table_info('Zones')"), "Чужое");
+// Another import prepares the same kind in the same map at each point of this one's preparation, on a
+// connection of its own: neither fails, and the map has one layer with one style and one table of the
+// caption, with every field, which both imports use. Each point takes a map of its own.
+TEST_F(StructureTest, AnotherImportPreparingTheSameKindMeanwhileFindsWhatThisOneMade) {
+  TRef<THostDb> otherDb = THostDb::Open(FileName());
+  TRef<IKorvanApplication> otherApp = MakeRef<THostApplication>(otherDb, Host.ProjectId);
+  TRef<TTableStructure> otherSchema = MakeRef<TTableStructure>(otherApp.Get());
+  otherSchema->Load(DataDir() + "Parvek.cfg");
+  TRef<TRunContext> otherContext = MakeRef<TRunContext>();
+  TTalmirImporter other(otherApp, otherSchema.Get(), otherContext.Get());
+  const std::vector<std::string> fields{"Description", "AccountNumber", "CadastralNumberBlock"};
+  int point = 0;
+  for (bool reached = true; reached && point < 2000;) {
+    ++point;
+    SCOPED_TRACE(point);
+    TRef<IKorvanMap> made = Db->GetArea(Host.AreaId)->Maps()->Add();
+    made->SetName("Карта " + std::to_string(point));
+    made->Save();
+    TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Db->GetMap(made->Id()));
+    TRef<IKorvanVectorMap> otherMap = KorvanCast<IKorvanVectorMap>(otherDb->GetMap(made->Id()));
+
+    TImportLayer mine, theirs;
+    TInterleaving meanwhile(*Db, point, *otherDb, [&] { theirs = PrepareImportLayer(other, *otherMap, ilkZones); });
+    EXPECT_EQ(FailureOf([&] { mine = PrepareImportLayer(*Importer, *map, ilkZones); }), "");
+    EXPECT_EQ(meanwhile.Finish(), "");
+    reached = meanwhile.Reached();
+
+    TRef<IKorvanLayers> layers = map->Layers();
+    ASSERT_EQ(layers->Count(), 1);
+    TRef<IKorvanLayer> layer = layers->Item(0);
+    EXPECT_EQ(StyleNames(*layer), std::vector<std::string>{"Зона"});
+    ASSERT_EQ(layer->SemTables()->Count(), 1);
+    TRef<IKorvanSemTable> table = layer->SemTables()->Item(0);
+    EXPECT_EQ(table->Name(), "Данные зоны");
+    EXPECT_EQ(ColumnNames(*table), fields);
+    EXPECT_EQ(FieldInfoNames(*table), fields);
+    ASSERT_TRUE(mine.Table);
+    EXPECT_EQ(mine.Table->Id(), table->Id());
+    if (reached) {
+      ASSERT_TRUE(theirs.Table);
+      EXPECT_EQ(theirs.Table->Id(), table->Id());
+    }
+    if (HasFailure()) break;
   }
+  EXPECT_GT(point, 20);
 }
 
 } // namespace

@@ -161,7 +161,7 @@ TEST_F(WriteBatchesTest, ASecondImportThatMayNotWaitWritesNothing) {
   Import(*first);
   EXPECT_NE(failure.find("Критическая ошибка: База данных недоступна для записи: "), std::string::npos)
       << failure;
-  EXPECT_NE(failure.find("database is locked"), std::string::npos) << failure;
+  EXPECT_NE(failure.find("база данных занята другой программой (database is locked"), std::string::npos) << failure;
   EXPECT_EQ(after, before);
   EXPECT_EQ(ParcelsAndKeys(), std::make_pair(3, 3));
 

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -290,4 +292,52 @@ void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights) {
   st.BindInt64(1, aRights);
   st.BindInt64(2, static_cast<int64_t>(key));
   st.Execute();
+}
+
+TInterleaving::TInterleaving(THostDb& aWatched, int anAt, THostDb& anOther, std::function<void()> anAct)
+    : FWatched(aWatched), FAt(anAt), FAct(std::move(anAct)) {
+  SetLockWait(anOther, [this, since = std::chrono::steady_clock::time_point()](int aTries) mutable {
+    const auto now = std::chrono::steady_clock::now();
+    if (aTries == 0) since = now;
+    {
+      std::lock_guard<std::mutex> guard(FLock);
+      FWaited = true;
+    }
+    FChanged.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return now - since < std::chrono::minutes(1);
+  });
+  sqlite3_trace_v2(FWatched.Sql().Handle(), SQLITE_TRACE_STMT, &TInterleaving::Traced, this);
+}
+
+TInterleaving::~TInterleaving() { Finish(); }
+
+int TInterleaving::Traced(unsigned, void* aSelf, void*, void*) {
+  auto& self = *static_cast<TInterleaving*>(aSelf);
+  if (++self.FCount == self.FAt) self.Begin();
+  return 0;
+}
+
+void TInterleaving::Begin() {
+  FReached = true;
+  FThread = std::thread([this] {
+    std::string failure;
+    try {
+      FAct();
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    std::lock_guard<std::mutex> guard(FLock);
+    FFailure = failure;
+    FEnded = true;
+    FChanged.notify_all();
+  });
+  std::unique_lock<std::mutex> guard(FLock);
+  FChanged.wait(guard, [this] { return FEnded || FWaited; });
+}
+
+std::string TInterleaving::Finish() {
+  sqlite3_trace_v2(FWatched.Sql().Handle(), 0, nullptr, nullptr);
+  if (FThread.joinable()) FThread.join();
+  return FFailure;
 }

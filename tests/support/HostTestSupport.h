@@ -2,9 +2,12 @@
 // Test support for code that talks to the host: a builder of a fresh host with one open project, and
 // wrappers around the host interfaces that count calls and inject failures.
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "platform/host/HostApplication.h"
 #include "platform/host/HostDb.h"
@@ -30,6 +33,43 @@ void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights);
 // try aWait is called with the number of tries made so far and answers whether to try again (in place of
 // the store's timeout).
 void SetLockWait(THostDb& aDb, std::function<bool(int aTries)> aWait);
+
+// Lets another connection act in the middle of what one connection does. Once the watched connection
+// begins its anAt-th statement (1-based, counted from construction), anAct runs on a thread of its own,
+// and the watched connection goes on as soon as anAct has ended or waits for a lock: whatever anAct can
+// do at that point, it does before the watched connection's next statement. The other connection waits
+// for locks for up to a minute.
+class TInterleaving {
+public:
+  TInterleaving(THostDb& aWatched, int anAt, THostDb& anOther, std::function<void()> anAct);
+  ~TInterleaving();
+  TInterleaving(const TInterleaving&) = delete;
+  TInterleaving& operator=(const TInterleaving&) = delete;
+
+  // Stops counting, lets anAct end and returns what it raised (the message); empty when it raised
+  // nothing or never ran.
+  std::string Finish();
+  // Whether the watched connection began the anAt-th statement, so that anAct ran.
+  bool Reached() const { return FReached; }
+  // Whether anAct had to wait for a lock.
+  bool OtherWaited() const { return FWaited; }
+
+private:
+  static int Traced(unsigned aType, void* aSelf, void* aStatement, void* aText);
+  void Begin();
+
+  THostDb& FWatched;
+  const int FAt;
+  int FCount = 0;
+  std::function<void()> FAct;
+  std::thread FThread;
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FReached = false;
+  bool FWaited = false;
+  bool FEnded = false;
+  std::string FFailure;
+};
 
 // What the spies of one application saw, and the failures they are to inject.
 class THostSpyLog : public TRefObject {

@@ -106,6 +106,8 @@ public:
   void SetLogonUserId(const std::string& anId);
   TRef<IKorvanTopoRelationManager> TopoRelations() override; // in HostTopology.cpp
   bool InTransaction() const { return !FTransactions.empty(); }
+  // Opened by OpenForViewing: nothing is written to the file.
+  bool ViewOnly() const { return FViewOnly; }
 
   // The GUID (any GUID text, stored braced in upper case; empty for none) and the identity of a system
   // object; raises when no system object has the id.

@@ -1063,7 +1063,7 @@ void THostMapObject::CommitDone() {
 
 THostMapObjects::THostMapObjects(TRef<THostDb> aDb) : FDb(std::move(aDb)), FLink(MakeRef<TCollectionLink>()) {
   FLink->Collection = this;
-  EnsureTopologyTables(FDb->Sql());
+  EnsureTopologyTables(*FDb);
 }
 
 THostMapObjects::~THostMapObjects() {

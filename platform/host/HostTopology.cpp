@@ -3,17 +3,33 @@
 #include "platform/host/HostDb.h"
 #include "platform/host/SqliteDb.h"
 
-void EnsureTopologyTables(TSqliteDb& aSql) {
+void EnsureTopologyTables(THostDb& aDb) {
+  TSqliteDb& sql = aDb.Sql();
   // Looked for first: even a CREATE that makes nothing waits for the write lock, which another
   // connection's import may hold for a while, and every map-object collection asks.
-  if (aSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
-                      "('korvan_topo_links', 'korvan_topo_relations')",
-                      0) == 2)
+  if (sql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
+                     "('korvan_topo_links', 'korvan_topo_relations')",
+                     0) == 2)
     return;
-  aSql.Exec("CREATE TABLE IF NOT EXISTS korvan_topo_links (object_id INTEGER NOT NULL, position INTEGER NOT NULL, "
-            "link_id TEXT NOT NULL, PRIMARY KEY (object_id, position))");
-  aSql.Exec("CREATE TABLE IF NOT EXISTS korvan_topo_relations (id INTEGER PRIMARY KEY, layer1_id INTEGER NOT NULL, "
-            "layer2_id INTEGER NOT NULL, reaction1 INTEGER NOT NULL, reaction2 INTEGER NOT NULL)");
+  const auto create = [&sql](const char* aPrefix) {
+    sql.Exec(std::string(aPrefix) + "korvan_topo_links (object_id INTEGER NOT NULL, position INTEGER NOT NULL, "
+                                    "link_id TEXT NOT NULL, PRIMARY KEY (object_id, position))");
+    sql.Exec(std::string(aPrefix) + "korvan_topo_relations (id INTEGER PRIMARY KEY, layer1_id INTEGER NOT NULL, "
+                                    "layer2_id INTEGER NOT NULL, reaction1 INTEGER NOT NULL, reaction2 INTEGER NOT NULL)");
+  };
+  if (!aDb.ViewOnly()) {
+    create("CREATE TABLE IF NOT EXISTS ");
+    return;
+  }
+  // A view refuses every statement that writes, its own temporary tables too, but for this moment.
+  sql.Exec("PRAGMA query_only = 0");
+  try {
+    create("CREATE TEMP TABLE IF NOT EXISTS ");
+  } catch (...) {
+    sql.Exec("PRAGMA query_only = 1");
+    throw;
+  }
+  sql.Exec("PRAGMA query_only = 1");
 }
 
 namespace {
@@ -99,7 +115,7 @@ private:
 
 class THostTopoRelationManager : public TRefObject, public IKorvanTopoRelationManager {
 public:
-  explicit THostTopoRelationManager(TRef<THostDb> aDb) : FDb(std::move(aDb)) { EnsureTopologyTables(FDb->Sql()); }
+  explicit THostTopoRelationManager(TRef<THostDb> aDb) : FDb(std::move(aDb)) { EnsureTopologyTables(*FDb); }
 
   TRef<IKorvanTopoRelationList> ForLayer(const TVariant& aLayerId) override {
     THostKey layer = NeedLayer(*FDb, aLayerId.AsString());

@@ -43,6 +43,7 @@ std::string SqliteProblemText(int aResultCode) {
   case SQLITE_NOTADB: return "файл повреждён или не является базой данных";
   case SQLITE_IOERR: return "ошибка чтения или записи файла";
   case SQLITE_CANTOPEN: return "файл не удаётся открыть";
+  case SQLITE_READONLY: return "файл базы данных открыт только для чтения";
   case SQLITE_FULL: return "на диске не осталось места";
   case SQLITE_CONSTRAINT: return "правило таблицы не допускает это значение";
   default: return {};

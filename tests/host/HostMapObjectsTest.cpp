@@ -627,4 +627,24 @@ TEST_F(HostMapObjects, TopologyRelationsNameTwoLayersAndTheirReactions) {
   EXPECT_HOST_ERROR(relation->SetReaction(roads->Id(), 0), "удалено");
 }
 
+// A store whose map objects were never taken has no tables of topology links; a view of it reads
+// objects and relations all the same, without trying to make them.
+TEST_F(HostMapObjects, AViewOfAStoreWithoutTopologyTablesReadsObjectsAndRelations) {
+  const std::string layerId = Layer->Id();
+  Host = TTestHost();
+  Db = nullptr;
+  Layer = nullptr;
+  const auto topologyTables = [this] {
+    return THostDb::Open(FileName())->Sql().QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'korvan_topo%'", -1);
+  };
+  ASSERT_EQ(topologyTables(), 0);
+  {
+    TRef<THostDb> view = THostDb::OpenForViewing(FileName());
+    TRef<IKorvanMapObjects> objects = view->MapObjects();
+    EXPECT_FALSE(objects->ObjectExists("000100000001"));
+    EXPECT_EQ(view->TopoRelations()->ForLayer(TVariant(layerId))->Count(), 0);
+  }
+  EXPECT_EQ(topologyTables(), 0);
+}
+
 } // namespace

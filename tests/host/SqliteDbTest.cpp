@@ -63,7 +63,8 @@ TEST_F(SqliteDb, ErrorsNameTheFile) {
   const std::string path = std::filesystem::absolute(FileName()).string();
   Db->Sql().Exec("PRAGMA query_only = 1");
   EXPECT_HOST_ERROR(Db->Sql().Exec("CREATE TABLE t (a)"),
-                    "Ошибка базы данных: attempt to write a readonly database (файл \"" + path + "\")");
+                    "Ошибка базы данных: файл базы данных открыт только для чтения (attempt to write a readonly database; "
+                    "файл \"" + path + "\")");
 
   const std::string text = FileName() + ".txt";
   std::ofstream(text) << std::string(4096, 'x');
@@ -134,7 +135,8 @@ TEST_F(SqliteDb, ProblemsAreNamedInRussianBeforeSqlitesText) {
   // Extended codes name the problem of their primary code.
   EXPECT_EQ(SqliteProblemText(SQLITE_IOERR_SHORT_READ), "ошибка чтения или записи файла");
   EXPECT_EQ(SqliteProblemText(SQLITE_BUSY_SNAPSHOT), "база данных занята другой программой");
-  EXPECT_EQ(SqliteProblemText(SQLITE_READONLY), "");
+  EXPECT_EQ(SqliteProblemText(SQLITE_READONLY_DBMOVED), "файл базы данных открыт только для чтения");
+  EXPECT_EQ(SqliteProblemText(SQLITE_ERROR), "");
 }
 
 TEST_F(SqliteDb, CreationIsExclusive) {

@@ -359,6 +359,39 @@ std::string ValuesOf(const TMIFObject& anObject) {
   return row;
 }
 
+// A row is counted as its lines are joined; where a later line changes how an earlier part of the row
+// reads, the row is counted again from there: a quoted value left open, a quote that a later one with an
+// odd count of quotes replaces as the closing one, a run of quotes that the repair lengthens once a later
+// line makes the count of quotes odd. The repair also finds a run whose second delimiter is the backslash
+// two lines are joined with.
+TEST(MIFMIDParser, ARowIsCountedAgainWhereALaterLineChangesIt) {
+  struct TCase {
+    const char* Name;
+    std::string Delimiter;
+    int Columns;
+    std::string Mid;
+    std::vector<std::string> Rows; // the values of each row, joined with '|'
+  } cases[] = {
+      {"a quoted value left open", ",", 2, "\"x\n,a\nb\",y\n2,z\n", {"x\r,a\rb|y", "2|z"}},
+      {"an odd count of quotes later", ",", 3, "\"a\"\",b\nc\",d\ne\n1,2,3\n", {"a\",b\rc|d\re\r1|2"}},
+      {"a repair a later line brings",
+       ",",
+       3,
+       "\",\",b\n\"\"\"\nc,d\n1,2,3\n",
+       {",\"|b\r\"\"\"\rc|d", "1|2|3"}},
+      {"a repair over the join", "\\", 2, "\"\"\"\"a\\\"\nb\n1\\2\n", {"\"\"a\\\"|nb", "1|2"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TParserFixture f(MifWithColumns(c.Delimiter, c.Columns, 2), &c.Mid);
+    std::vector<std::string> rows;
+    TMIFObject o;
+    while (rows.size() < c.Rows.size() && f.Parser->LoadObject(o))
+      rows.push_back(ValuesOf(o));
+    EXPECT_EQ(rows, c.Rows);
+  }
+}
+
 // The quote repair at the bound of a row: a row the repair takes to exactly 262,144 bytes is read, one
 // byte more is refused. Two runs of one quote each, side by side, are both repaired.
 TEST(MIFMIDParser, TheQuoteRepairReadsARowUpToTheBoundOfARow) {

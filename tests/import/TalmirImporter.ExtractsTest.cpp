@@ -24,6 +24,15 @@ protected:
     TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + aName);
     return TRef<T>(&dynamic_cast<T&>(*file));
   }
+  // A building or construction file imported while objects without geometry are ignored: its number is
+  // listed; its object.
+  TRef<IKorvanMapObject> ImportIgnoring(TTalmirFile& aFile, const std::string& aNumber, bool anUpdate) {
+    AllKinds(anUpdate);
+    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
+    Import(aFile);
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{aNumber});
+    return ObjectOf(kRealty, kRealtyTable, "CadastralNumber", aNumber);
+  }
 };
 
 TEST_F(ExtractImportTest, EveryExtractGivesItsOneObjectAndAnUpdateKeepsIt) {
@@ -68,11 +77,7 @@ TEST_F(ExtractImportTest, AnEmptyContourIsSkippedAndListedWhenIgnoringTheObjectK
       Load<TExtractAboutPropertyConstructionFile>("ExtractAboutPropertyConstruction.xml");
   const std::string number = file->FConstructionRecord->FObjectCommonData->FCommonData->FCadNumber;
   file->FConstructionRecord->FContours.Items(0)->FEntitySpatial->FSpatialsElements.Clear();
-  AllKinds();
-  Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
-  Import(*file);
-  EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{number});
-  TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", number);
+  TRef<IKorvanMapObject> object = ImportIgnoring(*file, number, false);
   ASSERT_TRUE(object);
   EXPECT_EQ(object->Shapes()->Count(), 1);
   EXPECT_NE(ValueText(*object, kRealtyTable, "CadastralNumberBlock"), "<null>");
@@ -103,11 +108,7 @@ TEST_F(ExtractImportTest, AnObjectWithoutAnyGeometryIsLeftUntouchedWhenIgnoring)
     else if (auto* construction = dynamic_cast<TExtractAboutPropertyConstructionFile*>(file.Get()))
       emptyContours(*construction->FConstructionRecord,
                     *construction->FConstructionRecord->FObjectCommonData->FCommonData);
-    AllKinds(true);
-    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
-    Import(*file);
-    EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{number});
-    TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", number);
+    TRef<IKorvanMapObject> object = ImportIgnoring(*file, number, true);
     ASSERT_TRUE(object);
     EXPECT_EQ(object->Shapes()->Count(), 2);
   }

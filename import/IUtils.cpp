@@ -170,12 +170,29 @@ void ExtractQuotedValue(std::string_view aText, std::string_view aDelimiter, std
 }
 
 TQuotedValueReader::TQuotedValueReader(std::string_view aText, std::string_view aDelimiter)
-    : FText(aText), FDelimiter(aDelimiter) {
-  for (size_t at = FText.find('"'); at != std::string_view::npos; at = FText.find('"', at + 1)) {
+    : FText(aText), FDelimiter(aDelimiter),
+      FQuotesOnly(!aDelimiter.empty() && aDelimiter.find_first_not_of('"') == std::string_view::npos) {
+  IndexFrom(0);
+}
+
+void TQuotedValueReader::IndexFrom(size_t aPos) {
+  for (size_t at = FText.find('"', aPos); at != std::string_view::npos; at = FText.find('"', at + 1)) {
     if (!FDelimiter.empty() && FText.compare(at + 1, FDelimiter.size(), FDelimiter) == 0)
       FClosings[FQuotes.size() % 2].push_back(FQuotes.size());
     FQuotes.push_back(at);
   }
+}
+
+void TQuotedValueReader::Reindex(std::string_view aText, size_t aFrom) {
+  FText = aText;
+  // A quote whose delimiter would reach aFrom may be followed by the delimiter now or no longer.
+  const size_t from = aFrom > FDelimiter.size() ? aFrom - FDelimiter.size() : 0;
+  while (!FQuotes.empty() && FQuotes.back() >= from)
+    FQuotes.pop_back();
+  for (std::vector<size_t>& closings : FClosings)
+    while (!closings.empty() && closings.back() >= FQuotes.size())
+      closings.pop_back();
+  IndexFrom(from);
 }
 
 size_t TQuotedValueReader::SkipBlanks(size_t aPos) const {
@@ -186,20 +203,45 @@ size_t TQuotedValueReader::SkipBlanks(size_t aPos) const {
   return aPos;
 }
 
-size_t TQuotedValueReader::Closing(size_t aPos) const {
+size_t TQuotedValueReader::Closing(size_t aPos, TClosingKind& aKind, int& aList, size_t& aFrom) const {
   // The quotes before aPos: the count from aPos to a quote of index i, inclusive, is i + 1 - before.
   const size_t before = static_cast<size_t>(std::lower_bound(FQuotes.begin(), FQuotes.end(), aPos) - FQuotes.begin());
   const auto firstFrom = [before](const std::vector<size_t>& aList) {
     const auto it = std::lower_bound(aList.begin(), aList.end(), before);
     return it == aList.end() ? std::string::npos : *it;
   };
+  aList = static_cast<int>(before % 2);
+  aFrom = before;
   // The first quote before the delimiter with an odd count so far, else the first before the delimiter.
-  size_t index = firstFrom(FClosings[before % 2]);
-  if (index == std::string::npos) index = std::min(firstFrom(FClosings[0]), firstFrom(FClosings[1]));
+  size_t index = firstFrom(FClosings[aList]);
+  aKind = ckOddCount;
+  if (index == std::string::npos) {
+    index = firstFrom(FClosings[1 - aList]);
+    aKind = ckFirstBeforeDelimiter;
+  }
   if (index != std::string::npos) return FQuotes[index];
   // The last value of a row, or one followed by something other than the delimiter (reported below).
-  if (!FQuotes.empty() && FQuotes.back() >= aPos) return FQuotes.back();
+  if (!FQuotes.empty() && FQuotes.back() >= aPos) {
+    aKind = ckLastQuote;
+    return FQuotes.back();
+  }
+  aKind = ckEnd;
   return aPos < FText.size() ? FText.size() - 1 : aPos;
+}
+
+size_t TQuotedValueReader::DoubledQuotes(size_t aPos) const {
+  if (!FQuotesOnly || aPos >= FText.size() || FText[aPos] != '"') return 0;
+  // A quote is followed by the delimiter while d quotes of the run follow it.
+  const size_t run = std::min(FText.find_first_not_of('"', aPos), FText.size()) - aPos;
+  const size_t d = FDelimiter.size();
+  return run > d ? (run - d - 1) / 2 + 1 : 0;
+}
+
+size_t TQuotedValueReader::Closing(size_t aPos) const {
+  TClosingKind kind;
+  int list;
+  size_t from;
+  return Closing(aPos, kind, list, from);
 }
 
 size_t TQuotedValueReader::Extract(size_t aStart, std::string& aValue) const {
@@ -207,13 +249,18 @@ size_t TQuotedValueReader::Extract(size_t aStart, std::string& aValue) const {
   if (pos >= FText.size() || FText[pos] != '"')
     throw EMifMidError("Неправильный формат строки. Не найдены открывающие кавычки.");
   aValue.assign(1, '"');
-  for (;;) {
-    ++pos;
+  for (++pos;;) {
+    if (const size_t pairs = DoubledQuotes(pos)) {
+      aValue.append(pairs, '"');
+      pos += 2 * pairs;
+      continue;
+    }
     const size_t closing = Closing(pos);
     aValue.append(FText, pos, closing - pos);
     pos = std::min(closing + 1, FText.size());
     if (pos >= FText.size() || FText[pos] != '"') break;
     aValue += '"';
+    ++pos;
   }
   aValue += '"';
   pos = SkipBlanks(pos);

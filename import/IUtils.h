@@ -74,24 +74,48 @@ void ExtractQuotedValue(std::string_view aText, std::string_view aDelimiter, std
 
 // Takes double-quoted values one after another from one text trimmed as by TrimExceptDelimiter, as
 // ExtractQuotedValue takes them, from an index of the text's quotes made once: the values of a row are
-// taken without copying the rest of the row or searching it again for each value.
+// taken without copying the rest of the row or searching it again for each value. A text that grows, or
+// changes from some place on, is indexed again from that place only (Reindex).
 class TQuotedValueReader {
 public:
+  // How the closing quote of a value part was found: ckOddCount, the first quote before the delimiter
+  // with an odd count of quotes from the part's start (what follows it cannot change that);
+  // ckFirstBeforeDelimiter, the first quote before the delimiter, the list searched first having none;
+  // ckLastQuote and ckEnd, the last quote or the end of the text, no quote standing before the delimiter.
+  enum TClosingKind { ckOddCount, ckFirstBeforeDelimiter, ckLastQuote, ckEnd };
+
   // aText and aDelimiter must outlive the reader.
   TQuotedValueReader(std::string_view aText, std::string_view aDelimiter);
+  // The text is now aText, the same as before up to aFrom: the quotes from there on are indexed again.
+  void Reindex(std::string_view aText, size_t aFrom);
   // The value that begins (after blanks) at aStart into aValue; returns where the text after its
   // delimiter begins (after blanks), the text's size when nothing follows the value.
   size_t Extract(size_t aStart, std::string& aValue) const;
+  // The closing quote of a value part that begins at aPos, with how it was found; for ckOddCount and
+  // ckFirstBeforeDelimiter, aList is the list of quotes before the delimiter that was searched first
+  // (0 or 1) and aFrom the index of the first quote at or after aPos.
+  size_t Closing(size_t aPos, TClosingKind& aKind, int& aList, size_t& aFrom) const;
+  // With a delimiter of quotes only, a part that begins with a run of quotes: each quote of the run with
+  // the delimiter after it closes the part and the quote after that doubles it, so the part goes on. How
+  // many such doubled quotes the run holds from aPos on (0 for any other part): they are taken at once,
+  // not one closing at a time.
+  size_t DoubledQuotes(size_t aPos) const;
+  size_t QuoteCount() const { return FQuotes.size(); }
+  // Whether a list of quotes before the delimiter names a quote of index anIndex or above.
+  bool ListReaches(int aList, size_t anIndex) const {
+    return !FClosings[aList].empty() && FClosings[aList].back() >= anIndex;
+  }
+  size_t SkipBlanks(size_t aPos) const;
 
 private:
   std::string_view FText;
   std::string_view FDelimiter;
+  bool FQuotesOnly;
   std::vector<size_t> FQuotes; // positions of the double quotes
   // Indexes into FQuotes of the quotes followed by the delimiter, by the parity of the index.
   std::vector<size_t> FClosings[2];
 
-  size_t SkipBlanks(size_t aPos) const;
-  // The closing quote of a value part that begins at aPos.
+  void IndexFrom(size_t aPos);
   size_t Closing(size_t aPos) const;
 };
 // Non-overlapping occurrences of aPart in aText; 0 for an empty aPart.

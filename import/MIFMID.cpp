@@ -4,7 +4,6 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
-#include <optional>
 #include <unordered_map>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
@@ -19,8 +18,6 @@ constexpr int kMifBufferSize = 102400;
 // A MID row goes on over the next line while it has fewer values than columns. A text value holds at
 // most 254 characters, so even one written a character a line spans fewer lines than this, and a row of
 // 250 such values fewer bytes (the bound of one line); a row still short beyond either never completes.
-// The bounds also keep the recount of a growing row's values (from its start, at each line) from growing
-// costly.
 constexpr int kMidRowMaxLines = 256;
 constexpr size_t kMidRowMaxSize = kMifMidMaxLineSize;
 
@@ -129,57 +126,189 @@ std::string_view TrimmedView(std::string_view aText, std::string_view aDelimiter
 
 // The values of a MID row taken one by one from its start: a value in double quotes as
 // ExtractQuotedValue takes it (outer quotes removed, doubled quotes made single), any other up to the
-// next delimiter. The row is neither copied nor searched again for each value.
+// next delimiter. The row is neither copied nor searched again for each value. A row is joined from
+// trimmed lines, so only its start (a text given before its first line) may hold blanks to pass over.
+// aQuotes indexes aText.
 class TMidValues {
 public:
-  TMidValues(std::string_view aText, const std::string& aDelimiter)
-      : FDelimiter(aDelimiter), FText(TrimmedView(aText, aDelimiter)), FRest(FText) {}
+  TMidValues(std::string_view aText, const std::string& aDelimiter, const TQuotedValueReader& aQuotes)
+      : FDelimiter(aDelimiter), FText(aText), FQuotes(aQuotes), FPos(aQuotes.SkipBlanks(0)) {}
 
-  bool AtEnd() const { return FRest.empty(); }
-  // The next value into aValue; with null, only passed over (as the count of the values does).
-  void Take(std::string* aValue) {
-    if (!FRest.empty() && FRest[0] == '"') {
-      if (!FQuoted) FQuoted.emplace(FText, FDelimiter);
+  void Take(std::string& aValue) {
+    if (FPos < FText.size() && FText[FPos] == '"') {
       std::string value;
-      FRest = FText.substr(FQuoted->Extract(FText.size() - FRest.size(), value));
-      if (aValue) *aValue = UndoubleChar(DeflateString(value), U'"');
+      FPos = FQuotes.Extract(FPos, value);
+      aValue = UndoubleChar(DeflateString(value), U'"');
       return;
     }
-    const size_t at = FDelimiter.empty() ? std::string_view::npos : FRest.find(FDelimiter);
-    if (aValue) *aValue = TrimmedView(FRest.substr(0, at), FDelimiter);
-    FRest = at == std::string_view::npos ? std::string_view()
-                                         : TrimmedView(FRest.substr(at + FDelimiter.size()), FDelimiter);
+    const std::string_view rest = FText.substr(std::min(FPos, FText.size()));
+    const size_t at = FDelimiter.empty() ? std::string_view::npos : rest.find(FDelimiter);
+    aValue = TrimmedView(rest.substr(0, at), FDelimiter);
+    FPos = at == std::string_view::npos ? FText.size() : FQuotes.SkipBlanks(FPos + at + FDelimiter.size());
   }
 
 private:
   const std::string& FDelimiter;
   std::string_view FText;
-  std::string_view FRest; // the end of FText
-  std::optional<TQuotedValueReader> FQuoted;
+  const TQuotedValueReader& FQuotes;
+  size_t FPos; // where the next value begins
 };
 
-// The values a row text holds, counted up to aColumns; a text ending with the delimiter holds one more.
-size_t CountMidValues(std::string_view aText, const std::string& aDelimiter, size_t aColumns) {
-  TMidValues values(aText, aDelimiter);
-  size_t count = 0;
-  while (!values.AtEnd() && count < aColumns) {
-    values.Take(nullptr);
-    ++count;
+// The values of a MID row counted as its lines are joined, up to the columns, as TMidValues takes them;
+// a text ending with the delimiter holds one more. The count goes in steps (an unquoted value, the start
+// of a quoted one, one closing quote of a quoted one), each kept with what the steps up to it read: the
+// text before a place, or the end of the text, or the absence of quotes before the delimiter from some
+// quote on. When the row grows by a line, or the quote repair changes it from some place on, the count
+// goes on from the last step that the change leaves as it was, not from the row's start.
+class TMidRowCount {
+public:
+  TMidRowCount(const std::string& aDelimiter, size_t aColumns)
+      : FDelimiter(aDelimiter), FColumns(aColumns), FQuotes(std::string_view(), aDelimiter) {}
+
+  // The row is now aText, the same as before up to aFrom.
+  void Changed(std::string_view aText, size_t aFrom) {
+    FText = aText;
+    FQuotes.Reindex(aText, aFrom);
+    while (!FSteps.empty() && !StillHolds(FSteps.back(), aFrom))
+      FSteps.pop_back();
   }
-  if (!aDelimiter.empty() && aText.ends_with(aDelimiter)) ++count;
-  return count;
+  size_t QuoteCount() const { return FQuotes.QuoteCount(); }
+  // The index of the row's quotes.
+  const TQuotedValueReader& Quotes() const { return FQuotes; }
+  // Raises what taking the values raises.
+  size_t Count() {
+    TStep step = FSteps.empty() ? TStep{} : FSteps.back();
+    if (FSteps.empty()) step.Pos = FQuotes.SkipBlanks(0);
+    while (step.InQuoted || (step.Pos < FText.size() && step.Count < FColumns)) {
+      if (step.InQuoted)
+        QuotedStep(step);
+      else
+        ValueStep(step);
+      FSteps.push_back(step);
+    }
+    return step.Count + (!FDelimiter.empty() && FText.ends_with(FDelimiter) ? 1 : 0);
+  }
+
+private:
+  static constexpr size_t kNone = std::string::npos;
+  // The place reached and what the steps up to it read: the text before Horizon; the end of the text
+  // (AtEnd); for each list of quotes before the delimiter, that it names no quote from index Absent on.
+  struct TStep {
+    size_t Count = 0;
+    size_t Pos = 0; // where the next value begins, or within a quoted value where its next part begins
+    bool InQuoted = false;
+    size_t Horizon = 0;
+    bool AtEnd = false;
+    size_t Absent[2] = {kNone, kNone};
+  };
+
+  const std::string& FDelimiter;
+  size_t FColumns;
+  std::string_view FText;
+  TQuotedValueReader FQuotes;
+  std::vector<TStep> FSteps;
+
+  bool StillHolds(const TStep& aStep, size_t aFrom) const {
+    if (aStep.AtEnd || aStep.Horizon > aFrom) return false;
+    for (int list : {0, 1})
+      if (aStep.Absent[list] != kNone && FQuotes.ListReaches(list, aStep.Absent[list])) return false;
+    return true;
+  }
+  // The text is read up to aPos (exclusive); a place at or beyond its end reads the end.
+  void Reads(TStep& aStep, size_t aPos) const {
+    if (aPos > FText.size()) aStep.AtEnd = true;
+    aStep.Horizon = std::max(aStep.Horizon, std::min(aPos, FText.size()));
+  }
+  // Blanks from aPos on passed over; where the next character is.
+  size_t PastBlanks(TStep& aStep, size_t aPos) const {
+    const size_t pos = FQuotes.SkipBlanks(aPos);
+    Reads(aStep, pos + 1);
+    return pos;
+  }
+  void ValueStep(TStep& aStep) const {
+    if (FText[aStep.Pos] == '"') {
+      Reads(aStep, aStep.Pos + 1);
+      ++aStep.Pos;
+      aStep.InQuoted = true;
+      return;
+    }
+    const size_t at = FDelimiter.empty() ? kNone : FText.find(FDelimiter, aStep.Pos);
+    ++aStep.Count;
+    if (at == kNone) {
+      aStep.AtEnd = true;
+      aStep.Pos = FText.size();
+      return;
+    }
+    Reads(aStep, at + FDelimiter.size());
+    aStep.Pos = PastBlanks(aStep, at + FDelimiter.size());
+  }
+  // One part of a quoted value up to its closing quote, or its doubled quotes, as
+  // TQuotedValueReader::Extract takes them.
+  void QuotedStep(TStep& aStep) const {
+    size_t pos = aStep.Pos;
+    if (const size_t pairs = FQuotes.DoubledQuotes(pos)) {
+      // Read up to the end of the run.
+      Reads(aStep, std::min(FText.find_first_not_of('"', pos), FText.size()) + 1);
+      aStep.Pos = pos + 2 * pairs;
+      return;
+    }
+    TQuotedValueReader::TClosingKind kind;
+    int list;
+    size_t from;
+    const size_t closing = FQuotes.Closing(pos, kind, list, from);
+    if (kind == TQuotedValueReader::ckLastQuote || kind == TQuotedValueReader::ckEnd) aStep.AtEnd = true;
+    if (kind == TQuotedValueReader::ckFirstBeforeDelimiter)
+      aStep.Absent[list] = std::min(aStep.Absent[list], from);
+    Reads(aStep, closing + 1 + FDelimiter.size());
+    pos = std::min(closing + 1, FText.size());
+    Reads(aStep, pos + 1);
+    if (pos < FText.size() && FText[pos] == '"') {
+      aStep.Pos = pos + 1;
+      return;
+    }
+    // The value ends: the delimiter follows it, or the text ends.
+    aStep.InQuoted = false;
+    ++aStep.Count;
+    pos = PastBlanks(aStep, pos);
+    if (pos >= FText.size()) {
+      aStep.Pos = FText.size();
+      return;
+    }
+    if (FDelimiter.empty() || FText.compare(pos, FDelimiter.size(), FDelimiter) != 0)
+      throw EMifMidError("Не найден разделитель значений.");
+    Reads(aStep, pos + FDelimiter.size());
+    aStep.Pos = PastBlanks(aStep, pos + FDelimiter.size());
+  }
+};
+
+// Where the first match of the quote repair (below) may begin in aText, when the text before aCleanTo held
+// none: one that takes in a character from aCleanTo on. A run of quotes never goes on over the place two
+// lines are joined at (a backslash and n): with a delimiter of quotes only, whose matches lie within one
+// run, that is aCleanTo itself; with another, a match whose second delimiter reaches aCleanTo begins
+// before the run of quotes that ends at that delimiter.
+size_t RepairScanStart(const std::string& aText, const std::string& aDelimiter, size_t aCleanTo) {
+  const size_t leading = aDelimiter.find_first_not_of('"');
+  if (leading == std::string::npos || aCleanTo == 0) return aCleanTo;
+  const size_t trailing = aDelimiter.find_last_not_of('"');
+  const size_t core = trailing + 1 - leading, t = aDelimiter.size() - 1 - trailing;
+  size_t at = aCleanTo > core + t ? aCleanTo - core - t : 0;
+  while (at > 0 && aText[at - 1] == '"')
+    --at;
+  return at > core + leading ? at - core - leading : 0;
 }
 
-// With an odd number of double quotes and a run of three, every delimiter, k quotes and delimiter (k
-// from that number down in steps of 2) gets one quote more after its first delimiter; for each k the
-// search goes on after the closing delimiter of the run it changed. False, and the text unchanged, when
-// the text would grow beyond aLimit bytes.
+// For a text of aQuotes double quotes, an odd number, holding a run of three: every delimiter, k quotes
+// and delimiter (k from aQuotes down in steps of 2) gets one quote more after its first delimiter; for
+// each k the search goes on after the closing delimiter of the run it changed. No match begins before
+// aFrom. aChangedFrom: where the text first differs, npos when the repair changed nothing (then the text
+// held no match). False, and the text unchanged, when the text would grow beyond aLimit bytes.
 //
 // The repair is made in one pass, not one per k: a run changed for one k holds an even number of quotes
 // and never matches another, and it does not change which runs the other k match.
-bool RepairQuoteRuns(std::string& aText, const std::string& aDelimiter, size_t aLimit) {
-  const size_t quotes = static_cast<size_t>(std::count(aText.begin(), aText.end(), '"'));
-  if (quotes % 2 == 0 || aText.find("\"\"\"") == std::string::npos) return true;
+bool RepairQuoteRuns(std::string& aText, const std::string& aDelimiter, size_t aLimit, size_t aQuotes,
+                     size_t aFrom, size_t& aChangedFrom) {
+  const size_t quotes = aQuotes;
+  aChangedFrom = std::string::npos;
   const size_t leading = aDelimiter.find_first_not_of('"');
   if (leading == std::string::npos) {
     // A delimiter of quotes only (d of them): a match lies inside one run of quotes. In a run of L quotes
@@ -187,7 +316,7 @@ bool RepairQuoteRuns(std::string& aText, const std::string& aDelimiter, size_t a
     const size_t d = aDelimiter.size();
     std::vector<std::pair<size_t, size_t>> runs; // start and repaired length of each run of quotes
     size_t size = aText.size();
-    for (size_t at = aText.find('"'); at != std::string::npos;) {
+    for (size_t at = aText.find('"', aFrom); at != std::string::npos;) {
       const size_t end = std::min(aText.find_first_not_of('"', at), aText.size());
       size_t length = end - at;
       if (length > 2 * d) {
@@ -198,6 +327,7 @@ bool RepairQuoteRuns(std::string& aText, const std::string& aDelimiter, size_t a
           if (size + length - (end - at) > aLimit) return false;
         }
       }
+      if (length != end - at) aChangedFrom = std::min(aChangedFrom, end);
       size += length - (end - at);
       runs.emplace_back(at, length);
       at = aText.find('"', end);
@@ -227,7 +357,7 @@ bool RepairQuoteRuns(std::string& aText, const std::string& aDelimiter, size_t a
   };
   std::vector<size_t> inserts;
   std::unordered_map<size_t, size_t> changedEnds; // per k, where the last match it changed ends
-  for (size_t at = aText.find(core); at != std::string::npos; at = aText.find(core, at + 1)) {
+  for (size_t at = aText.find(core, aFrom); at != std::string::npos; at = aText.find(core, at + 1)) {
     const size_t gap = at + core.size();
     const size_t next = std::min(aText.find_first_not_of('"', gap), aText.size());
     if (next - gap <= t + l || aText.compare(next, core.size(), core) != 0) continue;
@@ -240,6 +370,7 @@ bool RepairQuoteRuns(std::string& aText, const std::string& aDelimiter, size_t a
   }
   if (inserts.empty()) return true;
   if (aText.size() + inserts.size() > aLimit) return false;
+  aChangedFrom = inserts.front();
   std::string result;
   result.reserve(aText.size() + inserts.size());
   size_t copied = 0;
@@ -765,7 +896,14 @@ void TMIFMIDParser::LoadMIDObject(TMIFObject& anObject, const std::string& aPrev
   };
   std::string text = aPrevLine;
   size_t delimiters = delimitersIn(text);
-  bool quoted = text.find('"') != std::string::npos;
+  // What the quote repair asks of the text is kept as the lines are joined, not looked for in the whole
+  // row again at each line: its quotes, counted by the count of the values, and a run of three (which,
+  // once there, stays: the repair only lengthens runs).
+  TMidRowCount count(delimiter, columns);
+  count.Changed(text, 0);
+  bool tripleQuote = text.find("\"\"\"") != std::string::npos;
+  // The text before it held no match of the repair when the repair last changed nothing.
+  size_t repairClean = 0;
   const int firstLineNo = FMIDFile->LineNo();
   const auto tooLong = [&] {
     return EMifMidError(Format("Строка %d файла MID не закончена и на %d байтах: значений в ней меньше, "
@@ -779,6 +917,7 @@ void TMIFMIDParser::LoadMIDObject(TMIFObject& anObject, const std::string& aPrev
       if (text.empty()) return;
       break;
     }
+    const size_t joinedAt = text.size();
     if (!text.empty()) {
       if (lines > kMidRowMaxLines)
         throw EMifMidError(Format("Строка %d файла MID не закончена и через %d строк: значений в ней меньше, "
@@ -790,15 +929,23 @@ void TMIFMIDParser::LoadMIDObject(TMIFObject& anObject, const std::string& aPrev
     }
     text += line;
     delimiters += delimitersIn(line);
-    quoted = quoted || line.find('"') != std::string::npos;
-    if (quoted && !RepairQuoteRuns(text, delimiter, kMidRowMaxSize)) throw tooLong();
-    if (!quoted && oneCharDelimiter && delimiters + 1 < columns) continue;
-    if (CountMidValues(text, delimiter, columns) >= columns) break;
+    count.Changed(text, joinedAt);
+    tripleQuote = tripleQuote || line.find("\"\"\"") != std::string::npos;
+    if (tripleQuote && count.QuoteCount() % 2 == 1) {
+      size_t changedFrom;
+      if (!RepairQuoteRuns(text, delimiter, kMidRowMaxSize, count.QuoteCount(),
+                           RepairScanStart(text, delimiter, repairClean), changedFrom))
+        throw tooLong();
+      if (changedFrom != std::string::npos) count.Changed(text, changedFrom);
+      repairClean = changedFrom == std::string::npos ? text.size() : 0;
+    }
+    if (count.QuoteCount() == 0 && oneCharDelimiter && delimiters + 1 < columns) continue;
+    if (count.Count() >= columns) break;
   }
-  TMidValues values(text, delimiter);
+  TMidValues values(text, delimiter, count.Quotes());
   std::string value;
   for (const std::string& column : FMifColumns) {
-    values.Take(&value);
+    values.Take(value);
     anObject.Semantics.push_back(column + "=" + WithLineBreaks(value));
   }
 }

@@ -73,6 +73,11 @@ void ImportRealtyRecord(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, con
   }
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
+  if (!object) {
+    anImporter.CheckStopped();
+    anImporter.CommitChanges();
+    return;
+  }
   for (const TContour* contour : toWrite) {
     TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
     if (contour->Count() > 0)
@@ -152,6 +157,11 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
   }
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, number, kKeyCadastralNumber);
+  if (!object) {
+    anImporter.CommitChanges();
+    anImporter.CheckStopped();
+    return;
+  }
   const std::string& style = layer.StyleIds[0];
   const auto caption = [&](const TContour& aContour) {
     AddCadNumberCaption(anImporter, *object, aContour, layer.StyleIds[2], layer.StyleIds[1]);

@@ -34,7 +34,8 @@ const TEntitySpatial& OrEmpty(const TEntitySpatial* aContour) {
 
 // One object of a plot keyed aKey: one shape of the style with the contour (the origin for a contour
 // without parts) and its caption. Nil when the contour has no parts and objects without geometry are
-// ignored: the key is listed and nothing is touched.
+// ignored (the key is listed), or when the object is not to be written (PrepareMapObject): nothing is
+// touched.
 TRef<IKorvanMapObject> WritePlotObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
                                        const TEntitySpatial& aContour, const std::string& aKey,
                                        TPlotStyle aStyle) {
@@ -45,6 +46,7 @@ TRef<IKorvanMapObject> WritePlotObject(TTalmirImporter& anImporter, const TImpor
   }
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, aKey, kKeyCadastralNumber);
+  if (!object) return nullptr;
   TRef<IKorvanContour> shape = object->Shapes()->Add(-1, aLayer.StyleIds[aStyle])->Contour();
   if (aContour.Count() > 0)
     WriteGeometry(anImporter, aKey, aContour, *shape);

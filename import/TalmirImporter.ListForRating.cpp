@@ -130,6 +130,7 @@ void ImportLfrRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLay
   }
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, number, kKeyCadastralNumber);
+  if (!object) return;
   if (!hasGeometry) {
     AddOriginVertex(*object->Shapes()->Add(-1, aLayer.StyleIds[0])->Contour());
   } else {

@@ -200,6 +200,14 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField) {
   if (!anImporter.ImportSettings().FUpdateExistsObjects) return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
+  // A key its field cannot hold is stored by no object: the object would be found by no later import and
+  // added again by each.
+  if (int32_t limit = 0; !FitsSemField(anImporter, aTableCaption, aKeyField, aKey, limit)) {
+    anImporter.AddError(Format("Объект \"%s\": ключ длиннее поля \"%s\" (%d символов) в таблице \"%s\". В режиме "
+                               "обновления объект не записан: ни один следующий импорт не нашёл бы его по ключу",
+                               {TrimText(aKey), aKeyField, limit, aTableCaption}));
+    return nullptr;
+  }
   TObjectOrigin origin;
   TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
   if (origin == ooExisting) object->Shapes()->Clear();

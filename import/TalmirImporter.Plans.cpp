@@ -82,6 +82,7 @@ void ImportBlockObject(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, cons
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkCadastralBlocks);
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, number, kKeyCadastralNumber);
+  if (!object) return;
   TRef<IKorvanContour> contour = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
   if (hasGeometry)
     WriteGeometry(anImporter, number, *spatial, *contour);
@@ -112,7 +113,8 @@ std::vector<const TEntitySpatial*> ContoursToWrite(TTalmirImporter& anImporter,
   return result;
 }
 
-// Writes one bound or zone; nil when, ignoring objects without geometry, no contour is left to write.
+// Writes one bound or zone; nil when, ignoring objects without geometry, no contour is left to write, or
+// when the object is not to be written (PrepareMapObject).
 TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImportLayer& aLayer,
                                       const TCadastralBlock& aBlock, const std::string& anAccountNumber,
                                       const TEntitySpatialList& aContours, bool aSkipEmptyWhenIgnoring) {
@@ -121,6 +123,7 @@ TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImport
   if (contours.empty() && Settings(anImporter).FIgnoreObjectsWithoutGeometry) return nullptr;
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, anAccountNumber, kKeyAccountNumber);
+  if (!object) return nullptr;
   for (const TEntitySpatial* contour : contours) {
     TRef<IKorvanContour> shape = object->Shapes()->Add(-1, aLayer.StyleIds[0])->Contour();
     if (contour->Count() > 0)
@@ -218,6 +221,7 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
       return;
     }
     TRef<IKorvanMapObject> item = object(number);
+    if (!item) return;
     AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber,
                         *item->Shapes()->Add(-1, parcelStyle)->Contour());
     WriteKptParcelValues(anImporter, *item, aBlock, aParcel, number);
@@ -239,9 +243,11 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
         anImporter.AddObjectWithoutGeometry(key);
         continue;
       }
-      TRef<IKorvanMapObject>& item = objects[key];
-      const bool first = !item;
+      // A key whose object is not to be written stays in the map as nil: its other contours write nothing.
+      const auto [entry, first] = objects.try_emplace(key);
+      TRef<IKorvanMapObject>& item = entry->second;
       if (first) item = object(key);
+      if (!item) continue;
       writeContour(*item, key, contour);
       if (first) WriteKptParcelValues(anImporter, *item, aBlock, aParcel, key);
       anImporter.CheckStopped();
@@ -254,6 +260,7 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
     return;
   }
   TRef<IKorvanMapObject> item = object(number);
+  if (!item) return;
   for (int32_t c = 0; c < aContours.Count(); ++c) {
     const TEntitySpatial& contour = *aContours.Items(c);
     if (contour.Count() > 0 || !ignore) writeContour(*item, number, contour);
@@ -315,6 +322,7 @@ void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
   }
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, number, kKeyCadastralNumber);
+  if (!object) return;
   const std::string& contourStyle = aLayer.StyleIds[0];
   const std::string& pointStyle = aLayer.StyleIds[1];
   if (!hasGeometry) {
@@ -371,14 +379,15 @@ void ImportBlockOMSPoints(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
   const std::string_view table = layer.TableCaption;
   for (int32_t i = 0; i < aBlock.FOMSPoints.Count(); ++i) {
     const TOMSPoint& point = *aBlock.FOMSPoints.Items(i);
-    TRef<IKorvanMapObject> object =
-        PrepareMapObject(anImporter, *layer.Layer, table, point.FNumber, kKeyNumber);
-    AddPointVertex(anImporter, aBlock.FCadastralNumber, point.FPoint,
-                   *object->Shapes()->Add(-1, layer.StyleIds[0])->Contour());
-    SetSemValue(anImporter, *object, table, 0, point.FNumber, "Number");
-    SetSemValue(anImporter, *object, table, 0, point.FName, "Name");
-    SetSemValue(anImporter, *object, table, 0, point.FKlass, "Klass");
-    SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");
+    if (TRef<IKorvanMapObject> object =
+            PrepareMapObject(anImporter, *layer.Layer, table, point.FNumber, kKeyNumber)) {
+      AddPointVertex(anImporter, aBlock.FCadastralNumber, point.FPoint,
+                     *object->Shapes()->Add(-1, layer.StyleIds[0])->Contour());
+      SetSemValue(anImporter, *object, table, 0, point.FNumber, "Number");
+      SetSemValue(anImporter, *object, table, 0, point.FName, "Name");
+      SetSemValue(anImporter, *object, table, 0, point.FKlass, "Klass");
+      SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");
+    }
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();
   }

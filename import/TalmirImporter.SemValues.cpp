@@ -57,16 +57,25 @@ int32_t FieldMaxLength(const TTableStructure& aSchema, const TField& aField) {
   return name ? name->FDataSize : -1;
 }
 
+} // namespace
+
+bool FitsSemField(TTalmirImporter& anImporter, string_view aTableCaption, string_view aFieldName,
+                  string_view aText, int32_t& aMaxLength) {
+  const TField* field = anImporter.SemField(aTableCaption, aFieldName).Field;
+  aMaxLength = field ? FieldMaxLength(ImportSchema(anImporter), *field) : -1;
+  return aMaxLength <= 0 || Utf8Length(TrimText(aText)) <= static_cast<size_t>(aMaxLength);
+}
+
+namespace {
+
 void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption, int32_t aRecord,
                string_view aValue, string_view aFieldName) {
   const TTableStructure& schema = ImportSchema(anImporter);
   const TTalmirImporter::TSemField& semField = anImporter.SemField(aTableCaption, aFieldName);
   const TField* field = semField.Field;
   const std::string_view text = TrimText(aValue);
-  // Counted in characters, not bytes. A text that does not fit is refused whole: a cut number or name
-  // would be another one.
-  if (const int32_t limit = field ? FieldMaxLength(schema, *field) : -1;
-      limit > 0 && Utf8Length(text) > static_cast<size_t>(limit)) {
+  // A text that does not fit is refused whole: a cut number or name would be another one.
+  if (int32_t limit = 0; !FitsSemField(anImporter, aTableCaption, aFieldName, text, limit)) {
     anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
                                  "символов) в таблице \"%s\". Это значение было проигнорировано и не записано в поле "
                                  "объекта. Сам объект импортирован.",

@@ -54,6 +54,11 @@ inline void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                         int32_t aRecord, const char* aText, std::string_view aFieldName) {
   SetSemValue(anImporter, anObject, aTableCaption, aRecord, std::string_view(aText), aFieldName);
 }
+// Whether a text, trimmed, fits the field it would be written to: aMaxLength is the most characters
+// (not bytes) the field takes, the field's size or, for a field with a reference book, the size of the
+// book's field "NAME"; -1, and any text fits, when the schema gives no limit.
+bool FitsSemField(TTalmirImporter& anImporter, std::string_view aTableCaption, std::string_view aFieldName,
+                  std::string_view aText, int32_t& aMaxLength);
 // Deletes every record of the object in that table.
 void DeleteSemRecords(IKorvanSemData& aSemData, std::string_view aTableCaption);
 

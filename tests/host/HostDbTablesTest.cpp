@@ -217,6 +217,8 @@ TEST_F(HostDbTables, ValuesConvertToTheFieldTypes) {
       {kftDate, TVariant("2015-01-15T10:30:00+03:00"), VT_DATE, "15.01.2015"},
       {kftDateTime, TVariant("2015-01-15T10:30:00-05:00"), VT_DATE, "15.01.2015 10:30:00"},
       {kftDateTime, TVariant("2015-01-15Z"), VT_DATE, "15.01.2015"},
+      // A date with its zone and nothing else: the shortest text whose zone is left out.
+      {kftDateTime, TVariant("2015-01-15+03:00"), VT_DATE, "15.01.2015"},
       {kftBoolean, TVariant("True"), VT_BOOL, "True"},
       {kftBoolean, TVariant(int32_t{0}), VT_BOOL, "False"},
       {kftGuid, TVariant("{00000000-0000-0000-0000-000000000001}"), VT_BSTR, "{00000000-0000-0000-0000-000000000001}"},
@@ -254,6 +256,8 @@ TEST_F(HostDbTables, ValuesConvertToTheFieldTypes) {
       {kftBCD, TVariant("nan"), "не удалось преобразовать"},
       {kftDate, TVariant("inf"), "не удалось преобразовать"},
       {kftDate, TVariant("31.02.2020"), "не удалось преобразовать"},
+      // One character short of a date with its zone: no zone is left out of it.
+      {kftDateTime, TVariant("2015-01-1+03:00"), "не удалось преобразовать"},
       {kftGuid, TVariant("abc"), "не является GUID"},
       {kftBlob, TVariant(int32_t{1}), "не является массивом байтов"},
       {kftString, TVariant::ByteArray(bytes, 3), "не является текстом"},

@@ -339,6 +339,96 @@ TEST(MIFMIDParser, AMidRowIsReadOverLinesUpToABound) {
   }
 }
 
+// The header of a MIF file with that delimiter and columns c0, c1, ..., and a point per object.
+std::string MifWithColumns(const std::string& aDelimiter, int aColumns, int anObjects) {
+  std::string mif =
+      "Version 300\nDelimiter \"" + aDelimiter + "\"\nColumns " + std::to_string(aColumns) + "\n";
+  for (int i = 0; i < aColumns; ++i)
+    mif += "c" + std::to_string(i) + " Char(254)\n";
+  mif += "Data\n";
+  for (int i = 0; i < anObjects; ++i)
+    mif += "Point 0 0\n";
+  return mif;
+}
+
+// The values of an object's MID row, joined with '|'.
+std::string ValuesOf(const TMIFObject& anObject) {
+  std::string row;
+  for (const std::string& value : anObject.Semantics)
+    row += (row.empty() ? "" : "|") + value.substr(value.find('=') + 1);
+  return row;
+}
+
+// A row is counted as its lines are joined; where a later line changes how an earlier part of the row
+// reads, the row is counted again from there: a quoted value left open, a quote that a later one with an
+// odd count of quotes replaces as the closing one, a run of quotes that the repair lengthens once a later
+// line makes the count of quotes odd. The repair also finds a run whose second delimiter is the backslash
+// two lines are joined with.
+TEST(MIFMIDParser, ARowIsCountedAgainWhereALaterLineChangesIt) {
+  struct TCase {
+    const char* Name;
+    std::string Delimiter;
+    int Columns;
+    std::string Mid;
+    std::vector<std::string> Rows; // the values of each row, joined with '|'
+  } cases[] = {
+      {"a quoted value left open", ",", 2, "\"x\n,a\nb\",y\n2,z\n", {"x\r,a\rb|y", "2|z"}},
+      {"an odd count of quotes later", ",", 3, "\"a\"\",b\nc\",d\ne\n1,2,3\n", {"a\",b\rc|d\re\r1|2"}},
+      {"a repair a later line brings",
+       ",",
+       3,
+       "\",\",b\n\"\"\"\nc,d\n1,2,3\n",
+       {",\"|b\r\"\"\"\rc|d", "1|2|3"}},
+      {"a repair over the join", "\\", 2, "\"\"\"\"a\\\"\nb\n1\\2\n", {"\"\"a\\\"|nb", "1|2"}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TParserFixture f(MifWithColumns(c.Delimiter, c.Columns, 2), &c.Mid);
+    std::vector<std::string> rows;
+    TMIFObject o;
+    while (rows.size() < c.Rows.size() && f.Parser->LoadObject(o))
+      rows.push_back(ValuesOf(o));
+    EXPECT_EQ(rows, c.Rows);
+  }
+}
+
+// The quote repair at the bound of a row: a row the repair takes to exactly 262,144 bytes is read, one
+// byte more is refused. Two runs of one quote each, side by side, are both repaired.
+TEST(MIFMIDParser, TheQuoteRepairReadsARowUpToTheBoundOfARow) {
+  struct TCase {
+    const char* Name;
+    std::string Delimiter;
+    int Columns;
+    std::string Row;
+    std::string Result; // the values joined with '|', or the error
+  } cases[] = {
+      // The run of three quotes between commas gets a fourth; the other quotes stand before no comma.
+      {"comma, 262,144 bytes", ",", 2, "12345,\"\"\"" + Repeated(",\"x", 87378), "12345|\""},
+      {"comma, one byte more", ",", 2, "123456,\"\"\"" + Repeated(",\"x", 87378),
+       "Строка 1 файла MID не закончена и на 262144 байтах: значений в ней меньше, чем колонок"},
+      // A run of three quotes, the delimiter around a quote, gets a fourth.
+      {"quote, 262,144 bytes", "\"", 2, std::string(262139, 'x') + "\"\"\"b",
+       std::string(262139, 'x') + "|\""},
+      {"quote, one byte more", "\"", 2, std::string(262140, 'x') + "\"\"\"b",
+       "Строка 1 файла MID не закончена и на 262144 байтах: значений в ней меньше, чем колонок"},
+      {"two runs side by side", ",", 5, "a,\",,\",b\"\"\"c", "a||||b\"\"\"c"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string mid = c.Row + "\n";
+    TParserFixture f(MifWithColumns(c.Delimiter, c.Columns, 1), &mid);
+    TMIFObject o;
+    std::string result;
+    try {
+      ASSERT_TRUE(f.Parser->LoadObject(o));
+      result = ValuesOf(o);
+    } catch (const Exception& e) {
+      result = e.Message();
+    }
+    EXPECT_EQ(result, c.Result);
+  }
+}
+
 // With the quote as delimiter, the repair multiplies a run of quotes anew with every line a short row is
 // joined with: the row is refused as a row that does not end once it would outgrow the bound of a row.
 TEST(MIFMIDParser, ARowWhoseQuoteRunsGrowWithEveryLineStaysWithinTheBound) {

@@ -24,6 +24,15 @@ protected:
     TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + aName);
     return TRef<T>(&dynamic_cast<T&>(*file));
   }
+  // A building or construction file imported while objects without geometry are ignored: its number is
+  // listed; its object.
+  TRef<IKorvanMapObject> ImportIgnoring(TTalmirFile& aFile, const std::string& aNumber, bool anUpdate) {
+    AllKinds(anUpdate);
+    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
+    Import(aFile);
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{aNumber});
+    return ObjectOf(kRealty, kRealtyTable, "CadastralNumber", aNumber);
+  }
 };
 
 TEST_F(ExtractImportTest, EveryExtractGivesItsOneObjectAndAnUpdateKeepsIt) {
@@ -68,30 +77,41 @@ TEST_F(ExtractImportTest, AnEmptyContourIsSkippedAndListedWhenIgnoringTheObjectK
       Load<TExtractAboutPropertyConstructionFile>("ExtractAboutPropertyConstruction.xml");
   const std::string number = file->FConstructionRecord->FObjectCommonData->FCommonData->FCadNumber;
   file->FConstructionRecord->FContours.Items(0)->FEntitySpatial->FSpatialsElements.Clear();
-  AllKinds();
-  Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
-  Import(*file);
-  EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{number});
-  TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", number);
+  TRef<IKorvanMapObject> object = ImportIgnoring(*file, number, false);
   ASSERT_TRUE(object);
   EXPECT_EQ(object->Shapes()->Count(), 1);
   EXPECT_NE(ValueText(*object, kRealtyTable, "CadastralNumberBlock"), "<null>");
 }
 
+// A building or construction whose contours all lack elements, while objects without geometry are
+// ignored, is listed and left as it was: an update does not take its shapes.
 TEST_F(ExtractImportTest, AnObjectWithoutAnyGeometryIsLeftUntouchedWhenIgnoring) {
-  TRef<TExtractBaseParamsBuildFile> file = Load<TExtractBaseParamsBuildFile>("ExtractBaseParamsBuild.xml");
-  const std::string number = file->FBuildRecord->FObject->FCommonData->FCadNumber;
-  AllKinds();
-  Import(*file);
-  for (int32_t i = 0; i < file->FBuildRecord->FContours.Count(); ++i)
-    file->FBuildRecord->FContours.Items(i)->FEntitySpatial->FSpatialsElements.Clear();
-  AllKinds(true);
-  Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = true;
-  Import(*file);
-  EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{number});
-  TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", number);
-  ASSERT_TRUE(object);
-  EXPECT_EQ(object->Shapes()->Count(), 2);
+  const char* const files[] = {"ExtractBaseParamsBuild.xml", "ExtractAboutPropertyBuild.xml",
+                               "ExtractAboutPropertyConstruction.xml"};
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    TearDown();
+    SetUp();
+    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + name);
+    std::string number;
+    const auto emptyContours = [&](auto& aRecord, const TCommonData& aCommon) {
+      number = aCommon.FCadNumber;
+      for (int32_t i = 0; i < aRecord.FContours.Count(); ++i)
+        aRecord.FContours.Items(i)->FEntitySpatial->FSpatialsElements.Clear();
+    };
+    AllKinds();
+    Import(*file);
+    if (auto* base = dynamic_cast<TExtractBaseParamsBuildFile*>(file.Get()))
+      emptyContours(*base->FBuildRecord, *base->FBuildRecord->FObject->FCommonData);
+    else if (auto* build = dynamic_cast<TExtractAboutPropertyBuildFile*>(file.Get()))
+      emptyContours(*build->FBuildRecord, *build->FBuildRecord->FObject->FCommonData);
+    else if (auto* construction = dynamic_cast<TExtractAboutPropertyConstructionFile*>(file.Get()))
+      emptyContours(*construction->FConstructionRecord,
+                    *construction->FConstructionRecord->FObjectCommonData->FCommonData);
+    TRef<IKorvanMapObject> object = ImportIgnoring(*file, number, true);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->Shapes()->Count(), 2);
+  }
 }
 
 // A land plot left without any shape lies at the origin with the warning: one without contours or parts,

@@ -330,6 +330,59 @@ TEST_F(KeyImportTest, KeysWithBlanksFindTheirObjectsAgainInUpdateMode) {
   EXPECT_TRUE(ObjectOf("Пункты опорной межевой сети", "Данные опорной межевой сети", "Number", "318"));
 }
 
+// A key longer than its field is stored by no object, so no later import could find the object again. In
+// update mode such an object is not written at all and an error line names its key: importing the same
+// file again adds nothing. In add mode the object is written, without its key. Every kind, its key fields
+// held to two characters.
+TEST_F(KeyImportTest, InUpdateModeAnObjectWhoseKeyDoesNotFitItsFieldIsNotWritten) {
+  const char* const files[] = {"import/Kpt10BlankKeys.xml",
+                               "import/Kvzu07Parts.xml",
+                               "import/SchemaParcels01Values.xml",
+                               "formats/extracts/ExtractAboutPropertyLand.xml",
+                               "formats/extracts/ExtractBaseParamsLand.xml",
+                               "formats/extracts/ExtractAboutPropertyConstruction.xml",
+                               "formats/extracts/ExtractBaseParamsBuild.xml",
+                               "import/lfr/Buildings.xml"};
+  const std::string kRefused = "ключ длиннее поля";
+  for (const char* name : files) {
+    SCOPED_TRACE(name);
+    TRef<TTalmirFile> file = LoadFile(std::string(QEL_TEST_DATA_DIR) + "/" + name);
+    const auto importFresh = [&](bool anUpdate) {
+      TearDown();
+      SetUp();
+      for (int32_t t = 0; t < Schema->Tables().Count(); ++t) {
+        TTable& table = *Schema->Tables().GetItems(t);
+        for (const char* key : {"CadastralNumber", "AccountNumber", "Number"})
+          if (TField* field = table.FFields.FindField(key, true)) field->FDataSize = 2;
+      }
+      AllKinds(anUpdate);
+    };
+    importFresh(false);
+    Import(*file);
+    int objects = 0;
+    for (const auto& [layer, count] : LayerCounts()) objects += count;
+    EXPECT_GT(objects, 0);
+    for (const std::string& line : Importer->Errors()) EXPECT_EQ(line.find(kRefused), std::string::npos) << line;
+
+    importFresh(true);
+    for (int run = 1; run <= 3; ++run) {
+      SCOPED_TRACE(run);
+      Import(*file);
+      for (const auto& [layer, count] : LayerCounts()) EXPECT_EQ(count, 0) << layer;
+      ASSERT_FALSE(Importer->Errors().empty());
+      for (const std::string& line : Importer->Errors()) EXPECT_NE(line.find(kRefused), std::string::npos) << line;
+    }
+  }
+  // The line names the key, its field and the field's size.
+  TRef<TTalmirFile> plan = LoadFile(kTestImportDir + "Kpt10BlankKeys.xml");
+  Import(*plan);
+  const std::vector<std::string>& errors = Importer->Errors();
+  EXPECT_TRUE(std::any_of(errors.begin(), errors.end(), [](const std::string& aLine) {
+    return aLine.find("Объект \"50.12.2.45\": ключ длиннее поля \"AccountNumber\" (2 символов) в таблице \"Данные "
+                      "зоны\"") != std::string::npos;
+  })) << errors.front();
+}
+
 class UpdateImportTest : public KindImportFixture {
 protected:
   static constexpr const char* kPlot = "47:07:1044002:20";

@@ -124,6 +124,30 @@ TEST_F(SemValuesTest, ValuesAreCheckedAgainstTheirField) {
       << Importer->Errors()[errors];
 }
 
+// A field with a reference book takes its limit from the book's field named exactly "NAME": a book that
+// has none sets no limit, whatever the field's own size (20 here), and a code of 21 characters is stored.
+TEST_F(SemValuesTest, ABookWithoutAFieldNAMESetsNoLimit) {
+  TField* field = Schema->FindField(kTableParcels, "Utilization");
+  ASSERT_EQ(field->FDataSize, 20);
+  TRefBook* book = Schema->RefBooks().Find(field->FRefBookLink->FGuid);
+  ASSERT_TRUE(book);
+  const std::string code(21, '7');
+  book->FValues.AddPair(code, "Код длиннее поля");
+  TField* name = book->FFields.FindField("NAME", true);
+  ASSERT_TRUE(name);
+  // The book's second field named in other letters, or otherwise; its size plays no part.
+  name->FDataSize = 10;
+  for (const char* other : {"Name", "TITLE"}) {
+    SCOPED_TRACE(other);
+    name->FName = other;
+    TRef<IKorvanMapObject> object = NewParcel();
+    SetSemValue(*Importer, *object, kTableParcels, 0, code, "Utilization");
+    Importer->CommitChanges();
+    EXPECT_EQ(ValueText(*Stored(object->Id()), std::string(kTableParcels), "Utilization"), code);
+    EXPECT_EQ(Importer->Warnings(), std::vector<std::string>{});
+  }
+}
+
 // Rights with their owners and documents, then encumbrances with the persons in whose favour they are and
 // their document, appended after the rights' records.
 TEST_F(SemValuesTest, RightsAndEncumbrancesFillTheirTables) {

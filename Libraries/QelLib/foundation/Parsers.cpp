@@ -88,12 +88,13 @@ void TTextReader::RefillBuffer() {
   const int64_t read =
       FStream->Read(FReadedBytes.data() + carried, static_cast<int64_t>(FReadedBytes.size() - carried));
   FReadedSize = carried + static_cast<size_t>(std::max<int64_t>(read, 0));
-  if (FReadedSize == 0) {
+  // Once the stream gives nothing more, the reader is at the end: a character cut at the end of the text
+  // is no character and is dropped.
+  if (read <= 0) {
     FEof = true;
     return;
   }
-  // Once the stream gives nothing more, a character cut at the end decodes as U+FFFD.
-  FDecodedSize = DecodeChars(std::string_view(FReadedBytes.data(), FReadedSize), FCodePage, read <= 0,
+  FDecodedSize = DecodeChars(std::string_view(FReadedBytes.data(), FReadedSize), FCodePage, false,
                              FDecodedChars, FDecodedOffsets);
 }
 

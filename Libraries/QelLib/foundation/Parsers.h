@@ -26,8 +26,8 @@ public:
   // aCodePage: 0 the ANSI code page (1251), 1 the OEM code page (866), 65001 UTF-8, 1200 / 1201 UTF-16 little
   // / big endian, or any other code page number. At the start position a UTF-8 byte-order mark is skipped for
   // 65001, and FF FE or FE FF for 1200 and 1201, choosing the byte order. A byte sequence that does not
-  // decode is read as U+FFFD. With anOwnedStream the reader frees aStream, also when the constructor raises.
-  // Raises EConvertError for an unknown code page.
+  // decode is read as U+FFFD; a character cut at the end of the text is dropped. With anOwnedStream the
+  // reader frees aStream, also when the constructor raises. Raises EConvertError for an unknown code page.
   TTextReader(TStream* aStream, int aBufSize, bool anOwnedStream, int aCodePage);
   ~TTextReader() override;
 

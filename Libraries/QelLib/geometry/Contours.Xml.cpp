@@ -32,12 +32,9 @@ void TContourPart::SaveToXML(TXmlElement aNode) const {
 
 void TContour::LoadFromXML(const TXmlElement& aNode) {
   Clear();
-  for (const TXmlElement& element : aNode.SelectNodes("ContourPart")) {
-    // As in the stream form, a part joins the contour only once it is read whole.
-    TRef<TContourPart> part = MakeRef<TContourPart>();
-    part->LoadFromXML(element);
-    Add(part.Get());
-  }
+  // A part that fails stays in the contour with the vertices read before the failure.
+  for (const TXmlElement& element : aNode.SelectNodes("ContourPart"))
+    Add()->LoadFromXML(element);
 }
 
 void TContour::SaveToXML(TXmlElement aNode) const {

@@ -329,8 +329,9 @@ bool TContourPart::IsSame(const TContourPart* aContourPart, double anEpsilon) co
 void TContourPart::LoadFromStream(TStream& aStream) {
   const bool closed = TStreamEx::ReadBoolean(aStream);
   const int32_t n = TStreamEx::ReadInt32(aStream);
+  // The part is cleared before a count the stream cannot back is refused; room only for what it can.
+  Clear(static_cast<int32_t>(std::clamp<int64_t>(n, 0, aStream.Remaining() / VertexBytes)));
   TStreamEx::CheckRemaining(aStream, static_cast<int64_t>(n) * VertexBytes);
-  Clear(n);
   AddVertexesFromStream(aStream, n);
   FClosed = closed;
   Changed();

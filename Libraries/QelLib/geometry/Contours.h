@@ -139,7 +139,8 @@ public:
   // Marks a part that a caller has made valid.
   void SetNormalizedFlag() { FFlags.Include(cfNormalized); }
 
-  // Closed byte, Int32 count, count x (X, Y, Convexity) Doubles.
+  // Closed byte, Int32 count, count x (X, Y, Convexity) Doubles. Loading clears the part once the count
+  // is read, also when the stream then proves too short for it.
   void LoadFromStream(TStream& aStream);
   void SaveToStream(TStream& aStream) const;
   // Attribute "Closed" and one child "Vertex" per vertex with "X", "Y" and, when not 0, "Convexity"; a
@@ -222,11 +223,12 @@ public:
   bool IsNormalized(bool aClosedOnly) const;
   void Offset(const TDPoint& aDelta);
 
-  // Int32 part count, then the parts; loading clears the contour first.
+  // Int32 part count, then the parts; loading clears the contour first. A stream that ends early leaves
+  // the parts read whole before the end.
   void LoadFromStream(TStream& aStream);
   void SaveToStream(TStream& aStream) const;
   // One child "ContourPart" per part, in order; loading clears the contour and reads every
-  // "ContourPart" child.
+  // "ContourPart" child. A part that fails stays, with the vertices read before the failure.
   void LoadFromXML(const TXmlElement& aNode);
   void SaveToXML(TXmlElement aNode) const;
 

@@ -182,18 +182,37 @@ TEST(TextReader, CharacterStraddlingTheBufferEdgeIsReadOnceWhole) {
 }
 
 TEST(TextReader, InvalidBytesAreReplacedAndReadingGoesOn) {
-  // A byte that is never valid, a lead byte before a line break, and a cut character at the end.
-  const std::string bytes = "первая\nвто\xFFрая\xC3\nтретья\xE2\x82";
+  // A byte that is never valid, a lead byte before a line break, a byte that is never valid at the end.
+  const std::string bytes = "первая\nвто\xFFрая\xC3\nтретья\xFF";
   const TLines expected = {"первая", "вто\uFFFDрая\uFFFD", "третья\uFFFD"};
   for (int bufSize = 4; bufSize <= 13; ++bufSize)
     EXPECT_EQ(LinesOf(bytes, CP_UTF8, bufSize), expected) << bufSize;
 
-  // An unpaired surrogate and an odd last byte in UTF-16.
+  // An unpaired trail surrogate in UTF-16.
   const std::string utf16 = kUtf16LeBom + std::string("a\0\x00\xDC"
-                                                      "b\0\n\0c\0\x41",
-                                                      11);
+                                                      "b\0\n\0c\0",
+                                                      10);
   for (int bufSize = 4; bufSize <= 7; ++bufSize)
-    EXPECT_EQ(LinesOf(utf16, CP_UTF16LE, bufSize), TLines({"a\uFFFDb", "c\uFFFD"})) << bufSize;
+    EXPECT_EQ(LinesOf(utf16, CP_UTF16LE, bufSize), TLines({"a\uFFFDb", "c"})) << bufSize;
+}
+
+// The bytes of a character that the text ends in the middle of are no character: they give nothing.
+TEST(TextReader, ACharacterCutAtTheEndOfTheTextIsDropped) {
+  struct TCase {
+    const char* Name;
+    std::string Bytes;
+    int CodePage;
+    TLines Lines;
+  } cases[] = {
+      {"UTF-8, one byte of two", "ab\nтекст\xD0", CP_UTF8, {"ab", "текст"}},
+      {"UTF-8, two bytes of three", "ab\n\xE2\x82", CP_UTF8, {"ab", ""}},
+      {"UTF-8, three bytes of four", "a\xF0\x9F\x98", CP_UTF8, {"a"}},
+      {"UTF-16, an odd last byte", kUtf16LeBom + std::string("a\0b\0\x41", 5), CP_UTF16LE, {"ab"}},
+      {"UTF-16 big endian, an odd last byte", kUtf16BeBom + std::string("\0a\0", 3), CP_UTF16LE, {"a"}},
+  };
+  for (const TCase& c : cases)
+    for (int bufSize = 4; bufSize <= 9; ++bufSize)
+      EXPECT_EQ(LinesOf(c.Bytes, c.CodePage, bufSize), c.Lines) << c.Name << ", buffer " << bufSize;
 }
 
 TEST(TextReader, DecodesLikeTheWholeTextAtEveryBufferSize) {
@@ -209,7 +228,10 @@ TEST(TextReader, DecodesLikeTheWholeTextAtEveryBufferSize) {
         const int b = byte(random);
         bytes.push_back(static_cast<char>(b == '\n' || b == '\r' ? 0xC0 : b));
       }
-      const TLines expected = {ToUtf8(bytes, codePage)};
+      // A character cut at the end gives nothing.
+      std::u32string chars;
+      std::vector<uint32_t> offsets;
+      const TLines expected = {ToUtf8(bytes.substr(0, DecodeChars(bytes, codePage, false, chars, offsets)), codePage)};
       for (int bufSize = 4; bufSize <= 9; ++bufSize)
         EXPECT_EQ(LinesOf(bytes, codePage, bufSize), expected)
             << codePage << " round " << round << " buffer " << bufSize;

@@ -84,11 +84,13 @@ TEST(ContoursXmlTest, LoadingDefaultsAndRequiredCoordinates) {
   } catch (const EXmlError& e) {
     EXPECT_EQ(e.Message(), "Не задан атрибут \"Y\"");
   }
-  // The whole first part was read; the failing one did not join.
-  ASSERT_EQ(contour->Count(), 1);
+  // The whole first part was read; the failing one stays with the vertex read before its failure.
+  ASSERT_EQ(contour->Count(), 2);
   EXPECT_FALSE(contour->Items(0)->Closed());
   EXPECT_EQ(contour->Items(0)->Convexity(0), 0.5);
   EXPECT_EQ(contour->Items(0)->Convexity(1), 0);
+  ASSERT_EQ(contour->Items(1)->VertexCount(), 1);
+  EXPECT_EQ(contour->Items(1)->Point(0).X, 5);
 
   TRef<TContourPart> part = MakeRef<TContourPart>();
   EXPECT_THROW(part->LoadFromXML(doc.DocumentElement().SelectNodes("ContourPart")[1]), EXmlError);

@@ -484,13 +484,36 @@ TEST(Contours, StreamCountsAreCheckedBeforeAllocation) {
   TRef<TContourPart> p = MakePart({{5, 5, 0}}, false);
   auto s = vertexCase(0, 0);
   s->SetSize(10);
-  s->SetPosition(4);
-  EXPECT_THROW(p->LoadFromStream(*s), EReadError);
-  EXPECT_EQ(p->VertexCount(), 1); // untouched
-  s->SetPosition(0);
   EXPECT_THROW(p->AddVertexesFromStream(*s, 2), EReadError);
   EXPECT_THROW(p->AddPointsFromStream(*s, 1), EReadError);
   EXPECT_EQ(p->VertexCount(), 1);
+}
+
+// Loading a part clears it once its vertex count is read: a count the stream cannot back then fails with
+// the part empty. A stream too short for the count leaves the part as it was.
+TEST(Contours, APartLoadedFromAShortStreamIsClearedFirst) {
+  struct TCase {
+    const char* Name;
+    std::vector<int32_t> Counts; // the vertex count, when given
+    int VertexBytes;
+    int32_t VertexesLeft;
+  } cases[] = {
+      {"two vertices, bytes for one", {2}, 24, 0},
+      {"a count beyond any stream", {INT32_MAX}, 48, 0},
+      {"a negative count", {-5}, 48, 0},
+      {"no count", {}, 0, 3},
+  };
+  for (const TCase& c : cases) {
+    TMemoryStream s;
+    TStreamEx::WriteBoolean(s, false);
+    for (int32_t count : c.Counts) TStreamEx::WriteInt32(s, count);
+    for (int i = 0; i < c.VertexBytes; ++i) TStreamEx::WriteUInt8(s, 0);
+    s.SetPosition(0);
+    TRef<TContourPart> part = MakePart({{1, 2, 0}, {3, 4, 0}, {5, 6, 0}}, true);
+    EXPECT_THROW(part->LoadFromStream(s), EReadError) << c.Name;
+    EXPECT_EQ(part->VertexCount(), c.VertexesLeft) << c.Name;
+    EXPECT_EQ(part->Closed(), c.VertexesLeft > 0) << c.Name;
+  }
 }
 
 TEST(Contours, PointsAndVertexesFromStream) {

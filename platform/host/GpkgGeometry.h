@@ -52,12 +52,14 @@ void EncodeParts(const THostParts& aParts, std::string& aBlob);
 // Reads the storage form back; raises EKorvanHostError on a damaged blob.
 THostParts DecodeParts(const void* aData, size_t aSize);
 
-// The GeoPackage geometry blob (standard header with an XY envelope, then ISO WKB) of the parts: a part
-// of one vertex is a point, a part without arcs a line string (closed parts end on their first vertex),
-// a part with arcs a compound curve of line strings and circular strings; several parts form a
-// geometry collection. Returns False (aBlob empty) when the parts hold no vertex; else the envelope
-// written is also given in aBounds when it is not nil. An envelope that is not finite (a vertex that is
-// not, or an arc between vertices near the largest numbers) raises EKorvanHostError.
+// The GeoPackage geometry blob (standard header with an XY envelope, then ISO WKB) of the parts. Parts
+// that are all closed and bound an area (GpkgAreas.h) form a polygon or a multi-polygon, a curve
+// polygon or a multi-surface where arcs are. Otherwise a part of one vertex is a point, a part without
+// arcs a line string (closed parts end on their first vertex), a part with arcs a compound curve of line
+// strings and circular strings; several parts form a geometry collection. Returns False (aBlob empty)
+// when the parts hold no vertex; else the envelope written is also given in aBounds when it is not nil.
+// An envelope that is not finite (a vertex that is not, or an arc between vertices near the largest
+// numbers) raises EKorvanHostError.
 bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob,
                         THostBounds* aBounds = nullptr);
 bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& aBlob);
@@ -66,7 +68,11 @@ bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& a
 enum TWkbType : uint32_t {
   wkbPoint = 1,
   wkbLineString = 2,
+  wkbPolygon = 3,
+  wkbMultiPolygon = 6,
   wkbGeometryCollection = 7,
   wkbCircularString = 8,
   wkbCompoundCurve = 9,
+  wkbCurvePolygon = 10,
+  wkbMultiSurface = 12,
 };

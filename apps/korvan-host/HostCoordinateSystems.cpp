@@ -6,6 +6,7 @@
 #include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
+#include "platform/host/GpkgSpatialRefSys.h"
 #include "platform/host/HostDb.h"
 
 const char* const DatabaseConfigurationKey = "Korvan.Database\\Configuration";
@@ -31,6 +32,7 @@ void WriteDatabaseCoordinateReference(THostDb& aDb, const TCoordinateReferenceDe
   }
   configuration.UpdateCoordinateReference(aDef);
   aDb.WriteAddonData(DatabaseConfigurationKey, configuration.ToBytes());
+  DeclareGpkgCoordinateSystem(aDb, {aDef.FCaption, aDef.IsNull() ? std::string() : aDef.FFormat, aDef.FParameters, aDef.FSwitchXY});
 }
 
 std::string CoordinateSystemName(const TCoordinateReferenceDef& aDef) {

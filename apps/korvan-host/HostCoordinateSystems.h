@@ -21,8 +21,9 @@ extern const char* const LocalCoordinateSystemName;
 // The database's coordinate system as add-ons read it: the local system when the block is missing or
 // cannot be read (the result then carries the reading error).
 TFunctionResult ReadDatabaseCoordinateReference(THostDb& aDb, TCoordinateReferenceDef& aDef);
-// Makes aDef the database's coordinate system and keeps the block's other parameters. A block that
-// cannot be read is left as it is: raises with the reading error.
+// Makes aDef the database's coordinate system and keeps the block's other parameters; the GeoPackage
+// then declares it to other programs (DeclareGpkgCoordinateSystem). A block that cannot be read is left
+// as it is: raises with the reading error.
 void WriteDatabaseCoordinateReference(THostDb& aDb, const TCoordinateReferenceDef& aDef);
 // The name the host shows for a system: the local system's for a null one, else its caption, or its
 // format and parameters when it has none.

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/host/GpkgContents.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/host/SqliteDb.h"
 #include "platform/ole/Guid.h"
@@ -497,6 +498,7 @@ void TDbTableState::Drop() {
   CheckExists();
   TSqliteDb& sql = FDb.Sql();
   TSqliteTransaction transaction(sql);
+  DropGpkgViewsOf(FDb, FName);
   sql.Exec("DROP TABLE " + QuoteStoreName(FName));
   for (const char* statement : {"DELETE FROM korvan_db_tables WHERE name = ?",
                                 "DELETE FROM korvan_db_fields WHERE table_name = ?",
@@ -505,6 +507,7 @@ void TDbTableState::Drop() {
     st.BindText(1, FName);
     st.Execute();
   }
+  UpdateGpkgViewsOf(FDb, FName);
   transaction.Commit();
   Load();
   FDb.ForgetLookupIndexes(FName);
@@ -568,6 +571,7 @@ void TDbTableState::Rebuild() {
   }
   if (!target.empty())
     sql.Exec("INSERT INTO " + temp + " (" + target + ") SELECT " + source + " FROM " + QuoteStoreName(FName));
+  DropGpkgViewsOf(FDb, FName);
   sql.Exec("DROP TABLE " + QuoteStoreName(FName));
   sql.Exec("ALTER TABLE " + temp + " RENAME TO " + QuoteStoreName(FName));
   CreateIndexes(true);
@@ -594,6 +598,7 @@ void TDbTableState::Alter() {
   // but those the structure makes is made again at once instead, as a new table just made gets its fields:
   // its text comes out as the added columns would leave it.
   if (added > 1 && !renamed && HoldsNothingOfItsOwn()) {
+    DropGpkgViewsOf(FDb, FName);
     sql.Exec("DROP TABLE " + QuoteStoreName(FName));
     Create();
     return;
@@ -690,6 +695,7 @@ void TDbTableState::ApplyStructure() {
   if (FExists) Alter();
   else Create();
   SaveMetadata();
+  UpdateGpkgViewsOf(FDb, FName);
   transaction.Commit();
 
   for (auto& field : FFields) field->MarkApplied();

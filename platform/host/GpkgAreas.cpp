@@ -301,7 +301,7 @@ void TAreaRings::PutRing(std::string& aBlob, const TRing& aRing, bool aReversed,
     PutCompoundCurve(aBlob, edges);
     return;
   }
-  if (aTyped) PutHeader(aBlob, wkbLineString);
+  if (aTyped) PutHeader(aBlob, wtLineString);
   GpkgWkb::Put(aBlob, static_cast<uint32_t>(edges.size() + 1));
   for (const TEdge& e : edges) PutPoint(aBlob, e.From->X, e.From->Y);
   PutPoint(aBlob, edges.front().From->X, edges.front().From->Y);
@@ -314,7 +314,7 @@ bool TAreaRings::Curved(size_t anOuter) const {
 }
 
 void TAreaRings::PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) const {
-  PutHeader(aBlob, aCurved ? wkbCurvePolygon : wkbPolygon);
+  PutHeader(aBlob, aCurved ? wtCurvePolygon : wtPolygon);
   uint32_t rings = 1;
   for (const TRing& ring : FRings) rings += ring.Parent == static_cast<int>(anOuter);
   GpkgWkb::Put(aBlob, rings);
@@ -335,7 +335,7 @@ void TAreaRings::Put(std::string& aBlob) const {
     PutPolygon(aBlob, outers.front(), curved);
     return;
   }
-  PutHeader(aBlob, curved ? wkbMultiSurface : wkbMultiPolygon);
+  PutHeader(aBlob, curved ? wtMultiSurface : wtMultiPolygon);
   GpkgWkb::Put(aBlob, static_cast<uint32_t>(outers.size()));
   for (size_t outer : outers) PutPolygon(aBlob, outer, Curved(outer));
 }

@@ -434,15 +434,15 @@ uint32_t GpkgGeometryKind(const std::string& aBlob) {
   uint32_t type;
   std::memcpy(&type, aBlob.data() + 41, sizeof type);
   switch (type) {
-  case wkbPoint: return gkPoint;
-  case wkbLineString: return gkLine;
-  case wkbCircularString:
-  case wkbCompoundCurve: return gkCurve;
-  case wkbPolygon: return gkPolygon;
-  case wkbMultiPolygon: return gkMultiPolygon;
-  case wkbCurvePolygon: return gkCurvePolygon;
-  case wkbMultiSurface: return gkMultiSurface;
-  case wkbGeometryCollection: return gkCollection;
+  case wtPoint: return gkPoint;
+  case wtLineString: return gkLine;
+  case wtCircularString:
+  case wtCompoundCurve: return gkCurve;
+  case wtPolygon: return gkPolygon;
+  case wtMultiPolygon: return gkMultiPolygon;
+  case wtCurvePolygon: return gkCurvePolygon;
+  case wtMultiSurface: return gkMultiSurface;
+  case wtGeometryCollection: return gkCollection;
   default: return gkUnknown;
   }
 }

@@ -45,7 +45,7 @@ bool HasArcs(const THostPart& aPart) {
 void PutLinePart(std::string& aBlob, const THostPart& aPart) {
   const auto& v = aPart.Vertices;
   bool close = HasClosingEdge(aPart);
-  PutHeader(aBlob, wkbLineString);
+  PutHeader(aBlob, wtLineString);
   Put(aBlob, static_cast<uint32_t>(v.size() + (close ? 1 : 0)));
   // the points are written in place, into room made once
   size_t at = aBlob.size();
@@ -73,7 +73,7 @@ void PutCurvePart(std::string& aBlob, const THostPart& aPart) {
 void PutPart(std::string& aBlob, const THostPart& aPart) {
   const auto& v = aPart.Vertices;
   if (v.size() == 1) {
-    PutHeader(aBlob, wkbPoint);
+    PutHeader(aBlob, wtPoint);
     PutPoint(aBlob, v[0].X, v[0].Y);
   } else if (HasArcs(aPart)) {
     PutCurvePart(aBlob, aPart);
@@ -223,7 +223,7 @@ bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string
     PutPart(aBlob, *single);
     return true;
   }
-  PutHeader(aBlob, wkbGeometryCollection);
+  PutHeader(aBlob, wtGeometryCollection);
   Put(aBlob, static_cast<uint32_t>(filled));
   for (const THostPart* part : aParts)
     if (!part->Vertices.empty()) PutPart(aBlob, *part);

@@ -66,13 +66,13 @@ bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& a
 
 // The WKB geometry type codes written by EncodeGpkgGeometry.
 enum TWkbType : uint32_t {
-  wkbPoint = 1,
-  wkbLineString = 2,
-  wkbPolygon = 3,
-  wkbMultiPolygon = 6,
-  wkbGeometryCollection = 7,
-  wkbCircularString = 8,
-  wkbCompoundCurve = 9,
-  wkbCurvePolygon = 10,
-  wkbMultiSurface = 12,
+  wtPoint = 1,
+  wtLineString = 2,
+  wtPolygon = 3,
+  wtMultiPolygon = 6,
+  wtGeometryCollection = 7,
+  wtCircularString = 8,
+  wtCompoundCurve = 9,
+  wtCurvePolygon = 10,
+  wtMultiSurface = 12,
 };

@@ -64,13 +64,13 @@ struct TEdge {
 // circular strings.
 inline void PutCompoundCurve(std::string& aBlob, const std::vector<TEdge>& anEdges) {
   size_t countPos = aBlob.size() + 5;
-  PutHeader(aBlob, wkbCompoundCurve);
+  PutHeader(aBlob, wtCompoundCurve);
   Put(aBlob, uint32_t{0});
   uint32_t curves = 0;
   for (size_t i = 0; i < anEdges.size();) {
     size_t j = i;
     while (j < anEdges.size() && anEdges[j].Arc == anEdges[i].Arc) ++j;
-    PutHeader(aBlob, anEdges[i].Arc ? wkbCircularString : wkbLineString);
+    PutHeader(aBlob, anEdges[i].Arc ? wtCircularString : wtLineString);
     Put(aBlob, static_cast<uint32_t>(anEdges[i].Arc ? 1 + 2 * (j - i) : 1 + (j - i)));
     PutPoint(aBlob, anEdges[i].From->X, anEdges[i].From->Y);
     for (size_t k = i; k < j; ++k) {

@@ -2,13 +2,13 @@
 // with the area they bound; parts that bound no valid area keep the form of curves.
 
 #include <gtest/gtest.h>
+#include <ogr_api.h>
 
 #include <cmath>
 #include <numbers>
 
 #include "platform/host/GpkgGeometry.h"
 #include "tests/host/GpkgWkbText.h"
-#include "tests/host/OgrGeometries.h"
 
 namespace {
 
@@ -87,14 +87,18 @@ TEST(GpkgAreas, ClosedPartsBecomeValidAreasOrStayCurves) {
     EXPECT_EQ(GeometryText(c.Parts), c.Text);
     std::string blob;
     ASSERT_TRUE(EncodeGpkgGeometry(c.Parts, -1, blob));
-    const TOgrGeometry read = OgrGeometryOfBlob(blob);
-    ASSERT_TRUE(read.Read);
-    EXPECT_EQ(read.Area, !std::isnan(c.Area));
-    if (read.Area) {
-      EXPECT_TRUE(read.Valid);
+    OGRGeometryH geometry = nullptr;
+    ASSERT_EQ(OGR_G_CreateFromWkb(blob.data() + 40, nullptr, &geometry, static_cast<int>(blob.size() - 40)),
+              OGRERR_NONE);
+    const OGRwkbGeometryType type = wkbFlatten(OGR_G_GetGeometryType(geometry));
+    const bool area = type == wkbPolygon || type == wkbMultiPolygon || type == wkbCurvePolygon || type == wkbMultiSurface;
+    EXPECT_EQ(area, !std::isnan(c.Area));
+    if (area) {
+      EXPECT_TRUE(OGR_G_IsValid(geometry));
       // GDAL measures some arcs by chords of a few degrees.
-      EXPECT_NEAR(read.AreaSize, c.Area, 1e-3 * c.Area);
+      EXPECT_NEAR(OGR_G_Area(geometry), c.Area, 1e-3 * c.Area);
     }
+    OGR_G_DestroyGeometry(geometry);
   }
 }
 

@@ -22,15 +22,15 @@ public:
     ++FAt;
     uint32_t type = U32();
     switch (type) {
-    case wkbPoint: return "POINT(" + Point() + ")";
-    case wkbLineString: return "LINESTRING(" + Points() + ")";
-    case wkbPolygon: return "POLYGON(" + Rings() + ")";
-    case wkbMultiPolygon: return "MULTIPOLYGON(" + Members() + ")";
-    case wkbCircularString: return "CIRCULARSTRING(" + Points() + ")";
-    case wkbCompoundCurve: return "COMPOUNDCURVE(" + Members() + ")";
-    case wkbCurvePolygon: return "CURVEPOLYGON(" + Members() + ")";
-    case wkbMultiSurface: return "MULTISURFACE(" + Members() + ")";
-    case wkbGeometryCollection: return "GEOMETRYCOLLECTION(" + Members() + ")";
+    case wtPoint: return "POINT(" + Point() + ")";
+    case wtLineString: return "LINESTRING(" + Points() + ")";
+    case wtPolygon: return "POLYGON(" + Rings() + ")";
+    case wtMultiPolygon: return "MULTIPOLYGON(" + Members() + ")";
+    case wtCircularString: return "CIRCULARSTRING(" + Points() + ")";
+    case wtCompoundCurve: return "COMPOUNDCURVE(" + Members() + ")";
+    case wtCurvePolygon: return "CURVEPOLYGON(" + Members() + ")";
+    case wtMultiSurface: return "MULTISURFACE(" + Members() + ")";
+    case wtGeometryCollection: return "GEOMETRYCOLLECTION(" + Members() + ")";
     default: return "?" + std::to_string(type);
     }
   }

@@ -16,6 +16,7 @@ struct TOgrLayer {
   std::string Srs; // "EPSG:32637"; empty when the layer has no system of an authority
   std::string FidColumn;
   std::map<std::string, OGRFieldType> Fields;
+  int64_t Features = 0;
 };
 
 inline GDALDatasetH OpenOgr(const std::string& aFileName) {
@@ -35,6 +36,7 @@ inline std::map<std::string, TOgrLayer> OgrLayers(const std::string& aFileName) 
     TOgrLayer& layer = layers[OGR_L_GetName(handle)];
     layer.Geometry = OGR_L_GetGeomType(handle);
     layer.FidColumn = OGR_L_GetFIDColumn(handle);
+    layer.Features = OGR_L_GetFeatureCount(handle, TRUE);
     if (OGRSpatialReferenceH srs = OGR_L_GetSpatialRef(handle)) {
       const char* authority = OSRGetAuthorityName(srs, nullptr);
       const char* code = OSRGetAuthorityCode(srs, nullptr);

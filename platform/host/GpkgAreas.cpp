@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <limits>
 #include <vector>
 
 #include "platform/host/GpkgWkb.h"
@@ -21,6 +21,9 @@ struct TPoint {
 };
 
 double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+
+// The length of (x, y); the coordinates are relative to the shape, far from overflowing.
+double Length(double anX, double aY) { return std::sqrt(anX * anX + aY * aY); }
 
 // One edge of a ring: the vertices it is written with, and its geometry relative to the shape's corner
 // (an arc with its circle and the side of the chord it lies on).
@@ -54,6 +57,10 @@ public:
         FScale(std::max(aBounds.X2 - aBounds.X1, aBounds.Y2 - aBounds.Y1)), FTol(FScale * Coincident),
         FNear(FScale * Near) {}
 
+  void Reserve(size_t anEdges, size_t aRings) {
+    FEdges.reserve(anEdges);
+    FRings.reserve(aRings);
+  }
   // False when a part is no ring of an area.
   bool AddRing(const THostPart& aPart);
   // False when two edges meet where they may not.
@@ -96,7 +103,7 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
     e.P = Local(p);
     e.Q = Local(q);
     const double dx = e.Q.X - e.P.X, dy = e.Q.Y - e.P.Y;
-    e.Length = std::hypot(dx, dy);
+    e.Length = Length(dx, dy);
     e.Arc = e.Edge.Arc;
     e.Ring = index;
     e.Index = static_cast<int>(FEdges.size() - ring.First);
@@ -131,8 +138,8 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
   ring.Count = FEdges.size() - ring.First;
   ring.Area = twiceArea / 2 + segments;
   if (ring.Count < 2 || !std::isfinite(ring.Area) || std::fabs(ring.Area) <= FTol * FScale) return false;
-  ring.X1 = ring.Y1 = INFINITY;
-  ring.X2 = ring.Y2 = -INFINITY;
+  ring.X1 = ring.Y1 = std::numeric_limits<double>::infinity();
+  ring.X2 = ring.Y2 = -std::numeric_limits<double>::infinity();
   for (size_t i = ring.First; i < FEdges.size(); ++i) {
     ring.X1 = std::min(ring.X1, FEdges[i].X1);
     ring.Y1 = std::min(ring.Y1, FEdges[i].Y1);
@@ -150,7 +157,7 @@ bool TAreaRings::Adjacent(const TRingEdge& a, const TRingEdge& b) const {
 }
 
 bool TAreaRings::NearShared(const TRingEdge& a, const TRingEdge& b, TPoint aPoint) const {
-  const auto near = [&](TPoint v) { return std::hypot(aPoint.X - v.X, aPoint.Y - v.Y) <= FNear; };
+  const auto near = [&](TPoint v) { return Length(aPoint.X - v.X, aPoint.Y - v.Y) <= FNear; };
   const int n = static_cast<int>(FRings[static_cast<size_t>(a.Ring)].Count);
   if ((a.Index + 1) % n == b.Index && near(a.Q)) return true;
   if ((b.Index + 1) % n == a.Index && near(a.P)) return true;
@@ -158,8 +165,8 @@ bool TAreaRings::NearShared(const TRingEdge& a, const TRingEdge& b, TPoint aPoin
 }
 
 bool TAreaRings::OnArc(const TRingEdge& anArc, TPoint aPoint) const {
-  if (std::hypot(aPoint.X - anArc.P.X, aPoint.Y - anArc.P.Y) <= FTol ||
-      std::hypot(aPoint.X - anArc.Q.X, aPoint.Y - anArc.Q.Y) <= FTol)
+  if (Length(aPoint.X - anArc.P.X, aPoint.Y - anArc.P.Y) <= FTol ||
+      Length(aPoint.X - anArc.Q.X, aPoint.Y - anArc.Q.Y) <= FTol)
     return true;
   const double side =
       Cross(anArc.Q.X - anArc.P.X, anArc.Q.Y - anArc.P.Y, aPoint.X - anArc.P.X, aPoint.Y - anArc.P.Y) / anArc.Length;
@@ -182,14 +189,13 @@ bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
     const auto distance = [](const TRingEdge& e, TPoint x) {
       return Cross(e.Q.X - e.P.X, e.Q.Y - e.P.Y, x.X - e.P.X, x.Y - e.P.Y) / e.Length;
     };
-    const double o1 = distance(a, b.P), o2 = distance(a, b.Q), o3 = distance(b, a.P), o4 = distance(b, a.Q);
-    const bool collinear = std::fabs(o1) <= FTol && std::fabs(o2) <= FTol && std::fabs(o3) <= FTol && std::fabs(o4) <= FTol;
     if (adjacent) {
       // Neighbours meet elsewhere only by running back along each other.
-      if (!collinear) return false;
       const double dot = (a.Q.X - a.P.X) * (b.Q.X - b.P.X) + (a.Q.Y - a.P.Y) * (b.Q.Y - b.P.Y);
-      return dot < 0;
+      return dot < 0 && std::fabs(distance(a, b.P)) <= FTol && std::fabs(distance(a, b.Q)) <= FTol;
     }
+    const double o1 = distance(a, b.P), o2 = distance(a, b.Q), o3 = distance(b, a.P), o4 = distance(b, a.Q);
+    const bool collinear = std::fabs(o1) <= FTol && std::fabs(o2) <= FTol && std::fabs(o3) <= FTol && std::fabs(o4) <= FTol;
     if ((o1 > FTol && o2 > FTol) || (o1 < -FTol && o2 < -FTol)) return false;
     if ((o3 > FTol && o4 > FTol) || (o3 < -FTol && o4 < -FTol)) return false;
     if (!collinear) return true;
@@ -197,7 +203,7 @@ bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
   }
   if (a.Arc && b.Arc) {
     const double dx = b.Center.X - a.Center.X, dy = b.Center.Y - a.Center.Y;
-    const double d = std::hypot(dx, dy);
+    const double d = Length(dx, dy);
     if (d <= FTol && std::fabs(a.Radius - b.Radius) <= FTol) {
       // One circle: the arcs meet where an end or the middle of one lies on the other.
       for (const auto& [from, to] : {std::pair{&a, &b}, std::pair{&b, &a}})
@@ -234,21 +240,20 @@ bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
 bool TAreaRings::Simple() {
   // Edges in the order of their bounds along the shape's longer side; only those whose bounds overlap
   // are compared.
-  std::vector<size_t> order(FEdges.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
   double width = 0, height = 0;
   for (const TRing& ring : FRings) {
     width = std::max(width, ring.X2);
     height = std::max(height, ring.Y2);
   }
   const bool byX = width >= height;
-  const auto low = [&](const TRingEdge& e) { return byX ? e.X1 : e.Y1; };
-  const auto high = [&](const TRingEdge& e) { return byX ? e.X2 : e.Y2; };
-  std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return low(FEdges[a]) < low(FEdges[b]); });
+  std::vector<std::pair<double, size_t>> order(FEdges.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = {byX ? FEdges[i].X1 : FEdges[i].Y1, i};
+  std::sort(order.begin(), order.end());
   for (size_t i = 0; i < order.size(); ++i) {
-    const TRingEdge& a = FEdges[order[i]];
-    for (size_t j = i + 1; j < order.size() && low(FEdges[order[j]]) <= high(a) + FTol; ++j) {
-      const TRingEdge& b = FEdges[order[j]];
+    const TRingEdge& a = FEdges[order[i].second];
+    const double high = (byX ? a.X2 : a.Y2) + FTol;
+    for (size_t j = i + 1; j < order.size() && order[j].first <= high; ++j) {
+      const TRingEdge& b = FEdges[order[j].second];
       const bool apart = byX ? (b.Y1 > a.Y2 + FTol || a.Y1 > b.Y2 + FTol) : (b.X1 > a.X2 + FTol || a.X1 > b.X2 + FTol);
       if (!apart && Meet(a, b)) return false;
     }
@@ -265,7 +270,7 @@ bool TAreaRings::Inside(const TRing& aRing, TPoint aPoint) const {
     if ((e.P.Y > aPoint.Y) != (e.Q.Y > aPoint.Y) &&
         aPoint.X < e.P.X + (aPoint.Y - e.P.Y) * (e.Q.X - e.P.X) / (e.Q.Y - e.P.Y))
       inside = !inside;
-    if (e.Arc && std::hypot(aPoint.X - e.Center.X, aPoint.Y - e.Center.Y) < e.Radius &&
+    if (e.Arc && Length(aPoint.X - e.Center.X, aPoint.Y - e.Center.Y) < e.Radius &&
         Cross(e.Q.X - e.P.X, e.Q.Y - e.P.Y, aPoint.X - e.P.X, aPoint.Y - e.P.Y) * e.Side > 0)
       inside = !inside;
   }
@@ -273,6 +278,7 @@ bool TAreaRings::Inside(const TRing& aRing, TPoint aPoint) const {
 }
 
 void TAreaRings::Nest() {
+  if (FRings.size() == 1) return;
   // Rings neither cross nor touch: one lies inside another when any of its vertices does.
   std::vector<std::vector<int>> containers(FRings.size());
   for (size_t a = 0; a < FRings.size(); ++a)
@@ -291,20 +297,27 @@ void TAreaRings::Nest() {
 }
 
 void TAreaRings::PutRing(std::string& aBlob, const TRing& aRing, bool aReversed, bool aTyped) const {
-  std::vector<TEdge> edges;
-  edges.reserve(aRing.Count);
-  for (size_t k = 0; k < aRing.Count; ++k) {
-    const TEdge& e = FEdges[aRing.First + (aReversed ? aRing.Count - 1 - k : k)].Edge;
-    edges.push_back(aReversed ? TEdge{e.To, e.From, -e.C, e.Arc} : e);
-  }
+  const auto edge = [&](size_t k) -> const TEdge& {
+    return FEdges[aRing.First + (aReversed ? aRing.Count - 1 - k : k)].Edge;
+  };
   if (aTyped && aRing.Arcs) {
+    std::vector<TEdge> edges;
+    edges.reserve(aRing.Count);
+    for (size_t k = 0; k < aRing.Count; ++k) {
+      const TEdge& e = edge(k);
+      edges.push_back(aReversed ? TEdge{e.To, e.From, -e.C, e.Arc} : e);
+    }
     PutCompoundCurve(aBlob, edges);
     return;
   }
   if (aTyped) PutHeader(aBlob, wtLineString);
-  GpkgWkb::Put(aBlob, static_cast<uint32_t>(edges.size() + 1));
-  for (const TEdge& e : edges) PutPoint(aBlob, e.From->X, e.From->Y);
-  PutPoint(aBlob, edges.front().From->X, edges.front().From->Y);
+  GpkgWkb::Put(aBlob, static_cast<uint32_t>(aRing.Count + 1));
+  for (size_t k = 0; k < aRing.Count; ++k) {
+    const THostVertex& v = aReversed ? *edge(k).To : *edge(k).From;
+    PutPoint(aBlob, v.X, v.Y);
+  }
+  const THostVertex& first = aReversed ? *edge(0).To : *edge(0).From;
+  PutPoint(aBlob, first.X, first.Y);
 }
 
 bool TAreaRings::Curved(size_t anOuter) const {
@@ -347,6 +360,9 @@ bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::s
   for (const THostPart* part : aParts)
     if (!part->Closed && !part->Vertices.empty()) return false;
   TAreaRings rings(aBounds);
+  size_t vertices = 0;
+  for (const THostPart* part : aParts) vertices += part->Vertices.size();
+  rings.Reserve(vertices, aParts.size());
   for (const THostPart* part : aParts)
     if (!part->Vertices.empty() && !rings.AddRing(*part)) return false;
   if (!rings.Simple()) return false;

@@ -313,6 +313,8 @@ void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const 
   columns.BindInt64(3, aSource.SrsId);
   columns.Execute();
   RegisterCurveExtensions(aSql, aName);
+  // Feature tables made before the area form lack the extensions of curve polygons.
+  RegisterCurveExtensions(aSql, aSource.FeatureTable);
   TSqliteStatement& kept =
       aSql.Cached("INSERT OR REPLACE INTO korvan_gpkg_views (layer_id, view_name, kinds) VALUES (?, ?, ?)");
   kept.BindInt64(1, static_cast<int64_t>(aLayer));

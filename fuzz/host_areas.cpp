@@ -38,9 +38,12 @@ private:
     ++FAt;
     if (!Count(type)) return false;
     switch (type) {
-    case wtPoint: return Need(16) && (FAt += 16, true);
-    case wtLineString: return Points(2);
-    case wtCircularString: return Points(3);
+    case wtPoint:
+      return Need(16) && (FAt += 16, true);
+    case wtLineString:
+      return Points(2);
+    case wtCircularString:
+      return Points(3);
     case wtPolygon:
       if (!Count(n) || n == 0) return false;
       for (uint32_t i = 0; i < n; ++i)
@@ -55,7 +58,8 @@ private:
       for (uint32_t i = 0; i < n; ++i)
         if (!Geometry(aDepth + 1)) return false;
       return true;
-    default: return false;
+    default:
+      return false;
     }
   }
 

@@ -32,7 +32,8 @@ void WriteDatabaseCoordinateReference(THostDb& aDb, const TCoordinateReferenceDe
   }
   configuration.UpdateCoordinateReference(aDef);
   aDb.WriteAddonData(DatabaseConfigurationKey, configuration.ToBytes());
-  DeclareGpkgCoordinateSystem(aDb, {aDef.FCaption, aDef.IsNull() ? std::string() : aDef.FFormat, aDef.FParameters, aDef.FSwitchXY});
+  DeclareGpkgCoordinateSystem(
+      aDb, {aDef.FCaption, aDef.IsNull() ? std::string() : aDef.FFormat, aDef.FParameters, aDef.FSwitchXY});
 }
 
 std::string CoordinateSystemName(const TCoordinateReferenceDef& aDef) {

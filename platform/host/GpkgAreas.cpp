@@ -20,10 +20,14 @@ struct TPoint {
   double X, Y;
 };
 
-double Cross(double ax, double ay, double bx, double by) { return ax * by - ay * bx; }
+double Cross(double ax, double ay, double bx, double by) {
+  return ax * by - ay * bx;
+}
 
 // The length of (x, y); the coordinates are relative to the shape, far from overflowing.
-double Length(double anX, double aY) { return std::sqrt(anX * anX + aY * aY); }
+double Length(double anX, double aY) {
+  return std::sqrt(anX * anX + aY * aY);
+}
 
 // One edge of a ring: the vertices it is written with, and its geometry relative to the shape's corner
 // (an arc with its circle and the side of the chord it lies on).
@@ -34,7 +38,7 @@ struct TRingEdge {
   bool Arc;
   TPoint Center;
   double Radius;
-  int Side; // sign of Cross(Q - P, X - P) for a point X of the arc
+  int Side;              // sign of Cross(Q - P, X - P) for a point X of the arc
   double X1, Y1, X2, Y2; // bounds
   int Ring;
   int Index;
@@ -169,7 +173,8 @@ bool TAreaRings::OnArc(const TRingEdge& anArc, TPoint aPoint) const {
       Length(aPoint.X - anArc.Q.X, aPoint.Y - anArc.Q.Y) <= FTol)
     return true;
   const double side =
-      Cross(anArc.Q.X - anArc.P.X, anArc.Q.Y - anArc.P.Y, aPoint.X - anArc.P.X, aPoint.Y - anArc.P.Y) / anArc.Length;
+      Cross(anArc.Q.X - anArc.P.X, anArc.Q.Y - anArc.P.Y, aPoint.X - anArc.P.X, aPoint.Y - anArc.P.Y) /
+      anArc.Length;
   return side * anArc.Side > 0;
 }
 
@@ -177,7 +182,8 @@ bool TAreaRings::OnArc(const TRingEdge& anArc, TPoint aPoint) const {
 bool TAreaRings::OnEdge(const TRingEdge& anEdge, TPoint aPoint) const {
   if (anEdge.Arc) return OnArc(anEdge, aPoint);
   const double along = ((aPoint.X - anEdge.P.X) * (anEdge.Q.X - anEdge.P.X) +
-                        (aPoint.Y - anEdge.P.Y) * (anEdge.Q.Y - anEdge.P.Y)) / anEdge.Length;
+                        (aPoint.Y - anEdge.P.Y) * (anEdge.Q.Y - anEdge.P.Y)) /
+                       anEdge.Length;
   return along >= -FTol && along <= anEdge.Length + FTol;
 }
 
@@ -195,7 +201,8 @@ bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
       return dot < 0 && std::fabs(distance(a, b.P)) <= FTol && std::fabs(distance(a, b.Q)) <= FTol;
     }
     const double o1 = distance(a, b.P), o2 = distance(a, b.Q), o3 = distance(b, a.P), o4 = distance(b, a.Q);
-    const bool collinear = std::fabs(o1) <= FTol && std::fabs(o2) <= FTol && std::fabs(o3) <= FTol && std::fabs(o4) <= FTol;
+    const bool collinear =
+        std::fabs(o1) <= FTol && std::fabs(o2) <= FTol && std::fabs(o3) <= FTol && std::fabs(o4) <= FTol;
     if ((o1 > FTol && o2 > FTol) || (o1 < -FTol && o2 < -FTol)) return false;
     if ((o3 > FTol && o4 > FTol) || (o3 < -FTol && o4 < -FTol)) return false;
     if (!collinear) return true;
@@ -247,14 +254,16 @@ bool TAreaRings::Simple() {
   }
   const bool byX = width >= height;
   std::vector<std::pair<double, size_t>> order(FEdges.size());
-  for (size_t i = 0; i < order.size(); ++i) order[i] = {byX ? FEdges[i].X1 : FEdges[i].Y1, i};
+  for (size_t i = 0; i < order.size(); ++i)
+    order[i] = {byX ? FEdges[i].X1 : FEdges[i].Y1, i};
   std::sort(order.begin(), order.end());
   for (size_t i = 0; i < order.size(); ++i) {
     const TRingEdge& a = FEdges[order[i].second];
     const double high = (byX ? a.X2 : a.Y2) + FTol;
     for (size_t j = i + 1; j < order.size() && order[j].first <= high; ++j) {
       const TRingEdge& b = FEdges[order[j].second];
-      const bool apart = byX ? (b.Y1 > a.Y2 + FTol || a.Y1 > b.Y2 + FTol) : (b.X1 > a.X2 + FTol || a.X1 > b.X2 + FTol);
+      const bool apart =
+          byX ? (b.Y1 > a.Y2 + FTol || a.Y1 > b.Y2 + FTol) : (b.X1 > a.X2 + FTol || a.X1 > b.X2 + FTol);
       if (!apart && Meet(a, b)) return false;
     }
   }
@@ -285,10 +294,12 @@ void TAreaRings::Nest() {
     for (size_t b = 0; b < FRings.size(); ++b) {
       const TRing& inner = FRings[a];
       const TRing& outer = FRings[b];
-      if (a == b || inner.X1 < outer.X1 || inner.X2 > outer.X2 || inner.Y1 < outer.Y1 || inner.Y2 > outer.Y2) continue;
+      if (a == b || inner.X1 < outer.X1 || inner.X2 > outer.X2 || inner.Y1 < outer.Y1 || inner.Y2 > outer.Y2)
+        continue;
       if (Inside(outer, FEdges[inner.First].P)) containers[a].push_back(static_cast<int>(b));
     }
-  for (size_t a = 0; a < FRings.size(); ++a) FRings[a].Depth = static_cast<int>(containers[a].size());
+  for (size_t a = 0; a < FRings.size(); ++a)
+    FRings[a].Depth = static_cast<int>(containers[a].size());
   // The innermost ring around a hole is the one around it inside most others.
   for (size_t a = 0; a < FRings.size(); ++a)
     if (FRings[a].Depth % 2 == 1)
@@ -322,14 +333,16 @@ void TAreaRings::PutRing(std::string& aBlob, const TRing& aRing, bool aReversed,
 
 bool TAreaRings::Curved(size_t anOuter) const {
   bool curved = FRings[anOuter].Arcs;
-  for (const TRing& ring : FRings) curved = curved || (ring.Parent == static_cast<int>(anOuter) && ring.Arcs);
+  for (const TRing& ring : FRings)
+    curved = curved || (ring.Parent == static_cast<int>(anOuter) && ring.Arcs);
   return curved;
 }
 
 void TAreaRings::PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) const {
   PutHeader(aBlob, aCurved ? wtCurvePolygon : wtPolygon);
   uint32_t rings = 1;
-  for (const TRing& ring : FRings) rings += ring.Parent == static_cast<int>(anOuter);
+  for (const TRing& ring : FRings)
+    rings += ring.Parent == static_cast<int>(anOuter);
   GpkgWkb::Put(aBlob, rings);
   PutRing(aBlob, FRings[anOuter], FRings[anOuter].Area < 0, aCurved);
   for (const TRing& ring : FRings)
@@ -350,7 +363,8 @@ void TAreaRings::Put(std::string& aBlob) const {
   }
   PutHeader(aBlob, curved ? wtMultiSurface : wtMultiPolygon);
   GpkgWkb::Put(aBlob, static_cast<uint32_t>(outers.size()));
-  for (size_t outer : outers) PutPolygon(aBlob, outer, Curved(outer));
+  for (size_t outer : outers)
+    PutPolygon(aBlob, outer, Curved(outer));
 }
 
 } // namespace
@@ -361,7 +375,8 @@ bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::s
     if (!part->Closed && !part->Vertices.empty()) return false;
   TAreaRings rings(aBounds);
   size_t vertices = 0;
-  for (const THostPart* part : aParts) vertices += part->Vertices.size();
+  for (const THostPart* part : aParts)
+    vertices += part->Vertices.size();
   rings.Reserve(vertices, aParts.size());
   for (const THostPart* part : aParts)
     if (!part->Vertices.empty() && !rings.AddRing(*part)) return false;

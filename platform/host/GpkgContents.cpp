@@ -18,7 +18,8 @@ namespace {
 // of a view their declared types (through a branch of the view that selects nothing), by which other
 // programs read them as dates.
 const char* const ViewTables[] = {
-    "CREATE TABLE IF NOT EXISTS korvan_gpkg_views (layer_id INTEGER PRIMARY KEY, view_name TEXT NOT NULL UNIQUE, "
+    "CREATE TABLE IF NOT EXISTS korvan_gpkg_views (layer_id INTEGER PRIMARY KEY, view_name TEXT NOT NULL "
+    "UNIQUE, "
     "kinds INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_types (date_value DATE, datetime_value DATETIME)",
 };
@@ -52,7 +53,8 @@ const char* GeometryTypeName(uint32_t aKinds) {
 }
 
 bool ViewsKept(TSqliteDb& aSql) {
-  return aSql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_gpkg_views'", 0) > 0;
+  return aSql.QueryInt64(
+             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_gpkg_views'", 0) > 0;
 }
 
 // The view a layer has: its name and the kinds of geometry written to the layer; False when none.
@@ -76,10 +78,11 @@ void Unregister(TSqliteDb& aSql, const std::string& aTable) {
 }
 
 void RegisterCurveExtensions(TSqliteDb& aSql, const std::string& aTable) {
-  for (const char* extension :
-       {"gpkg_geom_CIRCULARSTRING", "gpkg_geom_COMPOUNDCURVE", "gpkg_geom_CURVEPOLYGON", "gpkg_geom_MULTISURFACE"}) {
+  for (const char* extension : {"gpkg_geom_CIRCULARSTRING", "gpkg_geom_COMPOUNDCURVE",
+                                "gpkg_geom_CURVEPOLYGON", "gpkg_geom_MULTISURFACE"}) {
     TSqliteStatement& st = aSql.Cached(
-        "INSERT OR IGNORE INTO gpkg_extensions (table_name, column_name, extension_name, definition, scope) VALUES "
+        "INSERT OR IGNORE INTO gpkg_extensions (table_name, column_name, extension_name, definition, scope) "
+        "VALUES "
         "(?, 'geom', ?, 'http://www.geopackage.org/spec120/#extension_geometry_types', 'read-write')");
     st.BindText(1, aTable);
     st.BindText(2, extension);
@@ -113,7 +116,8 @@ struct TViewSource {
 // The physical table of that name (SQLite's own comparison of names) as the file writes its name; empty
 // when there is none.
 std::string PhysicalTable(TSqliteDb& aSql, const std::string& aName) {
-  TSqliteStatement& st = aSql.Cached("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
+  TSqliteStatement& st =
+      aSql.Cached("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
   TStatementReset reset(st);
   st.BindText(1, aName);
   return st.Step() ? std::string(st.ColumnText(0)) : std::string();
@@ -122,8 +126,8 @@ std::string PhysicalTable(TSqliteDb& aSql, const std::string& aName) {
 // The fields of a database table of one record per object, but its key: False when the table's stored
 // structure names no key "ID" or a name that fails the check.
 bool ReadFields(TSqliteDb& aSql, const std::string& aTable, std::vector<TViewSource::TField>& aFields) {
-  TSqliteStatement& st =
-      aSql.Cached("SELECT name, type_code FROM korvan_db_fields WHERE table_name = ? COLLATE NOCASE ORDER BY position");
+  TSqliteStatement& st = aSql.Cached(
+      "SELECT name, type_code FROM korvan_db_fields WHERE table_name = ? COLLATE NOCASE ORDER BY position");
   TStatementReset reset(st);
   st.BindText(1, aTable);
   bool key = false;
@@ -135,17 +139,20 @@ bool ReadFields(TSqliteDb& aSql, const std::string& aTable, std::vector<TViewSou
     } catch (const EKorvanHostError&) {
       return false;
     }
-    if (SameText(name, "ID")) key = true;
-    else if (!SameText(name, "SIMID")) aFields.push_back({std::move(name), static_cast<int32_t>(st.ColumnInt64(1))});
+    if (SameText(name, "ID"))
+      key = true;
+    else if (!SameText(name, "SIMID"))
+      aFields.push_back({std::move(name), static_cast<int32_t>(st.ColumnInt64(1))});
   }
   return key;
 }
 
 bool ReadSource(TSqliteDb& aSql, THostKey aLayer, TViewSource& aSource) {
   {
-    TSqliteStatement& st = aSql.Cached("SELECT l.name, m.name, l.feature_table, g.srs_id FROM korvan_layers l "
-                                       "JOIN korvan_maps m ON m.id = l.map_id "
-                                       "JOIN gpkg_geometry_columns g ON g.table_name = l.feature_table WHERE l.id = ?");
+    TSqliteStatement& st =
+        aSql.Cached("SELECT l.name, m.name, l.feature_table, g.srs_id FROM korvan_layers l "
+                    "JOIN korvan_maps m ON m.id = l.map_id "
+                    "JOIN gpkg_geometry_columns g ON g.table_name = l.feature_table WHERE l.id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aLayer));
     if (!st.Step()) return false;
@@ -157,11 +164,12 @@ bool ReadSource(TSqliteDb& aSql, THostKey aLayer, TViewSource& aSource) {
   if (!IsCheckedTableName(aSource.FeatureTable)) return false;
   std::vector<std::string> tables;
   {
-    TSqliteStatement& st =
-        aSql.Cached("SELECT db_table FROM korvan_sem_tables WHERE owner_id = ? AND link_type = 0 ORDER BY id");
+    TSqliteStatement& st = aSql.Cached(
+        "SELECT db_table FROM korvan_sem_tables WHERE owner_id = ? AND link_type = 0 ORDER BY id");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aLayer));
-    while (st.Step()) tables.emplace_back(st.ColumnText(0));
+    while (st.Step())
+      tables.emplace_back(st.ColumnText(0));
   }
   for (const std::string& table : tables) {
     if (!IsCheckedTableName(table)) continue;
@@ -178,8 +186,9 @@ bool ReadSource(TSqliteDb& aSql, THostKey aLayer, TViewSource& aSource) {
 // text. Where dates are, a first branch that selects nothing gives each column its declared type.
 std::string ViewBody(const TViewSource& aSource) {
   std::vector<std::string> names = {"fid", "geom", "object_id", "shape_index"};
-  std::string typed = "SELECT f.\"fid\" AS \"fid\", f.\"geom\" AS \"geom\", f.\"object_id\" AS \"object_id\", "
-                      "f.\"shape_index\" AS \"shape_index\"";
+  std::string typed =
+      "SELECT f.\"fid\" AS \"fid\", f.\"geom\" AS \"geom\", f.\"object_id\" AS \"object_id\", "
+      "f.\"shape_index\" AS \"shape_index\"";
   std::string rows = typed;
   bool dated = false;
   for (const TViewSource::TField& field : aSource.Fields) {
@@ -189,7 +198,8 @@ std::string ViewBody(const TViewSource& aSource) {
         if (SameText(name, aName)) return true;
       return false;
     };
-    while (taken(alias)) alias += '_';
+    while (taken(alias))
+      alias += '_';
     names.push_back(alias);
     const std::string column = "a." + QuoteSqlName(field.Name);
     const std::string as = " AS " + QuoteStoreName(alias);
@@ -213,8 +223,8 @@ std::string ViewBody(const TViewSource& aSource) {
   if (!aSource.MainTable.empty())
     rows += " LEFT JOIN " + QuoteSqlName(aSource.MainTable) + " AS a ON a.\"ID\" = f.\"object_id\"";
   if (!dated) return rows;
-  return typed + features + ", " + QuoteSqlName(aSource.MainTable) + " AS a, korvan_gpkg_types AS t WHERE 0 UNION ALL " +
-         rows;
+  return typed + features + ", " + QuoteSqlName(aSource.MainTable) +
+         " AS a, korvan_gpkg_types AS t WHERE 0 UNION ALL " + rows;
 }
 
 // A part of a view's name: what names may not hold becomes a blank, blanks run together, at most
@@ -225,21 +235,26 @@ std::string NamePart(const std::string& aText, size_t aLength) {
   for (char c : aText) {
     const auto u = static_cast<unsigned char>(c);
     const bool blank = u < 0x20 || u == 0x7F || c == ' ' || std::strchr("[]\"'`;,", c) != nullptr;
-    if (!blank) part += c;
-    else if (!part.empty() && part.back() != ' ') part += ' ';
+    if (!blank)
+      part += c;
+    else if (!part.empty() && part.back() != ' ')
+      part += ' ';
   }
   part = std::string(Utf8Left(part, aLength));
-  while (!part.empty() && part.back() == ' ') part.pop_back();
+  while (!part.empty() && part.back() == ' ')
+    part.pop_back();
   return part;
 }
 
-// The map's name and the layer's, so that the layers of many maps can be told apart.
+// The map's name and the layer's, so that the layers of many maps can be told apart; short enough to
+// stay a valid name when numbered.
 std::string BaseName(const TViewSource& aSource, THostKey aLayer) {
-  const std::string map = NamePart(aSource.MapName, 60), layer = NamePart(aSource.LayerName, 60);
+  const std::string map = NamePart(aSource.MapName, 56), layer = NamePart(aSource.LayerName, 56);
   std::string name = map.empty() ? layer : layer.empty() ? map : map + " - " + layer;
   if (name.empty()) name = "Слой " + LocalIdText(aLayer);
   for (const char* prefix : {"sqlite_", "gpkg_", "rtree_", "korvan_"})
-    if (name.size() >= std::strlen(prefix) && SameText(name.substr(0, std::strlen(prefix)), prefix)) return "_" + name;
+    if (name.size() >= std::strlen(prefix) && SameText(name.substr(0, std::strlen(prefix)), prefix))
+      return "_" + name;
   return name;
 }
 
@@ -253,10 +268,11 @@ bool NameTaken(TSqliteDb& aSql, const std::string& aName) {
 
 // The layer's view keeps its name while that is the base name or the base name numbered; otherwise the
 // base name, numbered from 2 on when it is taken.
-std::string ViewName(TSqliteDb& aSql, const std::string& aBase, const std::string& aCurrent, THostKey aLayer) {
+std::string ViewName(TSqliteDb& aSql, const std::string& aBase, const std::string& aCurrent,
+                     THostKey aLayer) {
   if (aCurrent == aBase && IsCheckedTableName(aCurrent)) return aCurrent;
-  if (IsCheckedTableName(aCurrent) && aCurrent.size() > aBase.size() + 3 && aCurrent.compare(0, aBase.size() + 2, aBase + " (") == 0 &&
-      aCurrent.back() == ')' &&
+  if (IsCheckedTableName(aCurrent) && aCurrent.size() > aBase.size() + 3 &&
+      aCurrent.compare(0, aBase.size() + 2, aBase + " (") == 0 && aCurrent.back() == ')' &&
       aCurrent.find_first_not_of("0123456789", aBase.size() + 2) == aCurrent.size() - 1)
     return aCurrent;
   for (int n = 1; n <= 1000; ++n) {
@@ -270,7 +286,8 @@ std::string ViewName(TSqliteDb& aSql, const std::string& aBase, const std::strin
 bool Registered(TSqliteDb& aSql, const std::string& aName, const TViewSource& aSource, uint32_t aKinds) {
   TSqliteStatement& st = aSql.Cached(
       "SELECT 1 FROM gpkg_contents c JOIN gpkg_geometry_columns g ON g.table_name = c.table_name WHERE "
-      "c.table_name = ? AND c.data_type = 'features' AND c.srs_id = ?2 AND c.description = ? AND g.srs_id = ?2 AND "
+      "c.table_name = ? AND c.data_type = 'features' AND c.srs_id = ?2 AND c.description = ? AND g.srs_id = "
+      "?2 AND "
       "g.geometry_type_name = ?");
   TStatementReset reset(st);
   st.BindText(1, aName);
@@ -287,17 +304,20 @@ std::string ViewStatement(TSqliteDb& aSql, const std::string& aName) {
   return st.Step() ? std::string(st.ColumnText(0)) : std::string();
 }
 
-void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const TViewSource& aSource, uint32_t aKinds) {
+void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const TViewSource& aSource,
+              uint32_t aKinds) {
   bool identifierFree;
   {
-    TSqliteStatement& st = aSql.Cached("SELECT 1 FROM gpkg_contents WHERE identifier = ? AND table_name <> ?1");
+    TSqliteStatement& st =
+        aSql.Cached("SELECT 1 FROM gpkg_contents WHERE identifier = ? AND table_name <> ?1");
     TStatementReset reset(st);
     st.BindText(1, aName);
     identifierFree = !st.Step();
   }
   // The extent is the feature table's.
   TSqliteStatement& contents = aSql.Cached(
-      "INSERT OR REPLACE INTO gpkg_contents (table_name, data_type, identifier, description, min_x, min_y, max_x, "
+      "INSERT OR REPLACE INTO gpkg_contents (table_name, data_type, identifier, description, min_x, min_y, "
+      "max_x, "
       "max_y, srs_id) SELECT ?1, 'features', ?2, ?3, min_x, min_y, max_x, max_y, ?4 FROM gpkg_contents WHERE "
       "table_name = ?5");
   contents.BindText(1, aName);
@@ -306,8 +326,9 @@ void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const 
   contents.BindInt64(4, aSource.SrsId);
   contents.BindText(5, aSource.FeatureTable);
   contents.Execute();
-  TSqliteStatement& columns = aSql.Cached("INSERT OR REPLACE INTO gpkg_geometry_columns (table_name, column_name, "
-                                          "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', ?, ?, 0, 0)");
+  TSqliteStatement& columns =
+      aSql.Cached("INSERT OR REPLACE INTO gpkg_geometry_columns (table_name, column_name, "
+                  "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', ?, ?, 0, 0)");
   columns.BindText(1, aName);
   columns.BindText(2, GeometryTypeName(aKinds));
   columns.BindInt64(3, aSource.SrsId);
@@ -326,12 +347,14 @@ void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const 
 // The layers that have the table as a semantic table of one record per object.
 std::vector<THostKey> LayersReading(TSqliteDb& aSql, const std::string& aTable) {
   std::vector<THostKey> layers;
-  TSqliteStatement& st = aSql.Cached("SELECT s.owner_id, s.db_table FROM korvan_sem_tables s JOIN korvan_layers l ON "
-                                     "l.id = s.owner_id WHERE s.link_type = 0 ORDER BY s.owner_id");
+  TSqliteStatement& st =
+      aSql.Cached("SELECT s.owner_id, s.db_table FROM korvan_sem_tables s JOIN korvan_layers l ON "
+                  "l.id = s.owner_id WHERE s.link_type = 0 ORDER BY s.owner_id");
   TStatementReset reset(st);
   while (st.Step()) {
     const auto layer = static_cast<THostKey>(st.ColumnInt64(0));
-    if (SameText(st.ColumnText(1), aTable) && (layers.empty() || layers.back() != layer)) layers.push_back(layer);
+    if (SameText(st.ColumnText(1), aTable) && (layers.empty() || layers.back() != layer))
+      layers.push_back(layer);
   }
   return layers;
 }
@@ -357,8 +380,9 @@ void RegisterGpkgFeatureTable(TSqliteDb& aSql, const std::string& aTable, const 
   contents.BindText(3, aDescription);
   contents.BindInt64(4, srsId);
   contents.Execute();
-  TSqliteStatement& columns = aSql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, "
-                                          "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', 'GEOMETRY', ?, 0, 0)");
+  TSqliteStatement& columns =
+      aSql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, "
+                  "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', 'GEOMETRY', ?, 0, 0)");
   columns.BindText(1, aTable);
   columns.BindInt64(2, srsId);
   columns.Execute();
@@ -382,14 +406,18 @@ void UpdateGpkgLayerView(THostDb& aDb, THostKey aLayer) {
   const bool known = StoredView(sql, aLayer, current, kinds);
   const std::string name = ViewName(sql, BaseName(source, aLayer), current, aLayer);
   const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(source);
-  if (known && name == current && ViewStatement(sql, name) == statement && Registered(sql, name, source, kinds)) return;
+  if (known && name == current && ViewStatement(sql, name) == statement &&
+      Registered(sql, name, source, kinds))
+    return;
   if (known) {
     if (IsCheckedTableName(current)) sql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(current));
     if (name != current) Unregister(sql, current);
   } else {
-    for (const char* table : ViewTables) sql.Exec(table);
+    for (const char* table : ViewTables)
+      sql.Exec(table);
     // Shapes the layer had before its view are of kinds not known.
-    kinds = sql.QueryInt64("SELECT EXISTS (SELECT 1 FROM " + QuoteSqlName(source.FeatureTable) + ")", 0) ? gkUnknown : 0;
+    const bool shapes = sql.QueryInt64("SELECT EXISTS (SELECT 1 FROM " + QuoteSqlName(source.FeatureTable) + ")", 0);
+    kinds = shapes ? gkUnknown : 0u;
   }
   sql.Exec(statement);
   Register(sql, aLayer, name, source, kinds);
@@ -401,9 +429,11 @@ void UpdateGpkgMapViews(THostDb& aDb, THostKey aMap) {
     TSqliteStatement& st = aDb.Sql().Cached("SELECT id FROM korvan_layers WHERE map_id = ? ORDER BY id");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aMap));
-    while (st.Step()) layers.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
+    while (st.Step())
+      layers.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
   }
-  for (THostKey layer : layers) UpdateGpkgLayerView(aDb, layer);
+  for (THostKey layer : layers)
+    UpdateGpkgLayerView(aDb, layer);
 }
 
 void UpdateAllGpkgLayerViews(THostDb& aDb) {
@@ -411,9 +441,11 @@ void UpdateAllGpkgLayerViews(THostDb& aDb) {
   {
     TSqliteStatement& st = aDb.Sql().Cached("SELECT id FROM korvan_layers ORDER BY id");
     TStatementReset reset(st);
-    while (st.Step()) layers.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
+    while (st.Step())
+      layers.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
   }
-  for (THostKey layer : layers) UpdateGpkgLayerView(aDb, layer);
+  for (THostKey layer : layers)
+    UpdateGpkgLayerView(aDb, layer);
 }
 
 void DropGpkgViewsOf(THostDb& aDb, const std::string& aTable) {
@@ -422,12 +454,14 @@ void DropGpkgViewsOf(THostDb& aDb, const std::string& aTable) {
   for (THostKey layer : LayersReading(sql, aTable)) {
     std::string name;
     uint32_t kinds;
-    if (StoredView(sql, layer, name, kinds) && IsCheckedTableName(name)) sql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(name));
+    if (StoredView(sql, layer, name, kinds) && IsCheckedTableName(name))
+      sql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(name));
   }
 }
 
 void UpdateGpkgViewsOf(THostDb& aDb, const std::string& aTable) {
-  for (THostKey layer : LayersReading(aDb.Sql(), aTable)) UpdateGpkgLayerView(aDb, layer);
+  for (THostKey layer : LayersReading(aDb.Sql(), aTable))
+    UpdateGpkgLayerView(aDb, layer);
 }
 
 uint32_t GpkgGeometryKind(const std::string& aBlob) {
@@ -436,16 +470,25 @@ uint32_t GpkgGeometryKind(const std::string& aBlob) {
   uint32_t type;
   std::memcpy(&type, aBlob.data() + 41, sizeof type);
   switch (type) {
-  case wtPoint: return gkPoint;
-  case wtLineString: return gkLine;
+  case wtPoint:
+    return gkPoint;
+  case wtLineString:
+    return gkLine;
   case wtCircularString:
-  case wtCompoundCurve: return gkCurve;
-  case wtPolygon: return gkPolygon;
-  case wtMultiPolygon: return gkMultiPolygon;
-  case wtCurvePolygon: return gkCurvePolygon;
-  case wtMultiSurface: return gkMultiSurface;
-  case wtGeometryCollection: return gkCollection;
-  default: return gkUnknown;
+  case wtCompoundCurve:
+    return gkCurve;
+  case wtPolygon:
+    return gkPolygon;
+  case wtMultiPolygon:
+    return gkMultiPolygon;
+  case wtCurvePolygon:
+    return gkCurvePolygon;
+  case wtMultiSurface:
+    return gkMultiSurface;
+  case wtGeometryCollection:
+    return gkCollection;
+  default:
+    return gkUnknown;
   }
 }
 
@@ -466,10 +509,11 @@ void GpkgShapesWritten(THostDb& aDb, THostKey aLayer, uint32_t aKinds) {
     columns.BindText(2, name);
     columns.Execute();
   }
-  TSqliteStatement& extent = sql.Cached(
-      "UPDATE gpkg_contents SET (min_x, min_y, max_x, max_y, last_change) = (SELECT c.min_x, c.min_y, c.max_x, "
-      "c.max_y, c.last_change FROM gpkg_contents c JOIN korvan_layers l ON c.table_name = l.feature_table WHERE "
-      "l.id = ?) WHERE table_name = ?");
+  TSqliteStatement& extent = sql.Cached("UPDATE gpkg_contents SET (min_x, min_y, max_x, max_y, last_change) "
+                                        "= (SELECT c.min_x, c.min_y, c.max_x, "
+                                        "c.max_y, c.last_change FROM gpkg_contents c JOIN korvan_layers l ON "
+                                        "c.table_name = l.feature_table WHERE "
+                                        "l.id = ?) WHERE table_name = ?");
   extent.BindInt64(1, static_cast<int64_t>(aLayer));
   extent.BindText(2, name);
   extent.Execute();

@@ -70,7 +70,8 @@ TPj ReadSystem(PJ_CONTEXT* aContext, const TGpkgCoordinateSystem& aSystem) {
     const bool crs = text.find("+type=crs") != std::string::npos;
     return TPj(proj_create(aContext, crs ? text.c_str() : (text + " +type=crs").c_str()));
   }
-  if (SameText(format, "WKT")) return TPj(proj_create_from_wkt(aContext, text.c_str(), nullptr, nullptr, nullptr));
+  if (SameText(format, "WKT"))
+    return TPj(proj_create_from_wkt(aContext, text.c_str(), nullptr, nullptr, nullptr));
   return nullptr;
 }
 
@@ -96,7 +97,8 @@ TPj IdentifiedSystem(PJ_CONTEXT* aContext, PJ* aSystem) {
 int32_t SrsRow(TSqliteDb& aSql, const TGpkgSrsDefinition& aDefinition, const std::string& aCaption) {
   const std::string description = aCaption.empty() ? aDefinition.Name : aCaption;
   if (!aDefinition.Organization.empty()) {
-    TSqliteStatement& st = aSql.Cached("SELECT organization, organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = ?");
+    TSqliteStatement& st = aSql.Cached(
+        "SELECT organization, organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = ?");
     bool free = true, same = false;
     {
       TStatementReset reset(st);
@@ -108,9 +110,9 @@ int32_t SrsRow(TSqliteDb& aSql, const TGpkgSrsDefinition& aDefinition, const std
     }
     if (same) return aDefinition.Code;
     if (free) {
-      TSqliteStatement& insert = aSql.Cached(
-          "INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, organization_coordsys_id, definition, "
-          "description) VALUES (?1, ?2, ?3, ?2, ?4, ?5)");
+      TSqliteStatement& insert = aSql.Cached("INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, "
+                                             "organization, organization_coordsys_id, definition, "
+                                             "description) VALUES (?1, ?2, ?3, ?2, ?4, ?5)");
       insert.BindText(1, aDefinition.Name);
       insert.BindInt64(2, aDefinition.Code);
       insert.BindText(3, aDefinition.Organization);
@@ -121,17 +123,19 @@ int32_t SrsRow(TSqliteDb& aSql, const TGpkgSrsDefinition& aDefinition, const std
     }
   }
   {
-    TSqliteStatement& st = aSql.Cached("SELECT srs_id FROM gpkg_spatial_ref_sys WHERE organization = 'NONE' AND "
-                                       "srs_id >= 100000 AND definition = ? ORDER BY srs_id LIMIT 1");
+    TSqliteStatement& st =
+        aSql.Cached("SELECT srs_id FROM gpkg_spatial_ref_sys WHERE organization = 'NONE' AND "
+                    "srs_id >= 100000 AND definition = ? ORDER BY srs_id LIMIT 1");
     TStatementReset reset(st);
     st.BindText(1, aDefinition.Definition);
     if (st.Step()) return static_cast<int32_t>(st.ColumnInt64(0));
   }
-  const int64_t id = std::max<int64_t>(100000, aSql.QueryInt64("SELECT MAX(srs_id) + 1 FROM gpkg_spatial_ref_sys", 0));
+  const int64_t id =
+      std::max<int64_t>(100000, aSql.QueryInt64("SELECT MAX(srs_id) + 1 FROM gpkg_spatial_ref_sys", 0));
   if (id > INT32_MAX) throw EKorvanHostError("В базе данных не осталось свободных номеров систем координат");
-  TSqliteStatement& insert = aSql.Cached(
-      "INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, organization_coordsys_id, definition, "
-      "description) VALUES (?1, ?2, 'NONE', ?2, ?3, ?4)");
+  TSqliteStatement& insert = aSql.Cached("INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, "
+                                         "organization_coordsys_id, definition, "
+                                         "description) VALUES (?1, ?2, 'NONE', ?2, ?3, ?4)");
   insert.BindText(1, aDefinition.Name);
   insert.BindInt64(2, id);
   insert.BindText(3, aDefinition.Definition);
@@ -188,10 +192,12 @@ void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSys
   }
   std::vector<std::string> tables;
   {
-    TSqliteStatement& st = sql.Cached("SELECT l.feature_table FROM korvan_layers l JOIN gpkg_geometry_columns g ON "
-                                      "g.table_name = l.feature_table ORDER BY l.id");
+    TSqliteStatement& st =
+        sql.Cached("SELECT l.feature_table FROM korvan_layers l JOIN gpkg_geometry_columns g ON "
+                   "g.table_name = l.feature_table ORDER BY l.id");
     TStatementReset reset(st);
-    while (st.Step()) tables.emplace_back(st.ColumnText(0));
+    while (st.Step())
+      tables.emplace_back(st.ColumnText(0));
   }
   // The id in each blob's header (bytes 5 to 8, little-endian, as the store writes it).
   char id[4];
@@ -200,14 +206,16 @@ void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSys
     // A layer whose stored table name fails the check is refused, and left alone here.
     if (!IsCheckedTableName(table)) continue;
     for (const char* registry : {"gpkg_contents", "gpkg_geometry_columns"}) {
-      TSqliteStatement& st = sql.Cached(std::string("UPDATE ") + registry + " SET srs_id = ? WHERE table_name = ?");
+      TSqliteStatement& st =
+          sql.Cached(std::string("UPDATE ") + registry + " SET srs_id = ? WHERE table_name = ?");
       st.BindInt64(1, srsId);
       st.BindText(2, table);
       st.Execute();
     }
-    TSqliteStatement& blobs = sql.Cached("UPDATE " + QuoteSqlName(table) +
-                                         " SET geom = CAST(substr(geom, 1, 4) || ? || substr(geom, 9) AS BLOB) "
-                                         "WHERE substr(geom, 1, 4) = X'47500003'");
+    TSqliteStatement& blobs =
+        sql.Cached("UPDATE " + QuoteSqlName(table) +
+                   " SET geom = CAST(substr(geom, 1, 4) || ? || substr(geom, 9) AS BLOB) "
+                   "WHERE substr(geom, 1, 4) = X'47500003'");
     blobs.BindBlob(1, id, sizeof id);
     blobs.Execute();
   }

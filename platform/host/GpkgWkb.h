@@ -48,7 +48,8 @@ inline bool HasClosingEdge(const THostPart& aPart) {
 // Calls anEdge(from, to, convexity) for every edge of the part in order.
 template <class F> void ForEachEdge(const THostPart& aPart, F anEdge) {
   const auto& v = aPart.Vertices;
-  for (size_t i = 1; i < v.size(); ++i) anEdge(v[i - 1], v[i], v[i].C);
+  for (size_t i = 1; i < v.size(); ++i)
+    anEdge(v[i - 1], v[i], v[i].C);
   if (HasClosingEdge(aPart)) anEdge(v.back(), v.front(), v.front().C);
 }
 
@@ -69,7 +70,8 @@ inline void PutCompoundCurve(std::string& aBlob, const std::vector<TEdge>& anEdg
   uint32_t curves = 0;
   for (size_t i = 0; i < anEdges.size();) {
     size_t j = i;
-    while (j < anEdges.size() && anEdges[j].Arc == anEdges[i].Arc) ++j;
+    while (j < anEdges.size() && anEdges[j].Arc == anEdges[i].Arc)
+      ++j;
     PutHeader(aBlob, anEdges[i].Arc ? wtCircularString : wtLineString);
     Put(aBlob, static_cast<uint32_t>(anEdges[i].Arc ? 1 + 2 * (j - i) : 1 + (j - i)));
     PutPoint(aBlob, anEdges[i].From->X, anEdges[i].From->Y);

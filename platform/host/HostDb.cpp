@@ -744,8 +744,9 @@ void THostDb::MetadataChanged() {
 
 const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
   if (!FLayersLoaded) {
-    TSqliteStatement& st = FSql.Cached("SELECT l.id, l.map_id, l.feature_table, coalesce(g.srs_id, -1) FROM "
-                                       "korvan_layers l LEFT JOIN gpkg_geometry_columns g ON g.table_name = l.feature_table");
+    TSqliteStatement& st =
+        FSql.Cached("SELECT l.id, l.map_id, l.feature_table, coalesce(g.srs_id, -1) FROM "
+                    "korvan_layers l LEFT JOIN gpkg_geometry_columns g ON g.table_name = l.feature_table");
     TStatementReset reset(st);
     while (st.Step()) {
       THostLayerInfo info;

@@ -228,7 +228,8 @@ public:
   void LinksChanged();
 
   // Writes the object within the collection's transaction; aBuffers are reused between objects.
-  void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour, THostLayerWrites& aWrites);
+  void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
+                    THostLayerWrites& aWrites);
   void CommitDone();
   // Gives back the room kept for more semantic records while the object waits for its commit.
   void Trim();

@@ -8,8 +8,8 @@ namespace {
 
 using GpkgContents = HostFixture;
 
-TRef<IKorvanMapObject> AddSquare(IKorvanMapObjects& anObjects, IKorvanLayer& aLayer, const std::string& aStyleId,
-                                 double anX, double aSide) {
+TRef<IKorvanMapObject> AddSquare(IKorvanMapObjects& anObjects, IKorvanLayer& aLayer,
+                                 const std::string& aStyleId, double anX, double aSide) {
   TRef<IKorvanMapObject> object = anObjects.AddObject(aLayer.Id());
   TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, aStyleId)->Contour()->AddPart(-1);
   part->SetClosed(KorvanTrue);
@@ -40,15 +40,18 @@ TEST_F(GpkgContents, EachLayerIsAViewOfItsShapesWithTheValuesOfItsMainTable) {
   const TOgrLayer& listed = layers.at(view);
   EXPECT_EQ(listed.Geometry, wkbPolygon);
   EXPECT_EQ(listed.FidColumn, "fid");
-  const std::map<std::string, OGRFieldType> fields = {{"object_id", OFTString}, {"shape_index", OFTInteger64},
-                                                      {"CadastralNumber", OFTString}, {"Area", OFTReal},
+  const std::map<std::string, OGRFieldType> fields = {{"object_id", OFTString},
+                                                      {"shape_index", OFTInteger64},
+                                                      {"CadastralNumber", OFTString},
+                                                      {"Area", OFTReal},
                                                       {"DateCreated", OFTDate}};
   EXPECT_EQ(listed.Fields, fields);
   std::vector<std::string> rows;
   ASSERT_TRUE(ForEachOgrFeature(FileName(), view, [&](OGRFeatureH aFeature) {
     OGRGeometryH geometry = OGR_F_GetGeometryRef(aFeature);
-    rows.push_back(std::string(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "CadastralNumber"))) +
-                   " " + OgrDate(aFeature, "DateCreated") + " " + std::to_string(OGR_G_Area(geometry)));
+    rows.push_back(
+        std::string(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "CadastralNumber"))) +
+        " " + OgrDate(aFeature, "DateCreated") + " " + std::to_string(OGR_G_Area(geometry)));
   }));
   EXPECT_EQ(rows, (std::vector<std::string>{"37:05:0102003:7 2015-06-17 100.000000", "  25.000000"}));
 }
@@ -67,7 +70,8 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
     std::vector<std::string> names;
     const auto layers = OgrLayers(FileName());
     if (const auto it = layers.find(aView); it != layers.end())
-      for (const auto& [name, type] : it->second.Fields) names.push_back(name);
+      for (const auto& [name, type] : it->second.Fields)
+        names.push_back(name);
     return names;
   };
   EXPECT_EQ(fieldsOf("Карта - Зоны"), (std::vector<std::string>{"Description", "object_id", "shape_index"}));
@@ -80,7 +84,8 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
   // A field dropped makes the table again under its name.
   dbTable->Fields()->FieldByName("Description")->Delete();
   dbTable->ApplyStructure();
-  EXPECT_EQ(fieldsOf("Карта - Зоны"), (std::vector<std::string>{"AccountNumber", "object_id", "shape_index"}));
+  EXPECT_EQ(fieldsOf("Карта - Зоны"),
+            (std::vector<std::string>{"AccountNumber", "object_id", "shape_index"}));
 
   layer->SetName("Зоны с особыми условиями");
   layer->Save();
@@ -92,7 +97,8 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
   EXPECT_TRUE(layers.count("План 37:05 - Зоны с особыми условиями"));
 
   dbTable->Drop();
-  EXPECT_EQ(fieldsOf("План 37:05 - Зоны с особыми условиями"), (std::vector<std::string>{"object_id", "shape_index"}));
+  EXPECT_EQ(fieldsOf("План 37:05 - Зоны с особыми условиями"),
+            (std::vector<std::string>{"object_id", "shape_index"}));
   table->Delete();
   objects->DeleteObject(zone);
   objects->Commit();
@@ -114,8 +120,9 @@ TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {
   AddLayer("Слой");
   AddLayer("");
   const auto layers = OgrLayers(FileName());
-  for (const char* name : {"Карта DROP TABLE korvan_layers -- x - Слой", "Карта DROP TABLE korvan_layers -- x - Слой (2)",
-                           "Карта DROP TABLE korvan_layers -- x"})
+  for (const char* name :
+       {"Карта DROP TABLE korvan_layers -- x - Слой", "Карта DROP TABLE korvan_layers -- x - Слой (2)",
+        "Карта DROP TABLE korvan_layers -- x"})
     EXPECT_TRUE(layers.count(name)) << name;
   EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_layers", 0), 3);
 }

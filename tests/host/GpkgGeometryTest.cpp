@@ -58,19 +58,24 @@ TEST(GpkgGeometry, PartsBecomeIsoGeometries) {
       {"no vertex", {Part(true, {})}, "(none)"},
       {"one vertex", {Part(false, {{5, 6, 0}})}, "POINT(5 6)"},
       {"open line", {Part(false, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})}, "LINESTRING(0 0,1 0,1 1)"},
-      {"closed part around an area", {Part(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})}, "POLYGON((0 0,1 0,1 1,0 0))"},
+      {"closed part around an area",
+       {Part(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})},
+       "POLYGON((0 0,1 0,1 1,0 0))"},
       // Half circle from (1,0) counter-clockwise to (-1,0) passes (0,1).
       {"arc", {Part(false, {{1, 0, 0}, {-1, 0, 1}})}, "COMPOUNDCURVE(CIRCULARSTRING(1 0,0 1,-1 0))"},
       {"line then arcs",
        {Part(false, {{2, 0, 0}, {1, 0, 0}, {-1, 0, -1}, {-3, 0, -1}})},
        "COMPOUNDCURVE(LINESTRING(2 0,1 0),CIRCULARSTRING(1 0,0 -1,-1 0,-2 -1,-3 0))"},
       // The convexity of vertex 0 belongs to the closing edge of a closed part.
-      {"closing arc", {Part(true, {{-1, 0, 1}, {1, 0, 0}})},
+      {"closing arc",
+       {Part(true, {{-1, 0, 1}, {1, 0, 0}})},
        "CURVEPOLYGON(COMPOUNDCURVE(LINESTRING(-1 0,1 0),CIRCULARSTRING(1 0,0 1,-1 0)))"},
       {"tiny convexity is straight", {Part(false, {{0, 0, 0}, {1, 0, 1e-11}})}, "LINESTRING(0 0,1 0)"},
-      {"closed part repeating its first vertex, around no area", {Part(true, {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}})},
+      {"closed part repeating its first vertex, around no area",
+       {Part(true, {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}})},
        "LINESTRING(0 0,1 0,0 0)"},
-      {"parts", {Part(false, {{0, 0, 0}}), Part(true, {}), Part(false, {{0, 0, 0}, {1, 1, 0}})},
+      {"parts",
+       {Part(false, {{0, 0, 0}}), Part(true, {}), Part(false, {{0, 0, 0}, {1, 1, 0}})},
        "GEOMETRYCOLLECTION(POINT(0 0),LINESTRING(0 0,1 1))"},
   };
   for (const auto& c : cases) EXPECT_EQ(GeometryText(c.Parts), c.Text) << c.What;

@@ -11,7 +11,8 @@
 
 namespace {
 
-const char* const Gauss = "+proj=tmerc +lat_0=0 +lon_0=38.1 +k=1 +x_0=1250000 +y_0=-5712900 +ellps=krass +units=m +no_defs";
+const char* const Gauss =
+    "+proj=tmerc +lat_0=0 +lon_0=38.1 +k=1 +x_0=1250000 +y_0=-5712900 +ellps=krass +units=m +no_defs";
 
 TEST(GpkgSpatialRefSys, PROJsReadingOfASystem) {
   struct TCase {
@@ -22,10 +23,18 @@ TEST(GpkgSpatialRefSys, PROJsReadingOfASystem) {
     int32_t Code;
   } cases[] = {
       {"EPSG code", {"Зона 37", "EPSG", " 32637 ", false}, true, "EPSG", 32637},
-      {"PROJ string PROJ identifies", {"", "PROJ4", "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs", false}, true,
-       "EPSG", 32637},
-      {"WKT with its authority", {"", "wkt", R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4326"]])", false},
-       true, "EPSG", 4326},
+      {"PROJ string PROJ identifies",
+       {"", "PROJ4", "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs", false},
+       true,
+       "EPSG",
+       32637},
+      {"WKT with its authority",
+       {"", "wkt",
+        R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4326"]])",
+        false},
+       true,
+       "EPSG",
+       4326},
       {"a system of no authority", {"МСК-37", "PROJ4", Gauss, false}, true, "", 0},
       {"X and Y exchanged", {"", "EPSG", "32637", true}, false, "", 0},
       {"the local system", {"<Локальная система координат>", "", "", false}, false, "", 0},
@@ -54,7 +63,8 @@ std::set<int64_t> DeclaredIds(THostDb& aDb, const std::string& aTable, bool aSha
     TSqliteStatement& st = aDb.Sql().Cached(query);
     TStatementReset reset(st);
     st.BindText(1, aTable);
-    while (st.Step()) ids.insert(st.ColumnInt64(0));
+    while (st.Step())
+      ids.insert(st.ColumnInt64(0));
   }
   if (aShapes) {
     TSqliteStatement& st = aDb.Sql().Cached("SELECT geom FROM \"" + aTable + "\"");
@@ -85,9 +95,11 @@ TEST_F(GpkgSpatialRefSysDb, EveryLayerIsDeclaredInTheDatabasesSystem) {
   EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{-1});
 
   DeclareGpkgCoordinateSystem(*Db, {"", "EPSG", "32637", false});
-  EXPECT_EQ(Db->Sql().QueryInt64("SELECT organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = 32637 "
-                                 "AND organization = 'EPSG'", 0),
-            32637);
+  EXPECT_EQ(
+      Db->Sql().QueryInt64("SELECT organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = 32637 "
+                           "AND organization = 'EPSG'",
+                           0),
+      32637);
   EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{32637});
   EXPECT_EQ(DeclaredIds(*Db, view, false), std::set<int64_t>{32637});
   const auto layers = OgrLayers(FileName());
@@ -107,9 +119,10 @@ TEST_F(GpkgSpatialRefSysDb, EveryLayerIsDeclaredInTheDatabasesSystem) {
     EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{100000});
     EXPECT_EQ(DeclaredIds(*Db, "Карта - Здания", false), std::set<int64_t>{100000});
   }
-  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM gpkg_spatial_ref_sys WHERE organization = 'NONE' AND "
-                                 "organization_coordsys_id = srs_id AND srs_id >= 100000 AND definition LIKE 'PROJCS[%'",
-                                 0),
+  EXPECT_EQ(Db->Sql().QueryInt64(
+                "SELECT COUNT(*) FROM gpkg_spatial_ref_sys WHERE organization = 'NONE' AND "
+                "organization_coordsys_id = srs_id AND srs_id >= 100000 AND definition LIKE 'PROJCS[%'",
+                0),
             1);
   DeclareGpkgCoordinateSystem(*Db, {"<Локальная система координат>", "", "", false});
   EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{-1});

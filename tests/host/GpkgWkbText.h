@@ -22,16 +22,26 @@ public:
     ++FAt;
     uint32_t type = U32();
     switch (type) {
-    case wtPoint: return "POINT(" + Point() + ")";
-    case wtLineString: return "LINESTRING(" + Points() + ")";
-    case wtPolygon: return "POLYGON(" + Rings() + ")";
-    case wtMultiPolygon: return "MULTIPOLYGON(" + Members() + ")";
-    case wtCircularString: return "CIRCULARSTRING(" + Points() + ")";
-    case wtCompoundCurve: return "COMPOUNDCURVE(" + Members() + ")";
-    case wtCurvePolygon: return "CURVEPOLYGON(" + Members() + ")";
-    case wtMultiSurface: return "MULTISURFACE(" + Members() + ")";
-    case wtGeometryCollection: return "GEOMETRYCOLLECTION(" + Members() + ")";
-    default: return "?" + std::to_string(type);
+    case wtPoint:
+      return "POINT(" + Point() + ")";
+    case wtLineString:
+      return "LINESTRING(" + Points() + ")";
+    case wtPolygon:
+      return "POLYGON(" + Rings() + ")";
+    case wtMultiPolygon:
+      return "MULTIPOLYGON(" + Members() + ")";
+    case wtCircularString:
+      return "CIRCULARSTRING(" + Points() + ")";
+    case wtCompoundCurve:
+      return "COMPOUNDCURVE(" + Members() + ")";
+    case wtCurvePolygon:
+      return "CURVEPOLYGON(" + Members() + ")";
+    case wtMultiSurface:
+      return "MULTISURFACE(" + Members() + ")";
+    case wtGeometryCollection:
+      return "GEOMETRYCOLLECTION(" + Members() + ")";
+    default:
+      return "?" + std::to_string(type);
     }
   }
   bool AtEnd() const { return FAt == FBlob.size(); }
@@ -62,19 +72,22 @@ private:
   std::string Points() {
     uint32_t n = U32();
     std::string s;
-    for (uint32_t i = 0; i < n; ++i) s += (i ? "," : "") + Point();
+    for (uint32_t i = 0; i < n; ++i)
+      s += (i ? "," : "") + Point();
     return s;
   }
   std::string Rings() {
     uint32_t n = U32();
     std::string s;
-    for (uint32_t i = 0; i < n; ++i) s += (i ? ",(" : "(") + Points() + ")";
+    for (uint32_t i = 0; i < n; ++i)
+      s += (i ? ",(" : "(") + Points() + ")";
     return s;
   }
   std::string Members() {
     uint32_t n = U32();
     std::string s;
-    for (uint32_t i = 0; i < n; ++i) s += (i ? "," : "") + Geometry();
+    for (uint32_t i = 0; i < n; ++i)
+      s += (i ? "," : "") + Geometry();
     return s;
   }
 
@@ -82,7 +95,9 @@ private:
   size_t FAt;
 };
 
-inline THostPart Part(bool aClosed, std::vector<THostVertex> aVertices) { return THostPart{aClosed, std::move(aVertices)}; }
+inline THostPart Part(bool aClosed, std::vector<THostVertex> aVertices) {
+  return THostPart{aClosed, std::move(aVertices)};
+}
 
 // The text of the blob EncodeGpkgGeometry writes for the parts; "(none)" when it writes none.
 inline std::string GeometryText(const THostParts& aParts) {

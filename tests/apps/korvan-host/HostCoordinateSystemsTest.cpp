@@ -217,8 +217,8 @@ protected:
   void OpenWizard() {
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Folder() + "/config"));
     WriteConfig();
-    std::filesystem::copy(std::string(QEL_TEST_DATA_DIR) + "/../../data/RefBooks", Folder() + "/module/RefBooks",
-                          std::filesystem::copy_options::recursive);
+    std::filesystem::copy(std::string(QEL_TEST_DATA_DIR) + "/../../data/RefBooks",
+                          Folder() + "/module/RefBooks", std::filesystem::copy_options::recursive);
     Window = std::make_unique<THostWindow>(Host.App);
     Window->show();
     ASSERT_TRUE(Window->RegisterModule(ModuleFile()));
@@ -236,7 +236,8 @@ protected:
     });
     Child<QPushButton>(Form, "AddFileToListBitBtn")->click();
     Child<QCheckBox>(Form, "ChangeCoordinatesXYCheckBox")->setChecked(true);
-    for (int page = 0; page < 3; ++page) Child<QPushButton>(Form, "btnNext")->click();
+    for (int page = 0; page < 3; ++page)
+      Child<QPushButton>(Form, "btnNext")->click();
     const std::string log = Child<QTextBrowser>(Form, "LogRichEdit")->toPlainText().toStdString();
     EXPECT_NE(log.find(aPlan + "  файл импортирован"), std::string::npos) << log;
     EXPECT_EQ(log.find("с ошибками"), std::string::npos) << log;
@@ -246,7 +247,8 @@ protected:
     std::vector<std::string> views;
     TSqliteStatement& st = Host.Db->Sql().Cached("SELECT view_name FROM korvan_gpkg_views ORDER BY layer_id");
     TStatementReset reset(st);
-    while (st.Step()) views.emplace_back(st.ColumnText(0));
+    while (st.Step())
+      views.emplace_back(st.ColumnText(0));
     return views;
   }
 
@@ -314,7 +316,8 @@ TEST_F(HostGpkgTest, ChangingTheDatabasesSystemRedeclaresEveryLayer) {
   }
   EXPECT_GE(tables, 2u);
   EXPECT_EQ(spatial, tables + Views().size());
-  EXPECT_EQ(Host.Db->Sql().QueryInt64("SELECT COUNT(*) FROM gpkg_geometry_columns WHERE srs_id <> 3857", -1), 0);
+  EXPECT_EQ(Host.Db->Sql().QueryInt64("SELECT COUNT(*) FROM gpkg_geometry_columns WHERE srs_id <> 3857", -1),
+            0);
 }
 
 // The configuration block keeps what else it holds, and one that cannot be read is never replaced.

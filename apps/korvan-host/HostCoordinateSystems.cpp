@@ -7,6 +7,7 @@
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 #include "apps/korvan-host/HostDatabase.h"
+#include "platform/host/GpkgSpatialRefSys.h"
 #include "platform/host/HostDb.h"
 
 const char* const DatabaseConfigurationKey = "Korvan.Database\\Configuration";
@@ -59,7 +60,12 @@ void WriteDatabaseCoordinateReference(THostDb& aDb, const TCoordinateReferenceDe
       throw EKorvanHostError(Format("Конфигурация базы данных не читается и оставлена как есть: %s", {read.FMessage}));
   }
   configuration.UpdateCoordinateReference(aDef);
+  // The block and what other programs read of it change together or not at all.
+  TSqliteTransaction transaction(aDb.Sql());
   aDb.WriteAddonData(DatabaseConfigurationKey, configuration.ToBytes());
+  DeclareGpkgCoordinateSystem(
+      aDb, {aDef.FCaption, aDef.IsNull() ? std::string() : aDef.FFormat, aDef.FParameters, aDef.FSwitchXY});
+  transaction.Commit();
 }
 
 void WriteDatabaseCoordinateReference(THostDatabase& aDatabase, const TCoordinateReferenceDef& aDef) {

@@ -22,8 +22,9 @@ extern const char* const LocalCoordinateSystemName;
 // The database's coordinate system as add-ons read it: the local system when the block is missing or
 // cannot be read (the result then carries the reading error).
 TFunctionResult ReadDatabaseCoordinateReference(THostDb& aDb, TCoordinateReferenceDef& aDef);
-// Makes aDef the database's coordinate system and keeps the block's other parameters. A block that
-// cannot be read is left as it is: raises with the reading error.
+// Makes aDef the database's coordinate system and keeps the block's other parameters; the GeoPackage
+// then declares it to other programs (DeclareGpkgCoordinateSystem). A block that cannot be read is left
+// as it is: raises with the reading error.
 void WriteDatabaseCoordinateReference(THostDb& aDb, const TCoordinateReferenceDef& aDef);
 // The same for a database the host opened; one open for viewing only is refused with its reason before
 // anything is written.

@@ -5,40 +5,17 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/host/GpkgAreas.h"
+#include "platform/host/GpkgWkb.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 static_assert(std::endian::native == std::endian::little, "the storage forms are written little-endian");
 
 namespace {
 
+using namespace GpkgWkb;
+
 constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
-
-template <class T> void Put(std::string& aBlob, T aValue) {
-  char bytes[sizeof(T)];
-  std::memcpy(bytes, &aValue, sizeof(T));
-  aBlob.append(bytes, sizeof(T));
-}
-
-void PutPoint(std::string& aBlob, double anX, double anY) {
-  Put(aBlob, anX);
-  Put(aBlob, anY);
-}
-
-void PutHeader(std::string& aBlob, TWkbType aType) {
-  aBlob += '\x01';
-  Put(aBlob, static_cast<uint32_t>(aType));
-}
-
-// The point halfway along the arc from p to q with convexity c.
-void ArcMiddle(const THostVertex& p, const THostVertex& q, double c, double& anX, double& anY) {
-  double dx = q.X - p.X, dy = q.Y - p.Y;
-  anX = (p.X + q.X) / 2 + c / 2 * dy;
-  anY = (p.Y + q.Y) / 2 - c / 2 * dx;
-}
-
-bool IsArc(const THostVertex& p, const THostVertex& q, double c) {
-  return std::fabs(c) > HostStraightConvexity && std::isfinite(c) && (p.X != q.X || p.Y != q.Y);
-}
 
 void IncludeArc(THostBounds& aBounds, const THostVertex& p, const THostVertex& q, double c) {
   double mx, my;
@@ -59,19 +36,6 @@ void IncludeArc(THostBounds& aBounds, const THostVertex& p, const THostVertex& q
   }
 }
 
-// A closed part needs a closing edge unless its last vertex repeats the first.
-bool HasClosingEdge(const THostPart& aPart) {
-  const auto& v = aPart.Vertices;
-  return aPart.Closed && v.size() > 1 && (v.back().X != v.front().X || v.back().Y != v.front().Y);
-}
-
-// Calls anEdge(from, to, convexity) for every edge of the part in order.
-template <class F> void ForEachEdge(const THostPart& aPart, F anEdge) {
-  const auto& v = aPart.Vertices;
-  for (size_t i = 1; i < v.size(); ++i) anEdge(v[i - 1], v[i], v[i].C);
-  if (HasClosingEdge(aPart)) anEdge(v.back(), v.front(), v.front().C);
-}
-
 bool HasArcs(const THostPart& aPart) {
   bool arcs = false;
   ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) { arcs = arcs || IsArc(p, q, c); });
@@ -81,7 +45,7 @@ bool HasArcs(const THostPart& aPart) {
 void PutLinePart(std::string& aBlob, const THostPart& aPart) {
   const auto& v = aPart.Vertices;
   bool close = HasClosingEdge(aPart);
-  PutHeader(aBlob, wkbLineString);
+  PutHeader(aBlob, wtLineString);
   Put(aBlob, static_cast<uint32_t>(v.size() + (close ? 1 : 0)));
   // the points are written in place, into room made once
   size_t at = aBlob.size();
@@ -99,44 +63,17 @@ void PutLinePart(std::string& aBlob, const THostPart& aPart) {
 }
 
 void PutCurvePart(std::string& aBlob, const THostPart& aPart) {
-  struct TEdge {
-    const THostVertex* From;
-    const THostVertex* To;
-    double C;
-    bool Arc;
-  };
   std::vector<TEdge> edges;
   ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) {
     edges.push_back({&p, &q, c, IsArc(p, q, c)});
   });
-  size_t countPos = aBlob.size() + 5;
-  PutHeader(aBlob, wkbCompoundCurve);
-  Put(aBlob, uint32_t{0});
-  uint32_t curves = 0;
-  for (size_t i = 0; i < edges.size();) {
-    size_t j = i;
-    while (j < edges.size() && edges[j].Arc == edges[i].Arc) ++j;
-    PutHeader(aBlob, edges[i].Arc ? wkbCircularString : wkbLineString);
-    Put(aBlob, static_cast<uint32_t>(edges[i].Arc ? 1 + 2 * (j - i) : 1 + (j - i)));
-    PutPoint(aBlob, edges[i].From->X, edges[i].From->Y);
-    for (size_t k = i; k < j; ++k) {
-      if (edges[k].Arc) {
-        double mx, my;
-        ArcMiddle(*edges[k].From, *edges[k].To, edges[k].C, mx, my);
-        PutPoint(aBlob, mx, my);
-      }
-      PutPoint(aBlob, edges[k].To->X, edges[k].To->Y);
-    }
-    ++curves;
-    i = j;
-  }
-  std::memcpy(&aBlob[countPos], &curves, sizeof(curves));
+  PutCompoundCurve(aBlob, edges);
 }
 
 void PutPart(std::string& aBlob, const THostPart& aPart) {
   const auto& v = aPart.Vertices;
   if (v.size() == 1) {
-    PutHeader(aBlob, wkbPoint);
+    PutHeader(aBlob, wtPoint);
     PutPoint(aBlob, v[0].X, v[0].Y);
   } else if (HasArcs(aPart)) {
     PutCurvePart(aBlob, aPart);
@@ -281,11 +218,12 @@ bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string
   Put(aBlob, bounds.X2);
   Put(aBlob, bounds.Y1);
   Put(aBlob, bounds.Y2);
+  if (PutGpkgArea(aParts, bounds, aBlob)) return true;
   if (filled == 1) {
     PutPart(aBlob, *single);
     return true;
   }
-  PutHeader(aBlob, wkbGeometryCollection);
+  PutHeader(aBlob, wtGeometryCollection);
   Put(aBlob, static_cast<uint32_t>(filled));
   for (const THostPart* part : aParts)
     if (!part->Vertices.empty()) PutPart(aBlob, *part);

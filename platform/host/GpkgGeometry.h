@@ -52,21 +52,27 @@ void EncodeParts(const THostParts& aParts, std::string& aBlob);
 // Reads the storage form back; raises EKorvanHostError on a damaged blob.
 THostParts DecodeParts(const void* aData, size_t aSize);
 
-// The GeoPackage geometry blob (standard header with an XY envelope, then ISO WKB) of the parts: a part
-// of one vertex is a point, a part without arcs a line string (closed parts end on their first vertex),
-// a part with arcs a compound curve of line strings and circular strings; several parts form a
-// geometry collection. Returns False (aBlob empty) when the parts hold no vertex; else the envelope
-// written is also given in aBounds when it is not nil. An envelope that is not finite (a vertex that is
-// not, or an arc between vertices near the largest numbers) raises EKorvanHostError.
+// The GeoPackage geometry blob (standard header with an XY envelope, then ISO WKB) of the parts. Parts
+// that are all closed and bound an area (GpkgAreas.h) form a polygon or a multi-polygon, a curve
+// polygon or a multi-surface where arcs are. Otherwise a part of one vertex is a point, a part without
+// arcs a line string (closed parts end on their first vertex), a part with arcs a compound curve of line
+// strings and circular strings; several parts form a geometry collection. Returns False (aBlob empty)
+// when the parts hold no vertex; else the envelope written is also given in aBounds when it is not nil.
+// An envelope that is not finite (a vertex that is not, or an arc between vertices near the largest
+// numbers) raises EKorvanHostError.
 bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob,
                         THostBounds* aBounds = nullptr);
 bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& aBlob);
 
 // The WKB geometry type codes written by EncodeGpkgGeometry.
 enum TWkbType : uint32_t {
-  wkbPoint = 1,
-  wkbLineString = 2,
-  wkbGeometryCollection = 7,
-  wkbCircularString = 8,
-  wkbCompoundCurve = 9,
+  wtPoint = 1,
+  wtLineString = 2,
+  wtPolygon = 3,
+  wtMultiPolygon = 6,
+  wtGeometryCollection = 7,
+  wtCircularString = 8,
+  wtCompoundCurve = 9,
+  wtCurvePolygon = 10,
+  wtMultiSurface = 12,
 };

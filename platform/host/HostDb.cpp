@@ -790,13 +790,16 @@ void THostDb::MetadataChanged() {
 
 const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
   if (!FLayersLoaded) {
-    TSqliteStatement& st = FSql.Cached("SELECT id, map_id, feature_table FROM korvan_layers");
+    TSqliteStatement& st =
+        FSql.Cached("SELECT l.id, l.map_id, l.feature_table, coalesce(g.srs_id, -1) FROM "
+                    "korvan_layers l LEFT JOIN gpkg_geometry_columns g ON g.table_name = l.feature_table");
     TStatementReset reset(st);
     while (st.Step()) {
       THostLayerInfo info;
       info.Key = static_cast<THostKey>(st.ColumnInt64(0));
       info.MapKey = static_cast<THostKey>(st.ColumnInt64(1));
       info.FeatureTable = st.ColumnText(2);
+      info.SrsId = static_cast<int32_t>(st.ColumnInt64(3));
       // The name comes from the file: it reaches SQL only after the check names from callers get.
       try {
         CheckTableName(info.FeatureTable);

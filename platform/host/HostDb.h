@@ -34,6 +34,8 @@ struct THostLayerInfo {
   std::string FeatureTable;
   // Why the stored feature table name cannot be used; empty when it can.
   std::string Refusal;
+  // The coordinate system the table is declared in (GpkgSpatialRefSys.h).
+  int32_t SrsId = -1;
   // The statement adding a shape, made on first use.
   mutable std::string InsertShapeSql;
 };
@@ -170,7 +172,8 @@ public:
   void EnsureLookupIndex(const std::string& aTable, const std::string& aColumn);
   void ForgetLookupIndexes(const std::string& aTable);
 
-  // The spatial reference of feature tables: undefined cartesian.
+  // The spatial reference of feature tables of a database that declares no coordinate system: undefined
+  // cartesian.
   static constexpr int32_t FeatureSrsId = -1;
 
 private:

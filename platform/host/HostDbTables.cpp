@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/host/GpkgContents.h"
 #include "platform/host/SqlFragments.h"
 #include "platform/host/SqliteDb.h"
 #include "platform/ole/Guid.h"
@@ -517,6 +518,7 @@ void TDbTableState::Drop() {
   CheckExists();
   TSqliteDb& sql = FDb.Sql();
   TSqliteTransaction transaction(sql);
+  DropGpkgViewsOf(FDb, FName);
   sql.Exec("DROP TABLE " + QuoteStoreName(FName));
   for (const char* statement : {"DELETE FROM korvan_db_tables WHERE name = ?",
                                 "DELETE FROM korvan_db_fields WHERE table_name = ?",
@@ -525,6 +527,7 @@ void TDbTableState::Drop() {
     st.BindText(1, FName);
     st.Execute();
   }
+  UpdateGpkgViewsOf(FDb, FName);
   transaction.Commit();
   Load();
   FDb.ForgetLookupIndexes(FName);
@@ -588,6 +591,7 @@ void TDbTableState::Rebuild() {
   }
   if (!target.empty())
     sql.Exec("INSERT INTO " + temp + " (" + target + ") SELECT " + source + " FROM " + QuoteStoreName(FName));
+  DropGpkgViewsOf(FDb, FName);
   sql.Exec("DROP TABLE " + QuoteStoreName(FName));
   sql.Exec("ALTER TABLE " + temp + " RENAME TO " + QuoteStoreName(FName));
   CreateIndexes(true);
@@ -614,6 +618,7 @@ void TDbTableState::Alter() {
   // but those the structure makes is made again at once instead, as a new table just made gets its fields:
   // its text comes out as the added columns would leave it.
   if (added > 1 && !renamed && HoldsNothingOfItsOwn()) {
+    DropGpkgViewsOf(FDb, FName);
     sql.Exec("DROP TABLE " + QuoteStoreName(FName));
     Create();
     return;
@@ -710,6 +715,7 @@ void TDbTableState::ApplyStructure() {
   if (FExists) Alter();
   else Create();
   SaveMetadata();
+  UpdateGpkgViewsOf(FDb, FName);
   transaction.Commit();
 
   for (auto& field : FFields) field->MarkApplied();

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/host/GpkgContents.h"
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostTopology.h"
 #include "platform/host/SqliteDb.h"
@@ -990,7 +991,7 @@ void THostMapObject::LoadShapes() {
 }
 
 void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
-                                  THostBounds& aBounds) {
+                                  THostLayerWrites& aWrites) {
   const THostLayerInfo* layer = FDb->FindLayer(FLayer);
   if (!layer) throw EKorvanHostError(Format("Слой \"%s\" не существует", {LocalIdText(FLayer)}));
   if (FNew) {
@@ -1018,9 +1019,10 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
       const THostPartRefs& parts = shape->HostContour().PartRefs();
       TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
       THostBounds bounds;
-      if (EncodeGpkgGeometry(parts, THostDb::FeatureSrsId, aGeometry, &bounds)) {
+      if (EncodeGpkgGeometry(parts, layer->SrsId, aGeometry, &bounds)) {
         st.BindBlob(1, aGeometry.data(), aGeometry.size());
-        aBounds.Include(bounds);
+        aWrites.Bounds.Include(bounds);
+        aWrites.Kinds |= GpkgGeometryKind(aGeometry);
       }
       EncodeParts(parts, aContour);
       st.BindText(2, FId);
@@ -1232,13 +1234,14 @@ void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer) {
 void THostMapObjects::Commit() {
   if (FPending.empty() && FDeleted.empty()) return;
   TSqliteDb& sql = FDb->Sql();
-  std::unordered_map<THostKey, THostBounds> extents;
+  std::unordered_map<THostKey, THostLayerWrites> extents;
   {
     TSqliteTransaction transaction(sql);
     for (const auto& [key, layer] : FDeleted) DeleteStored(key, layer);
     for (auto& object : FPending) object->WriteChanges(sql, FGeometry, FContour, extents[object->Layer()]);
-    for (const auto& [layer, bounds] : extents) {
+    for (const auto& [layer, writes] : extents) {
       const THostLayerInfo* info = FDb->FindLayer(layer);
+      const THostBounds& bounds = writes.Bounds;
       if (bounds.IsEmpty() || !info) continue;
       TSqliteStatement& st = sql.Cached(
           "UPDATE gpkg_contents SET min_x = min(coalesce(min_x, ?1), ?1), min_y = min(coalesce(min_y, ?2), ?2), "
@@ -1250,6 +1253,7 @@ void THostMapObjects::Commit() {
       st.BindDouble(4, bounds.Y2);
       st.BindText(5, info->FeatureTable);
       st.Execute();
+      GpkgShapesWritten(*FDb, layer, writes.Kinds);
     }
     transaction.Commit();
   }

@@ -190,6 +190,12 @@ private:
   std::string FWriteMask;
 };
 
+// What a commit wrote of the shapes of one layer: their bounds, and their kinds (GpkgGeometryKind or-ed).
+struct THostLayerWrites {
+  THostBounds Bounds;
+  uint32_t Kinds = 0;
+};
+
 class THostMapObject : public TRefObject, public IKorvanMapObject {
 public:
   THostMapObject(TRef<THostDb> aDb, TRef<TCollectionLink> aLink, THostKey aKey, THostKey aLayer, bool aNew);
@@ -222,7 +228,8 @@ public:
   void LinksChanged();
 
   // Writes the object within the collection's transaction; aBuffers are reused between objects.
-  void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour, THostBounds& aBounds);
+  void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
+                    THostLayerWrites& aWrites);
   void CommitDone();
   // Gives back the room kept for more semantic records while the object waits for its commit.
   void Trim();

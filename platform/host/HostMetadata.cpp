@@ -1,5 +1,6 @@
 #include "platform/host/HostMetadata.h"
 
+#include "platform/host/GpkgContents.h"
 #include "platform/host/HostAccess.h"
 #include "platform/host/HostDbTables.h"
 #include "platform/host/HostPainters.h"
@@ -212,6 +213,7 @@ public:
     CheckOwner("korvan_areas", "Область", FArea);
     if (FOwnerMap && LoadHostMap(FDb, FOwnerMap)->MapKind() != kmkVector)
       throw EKorvanHostError(Format("Карта \"%s\" не является векторной", {LocalIdText(FOwnerMap)}));
+    TSqliteTransaction transaction(FDb->Sql());
     Store("INSERT INTO korvan_maps (id, area_id, kind, name, owner_map_id) VALUES (?, ?, ?, ?, ?)",
           "UPDATE korvan_maps SET name = ?4, owner_map_id = ?5 WHERE id = ?1", [&](TSqliteStatement& st) {
             st.BindInt64(2, static_cast<int64_t>(FArea));
@@ -219,6 +221,8 @@ public:
             st.BindText(4, FName);
             st.BindInt64(5, static_cast<int64_t>(FOwnerMap));
           });
+    if (FSaved) UpdateGpkgMapViews(*FDb, FKey);
+    transaction.Commit();
     FSaved = true;
   }
   void Delete() override {
@@ -334,26 +338,7 @@ void THostLayer::CreateFeatureTable(const std::string& aTable) {
            " (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, object_id TEXT NOT NULL, "
            "shape_index INTEGER NOT NULL, style_id TEXT NOT NULL, contour BLOB NOT NULL)");
   sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_fx_" + aTable) + " ON " + quoted + " (object_id)");
-  TSqliteStatement& contents = sql.Cached("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
-                                          "description, srs_id) VALUES (?, 'features', ?, ?, ?)");
-  contents.BindText(1, aTable);
-  contents.BindText(2, FName + " (" + LocalIdText(FKey) + ")");
-  contents.BindText(3, FName);
-  contents.BindInt64(4, THostDb::FeatureSrsId);
-  contents.Execute();
-  TSqliteStatement& columns = sql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, "
-                                         "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', 'GEOMETRY', ?, 0, 0)");
-  columns.BindText(1, aTable);
-  columns.BindInt64(2, THostDb::FeatureSrsId);
-  columns.Execute();
-  for (const char* extension : {"gpkg_geom_CIRCULARSTRING", "gpkg_geom_COMPOUNDCURVE"}) {
-    TSqliteStatement& st = sql.Cached(
-        "INSERT INTO gpkg_extensions (table_name, column_name, extension_name, definition, scope) VALUES "
-        "(?, 'geom', ?, 'http://www.geopackage.org/spec120/#extension_geometry_types', 'read-write')");
-    st.BindText(1, aTable);
-    st.BindText(2, extension);
-    st.Execute();
-  }
+  RegisterGpkgFeatureTable(sql, aTable, FName + " (" + LocalIdText(FKey) + ")", FName);
 }
 
 void THostLayer::Save() {
@@ -386,6 +371,7 @@ void THostLayer::Save() {
           st.BindText(3, FName);
           st.BindText(4, table);
         });
+  UpdateGpkgLayerView(*FDb, FKey);
   transaction.Commit();
   FSaved = true;
   FDb->MetadataChanged();
@@ -398,12 +384,8 @@ void THostLayer::Delete() {
   // the feature table goes with the layer; its name is the store's own
   const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
+  UnregisterGpkgLayer(*FDb, FKey, table);
   FDb->Sql().Exec("DROP TABLE IF EXISTS " + QuoteStoreName(table));
-  for (const char* gpkgTable : {"gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"}) {
-    TSqliteStatement& st = FDb->Sql().Cached(std::string("DELETE FROM ") + gpkgTable + " WHERE table_name = ?");
-    st.BindText(1, table);
-    st.Execute();
-  }
   DeleteStored("korvan_layers");
   transaction.Commit();
 }
@@ -613,7 +595,12 @@ public:
   }
   std::string OwnerId() override { return LocalIdText(FOwner); }
   TRef<IKorvanSysObjectInfo> OwnerLayer() override { return FindHostSysObject(FDb, FOwner); }
-  void Delete() override { DeleteStored("korvan_sem_tables", {"DELETE FROM korvan_sem_fields WHERE table_id = ?"}); }
+  void Delete() override {
+    TSqliteTransaction transaction(FDb->Sql());
+    DeleteStored("korvan_sem_tables", {"DELETE FROM korvan_sem_fields WHERE table_id = ?"});
+    UpdateGpkgLayerView(*FDb, FOwner);
+    transaction.Commit();
+  }
   TRef<IKorvanSemFields> Fields() override { return MakeRef<THostSemFields>(FFields, TRef<IInterface>(this)); }
   TRef<IKorvanAC> AccessControl() override { return MakeHostAC(FDb, FKey); }
   TRef<IKorvanSemDbTable> DbTable() override {
@@ -659,6 +646,7 @@ public:
       st.BindText(7, field->RefNameField());
       st.Execute();
     }
+    UpdateGpkgLayerView(*FDb, FOwner);
     transaction.Commit();
     FSaved = true;
     FDb->MetadataChanged();

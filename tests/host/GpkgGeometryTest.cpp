@@ -5,79 +5,9 @@
 
 #include "platform/host/GpkgGeometry.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "tests/host/GpkgWkbText.h"
 
 namespace {
-
-// Reads ISO WKB back into a WKT-like text, so that tests state the structure they expect.
-class TWkbText {
-public:
-  explicit TWkbText(const std::string& aBlob, size_t aStart) : FBlob(aBlob), FAt(aStart) {}
-
-  std::string Geometry() {
-    EXPECT_EQ(FBlob[FAt], 1) << "little-endian WKB";
-    ++FAt;
-    uint32_t type = U32();
-    switch (type) {
-    case wkbPoint: return "POINT(" + Point() + ")";
-    case wkbLineString: return "LINESTRING(" + Points() + ")";
-    case wkbCircularString: return "CIRCULARSTRING(" + Points() + ")";
-    case wkbCompoundCurve: return "COMPOUNDCURVE(" + Members() + ")";
-    case wkbGeometryCollection: return "GEOMETRYCOLLECTION(" + Members() + ")";
-    default: return "?" + std::to_string(type);
-    }
-  }
-  bool AtEnd() const { return FAt == FBlob.size(); }
-
-private:
-  uint32_t U32() {
-    uint32_t v;
-    std::memcpy(&v, FBlob.data() + FAt, 4);
-    FAt += 4;
-    return v;
-  }
-  double F64() {
-    double v;
-    std::memcpy(&v, FBlob.data() + FAt, 8);
-    FAt += 8;
-    return v;
-  }
-  static std::string Num(double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%g", std::fabs(v) < 1e-12 ? 0.0 : v);
-    return buf;
-  }
-  std::string Point() {
-    double x = F64();
-    double y = F64();
-    return Num(x) + " " + Num(y);
-  }
-  std::string Points() {
-    uint32_t n = U32();
-    std::string s;
-    for (uint32_t i = 0; i < n; ++i) s += (i ? "," : "") + Point();
-    return s;
-  }
-  std::string Members() {
-    uint32_t n = U32();
-    std::string s;
-    for (uint32_t i = 0; i < n; ++i) s += (i ? "," : "") + Geometry();
-    return s;
-  }
-
-  const std::string& FBlob;
-  size_t FAt;
-};
-
-THostPart Part(bool aClosed, std::vector<THostVertex> aVertices) { return THostPart{aClosed, std::move(aVertices)}; }
-
-std::string GeometryText(const THostParts& aParts) {
-  std::string blob;
-  if (!EncodeGpkgGeometry(aParts, -1, blob)) return "(none)";
-  TWkbText reader(blob, 40);
-  std::string text = reader.Geometry();
-  EXPECT_TRUE(reader.AtEnd());
-  return text;
-}
 
 TEST(GpkgGeometry, HeaderCarriesSrsAndEnvelope) {
   std::string blob;
@@ -128,20 +58,24 @@ TEST(GpkgGeometry, PartsBecomeIsoGeometries) {
       {"no vertex", {Part(true, {})}, "(none)"},
       {"one vertex", {Part(false, {{5, 6, 0}})}, "POINT(5 6)"},
       {"open line", {Part(false, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})}, "LINESTRING(0 0,1 0,1 1)"},
-      {"closed line ends on its start", {Part(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})},
-       "LINESTRING(0 0,1 0,1 1,0 0)"},
+      {"closed part around an area",
+       {Part(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})},
+       "POLYGON((0 0,1 0,1 1,0 0))"},
       // Half circle from (1,0) counter-clockwise to (-1,0) passes (0,1).
       {"arc", {Part(false, {{1, 0, 0}, {-1, 0, 1}})}, "COMPOUNDCURVE(CIRCULARSTRING(1 0,0 1,-1 0))"},
       {"line then arcs",
        {Part(false, {{2, 0, 0}, {1, 0, 0}, {-1, 0, -1}, {-3, 0, -1}})},
        "COMPOUNDCURVE(LINESTRING(2 0,1 0),CIRCULARSTRING(1 0,0 -1,-1 0,-2 -1,-3 0))"},
       // The convexity of vertex 0 belongs to the closing edge of a closed part.
-      {"closing arc", {Part(true, {{-1, 0, 1}, {1, 0, 0}})},
-       "COMPOUNDCURVE(LINESTRING(-1 0,1 0),CIRCULARSTRING(1 0,0 1,-1 0))"},
+      {"closing arc",
+       {Part(true, {{-1, 0, 1}, {1, 0, 0}})},
+       "CURVEPOLYGON(COMPOUNDCURVE(LINESTRING(-1 0,1 0),CIRCULARSTRING(1 0,0 1,-1 0)))"},
       {"tiny convexity is straight", {Part(false, {{0, 0, 0}, {1, 0, 1e-11}})}, "LINESTRING(0 0,1 0)"},
-      {"closed part repeating its first vertex", {Part(true, {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}})},
+      {"closed part repeating its first vertex, around no area",
+       {Part(true, {{0, 0, 0}, {1, 0, 0}, {0, 0, 0}})},
        "LINESTRING(0 0,1 0,0 0)"},
-      {"parts", {Part(false, {{0, 0, 0}}), Part(true, {}), Part(false, {{0, 0, 0}, {1, 1, 0}})},
+      {"parts",
+       {Part(false, {{0, 0, 0}}), Part(true, {}), Part(false, {{0, 0, 0}, {1, 1, 0}})},
        "GEOMETRYCOLLECTION(POINT(0 0),LINESTRING(0 0,1 1))"},
   };
   for (const auto& c : cases) EXPECT_EQ(GeometryText(c.Parts), c.Text) << c.What;

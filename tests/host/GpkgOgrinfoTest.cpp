@@ -64,8 +64,8 @@ TEST_F(GpkgOgrinfo, LayersAndTheirObjectsAreReadable) {
   EXPECT_EQ(features.find("Warning"), std::string::npos) << features;
   EXPECT_NE(features.find("Feature Count: 3"), std::string::npos) << features;
   for (const auto& id : ids) EXPECT_NE(features.find("object_id (String) = " + id), std::string::npos) << id;
-  EXPECT_NE(features.find("LINESTRING (0 0,10 0,10 10,0 10,0 0)"), std::string::npos) << features;
-  EXPECT_NE(features.find("COMPOUNDCURVE ((20 0,24 0),CIRCULARSTRING (24 0,22 2,20 0))"),
+  EXPECT_NE(features.find("POLYGON ((0 0,10 0,10 10,0 10,0 0))"), std::string::npos) << features;
+  EXPECT_NE(features.find("CURVEPOLYGON (COMPOUNDCURVE ((20 0,24 0),CIRCULARSTRING (24 0,22 2,20 0)))"),
             std::string::npos)
       << features;
   EXPECT_NE(features.find("GEOMETRYCOLLECTION (POINT (5 5),LINESTRING (6 6,7 8))"), std::string::npos) << features;

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
 #include <QFileDialog>
@@ -28,6 +29,7 @@
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostWindow.h"
 #include "platform/host/SqliteDb.h"
+#include "tests/host/OgrLayers.h"
 #include "tests/shell/module/ModuleFixture.h"
 #include "apps/korvan-host/HostDatabase.h"
 #include "tests/support/StoreWriteRefusal.h"
@@ -210,6 +212,115 @@ TEST_F(HostCoordinateSystemsTest, APlanImportedByCoordinateSystemsLandsInTheSyst
     }
   }
   EXPECT_TRUE(found) << "no stored part begins at " << expected[0].x << " " << expected[0].y;
+}
+
+// The host window with the add-on loaded, and its wizard opened from the menu.
+class HostGpkgTest : public HostCoordinateSystemsTest {
+protected:
+  void OpenWizard() {
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(Folder() + "/config"));
+    WriteConfig();
+    std::filesystem::copy(std::string(QEL_TEST_DATA_DIR) + "/../../data/RefBooks",
+                          Folder() + "/module/RefBooks", std::filesystem::copy_options::recursive);
+    Window = std::make_unique<THostWindow>(Host.App);
+    Window->show();
+    ASSERT_TRUE(Window->RegisterModule(ModuleFile()));
+    Window->LoadAddons();
+    Window->FindCommand("&Сервис\\&Импорт\\Талмир...")->trigger();
+    Form = ImportForm();
+    ASSERT_NE(Form, nullptr);
+  }
+  // Imports the plan with the wizard's settings as they come, but for the file's X and Y exchanged: the
+  // agency's X is the northing.
+  void ImportPlan(const std::string& aPlan) {
+    AnswerNextDialog([&aPlan](QDialog& aDialog) {
+      Child<QLineEdit>(&aDialog, "fileNameEdit")->setText(Q("\"" + aPlan + "\""));
+      QMetaObject::invokeMethod(&aDialog, "accept");
+    });
+    Child<QPushButton>(Form, "AddFileToListBitBtn")->click();
+    Child<QCheckBox>(Form, "ChangeCoordinatesXYCheckBox")->setChecked(true);
+    for (int page = 0; page < 3; ++page)
+      Child<QPushButton>(Form, "btnNext")->click();
+    const std::string log = Child<QTextBrowser>(Form, "LogRichEdit")->toPlainText().toStdString();
+    EXPECT_NE(log.find(aPlan + "  файл импортирован"), std::string::npos) << log;
+    EXPECT_EQ(log.find("с ошибками"), std::string::npos) << log;
+  }
+  // The views of the layers, from the store's list of them.
+  std::vector<std::string> Views() {
+    std::vector<std::string> views;
+    TSqliteStatement& st = Host.Db->Sql().Cached("SELECT view_name FROM korvan_gpkg_views ORDER BY layer_id");
+    TStatementReset reset(st);
+    while (st.Step())
+      views.emplace_back(st.ColumnText(0));
+    return views;
+  }
+
+  std::unique_ptr<THostWindow> Window;
+  QWidget* Form = nullptr;
+};
+
+// A plan imported into a database in UTM zone 37, read by GDAL: each layer is a view in EPSG:32637 of
+// polygons with the fields of its attribute table; the parcel with a hole measures the file's area, its
+// date reads as a date.
+TEST_F(HostGpkgTest, APlanImportedIntoUtmZone37IsReadByGdalLayerByLayer) {
+  WriteDatabaseCoordinateReference(*Host.Db, CoordinateReferenceDefFromDatum("EPSG", "32637"));
+  OpenWizard();
+  ImportPlan(QEL_TEST_DATA_DIR "/apps/korvan-host/PlanZone37.xml");
+
+  const auto layers = OgrLayers(Host.Db->FileName());
+  int parcels = 0, filled = 0;
+  for (const std::string& view : Views()) {
+    SCOPED_TRACE(view);
+    ASSERT_TRUE(layers.count(view));
+    const TOgrLayer& layer = layers.at(view);
+    EXPECT_EQ(layer.Srs, "EPSG:32637");
+    // Layers the plan leaves empty have no shapes to give them a kind of geometry.
+    if (layer.Features == 0) continue;
+    ++filled;
+    EXPECT_TRUE(layer.Geometry == wkbPolygon || layer.Geometry == wkbMultiPolygon) << layer.Geometry;
+    EXPECT_EQ(layer.FidColumn, "fid");
+    EXPECT_EQ(layer.Fields.at("CadastralNumber"), OFTString);
+    ForEachOgrFeature(Host.Db->FileName(), view, [&](OGRFeatureH aFeature) {
+      if (std::string(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "CadastralNumber"))) !=
+          "37:05:0102003:7")
+        return;
+      ++parcels;
+      const double area = OGR_F_GetFieldAsDouble(aFeature, OGR_F_GetFieldIndex(aFeature, "Area"));
+      EXPECT_EQ(area, 7800);
+      EXPECT_NEAR(OGR_G_Area(OGR_F_GetGeometryRef(aFeature)), area, 1);
+      EXPECT_EQ(layer.Fields.at("DateCreated"), OFTDate);
+      EXPECT_EQ(OgrDate(aFeature, "DateCreated"), "2015-06-17");
+      // Easting first, as GDAL takes a GeoPackage's coordinates.
+      OGREnvelope envelope;
+      OGR_G_GetEnvelope(OGR_F_GetGeometryRef(aFeature), &envelope);
+      EXPECT_EQ(envelope.MinX, 400000);
+      EXPECT_EQ(envelope.MinY, 6180000);
+    });
+  }
+  EXPECT_EQ(filled, 2); // the blocks and the parcels
+  EXPECT_EQ(parcels, 1);
+}
+
+// The system changed through the host's menu declares every layer in the new one.
+TEST_F(HostGpkgTest, ChangingTheDatabasesSystemRedeclaresEveryLayer) {
+  OpenWizard();
+  ImportPlan(QEL_TEST_DATA_DIR "/apps/korvan-host/PlanZone37.xml");
+  Form->close();
+  AnswerNextDialog([](QDialog& aDialog) { PickCoordinateSystem(aDialog, Mercator); });
+  Window->FindCommand("&Файл\\&Система координат базы данных...")->trigger();
+  EXPECT_EQ(StoredSystem(*Host.Db).FParameters, "3857");
+
+  size_t tables = 0, spatial = 0;
+  for (const auto& [name, layer] : OgrLayers(Host.Db->FileName())) {
+    if (layer.Geometry == wkbNone) continue; // GDAL lists the tables of values too
+    ++spatial;
+    EXPECT_EQ(layer.Srs, "EPSG:3857") << name;
+    tables += name.rfind("layer_", 0) == 0;
+  }
+  EXPECT_GE(tables, 2u);
+  EXPECT_EQ(spatial, tables + Views().size());
+  EXPECT_EQ(Host.Db->Sql().QueryInt64("SELECT COUNT(*) FROM gpkg_geometry_columns WHERE srs_id <> 3857", -1),
+            0);
 }
 
 // The configuration block keeps what else it holds, and one that cannot be read is never replaced.

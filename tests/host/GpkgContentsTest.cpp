@@ -1,0 +1,130 @@
+// Each layer of the store as GDAL lists it: a view of its shapes with the values of its main attribute
+// table, named after the map and the layer, that follows the table's fields and the names.
+
+#include "tests/host/HostFixture.h"
+#include "tests/host/OgrLayers.h"
+
+namespace {
+
+using GpkgContents = HostFixture;
+
+TRef<IKorvanMapObject> AddSquare(IKorvanMapObjects& anObjects, IKorvanLayer& aLayer,
+                                 const std::string& aStyleId, double anX, double aSide) {
+  TRef<IKorvanMapObject> object = anObjects.AddObject(aLayer.Id());
+  TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, aStyleId)->Contour()->AddPart(-1);
+  part->SetClosed(KorvanTrue);
+  for (auto [x, y] : {std::pair{anX, 0.0}, {anX + aSide, 0.0}, {anX + aSide, aSide}, {anX, aSide}})
+    part->AddVertex(-1, x, y, 0);
+  return object;
+}
+
+TEST_F(GpkgContents, EachLayerIsAViewOfItsShapesWithTheValuesOfItsMainTable) {
+  TRef<IKorvanLayer> layer = AddLayer("Земельные участки");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Участок");
+  AddSemTable(*layer, "Данные земельного участка", "Parcels", 0,
+              {{"CadastralNumber", kftString}, {"Area", kftFloat}, {"DateCreated", kftDate}});
+  AddSemTable(*layer, "Сведения о правах", "Rights", 1, {{"RightType", kftString}});
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> parcel = AddSquare(*objects, *layer, style->Id(), 0, 10);
+  parcel->SemData()->SetValue("Данные земельного участка", "CadastralNumber", TVariant("37:05:0102003:7"), 0);
+  parcel->SemData()->SetValue("Данные земельного участка", "Area", TVariant(100.0), 0);
+  parcel->SemData()->SetValue("Данные земельного участка", "DateCreated", TVariant("17.06.2015"), 0);
+  const int32_t right = parcel->SemData()->AddRecord("Сведения о правах");
+  parcel->SemData()->SetValue("Сведения о правах", "RightType", TVariant("001001"), right);
+  AddSquare(*objects, *layer, style->Id(), 20, 5); // no record
+  objects->Commit();
+
+  const std::string view = "Карта - Земельные участки";
+  const auto layers = OgrLayers(FileName());
+  ASSERT_TRUE(layers.count(view)) << layers.size();
+  const TOgrLayer& listed = layers.at(view);
+  EXPECT_EQ(listed.Geometry, wkbPolygon);
+  EXPECT_EQ(listed.FidColumn, "fid");
+  const std::map<std::string, OGRFieldType> fields = {{"object_id", OFTString},
+                                                      {"shape_index", OFTInteger64},
+                                                      {"CadastralNumber", OFTString},
+                                                      {"Area", OFTReal},
+                                                      {"DateCreated", OFTDate}};
+  EXPECT_EQ(listed.Fields, fields);
+  std::vector<std::string> rows;
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), view, [&](OGRFeatureH aFeature) {
+    OGRGeometryH geometry = OGR_F_GetGeometryRef(aFeature);
+    rows.push_back(
+        std::string(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "CadastralNumber"))) +
+        " " + OgrDate(aFeature, "DateCreated") + " " + std::to_string(OGR_G_Area(geometry)));
+  }));
+  EXPECT_EQ(rows, (std::vector<std::string>{"37:05:0102003:7 2015-06-17 100.000000", "  25.000000"}));
+}
+
+// The view is made again where the table's fields, the layer's tables or the names change, and goes
+// with its layer; the table's structure changes as before with the view beside it.
+TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
+  TRef<IKorvanLayer> layer = AddLayer("Зоны");
+  TRef<IKorvanSemTable> table = AddSemTable(*layer, "Данные зоны", "Zones", 0, {{"Description", kftString}});
+  // GDAL finds a view's key in its first row.
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Зона");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  const std::string zone = AddSquare(*objects, *layer, style->Id(), 0, 1)->Id();
+  objects->Commit();
+  const auto fieldsOf = [&](const std::string& aView) {
+    std::vector<std::string> names;
+    const auto layers = OgrLayers(FileName());
+    if (const auto it = layers.find(aView); it != layers.end())
+      for (const auto& [name, type] : it->second.Fields)
+        names.push_back(name);
+    return names;
+  };
+  EXPECT_EQ(fieldsOf("Карта - Зоны"), (std::vector<std::string>{"Description", "object_id", "shape_index"}));
+
+  TRef<IKorvanSemDbTable> dbTable = table->DbTable();
+  dbTable->Fields()->AddField("AccountNumber", kftString, 20, 0, 0);
+  dbTable->ApplyStructure();
+  EXPECT_EQ(fieldsOf("Карта - Зоны"),
+            (std::vector<std::string>{"AccountNumber", "Description", "object_id", "shape_index"}));
+  // A field dropped makes the table again under its name.
+  dbTable->Fields()->FieldByName("Description")->Delete();
+  dbTable->ApplyStructure();
+  EXPECT_EQ(fieldsOf("Карта - Зоны"),
+            (std::vector<std::string>{"AccountNumber", "object_id", "shape_index"}));
+
+  layer->SetName("Зоны с особыми условиями");
+  layer->Save();
+  TRef<IKorvanVectorMap> map = Map();
+  map->SetName("План 37:05");
+  map->Save();
+  auto layers = OgrLayers(FileName());
+  EXPECT_FALSE(layers.count("Карта - Зоны"));
+  EXPECT_TRUE(layers.count("План 37:05 - Зоны с особыми условиями"));
+
+  dbTable->Drop();
+  EXPECT_EQ(fieldsOf("План 37:05 - Зоны с особыми условиями"),
+            (std::vector<std::string>{"object_id", "shape_index"}));
+  table->Delete();
+  objects->DeleteObject(zone);
+  objects->Commit();
+  style->Delete();
+  layer->Delete();
+  layers = OgrLayers(FileName());
+  EXPECT_FALSE(layers.count("План 37:05 - Зоны с особыми условиями"));
+  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'", -1), 0);
+  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM gpkg_contents", -1), 0);
+}
+
+// Names reach SQL only checked and quoted: what a name may not hold becomes a blank, and two layers of
+// one name get views numbered apart.
+TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {
+  TRef<IKorvanVectorMap> map = Map();
+  map->SetName("Карта\"; DROP TABLE korvan_layers; --\n[x]");
+  map->Save();
+  AddLayer("Слой");
+  AddLayer("Слой");
+  AddLayer("");
+  const auto layers = OgrLayers(FileName());
+  for (const char* name :
+       {"Карта DROP TABLE korvan_layers -- x - Слой", "Карта DROP TABLE korvan_layers -- x - Слой (2)",
+        "Карта DROP TABLE korvan_layers -- x"})
+    EXPECT_TRUE(layers.count(name)) << name;
+  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_layers", 0), 3);
+}
+
+} // namespace

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libicu-dev
+  libicu-dev locales
   libxml2-dev
   libzip-dev
   zlib1g-dev

@@ -8,7 +8,6 @@
 #include <cfenv>
 #include <cmath>
 #include <limits>
-#include <cstdio>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "Libraries/Controls/FormUtils.h"
@@ -108,9 +107,7 @@ std::string TFloatEdit::ShowValue(double aValue) const {
   const double magnitude = std::fabs(value);
   const int integralDigits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
   const int meaningful = std::clamp(17 - integralDigits, 0, decimals);
-  char buffer[400];
-  std::snprintf(buffer, sizeof buffer, "%.*f", meaningful, value);
-  std::string text = buffer;
+  std::string text = DoubleChars(value, std::chars_format::fixed, meaningful);
   if (decimals > meaningful) {
     if (meaningful == 0) text += '.';
     text.append(static_cast<size_t>(decimals - meaningful), '0');

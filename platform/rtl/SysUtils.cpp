@@ -1,5 +1,6 @@
 #include "platform/rtl/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -60,21 +61,11 @@ std::string Pad(std::string aText, int aWidth, bool aLeft) {
   return aText;
 }
 
-// Digits written by std::to_chars, which, unlike the C library's printf, never follows a locale that the
-// process has set (a Qt application sets it from the environment).
-template <class... TArgs> std::string CharsOf(size_t aSize, double aValue, TArgs... anArgs) {
-  std::string text(aSize, '\0');
-  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), aValue, anArgs...);
-  text.resize(error == std::errc() ? static_cast<size_t>(end - text.data()) : 0);
-  return text;
-}
-
 std::string FixedText(double aValue, int aPrecision, bool aThousands, char aDecimalSeparator) {
   if (std::isnan(aValue)) return "NAN";
   if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
   // 309 integral digits at most, a sign and a point
-  std::string text =
-      CharsOf(320 + static_cast<size_t>(aPrecision), aValue, std::chars_format::fixed, aPrecision);
+  std::string text = DoubleChars(aValue, std::chars_format::fixed, aPrecision);
   if (text.rfind('-', 0) == 0 && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   size_t point = text.find('.');
   if (point != std::string::npos) text[point] = aDecimalSeparator;
@@ -94,7 +85,7 @@ std::string ExponentText(double aValue, int aPrecision, char aDecimalSeparator) 
   if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
   if (aPrecision < 1) aPrecision = 1;
   if (aPrecision > 18) aPrecision = 18;
-  const std::string text = CharsOf(64, aValue, std::chars_format::scientific, aPrecision - 1);
+  const std::string text = DoubleChars(aValue, std::chars_format::scientific, aPrecision - 1);
   const size_t e = text.find('e');
   std::string mantissa = text.substr(0, e);
   if (const size_t point = mantissa.find('.'); point != std::string::npos)
@@ -106,6 +97,14 @@ std::string ExponentText(double aValue, int aPrecision, char aDecimalSeparator) 
 }
 
 } // namespace
+
+std::string DoubleChars(double aValue, std::chars_format aFormat, int aPrecision) {
+  // 309 integral digits at most, a sign, a point and the decimals
+  std::string text(330 + static_cast<size_t>(std::max(aPrecision, 0)), '\0');
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), aValue, aFormat, aPrecision);
+  text.resize(error == std::errc() ? static_cast<size_t>(end - text.data()) : 0);
+  return text;
+}
 
 std::string FloatToStrGeneral(double aValue, int aPrecision, char aDecimalSeparator) {
   if (std::isnan(aValue)) return "NAN";

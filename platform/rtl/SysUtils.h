@@ -2,6 +2,7 @@
 // Run-time basics every library uses: the exception family, the always-on assertion and
 // Format-style message building.
 
+#include <charconv>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
@@ -108,6 +109,11 @@ std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> a
 // as decimal separator "%n" and "%m" group thousands with a no-break space.
 std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> anArgs,
                    char aDecimalSeparator);
+
+// What std::to_chars writes of aValue in aFormat with aPrecision digits ("nan", "inf" as printf writes
+// them). Unlike printf it never follows a locale the process has set: a Qt program sets the C library's
+// from the user's environment, and a Russian one would give ','.
+std::string DoubleChars(double aValue, std::chars_format aFormat, int aPrecision);
 
 // General float text: the shortest form of at most aPrecision significant digits, fixed notation unless
 // the decimal exponent is aPrecision or more or below -4, then "d.dddE-5" style (no '+', no padding).

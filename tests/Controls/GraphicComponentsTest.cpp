@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 
 #include "Libraries/Controls/GraphicComponents.h"
+#include "tests/support/CommaNumericLocale.h"
 
 namespace {
 
@@ -71,6 +72,12 @@ TEST(FloatEditTest, TruncZerosDropsTrailingZerosAndTheSeparator) {
   edit.SetTruncZeros(false);
   edit.SetPrecision(2);
   EXPECT_EQ(edit.text().toStdString(), "7.00");
+  // The C library's locale, which a Qt program sets from the user's environment, changes nothing.
+  TCommaNumericLocale comma;
+  edit.SetPrecision(3);
+  edit.SetTruncZeros(true);
+  edit.SetValue(2.5);
+  EXPECT_EQ(edit.text().toStdString(), "2.5");
 }
 
 TEST(FloatEditTest, TextTestTable) {

@@ -1,10 +1,11 @@
 #include "Libraries/QelLib/geometry/Geometry.Affine.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <numbers>
+
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -14,23 +15,19 @@ bool IsZero(double aValue, double anEpsilon) { return std::fabs(aValue) <= anEps
 std::string FixedText18(double aValue, char aDecimalSeparator) {
   if (std::isnan(aValue)) return "NAN";
   if (std::isinf(aValue)) return aValue > 0 ? "INF" : "-INF";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%.17e", aValue);
-  const int exponent = std::atoi(std::strchr(buf, 'e') + 1);
-  std::string text;
+  std::string text = DoubleChars(aValue, std::chars_format::scientific, 17);
+  const int exponent = std::atoi(text.c_str() + text.find('e') + 1);
   if (aValue == 0) {
     text = "0." + std::string(18, '0');
   } else if (exponent >= 18) {
-    std::snprintf(buf, sizeof buf, "%.17E", aValue);
-    text = buf;
+    for (char& c : text)
+      if (c == 'e') c = 'E';
   } else if (exponent >= 0) {
-    std::snprintf(buf, sizeof buf, "%.*f", 17 - exponent, aValue);
-    text = buf;
+    text = DoubleChars(aValue, std::chars_format::fixed, 17 - exponent);
     if (text.find('.') == std::string::npos) text += '.';
     text.append(18 - (text.size() - text.find('.') - 1), '0');
   } else {
-    std::snprintf(buf, sizeof buf, "%.18f", aValue);
-    text = buf;
+    text = DoubleChars(aValue, std::chars_format::fixed, 18);
   }
   if (text[0] == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
   for (char& c : text)

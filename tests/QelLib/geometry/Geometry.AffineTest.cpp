@@ -6,6 +6,7 @@
 #include <random>
 
 #include "Libraries/QelLib/geometry/Geometry.Affine.h"
+#include "tests/support/CommaNumericLocale.h"
 
 namespace {
 
@@ -204,6 +205,16 @@ TEST(Affine, ParameterTexts) {
                                      "Scaling X=2.000000000000000000 Y=0.500000000000000000\n"
                                      "Shear X=0.100000000000000006 Y=0.000000000000000000\n"
                                      "Translate X=10.099999999999999600 Y=-0.000015000000000000");
+  {
+    // The C library's locale, which a Qt program sets from the user's environment, changes nothing.
+    TCommaNumericLocale comma;
+    EXPECT_EQ(AffineParamsToText(all), "Rotate Angle=0.500000000000000000 Rad\n"
+                                       "Scaling X=2.000000000000000000 Y=0.500000000000000000\n"
+                                       "Shear X=0.100000000000000006 Y=0.000000000000000000\n"
+                                       "Translate X=10.099999999999999600 Y=-0.000015000000000000");
+    EXPECT_EQ(AffineParamsToText({0, 0, 1, 1, 0, 1e20, -2.5e19}),
+              "Translate X=1.00000000000000000E+20 Y=-2.50000000000000000E+19");
+  }
 
   TAffineTransformOperationaParameters ru;
   ru.ToRU(',');

@@ -1,11 +1,13 @@
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 
 #include <gtest/gtest.h>
 
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "tests/support/CommaNumericLocale.h"
 
 namespace {
 
@@ -53,6 +55,18 @@ TEST(Format, PatternsAndArguments) {
             "0,5 1,00 -2,000 1,50000000000000E+000 3 4.5");
   EXPECT_EQ(Format("%n", {-1234567.5}, ','), "-1\u00A0234\u00A0567,50");
   EXPECT_EQ(Format("%.1f %g", {-0.01, 1e-7}, ','), "0,0 1E-7");
+}
+
+// A Qt program sets the C library's locale from the user's environment; the texts keep their '.'.
+TEST(Format, NumbersDoNotFollowTheCLibrarysLocale) {
+  TCommaNumericLocale comma;
+  char probe[16];
+  std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+  ASSERT_STREQ(probe, "1,5") << "the guard must make the C library write a comma";
+  EXPECT_EQ(Format("%g %f %.3f %e %n", {0.5, 1.0, 2.0, 1.5, 1234567.5}),
+            "0.5 1.00 2.000 1.50000000000000E+000 1,234,567.50");
+  EXPECT_EQ(FloatToStrGeneral(1e-7), "1E-7");
+  EXPECT_EQ(DoubleChars(10.1, std::chars_format::fixed, 3), "10.100");
 }
 
 TEST(Format, BadPatternsRaise) {

@@ -247,12 +247,16 @@ std::string NamePart(const std::string& aText, size_t aLength) {
 }
 
 // The map's name and the layer's, so that the layers of many maps can be told apart; short enough to
-// stay a valid name when numbered.
+// stay a valid name when numbered. A name that begins as the database's own tables do ("gpkg" even
+// without '_'), or with an ASCII sign other than '_' (a map without a number reads "(№ от )"), gets a '_'
+// before it: GDAL makes no GeoPackage layer of such a name, so copying the database with ogr2ogr would
+// stop there.
 std::string BaseName(const TViewSource& aSource, THostKey aLayer) {
   const std::string map = NamePart(aSource.MapName, 56), layer = NamePart(aSource.LayerName, 56);
   std::string name = map.empty() ? layer : layer.empty() ? map : map + " - " + layer;
   if (name.empty()) name = "Слой " + LocalIdText(aLayer);
-  for (const char* prefix : {"sqlite_", "gpkg_", "rtree_", "korvan_"})
+  if (std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~", name.front()) != nullptr) return "_" + name;
+  for (const char* prefix : {"sqlite_", "gpkg", "rtree_", "korvan_"})
     if (name.size() >= std::strlen(prefix) && SameText(name.substr(0, std::strlen(prefix)), prefix))
       return "_" + name;
   return name;

@@ -4,6 +4,10 @@
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
 
+#include <gdal_utils.h>
+
+#include <cstdio>
+
 namespace {
 
 using GpkgContents = HostFixture;
@@ -125,6 +129,41 @@ TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {
         "Карта DROP TABLE korvan_layers -- x"})
     EXPECT_TRUE(layers.count(name)) << name;
   EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_layers", 0), 3);
+}
+
+// GDAL makes no GeoPackage layer whose name begins with an ASCII sign other than '_', nor one of the
+// database's own prefixes: such a view gets a '_' before its name, so that ogr2ogr copies the whole
+// database into another GeoPackage instead of stopping at it.
+TEST_F(GpkgContents, EveryViewNameIsOneGdalMakesALayerOf) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(№ от )", "_(№ от ) - Слой"}, {"-1", "_-1 - Слой"},        {"gpkgплан", "_gpkgплан - Слой"},
+      {"_план", "_план - Слой"},      {"«План»", "«План» - Слой"}, {"План (№ 7)", "План (№ 7) - Слой"}};
+  for (const auto& [mapName, viewName] : cases) {
+    TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Db->GetArea(Host.AreaId)->Maps()->Add());
+    map->SetName(mapName);
+    map->Save();
+    TRef<IKorvanLayer> layer = map->Layers()->Add();
+    layer->SetName("Слой");
+    layer->Save();
+  }
+  const std::string copy = FileName() + ".copy.gpkg";
+  std::remove(copy.c_str());
+  GDALDatasetH source = OpenOgr(FileName());
+  ASSERT_NE(source, nullptr);
+  char* arguments[] = {const_cast<char*>("-f"), const_cast<char*>("GPKG"), nullptr};
+  GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(arguments, nullptr);
+  int usageError = 0;
+  CPLErrorReset();
+  GDALDatasetH copied = GDALVectorTranslate(copy.c_str(), nullptr, 1, &source, options, &usageError);
+  GDALVectorTranslateOptionsFree(options);
+  EXPECT_NE(copied, nullptr);
+  if (copied) GDALClose(copied);
+  GDALClose(source);
+  EXPECT_EQ(CPLGetLastErrorType(), CE_None) << CPLGetLastErrorMsg();
+  const auto layers = OgrLayers(copy);
+  for (const auto& [mapName, viewName] : cases)
+    EXPECT_TRUE(layers.count(viewName)) << mapName;
+  std::remove(copy.c_str());
 }
 
 } // namespace

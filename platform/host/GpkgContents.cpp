@@ -15,14 +15,18 @@ namespace {
 
 // The store's own tables for the views, made with the first view: each layer's view with the kinds of
 // geometry written to the layer since, and a table of no rows whose typed columns give the date columns
-// of a view their declared types (through a branch of the view that selects nothing), by which other
-// programs read them as dates.
+// and the geometry column of a view their declared types (through a branch of the view that selects
+// nothing), by which other programs read them as dates, and the geometry as of the type its registration
+// names (GDAL's check of a GeoPackage wants the two the same).
 const char* const ViewTables[] = {
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_views (layer_id INTEGER PRIMARY KEY, view_name TEXT NOT NULL "
     "UNIQUE, "
     "kinds INTEGER NOT NULL)",
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_types (date_value DATE, datetime_value DATETIME)",
 };
+// The typed columns of geometry, added where a file's table has only those of dates.
+const char* const GeometryTypes[] = {"POINT",        "LINESTRING",   "POLYGON",
+                                     "MULTIPOLYGON", "CURVEPOLYGON", "MULTISURFACE"};
 
 // Julian day of the day numbers' day 0, 1899-12-30.
 const char* const DayZero = "2415018.5";
@@ -182,14 +186,32 @@ bool ReadSource(TSqliteDb& aSql, THostKey aLayer, TViewSource& aSource) {
   return true;
 }
 
+// The column of korvan_gpkg_types declared as the geometry type ("POLYGON": "polygon_value").
+std::string GeometryTypeColumn(const std::string& aType) {
+  std::string column;
+  for (char c : aType)
+    column += static_cast<char>(c - 'A' + 'a');
+  return column + "_value";
+}
+
+// That column for the type that covers the kinds; empty for GEOMETRY, the feature table's own type.
+std::string TypedGeometryColumn(uint32_t aKinds) {
+  const std::string type = GeometryTypeName(aKinds);
+  return type == "GEOMETRY" ? std::string() : GeometryTypeColumn(type);
+}
+
 // The view's statement after "AS": every shape with its object's record; dates from day numbers to ISO
-// text. Where dates are, a first branch that selects nothing gives each column its declared type.
-std::string ViewBody(const TViewSource& aSource) {
+// text. Where dates are, or the geometry type that covers the kinds is not GEOMETRY, a first branch that
+// selects nothing gives each column its declared type.
+std::string ViewBody(const TViewSource& aSource, uint32_t aKinds) {
   std::vector<std::string> names = {"fid", "geom", "object_id", "shape_index"};
-  std::string typed =
-      "SELECT f.\"fid\" AS \"fid\", f.\"geom\" AS \"geom\", f.\"object_id\" AS \"object_id\", "
-      "f.\"shape_index\" AS \"shape_index\"";
-  std::string rows = typed;
+  const std::string geometry = TypedGeometryColumn(aKinds);
+  std::string rows = "SELECT f.\"fid\" AS \"fid\", f.\"geom\" AS \"geom\", f.\"object_id\" AS \"object_id\", "
+                     "f.\"shape_index\" AS \"shape_index\"";
+  std::string typed = geometry.empty() ? rows
+                                       : "SELECT f.\"fid\" AS \"fid\", t." + QuoteStoreName(geometry) +
+                                             " AS \"geom\", f.\"object_id\" AS \"object_id\", "
+                                             "f.\"shape_index\" AS \"shape_index\"";
   bool dated = false;
   for (const TViewSource::TField& field : aSource.Fields) {
     std::string alias = field.Name;
@@ -222,9 +244,27 @@ std::string ViewBody(const TViewSource& aSource) {
   rows += features;
   if (!aSource.MainTable.empty())
     rows += " LEFT JOIN " + QuoteSqlName(aSource.MainTable) + " AS a ON a.\"ID\" = f.\"object_id\"";
-  if (!dated) return rows;
-  return typed + features + ", " + QuoteSqlName(aSource.MainTable) +
-         " AS a, korvan_gpkg_types AS t WHERE 0 UNION ALL " + rows;
+  if (!dated && geometry.empty()) return rows;
+  const std::string main = aSource.MainTable.empty() ? "" : ", " + QuoteSqlName(aSource.MainTable) + " AS a";
+  return typed + features + main + ", korvan_gpkg_types AS t WHERE 0 UNION ALL " + rows;
+}
+
+// Adds the typed columns of geometry to a korvan_gpkg_types that has only those of dates.
+void AddGeometryTypes(TSqliteDb& aSql) {
+  std::vector<std::string> present;
+  {
+    TSqliteStatement& st = aSql.Cached("SELECT name FROM pragma_table_info('korvan_gpkg_types')");
+    TStatementReset reset(st);
+    while (st.Step())
+      present.emplace_back(st.ColumnText(0));
+  }
+  for (const char* type : GeometryTypes) {
+    const std::string column = GeometryTypeColumn(type);
+    bool found = false;
+    for (const std::string& name : present)
+      found = found || SameText(name, column);
+    if (!found) aSql.Exec("ALTER TABLE korvan_gpkg_types ADD COLUMN " + column + " " + type);
+  }
 }
 
 // A part of a view's name: what names may not hold becomes a blank, blanks run together, at most
@@ -408,21 +448,24 @@ void UpdateGpkgLayerView(THostDb& aDb, THostKey aLayer) {
   std::string current;
   uint32_t kinds = 0;
   const bool known = StoredView(sql, aLayer, current, kinds);
+  if (!known) {
+    // Shapes the layer had before its view are of kinds not known.
+    const bool shapes =
+        sql.QueryInt64("SELECT EXISTS (SELECT 1 FROM " + QuoteSqlName(source.FeatureTable) + ")", 0);
+    kinds = shapes ? gkUnknown : 0u;
+  }
   const std::string name = ViewName(sql, BaseName(source, aLayer), current, aLayer);
-  const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(source);
+  const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(source, kinds);
   if (known && name == current && ViewStatement(sql, name) == statement &&
       Registered(sql, name, source, kinds))
     return;
   if (known) {
     if (IsCheckedTableName(current)) sql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(current));
     if (name != current) Unregister(sql, current);
-  } else {
-    for (const char* table : ViewTables)
-      sql.Exec(table);
-    // Shapes the layer had before its view are of kinds not known.
-    const bool shapes = sql.QueryInt64("SELECT EXISTS (SELECT 1 FROM " + QuoteSqlName(source.FeatureTable) + ")", 0);
-    kinds = shapes ? gkUnknown : 0u;
   }
+  for (const char* table : ViewTables)
+    sql.Exec(table);
+  AddGeometryTypes(sql);
   sql.Exec(statement);
   Register(sql, aLayer, name, source, kinds);
 }
@@ -507,11 +550,8 @@ void GpkgShapesWritten(THostDb& aDb, THostKey aLayer, uint32_t aKinds) {
     kept.BindInt64(1, kinds);
     kept.BindInt64(2, static_cast<int64_t>(aLayer));
     kept.Execute();
-    TSqliteStatement& columns =
-        sql.Cached("UPDATE gpkg_geometry_columns SET geometry_type_name = ? WHERE table_name = ?");
-    columns.BindText(1, GeometryTypeName(kinds));
-    columns.BindText(2, name);
-    columns.Execute();
+    // The view's geometry column and its registration take the type that covers the kinds now.
+    UpdateGpkgLayerView(aDb, aLayer);
   }
   TSqliteStatement& extent = sql.Cached("UPDATE gpkg_contents SET (min_x, min_y, max_x, max_y, last_change) "
                                         "= (SELECT c.min_x, c.min_y, c.max_x, "

@@ -131,6 +131,61 @@ TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {
   EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_layers", 0), 3);
 }
 
+// GDAL's check of a GeoPackage wants each registered geometry column declared in SQL as the type its
+// registration names; a view's column takes the declared type of a typed table that gives no rows. A file
+// whose table of types has only the columns of dates gets those of geometry when a view is made again.
+TEST_F(GpkgContents, EachGeometryColumnIsDeclaredAsItsRegistrationNamesIt) {
+  TRef<IKorvanLayer> dated = AddLayer("Участки");
+  AddSemTable(*dated, "Данные участка", "Plots", 0, {{"DateCreated", kftDate}});
+  TRef<IKorvanStyle> datedStyle = AddStyle(*dated, "Участок");
+  Db->Sql().Exec("DROP TABLE korvan_gpkg_types");
+  Db->Sql().Exec("CREATE TABLE korvan_gpkg_types (date_value DATE, datetime_value DATETIME)");
+
+  TRef<IKorvanLayer> points = AddLayer("Пункты"), lines = AddLayer("Границы"), mixed = AddLayer("Разное");
+  AddLayer("Пустой");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  AddSquare(*objects, *dated, datedStyle->Id(), 0, 10)
+      ->SemData()
+      ->SetValue("Данные участка", "DateCreated", TVariant("17.06.2015"), 0);
+  const auto addPart = [&](IKorvanLayer& aLayer, std::initializer_list<std::pair<double, double>> aVertices) {
+    TRef<IKorvanMapObject> object = objects->AddObject(aLayer.Id());
+    TRef<IKorvanContourPart> part =
+        object->Shapes()->Add(-1, AddStyle(aLayer, "Знак")->Id())->Contour()->AddPart(-1);
+    for (auto [x, y] : aVertices)
+      part->AddVertex(-1, x, y, 0);
+  };
+  addPart(*points, {{1, 1}});
+  addPart(*lines, {{0, 0}, {5, 5}});
+  addPart(*mixed, {{2, 2}});
+  AddSquare(*objects, *mixed, AddStyle(*mixed, "Контур")->Id(), 0, 1);
+  objects->Commit();
+
+  std::map<std::string, std::pair<std::string, std::string>> declared; // registered, in SQL
+  TSqliteStatement& st = Db->Sql().Cached(
+      "SELECT g.table_name, g.geometry_type_name, (SELECT type FROM pragma_table_info(g.table_name) "
+      "WHERE name = g.column_name) FROM gpkg_geometry_columns g");
+  TStatementReset reset(st);
+  while (st.Step())
+    declared[std::string(st.ColumnText(0))] = {std::string(st.ColumnText(1)), std::string(st.ColumnText(2))};
+  EXPECT_EQ(declared.size(), 10u);
+  for (const auto& [table, types] : declared)
+    EXPECT_EQ(types.second, types.first) << table;
+  const std::pair<const char*, const char*> views[] = {{"Карта - Участки", "POLYGON"},
+                                                       {"Карта - Пункты", "POINT"},
+                                                       {"Карта - Границы", "LINESTRING"},
+                                                       {"Карта - Разное", "GEOMETRY"},
+                                                       {"Карта - Пустой", "GEOMETRY"}};
+  for (const auto& [view, type] : views)
+    EXPECT_EQ(declared[view].first, type) << view;
+
+  std::vector<std::string> rows;
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Карта - Участки", [&](OGRFeatureH aFeature) {
+    rows.push_back(OgrDate(aFeature, "DateCreated") + " " +
+                   std::to_string(OGR_G_Area(OGR_F_GetGeometryRef(aFeature))));
+  }));
+  EXPECT_EQ(rows, (std::vector<std::string>{"2015-06-17 100.000000"}));
+}
+
 // GDAL makes no GeoPackage layer whose name begins with an ASCII sign other than '_', nor one of the
 // database's own prefixes: such a view gets a '_' before its name, so that ogr2ogr copies the whole
 // database into another GeoPackage instead of stopping at it.

@@ -511,6 +511,14 @@ void UpdateGpkgViewsOf(THostDb& aDb, const std::string& aTable) {
     UpdateGpkgLayerView(aDb, layer);
 }
 
+std::string GpkgSpatialIndexOf(TSqliteDb& aSql, const std::string& aTable) {
+  const std::string name = "rtree_" + aTable + "_geom";
+  TSqliteStatement& st = aSql.Cached("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?");
+  TStatementReset reset(st);
+  st.BindText(1, name);
+  return st.Step() ? name : std::string();
+}
+
 uint32_t GpkgGeometryKind(const std::string& aBlob) {
   // The header with its envelope takes 40 bytes, then the byte order.
   if (aBlob.size() < 45) return 0;

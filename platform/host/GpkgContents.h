@@ -39,5 +39,10 @@ uint32_t GpkgGeometryKind(const std::string& aBlob);
 // geometry type that covers every kind written to it so far, and the extent its feature table has.
 void GpkgShapesWritten(THostDb& aDb, THostKey aLayer, uint32_t aKinds);
 
+// The spatial index another program (GDAL's CreateSpatialIndex) made for a feature table, the
+// GeoPackage's "rtree_<table>_geom"; empty when there is none. Its triggers need functions of the
+// program that made it and do not fire on the store's connection, so the store keeps it up itself.
+std::string GpkgSpatialIndexOf(TSqliteDb& aSql, const std::string& aTable);
+
 // The name passes CheckTableName: a name the store read back may reach SQL.
 bool IsCheckedTableName(const std::string& aName);

@@ -990,6 +990,28 @@ void THostMapObject::LoadShapes() {
   }
 }
 
+const std::string& THostLayerWrites::SpatialIndex(TSqliteDb& aSql, const std::string& aFeatureTable) {
+  if (!IndexKnown) {
+    const std::string name = GpkgSpatialIndexOf(aSql, aFeatureTable);
+    Index = name.empty() ? name : QuoteStoreName(name);
+    IndexKnown = true;
+  }
+  return Index;
+}
+
+namespace {
+
+// Takes the rows of an object's shapes out of the feature table's spatial index.
+void RemoveFromSpatialIndex(TSqliteDb& aSql, const std::string& anIndex, const std::string& aTable,
+                            const std::string& anObjectId) {
+  TSqliteStatement& st = aSql.Cached("DELETE FROM " + anIndex + " WHERE id IN (SELECT fid FROM " + aTable +
+                                     " WHERE object_id = ?)");
+  st.BindText(1, anObjectId);
+  st.Execute();
+}
+
+} // namespace
+
 void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
                                   THostLayerWrites& aWrites) {
   const THostLayerInfo* layer = FDb->FindLayer(FLayer);
@@ -1007,7 +1029,9 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
   }
   if (FShapesDirty) {
     const std::string table = QuoteStoreName(layer->FeatureTable);
+    const std::string& index = aWrites.SpatialIndex(aSql, layer->FeatureTable);
     if (!FNew) {
+      if (!index.empty()) RemoveFromSpatialIndex(aSql, index, table, FId);
       TSqliteStatement& st = aSql.Cached("DELETE FROM " + table + " WHERE object_id = ?");
       st.BindText(1, FId);
       st.Execute();
@@ -1019,7 +1043,8 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
       const THostPartRefs& parts = shape->HostContour().PartRefs();
       TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
       THostBounds bounds;
-      if (EncodeGpkgGeometry(parts, layer->SrsId, aGeometry, &bounds)) {
+      const bool geometry = EncodeGpkgGeometry(parts, layer->SrsId, aGeometry, &bounds);
+      if (geometry) {
         st.BindBlob(1, aGeometry.data(), aGeometry.size());
         aWrites.Bounds.Include(bounds);
         aWrites.Kinds |= GpkgGeometryKind(aGeometry);
@@ -1030,6 +1055,16 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
       st.BindText(4, shape->StyleId());
       st.BindBlob(5, aContour.data(), aContour.size());
       st.Execute();
+      if (geometry && !index.empty()) {
+        // As the index's own triggers would: the row's envelope, the one its blob holds.
+        TSqliteStatement& entry = aSql.Cached("INSERT OR REPLACE INTO " + index + " VALUES (?, ?, ?, ?, ?)");
+        entry.BindInt64(1, aSql.LastInsertRowId());
+        entry.BindDouble(2, bounds.X1);
+        entry.BindDouble(3, bounds.X2);
+        entry.BindDouble(4, bounds.Y1);
+        entry.BindDouble(5, bounds.Y2);
+        entry.Execute();
+      }
     }
   }
   if (FSemData) FSemData->WriteChanges(aSql, FId);
@@ -1209,7 +1244,7 @@ void THostMapObjects::DeleteObject(const std::string& anId) {
   if (stored) FDeleted[key] = layer;
 }
 
-void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer) {
+void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer, THostLayerWrites& aWrites) {
   TSqliteDb& sql = FDb->Sql();
   const std::string id = LocalIdText(aKey);
   for (const auto& table : FDb->LayerSemTables(aLayer)) {
@@ -1219,6 +1254,8 @@ void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer) {
     st.Execute();
   }
   if (const THostLayerInfo* layer = FDb->FindLayer(aLayer)) {
+    const std::string& index = aWrites.SpatialIndex(sql, layer->FeatureTable);
+    if (!index.empty()) RemoveFromSpatialIndex(sql, index, QuoteStoreName(layer->FeatureTable), id);
     TSqliteStatement& st = sql.Cached("DELETE FROM " + QuoteStoreName(layer->FeatureTable) + " WHERE object_id = ?");
     st.BindText(1, id);
     st.Execute();
@@ -1237,7 +1274,7 @@ void THostMapObjects::Commit() {
   std::unordered_map<THostKey, THostLayerWrites> extents;
   {
     TSqliteTransaction transaction(sql);
-    for (const auto& [key, layer] : FDeleted) DeleteStored(key, layer);
+    for (const auto& [key, layer] : FDeleted) DeleteStored(key, layer, extents[layer]);
     for (auto& object : FPending) object->WriteChanges(sql, FGeometry, FContour, extents[object->Layer()]);
     for (const auto& [layer, writes] : extents) {
       const THostLayerInfo* info = FDb->FindLayer(layer);

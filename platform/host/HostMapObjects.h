@@ -190,10 +190,16 @@ private:
   std::string FWriteMask;
 };
 
-// What a commit wrote of the shapes of one layer: their bounds, and their kinds (GpkgGeometryKind or-ed).
+// What a commit wrote of the shapes of one layer: their bounds, and their kinds (GpkgGeometryKind or-ed);
+// and the feature table's spatial index that another program made (GpkgSpatialIndexOf), looked up once.
 struct THostLayerWrites {
   THostBounds Bounds;
   uint32_t Kinds = 0;
+  bool IndexKnown = false;
+  std::string Index;
+
+  // The quoted name of that index, empty when there is none.
+  const std::string& SpatialIndex(TSqliteDb& aSql, const std::string& aFeatureTable);
 };
 
 class THostMapObject : public TRefObject, public IKorvanMapObject {
@@ -281,7 +287,7 @@ public:
 private:
   // The layer of a stored object, 0 when there is none.
   THostKey StoredLayer(THostKey aKey);
-  void DeleteStored(THostKey aKey, THostKey aLayer);
+  void DeleteStored(THostKey aKey, THostKey aLayer, THostLayerWrites& aWrites);
   void Detach();
   TRef<IKorvanMapObject> NewObject(THostKey aLayer, THostKey aKey);
 

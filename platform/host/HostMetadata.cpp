@@ -385,6 +385,8 @@ void THostLayer::Delete() {
   const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
   UnregisterGpkgLayer(*FDb, FKey, table);
+  if (const std::string index = GpkgSpatialIndexOf(FDb->Sql(), table); !index.empty())
+    FDb->Sql().Exec("DROP TABLE " + QuoteStoreName(index));
   FDb->Sql().Exec("DROP TABLE IF EXISTS " + QuoteStoreName(table));
   DeleteStored("korvan_layers");
   transaction.Commit();

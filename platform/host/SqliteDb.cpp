@@ -400,6 +400,8 @@ int64_t TSqliteDb::QueryInt64(const std::string& aSql, int64_t aDefault) {
 
 int64_t TSqliteDb::Changes() const { return sqlite3_changes64(FDb); }
 
+int64_t TSqliteDb::LastInsertRowId() const { return sqlite3_last_insert_rowid(FDb); }
+
 TSqliteTransaction::TSqliteTransaction(TSqliteDb& aDb)
     : FDb(aDb), FOuter(sqlite3_get_autocommit(aDb.Handle()) != 0) {
   // The outermost unit takes the write lock before it reads: one that read first could not wait for the

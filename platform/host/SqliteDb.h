@@ -111,6 +111,8 @@ public:
   // A query of one integer (the first column of the first row), aDefault when there is no row.
   int64_t QueryInt64(const std::string& aSql, int64_t aDefault);
   int64_t Changes() const;
+  // The rowid of the row the connection's last INSERT made.
+  int64_t LastInsertRowId() const;
   const std::string& FileName() const { return FFileName; }
   sqlite3* Handle() const { return FDb; }
 

@@ -104,7 +104,7 @@ void TAddonModule::ExecuteMacro(int32_t ACommand, void*) {
   if (!FImportForm) throw Exception("Модуль импорта не подключен к приложению");
   if (!FKorvan || !FKorvan->ActiveDb()) throw Exception("Нет открытой базы данных: импорт файлов Талмира невозможен");
   // The schema file may have appeared after the host connected the add-on.
-  FImportForm->EnsureInitialized();
+  if (!FImportForm->Initialized()) FImportForm->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
   FImportForm->ShowForm();
 }
 

@@ -54,13 +54,12 @@
 namespace {
 
 constexpr const char* kUnknownKind = "Неизвестный";
-constexpr const char* kBrokenKind = "Ошибка чтения";
 constexpr const char* kStopped = "Процесс остановлен";
 constexpr const char* kModuleTitle = "Импорт файлов Талмира";
 constexpr int kPageCount = 4;
 constexpr int kLogPage = 3;
 constexpr int kTransformationPage = 2;
-// How long hints stay up while the wizard lives, in milliseconds.
+// How long hints stay up, in milliseconds.
 constexpr int kHintHidePause = 20000;
 
 // File-list columns and the data a row keeps beside its texts.
@@ -108,8 +107,8 @@ bool ToBoolean(const std::string& aText) {
   const std::string_view text = TrimText(aText);
   if (SameText(text, "True")) return true;
   if (SameText(text, "False")) return false;
-  int32_t value = 0;
-  if (!TryStrToInt(text, value)) throw EConvertError(Format("'%s' is not a valid boolean value", {aText}));
+  double value = 0;
+  if (!TryStrToFloatInv(text, value)) throw EConvertError(Format("'%s' is not a valid boolean value", {aText}));
   return value != 0;
 }
 
@@ -222,6 +221,10 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFiles->setHeaderLabels({QStringLiteral("№"), QStringLiteral("Тип"), QStringLiteral("Версия"), QStringLiteral("Путь"),
                               QStringLiteral("Информация")});
+    lvFiles->header()->setStretchLastSection(false);
+    lvFiles->setColumnWidth(colNumber, 30);
+    lvFiles->setColumnWidth(colPath, 300);
+    lvFiles->setColumnWidth(colInfo, 250);
     page->addWidget(lvFiles, 1, 0, 3, 1);
     AddFileToListBitBtn = MakeButton(TabSheetFileList, "AddFileToListBitBtn", "Добавить...");
     RemoveFileFromListBitBtn = MakeButton(TabSheetFileList, "RemoveFileFromListBitBtn", "Удалить");
@@ -259,10 +262,13 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
     OMSPointsCheckBox = MakeCheck(kinds, "OMSPointsCheckBox", "Пункты ОМС", true, nullptr);
     BoundsCheckBox = MakeCheck(kinds, "BoundsCheckBox", "Границы", true, nullptr);
     ZonesCheckBox = MakeCheck(kinds, "ZonesCheckBox", "Зоны", true, nullptr);
-    for (QCheckBox* box : {CadastralBlocksCheckBox, ParcelsCheckBox, ParcelsPartsCheckBox, RealtyObjectsCheckBox, OMSPointsCheckBox,
-                           BoundsCheckBox, ZonesCheckBox})
-      kindsLayout->addWidget(box);
-    ParcelsPartsCheckBox->setContentsMargins(20, 0, 0, 0);
+    for (QCheckBox* box : {CadastralBlocksCheckBox, ParcelsCheckBox}) kindsLayout->addWidget(box);
+    // The parts box stands indented under the land plots.
+    auto* indented = new QHBoxLayout;
+    indented->setContentsMargins(20, 0, 0, 0);
+    indented->addWidget(ParcelsPartsCheckBox);
+    kindsLayout->addLayout(indented);
+    for (QCheckBox* box : {RealtyObjectsCheckBox, OMSPointsCheckBox, BoundsCheckBox, ZonesCheckBox}) kindsLayout->addWidget(box);
     page->addWidget(kinds);
     page->addWidget(new QLabel(QStringLiteral("Импорт в карту:")));
     auto* maps = Named(new TDropDownComboBox, "cbbMaps");
@@ -374,6 +380,8 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   connect(GoToImportedObjectsButton, &QPushButton::clicked, this, guarded(&TImportForm::MoveToImportedObjects));
   connect(BitBtnAbout, &QPushButton::clicked, this, [this] { ShowAboutDialog(this); });
   connect(SettingsBitBtn, &QPushButton::clicked, this, [this] { SettingsBitBtnClick(); });
+  // The user choosing an entry after the first enables the (hidden) duplicate-removal button.
+  connect(cbbMaps, &QComboBox::activated, this, [this](int anIndex) { btnRemoveDuplicates->setEnabled(anIndex > 0); });
   // The duplicate-removal dialog is a frame that is given no map.
   connect(btnRemoveDuplicates, &QPushButton::clicked, this, [this] { ShowRemoveDuplicatesDialog(this, FKorvan, {}); });
 
@@ -381,16 +389,13 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   FParvekTransformation = std::make_unique<TCustomTransformation>();
   FCsDataList = std::make_unique<TCsDataList>();
   CsDataFrame->SetCsDataList(FCsDataList.get());
-  // Hints stay up long enough to read the longer ones, in every window while the wizard lives; Qt's
+  // Hints stay up long enough to read the longer ones, in every window of the application; Qt's
   // pointing hand is already the system's cursor.
-  FHintHidePauseBefore = HintHidePause();
   SetHintHidePause(kHintHidePause);
   ShowPage(0);
 }
 
 TImportForm::~TImportForm() {
-  // The application is the host's: its hints go back to what they were.
-  SetHintHidePause(FHintHidePauseBefore);
   // The per-district transformation detaches itself from the table's rows: it goes before the table.
   FParvekTransformation.reset();
 }
@@ -420,23 +425,18 @@ std::string TImportForm::GetConfigFileName() {
 
 void TImportForm::Init(IKorvanApplication* anKorvan, const TCoordinateReferenceDef& aDatabaseCoordinateReference) {
   FKorvan = anKorvan;
-  FDatabaseCoordinateReferences = aDatabaseCoordinateReference;
-  SetSourceCoordinateSystem(aDatabaseCoordinateReference);
   if (TRef<IKorvanDb> db = FKorvan ? FKorvan->ActiveDb() : TRef<IKorvanDb>()) FKorvanMapObjects = db->MapObjects();
+  TRef<TTableStructure> structure = MakeRef<TTableStructure>(FKorvan.Get());
+  structure->Load(GetConfigFileName());
+  FTableStructure = structure;
+  FRefBooksManager = MakeRef<TRefBooksManager>(FKorvan.Get(), FTableStructure.Get());
   // The host's GDAL folder, joined as a path.
   if (FKorvan) FGdalProvider = TGDALCoordinateSystemProvider::TryCreate(JoinPath({FKorvan->HostFolder(), "GDAL"}));
   FCoordinateSystemCatalog = std::make_unique<TCoordinateSystemCatalog>(std::initializer_list<TCoordinateSystemProvider*>{FGdalProvider.Get()});
   FCoordinateSystemCatalog->Initialize();
   CsDataFrame->SetCoordinateSystemCatalog(FCoordinateSystemCatalog.get());
-  EnsureInitialized();
-}
-
-void TImportForm::EnsureInitialized() {
-  if (FRefBooksManager || !FKorvan) return;
-  TRef<TTableStructure> structure = MakeRef<TTableStructure>(FKorvan.Get());
-  structure->Load(GetConfigFileName());
-  FTableStructure = structure;
-  FRefBooksManager = MakeRef<TRefBooksManager>(FKorvan.Get(), FTableStructure.Get());
+  FDatabaseCoordinateReferences = aDatabaseCoordinateReference;
+  SetSourceCoordinateSystem(aDatabaseCoordinateReference);
 }
 
 void TImportForm::Release() {
@@ -572,12 +572,11 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   TRef<TTalmirFile> file = MakeRef<TTalmirFile>(aFileName);
   file->ScanFileInfo();
   auto* item = new QTreeWidgetItem(lvFiles);
-  const bool broken = file->IsBroken();
-  item->setText(colKind, QStr(broken ? kBrokenKind : FileTypeCaption(file->FFileType)));
-  item->setData(colKind, kRoleKind, broken ? -1 : static_cast<int>(file->FFileType));
+  item->setText(colKind, QStr(FileTypeCaption(file->FFileType)));
+  item->setData(colKind, kRoleKind, static_cast<int>(file->FFileType));
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
-  item->setText(colInfo, QStr(broken ? file->ParseError().Message : GetFileInfoText(*file)));
+  item->setText(colInfo, QStr(GetFileInfoText(*file)));
   RenumberFiles();
 }
 
@@ -743,16 +742,13 @@ void TImportForm::SelectFirstMap() {
 
 TRef<IKorvanPreferences> TImportForm::Preferences() const { return FKorvan ? FKorvan->Preferences() : TRef<IKorvanPreferences>(); }
 
-// One key: a value that cannot be read falls back to its default for that key alone.
+// One key: its stored value (the default when none is) applied; a value that cannot be read raises the
+// conversion error, and the keys read before it stay applied.
 void TImportForm::ApplyPreference(const std::string& aKey, const std::string& aDefault,
                                   const std::function<void(const std::string& aValue)>& anApply) {
   std::string value = aDefault;
   if (TRef<IKorvanPreferences> preferences = Preferences()) value = VarToStr(preferences->ReadPreference(1, 0, aKey, TVariant(aDefault)));
-  try {
-    anApply(value);
-  } catch (const EConvertError&) {
-    anApply(aDefault);
-  }
+  anApply(value);
 }
 
 namespace {
@@ -762,12 +758,11 @@ struct TColumnKey {
   const char* Default;
   int Column;
 };
-// Each column's width has a key of its own.
+// The widths of the first four file-list columns; the information column keeps its design width.
 constexpr TColumnKey kColumnKeys[] = {{"ImportKPT.IndexColumnWidth", "30", colNumber},
-                                      {"ImportKPT.TypeColumnWidth", "80", colKind},
-                                      {"ImportKPT.VersionColumnWidth", "50", colVersion},
-                                      {"ImportKPT.PathColumnWidth", "300", colPath},
-                                      {"ImportKPT.InfoColumnWidth", "250", colInfo}};
+                                      {"ImportKPT.VersionColumnWidth", "50", colKind},
+                                      {"ImportKPT.PathColumnWidth", "300", colVersion},
+                                      {"ImportKPT.InfoColumnWidth", "250", colPath}};
 
 } // namespace
 
@@ -793,24 +788,19 @@ void TImportForm::LoadPreferences() {
     ApplyPreference(key, defaultChecked ? "1" : "0", [box = box](const std::string& aValue) { box->setChecked(ToBoolean(aValue)); });
   }
   ParcelsCheckBoxClick();
-  ApplyPreference("ImportKPT.AddCaptionItemIndex", "0", [this](const std::string& aValue) {
-    const int index = ToInteger(aValue);
-    if (index < 0 || index >= ComboBoxAddCaption->count()) throw EConvertError("item index out of range");
-    ComboBoxAddCaption->setCurrentIndex(index);
-  });
+  ApplyPreference("ImportKPT.AddCaptionItemIndex", "0",
+                  [this](const std::string& aValue) { ComboBoxAddCaption->setCurrentIndex(ToInteger(aValue)); });
   ApplyPreference("ImportKPT.NewMapName", "Новая карта", [this](const std::string& aValue) { NewMapNameEdit->setText(QStr(aValue)); });
   FillMapList();
   ApplyPreference("ImportKPT.MapGUID", "", [this](const std::string& aValue) {
     if (aValue.empty()) SelectFirstMap();
     else SelectMapById(aValue);
   });
-  int width = 400, height = 400, top = 300, left = 300;
-  ApplyPreference("ImportKPT.ImportFormWidth", "400", [&](const std::string& aValue) { width = ToInteger(aValue); });
-  ApplyPreference("ImportKPT.ImportFormHeight", "400", [&](const std::string& aValue) { height = ToInteger(aValue); });
-  ApplyPreference("ImportKPT.ImportFormTop", "300", [&](const std::string& aValue) { top = ToInteger(aValue); });
-  ApplyPreference("ImportKPT.ImportFormLeft", "300", [&](const std::string& aValue) { left = ToInteger(aValue); });
-  resize(std::max(width, minimumWidth()), std::max(height, minimumHeight()));
-  move(left, top);
+  // Each value takes effect as it is read; the minimum size overrides a smaller stored one.
+  ApplyPreference("ImportKPT.ImportFormWidth", "400", [this](const std::string& aValue) { resize(ToInteger(aValue), height()); });
+  ApplyPreference("ImportKPT.ImportFormHeight", "400", [this](const std::string& aValue) { resize(width(), ToInteger(aValue)); });
+  ApplyPreference("ImportKPT.ImportFormTop", "300", [this](const std::string& aValue) { move(x(), ToInteger(aValue)); });
+  ApplyPreference("ImportKPT.ImportFormLeft", "300", [this](const std::string& aValue) { move(ToInteger(aValue), y()); });
 }
 
 void TImportForm::SavePreferences() {

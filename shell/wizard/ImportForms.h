@@ -48,12 +48,12 @@ public:
   explicit TImportForm(QWidget* aParent = nullptr);
   ~TImportForm() override;
 
-  // Binds the wizard to the host: map objects, the schema file, reference books, the coordinate-system
-  // catalog and the database's coordinate system. A schema file that cannot be loaded raises.
+  // Binds the wizard to the host, in this order: map objects, the schema file, reference books, the
+  // coordinate-system catalog and the database's coordinate system. A schema file that cannot be loaded
+  // raises and binds nothing after it.
   void Init(IKorvanApplication* anKorvan, const TCoordinateReferenceDef& aDatabaseCoordinateReference);
-  // Loads the schema file again when Init could not (it may have appeared since).
-  void EnsureInitialized();
-  bool Initialized() const { return FRefBooksManager != nullptr; }
+  // Whether Init went through to its end.
+  bool Initialized() const { return FCoordinateSystemCatalog != nullptr; }
   // The schema file beside the module.
   static std::string GetConfigFileName();
   // Frees the wizard now, or, while one of its loops pumps messages, asks that loop to stop and frees
@@ -216,6 +216,5 @@ private:
   TCoordinateReferenceDef FSourceCoordinateReferences;
   std::unique_ptr<TParvekTransformation> FParvekTransformation;
   std::unique_ptr<TCsDataList> FCsDataList;
-  int FHintHidePauseBefore = -1;
   std::string FLastFileFolder;
 };

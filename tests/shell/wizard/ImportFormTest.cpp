@@ -103,6 +103,11 @@ protected:
     Host = TTestHost();
   }
 
+  static std::vector<int> ColumnWidths(const TImportForm& aForm) {
+    std::vector<int> widths;
+    for (int i = 0; i < aForm.lvFiles->columnCount(); ++i) widths.push_back(aForm.lvFiles->columnWidth(i));
+    return widths;
+  }
   std::vector<std::string> Column(int aColumn) const {
     std::vector<std::string> texts;
     for (int i = 0; i < Form->lvFiles->topLevelItemCount(); ++i) texts.push_back(StdStr(Form->lvFiles->topLevelItem(i)->text(aColumn)));
@@ -168,10 +173,11 @@ TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
   Form->AddFiles({kData + "/formats/Kpt10.xml", kData + "/formats/Kvzu07.xml", OtherXml(),
                   kData + "/formats/plans/readme.txt", broken});
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4"}));
-  EXPECT_EQ(Column(1), (std::vector<std::string>{"КПТ", "КВЗУ", "Неизвестный", "Ошибка чтения"}));
-  EXPECT_EQ(Column(2)[0], "10");
+  // A file that is not well-formed XML is of no known kind, as a well-formed one of another schema is.
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"КПТ", "КВЗУ", "Неизвестный", "Неизвестный"}));
+  EXPECT_EQ(Column(2), (std::vector<std::string>{"10", "07", "-1", "-1"}));
   EXPECT_NE(Column(4)[0].find("(№"), std::string::npos);
-  EXPECT_NE(Column(4)[3].find("line"), std::string::npos) << Column(4)[3]; // the broken file's error
+  EXPECT_EQ(Column(4)[3], "Формат не поддерживается");
   EXPECT_TRUE(Boxes.empty());
   // Rows but no selection: nothing to remove.
   EXPECT_TRUE(Form->lvFiles->selectedItems().isEmpty());
@@ -207,6 +213,8 @@ TEST_F(ImportFormTest, NavigationFollowsTheListAndThePage) {
   Form->Next();
   EXPECT_EQ(Form->PageControl->currentWidget(), Form->TabSheetSettings);
   EXPECT_FALSE(Form->BtnPrev->isHidden());
+  // The parts box stands indented under the land plots.
+  EXPECT_GE(Form->ParcelsPartsCheckBox->x(), Form->ParcelsCheckBox->x() + 20);
   EXPECT_EQ(StdStr(Form->btnNext->text()), "Далее >");
   Form->Next();
   EXPECT_EQ(StdStr(Form->btnNext->text()), "Импорт");
@@ -220,7 +228,7 @@ TEST_F(ImportFormTest, NavigationFollowsTheListAndThePage) {
   EXPECT_TRUE(settings.FImportParсelsParts); // the disabled box's mark still counts
 }
 
-TEST_F(ImportFormTest, PreferencesDefaultsRoundTripAndFallBackPerKey) {
+TEST_F(ImportFormTest, PreferencesDefaultsAndRoundTrip) {
   // Defaults with nothing stored.
   EXPECT_TRUE(Form->UpdateExistsObjectsCheckBox->isChecked());
   EXPECT_TRUE(Form->IgnoreObjectsWithoutGeometryCheckBox->isChecked());
@@ -230,33 +238,86 @@ TEST_F(ImportFormTest, PreferencesDefaultsRoundTripAndFallBackPerKey) {
   ASSERT_EQ(Form->cbbMaps->count(), 3); // the two special entries and the project's map
   const std::string mapId = StdStr(Form->cbbMaps->itemData(2).toString());
   EXPECT_EQ(mapId.front(), '{');
+  // Four width keys for the first four columns by position; the information column keeps its design width.
+  EXPECT_EQ(ColumnWidths(*Form), (std::vector<int>{30, 50, 300, 250, 250}));
 
   Form->cbbMaps->setCurrentIndex(2);
   Form->ZonesCheckBox->setChecked(false);
   Form->ComboBoxAddCaption->setCurrentIndex(2);
   Form->NewMapNameEdit->setText(QStringLiteral("Участки Ольховки"));
+  for (int column = 0; column < 5; ++column) Form->lvFiles->setColumnWidth(column, 31 + 10 * column);
   Form->SavePreferences();
   TRef<IKorvanPreferences> preferences = Host.App->Preferences();
-  EXPECT_EQ(VarToStr(preferences->ReadPreference(1, 0, "ImportKPT.ZonesCheck", TVariant(""))), "0");
-  EXPECT_EQ(VarToStr(preferences->ReadPreference(1, 0, "ImportKPT.MapGUID", TVariant(""))), mapId);
-  // One unreadable value falls back to its own default; the others keep what was saved.
-  preferences->WritePreference(1, 0, "ImportKPT.AddCaptionItemIndex", TVariant("два"));
-  preferences->WritePreference(1, 0, "ImportKPT.BoundsCheck", TVariant("maybe"));
+  const auto stored = [&](const char* aKey) { return VarToStr(preferences->ReadPreference(1, 0, aKey, TVariant("-"))); };
+  EXPECT_EQ(stored("ImportKPT.ZonesCheck"), "0");
+  EXPECT_EQ(stored("ImportKPT.BoundsCheck"), "-1");
+  EXPECT_EQ(stored("ImportKPT.MapGUID"), mapId);
+  EXPECT_EQ(stored("ImportKPT.IndexColumnWidth"), "31");
+  EXPECT_EQ(stored("ImportKPT.VersionColumnWidth"), "41");
+  EXPECT_EQ(stored("ImportKPT.PathColumnWidth"), "51");
+  EXPECT_EQ(stored("ImportKPT.InfoColumnWidth"), "61");
+  EXPECT_EQ(stored("ImportKPT.TypeColumnWidth"), "-");
+  // Check boxes read Boolean texts: a number is true unless it is 0; "True" and "False" as such.
+  preferences->WritePreference(1, 0, "ImportKPT.CadastralBlocksCheck", TVariant("False"));
+  preferences->WritePreference(1, 0, "ImportKPT.ChangeCoordinatesXYCheck", TVariant("True"));
+  preferences->WritePreference(1, 0, "ImportKPT.OMSPointsCheck", TVariant("0"));
+  preferences->WritePreference(1, 0, "ImportKPT.BoundsCheck", TVariant("1"));
+  preferences->WritePreference(1, 0, "ImportKPT.ImportFormWidth", TVariant("1000"));
+  preferences->WritePreference(1, 0, "ImportKPT.ImportFormHeight", TVariant("200")); // below the minimum
 
   TImportForm again;
   again.Init(Host.App.Get(), TCoordinateReferenceDef());
   again.show();
-  EXPECT_FALSE(again.ZonesCheckBox->isChecked());
+  EXPECT_TRUE(Boxes.empty()) << Joined(Boxes);
+  EXPECT_FALSE(again.CadastralBlocksCheckBox->isChecked());
+  EXPECT_TRUE(again.ChangeCoordinatesXYCheckBox->isChecked());
+  EXPECT_FALSE(again.OMSPointsCheckBox->isChecked());
   EXPECT_TRUE(again.BoundsCheckBox->isChecked());
-  EXPECT_EQ(again.ComboBoxAddCaption->currentIndex(), 0);
+  EXPECT_FALSE(again.ZonesCheckBox->isChecked());
+  EXPECT_EQ(again.ComboBoxAddCaption->currentIndex(), 2);
   EXPECT_EQ(StdStr(again.NewMapNameEdit->text()), "Участки Ольховки");
   EXPECT_EQ(again.GetSelectedMapId(), mapId);
+  EXPECT_EQ(ColumnWidths(again), (std::vector<int>{31, 41, 51, 61, 250}));
+  EXPECT_EQ(again.width(), 1000);
+  EXPECT_EQ(again.height(), 600);
 
   // A map the user may see but may not write to is not offered.
   SetMapRights(*Host.Db, Host.MapId, 1);
   again.FillMapList();
   EXPECT_EQ(again.cbbMaps->count(), 2);
   EXPECT_EQ(again.GetSelectedMapId(), "<Новая карта для каждого файла>"); // the remembered map is gone
+}
+
+// A stored value that cannot be read fails the loading with the conversion error, shown in a message
+// box; the values read before it stay applied, those after it are not read.
+TEST_F(ImportFormTest, AnUnreadablePreferenceFailsTheLoadingAfterTheValuesBeforeIt) {
+  TRef<IKorvanPreferences> preferences = Host.App->Preferences();
+  preferences->WritePreference(1, 0, "ImportKPT.IndexColumnWidth", TVariant("44"));
+  preferences->WritePreference(1, 0, "ImportKPT.ParcelsCheck", TVariant("0"));
+  preferences->WritePreference(1, 0, "ImportKPT.ZonesCheck", TVariant("0"));
+  preferences->WritePreference(1, 0, "ImportKPT.NewMapName", TVariant("Участки Заречья"));
+  struct TCase {
+    const char* Key;
+    const char* Value;
+    const char* Error;
+    bool ZonesRead, NameRead;
+  } cases[] = {{"ImportKPT.BoundsCheck", "maybe", "'maybe' is not a valid boolean value", false, false},
+               {"ImportKPT.AddCaptionItemIndex", "два", "'два' is not a valid integer value", true, false},
+               {"ImportKPT.ImportFormTop", "3O0", "'3O0' is not a valid integer value", true, true}};
+  for (const TCase& c : cases) {
+    preferences->WritePreference(1, 0, c.Key, TVariant(c.Value));
+    Boxes.clear();
+    TImportForm form;
+    form.Init(Host.App.Get(), TCoordinateReferenceDef());
+    form.show();
+    EXPECT_EQ(Boxes, std::vector<std::string>{c.Error}) << c.Key;
+    EXPECT_EQ(form.lvFiles->columnWidth(0), 44) << c.Key;
+    EXPECT_FALSE(form.ParcelsCheckBox->isChecked()) << c.Key;
+    EXPECT_FALSE(form.ParcelsPartsCheckBox->isEnabled()) << c.Key;
+    EXPECT_EQ(form.ZonesCheckBox->isChecked(), !c.ZonesRead) << c.Key;
+    EXPECT_EQ(StdStr(form.NewMapNameEdit->text()), c.NameRead ? "Участки Заречья" : "") << c.Key;
+    preferences->WritePreference(1, 0, c.Key, TVariant("1"));
+  }
 }
 
 TEST_F(ImportFormTest, SourceSystemTextsAndReset) {
@@ -341,7 +402,8 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
 // The list shows unknown files as such before the run; the run passes over them without a line and ends
 // as any run does.
 TEST_F(ImportFormTest, AListOfUnknownFilesRunsItsChecksAndImportsNothing) {
-  Form->AddFiles({OtherXml(), OtherXml()});
+  const std::string broken = WriteFile("broken.xml", "<?xml version=\"1.0\"?>\n<KPT><Parcel name=\"x\"></KPT>");
+  Form->AddFiles({OtherXml(), broken, OtherXml()});
   WalkToTheRun();
   const std::vector<std::string> expected = {"Импорт файлов Талмира  v",
                                              "Процесс импорта запущен",
@@ -517,6 +579,12 @@ TEST_F(ImportFormTest, SecondaryButtonsOpenTheirDialogsAndTheDuplicatesOneHasNoM
   SetModalFormRunner(before);
   EXPECT_EQ(maps, (std::vector<const IKorvanVectorMap*>{nullptr, nullptr}));
   EXPECT_TRUE(Boxes.empty());
+  // The user choosing the first target entry disables the (hidden) duplicate-removal button, a later one
+  // enables it.
+  emit Form->cbbMaps->activated(0);
+  EXPECT_FALSE(Form->btnRemoveDuplicates->isEnabled());
+  emit Form->cbbMaps->activated(1);
+  EXPECT_TRUE(Form->btnRemoveDuplicates->isEnabled());
 }
 
 TEST_F(ImportFormTest, TheHiddenSettingsButtonOpensTheSettingsDialog) {
@@ -535,9 +603,9 @@ TEST_F(ImportFormTest, TheHiddenSettingsButtonOpensTheSettingsDialog) {
   EXPECT_TRUE(Boxes.empty());
 }
 
-// While the wizard lives every hint stays up 20 s, in its own window and in every other one (the host's),
-// unless a control chose a duration of its own; freeing the wizard gives the application its pause back.
-TEST_F(ImportFormTest, HintsStayUpTwentySecondsInEveryWindowWhileTheWizardLives) {
+// Once the wizard is made every hint stays up 20 s, in its own window and in every other one (the host's),
+// unless a control chose a duration of its own; freeing the wizard leaves the pause as it is.
+TEST_F(ImportFormTest, HintsStayUpTwentySecondsInEveryWindowOnceTheWizardIsMade) {
   const auto askHint = [](QWidget* aControl) {
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), aControl->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(aControl, &help);
@@ -559,16 +627,16 @@ TEST_F(ImportFormTest, HintsStayUpTwentySecondsInEveryWindowWhileTheWizardLives)
   EXPECT_EQ(own.toolTipDuration(), 5000);
 
   Form.reset();
-  EXPECT_EQ(HintHidePause(), -1);
-  EXPECT_EQ(other.toolTipDuration(), -1);
+  EXPECT_EQ(HintHidePause(), 20000);
+  EXPECT_EQ(other.toolTipDuration(), 20000);
   EXPECT_EQ(own.toolTipDuration(), 5000);
 
-  // A pause set before the wizard comes back as it was.
+  // A pause set before the wizard is replaced, and stays replaced.
   SetHintHidePause(3000);
   Form = std::make_unique<TImportForm>();
   EXPECT_EQ(HintHidePause(), 20000);
   Form.reset();
-  EXPECT_EQ(HintHidePause(), 3000);
+  EXPECT_EQ(HintHidePause(), 20000);
   SetHintHidePause(-1);
 }
 

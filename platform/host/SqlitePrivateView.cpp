@@ -577,3 +577,8 @@ TSqlitePrivateView::TSqlitePrivateView() : FState(std::make_shared<TState>()) {
 TSqlitePrivateView::~TSqlitePrivateView() { sqlite3_vfs_unregister(&FState->Vfs); }
 
 const char* TSqlitePrivateView::VfsName() const { return FState->Name.c_str(); }
+
+size_t TSqlitePrivateView::BytesInMemory(sqlite3_file* aFile) {
+  if (!aFile || aFile->pMethods != &Methods) return 0;
+  return StateOf(aFile).Blocks.size() * static_cast<size_t>(kBlock);
+}

@@ -16,6 +16,7 @@
 #include <memory>
 #include <string>
 
+struct sqlite3_file;
 struct sqlite3_vfs;
 
 class TSqlitePrivateView {
@@ -33,6 +34,9 @@ public:
 
   // The name to open the connection with.
   const char* VfsName() const;
+
+  // What a file of a view keeps in memory, in bytes (for the tests); 0 for a file of another VFS.
+  static size_t BytesInMemory(sqlite3_file* aFile);
 
   struct TState;
 

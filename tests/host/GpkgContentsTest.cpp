@@ -6,7 +6,9 @@
 
 #include <gdal_utils.h>
 
+#include <array>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -184,6 +186,90 @@ TEST_F(GpkgContents, EachGeometryColumnIsDeclaredAsItsRegistrationNamesIt) {
                    std::to_string(OGR_G_Area(OGR_F_GetGeometryRef(aFeature))));
   }));
   EXPECT_EQ(rows, (std::vector<std::string>{"2015-06-17 100.000000"}));
+}
+
+// A layer's view is registered as the narrowest type that covers its shapes, arcs and parts counted, and
+// GDAL reads the layer as that type.
+TEST_F(GpkgContents, AViewIsRegisteredAsTheTypeOfItsAreas) {
+  using TPart = std::vector<std::array<double, 3>>; // x, y and the convexity of the edge that follows
+  const TPart square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+              farSquare = {{3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}},
+              circle = {{6, 0, 1}, {4, 0, 1}}; // two half circles
+  struct TCase {
+    const char* Layer;
+    std::vector<TPart> Parts; // of one shape
+    std::string Registered;
+    OGRwkbGeometryType Read;
+  } cases[] = {
+      {"Квадрат", {square}, "POLYGON", wkbPolygon},
+      {"Два квадрата", {square, farSquare}, "MULTIPOLYGON", wkbMultiPolygon},
+      {"Круг", {circle}, "CURVEPOLYGON", wkbCurvePolygon},
+      {"Квадрат и круг", {square, circle}, "MULTISURFACE", wkbMultiSurface},
+  };
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (const TCase& c : cases) {
+    TRef<IKorvanLayer> layer = AddLayer(c.Layer);
+    TRef<IKorvanContour> contour =
+        objects->AddObject(layer->Id())->Shapes()->Add(-1, AddStyle(*layer, "Контур")->Id())->Contour();
+    for (const TPart& vertices : c.Parts) {
+      TRef<IKorvanContourPart> part = contour->AddPart(-1);
+      part->SetClosed(KorvanTrue);
+      for (const auto& [x, y, convexity] : vertices)
+        part->AddVertex(-1, x, y, convexity);
+    }
+  }
+  objects->Commit();
+  const auto layers = OgrLayers(FileName());
+  TSqliteStatement& registered =
+      Db->Sql().Cached("SELECT geometry_type_name FROM gpkg_geometry_columns WHERE table_name = ?");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Layer);
+    const std::string view = std::string("Карта - ") + c.Layer;
+    TStatementReset reset(registered);
+    registered.BindText(1, view);
+    ASSERT_TRUE(registered.Step());
+    EXPECT_EQ(registered.ColumnText(0), c.Registered);
+    ASSERT_TRUE(layers.count(view));
+    EXPECT_EQ(layers.at(view).Geometry, c.Read) << OGRGeometryTypeToName(layers.at(view).Geometry);
+  }
+}
+
+// Date-times read through the view as they were written, those before the day numbers' day 0
+// (1899-12-30) too, whose fraction of a day counts forward from the whole day.
+TEST_F(GpkgContents, DateTimesReadThroughTheViewAsWritten) {
+  TRef<IKorvanLayer> layer = AddLayer("Наблюдения");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Пункт");
+  AddSemTable(*layer, "Данные наблюдения", "Observations", 0, {{"Observed", kftDateTime}});
+  const std::vector<std::string> times = {"2015-06-17T10:30:00", "1899-12-30T00:00:00",
+                                          "1899-12-30T18:00:00", "1899-12-29T06:00:00",
+                                          "1899-12-29T18:00:00", "1800-03-01T12:15:30"};
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (const std::string& time : times)
+    AddSquare(*objects, *layer, style->Id(), 0, 1)
+        ->SemData()
+        ->SetValue("Данные наблюдения", "Observed", TVariant(time), 0);
+  objects->Commit();
+
+  std::vector<std::string> inSql, inGdal;
+  TSqliteStatement& st = Db->Sql().Cached("SELECT \"Observed\" FROM \"Карта - Наблюдения\" ORDER BY fid");
+  TStatementReset reset(st);
+  while (st.Step())
+    inSql.emplace_back(st.ColumnText(0));
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Карта - Наблюдения", [&](OGRFeatureH aFeature) {
+    int year, month, day, hour, minute, zone;
+    float second;
+    char text[32] = "";
+    if (OGR_F_GetFieldAsDateTimeEx(aFeature, OGR_F_GetFieldIndex(aFeature, "Observed"), &year, &month, &day,
+                                   &hour, &minute, &second, &zone))
+      std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02.0f", year, month, day, hour, minute,
+                    static_cast<double>(second));
+    inGdal.emplace_back(text);
+  }));
+  std::vector<std::string> stored;
+  for (const std::string& time : times)
+    stored.push_back(time + ".000");
+  EXPECT_EQ(inSql, stored);
+  EXPECT_EQ(inGdal, times);
 }
 
 // GDAL makes no GeoPackage layer whose name begins with an ASCII sign other than '_', nor one of the

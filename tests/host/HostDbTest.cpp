@@ -1,5 +1,7 @@
 #include "tests/host/HostFixture.h"
 
+#include <signal.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -354,13 +356,19 @@ TEST_F(HostDb, AStoreWithAHotJournalIsRolledBackWhenOpened) {
   RemoveStore(file);
 }
 
-// A copy of a new store with table t of aRows rows of 3,000 zero bytes and the preference "key" set to
-// "before", as its writer left it when it died in rollback-journal mode while it rewrote every row and
-// set the preference to "after", its changes spilled into the file: a hot journal with every page of t.
-void MakeStoreWithAHotJournal(const std::string& aStore, const std::string& aFile, int aRows) {
+// A copy of a new store of aPageSize-byte pages with table t of aRows rows of 3,000 zero bytes and the
+// preference "key" set to "before", as its writer left it when it died in rollback-journal mode while it
+// rewrote every row and set the preference to "after", its changes spilled into the file: a hot journal
+// with every page of t.
+void MakeStoreWithAHotJournal(const std::string& aStore, const std::string& aFile, int aRows,
+                              int aPageSize = 4096) {
   MakeStore(aStore);
   {
     TSqliteDb db(aStore, false);
+    if (db.QueryInt64("PRAGMA page_size", 0) != aPageSize) {
+      db.Exec("PRAGMA page_size = " + std::to_string(aPageSize));
+      db.Exec("VACUUM");
+    }
     db.Exec("CREATE TABLE t (a)");
     db.Exec("INSERT INTO t WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
             std::to_string(aRows) + ") SELECT zeroblob(3000) FROM n");
@@ -373,51 +381,128 @@ void MakeStoreWithAHotJournal(const std::string& aStore, const std::string& aFil
   CopyWhileOpen(aStore, aFile, statements, {"", "-journal"});
 }
 
+// Rows of t, enough to roll back more than a view keeps in memory.
+const int kRowsBeyondTheViewsMemory = static_cast<int>(TSqlitePrivateView::kMemoryLimit / 3000 * 5 / 4);
+
+// What the view of aDb keeps in memory of the pages it rolled back.
+size_t ViewBytesInMemory(THostDb& aDb) {
+  sqlite3_file* file = nullptr;
+  if (sqlite3_file_control(aDb.Sql().Handle(), "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK) return 0;
+  return TSqlitePrivateView::BytesInMemory(file);
+}
+
+// Checks that the view reads the preference "key" as aValue, t as aRows rows of 3,000 zero bytes, and
+// the file as sound.
+void ExpectViewReads(THostDb& aView, const std::string& aValue, int aRows) {
+  std::string value;
+  EXPECT_TRUE(aView.ReadPreference(1, 0, "key", value));
+  EXPECT_EQ(value, aValue);
+  EXPECT_EQ(aView.Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE a = zeroblob(3000)", 0), aRows);
+  TSqliteStatement check(aView.Sql().Handle(), "PRAGMA quick_check");
+  ASSERT_TRUE(check.Step());
+  EXPECT_EQ(check.ColumnText(0), "ok");
+}
+
 // The view rolls a hot journal back in a memory of bounded size, the pages beyond it in a temporary
-// file, and reads the store as it was before the writer died.
+// file, and reads the store as it was before the writer died: the store's pages fill the view's blocks
+// or lie several to a block, as in a file of small pages another program made.
 TEST_F(HostDb, AHotJournalLargerThanTheViewsMemoryIsRolledBackInTheView) {
   const std::string store = FileName() + ".new", file = FileName() + ".hot";
-  const int rows = static_cast<int>(TSqlitePrivateView::kMemoryLimit / 3000 * 5 / 4);
-  MakeStoreWithAHotJournal(store, file, rows);
-  ASSERT_GT(std::filesystem::file_size(file + "-journal"), TSqlitePrivateView::kMemoryLimit);
-  const std::string bytes = FileBytes(file), journal = FileBytes(file + "-journal");
-  {
-    TRef<THostDb> view = THostDb::OpenForViewing(file);
-    std::string value;
-    EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
-    EXPECT_EQ(value, "before");
-    EXPECT_EQ(view->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE a = zeroblob(3000)", 0), rows);
-    TSqliteStatement check(view->Sql().Handle(), "PRAGMA quick_check");
-    ASSERT_TRUE(check.Step());
-    EXPECT_EQ(check.ColumnText(0), "ok");
+  for (const int pageSize : {4096, 1024}) {
+    SCOPED_TRACE(pageSize);
+    MakeStoreWithAHotJournal(store, file, kRowsBeyondTheViewsMemory, pageSize);
+    ASSERT_GT(std::filesystem::file_size(file + "-journal"), TSqlitePrivateView::kMemoryLimit);
+    const std::string bytes = FileBytes(file), journal = FileBytes(file + "-journal");
+    {
+      TRef<THostDb> view = THostDb::OpenForViewing(file);
+      EXPECT_EQ(view->Sql().QueryInt64("PRAGMA page_size", 0), pageSize);
+      ExpectViewReads(*view, "before", kRowsBeyondTheViewsMemory);
+      EXPECT_EQ(ViewBytesInMemory(*view), TSqlitePrivateView::kMemoryLimit);
+    }
+    EXPECT_TRUE(FileBytes(file) == bytes);
+    EXPECT_TRUE(FileBytes(file + "-journal") == journal);
   }
-  EXPECT_TRUE(FileBytes(file) == bytes);
-  EXPECT_TRUE(FileBytes(file + "-journal") == journal);
   RemoveStore(store);
   RemoveStore(file);
 }
 
 // What a view rolled back of a hot journal is its own only as long as nobody else rolls the journal
-// back: once a writer has, and has written, the view reads the writer's store.
+// back: once a writer has, and has written, the view reads the writer's store, whether the journal is
+// gone then (the store's own writer takes up the log) or still there (SQLite truncating it).
 TEST_F(HostDb, AViewOfAStoreWithAHotJournalFollowsTheWriterThatRollsItBack) {
   const std::string store = FileName() + ".new", file = FileName() + ".hot";
-  MakeStoreWithAHotJournal(store, file, 100);
-  TRef<THostDb> view = THostDb::OpenForViewing(file);
-  std::string value;
-  EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
-  EXPECT_EQ(value, "before");
-  {
-    TRef<THostDb> writer = THostDb::Open(file);
-    writer->WritePreference(1, 0, "key", "later");
-    writer->Sql().Exec("DELETE FROM t WHERE rowid > 50");
+  struct TCase {
+    const char* Name;
+    std::function<void()> Write;
+    bool JournalKept;
+  } cases[] = {
+      {"the store's writer",
+       [&] {
+         TRef<THostDb> writer = THostDb::Open(file);
+         writer->WritePreference(1, 0, "key", "later");
+         writer->Sql().Exec("DELETE FROM t WHERE rowid > 50");
+       },
+       false},
+      {"SQLite that keeps the journal",
+       [&] {
+         TSqliteDb writer(file, false);
+         writer.Exec("PRAGMA journal_mode = TRUNCATE");
+         writer.Exec("UPDATE korvan_preferences SET value = 'later' WHERE key = 'key'");
+         writer.Exec("DELETE FROM t WHERE rowid > 50");
+       },
+       true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    MakeStoreWithAHotJournal(store, file, 100);
+    TRef<THostDb> view = THostDb::OpenForViewing(file);
+    ExpectViewReads(*view, "before", 100);
+    c.Write();
+    EXPECT_EQ(std::filesystem::exists(file + "-journal"), c.JournalKept);
+    ExpectViewReads(*view, "later", 50);
   }
-  EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
-  EXPECT_EQ(value, "later");
-  EXPECT_EQ(view->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE a = zeroblob(3000)", 0), 50);
-  TSqliteStatement check(view->Sql().Handle(), "PRAGMA quick_check");
-  ASSERT_TRUE(check.Step());
-  EXPECT_EQ(check.ColumnText(0), "ok");
-  check.Reset();
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+// Runs the statements on a connection of a child process that is then killed before it commits, as a
+// writer that dies leaves the file. False when a statement failed.
+bool DieWhileWriting(const std::string& aFile, const std::vector<const char*>& aStatements) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    try {
+      TSqliteDb db(aFile, false);
+      for (const char* statement : aStatements) db.Exec(statement);
+      ::kill(::getpid(), SIGKILL);
+    } catch (const EKorvanHostError&) {
+    }
+    std::_Exit(1);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFSIGNALED(status) &&
+         WTERMSIG(status) == SIGKILL;
+}
+
+// A view that stays open while a writer rolls back one large hot journal and another writer then dies
+// leaving a second one rolls the second back afresh: nothing of the first stays in its memory or in its
+// temporary file.
+TEST_F(HostDb, AViewRollsBackOneLargeHotJournalAfterAnother) {
+  const std::string store = FileName() + ".new", file = FileName() + ".hot";
+  MakeStoreWithAHotJournal(store, file, kRowsBeyondTheViewsMemory);
+  TRef<THostDb> view = THostDb::OpenForViewing(file);
+  ExpectViewReads(*view, "before", kRowsBeyondTheViewsMemory);
+  ASSERT_EQ(ViewBytesInMemory(*view), TSqlitePrivateView::kMemoryLimit);
+  {
+    TSqliteDb writer(file, false);
+    writer.Exec("UPDATE korvan_preferences SET value = 'later' WHERE key = 'key'");
+  }
+  ExpectViewReads(*view, "later", kRowsBeyondTheViewsMemory);
+  std::vector<const char*> statements = {"PRAGMA synchronous = OFF"};
+  statements.insert(statements.end(), kSpilledWrite.begin(), kSpilledWrite.end());
+  ASSERT_TRUE(DieWhileWriting(file, statements));
+  ASSERT_GT(std::filesystem::file_size(file + "-journal"), TSqlitePrivateView::kMemoryLimit);
+  ExpectViewReads(*view, "later", kRowsBeyondTheViewsMemory);
+  EXPECT_EQ(ViewBytesInMemory(*view), TSqlitePrivateView::kMemoryLimit);
   view = nullptr;
   RemoveStore(store);
   RemoveStore(file);

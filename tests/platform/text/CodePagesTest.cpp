@@ -109,7 +109,8 @@ TEST(CodePages, DecodeCharsLeavesOnlyAnIncompleteTail) {
 }
 
 // Stored lists and tables: a mark decides, else well-formed UTF-8 is UTF-8 and anything else code page
-// 1251; other marks and a UTF-8 mark before broken bytes are refused.
+// 1251; other marks and a UTF-8 mark before broken bytes are refused. 1251 text can take the shape of a
+// UTF-8 sequence that is not well-formed: an overlong form, a surrogate, a code point beyond U+10FFFF.
 TEST(CodePages, StoredTextsReadInTheirEncoding) {
   struct TCase {
     std::string Bytes;
@@ -119,6 +120,12 @@ TEST(CodePages, StoredTextsReadInTheirEncoding) {
       {"\xEF\xBB\xBF\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0", stfNone, "Зона"},
       {"\xD0\x97\xD0\xB0\xD1\x80\xD0\xB5\xD1\x87\xD1\x8C\xD0\xB5", stfNone, "Заречье"},
       {"\xC7\xE0\xF0\xE5\xF7\xFC\xE5", stfNone, "Заречье"},
+      {"\xC0\xB9\x20\x31", stfNone, "А№ 1"},
+      {"\xC1\xBF", stfNone, "Бї"},
+      {"\xE0\x9F\xBF", stfNone, "аџї"},
+      {"\xF0\x8F\xBF\xBF", stfNone, "рЏїї"},
+      {"\xED\xA0\x80", stfNone, "н\u00A0Ђ"},
+      {"\xF4\x90\x80\x80", stfNone, "фђЂЂ"},
       {"plain", stfNone, "plain"},
       {"", stfNone, ""},
       {"\xEF\xBB\xBF\xCC\xEE", stfBrokenUtf8, ""},
@@ -147,7 +154,8 @@ TEST(CodePages, StoredTextsReadBackAsWritten) {
   struct TCase {
     const char* Text;
     bool Marked;
-  } cases[] = {{"Зона 1", false}, {"plain", false}, {"В°", true}, {"яюза", true}, {"Zone ✓", true}};
+  } cases[] = {{"Зона 1", false}, {"plain", false}, {"А№ 1", false}, {"В°", true},
+               {"яюза", true},   {"Zone ✓", true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     const std::string bytes = Utf8ToAnsiOrMarkedUtf8(c.Text);

@@ -10,10 +10,13 @@
 //                           without coordinates left out, no captions (TImportStore::WizardSettings)
 //   BM_ReimportKpt10Wizard  as the wizard, twice into one store: the second import is reported, every
 //                           object found again with its values and shapes rewritten
-// and the end-to-end runner (the host program's wizard driven headless, tests/apps/korvan-host) as a
-// whole process on the plan of small parcels, when it is built:
+// and the end-to-end runner (the host program's wizard driven headless, tests/apps/korvan-host) and the
+// host program's import command (korvan-host --import) as whole processes on the plan of small parcels,
+// when they are built:
 //   BM_EndToEndRunner       the runner's process on the plan, less its process on a plan of one parcel
 //                           (its fixed start: Qt, the host, the module's copy, the reference books)
+//   BM_ImportCommand        the command's process on the plan, process start and a fresh database
+//                           included, and on a plan of one parcel
 //
 // The floors are the best passes the run made, one of each kind made next to every case. Each import
 // runs in a child process of its own, so that the peak resident memory it reports is its own whatever
@@ -31,6 +34,8 @@
 //   runner_vs_wizard   the runner's time on the plan less its time on one parcel ÷ the whole import
 //                      of the same plan as the wizard, made by this case right after the runner
 //                      (target <= 1.3)
+//   command_s          the command's whole process on the plan; command_one_parcel_s on one parcel;
+//   command_vs_wizard  the first less the second ÷ the whole import as the wizard made right after it
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +178,79 @@ double RunnerSeconds(const std::string& aFolder) {
   return seconds;
 }
 
+// The host program (PARVEK_KORVAN_HOST, else the one of this build tree) with the module of this build
+// tree (PARVEK_MODULE), importing the folder into a fresh database in it; its process's seconds. Raises
+// when it fails or does not end its run.
+double CommandSeconds(const std::string& aFolder) {
+  const char* host = std::getenv("PARVEK_KORVAN_HOST");
+  const char* module = std::getenv("PARVEK_MODULE");
+  const std::string hostPath = host ? host : QEL_KORVAN_HOST, modulePath = module ? module : QEL_PARVEK_MODULE;
+  const std::string output = aFolder + "/command.txt", database = aFolder + "/import.gpkg";
+  std::filesystem::remove(database);
+  const auto start = std::chrono::steady_clock::now();
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) throw std::runtime_error("fork failed");
+  if (child == 0) {
+    setenv("KORVAN_REGISTRY", (aFolder + "/registry.txt").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (aFolder + "/config").c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    if (!freopen(output.c_str(), "w", stdout) || !freopen((output + ".err").c_str(), "w", stderr)) _exit(126);
+    execl(hostPath.c_str(), hostPath.c_str(), "--register", modulePath.c_str(), "--import", aFolder.c_str(), database.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  const double seconds = SecondsSince(start);
+  std::ifstream in(output);
+  std::stringstream text;
+  text << in.rdbuf();
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.str().find("Процесс импорта завершен\n") == std::string::npos)
+    throw std::runtime_error("the command did not import " + aFolder + ", see " + output);
+  return seconds;
+}
+
+void BM_ImportCommand(benchmark::State& aState, TPlanSize aSize) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
+  const TScratchDir dir("plan-command");
+  const std::string one = dir.File("one"), whole = dir.File("whole");
+  std::filesystem::create_directories(one);
+  std::filesystem::create_directories(whole);
+  TPlanShape single;
+  single.FBlocks = 1;
+  single.FParcels = 1;
+  single.FVertices = plan.Shape().FVertices;
+  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
+  std::filesystem::create_symlink(plan.Path(), whole + "/plan-of-small-parcels.xml");
+  double fixed = 0, seconds = 0, wizard = 0;
+  try {
+    for (auto _ : aState) {
+      fixed = CommandSeconds(one);
+      seconds = CommandSeconds(whole);
+      const TIsolatedCase run = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
+        const TScratchDir store("plan-command-store");
+        TImportStore importStore(store.File("store.gpkg"));
+        double load = 0;
+        aFigures[fgSeconds] = ImportPlan(importStore, plan.Path(), true, load);
+      });
+      if (!run.Error.empty()) throw std::runtime_error(run.Error);
+      wizard = run.Figures[fgSeconds];
+      aState.SetIterationTime(seconds);
+    }
+  } catch (const std::exception& e) {
+    aState.SkipWithError(e.what());
+    return;
+  }
+  plan.Report(aState);
+  aState.counters["command_s"] = seconds;
+  aState.counters["command_one_parcel_s"] = fixed;
+  aState.counters["wizard_s"] = wizard;
+  aState.counters["command_vs_wizard"] = (seconds - fixed) / wizard;
+}
+
 void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
   const TScratchDir dir("plan-e2e");
@@ -225,6 +303,11 @@ int main(int argc, char** argv) {
   // The runner is a test program: measured where the build made it.
   if (access(RunnerPath().c_str(), X_OK) == 0)
     benchmark::RegisterBenchmark("BM_EndToEndRunner/psSmallParcels", BM_EndToEndRunner, psSmallParcels)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+  if (access(QEL_KORVAN_HOST, X_OK) == 0)
+    benchmark::RegisterBenchmark("BM_ImportCommand/psSmallParcels", BM_ImportCommand, psSmallParcels)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);

@@ -386,7 +386,8 @@ TEST_F(ImportEndToEndTest, AFolderWhoseFilesOrRunFailStillEnds) {
   Child<QPushButton>(Form, "btnNext")->click();
   log = LogText();
   const std::string failure = "Error function \"EnsureRefBook\": Не найден файл";
-  EXPECT_NE(log.find("Процесс импорта прерван: " + failure), std::string::npos) << log;
+  // The log stops at the check that failed; the message is the box's.
+  EXPECT_EQ(log.substr(log.rfind('\n') + 1).substr(19), "  Проверка структуры данных и справочников...") << log;
   ASSERT_EQ(Boxes.Texts().size(), 1u);
   EXPECT_EQ(Boxes.Texts()[0].rfind(failure, 0), 0u) << Boxes.Texts()[0];
   EXPECT_EQ(Boxes.Icons()[0], QMessageBox::Critical);

@@ -42,6 +42,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -148,74 +149,67 @@ std::string RunnerPath() {
   return QEL_E2E_RUNNER;
 }
 
-// The seconds the runner's process takes over a folder holding one plan; raises when it fails or does
-// not end its run.
-double RunnerSeconds(const std::string& aFolder) {
-  const std::string output = aFolder + "/runner.txt";
+// The seconds of a child process that runs anExec (which replaces it by a program with its standard output
+// into anOutput); raises naming aWhat when it fails or its output does not show a run that ended.
+double ProcessSeconds(const std::string& anOutput, const std::string& aWhat, const std::function<void()>& anExec) {
   const auto start = std::chrono::steady_clock::now();
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    setenv("PARVEK_E2E_DIR", aFolder.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    unsetenv("PARVEK_E2E_KEEP");
-    if (!freopen(output.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-    const std::string runner = RunnerPath();
-    execl(runner.c_str(), runner.c_str(), "--gtest_filter=*Environment*", static_cast<char*>(nullptr));
+    if (!freopen(anOutput.c_str(), "w", stdout) || !freopen((anOutput + ".err").c_str(), "w", stderr)) _exit(126);
+    anExec();
     _exit(127);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   const double seconds = SecondsSince(start);
-  std::ifstream in(output);
+  std::ifstream in(anOutput);
   std::stringstream text;
   text << in.rdbuf();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
       text.str().find("Процесс импорта завершен\n") == std::string::npos)
-    throw std::runtime_error("the runner did not import " + aFolder + ", see " + output);
+    throw std::runtime_error(aWhat + ", see " + anOutput);
   return seconds;
 }
 
-// The host program (PARVEK_KORVAN_HOST, else the one of this build tree) with the module of this build
-// tree (PARVEK_MODULE), importing the folder into a fresh database in it; its process's seconds. Raises
-// when it fails or does not end its run.
+// The seconds the runner's process takes over a folder holding one plan.
+double RunnerSeconds(const std::string& aFolder) {
+  return ProcessSeconds(aFolder + "/runner.txt", "the runner did not import " + aFolder, [&] {
+    setenv("PARVEK_E2E_DIR", aFolder.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("PARVEK_E2E_KEEP");
+    const std::string runner = RunnerPath();
+    execl(runner.c_str(), runner.c_str(), "--gtest_filter=*Environment*", static_cast<char*>(nullptr));
+  });
+}
+
+// The seconds of the host program (PARVEK_KORVAN_HOST, else the one of this build tree) with the module of
+// this build tree (PARVEK_MODULE) importing the folder into a fresh database in it, process start included.
 double CommandSeconds(const std::string& aFolder) {
   const char* host = std::getenv("PARVEK_KORVAN_HOST");
   const char* module = std::getenv("PARVEK_MODULE");
   const std::string hostPath = host ? host : QEL_KORVAN_HOST, modulePath = module ? module : QEL_PARVEK_MODULE;
-  const std::string output = aFolder + "/command.txt", database = aFolder + "/import.gpkg";
+  const std::string database = aFolder + "/import.gpkg";
   std::filesystem::remove(database);
-  const auto start = std::chrono::steady_clock::now();
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child < 0) throw std::runtime_error("fork failed");
-  if (child == 0) {
+  return ProcessSeconds(aFolder + "/command.txt", "the command did not import " + aFolder, [&] {
     setenv("KORVAN_REGISTRY", (aFolder + "/registry.txt").c_str(), 1);
     setenv("XDG_CONFIG_HOME", (aFolder + "/config").c_str(), 1);
     unsetenv("DISPLAY");
     unsetenv("QT_QPA_PLATFORM");
-    if (!freopen(output.c_str(), "w", stdout) || !freopen((output + ".err").c_str(), "w", stderr)) _exit(126);
     execl(hostPath.c_str(), hostPath.c_str(), "--register", modulePath.c_str(), "--import", aFolder.c_str(), database.c_str(),
           static_cast<char*>(nullptr));
-    _exit(127);
-  }
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  const double seconds = SecondsSince(start);
-  std::ifstream in(output);
-  std::stringstream text;
-  text << in.rdbuf();
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || text.str().find("Процесс импорта завершен\n") == std::string::npos)
-    throw std::runtime_error("the command did not import " + aFolder + ", see " + output);
-  return seconds;
+  });
 }
 
-void BM_ImportCommand(benchmark::State& aState, TPlanSize aSize) {
+// A program's whole process over the plan and over a plan of one parcel (aSeconds of a folder holding
+// the plan), beside the bench's own import of the plan as the wizard, made right after it so that both meet
+// the machine alike. Counters aName_s, aName_one_parcel_s, wizard_s and aName_vs_wizard.
+void RunProcessCase(benchmark::State& aState, TPlanSize aSize, const std::string& aName,
+                    double (*aSeconds)(const std::string& aFolder)) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
-  const TScratchDir dir("plan-command");
+  const TScratchDir dir("plan-" + aName);
   const std::string one = dir.File("one"), whole = dir.File("whole");
   std::filesystem::create_directories(one);
   std::filesystem::create_directories(whole);
@@ -228,10 +222,10 @@ void BM_ImportCommand(benchmark::State& aState, TPlanSize aSize) {
   double fixed = 0, seconds = 0, wizard = 0;
   try {
     for (auto _ : aState) {
-      fixed = CommandSeconds(one);
-      seconds = CommandSeconds(whole);
+      fixed = aSeconds(one);
+      seconds = aSeconds(whole);
       const TIsolatedCase run = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
-        const TScratchDir store("plan-command-store");
+        const TScratchDir store("plan-" + aName + "-store");
         TImportStore importStore(store.File("store.gpkg"));
         double load = 0;
         aFigures[fgSeconds] = ImportPlan(importStore, plan.Path(), true, load);
@@ -245,50 +239,15 @@ void BM_ImportCommand(benchmark::State& aState, TPlanSize aSize) {
     return;
   }
   plan.Report(aState);
-  aState.counters["command_s"] = seconds;
-  aState.counters["command_one_parcel_s"] = fixed;
+  aState.counters[aName + "_s"] = seconds;
+  aState.counters[aName + "_one_parcel_s"] = fixed;
   aState.counters["wizard_s"] = wizard;
-  aState.counters["command_vs_wizard"] = (seconds - fixed) / wizard;
+  aState.counters[aName + "_vs_wizard"] = (seconds - fixed) / wizard;
 }
 
-void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) {
-  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
-  const TScratchDir dir("plan-e2e");
-  const std::string one = dir.File("one"), whole = dir.File("whole");
-  std::filesystem::create_directories(one);
-  std::filesystem::create_directories(whole);
-  TPlanShape single;
-  single.FBlocks = 1;
-  single.FParcels = 1;
-  single.FVertices = plan.Shape().FVertices;
-  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
-  std::filesystem::create_symlink(plan.Path(), whole + "/plan-of-small-parcels.xml");
-  double fixed = 0, seconds = 0, wizard = 0;
-  try {
-    for (auto _ : aState) {
-      fixed = RunnerSeconds(one);
-      seconds = RunnerSeconds(whole);
-      // The bench's own import as the wizard, right after the runner, so that both meet the machine alike.
-      const TIsolatedCase run = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
-        const TScratchDir store("plan-e2e-store");
-        TImportStore importStore(store.File("store.gpkg"));
-        double load = 0;
-        aFigures[fgSeconds] = ImportPlan(importStore, plan.Path(), true, load);
-      });
-      if (!run.Error.empty()) throw std::runtime_error(run.Error);
-      wizard = run.Figures[fgSeconds];
-      aState.SetIterationTime(seconds);
-    }
-  } catch (const std::exception& e) {
-    aState.SkipWithError(e.what());
-    return;
-  }
-  plan.Report(aState);
-  aState.counters["runner_s"] = seconds;
-  aState.counters["runner_one_parcel_s"] = fixed;
-  aState.counters["wizard_s"] = wizard;
-  aState.counters["runner_vs_wizard"] = (seconds - fixed) / wizard;
-}
+void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) { RunProcessCase(aState, aSize, "runner", &RunnerSeconds); }
+
+void BM_ImportCommand(benchmark::State& aState, TPlanSize aSize) { RunProcessCase(aState, aSize, "command", &CommandSeconds); }
 
 } // namespace
 

@@ -139,7 +139,10 @@ void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKo
 int32_t OpenFileShareRead(const std::string& aPath) {
   struct stat file {};
   if (::stat(aPath.c_str(), &file) != 0 || !S_ISREG(file.st_mode)) return -1;
-  std::unique_ptr<DIR, decltype(&::closedir)> descriptors(::opendir("/proc/self/fd"), &::closedir);
+  struct TCloseDir {
+    void operator()(DIR* aDir) const { ::closedir(aDir); }
+  };
+  std::unique_ptr<DIR, TCloseDir> descriptors(::opendir("/proc/self/fd"));
   if (!descriptors) return -1;
   int64_t read = -1;
   while (const dirent* entry = ::readdir(descriptors.get())) {

@@ -46,7 +46,7 @@ enum TLogLineKind : int { llkHeader = 0, llkInformation = 1, llkError = 2, llkWa
 // What a listed file came to in a run.
 enum TListedFileOutcome : int { lfoImported, lfoUnknown, lfoFailed };
 
-// Follows a run besides its log page, for the import without a window.
+// Follows a run beside its log page, for the import without a window.
 class TImportRunObserver {
 public:
   virtual ~TImportRunObserver() = default;

@@ -130,6 +130,19 @@ void KeepDatabase(const std::string& aFileName, const std::string& aFolder) {
     throw std::runtime_error("cannot leave the write-ahead log in " + target + ": " + sqlite3_errmsg(copy.get()));
 }
 
+// A fixture of every kind below tests/data/formats, the extract about a capital construction (a kind no
+// recognition yields) last.
+const std::vector<const char*>& EveryKind() {
+  static const std::vector<const char*> names = {
+      "plans/Kpt10.xml", "plans/Kpt09.xml", "plans/Kpt08.xml", "plans/EKpt01.xml", "landplots/Kvzu07.xml",
+      "landplots/Kvzu06.xml", "landplots/Kpzu06.xml", "landplots/SchemaParcels01.xml",
+      "extracts/ExtractAboutPropertyLand.xml", "extracts/ExtractAboutPropertyBuild.xml",
+      "extracts/ExtractAboutPropertyConstruction.xml", "extracts/ExtractBaseParamsLand.xml",
+      "extracts/ExtractBaseParamsBuild.xml", "extracts/ExtractBaseParamsConstruction.xml", "lfr/Lfr051.xml",
+      "kvoks/Building.xml"};
+  return names;
+}
+
 class ImportEndToEndTest : public ModuleFixture {
 protected:
   void SetUp() override {
@@ -214,13 +227,7 @@ protected:
 TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   const std::string data = QEL_TEST_DATA_DIR "/formats/";
   std::vector<std::string> files;
-  for (const char* name : {"plans/Kpt10.xml", "plans/Kpt09.xml", "plans/Kpt08.xml", "plans/EKpt01.xml", "landplots/Kvzu07.xml",
-                           "landplots/Kvzu06.xml", "landplots/Kpzu06.xml", "landplots/SchemaParcels01.xml",
-                           "extracts/ExtractAboutPropertyLand.xml", "extracts/ExtractAboutPropertyBuild.xml",
-                           "extracts/ExtractAboutPropertyConstruction.xml", "extracts/ExtractBaseParamsLand.xml",
-                           "extracts/ExtractBaseParamsBuild.xml", "extracts/ExtractBaseParamsConstruction.xml",
-                           "lfr/Lfr051.xml", "kvoks/Building.xml"})
-    files.push_back(data + name);
+  for (const char* name : EveryKind()) files.push_back(data + name);
   // The extract about a capital construction is a kind no recognition yields: listed as unknown, then
   // passed over without a line.
   const std::string kvoks = files.back();
@@ -304,12 +311,7 @@ TEST_F(ImportEndToEndTest, TheCommandWritesWhatTheWizardWritesForAFolderOfEveryK
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
   const std::string data = QEL_TEST_DATA_DIR "/formats/";
-  for (const char* name : {"plans/Kpt10.xml", "plans/Kpt09.xml", "plans/Kpt08.xml", "plans/EKpt01.xml", "landplots/Kvzu07.xml",
-                           "landplots/Kvzu06.xml", "landplots/Kpzu06.xml", "landplots/SchemaParcels01.xml",
-                           "extracts/ExtractAboutPropertyLand.xml", "extracts/ExtractAboutPropertyBuild.xml",
-                           "extracts/ExtractAboutPropertyConstruction.xml", "extracts/ExtractBaseParamsLand.xml",
-                           "extracts/ExtractBaseParamsBuild.xml", "extracts/ExtractBaseParamsConstruction.xml",
-                           "lfr/Lfr051.xml", "kvoks/Building.xml"})
+  for (const char* name : EveryKind())
     std::filesystem::copy_file(data + name, folder + "/" + std::filesystem::path(name).filename().string());
   std::vector<std::string> files;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().string());

@@ -406,7 +406,7 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
       {"\"Меркатор\",\"EPSG\",\"3857\",0", 0, "coordinate system of the database: Меркатор", "EPSG", "3857"},
       {"\"Нет такой\",\"EPSG\",\"999999\",0", 1, "не поддерживается", "EPSG", "3857"},
       {"одно поле", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
-      {nullptr, 2, "unknown option --coordinate-system", "EPSG", "3857"},
+      {nullptr, 2, "у параметра --coordinate-system нет значения", "EPSG", "3857"},
       {fileNamed.c_str(), 1, "не поддерживается", "EPSG", "3857"},
       {"\"Меркатор\",\"EPSG\",\"3857\",2", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
       {"\"Меркатор\",\"EPSG\",\"3857", 1, "Неверный формат описания системы координат", "EPSG", "3857"},

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/host/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
 
 // Reads ISO WKB from aStart on.
 class TWkbText {

@@ -9,6 +9,7 @@
 
 #include "fuzz/FuzzSupport.h"
 #include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgWkb.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgWkb.h"
 
 // Reads ISO WKB from aStart on.
 class TWkbText {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/model/HostShapes.h"
 
 // Appends the ISO WKB of the parts as an area when every part that has vertices is closed and the parts
 // are rings of a valid area: each of an area above nothing, and none crossing or touching itself or

@@ -3,8 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/host/gpkg/GpkgGeometry.h"
-#include "platform/host/gpkg/GpkgSpatialRefSys.h"
+#include "platform/host/gpkg/GpkgWkb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -415,20 +414,19 @@ bool IsCheckedTableName(const std::string& aName) {
 }
 
 void RegisterGpkgFeatureTable(TSqliteDb& aSql, const std::string& aTable, const std::string& anIdentifier,
-                              const std::string& aDescription) {
-  const int32_t srsId = DeclaredGpkgSrsId(aSql);
+                              const std::string& aDescription, int32_t aSrsId) {
   TSqliteStatement& contents = aSql.Cached("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
                                            "description, srs_id) VALUES (?, 'features', ?, ?, ?)");
   contents.BindText(1, aTable);
   contents.BindText(2, anIdentifier);
   contents.BindText(3, aDescription);
-  contents.BindInt64(4, srsId);
+  contents.BindInt64(4, aSrsId);
   contents.Execute();
   TSqliteStatement& columns =
       aSql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, "
                   "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', 'GEOMETRY', ?, 0, 0)");
   columns.BindText(1, aTable);
-  columns.BindInt64(2, srsId);
+  columns.BindInt64(2, aSrsId);
   columns.Execute();
   RegisterCurveExtensions(aSql, aTable);
 }

@@ -13,9 +13,9 @@
 class TSqliteDb;
 
 // Registers the new feature table of a layer: contents, geometry column and curve extensions, in the
-// declared coordinate system.
+// coordinate system aSrsId (the declared one, DeclaredGpkgSrsId).
 void RegisterGpkgFeatureTable(TSqliteDb& aSql, const std::string& aTable, const std::string& anIdentifier,
-                              const std::string& aDescription);
+                              const std::string& aDescription, int32_t aSrsId);
 // Before a layer and its feature table go: the layer's view and what registers it and the table.
 void UnregisterGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable);
 

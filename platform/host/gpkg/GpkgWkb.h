@@ -1,14 +1,26 @@
 #pragma once
-// The pieces the GeoPackage geometry writers share: the edges of a part (arcs by their convexity) and
-// little-endian ISO WKB written into a blob.
+// The pieces the GeoPackage geometry writers share: the WKB type codes and little-endian ISO WKB written
+// into a blob.
 
-#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/model/HostShapes.h"
+
+// The WKB geometry type codes written by EncodeGpkgGeometry.
+enum TWkbType : uint32_t {
+  wtPoint = 1,
+  wtLineString = 2,
+  wtPolygon = 3,
+  wtMultiPolygon = 6,
+  wtGeometryCollection = 7,
+  wtCircularString = 8,
+  wtCompoundCurve = 9,
+  wtCurvePolygon = 10,
+  wtMultiSurface = 12,
+};
 
 namespace GpkgWkb {
 
@@ -26,31 +38,6 @@ inline void PutPoint(std::string& aBlob, double anX, double anY) {
 inline void PutHeader(std::string& aBlob, TWkbType aType) {
   aBlob += '\x01';
   Put(aBlob, static_cast<uint32_t>(aType));
-}
-
-// The point halfway along the arc from p to q with convexity c.
-inline void ArcMiddle(const THostVertex& p, const THostVertex& q, double c, double& anX, double& anY) {
-  double dx = q.X - p.X, dy = q.Y - p.Y;
-  anX = (p.X + q.X) / 2 + c / 2 * dy;
-  anY = (p.Y + q.Y) / 2 - c / 2 * dx;
-}
-
-inline bool IsArc(const THostVertex& p, const THostVertex& q, double c) {
-  return std::fabs(c) > HostStraightConvexity && std::isfinite(c) && (p.X != q.X || p.Y != q.Y);
-}
-
-// A closed part needs a closing edge unless its last vertex repeats the first.
-inline bool HasClosingEdge(const THostPart& aPart) {
-  const auto& v = aPart.Vertices;
-  return aPart.Closed && v.size() > 1 && (v.back().X != v.front().X || v.back().Y != v.front().Y);
-}
-
-// Calls anEdge(from, to, convexity) for every edge of the part in order.
-template <class F> void ForEachEdge(const THostPart& aPart, F anEdge) {
-  const auto& v = aPart.Vertices;
-  for (size_t i = 1; i < v.size(); ++i)
-    anEdge(v[i - 1], v[i], v[i].C);
-  if (HasClosingEdge(aPart)) anEdge(v.back(), v.front(), v.front().C);
 }
 
 // One edge of a curve; C is the convexity of the edge from From to To.

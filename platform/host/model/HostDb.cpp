@@ -339,6 +339,29 @@ TSqliteOpenMode HostOpenMode(const std::string& aFileName, THostDb::TOpening anO
   return somReadWrite;
 }
 
+// The listener of a store that nobody listens to.
+class TNoShapeWrites : public TRefObject, public IHostShapeWrites {
+public:
+  void Removing(const std::string&) override {}
+  bool Geometry(const THostPartRefs&, std::string&) override { return false; }
+  void Added() override {}
+  void Done() override {}
+};
+
+class TNoListener : public TRefObject, public IHostModelListener {
+public:
+  void LayerAdded(THostDb&, THostKey, const std::string&, const std::string&) override {}
+  void LayerRenamed(THostDb&, THostKey, const std::string&, const std::string&) override {}
+  void LayerChanged(THostDb&, THostKey) override {}
+  void MapChanged(THostDb&, THostKey) override {}
+  void LayerRemoving(THostDb&, THostKey, const std::string&) override {}
+  void TableChanging(THostDb&, const std::string&) override {}
+  void TableChanged(THostDb&, const std::string&) override {}
+  TRef<IHostShapeWrites> ShapeWrites(THostDb&, THostKey, const std::string&) override {
+    return MakeRef<TNoShapeWrites>();
+  }
+};
+
 } // namespace
 
 void CheckIndex(int32_t anIndex, int32_t aCount) {
@@ -348,7 +371,7 @@ void CheckIndex(int32_t anIndex, int32_t aCount) {
 
 // ---- creation ----
 
-TRef<THostDb> THostDb::Create(const std::string& aFileName) {
+TRef<THostDb> THostDb::Create(const std::string& aFileName, TRef<IHostModelListener> aListener) {
   const std::string path = SqliteFileName(aFileName);
   CheckSideFiles(path, Format("Не удалось создать базу данных \"%s\"", {aFileName}));
   // The empty file is made here, atomically: a file or link that appears under the name in between is
@@ -360,7 +383,7 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
   }
   ::close(file);
   try {
-    return MakeRef<THostDb>(aFileName, hdoCreate);
+    return MakeRef<THostDb>(aFileName, hdoCreate, std::move(aListener));
   } catch (...) {
     // Nothing but this call knows the file; a failed creation leaves no half-made database behind.
     for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
@@ -368,20 +391,21 @@ TRef<THostDb> THostDb::Create(const std::string& aFileName) {
   }
 }
 
-TRef<THostDb> THostDb::Open(const std::string& aFileName) {
+TRef<THostDb> THostDb::Open(const std::string& aFileName, TRef<IHostModelListener> aListener) {
   if (!FileExists(SqliteFileName(aFileName)))
     throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
-  return MakeRef<THostDb>(aFileName, hdoOpen);
+  return MakeRef<THostDb>(aFileName, hdoOpen, std::move(aListener));
 }
 
-TRef<THostDb> THostDb::OpenForViewing(const std::string& aFileName) {
+TRef<THostDb> THostDb::OpenForViewing(const std::string& aFileName, TRef<IHostModelListener> aListener) {
   if (!FileExists(SqliteFileName(aFileName)))
     throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
-  return MakeRef<THostDb>(aFileName, hdoView);
+  return MakeRef<THostDb>(aFileName, hdoView, std::move(aListener));
 }
 
-THostDb::THostDb(const std::string& aFileName, TOpening anOpening)
-    : FSql(aFileName, HostOpenMode(aFileName, anOpening)), FViewOnly(anOpening == hdoView) {
+THostDb::THostDb(const std::string& aFileName, TOpening anOpening, TRef<IHostModelListener> aListener)
+    : FSql(aFileName, HostOpenMode(aFileName, anOpening)), FViewOnly(anOpening == hdoView),
+      FListener(aListener ? std::move(aListener) : MakeRef<TNoListener>()) {
   if (FViewOnly) {
     LoadState();
     return;
@@ -791,15 +815,13 @@ void THostDb::MetadataChanged() {
 const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
   if (!FLayersLoaded) {
     TSqliteStatement& st =
-        FSql.Cached("SELECT l.id, l.map_id, l.feature_table, coalesce(g.srs_id, -1) FROM "
-                    "korvan_layers l LEFT JOIN gpkg_geometry_columns g ON g.table_name = l.feature_table");
+        FSql.Cached("SELECT id, map_id, feature_table FROM korvan_layers");
     TStatementReset reset(st);
     while (st.Step()) {
       THostLayerInfo info;
       info.Key = static_cast<THostKey>(st.ColumnInt64(0));
       info.MapKey = static_cast<THostKey>(st.ColumnInt64(1));
       info.FeatureTable = st.ColumnText(2);
-      info.SrsId = static_cast<int32_t>(st.ColumnInt64(3));
       // The name comes from the file: it reaches SQL only after the check names from callers get.
       try {
         CheckTableName(info.FeatureTable);

@@ -13,13 +13,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host/model/HostModelListener.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/ole/LocalIds.h"
-
-// The binary form of an object id: the id space in the high 32 bits, the number in the low 32; 0 is no
-// object. Its text is the local id text (TryParseLocalId, LocalIdText).
-using THostKey = uint64_t;
 
 // Raises "Index %d is out of bounds (0..%d)" unless 0 <= anIndex < aCount.
 void CheckIndex(int32_t anIndex, int32_t aCount);
@@ -34,8 +31,6 @@ struct THostLayerInfo {
   std::string FeatureTable;
   // Why the stored feature table name cannot be used; empty when it can.
   std::string Refusal;
-  // The coordinate system the table is declared in (GpkgSpatialRefSys.h).
-  int32_t SrsId = -1;
   // The statement adding a shape, made on first use.
   mutable std::string InsertShapeSql;
 };
@@ -62,12 +57,17 @@ public:
   // log included, a hot journal rolled back in its own memory), and each commit another connection,
   // in this process or another, makes while it is open once it is made.
   static TRef<THostDb> OpenForViewing(const std::string& aFileName);
+  // These three make the store with the GeoPackage publication listening to its model (they are defined
+  // with the publication, in gpkg/GpkgPublication.cpp); these with aListener listening instead (nil: none).
+  static TRef<THostDb> Create(const std::string& aFileName, TRef<IHostModelListener> aListener);
+  static TRef<THostDb> Open(const std::string& aFileName, TRef<IHostModelListener> aListener);
+  static TRef<THostDb> OpenForViewing(const std::string& aFileName, TRef<IHostModelListener> aListener);
 
   // How the constructor takes its file.
   enum TOpening : uint8_t { hdoCreate, hdoOpen, hdoView };
   // aFileName is new and empty and gets the schema (hdoCreate), or it is checked as Open or
-  // OpenForViewing says.
-  THostDb(const std::string& aFileName, TOpening anOpening);
+  // OpenForViewing says. aListener hears the model's commits (nil: nobody does).
+  THostDb(const std::string& aFileName, TOpening anOpening, TRef<IHostModelListener> aListener = nullptr);
   ~THostDb() override;
 
   // IKorvanDb
@@ -129,6 +129,8 @@ public:
 
   // ---- services of the store's own classes ----
   TSqliteDb& Sql() { return FSql; }
+  // Told of every commit of the model that changes layers, maps, semantic tables, table fields or shapes.
+  IHostModelListener& Listener() { return *FListener; }
   const std::string& FileName() const { return FSql.FileName(); }
   // A new id in the database's own id space.
   THostKey NewKey();
@@ -183,6 +185,7 @@ private:
 
   TSqliteDb FSql;
   bool FViewOnly;
+  TRef<IHostModelListener> FListener;
   uint32_t FOwnSpace = 0;
   THostKey FNextKey = 0;
   THostKey FKeyLimit = 0;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/ole/Guid.h"
@@ -518,7 +517,7 @@ void TDbTableState::Drop() {
   CheckExists();
   TSqliteDb& sql = FDb.Sql();
   TSqliteTransaction transaction(sql);
-  DropGpkgViewsOf(FDb, FName);
+  FDb.Listener().TableChanging(FDb, FName);
   sql.Exec("DROP TABLE " + QuoteStoreName(FName));
   for (const char* statement : {"DELETE FROM korvan_db_tables WHERE name = ?",
                                 "DELETE FROM korvan_db_fields WHERE table_name = ?",
@@ -527,7 +526,7 @@ void TDbTableState::Drop() {
     st.BindText(1, FName);
     st.Execute();
   }
-  UpdateGpkgViewsOf(FDb, FName);
+  FDb.Listener().TableChanged(FDb, FName);
   transaction.Commit();
   Load();
   FDb.ForgetLookupIndexes(FName);
@@ -591,7 +590,7 @@ void TDbTableState::Rebuild() {
   }
   if (!target.empty())
     sql.Exec("INSERT INTO " + temp + " (" + target + ") SELECT " + source + " FROM " + QuoteStoreName(FName));
-  DropGpkgViewsOf(FDb, FName);
+  FDb.Listener().TableChanging(FDb, FName);
   sql.Exec("DROP TABLE " + QuoteStoreName(FName));
   sql.Exec("ALTER TABLE " + temp + " RENAME TO " + QuoteStoreName(FName));
   CreateIndexes(true);
@@ -618,7 +617,7 @@ void TDbTableState::Alter() {
   // but those the structure makes is made again at once instead, as a new table just made gets its fields:
   // its text comes out as the added columns would leave it.
   if (added > 1 && !renamed && HoldsNothingOfItsOwn()) {
-    DropGpkgViewsOf(FDb, FName);
+    FDb.Listener().TableChanging(FDb, FName);
     sql.Exec("DROP TABLE " + QuoteStoreName(FName));
     Create();
     return;
@@ -715,7 +714,7 @@ void TDbTableState::ApplyStructure() {
   if (FExists) Alter();
   else Create();
   SaveMetadata();
-  UpdateGpkgViewsOf(FDb, FName);
+  FDb.Listener().TableChanged(FDb, FName);
   transaction.Commit();
 
   for (auto& field : FFields) field->MarkApplied();

@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/model/HostDbTables.h"
 #include "platform/host/model/HostTopology.h"
 #include "platform/host/store/SqliteDb.h"
@@ -990,27 +989,10 @@ void THostMapObject::LoadShapes() {
   }
 }
 
-const std::string& THostLayerWrites::SpatialIndex(TSqliteDb& aSql, const std::string& aFeatureTable) {
-  if (!IndexKnown) {
-    const std::string name = GpkgSpatialIndexOf(aSql, aFeatureTable);
-    Index = name.empty() ? name : QuoteStoreName(name);
-    IndexKnown = true;
-  }
-  return Index;
+IHostShapeWrites& THostLayerWrites::Of(THostDb& aDb, const THostLayerInfo& aLayer) {
+  if (!Shapes) Shapes = aDb.Listener().ShapeWrites(aDb, aLayer.Key, aLayer.FeatureTable);
+  return *Shapes;
 }
-
-namespace {
-
-// Takes the rows of an object's shapes out of the feature table's spatial index.
-void RemoveFromSpatialIndex(TSqliteDb& aSql, const std::string& anIndex, const std::string& aTable,
-                            const std::string& anObjectId) {
-  TSqliteStatement& st = aSql.Cached("DELETE FROM " + anIndex + " WHERE id IN (SELECT fid FROM " + aTable +
-                                     " WHERE object_id = ?)");
-  st.BindText(1, anObjectId);
-  st.Execute();
-}
-
-} // namespace
 
 void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
                                   THostLayerWrites& aWrites) {
@@ -1029,9 +1011,9 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
   }
   if (FShapesDirty) {
     const std::string table = QuoteStoreName(layer->FeatureTable);
-    const std::string& index = aWrites.SpatialIndex(aSql, layer->FeatureTable);
+    IHostShapeWrites& shapes = aWrites.Of(*FDb, *layer);
     if (!FNew) {
-      if (!index.empty()) RemoveFromSpatialIndex(aSql, index, table, FId);
+      shapes.Removing(FId);
       TSqliteStatement& st = aSql.Cached("DELETE FROM " + table + " WHERE object_id = ?");
       st.BindText(1, FId);
       st.Execute();
@@ -1042,29 +1024,15 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
     for (auto& shape : FShapes) {
       const THostPartRefs& parts = shape->HostContour().PartRefs();
       TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
-      THostBounds bounds;
-      const bool geometry = EncodeGpkgGeometry(parts, layer->SrsId, aGeometry, &bounds);
-      if (geometry) {
-        st.BindBlob(1, aGeometry.data(), aGeometry.size());
-        aWrites.Bounds.Include(bounds);
-        aWrites.Kinds |= GpkgGeometryKind(aGeometry);
-      }
+      const bool geometry = shapes.Geometry(parts, aGeometry);
+      if (geometry) st.BindBlob(1, aGeometry.data(), aGeometry.size());
       EncodeParts(parts, aContour);
       st.BindText(2, FId);
       st.BindInt64(3, shape->Index());
       st.BindText(4, shape->StyleId());
       st.BindBlob(5, aContour.data(), aContour.size());
       st.Execute();
-      if (geometry && !index.empty()) {
-        // As the index's own triggers would: the row's envelope, the one its blob holds.
-        TSqliteStatement& entry = aSql.Cached("INSERT OR REPLACE INTO " + index + " VALUES (?, ?, ?, ?, ?)");
-        entry.BindInt64(1, aSql.LastInsertRowId());
-        entry.BindDouble(2, bounds.X1);
-        entry.BindDouble(3, bounds.X2);
-        entry.BindDouble(4, bounds.Y1);
-        entry.BindDouble(5, bounds.Y2);
-        entry.Execute();
-      }
+      if (geometry) shapes.Added();
     }
   }
   if (FSemData) FSemData->WriteChanges(aSql, FId);
@@ -1254,8 +1222,7 @@ void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer, THostLayerWri
     st.Execute();
   }
   if (const THostLayerInfo* layer = FDb->FindLayer(aLayer)) {
-    const std::string& index = aWrites.SpatialIndex(sql, layer->FeatureTable);
-    if (!index.empty()) RemoveFromSpatialIndex(sql, index, QuoteStoreName(layer->FeatureTable), id);
+    aWrites.Of(*FDb, *layer).Removing(id);
     TSqliteStatement& st = sql.Cached("DELETE FROM " + QuoteStoreName(layer->FeatureTable) + " WHERE object_id = ?");
     st.BindText(1, id);
     st.Execute();
@@ -1276,22 +1243,8 @@ void THostMapObjects::Commit() {
     TSqliteTransaction transaction(sql);
     for (const auto& [key, layer] : FDeleted) DeleteStored(key, layer, extents[layer]);
     for (auto& object : FPending) object->WriteChanges(sql, FGeometry, FContour, extents[object->Layer()]);
-    for (const auto& [layer, writes] : extents) {
-      const THostLayerInfo* info = FDb->FindLayer(layer);
-      const THostBounds& bounds = writes.Bounds;
-      if (bounds.IsEmpty() || !info) continue;
-      TSqliteStatement& st = sql.Cached(
-          "UPDATE gpkg_contents SET min_x = min(coalesce(min_x, ?1), ?1), min_y = min(coalesce(min_y, ?2), ?2), "
-          "max_x = max(coalesce(max_x, ?3), ?3), max_y = max(coalesce(max_y, ?4), ?4), "
-          "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?5");
-      st.BindDouble(1, bounds.X1);
-      st.BindDouble(2, bounds.Y1);
-      st.BindDouble(3, bounds.X2);
-      st.BindDouble(4, bounds.Y2);
-      st.BindText(5, info->FeatureTable);
-      st.Execute();
-      GpkgShapesWritten(*FDb, layer, writes.Kinds);
-    }
+    for (const auto& [layer, writes] : extents)
+      if (writes.Shapes) writes.Shapes->Done();
     transaction.Commit();
   }
   for (auto& object : FPending) object->CommitDone();

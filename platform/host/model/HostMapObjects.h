@@ -12,7 +12,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/model/HostShapes.h"
 #include "platform/host/model/HostDb.h"
 
 class THostMapObjects;
@@ -190,16 +190,12 @@ private:
   std::string FWriteMask;
 };
 
-// What a commit wrote of the shapes of one layer: their bounds, and their kinds (GpkgGeometryKind or-ed);
-// and the feature table's spatial index that another program made (GpkgSpatialIndexOf), looked up once.
+// What a commit writes of the shapes of one layer, as the store's listener takes it.
 struct THostLayerWrites {
-  THostBounds Bounds;
-  uint32_t Kinds = 0;
-  bool IndexKnown = false;
-  std::string Index;
+  TRef<IHostShapeWrites> Shapes;
 
-  // The quoted name of that index, empty when there is none.
-  const std::string& SpatialIndex(TSqliteDb& aSql, const std::string& aFeatureTable);
+  // Shapes, made on first use.
+  IHostShapeWrites& Of(THostDb& aDb, const THostLayerInfo& aLayer);
 };
 
 class THostMapObject : public TRefObject, public IKorvanMapObject {

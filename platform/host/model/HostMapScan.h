@@ -5,7 +5,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/model/HostShapes.h"
 #include "platform/host/model/HostDb.h"
 
 // Calls aVisit for every committed shape of the layer; nothing for a layer that does not exist.

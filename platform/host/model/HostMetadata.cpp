@@ -1,6 +1,5 @@
 #include "platform/host/model/HostMetadata.h"
 
-#include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/model/HostAccess.h"
 #include "platform/host/model/HostDbTables.h"
 #include "platform/host/model/HostPainters.h"
@@ -221,7 +220,7 @@ public:
             st.BindText(4, FName);
             st.BindInt64(5, static_cast<int64_t>(FOwnerMap));
           });
-    if (FSaved) UpdateGpkgMapViews(*FDb, FKey);
+    if (FSaved) FDb->Listener().MapChanged(*FDb, FKey);
     transaction.Commit();
     FSaved = true;
   }
@@ -338,7 +337,7 @@ void THostLayer::CreateFeatureTable(const std::string& aTable) {
            " (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, object_id TEXT NOT NULL, "
            "shape_index INTEGER NOT NULL, style_id TEXT NOT NULL, contour BLOB NOT NULL)");
   sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_fx_" + aTable) + " ON " + quoted + " (object_id)");
-  RegisterGpkgFeatureTable(sql, aTable, FName + " (" + LocalIdText(FKey) + ")", FName);
+  FDb->Listener().LayerAdded(*FDb, FKey, aTable, FName);
 }
 
 void THostLayer::Save() {
@@ -354,24 +353,15 @@ void THostLayer::Save() {
     throw EKorvanHostError(Format("Карта \"%s\" не является векторной", {LocalIdText(FMap)}));
   const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
-  if (!FSaved) {
-    CreateFeatureTable(table);
-  } else {
-    TSqliteStatement& st = FDb->Sql().Cached(
-        "UPDATE gpkg_contents SET identifier = ?, description = ?, "
-        "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?");
-    st.BindText(1, FName + " (" + LocalIdText(FKey) + ")");
-    st.BindText(2, FName);
-    st.BindText(3, table);
-    st.Execute();
-  }
+  if (!FSaved) CreateFeatureTable(table);
+  else FDb->Listener().LayerRenamed(*FDb, FKey, table, FName);
   Store("INSERT INTO korvan_layers (id, map_id, name, feature_table) VALUES (?, ?, ?, ?)",
         "UPDATE korvan_layers SET map_id = ?2, name = ?3, feature_table = ?4 WHERE id = ?1", [&](TSqliteStatement& st) {
           st.BindInt64(2, static_cast<int64_t>(FMap));
           st.BindText(3, FName);
           st.BindText(4, table);
         });
-  UpdateGpkgLayerView(*FDb, FKey);
+  FDb->Listener().LayerChanged(*FDb, FKey);
   transaction.Commit();
   FSaved = true;
   FDb->MetadataChanged();
@@ -384,9 +374,7 @@ void THostLayer::Delete() {
   // the feature table goes with the layer; its name is the store's own
   const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
-  UnregisterGpkgLayer(*FDb, FKey, table);
-  if (const std::string index = GpkgSpatialIndexOf(FDb->Sql(), table); !index.empty())
-    FDb->Sql().Exec("DROP TABLE " + QuoteStoreName(index));
+  FDb->Listener().LayerRemoving(*FDb, FKey, table);
   FDb->Sql().Exec("DROP TABLE IF EXISTS " + QuoteStoreName(table));
   DeleteStored("korvan_layers");
   transaction.Commit();
@@ -600,7 +588,7 @@ public:
   void Delete() override {
     TSqliteTransaction transaction(FDb->Sql());
     DeleteStored("korvan_sem_tables", {"DELETE FROM korvan_sem_fields WHERE table_id = ?"});
-    UpdateGpkgLayerView(*FDb, FOwner);
+    FDb->Listener().LayerChanged(*FDb, FOwner);
     transaction.Commit();
   }
   TRef<IKorvanSemFields> Fields() override { return MakeRef<THostSemFields>(FFields, TRef<IInterface>(this)); }
@@ -648,7 +636,7 @@ public:
       st.BindText(7, field->RefNameField());
       st.Execute();
     }
-    UpdateGpkgLayerView(*FDb, FOwner);
+    FDb->Listener().LayerChanged(*FDb, FOwner);
     transaction.Commit();
     FSaved = true;
     FDb->MetadataChanged();

@@ -6,22 +6,6 @@
 
 namespace {
 
-const std::vector<const char*> AccessSchema = {
-    R"SQL(CREATE TABLE korvan_users (
-  id INTEGER PRIMARY KEY, name TEXT NOT NULL, full_name TEXT NOT NULL, description TEXT NOT NULL, area_id INTEGER NOT NULL))SQL",
-    R"SQL(CREATE TABLE korvan_user_groups (
-  user_id INTEGER NOT NULL, position INTEGER NOT NULL, group_id INTEGER NOT NULL, PRIMARY KEY (user_id, position)))SQL",
-    R"SQL(CREATE TABLE korvan_groups (id INTEGER PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL))SQL",
-    R"SQL(CREATE TABLE korvan_acl (
-  object_id INTEGER NOT NULL, sub_class TEXT NOT NULL, position INTEGER NOT NULL, user_kind INTEGER NOT NULL,
-  user_id INTEGER NOT NULL, set_ops INTEGER NOT NULL, clear_ops INTEGER NOT NULL,
-  PRIMARY KEY (object_id, sub_class, position)))SQL",
-    // Areas below areas: a user of an area sees what lies below and above it.
-    R"SQL(CREATE TABLE korvan_area_parents (id INTEGER PRIMARY KEY, parent_id INTEGER NOT NULL))SQL",
-    R"SQL(INSERT INTO korvan_users (id, name, full_name, description, area_id) VALUES (3, 'SYSTEM', '', '', 0))SQL",
-    R"SQL(INSERT INTO korvan_groups (id, name, description) VALUES (4, 'SYSTEM', ''))SQL",
-};
-
 // The key of an id text; raises unless it is a local id text of an object (not the null id).
 THostKey NeedKey(const std::string& anId, const char* aWhat) {
   THostKey key;
@@ -332,6 +316,10 @@ constexpr THostKey SystemGroup = 4;
 
 // ---- the logged-on user ----
 
+TRef<IKorvanUsers> THostDb::Users() { return MakeHostUsers(TRef<THostDb>(this)); }
+
+TRef<IKorvanRoles> THostDb::Groups() { return MakeHostGroups(TRef<THostDb>(this)); }
+
 std::string THostDb::LogonUserId() { return LocalIdText(FLogonUser); }
 
 void THostDb::SetLogonUserId(const std::string& anId) {
@@ -370,4 +358,3 @@ TRef<IKorvanRoles> MakeHostGroups(TRef<THostDb> aDb) { return MakeRef<THostGroup
 TRef<IKorvanAC> MakeHostAC(TRef<THostDb> aDb, THostKey anObject, int32_t aRights) {
   return MakeRef<THostAC>(std::move(aDb), anObject, aRights);
 }
-const std::vector<const char*>& HostAccessSchema() { return AccessSchema; }

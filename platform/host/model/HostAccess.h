@@ -9,5 +9,3 @@ TRef<IKorvanUsers> MakeHostUsers(TRef<THostDb> aDb);
 TRef<IKorvanRoles> MakeHostGroups(TRef<THostDb> aDb);
 // The access control of a metadata object; aRights is what the logged-on user may do on it.
 TRef<IKorvanAC> MakeHostAC(TRef<THostDb> aDb, THostKey anObject, int32_t aRights = -1);
-// The statements that make the tables of users, groups and access lists with the system records.
-const std::vector<const char*>& HostAccessSchema();

@@ -12,12 +12,6 @@
 #include <filesystem>
 #include <limits>
 
-#include "platform/host/model/HostAccess.h"
-#include "platform/host/model/HostDbTables.h"
-#include "platform/host/model/HostMapObjects.h"
-#include "platform/host/model/HostMetadata.h"
-#include "platform/host/model/HostRasterLinks.h"
-#include "platform/host/model/HostSysObjects.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/Classes.h"
@@ -102,6 +96,22 @@ const char* const SchemaSql[] = {
     R"SQL(CREATE TABLE korvan_preferences (
   section INTEGER NOT NULL, scope INTEGER NOT NULL, key TEXT NOT NULL, value TEXT NOT NULL,
   PRIMARY KEY (section, scope, key)))SQL",
+};
+
+const std::vector<const char*> AccessSchema = {
+    R"SQL(CREATE TABLE korvan_users (
+  id INTEGER PRIMARY KEY, name TEXT NOT NULL, full_name TEXT NOT NULL, description TEXT NOT NULL, area_id INTEGER NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_user_groups (
+  user_id INTEGER NOT NULL, position INTEGER NOT NULL, group_id INTEGER NOT NULL, PRIMARY KEY (user_id, position)))SQL",
+    R"SQL(CREATE TABLE korvan_groups (id INTEGER PRIMARY KEY, name TEXT NOT NULL, description TEXT NOT NULL))SQL",
+    R"SQL(CREATE TABLE korvan_acl (
+  object_id INTEGER NOT NULL, sub_class TEXT NOT NULL, position INTEGER NOT NULL, user_kind INTEGER NOT NULL,
+  user_id INTEGER NOT NULL, set_ops INTEGER NOT NULL, clear_ops INTEGER NOT NULL,
+  PRIMARY KEY (object_id, sub_class, position)))SQL",
+    // Areas below areas: a user of an area sees what lies below and above it.
+    R"SQL(CREATE TABLE korvan_area_parents (id INTEGER PRIMARY KEY, parent_id INTEGER NOT NULL))SQL",
+    R"SQL(INSERT INTO korvan_users (id, name, full_name, description, area_id) VALUES (3, 'SYSTEM', '', '', 0))SQL",
+    R"SQL(INSERT INTO korvan_groups (id, name, description) VALUES (4, 'SYSTEM', ''))SQL",
 };
 
 // The statement of the store's schema or of its access schema that makes aTable.
@@ -224,13 +234,6 @@ void CheckStyleOwners(TSqliteDb& aDb, const std::string& aFileName) {
                                   {aFileName, LocalIdText(static_cast<THostKey>(st.ColumnInt64(0))),
                                    LocalIdText(static_cast<THostKey>(st.ColumnInt64(1))),
                                    LocalIdText(static_cast<THostKey>(st.ColumnInt64(2)))}));
-}
-
-// The GUID text in its one stored form (braced, upper case); raises on anything else.
-std::string NormalizedGuid(const std::string& aText) {
-  TGUID guid;
-  if (!TryStringToGUID(aText, guid)) throw EKorvanHostError(Format("\"%s\" не является GUID", {aText}));
-  return GUIDToString(guid);
 }
 
 bool FileExists(const std::string& aFileName) {
@@ -363,6 +366,14 @@ public:
 };
 
 } // namespace
+
+const std::vector<const char*>& HostAccessSchema() { return AccessSchema; }
+
+std::string NormalizedGuid(const std::string& aText) {
+  TGUID guid;
+  if (!TryStringToGUID(aText, guid)) throw EKorvanHostError(Format("\"%s\" не является GUID", {aText}));
+  return GUIDToString(guid);
+}
 
 void CheckIndex(int32_t anIndex, int32_t aCount) {
   if (anIndex < 0 || anIndex >= aCount)
@@ -623,94 +634,21 @@ std::string THostDb::GlobalToLocalId(const TVariant& aSpaceGuid, const TVariant&
 
 // ---- metadata entry points ----
 
-TRef<IKorvanAreas> THostDb::Areas() { return MakeHostAreas(TRef<THostDb>(this)); }
-
 bool THostDb::MapExists(const std::string& anId) { return FindRow("korvan_maps", anId) != 0; }
-
-TRef<IKorvanMap> THostDb::GetMap(const std::string& anId) {
-  THostKey key = FindRow("korvan_maps", anId);
-  if (!key) throw EKorvanHostError(Format("Карта \"%s\" не существует", {anId}));
-  return LoadHostMap(TRef<THostDb>(this), key);
-}
 
 bool THostDb::LayerExists(const std::string& anId) { return FindRow("korvan_layers", anId) != 0; }
 
-TRef<IKorvanLayer> THostDb::GetLayer(const std::string& anId) {
-  THostKey key = FindRow("korvan_layers", anId);
-  if (!key) throw EKorvanHostError(Format("Слой \"%s\" не существует", {anId}));
-  return LoadHostLayer(TRef<THostDb>(this), key);
-}
-
 bool THostDb::StyleExists(const std::string& anId) { return FindRow("korvan_styles", anId) != 0; }
-
-TRef<IKorvanStyle> THostDb::GetStyle(const std::string& anId) {
-  THostKey key = FindRow("korvan_styles", anId);
-  if (!key) throw EKorvanHostError(Format("Стиль \"%s\" не существует", {anId}));
-  return LoadHostStyle(TRef<THostDb>(this), key);
-}
-
-TRef<IKorvanRefBooks> THostDb::RefBooks() { return MakeHostRefBooks(TRef<THostDb>(this)); }
 
 bool THostDb::RefBookExists(const std::string& anId) { return FindRow("korvan_ref_books", anId) != 0; }
 
-TRef<IKorvanRefBook> THostDb::GetRefBook(const std::string& anId) {
-  THostKey key = FindRow("korvan_ref_books", anId);
-  if (!key) throw EKorvanHostError(Format("Справочник \"%s\" не существует", {anId}));
-  return LoadHostRefBook(TRef<THostDb>(this), key);
-}
-
 bool THostDb::AreaExists(const std::string& anId) { return FindRow("korvan_areas", anId) != 0; }
-
-TRef<IKorvanArea> THostDb::GetArea(const std::string& anId) {
-  THostKey key = FindRow("korvan_areas", anId);
-  if (!key) throw EKorvanHostError(Format("Область \"%s\" не существует", {anId}));
-  return LoadHostArea(TRef<THostDb>(this), key);
-}
 
 bool THostDb::SemTableExists(const std::string& anId) { return FindRow("korvan_sem_tables", anId) != 0; }
 
-TRef<IKorvanSemTable> THostDb::GetSemTable(const std::string& anId) {
-  THostKey key = FindRow("korvan_sem_tables", anId);
-  if (!key) throw EKorvanHostError(Format("Семантическая таблица \"%s\" не существует", {anId}));
-  return LoadHostSemTable(TRef<THostDb>(this), key);
-}
-
 std::string THostDb::NewId() { return LocalIdText(NewKey()); }
 
-TRef<IKorvanSysObjects> THostDb::SystemObjects(int32_t aKind, int32_t aMode) {
-  if (aKind != ksoAnyKind && (aKind < ksoArea || aKind > ksoSemTable))
-    throw EKorvanHostError(Format("%d не является видом системного объекта", {aKind}));
-  return HostSystemObjects(TRef<THostDb>(this), aKind, aMode);
-}
-
-TRef<IKorvanSysObjectInfo> THostDb::GetSysObject(const std::string& anId) {
-  THostKey key;
-  if (!TryParseLocalId(anId, key)) return nullptr;
-  return FindHostSysObject(TRef<THostDb>(this), key);
-}
-
-void THostDb::SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity) {
-  THostKey key;
-  if (!TryParseLocalId(anId, key) || !FindHostSysObject(TRef<THostDb>(this), key))
-    throw EKorvanHostError(Format("Системный объект \"%s\" не существует", {anId}));
-  TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
-  st.BindInt64(1, static_cast<int64_t>(key));
-  st.BindText(2, aGuid.empty() ? std::string() : NormalizedGuid(aGuid));
-  st.BindText(3, anIdentity);
-  st.Execute();
-}
-
 bool THostDb::ProjectExists(const std::string& anId) { return FindRow("korvan_projects", anId) != 0; }
-
-TRef<IKorvanProject> THostDb::GetProject(const std::string& anId) {
-  THostKey key = FindRow("korvan_projects", anId);
-  if (!key) throw EKorvanHostError(Format("Проект \"%s\" не существует", {anId}));
-  return LoadHostProject(TRef<THostDb>(this), key);
-}
-
-TRef<IKorvanUsers> THostDb::Users() { return MakeHostUsers(TRef<THostDb>(this)); }
-
-TRef<IKorvanRoles> THostDb::Groups() { return MakeHostGroups(TRef<THostDb>(this)); }
 
 void THostDb::StartTransaction() { FTransactions.push_back(std::make_unique<TSqliteTransaction>(FSql)); }
 
@@ -740,23 +678,9 @@ void THostDb::StructureApplied(TDbTableState& aState) {
   FStructuresInTransaction.emplace_back(&aState);
 }
 
-TRef<IKorvanDbTables> THostDb::DbTables() { return MakeRef<THostDbTables>(TRef<THostDb>(this)); }
-
-TRef<IKorvanMapObjects> THostDb::MapObjects() { return MakeRef<THostMapObjects>(TRef<THostDb>(this)); }
-
 void THostDb::Flush() {
   FSql.ClearCache();
   FSql.Checkpoint();
-}
-
-// ---- raster links ----
-
-TRef<IKorvanRasterLink> THostDb::Link(const std::string& aMapId, int32_t aColumn, int32_t aRow) {
-  return FindHostRasterLink(TRef<THostDb>(this), aMapId, aColumn, aRow);
-}
-
-TRef<IKorvanRasterLink> THostDb::AddLink(const std::string& aMapId, int32_t aColumn, int32_t aRow) {
-  return AddHostRasterLink(TRef<THostDb>(this), aMapId, aColumn, aRow);
 }
 
 // ---- add-on data and preferences ----
@@ -954,4 +878,528 @@ void THostDb::ForgetLookupIndexes(const std::string& aTable) {
   std::string prefix = LowerCase(aTable) + "\n";
   for (auto it = FLookupIndexes.lower_bound(prefix); it != FLookupIndexes.end() && it->compare(0, prefix.size(), prefix) == 0;)
     it = FLookupIndexes.erase(it);
+}
+
+// ---- database tables: their structures, which every interface object of a table name shares ----
+
+namespace {
+
+bool SameField(const std::string& a, const std::string& b) { return a == b || SameText(a, b); }
+
+// A name read back from the file reaches SQL only after the check a caller's name gets; a table whose
+// stored structure fails it is refused as a whole.
+void CheckStoredName(const std::string& aTable, const std::string& aName, bool aTableName) {
+  try {
+    if (aTableName) CheckTableName(aName);
+    else CheckSqlName(aName);
+  } catch (const EKorvanHostError& e) {
+    throw EKorvanHostError(
+        Format("Таблица \"%s\" отклонена: её сохранённая структура содержит недопустимое имя. %s", {aTable, e.Message()}));
+  }
+}
+
+} // namespace
+
+bool IsSupportedFieldType(int32_t aTypeCode) {
+  switch (aTypeCode) {
+  case kftString:
+  case kftFixedString:
+  case kftMemo:
+  case kftFormattedMemo:
+  case kftSmallint:
+  case kftWord:
+  case kftInteger:
+  case kftInt64:
+  case kftFloat:
+  case kftCurrency:
+  case kftBCD:
+  case kftDate:
+  case kftTime:
+  case kftDateTime:
+  case kftBoolean:
+  case kftGuid:
+  case kftBlob:
+  case kftGraphic: return true;
+  default: return false;
+  }
+}
+
+const char* SqlTypeOf(int32_t aTypeCode) {
+  switch (aTypeCode) {
+  case kftSmallint:
+  case kftWord:
+  case kftInteger:
+  case kftInt64:
+  case kftBoolean: return "INTEGER";
+  case kftFloat:
+  case kftCurrency:
+  case kftBCD:
+  case kftDate:
+  case kftTime:
+  case kftDateTime: return "REAL";
+  case kftBlob:
+  case kftGraphic: return "BLOB";
+  default: return "TEXT";
+  }
+}
+
+std::string StoreIndexName(std::string_view aPrefix, const std::string& aTable, const std::string& aName) {
+  std::string name(aPrefix);
+  name += std::to_string(aTable.size());
+  name += '_';
+  name += aTable;
+  name += '_';
+  name += aName;
+  return name;
+}
+
+bool TableHasIndex(TSqliteDb& aSql, const std::string& aTable, const std::string& anIndex) {
+  // SQLite compares index and table names ignoring ASCII case only.
+  TSqliteStatement& st =
+      aSql.Cached("SELECT tbl_name FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
+  TStatementReset reset(st);
+  st.BindText(1, anIndex);
+  return st.Step() && SameTextAscii(st.ColumnText(0), aTable);
+}
+
+void DropTableIndex(TSqliteDb& aSql, const std::string& aTable, const std::string& anIndex) {
+  if (TableHasIndex(aSql, aTable, anIndex)) aSql.Exec("DROP INDEX " + QuoteStoreName(anIndex));
+}
+
+// ---- fields and indexes ----
+
+THostDbField::THostDbField(std::string aName, int32_t aTypeCode, int32_t aSize, int32_t anAttributes,
+                           int32_t aPrecision, bool aKey)
+    : FName(std::move(aName)), FTypeCode(aTypeCode), FSize(aSize), FAttributes(anAttributes),
+      FPrecision(aPrecision), FKey(aKey) {}
+
+void THostDbField::CheckNotKey() {
+  if (FKey) throw EKorvanHostError(Format("Ключевое поле \"%s\" нельзя изменить", {FName}));
+}
+
+void THostDbField::SetName(const std::string& aName) {
+  if (aName == FName) return;
+  CheckNotKey();
+  CheckSqlName(aName);
+  FName = aName;
+}
+
+void THostDbField::SetType(int32_t aTypeCode) {
+  if (aTypeCode == FTypeCode) return;
+  CheckNotKey();
+  if (!IsSupportedFieldType(aTypeCode)) throw EKorvanHostError(Format("Неподдерживаемый тип поля %d", {aTypeCode}));
+  FTypeCode = aTypeCode;
+}
+
+void THostDbField::Delete() {
+  if (FKey) throw EKorvanHostError(Format("Системный столбец \"%s\" нельзя удалить", {FName}));
+  if (!FOwner) throw EKorvanHostError(Format("Поле \"%s\" не принадлежит ни одной таблице", {FName}));
+  FOwner->RemoveField(this);
+}
+
+THostDbIndex::THostDbIndex(std::string aName, std::string aFieldNames, int32_t anOptions)
+    : FName(std::move(aName)), FFieldNames(std::move(aFieldNames)), FOptions(anOptions) {}
+
+std::vector<std::string> THostDbIndex::FieldList() const {
+  std::vector<std::string> names;
+  std::string current;
+  auto flush = [&]() {
+    size_t b = current.find_first_not_of(' ');
+    size_t e = current.find_last_not_of(' ');
+    if (b != std::string::npos) names.push_back(current.substr(b, e - b + 1));
+    current.clear();
+  };
+  for (char c : FFieldNames) {
+    if (c == ';' || c == ',') flush();
+    else current += c;
+  }
+  flush();
+  return names;
+}
+
+void THostDbIndex::Delete() {
+  if (!FOwner) throw EKorvanHostError(Format("Индекс \"%s\" не принадлежит ни одной таблице", {FName}));
+  FOwner->RemoveIndex(this);
+}
+
+// ---- table structure ----
+
+TDbTableState::TDbTableState(THostDb& aDb, std::string aName, int32_t aLinkType)
+    : FDb(aDb), FName(std::move(aName)), FLinkType(aLinkType) {
+  Load();
+}
+
+TDbTableState::~TDbTableState() { Detach(); }
+
+void TDbTableState::Detach() {
+  for (auto& field : FFields) field->SetOwner(nullptr);
+  for (auto& index : FIndexes) index->SetOwner(nullptr);
+  FFields.clear();
+  FIndexes.clear();
+  FFieldsDropped = false;
+  FDroppedIndexes.clear();
+}
+
+void TDbTableState::Load() {
+  Detach();
+  FExists = false;
+  TSqliteDb& sql = FDb.Sql();
+  {
+    TSqliteStatement& st = sql.Cached("SELECT name, link_type FROM korvan_db_tables");
+    TStatementReset reset(st);
+    while (st.Step()) {
+      std::string name(st.ColumnText(0));
+      if (SameField(name, FName)) {
+        CheckStoredName(name, name, true);
+        FName = name;
+        FLinkType = st.ColumnIsNull(1) ? -1 : static_cast<int32_t>(st.ColumnInt64(1));
+        FExists = true;
+        break;
+      }
+    }
+  }
+  if (!FExists) {
+    if (FLinkType >= 0) {
+      FFields.push_back(MakeRef<THostDbField>("ID", kftString, 12, 0, 0, true));
+      FFields.push_back(MakeRef<THostDbField>("SIMID", kftString, 12, 0, 0, true));
+    }
+    for (auto& field : FFields) field->SetOwner(this);
+    return;
+  }
+  {
+    TSqliteStatement& st = sql.Cached("SELECT name, type_code, size, attributes, precision, is_key FROM "
+                                      "korvan_db_fields WHERE table_name = ? ORDER BY position");
+    TStatementReset reset(st);
+    st.BindText(1, FName);
+    while (st.Step()) {
+      CheckStoredName(FName, std::string(st.ColumnText(0)), false);
+      auto field = MakeRef<THostDbField>(std::string(st.ColumnText(0)), static_cast<int32_t>(st.ColumnInt64(1)),
+                                         static_cast<int32_t>(st.ColumnInt64(2)),
+                                         static_cast<int32_t>(st.ColumnInt64(3)),
+                                         static_cast<int32_t>(st.ColumnInt64(4)), st.ColumnInt64(5) != 0);
+      field->MarkApplied();
+      field->SetOwner(this);
+      FFields.push_back(field);
+    }
+  }
+  TSqliteStatement& st = sql.Cached(
+      "SELECT name, field_names, options FROM korvan_db_indexes WHERE table_name = ? ORDER BY position");
+  TStatementReset reset(st);
+  st.BindText(1, FName);
+  while (st.Step()) {
+    auto index = MakeRef<THostDbIndex>(std::string(st.ColumnText(0)), std::string(st.ColumnText(1)),
+                                       static_cast<int32_t>(st.ColumnInt64(2)));
+    CheckStoredName(FName, index->Name(), false);
+    for (const auto& field : index->FieldList()) CheckStoredName(FName, field, false);
+    index->MarkApplied();
+    index->SetOwner(this);
+    FIndexes.push_back(index);
+  }
+}
+
+THostDbField* TDbTableState::FindField(const std::string& aName) {
+  for (auto& field : FFields)
+    if (SameField(field->Name(), aName)) return field.Get();
+  return nullptr;
+}
+
+THostDbField* TDbTableState::FindAppliedField(const std::string& aName) {
+  for (auto& field : FFields)
+    if (field->IsApplied() && SameField(field->AppliedName(), aName)) return field.Get();
+  return nullptr;
+}
+
+TRef<THostDbField> TDbTableState::AddField(const std::string& aName, int32_t aTypeCode, int32_t aSize,
+                                           int32_t anAttributes, int32_t aPrecision) {
+  CheckSqlName(aName);
+  if (!IsSupportedFieldType(aTypeCode)) throw EKorvanHostError(Format("Неподдерживаемый тип поля %d", {aTypeCode}));
+  if (FindField(aName))
+    throw EKorvanHostError(Format("В таблице \"%s\" уже есть поле \"%s\"", {FName, aName}));
+  auto field = MakeRef<THostDbField>(aName, aTypeCode, aSize, anAttributes, aPrecision, false);
+  field->SetOwner(this);
+  FFields.push_back(field);
+  return field;
+}
+
+TRef<THostDbIndex> TDbTableState::AddIndex(const std::string& aName, const std::string& aFieldNames,
+                                           int32_t anOptions) {
+  auto taken = [&](const std::string& aCandidate) {
+    for (auto& index : FIndexes)
+      if (SameField(index->Name(), aCandidate)) return true;
+    return false;
+  };
+  std::string name = aName;
+  if (name.empty()) {
+    int n = static_cast<int>(FIndexes.size()) + 1;
+    do name = "IX" + std::to_string(n++);
+    while (taken(name));
+  }
+  CheckSqlName(name);
+  if (taken(name)) throw EKorvanHostError(Format("В таблице \"%s\" уже есть индекс \"%s\"", {FName, name}));
+  auto index = MakeRef<THostDbIndex>(name, aFieldNames, anOptions);
+  index->SetOwner(this);
+  FIndexes.push_back(index);
+  return index;
+}
+
+void TDbTableState::RemoveField(THostDbField* aField) {
+  for (auto it = FFields.begin(); it != FFields.end(); ++it)
+    if (it->Get() == aField) {
+      if (aField->IsApplied()) FFieldsDropped = true;
+      aField->SetOwner(nullptr);
+      FFields.erase(it);
+      return;
+    }
+}
+
+void TDbTableState::RemoveIndex(THostDbIndex* anIndex) {
+  for (auto it = FIndexes.begin(); it != FIndexes.end(); ++it)
+    if (it->Get() == anIndex) {
+      if (anIndex->IsApplied()) FDroppedIndexes.push_back(PhysicalIndexName(*anIndex));
+      anIndex->SetOwner(nullptr);
+      FIndexes.erase(it);
+      return;
+    }
+}
+
+void TDbTableState::CancelStructure() { Load(); }
+
+void TDbTableState::Drop() {
+  CheckExists();
+  TSqliteDb& sql = FDb.Sql();
+  TSqliteTransaction transaction(sql);
+  FDb.Listener().TableChanging(FDb, FName);
+  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+  for (const char* statement : {"DELETE FROM korvan_db_tables WHERE name = ?",
+                                "DELETE FROM korvan_db_fields WHERE table_name = ?",
+                                "DELETE FROM korvan_db_indexes WHERE table_name = ?"}) {
+    TSqliteStatement& st = sql.Cached(statement);
+    st.BindText(1, FName);
+    st.Execute();
+  }
+  FDb.Listener().TableChanged(FDb, FName);
+  transaction.Commit();
+  Load();
+  FDb.ForgetLookupIndexes(FName);
+  FDb.MetadataChanged();
+}
+
+void TDbTableState::CheckExists() {
+  if (!FExists) throw EKorvanHostError(Format("Таблица \"%s\" не существует", {FName}));
+}
+
+std::string TDbTableState::PhysicalIndexName(THostDbIndex& anIndex) const {
+  return StoreIndexName("korvan_idx_", FName, anIndex.Name());
+}
+
+std::string TDbTableState::ColumnDefinitions() const {
+  std::string sql;
+  for (const auto& field : FFields) {
+    if (!sql.empty()) sql += ", ";
+    sql += QuoteStoreName(field->Name());
+    sql += ' ';
+    sql += SqlTypeOf(field->TypeCode());
+    if (field->IsKey()) {
+      bool primary = (FLinkType == 0) == (field->Name() == "ID");
+      sql += primary ? " NOT NULL PRIMARY KEY" : (field->Name() == "ID" ? " NOT NULL" : "");
+    }
+  }
+  return sql;
+}
+
+void TDbTableState::CreateIndexes(bool anAll) {
+  TSqliteDb& sql = FDb.Sql();
+  if (anAll && FLinkType == 1)
+    sql.Exec("CREATE INDEX " + QuoteStoreName(KeyIndexName()) + " ON " + QuoteStoreName(FName) + " (\"ID\")");
+  for (auto& index : FIndexes) {
+    if (!anAll && index->IsApplied() && index->AppliedFieldNames() == index->FieldNames()) continue;
+    std::string columns;
+    for (const auto& name : index->FieldList()) columns += (columns.empty() ? "" : ", ") + QuoteSqlName(name);
+    const std::string name = PhysicalIndexName(*index);
+    DropTableIndex(sql, FName, name);
+    // the name the index had in files made before names carried the table name's length
+    DropTableIndex(sql, FName, "korvan_ix_" + FName + "_" + index->Name());
+    sql.Exec("CREATE INDEX " + QuoteStoreName(name) + " ON " + QuoteStoreName(FName) + " (" + columns + ")");
+  }
+}
+
+void TDbTableState::Create() {
+  FDb.Sql().Exec("CREATE TABLE " + QuoteStoreName(FName) + " (" + ColumnDefinitions() + ")");
+  CreateIndexes(true);
+}
+
+void TDbTableState::Rebuild() {
+  TSqliteDb& sql = FDb.Sql();
+  const std::string temp = QuoteStoreName("korvan_rebuild");
+  sql.Exec("DROP TABLE IF EXISTS " + temp);
+  sql.Exec("CREATE TABLE " + temp + " (" + ColumnDefinitions() + ")");
+  std::string target, source;
+  for (const auto& field : FFields) {
+    if (!field->IsApplied()) continue;
+    target += (target.empty() ? "" : ", ") + QuoteStoreName(field->Name());
+    source += (source.empty() ? "" : ", ") + QuoteStoreName(field->AppliedName());
+  }
+  if (!target.empty())
+    sql.Exec("INSERT INTO " + temp + " (" + target + ") SELECT " + source + " FROM " + QuoteStoreName(FName));
+  FDb.Listener().TableChanging(FDb, FName);
+  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+  sql.Exec("ALTER TABLE " + temp + " RENAME TO " + QuoteStoreName(FName));
+  CreateIndexes(true);
+}
+
+void TDbTableState::Alter() {
+  bool rebuild = FFieldsDropped;
+  for (const auto& field : FFields)
+    if (field->IsApplied() && std::string(SqlTypeOf(field->AppliedTypeCode())) != SqlTypeOf(field->TypeCode()))
+      rebuild = true;
+  if (rebuild) {
+    Rebuild();
+    return;
+  }
+  TSqliteDb& sql = FDb.Sql();
+  for (const auto& name : FDroppedIndexes) DropTableIndex(sql, FName, name);
+  size_t added = 0;
+  bool renamed = false;
+  for (const auto& field : FFields) {
+    added += !field->IsApplied();
+    renamed = renamed || (field->IsApplied() && field->AppliedName() != field->Name());
+  }
+  // Each added column makes SQLite read the whole schema again. A table that holds no rows and no index
+  // but those the structure makes is made again at once instead, as a new table just made gets its fields:
+  // its text comes out as the added columns would leave it.
+  if (added > 1 && !renamed && HoldsNothingOfItsOwn()) {
+    FDb.Listener().TableChanging(FDb, FName);
+    sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+    Create();
+    return;
+  }
+  for (const auto& field : FFields)
+    if (field->IsApplied() && field->AppliedName() != field->Name())
+      sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " RENAME COLUMN " + QuoteStoreName(field->AppliedName()) + " TO " +
+               QuoteStoreName(field->Name()));
+  for (const auto& field : FFields)
+    if (!field->IsApplied())
+      sql.Exec("ALTER TABLE " + QuoteStoreName(FName) + " ADD COLUMN " + QuoteStoreName(field->Name()) + " " +
+               SqlTypeOf(field->TypeCode()));
+  CreateIndexes(false);
+}
+
+// True when the physical table has no rows and no index but the key index and those of the structure,
+// each of them applied as it stands.
+bool TDbTableState::HoldsNothingOfItsOwn() {
+  TSqliteDb& sql = FDb.Sql();
+  if (sql.QueryInt64("SELECT EXISTS (SELECT 1 FROM " + QuoteStoreName(FName) + ")", 1) != 0) return false;
+  TSqliteStatement& st = sql.Cached("SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL AND "
+                                    "tbl_name = ? COLLATE NOCASE");
+  TStatementReset reset(st);
+  st.BindText(1, FName);
+  while (st.Step()) {
+    const std::string_view name = st.ColumnText(0);
+    bool own = FLinkType == 1 && SameTextAscii(name, KeyIndexName());
+    for (const auto& index : FIndexes)
+      own = own || (index->IsApplied() && index->AppliedFieldNames() == index->FieldNames() &&
+                    SameTextAscii(name, PhysicalIndexName(*index)));
+    if (!own) return false;
+  }
+  return true;
+}
+
+void TDbTableState::SaveMetadata() {
+  TSqliteDb& sql = FDb.Sql();
+  TSqliteStatement& table = sql.Cached("INSERT OR REPLACE INTO korvan_db_tables (name, link_type) VALUES (?, ?)");
+  table.BindText(1, FName);
+  if (FLinkType >= 0) table.BindInt64(2, FLinkType);
+  table.Execute();
+  TSqliteStatement& clearFields = sql.Cached("DELETE FROM korvan_db_fields WHERE table_name = ?");
+  clearFields.BindText(1, FName);
+  clearFields.Execute();
+  int position = 0;
+  for (const auto& field : FFields) {
+    TSqliteStatement& st = sql.Cached("INSERT INTO korvan_db_fields (table_name, position, name, type_code, size, "
+                                      "attributes, precision, is_key) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    st.BindText(1, FName);
+    st.BindInt64(2, position++);
+    st.BindText(3, field->Name());
+    st.BindInt64(4, field->TypeCode());
+    st.BindInt64(5, field->Size());
+    st.BindInt64(6, field->Attributes());
+    st.BindInt64(7, field->Precision());
+    st.BindInt64(8, field->IsKey() ? 1 : 0);
+    st.Execute();
+  }
+  TSqliteStatement& clearIndexes = sql.Cached("DELETE FROM korvan_db_indexes WHERE table_name = ?");
+  clearIndexes.BindText(1, FName);
+  clearIndexes.Execute();
+  position = 0;
+  for (const auto& index : FIndexes) {
+    TSqliteStatement& st = sql.Cached(
+        "INSERT INTO korvan_db_indexes (table_name, position, name, field_names, options) VALUES (?, ?, ?, ?, ?)");
+    st.BindText(1, FName);
+    st.BindInt64(2, position++);
+    st.BindText(3, index->Name());
+    st.BindText(4, index->FieldNames());
+    st.BindInt64(5, index->Options());
+    st.Execute();
+  }
+}
+
+void TDbTableState::ApplyStructure() {
+  CheckTableName(FName);
+  // a table needs a column: one without fields is made once it has some
+  if (!FExists && FFields.empty()) return;
+  for (size_t i = 0; i < FFields.size(); ++i)
+    for (size_t j = i + 1; j < FFields.size(); ++j)
+      if (SameField(FFields[i]->Name(), FFields[j]->Name()))
+        throw EKorvanHostError(Format("В таблице \"%s\" два поля \"%s\"", {FName, FFields[j]->Name()}));
+  for (const auto& index : FIndexes) {
+    std::vector<std::string> names = index->FieldList();
+    if (names.empty()) throw EKorvanHostError(Format("В индексе \"%s\" не указано ни одного поля", {index->Name()}));
+    for (const auto& name : names)
+      if (!FindField(name))
+        throw EKorvanHostError(Format("В индексе \"%s\" указано неизвестное поле \"%s\"", {index->Name(), name}));
+  }
+  if (!FExists && FDb.TableNameTaken(FName))
+    throw EKorvanHostError(Format("Таблица \"%s\" уже существует", {FName}));
+
+  TSqliteTransaction transaction(FDb.Sql());
+  if (FExists) Alter();
+  else Create();
+  SaveMetadata();
+  FDb.Listener().TableChanged(FDb, FName);
+  transaction.Commit();
+
+  for (auto& field : FFields) field->MarkApplied();
+  for (auto& index : FIndexes) index->MarkApplied();
+  FFieldsDropped = false;
+  FDroppedIndexes.clear();
+  FExists = true;
+  FDb.ForgetLookupIndexes(FName);
+  FDb.StructureApplied(*this);
+  FDb.MetadataChanged();
+}
+
+// ---- semantic table info ----
+
+const std::string& TSemTableInfo::UpperDbTableName() const {
+  if (!FUpperMade) {
+    FUpperDbTableName = UpperCase(DbTableName);
+    FUpperMade = true;
+  }
+  return FUpperDbTableName;
+}
+
+int TSemTableInfo::FindField(const std::string& aName) const {
+  auto it = FieldIndex.find(aName);
+  if (it != FieldIndex.end()) return it->second;
+  for (size_t i = 0; i < Fields.size(); ++i)
+    if (SameText(Fields[i].Name, aName)) return static_cast<int>(i);
+  return -1;
+}
+
+int TSemTableInfo::FindFieldKept(const std::string& aName) const {
+  TNameSlot& slot = FNameSlots[(reinterpret_cast<uintptr_t>(aName.data()) >> 3) % FNameSlots.size()];
+  if (slot.Text == aName.data() && Fields[static_cast<size_t>(slot.Index)].Name == aName) return slot.Index;
+  const int index = FindField(aName);
+  if (index >= 0 && Fields[static_cast<size_t>(index)].Name == aName) slot = TNameSlot{aName.data(), index};
+  return index;
 }

@@ -1255,3 +1255,7 @@ void THostMapObjects::Commit() {
 }
 
 void THostMapObjects::Cancel() { Detach(); }
+
+// ---- the database's map objects (THostDb) ----
+
+TRef<IKorvanMapObjects> THostDb::MapObjects() { return MakeRef<THostMapObjects>(TRef<THostDb>(this)); }

@@ -12,8 +12,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/host/model/HostShapes.h"
 #include "platform/host/model/HostDb.h"
+#include "platform/host/model/HostShapes.h"
 
 class THostMapObjects;
 class THostMapObject;

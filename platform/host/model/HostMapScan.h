@@ -5,8 +5,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/host/model/HostShapes.h"
 #include "platform/host/model/HostDb.h"
+#include "platform/host/model/HostShapes.h"
 
 // Calls aVisit for every committed shape of the layer; nothing for a layer that does not exist.
 void ScanLayerShapes(THostDb& aDb, const std::string& aLayerId,

@@ -981,3 +981,51 @@ void RenameHostSysObject(TRef<THostDb> aDb, int32_t aKind, THostKey aKey, const 
   default: throw EKorvanHostError(Format("%d не является видом системного объекта", {aKind}));
   }
 }
+
+// ---- the database's metadata objects (THostDb) ----
+
+TRef<IKorvanAreas> THostDb::Areas() { return MakeHostAreas(TRef<THostDb>(this)); }
+
+TRef<IKorvanMap> THostDb::GetMap(const std::string& anId) {
+  THostKey key = FindRow("korvan_maps", anId);
+  if (!key) throw EKorvanHostError(Format("Карта \"%s\" не существует", {anId}));
+  return LoadHostMap(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanLayer> THostDb::GetLayer(const std::string& anId) {
+  THostKey key = FindRow("korvan_layers", anId);
+  if (!key) throw EKorvanHostError(Format("Слой \"%s\" не существует", {anId}));
+  return LoadHostLayer(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanStyle> THostDb::GetStyle(const std::string& anId) {
+  THostKey key = FindRow("korvan_styles", anId);
+  if (!key) throw EKorvanHostError(Format("Стиль \"%s\" не существует", {anId}));
+  return LoadHostStyle(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanRefBooks> THostDb::RefBooks() { return MakeHostRefBooks(TRef<THostDb>(this)); }
+
+TRef<IKorvanRefBook> THostDb::GetRefBook(const std::string& anId) {
+  THostKey key = FindRow("korvan_ref_books", anId);
+  if (!key) throw EKorvanHostError(Format("Справочник \"%s\" не существует", {anId}));
+  return LoadHostRefBook(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanArea> THostDb::GetArea(const std::string& anId) {
+  THostKey key = FindRow("korvan_areas", anId);
+  if (!key) throw EKorvanHostError(Format("Область \"%s\" не существует", {anId}));
+  return LoadHostArea(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanSemTable> THostDb::GetSemTable(const std::string& anId) {
+  THostKey key = FindRow("korvan_sem_tables", anId);
+  if (!key) throw EKorvanHostError(Format("Семантическая таблица \"%s\" не существует", {anId}));
+  return LoadHostSemTable(TRef<THostDb>(this), key);
+}
+
+TRef<IKorvanProject> THostDb::GetProject(const std::string& anId) {
+  THostKey key = FindRow("korvan_projects", anId);
+  if (!key) throw EKorvanHostError(Format("Проект \"%s\" не существует", {anId}));
+  return LoadHostProject(TRef<THostDb>(this), key);
+}

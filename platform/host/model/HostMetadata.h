@@ -18,9 +18,5 @@ TRef<IKorvanSemTable> LoadHostSemTable(TRef<THostDb> aDb, THostKey aKey);
 TRef<IKorvanRefBook> LoadHostRefBook(TRef<THostDb> aDb, THostKey aKey);
 TRef<IKorvanProject> LoadHostProject(TRef<THostDb> aDb, THostKey aKey);
 
-// Gives a stored object of a system-object kind (TKorvanSysObjectKind) a new name and stores it as the
-// object's own Save does.
-void RenameHostSysObject(TRef<THostDb> aDb, int32_t aKind, THostKey aKey, const std::string& aName);
-
 // A new, not yet saved project of an area.
 TRef<IKorvanProject> AddHostProject(TRef<THostDb> aDb, const std::string& anAreaId);

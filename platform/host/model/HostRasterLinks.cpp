@@ -101,3 +101,13 @@ TRef<IKorvanRasterLink> AddHostRasterLink(TRef<THostDb> aDb, const std::string& 
         Format("У ячейки %d:%d карты \"%s\" уже есть ссылка на растр", {aColumn, aRow, aMapId}));
   return MakeRef<THostRasterLink>(aDb, map, aColumn, aRow);
 }
+
+// ---- the database's raster links (THostDb) ----
+
+TRef<IKorvanRasterLink> THostDb::Link(const std::string& aMapId, int32_t aColumn, int32_t aRow) {
+  return FindHostRasterLink(TRef<THostDb>(this), aMapId, aColumn, aRow);
+}
+
+TRef<IKorvanRasterLink> THostDb::AddLink(const std::string& aMapId, int32_t aColumn, int32_t aRow) {
+  return AddHostRasterLink(TRef<THostDb>(this), aMapId, aColumn, aRow);
+}

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-#include "platform/host/model/HostMetadata.h"
 #include "platform/host/model/HostSysHeader.h"
 
 namespace {
@@ -264,4 +263,29 @@ TRef<IKorvanSysObjectInfo> THostSysObjectFace::Stored() {
   TRef<IKorvanSysObjectInfo> stored = FindHostSysObject(FSysDb, FSysKey);
   if (!stored) throw EKorvanHostError(Format("Объект \"%s\" ещё не сохранён", {LocalIdText(FSysKey)}));
   return stored;
+}
+
+// ---- the database's system objects (THostDb) ----
+
+TRef<IKorvanSysObjects> THostDb::SystemObjects(int32_t aKind, int32_t aMode) {
+  if (aKind != ksoAnyKind && (aKind < ksoArea || aKind > ksoSemTable))
+    throw EKorvanHostError(Format("%d не является видом системного объекта", {aKind}));
+  return HostSystemObjects(TRef<THostDb>(this), aKind, aMode);
+}
+
+TRef<IKorvanSysObjectInfo> THostDb::GetSysObject(const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key)) return nullptr;
+  return FindHostSysObject(TRef<THostDb>(this), key);
+}
+
+void THostDb::SetSysObjectIdentity(const std::string& anId, const std::string& aGuid, const std::string& anIdentity) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key) || !FindHostSysObject(TRef<THostDb>(this), key))
+    throw EKorvanHostError(Format("Системный объект \"%s\" не существует", {anId}));
+  TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
+  st.BindInt64(1, static_cast<int64_t>(key));
+  st.BindText(2, aGuid.empty() ? std::string() : NormalizedGuid(aGuid));
+  st.BindText(3, anIdentity);
+  st.Execute();
 }

@@ -10,6 +10,9 @@ TRef<IKorvanSysObjectInfo> FindHostSysObject(TRef<THostDb> aDb, THostKey aKey);
 // The top-level objects (kcmOwn) or every object (kcmDescend) of a kind.
 TRef<IKorvanSysObjects> HostSystemObjects(TRef<THostDb> aDb, int32_t aKind, int32_t aMode);
 
+// Gives a stored object of a system-object kind (TKorvanSysObjectKind) a new name and stores it as the
+// object's own Save does (defined with the metadata objects, in HostMetadata.cpp).
+void RenameHostSysObject(TRef<THostDb> aDb, int32_t aKind, THostKey aKey, const std::string& aName);
 // Removes the data text, GUID and identity kept for the key.
 void DropHostSysData(THostDb& aDb, THostKey aKey);
 // Raises unless the owner a style's data text names (when it names one) is the style's owner: a style

@@ -4,7 +4,7 @@
 // Input: a format byte (mod 4: "EPSG", "PROJ4", "WKT", "MSK"), a byte whose bit 0 exchanges X and Y, then
 // the description.
 #include "fuzz/FuzzSupport.h"
-#include "platform/host/GpkgSpatialRefSys.h"
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   if (aSize < 2) return 0;

@@ -7,8 +7,8 @@
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 #include "apps/korvan-host/HostDatabase.h"
-#include "platform/host/GpkgSpatialRefSys.h"
-#include "platform/host/HostDb.h"
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
+#include "platform/host/model/HostDb.h"
 
 const char* const DatabaseConfigurationKey = "Korvan.Database\\Configuration";
 const char* const LocalCoordinateSystemName = "<Локальная система координат>";

@@ -7,7 +7,7 @@
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
 #include "Libraries/QelLib/foundation/BytesUtils.h"
 #include "Libraries/QelLib/serial/BSON.h"
-#include "platform/host/HostPainters.h"
+#include "platform/host/model/HostPainters.h"
 #include "tests/host/HostFixture.h"
 
 namespace {

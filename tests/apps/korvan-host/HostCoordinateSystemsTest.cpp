@@ -28,7 +28,7 @@
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostWindow.h"
-#include "platform/host/SqliteDb.h"
+#include "platform/host/store/SqliteDb.h"
 #include "tests/host/OgrLayers.h"
 #include "tests/shell/module/ModuleFixture.h"
 #include "apps/korvan-host/HostDatabase.h"

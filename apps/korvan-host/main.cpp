@@ -31,16 +31,17 @@ int main(int argc, char** argv) {
   std::string databaseName;
   std::optional<std::string> coordinateSystem;
   bool smoke = false;
-  const QStringList arguments = QApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (argument == "--register" && i + 1 < arguments.size()) modules.push_back(arguments[++i].toStdString());
-    else if (argument == "--coordinate-system" && i + 1 < arguments.size()) coordinateSystem = arguments[++i].toStdString();
+  // The arguments as their bytes (Qt has taken its own out of argv): Qt's list would have replaced bytes
+  // that are not UTF-8, and a row's caption in another encoding would be stored so.
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    if (argument == "--register" && i + 1 < argc) modules.push_back(argv[++i]);
+    else if (argument == "--coordinate-system" && i + 1 < argc) coordinateSystem = argv[++i];
     else if (argument == "--smoke") smoke = true;
-    else if (argument.startsWith("--")) {
-      std::fprintf(stderr, "korvan-host: unknown option %s\n", argument.toUtf8().constData());
+    else if (argument.rfind("--", 0) == 0) {
+      std::fprintf(stderr, "korvan-host: unknown option %s\n", argument.c_str());
       return 2;
-    } else databaseName = argument.toStdString();
+    } else databaseName = argument;
   }
 
   TRef<THostApplication> host;

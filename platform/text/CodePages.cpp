@@ -314,6 +314,25 @@ bool StartsWith(std::string_view aBytes, std::string_view aPrefix) {
   return aBytes.substr(0, aPrefix.size()) == aPrefix;
 }
 
+// The first line (from 1; lines end at CR LF, LF or CR) that is UTF-8 with a character beyond ASCII, and
+// the first that is not UTF-8; 0 for none. No UTF-8 sequence holds a CR or LF byte.
+std::pair<size_t, size_t> FirstLinesByEncoding(std::string_view aBytes) {
+  size_t utf8 = 0, other = 0, line = 1, pos = 0;
+  while (pos <= aBytes.size() && (utf8 == 0 || other == 0)) {
+    size_t end = aBytes.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = aBytes.size();
+    const std::string_view text = aBytes.substr(pos, end - pos);
+    if (!IsValidUtf8(text)) {
+      if (other == 0) other = line;
+    } else if (utf8 == 0 && !IsAscii(text)) {
+      utf8 = line;
+    }
+    pos = end + (aBytes.substr(end, 2) == "\r\n" ? 2 : 1);
+    ++line;
+  }
+  return {utf8, other};
+}
+
 } // namespace
 
 std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText) {
@@ -336,16 +355,28 @@ TStoredTextFault TryStoredTextToUtf8(std::string_view aBytes, std::string& aText
   if (StartsWith(aBytes, "\xFF\xFE") || StartsWith(aBytes, "\xFE\xFF") ||
       StartsWith(aBytes, std::string_view("\0\0\xFE\xFF", 4)))
     return stfUnicodeMark;
-  aText = IsValidUtf8(aBytes) ? std::string(aBytes) : AnsiToUtf8(aBytes);
+  if (IsValidUtf8(aBytes)) {
+    aText = aBytes;
+    return stfNone;
+  }
+  if (FirstLinesByEncoding(aBytes).first != 0) return stfMixedEncodings;
+  aText = AnsiToUtf8(aBytes);
   return stfNone;
 }
 
-std::string StoredTextFaultMessage(TStoredTextFault aFault) {
+std::string StoredTextFaultMessage(TStoredTextFault aFault, std::string_view aBytes) {
   switch (aFault) {
   case stfUnicodeMark:
     return "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8";
   case stfBrokenUtf8:
     return "Файл начинается с метки кодировки UTF-8, но содержит байты, недопустимые в UTF-8";
+  case stfMixedEncodings: {
+    const auto [utf8, other] = FirstLinesByEncoding(aBytes);
+    return Format("Файл содержит строки в двух кодировках (строка %d в UTF-8, строка %d в Windows-1251): "
+                  "прочитанные в одной из них, строки другой исказились бы; сохраните файл целиком в одной "
+                  "кодировке",
+                  {utf8, other});
+  }
   case stfNone:
     break;
   }
@@ -355,6 +386,6 @@ std::string StoredTextFaultMessage(TStoredTextFault aFault) {
 std::string StoredTextToUtf8(std::string_view aBytes) {
   std::string text;
   const TStoredTextFault fault = TryStoredTextToUtf8(aBytes, text);
-  if (fault != stfNone) throw EConvertError(StoredTextFaultMessage(fault));
+  if (fault != stfNone) throw EConvertError(StoredTextFaultMessage(fault, aBytes));
   return text;
 }

@@ -1,8 +1,9 @@
 // Stored lists read from their bytes: the coordinate-system reference list, the transformation list and
 // the per-district table, and the bare turning of the same bytes into UTF-8 (StoredTextToUtf8). Bytes per
 // second that stay level from a quarter of the size to the whole show the reading is linear. The largest
-// list is QEL_BENCH_LIST_MB megabytes (50 by default, far beyond any real list). Each case runs once per
-// repetition; the machine is shared, so run with --benchmark_repetitions=3 and read the medians.
+// list is QEL_BENCH_LIST_MB megabytes (16 by default, the largest list read; with 50 the lists beyond it
+// show how soon they are refused). Each case runs once per repetition; the machine is shared, so run with
+// --benchmark_repetitions=3 and read the medians.
 #include <string>
 #include <vector>
 
@@ -51,11 +52,13 @@ std::string MakeList(TListKind aKind, size_t aSize) {
       break;
     }
   }
+  // Whole lines within the size: a list of the largest size read is read.
+  text.resize(text.rfind('\n', aSize - 1) + 1);
   return aKind == lkRows1251 || aKind == lkDistricts ? Utf8ToAnsi(text) : text;
 }
 
 size_t Size(const benchmark::State& aState) {
-  return static_cast<size_t>(EnvNumber("QEL_BENCH_LIST_MB", 50) << 20) * static_cast<size_t>(aState.range(1)) / 4;
+  return static_cast<size_t>(EnvNumber("QEL_BENCH_LIST_MB", 16) << 20) * static_cast<size_t>(aState.range(1)) / 4;
 }
 
 TListKind Kind(benchmark::State& aState) {

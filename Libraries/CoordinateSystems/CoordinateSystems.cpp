@@ -317,6 +317,8 @@ std::string CSVDecodeParameters(std::string_view aText) {
 
 TFunctionResult ReadCSListLines(TStream& aStream, std::vector<TCsvRecord>& aRows) {
   aRows.clear();
+  if (const std::string refusal = StoredListSizeRefusal(aStream.Size()); !refusal.empty())
+    return TFunctionResult::ErrorResult(refusal);
   aStream.SetPosition(0);
   std::string bytes(static_cast<size_t>(aStream.Size()), '\0');
   aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));

@@ -199,6 +199,36 @@ char* PutUtf8(char* aOut, char32_t aChar) {
   return aOut;
 }
 
+// The UTF-8 of each byte of a code page whose every byte is one character, taken once from ICU. Whole
+// texts go through it in two passes (the size, then the bytes): through ICU's UTF-16 buffers, zeroed at
+// two and three times the text's size, 50 MB of code page 1251 took 30 times as long as UTF-8.
+class TSingleByteDecoder {
+public:
+  explicit TSingleByteDecoder(int aCodePage) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      const std::string utf8 = Utf16ToUtf8(BytesToUtf16(std::string_view(&c, 1), aCodePage));
+      QEL_ASSERT(!utf8.empty() && utf8.size() <= sizeof FChars[byte], "a byte that is not one character");
+      FSizes[byte] = static_cast<uint8_t>(utf8.size());
+      utf8.copy(FChars[byte], utf8.size());
+    }
+  }
+
+  std::string Decode(std::string_view aBytes) const {
+    size_t size = 0;
+    for (unsigned char c : aBytes) size += FSizes[c];
+    std::string text(size, '\0');
+    char* out = text.data();
+    for (unsigned char c : aBytes)
+      for (uint8_t i = 0; i < FSizes[c]; ++i) *out++ = FChars[c][i];
+    return text;
+  }
+
+private:
+  char FChars[256][4];
+  uint8_t FSizes[256];
+};
+
 } // namespace
 
 void AppendUtf8(std::string& aText, char32_t aChar) {
@@ -217,9 +247,18 @@ void AppendUtf8(std::string& aText, std::u32string_view aChars) {
 
 std::string ToUtf8(std::string_view aBytes, int aCodePage) {
   if (IsAsciiCompatible(aCodePage) && IsAscii(aBytes)) return std::string(aBytes);
-  if (aCodePage == CP_UTF8) {
+  switch (aCodePage) {
+  case CP_UTF8:
     if (IsValidUtf8(aBytes)) return std::string(aBytes);
     return Utf16ToUtf8(Utf8ToUtf16(aBytes));
+  case CP_ACP_1251: {
+    static const TSingleByteDecoder decoder(CP_ACP_1251);
+    return decoder.Decode(aBytes);
+  }
+  case CP_OEM_866: {
+    static const TSingleByteDecoder decoder(CP_OEM_866);
+    return decoder.Decode(aBytes);
+  }
   }
   return Utf16ToUtf8(BytesToUtf16(aBytes, aCodePage));
 }

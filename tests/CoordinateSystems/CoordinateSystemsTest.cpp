@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -595,6 +596,19 @@ TEST(CoordinateReferenceList, BlankLinesAreSkippedAndTheFirstBadRowEndsTheLoadin
     EXPECT_EQ(result.FMessage, c.Message);
     EXPECT_EQ(list.Count(), c.Count);
   }
+}
+
+// A list beyond the size of any real one is refused before it is read, and adds nothing.
+TEST(CoordinateReferenceList, RefusesAListBeyondTheSizeOfAnyRealOne) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(kMaxStoredListSize) + 1, ' ');
+  const std::string row = "\"A\",\"F\",\"1\"\r\n";
+  std::copy(row.begin(), row.end(), bytes.begin());
+  TMemoryStream stream(bytes);
+  TCoordinateReferenceList list;
+  const TFunctionResult result = list.TryLoadFromStream(stream);
+  EXPECT_TRUE(result.Fail());
+  EXPECT_EQ(result.FMessage, "Файл слишком велик для списка (17 МБ): списки и таблицы читаются размером до 16 МБ");
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(CoordinateReferenceList, RefusesUtf16Lists) {

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "Libraries/QelLib/foundation/CsvTexts.h"
 #include "import/CsDataList.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -171,6 +173,26 @@ TEST(CsDataListCsv, ABadLineStopsTheLoadingAndKeepsTheRowsBeforeIt) {
     rows.insert(rows.end(), c.Rows.begin(), c.Rows.end());
     EXPECT_EQ(Rows(table), rows);
   }
+  std::remove(fileName.c_str());
+}
+
+// A table beyond the size of any real one is refused before it is read; one of that size reads.
+TEST(CsDataListCsv, ATableBeyondTheSizeOfAnyRealOneIsRefused) {
+  const std::string fileName = Scratch("districts-huge.csv");
+  WriteBytes(fileName, "\"77\",\"A\",\"F\",\"p\",0\r\n");
+  std::filesystem::resize_file(fileName, kMaxStoredListSize);
+  TCsDataList table;
+  table.LoadFromCsvFile(fileName);
+  EXPECT_EQ(Rows(table), std::vector<std::string>{"77|A|F|p|0|-"});
+
+  std::filesystem::resize_file(fileName, kMaxStoredListSize + 1);
+  try {
+    table.LoadFromCsvFile(fileName);
+    ADD_FAILURE() << "no error";
+  } catch (const EReadError& error) {
+    EXPECT_EQ(error.Message(), "Файл слишком велик для списка (17 МБ): списки и таблицы читаются размером до 16 МБ");
+  }
+  EXPECT_EQ(table.Count(), 1);
   std::remove(fileName.c_str());
 }
 

@@ -28,6 +28,21 @@ TEST(CodePages, ReplacementsAreDefined) {
   EXPECT_THROW(ToUtf8("x\x80", 99999), EConvertError);
 }
 
+// Whole texts of code pages 1251 and 866 go through a table of the code page: every byte reads as ICU reads
+// it.
+TEST(CodePages, EveryByteOfTheSingleByteCodePagesReadsAsIcuReadsIt) {
+  std::string bytes;
+  for (int byte = 255; byte >= 0; --byte) bytes += static_cast<char>(byte);
+  for (int codePage : {int(CP_ACP_1251), int(CP_OEM_866)}) {
+    std::u32string chars;
+    std::vector<uint32_t> offsets;
+    DecodeChars(bytes, codePage, true, chars, offsets);
+    std::string expected;
+    AppendUtf8(expected, chars);
+    EXPECT_EQ(ToUtf8(bytes, codePage), expected) << codePage;
+  }
+}
+
 TEST(CodePages, NamesAndLengths) {
   EXPECT_EQ(CodePageFromName("windows-1251"), 1251);
   EXPECT_EQ(CodePageFromName("UTF-8"), CP_UTF8);

@@ -74,24 +74,14 @@ void BM_StoredTextToUtf8(benchmark::State& aState) {
   aState.SetBytesProcessed(aState.iterations() * static_cast<int64_t>(bytes.size()));
 }
 
-void BM_ReferenceList(benchmark::State& aState) {
+// A reference list or a transformation list, from a stream of the bytes.
+template <class TList> void BM_List(benchmark::State& aState) {
   const std::string bytes = MakeList(Kind(aState), Size(aState));
   TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
   for (auto _ : aState) {
-    TCoordinateReferenceList list;
+    TList list;
     benchmark::DoNotOptimize(list.TryLoadFromStream(stream));
-    aState.counters["references"] = list.Count();
-  }
-  aState.SetBytesProcessed(aState.iterations() * static_cast<int64_t>(bytes.size()));
-}
-
-void BM_TransformationList(benchmark::State& aState) {
-  const std::string bytes = MakeList(Kind(aState), Size(aState));
-  TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  for (auto _ : aState) {
-    TCoordinateTransformationDefList list;
-    benchmark::DoNotOptimize(list.TryLoadFromStream(stream));
-    aState.counters["definitions"] = list.Count();
+    aState.counters["items"] = list.Count();
   }
   aState.SetBytesProcessed(aState.iterations() * static_cast<int64_t>(bytes.size()));
 }
@@ -124,8 +114,12 @@ void Sizes(benchmark::internal::Benchmark* aBenchmark, std::initializer_list<TLi
 } // namespace
 
 BENCHMARK(BM_StoredTextToUtf8)->Apply([](auto* b) { Sizes(b, {lkRowsUtf8, lkRows1251}); });
-BENCHMARK(BM_ReferenceList)->Apply([](auto* b) { Sizes(b, {lkRowsUtf8, lkRows1251, lkBadRows}); });
-BENCHMARK(BM_TransformationList)->Apply([](auto* b) { Sizes(b, {lkTransformations, lkRows1251, lkBadRows}); });
+BENCHMARK_TEMPLATE(BM_List, TCoordinateReferenceList)->Apply([](auto* b) {
+  Sizes(b, {lkRowsUtf8, lkRows1251, lkBadRows});
+});
+BENCHMARK_TEMPLATE(BM_List, TCoordinateTransformationDefList)->Apply([](auto* b) {
+  Sizes(b, {lkTransformations, lkRows1251, lkBadRows});
+});
 BENCHMARK(BM_DistrictTable)->Apply([](auto* b) { Sizes(b, {lkDistricts, lkBadRows}); });
 
 BENCHMARK_MAIN();

@@ -15,6 +15,7 @@ using namespace GpkgWkb;
 
 // Coincidence and closeness are measured against the shape's size: coordinates nearer than Coincident
 // of it are one point, and the neighbourhood of Near of it around a vertex two edges share is theirs.
+// A ring's area is measured against its own size: below Coincident of the square of it, it is none.
 constexpr double Coincident = 1e-9;
 constexpr double Near = 1e-7;
 
@@ -301,7 +302,7 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
   });
   ring.Count = FEdges.size() - ring.First;
   ring.Area = twiceArea / 2 + segments;
-  if (ring.Count < 2 || !std::isfinite(ring.Area) || std::fabs(ring.Area) <= FTol * FScale) return false;
+  if (ring.Count < 2 || !std::isfinite(ring.Area)) return false;
   ring.X1 = ring.Y1 = std::numeric_limits<double>::infinity();
   ring.X2 = ring.Y2 = -std::numeric_limits<double>::infinity();
   for (size_t i = ring.First; i < FEdges.size(); ++i) {
@@ -310,6 +311,9 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
     ring.X2 = std::max(ring.X2, FEdges[i].X2);
     ring.Y2 = std::max(ring.Y2, FEdges[i].Y2);
   }
+  // However small the ring beside the rest of the shape.
+  const double size = std::max(ring.X2 - ring.X1, ring.Y2 - ring.Y1);
+  if (std::fabs(ring.Area) <= Coincident * size * size) return false;
   FRings.push_back(ring);
   return true;
 }

@@ -262,4 +262,26 @@ TEST(GpkgAreas, ShapesWithTooManyEdgesSideBySideStayLines) {
   }
 }
 
+// Whether a ring has an area is judged against its own size: small contours far apart, such as the
+// supports of a power line, are areas however wide the shape.
+TEST(GpkgAreas, SmallRingsOfAWideShapeAreAreas) {
+  // Twenty squares of 2 x 2 m spread over 100 km.
+  THostParts parts;
+  for (int k = 0; k < 20; ++k)
+    parts.push_back(Square(k * 100000.0 / 19, (k % 3) * 2000.0, 2));
+  std::string blob;
+  ASSERT_TRUE(EncodeGpkgGeometry(parts, -1, blob));
+  OGRGeometryH geometry = nullptr;
+  ASSERT_EQ(OGR_G_CreateFromWkb(blob.data() + 40, nullptr, &geometry, static_cast<int>(blob.size() - 40)),
+            OGRERR_NONE);
+  EXPECT_EQ(wkbFlatten(OGR_G_GetGeometryType(geometry)), wkbMultiPolygon);
+  EXPECT_EQ(OGR_G_GetGeometryCount(geometry), 20);
+  EXPECT_TRUE(OGR_G_IsValid(geometry));
+  EXPECT_NEAR(OGR_G_Area(geometry), 80, 1e-6);
+  OGR_G_DestroyGeometry(geometry);
+  // A sliver is still no area, however small the shape around it.
+  EXPECT_EQ(GeometryText({Part(true, {{0, 0, 0}, {1000, 0, 0}, {1000, 1e-7, 0}})}),
+            "LINESTRING(0 0,1000 0,1000 1e-07,0 0)");
+}
+
 } // namespace

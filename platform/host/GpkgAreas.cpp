@@ -32,17 +32,32 @@ double Length(double anX, double aY) {
   return std::sqrt(anX * anX + aY * aY);
 }
 
-// One edge of a ring: the vertices it is written with, and its geometry relative to the shape's corner
-// (an arc with its circle and the side of the chord it lies on).
+// One edge of a ring as kept, small for shapes of many rings: the vertices it is written with, its
+// bounds relative to the shape's corner, its ring and place in it, and for an arc its circle.
 struct TRingEdge {
   TEdge Edge;
+  double X1, Y1, X2, Y2;
+  int Ring;
+  int Index;
+  int Circle; // in the rings' circles; -1 for a straight edge
+};
+
+// The circle of an arc, and the side of the chord the arc lies on.
+struct TCircle {
+  TPoint Center;
+  double Radius;
+  int Side; // sign of Cross(Q - P, X - P) for a point X of the arc
+};
+
+// An edge's geometry relative to the shape's corner, made where it is needed.
+struct TEdgeGeometry {
   TPoint P, Q;
   double Length;
   bool Arc;
+  double C;
   TPoint Center;
   double Radius;
-  int Side;              // sign of Cross(Q - P, X - P) for a point X of the arc
-  double X1, Y1, X2, Y2; // bounds
+  int Side;
   int Ring;
   int Index;
 };
@@ -103,37 +118,133 @@ private:
   std::vector<double> FMax;
 };
 
-// The piece's Y at anX within its X range, kept within its Y bounds.
-double PieceY(const TRingEdge& anEdge, const TPiece& aPiece, double anX) {
-  const TRingEdge& e = anEdge;
-  double y;
-  if (!e.Arc) {
-    // From the nearer end, so that two pieces from one vertex keep their order close to it.
-    const TPoint& from = (anX - e.P.X) * (anX - e.P.X) <= (anX - e.Q.X) * (anX - e.Q.X) ? e.P : e.Q;
-    y = from.Y + (anX - from.X) * ((e.Q.Y - e.P.Y) / (e.Q.X - e.P.X));
-  } else {
-    const double dx = anX - e.Center.X;
-    const double h = std::sqrt(std::max(e.Radius * e.Radius - dx * dx, 0.0));
-    y = aPiece.Upper ? e.Center.Y + h : e.Center.Y - h;
+class TAreaRings {
+public:
+  TAreaRings(const THostBounds& aBounds)
+      : FOriginX(aBounds.X1), FOriginY(aBounds.Y1),
+        FScale(std::max(aBounds.X2 - aBounds.X1, aBounds.Y2 - aBounds.Y1)), FTol(FScale * Coincident),
+        FNear(FScale * Near) {}
+
+  void Reserve(size_t anEdges, size_t aRings) {
+    FEdges.reserve(anEdges);
+    FRings.reserve(aRings);
   }
-  return std::clamp(y, aPiece.YLow, aPiece.YHigh);
+  // False when a part is no ring of an area.
+  bool AddRing(const THostPart& aPart);
+  // False when two edges meet where they may not, or when so many pairs of edges lie near each other
+  // that telling would take too long.
+  bool Simple();
+  void Nest();
+  void Put(std::string& aBlob) const;
+
+  // The piece's Y at anX within its X range, kept within its Y bounds.
+  double PieceY(const TPiece& aPiece, double anX) const;
+
+private:
+  TPoint Local(const THostVertex& aVertex) const { return {aVertex.X - FOriginX, aVertex.Y - FOriginY}; }
+  TEdgeGeometry Geometry(const TRingEdge& anEdge) const;
+  // The point halfway along an edge.
+  static TPoint Middle(const TEdgeGeometry& anEdge) {
+    const double c = anEdge.Arc ? anEdge.C : 0;
+    const double dx = anEdge.Q.X - anEdge.P.X, dy = anEdge.Q.Y - anEdge.P.Y;
+    return {(anEdge.P.X + anEdge.Q.X) / 2 + c / 2 * dy, (anEdge.P.Y + anEdge.Q.Y) / 2 - c / 2 * dx};
+  }
+  bool Adjacent(const TEdgeGeometry& a, const TEdgeGeometry& b) const;
+  bool Meet(const TEdgeGeometry& a, const TEdgeGeometry& b) const;
+  bool OnArc(const TEdgeGeometry& anArc, TPoint aPoint) const;
+  bool OnEdge(const TEdgeGeometry& anEdge, TPoint aPoint) const;
+  bool NearShared(const TEdgeGeometry& a, const TEdgeGeometry& b, TPoint aPoint) const;
+  void AddPieces(int anEdge, std::vector<TPiece>& aPieces) const;
+  void PutRing(std::string& aBlob, const TRing& aRing, bool aReversed, bool aTyped) const;
+  void PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) const;
+  bool Curved(size_t anOuter) const;
+
+  double FOriginX, FOriginY, FScale, FTol, FNear;
+  std::vector<TRingEdge> FEdges;
+  std::vector<TCircle> FCircles;
+  std::vector<TRing> FRings;
+  // The holes of each outer ring in the order of the parts, from Nest.
+  std::vector<std::vector<int>> FHoles;
+};
+
+bool TAreaRings::AddRing(const THostPart& aPart) {
+  TRing ring;
+  ring.First = FEdges.size();
+  const int index = static_cast<int>(FRings.size());
+  double twiceArea = 0, segments = 0;
+  ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) {
+    if (p.X == q.X && p.Y == q.Y) return; // a repeated vertex adds no edge
+    TRingEdge e;
+    e.Edge = {&p, &q, c, IsArc(p, q, c)};
+    const TPoint P = Local(p), Q = Local(q);
+    const double dx = Q.X - P.X, dy = Q.Y - P.Y;
+    e.Ring = index;
+    e.Index = static_cast<int>(FEdges.size() - ring.First);
+    e.Circle = -1;
+    e.X1 = std::min(P.X, Q.X);
+    e.X2 = std::max(P.X, Q.X);
+    e.Y1 = std::min(P.Y, Q.Y);
+    e.Y2 = std::max(P.Y, Q.Y);
+    twiceArea += Cross(P.X, P.Y, Q.X, Q.Y);
+    if (e.Edge.Arc) {
+      // The circle through the ends whose arc between them sweeps 4 atan(c).
+      const double k = (1 - c * c) / (4 * c);
+      TCircle circle;
+      circle.Center = {(P.X + Q.X) / 2 - k * dy, (P.Y + Q.Y) / 2 + k * dx};
+      circle.Radius = Length(dx, dy) * (1 + c * c) / (4 * std::fabs(c));
+      circle.Side = c > 0 ? -1 : 1;
+      const TPoint& center = circle.Center;
+      const double radius = circle.Radius;
+      const double sweep = 4 * std::atan(std::fabs(c));
+      segments += (c > 0 ? 1 : -1) * radius * radius / 2 * (sweep - std::sin(sweep));
+      const TPoint extremes[4] = {{center.X + radius, center.Y},
+                                  {center.X - radius, center.Y},
+                                  {center.X, center.Y + radius},
+                                  {center.X, center.Y - radius}};
+      for (const TPoint& x : extremes)
+        if (Cross(dx, dy, x.X - P.X, x.Y - P.Y) * circle.Side > 0) {
+          e.X1 = std::min(e.X1, x.X);
+          e.X2 = std::max(e.X2, x.X);
+          e.Y1 = std::min(e.Y1, x.Y);
+          e.Y2 = std::max(e.Y2, x.Y);
+        }
+      e.Circle = static_cast<int>(FCircles.size());
+      FCircles.push_back(circle);
+      ring.Arcs = true;
+    }
+    FEdges.push_back(e);
+  });
+  ring.Count = FEdges.size() - ring.First;
+  ring.Area = twiceArea / 2 + segments;
+  if (ring.Count < 2 || !std::isfinite(ring.Area)) return false;
+  ring.X1 = ring.Y1 = std::numeric_limits<double>::infinity();
+  ring.X2 = ring.Y2 = -std::numeric_limits<double>::infinity();
+  for (size_t i = ring.First; i < FEdges.size(); ++i) {
+    ring.X1 = std::min(ring.X1, FEdges[i].X1);
+    ring.Y1 = std::min(ring.Y1, FEdges[i].Y1);
+    ring.X2 = std::max(ring.X2, FEdges[i].X2);
+    ring.Y2 = std::max(ring.Y2, FEdges[i].Y2);
+  }
+  // However small the ring beside the rest of the shape.
+  const double size = std::max(ring.X2 - ring.X1, ring.Y2 - ring.Y1);
+  if (std::fabs(ring.Area) <= Coincident * size * size) return false;
+  FRings.push_back(ring);
+  return true;
 }
 
 // Pieces of edges that cross or touch nowhere but at their ends, in a tree over the strips between
 // their X ends: each node keeps the pieces that span its strips, in the order of their Y.
 class TPieceIndex {
 public:
-  TPieceIndex(const std::vector<TRingEdge>& anEdges, std::vector<TPiece> aPieces);
+  TPieceIndex(const TAreaRings& aRings, std::vector<TPiece> aPieces);
   const TPiece& Piece(int anIndex) const { return FPieces[static_cast<size_t>(anIndex)]; }
   // The piece highest below aPoint just right of it, where no two pieces meet; -1 when none is.
   int Below(TPoint aPoint) const;
 
 private:
-  double Y(uint32_t aPiece, double anX) const {
-    return PieceY(FEdges[static_cast<size_t>(FPieces[aPiece].Edge)], FPieces[aPiece], anX);
-  }
+  double Y(uint32_t aPiece, double anX) const { return FRings.PieceY(FPieces[aPiece], anX); }
 
-  const std::vector<TRingEdge>& FEdges;
+  const TAreaRings& FRings;
   std::vector<TPiece> FPieces;
   std::vector<double> FXs;      // the pieces' X ends, the borders of the strips
   size_t FSize = 1;             // leaves of the tree, a power of two not below the strips
@@ -141,8 +252,8 @@ private:
   std::vector<uint32_t> FMembers;
 };
 
-TPieceIndex::TPieceIndex(const std::vector<TRingEdge>& anEdges, std::vector<TPiece> aPieces)
-    : FEdges(anEdges), FPieces(std::move(aPieces)) {
+TPieceIndex::TPieceIndex(const TAreaRings& aRings, std::vector<TPiece> aPieces)
+    : FRings(aRings), FPieces(std::move(aPieces)) {
   FXs.reserve(2 * FPieces.size());
   for (const TPiece& p : FPieces) {
     FXs.push_back(p.X1);
@@ -212,119 +323,31 @@ int TPieceIndex::Below(TPoint aPoint) const {
   return found;
 }
 
-class TAreaRings {
-public:
-  TAreaRings(const THostBounds& aBounds)
-      : FOriginX(aBounds.X1), FOriginY(aBounds.Y1),
-        FScale(std::max(aBounds.X2 - aBounds.X1, aBounds.Y2 - aBounds.Y1)), FTol(FScale * Coincident),
-        FNear(FScale * Near) {}
-
-  void Reserve(size_t anEdges, size_t aRings) {
-    FEdges.reserve(anEdges);
-    FRings.reserve(aRings);
+TEdgeGeometry TAreaRings::Geometry(const TRingEdge& anEdge) const {
+  TEdgeGeometry g;
+  g.P = Local(*anEdge.Edge.From);
+  g.Q = Local(*anEdge.Edge.To);
+  g.Length = Length(g.Q.X - g.P.X, g.Q.Y - g.P.Y);
+  g.Arc = anEdge.Edge.Arc;
+  g.C = anEdge.Edge.C;
+  g.Ring = anEdge.Ring;
+  g.Index = anEdge.Index;
+  if (g.Arc) {
+    const TCircle& circle = FCircles[static_cast<size_t>(anEdge.Circle)];
+    g.Center = circle.Center;
+    g.Radius = circle.Radius;
+    g.Side = circle.Side;
   }
-  // False when a part is no ring of an area.
-  bool AddRing(const THostPart& aPart);
-  // False when two edges meet where they may not, or when so many pairs of edges lie near each other
-  // that telling would take too long.
-  bool Simple();
-  void Nest();
-  void Put(std::string& aBlob) const;
-
-private:
-  TPoint Local(const THostVertex& aVertex) const { return {aVertex.X - FOriginX, aVertex.Y - FOriginY}; }
-  // The point halfway along an edge.
-  static TPoint Middle(const TRingEdge& anEdge) {
-    const double c = anEdge.Arc ? anEdge.Edge.C : 0;
-    const double dx = anEdge.Q.X - anEdge.P.X, dy = anEdge.Q.Y - anEdge.P.Y;
-    return {(anEdge.P.X + anEdge.Q.X) / 2 + c / 2 * dy, (anEdge.P.Y + anEdge.Q.Y) / 2 - c / 2 * dx};
-  }
-  bool Adjacent(const TRingEdge& a, const TRingEdge& b) const;
-  bool Meet(const TRingEdge& a, const TRingEdge& b) const;
-  bool OnArc(const TRingEdge& anArc, TPoint aPoint) const;
-  bool OnEdge(const TRingEdge& anEdge, TPoint aPoint) const;
-  bool NearShared(const TRingEdge& a, const TRingEdge& b, TPoint aPoint) const;
-  void AddPieces(int anEdge, std::vector<TPiece>& aPieces) const;
-  void PutRing(std::string& aBlob, const TRing& aRing, bool aReversed, bool aTyped) const;
-  void PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) const;
-  bool Curved(size_t anOuter) const;
-
-  double FOriginX, FOriginY, FScale, FTol, FNear;
-  std::vector<TRingEdge> FEdges;
-  std::vector<TRing> FRings;
-  // The holes of each outer ring in the order of the parts, from Nest.
-  std::vector<std::vector<int>> FHoles;
-};
-
-bool TAreaRings::AddRing(const THostPart& aPart) {
-  TRing ring;
-  ring.First = FEdges.size();
-  const int index = static_cast<int>(FRings.size());
-  double twiceArea = 0, segments = 0;
-  ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) {
-    if (p.X == q.X && p.Y == q.Y) return; // a repeated vertex adds no edge
-    TRingEdge e;
-    e.Edge = {&p, &q, c, IsArc(p, q, c)};
-    e.P = Local(p);
-    e.Q = Local(q);
-    const double dx = e.Q.X - e.P.X, dy = e.Q.Y - e.P.Y;
-    e.Length = Length(dx, dy);
-    e.Arc = e.Edge.Arc;
-    e.Ring = index;
-    e.Index = static_cast<int>(FEdges.size() - ring.First);
-    e.X1 = std::min(e.P.X, e.Q.X);
-    e.X2 = std::max(e.P.X, e.Q.X);
-    e.Y1 = std::min(e.P.Y, e.Q.Y);
-    e.Y2 = std::max(e.P.Y, e.Q.Y);
-    twiceArea += Cross(e.P.X, e.P.Y, e.Q.X, e.Q.Y);
-    if (e.Arc) {
-      // The circle through the ends whose arc between them sweeps 4 atan(c).
-      const double k = (1 - c * c) / (4 * c);
-      e.Center = {(e.P.X + e.Q.X) / 2 - k * dy, (e.P.Y + e.Q.Y) / 2 + k * dx};
-      e.Radius = e.Length * (1 + c * c) / (4 * std::fabs(c));
-      e.Side = c > 0 ? -1 : 1;
-      const double sweep = 4 * std::atan(std::fabs(c));
-      segments += (c > 0 ? 1 : -1) * e.Radius * e.Radius / 2 * (sweep - std::sin(sweep));
-      const TPoint extremes[4] = {{e.Center.X + e.Radius, e.Center.Y},
-                                  {e.Center.X - e.Radius, e.Center.Y},
-                                  {e.Center.X, e.Center.Y + e.Radius},
-                                  {e.Center.X, e.Center.Y - e.Radius}};
-      for (const TPoint& x : extremes)
-        if (Cross(dx, dy, x.X - e.P.X, x.Y - e.P.Y) * e.Side > 0) {
-          e.X1 = std::min(e.X1, x.X);
-          e.X2 = std::max(e.X2, x.X);
-          e.Y1 = std::min(e.Y1, x.Y);
-          e.Y2 = std::max(e.Y2, x.Y);
-        }
-      ring.Arcs = true;
-    }
-    FEdges.push_back(e);
-  });
-  ring.Count = FEdges.size() - ring.First;
-  ring.Area = twiceArea / 2 + segments;
-  if (ring.Count < 2 || !std::isfinite(ring.Area)) return false;
-  ring.X1 = ring.Y1 = std::numeric_limits<double>::infinity();
-  ring.X2 = ring.Y2 = -std::numeric_limits<double>::infinity();
-  for (size_t i = ring.First; i < FEdges.size(); ++i) {
-    ring.X1 = std::min(ring.X1, FEdges[i].X1);
-    ring.Y1 = std::min(ring.Y1, FEdges[i].Y1);
-    ring.X2 = std::max(ring.X2, FEdges[i].X2);
-    ring.Y2 = std::max(ring.Y2, FEdges[i].Y2);
-  }
-  // However small the ring beside the rest of the shape.
-  const double size = std::max(ring.X2 - ring.X1, ring.Y2 - ring.Y1);
-  if (std::fabs(ring.Area) <= Coincident * size * size) return false;
-  FRings.push_back(ring);
-  return true;
+  return g;
 }
 
-bool TAreaRings::Adjacent(const TRingEdge& a, const TRingEdge& b) const {
+bool TAreaRings::Adjacent(const TEdgeGeometry& a, const TEdgeGeometry& b) const {
   if (a.Ring != b.Ring) return false;
   const int n = static_cast<int>(FRings[static_cast<size_t>(a.Ring)].Count);
   return (a.Index + 1) % n == b.Index || (b.Index + 1) % n == a.Index;
 }
 
-bool TAreaRings::NearShared(const TRingEdge& a, const TRingEdge& b, TPoint aPoint) const {
+bool TAreaRings::NearShared(const TEdgeGeometry& a, const TEdgeGeometry& b, TPoint aPoint) const {
   const auto near = [&](TPoint v) { return Length(aPoint.X - v.X, aPoint.Y - v.Y) <= FNear; };
   const int n = static_cast<int>(FRings[static_cast<size_t>(a.Ring)].Count);
   if ((a.Index + 1) % n == b.Index && near(a.Q)) return true;
@@ -332,7 +355,7 @@ bool TAreaRings::NearShared(const TRingEdge& a, const TRingEdge& b, TPoint aPoin
   return false;
 }
 
-bool TAreaRings::OnArc(const TRingEdge& anArc, TPoint aPoint) const {
+bool TAreaRings::OnArc(const TEdgeGeometry& anArc, TPoint aPoint) const {
   if (Length(aPoint.X - anArc.P.X, aPoint.Y - anArc.P.Y) <= FTol ||
       Length(aPoint.X - anArc.Q.X, aPoint.Y - anArc.Q.Y) <= FTol)
     return true;
@@ -343,7 +366,7 @@ bool TAreaRings::OnArc(const TRingEdge& anArc, TPoint aPoint) const {
 }
 
 // A point known to lie on the edge's line or circle is on the edge.
-bool TAreaRings::OnEdge(const TRingEdge& anEdge, TPoint aPoint) const {
+bool TAreaRings::OnEdge(const TEdgeGeometry& anEdge, TPoint aPoint) const {
   if (anEdge.Arc) return OnArc(anEdge, aPoint);
   const double along = ((aPoint.X - anEdge.P.X) * (anEdge.Q.X - anEdge.P.X) +
                         (aPoint.Y - anEdge.P.Y) * (anEdge.Q.Y - anEdge.P.Y)) /
@@ -352,12 +375,12 @@ bool TAreaRings::OnEdge(const TRingEdge& anEdge, TPoint aPoint) const {
 }
 
 // Whether two edges have a point in common, leaving out the vertex two neighbours of one ring share.
-bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
+bool TAreaRings::Meet(const TEdgeGeometry& a, const TEdgeGeometry& b) const {
   const bool adjacent = Adjacent(a, b);
   TPoint points[2];
   int count = 0;
   if (!a.Arc && !b.Arc) {
-    const auto distance = [](const TRingEdge& e, TPoint x) {
+    const auto distance = [](const TEdgeGeometry& e, TPoint x) {
       return Cross(e.Q.X - e.P.X, e.Q.Y - e.P.Y, x.X - e.P.X, x.Y - e.P.Y) / e.Length;
     };
     if (adjacent) {
@@ -390,8 +413,8 @@ bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
     points[count++] = {base.X - h * dy / d, base.Y + h * dx / d};
     if (h > FTol) points[count++] = {base.X + h * dy / d, base.Y - h * dx / d};
   } else {
-    const TRingEdge& line = a.Arc ? b : a;
-    const TRingEdge& arc = a.Arc ? a : b;
+    const TEdgeGeometry& line = a.Arc ? b : a;
+    const TEdgeGeometry& arc = a.Arc ? a : b;
     const double ux = (line.Q.X - line.P.X) / line.Length, uy = (line.Q.Y - line.P.Y) / line.Length;
     const double foot = (arc.Center.X - line.P.X) * ux + (arc.Center.Y - line.P.Y) * uy;
     const double distance = Cross(ux, uy, arc.Center.X - line.P.X, arc.Center.Y - line.P.Y);
@@ -427,38 +450,35 @@ bool TAreaRings::Simple() {
     const double ka = byX ? FEdges[a].X1 : FEdges[a].Y1, kb = byX ? FEdges[b].X1 : FEdges[b].Y1;
     return ka < kb || (ka == kb && a < b);
   };
-  // The edges by where they enter the sweep and by their lower Y end (the slots of the tree).
-  std::vector<std::pair<double, uint32_t>> entering(n), slots(n);
-  for (uint32_t i = 0; i < n; ++i) {
-    entering[i] = {FEdges[i].X1, i};
+  // The edges by their lower Y ends: the slots of the tree.
+  std::vector<std::pair<double, uint32_t>> slots(n), order(n);
+  for (uint32_t i = 0; i < n; ++i)
     slots[i] = {FEdges[i].Y1, i};
-  }
-  std::sort(entering.begin(), entering.end());
   std::sort(slots.begin(), slots.end());
   std::vector<uint32_t> slotOf(n);
   for (uint32_t s = 0; s < n; ++s)
     slotOf[slots[s].second] = s;
   // How many slots lie low enough to meet each edge, by their upper Y ends.
+  for (uint32_t i = 0; i < n; ++i)
+    order[i] = {FEdges[i].Y2 + FTol, i};
+  std::sort(order.begin(), order.end());
   std::vector<uint32_t> reach(n);
-  {
-    std::vector<std::pair<double, uint32_t>> tops(n);
-    for (uint32_t i = 0; i < n; ++i)
-      tops[i] = {FEdges[i].Y2 + FTol, i};
-    std::sort(tops.begin(), tops.end());
-    uint32_t s = 0;
-    for (const auto& [top, i] : tops) {
-      while (s < n && slots[s].first <= top)
-        ++s;
-      reach[i] = s;
-    }
+  for (uint32_t s = 0; const auto& [top, i] : order) {
+    while (s < n && slots[s].first <= top)
+      ++s;
+    reach[i] = s;
   }
+  // The edges by where they enter the sweep.
+  for (uint32_t i = 0; i < n; ++i)
+    order[i] = {FEdges[i].X1, i};
+  std::sort(order.begin(), order.end());
   // A shape whose edges lie near each other in more pairs than this (a tenth of a second of comparisons
   // or so) keeps the form of curves.
   const size_t budget = 16 * n + (size_t{1} << 23);
   size_t pairs = 0;
   bool simple = true;
   TMaxTree active(n);
-  for (const auto& [x, b] : entering) {
+  for (const auto& [x, b] : order) {
     const TRingEdge& eb = FEdges[b];
     auto compare = [&](size_t aSlot) {
       const uint32_t a = slots[aSlot].second;
@@ -468,7 +488,7 @@ bool TAreaRings::Simple() {
         active.Set(aSlot, -std::numeric_limits<double>::infinity());
       else if (++pairs > budget)
         simple = false;
-      else if (before(a, b) ? Meet(ea, eb) : Meet(eb, ea))
+      else if (before(a, b) ? Meet(Geometry(ea), Geometry(eb)) : Meet(Geometry(eb), Geometry(ea)))
         simple = false;
       return simple;
     };
@@ -480,7 +500,7 @@ bool TAreaRings::Simple() {
 
 // The x-monotone pieces of an edge; a straight edge along Y gives none.
 void TAreaRings::AddPieces(int anEdge, std::vector<TPiece>& aPieces) const {
-  const TRingEdge& e = FEdges[static_cast<size_t>(anEdge)];
+  const TEdgeGeometry e = Geometry(FEdges[static_cast<size_t>(anEdge)]);
   if (!e.Arc) {
     if (e.P.X == e.Q.X) return;
     const bool east = e.Q.X > e.P.X;
@@ -505,7 +525,7 @@ void TAreaRings::AddPieces(int anEdge, std::vector<TPiece>& aPieces) const {
     double Turn;
     TPoint At;
   } stops[4];
-  const double sweep = 4 * std::atan(std::fabs(e.Edge.C));
+  const double sweep = 4 * std::atan(std::fabs(e.C));
   int count = 0;
   stops[count++] = {0, e.P};
   const TPoint sides[2] = {{e.Center.X + e.Radius, e.Center.Y}, {e.Center.X - e.Radius, e.Center.Y}};
@@ -538,6 +558,23 @@ void TAreaRings::AddPieces(int anEdge, std::vector<TPiece>& aPieces) const {
   }
 }
 
+double TAreaRings::PieceY(const TPiece& aPiece, double anX) const {
+  const TRingEdge& e = FEdges[static_cast<size_t>(aPiece.Edge)];
+  double y;
+  if (!e.Edge.Arc) {
+    // From the nearer end, so that two pieces from one vertex keep their order close to it.
+    const TPoint P = Local(*e.Edge.From), Q = Local(*e.Edge.To);
+    const TPoint& from = (anX - P.X) * (anX - P.X) <= (anX - Q.X) * (anX - Q.X) ? P : Q;
+    y = from.Y + (anX - from.X) * ((Q.Y - P.Y) / (Q.X - P.X));
+  } else {
+    const TCircle& circle = FCircles[static_cast<size_t>(e.Circle)];
+    const double dx = anX - circle.Center.X;
+    const double h = std::sqrt(std::max(circle.Radius * circle.Radius - dx * dx, 0.0));
+    y = aPiece.Upper ? circle.Center.Y + h : circle.Center.Y - h;
+  }
+  return std::clamp(y, aPiece.YLow, aPiece.YHigh);
+}
+
 void TAreaRings::Nest() {
   FHoles.assign(FRings.size(), {});
   if (FRings.size() == 1) return;
@@ -555,7 +592,7 @@ void TAreaRings::Nest() {
     TPoint& low = lowest[static_cast<size_t>(FEdges[static_cast<size_t>(p.Edge)].Ring)];
     if (p.YLow < low.Y) low = {p.XLow, p.YLow};
   }
-  const TPieceIndex index(FEdges, std::move(pieces));
+  const TPieceIndex index(*this, std::move(pieces));
   std::vector<int> byHeight(rings), around(rings, -1);
   for (size_t i = 0; i < rings; ++i)
     byHeight[i] = static_cast<int>(i);

@@ -12,7 +12,7 @@
 // Counters: rings, area (1 when the shape was written as an area; a case fails on the other form), cpu_s
 // (the case's processor time, less disturbed than its time on a busy machine) and peak_rss_MiB (the
 // child's peak resident memory less what it had before the shape was encoded or the import began).
-// QEL_BENCH_QUICK divides every size by 100.
+// QEL_BENCH_QUICK divides every size but the slanted comb's (which sits around the bound) by 100.
 
 #include <benchmark/benchmark.h>
 
@@ -141,6 +141,18 @@ bool WrittenAsArea(const std::string& aBlob) {
   return type == wtPolygon || type == wtMultiPolygon || type == wtCurvePolygon || type == wtMultiSurface;
 }
 
+// The counters of a case run in a child; the case fails when the shape was not written in the form
+// expected.
+void Report(benchmark::State& aState, const TIsolatedCase& aRun, bool anArea) {
+  if (!aRun.Error.empty()) return;
+  aState.counters["rings"] = aRun.Figures[fgRings];
+  aState.counters["area"] = aRun.Figures[fgArea];
+  aState.counters["cpu_s"] = aRun.Figures[fgCpuSeconds];
+  aState.counters["peak_rss_MiB"] =
+      (static_cast<double>(aRun.PeakRssBytes) - aRun.Figures[fgRssBefore]) / (1024 * 1024);
+  if (aRun.Figures[fgArea] != anArea) aState.SkipWithError("the shape was not written in the form expected");
+}
+
 template <class TMake> void RunShape(benchmark::State& aState, TMake aMake, bool anArea = true) {
   const TIsolatedCase run = RunIsolatedIterations(aState, [&](double(&aFigures)[TIsolatedCase::kFigures]) {
     const THostParts parts = aMake(static_cast<int>(aState.range(0)));
@@ -154,13 +166,7 @@ template <class TMake> void RunShape(benchmark::State& aState, TMake aMake, bool
     aFigures[fgRings] = static_cast<double>(parts.size());
     aFigures[fgArea] = WrittenAsArea(blob);
   });
-  if (!run.Error.empty()) return;
-  aState.counters["rings"] = run.Figures[fgRings];
-  aState.counters["area"] = run.Figures[fgArea];
-  aState.counters["cpu_s"] = run.Figures[fgCpuSeconds];
-  aState.counters["peak_rss_MiB"] =
-      (static_cast<double>(run.PeakRssBytes) - run.Figures[fgRssBefore]) / (1024 * 1024);
-  if (run.Figures[fgArea] != anArea) aState.SkipWithError("the shape was not written in the form expected");
+  Report(aState, run, anArea);
 }
 
 void BM_SquareHoles(benchmark::State& aState) {
@@ -277,13 +283,7 @@ void BM_ImportParcelHoles(benchmark::State& aState) {
     aFigures[fgArea] = blob.size() > 45 && WrittenAsArea(blob);
     aFigures[fgRings] = holes + 1;
   });
-  if (!run.Error.empty()) return;
-  aState.counters["rings"] = run.Figures[fgRings];
-  aState.counters["area"] = run.Figures[fgArea];
-  aState.counters["cpu_s"] = run.Figures[fgCpuSeconds];
-  aState.counters["peak_rss_MiB"] =
-      (static_cast<double>(run.PeakRssBytes) - run.Figures[fgRssBefore]) / (1024 * 1024);
-  if (run.Figures[fgArea] != 1) aState.SkipWithError("the parcel was not written as an area");
+  Report(aState, run, true);
 }
 BENCHMARK(BM_ImportParcelHoles)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
 

@@ -324,7 +324,7 @@ int TPieceIndex::Below(TPoint aPoint) const {
 }
 
 TEdgeGeometry TAreaRings::Geometry(const TRingEdge& anEdge) const {
-  TEdgeGeometry g;
+  TEdgeGeometry g{};
   g.P = Local(*anEdge.Edge.From);
   g.Q = Local(*anEdge.Edge.To);
   g.Length = Length(g.Q.X - g.P.X, g.Q.Y - g.P.Y);
@@ -478,7 +478,9 @@ bool TAreaRings::Simple() {
   size_t pairs = 0;
   bool simple = true;
   TMaxTree active(n);
-  for (const auto& [x, b] : order) {
+  for (const auto& entering : order) {
+    const double x = entering.first;
+    const uint32_t b = entering.second;
     const TRingEdge& eb = FEdges[b];
     auto compare = [&](size_t aSlot) {
       const uint32_t a = slots[aSlot].second;
@@ -586,6 +588,7 @@ void TAreaRings::Nest() {
   pieces.reserve(FEdges.size() + FEdges.size() / 4);
   for (size_t i = 0; i < FEdges.size(); ++i)
     AddPieces(static_cast<int>(i), pieces);
+  if (pieces.empty()) return;
   const size_t rings = FRings.size();
   std::vector<TPoint> lowest(rings, {0, std::numeric_limits<double>::infinity()});
   for (const TPiece& p : pieces) {
@@ -600,7 +603,8 @@ void TAreaRings::Nest() {
     return lowest[static_cast<size_t>(a)].Y < lowest[static_cast<size_t>(b)].Y;
   });
   for (int a : byHeight) {
-    const int found = index.Below(lowest[static_cast<size_t>(a)]);
+    const TPoint low = lowest[static_cast<size_t>(a)];
+    const int found = std::isfinite(low.Y) ? index.Below(low) : -1;
     if (found < 0) continue;
     const TPiece& piece = index.Piece(found);
     const int ring = FEdges[static_cast<size_t>(piece.Edge)].Ring;

@@ -32,13 +32,14 @@ double Length(double anX, double aY) {
   return std::sqrt(anX * anX + aY * aY);
 }
 
-// One edge of a ring as kept, small for shapes of many rings: the vertices it is written with, its
-// bounds relative to the shape's corner, its ring and place in it, and for an arc its circle.
+// One edge of a ring as kept, small for shapes of many rings: the vertices it is written with (the
+// convexity is the end's), its bounds relative to the shape's corner, its ring, and for an arc its
+// circle.
 struct TRingEdge {
-  TEdge Edge;
+  const THostVertex* From;
+  const THostVertex* To;
   double X1, Y1, X2, Y2;
   int Ring;
-  int Index;
   int Circle; // in the rings' circles; -1 for a straight edge
 };
 
@@ -142,7 +143,12 @@ public:
 
 private:
   TPoint Local(const THostVertex& aVertex) const { return {aVertex.X - FOriginX, aVertex.Y - FOriginY}; }
-  TEdgeGeometry Geometry(const TRingEdge& anEdge) const;
+  // Of the edge anEdge of FEdges.
+  TEdgeGeometry Geometry(size_t anEdge) const;
+  // The edge as written.
+  static TEdge Written(const TRingEdge& anEdge) {
+    return {anEdge.From, anEdge.To, anEdge.To->C, anEdge.Circle >= 0};
+  }
   // The point halfway along an edge.
   static TPoint Middle(const TEdgeGeometry& anEdge) {
     const double c = anEdge.Arc ? anEdge.C : 0;
@@ -175,18 +181,18 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
   ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) {
     if (p.X == q.X && p.Y == q.Y) return; // a repeated vertex adds no edge
     TRingEdge e;
-    e.Edge = {&p, &q, c, IsArc(p, q, c)};
+    e.From = &p;
+    e.To = &q;
     const TPoint P = Local(p), Q = Local(q);
     const double dx = Q.X - P.X, dy = Q.Y - P.Y;
     e.Ring = index;
-    e.Index = static_cast<int>(FEdges.size() - ring.First);
     e.Circle = -1;
     e.X1 = std::min(P.X, Q.X);
     e.X2 = std::max(P.X, Q.X);
     e.Y1 = std::min(P.Y, Q.Y);
     e.Y2 = std::max(P.Y, Q.Y);
     twiceArea += Cross(P.X, P.Y, Q.X, Q.Y);
-    if (e.Edge.Arc) {
+    if (IsArc(p, q, c)) {
       // The circle through the ends whose arc between them sweeps 4 atan(c).
       const double k = (1 - c * c) / (4 * c);
       TCircle circle;
@@ -323,17 +329,18 @@ int TPieceIndex::Below(TPoint aPoint) const {
   return found;
 }
 
-TEdgeGeometry TAreaRings::Geometry(const TRingEdge& anEdge) const {
+TEdgeGeometry TAreaRings::Geometry(size_t anEdge) const {
+  const TRingEdge& e = FEdges[anEdge];
   TEdgeGeometry g{};
-  g.P = Local(*anEdge.Edge.From);
-  g.Q = Local(*anEdge.Edge.To);
+  g.P = Local(*e.From);
+  g.Q = Local(*e.To);
   g.Length = Length(g.Q.X - g.P.X, g.Q.Y - g.P.Y);
-  g.Arc = anEdge.Edge.Arc;
-  g.C = anEdge.Edge.C;
-  g.Ring = anEdge.Ring;
-  g.Index = anEdge.Index;
+  g.Arc = e.Circle >= 0;
+  g.C = e.To->C;
+  g.Ring = e.Ring;
+  g.Index = static_cast<int>(anEdge - FRings[static_cast<size_t>(e.Ring)].First);
   if (g.Arc) {
-    const TCircle& circle = FCircles[static_cast<size_t>(anEdge.Circle)];
+    const TCircle& circle = FCircles[static_cast<size_t>(e.Circle)];
     g.Center = circle.Center;
     g.Radius = circle.Radius;
     g.Side = circle.Side;
@@ -490,7 +497,7 @@ bool TAreaRings::Simple() {
         active.Set(aSlot, -std::numeric_limits<double>::infinity());
       else if (++pairs > budget)
         simple = false;
-      else if (before(a, b) ? Meet(Geometry(ea), Geometry(eb)) : Meet(Geometry(eb), Geometry(ea)))
+      else if (before(a, b) ? Meet(Geometry(a), Geometry(b)) : Meet(Geometry(b), Geometry(a)))
         simple = false;
       return simple;
     };
@@ -502,7 +509,7 @@ bool TAreaRings::Simple() {
 
 // The x-monotone pieces of an edge; a straight edge along Y gives none.
 void TAreaRings::AddPieces(int anEdge, std::vector<TPiece>& aPieces) const {
-  const TEdgeGeometry e = Geometry(FEdges[static_cast<size_t>(anEdge)]);
+  const TEdgeGeometry e = Geometry(static_cast<size_t>(anEdge));
   if (!e.Arc) {
     if (e.P.X == e.Q.X) return;
     const bool east = e.Q.X > e.P.X;
@@ -563,9 +570,9 @@ void TAreaRings::AddPieces(int anEdge, std::vector<TPiece>& aPieces) const {
 double TAreaRings::PieceY(const TPiece& aPiece, double anX) const {
   const TRingEdge& e = FEdges[static_cast<size_t>(aPiece.Edge)];
   double y;
-  if (!e.Edge.Arc) {
+  if (e.Circle < 0) {
     // From the nearer end, so that two pieces from one vertex keep their order close to it.
-    const TPoint P = Local(*e.Edge.From), Q = Local(*e.Edge.To);
+    const TPoint P = Local(*e.From), Q = Local(*e.To);
     const TPoint& from = (anX - P.X) * (anX - P.X) <= (anX - Q.X) * (anX - Q.X) ? P : Q;
     y = from.Y + (anX - from.X) * ((Q.Y - P.Y) / (Q.X - P.X));
   } else {
@@ -619,14 +626,14 @@ void TAreaRings::Nest() {
 }
 
 void TAreaRings::PutRing(std::string& aBlob, const TRing& aRing, bool aReversed, bool aTyped) const {
-  const auto edge = [&](size_t k) -> const TEdge& {
-    return FEdges[aRing.First + (aReversed ? aRing.Count - 1 - k : k)].Edge;
+  const auto edge = [&](size_t k) {
+    return Written(FEdges[aRing.First + (aReversed ? aRing.Count - 1 - k : k)]);
   };
   if (aTyped && aRing.Arcs) {
     std::vector<TEdge> edges;
     edges.reserve(aRing.Count);
     for (size_t k = 0; k < aRing.Count; ++k) {
-      const TEdge& e = edge(k);
+      const TEdge e = edge(k);
       edges.push_back(aReversed ? TEdge{e.To, e.From, -e.C, e.Arc} : e);
     }
     PutCompoundCurve(aBlob, edges);

@@ -29,7 +29,7 @@
 #include "bench/ImportStore.h"
 #include "bench/PlanBench.h"
 #include "formats/documents/KPTFile.h"
-#include "platform/host/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
 
 namespace {
 

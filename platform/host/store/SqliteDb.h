@@ -19,9 +19,9 @@ struct sqlite3_stmt;
 // a name beginning with "file:" raises EKorvanHostError.
 std::string SqliteFileName(const std::string& aFileName);
 
-// What an SQLite result code (primary or extended) says, in the words of the program's messages: a lock
-// another program holds, a damaged file, a read or write error, a file that cannot be opened, a full disk,
-// a rule of the table that refused a value. Empty for any other code, whose SQLite text is shown alone.
+// What an SQLite result code (primary or extended) says, in the words of the program's messages (a lock
+// another program holds, a damaged file, a read or write error, a full disk, ...), for every code SQLite
+// reports a failure with; empty for the codes of success (SQLITE_OK, SQLITE_ROW, SQLITE_DONE).
 std::string SqliteProblemText(int aResultCode);
 
 // One prepared statement.

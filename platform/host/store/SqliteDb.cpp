@@ -392,6 +392,8 @@ void TSqliteDb::RaiseError() const { RaiseSqlite(FDb, SQLITE_ERROR); }
 
 int TSqliteDb::LastErrorCode() const { return sqlite3_errcode(FDb) & 0xFF; }
 
+std::string TSqliteDb::LastErrorMessage() const { return sqlite3_errmsg(FDb); }
+
 void TSqliteDb::Exec(const std::string& aSql) { TSqliteStatement(FDb, aSql).Execute(); }
 
 TSqliteStatement& TSqliteDb::Cached(const std::string& aSql) {

@@ -124,6 +124,8 @@ public:
   [[noreturn]] void RaiseError() const;
   // SQLite's primary result code of the connection's last failed call (SQLITE_NOTADB, ...).
   int LastErrorCode() const;
+  // SQLite's own text of that failure.
+  std::string LastErrorMessage() const;
 
   // For a file in write-ahead-log mode: the log's pages are copied into the file by a thread of its own
   // on a connection of its own once a commit leaves aPages pages in the log, while this connection goes

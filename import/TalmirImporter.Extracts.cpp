@@ -50,9 +50,10 @@ void SetText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::strin
 }
 
 // One building or construction of its extract: the contours to write decided first, then one object.
-// anAlwaysAnObject: an extract without contours still gives an object with its values.
+// anAlwaysAnObject: an extract without contours still gives an object with its values. aCheckBeforeCommit:
+// a stop is looked for before the closing commit too, not only after it.
 void ImportRealtyRecord(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aNumber,
-                        const TContours& aContours, bool anAlwaysAnObject,
+                        const TContours& aContours, bool anAlwaysAnObject, bool aCheckBeforeCommit,
                         const std::function<void(IKorvanMapObject&)>& aValues) {
   if (!anImporter.ImportSettings().FImportRealtyObjects) return;
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkRealtyObjects);
@@ -66,16 +67,18 @@ void ImportRealtyRecord(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, con
       toWrite.push_back(contour.Get());
   }
   if (skipped) anImporter.AddObjectWithoutGeometry(aNumber);
-  if (toWrite.empty() && (!aContours.empty() || !anAlwaysAnObject)) {
-    anImporter.CheckStopped();
+  const auto finish = [&] {
+    if (aCheckBeforeCommit) anImporter.CheckStopped();
     anImporter.CommitChanges();
+  };
+  if (toWrite.empty() && (!aContours.empty() || !anAlwaysAnObject)) {
+    finish();
     return;
   }
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
   if (!object) {
-    anImporter.CheckStopped();
-    anImporter.CommitChanges();
+    finish();
     return;
   }
   for (const TContour* contour : toWrite) {
@@ -84,11 +87,9 @@ void ImportRealtyRecord(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, con
       WriteGeometry(anImporter, aNumber, *contour, *shape);
     else
       AddOriginVertex(*shape);
-    anImporter.CheckStopped();
   }
   aValues(*object);
-  anImporter.CheckStopped();
-  anImporter.CommitChanges();
+  finish();
 }
 
 template <class TRecord>
@@ -291,7 +292,7 @@ void ImportAboutPropertyBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMa
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
   ImportRealtyRecord(
-      anImporter, aMap, number, BuildContours(record.FContours), true,
+      anImporter, aMap, number, BuildContours(record.FContours), true, true,
       [&](IKorvanMapObject& anObject) { WriteBuildValues(anImporter, anObject, record, common, number); });
 }
 
@@ -300,7 +301,7 @@ void ImportAboutPropertyConstruction(TTalmirImporter& anImporter, IKorvanVectorM
   const TConstructionRecordAboutProperty& record = *aFile.FConstructionRecord;
   const TCommonData* common = CommonOf(record.FObjectCommonData.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), true,
+  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), true, false,
                      [&](IKorvanMapObject& anObject) {
                        WriteConstructionValues(anImporter, anObject, record, common, number, true);
                      });
@@ -312,7 +313,7 @@ void ImportBaseParamsBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
   ImportRealtyRecord(
-      anImporter, aMap, number, BuildContours(record.FContours), false,
+      anImporter, aMap, number, BuildContours(record.FContours), false, true,
       [&](IKorvanMapObject& anObject) { WriteBuildValues(anImporter, anObject, record, common, number); });
 }
 
@@ -321,7 +322,7 @@ void ImportBaseParamsConstruction(TTalmirImporter& anImporter, IKorvanVectorMap&
   const TConstructionRecordBaseParams& record = *aFile.FConstructionRecord;
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), false,
+  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), false, true,
                      [&](IKorvanMapObject& anObject) {
                        WriteConstructionValues(anImporter, anObject, record, common, number, false);
                      });

@@ -113,13 +113,13 @@ std::vector<const TEntitySpatial*> ContoursToWrite(TTalmirImporter& anImporter,
   return result;
 }
 
-// Writes one bound or zone; nil when, ignoring objects without geometry, no contour is left to write, or
-// when the object is not to be written (PrepareMapObject).
+// Writes one bound (aBound) or zone; nil when, ignoring objects without geometry, no contour is left to
+// write, or when the object is not to be written (PrepareMapObject). A bound's walk checks for a stop
+// after each contour, a zone's only after the zone.
 TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImportLayer& aLayer,
                                       const TCadastralBlock& aBlock, const std::string& anAccountNumber,
-                                      const TEntitySpatialList& aContours, bool aSkipEmptyWhenIgnoring) {
-  const std::vector<const TEntitySpatial*> contours =
-      ContoursToWrite(anImporter, aContours, aSkipEmptyWhenIgnoring);
+                                      const TEntitySpatialList& aContours, bool aBound) {
+  const std::vector<const TEntitySpatial*> contours = ContoursToWrite(anImporter, aContours, aBound);
   if (contours.empty() && Settings(anImporter).FIgnoreObjectsWithoutGeometry) return nullptr;
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, anAccountNumber, kKeyAccountNumber);
@@ -130,7 +130,7 @@ TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImport
       TransformContour(anImporter, aBlock.FCadastralNumber, anAccountNumber, *contour, *shape);
     else
       AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, *shape);
-    anImporter.CheckStopped();
+    if (aBound) anImporter.CheckStopped();
   }
   return object;
 }

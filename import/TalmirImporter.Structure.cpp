@@ -424,6 +424,11 @@ void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, string
     info->SetRefKeyField(refs.KeyField);
     info->SetRefNameField(refs.NameField);
   }
+  // A changed field is stored at once; an added one with the table's other fields.
+  if (column) {
+    aTable.DbTable()->ApplyStructure();
+    aTable.Save();
+  }
 }
 
 TRef<IKorvanSemTable> EnsureSemTable(TTalmirImporter& anImporter, IKorvanLayer& aLayer, const TSemTableDef& aDef) {

@@ -96,10 +96,10 @@ TRef<IKorvanSemTable> FindOrCreateSemTable(TTalmirImporter& anImporter, IKorvanS
 // fields.
 const TRefBook& GetFieldRefBook(const TTableStructure& aSchema, const TField& aField);
 // Makes the table's column and field info of aFieldName match the schema: both are added when the
-// column is missing (a field info without its column gets the column), a differing half is changed. The
-// structure is applied by the caller. A field the schema lacks raises "Критическая ошибка: Не найдено в
-// структуре поле ...", a column without its field info "Критическая ошибка: Не найдена информация о
-// поле ...".
+// column is missing (a field info without its column gets the column), a differing half is changed. A
+// changed field is applied and the table saved at once; an added one is applied by the caller. A field
+// the schema lacks raises "Критическая ошибка: Не найдено в структуре поле ...", a column without its
+// field info "Критическая ошибка: Не найдена информация о поле ...".
 void EnsureSemField(TTalmirImporter& anImporter, IKorvanSemTable& aTable, std::string_view aFieldName);
 // The table of a definition with all its fields, applied and saved under the database's write lock,
 // then its sub-tables on the same layer, each under the lock again.

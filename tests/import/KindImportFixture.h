@@ -14,10 +14,26 @@
 #include "platform/xml/XmlSeqParser.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "import/IdManagers.h"
+#include "import/ParvekTransformations.h"
 #include "import/TParvekSettings.h"
 
 inline const std::string kTestFormatsDir = std::string(QEL_TEST_DATA_DIR) + "/formats/";
 inline const std::string kTestImportDir = std::string(QEL_TEST_DATA_DIR) + "/import/";
+
+// The identity that requests the importer's stop at every vertex it transforms: a stop that arrives
+// while an object's shapes are being written.
+class TStoppingTransformation : public TAffineTransformation {
+public:
+  explicit TStoppingTransformation(TTalmirImporter& anImporter) : FImporter(anImporter) {}
+  using TAffineTransformation::Transform;
+  TDPoint Transform(const TDPoint& aPoint) override {
+    FImporter.SetTerminated(true);
+    return aPoint;
+  }
+
+private:
+  TTalmirImporter& FImporter;
+};
 
 class KindImportFixture : public ImportEngineFixture {
 protected:

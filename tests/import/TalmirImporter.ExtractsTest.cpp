@@ -443,6 +443,45 @@ TEST_F(ExtractImportTest, WithoutContoursOnlyTheExtractsAboutAnObjectWriteIt) {
   }
 }
 
+// A stop that arrives while a building or construction is written is honoured once the object is whole,
+// with all its shapes and its values: before the closing commit, or, for the extract about a
+// construction, by the commit's own check after it.
+TEST_F(ExtractImportTest, AStopWhileARealtyObjectIsWrittenLeavesItWhole) {
+  struct TCase {
+    const char* File;
+    std::string Number;
+    int Shapes;
+    std::string Message;
+  };
+  const TCase cases[] = {
+      {"ExtractAboutPropertyBuild.xml", "apb-r003", 2, "Процесс принудительно остановлен"},
+      {"ExtractAboutPropertyConstruction.xml", "apc-r003", 2, "Критическая ошибка: Процесс принудительно остановлен"},
+      {"ExtractBaseParamsBuild.xml", "bpb-r003", 2, "Процесс принудительно остановлен"},
+      {"ExtractBaseParamsConstruction.xml", "bpc-r003", 1, "Процесс принудительно остановлен"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File);
+    TearDown();
+    SetUp();
+    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
+    TStoppingTransformation stopping(*Importer);
+    AllKinds();
+    Importer->ImportSettings().FTransformer = &stopping;
+    std::string message = "<no stop>";
+    try {
+      Import(*file);
+    } catch (const EExecutionTerminated& e) {
+      message = e.what();
+    }
+    Importer->ImportSettings().FTransformer = nullptr;
+    EXPECT_EQ(message, c.Message);
+    TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", c.Number);
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->Shapes()->Count(), c.Shapes);
+    EXPECT_NE(ValueText(*object, kRealtyTable, "CadastralNumberBlock"), "<null>");
+  }
+}
+
 // The extract about a construction writes its cost even when it is empty (as Null); the other realty
 // extracts write an empty cost not at all.
 TEST_F(ExtractImportTest, OnlyTheExtractAboutAConstructionWritesAnEmptyCost) {

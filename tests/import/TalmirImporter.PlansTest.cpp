@@ -247,6 +247,48 @@ TEST_F(PlanImportTest, WhileIgnoringAZoneKeepsItsEmptyContoursAtTheBlockCentre) 
   EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
 }
 
+// A stop that arrives while a bound's shapes are written ends the walk after that contour, before the
+// values; a zone's contours are all written and its values too before the stop is honoured.
+TEST_F(PlanImportTest, AStopEndsABoundAfterItsContourAndAZoneAfterTheZone) {
+  struct TCase {
+    bool Zone;
+    std::string Layer;
+    std::string Table;
+    bool Values;
+  };
+  // The bound is left without its values, so no key finds it.
+  const TCase cases[] = {{false, kBounds, kBoundTable, false}, {true, kZones, "Данные зоны", true}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Layer);
+    TearDown();
+    SetUp();
+    NewPlan();
+    if (c.Zone) {
+      TRef<TZone> zone = MakeRef<TZone10>();
+      zone->FAccountNumber = "50.01.2.1";
+      zone->FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+      zone->FEntitySpatials.Add(Contour({{3, 3}, {3, 4}, {4, 4}}).Get());
+      Block->FZones.Add(zone.Get());
+    } else {
+      TRef<TBound> bound = MakeRef<TBound10>();
+      bound->FAccountNumber = "50.01.2.1";
+      bound->FBoundaries.Add(Contour({{1, 1}, {2, 2}}, false).Get());
+      bound->FBoundaries.Add(Contour({{3, 3}, {4, 4}}, false).Get());
+      Block->FBounds.Add(bound.Get());
+    }
+    TStoppingTransformation stopping(*Importer);
+    AllKinds();
+    Importer->ImportSettings().FImportCadastralBlocks = false;
+    Importer->ImportSettings().FTransformer = &stopping;
+    EXPECT_THROW(Import(*Plan), EExecutionTerminated);
+    Importer->ImportSettings().FTransformer = nullptr;
+    EXPECT_EQ(LayerCounts()[c.Layer], 1);
+    TRef<IKorvanMapObject> object = ObjectOf(c.Layer, c.Table, "AccountNumber", "50.01.2.1");
+    ASSERT_EQ(static_cast<bool>(object), c.Values);
+    if (object) EXPECT_EQ(object->Shapes()->Count(), 2);
+  }
+}
+
 // A bound of the newer plan form carries its water object besides the values every bound has.
 TEST_F(PlanImportTest, ABoundCarriesItsValuesAndItsWaterObject) {
   NewPlan();

@@ -235,6 +235,24 @@ TEST_F(StructureTest, HalfMadeFieldsAreRepairedOrRefused) {
   }
 }
 
+// A field that differs from the schema is changed and stored at once: a later field of the table that
+// fails leaves the change in place.
+TEST_F(StructureTest, AChangedFieldIsStoredAtOnce) {
+  TRef<IKorvanLayer> layer = AddLayer("Зоны");
+  TRef<IKorvanSemTable> table = AddSemTable(*layer, "Данные зоны", "Zones", 0, {{"Description", kftString}});
+  const TField* schema = Schema->FindField("Данные зоны", "Description");
+  ASSERT_NE(table->DbTable()->Fields()->FieldByName("Description")->Size(), schema->FDataSize);
+  ASSERT_NE(table->Fields()->Item(0)->Caption(), schema->FCaption);
+  EnsureSemField(*Importer, *table, "Description");
+  EXPECT_FALSE(FailureOf([&] { EnsureSemField(*Importer, *table, "Colour"); }).empty());
+
+  Reopen();
+  table = Table(*Db->GetLayer(layer->Id()), "Данные зоны");
+  ASSERT_TRUE(table);
+  EXPECT_EQ(table->DbTable()->Fields()->FieldByName("Description")->Size(), schema->FDataSize);
+  EXPECT_EQ(table->Fields()->Item(0)->Caption(), schema->FCaption);
+}
+
 // The searches let a stop request through after each item that does not match.
 TEST_F(StructureTest, SearchesHonourAStopRequest) {
   AddLayer("Другой слой");

@@ -470,6 +470,11 @@ TEST_F(SchemeReadTest, ACopyBetweenLayersLandsEachValueInItsMappedField) {
   EXPECT_EQ(copy->FTopoLinks->Count(), 0);
   EXPECT_EQ(Values(*copy, *Summary), "NUM=77:01:0001001:5;SQ=12.5;");
   EXPECT_EQ(Values(*copy, *Kinds), "RIGHT_KIND=собственность;|RIGHT_KIND=аренда;"); // one record per source record
+  // The shapes of one style asked for by its id come whether the scheme maps the style or not.
+  TShapeDataList labels(true);
+  Objects().GetMapObjectShapes(id, Label->Id(), labels);
+  ASSERT_EQ(labels.Count(), 1);
+  EXPECT_EQ(labels.GetItem(0)->FStyleID.ID.ToString(), Label->Id());
   Objects().SetCurrentScheme(nullptr);
 
   const std::string copied = Write(*copy);

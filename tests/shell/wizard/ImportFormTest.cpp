@@ -26,7 +26,7 @@
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "import/CsDataList.h"
 #include "import/TParvekSettings.h"
-#include "platform/host/SqliteDb.h"
+#include "platform/host/store/SqliteDb.h"
 #include "shell/dialogs/RemoveDuplicatesForms.h"
 #include "shell/dialogs/SettingsForms.h"
 #include "shell/grid/CsDataFrames.h"

@@ -332,6 +332,9 @@ TEST_F(MapObjectsHelperTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLas
   EXPECT_TRUE(fresh->ObjectExists(unlisted));
   EXPECT_EQ(Styles(*Objects().GetMapObjectData(both)), (std::vector<std::string>{Label->Id()}));
   EXPECT_EQ(Styles(*Objects().GetMapObjectData(unlisted)), (std::vector<std::string>{Border->Id()}));
+  // The writer's form for one object keeps a shapeless object too.
+  Objects().CreateWriter()->DeleteShapes(none, Border->Id());
+  EXPECT_TRUE(Db->MapObjects()->ObjectExists(none));
 }
 
 TEST_F(MapObjectsHelperTest, BulkShapeDeletionCommitsEvery32ChangedObjects) {

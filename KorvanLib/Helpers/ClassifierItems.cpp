@@ -20,11 +20,11 @@ const char* const ExchangeFileExt = ".geojson";
 
 bool IsTicked(const TBaseItem& anItem) { return anItem.CheckState() != ncsUnchecked; }
 
-// Characters of a linked name that do not reach the exchange file name: those the exchange refuses,
-// and besides them those that would change which file is meant ("|" and control characters).
-bool IsReplacedInFileName(unsigned char aChar) {
-  static constexpr std::string_view Replaced = "[]{}()<>+-*\\/=&^%#@~`!?.,;:\"'|";
-  return aChar < 0x20 || aChar == 0x7F || Replaced.find(static_cast<char>(aChar)) != std::string_view::npos;
+// The characters of a linked name that the exchange file name carries as "_"; the program that reads
+// these names expects exactly these replaced.
+bool IsReplacedInFileName(char aChar) {
+  static constexpr std::string_view Replaced = "[]{}()<>+-*\\/=&^%#@~`!?.,;:\"'";
+  return Replaced.find(aChar) != std::string_view::npos;
 }
 
 // A new item of anItem's class.
@@ -223,7 +223,7 @@ void TLayerItem::SaveSelectedToXml(TXmlElement& aNode) {
 std::string TLayerItem::ExchangeFileName(std::string_view aName, const TXmlElement& aNode) {
   std::string base(Utf8Left(aName, ExchangeNameLength));
   for (char& c : base)
-    if (IsReplacedInFileName(static_cast<unsigned char>(c))) c = '_';
+    if (IsReplacedInFileName(c)) c = '_';
 
   TXmlElement root = aNode;
   for (TXmlElement parent = root.ParentElement(); parent; parent = parent.ParentElement())

@@ -115,8 +115,10 @@ public:
   bool LoadVirtualSemData(const TKorvanAPIHelper& aKorvanHelper, IClassifierItem& aClass);
   bool LoadVirtualSemTable(const TKorvanAPIHelper& aKorvanHelper, IClassifierItem& aClass);
 
-  // The name of the exchange file of a layer whose linked item is named aName, unique among the file
-  // names that "layer" elements of aNode's document carry already.
+  // The name of the exchange file of a layer whose linked item is named aName: the name with the
+  // exchange's signs as "_", cut to 128 characters, then ".geojson". Only when a "layer" element of
+  // aNode's document names that file already (ignoring case) is "_2", "_3"... put before the extension,
+  // so that two layers never write one file.
   static std::string ExchangeFileName(std::string_view aName, const TXmlElement& aNode);
 
 private:

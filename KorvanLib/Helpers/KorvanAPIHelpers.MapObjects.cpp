@@ -133,8 +133,10 @@ void TMapObjectsHelper::ReadShapes(IKorvanMapObject& anObject, TShapeDataList& a
   for (int32_t i = 0, n = shapes->Count(); i < n; ++i) {
     TRef<IKorvanShape> shape = shapes->Item(i);
     std::string style = shape->StyleId();
-    if (aStyleID && style != *aStyleID) continue;
-    if (FCurrentScheme && !FCurrentScheme->IDMapper().IsInScheme(style)) continue;
+    // A whole object keeps the shapes of the styles the scheme maps; the shapes of one style asked for by
+    // its id come whatever the scheme maps.
+    if (aStyleID ? style != *aStyleID : FCurrentScheme && !FCurrentScheme->IDMapper().IsInScheme(style))
+      continue;
     TRef<TShapeData> data = MakeRef<TShapeData>();
     data->FStyleID.Assign(style);
     MapID(data->FStyleID);

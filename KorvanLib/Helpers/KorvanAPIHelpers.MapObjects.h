@@ -29,7 +29,7 @@ public:
 // Reads map objects (shapes, semantic records, topology links), deletes the shapes of a style in bulk,
 // and makes the writer and the enumerators. Semantic tables are named to the host by their database
 // table name. With a current scheme every read is a translation for another layer: ids go through its
-// id mapper (an id it lacks raises), only shapes of mapped styles are read, semantic values are
+// id mapper (an id it lacks stays), a whole object keeps only shapes of mapped styles, semantic values are
 // regrouped into its target tables and fields (one target record per source record), and topology
 // links are read only when it includes them.
 class TMapObjectsHelper : public TObjectsHelper {

@@ -161,9 +161,8 @@ std::string TLayersHelper::UpdateLayer(TLayerData& aLayerData) {
   const std::string id = aLayerData.ID().ToString();
   if (!IsExist(id))
     throw Exception(Format("Не найден объект для обновления %s: %s", {id, aLayerData.Name()}));
-  TRef<IKorvanLayer> layer = Db().GetLayer(id);
-  UpdateLayer(*layer, aLayerData);
-  return layer->Id();
+  UpdateLayer(*Db().GetLayer(id), aLayerData);
+  return std::string();
 }
 
 std::string TLayersHelper::AddOrUpdateLayer(TLayerData& aLayerData) {

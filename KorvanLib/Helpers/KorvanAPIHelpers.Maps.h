@@ -59,6 +59,7 @@ public:
   // The name and the record; the root sector is never written: the caller's record loses it.
   void UpdateLayer(IKorvanLayer& aLayer, TLayerData& aLayerData);
   // The layer of the record's id; raises "Не найден объект для обновления %s: %s" when there is none.
+  // Answers empty text.
   std::string UpdateLayer(TLayerData& aLayerData);
   // Updates the layer of the record's id or makes it; an id of another kind of object raises
   // EIntfCastError.

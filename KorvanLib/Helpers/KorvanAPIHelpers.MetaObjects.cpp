@@ -326,14 +326,10 @@ TRef<IKorvanSemTable> FindSemTable(IKorvanLayer& aLayer, const std::string& aTab
 
 TRef<IKorvanSemFieldInfo> FindFieldInfo(IKorvanSemTable& aSemTable, const std::string& aFieldNameOrCaption) {
   TRef<IKorvanSemFields> fields = aSemTable.Fields();
-  const int32_t n = fields->Count();
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 0, n = fields->Count(); i < n; ++i) {
     TRef<IKorvanSemFieldInfo> field = fields->Item(i);
-    if (SameText(field->Name(), aFieldNameOrCaption)) return field;
-  }
-  for (int32_t i = 0; i < n; ++i) {
-    TRef<IKorvanSemFieldInfo> field = fields->Item(i);
-    if (SameText(field->Caption(), aFieldNameOrCaption)) return field;
+    if (SameText(field->Name(), aFieldNameOrCaption) || SameText(field->Caption(), aFieldNameOrCaption))
+      return field;
   }
   return nullptr;
 }

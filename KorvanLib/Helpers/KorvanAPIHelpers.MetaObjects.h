@@ -125,7 +125,7 @@ TRef<IKorvanStyle> FindStyle(const TKorvanAPIHelper& aHelper, IKorvanLayer& aLay
                              const std::string& aStyleNameOrId);
 // By name, else (with aWithDbTableName) by database table name.
 TRef<IKorvanSemTable> FindSemTable(IKorvanLayer& aLayer, const std::string& aTableName, bool aWithDbTableName);
-// By name, else by caption.
+// The first field whose name, or else whose caption, is the text (field by field).
 TRef<IKorvanSemFieldInfo> FindFieldInfo(IKorvanSemTable& aSemTable, const std::string& aFieldNameOrCaption);
 
 // The layer that holds the semantic table of that id (compared exactly); nil when none.

@@ -15,18 +15,10 @@ void Report(const TProgressLog& aLog, const std::string& aMessage) {
   if (aLog) aLog(aMessage, 0, 0);
 }
 
-// Whether a pair's table id allows the table: an empty one allows any, else its id text, or else its
-// name or database table name (either case), must name it.
-bool NamesTable(const TKorvanID& aPairTable, IKorvanSemTable& aTable) {
-  if (!aPairTable.ID.IsEmpty()) return aPairTable.ID.ToString() == aTable.Id();
-  return aPairTable.Name.empty() || SameText(aPairTable.Name, aTable.Name()) ||
-         SameText(aPairTable.Name, aTable.DbTableName());
-}
-
-// A pair of the key fields that join two tables ("@" and a table). It carries no value to copy: the
-// keys (ID, SIMID) are the host's own, which refuses to have them set.
-bool IsKeyPair(const TFieldIDPair& aPair) {
-  return aPair.SourceID.Name.starts_with('@') || aPair.TargetID.Name.starts_with('@');
+// A pair into a key field that the host keeps for itself (ID, SIMID): the host refuses to have it set,
+// so applying the pair would stop the copy at its first object.
+bool IntoHostKey(const TFieldIDPair& aPair) {
+  return SameText(aPair.TargetFieldName, "ID") || SameText(aPair.TargetFieldName, "SIMID");
 }
 
 // The first field whose name, or else whose caption, is the text (field by field, name first).
@@ -62,8 +54,7 @@ void TSemDataHelper::CopySemTable(std::string_view aLayerID, std::string_view aS
   std::vector<TPair> pairs;
   for (int32_t i = 0; i < aScheme.Count(); ++i) {
     const TFieldIDPair& pair = aScheme.GetItem(i);
-    if (!IsKeyPair(pair) && NamesTable(pair.SourceID, *source) && NamesTable(pair.TargetID, *target))
-      pairs.push_back({pair.SourceFieldName, pair.TargetFieldName});
+    if (!IntoHostKey(pair)) pairs.push_back({pair.SourceFieldName, pair.TargetFieldName});
   }
   const std::string sourceKey = source->Name(), targetKey = target->Name();
   const bool single = source->LinkType() == 0;

@@ -20,9 +20,8 @@ class TSemDataHelper : public TObjectsHelper {
 public:
   explicit TSemDataHelper(TKorvanDbHelper* aHelper) : TObjectsHelper(aHelper) {}
 
-  // Copies by the pairs of aScheme whose table ids are empty or name the source and the target table (by
-  // id, name or database table name); pairs that name other tables, and the pairs of key fields, are not
-  // applied.
+  // Copies by every pair of aScheme, whatever tables the pair names, from the source into the target
+  // table; only pairs into the host's own keys (ID, SIMID) are left out.
   void CopySemTable(std::string_view aLayerID, std::string_view aSourceTableID, std::string_view aTargetTableID,
                     const TFieldMapper& aScheme, const TProgressLog& aLog);
   // Every object of the layer, or only the listed ones (nil: no list).

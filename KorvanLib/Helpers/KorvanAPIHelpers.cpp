@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "Libraries/QelLib/foundation/XLists.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -371,6 +372,14 @@ std::string TKorvanAPIHelper::GetSelectOneObjectId(const std::string& anErrorMes
   return selection->Item(0);
 }
 
+void TKorvanAPIHelper::GetSelectObjectIds(TStringList& aMapObjectIds) const {
+  TRef<IKorvanSelection> selection = Selection();
+  aMapObjectIds.Clear();
+  const int32_t count = selection->Count();
+  aMapObjectIds.SetCapacity(count);
+  for (int32_t i = 0; i < count; ++i) aMapObjectIds.Add(selection->Item(i));
+}
+
 std::vector<std::string> TKorvanAPIHelper::GetSelectObjectIds() const {
   TRef<IKorvanSelection> selection = Selection();
   std::vector<std::string> result;
@@ -529,9 +538,9 @@ void TKorvanAPIHelper::InvalidateRect(const TDRect& aRect) const {
 
 void TKorvanAPIHelper::InvalidateMapObjectRect(const std::string& anID) const {
   if (!DbIsActive()) return;
-  TRef<IKorvanMapObject> object = TryGetObject(anID);
-  if (!object) return;
-  TDNullableRect bounds = MapObjectBounds(*object);
+  TRef<IKorvanMapObjects> objects = FApp->ActiveDb()->MapObjects();
+  if (!objects->ObjectExists(anID)) return;
+  TDNullableRect bounds = MapObjectBounds(*objects->GetObject(anID));
   if (bounds.HasRect) InvalidateRect(bounds.Rect);
 }
 

@@ -14,6 +14,8 @@
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/SysUtils.h"
 
+class TStringList;
+
 // How the map view follows an object.
 enum TMapObjectNavigateMode : uint8_t { monmNone, monmNoScale, monmScaleIfNeed, monmAlwaysScale };
 
@@ -127,6 +129,8 @@ public:
   bool HasSelectedObjects() const;
   std::string GetSelectObjectId(const std::string& anErrorMessage) const;
   std::string GetSelectOneObjectId(const std::string& anErrorMessage) const;
+  // The selected ids in the list, which is emptied first.
+  void GetSelectObjectIds(TStringList& aMapObjectIds) const;
   std::vector<std::string> GetSelectObjectIds() const;
   void SelectObjects(const std::vector<std::string>& aMapObjectIds, bool aDeselectCurrent) const;
   // Selects the object (by its local id) when navigating to it succeeds: False, and nothing selected,
@@ -155,7 +159,7 @@ public:
   // Redrawing of the main window's map; nothing without a host or an open database.
   void InvalidateMapWindow() const;
   void InvalidateRect(const TDRect& aRect) const;
-  // The bounds of the object's shapes, when it exists and has any; the id may be global or local.
+  // The bounds of the object's shapes, when the host has an object of that id as given and it has any.
   void InvalidateMapObjectRect(const std::string& anID) const;
 
   // The union of the bounds of the object's shapes; shapes without bounds add nothing.

@@ -481,7 +481,9 @@ TEST_F(ClassifierItemsTest, TickedItemsAsExchangeXml) {
                                                       "  semTable korvanId=aT", "    field korvanId=KN"}));
 }
 
-TEST_F(ClassifierItemsTest, ExchangeFileNamesAreSafeAndUnique) {
+// Exactly the exchange's 29 signs become "_"; a number goes before the extension only where two layers
+// would otherwise write one file.
+TEST_F(ClassifierItemsTest, ExchangeFileNamesReplaceTheExchangesSignsAndAreUnique) {
   std::string long200, long128;
   for (int i = 0; i < 200; ++i)
     long200 += "ж";
@@ -497,12 +499,12 @@ TEST_F(ClassifierItemsTest, ExchangeFileNamesAreSafeAndUnique) {
       {"Участки 2024", "Участки 2024.geojson", false},
       {"a/b\\c", "a_b_c.geojson", false},
       {"..\\..\\etc\\passwd", "______etc_passwd.geojson", true},
-      {"x|y", "x_y.geojson", false},
-      {std::string("tab\tline\nnul") + '\0' + "del\x7f", "tab_line_nul_del_.geojson", false},
+      {"x|y", "x|y.geojson", false},
+      {"tab\tline\ncode\x01" "del\x7f", "tab\tline\ncode\x01" "del\x7f.geojson", false},
       {"[a]{b}(c)<d>+-*=&^%#@~`!?.,;:\"'", "_a__b__c__d_" + std::string(19, '_') + ".geojson", false},
       {"Участки 2024", "Участки 2024_2.geojson", true},
       {"УЧАСТКИ 2024", "УЧАСТКИ 2024_3.geojson", false},
-      {"a|b", "a_b.geojson", false},
+      {"a.b", "a_b.geojson", false},
       {"a/b", "a_b_2.geojson", true},
       {long200, long128 + ".geojson", false},
   };

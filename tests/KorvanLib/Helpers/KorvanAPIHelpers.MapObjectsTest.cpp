@@ -332,6 +332,9 @@ TEST_F(MapObjectsHelperTest, BulkShapeDeletionDeletesOnlyObjectsThatLostTheirLas
   EXPECT_TRUE(fresh->ObjectExists(unlisted));
   EXPECT_EQ(Styles(*Objects().GetMapObjectData(both)), (std::vector<std::string>{Label->Id()}));
   EXPECT_EQ(Styles(*Objects().GetMapObjectData(unlisted)), (std::vector<std::string>{Border->Id()}));
+  // The writer's form for one object keeps a shapeless object too.
+  Objects().CreateWriter()->DeleteShapes(none, Border->Id());
+  EXPECT_TRUE(Db->MapObjects()->ObjectExists(none));
 }
 
 TEST_F(MapObjectsHelperTest, BulkShapeDeletionCommitsEvery32ChangedObjects) {
@@ -470,6 +473,11 @@ TEST_F(SchemeReadTest, ACopyBetweenLayersLandsEachValueInItsMappedField) {
   EXPECT_EQ(copy->FTopoLinks->Count(), 0);
   EXPECT_EQ(Values(*copy, *Summary), "NUM=77:01:0001001:5;SQ=12.5;");
   EXPECT_EQ(Values(*copy, *Kinds), "RIGHT_KIND=собственность;|RIGHT_KIND=аренда;"); // one record per source record
+  // The shapes of one style asked for by its id come whether the scheme maps the style or not.
+  TShapeDataList labels(true);
+  Objects().GetMapObjectShapes(id, Label->Id(), labels);
+  ASSERT_EQ(labels.Count(), 1);
+  EXPECT_EQ(labels.GetItem(0)->FStyleID.ID.ToString(), Label->Id());
   Objects().SetCurrentScheme(nullptr);
 
   const std::string copied = Write(*copy);

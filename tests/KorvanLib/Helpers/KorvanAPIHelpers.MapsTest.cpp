@@ -217,7 +217,7 @@ TEST_F(MapsTest, LayersAreWrittenUnderTheirIds) {
   data->SetID(StrToBinId(made));
   data->SetName("Зоны охраны");
   EXPECT_EQ(layers.AddOrUpdateLayer(*data), made);
-  EXPECT_EQ(layers.UpdateLayer(*data), made);
+  EXPECT_EQ(layers.UpdateLayer(*data), ""); // the record's form answers no id
   EXPECT_EQ(Db->GetLayer(made)->Name(), "Зоны охраны");
   EXPECT_EQ(Map()->Layers()->Count(), 3);
 

@@ -313,6 +313,9 @@ TEST_F(MetaObjectsTest, LookupsInsideOneObject) {
   EXPECT_EQ(NameOf(FindFieldInfo(*Info, "price")), "PRICE");
   EXPECT_EQ(NameOf(FindFieldInfo(*Info, "СТОИМОСТЬ")), "PRICE");
   EXPECT_EQ(NameOf(FindFieldInfo(*Info, "Номер")), "nil");
+  // Field by field, the name before the caption: a first field captioned as a later one is named wins.
+  TRef<IKorvanSemTable> pairs = AddTable(*Buildings, "Пары", {{"CODE", "Номер"}, {"НОМЕР", "Код"}});
+  EXPECT_EQ(NameOf(FindFieldInfo(*pairs, "номер")), "CODE");
 
   EXPECT_EQ(IdOf(TryGetVectorMap(h, Raster->Id())), "nil");
   EXPECT_EQ(IdOf(TryGetVectorMap(h, Host.MapId)), Host.MapId);

@@ -87,6 +87,13 @@ TEST_F(ProjectsTest, ProjectsAreMadeInTheirAreaAndGetMaps) {
   EXPECT_EQ(Db->GetProject(id)->Name(), "Кадастр 2");
   EXPECT_EQ(Log->Lines, (std::vector<std::string>{"Создан новый проект " + id + ":Кадастр",
                                                   "Обновлен проект " + id + ":Кадастр 2"}));
+  // A record without an id: the host chooses one, and the answer names the project made.
+  TProjectData unnamed;
+  unnamed.SetName("Без номера");
+  unnamed.SetOwnerID(Bin(Host.AreaId));
+  const std::string made = Helper->Projects().AddOrUpdateProject(unnamed);
+  ASSERT_TRUE(Db->ProjectExists(made));
+  EXPECT_EQ(Db->GetProject(made)->Name(), "Без номера");
 
   TProjectData orphan;
   orphan.SetID(Bin(Db->NewId()));

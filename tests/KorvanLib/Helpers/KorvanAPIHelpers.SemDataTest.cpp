@@ -68,13 +68,12 @@ protected:
   };
 };
 
-TEST_F(SemDataTest, CopyDropsOnlyThePairsOfOtherTablesAndCommitsEvery32Objects) {
+// Every pair applies to the two given tables, whatever tables it names.
+TEST_F(SemDataTest, CopyAppliesEveryPairToTheGivenTablesAndCommitsEvery32Objects) {
   std::vector<std::string> ids = AddObjects(70, *Border);
   TRef<TFieldMapper> mapper = MakeRef<TFieldMapper>();
-  mapper->Add(Main->Id(), "CN", Copy->Id(), "NUMBER");
-  mapper->Add("", "AREA", "", "SQUARE");                   // no tables named: the given ones
-  mapper->Add(Rights->Id(), "KIND", Copy->Id(), "NUMBER"); // another source table: not applied
-  mapper->Add(Main->Id(), "CN", Kinds->Id(), "NAME");      // another target table: not applied
+  mapper->Add(Rights->Id(), "CN", Kinds->Id(), "NUMBER");
+  mapper->Add("", "AREA", "другая", "SQUARE");
   Spy->Commits = 0;
   Helper->SemData().CopySemTable(Layer->Id(), Main->Id(), Copy->Id(), *mapper, Log);
   EXPECT_EQ(Progress, (std::vector<std::string>{"Копирование данных объектов (32) Сведения => Копия",
@@ -85,18 +84,21 @@ TEST_F(SemDataTest, CopyDropsOnlyThePairsOfOtherTablesAndCommitsEvery32Objects) 
   EXPECT_EQ(Records(ids[0], "kinds"), 0);
 }
 
-// A pair may name the given tables by their names (either case) or database table names; the pair of
-// the key fields that join them carries no value, and a copy with it still runs.
-TEST_F(SemDataTest, CopyTakesThePairsThatNameTheGivenTablesByName) {
-  std::vector<std::string> ids = AddObjects(1, *Border);
+// A key pair ("@") applies like any other; only pairs into the host's own keys, which it refuses to have
+// set, are left out, and the copy runs past them.
+TEST_F(SemDataTest, CopyLeavesOutOnlyThePairsIntoTheHostsKeys) {
+  std::vector<std::string> ids = AddObjects(2, *Border);
   TRef<TFieldMapper> mapper = MakeRef<TFieldMapper>();
-  mapper->Add(Main->Name(), "CN", "КОПИЯ", "NUMBER");
-  mapper->Add("PARCELS", "AREA", Copy->Name(), "SQUARE");
-  mapper->Add(Rights->Name(), "KIND", Copy->Name(), "NUMBER"); // another source table: not applied
+  mapper->AddKeys(Main->Name(), "CN", Copy->Name(), "NUMBER");
   mapper->AddKeys(Main->Name(), "ID", Copy->Name(), "ID");
+  mapper->Add(Main->Id(), "CN", Copy->Id(), "simid");
+  mapper->Add(Main->Id(), "ID", Copy->Id(), "Id");
+  mapper->Add(Main->Id(), "AREA", Copy->Id(), "SQUARE");
   Helper->SemData().CopySemTable(Layer->Id(), Main->Id(), Copy->Id(), *mapper, nullptr);
-  EXPECT_EQ(Value(ids[0], "copy", "NUMBER"), "n0");
-  EXPECT_EQ(Value(ids[0], "copy", "SQUARE"), "0");
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Value(ids[i], "copy", "NUMBER"), "n" + std::to_string(i));
+    EXPECT_EQ(Value(ids[i], "copy", "SQUARE"), std::to_string(i));
+  }
 }
 
 TEST_F(SemDataTest, CopyOfManyRecordsAddsTheMissingTargetRecords) {
@@ -193,10 +195,12 @@ TEST_F(SemDataTest, AutoSchemeMatchesTablesAndFieldsByNameIgnoringCase) {
   // A source table whose field SQ has the caption "Площадь" and which describes its key field ID.
   TRef<IKorvanSemTable> source = AddSemTable(*Layer, "Площади", "areas", 0, {{"SQ", kftFloat}, {"OTHER", kftString}});
   source->Fields()->Item(0)->SetCaption("Площадь");
+  source->Fields()->Item(1)->SetCaption(""); // no caption: found by its name, not as any field without one
   source->Fields()->Add("ID", "ID", "", "", "");
   source->Save();
   TRef<IKorvanSemTable> sink = AddSemTable(*target, "ПЛОЩАДИ", "areas_t", 0, {{"ПЛОЩАДЬ", kftFloat}, {"NOTE", kftString}});
   sink->Fields()->Item(1)->SetCaption("other");
+  sink->Fields()->Add("BARE", "", "", "", "");
   sink->Save();
   TRef<TKorvanObjectsScheme> scheme = MakeRef<TKorvanObjectsScheme>();
   TKorvanDbHelper::AutoScheme_LayerToLayer(*Db, Layer->Id(), target->Id(), *scheme);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/host/HostApplication.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/TextCase.h"
 #include "tests/support/HostTestSupport.h"
 
@@ -288,6 +289,12 @@ TEST_F(KorvanAPIHelperTest, SelectsByLocalIdsAndAlwaysEndsTheUpdate) {
   Helper->SelectObjects({Ids[0]}, true);
   Helper->SelectObjects({Helper->ToGlobalId(Ids[1])}, false);
   EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[0], Ids[1]}));
+  TStringList listed;
+  listed.Add("stale");
+  Helper->GetSelectObjectIds(listed); // the list is emptied first
+  ASSERT_EQ(listed.Count(), 2);
+  EXPECT_EQ(listed.Strings(0), Ids[0]);
+  EXPECT_EQ(listed.Strings(1), Ids[1]);
   EXPECT_TRUE(Helper->HasSelectedObjects());
   EXPECT_EQ(Helper->GetSelectObjectId("Ничего не выбрано"), Ids[0]);
   try {
@@ -414,15 +421,17 @@ TEST_F(KorvanAPIHelperTest, RedrawsTheMapWindowOverObjectBounds) {
   Helper->InvalidateMapWindow();
   EXPECT_EQ(window.WholeInvalidations(), 1);
   Helper->InvalidateRect(TDRect{1, 2, 3, 4});
-  Helper->InvalidateMapObjectRect(Helper->ToGlobalId(Ids[0]));
-  // Nothing to draw: an object without bounds, one that does not exist.
+  Helper->InvalidateMapObjectRect(Ids[0]);
+  // Nothing to draw: an object without bounds, one that does not exist; the id goes to the host as
+  // given, and the host has no object of a global id or a name.
   Helper->InvalidateMapObjectRect(Ids[2]);
   Helper->InvalidateMapObjectRect("00FF00000001");
+  Helper->InvalidateMapObjectRect(Helper->ToGlobalId(Ids[0]));
+  EXPECT_NO_THROW(Helper->InvalidateMapObjectRect("Участки"));
   const auto& rects = window.InvalidatedRects();
   ASSERT_EQ(rects.size(), 2u);
   ExpectRect(rects[0], 1, 2, 3, 4);
   ExpectRect(rects[1], -5, 0, 10, 5);
-  EXPECT_THROW(Helper->InvalidateMapObjectRect("Участки"), EInvalidKorvanGlobalID);
 
   // Without a host or a database there is nothing to redraw.
   Host.App->SetActiveDb(nullptr);

@@ -44,7 +44,8 @@ std::string IdSpaceGuid(const std::string& aGlobalId) {
   const size_t open = aGlobalId.find('{');
   const size_t close = aGlobalId.find('}');
   if (open == std::string::npos || close == std::string::npos) return {};
-  return std::string(Utf8Left(std::string_view(aGlobalId).substr(open), Utf8Length(aGlobalId.substr(0, close + 1))));
+  const size_t count = Utf8Length(std::string_view(aGlobalId).substr(0, close + 1));
+  return std::string(Utf8Left(std::string_view(aGlobalId).substr(open), count));
 }
 
 // Whether aPath lies strictly below aFolder (both canonical).

@@ -274,7 +274,8 @@ TEST_F(RefBooksManagerTest, ANewBooksIdSpaceRunsFromTheFirstBraceAsFarAsTheFirst
   const std::string spaces = Query("SELECT COUNT(*) FROM korvan_id_spaces");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
-    EXPECT_EQ(FailureOf([&] { Manager->CreateRefBook(*Book(c.Text, "dFirst", "dCategories.xsd")); }), c.Message);
+    EXPECT_EQ(FailureOf([&] { Manager->CreateRefBook(*Book(c.Text, "dFirst", "dCategories.xsd")); }),
+              c.Message);
   }
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_id_spaces"), spaces);
   EXPECT_EQ(FailureOf([&] { Manager->CreateRefBook(*Book(guid + "7", "dFirst", "dCategories.xsd")); }), "");

@@ -52,11 +52,10 @@ void TIDManager::Init(IKorvanDb* anKorvanDb) {
 TBinId TIDManager::GlobalIdToLocalId(std::string_view aGUID) {
   if (aGUID.empty()) return {};
   const std::string_view guid = Utf8Left(aGUID, 38);
-  // The number is read before the GUID is taken in, so a bad text leaves no mapper behind.
-  const int32_t number = StrToInt(Utf8Left(aGUID.substr(guid.size()), 16));
   TBinId id;
+  // The GUID is taken in first: a text whose number does not convert still leaves its GUID known.
   id.IdSpace = FIdMapperList.EnsureIdSpace(std::string(guid));
-  id.Number = static_cast<uint32_t>(number);
+  id.Number = static_cast<uint32_t>(StrToInt(Utf8Left(aGUID.substr(guid.size()), 16)));
   return id;
 }
 

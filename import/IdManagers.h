@@ -57,8 +57,9 @@ public:
   void Clear() { FIdMapperList.Clear(); }
   // The id spaces the database reports, in its order; the list is cleared first.
   void Init(IKorvanDb* anKorvanDb);
-  // The null id for an empty text. The first 38 characters are the GUID, the next (at most 16) the
-  // signed decimal number; a number that does not convert raises EConvertError.
+  // The null id for an empty text. The first 38 characters are the GUID, given its id space first,
+  // the next (at most 16) the signed decimal number; a number that does not convert raises
+  // EConvertError after the GUID was taken in.
   TBinId GlobalIdToLocalId(std::string_view aGUID);
   // The GUID of the id's space followed by the signed number; an unknown space raises.
   std::string LocalIdToGlobalId(const TBinId& anId) const;

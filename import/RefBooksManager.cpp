@@ -38,12 +38,14 @@ bool FieldListHas(std::string_view aFieldNames, std::string_view aFieldName) {
   }
 }
 
-// The braced id-space GUID at the start of a global id text; empty when the text has no braces.
+// The id-space GUID of a global id text: from the first "{" on, as many characters as the first "}"
+// stands from the start (the braced GUID when the text begins with it); empty without either brace.
 std::string IdSpaceGuid(const std::string& aGlobalId) {
   const size_t open = aGlobalId.find('{');
   const size_t close = aGlobalId.find('}');
-  if (open == std::string::npos || close == std::string::npos || close < open) return {};
-  return aGlobalId.substr(open, close - open + 1);
+  if (open == std::string::npos || close == std::string::npos) return {};
+  const size_t count = Utf8Length(std::string_view(aGlobalId).substr(0, close + 1));
+  return std::string(Utf8Left(std::string_view(aGlobalId).substr(open), count));
 }
 
 // Whether aPath lies strictly below aFolder (both canonical).

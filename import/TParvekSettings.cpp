@@ -11,10 +11,11 @@ namespace {
 
 std::string ChildText(const TXmlElement& aNode, std::string_view aName) { return aNode.GetChildText(aName); }
 
+// A number (non-zero is True) or the words True and False in any case.
 bool ReadBool(const TXmlElement& aNode, std::string_view aName) {
   const std::string text = ChildText(aNode, aName);
-  int32_t number;
-  if (TryStrToInt(text, number)) return number != 0;
+  double number;
+  if (TryStrToFloatInv(text, number)) return number != 0;
   if (SameTextAscii(text, "True")) return true;
   if (SameTextAscii(text, "False")) return false;
   throw EConvertError(Format("'%s' is not a valid boolean value", {text}));
@@ -126,11 +127,8 @@ void TImportSettings::LoadFromXml(const TXmlElement& aNode) {
   FIgnoreObjectsWithoutGeometry = ReadBool(aNode, "IgnoreObjectsWithoutGeometry");
   FUpdateExistsObjects = ReadBool(aNode, "UpdateExistsObjects");
   FChangeCoordinatesXY = ReadBool(aNode, "ChangeCoordinatesXY");
-  const std::string caption = aNode.GetChildText("AddCaption", "0");
-  const int32_t mode = StrToInt(caption);
-  if (mode < actNone || mode > actAddShortCadNumber)
-    throw EConvertError(Format("'%s' is not a valid caption mode", {caption}));
-  FAddCaption = static_cast<TAddCaptionType>(mode);
+  // The one-byte field keeps the low 8 bits of the number.
+  FAddCaption = static_cast<TAddCaptionType>(StrToInt(aNode.GetChildText("AddCaption", "0")) & 0xFF);
   FNewMapName = ChildText(aNode, "NewMapName");
 }
 

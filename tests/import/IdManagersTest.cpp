@@ -84,7 +84,7 @@ TEST_F(IdManagerTest, GlobalAndLocalIdsRoundTrip) {
   EXPECT_EQ(number.AsInteger(), 77);
 }
 
-TEST_F(IdManagerTest, BadTextsRaiseWithoutTakingTheGuid) {
+TEST_F(IdManagerTest, BadNumbersRaiseAfterTheGuidIsTakenIn) {
   InitWithTwoSpaces();
   const int32_t count = FManager->IdMapperList().Count();
   struct Case {
@@ -105,7 +105,13 @@ TEST_F(IdManagerTest, BadTextsRaiseWithoutTakingTheGuid) {
       EXPECT_EQ(e.Message(), c.Message);
     }
   }
-  EXPECT_EQ(FManager->IdMapperList().Count(), count);
+  // The GUID is given its id space before the number is read: G3 and "abc" are known now, and G3
+  // keeps the space it was given.
+  EXPECT_EQ(FManager->IdMapperList().Count(), count + 2);
+  ASSERT_TRUE(FManager->IdMapperList().Exists(G3));
+  EXPECT_TRUE(FManager->IdMapperList().Exists("abc"));
+  EXPECT_EQ(FManager->ToLocalId(G3 + "5"), "000000000005");
+  EXPECT_EQ(FManager->IdMapperList().Count(), count + 2);
   // A local id of a space nobody knows has no global id.
   try {
     FManager->ToGlobalId("00090000000C");

@@ -259,6 +259,29 @@ TEST_F(RefBooksManagerTest, StopsAtTheFirstFailingBook) {
   EXPECT_TRUE(Db->MapExists(Host.MapId));
 }
 
+// The id space registered for a new book runs from the first "{" for as many characters as the first "}"
+// stands from the start: the braced GUID only when the text begins with it.
+TEST_F(RefBooksManagerTest, ANewBooksIdSpaceRunsFromTheFirstBraceAsFarAsTheFirstClosingBraceStands) {
+  const std::string guid = "{5E1B0C7A-0000-4000-8000-0000000000A1}";
+  struct TCase {
+    std::string Text;
+    std::string Message;
+  } cases[] = {
+      {"5E1B0C7A-0000-4000-8000-0000000000A1", "Не удалось получить IDSpace"},
+      {"x" + guid + "7", "\"" + guid + "7\" не является GUID"},
+      {"}" + guid + "7", "\"{\" не является GUID"},
+  };
+  const std::string spaces = Query("SELECT COUNT(*) FROM korvan_id_spaces");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    EXPECT_EQ(FailureOf([&] { Manager->CreateRefBook(*Book(c.Text, "dFirst", "dCategories.xsd")); }),
+              c.Message);
+  }
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_id_spaces"), spaces);
+  EXPECT_EQ(FailureOf([&] { Manager->CreateRefBook(*Book(guid + "7", "dFirst", "dCategories.xsd")); }), "");
+  EXPECT_TRUE(Manager->GetRefBookByGuid(guid + "7"));
+}
+
 TEST_F(RefBooksManagerTest, XsdNamesStayInTheRefBooksFolder) {
   // A module folder of its own whose "RefBooks" holds a link to a folder beside it.
   const std::string module = std::string(QEL_TEST_BINARY_DIR) + "/refbooks-module/";

@@ -64,7 +64,8 @@ TEST(ImportSettings, BooleanTexts) {
   struct Case {
     const char* Text;
     bool Value;
-  } accepted[] = {{"-1", true}, {"1", true}, {"5", true}, {"0", false}, {"true", true}, {"FALSE", false}, {"True", true}};
+  } accepted[] = {{"-1", true},   {"1", true},    {"5", true},         {"0", false},  {"1.0", true},
+                  {"0.0", false}, {"0.5", true},  {"true", true},      {"FALSE", false}, {"True", true}};
   for (const Case& c : accepted) {
     SCOPED_TRACE(c.Text);
     TXmlDocument document;
@@ -75,7 +76,7 @@ TEST(ImportSettings, BooleanTexts) {
     EXPECT_EQ(settings->FAddCaption, actNone);
     EXPECT_EQ(settings->FNewMapName, "");
   }
-  for (const char* text : {"", "yes", "1.0"}) {
+  for (const char* text : {"", "yes", "1.0x"}) {
     SCOPED_TRACE(text);
     TXmlDocument document;
     TRef<TImportSettings> settings = MakeRef<TImportSettings>();
@@ -88,7 +89,7 @@ TEST(ImportSettings, BooleanTexts) {
   }
 }
 
-TEST(ImportSettings, MissingFlagOrBadCaptionModeFails) {
+TEST(ImportSettings, MissingFlagFailsAndTheCaptionModeIsItsNumber) {
   TXmlDocument document;
   TRef<TImportSettings> settings = MakeRef<TImportSettings>();
   EXPECT_THROW(settings->LoadFromXml(Parse(document, ImportSettingsXml("-1", "ImportZones"))), EConvertError);
@@ -96,10 +97,26 @@ TEST(ImportSettings, MissingFlagOrBadCaptionModeFails) {
   EXPECT_TRUE(settings->FImportBounds);
   EXPECT_FALSE(settings->FUpdateExistsObjects);
 
-  std::string xml = ImportSettingsXml("0", "");
-  xml.insert(xml.size() - std::string("</ImportSettings>").size(), "<AddCaption>3</AddCaption>");
-  EXPECT_THROW(settings->LoadFromXml(Parse(document, xml)), EConvertError);
-  EXPECT_EQ(settings->FAddCaption, actNone);
+  // The caption mode is the number as written, in the field's one byte; only a text that is no
+  // number fails.
+  struct Case {
+    const char* Text;
+    int Mode; // -1: fails
+  } cases[] = {{"2", actAddShortCadNumber}, {"3", 3}, {"258", actAddShortCadNumber}, {"x", -1}, {"", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Text);
+    std::string xml = ImportSettingsXml("0", "");
+    xml.insert(xml.size() - std::string("</ImportSettings>").size(),
+               std::string("<AddCaption>") + c.Text + "</AddCaption>");
+    settings->FAddCaption = actAddFullCadNumber;
+    if (c.Mode < 0) {
+      EXPECT_THROW(settings->LoadFromXml(Parse(document, xml)), EConvertError);
+      EXPECT_EQ(settings->FAddCaption, actAddFullCadNumber);
+    } else {
+      settings->LoadFromXml(Parse(document, xml));
+      EXPECT_EQ(static_cast<int>(settings->FAddCaption), c.Mode);
+    }
+  }
 }
 
 TEST(Settings, TreeRoundTrip) {

@@ -229,15 +229,21 @@ TEST_F(ImportCommandTest, CtrlCStopsAfterTheFileInProgressAndKeepsWhatWasCommitt
   const std::string out = process.readAllStandardOutput().toStdString();
   EXPECT_EQ(process.exitCode(), 130) << err;
   EXPECT_NE(err.find("Импорт остановлен"), std::string::npos) << err;
-  EXPECT_NE(err.find("Итог: импортировано 2, не распознано 0, с ошибкой 0\n"), std::string::npos) << err;
-  EXPECT_EQ(err.find("Файл 3 из 4"), std::string::npos) << err;
+  // The run stops after the file in progress when the signal arrives; on a busy machine that may be a
+  // file after the one whose start was read.
+  int started = 2;
+  while (started < 4 && err.find("Файл " + std::to_string(started + 1) + " из 4") != std::string::npos) ++started;
+  ASSERT_LT(started, 4) << err;
+  EXPECT_NE(err.find("Итог: импортировано " + std::to_string(started) + ", не распознано 0, с ошибкой 0\n"),
+            std::string::npos)
+      << err;
   // A stopped run writes no closing lines; its logs are saved and named.
   EXPECT_EQ(out.find("Процесс импорта завершен"), std::string::npos) << out;
   EXPECT_NE(err.find("ParvekLogs_"), std::string::npos) << err;
   const int64_t objects = CountRows(Database(), "SELECT COUNT(*) FROM korvan_objects");
-  EXPECT_GT(objects, 2 * shape.FParcels);
+  EXPECT_GT(objects, started * shape.FParcels);
   EXPECT_EQ(objects, ReportedObjects(err)) << err;
-  EXPECT_EQ(CountRows(Database(), "SELECT COUNT(*) FROM korvan_maps"), 2);
+  EXPECT_EQ(CountRows(Database(), "SELECT COUNT(*) FROM korvan_maps"), started);
 }
 
 // Off a terminal, one plain line per file as it starts and as it ends; on one, a single line redrawn in

@@ -103,11 +103,14 @@ public:
   // Position of aValue or -1.
   int32_t IndexOf(uint16_t aValue) const;
 
-  // Replaces the values by those in the stream; a count the stream cannot hold raises EReadError and
-  // leaves the list as it was.
+  // Replaces the values by those in the stream, inside an update bracket; a count the stream cannot
+  // hold raises EReadError and leaves the values as they were.
   void LoadFromStream(TStream& aStream);
   // Raises EArray for more than 65535 values, which the count field cannot hold.
   void SaveToStream(TStream& aStream) const;
+
+  // The binary property "Items" in the streamed form, stored only when the list is not empty.
+  void DefineProperties(TFiler& aFiler) override;
 
 protected:
   void AssignTo(TPersistent* aDest) const override;

@@ -244,6 +244,82 @@ TEST(WordList, ShortOrCorruptStreamsRaiseAndChangeNothing) {
   }
 }
 
+// The load runs inside an update bracket: OnChanging comes before anything is read, and the bracket is
+// closed (and announced) also when the read fails.
+TEST(WordList, LoadReadsInsideAnUpdateBracket) {
+  const std::vector<std::vector<uint8_t>> inputs = {{0x01, 0x00, 0x07, 0x00}, {0x02, 0x00, 0x01, 0x00}};
+  for (const auto& bytes : inputs) {
+    SCOPED_TRACE(bytes.size());
+    TWordList list;
+    TMemoryStream stream(bytes);
+    std::vector<std::string> log;
+    list.SetOnChanging([&](TObject*) { log.push_back("changing at " + std::to_string(stream.Position())); });
+    list.SetOnChange([&](TObject*) { log.push_back("changed"); });
+    try {
+      list.LoadFromStream(stream);
+    } catch (const EReadError&) {
+      log.push_back("failed");
+    }
+    EXPECT_EQ(list.UpdateCount(), 0);
+    const std::vector<std::string> expected =
+        bytes[0] == 1 ? std::vector<std::string>{"changing at 0", "changed"}
+                      : std::vector<std::string>{"changing at 0", "changed", "failed"};
+    EXPECT_EQ(log, expected);
+  }
+}
+
+// A filer that writes each defined binary property into a stream and reads it back into ReadInto.
+class TRecordingFiler : public TFiler {
+public:
+  void DefineBinaryProperty(std::string_view aName, const TStreamProc&, const TStreamProc& aWriteData,
+                            bool aHasData) override {
+    Names.emplace_back(aName);
+    HasData.push_back(aHasData);
+    if (!aHasData) return;
+    aWriteData(Stream);
+    Stream.SetPosition(0);
+    if (ReadInto) ReadInto->DefineProperties(Reader);
+  }
+
+  // Passes the recorded bytes to the read procedure of the same property.
+  class TReader : public TFiler {
+  public:
+    explicit TReader(TMemoryStream& aStream) : FStream(aStream) {}
+    void DefineBinaryProperty(std::string_view, const TStreamProc& aReadData, const TStreamProc&, bool) override {
+      aReadData(FStream);
+    }
+
+  private:
+    TMemoryStream& FStream;
+  };
+
+  std::vector<std::string> Names;
+  std::vector<bool> HasData;
+  TMemoryStream Stream;
+  TReader Reader{Stream};
+  TPersistent* ReadInto = nullptr;
+};
+
+TEST(WordList, ItemsIsABinaryPropertyInTheStreamedForm) {
+  TWordList empty;
+  TRecordingFiler none;
+  empty.DefineProperties(none);
+  EXPECT_EQ(none.Names, std::vector<std::string>{"Items"});
+  EXPECT_EQ(none.HasData, std::vector<bool>{false}) << "an empty list stores no property";
+
+  TWordList list;
+  for (uint16_t v : {0x1234, 0xFFFF})
+    list.Add(v);
+  TWordList copy;
+  copy.Add(9);
+  TRecordingFiler filer;
+  filer.ReadInto = &copy;
+  list.DefineProperties(filer);
+  EXPECT_EQ(filer.HasData, std::vector<bool>{true});
+  EXPECT_EQ(filer.Stream.Bytes(), (std::vector<uint8_t>{0x02, 0x00, 0x34, 0x12, 0xFF, 0xFF}));
+  EXPECT_EQ(Values(copy), Values(list));
+}
+
 TEST(WordList, SavingMoreThanTheCountFieldHoldsRaises) {
   TWordList list;
   list.SetCapacity(65536);

@@ -25,8 +25,6 @@ void TPersistent::Assign(const TPersistent* aSource) {
   AssignError(nullptr);
 }
 
-void TPersistent::DefineProperties(TFiler&) {}
-
 void TPersistent::AssignTo(TPersistent* aDest) const {
   if (aDest) aDest->AssignError(this);
   throw EConvertError(Format("Cannot assign a %s to a %s", {ClassName(), "nil"}));

@@ -16,27 +16,11 @@ using TNotifyEvent = std::function<void(TObject* aSender)>;
 // What a sorted list does with a value it already holds.
 enum TDuplicates : uint8_t { dupIgnore, dupAccept, dupError };
 
-// What a component stream's reader or writer offers an object stored as a property: the object names
-// its extra properties, with how each is read and written.
-class TFiler {
-public:
-  using TStreamProc = std::function<void(TStream& aStream)>;
-
-  virtual ~TFiler() = default;
-  // A property aName held as raw bytes: aWriteData writes them, aReadData reads them back; the writer
-  // stores the property only when aHasData.
-  virtual void DefineBinaryProperty(std::string_view aName, const TStreamProc& aReadData,
-                                    const TStreamProc& aWriteData, bool aHasData) = 0;
-};
-
 // Base of objects that can copy their state from another of their kind.
 class TPersistent : public TObject {
 public:
   // Copies aSource into this object; by default asks aSource to assign itself (AssignTo).
   virtual void Assign(const TPersistent* aSource);
-  // Names the properties that a component stream reads and writes besides the published ones; none
-  // unless overridden.
-  virtual void DefineProperties(TFiler& aFiler);
 
 protected:
   // Raises EConvertError "Cannot assign a %s to a %s" unless overridden.

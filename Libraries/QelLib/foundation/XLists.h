@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -32,7 +33,7 @@ public:
   // Copies the records of aSource; item sizes must agree.
   void Assign(const TRecArray& aSource);
   void AddRec(const void* aRec);
-  // Inserts at anIndex in 0..Count.
+  // Grows a full array as AddRec does, then inserts at anIndex in 0..Count.
   void InsertRecs(int32_t anIndex, const void* aRec);
   // Removes the record at anIndex; the capacity stays.
   void DeleteRecs(int32_t anIndex);
@@ -67,6 +68,10 @@ public:
   void SetSorted(bool aValue);
   TDuplicates Duplicates() const { return FDuplicates; }
   void SetDuplicates(TDuplicates aValue) { FDuplicates = aValue; }
+
+  // Names the properties a component stream reads and writes besides the published ones; none unless
+  // overridden.
+  virtual void DefineProperties(TFiler&) {}
 
 protected:
   virtual void QuickSort(int32_t aLow, int32_t aHigh) = 0;

@@ -77,6 +77,13 @@ TEST(RecArray, InsertDeleteAndErrors) {
     }
   }
   EXPECT_EQ(Values(array), (std::vector<int32_t>{9, 2, 9}));
+
+  // a full array grows before the index is checked
+  array.AddRec(&rec);
+  ASSERT_EQ(array.Capacity(), array.Count());
+  EXPECT_THROW(array.InsertRecs(-1, &rec), ERecArray);
+  EXPECT_EQ(array.Capacity(), 8);
+  EXPECT_EQ(array.Count(), 4);
 }
 
 TEST(RecArray, AddingOneOfItsOwnRecordsWhileGrowing) {
@@ -297,7 +304,7 @@ public:
   std::vector<bool> HasData;
   TMemoryStream Stream;
   TReader Reader{Stream};
-  TPersistent* ReadInto = nullptr;
+  TListBase* ReadInto = nullptr;
 };
 
 TEST(WordList, ItemsIsABinaryPropertyInTheStreamedForm) {

@@ -193,7 +193,7 @@ std::string VarBytesToBase64(const TVariant& aValue) {
 TVariant BytesToVarArray(const TBytes& aBytes) { return TVariant::ByteArray(aBytes.data(), aBytes.size()); }
 
 TBytes VarArrayToBytes(const TVariant& aValue) {
-  if (aValue.IsEmptyOrNull()) return TBytes();
+  if (aValue.IsNull()) return TBytes();
   const TVariant& array = NeedByteArray(aValue);
   const uint8_t* data = array.ArrayData();
   return TBytes(data, data + array.ArrayElementCount());

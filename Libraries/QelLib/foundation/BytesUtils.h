@@ -79,8 +79,8 @@ private:
 std::string VarBytesToBase64(const TVariant& aValue);
 // A VT_ARRAY | VT_UI1 Variant with bounds [0, length - 1] holding a copy of the bytes.
 TVariant BytesToVarArray(const TBytes& aBytes);
-// The elements of a one-dimensional byte array, whatever its low bound; empty for Null, Empty or an
-// array without elements. Any other value raises EVariantTypeCastError.
+// The elements of a one-dimensional byte array, whatever its low bound; empty for Null or an array
+// without elements. Any other value (Empty too) raises EVariantTypeCastError.
 TBytes VarArrayToBytes(const TVariant& aValue);
 // Variant equality for value lists and drop-downs: Null and Empty equal only themselves; byte arrays by
 // high bound, length and content; an ANSI and a wide string by text; an array against a non-array is

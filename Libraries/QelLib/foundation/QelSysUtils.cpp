@@ -167,11 +167,8 @@ void TStreamEx::WriteAnsiString4(TStream& aStream, std::string_view aText) {
 
 void TStreamEx::ReadAnsiStrings(TStream& aStream, std::vector<std::string>& aStrings) {
   aStrings.clear();
+  // each string is checked against the bytes left as it is read; the count is at most 32767
   const int16_t count = ReadInt16(aStream);
-  if (count <= 0) return;
-  // every short string takes at least its length byte
-  CheckRemaining(aStream, count);
-  aStrings.reserve(static_cast<size_t>(count));
   for (int i = 0; i < count; ++i)
     aStrings.push_back(ReadShortAnsi(aStream));
 }
@@ -190,11 +187,8 @@ void TStreamEx::ReadAnsiStrings(TStream& aStream, TStringList& aStrings) {
   try {
     aStrings.Clear();
     const int16_t count = ReadInt16(aStream);
-    if (count > 0) {
-      CheckRemaining(aStream, count);
-      for (int i = 0; i < count; ++i)
-        aStrings.Add(ReadShortAnsi(aStream));
-    }
+    for (int i = 0; i < count; ++i)
+      aStrings.Add(ReadShortAnsi(aStream));
   } catch (...) {
     aStrings.EndUpdate();
     throw;

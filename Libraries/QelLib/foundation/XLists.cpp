@@ -83,10 +83,10 @@ void TRecArray::AddRec(const void* aRec) {
 }
 
 void TRecArray::InsertRecs(int32_t anIndex, const void* aRec) {
-  if (anIndex < 0 || anIndex > FCount)
-    throw ERecArray("Индекс массива выходит за пределы (TRecArray.InsertRecs)");
   TRecordCopy rec(FData, aRec, FItemSize);
   if (FCount == FCapacity) SetCapacity(FCapacity + FDelta);
+  if (anIndex < 0 || anIndex > FCount)
+    throw ERecArray("Индекс массива выходит за пределы (TRecArray.InsertRecs)");
   uint8_t* at = FData.data() + static_cast<size_t>(anIndex) * FItemSize;
   std::memmove(at + FItemSize, at, static_cast<size_t>(FCount - anIndex) * FItemSize);
   std::memcpy(at, rec.Get(), static_cast<size_t>(FItemSize));

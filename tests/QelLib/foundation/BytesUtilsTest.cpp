@@ -171,6 +171,7 @@ TEST(VarBytes, ByteArraysInVariants) {
   EXPECT_EQ(none.ArrayHighBound(1), -1);
   EXPECT_EQ(VarArrayToBytes(none), TBytes());
   EXPECT_EQ(VarArrayToBytes(TVariant::Null()), TBytes());
+  EXPECT_THROW(VarArrayToBytes(TVariant()), EVariantTypeCastError) << "Empty is not Null";
 
   // Every element is taken whatever the low bound.
   TVariant shifted = TVariant::CreateArray({{1, 3}}, VT_UI1);

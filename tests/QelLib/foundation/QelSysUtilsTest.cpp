@@ -236,6 +236,7 @@ TEST(StreamEx, ListReadClearsTheListFirst) {
   };
   const TCase cases[] = {
       {"missing its last string", {2, 0, 1, 'a'}, {"a"}, true},
+      {"five announced, two there", {5, 0, 1, 'a', 1, 'b'}, {"a", "b"}, true},
       {"count past the end", {0xFF, 0x7F}, {}, true},
       {"no count", {}, {}, true},
       {"count below zero", {0xFF, 0xFF, 1, 'a'}, {}, false},

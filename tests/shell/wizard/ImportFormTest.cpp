@@ -26,7 +26,7 @@
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "import/CsDataList.h"
 #include "import/TParvekSettings.h"
-#include "platform/host/SqliteDb.h"
+#include "platform/host/store/SqliteDb.h"
 #include "shell/dialogs/RemoveDuplicatesForms.h"
 #include "shell/dialogs/SettingsForms.h"
 #include "shell/grid/CsDataFrames.h"
@@ -369,12 +369,18 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
     EXPECT_NE(ReadText(path).find("\r\n"), std::string::npos);
   }
   EXPECT_NE(ReadText(Form->SavedLogFiles()[0]).find("Процесс импорта запущен"), std::string::npos);
-  // How the run ended comes first, in the saved log as well; the lines naming the saved logs follow it.
-  const int ended = LineOf(Form->Log(), "Процесс импорта завершен с ошибками");
-  ASSERT_NE(ended, -1) << Joined(Form->Log());
-  EXPECT_LT(ended, LineOf(Form->Log(), "Журнал процесса импорта сохранен в файле"));
-  EXPECT_LT(ended, LineOf(Form->Log(), "Журнал ошибок сохранен в файле:"));
-  EXPECT_NE(ReadText(Form->SavedLogFiles()[0]).find("Процесс импорта завершен с ошибками"), std::string::npos);
+  // The closing lines follow the saving: they name the saved logs and end with how the run ended, and
+  // no saved file holds them.
+  const int logLine = LineOf(Form->Log(), "Журнал процесса импорта сохранен в файле");
+  const int errorLine = LineOf(Form->Log(), "Журнал ошибок сохранен в файле:");
+  ASSERT_NE(logLine, -1) << Joined(Form->Log());
+  EXPECT_LT(logLine, errorLine);
+  EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен с ошибками"), errorLine + 1) << Joined(Form->Log());
+  EXPECT_EQ(errorLine + 2, static_cast<int>(Form->Log().size()));
+  for (const std::string& path : Form->SavedLogFiles()) {
+    EXPECT_EQ(ReadText(path).find("Процесс импорта завершен"), std::string::npos) << path;
+    EXPECT_EQ(ReadText(path).find("сохранен в файле"), std::string::npos) << path;
+  }
   EXPECT_NE(StdStr(Form->LogRichEdit->toPlainText()).find("Процесс импорта завершен с ошибками"), std::string::npos);
   // A run that ended, even with errors, leaves Next disabled and shows no message.
   EXPECT_FALSE(Form->btnNext->isEnabled());
@@ -410,8 +416,8 @@ TEST_F(ImportFormTest, AListOfUnknownFilesRunsItsChecksAndImportsNothing) {
                                              "Проверка структуры данных и справочников...",
                                              "Проверка структуры данных и справочников успешно завершена",
                                              "Импорт файлов",
-                                             "Процесс импорта завершен",
-                                             "Журнал процесса импорта сохранен в файле"};
+                                             "Журнал процесса импорта сохранен в файле",
+                                             "Процесс импорта завершен"};
   ASSERT_EQ(Form->Log().size(), expected.size()) << Joined(Form->Log());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(Form->Log()[i].find(expected[i]), std::string::npos) << Form->Log()[i];
   EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен "), -1) << Joined(Form->Log()); // nothing after "завершен"
@@ -421,7 +427,14 @@ TEST_F(ImportFormTest, AListOfUnknownFilesRunsItsChecksAndImportsNothing) {
   ASSERT_EQ(Form->SavedLogFiles().size(), 1u);
   EXPECT_EQ(Form->SavedLogFiles()[0].rfind(TImportForm::LogFolder() + "/ParvekLogs_", 0), 0u) << Form->SavedLogFiles()[0];
   EXPECT_TRUE(Boxes.empty());
-  EXPECT_FALSE(Form->GoToImportedObjectsButton->isEnabled()); // nothing was imported: no bounds
+  // No file wrote geometry: the go-to button passes the empty bounds, as often as it is clicked.
+  ASSERT_TRUE(Form->GoToImportedObjectsButton->isEnabled());
+  Form->GoToImportedObjectsButton->click();
+  Form->GoToImportedObjectsButton->click();
+  const auto& shown = Host.App->HostMainWindow().HostView().ShownRects();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const auto& rect : shown)
+    EXPECT_TRUE(std::isnan(rect.X1) && std::isnan(rect.Y1) && std::isnan(rect.X2) && std::isnan(rect.Y2));
 }
 
 // A row whose kind has no caption names no document: the file fails like any file that cannot be imported.
@@ -452,13 +465,15 @@ TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
   EXPECT_EQ(Boxes, (std::vector<std::string>{"Процесс остановлен"}));
   ASSERT_EQ(BoxFlags.size(), 1u);
   EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
-  // The run went no further than the file it was in.
-  EXPECT_LT(Occurrences(Joined(Form->Log()), "файл импортирован"), 2) << Joined(Form->Log());
+  // The file in progress is imported to its end; the stop takes effect at the check after it.
+  EXPECT_EQ(Occurrences(Joined(Form->Log()), "файл импортирован"), 1) << Joined(Form->Log());
+  // The logs are saved as they stood: no closing lines, no line of the stop's own.
   EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен"), -1);
-  const int stopped = LineOf(Form->Errors(), "Процесс импорта остановлен");
-  ASSERT_NE(stopped, -1) << Joined(Form->Errors());
-  EXPECT_EQ(stopped, static_cast<int>(Form->Errors().size()) - 1);
-  EXPECT_NE(ReadText(Form->SavedLogFiles().back()).find("Процесс импорта остановлен"), std::string::npos);
+  EXPECT_EQ(LineOf(Form->Log(), "сохранен в файле"), -1);
+  EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+  ASSERT_FALSE(Form->SavedLogFiles().empty());
+  EXPECT_EQ(Form->SavedLogFiles()[0].rfind(TImportForm::LogFolder() + "/ParvekLogs_", 0), 0u);
+  for (const std::string& path : Form->SavedLogFiles()) EXPECT_EQ(ReadText(path).find("остановлен"), std::string::npos) << path;
   EXPECT_TRUE(Form->btnNext->isEnabled());
   EXPECT_EQ(StdStr(Form->btnNext->text()), "Импорт");
   EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
@@ -466,6 +481,27 @@ TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
   Form->btnNext->click();
   EXPECT_FALSE(Form->btnNext->isEnabled());
   EXPECT_EQ(Boxes.size(), 1u);
+}
+
+// A log that cannot be written fails the saving with the file error, shown once in an error message box,
+// after every log was tried and the controls were enabled; no closing lines follow.
+TEST_F(ImportFormTest, ALogThatCannotBeWrittenFailsTheSavingWithItsError) {
+  // The log folder cannot be made: a file stands where it goes.
+  ASSERT_TRUE(QDir().mkpath(FScratch.filePath(QStringLiteral("config"))));
+  std::ofstream(StdStr(FScratch.filePath(QStringLiteral("config/Parvek")))) << "not a folder";
+  Form->AddFiles({kWest});
+  WalkToTheRun();
+  ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
+  EXPECT_EQ(Boxes[0], "Не удалось создать папку \"" + TImportForm::LogFolder() + "\"");
+  EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
+  EXPECT_TRUE(Form->SavedLogFiles().empty());
+  EXPECT_NE(LineOf(Form->Log(), "файл импортирован"), -1) << Joined(Form->Log());
+  EXPECT_EQ(LineOf(Form->Log(), "сохранен в файле"), -1) << Joined(Form->Log());
+  EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен"), -1) << Joined(Form->Log());
+  EXPECT_FALSE(Form->Processed());
+  EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
+  EXPECT_TRUE(Form->btnNext->isEnabled());
+  EXPECT_EQ(Form->ProgressBar->value(), 0);
 }
 
 TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
@@ -482,11 +518,12 @@ TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
   ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
   EXPECT_EQ(Boxes[0].rfind("Error function \"EnsureRefBook\"", 0), 0u) << Boxes[0];
   EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
-  EXPECT_NE(LineOf(form.Errors(), "Процесс импорта прерван: " + Boxes[0]), -1) << Joined(form.Errors());
-  ASSERT_EQ(form.SavedLogFiles().size(), 2u); // the log and the errors
-  EXPECT_NE(ReadText(form.SavedLogFiles()[1]).find("Процесс импорта прерван"), std::string::npos);
-  EXPECT_LT(LineOf(form.Log(), "Проверка структуры данных и справочников..."), LineOf(form.Log(), "Журнал ошибок сохранен в файле:"));
-  EXPECT_EQ(LineOf(form.Log(), "файл импортирован"), -1);
+  // The log is saved as it stood; no error line, no error file, no closing lines.
+  EXPECT_TRUE(form.Errors().empty()) << Joined(form.Errors());
+  ASSERT_EQ(form.SavedLogFiles().size(), 1u);
+  EXPECT_NE(ReadText(form.SavedLogFiles()[0]).find("Проверка структуры данных и справочников..."), std::string::npos);
+  EXPECT_EQ(LineOf(form.Log(), "Проверка структуры данных и справочников..."), static_cast<int>(form.Log().size()) - 1)
+      << Joined(form.Log());
   EXPECT_TRUE(form.btnNext->isEnabled());
   EXPECT_EQ(StdStr(form.btnNext->text()), "Импорт");
 }
@@ -511,9 +548,10 @@ TEST_F(ImportFormTest, WithoutAReferenceBookManagerTheRunFailsAfterItsHeaderLine
   EXPECT_NE(form.Log()[1].find("Процесс импорта запущен"), std::string::npos);
   EXPECT_NE(form.Log()[2].find("Проверка структуры данных и справочников..."), std::string::npos);
   EXPECT_EQ(LineOf(form.Log(), "успешно завершена"), -1);
-  EXPECT_NE(LineOf(form.Errors(), message), -1) << Joined(form.Errors());
-  ASSERT_EQ(form.SavedLogFiles().size(), 2u); // the log and the errors
-  EXPECT_NE(ReadText(form.SavedLogFiles()[1]).find(message), std::string::npos);
+  EXPECT_EQ(form.Log().size(), 3u) << Joined(form.Log());
+  EXPECT_TRUE(form.Errors().empty()) << Joined(form.Errors());
+  ASSERT_EQ(form.SavedLogFiles().size(), 1u); // the log alone
+  EXPECT_EQ(ReadText(form.SavedLogFiles()[0]).find(message), std::string::npos);
   EXPECT_TRUE(StoredShapes().empty());
 }
 
@@ -527,14 +565,9 @@ TEST_F(ImportFormTest, ARunWithoutATargetMapDoesNotStart) {
 }
 
 TEST_F(ImportFormTest, GoToMovesTheMapViewToTheBounds) {
-  EXPECT_FALSE(Form->GoToImportedObjectsButton->isEnabled());
-  Form->MoveToImportedObjects(); // empty bounds: nothing is sent
-  EXPECT_TRUE(Host.App->HostMainWindow().HostView().ShownRects().empty());
-
   // Two files far apart: the view is moved to a rectangle over every object of both.
   Form->AddFiles({kWest, kEast});
   WalkToTheRun();
-  ASSERT_TRUE(Form->GoToImportedObjectsButton->isEnabled()) << Joined(Form->Log()) << Joined(Form->Errors());
   Form->GoToImportedObjectsButton->click();
   const auto& shown = Host.App->HostMainWindow().HostView().ShownRects();
   ASSERT_EQ(shown.size(), 1u);

@@ -148,9 +148,7 @@ uint16_t TWordList::GetItem(int32_t anIndex) const {
 
 void TWordList::SetItem(int32_t anIndex, uint16_t aValue) {
   CheckIndex(anIndex, FCount - 1);
-  Changing();
   FItems[static_cast<size_t>(anIndex)] = aValue;
-  Changed();
 }
 
 int32_t TWordList::Add(uint16_t aValue) {

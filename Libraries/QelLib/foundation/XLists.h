@@ -95,6 +95,7 @@ public:
   void SetCapacity(int32_t aCapacity);
 
   uint16_t GetItem(int32_t anIndex) const;
+  // Stores the value in place: no change notification, no re-sorting.
   void SetItem(int32_t anIndex, uint16_t aValue);
   // Appends, or in a sorted list inserts in order by the duplicates rule; returns the index.
   int32_t Add(uint16_t aValue);

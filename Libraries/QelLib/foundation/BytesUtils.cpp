@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "platform/text/CodePages.h"
 
@@ -9,16 +10,15 @@ namespace {
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
+// The character's index in the alphabet; any other character counts as 0.
 int Base64Value(char c) {
   if (c >= 'A' && c <= 'Z') return c - 'A';
   if (c >= 'a' && c <= 'z') return c - 'a' + 26;
   if (c >= '0' && c <= '9') return c - '0' + 52;
   if (c == '+') return 62;
   if (c == '/') return 63;
-  return -1;
+  return 0;
 }
-
-[[noreturn]] void Base64Error(const std::string& aWhat) { throw EConvertError("Invalid Base64 text: " + aWhat); }
 
 } // namespace
 
@@ -54,25 +54,25 @@ TBytes Base64Decode(std::string_view aText) {
   chars.reserve(aText.size());
   for (char c : aText)
     if (static_cast<unsigned char>(c) > 32) chars.push_back(c);
-  if (chars.size() < 4) return TBytes();
-  size_t padding = 0;
-  while (padding < 2 && padding < chars.size() && chars[chars.size() - 1 - padding] == '=') ++padding;
-  size_t dataChars = chars.size() - padding;
-  if (padding && chars.size() % 4 != 0) Base64Error("wrong padding");
-  if (dataChars % 4 == 1) Base64Error("incomplete last group");
-  TBytes bytes;
-  bytes.reserve(dataChars / 4 * 3 + 2);
-  uint32_t bits = 0;
-  int bitCount = 0;
-  for (size_t i = 0; i < dataChars; ++i) {
-    int v = Base64Value(chars[i]);
-    if (v < 0) Base64Error("unexpected character \"" + std::string(1, chars[i]) + "\"");
-    bits = bits << 6 | static_cast<uint32_t>(v);
-    bitCount += 6;
-    if (bitCount >= 8) {
-      bitCount -= 8;
-      bytes.push_back(static_cast<uint8_t>(bits >> bitCount));
-    }
+  const size_t length = chars.size();
+  if (length < 4) return TBytes();
+  size_t count = (length + 3) / 4 * 3;
+  if (chars[length - 2] == '=')
+    count -= 2;
+  else if (chars[length - 1] == '=')
+    count -= 1;
+  else if (length % 4 > 1)
+    // unpadded text: only the bytes its characters carry, not zeros for the missing padding
+    count -= 4 - length % 4;
+  TBytes bytes(count, 0);
+  size_t written = 0;
+  for (size_t i = 0; i < length && written < count; i += 4) {
+    uint32_t group = 0;
+    for (size_t k = 0; k < 4; ++k)
+      group = group << 6 | static_cast<uint32_t>(i + k < length ? Base64Value(chars[i + k]) : 0);
+    const size_t groupBytes = i + 2 < length && chars[i + 2] == '=' ? 1 : i + 3 < length && chars[i + 3] == '=' ? 2 : 3;
+    for (size_t k = 0; k < groupBytes && written < count; ++k)
+      bytes[written++] = static_cast<uint8_t>(group >> (16 - 8 * k));
   }
   return bytes;
 }
@@ -81,7 +81,7 @@ bool TryBase64Decode(std::string_view aText, TBytes& aBytes) {
   try {
     aBytes = Base64Decode(aText);
     return true;
-  } catch (const Exception&) {
+  } catch (const std::bad_alloc&) {
     return false;
   }
 }
@@ -114,15 +114,26 @@ void WriteBytesToStream(TStream& aStream, const TBytes& aBytes) {
 
 // ---- TBytesStream ----
 
+TBytes& TBytesStream::OwnBytes() {
+  if (FBytes != &FOwnBytes) {
+    FOwnBytes = *FBytes;
+    FBytes = &FOwnBytes;
+    FReadOnly = false;
+  }
+  return FOwnBytes;
+}
+
 TBytes TBytesStream::TakeBytes() {
-  TBytes bytes = std::move(FBytes);
+  TBytes bytes = FBytes == &FOwnBytes ? std::move(FOwnBytes) : *FBytes;
   Clear();
   return bytes;
 }
 
 void TBytesStream::Clear() {
-  FBytes.clear();
-  FBytes.shrink_to_fit();
+  FOwnBytes.clear();
+  FOwnBytes.shrink_to_fit();
+  FBytes = &FOwnBytes;
+  FReadOnly = false;
   FPosition = 0;
 }
 
@@ -130,16 +141,17 @@ int64_t TBytesStream::Read(void* aBuffer, int64_t aCount) {
   const int64_t size = Size();
   if (aCount <= 0 || FPosition >= size) return 0;
   int64_t n = std::min(aCount, size - FPosition);
-  std::memcpy(aBuffer, FBytes.data() + FPosition, static_cast<size_t>(n));
+  std::memcpy(aBuffer, FBytes->data() + FPosition, static_cast<size_t>(n));
   FPosition += n;
   return n;
 }
 
 int64_t TBytesStream::Write(const void* aBuffer, int64_t aCount) {
   if (aCount <= 0) return aCount;
-  int64_t end = FPosition + aCount;
-  if (end > Size()) FBytes.resize(static_cast<size_t>(end));
-  std::memcpy(FBytes.data() + FPosition, aBuffer, static_cast<size_t>(aCount));
+  const int64_t end = FPosition + aCount;
+  TBytes& bytes = end > Size() || FReadOnly ? OwnBytes() : *FBytes;
+  if (end > static_cast<int64_t>(bytes.size())) bytes.resize(static_cast<size_t>(end));
+  std::memcpy(bytes.data() + FPosition, aBuffer, static_cast<size_t>(aCount));
   FPosition = end;
   return aCount;
 }
@@ -156,7 +168,7 @@ int64_t TBytesStream::Seek(int64_t anOffset, TSeekOrigin anOrigin) {
   return FPosition;
 }
 
-void TBytesStream::SetSize(int64_t aSize) { FBytes.resize(static_cast<size_t>(std::max<int64_t>(aSize, 0))); }
+void TBytesStream::SetSize(int64_t aSize) { OwnBytes().resize(static_cast<size_t>(std::max<int64_t>(aSize, 0))); }
 
 // ---- Variants ----
 
@@ -181,7 +193,7 @@ std::string VarBytesToBase64(const TVariant& aValue) {
 TVariant BytesToVarArray(const TBytes& aBytes) { return TVariant::ByteArray(aBytes.data(), aBytes.size()); }
 
 TBytes VarArrayToBytes(const TVariant& aValue) {
-  if (aValue.IsEmptyOrNull()) return TBytes();
+  if (aValue.IsNull()) return TBytes();
   const TVariant& array = NeedByteArray(aValue);
   const uint8_t* data = array.ArrayData();
   return TBytes(data, data + array.ArrayElementCount());

@@ -43,9 +43,18 @@ std::string ExtractFileDrive(std::string_view aPath) {
 struct TSplitPath {
   std::string Root;
   std::vector<std::string> Parts;
+  // The path ended with a delimiter after its last part: going up first drops only that delimiter.
+  bool TrailingDelim = false;
+
+  void Down(std::string aPart) {
+    Parts.push_back(std::move(aPart));
+    TrailingDelim = false;
+  }
 
   void Up() {
-    if (!Parts.empty() && Parts.back() != "..")
+    if (TrailingDelim)
+      TrailingDelim = false;
+    else if (!Parts.empty() && Parts.back() != "..")
       Parts.pop_back();
     else if (Root.empty())
       Parts.emplace_back("..");
@@ -79,6 +88,7 @@ TSplitPath SplitPath(std::string_view aPath) {
     if (end > start) result.Parts.emplace_back(aPath.substr(start, end - start));
     start = end + 1;
   }
+  result.TrailingDelim = !result.Parts.empty() && aPath.back() == kDelim;
   return result;
 }
 
@@ -299,13 +309,13 @@ std::string ResolveRelativePath(std::string_view aBase, std::string_view aRelPat
   if (base.Root.empty() && base.Parts.empty())
     base.Root = walk.Root;
   else if (walk.Root.size() == 2)
-    base.Parts.push_back(walk.Root);
+    base.Down(walk.Root);
   for (const std::string& part : walk.Parts) {
     if (part == ".") continue;
     if (part == "..")
       base.Up();
     else
-      base.Parts.push_back(part);
+      base.Down(part);
   }
   std::string result = base.ToString();
   if (result.empty()) return fileName;

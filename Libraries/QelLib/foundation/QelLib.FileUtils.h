@@ -39,8 +39,9 @@ void ListFiles(std::vector<std::string>& aList, const std::string& aFolder, cons
 std::string ExpandEnvStrings(std::string_view aPath);
 
 // The file name of aRelPath put below aBase after walking the folder parts of aRelPath: "" and "."
-// are skipped, ".." goes up one folder of the base (never above a root, and kept when the base has no
-// folder left), other parts go down.
+// are skipped, ".." cuts the base at its last delimiter (a base ending with a delimiter loses only that
+// delimiter, so "/a/b/" with "../c.txt" gives "/a/b/c.txt"; never above a root, and kept when
+// the base has no folder left), other parts go down.
 std::string ResolveRelativePath(std::string_view aBase, std::string_view aRelPath);
 // Empty for an empty path; a path starting with a delimiter is taken from the base's drive (or the
 // root); any other path is resolved against aBase.

@@ -166,16 +166,11 @@ void TStreamEx::WriteAnsiString4(TStream& aStream, std::string_view aText) {
 }
 
 void TStreamEx::ReadAnsiStrings(TStream& aStream, std::vector<std::string>& aStrings) {
+  aStrings.clear();
+  // each string is checked against the bytes left as it is read; the count is at most 32767
   const int16_t count = ReadInt16(aStream);
-  std::vector<std::string> strings;
-  if (count > 0) {
-    // every short string takes at least its length byte
-    CheckRemaining(aStream, count);
-    strings.reserve(static_cast<size_t>(count));
-    for (int i = 0; i < count; ++i)
-      strings.push_back(ReadShortAnsi(aStream));
-  }
-  aStrings = std::move(strings);
+  for (int i = 0; i < count; ++i)
+    aStrings.push_back(ReadShortAnsi(aStream));
 }
 
 void TStreamEx::WriteAnsiStrings(TStream& aStream, const std::vector<std::string>& aStrings) {
@@ -188,13 +183,12 @@ void TStreamEx::WriteAnsiStrings(TStream& aStream, const std::vector<std::string
 }
 
 void TStreamEx::ReadAnsiStrings(TStream& aStream, TStringList& aStrings) {
-  std::vector<std::string> strings;
-  ReadAnsiStrings(aStream, strings);
   aStrings.BeginUpdate();
   try {
     aStrings.Clear();
-    for (std::string& s : strings)
-      aStrings.Add(std::move(s));
+    const int16_t count = ReadInt16(aStream);
+    for (int i = 0; i < count; ++i)
+      aStrings.Add(ReadShortAnsi(aStream));
   } catch (...) {
     aStrings.EndUpdate();
     throw;
@@ -736,40 +730,67 @@ bool IsAllowedLink(std::string_view aTarget) {
   return false;
 }
 
+// The parameters as arguments: blanks and tabs separate them, double quotes group blanks into one
+// (a doubled quote inside quotes is a quote).
+std::vector<std::string> SplitParameters(std::string_view aParameters) {
+  std::vector<std::string> result;
+  size_t i = 0;
+  while (i < aParameters.size()) {
+    while (i < aParameters.size() && (aParameters[i] == ' ' || aParameters[i] == '\t'))
+      ++i;
+    if (i == aParameters.size()) break;
+    std::string argument;
+    bool quoted = false;
+    for (; i < aParameters.size(); ++i) {
+      const char c = aParameters[i];
+      if (c == '"') {
+        if (quoted && i + 1 < aParameters.size() && aParameters[i + 1] == '"')
+          argument.push_back(aParameters[++i]);
+        else
+          quoted = !quoted;
+      } else if (!quoted && (c == ' ' || c == '\t')) {
+        break;
+      } else {
+        argument.push_back(c);
+      }
+    }
+    result.push_back(std::move(argument));
+  }
+  return result;
+}
+
 } // namespace
 
 void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation,
                       std::string_view aParameters) {
   QEL_ASSERT(!aFileName.empty(), "ShellExecuteFile: empty file name");
-  const char* program;
-  if (aOperation.empty() || SameTextAscii(aOperation, "open") || SameTextAscii(aOperation, "edit") ||
-      SameTextAscii(aOperation, "explore"))
-    program = "xdg-open";
-  else if (SameTextAscii(aOperation, "print"))
-    program = "lp";
-  else
-    throw EOSError(
-        Format("Cannot open \"%s\": the operation \"%s\" is not supported", {aFileName, aOperation}), EINVAL);
-  if (!aParameters.empty())
-    throw EOSError(Format("Cannot open \"%s\" with parameters \"%s\": the launcher takes none",
-                          {aFileName, aParameters}),
+  const bool print = SameTextAscii(aOperation, "print");
+  if (!print && !aOperation.empty() && !SameTextAscii(aOperation, "open") && !SameTextAscii(aOperation, "edit") &&
+      !SameTextAscii(aOperation, "explore"))
+    throw EOSError(Format("Cannot open \"%s\": no program is associated with the operation \"%s\"",
+                          {aFileName, aOperation}),
                    EINVAL);
 
   // The launcher reads any "scheme:" text as a URI and a relative name against the working folder:
   // only absolute local names and the link schemes a document may offer are handed on.
   const bool localFile = aFileName[0] == '/' && aFileName.find('\0') == std::string::npos;
-  const bool print = SameTextAscii(aOperation, "print");
   if (!localFile && (print || !IsAllowedLink(aFileName)))
     throw EOSError(Format("Cannot open \"%s\": only absolute file names and http, https or mailto links "
                           "are accepted",
                           {aFileName}),
                    EINVAL);
-  std::string programArg(program);
-  std::string target = aFileName;
-  char* argv[] = {programArg.data(), target.data(), nullptr};
+  // the desktop's program for the operation gets the target, then the parameters
+  std::vector<std::string> args{print ? "lp" : "xdg-open", aFileName};
+  for (std::string& parameter : SplitParameters(aParameters))
+    args.push_back(std::move(parameter));
+  const std::string program = args.front();
+  std::vector<char*> argv;
+  for (std::string& arg : args)
+    argv.push_back(arg.data());
+  argv.push_back(nullptr);
 
   pid_t pid;
-  const int rc = posix_spawnp(&pid, program, nullptr, nullptr, argv, environ);
+  const int rc = posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
   if (rc != 0)
     throw EOSError(Format("Cannot open \"%s\": cannot start %s: %s", {aFileName, program, std::strerror(rc)}),
                    rc);

@@ -69,13 +69,14 @@ public:
   // AnsiString4: an Int32 length, then the bytes.
   static std::string ReadAnsiString4(TStream& aStream);
   static void WriteAnsiString4(TStream& aStream, std::string_view aText);
-  // String list: an Int16 count, then that many short AnsiStrings. Reading replaces the list's content
-  // only once the whole list was read; a count of 0 or less reads as an empty list. Writing more than
-  // 32767 strings raises EWriteError before anything is written.
+  // String list: an Int16 count, then that many short AnsiStrings. Reading clears the list first, then
+  // adds the strings as they are read (a failed read leaves those read before it); a count of 0 or less
+  // reads as an empty list. Writing more than 32767 strings raises EWriteError before anything is
+  // written.
   static void ReadAnsiStrings(TStream& aStream, std::vector<std::string>& aStrings);
   static void WriteAnsiStrings(TStream& aStream, const std::vector<std::string>& aStrings);
-  // The same for a string list; reading fills it inside one update bracket (attached objects are
-  // neither written nor read).
+  // The same for a string list; reading clears and fills it inside one update bracket (attached objects
+  // are neither written nor read).
   static void ReadAnsiStrings(TStream& aStream, TStringList& aStrings);
   static void WriteAnsiStrings(TStream& aStream, const TStringList& aStrings);
   // Bytes: an Int32 length, then the bytes.
@@ -273,11 +274,13 @@ struct TWinVersionInfo {
 };
 void GetOSVersion(TWinVersionInfo& anInfo);
 
-// Opens aFileName (a file or a link) with the desktop's program for it ("xdg-open"; "lp" for the verb
-// "print"), passing the target as one argument and never through a shell, and waits for the launcher.
-// Targets: an absolute local file name, or an http, https or mailto link (not for "print"); anything
-// else (relative names, other schemes, "x:y") raises EOSError (EINVAL) before a program starts.
-// Verbs: "", "open", "edit", "explore", "print". An empty file name is an assertion failure; an unknown
-// verb, parameters (the launcher takes none), a launcher that cannot start or that fails raise EOSError.
+// Opens aFileName (a file or a link) with the desktop's program for the verb aOperation ("xdg-open" for
+// "", "open", "edit" and "explore"; "lp" for "print"), handing it the target and then the parameters
+// (split at blanks and tabs; double quotes group, a doubled quote inside them is a quote) as separate
+// arguments, never through a shell, and waits for the launcher. Targets: an absolute local file name,
+// or an http, https or mailto link (not for "print"); anything else (relative names, other schemes,
+// "x:y") raises EOSError (EINVAL) before a program starts, as does a verb no program is associated
+// with. An empty file name is an assertion failure; a launcher that cannot start or that fails raises
+// EOSError.
 void ShellExecuteFile(const std::string& aFileName, std::string_view aOperation = "",
                       std::string_view aParameters = "");

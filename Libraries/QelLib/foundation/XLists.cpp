@@ -83,10 +83,10 @@ void TRecArray::AddRec(const void* aRec) {
 }
 
 void TRecArray::InsertRecs(int32_t anIndex, const void* aRec) {
-  if (anIndex < 0 || anIndex > FCount)
-    throw ERecArray("Индекс массива выходит за пределы (TRecArray.InsertRecs)");
   TRecordCopy rec(FData, aRec, FItemSize);
   if (FCount == FCapacity) SetCapacity(FCapacity + FDelta);
+  if (anIndex < 0 || anIndex > FCount)
+    throw ERecArray("Индекс массива выходит за пределы (TRecArray.InsertRecs)");
   uint8_t* at = FData.data() + static_cast<size_t>(anIndex) * FItemSize;
   std::memmove(at + FItemSize, at, static_cast<size_t>(FCount - anIndex) * FItemSize);
   std::memcpy(at, rec.Get(), static_cast<size_t>(FItemSize));
@@ -148,9 +148,7 @@ uint16_t TWordList::GetItem(int32_t anIndex) const {
 
 void TWordList::SetItem(int32_t anIndex, uint16_t aValue) {
   CheckIndex(anIndex, FCount - 1);
-  Changing();
   FItems[static_cast<size_t>(anIndex)] = aValue;
-  Changed();
 }
 
 int32_t TWordList::Add(uint16_t aValue) {
@@ -227,18 +225,23 @@ int32_t TWordList::IndexOf(uint16_t aValue) const {
 }
 
 void TWordList::LoadFromStream(TStream& aStream) {
-  uint8_t head[2];
-  aStream.ReadBuffer(head, sizeof head);
-  const int32_t count = head[0] | head[1] << 8;
-  // A count the stream cannot hold is corrupt data: refused before anything is allocated or changed.
-  if (int64_t{count} * 2 > aStream.Remaining()) throw EReadError("Stream read error");
-  std::vector<uint8_t> raw(static_cast<size_t>(count) * 2);
-  aStream.ReadBuffer(raw.data(), static_cast<int64_t>(raw.size()));
   BeginUpdate();
-  if (Capacity() < count) FItems.resize(static_cast<size_t>(count));
-  for (int32_t i = 0; i < count; ++i)
-    FItems[static_cast<size_t>(i)] = static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
-  FCount = count;
+  try {
+    uint8_t head[2];
+    aStream.ReadBuffer(head, sizeof head);
+    const int32_t count = head[0] | head[1] << 8;
+    // A count the stream cannot hold is corrupt data: refused before anything is allocated or changed.
+    if (int64_t{count} * 2 > aStream.Remaining()) throw EReadError("Stream read error");
+    std::vector<uint8_t> raw(static_cast<size_t>(count) * 2);
+    aStream.ReadBuffer(raw.data(), static_cast<int64_t>(raw.size()));
+    if (Capacity() < count) FItems.resize(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i)
+      FItems[static_cast<size_t>(i)] = static_cast<uint16_t>(raw[2 * i] | raw[2 * i + 1] << 8);
+    FCount = count;
+  } catch (...) {
+    EndUpdate();
+    throw;
+  }
   EndUpdate();
 }
 
@@ -256,6 +259,13 @@ void TWordList::SaveToStream(TStream& aStream) const {
   for (int32_t i = 0; i < FCount; ++i)
     put(FItems[static_cast<size_t>(i)]);
   aStream.WriteBuffer(raw.data(), static_cast<int64_t>(raw.size()));
+}
+
+void TWordList::DefineProperties(TFiler& aFiler) {
+  TListBase::DefineProperties(aFiler);
+  aFiler.DefineBinaryProperty(
+      "Items", [this](TStream& aStream) { LoadFromStream(aStream); },
+      [this](TStream& aStream) { SaveToStream(aStream); }, FCount > 0);
 }
 
 void TWordList::AssignTo(TPersistent* aDest) const {

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/Filer.h"
 #include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
 
@@ -32,7 +33,7 @@ public:
   // Copies the records of aSource; item sizes must agree.
   void Assign(const TRecArray& aSource);
   void AddRec(const void* aRec);
-  // Inserts at anIndex in 0..Count.
+  // Grows a full array as AddRec does, then inserts at anIndex in 0..Count.
   void InsertRecs(int32_t anIndex, const void* aRec);
   // Removes the record at anIndex; the capacity stays.
   void DeleteRecs(int32_t anIndex);
@@ -68,6 +69,10 @@ public:
   TDuplicates Duplicates() const { return FDuplicates; }
   void SetDuplicates(TDuplicates aValue) { FDuplicates = aValue; }
 
+  // Names the properties a component stream reads and writes besides the published ones; none unless
+  // overridden.
+  virtual void DefineProperties(TFiler&) {}
+
 protected:
   virtual void QuickSort(int32_t aLow, int32_t aHigh) = 0;
 
@@ -90,6 +95,7 @@ public:
   void SetCapacity(int32_t aCapacity);
 
   uint16_t GetItem(int32_t anIndex) const;
+  // Stores the value in place: no change notification, no re-sorting.
   void SetItem(int32_t anIndex, uint16_t aValue);
   // Appends, or in a sorted list inserts in order by the duplicates rule; returns the index.
   int32_t Add(uint16_t aValue);
@@ -103,11 +109,14 @@ public:
   // Position of aValue or -1.
   int32_t IndexOf(uint16_t aValue) const;
 
-  // Replaces the values by those in the stream; a count the stream cannot hold raises EReadError and
-  // leaves the list as it was.
+  // Replaces the values by those in the stream, inside an update bracket; a count the stream cannot
+  // hold raises EReadError and leaves the values as they were.
   void LoadFromStream(TStream& aStream);
   // Raises EArray for more than 65535 values, which the count field cannot hold.
   void SaveToStream(TStream& aStream) const;
+
+  // The binary property "Items" in the streamed form, stored only when the list is not empty.
+  void DefineProperties(TFiler& aFiler) override;
 
 protected:
   void AssignTo(TPersistent* aDest) const override;

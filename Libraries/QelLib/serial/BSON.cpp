@@ -954,8 +954,8 @@ TRef<IBSONValue> TBSONDocument::Values(const std::string& aName) {
 void TBSONDocument::SetValues(const std::string& aName, const TRef<IBSONValue>& aValue) {
   QEL_ASSERT(aValue, "TBSONDocument.Values: no value given");
   TRef<TBSONValue> value(ValueImp(aValue.Get()));
-  // Like Add: a null value goes in as a new one, so the shared null value never takes a name.
-  if (value->IsNull()) value = MakeRef<TBSONValue>(aName, kNull);
+  // The shared null value never takes a name: a new null value goes in in its place.
+  if (aValue == TBSON::Null()) value = MakeRef<TBSONValue>(aName, kNull);
   const int32_t index = IndexOf(aName);
   if (index != -1) {
     TBSONValue* existing = FItems.Items(index);

@@ -1,5 +1,6 @@
 #include "Libraries/QelLib/serial/QelLib.JSON.Classes.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
@@ -726,8 +727,8 @@ TRef<IJSONArray> TJSONArrayImp::Clone() {
   return result;
 }
 
-// Order is not compared and items are not paired one to one; every item of either array must have an
-// equal item in the other, so that the comparison is symmetric.
+// Order is not compared and items are not paired one to one: every item of this array must have an
+// equal item in the other (in this direction only, so [1, 1] equals [1, 2] but not the reverse).
 bool TJSONArrayImp::IsEqual(const TRef<IJSONArray>& aJSONArray) {
   if (!aJSONArray) return false;
   if (aJSONArray.Get() == static_cast<IJSONArray*>(this)) return true;
@@ -736,20 +737,12 @@ bool TJSONArrayImp::IsEqual(const TRef<IJSONArray>& aJSONArray) {
   theirs.reserve(FItems.size());
   for (int32_t i = 0; i < Count(); ++i)
     theirs.push_back(aJSONArray->Items(i).FJSONValue);
-  auto covered = [](const std::vector<TRef<IJSONValue>>& aItems,
-                    const std::vector<TRef<IJSONValue>>& anOthers) {
-    for (const auto& item : aItems) {
-      bool found = false;
-      for (const auto& other : anOthers)
-        if (item && item->IsEqual(other)) {
-          found = true;
-          break;
-        }
-      if (!found) return false;
-    }
-    return true;
-  };
-  return covered(FItems, theirs) && covered(theirs, FItems);
+  for (const auto& item : FItems) {
+    const bool found =
+        std::any_of(theirs.begin(), theirs.end(), [&](const auto& anOther) { return item && item->IsEqual(anOther); });
+    if (!found) return false;
+  }
+  return true;
 }
 
 TRef<IJSONValue> TJSONArrayImp::AppendItem(TRef<IJSONValue> aValue) {

@@ -4,6 +4,8 @@
 
 #include "Libraries/QelLib/foundation/BytesUtils.h"
 
+using namespace std::string_view_literals;
+
 namespace {
 
 TBytes B(std::string_view aText) { return TBytes(aText.begin(), aText.end()); }
@@ -33,36 +35,35 @@ TEST(Base64, LineBreaks) {
   EXPECT_EQ(Base64Decode("YWJj\r\nZGVm"), B("abcdef"));
 }
 
+// Decoding never fails on the text: characters outside the alphabet count as 0, the '=' signs at the end
+// fix the byte count, and bytes no group reaches stay 0.
 TEST(Base64, DecodingTable) {
   struct TCase {
     const char* Text;
-    const char* Bytes; // nullptr: invalid
+    std::string_view Bytes;
   };
   const TCase cases[] = {
       {"YW Jj", "abc"},   // blanks are dropped
       {" \tYWJj\n", "abc"},
       {"YW", ""},         // fewer than 4 characters
       {"YW==", "a"},
-      {"Zm9vYg", "foob"}, // missing padding
+      {"Zm9vYg", "foob"}, // missing padding: no zeros for it
       {"Zm9vYmE", "fooba"},
-      {"Zm9v!A==", nullptr},
-      {"Zm=v", nullptr},
-      {"Zm9vY", nullptr},
-      {"Zm9vYg=", nullptr},
-      {"====", nullptr},
-      {"Zm9v-_==", nullptr}, // the URL alphabet is not this one
+      {"Zm9v!A==", "foo\0"sv},
+      {"Zm=v", "f"},
+      {"Zm9vY", "foo`\0\0"sv}, // a dangling character decodes with zeros for the missing ones
+      {"Zm9vYg=", "foob\0"sv},
+      {"====", "\0"sv},
+      {"Zm9v-_==", "foo\0"sv}, // the URL alphabet is not this one
+      {"QQ==QUJD", "AABC\0\0"sv}, // padding inside: the count is 6, the first group gives 1 byte
+      {"QQ==QUI=", "AAB\0\0"sv},
   };
   for (const auto& c : cases) {
+    const TBytes expected = B(c.Bytes);
+    EXPECT_EQ(Base64Decode(c.Text), expected) << c.Text;
     TBytes out = B("unchanged");
-    if (c.Bytes) {
-      EXPECT_EQ(Base64Decode(c.Text), B(c.Bytes)) << c.Text;
-      EXPECT_TRUE(TryBase64Decode(c.Text, out));
-      EXPECT_EQ(out, B(c.Bytes));
-    } else {
-      EXPECT_THROW(Base64Decode(c.Text), EConvertError) << c.Text;
-      EXPECT_FALSE(TryBase64Decode(c.Text, out)) << c.Text;
-      EXPECT_EQ(out, B("unchanged"));
-    }
+    EXPECT_TRUE(TryBase64Decode(c.Text, out)) << c.Text;
+    EXPECT_EQ(out, expected) << c.Text;
   }
 }
 
@@ -124,6 +125,38 @@ TEST(BytesStream, SizePositionAndSeek) {
   EXPECT_EQ(adopted.Size(), 0);
 }
 
+// A stream made over the caller's array shares it until it needs a longer one.
+TEST(BytesStream, SharesTheCallersArray) {
+  TBytes caller = B("abcdef");
+  TBytesStream s(caller);
+  EXPECT_EQ(s.Write("XY", 2), 2);
+  EXPECT_EQ(caller, B("XYcdef")) << "a write within the length reaches the caller";
+  s.SetPosition(5);
+  s.Write("12", 2);
+  EXPECT_EQ(s.Bytes(), B("XYcde12"));
+  EXPECT_EQ(caller, B("XYcdef")) << "a longer array is the stream's own";
+  s.SetPosition(0);
+  s.Write("Z", 1);
+  EXPECT_EQ(caller, B("XYcdef"));
+  EXPECT_EQ(s.Bytes(), B("ZYcde12"));
+
+  TBytes resized = B("abc");
+  TBytesStream t(resized);
+  t.SetSize(3);
+  t.Write("Q", 1);
+  EXPECT_EQ(resized, B("abc")) << "SetSize makes the stream's own copy";
+  EXPECT_EQ(t.TakeBytes(), B("Qbc"));
+
+  const TBytes fixed = B("abc");
+  TBytesStream r(fixed);
+  uint8_t buf[3];
+  EXPECT_EQ(r.Read(buf, 3), 3);
+  r.SetPosition(0);
+  r.Write("Z", 1);
+  EXPECT_EQ(fixed, B("abc")) << "an array the caller may not change is copied before a write";
+  EXPECT_EQ(r.Bytes(), B("Zbc"));
+}
+
 TEST(VarBytes, ByteArraysInVariants) {
   TVariant v = BytesToVarArray(B("foob"));
   EXPECT_EQ(v.VarType(), VT_ARRAY | VT_UI1);
@@ -138,6 +171,7 @@ TEST(VarBytes, ByteArraysInVariants) {
   EXPECT_EQ(none.ArrayHighBound(1), -1);
   EXPECT_EQ(VarArrayToBytes(none), TBytes());
   EXPECT_EQ(VarArrayToBytes(TVariant::Null()), TBytes());
+  EXPECT_THROW(VarArrayToBytes(TVariant()), EVariantTypeCastError) << "Empty is not Null";
 
   // Every element is taken whatever the low bound.
   TVariant shifted = TVariant::CreateArray({{1, 3}}, VT_UI1);

@@ -61,9 +61,13 @@ TEST(ResolveRelativePath, WalksTheFolderParts) {
   };
   const TCase cases[] = {
       {"C:\\a\\b", "..\\c\\d.txt", "C:/a/c/d.txt"},
-      {"C:\\a\\b\\", "..\\c\\d.txt", "C:/a/c/d.txt"}, // ".." also when the base ends in a delimiter
+      // a base ending with a delimiter: the first ".." drops only that delimiter
+      {"C:\\a\\b\\", "..\\c\\d.txt", "C:/a/b/c/d.txt"},
       {"/a/b", "../c/d.txt", "/a/c/d.txt"},
-      {"/a/b/", "../c/d.txt", "/a/c/d.txt"},
+      {"/a/b/", "../c/d.txt", "/a/b/c/d.txt"},
+      {"/a/b/", "../../c/d.txt", "/a/c/d.txt"},
+      {"/a/b//", "../c/d.txt", "/a/b/c/d.txt"},
+      {"/a/b/", "c/../../d.txt", "/a/d.txt"},
       {"/a/b", "./c//d.txt", "/a/b/c/d.txt"},
       {"/a/b", "c/", "/a/b/c/"},
       {"/a", "../../x.txt", "/x.txt"}, // never above the root
@@ -84,7 +88,7 @@ TEST(ExpandRelativePath, AbsoluteRelativeAndEmpty) {
   EXPECT_EQ(ExpandRelativePath("C:\\a", "\\x\\y.txt"), "C:/x/y.txt");
   EXPECT_EQ(ExpandRelativePath("/home/u", "/x/y.txt"), "/x/y.txt");
   EXPECT_EQ(ExpandRelativePath("/home/u", "docs/f.txt"), "/home/u/docs/f.txt");
-  EXPECT_EQ(ExpandRelativePath("/home/u/", "..\\f.txt"), "/home/f.txt");
+  EXPECT_EQ(ExpandRelativePath("/home/u/", "..\\f.txt"), "/home/u/f.txt");
 }
 
 TEST(ExpandEnvStrings, ReferencesFromTheEnvironment) {
@@ -125,7 +129,8 @@ TEST(ExpandFilePath, EnvironmentThenRelative) {
   TEnvOverride data("QEL_TEST_DATA", "/data");
   EXPECT_EQ(ExpandFilePath("/base", "%QEL_TEST_DATA%/f.txt"), "/data/f.txt");
   EXPECT_EQ(ExpandFilePath("/opt/app/", "GDAL/"), "/opt/app/GDAL/");
-  EXPECT_EQ(ExpandFilePath("/opt/app/", "..\\GDAL\\x.dll"), "/opt/GDAL/x.dll");
+  // the module's folder ends with a delimiter: a stored "..\\GDAL" stays below it
+  EXPECT_EQ(ExpandFilePath("/opt/app/", "..\\GDAL\\x.dll"), "/opt/app/GDAL/x.dll");
   EXPECT_EQ(ExpandFilePath("/base", "D:\\x"), "D:\\x"); // a drive: left as it is
 }
 

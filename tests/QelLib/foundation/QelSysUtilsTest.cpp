@@ -226,16 +226,46 @@ TEST(StreamEx, ShortOrCorruptStreamsRaiseReadError) {
   }
 }
 
-TEST(StreamEx, FailedListReadLeavesTheListAlone) {
-  TMemoryStream s(TBytes{2, 0, 1, 'a'});
-  std::vector<std::string> list{"kept"};
-  EXPECT_THROW(TStreamEx::ReadAnsiStrings(s, list), EReadError);
-  EXPECT_EQ(list, std::vector<std::string>{"kept"});
-  // a count below zero is an empty list
-  TMemoryStream negative(TBytes{0xFF, 0xFF, 1, 'a'});
-  TStreamEx::ReadAnsiStrings(negative, list);
-  EXPECT_TRUE(list.empty());
-  EXPECT_EQ(negative.Position(), 2);
+// Reading a list clears it first; a read that fails keeps the strings read before the failure.
+TEST(StreamEx, ListReadClearsTheListFirst) {
+  struct TCase {
+    const char* Name;
+    TBytes Bytes;
+    std::vector<std::string> After;
+    bool Fails;
+  };
+  const TCase cases[] = {
+      {"missing its last string", {2, 0, 1, 'a'}, {"a"}, true},
+      {"five announced, two there", {5, 0, 1, 'a', 1, 'b'}, {"a", "b"}, true},
+      {"count past the end", {0xFF, 0x7F}, {}, true},
+      {"no count", {}, {}, true},
+      {"count below zero", {0xFF, 0xFF, 1, 'a'}, {}, false},
+  };
+  for (const TCase& c : cases) {
+    std::vector<std::string> vector{"old"};
+    TMemoryStream s(c.Bytes);
+    if (c.Fails)
+      EXPECT_THROW(TStreamEx::ReadAnsiStrings(s, vector), EReadError) << c.Name;
+    else
+      TStreamEx::ReadAnsiStrings(s, vector);
+    EXPECT_EQ(vector, c.After) << c.Name;
+
+    TStringList list;
+    list.Add("old");
+    int changes = 0;
+    list.SetOnChange([&](TObject*) { ++changes; });
+    TMemoryStream t(c.Bytes);
+    if (c.Fails)
+      EXPECT_THROW(TStreamEx::ReadAnsiStrings(t, list), EReadError) << c.Name;
+    else
+      TStreamEx::ReadAnsiStrings(t, list);
+    std::vector<std::string> strings;
+    for (int32_t i = 0; i < list.Count(); ++i)
+      strings.push_back(list.Strings(i));
+    EXPECT_EQ(strings, c.After) << c.Name;
+    EXPECT_EQ(list.UpdateCount(), 0) << c.Name;
+    EXPECT_EQ(changes, 1) << c.Name << ": one change for the whole bracket";
+  }
 }
 
 TEST(StreamEx, StringListObjectReadsInOneUpdateBracket) {
@@ -250,10 +280,6 @@ TEST(StreamEx, StringListObjectReadsInOneUpdateBracket) {
   EXPECT_EQ(list.Strings(1), "Я");
   EXPECT_EQ(changes, 1);
   EXPECT_EQ(Written([&](TStream& t) { TStreamEx::WriteAnsiStrings(t, list); }), s.Bytes());
-  TMemoryStream bad(TBytes{0x02, 0x00, 0x01, 0x61});
-  EXPECT_THROW(TStreamEx::ReadAnsiStrings(bad, list), EReadError);
-  EXPECT_EQ(list.Count(), 2);
-  EXPECT_EQ(list.UpdateCount(), 0);
 }
 
 TEST(StreamEx, StringListCountIsLimitedTo32767) {
@@ -821,6 +847,26 @@ TEST_F(ShellExecute, PassesTheTargetAsOneArgumentWithoutAShell) {
   EXPECT_EQ(Recorded(), "lp 1\n" + FDir + "/report.txt\n");
 }
 
+TEST_F(ShellExecute, HandsTheTargetAndTheParametersToTheLauncherOfTheVerb) {
+  struct TCase {
+    const char* Operation;
+    const char* Parameters;
+    std::string Expected;
+  } cases[] = {
+      {"print", "-n 2 -d \"Отдел Талмир\"", "lp 5\n" + FDir + "/r.txt\n-n\n2\n-d\nОтдел Талмир\n"},
+      {"Edit", "", "xdg-open 1\n" + FDir + "/r.txt\n"},
+      {"explore", "", "xdg-open 1\n" + FDir + "/r.txt\n"},
+      {"open", " --flag\t\"a \"\"b\"\"\" ", "xdg-open 3\n" + FDir + "/r.txt\n--flag\na \"b\"\n"},
+      {"", "$(touch INJECTED);x", "xdg-open 3\n" + FDir + "/r.txt\n$(touch\nINJECTED);x\n"},
+  };
+  for (const TCase& c : cases) {
+    ShellExecuteFile(FDir + "/r.txt", c.Operation, c.Parameters);
+    EXPECT_EQ(Recorded(), c.Expected) << c.Operation << " " << c.Parameters;
+  }
+  struct stat st;
+  EXPECT_NE(::stat((FDir + "/INJECTED").c_str(), &st), 0);
+}
+
 TEST_F(ShellExecute, OnlyAbsoluteFilesAndLinksOfKnownSchemesAreOpened) {
   struct TCase {
     std::string Target;
@@ -857,8 +903,12 @@ TEST_F(ShellExecute, FailuresRaise) {
   ::setenv("QEL_FAKE_STATUS", "4", 1);
   EXPECT_THROW(ShellExecuteFile(FDir + "/x.txt"), EOSError);
   ::unsetenv("QEL_FAKE_STATUS");
-  EXPECT_THROW(ShellExecuteFile(FDir + "/x.txt", "runas"), EOSError);
-  EXPECT_THROW(ShellExecuteFile(FDir + "/x.txt", "open", "--flag"), EOSError);
+  try {
+    ShellExecuteFile(FDir + "/x.txt", "runas");
+    FAIL();
+  } catch (const EOSError& e) {
+    EXPECT_EQ(e.ErrorCode(), EINVAL) << "no program for the verb";
+  }
   ::setenv("PATH", (FDir + "/empty").c_str(), 1);
   try {
     ShellExecuteFile(FDir + "/x.txt");

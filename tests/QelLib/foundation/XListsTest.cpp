@@ -77,6 +77,13 @@ TEST(RecArray, InsertDeleteAndErrors) {
     }
   }
   EXPECT_EQ(Values(array), (std::vector<int32_t>{9, 2, 9}));
+
+  // a full array grows before the index is checked
+  array.AddRec(&rec);
+  ASSERT_EQ(array.Capacity(), array.Count());
+  EXPECT_THROW(array.InsertRecs(-1, &rec), ERecArray);
+  EXPECT_EQ(array.Capacity(), 8);
+  EXPECT_EQ(array.Count(), 4);
 }
 
 TEST(RecArray, AddingOneOfItsOwnRecordsWhileGrowing) {
@@ -176,9 +183,10 @@ TEST(WordList, EditingEventsAndIndexErrors) {
   list.Add(1);
   list.Insert(0, 2);
   list.Exchange(0, 1);
-  list.SetItem(1, 3);
+  EXPECT_EQ(log.size(), 6u);
+  list.SetItem(1, 3); // stores the value without notifying
   EXPECT_EQ(Values(list), (std::vector<uint16_t>{1, 3}));
-  EXPECT_EQ(log.size(), 8u);
+  EXPECT_EQ(log.size(), 6u);
   log.clear();
   list.BeginUpdate();
   list.Delete(0);
@@ -242,6 +250,82 @@ TEST(WordList, ShortOrCorruptStreamsRaiseAndChangeNothing) {
     EXPECT_THROW(list.LoadFromStream(stream), EReadError);
     EXPECT_EQ(Values(list), (std::vector<uint16_t>{5}));
   }
+}
+
+// The load runs inside an update bracket: OnChanging comes before anything is read, and the bracket is
+// closed (and announced) also when the read fails.
+TEST(WordList, LoadReadsInsideAnUpdateBracket) {
+  const std::vector<std::vector<uint8_t>> inputs = {{0x01, 0x00, 0x07, 0x00}, {0x02, 0x00, 0x01, 0x00}};
+  for (const auto& bytes : inputs) {
+    SCOPED_TRACE(bytes.size());
+    TWordList list;
+    TMemoryStream stream(bytes);
+    std::vector<std::string> log;
+    list.SetOnChanging([&](TObject*) { log.push_back("changing at " + std::to_string(stream.Position())); });
+    list.SetOnChange([&](TObject*) { log.push_back("changed"); });
+    try {
+      list.LoadFromStream(stream);
+    } catch (const EReadError&) {
+      log.push_back("failed");
+    }
+    EXPECT_EQ(list.UpdateCount(), 0);
+    const std::vector<std::string> expected =
+        bytes[0] == 1 ? std::vector<std::string>{"changing at 0", "changed"}
+                      : std::vector<std::string>{"changing at 0", "changed", "failed"};
+    EXPECT_EQ(log, expected);
+  }
+}
+
+// A filer that writes each defined binary property into a stream and reads it back into ReadInto.
+class TRecordingFiler : public TFiler {
+public:
+  void DefineBinaryProperty(std::string_view aName, const TStreamProc&, const TStreamProc& aWriteData,
+                            bool aHasData) override {
+    Names.emplace_back(aName);
+    HasData.push_back(aHasData);
+    if (!aHasData) return;
+    aWriteData(Stream);
+    Stream.SetPosition(0);
+    if (ReadInto) ReadInto->DefineProperties(Reader);
+  }
+
+  // Passes the recorded bytes to the read procedure of the same property.
+  class TReader : public TFiler {
+  public:
+    explicit TReader(TMemoryStream& aStream) : FStream(aStream) {}
+    void DefineBinaryProperty(std::string_view, const TStreamProc& aReadData, const TStreamProc&, bool) override {
+      aReadData(FStream);
+    }
+
+  private:
+    TMemoryStream& FStream;
+  };
+
+  std::vector<std::string> Names;
+  std::vector<bool> HasData;
+  TMemoryStream Stream;
+  TReader Reader{Stream};
+  TListBase* ReadInto = nullptr;
+};
+
+TEST(WordList, ItemsIsABinaryPropertyInTheStreamedForm) {
+  TWordList empty;
+  TRecordingFiler none;
+  empty.DefineProperties(none);
+  EXPECT_EQ(none.Names, std::vector<std::string>{"Items"});
+  EXPECT_EQ(none.HasData, std::vector<bool>{false}) << "an empty list stores no property";
+
+  TWordList list;
+  for (uint16_t v : {0x1234, 0xFFFF})
+    list.Add(v);
+  TWordList copy;
+  copy.Add(9);
+  TRecordingFiler filer;
+  filer.ReadInto = &copy;
+  list.DefineProperties(filer);
+  EXPECT_EQ(filer.HasData, std::vector<bool>{true});
+  EXPECT_EQ(filer.Stream.Bytes(), (std::vector<uint8_t>{0x02, 0x00, 0x34, 0x12, 0xFF, 0xFF}));
+  EXPECT_EQ(Values(copy), Values(list));
 }
 
 TEST(WordList, SavingMoreThanTheCountFieldHoldsRaises) {

@@ -336,6 +336,12 @@ TEST(BSONModel, AddingByNameKeepsNamesUniqueAndTheSharedNullUnnamed) {
   object->SetValues("y", missing);
   EXPECT_EQ(object->Values("nothing")->Name(), "");
   EXPECT_EQ(object->ToString(), "{\"a\" : 1, \"x\" : null, \"y\" : null}");
+  // any other null value goes in itself, as every value does
+  TRef<IBSONValue> ownNull = TBSON::CreateBSONObject()->AddNull("n");
+  object->SetValues("z", ownNull);
+  EXPECT_EQ(object->Values("z").Get(), ownNull.Get());
+  EXPECT_EQ(ownNull->Name(), "z");
+  object->Remove("z");
 
   // The value itself goes in and takes the name; values are not linked to one document.
   TRef<IBSONValue> shared = TBSON::StringValue("s");

@@ -127,6 +127,7 @@ TTalmirImporter::TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructu
   FKorvanMapObjects = db->MapObjects();
   FKorvanMapObjectsForDelete = db->MapObjects();
   FImportSettings = MakeRef<TImportSettings>();
+  FStopCheckTimer.Init(kStopCheckMilliseconds);
   IDManager(*FRunContext).Init(db.Get());
   FRunContext->Activity()->ClearTerminated();
   DRectClear(FImportedObjectsBounds);
@@ -249,7 +250,7 @@ void TTalmirImporter::SetTerminated(bool aTerminated) {
 }
 
 void TTalmirImporter::CheckStopped() {
-  FRunContext->Pump().Process(true);
+  if (FStopCheckTimer.Elapsed()) FRunContext->Pump().Process(true);
   TTaskActivity& activity = *FRunContext->Activity();
   if (!activity.Terminated()) return;
   activity.ClearTerminated();

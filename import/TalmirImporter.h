@@ -44,6 +44,10 @@ inline constexpr std::string_view kNewMapForAllFiles = "<Новая карта �
 // the database is flushed and fresh map-object collections are taken.
 inline constexpr int32_t kCommitBatchSize = 500;
 inline constexpr int32_t kRecreateBatchSize = 5000;
+// CheckStopped lets window messages through at most this often: often enough that a stop request takes
+// effect at once, rarely enough that the event loop costs nothing beside the objects (it was a twelfth of
+// an import when every check pumped).
+inline constexpr int32_t kStopCheckMilliseconds = 40;
 
 // One entry of the list of target maps: the map's global id text and its name.
 class TMap {
@@ -92,9 +96,10 @@ public:
   void AddError(const std::string& aText);
   void AddWarning(const std::string& aText);
   void AddObjectWithoutGeometry(const std::string& aKey) { FObjectsWithoutGeometry.push_back(aKey); }
-  // Lets waiting window messages through the run's pump (unthrottled), then raises "Процесс
-  // принудительно остановлен" (EExecutionTerminated: the request is the run's, so the run ends with the
-  // file) when a stop was requested.
+  // Lets waiting window messages through the run's pump when kStopCheckMilliseconds have passed since
+  // the check last did (the first check does), then raises "Процесс принудительно остановлен"
+  // (EExecutionTerminated: the request is the run's, so the run ends with the file) when a stop was
+  // requested.
   void CheckStopped();
   // Called after the object with 0-based index anIndex of a list: commits every 500th, and at every
   // 5000th also flushes the database and takes fresh collections.
@@ -222,6 +227,7 @@ private:
   TRef<TImportSettings> FImportSettings;
   TTableStructure* FTableStructure;
   TRef<TRunContext> FRunContext;
+  TIntervalTimer FStopCheckTimer;
   TDRect FImportedObjectsBounds;
   TRef<IKorvanVectorMap> FKorvanMap;
   std::deque<TKeyLookup> FKeyLookups;

@@ -17,6 +17,7 @@
 #include "formats/documents/KpzuFile.h"
 #include "formats/documents/KvzuFile.h"
 #include "formats/documents/ListForRatingFile.h"
+#include "formats/documents/PlanStream.h"
 #include "formats/documents/SchemaParcelsFile.h"
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
@@ -161,6 +162,14 @@ std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
 }
 
 void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+  ImportFile(aTalmirFile, aMapGuid, false);
+}
+
+void TTalmirImporter::ReadAndImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+  ImportFile(aTalmirFile, aMapGuid, true);
+}
+
+void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, bool aRead) {
   TRunContextScope scope(*FRunContext);
   ForgetSemFields();
   // The object whose semantic data is kept is not held past the file.
@@ -172,6 +181,12 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     }
   } semDataRelease{*this};
   FGeometryFolderNames.reset();
+  // The plan's readers stop with the file, however it ends.
+  struct TStreamRelease {
+    std::unique_ptr<TPlanStream>& Stream;
+    ~TStreamRelease() { Stream.reset(); }
+  } streamRelease{FPlanStream};
+  if (aRead) ReadFile(aTalmirFile);
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.
   static constexpr TRoutine kRoutines[] = {
@@ -206,6 +221,28 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     }
     return;
   }
+}
+
+void TTalmirImporter::ReadFile(TTalmirFile& aTalmirFile) {
+  FPlanStream.reset();
+  if (aTalmirFile.FFileType == tmftNone) aTalmirFile.ScanFileInfo();
+  if (TPlanStream::CanRead(aTalmirFile.FFileType, aTalmirFile.FFileVersion)) {
+    auto stream = std::make_unique<TPlanStream>(aTalmirFile.FFilename, aTalmirFile.FFileType,
+                                                aTalmirFile.FFileVersion, FImportSettings->FImportParсels,
+                                                FImportSettings->FImportRealtyObjects);
+    stream->SetWhileWaiting([this] { CheckStopped(); });
+    try {
+      // The first block is taken once the plan is read through the block after it, or through its end.
+      stream->Block(0);
+      FPlanStream = std::move(stream);
+      return;
+    } catch (const EExecutionTerminated&) {
+      throw;
+    } catch (const std::exception&) {
+      // Read whole, the file raises what it raised before anything was written, or loads after all.
+    }
+  }
+  aTalmirFile.Scan();
 }
 
 TRef<IKorvanVectorMap> TTalmirImporter::GetTargetMap(const TTalmirFile& aTalmirFile,
@@ -417,11 +454,17 @@ void TTalmirImporter::ExtendImportedObjectsBounds(IKorvanContour& aContour) {
 // The imports of each kind.
 
 void TTalmirImporter::ImportKptFile(TKptFile& aFile, IKorvanVectorMap& aMap) {
-  ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
+  if (FPlanStream)
+    ImportCadastralPlan(*this, aMap, aFile.FFilename, *FPlanStream);
+  else
+    ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
 }
 
 void TTalmirImporter::ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap& aMap) {
-  ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
+  if (FPlanStream)
+    ImportCadastralPlan(*this, aMap, aFile.FFilename, *FPlanStream);
+  else
+    ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
 }
 
 void TTalmirImporter::ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap& aMap) {

@@ -17,6 +17,7 @@
 #include "platform/korvan/Korvan_TLB.h"
 
 class TTalmirFile;
+class TPlanStream;
 class TKptFile;
 class TEKptFile;
 class TKvzuFile;
@@ -77,6 +78,11 @@ public:
   // new-map texts. Whatever ends the file leaves as an exception; the lines added so far and the objects
   // written so far stay.
   void ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid);
+  // The same for a file not read yet, as the wizard imports: it is recognised (unless it was) and read
+  // before anything is written, a plan of a territory while it is imported (TPlanStream), any other file
+  // whole. A plan whose first reader fails before the import takes its first block is read whole, so
+  // that its failure is raised before anything is written.
+  void ReadAndImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid);
 
   // What the run reads after each file.
   const std::vector<std::string>& Errors() const { return FErrors; }
@@ -205,6 +211,10 @@ protected:
   virtual void ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap& aMap);
 
 private:
+  void ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, bool aRead);
+  // Recognises and reads a file for ReadAndImportFile; a plan read while it is imported is left in
+  // FPlanStream.
+  void ReadFile(TTalmirFile& aTalmirFile);
   TRef<IKorvanDb> ActiveDb() const;
   // Ends the write batch: commits what the transaction holds, or rolls it back when that fails.
   void EndWriteBatch();
@@ -252,6 +262,7 @@ private:
   TRef<IKorvanMapObject> FSemDataObject;
   TRef<IKorvanSemData> FSemData;
   std::unique_ptr<TFolderNames> FGeometryFolderNames;
+  std::unique_ptr<TPlanStream> FPlanStream; // the plan being read while it is imported
 };
 
 // The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss", "/" and ":" standing for the

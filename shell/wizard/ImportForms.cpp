@@ -926,8 +926,7 @@ void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::strin
     if (!aCaption.empty() && FileTypeCaption(static_cast<TTalmirFileType>(i)) == aCaption) kind = static_cast<TTalmirFileType>(i);
   TRef<TTalmirFile> document = CreateTalmirDocument(kind, aVersion, aPath);
   if (!document) throw Exception(Format("Файлы вида \"%s\" не импортируются", {aCaption}));
-  document->Scan();
-  anImporter.ImportFile(*document, GetSelectedMapId());
+  anImporter.ReadAndImportFile(*document, GetSelectedMapId());
 }
 
 void TImportForm::RunImport() {

@@ -53,12 +53,12 @@ public:
   const TCadastralBlock* Block(int32_t anIndex) override { return FStream.Block(anIndex); }
   void ForEachParcel(const std::function<void(const TParcel&, int32_t)>& aVisit) override {
     int32_t index = 0;
-    while (std::unique_ptr<TPlanBatch> batch = FStream.NextBatch(biParcels))
+    while (TPlanBatchRef batch = FStream.NextBatch(biParcels))
       for (int32_t i = 0; i < batch->Parcels.Count(); ++i) aVisit(*batch->Parcels.Items(i), index++);
   }
   void ForEachRealtyObject(const std::function<void(const TRealtyObjectItem&, int32_t)>& aVisit) override {
     int32_t index = 0;
-    while (std::unique_ptr<TPlanBatch> batch = FStream.NextBatch(biRealtyObjects))
+    while (TPlanBatchRef batch = FStream.NextBatch(biRealtyObjects))
       for (int32_t i = 0; i < batch->RealtyObjects.Count(); ++i) aVisit(*batch->RealtyObjects.Items(i), index++);
   }
 

@@ -419,11 +419,21 @@ const TTalmirImporter::TSemField& TTalmirImporter::SemField(std::string_view aTa
   auto table = FSchemaFields.find(aTableCaption);
   if (table == FSchemaFields.end()) table = FSchemaFields.emplace(std::string(aTableCaption), TNameMap<TSemField>()).first;
   auto field = table->second.find(aFieldName);
-  if (field == table->second.end())
-    field = table->second
-                .emplace(std::string(aFieldName), TSemField{FTableStructure ? FTableStructure->FindField(aTableCaption, aFieldName) : nullptr,
-                                                            std::string(aTableCaption), std::string(aFieldName)})
-                .first;
+  if (field == table->second.end()) {
+    TSemField made{FTableStructure ? FTableStructure->FindField(aTableCaption, aFieldName) : nullptr,
+                   std::string(aTableCaption), std::string(aFieldName)};
+    if (made.Field) {
+      const std::string& guid = made.Field->FRefBookLink->FGuid;
+      if (guid.empty()) {
+        made.MaxLength = made.Field->FDataSize;
+      } else if (const TRefBook* book = FTableStructure->RefBooks().Find(guid)) {
+        const TField* name = book->FFields.FindField("NAME", true);
+        made.MaxLength = name ? name->FDataSize : -1;
+        if (book->FFields.Count() >= 2) made.RefBook = book;
+      }
+    }
+    field = table->second.emplace(std::string(aFieldName), std::move(made)).first;
+  }
   slot = TSemFieldSlot{aTableCaption.data(), aFieldName.data(), &field->second};
   return field->second;
 }

@@ -36,6 +36,7 @@ class TImportSettings;
 class TTableStructure;
 class TField;
 class TFolderNames;
+class TRefBook;
 
 // Target-map texts that name no map but ask for a new one.
 inline constexpr std::string_view kNewMapForEachFile = "<Новая карта для каждого файла>";
@@ -142,6 +143,12 @@ public:
     const TField* Field = nullptr;
     std::string Table;
     std::string Name;
+    // Found once with the field: its reference book (nil without one, and when the schema lacks the
+    // book or the book has fewer than two fields), and the most characters a text of it may have: the
+    // field's size, or for a field with a reference book the size of the book's field "NAME"; -1 (no
+    // limit) when that is missing.
+    const TRefBook* RefBook = nullptr;
+    int32_t MaxLength = -1;
   };
   // The field of a table caption and field name, kept while a file is imported: the import never changes
   // the schema, and every value written asks for its field. Without a schema the field is nil.
@@ -151,6 +158,11 @@ public:
   // The semantic data of an object; that of the object asked for last is kept, as the values of one
   // object are written one after another.
   IKorvanSemData& SemDataOf(IKorvanMapObject& anObject);
+  // A text value to hand to the host, valid until the next call: one variant whose room is reused.
+  const TVariant& TextValue(std::string_view aText) {
+    FTextValue.SetText(aText);
+    return FTextValue;
+  }
 
   // The folders the current file's geometry files are looked for in, listed once for the file.
   TFolderNames& GeometryFolderNames();
@@ -177,9 +189,12 @@ public:
       bool operator()(std::string_view aLeft, std::string_view aRight) const { return aLeft == aRight; }
     };
     // A file may meet hundreds of thousands of objects, kept as long as the file: they live in an arena
-    // of their own, apart from the heap's short-lived blocks, whose reuse they would otherwise scatter.
+    // of their own (the keys' texts too), apart from the heap's short-lived blocks, whose reuse they would
+    // otherwise scatter. An object's id is kept as its local id number.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> Arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
-    std::pmr::unordered_map<std::pmr::string, std::pmr::string, TTextHash, TTextEqual> FileObjects{Arena.get()};
+    std::pmr::unordered_map<std::string_view, uint64_t, TTextHash, TTextEqual> FileObjects{Arena.get()};
+    // Records anId as the object of aKey.
+    void SetFileObject(std::string_view aKey, const std::string& anId);
   };
   std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
 
@@ -261,6 +276,7 @@ private:
   void ForgetSemFields();
   TRef<IKorvanMapObject> FSemDataObject;
   TRef<IKorvanSemData> FSemData;
+  TVariant FTextValue;
   std::unique_ptr<TFolderNames> FGeometryFolderNames;
   std::unique_ptr<TPlanStream> FPlanStream; // the plan being read while it is imported
 };

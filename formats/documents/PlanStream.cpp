@@ -171,15 +171,34 @@ void TPlanStream::ReadItems() {
   } catch (...) {
     error = std::current_exception();
   }
+  std::vector<std::unique_ptr<TPlanBatch>> spent;
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FItemsEnded = true;
     if (!FStop) FItemsError = error;
+    spent.swap(FSpent);
   }
   FChanged.notify_all();
 }
 
+void TPlanBatchRelease::operator()(TPlanBatch* aBatch) const {
+  std::unique_ptr<TPlanBatch> batch(aBatch);
+  if (!Stream || !batch) return;
+  std::lock_guard<std::mutex> lock(Stream->FMutex);
+  // Once the second reader has ended, the import's thread lets the batch go.
+  if (!Stream->FItemsEnded) Stream->FSpent.push_back(std::move(batch));
+}
+
+void TPlanStream::ReleaseSpent() {
+  std::vector<std::unique_ptr<TPlanBatch>> spent;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    spent.swap(FSpent);
+  }
+}
+
 void TPlanStream::Hand(TQueued aQueued) {
+  ReleaseSpent();
   std::unique_lock<std::mutex> lock(FMutex);
   if (aQueued.What == TQueued::qBatch) {
     FChanged.wait(lock, [this] { return FStop || FQueuedBatches < kPlanBatchesAhead; });
@@ -247,10 +266,10 @@ const TCadastralBlock* TPlanStream::Block(int32_t anIndex) {
   std::rethrow_exception(framesError);
 }
 
-std::unique_ptr<TPlanBatch> TPlanStream::NextBatch(TBlockItems aKind) {
+TPlanBatchRef TPlanStream::NextBatch(TBlockItems aKind) {
   for (auto it = FPutAside.begin(); it != FPutAside.end(); ++it) {
     if ((*it)->Kind != aKind) continue;
-    std::unique_ptr<TPlanBatch> batch = std::move(*it);
+    TPlanBatchRef batch(it->release(), {this});
     FPutAside.erase(it);
     return batch;
   }
@@ -265,7 +284,7 @@ std::unique_ptr<TPlanBatch> TPlanStream::NextBatch(TBlockItems aKind) {
     }
     switch (queued.What) {
     case TQueued::qBatch:
-      if (queued.Kind == aKind) return std::move(queued.Batch);
+      if (queued.Kind == aKind) return TPlanBatchRef(queued.Batch.release(), {this});
       FPutAside.push_back(std::move(queued.Batch));
       break;
     case TQueued::qSectionEnd:
@@ -276,5 +295,5 @@ std::unique_ptr<TPlanBatch> TPlanStream::NextBatch(TBlockItems aKind) {
       break;
     }
   }
-  return nullptr;
+  return TPlanBatchRef();
 }

@@ -39,6 +39,16 @@ struct TPlanBatch {
   int32_t Count() const { return Kind == biParcels ? Parcels.Count() : RealtyObjects.Count(); }
 };
 
+class TPlanStream;
+
+// Gives a batch back to its stream, whose second reader lets its objects go, so that the import's thread
+// does not spend its time on them.
+struct TPlanBatchRelease {
+  TPlanStream* Stream = nullptr;
+  void operator()(TPlanBatch* aBatch) const;
+};
+using TPlanBatchRef = std::unique_ptr<TPlanBatch, TPlanBatchRelease>;
+
 class TPlanStream {
 public:
   // Whether the file of that kind and version can be read so: a plan whose version has a block class.
@@ -65,9 +75,10 @@ public:
   // The next batch of the items of aKind of the block Block gave last; nil when it has no more. Taking
   // the items of one kind leaves those of the other kind for later. A failure of the second reader met
   // before the batch is raised.
-  std::unique_ptr<TPlanBatch> NextBatch(TBlockItems aKind);
+  TPlanBatchRef NextBatch(TBlockItems aKind);
 
 private:
+  friend struct TPlanBatchRelease;
   // A block's own parts and the kinds of its item sections in the order of the file.
   struct TFrame {
     TRef<TCadastralBlock> Block;
@@ -88,8 +99,10 @@ private:
   // Opens the parser on the file for a reader thread, the file's namespace prefixes read.
   void StartParser(TXMLSeqParser& aParser, TStream& aStream) const;
   void AddFrame(TFrame aFrame);
-  // Queues what the second reader hands on; waits while kPlanBatchesAhead batches wait.
+  // Queues what the second reader hands on; waits while kPlanBatchesAhead batches wait. Lets the
+  // batches given back go first.
   void Hand(TQueued aQueued);
+  void ReleaseSpent();
   // Waits on aCondition (under aLock) until aReady, letting FWhileWaiting run every few tens of
   // milliseconds.
   void Wait(std::unique_lock<std::mutex>& aLock, const std::function<bool()>& aReady);
@@ -116,6 +129,7 @@ private:
   // The second reader's.
   std::deque<TQueued> FQueue;
   size_t FQueuedBatches = 0;
+  std::vector<std::unique_ptr<TPlanBatch>> FSpent; // given back by the import
   bool FItemsEnded = false;
   std::exception_ptr FItemsError;
 

@@ -80,13 +80,13 @@ TLeaves StreamedLeaves(const std::string& aPath, TTalmirFileType aKind, std::str
     EXPECT_EQ(block->FParcels.Count() + block->FRealtyObjects.Count(), 0);
     TParcelList parcels;
     TRealtyObjectList realtyObjects;
-    std::vector<std::unique_ptr<TPlanBatch>> batches;
-    while (std::unique_ptr<TPlanBatch> batch = stream.NextBatch(biParcels)) {
+    std::vector<TPlanBatchRef> batches;
+    while (TPlanBatchRef batch = stream.NextBatch(biParcels)) {
       EXPECT_LE(batch->Count(), kPlanBatchItems);
       for (int32_t i = 0; i < batch->Parcels.Count(); ++i) parcels.Add(batch->Parcels.Items(i));
       batches.push_back(std::move(batch));
     }
-    while (std::unique_ptr<TPlanBatch> batch = stream.NextBatch(biRealtyObjects)) {
+    while (TPlanBatchRef batch = stream.NextBatch(biRealtyObjects)) {
       for (int32_t i = 0; i < batch->RealtyObjects.Count(); ++i) realtyObjects.Add(batch->RealtyObjects.Items(i));
       batches.push_back(std::move(batch));
     }
@@ -159,7 +159,7 @@ TEST_F(PlanStreamTest, ItemsNotTakenAreNotRead) {
   EXPECT_EQ(block->FCadastralNumber, "77:01:0001001");
   EXPECT_EQ(block->FZones.Count(), 1);
   EXPECT_FALSE(stream.NextBatch(biParcels));
-  std::unique_ptr<TPlanBatch> realty = stream.NextBatch(biRealtyObjects);
+  TPlanBatchRef realty = stream.NextBatch(biRealtyObjects);
   ASSERT_TRUE(realty);
   EXPECT_EQ(realty->Count(), 3);
   EXPECT_FALSE(stream.NextBatch(biRealtyObjects));

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "bench/BenchSupport.h"
-#include "platform/host/HostDb.h"
-#include "platform/host/SqliteDb.h"
+#include "platform/host/model/HostDb.h"
+#include "platform/host/store/SqliteDb.h"
 
 namespace {
 

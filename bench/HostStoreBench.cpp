@@ -15,8 +15,8 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/host/GpkgGeometry.h"
-#include "platform/host/SqliteDb.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "tests/support/HostTestSupport.h"
 

@@ -18,8 +18,8 @@
 #include <string>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.MapObjects.h"
-#include "platform/host/GpkgGeometry.h"
-#include "platform/host/SqliteDb.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/store/SqliteDb.h"
 #include "tests/support/HostTestSupport.h"
 
 namespace {

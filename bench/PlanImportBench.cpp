@@ -10,10 +10,13 @@
 //                           without coordinates left out, no captions (TImportStore::WizardSettings)
 //   BM_ReimportKpt10Wizard  as the wizard, twice into one store: the second import is reported, every
 //                           object found again with its values and shapes rewritten
-// and the end-to-end runner (the host program's wizard driven headless, tests/apps/korvan-host) as a
-// whole process on the plan of small parcels, when it is built:
+// and the end-to-end runner (the host program's wizard driven headless, tests/apps/korvan-host) and the
+// host program's import command (korvan-host --import) as whole processes on the plan of small parcels,
+// when they are built:
 //   BM_EndToEndRunner       the runner's process on the plan, less its process on a plan of one parcel
 //                           (its fixed start: Qt, the host, the module's copy, the reference books)
+//   BM_ImportCommand        the command's process on the plan, process start and a fresh database
+//                           included, and on a plan of one parcel
 //
 // The floors are the best passes the run made, one of each kind made next to every case. Each import
 // runs in a child process of its own, so that the peak resident memory it reports is its own whatever
@@ -31,12 +34,15 @@
 //   runner_vs_wizard   the runner's time on the plan less its time on one parcel ÷ the whole import
 //                      of the same plan as the wizard, made by this case right after the runner
 //                      (target <= 1.3)
+//   command_s          the command's whole process on the plan; command_one_parcel_s on one parcel;
+//   command_vs_wizard  the first less the second ÷ the whole import as the wizard made right after it
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -143,39 +149,67 @@ std::string RunnerPath() {
   return QEL_E2E_RUNNER;
 }
 
-// The seconds the runner's process takes over a folder holding one plan; raises when it fails or does
-// not end its run.
-double RunnerSeconds(const std::string& aFolder) {
-  const std::string output = aFolder + "/runner.txt";
+// The seconds of a child process that runs anExec (which replaces it by a program with its standard output
+// into anOutput); raises naming aWhat when it fails or its output does not show a run that ended.
+double ProcessSeconds(const std::string& anOutput, const std::string& aWhat, const std::function<void()>& anExec) {
   const auto start = std::chrono::steady_clock::now();
   std::fflush(nullptr);
   const pid_t child = fork();
   if (child < 0) throw std::runtime_error("fork failed");
   if (child == 0) {
-    setenv("PARVEK_E2E_DIR", aFolder.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    unsetenv("PARVEK_E2E_KEEP");
-    if (!freopen(output.c_str(), "w", stdout) || !freopen("/dev/null", "w", stderr)) _exit(126);
-    const std::string runner = RunnerPath();
-    execl(runner.c_str(), runner.c_str(), "--gtest_filter=*Environment*", static_cast<char*>(nullptr));
+    if (!freopen(anOutput.c_str(), "w", stdout) || !freopen((anOutput + ".err").c_str(), "w", stderr)) _exit(126);
+    anExec();
     _exit(127);
   }
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   const double seconds = SecondsSince(start);
-  std::ifstream in(output);
+  std::ifstream in(anOutput);
   std::stringstream text;
   text << in.rdbuf();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
       text.str().find("Процесс импорта завершен\n") == std::string::npos)
-    throw std::runtime_error("the runner did not import " + aFolder + ", see " + output);
+    throw std::runtime_error(aWhat + ", see " + anOutput);
   return seconds;
 }
 
-void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) {
+// The seconds the runner's process takes over a folder holding one plan.
+double RunnerSeconds(const std::string& aFolder) {
+  return ProcessSeconds(aFolder + "/runner.txt", "the runner did not import " + aFolder, [&] {
+    setenv("PARVEK_E2E_DIR", aFolder.c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    unsetenv("PARVEK_E2E_KEEP");
+    const std::string runner = RunnerPath();
+    execl(runner.c_str(), runner.c_str(), "--gtest_filter=*Environment*", static_cast<char*>(nullptr));
+  });
+}
+
+// The seconds of the host program (PARVEK_KORVAN_HOST, else the one of this build tree) with the module of
+// this build tree (PARVEK_MODULE) importing the folder into a fresh database in it, process start included.
+double CommandSeconds(const std::string& aFolder) {
+  const char* host = std::getenv("PARVEK_KORVAN_HOST");
+  const char* module = std::getenv("PARVEK_MODULE");
+  const std::string hostPath = host ? host : QEL_KORVAN_HOST, modulePath = module ? module : QEL_PARVEK_MODULE;
+  const std::string database = aFolder + "/import.gpkg";
+  std::filesystem::remove(database);
+  return ProcessSeconds(aFolder + "/command.txt", "the command did not import " + aFolder, [&] {
+    setenv("KORVAN_REGISTRY", (aFolder + "/registry.txt").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (aFolder + "/config").c_str(), 1);
+    unsetenv("DISPLAY");
+    unsetenv("QT_QPA_PLATFORM");
+    execl(hostPath.c_str(), hostPath.c_str(), "--register", modulePath.c_str(), "--import", aFolder.c_str(), database.c_str(),
+          static_cast<char*>(nullptr));
+  });
+}
+
+// A program's whole process over the plan and over a plan of one parcel (aSeconds of a folder holding
+// the plan), beside the bench's own import of the plan as the wizard, made right after it so that both meet
+// the machine alike. Counters aName_s, aName_one_parcel_s, wizard_s and aName_vs_wizard.
+void RunProcessCase(benchmark::State& aState, TPlanSize aSize, const std::string& aName,
+                    double (*aSeconds)(const std::string& aFolder)) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
-  const TScratchDir dir("plan-e2e");
+  const TScratchDir dir("plan-" + aName);
   const std::string one = dir.File("one"), whole = dir.File("whole");
   std::filesystem::create_directories(one);
   std::filesystem::create_directories(whole);
@@ -188,11 +222,10 @@ void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) {
   double fixed = 0, seconds = 0, wizard = 0;
   try {
     for (auto _ : aState) {
-      fixed = RunnerSeconds(one);
-      seconds = RunnerSeconds(whole);
-      // The bench's own import as the wizard, right after the runner, so that both meet the machine alike.
+      fixed = aSeconds(one);
+      seconds = aSeconds(whole);
       const TIsolatedCase run = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
-        const TScratchDir store("plan-e2e-store");
+        const TScratchDir store("plan-" + aName + "-store");
         TImportStore importStore(store.File("store.gpkg"));
         double load = 0;
         aFigures[fgSeconds] = ImportPlan(importStore, plan.Path(), true, load);
@@ -206,11 +239,15 @@ void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) {
     return;
   }
   plan.Report(aState);
-  aState.counters["runner_s"] = seconds;
-  aState.counters["runner_one_parcel_s"] = fixed;
+  aState.counters[aName + "_s"] = seconds;
+  aState.counters[aName + "_one_parcel_s"] = fixed;
   aState.counters["wizard_s"] = wizard;
-  aState.counters["runner_vs_wizard"] = (seconds - fixed) / wizard;
+  aState.counters[aName + "_vs_wizard"] = (seconds - fixed) / wizard;
 }
+
+void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) { RunProcessCase(aState, aSize, "runner", &RunnerSeconds); }
+
+void BM_ImportCommand(benchmark::State& aState, TPlanSize aSize) { RunProcessCase(aState, aSize, "command", &CommandSeconds); }
 
 } // namespace
 
@@ -225,6 +262,11 @@ int main(int argc, char** argv) {
   // The runner is a test program: measured where the build made it.
   if (access(RunnerPath().c_str(), X_OK) == 0)
     benchmark::RegisterBenchmark("BM_EndToEndRunner/psSmallParcels", BM_EndToEndRunner, psSmallParcels)
+        ->Unit(benchmark::kMillisecond)
+        ->UseManualTime()
+        ->Iterations(1);
+  if (access(QEL_KORVAN_HOST, X_OK) == 0)
+    benchmark::RegisterBenchmark("BM_ImportCommand/psSmallParcels", BM_ImportCommand, psSmallParcels)
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);

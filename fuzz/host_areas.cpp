@@ -8,7 +8,8 @@
 #include <cstring>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/host/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgWkb.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "fuzz/FuzzSupport.h"
-#include "platform/host/HostDb.h"
+#include "platform/host/model/HostDb.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* aData, size_t aSize) {
   if (aSize < 3) return 0;

@@ -1,7 +1,7 @@
 // The stand-in host's read of the data text of a system object: Base64 text of one BSON document, of
 // which the host takes the top-level keys "Name", "Guid", "Identity" and "OwnerID". A refused text raises
 // the host's error; whatever it accepts must give a GUID in its one stored form.
-#include "platform/host/HostSysHeader.h"
+#include "platform/host/model/HostSysHeader.h"
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/ole/Guid.h"
 #include "fuzz/FuzzSupport.h"

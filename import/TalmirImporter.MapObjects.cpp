@@ -190,6 +190,9 @@ void AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistr
   anKorvanContour.AddPart(-1)->AddVertex(-1, swap ? aPoint.Y : aPoint.X, swap ? aPoint.X : aPoint.Y, 0);
 }
 
+// One more object to be written: a step of the run's progress.
+void CountWrittenObject(TTalmirImporter& anImporter) { anImporter.RunContext().Activity()->OperationIterate({}, 1); }
+
 } // namespace
 
 void TTalmirImporter::TKeyLookup::SetFileObject(std::string_view aKey, const std::string& anId) {
@@ -216,7 +219,10 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField) {
-  if (!anImporter.ImportSettings().FUpdateExistsObjects) return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
+  if (!anImporter.ImportSettings().FUpdateExistsObjects) {
+    CountWrittenObject(anImporter);
+    return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
+  }
   // A key its field cannot hold is stored by no object: the object would be found by no later import and
   // added again by each.
   if (int32_t limit = 0; !FitsSemField(anImporter, aTableCaption, aKeyField, aKey, limit)) {
@@ -228,6 +234,7 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   TObjectOrigin origin;
   TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
   if (origin == ooExisting) object->Shapes()->Clear();
+  CountWrittenObject(anImporter);
   return object;
 }
 

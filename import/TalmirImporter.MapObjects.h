@@ -27,7 +27,8 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
 // An object that existed before this file loses its shapes and keeps its values and sub-table records:
 // only what the kind's writers write replaces them. An object the file met before keeps what the file
 // wrote for it, its further contours being added. Nil in update mode for a key longer than its key field,
-// with an error line naming the key: the caller writes nothing of that object.
+// with an error line naming the key: the caller writes nothing of that object. Every object handed out
+// is one step of the run's progress (its activity's OperationIterate).
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField);

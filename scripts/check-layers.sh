@@ -13,7 +13,8 @@ qellib_base="platform/rtl platform/text platform/ole platform/zip platform/regis
 engine="import formats Libraries/CoordinateSystems Libraries/QelLib platform/korvan $base"
 
 # The stand-in host reads what an add-on hands it (the data texts of system objects) with readers of its
-# own: it never includes QelLib.
+# own: it never includes QelLib. Its rooms run one way: store <- model <- gpkg, and the application
+# (platform/host itself) above them all.
 table="
 platform/rtl         | platform/rtl
 platform/text        | platform/text platform/rtl
@@ -25,6 +26,9 @@ platform/com         | platform/com platform/ole platform/text platform/rtl
 platform/gdal_bridge | platform/gdal_bridge platform/ole platform/text platform/rtl
 platform/korvan      | platform/korvan platform/com platform/ole platform/text platform/rtl
 platform/host        | platform/host platform/korvan $base
+platform/host/store  | platform/host/store platform/korvan $base
+platform/host/model  | platform/host/model platform/host/store platform/korvan $base
+platform/host/gpkg   | platform/host/gpkg platform/host/model platform/host/store platform/korvan $base
 Libraries/QelLib     | Libraries/QelLib $qellib_base
 Libraries/QelLib/geometry/Contours.Xml.cpp | Libraries/QelLib $qellib_base platform/xml
 formats              | formats Libraries/QelLib $base
@@ -80,4 +84,14 @@ BEGIN {
 }
 END { exit bad }
 ' || { echo "check-layers: includes of a higher layer (see scripts/check-layers.sh)" >&2; exit 1; }
+# Inside the stand-in host no unit (a header with its source) depends on itself through others: the units'
+# includes of one another, as pairs for tsort, hold no circle.
+mapfile -t hostFiles < <(printf '%s\n' "${files[@]}" | grep '^platform/host/')
+if ! circles=$(grep -HoE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"platform/host/[^"]+\.h"' "${hostFiles[@]}" |
+               sed -E 's#^([^:]+)\.[a-z]+:.*"([^"]+)\.h"$#\1 \2#' | awk '$1 != $2' | sort -u | tsort 2>&1 >/dev/null) ||
+   [ -n "$circles" ]; then
+  printf '%s\n' "$circles" >&2
+  echo "check-layers: units of platform/host include each other in a circle (listed above)" >&2
+  exit 1
+fi
 echo "check-layers: every include respects the layer table"

@@ -3,7 +3,8 @@
 # registered, on the default database in the user's data folder (created on first start).
 #   BUILD_DIR       build tree (default: build)
 #   RUN_SKIP_BUILD  1: use the build tree as it is
-# Arguments are passed to the host: a database file, or --smoke to quit once the window is shown.
+# Arguments are passed to the host: a database file, --smoke to quit once the window is shown, or --import
+# to import agency files without a window (korvan-host --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

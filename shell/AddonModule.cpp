@@ -11,6 +11,7 @@
 #include "KorvanLib/Addon/ModuleResources.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 #include "platform/rtl/Classes.h"
+#include "shell/ImportCommands.h"
 #include "shell/wizard/ImportForms.h"
 
 const TGUID CLSID_ParvekAddon = {0xC0EE6F5E, 0x298D, 0x4ED8, {0xAE, 0xFA, 0x32, 0x4D, 0x51, 0x68, 0xD1, 0x7E}};
@@ -95,6 +96,16 @@ TComPtr<IM2MacroAttrsList> TAddonModule::GetMacroList() {
 
 void TAddonModule::ExecuteMacro(int32_t ACommand, void*) {
   if (ACommand != 0) return;
+  ReadyImportForm().ShowForm();
+}
+
+void TAddonModule::ExecuteCommand(int32_t aCommand, const char16_t* aParameters, IKorvanModuleProcessController* aController,
+                                  IKorvanResponseWriter* aResponseWriter) {
+  if (aCommand != 0 || !aParameters || !*aParameters) return;
+  RunImportCommand(ReadyImportForm(), aParameters, aController, aResponseWriter);
+}
+
+TImportForm& TAddonModule::ReadyImportForm() {
   const std::string fileName = GetConfigFileName();
   struct stat info;
   if (::stat(fileName.c_str(), &info) != 0)
@@ -104,8 +115,8 @@ void TAddonModule::ExecuteMacro(int32_t ACommand, void*) {
   if (!FImportForm) throw Exception("Модуль импорта не подключен к приложению");
   if (!FKorvan || !FKorvan->ActiveDb()) throw Exception("Нет открытой базы данных: импорт файлов Талмира невозможен");
   // The schema file may have appeared after the host connected the add-on.
-  FImportForm->EnsureInitialized();
-  FImportForm->ShowForm();
+  if (!FImportForm->Initialized()) FImportForm->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
+  return *FImportForm;
 }
 
 void TAddonModule::Notify(int32_t, IM2ParamsList* AParams) {

@@ -19,6 +19,10 @@ public:
   // Command 0 shows the wizard when "Parvek.cfg" lies beside the module; other commands do nothing.
   void ExecuteMacro(int32_t ACommand, void* AParams) override;
   void Notify(int32_t AnAdvise, IM2ParamsList* AParams) override;
+  // Command 0 with parameters runs the import they name without a window, after the checks of
+  // ExecuteMacro (see RunImportCommand); without parameters, or any other command, does nothing.
+  void ExecuteCommand(int32_t aCommand, const char16_t* aParameters, IKorvanModuleProcessController* aController,
+                      IKorvanResponseWriter* aResponseWriter) override;
   bool GetBitmap(IStream* aStm, TM2Bitmap aBitmap) override;
 
   TImportForm* ImportForm() const { return FImportForm; }
@@ -27,6 +31,8 @@ public:
 
 private:
   void FreeImportForm();
+  // The wizard, bound to the host, once the schema file lies beside the module and a database is open.
+  TImportForm& ReadyImportForm();
 
   TRef<IKorvanApplication> FKorvan;
   TImportForm* FImportForm = nullptr;

@@ -16,6 +16,8 @@
 namespace {
 
 constexpr double kTolerance = 1e-14;
+// Significant digits of a shown value.
+constexpr int kSignificantDigits = 18;
 
 // Replaces every occurrence of aName in aText, ignoring case.
 std::string ReplaceIgnoringCase(const std::string& aText, std::string_view aName, const std::string& aValue) {
@@ -103,10 +105,11 @@ int TFloatEdit::AsInteger() const {
 std::string TFloatEdit::ShowValue(double aValue) const {
   const double value = RoundValue(aValue);
   const int decimals = FTruncZeros ? std::max(FPrecision, 1) : FPrecision;
-  // A double carries 17 significant digits; decimals past them are written as zeros.
-  const double magnitude = std::fabs(value);
-  const int integralDigits = magnitude >= 1 ? static_cast<int>(std::floor(std::log10(magnitude))) + 1 : 0;
-  const int meaningful = std::clamp(17 - integralDigits, 0, decimals);
+  // 18 significant digits: decimals past them are written as zeros. The exponent of the leading digit
+  // is the one the value has once rounded to those digits (9.99...95 becomes 10).
+  const std::string scientific = DoubleChars(value, std::chars_format::scientific, kSignificantDigits - 1);
+  const int exponent = value == 0 || !std::isfinite(value) ? 0 : std::stoi(scientific.substr(scientific.find('e') + 1));
+  const int meaningful = std::clamp(kSignificantDigits - 1 - exponent, 0, decimals);
   std::string text = DoubleChars(value, std::chars_format::fixed, meaningful);
   if (decimals > meaningful) {
     if (meaningful == 0) text += '.';

@@ -97,17 +97,17 @@ void TCoordinateSystemCatalog::Finalize() {
 }
 
 void TCoordinateSystemCatalog::InitializeProvider(TCoordinateSystemProvider* aProvider) {
-  // Collected apart first, so a provider that fails half-way adds nothing; its exception goes on to the
-  // caller of Initialize.
-  TCoordinateReferenceFormatList formats(false);
-  TCoordinateReferenceList references(false);
+  // Formats, then references, each collected apart and then taken in; an exception goes on to the
+  // caller of Initialize, and what was taken in before it stays.
   aProvider->Initialize();
+  TCoordinateReferenceFormatList formats(false);
   aProvider->LoadCoordinateReferenceFormats(formats);
-  aProvider->LoadCoordinateReferences(references);
   for (TCoordinateReferenceFormat* format : formats) {
     FCoordinateFormats.Add(format);
     FObjectProviderDictionary->Ensure(format, aProvider);
   }
+  TCoordinateReferenceList references(false);
+  aProvider->LoadCoordinateReferences(references);
   for (TCoordinateReference* reference : references) {
     FCoordinateReferences.Add(reference);
     FObjectProviderDictionary->Ensure(reference, aProvider);

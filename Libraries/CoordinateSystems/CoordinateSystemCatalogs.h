@@ -58,7 +58,8 @@ public:
 
   // Finalize, then the built-in zoned provider (added once), every provider's formats and references,
   // and the lists. An exception of a provider (or of reading a list file) leaves at once and reaches the
-  // caller; what the providers before it gave stays.
+  // caller; what was taken in before it stays (a provider's formats are taken in before its references
+  // are loaded).
   void Initialize();
   // Empties formats, references, definitions, the dictionary and the cache; providers stay.
   void Finalize();

@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "platform/text/CodePages.h"
 #include "platform/xml/XmlDocument.h"
 
 namespace {
@@ -38,6 +39,13 @@ bool HasNoElement(std::span<const uint8_t> aBytes) {
   }
 }
 
+// The document is code page 1251 whatever its declaration says; only one that really is UTF-8 (its mark,
+// or bytes that are well-formed UTF-8, which 1251 text with letters practically never is) reads as UTF-8.
+std::string_view DocumentEncoding(std::span<const uint8_t> aBytes) {
+  const std::string_view text(reinterpret_cast<const char*>(aBytes.data()), aBytes.size());
+  return text.starts_with("\xEF\xBB\xBF") || IsValidUtf8(text) ? "UTF-8" : "windows-1251";
+}
+
 } // namespace
 
 TGisDatabaseConfiguration::TGisDatabaseConfiguration()
@@ -72,7 +80,7 @@ TFunctionResult TGisDatabaseConfiguration::TryLoad(std::span<const uint8_t> aVal
     if (aValue.empty()) return TFunctionResult::OkResult();
     if (HasNoElement(aValue)) return TFunctionResult::OkResult("Configuration is empty");
     TXmlDocument doc;
-    doc.LoadFromBytes(aValue);
+    doc.LoadFromBytes(aValue, DocumentEncoding(aValue));
     const TXmlElement root = doc.DocumentElement();
     if (!root) return TFunctionResult::OkResult("Configuration is empty");
     FCoordinateReference->Clear();

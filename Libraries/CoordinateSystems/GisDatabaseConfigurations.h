@@ -29,9 +29,9 @@ public:
   void UpdateCoordinateReference(const TCoordinateReference* aValue);
   void UpdateCoordinateReference(const TCoordinateReferenceDef& aValue);
 
-  // Reads the document (its encoding taken from its byte-order mark or declaration; no network, no
-  // entities). Never raises: a failure is an rsError result with the message, and what was read before
-  // it stays. Empty bytes, or a document with no element, read as nothing (rsOK).
+  // Reads the document: code page 1251 whatever its declaration says, UTF-8 only when the bytes really are
+  // UTF-8 (no network, no entities). Never raises: a failure is an rsError result with the message, and
+  // what was read before it stays. Empty bytes, or a document with no element, read as nothing (rsOK).
   TFunctionResult TryLoad(std::span<const uint8_t> aValue, bool aReset);
   // The document as XML text in "windows-1251".
   std::vector<uint8_t> ToBytes() const;

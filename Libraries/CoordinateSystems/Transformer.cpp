@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "Libraries/CoordinateSystems/Clipboards.h"
 #include "Libraries/CoordinateSystems/Projections.h"
@@ -22,10 +23,10 @@ constexpr std::string_view XmlTranslation = "Translation";
 constexpr std::string_view XmlScaling = "Scaling";
 constexpr std::string_view XmlRotation = "Rotation";
 
-void ReadXY(std::string_view aText, double& aX, double& aY) {
+// The texts of X and Y: before and after the first blank.
+std::pair<std::string_view, std::string_view> SplitXY(std::string_view aText) {
   const size_t blank = aText.find(' ');
-  aX = StrToFloatInv(aText.substr(0, blank));
-  aY = StrToFloatInv(blank == std::string_view::npos ? std::string_view() : aText.substr(blank + 1));
+  return {aText.substr(0, blank), blank == std::string_view::npos ? std::string_view() : aText.substr(blank + 1)};
 }
 
 // Reads the bytes up to aStop (which is consumed, not kept); the end of the stream raises EReadError.
@@ -94,10 +95,9 @@ void TTransformPointItem::Assign(const TDPoint& aPoint) {
 std::string TTransformPointItem::GetAsString() const { return LocaleFormat("%g %g", {FX, FY}); }
 
 void TTransformPointItem::SetAsString(std::string_view aText) {
-  double x, y;
-  ReadXY(aText, x, y);
-  SetX(x);
-  SetY(y);
+  const auto [x, y] = SplitXY(aText);
+  SetX(StrToFloatInv(x));
+  SetY(StrToFloatInv(y));
 }
 
 std::unique_ptr<TTransformItem> TTransformTranslationItem::CreateCopy() const { return CopyAs<TTransformTranslationItem>(); }
@@ -125,7 +125,9 @@ std::string TTransformShearItem::GetCaption() const {
 }
 
 void TTransformShearItem::SetAsString(std::string_view aText) {
-  ReadXY(aText, FX, FY);
+  const auto [x, y] = SplitXY(aText);
+  FX = StrToFloatInv(x);
+  FY = StrToFloatInv(y);
   Changed();
 }
 
@@ -320,13 +322,13 @@ void TTransformData::SaveToStrings(std::vector<std::string>& aList) const {
 void TTransformData::LoadFromStrings(const std::vector<std::string>& aList) {
   TUpdateScope update(*this);
   Clear();
-  for (const std::string& line : aList) {
+  for (const std::string_view line : aList) {
     const size_t open = line.find('(');
-    if (open == std::string::npos) continue;
-    const size_t close = line.find(')', open + 1);
-    if (close == std::string::npos) continue;
-    AddItemByType(*this, std::string_view(line).substr(0, open),
-                  std::string_view(line).substr(open + 1, close - open - 1));
+    const size_t close = line.find(')');
+    if (open == std::string_view::npos || close == std::string_view::npos) continue;
+    // A ")" before the "(" belongs to the code, which then names no kind.
+    AddItemByType(*this, line.substr(0, open),
+                  close > open ? line.substr(open + 1, close - open - 1) : std::string_view());
   }
 }
 

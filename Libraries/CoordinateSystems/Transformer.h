@@ -50,7 +50,8 @@ public:
   void SetY(double aValue);
   void Assign(const TDPoint& aPoint);
   std::string GetAsString() const override;
-  // The text before the first blank is X, the rest Y.
+  // The text before the first blank is X, the rest Y; each value is set (and notified) in turn, so a
+  // bad Y leaves X set.
   void SetAsString(std::string_view aText) override;
 
 protected:
@@ -89,7 +90,7 @@ public:
   std::unique_ptr<TTransformItem> CreateCopy() const override;
   void AddTo(TCoordSpace& aTransform) const override;
   std::string GetCaption() const override;
-  // Stores both values, then notifies once.
+  // Stores X, then Y, then notifies once; a bad Y leaves X stored without a notification.
   void SetAsString(std::string_view aText) override;
 };
 
@@ -160,7 +161,8 @@ public:
   void LoadFromStream(TStream& aStream);
   // One line per item: "code(values)".
   void SaveToStrings(std::vector<std::string>& aList) const;
-  // Lines without "(" or without ")" after it are passed over.
+  // Lines without "(" or without ")" are passed over; the code is the text before the first "(", the
+  // values lie between it and the first ")".
   void LoadFromStrings(const std::vector<std::string>& aList);
   // Replaces the "Transform" children of aNode. Shear has no XML form: it raises Exception and the
   // elements written before it stay.

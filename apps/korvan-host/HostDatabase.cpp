@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/host/HostMapScan.h"
-#include "platform/host/HostMetadata.h"
+#include "platform/host/model/HostMapScan.h"
+#include "platform/host/model/HostMetadata.h"
 
 namespace {
 

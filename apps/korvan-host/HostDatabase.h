@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/host/HostDb.h"
+#include "platform/host/model/HostDb.h"
 
 // $XDG_DATA_HOME (else ~/.local/share) + "/korvan-host/Korvan.gpkg".
 std::string DefaultDatabaseFileName();

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <map>
 
-#include "platform/host/HostMapScan.h"
+#include "platform/host/model/HostMapScan.h"
 
 namespace {
 

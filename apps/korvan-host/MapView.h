@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "platform/host/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/HostApplication.h"
 
 class TMapView : public QWidget {

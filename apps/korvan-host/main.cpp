@@ -5,6 +5,8 @@
 // database's coordinate system before the add-ons load: ROW is the CSV row that the coordinate-system
 // dialog copies ("caption","format","parameters",swapXY), for instance
 // "WGS 84 / Pseudo-Mercator","EPSG","3857",0. --smoke quits as soon as the window is shown.
+//   korvan-host --import PATH [--import PATH]... [--map new|one|project] ... [DATABASE]
+// imports agency files without a window (ImportCommand.h); --help prints the usage.
 
 #include <QApplication>
 #include <QLocale>
@@ -20,27 +22,67 @@
 #include "apps/korvan-host/HostDatabase.h"
 #include "apps/korvan-host/HostTranslations.h"
 #include "apps/korvan-host/HostWindow.h"
+#include "apps/korvan-host/ImportCommand.h"
 #include "platform/host/HostApplication.h"
 
+namespace {
+
+int Usage(const std::string& aProblem) {
+  std::fprintf(stderr, "korvan-host: %s\n\n%s", aProblem.c_str(), HostUsageText());
+  return hieUsage;
+}
+
+// Qt's own notices would break into the progress of an import without a window.
+void QuietQtNotices(QtMsgType aType, const QMessageLogContext&, const QString& aMessage) {
+  if (aType == QtCriticalMsg || aType == QtFatalMsg) std::fprintf(stderr, "%s\n", aMessage.toLocal8Bit().constData());
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
+  // The command line is read before Qt starts, so that a wrong one needs no display.
+  std::vector<std::string> modules;
+  std::string databaseName;
+  std::optional<std::string> coordinateSystem;
+  bool smoke = false, help = false;
+  THostImportRequest import;
+  for (int i = 1; i < argc; ++i) {
+    const std::string argument = argv[i];
+    const bool valued = argument == "--register" || argument == "--coordinate-system" || argument == "--import" || argument == "--map";
+    if (valued && i + 1 >= argc) return Usage("у параметра " + argument + " нет значения");
+    if (argument == "--register") modules.push_back(argv[++i]);
+    else if (argument == "--coordinate-system") coordinateSystem = argv[++i];
+    else if (argument == "--import") import.Paths.push_back(argv[++i]);
+    else if (argument == "--map") import.Map = argv[++i];
+    else if (argument == "--smoke") smoke = true;
+    else if (argument == "--help") help = true;
+    else if (argument.rfind("--", 0) == 0) return Usage("неизвестный параметр " + argument);
+    else if (!databaseName.empty()) return Usage("база данных указана дважды: " + databaseName + " и " + argument);
+    else databaseName = argument;
+  }
+  if (help) {
+    std::fputs(HostUsageText(), stdout);
+    return 0;
+  }
+  const bool importing = !import.Paths.empty();
+  if (importing && smoke) return Usage("--smoke не сочетается с --import");
+  if (!import.Map.empty() && !importing) return Usage("--map действует только вместе с --import");
+  if (!import.Map.empty() && import.Map != "new" && import.Map != "one" && import.Map != "project")
+    return Usage("--map принимает new, one или project, а не " + import.Map);
+  // The import shows no window and needs no display; Qt's notices would break into its progress.
+  if (importing) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qInstallMessageHandler(&QuietQtNotices);
+  }
   QApplication application(argc, argv);
   application.setApplicationName("korvan-host");
   // The host program loads Qt's translations once for the whole process; the add-ons never do.
   InstallQtTranslations(QLocale::system());
-  std::vector<std::string> modules;
-  std::string databaseName;
-  std::optional<std::string> coordinateSystem;
-  bool smoke = false;
-  const QStringList arguments = QApplication::arguments();
-  for (qsizetype i = 1; i < arguments.size(); ++i) {
-    const QString& argument = arguments[i];
-    if (argument == "--register" && i + 1 < arguments.size()) modules.push_back(arguments[++i].toStdString());
-    else if (argument == "--coordinate-system" && i + 1 < arguments.size()) coordinateSystem = arguments[++i].toStdString();
-    else if (argument == "--smoke") smoke = true;
-    else if (argument.startsWith("--")) {
-      std::fprintf(stderr, "korvan-host: unknown option %s\n", argument.toUtf8().constData());
-      return 2;
-    } else databaseName = argument.toStdString();
+  if (importing) {
+    import.DatabaseName = databaseName;
+    import.CoordinateSystem = coordinateSystem;
+    import.Modules = modules;
+    return RunHostImport(import);
   }
 
   TRef<THostApplication> host;

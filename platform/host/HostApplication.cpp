@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "platform/host/HostDbTables.h"
-#include "platform/host/HostMapObjects.h"
-#include "platform/host/HostMetadata.h"
-#include "platform/host/HostPainters.h"
+#include "platform/host/model/HostDbTables.h"
+#include "platform/host/model/HostMapObjects.h"
+#include "platform/host/model/HostMetadata.h"
+#include "platform/host/model/HostPainters.h"
 
 namespace {
 

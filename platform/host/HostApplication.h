@@ -8,7 +8,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/host/HostDb.h"
+#include "platform/host/model/HostDb.h"
 
 // The map view of the main window; it remembers the rectangles it was sent to, with the way it was to
 // follow them, and passes each on to the window that draws the map, when there is one.

@@ -91,6 +91,8 @@ extern const TGUID IID_IM2MacroAttrsList;
 // Asked of the add-on manager, it yields the host application as an IKorvanApplication* (the automation
 // interface, not an IUnknown) carrying one reference of its own counting, which the caller releases.
 extern const TGUID IID_IKorvanApplication;
+extern const TGUID IID_IKorvanModuleProcessController;
+extern const TGUID IID_IKorvanResponseWriter;
 
 // The add-on's list of commands; implemented by the add-on.
 class IM2MacroAttrsList : public IUnknown {
@@ -272,9 +274,38 @@ public:
   virtual HRESULT ServerSlot02() { return E_NOTIMPL; }
 };
 
-// Objects of a host command run; passed on, never called.
-class IKorvanModuleProcessController : public IUnknown {};
-class IKorvanResponseWriter : public IUnknown {};
+// What a command run without a window (IM2AddOnEx::ExecuteCommand) is told by the stand-in host and tells
+// it. The host asks for a stop and follows the items the command works through; the command writes its
+// lines and the outcome of each item to the response writer.
+enum TKorvanItemState : int32_t { kisStarted = 0, kisWorking = 1, kisEnded = 2 };
+
+class IKorvanModuleProcessController : public IUnknown {
+public:
+  // S_OK when the host asks the command to stop at its next check, S_FALSE otherwise.
+  virtual HRESULT StopRequested() = 0;
+  // Item anItem (from 1) of aCount, named aName, has started, is being worked on or has ended: aShareRead
+  // thousandths of it read (-1 when unknown), anObjects objects written from it so far.
+  virtual HRESULT Progress(int32_t anItem, int32_t aCount, const char16_t* aName, int32_t aState, int32_t aShareRead,
+                           int64_t anObjects) = 0;
+};
+
+// Kinds of the lines a command writes: the lines of its log (header, information, error, warning), an
+// item's outcome (its name, a tab, then the reason where there is one) and a file it saved (its path).
+enum TKorvanResponseKind : int32_t {
+  krkHeader = 0,
+  krkInformation = 1,
+  krkError = 2,
+  krkWarning = 3,
+  krkItemDone = 10,
+  krkItemUnknown = 11,
+  krkItemFailed = 12,
+  krkFileSaved = 20,
+};
+
+class IKorvanResponseWriter : public IUnknown {
+public:
+  virtual HRESULT WriteLine(int32_t aKind, const char16_t* aText) = 0;
+};
 
 class IM2AddOn : public IUnknown {
 public:

@@ -54,13 +54,12 @@
 namespace {
 
 constexpr const char* kUnknownKind = "Неизвестный";
-constexpr const char* kBrokenKind = "Ошибка чтения";
 constexpr const char* kStopped = "Процесс остановлен";
 constexpr const char* kModuleTitle = "Импорт файлов Талмира";
 constexpr int kPageCount = 4;
 constexpr int kLogPage = 3;
 constexpr int kTransformationPage = 2;
-// How long hints stay up while the wizard lives, in milliseconds.
+// How long hints stay up, in milliseconds.
 constexpr int kHintHidePause = 20000;
 
 // File-list columns and the data a row keeps beside its texts.
@@ -108,8 +107,8 @@ bool ToBoolean(const std::string& aText) {
   const std::string_view text = TrimText(aText);
   if (SameText(text, "True")) return true;
   if (SameText(text, "False")) return false;
-  int32_t value = 0;
-  if (!TryStrToInt(text, value)) throw EConvertError(Format("'%s' is not a valid boolean value", {aText}));
+  double value = 0;
+  if (!TryStrToFloatInv(text, value)) throw EConvertError(Format("'%s' is not a valid boolean value", {aText}));
   return value != 0;
 }
 
@@ -170,6 +169,13 @@ std::pair<QString, QString> LocaleSeparators() {
 
 } // namespace
 
+// The run's progress sink: counts the objects the importer writes.
+class TImportActivity : public TTaskActivity {
+public:
+  void OperationIterate(std::string_view, int32_t aStepCount) override { FSteps += aStepCount; }
+  int64_t FSteps = 0;
+};
+
 // Marks a loop that pumps messages: Close during it requests a stop; a wizard released meanwhile is
 // freed once the outermost loop has ended.
 struct TImportForm::TBusy {
@@ -180,7 +186,8 @@ struct TImportForm::TBusy {
   }
 };
 
-TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext(MakeRef<TRunContext>()) {
+TImportForm::TImportForm(QWidget* aParent)
+    : TNonModalForm(aParent), FImportActivity(MakeRef<TImportActivity>()), FRunContext(MakeRef<TRunContext>(FImportActivity.Get())) {
   setWindowTitle(QString::fromUtf8(kModuleTitle));
   setMinimumSize(830, 600);
   resize(830, 600);
@@ -188,7 +195,7 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   DRectClear(FImportedObjectsBounds);
 
   // The run's one pump lets the wizard's window messages through.
-  FRunContext->Pump().SetHook([] { QCoreApplication::processEvents(); });
+  FRunContext->Pump().SetHook([this] { PumpMessages(); });
 
   auto* layout = new QVBoxLayout(this);
   PageControl = Named(new QStackedWidget(this), "PageControl");
@@ -222,6 +229,10 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
     lvFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
     lvFiles->setHeaderLabels({QStringLiteral("№"), QStringLiteral("Тип"), QStringLiteral("Версия"), QStringLiteral("Путь"),
                               QStringLiteral("Информация")});
+    lvFiles->header()->setStretchLastSection(false);
+    lvFiles->setColumnWidth(colNumber, 30);
+    lvFiles->setColumnWidth(colPath, 300);
+    lvFiles->setColumnWidth(colInfo, 250);
     page->addWidget(lvFiles, 1, 0, 3, 1);
     AddFileToListBitBtn = MakeButton(TabSheetFileList, "AddFileToListBitBtn", "Добавить...");
     RemoveFileFromListBitBtn = MakeButton(TabSheetFileList, "RemoveFileFromListBitBtn", "Удалить");
@@ -259,10 +270,13 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
     OMSPointsCheckBox = MakeCheck(kinds, "OMSPointsCheckBox", "Пункты ОМС", true, nullptr);
     BoundsCheckBox = MakeCheck(kinds, "BoundsCheckBox", "Границы", true, nullptr);
     ZonesCheckBox = MakeCheck(kinds, "ZonesCheckBox", "Зоны", true, nullptr);
-    for (QCheckBox* box : {CadastralBlocksCheckBox, ParcelsCheckBox, ParcelsPartsCheckBox, RealtyObjectsCheckBox, OMSPointsCheckBox,
-                           BoundsCheckBox, ZonesCheckBox})
-      kindsLayout->addWidget(box);
-    ParcelsPartsCheckBox->setContentsMargins(20, 0, 0, 0);
+    for (QCheckBox* box : {CadastralBlocksCheckBox, ParcelsCheckBox}) kindsLayout->addWidget(box);
+    // The parts box stands indented under the land plots.
+    auto* indented = new QHBoxLayout;
+    indented->setContentsMargins(20, 0, 0, 0);
+    indented->addWidget(ParcelsPartsCheckBox);
+    kindsLayout->addLayout(indented);
+    for (QCheckBox* box : {RealtyObjectsCheckBox, OMSPointsCheckBox, BoundsCheckBox, ZonesCheckBox}) kindsLayout->addWidget(box);
     page->addWidget(kinds);
     page->addWidget(new QLabel(QStringLiteral("Импорт в карту:")));
     auto* maps = Named(new TDropDownComboBox, "cbbMaps");
@@ -321,7 +335,6 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
     LogRichEdit->setOpenExternalLinks(false);
     page->addWidget(LogRichEdit, 1);
     GoToImportedObjectsButton = MakeButton(LogTabSheet, "GoToImportedObjectsButton", "Переместиться к импортированным объектам");
-    GoToImportedObjectsButton->setEnabled(false);
     page->addWidget(GoToImportedObjectsButton, 0, Qt::AlignLeft);
   }
   for (QWidget* sheet : {TabSheetFileList, TabSheetSettings, TabSheetTransformations, LogTabSheet}) PageControl->addWidget(sheet);
@@ -374,6 +387,8 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   connect(GoToImportedObjectsButton, &QPushButton::clicked, this, guarded(&TImportForm::MoveToImportedObjects));
   connect(BitBtnAbout, &QPushButton::clicked, this, [this] { ShowAboutDialog(this); });
   connect(SettingsBitBtn, &QPushButton::clicked, this, [this] { SettingsBitBtnClick(); });
+  // The user choosing an entry after the first enables the (hidden) duplicate-removal button.
+  connect(cbbMaps, &QComboBox::activated, this, [this](int anIndex) { btnRemoveDuplicates->setEnabled(anIndex > 0); });
   // The duplicate-removal dialog is a frame that is given no map.
   connect(btnRemoveDuplicates, &QPushButton::clicked, this, [this] { ShowRemoveDuplicatesDialog(this, FKorvan, {}); });
 
@@ -381,16 +396,13 @@ TImportForm::TImportForm(QWidget* aParent) : TNonModalForm(aParent), FRunContext
   FParvekTransformation = std::make_unique<TCustomTransformation>();
   FCsDataList = std::make_unique<TCsDataList>();
   CsDataFrame->SetCsDataList(FCsDataList.get());
-  // Hints stay up long enough to read the longer ones, in every window while the wizard lives; Qt's
+  // Hints stay up long enough to read the longer ones, in every window of the application; Qt's
   // pointing hand is already the system's cursor.
-  FHintHidePauseBefore = HintHidePause();
   SetHintHidePause(kHintHidePause);
   ShowPage(0);
 }
 
 TImportForm::~TImportForm() {
-  // The application is the host's: its hints go back to what they were.
-  SetHintHidePause(FHintHidePauseBefore);
   // The per-district transformation detaches itself from the table's rows: it goes before the table.
   FParvekTransformation.reset();
 }
@@ -420,36 +432,31 @@ std::string TImportForm::GetConfigFileName() {
 
 void TImportForm::Init(IKorvanApplication* anKorvan, const TCoordinateReferenceDef& aDatabaseCoordinateReference) {
   FKorvan = anKorvan;
-  FDatabaseCoordinateReferences = aDatabaseCoordinateReference;
-  SetSourceCoordinateSystem(aDatabaseCoordinateReference);
   if (TRef<IKorvanDb> db = FKorvan ? FKorvan->ActiveDb() : TRef<IKorvanDb>()) FKorvanMapObjects = db->MapObjects();
+  TRef<TTableStructure> structure = MakeRef<TTableStructure>(FKorvan.Get());
+  structure->Load(GetConfigFileName());
+  FTableStructure = structure;
+  FRefBooksManager = MakeRef<TRefBooksManager>(FKorvan.Get(), FTableStructure.Get());
   // The host's GDAL folder, joined as a path.
   if (FKorvan) FGdalProvider = TGDALCoordinateSystemProvider::TryCreate(JoinPath({FKorvan->HostFolder(), "GDAL"}));
   FCoordinateSystemCatalog = std::make_unique<TCoordinateSystemCatalog>(std::initializer_list<TCoordinateSystemProvider*>{FGdalProvider.Get()});
   FCoordinateSystemCatalog->Initialize();
   CsDataFrame->SetCoordinateSystemCatalog(FCoordinateSystemCatalog.get());
-  EnsureInitialized();
-}
-
-void TImportForm::EnsureInitialized() {
-  if (FRefBooksManager || !FKorvan) return;
-  TRef<TTableStructure> structure = MakeRef<TTableStructure>(FKorvan.Get());
-  structure->Load(GetConfigFileName());
-  FTableStructure = structure;
-  FRefBooksManager = MakeRef<TRefBooksManager>(FKorvan.Get(), FTableStructure.Get());
+  FDatabaseCoordinateReferences = aDatabaseCoordinateReference;
+  SetSourceCoordinateSystem(aDatabaseCoordinateReference);
 }
 
 void TImportForm::Release() {
   if (Busy()) {
     FReleaseWhenIdle = true;
+    // The host is letting the add-on go: the importer stops inside the file as well.
+    FTerminated = true;
     FRunContext->Activity()->Terminate();
     hide();
     return;
   }
   delete this;
 }
-
-bool TImportForm::Terminated() const { return FRunContext->Activity()->Terminated(); }
 
 // ---- navigation ----
 
@@ -476,7 +483,7 @@ void TImportForm::FormShow() {
 void TImportForm::closeEvent(QCloseEvent* anEvent) {
   RunGuarded([this] { SavePreferences(); });
   if (Busy()) {
-    FRunContext->Activity()->Terminate();
+    FTerminated = true;
     anEvent->ignore();
     return;
   }
@@ -493,8 +500,9 @@ bool TImportForm::eventFilter(QObject* aWatched, QEvent* anEvent) {
 
 void TImportForm::CheckStopRequest() {
   FRunContext->Pump().Process(true);
-  if (!Terminated()) return;
-  static_cast<TTaskActivity*>(FRunContext->Activity())->ClearTerminated();
+  if (FRunObserver && FRunObserver->StopRequested()) FTerminated = true;
+  if (!FTerminated) return;
+  FTerminated = false;
   FProcessed = false;
   SetControlsEnabled(true);
   ProgressBar->setValue(0);
@@ -534,7 +542,7 @@ void TImportForm::Previous() {
 
 void TImportForm::CloseClick() {
   if (Busy()) {
-    FRunContext->Activity()->Terminate();
+    FTerminated = true;
     return;
   }
   ShowPage(0);
@@ -545,7 +553,7 @@ void TImportForm::CloseClick() {
 
 void TImportForm::AddFiles(const std::vector<std::string>& aFileNames) {
   TBusy busy(*this);
-  static_cast<TTaskActivity*>(FRunContext->Activity())->ClearTerminated();
+  FTerminated = false;
   SetControlsEnabled(false);
   ProgressBar->setMaximum(static_cast<int>(aFileNames.size()));
   ProgressBar->setValue(0);
@@ -567,17 +575,20 @@ void TImportForm::AddFiles(const std::vector<std::string>& aFileNames) {
   if (completed) UpdateButtons();
 }
 
+bool TImportForm::AcceptsFileName(const std::string& aFileName) {
+  return SameText(StdStr(QFileInfo(QStr(aFileName)).suffix()), "xml");
+}
+
 void TImportForm::AddFileToList(const std::string& aFileName) {
-  if (!SameText(StdStr(QFileInfo(QStr(aFileName)).suffix()), "xml")) return;
+  if (!AcceptsFileName(aFileName)) return;
   TRef<TTalmirFile> file = MakeRef<TTalmirFile>(aFileName);
   file->ScanFileInfo();
   auto* item = new QTreeWidgetItem(lvFiles);
-  const bool broken = file->IsBroken();
-  item->setText(colKind, QStr(broken ? kBrokenKind : FileTypeCaption(file->FFileType)));
-  item->setData(colKind, kRoleKind, broken ? -1 : static_cast<int>(file->FFileType));
+  item->setText(colKind, QStr(FileTypeCaption(file->FFileType)));
+  item->setData(colKind, kRoleKind, static_cast<int>(file->FFileType));
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
-  item->setText(colInfo, QStr(broken ? file->ParseError().Message : GetFileInfoText(*file)));
+  item->setText(colInfo, QStr(GetFileInfoText(*file)));
   RenumberFiles();
 }
 
@@ -743,16 +754,13 @@ void TImportForm::SelectFirstMap() {
 
 TRef<IKorvanPreferences> TImportForm::Preferences() const { return FKorvan ? FKorvan->Preferences() : TRef<IKorvanPreferences>(); }
 
-// One key: a value that cannot be read falls back to its default for that key alone.
+// One key: its stored value (the default when none is) applied; a value that cannot be read raises the
+// conversion error, and the keys read before it stay applied.
 void TImportForm::ApplyPreference(const std::string& aKey, const std::string& aDefault,
                                   const std::function<void(const std::string& aValue)>& anApply) {
   std::string value = aDefault;
   if (TRef<IKorvanPreferences> preferences = Preferences()) value = VarToStr(preferences->ReadPreference(1, 0, aKey, TVariant(aDefault)));
-  try {
-    anApply(value);
-  } catch (const EConvertError&) {
-    anApply(aDefault);
-  }
+  anApply(value);
 }
 
 namespace {
@@ -762,12 +770,11 @@ struct TColumnKey {
   const char* Default;
   int Column;
 };
-// Each column's width has a key of its own.
+// The widths of the first four file-list columns; the information column keeps its design width.
 constexpr TColumnKey kColumnKeys[] = {{"ImportKPT.IndexColumnWidth", "30", colNumber},
-                                      {"ImportKPT.TypeColumnWidth", "80", colKind},
-                                      {"ImportKPT.VersionColumnWidth", "50", colVersion},
-                                      {"ImportKPT.PathColumnWidth", "300", colPath},
-                                      {"ImportKPT.InfoColumnWidth", "250", colInfo}};
+                                      {"ImportKPT.VersionColumnWidth", "50", colKind},
+                                      {"ImportKPT.PathColumnWidth", "300", colVersion},
+                                      {"ImportKPT.InfoColumnWidth", "250", colPath}};
 
 } // namespace
 
@@ -793,24 +800,19 @@ void TImportForm::LoadPreferences() {
     ApplyPreference(key, defaultChecked ? "1" : "0", [box = box](const std::string& aValue) { box->setChecked(ToBoolean(aValue)); });
   }
   ParcelsCheckBoxClick();
-  ApplyPreference("ImportKPT.AddCaptionItemIndex", "0", [this](const std::string& aValue) {
-    const int index = ToInteger(aValue);
-    if (index < 0 || index >= ComboBoxAddCaption->count()) throw EConvertError("item index out of range");
-    ComboBoxAddCaption->setCurrentIndex(index);
-  });
+  ApplyPreference("ImportKPT.AddCaptionItemIndex", "0",
+                  [this](const std::string& aValue) { ComboBoxAddCaption->setCurrentIndex(ToInteger(aValue)); });
   ApplyPreference("ImportKPT.NewMapName", "Новая карта", [this](const std::string& aValue) { NewMapNameEdit->setText(QStr(aValue)); });
   FillMapList();
   ApplyPreference("ImportKPT.MapGUID", "", [this](const std::string& aValue) {
     if (aValue.empty()) SelectFirstMap();
     else SelectMapById(aValue);
   });
-  int width = 400, height = 400, top = 300, left = 300;
-  ApplyPreference("ImportKPT.ImportFormWidth", "400", [&](const std::string& aValue) { width = ToInteger(aValue); });
-  ApplyPreference("ImportKPT.ImportFormHeight", "400", [&](const std::string& aValue) { height = ToInteger(aValue); });
-  ApplyPreference("ImportKPT.ImportFormTop", "300", [&](const std::string& aValue) { top = ToInteger(aValue); });
-  ApplyPreference("ImportKPT.ImportFormLeft", "300", [&](const std::string& aValue) { left = ToInteger(aValue); });
-  resize(std::max(width, minimumWidth()), std::max(height, minimumHeight()));
-  move(left, top);
+  // Each value takes effect as it is read; the minimum size overrides a smaller stored one.
+  ApplyPreference("ImportKPT.ImportFormWidth", "400", [this](const std::string& aValue) { resize(ToInteger(aValue), height()); });
+  ApplyPreference("ImportKPT.ImportFormHeight", "400", [this](const std::string& aValue) { resize(width(), ToInteger(aValue)); });
+  ApplyPreference("ImportKPT.ImportFormTop", "300", [this](const std::string& aValue) { move(x(), ToInteger(aValue)); });
+  ApplyPreference("ImportKPT.ImportFormLeft", "300", [this](const std::string& aValue) { move(ToInteger(aValue), y()); });
 }
 
 void TImportForm::SavePreferences() {
@@ -849,6 +851,7 @@ void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const
   default: FLog.push_back(saved); break;
   }
   const std::string text = aPrefix + aLine;
+  if (FRunObserver) FRunObserver->LineAdded(text, aKind);
   QString html = QStr(text).toHtmlEscaped().replace(QLatin1Char('\t'), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"));
   const QColor colour = aKind == llkError ? QColor(Qt::red) : aKind == llkWarning ? palette().color(QPalette::Disabled, QPalette::Text) : QColor(Qt::black);
   html = QStringLiteral("<span style=\"white-space:pre;color:%1;%2\">%3</span>").arg(colour.name(), aKind == llkHeader ? QStringLiteral("font-weight:bold;") : QString(), html);
@@ -865,7 +868,9 @@ void TImportForm::LogLine(const std::vector<std::string>& aTexts, TLogLineKind a
 // A header line naming a log file this run wrote, with the file as a link that opens it.
 void TImportForm::AddLinkLine(const std::string& aText, const std::string& aPath) {
   const std::string link = StdStr(QUrl::fromLocalFile(QStr(aPath)).toString());
-  FLog.push_back(EscapeLogText(FormatLogLine({aText, link}, "  ")));
+  const std::string line = FormatLogLine({aText, link}, "  ");
+  FLog.push_back(EscapeLogText(line));
+  if (FRunObserver) FRunObserver->LineAdded(line, llkHeader);
   const QString stamp = QStr(FormatLogLine({aText}, "  ")).toHtmlEscaped();
   LogRichEdit->append(QStringLiteral("<b style=\"white-space:pre\">%1  <a href=\"%2\">%3</a></b>").arg(stamp, QStr(link).toHtmlEscaped(), QStr(link).toHtmlEscaped()));
   LogRichEdit->verticalScrollBar()->setValue(LogRichEdit->verticalScrollBar()->maximum());
@@ -901,6 +906,7 @@ std::string TImportForm::SaveLogList(const std::vector<std::string>& aList, cons
   }
   if (!file.commit()) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
   FSavedLogFiles.push_back(StdStr(path));
+  if (FRunObserver) FRunObserver->LogSaved(StdStr(path));
   return StdStr(path);
 }
 
@@ -911,12 +917,11 @@ void TImportForm::ResetImportState() {
   FKorvanMapObjects = db->MapObjects();
   LogRichEdit->clear();
   DRectClear(FImportedObjectsBounds);
-  GoToImportedObjectsButton->setEnabled(false);
   FLog.clear();
   FWarnings.clear();
   FErrors.clear();
   FSavedLogFiles.clear();
-  static_cast<TTaskActivity*>(FRunContext->Activity())->ClearTerminated();
+  FTerminated = false;
 }
 
 void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
@@ -926,7 +931,48 @@ void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::strin
     if (!aCaption.empty() && FileTypeCaption(static_cast<TTalmirFileType>(i)) == aCaption) kind = static_cast<TTalmirFileType>(i);
   TRef<TTalmirFile> document = CreateTalmirDocument(kind, aVersion, aPath);
   if (!document) throw Exception(Format("Файлы вида \"%s\" не импортируются", {aCaption}));
+  // Loading lets the run's messages through as importing does: the importer reads the file under its run.
   anImporter.ReadAndImportFile(*document, GetSelectedMapId());
+}
+
+void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
+                                      TImportRunObserver& anObserver) {
+  if (isVisible() || Busy()) throw Exception("Мастер импорта открыт: импорт без окна невозможен, пока он не закрыт");
+  struct TObserving {
+    TImportForm& Form;
+    ~TObserving() { Form.FRunObserver = nullptr; }
+  } observing{*this};
+  FRunObserver = &anObserver;
+  FormShow();
+  SelectMapEntry(aMap);
+  AddFiles(aFileNames);
+  ShowPage(kLogPage);
+  RunImport();
+}
+
+void TImportForm::SelectMapEntry(TMapEntry aMap) {
+  // The list begins with the two new-map entries; the maps of the project follow them.
+  constexpr int kFirstMap = 2;
+  switch (aMap) {
+  case meNewForEachFile: SelectMapById(std::string(kNewMapForEachFile)); break;
+  case meNewForAllFiles: SelectMapById(std::string(kNewMapForAllFiles)); break;
+  case meProjectMap:
+    // The saved map when it is one of the project's, else the first of them.
+    if (cbbMaps->currentIndex() >= kFirstMap) break;
+    if (cbbMaps->count() <= kFirstMap) throw Exception("В проекте нет карты, в которую можно импортировать");
+    cbbMaps->setCurrentIndex(kFirstMap);
+    break;
+  case meSaved: break;
+  }
+}
+
+void TImportForm::PumpMessages() {
+  QCoreApplication::processEvents();
+  if (FRunObserver && FProcessed) FRunObserver->FileProgress(FImportActivity->FSteps);
+}
+
+void TImportForm::NotifyFileEnded(TListedFileOutcome anOutcome, const std::string& aReason) {
+  if (FRunObserver) FRunObserver->FileEnded(anOutcome, aReason, FImportActivity->FSteps);
 }
 
 void TImportForm::RunImport() {
@@ -938,11 +984,11 @@ void TImportForm::RunImport() {
   LogLine({"Процесс импорта запущен"}, llkHeader);
   FProcessed = true;
   SetControlsEnabled(false);
-  ProgressBar->setMaximum(lvFiles->topLevelItemCount());
+  const int count = lvFiles->topLevelItemCount();
+  ProgressBar->setMaximum(count);
   ProgressBar->setValue(0);
 
-  std::string failure;
-  std::exception_ptr failureError;
+  std::exception_ptr failure;
   try {
     LogLine({"Проверка структуры данных и справочников..."}, llkHeader);
     if (!FRefBooksManager) throw Exception("Не  инициализирован \"FRefBooksManager\"");
@@ -954,18 +1000,25 @@ void TImportForm::RunImport() {
     LogLine({"Импорт файлов"}, llkHeader);
     TTalmirImporter importer(FKorvan.Get(), FTableStructure.Get(), FRunContext.Get());
     FillImportSettings(importer.ImportSettings());
-    for (int row = 0; row < lvFiles->topLevelItemCount(); ++row) {
+    for (int row = 0; row < count; ++row) {
       ProgressBar->setValue(ProgressBar->value() + 1);
       const QTreeWidgetItem* item = lvFiles->topLevelItem(row);
       const std::string caption = StdStr(item->text(colKind));
       const std::string version = StdStr(item->text(colVersion));
       const std::string path = StdStr(item->text(colPath));
+      FImportActivity->FSteps = 0;
+      if (FRunObserver) FRunObserver->FileStarted(row, count, path);
       if (item->data(colKind, kRoleKind).toInt() == -1) {
-        LogLine({caption, version, path, "файл не может быть прочитан: " + StdStr(item->text(colInfo))}, llkError);
+        const std::string reason = "файл не может быть прочитан: " + StdStr(item->text(colInfo));
+        LogLine({caption, version, path, reason}, llkError);
+        NotifyFileEnded(lfoFailed, reason);
         continue;
       }
       // The list shows such a file as unknown before the run; the run passes over it in silence.
-      if (caption == kUnknownKind) continue;
+      if (caption == kUnknownKind) {
+        NotifyFileEnded(lfoUnknown, {});
+        continue;
+      }
       importer.Clear();
       try {
         ImportListedFile(importer, path, version, caption);
@@ -987,58 +1040,61 @@ void TImportForm::RunImport() {
           AddLogLines(importer.ObjectsWithoutGeometry(), llkWarning, "\t");
         }
         LogLine({caption, version, path, "файл импортирован"}, llkInformation);
+        NotifyFileEnded(lfoImported, {});
       } catch (const EExecutionTerminated&) {
         throw;
       } catch (const std::exception& e) {
         LogLine({caption, version, path, e.what()}, llkError);
+        NotifyFileEnded(lfoFailed, e.what());
       }
       CheckStopRequest();
     }
   } catch (const EExecutionTerminated&) {
-    // Met by the wizard between files or by the importer inside one: the same stop either way.
+    // The wizard's check after a file, or the importer inside one when the host lets the add-on go.
     static_cast<TTaskActivity*>(FRunContext->Activity())->ClearTerminated();
-    failure = kStopped;
-    failureError = std::make_exception_ptr(EExecutionTerminated(kStopped));
-  } catch (const std::exception& e) {
-    failure = e.what();
-    failureError = std::current_exception();
+    failure = std::make_exception_ptr(EExecutionTerminated(kStopped));
+  } catch (const std::exception&) {
+    failure = std::current_exception();
   }
-  // How the run ended, before the logs are saved, so that each saved log says it too.
-  if (failureError) LogLine({failure == kStopped ? "Процесс импорта остановлен" : "Процесс импорта прерван: " + failure}, llkError);
-  else if (!FErrors.empty()) LogLine({"Процесс импорта завершен с ошибками"}, llkHeader);
-  else LogLine({"Процесс импорта завершен"}, llkHeader);
 
-  // The logs are saved whatever happened; a log that cannot be written leaves the others saved.
-  std::string logPath, warningPath, errorPath, saveError;
-  const auto save = [&](const std::vector<std::string>& aList, const char* aBase, std::string& aPath) {
+  // The logs are saved however the run ended. A log that cannot be written fails the saving with its
+  // error, after the other logs are saved and the controls enabled.
+  std::string logPath, warningPath, errorPath;
+  std::exception_ptr saveFailure;
+  const auto save = [&](std::string (TImportForm::*aSave)(), std::string& aPath) {
     try {
-      aPath = SaveLogList(aList, aBase);
-    } catch (const std::exception& e) {
-      if (saveError.empty()) saveError = e.what();
+      aPath = (this->*aSave)();
+    } catch (const std::exception&) {
+      if (!saveFailure) saveFailure = std::current_exception();
     }
   };
-  save(FLog, "ParvekLogs", logPath);
-  save(FWarnings, "ParvekWarnings", warningPath);
-  save(FErrors, "ParvekErrors", errorPath);
+  save(&TImportForm::SaveImportLog, logPath);
+  save(&TImportForm::SaveWarningLog, warningPath);
+  save(&TImportForm::SaveErrorLog, errorPath);
   SetControlsEnabled(true);
   ProgressBar->setValue(0);
   FProcessed = false;
-  GoToImportedObjectsButton->setEnabled(!DRectIsEmpty(FImportedObjectsBounds));
-
-  if (!logPath.empty()) AddLinkLine("Журнал процесса импорта сохранен в файле", logPath);
-  if (!warningPath.empty()) AddLinkLine("Журнал описания объектов без геометрии сохранен в файле:", warningPath);
-  if (!errorPath.empty()) AddLinkLine("Журнал ошибок сохранен в файле:", errorPath);
-  if (!saveError.empty()) LogLine({"Журнал не сохранен: " + saveError}, llkError);
-  if (failureError) {
-    // A stopped or failed run leaves Next enabled; its message is shown once, by the handler it reaches.
+  if (saveFailure || failure) {
+    // A stopped or failed run writes no closing lines and leaves Next enabled; its message is shown once,
+    // by the handler it reaches.
     btnNext->setEnabled(true);
     btnNext->setText(QStringLiteral("Импорт"));
-    std::rethrow_exception(failureError);
+    std::rethrow_exception(saveFailure ? saveFailure : failure);
+  }
+  // The closing lines follow the saving: the saved logs do not hold them.
+  AddLinkLine("Журнал процесса импорта сохранен в файле", logPath);
+  if (!FWarnings.empty()) AddLinkLine("Журнал описания объектов без геометрии сохранен в файле:", warningPath);
+  if (!FErrors.empty()) {
+    AddLinkLine("Журнал ошибок сохранен в файле:", errorPath);
+    LogLine({"Процесс импорта завершен с ошибками"}, llkHeader);
+  } else {
+    LogLine({"Процесс импорта завершен"}, llkHeader);
   }
 }
 
 void TImportForm::MoveToImportedObjects() {
-  if (!FKorvan || DRectIsEmpty(FImportedObjectsBounds)) return;
+  // Bounds that nothing widened (no file wrote geometry) go as they are, four NaN.
+  if (!FKorvan) return;
   TRef<IKorvanMainWindow> window = FKorvan->MainWindow();
   window->MapWindow()->View()->ShowRect(FImportedObjectsBounds.X1, FImportedObjectsBounds.Y1, FImportedObjectsBounds.X2,
                                         FImportedObjectsBounds.Y2);

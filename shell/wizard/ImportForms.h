@@ -30,6 +30,7 @@ class TCoordinateSystemProvider;
 class TCsDataFrame;
 class TCsDataList;
 class TFileVersion;
+class TImportActivity;
 class TImportSettings;
 class TParvekTransformation;
 class TRefBooksManager;
@@ -42,18 +43,38 @@ class TTransformControl;
 // Kinds of log lines: header, information, error, warning.
 enum TLogLineKind : int { llkHeader = 0, llkInformation = 1, llkError = 2, llkWarning = 3 };
 
+// What a listed file came to in a run.
+enum TListedFileOutcome : int { lfoImported, lfoUnknown, lfoFailed };
+
+// Follows a run beside its log page, for the import without a window.
+class TImportRunObserver {
+public:
+  virtual ~TImportRunObserver() = default;
+  // A line of the log, as the log page shows it.
+  virtual void LineAdded(const std::string& aLine, TLogLineKind aKind) = 0;
+  // Row anIndex (from 0) of aCount begins; while it is imported, the objects written from it so far; how
+  // it ended, with the reason of a failure. A row a stop or a failure of the run ends is not told ended.
+  virtual void FileStarted(int anIndex, int aCount, const std::string& aPath) = 0;
+  virtual void FileProgress(int64_t anObjectsWritten) = 0;
+  virtual void FileEnded(TListedFileOutcome anOutcome, const std::string& aReason, int64_t anObjectsWritten) = 0;
+  // A log file the run saved.
+  virtual void LogSaved(const std::string& aPath) = 0;
+  // Asked at every stop check: True asks for a stop, as Close does.
+  virtual bool StopRequested() = 0;
+};
+
 // The module's import wizard, a non-modal form owned by the host's main window.
 class TImportForm : public TNonModalForm {
 public:
   explicit TImportForm(QWidget* aParent = nullptr);
   ~TImportForm() override;
 
-  // Binds the wizard to the host: map objects, the schema file, reference books, the coordinate-system
-  // catalog and the database's coordinate system. A schema file that cannot be loaded raises.
+  // Binds the wizard to the host, in this order: map objects, the schema file, reference books, the
+  // coordinate-system catalog and the database's coordinate system. A schema file that cannot be loaded
+  // raises and binds nothing after it.
   void Init(IKorvanApplication* anKorvan, const TCoordinateReferenceDef& aDatabaseCoordinateReference);
-  // Loads the schema file again when Init could not (it may have appeared since).
-  void EnsureInitialized();
-  bool Initialized() const { return FRefBooksManager != nullptr; }
+  // Whether Init went through to its end.
+  bool Initialized() const { return FCoordinateSystemCatalog != nullptr; }
   // The schema file beside the module.
   static std::string GetConfigFileName();
   // Frees the wizard now, or, while one of its loops pumps messages, asks that loop to stop and frees
@@ -82,7 +103,8 @@ public:
   void lvFilesKeyUp(int aKey);
   bool Busy() const { return FBusy > 0; }
   bool Processed() const { return FProcessed; }
-  bool Terminated() const;
+  // The wizard's own stop request, which Close sets and the stop check after each file honours.
+  bool Terminated() const { return FTerminated; }
 
   // ---- settings, transformation and preferences ----
   void FillImportSettings(TImportSettings& aSettings);
@@ -105,6 +127,15 @@ public:
   TCoordinateSystemCatalog* CoordinateSystemCatalog() const { return FCoordinateSystemCatalog.get(); }
 
   // ---- the run ----
+  // The entries of the target-map list the import without a window chooses from: the one saved with
+  // the preferences, a new map for each file, one new map for all, the project's map.
+  enum TMapEntry : int { meSaved, meNewForEachFile, meNewForAllFiles, meProjectMap };
+  // The run without a window: the wizard as it is when shown (saved preferences, the first transformation
+  // method), the map entry chosen, the files added as from the open dialog, then the run on the log page,
+  // followed by anObserver. Refused while the wizard is open.
+  void ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap, TImportRunObserver& anObserver);
+  // Whether the file list takes a file of this name (an ".xml" file).
+  static bool AcceptsFileName(const std::string& aFileName);
   void RunImport();
   void ResetImportState();
   void ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
@@ -115,6 +146,9 @@ public:
   // empty lines list: no file, empty path. The lists hold their lines as saved: what came from a file or
   // a path has its control characters escaped, so that no text can add a line of its own.
   std::string SaveLogList(const std::vector<std::string>& aList, const std::string& aBase);
+  std::string SaveImportLog() { return SaveLogList(FLog, "ParvekLogs"); }
+  std::string SaveWarningLog() { return SaveLogList(FWarnings, "ParvekWarnings"); }
+  std::string SaveErrorLog() { return SaveLogList(FErrors, "ParvekErrors"); }
   // The folder of the log files: the user's configuration folder followed by "Parvek".
   static std::string LogFolder();
   const std::vector<std::string>& Log() const { return FLog; }
@@ -187,6 +221,10 @@ private:
   int CurrentPage() const;
   void AddLogLines(const std::vector<std::string>& aLines, TLogLineKind aKind, const std::string& aPrefix);
   void LogLine(const std::vector<std::string>& aTexts, TLogLineKind aKind);
+  void SelectMapEntry(TMapEntry aMap);
+  // Lets the window messages through; tells the observer of a run how far the file has got.
+  void PumpMessages();
+  void NotifyFileEnded(TListedFileOutcome anOutcome, const std::string& aReason);
   void AddLinkLine(const std::string& aText, const std::string& aPath);
   void RenumberFiles();
   void ParcelsCheckBoxClick();
@@ -199,7 +237,10 @@ private:
 
   TRef<IKorvanApplication> FKorvan;
   TRef<IKorvanMapObjects> FKorvanMapObjects;
+  TRef<TImportActivity> FImportActivity;
   TRef<TRunContext> FRunContext;
+  TImportRunObserver* FRunObserver = nullptr;
+  bool FTerminated = false;
   bool FProcessed = false;
   int FBusy = 0;
   bool FReleaseWhenIdle = false;
@@ -216,6 +257,5 @@ private:
   TCoordinateReferenceDef FSourceCoordinateReferences;
   std::unique_ptr<TParvekTransformation> FParvekTransformation;
   std::unique_ptr<TCsDataList> FCsDataList;
-  int FHintHidePauseBefore = -1;
   std::string FLastFileFolder;
 };

@@ -80,6 +80,22 @@ TEST(FloatEditTest, TruncZerosDropsTrailingZerosAndTheSeparator) {
   EXPECT_EQ(edit.text().toStdString(), "2.5");
 }
 
+// At the highest precision a value shows 18 significant digits, then zeros up to the decimals.
+TEST(FloatEditTest, HighestPrecisionShowsEighteenSignificantDigits) {
+  TFloatEdit edit;
+  edit.SetPrecision(18);
+  struct TCase {
+    double Value;
+    const char* Shown;
+  } cases[] = {{0.1, "0.100000000000000006"},
+               {1.0 / 3, "0.333333333333333315"},
+               {123.456, "123.456000000000003000"},
+               {2.0 / 3 * 1e5, "66666.666666666657000000"},
+               {0.01, "0.010000000000000000"}, // 18 decimals hold 17 significant digits here
+               {-2.5, "-2.500000000000000000"}};
+  for (const TCase& c : cases) EXPECT_EQ(edit.ShowValue(c.Value), c.Shown) << c.Value;
+}
+
 TEST(FloatEditTest, TextTestTable) {
   struct TCase {
     const char* Text;

@@ -37,11 +37,11 @@ protected:
 };
 
 // Offers the format "LOCAL" and makes references of it; it makes no transformations (those come from
-// the definitions), and can be told to fail its initialisation.
+// the definitions), and can be told to fail its initialisation or the loading of its references.
 class TLocalProvider : public TCoordinateSystemProvider {
 public:
-  explicit TLocalProvider(bool aFailInitialize = false)
-      : TCoordinateSystemProvider("Test.Local"), FFailInitialize(aFailInitialize) {}
+  explicit TLocalProvider(bool aFailInitialize = false, bool aFailReferences = false)
+      : TCoordinateSystemProvider("Test.Local"), FFailInitialize(aFailInitialize), FFailReferences(aFailReferences) {}
 
   int FTransformationRequests = 0;
 
@@ -52,6 +52,7 @@ public:
     aFormats.Add(MakeRef<TCoordinateReferenceFormat>("LOCAL", "Local", "").Get());
   }
   void LoadCoordinateReferences(TCoordinateReferenceList& aReferences) override {
+    if (FFailReferences) throw ECoordinateSystemError("local references are broken");
     TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum("LOCAL", "predefined");
     def.FCaption = "Predefined local";
     aReferences.Add(MakeRef<TCoordinateReference>(def).Get());
@@ -70,6 +71,7 @@ public:
 
 private:
   bool FFailInitialize;
+  bool FFailReferences;
 };
 
 inline TCoordinateReferenceDef LocalDef(const std::string& aCaption, const std::string& aParameters = "local") {

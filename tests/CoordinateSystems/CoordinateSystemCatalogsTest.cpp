@@ -46,17 +46,22 @@ TEST(CoordinateSystemCatalog, WithoutProvidersOffersTheZonedFormat) {
 }
 
 // A provider that fails to start (the bridge library's initialisation, or a provider's own error) raises
-// out of Initialize to the caller, whether or not the catalog has a logger; the providers before it are in.
+// out of Initialize to the caller, whether or not the catalog has a logger; the providers before it are in,
+// and so are the formats of one whose references fail.
 TEST(CoordinateSystemCatalog, AProviderThatFailsRaisesFromInitialize) {
   TRef<TGDALCoordinateSystemProvider> brokenGdal = TGDALCoordinateSystemProvider::TryCreate(StubFolder("init_fails"));
   ASSERT_TRUE(brokenGdal);
   TRef<TLocalProvider> broken = MakeRef<TLocalProvider>(true);
+  TRef<TLocalProvider> brokenReferences = MakeRef<TLocalProvider>(false, true);
   const std::string folder = CatalogScratchFolder("failing-provider");
   WriteTextFile(folder + "/CoordinateReferences.korvancs", "\"From the list\",\"LOCAL\",\"listed\",0\r\n");
   struct TCase {
     TCoordinateSystemProvider* Provider;
     const char* Message;
-  } cases[] = {{brokenGdal.Get(), "Нет данных PROJ"}, {broken.Get(), "local library is broken"}};
+    const char* Formats;
+  } cases[] = {{brokenGdal.Get(), "Нет данных PROJ", "LOCAL;"},
+               {broken.Get(), "local library is broken", "LOCAL;"},
+               {brokenReferences.Get(), "local references are broken", "LOCAL;LOCAL;"}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Message);
     TRef<TLocalProvider> local = MakeRef<TLocalProvider>();
@@ -70,7 +75,7 @@ TEST(CoordinateSystemCatalog, AProviderThatFailsRaisesFromInitialize) {
       } catch (const Exception& e) {
         EXPECT_THAT(e.Message(), HasSubstr(c.Message));
       }
-      EXPECT_EQ(Names(catalog.SupportedFormats()), "LOCAL;");
+      EXPECT_EQ(Names(catalog.SupportedFormats()), c.Formats);
       EXPECT_EQ(catalog.PredefinedCoordinateReferences().Count(), 1);
     }
     EXPECT_TRUE(log->FMessages.empty());

@@ -70,6 +70,33 @@ TEST(GisDatabaseConfiguration, Utf8DocumentKeepsItsText) {
   EXPECT_EQ(def.FParameters, "Зона 1; Ω");
 }
 
+TEST(GisDatabaseConfiguration, BytesAreCodePage1251WhateverTheDeclarationSays) {
+  const std::string body = "<Configuration><DatabaseCoordinateReference caption=\"МСК-50, зона 2\">"
+                           "<Definition format=\"PROJ4\">+proj=longlat</Definition>"
+                           "</DatabaseCoordinateReference></Configuration>";
+  const std::string utf8Mark = "\xEF\xBB\xBF";
+  struct TCase {
+    std::string Declaration;
+    std::string Body;
+  };
+  for (const TCase& c : {
+           TCase{"", Utf8ToAnsi(body)},
+           TCase{"<?xml version=\"1.0\"?>", Utf8ToAnsi(body)},
+           TCase{"<?xml version=\"1.0\" encoding=\"UTF-8\"?>", Utf8ToAnsi(body)},
+           TCase{"<?xml version=\"1.0\" encoding=\"koi8-r\"?>", Utf8ToAnsi(body)},
+           TCase{"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", Utf8ToAnsi(body)},
+           // A document that really is UTF-8 reads as UTF-8.
+           TCase{"", body},
+           TCase{utf8Mark, body},
+           TCase{"<?xml version=\"1.0\" encoding=\"windows-1251\"?>", body},
+       }) {
+    TGisDatabaseConfiguration configuration;
+    const TFunctionResult result = configuration.TryLoad(Bytes(c.Declaration + c.Body), true);
+    EXPECT_EQ(result.FStatus, rsOK) << c.Declaration << c.Body << ": " << result.FMessage;
+    EXPECT_EQ(configuration.CoordinateReferenceDef().FCaption, "МСК-50, зона 2") << c.Declaration << c.Body;
+  }
+}
+
 TEST(GisDatabaseConfiguration, ReferenceReadingRules) {
   struct TCase {
     const char* File;

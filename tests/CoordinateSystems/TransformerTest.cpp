@@ -232,11 +232,15 @@ TEST(TransformData, StringListForm) {
   back.SaveToStrings(again);
   EXPECT_EQ(again, lines);
 
-  back.LoadFromStrings({"T1 2", "S(3 4", "R)1(", "R(2) tail", "Shear(1 2)"});
+  back.LoadFromStrings({"T1 2", "S(3 4", "R(2) tail", "Shear(1 2)"});
   ASSERT_EQ(back.Count(), 2);
   EXPECT_EQ(static_cast<TTransformRotationItem*>(back.Items(0))->Angle(), 2);
   EXPECT_EQ(TransformItemTypeToString(back.Items(1)), "Shear");
-  EXPECT_THROW(back.LoadFromStrings({"Q(1 2)"}), EInternal);
+  // A line with both brackets is read, whatever their order: the code of "R)1(" is "R)1".
+  for (const char* line : {"Q(1 2)", "R)1(", "T)(1 2)"}) {
+    EXPECT_THROW(back.LoadFromStrings({"R(3)", line}), EInternal) << line;
+    EXPECT_EQ(back.Count(), 1) << line;
+  }
 }
 
 TEST(TransformData, XmlForm) {
@@ -404,6 +408,16 @@ TEST(TransformData, ChangeNotifications) {
   auto* shear = AddItem<TTransformShearItem>(data, 0, 0);
   changes = 0;
   shear->SetAsString("1 2");
+  EXPECT_EQ(changes, 1);
+  // X is stored before a bad Y fails: a point item has told of it, a shear tells of nothing.
+  changes = 0;
+  EXPECT_THROW(t->SetAsString("3 y"), EConvertError);
+  EXPECT_EQ(t->X(), 3);
+  EXPECT_EQ(t->Y(), 2);
+  EXPECT_EQ(changes, 1);
+  EXPECT_THROW(shear->SetAsString("4 y"), EConvertError);
+  EXPECT_EQ(shear->X(), 4);
+  EXPECT_EQ(shear->Y(), 2);
   EXPECT_EQ(changes, 1);
 
   changes = 0;

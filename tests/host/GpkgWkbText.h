@@ -10,7 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgWkb.h"
 
 // Reads ISO WKB from aStart on.
 class TWkbText {

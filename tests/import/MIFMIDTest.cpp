@@ -363,7 +363,8 @@ std::string ValuesOf(const TMIFObject& anObject) {
 // reads, the row is counted again from there: a quoted value left open, a quote that a later one with an
 // odd count of quotes replaces as the closing one, a run of quotes that the repair lengthens once a later
 // line makes the count of quotes odd. The repair also finds a run whose second delimiter is the backslash
-// two lines are joined with.
+// two lines are joined with, and with a backslash delimiter the quote that ends a line closes its value
+// once the next line is joined.
 TEST(MIFMIDParser, ARowIsCountedAgainWhereALaterLineChangesIt) {
   struct TCase {
     const char* Name;
@@ -380,6 +381,11 @@ TEST(MIFMIDParser, ARowIsCountedAgainWhereALaterLineChangesIt) {
        "\",\",b\n\"\"\"\nc,d\n1,2,3\n",
        {",\"|b\r\"\"\"\rc|d", "1|2|3"}},
       {"a repair over the join", "\\", 2, "\"\"\"\"a\\\"\nb\n1\\2\n", {"\"\"a\\\"|nb", "1|2"}},
+      {"a closing quote the join puts before the delimiter",
+       "\\",
+       2,
+       "\"a\"\n\"b\"\n1\\2\n",
+       {"a|n\"b\"", "1|2"}},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

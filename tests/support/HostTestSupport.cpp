@@ -7,8 +7,8 @@
 #include <map>
 #include <memory>
 
-#include "platform/host/HostMetadata.h"
-#include "platform/host/SqliteDb.h"
+#include "platform/host/model/HostMetadata.h"
+#include "platform/host/store/SqliteDb.h"
 
 namespace {
 

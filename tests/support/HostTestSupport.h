@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "platform/host/HostApplication.h"
-#include "platform/host/HostDb.h"
+#include "platform/host/model/HostDb.h"
 
 // A fresh host: a new database file with one area, one vector map and one project that lists the map,
 // open in an application whose active project view shows it.

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/host/HostDb.h"
+#include "platform/host/model/HostDb.h"
 
 namespace {
 

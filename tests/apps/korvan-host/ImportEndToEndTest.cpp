@@ -33,7 +33,10 @@
 #include <regex>
 #include <sstream>
 
+#include "apps/korvan-host/HostDatabase.h"
 #include "apps/korvan-host/HostWindow.h"
+#include "bench/dump/StoreDump.h"
+#include "tests/apps/korvan-host/HostProcess.h"
 #include "tests/shell/module/ModuleFixture.h"
 
 namespace {
@@ -127,6 +130,19 @@ void KeepDatabase(const std::string& aFileName, const std::string& aFolder) {
     throw std::runtime_error("cannot leave the write-ahead log in " + target + ": " + sqlite3_errmsg(copy.get()));
 }
 
+// A fixture of every kind below tests/data/formats, the extract about a capital construction (a kind no
+// recognition yields) last.
+const std::vector<const char*>& EveryKind() {
+  static const std::vector<const char*> names = {
+      "plans/Kpt10.xml", "plans/Kpt09.xml", "plans/Kpt08.xml", "plans/EKpt01.xml", "landplots/Kvzu07.xml",
+      "landplots/Kvzu06.xml", "landplots/Kpzu06.xml", "landplots/SchemaParcels01.xml",
+      "extracts/ExtractAboutPropertyLand.xml", "extracts/ExtractAboutPropertyBuild.xml",
+      "extracts/ExtractAboutPropertyConstruction.xml", "extracts/ExtractBaseParamsLand.xml",
+      "extracts/ExtractBaseParamsBuild.xml", "extracts/ExtractBaseParamsConstruction.xml", "lfr/Lfr051.xml",
+      "kvoks/Building.xml"};
+  return names;
+}
+
 class ImportEndToEndTest : public ModuleFixture {
 protected:
   void SetUp() override {
@@ -211,13 +227,7 @@ protected:
 TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   const std::string data = QEL_TEST_DATA_DIR "/formats/";
   std::vector<std::string> files;
-  for (const char* name : {"plans/Kpt10.xml", "plans/Kpt09.xml", "plans/Kpt08.xml", "plans/EKpt01.xml", "landplots/Kvzu07.xml",
-                           "landplots/Kvzu06.xml", "landplots/Kpzu06.xml", "landplots/SchemaParcels01.xml",
-                           "extracts/ExtractAboutPropertyLand.xml", "extracts/ExtractAboutPropertyBuild.xml",
-                           "extracts/ExtractAboutPropertyConstruction.xml", "extracts/ExtractBaseParamsLand.xml",
-                           "extracts/ExtractBaseParamsBuild.xml", "extracts/ExtractBaseParamsConstruction.xml",
-                           "lfr/Lfr051.xml", "kvoks/Building.xml"})
-    files.push_back(data + name);
+  for (const char* name : EveryKind()) files.push_back(data + name);
   // The extract about a capital construction is a kind no recognition yields: listed as unknown, then
   // passed over without a line.
   const std::string kvoks = files.back();
@@ -284,6 +294,62 @@ TEST_F(ImportEndToEndTest, FixturesOfEveryKindThroughTheWizard) {
   EXPECT_EQ(ObjectsPerLayer(Folder() + "/host.gpkg"), first);
 }
 
+// A log as the command prints it or the wizard shows it, with the time stamps and the names of the saved
+// log files (which carry their time) put aside.
+std::string ComparableLog(std::string aLog) {
+  // The log page shows a tab as four blanks.
+  for (size_t at; (at = aLog.find("    ")) != std::string::npos;) aLog.replace(at, 4, "\t");
+  aLog = std::regex_replace(aLog, std::regex(R"(\d\d\D\d\d\D\d{4} \d\d\D\d\d\D\d\d)"), "<stamp>");
+  return std::regex_replace(aLog, std::regex(R"(file://\S+)"), "<file>");
+}
+
+// The command runs the wizard's own import: a folder of fixtures of every kind, imported into the project's
+// map by the command into one copy of a database and by the wizard into another, leaves the same dump, and
+// the command prints the wizard's log lines. Each copy is opened afresh by the program that imports into
+// it, so that both take the same block of new ids.
+TEST_F(ImportEndToEndTest, TheCommandWritesWhatTheWizardWritesForAFolderOfEveryKind) {
+  const std::string folder = Folder() + "/agency";
+  std::filesystem::create_directories(folder);
+  const std::string data = QEL_TEST_DATA_DIR "/formats/";
+  for (const char* name : EveryKind())
+    std::filesystem::copy_file(data + name, folder + "/" + std::filesystem::path(name).filename().string());
+  std::vector<std::string> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) files.push_back(entry.path().string());
+  std::sort(files.begin(), files.end());
+  // The database closed, copied, and opened again for the wizard.
+  Window.reset();
+  Host = TTestHost();
+  const std::string byCommandFile = Folder() + "/command.gpkg", byWizardFile = Folder() + "/host.gpkg";
+  std::filesystem::copy_file(byWizardFile, byCommandFile);
+  const THostDatabase database = OpenOrCreateHostDatabase(byWizardFile);
+  TRef<THostApplication> application = MakeRef<THostApplication>(database.Db, database.ProjectId);
+  application->SetHostFolder(QEL_HOST_FOLDER);
+  Window = std::make_unique<THostWindow>(application);
+  Window->show();
+  Window->LoadAddons();
+  Window->FindCommand(CommandPath)->trigger();
+  Form = ImportForm();
+  ASSERT_NE(Form, nullptr);
+
+  const THostRun command = RunHost({"--import", folder, "--map", "project", byCommandFile});
+  AddFiles(files);
+  Child<QComboBox>(Form, "cbbMaps")->setCurrentIndex(2);
+  Run();
+
+  // The file of a kind no recognition yields is passed over; the others are imported.
+  EXPECT_EQ(command.Exit, 1) << command.Err;
+  EXPECT_NE(command.Err.find("Итог: импортировано 15, не распознано 1, с ошибкой 0"), std::string::npos) << command.Err;
+  std::ostringstream byCommand, byWizard;
+  DumpStore(byCommandFile, byCommand);
+  DumpStore(byWizardFile, byWizard);
+  std::istringstream commandLines(byCommand.str()), wizardLines(byWizard.str());
+  int line = 1;
+  for (std::string a, b; std::getline(commandLines, a) && std::getline(wizardLines, b); ++line) ASSERT_EQ(a, b) << "dump line " << line;
+  EXPECT_EQ(byCommand.str().size(), byWizard.str().size());
+  EXPECT_GT(line, 1000);
+  EXPECT_EQ(ComparableLog(command.Out), ComparableLog(LogText() + "\n"));
+}
+
 // Two files far apart: the map view moves to a rectangle over the objects of both.
 TEST_F(ImportEndToEndTest, GoToCoversTheObjectsOfBothFilesOfARun) {
   const std::string data = QEL_TEST_DATA_DIR "/shell/wizard/";
@@ -322,7 +388,8 @@ TEST_F(ImportEndToEndTest, AFolderWhoseFilesOrRunFailStillEnds) {
   Child<QPushButton>(Form, "btnNext")->click();
   log = LogText();
   const std::string failure = "Error function \"EnsureRefBook\": Не найден файл";
-  EXPECT_NE(log.find("Процесс импорта прерван: " + failure), std::string::npos) << log;
+  // The log stops at the check that failed; the message is the box's.
+  EXPECT_EQ(log.substr(log.rfind('\n') + 1).substr(19), "  Проверка структуры данных и справочников...") << log;
   ASSERT_EQ(Boxes.Texts().size(), 1u);
   EXPECT_EQ(Boxes.Texts()[0].rfind(failure, 0), 0u) << Boxes.Texts()[0];
   EXPECT_EQ(Boxes.Icons()[0], QMessageBox::Critical);

@@ -28,6 +28,21 @@ TEST(CodePages, ReplacementsAreDefined) {
   EXPECT_THROW(ToUtf8("x\x80", 99999), EConvertError);
 }
 
+// Whole texts of code pages 1251 and 866 go through a table of the code page: every byte reads as ICU reads
+// it.
+TEST(CodePages, EveryByteOfTheSingleByteCodePagesReadsAsIcuReadsIt) {
+  std::string bytes;
+  for (int byte = 255; byte >= 0; --byte) bytes += static_cast<char>(byte);
+  for (int codePage : {int(CP_ACP_1251), int(CP_OEM_866)}) {
+    std::u32string chars;
+    std::vector<uint32_t> offsets;
+    DecodeChars(bytes, codePage, true, chars, offsets);
+    std::string expected;
+    AppendUtf8(expected, chars);
+    EXPECT_EQ(ToUtf8(bytes, codePage), expected) << codePage;
+  }
+}
+
 TEST(CodePages, NamesAndLengths) {
   EXPECT_EQ(CodePageFromName("windows-1251"), 1251);
   EXPECT_EQ(CodePageFromName("UTF-8"), CP_UTF8);
@@ -109,7 +124,8 @@ TEST(CodePages, DecodeCharsLeavesOnlyAnIncompleteTail) {
 }
 
 // Stored lists and tables: a mark decides, else well-formed UTF-8 is UTF-8 and anything else code page
-// 1251; other marks and a UTF-8 mark before broken bytes are refused.
+// 1251; other marks and a UTF-8 mark before broken bytes are refused. 1251 text can take the shape of a
+// UTF-8 sequence that is not well-formed: an overlong form, a surrogate, a code point beyond U+10FFFF.
 TEST(CodePages, StoredTextsReadInTheirEncoding) {
   struct TCase {
     std::string Bytes;
@@ -119,6 +135,12 @@ TEST(CodePages, StoredTextsReadInTheirEncoding) {
       {"\xEF\xBB\xBF\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0", stfNone, "Зона"},
       {"\xD0\x97\xD0\xB0\xD1\x80\xD0\xB5\xD1\x87\xD1\x8C\xD0\xB5", stfNone, "Заречье"},
       {"\xC7\xE0\xF0\xE5\xF7\xFC\xE5", stfNone, "Заречье"},
+      {"\xC0\xB9\x20\x31", stfNone, "А№ 1"},
+      {"\xC1\xBF", stfNone, "Бї"},
+      {"\xE0\x9F\xBF", stfNone, "аџї"},
+      {"\xF0\x8F\xBF\xBF", stfNone, "рЏїї"},
+      {"\xED\xA0\x80", stfNone, "н\u00A0Ђ"},
+      {"\xF4\x90\x80\x80", stfNone, "фђЂЂ"},
       {"plain", stfNone, "plain"},
       {"", stfNone, ""},
       {"\xEF\xBB\xBF\xCC\xEE", stfBrokenUtf8, ""},
@@ -126,6 +148,10 @@ TEST(CodePages, StoredTextsReadInTheirEncoding) {
       {"\xFE\xFF\x04\x1C", stfUnicodeMark, ""},
       {std::string("\xFF\xFE\0\0", 4), stfUnicodeMark, ""},
       {std::string("\0\0\xFE\xFF", 4), stfUnicodeMark, ""},
+      // Lines of ASCII read in either encoding; lines of UTF-8 letters among 1251 ones do not.
+      {"plain\r\n\xC7\xEE\xED\xE0\n", stfNone, "plain\r\nЗона\n"},
+      {"\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0\r\n\xC7\xEE\xED\xE0", stfMixedEncodings, ""},
+      {"\xC7\xEE\xED\xE0\n\rplain\r\xD0\x97", stfMixedEncodings, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Bytes);
@@ -139,6 +165,9 @@ TEST(CodePages, StoredTextsReadInTheirEncoding) {
   }
   EXPECT_EQ(StoredTextFaultMessage(stfUnicodeMark),
             "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8");
+  EXPECT_EQ(StoredTextFaultMessage(stfMixedEncodings, "\xC7\xEE\xED\xE0\n\rplain\r\xD0\x97"),
+            "Файл содержит строки в двух кодировках (строка 4 в UTF-8, строка 1 в Windows-1251): прочитанные в одной "
+            "из них, строки другой исказились бы; сохраните файл целиком в одной кодировке");
 }
 
 // What the writer stores reads back as it was: code page 1251 where that does, else marked UTF-8 (1251
@@ -147,7 +176,8 @@ TEST(CodePages, StoredTextsReadBackAsWritten) {
   struct TCase {
     const char* Text;
     bool Marked;
-  } cases[] = {{"Зона 1", false}, {"plain", false}, {"В°", true}, {"яюза", true}, {"Zone ✓", true}};
+  } cases[] = {{"Зона 1", false}, {"plain", false}, {"А№ 1", false}, {"В°", true},
+               {"Зона 1\r\nВ°", true}, {"яюза", true}, {"Zone ✓", true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     const std::string bytes = Utf8ToAnsiOrMarkedUtf8(c.Text);

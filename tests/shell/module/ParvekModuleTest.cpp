@@ -162,10 +162,11 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   ASSERT_TRUE(addon.Initialized);
   ASSERT_NE(ImportForm(), nullptr);
   EXPECT_FALSE(ImportForm()->isVisible());
-  // The wizard knows the database's coordinate system: none is stored, so the local one.
+  // Without "Parvek.cfg" the wizard's binding stopped at the schema file: the database's coordinate
+  // system, taken last, is not there yet.
   const QLineEdit* source = ImportForm()->findChild<QLineEdit*>(QStringLiteral("CsEdit"));
   ASSERT_NE(source, nullptr);
-  EXPECT_EQ(source->text(), QString::fromUtf8("<Локальная система координат>"));
+  EXPECT_EQ(source->text(), QString());
 
   EXPECT_EQ(addon.AddOn->Notify(1, nullptr), S_OK);
   EXPECT_EQ(addon.AddOn->ExecuteMacro(3, nullptr), S_OK);
@@ -189,6 +190,8 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   WriteConfig();
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
   EXPECT_TRUE(ImportForm()->isVisible());
+  // Bound now, through to the database's coordinate system: none is stored, so the local one.
+  EXPECT_EQ(source->text(), QString::fromUtf8("<Локальная система координат>"));
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
   EXPECT_EQ(Reports.size(), 2u);
 
@@ -216,6 +219,7 @@ TEST_F(ParvekModuleTest, TheWizardReceivesTheCoordinateSystemOfTheDatabase) {
   def.FCaption = "Зона 37";
   configuration.UpdateCoordinateReference(def);
   Host.Db->WriteAddonData("Korvan.Database\\Configuration", configuration.ToBytes());
+  WriteConfig();
   Load();
   ASSERT_NE(ImportForm(), nullptr);
   const QLineEdit* source = ImportForm()->findChild<QLineEdit*>(QStringLiteral("CsEdit"));

@@ -26,7 +26,7 @@
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "import/CsDataList.h"
 #include "import/TParvekSettings.h"
-#include "platform/host/SqliteDb.h"
+#include "platform/host/store/SqliteDb.h"
 #include "shell/dialogs/RemoveDuplicatesForms.h"
 #include "shell/dialogs/SettingsForms.h"
 #include "shell/grid/CsDataFrames.h"
@@ -103,6 +103,11 @@ protected:
     Host = TTestHost();
   }
 
+  static std::vector<int> ColumnWidths(const TImportForm& aForm) {
+    std::vector<int> widths;
+    for (int i = 0; i < aForm.lvFiles->columnCount(); ++i) widths.push_back(aForm.lvFiles->columnWidth(i));
+    return widths;
+  }
   std::vector<std::string> Column(int aColumn) const {
     std::vector<std::string> texts;
     for (int i = 0; i < Form->lvFiles->topLevelItemCount(); ++i) texts.push_back(StdStr(Form->lvFiles->topLevelItem(i)->text(aColumn)));
@@ -168,10 +173,11 @@ TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
   Form->AddFiles({kData + "/formats/Kpt10.xml", kData + "/formats/Kvzu07.xml", OtherXml(),
                   kData + "/formats/plans/readme.txt", broken});
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3", "4"}));
-  EXPECT_EQ(Column(1), (std::vector<std::string>{"КПТ", "КВЗУ", "Неизвестный", "Ошибка чтения"}));
-  EXPECT_EQ(Column(2)[0], "10");
+  // A file that is not well-formed XML is of no known kind, as a well-formed one of another schema is.
+  EXPECT_EQ(Column(1), (std::vector<std::string>{"КПТ", "КВЗУ", "Неизвестный", "Неизвестный"}));
+  EXPECT_EQ(Column(2), (std::vector<std::string>{"10", "07", "-1", "-1"}));
   EXPECT_NE(Column(4)[0].find("(№"), std::string::npos);
-  EXPECT_NE(Column(4)[3].find("line"), std::string::npos) << Column(4)[3]; // the broken file's error
+  EXPECT_EQ(Column(4)[3], "Формат не поддерживается");
   EXPECT_TRUE(Boxes.empty());
   // Rows but no selection: nothing to remove.
   EXPECT_TRUE(Form->lvFiles->selectedItems().isEmpty());
@@ -207,6 +213,8 @@ TEST_F(ImportFormTest, NavigationFollowsTheListAndThePage) {
   Form->Next();
   EXPECT_EQ(Form->PageControl->currentWidget(), Form->TabSheetSettings);
   EXPECT_FALSE(Form->BtnPrev->isHidden());
+  // The parts box stands indented under the land plots.
+  EXPECT_GE(Form->ParcelsPartsCheckBox->x(), Form->ParcelsCheckBox->x() + 20);
   EXPECT_EQ(StdStr(Form->btnNext->text()), "Далее >");
   Form->Next();
   EXPECT_EQ(StdStr(Form->btnNext->text()), "Импорт");
@@ -220,7 +228,7 @@ TEST_F(ImportFormTest, NavigationFollowsTheListAndThePage) {
   EXPECT_TRUE(settings.FImportParсelsParts); // the disabled box's mark still counts
 }
 
-TEST_F(ImportFormTest, PreferencesDefaultsRoundTripAndFallBackPerKey) {
+TEST_F(ImportFormTest, PreferencesDefaultsAndRoundTrip) {
   // Defaults with nothing stored.
   EXPECT_TRUE(Form->UpdateExistsObjectsCheckBox->isChecked());
   EXPECT_TRUE(Form->IgnoreObjectsWithoutGeometryCheckBox->isChecked());
@@ -230,33 +238,86 @@ TEST_F(ImportFormTest, PreferencesDefaultsRoundTripAndFallBackPerKey) {
   ASSERT_EQ(Form->cbbMaps->count(), 3); // the two special entries and the project's map
   const std::string mapId = StdStr(Form->cbbMaps->itemData(2).toString());
   EXPECT_EQ(mapId.front(), '{');
+  // Four width keys for the first four columns by position; the information column keeps its design width.
+  EXPECT_EQ(ColumnWidths(*Form), (std::vector<int>{30, 50, 300, 250, 250}));
 
   Form->cbbMaps->setCurrentIndex(2);
   Form->ZonesCheckBox->setChecked(false);
   Form->ComboBoxAddCaption->setCurrentIndex(2);
   Form->NewMapNameEdit->setText(QStringLiteral("Участки Ольховки"));
+  for (int column = 0; column < 5; ++column) Form->lvFiles->setColumnWidth(column, 31 + 10 * column);
   Form->SavePreferences();
   TRef<IKorvanPreferences> preferences = Host.App->Preferences();
-  EXPECT_EQ(VarToStr(preferences->ReadPreference(1, 0, "ImportKPT.ZonesCheck", TVariant(""))), "0");
-  EXPECT_EQ(VarToStr(preferences->ReadPreference(1, 0, "ImportKPT.MapGUID", TVariant(""))), mapId);
-  // One unreadable value falls back to its own default; the others keep what was saved.
-  preferences->WritePreference(1, 0, "ImportKPT.AddCaptionItemIndex", TVariant("два"));
-  preferences->WritePreference(1, 0, "ImportKPT.BoundsCheck", TVariant("maybe"));
+  const auto stored = [&](const char* aKey) { return VarToStr(preferences->ReadPreference(1, 0, aKey, TVariant("-"))); };
+  EXPECT_EQ(stored("ImportKPT.ZonesCheck"), "0");
+  EXPECT_EQ(stored("ImportKPT.BoundsCheck"), "-1");
+  EXPECT_EQ(stored("ImportKPT.MapGUID"), mapId);
+  EXPECT_EQ(stored("ImportKPT.IndexColumnWidth"), "31");
+  EXPECT_EQ(stored("ImportKPT.VersionColumnWidth"), "41");
+  EXPECT_EQ(stored("ImportKPT.PathColumnWidth"), "51");
+  EXPECT_EQ(stored("ImportKPT.InfoColumnWidth"), "61");
+  EXPECT_EQ(stored("ImportKPT.TypeColumnWidth"), "-");
+  // Check boxes read Boolean texts: a number is true unless it is 0; "True" and "False" as such.
+  preferences->WritePreference(1, 0, "ImportKPT.CadastralBlocksCheck", TVariant("False"));
+  preferences->WritePreference(1, 0, "ImportKPT.ChangeCoordinatesXYCheck", TVariant("True"));
+  preferences->WritePreference(1, 0, "ImportKPT.OMSPointsCheck", TVariant("0"));
+  preferences->WritePreference(1, 0, "ImportKPT.BoundsCheck", TVariant("1"));
+  preferences->WritePreference(1, 0, "ImportKPT.ImportFormWidth", TVariant("1000"));
+  preferences->WritePreference(1, 0, "ImportKPT.ImportFormHeight", TVariant("200")); // below the minimum
 
   TImportForm again;
   again.Init(Host.App.Get(), TCoordinateReferenceDef());
   again.show();
-  EXPECT_FALSE(again.ZonesCheckBox->isChecked());
+  EXPECT_TRUE(Boxes.empty()) << Joined(Boxes);
+  EXPECT_FALSE(again.CadastralBlocksCheckBox->isChecked());
+  EXPECT_TRUE(again.ChangeCoordinatesXYCheckBox->isChecked());
+  EXPECT_FALSE(again.OMSPointsCheckBox->isChecked());
   EXPECT_TRUE(again.BoundsCheckBox->isChecked());
-  EXPECT_EQ(again.ComboBoxAddCaption->currentIndex(), 0);
+  EXPECT_FALSE(again.ZonesCheckBox->isChecked());
+  EXPECT_EQ(again.ComboBoxAddCaption->currentIndex(), 2);
   EXPECT_EQ(StdStr(again.NewMapNameEdit->text()), "Участки Ольховки");
   EXPECT_EQ(again.GetSelectedMapId(), mapId);
+  EXPECT_EQ(ColumnWidths(again), (std::vector<int>{31, 41, 51, 61, 250}));
+  EXPECT_EQ(again.width(), 1000);
+  EXPECT_EQ(again.height(), 600);
 
   // A map the user may see but may not write to is not offered.
   SetMapRights(*Host.Db, Host.MapId, 1);
   again.FillMapList();
   EXPECT_EQ(again.cbbMaps->count(), 2);
   EXPECT_EQ(again.GetSelectedMapId(), "<Новая карта для каждого файла>"); // the remembered map is gone
+}
+
+// A stored value that cannot be read fails the loading with the conversion error, shown in a message
+// box; the values read before it stay applied, those after it are not read.
+TEST_F(ImportFormTest, AnUnreadablePreferenceFailsTheLoadingAfterTheValuesBeforeIt) {
+  TRef<IKorvanPreferences> preferences = Host.App->Preferences();
+  preferences->WritePreference(1, 0, "ImportKPT.IndexColumnWidth", TVariant("44"));
+  preferences->WritePreference(1, 0, "ImportKPT.ParcelsCheck", TVariant("0"));
+  preferences->WritePreference(1, 0, "ImportKPT.ZonesCheck", TVariant("0"));
+  preferences->WritePreference(1, 0, "ImportKPT.NewMapName", TVariant("Участки Заречья"));
+  struct TCase {
+    const char* Key;
+    const char* Value;
+    const char* Error;
+    bool ZonesRead, NameRead;
+  } cases[] = {{"ImportKPT.BoundsCheck", "maybe", "'maybe' is not a valid boolean value", false, false},
+               {"ImportKPT.AddCaptionItemIndex", "два", "'два' is not a valid integer value", true, false},
+               {"ImportKPT.ImportFormTop", "3O0", "'3O0' is not a valid integer value", true, true}};
+  for (const TCase& c : cases) {
+    preferences->WritePreference(1, 0, c.Key, TVariant(c.Value));
+    Boxes.clear();
+    TImportForm form;
+    form.Init(Host.App.Get(), TCoordinateReferenceDef());
+    form.show();
+    EXPECT_EQ(Boxes, std::vector<std::string>{c.Error}) << c.Key;
+    EXPECT_EQ(form.lvFiles->columnWidth(0), 44) << c.Key;
+    EXPECT_FALSE(form.ParcelsCheckBox->isChecked()) << c.Key;
+    EXPECT_FALSE(form.ParcelsPartsCheckBox->isEnabled()) << c.Key;
+    EXPECT_EQ(form.ZonesCheckBox->isChecked(), !c.ZonesRead) << c.Key;
+    EXPECT_EQ(StdStr(form.NewMapNameEdit->text()), c.NameRead ? "Участки Заречья" : "") << c.Key;
+    preferences->WritePreference(1, 0, c.Key, TVariant("1"));
+  }
 }
 
 TEST_F(ImportFormTest, SourceSystemTextsAndReset) {
@@ -308,12 +369,18 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
     EXPECT_NE(ReadText(path).find("\r\n"), std::string::npos);
   }
   EXPECT_NE(ReadText(Form->SavedLogFiles()[0]).find("Процесс импорта запущен"), std::string::npos);
-  // How the run ended comes first, in the saved log as well; the lines naming the saved logs follow it.
-  const int ended = LineOf(Form->Log(), "Процесс импорта завершен с ошибками");
-  ASSERT_NE(ended, -1) << Joined(Form->Log());
-  EXPECT_LT(ended, LineOf(Form->Log(), "Журнал процесса импорта сохранен в файле"));
-  EXPECT_LT(ended, LineOf(Form->Log(), "Журнал ошибок сохранен в файле:"));
-  EXPECT_NE(ReadText(Form->SavedLogFiles()[0]).find("Процесс импорта завершен с ошибками"), std::string::npos);
+  // The closing lines follow the saving: they name the saved logs and end with how the run ended, and
+  // no saved file holds them.
+  const int logLine = LineOf(Form->Log(), "Журнал процесса импорта сохранен в файле");
+  const int errorLine = LineOf(Form->Log(), "Журнал ошибок сохранен в файле:");
+  ASSERT_NE(logLine, -1) << Joined(Form->Log());
+  EXPECT_LT(logLine, errorLine);
+  EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен с ошибками"), errorLine + 1) << Joined(Form->Log());
+  EXPECT_EQ(errorLine + 2, static_cast<int>(Form->Log().size()));
+  for (const std::string& path : Form->SavedLogFiles()) {
+    EXPECT_EQ(ReadText(path).find("Процесс импорта завершен"), std::string::npos) << path;
+    EXPECT_EQ(ReadText(path).find("сохранен в файле"), std::string::npos) << path;
+  }
   EXPECT_NE(StdStr(Form->LogRichEdit->toPlainText()).find("Процесс импорта завершен с ошибками"), std::string::npos);
   // A run that ended, even with errors, leaves Next disabled and shows no message.
   EXPECT_FALSE(Form->btnNext->isEnabled());
@@ -341,15 +408,16 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
 // The list shows unknown files as such before the run; the run passes over them without a line and ends
 // as any run does.
 TEST_F(ImportFormTest, AListOfUnknownFilesRunsItsChecksAndImportsNothing) {
-  Form->AddFiles({OtherXml(), OtherXml()});
+  const std::string broken = WriteFile("broken.xml", "<?xml version=\"1.0\"?>\n<KPT><Parcel name=\"x\"></KPT>");
+  Form->AddFiles({OtherXml(), broken, OtherXml()});
   WalkToTheRun();
   const std::vector<std::string> expected = {"Импорт файлов Талмира  v",
                                              "Процесс импорта запущен",
                                              "Проверка структуры данных и справочников...",
                                              "Проверка структуры данных и справочников успешно завершена",
                                              "Импорт файлов",
-                                             "Процесс импорта завершен",
-                                             "Журнал процесса импорта сохранен в файле"};
+                                             "Журнал процесса импорта сохранен в файле",
+                                             "Процесс импорта завершен"};
   ASSERT_EQ(Form->Log().size(), expected.size()) << Joined(Form->Log());
   for (size_t i = 0; i < expected.size(); ++i) EXPECT_NE(Form->Log()[i].find(expected[i]), std::string::npos) << Form->Log()[i];
   EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен "), -1) << Joined(Form->Log()); // nothing after "завершен"
@@ -359,7 +427,14 @@ TEST_F(ImportFormTest, AListOfUnknownFilesRunsItsChecksAndImportsNothing) {
   ASSERT_EQ(Form->SavedLogFiles().size(), 1u);
   EXPECT_EQ(Form->SavedLogFiles()[0].rfind(TImportForm::LogFolder() + "/ParvekLogs_", 0), 0u) << Form->SavedLogFiles()[0];
   EXPECT_TRUE(Boxes.empty());
-  EXPECT_FALSE(Form->GoToImportedObjectsButton->isEnabled()); // nothing was imported: no bounds
+  // No file wrote geometry: the go-to button passes the empty bounds, as often as it is clicked.
+  ASSERT_TRUE(Form->GoToImportedObjectsButton->isEnabled());
+  Form->GoToImportedObjectsButton->click();
+  Form->GoToImportedObjectsButton->click();
+  const auto& shown = Host.App->HostMainWindow().HostView().ShownRects();
+  ASSERT_EQ(shown.size(), 2u);
+  for (const auto& rect : shown)
+    EXPECT_TRUE(std::isnan(rect.X1) && std::isnan(rect.Y1) && std::isnan(rect.X2) && std::isnan(rect.Y2));
 }
 
 // A row whose kind has no caption names no document: the file fails like any file that cannot be imported.
@@ -390,13 +465,15 @@ TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
   EXPECT_EQ(Boxes, (std::vector<std::string>{"Процесс остановлен"}));
   ASSERT_EQ(BoxFlags.size(), 1u);
   EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
-  // The run went no further than the file it was in.
-  EXPECT_LT(Occurrences(Joined(Form->Log()), "файл импортирован"), 2) << Joined(Form->Log());
+  // The file in progress is imported to its end; the stop takes effect at the check after it.
+  EXPECT_EQ(Occurrences(Joined(Form->Log()), "файл импортирован"), 1) << Joined(Form->Log());
+  // The logs are saved as they stood: no closing lines, no line of the stop's own.
   EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен"), -1);
-  const int stopped = LineOf(Form->Errors(), "Процесс импорта остановлен");
-  ASSERT_NE(stopped, -1) << Joined(Form->Errors());
-  EXPECT_EQ(stopped, static_cast<int>(Form->Errors().size()) - 1);
-  EXPECT_NE(ReadText(Form->SavedLogFiles().back()).find("Процесс импорта остановлен"), std::string::npos);
+  EXPECT_EQ(LineOf(Form->Log(), "сохранен в файле"), -1);
+  EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+  ASSERT_FALSE(Form->SavedLogFiles().empty());
+  EXPECT_EQ(Form->SavedLogFiles()[0].rfind(TImportForm::LogFolder() + "/ParvekLogs_", 0), 0u);
+  for (const std::string& path : Form->SavedLogFiles()) EXPECT_EQ(ReadText(path).find("остановлен"), std::string::npos) << path;
   EXPECT_TRUE(Form->btnNext->isEnabled());
   EXPECT_EQ(StdStr(Form->btnNext->text()), "Импорт");
   EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
@@ -404,6 +481,27 @@ TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
   Form->btnNext->click();
   EXPECT_FALSE(Form->btnNext->isEnabled());
   EXPECT_EQ(Boxes.size(), 1u);
+}
+
+// A log that cannot be written fails the saving with the file error, shown once in an error message box,
+// after every log was tried and the controls were enabled; no closing lines follow.
+TEST_F(ImportFormTest, ALogThatCannotBeWrittenFailsTheSavingWithItsError) {
+  // The log folder cannot be made: a file stands where it goes.
+  ASSERT_TRUE(QDir().mkpath(FScratch.filePath(QStringLiteral("config"))));
+  std::ofstream(StdStr(FScratch.filePath(QStringLiteral("config/Parvek")))) << "not a folder";
+  Form->AddFiles({kWest});
+  WalkToTheRun();
+  ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
+  EXPECT_EQ(Boxes[0], "Не удалось создать папку \"" + TImportForm::LogFolder() + "\"");
+  EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
+  EXPECT_TRUE(Form->SavedLogFiles().empty());
+  EXPECT_NE(LineOf(Form->Log(), "файл импортирован"), -1) << Joined(Form->Log());
+  EXPECT_EQ(LineOf(Form->Log(), "сохранен в файле"), -1) << Joined(Form->Log());
+  EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен"), -1) << Joined(Form->Log());
+  EXPECT_FALSE(Form->Processed());
+  EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
+  EXPECT_TRUE(Form->btnNext->isEnabled());
+  EXPECT_EQ(Form->ProgressBar->value(), 0);
 }
 
 TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
@@ -420,11 +518,12 @@ TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
   ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
   EXPECT_EQ(Boxes[0].rfind("Error function \"EnsureRefBook\"", 0), 0u) << Boxes[0];
   EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
-  EXPECT_NE(LineOf(form.Errors(), "Процесс импорта прерван: " + Boxes[0]), -1) << Joined(form.Errors());
-  ASSERT_EQ(form.SavedLogFiles().size(), 2u); // the log and the errors
-  EXPECT_NE(ReadText(form.SavedLogFiles()[1]).find("Процесс импорта прерван"), std::string::npos);
-  EXPECT_LT(LineOf(form.Log(), "Проверка структуры данных и справочников..."), LineOf(form.Log(), "Журнал ошибок сохранен в файле:"));
-  EXPECT_EQ(LineOf(form.Log(), "файл импортирован"), -1);
+  // The log is saved as it stood; no error line, no error file, no closing lines.
+  EXPECT_TRUE(form.Errors().empty()) << Joined(form.Errors());
+  ASSERT_EQ(form.SavedLogFiles().size(), 1u);
+  EXPECT_NE(ReadText(form.SavedLogFiles()[0]).find("Проверка структуры данных и справочников..."), std::string::npos);
+  EXPECT_EQ(LineOf(form.Log(), "Проверка структуры данных и справочников..."), static_cast<int>(form.Log().size()) - 1)
+      << Joined(form.Log());
   EXPECT_TRUE(form.btnNext->isEnabled());
   EXPECT_EQ(StdStr(form.btnNext->text()), "Импорт");
 }
@@ -449,9 +548,10 @@ TEST_F(ImportFormTest, WithoutAReferenceBookManagerTheRunFailsAfterItsHeaderLine
   EXPECT_NE(form.Log()[1].find("Процесс импорта запущен"), std::string::npos);
   EXPECT_NE(form.Log()[2].find("Проверка структуры данных и справочников..."), std::string::npos);
   EXPECT_EQ(LineOf(form.Log(), "успешно завершена"), -1);
-  EXPECT_NE(LineOf(form.Errors(), message), -1) << Joined(form.Errors());
-  ASSERT_EQ(form.SavedLogFiles().size(), 2u); // the log and the errors
-  EXPECT_NE(ReadText(form.SavedLogFiles()[1]).find(message), std::string::npos);
+  EXPECT_EQ(form.Log().size(), 3u) << Joined(form.Log());
+  EXPECT_TRUE(form.Errors().empty()) << Joined(form.Errors());
+  ASSERT_EQ(form.SavedLogFiles().size(), 1u); // the log alone
+  EXPECT_EQ(ReadText(form.SavedLogFiles()[0]).find(message), std::string::npos);
   EXPECT_TRUE(StoredShapes().empty());
 }
 
@@ -465,14 +565,9 @@ TEST_F(ImportFormTest, ARunWithoutATargetMapDoesNotStart) {
 }
 
 TEST_F(ImportFormTest, GoToMovesTheMapViewToTheBounds) {
-  EXPECT_FALSE(Form->GoToImportedObjectsButton->isEnabled());
-  Form->MoveToImportedObjects(); // empty bounds: nothing is sent
-  EXPECT_TRUE(Host.App->HostMainWindow().HostView().ShownRects().empty());
-
   // Two files far apart: the view is moved to a rectangle over every object of both.
   Form->AddFiles({kWest, kEast});
   WalkToTheRun();
-  ASSERT_TRUE(Form->GoToImportedObjectsButton->isEnabled()) << Joined(Form->Log()) << Joined(Form->Errors());
   Form->GoToImportedObjectsButton->click();
   const auto& shown = Host.App->HostMainWindow().HostView().ShownRects();
   ASSERT_EQ(shown.size(), 1u);
@@ -517,6 +612,12 @@ TEST_F(ImportFormTest, SecondaryButtonsOpenTheirDialogsAndTheDuplicatesOneHasNoM
   SetModalFormRunner(before);
   EXPECT_EQ(maps, (std::vector<const IKorvanVectorMap*>{nullptr, nullptr}));
   EXPECT_TRUE(Boxes.empty());
+  // The user choosing the first target entry disables the (hidden) duplicate-removal button, a later one
+  // enables it.
+  emit Form->cbbMaps->activated(0);
+  EXPECT_FALSE(Form->btnRemoveDuplicates->isEnabled());
+  emit Form->cbbMaps->activated(1);
+  EXPECT_TRUE(Form->btnRemoveDuplicates->isEnabled());
 }
 
 TEST_F(ImportFormTest, TheHiddenSettingsButtonOpensTheSettingsDialog) {
@@ -535,9 +636,9 @@ TEST_F(ImportFormTest, TheHiddenSettingsButtonOpensTheSettingsDialog) {
   EXPECT_TRUE(Boxes.empty());
 }
 
-// While the wizard lives every hint stays up 20 s, in its own window and in every other one (the host's),
-// unless a control chose a duration of its own; freeing the wizard gives the application its pause back.
-TEST_F(ImportFormTest, HintsStayUpTwentySecondsInEveryWindowWhileTheWizardLives) {
+// Once the wizard is made every hint stays up 20 s, in its own window and in every other one (the host's),
+// unless a control chose a duration of its own; freeing the wizard leaves the pause as it is.
+TEST_F(ImportFormTest, HintsStayUpTwentySecondsInEveryWindowOnceTheWizardIsMade) {
   const auto askHint = [](QWidget* aControl) {
     QHelpEvent help(QEvent::ToolTip, QPoint(2, 2), aControl->mapToGlobal(QPoint(2, 2)));
     QCoreApplication::sendEvent(aControl, &help);
@@ -559,16 +660,16 @@ TEST_F(ImportFormTest, HintsStayUpTwentySecondsInEveryWindowWhileTheWizardLives)
   EXPECT_EQ(own.toolTipDuration(), 5000);
 
   Form.reset();
-  EXPECT_EQ(HintHidePause(), -1);
-  EXPECT_EQ(other.toolTipDuration(), -1);
+  EXPECT_EQ(HintHidePause(), 20000);
+  EXPECT_EQ(other.toolTipDuration(), 20000);
   EXPECT_EQ(own.toolTipDuration(), 5000);
 
-  // A pause set before the wizard comes back as it was.
+  // A pause set before the wizard is replaced, and stays replaced.
   SetHintHidePause(3000);
   Form = std::make_unique<TImportForm>();
   EXPECT_EQ(HintHidePause(), 20000);
   Form.reset();
-  EXPECT_EQ(HintHidePause(), 3000);
+  EXPECT_EQ(HintHidePause(), 20000);
   SetHintHidePause(-1);
 }
 

@@ -1,0 +1,331 @@
+#include "apps/korvan-host/ImportCommand.h"
+
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+
+#include "apps/korvan-host/AddonLoader.h"
+#include "apps/korvan-host/HostCoordinateSystems.h"
+#include "apps/korvan-host/HostDatabase.h"
+#include "platform/rtl/Classes.h"
+#include "platform/rtl/Utf16.h"
+
+namespace {
+
+// The add-on whose command 0 imports agency files.
+const TGUID kImportAddonClass = {0xC0EE6F5E, 0x298D, 0x4ED8, {0xAE, 0xFA, 0x32, 0x4D, 0x51, 0x68, 0xD1, 0x7E}};
+
+std::atomic<bool> GStopRequested{false};
+
+void RequestStop(int) { GStopRequested = true; }
+
+// While it lives, Ctrl-C asks the run to stop at its next check; a second one ends the program as usual.
+class TStopOnInterrupt {
+public:
+  TStopOnInterrupt() {
+    GStopRequested = false;
+    struct sigaction action {};
+    action.sa_handler = &RequestStop;
+    action.sa_flags = SA_RESETHAND;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, &FBefore);
+  }
+  ~TStopOnInterrupt() { ::sigaction(SIGINT, &FBefore, nullptr); }
+  TStopOnInterrupt(const TStopOnInterrupt&) = delete;
+  TStopOnInterrupt& operator=(const TStopOnInterrupt&) = delete;
+
+private:
+  struct sigaction FBefore {};
+};
+
+size_t Utf8Length(std::string_view aText) {
+  size_t count = 0;
+  for (char c : aText) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  return count;
+}
+
+// The last aCount characters of aText.
+std::string_view Utf8Tail(std::string_view aText, size_t aCount) {
+  size_t at = aText.size();
+  for (size_t seen = 0; at > 0 && seen < aCount;) {
+    --at;
+    if ((static_cast<unsigned char>(aText[at]) & 0xC0) != 0x80) ++seen;
+  }
+  return aText.substr(at);
+}
+
+std::string Elapsed(double aSeconds) {
+  const long total = static_cast<long>(aSeconds);
+  return Format("%d:%.2d:%.2d", {total / 3600, total / 60 % 60, total % 60});
+}
+
+int TerminalWidth() {
+  winsize size{};
+  if (::ioctl(STDERR_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+  return 80;
+}
+
+struct TItem {
+  std::string Path;
+  int32_t Kind;
+  std::string Reason;
+};
+
+// What the add-on's command talks to: stop requests from Ctrl-C, its progress shown on standard error,
+// its log lines written to standard output, the outcome of every file and the saved logs kept for the
+// summary.
+class TImportSink : public TComObject, public IKorvanModuleProcessController, public IKorvanResponseWriter {
+public:
+  TImportSink() : FTerminal(::isatty(STDERR_FILENO) == 1), FSharedTerminal(FTerminal && ::isatty(STDOUT_FILENO) == 1) {}
+
+  QEL_COM_IUNKNOWN
+
+  HRESULT StopRequested() override { return GStopRequested ? S_OK : S_FALSE; }
+
+  HRESULT Progress(int32_t anItem, int32_t aCount, const char16_t* aName, int32_t aState, int32_t aShareRead,
+                   int64_t anObjects) override {
+    return Guarded([&] {
+      FItem = anItem;
+      FCount = aCount;
+      FName = aName ? Utf16ToUtf8(aName) : std::string();
+      FShareRead = aShareRead;
+      FObjects = anObjects;
+      FItemOpen = true;
+      if (FTerminal) DrawLine();
+      else if (aState == kisStarted) std::fprintf(stderr, "%s\n", ItemTitle().c_str());
+    });
+  }
+
+  HRESULT WriteLine(int32_t aKind, const char16_t* aText) override {
+    return Guarded([&] {
+      const std::string text = aText ? Utf16ToUtf8(aText) : std::string();
+      if (aKind == krkFileSaved) {
+        FSavedFiles.push_back(text);
+      } else if (aKind == krkItemDone || aKind == krkItemUnknown || aKind == krkItemFailed) {
+        const size_t tab = text.find('\t');
+        TItem item{text.substr(0, tab), aKind, tab == std::string::npos ? std::string() : text.substr(tab + 1)};
+        if (!FTerminal && FItemOpen)
+          std::fprintf(stderr, "%s: %s (объектов: %lld, %s)\n", ItemTitle().c_str(), Outcome(item).c_str(),
+                       static_cast<long long>(FObjects), Elapsed(Seconds()).c_str());
+        else if (!FTerminal)
+          std::fprintf(stderr, "%s: %s\n", item.Path.c_str(), Outcome(item).c_str());
+        FItems.push_back(std::move(item));
+        FItemOpen = false;
+      } else {
+        // The progress line steps aside while a line of the log goes to the same terminal.
+        const bool shown = FShown && FSharedTerminal;
+        if (shown) ClearLine();
+        std::fprintf(stdout, "%s\n", text.c_str());
+        std::fflush(stdout);
+        if (shown) DrawLine();
+      }
+    });
+  }
+
+  // Takes the progress line off the terminal.
+  void ClearLine() {
+    if (!FShown) return;
+    std::fputs("\r\x1b[K", stderr);
+    std::fflush(stderr);
+    FShown = false;
+  }
+
+  const std::vector<TItem>& Items() const { return FItems; }
+  const std::vector<std::string>& SavedFiles() const { return FSavedFiles; }
+
+  static std::string Outcome(const TItem& anItem) {
+    switch (anItem.Kind) {
+    case krkItemDone: return "импортирован";
+    case krkItemUnknown: return anItem.Reason.empty() ? "пропущен, вид файла не распознан" : "пропущен: " + anItem.Reason;
+    default: return "ошибка: " + anItem.Reason;
+    }
+  }
+
+protected:
+  void* GetInterface(REFIID anIID) override {
+    if (anIID == IID_IUnknown || anIID == IID_IKorvanModuleProcessController)
+      return static_cast<IKorvanModuleProcessController*>(this);
+    if (anIID == IID_IKorvanResponseWriter) return static_cast<IKorvanResponseWriter*>(this);
+    return nullptr;
+  }
+
+private:
+  template <class F> HRESULT Guarded(F&& aBody) noexcept {
+    try {
+      aBody();
+      return S_OK;
+    } catch (...) {
+      return E_FAIL;
+    }
+  }
+
+  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count(); }
+
+  std::string ItemTitle() const { return Format("Файл %d из %d: %s", {FItem, FCount, FName}); }
+
+  // "Файл 3 из 10 · прочитано 45% · объектов: 1200 · 0:01:05 · name.xml", cut to the terminal's width.
+  void DrawLine() {
+    const std::string share = FShareRead < 0 ? "?" : std::to_string(FShareRead / 10) + "%";
+    const std::string head = Format("Файл %d из %d · прочитано %s · объектов: %s · %s · ",
+                                    {FItem, FCount, share, std::to_string(FObjects), Elapsed(Seconds())});
+    std::string name = std::filesystem::path(FName).filename().string();
+    const size_t width = static_cast<size_t>(TerminalWidth() - 1), used = Utf8Length(head);
+    if (used + Utf8Length(name) > width) name = used + 1 < width ? "…" + std::string(Utf8Tail(name, width - used - 1)) : "";
+    std::fprintf(stderr, "\r%s%s\x1b[K", head.c_str(), name.c_str());
+    std::fflush(stderr);
+    FShown = true;
+  }
+
+  const bool FTerminal;
+  const bool FSharedTerminal;
+  const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  bool FShown = false;
+  // The item the progress is of, until its outcome arrives; items the command passes over before its run
+  // have none.
+  bool FItemOpen = false;
+  int32_t FItem = 0;
+  int32_t FCount = 0;
+  std::string FName;
+  int32_t FShareRead = 0;
+  int64_t FObjects = 0;
+  std::vector<TItem> FItems;
+  std::vector<std::string> FSavedFiles;
+};
+
+// The paths made absolute, each checked as the wizard's list checks a file it is given: a missing or
+// unreadable one raises with the message the wizard shows.
+std::vector<std::string> CheckedPaths(const std::vector<std::string>& aPaths) {
+  std::vector<std::string> paths;
+  for (const std::string& path : aPaths) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) TFileStream probe(path, fmOpenRead);
+    paths.push_back(std::filesystem::absolute(path).lexically_normal().string());
+  }
+  return paths;
+}
+
+std::u16string CommandParameters(const std::vector<std::string>& aPaths, const std::string& aMap) {
+  QJsonArray files;
+  for (const std::string& path : aPaths) files.append(QString::fromStdString(path));
+  QJsonObject parameters{{QStringLiteral("files"), files}};
+  if (!aMap.empty()) parameters.insert(QStringLiteral("map"), QString::fromStdString(aMap));
+  const QString text = QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
+  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+}
+
+void PrintSummary(const TImportSink& aSink) {
+  int counts[3] = {0, 0, 0};
+  for (const TItem& item : aSink.Items()) ++counts[item.Kind - krkItemDone];
+  std::fprintf(stderr, "Итог: импортировано %d, не распознано %d, с ошибкой %d\n", counts[0], counts[1], counts[2]);
+  for (const TItem& item : aSink.Items()) std::fprintf(stderr, "  %s: %s\n", item.Path.c_str(), TImportSink::Outcome(item).c_str());
+  if (aSink.SavedFiles().empty()) return;
+  std::fprintf(stderr, "Журналы импорта сохранены:\n");
+  for (const std::string& file : aSink.SavedFiles()) std::fprintf(stderr, "  %s\n", file.c_str());
+}
+
+} // namespace
+
+const char* HostUsageText() {
+  return "Использование:\n"
+         "  korvan-host [--register МОДУЛЬ]... [--coordinate-system СТРОКА] [--smoke] [БАЗА]\n"
+         "  korvan-host --import ПУТЬ [--import ПУТЬ]... [--map new|one|project] [--coordinate-system СТРОКА]\n"
+         "              [--register МОДУЛЬ]... [БАЗА]\n"
+         "  korvan-host --help\n"
+         "\n"
+         "Без --import открывает окно программы с базой данных БАЗА (она создаётся, если её нет; по умолчанию\n"
+         "~/.local/share/korvan-host/Korvan.gpkg).\n"
+         "\n"
+         "  --import ПУТЬ      импортировать без окна файл Талмира или файлы .xml папки (по порядку имён) так же,\n"
+         "                     как мастер импорта, с его настройками, сохранёнными последними\n"
+         "  --map new          новая карта для каждого файла\n"
+         "  --map one          одна новая карта для всех файлов\n"
+         "  --map project      карта проекта: каждый файл обновляет записанное предыдущими\n"
+         "  --coordinate-system СТРОКА\n"
+         "                     система координат базы данных: строка, которую копирует \"Скопировать в буфер\"\n"
+         "                     диалога системы координат, например '\"WGS 84 / Pseudo-Mercator\",\"EPSG\",\"3857\",0'\n"
+         "  --register МОДУЛЬ  зарегистрировать модуль расширения\n"
+         "  --smoke            закрыть окно сразу после показа\n"
+         "  --help             показать эту справку\n"
+         "\n"
+         "Импорт пишет журнал в стандартный вывод, ход работы и итог по файлам в стандартный поток ошибок.\n"
+         "Ctrl-C останавливает импорт после текущего файла; записанное до этого остаётся в базе данных.\n"
+         "Коды завершения: 0 - все файлы импортированы; 1 - есть файлы с ошибкой или нераспознанные, либо импорт\n"
+         "не выполнен; 2 - неверная командная строка; 130 - импорт остановлен.\n";
+}
+
+int RunHostImport(const THostImportRequest& aRequest) {
+  TComPtr<TImportSink> sink(new TImportSink());
+  const auto report = [&sink](const std::string& aCaption, const std::string& aMessage) {
+    sink->ClearLine();
+    std::fprintf(stderr, "%s: %s\n", aCaption.c_str(), aMessage.c_str());
+  };
+  TRef<THostApplication> host;
+  std::vector<std::string> paths;
+  try {
+    // Nothing is written before the paths, the row and the database are checked.
+    paths = CheckedPaths(aRequest.Paths);
+    const std::string databaseName = aRequest.DatabaseName.empty() ? DefaultDatabaseFileName() : aRequest.DatabaseName;
+    const std::string hostFolder = QCoreApplication::applicationDirPath().toStdString();
+    std::optional<TCoordinateReferenceDef> def;
+    if (aRequest.CoordinateSystem) def = THostCoordinateSystems(hostFolder).ReadRow(*aRequest.CoordinateSystem);
+    THostDatabase database = OpenOrCreateHostDatabase(databaseName);
+    if (!database.ViewOnlyReason.empty()) throw EKorvanHostError(ViewOnlyRefusal(database.ViewOnlyReason));
+    host = MakeRef<THostApplication>(database.Db, database.ProjectId);
+    host->SetHostFolder(hostFolder);
+    if (def) {
+      WriteDatabaseCoordinateReference(database, *def);
+      std::fprintf(stderr, "Система координат базы данных: %s\n", CoordinateSystemName(*def).c_str());
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "korvan-host: %s\n", e.what());
+    return hieIncomplete;
+  }
+
+  TComPtr<THostAddonManager> manager(new THostAddonManager(host));
+  manager->SetOnError(report);
+  THostAddons addons(manager.Get(), report);
+  for (const std::string& module : aRequest.Modules) addons.RegisterModule(module);
+  addons.LoadRegistered();
+  THostAddon* importer = nullptr;
+  for (const auto& addon : addons.Addons())
+    if (addon->Initialized && addon->Attrs.ClassID() == kImportAddonClass) importer = addon.get();
+  TComPtr<IM2AddOnEx> command = importer ? TComPtr<IM2AddOnEx>::Query(importer->AddOn.Get(), IID_IM2AddOnEx) : TComPtr<IM2AddOnEx>();
+  if (!command) {
+    std::fprintf(stderr, "korvan-host: расширение \"Импорт файлов Талмира\" не подключено: импорт невозможен\n");
+    return hieIncomplete;
+  }
+
+  HRESULT result;
+  bool stopped;
+  {
+    TStopOnInterrupt interrupt;
+    result = command->ExecuteCommand(0, CommandParameters(paths, aRequest.Map).c_str(), sink.Get(), sink.Get());
+    stopped = GStopRequested;
+  }
+  sink->ClearLine();
+  PrintSummary(*sink.Get());
+  addons.UninitializeAll();
+  if (FAILED(result) && stopped) {
+    std::fprintf(stderr, "Импорт остановлен; записанное до остановки осталось в базе данных.\n");
+    return hieStopped;
+  }
+  if (FAILED(result)) return hieIncomplete;
+  if (sink->Items().empty()) {
+    std::fprintf(stderr, "korvan-host: в указанных путях нет файлов для импорта\n");
+    return hieIncomplete;
+  }
+  for (const TItem& item : sink->Items())
+    if (item.Kind != krkItemDone) return hieIncomplete;
+  return hieImported;
+}

@@ -1,0 +1,229 @@
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
+
+#include <proj.h>
+
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "platform/gdal_bridge/GdalBridgeDefinitionFiles.h"
+#include "platform/host/gpkg/GpkgContents.h"
+#include "platform/host/model/HostDb.h"
+#include "platform/host/store/SqlFragments.h"
+#include "platform/rtl/TextCase.h"
+
+namespace {
+
+// Identifications below this confidence are of systems PROJ does not hold equivalent.
+constexpr int Equivalent = 70;
+
+const char* const SrsIdKey = "gpkg_srs_id";
+
+std::string Trimmed(const std::string& aText) {
+  const size_t first = aText.find_first_not_of(" \t\r\n");
+  if (first == std::string::npos) return {};
+  return aText.substr(first, aText.find_last_not_of(" \t\r\n") + 1 - first);
+}
+
+// A context of its own, silent: nothing of the process's default context changes.
+class TProjContext {
+public:
+  TProjContext() : FContext(proj_context_create()) {
+    if (FContext) proj_log_func(FContext, nullptr, [](void*, int, const char*) {});
+  }
+  ~TProjContext() {
+    if (FContext) proj_context_destroy(FContext);
+  }
+  TProjContext(const TProjContext&) = delete;
+  TProjContext& operator=(const TProjContext&) = delete;
+  PJ_CONTEXT* Get() const { return FContext; }
+
+private:
+  PJ_CONTEXT* FContext;
+};
+
+struct TPjFree {
+  void operator()(PJ* aPj) const { proj_destroy(aPj); }
+};
+using TPj = std::unique_ptr<PJ, TPjFree>;
+
+bool ParseCode(const char* aText, int32_t& aCode) {
+  if (!aText) return false;
+  const std::string_view text(aText);
+  const auto result = std::from_chars(text.data(), text.data() + text.size(), aCode);
+  return result.ec == std::errc() && result.ptr == text.data() + text.size() && aCode > 0;
+}
+
+// The system of the description in its declared format, never by PROJ's guessing of the text. One that
+// names a file by its path raises, as the bridge refuses it: PROJ would open the file as it stands.
+TPj ReadSystem(PJ_CONTEXT* aContext, const TGpkgCoordinateSystem& aSystem) {
+  const std::string format = Trimmed(aSystem.Format);
+  const std::string text = Trimmed(aSystem.Parameters);
+  if (text.empty()) return nullptr;
+  if (const std::string refusal = KorvanGdal::DefinitionFileRefusal(format, text); !refusal.empty())
+    throw EKorvanHostError(Format("Описание системы координат не передаётся PROJ: %s", {refusal}));
+  if (SameText(format, "EPSG")) {
+    int32_t code;
+    if (!ParseCode(text.c_str(), code)) return nullptr;
+    return TPj(proj_create_from_database(aContext, "EPSG", text.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+  }
+  if (SameText(format, "PROJ4")) {
+    const bool crs = text.find("+type=crs") != std::string::npos;
+    return TPj(proj_create(aContext, crs ? text.c_str() : (text + " +type=crs").c_str()));
+  }
+  if (SameText(format, "WKT"))
+    return TPj(proj_create_from_wkt(aContext, text.c_str(), nullptr, nullptr, nullptr));
+  return nullptr;
+}
+
+// The one system of an authority PROJ holds equivalent to aSystem; nil when none or several are. A
+// system bound to a datum shift keeps its own description, which the authority's would lose.
+TPj IdentifiedSystem(PJ_CONTEXT* aContext, PJ* aSystem) {
+  if (proj_get_type(aSystem) == PJ_TYPE_BOUND_CRS) return nullptr;
+  int* confidences = nullptr;
+  PJ_OBJ_LIST* matches = proj_identify(aContext, aSystem, nullptr, nullptr, &confidences);
+  TPj best;
+  if (matches) {
+    const int count = proj_list_get_count(matches);
+    if (count > 0 && confidences[0] >= Equivalent && (count == 1 || confidences[1] < confidences[0]))
+      best.reset(proj_list_get(aContext, matches, 0));
+    proj_list_destroy(matches);
+  }
+  proj_int_list_destroy(confidences);
+  return best;
+}
+
+// The id of a row of gpkg_spatial_ref_sys for the definition: the authority's code when its row is
+// free or already the authority's, else a row of its own.
+int32_t SrsRow(TSqliteDb& aSql, const TGpkgSrsDefinition& aDefinition, const std::string& aCaption) {
+  const std::string description = aCaption.empty() ? aDefinition.Name : aCaption;
+  if (!aDefinition.Organization.empty()) {
+    TSqliteStatement& st = aSql.Cached(
+        "SELECT organization, organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = ?");
+    bool free = true, same = false;
+    {
+      TStatementReset reset(st);
+      st.BindInt64(1, aDefinition.Code);
+      if (st.Step()) {
+        free = false;
+        same = SameText(st.ColumnText(0), aDefinition.Organization) && st.ColumnInt64(1) == aDefinition.Code;
+      }
+    }
+    if (same) return aDefinition.Code;
+    if (free) {
+      TSqliteStatement& insert = aSql.Cached("INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, "
+                                             "organization, organization_coordsys_id, definition, "
+                                             "description) VALUES (?1, ?2, ?3, ?2, ?4, ?5)");
+      insert.BindText(1, aDefinition.Name);
+      insert.BindInt64(2, aDefinition.Code);
+      insert.BindText(3, aDefinition.Organization);
+      insert.BindText(4, aDefinition.Definition);
+      insert.BindText(5, description);
+      insert.Execute();
+      return aDefinition.Code;
+    }
+  }
+  {
+    TSqliteStatement& st =
+        aSql.Cached("SELECT srs_id FROM gpkg_spatial_ref_sys WHERE organization = 'NONE' AND "
+                    "srs_id >= 100000 AND definition = ? ORDER BY srs_id LIMIT 1");
+    TStatementReset reset(st);
+    st.BindText(1, aDefinition.Definition);
+    if (st.Step()) return static_cast<int32_t>(st.ColumnInt64(0));
+  }
+  const int64_t id =
+      std::max<int64_t>(100000, aSql.QueryInt64("SELECT MAX(srs_id) + 1 FROM gpkg_spatial_ref_sys", 0));
+  if (id > INT32_MAX) throw EKorvanHostError("В базе данных не осталось свободных номеров систем координат");
+  TSqliteStatement& insert = aSql.Cached("INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, "
+                                         "organization_coordsys_id, definition, "
+                                         "description) VALUES (?1, ?2, 'NONE', ?2, ?3, ?4)");
+  insert.BindText(1, aDefinition.Name);
+  insert.BindInt64(2, id);
+  insert.BindText(3, aDefinition.Definition);
+  insert.BindText(4, description);
+  insert.Execute();
+  return static_cast<int32_t>(id);
+}
+
+} // namespace
+
+TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
+  TGpkgSrsDefinition result;
+  if (aSystem.SwitchXY) return result;
+  TProjContext context;
+  if (!context.Get()) return result;
+  TPj system = ReadSystem(context.Get(), aSystem);
+  if (!system || !proj_is_crs(system.get())) return result;
+  int32_t code = 0;
+  if (!ParseCode(proj_get_id_code(system.get(), 0), code))
+    if (TPj identified = IdentifiedSystem(context.Get(), system.get());
+        identified && ParseCode(proj_get_id_code(identified.get(), 0), code))
+      system = std::move(identified);
+  const char* wkt = proj_as_wkt(context.Get(), system.get(), PJ_WKT1_GDAL, nullptr);
+  if (!wkt || !*wkt) return result;
+  result.Defined = true;
+  result.Definition = wkt;
+  if (code > 0) {
+    result.Organization = proj_get_id_auth_name(system.get(), 0);
+    result.Code = code;
+  }
+  const char* name = proj_get_name(system.get());
+  result.Name = name && *name && std::string_view(name) != "unknown" ? name : Trimmed(aSystem.Caption);
+  if (result.Name.empty()) result.Name = "NONE";
+  return result;
+}
+
+int32_t DeclaredGpkgSrsId(TSqliteDb& aSql) {
+  TSqliteStatement& st = aSql.Cached("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = ?");
+  TStatementReset reset(st);
+  st.BindText(1, SrsIdKey);
+  return st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1;
+}
+
+void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem) {
+  const TGpkgSrsDefinition definition = GpkgSrsDefinition(aSystem);
+  TSqliteDb& sql = aDb.Sql();
+  TSqliteTransaction transaction(sql);
+  const int32_t srsId = definition.Defined ? SrsRow(sql, definition, Trimmed(aSystem.Caption)) : -1;
+  {
+    TSqliteStatement& st = sql.Cached("INSERT OR REPLACE INTO korvan_info (key, value) VALUES (?, ?)");
+    st.BindText(1, SrsIdKey);
+    st.BindText(2, std::to_string(srsId));
+    st.Execute();
+  }
+  std::vector<std::string> tables;
+  {
+    TSqliteStatement& st =
+        sql.Cached("SELECT l.feature_table FROM korvan_layers l JOIN gpkg_geometry_columns g ON "
+                   "g.table_name = l.feature_table ORDER BY l.id");
+    TStatementReset reset(st);
+    while (st.Step())
+      tables.emplace_back(st.ColumnText(0));
+  }
+  // The id in each blob's header (bytes 5 to 8, little-endian, as the store writes it).
+  char id[4];
+  std::memcpy(id, &srsId, sizeof id);
+  for (const std::string& table : tables) {
+    // A layer whose stored table name fails the check is refused, and left alone here.
+    if (!IsCheckedTableName(table)) continue;
+    for (const char* registry : {"gpkg_contents", "gpkg_geometry_columns"}) {
+      TSqliteStatement& st =
+          sql.Cached(std::string("UPDATE ") + registry + " SET srs_id = ? WHERE table_name = ?");
+      st.BindInt64(1, srsId);
+      st.BindText(2, table);
+      st.Execute();
+    }
+    TSqliteStatement& blobs =
+        sql.Cached("UPDATE " + QuoteSqlName(table) +
+                   " SET geom = CAST(substr(geom, 1, 4) || ? || substr(geom, 9) AS BLOB) "
+                   "WHERE substr(geom, 1, 4) = X'47500003'");
+    blobs.BindBlob(1, id, sizeof id);
+    blobs.Execute();
+  }
+  UpdateAllGpkgLayerViews(aDb);
+  transaction.Commit();
+  aDb.MetadataChanged();
+}

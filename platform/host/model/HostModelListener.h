@@ -1,0 +1,51 @@
+#pragma once
+// What the host's data model tells of its commits that change layers, maps, semantic tables, the fields
+// of database tables or the shapes of map objects: the store's listener hears each inside the transaction
+// that makes the change, so that what it keeps of them changes with them, or not at all.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host/model/HostShapes.h"
+#include "platform/rtl/RefObjects.h"
+
+class THostDb;
+
+// The binary form of an object id: the id space in the high 32 bits, the number in the low 32; 0 is no
+// object. Its text is the local id text (TryParseLocalId, LocalIdText).
+using THostKey = uint64_t;
+
+// What one commit of map objects writes of the shapes of one layer, as the listener takes it: made on the
+// commit's first change to the layer's shapes, told every change in order, and Done before the commit ends.
+class IHostShapeWrites : public virtual IInterface {
+public:
+  // The rows of an object's shapes are deleted next.
+  virtual void Removing(const std::string& anObjectId) = 0;
+  // The value of the listener's column of a new shape's row (the geometry other programs read); False
+  // leaves it NULL.
+  virtual bool Geometry(const THostPartRefs& aParts, std::string& aBlob) = 0;
+  // The row of the shape Geometry gave a value for last was added: the connection's last insert.
+  virtual void Added() = 0;
+  // Every change of the commit to the layer's shapes was made.
+  virtual void Done() = 0;
+};
+
+class IHostModelListener : public virtual IInterface {
+public:
+  // A new layer's feature table aTable was made; the layer's row is stored next.
+  virtual void LayerAdded(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string& aName) = 0;
+  // A stored layer is saved again under aName; its row is stored next.
+  virtual void LayerRenamed(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string& aName) = 0;
+  // A layer, or one of its semantic tables, was stored or deleted (nothing for a key that is no layer).
+  virtual void LayerChanged(THostDb& aDb, THostKey aLayer) = 0;
+  // A stored map was saved again.
+  virtual void MapChanged(THostDb& aDb, THostKey aMap) = 0;
+  // A layer's feature table aTable and its row are deleted next.
+  virtual void LayerRemoving(THostDb& aDb, THostKey aLayer, const std::string& aTable) = 0;
+  // A database table is dropped or made again next.
+  virtual void TableChanging(THostDb& aDb, const std::string& aTable) = 0;
+  // The fields of a database table changed, or the table went.
+  virtual void TableChanged(THostDb& aDb, const std::string& aTable) = 0;
+  // The shapes a commit of map objects writes to a layer whose feature table is aTable.
+  virtual TRef<IHostShapeWrites> ShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable) = 0;
+};

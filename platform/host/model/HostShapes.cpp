@@ -1,0 +1,148 @@
+#include "platform/host/model/HostShapes.h"
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "platform/korvan/Korvan_TLB.h"
+
+static_assert(std::endian::native == std::endian::little, "the storage forms are written little-endian");
+
+namespace {
+
+template <class T> void Put(std::string& aBlob, T aValue) {
+  char bytes[sizeof(T)];
+  std::memcpy(bytes, &aValue, sizeof(T));
+  aBlob.append(bytes, sizeof(T));
+}
+
+constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+
+void IncludeArc(THostBounds& aBounds, const THostVertex& p, const THostVertex& q, double c) {
+  double mx, my;
+  ArcMiddle(p, q, c, mx, my);
+  aBounds.Include(mx, my);
+  double hx = (p.X + q.X) / 2, hy = (p.Y + q.Y) / 2;
+  double half = std::hypot(q.X - p.X, q.Y - p.Y) / 2;
+  double sagitta = std::hypot(mx - hx, my - hy);
+  if (sagitta == 0) return;
+  double radius = (half * half + sagitta * sagitta) / (2 * sagitta);
+  // Near the largest convexities the sagitta's square overflows: the radius is then taken without it, so
+  // that the circle stays finite whichever way the arc runs.
+  if (!std::isfinite(radius)) radius = half / sagitta * half / 2 + sagitta / 2;
+  double cx = mx + (hx - mx) / sagitta * radius, cy = my + (hy - my) / sagitta * radius;
+  double dx = q.X - p.X, dy = q.Y - p.Y;
+  double side = dx * (my - p.Y) - dy * (mx - p.X);
+  const double extremes[4][2] = {{cx + radius, cy}, {cx - radius, cy}, {cx, cy + radius}, {cx, cy - radius}};
+  for (const auto& e : extremes) {
+    double s = dx * (e[1] - p.Y) - dy * (e[0] - p.X);
+    if ((s > 0) == (side > 0) && s != 0) aBounds.Include(e[0], e[1]);
+  }
+}
+
+} // namespace
+
+THostPartRefs HostPartRefs(const THostParts& aParts) {
+  THostPartRefs refs;
+  refs.reserve(aParts.size());
+  for (const auto& part : aParts) refs.push_back(&part);
+  return refs;
+}
+
+void CheckVertex(double anX, double anY, double aConvexity) {
+  if (!std::isfinite(anX) || !std::isfinite(anY) || !std::isfinite(aConvexity))
+    throw EKorvanHostError(
+        Format("Вершина фигуры задана не конечными числами: X %g, Y %g, выпуклость %g", {anX, anY, aConvexity}));
+}
+
+THostBounds::THostBounds() : X1(NaN), Y1(NaN), X2(NaN), Y2(NaN) {}
+
+bool THostBounds::IsEmpty() const { return std::isnan(X1); }
+
+void THostBounds::Include(double anX, double anY) {
+  if (IsEmpty()) {
+    X1 = X2 = anX;
+    Y1 = Y2 = anY;
+    return;
+  }
+  X1 = std::fmin(X1, anX);
+  Y1 = std::fmin(Y1, anY);
+  X2 = std::fmax(X2, anX);
+  Y2 = std::fmax(Y2, anY);
+}
+
+void THostBounds::Include(const THostBounds& anOther) {
+  if (anOther.IsEmpty()) return;
+  Include(anOther.X1, anOther.Y1);
+  Include(anOther.X2, anOther.Y2);
+}
+
+THostBounds PartsBounds(const THostParts& aParts) { return PartsBounds(HostPartRefs(aParts)); }
+
+THostBounds PartsBounds(const THostPartRefs& aParts) {
+  THostBounds bounds;
+  for (const THostPart* p : aParts) {
+    const THostPart& part = *p;
+    for (const auto& v : part.Vertices) bounds.Include(v.X, v.Y);
+    ForEachEdge(part, [&](const THostVertex& p, const THostVertex& q, double c) {
+      if (IsArc(p, q, c)) IncludeArc(bounds, p, q, c);
+    });
+  }
+  return bounds;
+}
+
+void EncodeParts(const THostParts& aParts, std::string& aBlob) { EncodeParts(HostPartRefs(aParts), aBlob); }
+
+void EncodeParts(const THostPartRefs& aParts, std::string& aBlob) {
+  aBlob.clear();
+  Put(aBlob, static_cast<uint32_t>(aParts.size()));
+  for (const THostPart* p : aParts) {
+    const THostPart& part = *p;
+    aBlob += part.Closed ? '\x01' : '\x00';
+    Put(aBlob, static_cast<uint32_t>(part.Vertices.size()));
+    size_t at = aBlob.size();
+    aBlob.resize(at + part.Vertices.size() * 3 * sizeof(double));
+    char* out = &aBlob[at];
+    for (const auto& v : part.Vertices) {
+      std::memcpy(out, &v.X, sizeof(double));
+      std::memcpy(out + 8, &v.Y, sizeof(double));
+      std::memcpy(out + 16, &v.C, sizeof(double));
+      out += 24;
+    }
+  }
+}
+
+THostParts DecodeParts(const void* aData, size_t aSize) {
+  const auto* p = static_cast<const uint8_t*>(aData);
+  size_t at = 0;
+  auto need = [&](size_t n) {
+    if (aSize - at < n) throw EKorvanHostError("Сохранённый контур фигуры повреждён");
+  };
+  auto get32 = [&]() {
+    need(4);
+    uint32_t v;
+    std::memcpy(&v, p + at, 4);
+    at += 4;
+    return v;
+  };
+  THostParts parts;
+  uint32_t count = get32();
+  need(static_cast<size_t>(count) * 5);
+  parts.resize(count);
+  for (auto& part : parts) {
+    need(1);
+    part.Closed = p[at++] != 0;
+    uint32_t n = get32();
+    need(static_cast<size_t>(n) * 24);
+    part.Vertices.resize(n);
+    for (auto& v : part.Vertices) {
+      std::memcpy(&v.X, p + at, 8);
+      std::memcpy(&v.Y, p + at + 8, 8);
+      std::memcpy(&v.C, p + at + 16, 8);
+      at += 24;
+    }
+  }
+  if (at != aSize) throw EKorvanHostError("Сохранённый контур фигуры повреждён");
+  return parts;
+}

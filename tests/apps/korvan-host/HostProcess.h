@@ -1,0 +1,92 @@
+#pragma once
+// The host program of the build tree run as a process of its own, without a display: through pipes, or
+// on a pseudo-terminal that takes its standard output and error together.
+
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+struct THostRun {
+  int Exit = -1; // the exit code; -1 when the process did not exit by itself
+  std::string Out;
+  std::string Err;
+};
+
+// The test's environment without a display, for the host program.
+inline QProcessEnvironment HostEnvironment() {
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove(QStringLiteral("DISPLAY"));
+  environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+  environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+  return environment;
+}
+
+inline QStringList HostArguments(const std::vector<std::string>& anArguments) {
+  QStringList arguments;
+  for (const std::string& argument : anArguments) arguments << QString::fromStdString(argument);
+  return arguments;
+}
+
+// Runs the host program to its end, its outputs through pipes.
+inline THostRun RunHost(const std::vector<std::string>& anArguments, int aTimeoutMs = 120000) {
+  QProcess process;
+  process.setProcessEnvironment(HostEnvironment());
+  process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(anArguments));
+  THostRun run;
+  if (!process.waitForFinished(aTimeoutMs)) {
+    process.kill();
+    process.waitForFinished();
+  } else if (process.exitStatus() == QProcess::NormalExit) {
+    run.Exit = process.exitCode();
+  }
+  run.Out = process.readAllStandardOutput().toStdString();
+  run.Err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+// Runs the host program to its end on a pseudo-terminal of aColumns columns; Out holds all it wrote.
+inline THostRun RunHostOnTerminal(const std::vector<std::string>& anArguments, unsigned short aColumns = 100) {
+  const QStringList environment = HostEnvironment().toStringList();
+  std::vector<std::string> texts{QEL_KORVAN_HOST};
+  texts.insert(texts.end(), anArguments.begin(), anArguments.end());
+  std::vector<std::string> variables;
+  for (const QString& variable : environment) variables.push_back(variable.toStdString());
+  std::vector<char*> argv, envp;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = aColumns;
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+  THostRun run;
+  if (child < 0) return run;
+  if (child == 0) {
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  char buffer[4096];
+  for (;;) {
+    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+    if (n > 0) run.Out.append(buffer, static_cast<size_t>(n));
+    else if (n < 0 && errno == EINTR) continue;
+    else break; // EIO once the child has closed its side
+  }
+  ::close(terminal);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
+  return run;
+}

@@ -1,0 +1,310 @@
+// Each layer of the store as GDAL lists it: a view of its shapes with the values of its main attribute
+// table, named after the map and the layer, that follows the table's fields and the names.
+
+#include "tests/host/HostFixture.h"
+#include "tests/host/OgrLayers.h"
+
+#include <gdal_utils.h>
+
+#include <array>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+using GpkgContents = HostFixture;
+
+TRef<IKorvanMapObject> AddSquare(IKorvanMapObjects& anObjects, IKorvanLayer& aLayer,
+                                 const std::string& aStyleId, double anX, double aSide) {
+  TRef<IKorvanMapObject> object = anObjects.AddObject(aLayer.Id());
+  TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, aStyleId)->Contour()->AddPart(-1);
+  part->SetClosed(KorvanTrue);
+  for (auto [x, y] : {std::pair{anX, 0.0}, {anX + aSide, 0.0}, {anX + aSide, aSide}, {anX, aSide}})
+    part->AddVertex(-1, x, y, 0);
+  return object;
+}
+
+TEST_F(GpkgContents, EachLayerIsAViewOfItsShapesWithTheValuesOfItsMainTable) {
+  TRef<IKorvanLayer> layer = AddLayer("Земельные участки");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Участок");
+  AddSemTable(*layer, "Данные земельного участка", "Parcels", 0,
+              {{"CadastralNumber", kftString}, {"Area", kftFloat}, {"DateCreated", kftDate}});
+  AddSemTable(*layer, "Сведения о правах", "Rights", 1, {{"RightType", kftString}});
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> parcel = AddSquare(*objects, *layer, style->Id(), 0, 10);
+  parcel->SemData()->SetValue("Данные земельного участка", "CadastralNumber", TVariant("37:05:0102003:7"), 0);
+  parcel->SemData()->SetValue("Данные земельного участка", "Area", TVariant(100.0), 0);
+  parcel->SemData()->SetValue("Данные земельного участка", "DateCreated", TVariant("17.06.2015"), 0);
+  const int32_t right = parcel->SemData()->AddRecord("Сведения о правах");
+  parcel->SemData()->SetValue("Сведения о правах", "RightType", TVariant("001001"), right);
+  AddSquare(*objects, *layer, style->Id(), 20, 5); // no record
+  objects->Commit();
+
+  const std::string view = "Карта - Земельные участки";
+  const auto layers = OgrLayers(FileName());
+  ASSERT_TRUE(layers.count(view)) << layers.size();
+  const TOgrLayer& listed = layers.at(view);
+  EXPECT_EQ(listed.Geometry, wkbPolygon);
+  EXPECT_EQ(listed.FidColumn, "fid");
+  const std::map<std::string, OGRFieldType> fields = {{"object_id", OFTString},
+                                                      {"shape_index", OFTInteger64},
+                                                      {"CadastralNumber", OFTString},
+                                                      {"Area", OFTReal},
+                                                      {"DateCreated", OFTDate}};
+  EXPECT_EQ(listed.Fields, fields);
+  std::vector<std::string> rows;
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), view, [&](OGRFeatureH aFeature) {
+    OGRGeometryH geometry = OGR_F_GetGeometryRef(aFeature);
+    rows.push_back(
+        std::string(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "CadastralNumber"))) +
+        " " + OgrDate(aFeature, "DateCreated") + " " + std::to_string(OGR_G_Area(geometry)));
+  }));
+  EXPECT_EQ(rows, (std::vector<std::string>{"37:05:0102003:7 2015-06-17 100.000000", "  25.000000"}));
+}
+
+// The view is made again where the table's fields, the layer's tables or the names change, and goes
+// with its layer; the table's structure changes as before with the view beside it.
+TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
+  TRef<IKorvanLayer> layer = AddLayer("Зоны");
+  TRef<IKorvanSemTable> table = AddSemTable(*layer, "Данные зоны", "Zones", 0, {{"Description", kftString}});
+  // GDAL finds a view's key in its first row.
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Зона");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  const std::string zone = AddSquare(*objects, *layer, style->Id(), 0, 1)->Id();
+  objects->Commit();
+  const auto fieldsOf = [&](const std::string& aView) {
+    std::vector<std::string> names;
+    const auto layers = OgrLayers(FileName());
+    if (const auto it = layers.find(aView); it != layers.end())
+      for (const auto& [name, type] : it->second.Fields)
+        names.push_back(name);
+    return names;
+  };
+  EXPECT_EQ(fieldsOf("Карта - Зоны"), (std::vector<std::string>{"Description", "object_id", "shape_index"}));
+
+  TRef<IKorvanSemDbTable> dbTable = table->DbTable();
+  dbTable->Fields()->AddField("AccountNumber", kftString, 20, 0, 0);
+  dbTable->ApplyStructure();
+  EXPECT_EQ(fieldsOf("Карта - Зоны"),
+            (std::vector<std::string>{"AccountNumber", "Description", "object_id", "shape_index"}));
+  // A field dropped makes the table again under its name.
+  dbTable->Fields()->FieldByName("Description")->Delete();
+  dbTable->ApplyStructure();
+  EXPECT_EQ(fieldsOf("Карта - Зоны"),
+            (std::vector<std::string>{"AccountNumber", "object_id", "shape_index"}));
+
+  layer->SetName("Зоны с особыми условиями");
+  layer->Save();
+  TRef<IKorvanVectorMap> map = Map();
+  map->SetName("План 37:05");
+  map->Save();
+  auto layers = OgrLayers(FileName());
+  EXPECT_FALSE(layers.count("Карта - Зоны"));
+  EXPECT_TRUE(layers.count("План 37:05 - Зоны с особыми условиями"));
+
+  dbTable->Drop();
+  EXPECT_EQ(fieldsOf("План 37:05 - Зоны с особыми условиями"),
+            (std::vector<std::string>{"object_id", "shape_index"}));
+  table->Delete();
+  objects->DeleteObject(zone);
+  objects->Commit();
+  style->Delete();
+  layer->Delete();
+  layers = OgrLayers(FileName());
+  EXPECT_FALSE(layers.count("План 37:05 - Зоны с особыми условиями"));
+  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'", -1), 0);
+  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM gpkg_contents", -1), 0);
+}
+
+// Names reach SQL only checked and quoted: what a name may not hold becomes a blank, and two layers of
+// one name get views numbered apart.
+TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {
+  TRef<IKorvanVectorMap> map = Map();
+  map->SetName("Карта\"; DROP TABLE korvan_layers; --\n[x]");
+  map->Save();
+  AddLayer("Слой");
+  AddLayer("Слой");
+  AddLayer("");
+  const auto layers = OgrLayers(FileName());
+  for (const char* name :
+       {"Карта DROP TABLE korvan_layers -- x - Слой", "Карта DROP TABLE korvan_layers -- x - Слой (2)",
+        "Карта DROP TABLE korvan_layers -- x"})
+    EXPECT_TRUE(layers.count(name)) << name;
+  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_layers", 0), 3);
+}
+
+// GDAL's check of a GeoPackage wants each registered geometry column declared in SQL as the type its
+// registration names; a view's column takes the declared type of a typed table that gives no rows. A file
+// whose table of types has only the columns of dates gets those of geometry when a view is made again.
+TEST_F(GpkgContents, EachGeometryColumnIsDeclaredAsItsRegistrationNamesIt) {
+  TRef<IKorvanLayer> dated = AddLayer("Участки");
+  AddSemTable(*dated, "Данные участка", "Plots", 0, {{"DateCreated", kftDate}});
+  TRef<IKorvanStyle> datedStyle = AddStyle(*dated, "Участок");
+  Db->Sql().Exec("DROP TABLE korvan_gpkg_types");
+  Db->Sql().Exec("CREATE TABLE korvan_gpkg_types (date_value DATE, datetime_value DATETIME)");
+
+  TRef<IKorvanLayer> points = AddLayer("Пункты"), lines = AddLayer("Границы"), mixed = AddLayer("Разное");
+  AddLayer("Пустой");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  AddSquare(*objects, *dated, datedStyle->Id(), 0, 10)
+      ->SemData()
+      ->SetValue("Данные участка", "DateCreated", TVariant("17.06.2015"), 0);
+  const auto addPart = [&](IKorvanLayer& aLayer, std::initializer_list<std::pair<double, double>> aVertices) {
+    TRef<IKorvanMapObject> object = objects->AddObject(aLayer.Id());
+    TRef<IKorvanContourPart> part =
+        object->Shapes()->Add(-1, AddStyle(aLayer, "Знак")->Id())->Contour()->AddPart(-1);
+    for (auto [x, y] : aVertices)
+      part->AddVertex(-1, x, y, 0);
+  };
+  addPart(*points, {{1, 1}});
+  addPart(*lines, {{0, 0}, {5, 5}});
+  addPart(*mixed, {{2, 2}});
+  AddSquare(*objects, *mixed, AddStyle(*mixed, "Контур")->Id(), 0, 1);
+  objects->Commit();
+
+  std::map<std::string, std::pair<std::string, std::string>> declared; // registered, in SQL
+  TSqliteStatement& st = Db->Sql().Cached(
+      "SELECT g.table_name, g.geometry_type_name, (SELECT type FROM pragma_table_info(g.table_name) "
+      "WHERE name = g.column_name) FROM gpkg_geometry_columns g");
+  TStatementReset reset(st);
+  while (st.Step())
+    declared[std::string(st.ColumnText(0))] = {std::string(st.ColumnText(1)), std::string(st.ColumnText(2))};
+  EXPECT_EQ(declared.size(), 10u);
+  for (const auto& [table, types] : declared)
+    EXPECT_EQ(types.second, types.first) << table;
+  const std::pair<const char*, const char*> views[] = {{"Карта - Участки", "POLYGON"},
+                                                       {"Карта - Пункты", "POINT"},
+                                                       {"Карта - Границы", "LINESTRING"},
+                                                       {"Карта - Разное", "GEOMETRY"},
+                                                       {"Карта - Пустой", "GEOMETRY"}};
+  for (const auto& [view, type] : views)
+    EXPECT_EQ(declared[view].first, type) << view;
+
+  std::vector<std::string> rows;
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Карта - Участки", [&](OGRFeatureH aFeature) {
+    rows.push_back(OgrDate(aFeature, "DateCreated") + " " +
+                   std::to_string(OGR_G_Area(OGR_F_GetGeometryRef(aFeature))));
+  }));
+  EXPECT_EQ(rows, (std::vector<std::string>{"2015-06-17 100.000000"}));
+}
+
+// A layer's view is registered as the narrowest type that covers its shapes, arcs and parts counted, and
+// GDAL reads the layer as that type.
+TEST_F(GpkgContents, AViewIsRegisteredAsTheTypeOfItsAreas) {
+  using TPart = std::vector<std::array<double, 3>>; // x, y and the convexity of the edge that follows
+  const TPart square = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}},
+              farSquare = {{3, 0, 0}, {4, 0, 0}, {4, 1, 0}, {3, 1, 0}},
+              circle = {{6, 0, 1}, {4, 0, 1}}; // two half circles
+  struct TCase {
+    const char* Layer;
+    std::vector<TPart> Parts; // of one shape
+    std::string Registered;
+    OGRwkbGeometryType Read;
+  } cases[] = {
+      {"Квадрат", {square}, "POLYGON", wkbPolygon},
+      {"Два квадрата", {square, farSquare}, "MULTIPOLYGON", wkbMultiPolygon},
+      {"Круг", {circle}, "CURVEPOLYGON", wkbCurvePolygon},
+      {"Квадрат и круг", {square, circle}, "MULTISURFACE", wkbMultiSurface},
+  };
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (const TCase& c : cases) {
+    TRef<IKorvanLayer> layer = AddLayer(c.Layer);
+    TRef<IKorvanContour> contour =
+        objects->AddObject(layer->Id())->Shapes()->Add(-1, AddStyle(*layer, "Контур")->Id())->Contour();
+    for (const TPart& vertices : c.Parts) {
+      TRef<IKorvanContourPart> part = contour->AddPart(-1);
+      part->SetClosed(KorvanTrue);
+      for (const auto& [x, y, convexity] : vertices)
+        part->AddVertex(-1, x, y, convexity);
+    }
+  }
+  objects->Commit();
+  const auto layers = OgrLayers(FileName());
+  TSqliteStatement& registered =
+      Db->Sql().Cached("SELECT geometry_type_name FROM gpkg_geometry_columns WHERE table_name = ?");
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Layer);
+    const std::string view = std::string("Карта - ") + c.Layer;
+    TStatementReset reset(registered);
+    registered.BindText(1, view);
+    ASSERT_TRUE(registered.Step());
+    EXPECT_EQ(registered.ColumnText(0), c.Registered);
+    ASSERT_TRUE(layers.count(view));
+    EXPECT_EQ(layers.at(view).Geometry, c.Read) << OGRGeometryTypeToName(layers.at(view).Geometry);
+  }
+}
+
+// Date-times read through the view as they were written, those before the day numbers' day 0
+// (1899-12-30) too, whose fraction of a day counts forward from the whole day.
+TEST_F(GpkgContents, DateTimesReadThroughTheViewAsWritten) {
+  TRef<IKorvanLayer> layer = AddLayer("Наблюдения");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Пункт");
+  AddSemTable(*layer, "Данные наблюдения", "Observations", 0, {{"Observed", kftDateTime}});
+  const std::vector<std::string> times = {"2015-06-17T10:30:00", "1899-12-30T00:00:00",
+                                          "1899-12-30T18:00:00", "1899-12-29T06:00:00",
+                                          "1899-12-29T18:00:00", "1800-03-01T12:15:30"};
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (const std::string& time : times)
+    AddSquare(*objects, *layer, style->Id(), 0, 1)
+        ->SemData()
+        ->SetValue("Данные наблюдения", "Observed", TVariant(time), 0);
+  objects->Commit();
+
+  std::vector<std::string> inSql, inGdal;
+  TSqliteStatement& st = Db->Sql().Cached("SELECT \"Observed\" FROM \"Карта - Наблюдения\" ORDER BY fid");
+  TStatementReset reset(st);
+  while (st.Step())
+    inSql.emplace_back(st.ColumnText(0));
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Карта - Наблюдения", [&](OGRFeatureH aFeature) {
+    int year, month, day, hour, minute, zone;
+    float second;
+    char text[32] = "";
+    if (OGR_F_GetFieldAsDateTimeEx(aFeature, OGR_F_GetFieldIndex(aFeature, "Observed"), &year, &month, &day,
+                                   &hour, &minute, &second, &zone))
+      std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02.0f", year, month, day, hour, minute,
+                    static_cast<double>(second));
+    inGdal.emplace_back(text);
+  }));
+  std::vector<std::string> stored;
+  for (const std::string& time : times)
+    stored.push_back(time + ".000");
+  EXPECT_EQ(inSql, stored);
+  EXPECT_EQ(inGdal, times);
+}
+
+// GDAL makes no GeoPackage layer whose name begins with an ASCII sign other than '_', nor one of the
+// database's own prefixes: such a view gets a '_' before its name, so that ogr2ogr copies the whole
+// database into another GeoPackage instead of stopping at it.
+TEST_F(GpkgContents, EveryViewNameIsOneGdalMakesALayerOf) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"(№ от )", "_(№ от ) - Слой"}, {"-1", "_-1 - Слой"},        {"gpkgплан", "_gpkgплан - Слой"},
+      {"_план", "_план - Слой"},      {"«План»", "«План» - Слой"}, {"План (№ 7)", "План (№ 7) - Слой"}};
+  for (const auto& [mapName, viewName] : cases) {
+    TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Db->GetArea(Host.AreaId)->Maps()->Add());
+    map->SetName(mapName);
+    map->Save();
+    TRef<IKorvanLayer> layer = map->Layers()->Add();
+    layer->SetName("Слой");
+    layer->Save();
+  }
+  const std::string copy = FileName() + ".copy.gpkg";
+  std::remove(copy.c_str());
+  GDALDatasetH source = OpenOgr(FileName());
+  ASSERT_NE(source, nullptr);
+  char* arguments[] = {const_cast<char*>("-f"), const_cast<char*>("GPKG"), nullptr};
+  GDALVectorTranslateOptions* options = GDALVectorTranslateOptionsNew(arguments, nullptr);
+  int usageError = 0;
+  CPLErrorReset();
+  GDALDatasetH copied = GDALVectorTranslate(copy.c_str(), nullptr, 1, &source, options, &usageError);
+  GDALVectorTranslateOptionsFree(options);
+  EXPECT_NE(copied, nullptr);
+  if (copied) GDALClose(copied);
+  GDALClose(source);
+  EXPECT_EQ(CPLGetLastErrorType(), CE_None) << CPLGetLastErrorMsg();
+  const auto layers = OgrLayers(copy);
+  for (const auto& [mapName, viewName] : cases)
+    EXPECT_TRUE(layers.count(viewName)) << mapName;
+  std::remove(copy.c_str());
+}
+
+} // namespace

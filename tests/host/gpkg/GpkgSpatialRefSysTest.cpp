@@ -1,0 +1,167 @@
+// The database's coordinate system as the GeoPackage declares it: the row PROJ's reading gives, and its
+// id on every feature table, view and shape.
+
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
+
+#include <cstring>
+#include <set>
+
+#include "tests/host/HostFixture.h"
+#include "tests/host/OgrLayers.h"
+#include "tests/support/TestFifo.h"
+
+namespace {
+
+const char* const Gauss =
+    "+proj=tmerc +lat_0=0 +lon_0=38.1 +k=1 +x_0=1250000 +y_0=-5712900 +ellps=krass +units=m +no_defs";
+
+TEST(GpkgSpatialRefSys, PROJsReadingOfASystem) {
+  struct TCase {
+    const char* What;
+    TGpkgCoordinateSystem System;
+    bool Defined;
+    const char* Organization;
+    int32_t Code;
+  } cases[] = {
+      {"EPSG code", {"Зона 37", "EPSG", " 32637 ", false}, true, "EPSG", 32637},
+      {"PROJ string PROJ identifies",
+       {"", "PROJ4", "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs", false},
+       true,
+       "EPSG",
+       32637},
+      {"WKT with its authority",
+       {"", "wkt",
+        R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433],AUTHORITY["EPSG","4326"]])",
+        false},
+       true,
+       "EPSG",
+       4326},
+      {"a system of no authority", {"МСК-37", "PROJ4", Gauss, false}, true, "", 0},
+      {"X and Y exchanged", {"", "EPSG", "32637", true}, false, "", 0},
+      {"the local system", {"<Локальная система координат>", "", "", false}, false, "", 0},
+      {"a zoned system", {"МСК", "MSK", "{\"Zones\": []}", false}, false, "", 0},
+      {"no such code", {"", "EPSG", "999999", false}, false, "", 0},
+      {"a code that is no number", {"", "EPSG", "EPSG:32637", false}, false, "", 0},
+      {"a description PROJ refuses", {"", "WKT", "PROJCS[", false}, false, "", 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TGpkgSrsDefinition definition = GpkgSrsDefinition(c.System);
+    EXPECT_EQ(definition.Defined, c.Defined);
+    EXPECT_EQ(definition.Organization, c.Organization);
+    EXPECT_EQ(definition.Code, c.Code);
+    if (c.Defined) EXPECT_EQ(definition.Definition.rfind(c.Code == 4326 ? "GEOGCS[" : "PROJCS[", 0), 0u);
+  }
+}
+
+using GpkgSpatialRefSysDb = HostFixture;
+
+// The ids that declare a table's system (its contents, its geometry column, the blobs of its shapes).
+std::set<int64_t> DeclaredIds(THostDb& aDb, const std::string& aTable, bool aShapes) {
+  std::set<int64_t> ids;
+  for (const char* query : {"SELECT srs_id FROM gpkg_contents WHERE table_name = ?",
+                            "SELECT srs_id FROM gpkg_geometry_columns WHERE table_name = ?"}) {
+    TSqliteStatement& st = aDb.Sql().Cached(query);
+    TStatementReset reset(st);
+    st.BindText(1, aTable);
+    while (st.Step())
+      ids.insert(st.ColumnInt64(0));
+  }
+  if (aShapes) {
+    TSqliteStatement& st = aDb.Sql().Cached("SELECT geom FROM \"" + aTable + "\"");
+    TStatementReset reset(st);
+    while (st.Step()) {
+      int32_t id;
+      std::memcpy(&id, st.ColumnBlob(0).data() + 4, sizeof id);
+      ids.insert(id);
+    }
+  }
+  return ids;
+}
+
+TEST_F(GpkgSpatialRefSysDb, EveryLayerIsDeclaredInTheDatabasesSystem) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Участок");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  const auto addShape = [&] {
+    TRef<IKorvanContourPart> part =
+        objects->AddObject(layer->Id())->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1);
+    for (auto [x, y] : {std::pair{400000.0, 6180000.0}, {400010.0, 6180000.0}, {400010.0, 6180010.0}})
+      part->AddVertex(-1, x, y, 0);
+    part->SetClosed(KorvanTrue);
+    objects->Commit();
+  };
+  addShape();
+  const std::string table = "layer_" + layer->Id(), view = "Карта - Участки";
+  EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{-1});
+
+  DeclareGpkgCoordinateSystem(*Db, {"", "EPSG", "32637", false});
+  EXPECT_EQ(
+      Db->Sql().QueryInt64("SELECT organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = 32637 "
+                           "AND organization = 'EPSG'",
+                           0),
+      32637);
+  EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{32637});
+  EXPECT_EQ(DeclaredIds(*Db, view, false), std::set<int64_t>{32637});
+  const auto layers = OgrLayers(FileName());
+  ASSERT_TRUE(layers.count(table) && layers.count(view));
+  EXPECT_EQ(layers.at(table).Srs, "EPSG:32637");
+  EXPECT_EQ(layers.at(view).Srs, "EPSG:32637");
+  // What is made later is declared so too.
+  addShape();
+  TRef<IKorvanLayer> later = AddLayer("Здания");
+  EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{32637});
+  EXPECT_EQ(DeclaredIds(*Db, "layer_" + later->Id(), false), std::set<int64_t>{32637});
+  EXPECT_EQ(DeclaredIds(*Db, "Карта - Здания", false), std::set<int64_t>{32637});
+
+  // A system of no authority gets a row of its own, the same one each time it is declared again.
+  for (int i = 0; i < 2; ++i) {
+    DeclareGpkgCoordinateSystem(*Db, {"МСК-37", "PROJ4", Gauss, false});
+    EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{100000});
+    EXPECT_EQ(DeclaredIds(*Db, "Карта - Здания", false), std::set<int64_t>{100000});
+  }
+  EXPECT_EQ(Db->Sql().QueryInt64(
+                "SELECT COUNT(*) FROM gpkg_spatial_ref_sys WHERE organization = 'NONE' AND "
+                "organization_coordsys_id = srs_id AND srs_id >= 100000 AND definition LIKE 'PROJCS[%'",
+                0),
+            1);
+  DeclareGpkgCoordinateSystem(*Db, {"<Локальная система координат>", "", "", false});
+  EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{-1});
+  EXPECT_EQ(DeclaredIds(*Db, view, false), std::set<int64_t>{-1});
+}
+
+// A description that names a file by its path never reaches PROJ, which would open it as it stands (a
+// pipe there would hold the host forever): it is refused as the bridge refuses it, and the system
+// declared before stays.
+TEST_F(GpkgSpatialRefSysDb, ADescriptionNamingAFileIsRefusedBeforePROJOpensIt) {
+  TTestFifo fifo(FileName() + ".pipe");
+  ASSERT_TRUE(fifo.Made());
+  DeclareGpkgCoordinateSystem(*Db, {"", "EPSG", "32637", false});
+  const std::string named = "+proj=merc +init=" + fifo.FileName() + ":x";
+  const TGpkgCoordinateSystem systems[] = {
+      {"", "PROJ4", named, false},
+      {"", " proj4 ", named + " +type=crs", false},
+      {"", "WKT",
+       R"(PROJCS["m",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],)"
+       R"(UNIT["degree",0.0174532925199433]],PROJECTION["Mercator_1SP"],UNIT["metre",1],EXTENSION["PROJ4",")" +
+           named + "\"]]",
+       false},
+  };
+  for (const TGpkgCoordinateSystem& system : systems) {
+    SCOPED_TRACE(system.Parameters);
+    std::string message;
+    EXPECT_TRUE(fifo.ReturnsAlone([&] {
+      try {
+        DeclareGpkgCoordinateSystem(*Db, system);
+      } catch (const EKorvanHostError& e) {
+        message = e.Message();
+      }
+    }));
+    EXPECT_EQ(message, "Описание системы координат не передаётся PROJ: The definition names a file by its path, "
+                       "which is not opened: \"init=" + fifo.FileName() +
+                           ":x\"; only files of PROJ's own data folders may be named");
+    EXPECT_EQ(DeclaredGpkgSrsId(Db->Sql()), 32637);
+  }
+}
+
+} // namespace

@@ -224,6 +224,18 @@ double CommandSeconds(const std::string& aFolder) {
   });
 }
 
+// A folder named "one" in aDir holding a plan of one parcel of aPlan's vertices, for a program's fixed start.
+std::string OneParcelFolder(const TScratchDir& aDir, const TGeneratedPlan& aPlan) {
+  const std::string one = aDir.File("one");
+  std::filesystem::create_directories(one);
+  TPlanShape single;
+  single.FBlocks = 1;
+  single.FParcels = 1;
+  single.FVertices = aPlan.Shape().FVertices;
+  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
+  return one;
+}
+
 // A program's whole process over the plan and over a plan of one parcel (aSeconds of a folder holding
 // the plan), beside the bench's own import of the plan as the wizard, made right after it so that both meet
 // the machine alike. Counters aName_s, aName_one_parcel_s, wizard_s and aName_vs_wizard.
@@ -231,14 +243,8 @@ void RunProcessCase(benchmark::State& aState, TPlanSize aSize, const std::string
                     double (*aSeconds)(const std::string& aFolder)) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
   const TScratchDir dir("plan-" + aName);
-  const std::string one = dir.File("one"), whole = dir.File("whole");
-  std::filesystem::create_directories(one);
+  const std::string one = OneParcelFolder(dir, plan), whole = dir.File("whole");
   std::filesystem::create_directories(whole);
-  TPlanShape single;
-  single.FBlocks = 1;
-  single.FParcels = 1;
-  single.FVertices = plan.Shape().FVertices;
-  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
   std::filesystem::create_symlink(plan.Path(), whole + "/plan-of-small-parcels.xml");
   double fixed = 0, seconds = 0, wizard = 0;
   try {
@@ -306,13 +312,7 @@ void BM_RunnerReimport(benchmark::State& aState, TPlanSize aSize) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
   const TScratchDir dir("plan-runner-reimport");
   const std::string once = PlanFolder(dir, plan, "once", 1), twice = PlanFolder(dir, plan, "twice", 2);
-  const std::string one = dir.File("one");
-  std::filesystem::create_directories(one);
-  TPlanShape single;
-  single.FBlocks = 1;
-  single.FParcels = 1;
-  single.FVertices = plan.Shape().FVertices;
-  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
+  const std::string one = OneParcelFolder(dir, plan);
   constexpr int kProjectMap = 2;
   double fixed = 0, first = 0, both = 0;
   try {

@@ -17,6 +17,12 @@
 //                           (its fixed start: Qt, the host, the module's copy, the reference books)
 //   BM_ImportCommand        the command's process on the plan, process start and a fresh database
 //                           included, and on a plan of one parcel
+// and the runner's whole process on each plan as the goals of the import are set, to be run with
+// --benchmark_repetitions=5 (or more) for medians:
+//   BM_RunnerProcess        the runner's process on the plan into a fresh database, the wizard's
+//                           settings, process start included; its peak resident memory
+//   BM_RunnerReimport       the runner's process on two copies of the plan into the project's map, the
+//                           second found again in update mode, against its process on one copy
 //
 // The floors are the best passes the run made, one of each kind made next to every case. Each import
 // runs in a child process of its own, so that the peak resident memory it reports is its own whatever
@@ -36,6 +42,11 @@
 //                      (target <= 1.3)
 //   command_s          the command's whole process on the plan; command_one_parcel_s on one parcel;
 //   command_vs_wizard  the first less the second ÷ the whole import as the wizard made right after it
+//   process_vs_sax     the runner's whole process on the plan ÷ bare SAX pass (targets: small parcels
+//                      <= 5, large plan <= 3); process_peak_MiB its peak resident memory
+//   reimport_vs_first  the runner's second import of the plan in update mode ÷ its first, each less the
+//                      process on one parcel (target <= 1.2)
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -151,7 +162,8 @@ std::string RunnerPath() {
 
 // The seconds of a child process that runs anExec (which replaces it by a program with its standard output
 // into anOutput); raises naming aWhat when it fails or its output does not show a run that ended.
-double ProcessSeconds(const std::string& anOutput, const std::string& aWhat, const std::function<void()>& anExec) {
+double ProcessSeconds(const std::string& anOutput, const std::string& aWhat, const std::function<void()>& anExec,
+                      int64_t* aPeakRssBytes = nullptr) {
   const auto start = std::chrono::steady_clock::now();
   std::fflush(nullptr);
   const pid_t child = fork();
@@ -162,9 +174,11 @@ double ProcessSeconds(const std::string& anOutput, const std::string& aWhat, con
     _exit(127);
   }
   int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  rusage usage{};
+  while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
   }
   const double seconds = SecondsSince(start);
+  if (aPeakRssBytes) *aPeakRssBytes = static_cast<int64_t>(usage.ru_maxrss) * 1024;
   std::ifstream in(anOutput);
   std::stringstream text;
   text << in.rdbuf();
@@ -174,16 +188,23 @@ double ProcessSeconds(const std::string& anOutput, const std::string& aWhat, con
   return seconds;
 }
 
-// The seconds the runner's process takes over a folder holding one plan.
-double RunnerSeconds(const std::string& aFolder) {
-  return ProcessSeconds(aFolder + "/runner.txt", "the runner did not import " + aFolder, [&] {
-    setenv("PARVEK_E2E_DIR", aFolder.c_str(), 1);
-    setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    unsetenv("PARVEK_E2E_KEEP");
-    const std::string runner = RunnerPath();
-    execl(runner.c_str(), runner.c_str(), "--gtest_filter=*Environment*", static_cast<char*>(nullptr));
-  });
+// The seconds the runner's process takes over a folder of plans, into the entry aMap of the wizard's map
+// list (0: a new map for each file, 2: the project's map); its peak resident memory into aPeakRssBytes.
+double RunnerSeconds(const std::string& aFolder, int aMap, int64_t* aPeakRssBytes) {
+  return ProcessSeconds(
+      aFolder + "/runner.txt", "the runner did not import " + aFolder,
+      [&] {
+        setenv("PARVEK_E2E_DIR", aFolder.c_str(), 1);
+        setenv("PARVEK_E2E_MAP", std::to_string(aMap).c_str(), 1);
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        unsetenv("PARVEK_E2E_KEEP");
+        const std::string runner = RunnerPath();
+        execl(runner.c_str(), runner.c_str(), "--gtest_filter=*Environment*", static_cast<char*>(nullptr));
+      },
+      aPeakRssBytes);
 }
+
+double RunnerSeconds(const std::string& aFolder) { return RunnerSeconds(aFolder, 0, nullptr); }
 
 // The seconds of the host program (PARVEK_KORVAN_HOST, else the one of this build tree) with the module of
 // this build tree (PARVEK_MODULE) importing the folder into a fresh database in it, process start included.
@@ -203,6 +224,18 @@ double CommandSeconds(const std::string& aFolder) {
   });
 }
 
+// A folder named "one" in aDir holding a plan of one parcel of aPlan's vertices, for a program's fixed start.
+std::string OneParcelFolder(const TScratchDir& aDir, const TGeneratedPlan& aPlan) {
+  const std::string one = aDir.File("one");
+  std::filesystem::create_directories(one);
+  TPlanShape single;
+  single.FBlocks = 1;
+  single.FParcels = 1;
+  single.FVertices = aPlan.Shape().FVertices;
+  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
+  return one;
+}
+
 // A program's whole process over the plan and over a plan of one parcel (aSeconds of a folder holding
 // the plan), beside the bench's own import of the plan as the wizard, made right after it so that both meet
 // the machine alike. Counters aName_s, aName_one_parcel_s, wizard_s and aName_vs_wizard.
@@ -210,14 +243,8 @@ void RunProcessCase(benchmark::State& aState, TPlanSize aSize, const std::string
                     double (*aSeconds)(const std::string& aFolder)) {
   TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
   const TScratchDir dir("plan-" + aName);
-  const std::string one = dir.File("one"), whole = dir.File("whole");
-  std::filesystem::create_directories(one);
+  const std::string one = OneParcelFolder(dir, plan), whole = dir.File("whole");
   std::filesystem::create_directories(whole);
-  TPlanShape single;
-  single.FBlocks = 1;
-  single.FParcels = 1;
-  single.FVertices = plan.Shape().FVertices;
-  TPlanGenerator::Write(one + "/plan-of-one-parcel.xml", single);
   std::filesystem::create_symlink(plan.Path(), whole + "/plan-of-small-parcels.xml");
   double fixed = 0, seconds = 0, wizard = 0;
   try {
@@ -249,6 +276,62 @@ void BM_EndToEndRunner(benchmark::State& aState, TPlanSize aSize) { RunProcessCa
 
 void BM_ImportCommand(benchmark::State& aState, TPlanSize aSize) { RunProcessCase(aState, aSize, "command", &CommandSeconds); }
 
+// A folder holding aCopies links to the plan.
+std::string PlanFolder(const TScratchDir& aDir, const TGeneratedPlan& aPlan, const std::string& aName, int aCopies) {
+  const std::string folder = aDir.File(aName);
+  std::filesystem::create_directories(folder);
+  for (int i = 1; i <= aCopies; ++i)
+    std::filesystem::create_symlink(aPlan.Path(), folder + "/plan-" + std::to_string(i) + ".xml");
+  return folder;
+}
+
+void BM_RunnerProcess(benchmark::State& aState, TPlanSize aSize) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
+  const TScratchDir dir("plan-runner-process");
+  const std::string folder = PlanFolder(dir, plan, "plan", 1);
+  double seconds = 0, sax = 0;
+  int64_t peak = 0;
+  try {
+    for (auto _ : aState) {
+      // The floor is measured next to each run, so that both meet the machine alike.
+      sax = plan.FloorsNow().SaxSeconds;
+      seconds = RunnerSeconds(folder, 0, &peak);
+      aState.SetIterationTime(seconds);
+    }
+  } catch (const std::exception& e) {
+    aState.SkipWithError(e.what());
+    return;
+  }
+  plan.Report(aState);
+  aState.counters["process_vs_sax"] = seconds / sax;
+  aState.counters["process_peak_MiB"] = static_cast<double>(peak) / (1024 * 1024);
+  aState.counters["process_peak_vs_file"] = static_cast<double>(peak) / static_cast<double>(plan.Bytes());
+}
+
+void BM_RunnerReimport(benchmark::State& aState, TPlanSize aSize) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
+  const TScratchDir dir("plan-runner-reimport");
+  const std::string once = PlanFolder(dir, plan, "once", 1), twice = PlanFolder(dir, plan, "twice", 2);
+  const std::string one = OneParcelFolder(dir, plan);
+  constexpr int kProjectMap = 2;
+  double fixed = 0, first = 0, both = 0;
+  try {
+    for (auto _ : aState) {
+      fixed = RunnerSeconds(one, kProjectMap, nullptr);
+      first = RunnerSeconds(once, kProjectMap, nullptr);
+      both = RunnerSeconds(twice, kProjectMap, nullptr);
+      aState.SetIterationTime(both - first);
+    }
+  } catch (const std::exception& e) {
+    aState.SkipWithError(e.what());
+    return;
+  }
+  plan.Report(aState);
+  aState.counters["first_s"] = first - fixed;
+  aState.counters["reimport_s"] = both - first;
+  aState.counters["reimport_vs_first"] = (both - first) / (first - fixed);
+}
+
 } // namespace
 
 QEL_PLAN_CASE(BM_ImportKpt10, psLarge, 1);
@@ -265,6 +348,18 @@ int main(int argc, char** argv) {
         ->Unit(benchmark::kMillisecond)
         ->UseManualTime()
         ->Iterations(1);
+  if (access(RunnerPath().c_str(), X_OK) == 0)
+    for (TPlanSize size : {psSmallParcels, psLarge}) {
+      const std::string name = size == psLarge ? "/psLarge" : "/psSmallParcels";
+      benchmark::RegisterBenchmark(("BM_RunnerProcess" + name).c_str(), BM_RunnerProcess, size)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(1);
+      benchmark::RegisterBenchmark(("BM_RunnerReimport" + name).c_str(), BM_RunnerReimport, size)
+          ->Unit(benchmark::kMillisecond)
+          ->UseManualTime()
+          ->Iterations(1);
+    }
   if (access(QEL_KORVAN_HOST, X_OK) == 0)
     benchmark::RegisterBenchmark("BM_ImportCommand/psSmallParcels", BM_ImportCommand, psSmallParcels)
         ->Unit(benchmark::kMillisecond)

@@ -16,6 +16,7 @@
 #include "formats/documents/KpzuFile.h"
 #include "formats/documents/KvzuFile.h"
 #include "formats/documents/ListForRatingFile.h"
+#include "formats/documents/PlanStream.h"
 #include "formats/documents/SchemaParcelsFile.h"
 #include "formats/evbase/EVBaseFile.h"
 #include "formats/recognition/TalmirFile.h"
@@ -86,6 +87,19 @@ inline void RecogniseAndLoad(const uint8_t* aData, size_t aSize, bool aThroughFi
     else
       document->Scan(stream);
   } catch (const Exception&) {
+  }
+  // A plan read by name is also read as the import reads it: block by block, its items in batches.
+  if (aThroughFile && TPlanStream::CanRead(document->FFileType, document->FFileVersion)) {
+    try {
+      TPlanStream plan(fileName, document->FFileType, document->FFileVersion, true, true);
+      for (int32_t b = 0; plan.Block(b); ++b) {
+        while (plan.NextBatch(biParcels)) {
+        }
+        while (plan.NextBatch(biRealtyObjects)) {
+        }
+      }
+    } catch (const Exception&) {
+    }
   }
 }
 

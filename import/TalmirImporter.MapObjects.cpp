@@ -12,6 +12,7 @@
 #include "import/TalmirImporter.SemValues.h"
 #include "import/TalmirImporter.Structure.h"
 #include "import/TalmirImporter.h"
+#include "platform/ole/LocalIds.h"
 
 namespace {
 
@@ -19,10 +20,13 @@ enum TObjectOrigin : uint8_t { ooNew, ooExisting, ooThisFile };
 
 using TKeyLookup = TTalmirImporter::TKeyLookup;
 
+// Whether anId, as the store writes ids, is that of an object the file found or added.
 bool IsFileObject(TTalmirImporter& anImporter, const std::string& anId) {
+  uint64_t number = 0;
+  if (!TryParseLocalId(anId, number) || LocalIdText(number) != anId) return false;
   for (const TKeyLookup& lookup : anImporter.KeyLookups())
     for (const auto& [key, id] : lookup.FileObjects)
-      if (std::string_view(id) == anId) return true;
+      if (id == number) return true;
   return false;
 }
 
@@ -67,11 +71,11 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   anImporter.BeginWriteBatch();
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
-  const std::string key(TrimText(aKey));
+  const std::string_view key = TrimText(aKey);
   TKeyLookup& lookup = KeyLookup(anImporter, layerId, aTableCaption, aKeyField);
-  auto known = lookup.FileObjects.find(std::string_view(key));
+  auto known = lookup.FileObjects.find(key);
   if (known != lookup.FileObjects.end()) {
-    const std::string id(known->second);
+    const std::string id = LocalIdText(known->second);
     if (objects.ObjectExists(id)) {
       anOrigin = ooThisFile;
       return objects.GetObject(id);
@@ -80,7 +84,7 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
 
   TRef<IKorvanMapObject> chosen;
   const std::vector<TRef<IKorvanSemDbTable>>& tables = KeyTables(anImporter, aLayer, lookup);
-  if (!tables.empty()) lookup.Key.PutElementAt(0, TVariant(key));
+  if (!tables.empty()) lookup.Key.PutElementAt(0, TVariant(std::string(key)));
   for (const TRef<IKorvanSemDbTable>& table : tables) {
     TRef<IKorvanSemDbDataSet> rows = table->Select("[ID]", lookup.Condition, lookup.Key);
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
@@ -101,8 +105,7 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   }
   anOrigin = chosen ? ooExisting : ooNew;
   if (!chosen) chosen = objects.AddObject(layerId);
-  lookup.FileObjects.insert_or_assign(std::pmr::string(key, lookup.Arena.get()),
-                                     std::pmr::string(chosen->Id(), lookup.Arena.get()));
+  lookup.SetFileObject(key, chosen->Id());
   return chosen;
 }
 
@@ -191,6 +194,20 @@ void AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistr
 void CountWrittenObject(TTalmirImporter& anImporter) { anImporter.RunContext().Activity()->OperationIterate({}, 1); }
 
 } // namespace
+
+void TTalmirImporter::TKeyLookup::SetFileObject(std::string_view aKey, const std::string& anId) {
+  uint64_t number = 0;
+  const bool parsed = TryParseLocalId(anId, number);
+  QEL_ASSERT(parsed, "the store gave an object an id that is no local id text");
+  auto known = FileObjects.find(aKey);
+  if (known != FileObjects.end()) {
+    known->second = number;
+    return;
+  }
+  char* text = static_cast<char*>(Arena->allocate(aKey.size(), 1));
+  std::copy(aKey.begin(), aKey.end(), text);
+  FileObjects.emplace(std::string_view(text, aKey.size()), number);
+}
 
 TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                              std::string_view aTableCaption, const std::string& aKey,

@@ -4,6 +4,7 @@
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
 #include "Libraries/QelLib/foundation/TaskExecutions.h"
+#include "formats/documents/PlanStream.h"
 #include "formats/elements/CadastralBlock.h"
 #include "formats/elements/RealtyObjectItem.h"
 #include "import/MifMidToEntityImporter.h"
@@ -22,6 +23,48 @@ constexpr std::string_view kKeyNumber = "Number";
 const TImportSettings& Settings(TTalmirImporter& anImporter) {
   return anImporter.ImportSettings();
 }
+
+// The blocks of a loaded plan.
+class TLoadedBlocks : public TPlanBlocks {
+public:
+  explicit TLoadedBlocks(const TCadastralBlockList& aBlocks) : FBlocks(aBlocks) {}
+
+  const TCadastralBlock* Block(int32_t anIndex) override {
+    FBlock = anIndex < FBlocks.Count() ? FBlocks.Items(anIndex) : nullptr;
+    return FBlock;
+  }
+  void ForEachParcel(const std::function<void(const TParcel&, int32_t)>& aVisit) override {
+    for (int32_t i = 0; i < FBlock->FParcels.Count(); ++i) aVisit(*FBlock->FParcels.Items(i), i);
+  }
+  void ForEachRealtyObject(const std::function<void(const TRealtyObjectItem&, int32_t)>& aVisit) override {
+    for (int32_t i = 0; i < FBlock->FRealtyObjects.Count(); ++i) aVisit(*FBlock->FRealtyObjects.Items(i), i);
+  }
+
+private:
+  const TCadastralBlockList& FBlocks;
+  const TCadastralBlock* FBlock = nullptr;
+};
+
+// The blocks of a plan read while it is imported: a batch is let go once its items are written.
+class TStreamedBlocks : public TPlanBlocks {
+public:
+  explicit TStreamedBlocks(TPlanStream& aStream) : FStream(aStream) {}
+
+  const TCadastralBlock* Block(int32_t anIndex) override { return FStream.Block(anIndex); }
+  void ForEachParcel(const std::function<void(const TParcel&, int32_t)>& aVisit) override {
+    int32_t index = 0;
+    while (TPlanBatchRef batch = FStream.NextBatch(biParcels))
+      for (int32_t i = 0; i < batch->Parcels.Count(); ++i) aVisit(*batch->Parcels.Items(i), index++);
+  }
+  void ForEachRealtyObject(const std::function<void(const TRealtyObjectItem&, int32_t)>& aVisit) override {
+    int32_t index = 0;
+    while (TPlanBatchRef batch = FStream.NextBatch(biRealtyObjects))
+      for (int32_t i = 0; i < batch->RealtyObjects.Count(); ++i) aVisit(*batch->RealtyObjects.Items(i), index++);
+  }
+
+private:
+  TPlanStream& FStream;
+};
 
 // The folder of a file: its name without the file name and without a trailing separator.
 std::string FileFolder(const std::string& aFileName) {
@@ -56,19 +99,31 @@ bool AnyContourHasParts(const TEntitySpatialList& aContours) {
 }
 
 void ImportCadastralPlan(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aFileName,
-                         const TCadastralBlockList& aBlocks) {
+                         TPlanBlocks& aBlocks) {
   const std::string folder = FileFolder(aFileName);
   const TImportSettings& settings = Settings(anImporter);
-  for (int32_t b = 0; b < aBlocks.Count(); ++b) {
-    const TCadastralBlock& block = *aBlocks.Items(b);
+  for (int32_t b = 0; const TCadastralBlock* next = aBlocks.Block(b); ++b) {
+    const TCadastralBlock& block = *next;
     if (settings.FImportCadastralBlocks) ImportBlockObject(anImporter, aMap, block);
     if (settings.FImportBounds) ImportBlockBounds(anImporter, aMap, block);
     if (settings.FImportZones) ImportBlockZones(anImporter, aMap, block);
-    if (settings.FImportParсels) ImportBlockParcels(anImporter, aMap, block, folder);
-    if (settings.FImportRealtyObjects) ImportBlockRealtyObjects(anImporter, aMap, block);
+    if (settings.FImportParсels) ImportBlockParcels(anImporter, aMap, block, aBlocks, folder);
+    if (settings.FImportRealtyObjects) ImportBlockRealtyObjects(anImporter, aMap, block, aBlocks);
     if (settings.FImportOMSPoints) ImportBlockOMSPoints(anImporter, aMap, block);
     anImporter.CheckStopped();
   }
+}
+
+void ImportCadastralPlan(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aFileName,
+                         const TCadastralBlockList& aBlocks) {
+  TLoadedBlocks blocks(aBlocks);
+  ImportCadastralPlan(anImporter, aMap, aFileName, blocks);
+}
+
+void ImportCadastralPlan(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aFileName,
+                         TPlanStream& aStream) {
+  TStreamedBlocks blocks(aStream);
+  ImportCadastralPlan(anImporter, aMap, aFileName, blocks);
 }
 
 void ImportBlockObject(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock) {
@@ -179,18 +234,17 @@ void ImportBlockZones(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const
 }
 
 void ImportBlockParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock,
-                        const std::string& aFolder) {
+                        TPlanBlocks& aBlocks, const std::string& aFolder) {
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkParcels);
   const bool ignore = Settings(anImporter).FIgnoreObjectsWithoutGeometry;
-  for (int32_t i = 0; i < aBlock.FParcels.Count(); ++i) {
-    const TParcel& parcel = *aBlock.FParcels.Items(i);
+  aBlocks.ForEachParcel([&](const TParcel& parcel, int32_t i) {
     TEntitySpatialList contours;
     CopyContours(parcel.FEntitySpatials, contours);
     if (!ignore) LookUpMifMidGeometry(anImporter, parcel.FCadastralNumber, contours, aFolder);
     ImportKptParcel(anImporter, layer, aBlock, parcel, contours);
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();
-  }
+  });
   anImporter.CommitChanges();
 }
 
@@ -301,13 +355,13 @@ void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
 }
 
 void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
-                              const TCadastralBlock& aBlock) {
+                              const TCadastralBlock& aBlock, TPlanBlocks& aBlocks) {
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkPlanRealtyObjects);
-  for (int32_t i = 0; i < aBlock.FRealtyObjects.Count(); ++i) {
-    AsCritical([&] { ImportRealtyObject(anImporter, layer, aBlock, *aBlock.FRealtyObjects.Items(i)); });
+  aBlocks.ForEachRealtyObject([&](const TRealtyObjectItem& anObject, int32_t i) {
+    AsCritical([&] { ImportRealtyObject(anImporter, layer, aBlock, anObject); });
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();
-  }
+  });
   anImporter.CommitChanges();
 }
 

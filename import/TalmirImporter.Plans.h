@@ -3,6 +3,7 @@
 // object, bounds, zones, land plots (with geometry from MIF/MID files beside the plan), buildings and
 // constructions, and survey-network points.
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -13,21 +14,39 @@ class TCadastralBlock;
 class TCadastralBlockList;
 class TEntitySpatialList;
 class TParcel;
+class TPlanStream;
 class TRealtyObjectItem;
 struct TImportLayer;
+
+// The blocks of a plan as its import walks them: a loaded plan's list, or a plan read while it is
+// imported (TPlanStream), whose items come batch by batch.
+class TPlanBlocks {
+public:
+  virtual ~TPlanBlocks() = default;
+  // The block anIndex, asked for in order; nil past the last.
+  virtual const TCadastralBlock* Block(int32_t anIndex) = 0;
+  // Hands each parcel, then each realty object, of the block Block gave last to aVisit with its index
+  // in the block's list.
+  virtual void ForEachParcel(const std::function<void(const TParcel&, int32_t)>& aVisit) = 0;
+  virtual void ForEachRealtyObject(const std::function<void(const TRealtyObjectItem&, int32_t)>& aVisit) = 0;
+};
 
 // Every block in file order, each kind its switch selects; aFileName's folder is searched for MIF/MID
 // geometry of land plots.
 void ImportCadastralPlan(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aFileName,
+                         TPlanBlocks& aBlocks);
+void ImportCadastralPlan(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aFileName,
                          const TCadastralBlockList& aBlocks);
+void ImportCadastralPlan(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aFileName,
+                         TPlanStream& aStream);
 
 void ImportBlockObject(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
 void ImportBlockBounds(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
 void ImportBlockZones(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
 void ImportBlockParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock,
-                        const std::string& aFolder);
+                        TPlanBlocks& aBlocks, const std::string& aFolder);
 void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
-                              const TCadastralBlock& aBlock);
+                              const TCadastralBlock& aBlock, TPlanBlocks& aBlocks);
 void ImportBlockOMSPoints(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TCadastralBlock& aBlock);
 
 // One land plot with the contours given (the plot's own, then those found in MIF/MID files).

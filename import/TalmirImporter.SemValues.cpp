@@ -48,22 +48,19 @@ bool TryFileNumber(string_view aText, double& aValue) {
   return TryStrToFloatInv(TrimText(aText), aValue) && std::isfinite(aValue);
 }
 
-// The most characters a text of the field may have: the field's size, or for a field with a reference
-// book the size of the book's field "NAME"; -1 (no limit) when the book or that field is missing.
-int32_t FieldMaxLength(const TTableStructure& aSchema, const TField& aField) {
-  if (aField.FRefBookLink->FGuid.empty()) return aField.FDataSize;
-  const TRefBook* book = aSchema.RefBooks().Find(aField.FRefBookLink->FGuid);
-  const TField* name = book ? book->FFields.FindField("NAME", true) : nullptr;
-  return name ? name->FDataSize : -1;
+bool FitsField(const TTalmirImporter::TSemField& aField, string_view aTrimmedText) {
+  // A text of fewer bytes than the limit has fewer characters too.
+  return aField.MaxLength <= 0 || aTrimmedText.size() <= static_cast<size_t>(aField.MaxLength) ||
+         Utf8Length(aTrimmedText) <= static_cast<size_t>(aField.MaxLength);
 }
 
 } // namespace
 
 bool FitsSemField(TTalmirImporter& anImporter, string_view aTableCaption, string_view aFieldName,
                   string_view aText, int32_t& aMaxLength) {
-  const TField* field = anImporter.SemField(aTableCaption, aFieldName).Field;
-  aMaxLength = field ? FieldMaxLength(ImportSchema(anImporter), *field) : -1;
-  return aMaxLength <= 0 || Utf8Length(TrimText(aText)) <= static_cast<size_t>(aMaxLength);
+  const TTalmirImporter::TSemField& field = anImporter.SemField(aTableCaption, aFieldName);
+  aMaxLength = field.MaxLength;
+  return FitsField(field, TrimText(aText));
 }
 
 namespace {
@@ -75,7 +72,7 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
   const TField* field = semField.Field;
   const std::string_view text = TrimText(aValue);
   // A text that does not fit is refused whole: a cut number or name would be another one.
-  if (int32_t limit = 0; !FitsSemField(anImporter, aTableCaption, aFieldName, text, limit)) {
+  if (const int32_t limit = semField.MaxLength; !FitsField(semField, text)) {
     anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
                                  "символов) в таблице \"%s\". Это значение было проигнорировано и не записано в поле "
                                  "объекта. Сам объект импортирован.",
@@ -92,7 +89,7 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
     return;
   }
   if (!field->FRefBookLink->FGuid.empty()) {
-    const TRefBook& book = GetFieldRefBook(schema, *field);
+    const TRefBook& book = semField.RefBook ? *semField.RefBook : GetFieldRefBook(schema, *field);
     if (!book.ExistCodeValue(text)) {
       anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\", Поле \"%s\": Значение поля \"%s\" является "
                                    "недопустимым в качестве ключевого поля для справочника \"%s\". Это значение "
@@ -104,7 +101,7 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
   }
   // Numbers and dates too go as texts: the host converts them to the field's type, and what it cannot
   // convert is its failure.
-  data.SetValue(semField.Table, semField.Name, TVariant(text), aRecord);
+  data.SetValue(semField.Table, semField.Name, anImporter.TextValue(text), aRecord);
 }
 
 // A parameter value, written directly: a finite number, or Null with a warning.

@@ -17,6 +17,7 @@
 #include "formats/documents/KpzuFile.h"
 #include "formats/documents/KvzuFile.h"
 #include "formats/documents/ListForRatingFile.h"
+#include "formats/documents/PlanStream.h"
 #include "formats/documents/SchemaParcelsFile.h"
 #include "formats/recognition/TalmirFile.h"
 #include "import/IdManagers.h"
@@ -127,6 +128,7 @@ TTalmirImporter::TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructu
   FKorvanMapObjects = db->MapObjects();
   FKorvanMapObjectsForDelete = db->MapObjects();
   FImportSettings = MakeRef<TImportSettings>();
+  FStopCheckTimer.Init(kStopCheckMilliseconds);
   IDManager(*FRunContext).Init(db.Get());
   FRunContext->Activity()->ClearTerminated();
   DRectClear(FImportedObjectsBounds);
@@ -160,6 +162,14 @@ std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
 }
 
 void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+  ImportFile(aTalmirFile, aMapGuid, false);
+}
+
+void TTalmirImporter::ReadAndImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid) {
+  ImportFile(aTalmirFile, aMapGuid, true);
+}
+
+void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, bool aRead) {
   TRunContextScope scope(*FRunContext);
   ForgetSemFields();
   // The object whose semantic data is kept is not held past the file.
@@ -171,6 +181,12 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     }
   } semDataRelease{*this};
   FGeometryFolderNames.reset();
+  // The plan's readers stop with the file, however it ends.
+  struct TStreamRelease {
+    std::unique_ptr<TPlanStream>& Stream;
+    ~TStreamRelease() { Stream.reset(); }
+  } streamRelease{FPlanStream};
+  if (aRead) ReadFile(aTalmirFile);
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.
   static constexpr TRoutine kRoutines[] = {
@@ -205,6 +221,28 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     }
     return;
   }
+}
+
+void TTalmirImporter::ReadFile(TTalmirFile& aTalmirFile) {
+  FPlanStream.reset();
+  if (aTalmirFile.FFileType == tmftNone) aTalmirFile.ScanFileInfo();
+  if (TPlanStream::CanRead(aTalmirFile.FFileType, aTalmirFile.FFileVersion)) {
+    auto stream = std::make_unique<TPlanStream>(aTalmirFile.FFilename, aTalmirFile.FFileType,
+                                                aTalmirFile.FFileVersion, FImportSettings->FImportParсels,
+                                                FImportSettings->FImportRealtyObjects);
+    stream->SetWhileWaiting([this] { CheckStopped(); });
+    try {
+      // The first block is taken once the plan is read through the block after it, or through its end.
+      stream->Block(0);
+      FPlanStream = std::move(stream);
+      return;
+    } catch (const EExecutionTerminated&) {
+      throw;
+    } catch (const std::exception&) {
+      // Read whole, the file raises what it raised before anything was written, or loads after all.
+    }
+  }
+  aTalmirFile.Scan();
 }
 
 TRef<IKorvanVectorMap> TTalmirImporter::GetTargetMap(const TTalmirFile& aTalmirFile,
@@ -249,7 +287,7 @@ void TTalmirImporter::SetTerminated(bool aTerminated) {
 }
 
 void TTalmirImporter::CheckStopped() {
-  FRunContext->Pump().Process(true);
+  if (FStopCheckTimer.Elapsed()) FRunContext->Pump().Process(true);
   TTaskActivity& activity = *FRunContext->Activity();
   if (!activity.Terminated()) return;
   activity.ClearTerminated();
@@ -381,11 +419,21 @@ const TTalmirImporter::TSemField& TTalmirImporter::SemField(std::string_view aTa
   auto table = FSchemaFields.find(aTableCaption);
   if (table == FSchemaFields.end()) table = FSchemaFields.emplace(std::string(aTableCaption), TNameMap<TSemField>()).first;
   auto field = table->second.find(aFieldName);
-  if (field == table->second.end())
-    field = table->second
-                .emplace(std::string(aFieldName), TSemField{FTableStructure ? FTableStructure->FindField(aTableCaption, aFieldName) : nullptr,
-                                                            std::string(aTableCaption), std::string(aFieldName)})
-                .first;
+  if (field == table->second.end()) {
+    TSemField made{FTableStructure ? FTableStructure->FindField(aTableCaption, aFieldName) : nullptr,
+                   std::string(aTableCaption), std::string(aFieldName)};
+    if (made.Field) {
+      const std::string& guid = made.Field->FRefBookLink->FGuid;
+      if (guid.empty()) {
+        made.MaxLength = made.Field->FDataSize;
+      } else if (const TRefBook* book = FTableStructure->RefBooks().Find(guid)) {
+        const TField* name = book->FFields.FindField("NAME", true);
+        made.MaxLength = name ? name->FDataSize : -1;
+        if (book->FFields.Count() >= 2) made.RefBook = book;
+      }
+    }
+    field = table->second.emplace(std::string(aFieldName), std::move(made)).first;
+  }
   slot = TSemFieldSlot{aTableCaption.data(), aFieldName.data(), &field->second};
   return field->second;
 }
@@ -416,11 +464,17 @@ void TTalmirImporter::ExtendImportedObjectsBounds(IKorvanContour& aContour) {
 // The imports of each kind.
 
 void TTalmirImporter::ImportKptFile(TKptFile& aFile, IKorvanVectorMap& aMap) {
-  ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
+  if (FPlanStream)
+    ImportCadastralPlan(*this, aMap, aFile.FFilename, *FPlanStream);
+  else
+    ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
 }
 
 void TTalmirImporter::ImportEKptFile(TEKptFile& aFile, IKorvanVectorMap& aMap) {
-  ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
+  if (FPlanStream)
+    ImportCadastralPlan(*this, aMap, aFile.FFilename, *FPlanStream);
+  else
+    ImportCadastralPlan(*this, aMap, aFile.FFilename, aFile.FCadastralBlocks);
 }
 
 void TTalmirImporter::ImportKvzuFile(TKvzuFile& aFile, IKorvanVectorMap& aMap) {

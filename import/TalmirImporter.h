@@ -17,6 +17,7 @@
 #include "platform/korvan/Korvan_TLB.h"
 
 class TTalmirFile;
+class TPlanStream;
 class TKptFile;
 class TEKptFile;
 class TKvzuFile;
@@ -35,6 +36,7 @@ class TImportSettings;
 class TTableStructure;
 class TField;
 class TFolderNames;
+class TRefBook;
 
 // Target-map texts that name no map but ask for a new one.
 inline constexpr std::string_view kNewMapForEachFile = "<Новая карта для каждого файла>";
@@ -44,6 +46,10 @@ inline constexpr std::string_view kNewMapForAllFiles = "<Новая карта �
 // the database is flushed and fresh map-object collections are taken.
 inline constexpr int32_t kCommitBatchSize = 500;
 inline constexpr int32_t kRecreateBatchSize = 5000;
+// CheckStopped lets window messages through at most this often: often enough that a stop request takes
+// effect at once, rarely enough that the event loop costs nothing beside the objects (it was a twelfth of
+// an import when every check pumped).
+inline constexpr int32_t kStopCheckMilliseconds = 40;
 
 // One entry of the list of target maps: the map's global id text and its name.
 class TMap {
@@ -73,6 +79,11 @@ public:
   // new-map texts. Whatever ends the file leaves as an exception; the lines added so far and the objects
   // written so far stay.
   void ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid);
+  // The same for a file not read yet, as the wizard imports: it is recognised (unless it was) and read
+  // before anything is written, a plan of a territory while it is imported (TPlanStream), any other file
+  // whole. A plan whose first reader fails before the import takes its first block is read whole, so
+  // that its failure is raised before anything is written.
+  void ReadAndImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid);
 
   // What the run reads after each file.
   const std::vector<std::string>& Errors() const { return FErrors; }
@@ -92,9 +103,10 @@ public:
   void AddError(const std::string& aText);
   void AddWarning(const std::string& aText);
   void AddObjectWithoutGeometry(const std::string& aKey) { FObjectsWithoutGeometry.push_back(aKey); }
-  // Lets waiting window messages through the run's pump (unthrottled), then raises "Процесс
-  // принудительно остановлен" (EExecutionTerminated: the request is the run's, so the run ends with the
-  // file) when a stop was requested.
+  // Lets waiting window messages through the run's pump when kStopCheckMilliseconds have passed since
+  // the check last did (the first check does), then raises "Процесс принудительно остановлен"
+  // (EExecutionTerminated: the request is the run's, so the run ends with the file) when a stop was
+  // requested.
   void CheckStopped();
   // Called after the object with 0-based index anIndex of a list: commits every 500th, and at every
   // 5000th also flushes the database and takes fresh collections.
@@ -131,6 +143,12 @@ public:
     const TField* Field = nullptr;
     std::string Table;
     std::string Name;
+    // Found once with the field: its reference book (nil without one, and when the schema lacks the
+    // book or the book has fewer than two fields), and the most characters a text of it may have: the
+    // field's size, or for a field with a reference book the size of the book's field "NAME"; -1 (no
+    // limit) when that is missing.
+    const TRefBook* RefBook = nullptr;
+    int32_t MaxLength = -1;
   };
   // The field of a table caption and field name, kept while a file is imported: the import never changes
   // the schema, and every value written asks for its field. Without a schema the field is nil.
@@ -140,6 +158,11 @@ public:
   // The semantic data of an object; that of the object asked for last is kept, as the values of one
   // object are written one after another.
   IKorvanSemData& SemDataOf(IKorvanMapObject& anObject);
+  // A text value to hand to the host, valid until the next call: one variant whose room is reused.
+  const TVariant& TextValue(std::string_view aText) {
+    FTextValue.SetText(aText);
+    return FTextValue;
+  }
 
   // The folders the current file's geometry files are looked for in, listed once for the file.
   TFolderNames& GeometryFolderNames();
@@ -166,9 +189,12 @@ public:
       bool operator()(std::string_view aLeft, std::string_view aRight) const { return aLeft == aRight; }
     };
     // A file may meet hundreds of thousands of objects, kept as long as the file: they live in an arena
-    // of their own, apart from the heap's short-lived blocks, whose reuse they would otherwise scatter.
+    // of their own (the keys' texts too), apart from the heap's short-lived blocks, whose reuse they would
+    // otherwise scatter. An object's id is kept as its local id number.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> Arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
-    std::pmr::unordered_map<std::pmr::string, std::pmr::string, TTextHash, TTextEqual> FileObjects{Arena.get()};
+    std::pmr::unordered_map<std::string_view, uint64_t, TTextHash, TTextEqual> FileObjects{Arena.get()};
+    // Records anId as the object of aKey.
+    void SetFileObject(std::string_view aKey, const std::string& anId);
   };
   std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
 
@@ -200,6 +226,10 @@ protected:
   virtual void ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap& aMap);
 
 private:
+  void ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, bool aRead);
+  // Recognises and reads a file for ReadAndImportFile; a plan read while it is imported is left in
+  // FPlanStream.
+  void ReadFile(TTalmirFile& aTalmirFile);
   TRef<IKorvanDb> ActiveDb() const;
   // Ends the write batch: commits what the transaction holds, or rolls it back when that fails.
   void EndWriteBatch();
@@ -222,6 +252,7 @@ private:
   TRef<TImportSettings> FImportSettings;
   TTableStructure* FTableStructure;
   TRef<TRunContext> FRunContext;
+  TIntervalTimer FStopCheckTimer;
   TDRect FImportedObjectsBounds;
   TRef<IKorvanVectorMap> FKorvanMap;
   std::deque<TKeyLookup> FKeyLookups;
@@ -245,7 +276,9 @@ private:
   void ForgetSemFields();
   TRef<IKorvanMapObject> FSemDataObject;
   TRef<IKorvanSemData> FSemData;
+  TVariant FTextValue;
   std::unique_ptr<TFolderNames> FGeometryFolderNames;
+  std::unique_ptr<TPlanStream> FPlanStream; // the plan being read while it is imported
 };
 
 // The time stamp of log lines: the local time as "dd/mm/yyyy hh:mm:ss", "/" and ":" standing for the

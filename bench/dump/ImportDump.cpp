@@ -1,5 +1,6 @@
 // Imports agency files into fresh stand-in host stores and writes an ordered text dump of each store, so
-// that what two builds write can be compared with diff.
+// that what two builds write can be compared with diff. Each import reads its file as the wizard has it
+// read (a plan while it is imported); a file that does not load whole is dumped as not loaded.
 //
 //   ImportDump OUTPUT_DIR [FILE...]
 //
@@ -69,9 +70,12 @@ TRef<TTalmirFile> LoadFile(const std::string& aPath) {
 
 enum TPass { psAdd, psUpdate, psWizard };
 
-// One pass of the import into the store's map, then the dump of the store and the importer's lines.
-void ImportPass(TImportStore& aStore, const std::string& aStorePath, TTalmirFile& aFile, TPass aPass,
+// One pass of the import of the input into the store's map, then the dump of the store and the
+// importer's lines. The importer reads the input as the wizard has it read, from a document of the
+// recognised kind not read yet: a plan while it is imported.
+void ImportPass(TImportStore& aStore, const std::string& aStorePath, const TTalmirFile& aLoaded, TPass aPass,
                 const std::string& aDumpPath) {
+  TRef<TTalmirFile> file = CreateTalmirDocument(aLoaded.FFileType, aLoaded.FFileVersion, aLoaded.FFilename);
   std::ofstream out(aDumpPath, std::ios::binary);
   TTalmirImporter importer(aStore.Host.App, aStore.Schema.Get());
   TImportSettings& s = importer.ImportSettings();
@@ -87,7 +91,7 @@ void ImportPass(TImportStore& aStore, const std::string& aStorePath, TTalmirFile
   }
   importer.Clear();
   try {
-    importer.ImportFile(aFile, IDManager().ToGlobalId(aStore.Host.MapId));
+    importer.ReadAndImportFile(*file, IDManager().ToGlobalId(aStore.Host.MapId));
     out << "IMPORTED\n";
   } catch (const std::exception& e) {
     out << "FAILED " << e.what() << "\n";

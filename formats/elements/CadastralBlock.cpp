@@ -59,24 +59,41 @@ TCadastralBlock01::TCadastralBlock01() {
   FSpatialData = MakeRef<TEKptEntitySpatial01>();
 }
 
+void TBlockReading::ReadItems(TXMLSeqParser& aXmlSeqParser, TCadastralBlock& aBlock, TBlockItems aKind,
+                              TTalmirFileType aFileType, std::string_view aVersion) {
+  if (aKind == biParcels)
+    aBlock.FParcels.LoadFromXml(aXmlSeqParser, aFileType, aVersion);
+  else
+    aBlock.FRealtyObjects.LoadFromXml(aXmlSeqParser);
+}
+
+TBlockReading& TBlockReading::Whole() {
+  static TBlockReading whole;
+  return whole;
+}
+
 // Sections are entered only when their header is open: an empty section ("<Parcels/>") has no end tag
 // of its own, and reading on as if it had would take the block's following sections, or the next
 // block, for its content.
-void TKptCadastralBlock::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) {
+void TKptCadastralBlock::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen,
+                                     TBlockReading& aReading) {
   FCadastralNumber = aNode->GetAttribute("CadastralNumber");
   if (!anIsOpen) return;
+  const bool ownParts = aReading.ReadsOwnParts();
   TXMLNodeRef header;
   bool open = false;
   while (aXmlSeqParser.ReadNextChildElementHeader(header, open)) {
     const std::string_view name = header->NodeName();
-    if (name == "Area") {
+    if (name == "Area" && ownParts) {
       FAreaCadastralBlock->LoadFromXml(aXmlSeqParser, header.Get(), open);
     } else if (!open) {
       continue;
     } else if (name == "Parcels") {
-      FParcels.LoadFromXml(aXmlSeqParser, tmftKpt, FVersion);
+      aReading.ReadItems(aXmlSeqParser, *this, biParcels, tmftKpt, FVersion);
     } else if (name == "ObjectsRealty") {
-      FRealtyObjects.LoadFromXml(aXmlSeqParser);
+      aReading.ReadItems(aXmlSeqParser, *this, biRealtyObjects, tmftKpt, FVersion);
+    } else if (!ownParts) {
+      aXmlSeqParser.GoToPath("..");
     } else if (name == "OMSPoints") {
       FOMSPoints.LoadFromXml(aXmlSeqParser, FVersion);
     } else if (name == "Bounds") {
@@ -93,20 +110,24 @@ void TKptCadastralBlock::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNod
   }
 }
 
-void TCadastralBlock01::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode*, bool anIsOpen) {
+void TCadastralBlock01::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode*, bool anIsOpen,
+                                    TBlockReading& aReading) {
   if (!anIsOpen) return;
+  const bool ownParts = aReading.ReadsOwnParts();
   TXMLNodeRef header;
   bool open = false;
   while (aXmlSeqParser.ReadNextChildElementHeader(header, open)) {
     const std::string_view name = header->NodeName();
-    if (name == "area_quarter") {
+    if (name == "area_quarter" && ownParts) {
       FAreaCadastralBlock->LoadFromXml(aXmlSeqParser, header.Get(), open);
     } else if (!open) {
       continue;
+    } else if (name == "record_data") {
+      ReadRecordData(aXmlSeqParser, aReading);
+    } else if (!ownParts) {
+      aXmlSeqParser.GoToPath("..");
     } else if (name == "cadastral_number") {
       FCadastralNumber = ReadContentText(aXmlSeqParser);
-    } else if (name == "record_data") {
-      ReadRecordData(aXmlSeqParser);
     } else if (name == "spatial_data") {
       ReadFirstChildAndLeave(aXmlSeqParser, [&](const TXMLNode* aChild) {
         if (const TXMLNode* elements = aChild->SelectNode("spatials_elements")) FSpatialData->LoadFromXml(elements);
@@ -123,7 +144,7 @@ void TCadastralBlock01::LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode
 }
 
 // The parser stands inside "record_data"; leaves it.
-void TCadastralBlock01::ReadRecordData(TXMLSeqParser& aXmlSeqParser) {
+void TCadastralBlock01::ReadRecordData(TXMLSeqParser& aXmlSeqParser, TBlockReading& aReading) {
   TXMLNodeRef header;
   bool open = false;
   if (!aXmlSeqParser.ReadNextChildElementHeader(header, open)) return; // record_data ended
@@ -136,9 +157,9 @@ void TCadastralBlock01::ReadRecordData(TXMLSeqParser& aXmlSeqParser) {
       if (!open) continue;
       const std::string_view name = header->NodeName();
       if (name == "land_records")
-        FParcels.LoadFromXml(aXmlSeqParser, tmftEKpt, k01);
+        aReading.ReadItems(aXmlSeqParser, *this, biParcels, tmftEKpt, k01);
       else if (name == "build_records" || name == "construction_records" || name == "object_under_construction_records")
-        FRealtyObjects.LoadFromXml(aXmlSeqParser);
+        aReading.ReadItems(aXmlSeqParser, *this, biRealtyObjects, tmftEKpt, k01);
       else
         aXmlSeqParser.GoToPath("..");
     }
@@ -167,6 +188,13 @@ const TCadastralBlockClass* TCadastralBlockList::BlockClass(std::string_view aVe
 }
 
 void TCadastralBlockList::LoadFromXml(TXMLSeqParser& aXmlSeqParser, std::string_view aVersion) {
+  // Appended once read: a block whose reading raises is not in the list, the blocks before it are.
+  ReadBlocks(aXmlSeqParser, aVersion, TBlockReading::Whole(), [this](TRef<TCadastralBlock> aBlock) { Add(aBlock.Get()); });
+}
+
+void TCadastralBlockList::ReadBlocks(TXMLSeqParser& aXmlSeqParser, std::string_view aVersion,
+                                     TBlockReading& aReading,
+                                     const std::function<void(TRef<TCadastralBlock>)>& aBlockRead) {
   const TCadastralBlockClass* blockClass = BlockClass(aVersion);
   if (!blockClass || !aXmlSeqParser.GoToPath(blockClass->FContainerPath)) return;
   TXMLNodeRef header;
@@ -178,9 +206,8 @@ void TCadastralBlockList::LoadFromXml(TXMLSeqParser& aXmlSeqParser, std::string_
       if (open) aXmlSeqParser.GoToPath("..");
       continue;
     }
-    // Appended once read: a block whose reading raises is not in the list, the blocks before it are.
     TRef<TCadastralBlock> block = blockClass->FCreate();
-    block->LoadFromXml(aXmlSeqParser, header.Get(), open);
-    Add(block.Get());
+    block->LoadFromXml(aXmlSeqParser, header.Get(), open, aReading);
+    aBlockRead(std::move(block));
   }
 }

@@ -2,6 +2,7 @@
 // Cadastral blocks of a plan of a territory, read section by section from the sequential parser: only
 // one item (parcel, realty object, point, bound, zone) at a time is built as a node tree.
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -15,6 +16,28 @@
 #include "formats/elements/Zone.h"
 
 class TXMLSeqParser;
+class TCadastralBlock;
+
+// The sections of a block whose items are many: its parcels and its realty objects.
+enum TBlockItems : uint8_t { biParcels, biRealtyObjects };
+
+// What a block's reading does with its parts. The default reads everything into the block. A plan read
+// while it is imported reads each block twice: once for its own parts (number, area, contour, bounds,
+// zones, points) passing over its item sections, once for the items alone.
+class TBlockReading {
+public:
+  virtual ~TBlockReading() = default;
+  // Whether the block's own parts are read; the other parts are passed over.
+  virtual bool ReadsOwnParts() const { return true; }
+  // The parser stands inside an item section of aBlock (its start tag read); reads the section and
+  // leaves it. The default appends the items to the block's lists. aFileType and aVersion make the
+  // parcels.
+  virtual void ReadItems(TXMLSeqParser& aXmlSeqParser, TCadastralBlock& aBlock, TBlockItems aKind,
+                         TTalmirFileType aFileType, std::string_view aVersion);
+
+  // The reading of whole blocks.
+  static TBlockReading& Whole();
+};
 
 class TCadastralBlock : public TRefObject {
 public:
@@ -27,15 +50,21 @@ public:
   TZoneList FZones;
   TRef<TEntitySpatial> FSpatialData; // the block's own contour; created by the versioned class
 
-  // Reads the block whose header aNode the parser has just read; with anIsOpen the parser stands inside
-  // the block and is left after its end tag.
-  virtual void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) = 0;
+  // Reads the block whose header aNode the parser has just read, as aReading says; with anIsOpen the
+  // parser stands inside the block and is left after its end tag.
+  virtual void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen,
+                           TBlockReading& aReading) = 0;
+  void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) {
+    LoadFromXml(aXmlSeqParser, aNode, anIsOpen, TBlockReading::Whole());
+  }
 };
 
 // The sections of the cadastral schemas; version V decides the parcel, bound and zone classes.
 class TKptCadastralBlock : public TCadastralBlock {
 public:
-  void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) override;
+  using TCadastralBlock::LoadFromXml;
+  void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen,
+                   TBlockReading& aReading) override;
 
 protected:
   TKptCadastralBlock(const char* aVersion, const char* aSpatialName) : FVersion(aVersion), FSpatialName(aSpatialName) {}
@@ -62,10 +91,12 @@ public:
 class TCadastralBlock01 : public TCadastralBlock {
 public:
   TCadastralBlock01();
-  void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen) override;
+  using TCadastralBlock::LoadFromXml;
+  void LoadFromXml(TXMLSeqParser& aXmlSeqParser, const TXMLNode* aNode, bool anIsOpen,
+                   TBlockReading& aReading) override;
 
 private:
-  void ReadRecordData(TXMLSeqParser& aXmlSeqParser);
+  void ReadRecordData(TXMLSeqParser& aXmlSeqParser, TBlockReading& aReading);
 };
 
 // Where the blocks of one plan version lie and the class that reads each; the kinds table names one per
@@ -101,4 +132,8 @@ public:
   // The blocks of the plan from the start of the document; a version without a block class reads
   // nothing.
   void LoadFromXml(TXMLSeqParser& aXmlSeqParser, std::string_view aVersion);
+  // The same walk with aReading, handing each block to aBlockRead once read (a block whose reading
+  // raises is not handed on).
+  static void ReadBlocks(TXMLSeqParser& aXmlSeqParser, std::string_view aVersion, TBlockReading& aReading,
+                         const std::function<void(TRef<TCadastralBlock>)>& aBlockRead);
 };

@@ -375,6 +375,14 @@ TVariant TVariant::ByteArray(const void* aData, size_t aCount) {
   return v;
 }
 
+void TVariant::SetText(std::string_view aText, TVarType aStringType) {
+  if (!IsStringType(aStringType)) throw EVariantBadVarTypeError("Invalid variant type");
+  FArray.reset();
+  FInt = 0;
+  FType = aStringType;
+  FString.assign(aText.data(), aText.size());
+}
+
 void TVariant::Clear() noexcept {
   FType = VT_EMPTY;
   FInt = 0;

@@ -169,6 +169,9 @@ public:
   bool IsString() const noexcept { return IsStringType(FType); }
   bool IsNumeric() const noexcept; // integers, reals, currency and dates
   void Clear() noexcept;
+  // Makes the value the text (VT_USTRING unless another string code is given) in the room its text had,
+  // so that a value set to one text after another allocates only for a longer one.
+  void SetText(std::string_view aText, TVarType aStringType = VT_USTRING);
 
   int32_t AsInteger() const;
   int64_t AsInt64() const;

@@ -471,9 +471,9 @@ std::string TXMLSeqParser::SourceEncoding() const {
   return std::string(Text(encoding));
 }
 
-void TXMLSeqParser::InitStream(TStream& aStream) {
+void TXMLSeqParser::InitStream(TStream& aStream, const std::string& aSourceName) {
   aStream.SetPosition(0);
-  Start(std::make_unique<TInput>(nullptr, aStream), std::string());
+  Start(std::make_unique<TInput>(nullptr, aStream), aSourceName);
 }
 
 void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aName) {

@@ -51,8 +51,9 @@ public:
   // Starts reading the file from its beginning; a file that cannot be opened raises EFOpenError
   // naming it.
   void InitFile(const std::string& aFileName);
-  // Starts reading the stream from position 0. The stream must outlive the reading.
-  void InitStream(TStream& aStream);
+  // Starts reading the stream from position 0. The stream must outlive the reading. Parse errors name
+  // aSourceName as those of InitFile name the file.
+  void InitStream(TStream& aStream, const std::string& aSourceName = std::string());
 
   // Settings are kept across initialisations.
   TXMLReaderSettings& ReaderSettings() { return FSettings; }

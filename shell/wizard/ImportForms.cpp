@@ -929,10 +929,8 @@ void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::strin
     if (!aCaption.empty() && FileTypeCaption(static_cast<TTalmirFileType>(i)) == aCaption) kind = static_cast<TTalmirFileType>(i);
   TRef<TTalmirFile> document = CreateTalmirDocument(kind, aVersion, aPath);
   if (!document) throw Exception(Format("Файлы вида \"%s\" не импортируются", {aCaption}));
-  // Loading lets the run's messages through as importing does.
-  TRunContextScope scope(*FRunContext);
-  document->Scan();
-  anImporter.ImportFile(*document, GetSelectedMapId());
+  // Loading lets the run's messages through as importing does: the importer reads the file under its run.
+  anImporter.ReadAndImportFile(*document, GetSelectedMapId());
 }
 
 void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,

@@ -7,6 +7,8 @@
 #include <fstream>
 
 #include "KindImportFixture.h"
+#include "bench/PlanGenerator.h"
+#include "formats/documents/PlanStream.h"
 #include "Libraries/QelLib/foundation/TaskExecutions.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/documents/KPTFile.h"
@@ -107,6 +109,122 @@ TEST_F(PlanImportTest, EveryPlanFixtureGivesItsObjectsPerLayerAndAnUpdateKeepsTh
     Import(*file);
     EXPECT_EQ(LayerCounts(), c.Counts);
   }
+}
+
+// Every row of every table of the store, "table: values", in row order; the time of the last commit and
+// the store's own random id space left out.
+std::vector<std::string> StoreRows(THostDb& aDb) {
+  std::vector<std::string> rows;
+  std::vector<std::string> tables;
+  {
+    TSqliteStatement& list = aDb.Sql().Cached("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    TStatementReset reset(list);
+    while (list.Step()) tables.emplace_back(list.ColumnText(0));
+  }
+  for (const std::string& table : tables) {
+    TSqliteStatement& st = aDb.Sql().Cached("SELECT * FROM \"" + table + "\" ORDER BY rowid");
+    TStatementReset reset(st);
+    while (st.Step()) {
+      std::string row = table + ":";
+      for (int c = 0; c < st.ColumnCount(); ++c) {
+        const std::string column = st.ColumnName(c);
+        if (column == "last_change" || (table == "korvan_id_spaces" && column == "guid")) continue;
+        row += " " + (st.ColumnIsNull(c) ? std::string("NULL") : std::string(st.ColumnText(c)));
+      }
+      rows.push_back(row);
+    }
+  }
+  return rows;
+}
+
+// The wizard's way, the plan read while it is imported, leaves what importing the loaded plan leaves, in add
+// mode and then updating: the fixtures of every form, and plans of several blocks of many batches.
+TEST_F(PlanImportTest, APlanReadWhileItIsImportedLeavesWhatTheLoadedPlanLeaves) {
+  const std::string folder = std::string(QEL_TEST_BINARY_DIR) + "/PlanImportTest.streamed";
+  std::filesystem::create_directories(folder);
+  TPlanGenerator::Write(folder + "/generated.xml", {false, 3, 3 * kPlanBatchItems + 7, 4});
+  TPlanGenerator::Write(folder + "/unified.xml", {true, 2, 2 * kPlanBatchItems + 1, 4});
+  const std::string files[] = {kTestFormatsDir + "plans/Kpt10.xml", kTestFormatsDir + "plans/Kpt09.xml",
+                               kTestFormatsDir + "plans/Kpt08.xml", kTestFormatsDir + "plans/EKpt01.xml",
+                               folder + "/generated.xml", folder + "/unified.xml"};
+  for (const std::string& path : files) {
+    SCOPED_TRACE(path);
+    std::vector<std::string> rows[2];
+    for (const bool streamed : {false, true}) {
+      TearDown();
+      SetUp();
+      for (const bool update : {false, true}) {
+        NewImporter();
+        AllKinds(update);
+        if (streamed) {
+          TRef<TTalmirFile> file = path.ends_with("EKpt01.xml") || path.ends_with("unified.xml")
+                                       ? TRef<TTalmirFile>(MakeRef<TEKptFile>(path))
+                                       : TRef<TTalmirFile>(MakeRef<TKptFile>(path));
+          Importer->ReadAndImportFile(*file, MapGuid());
+        } else {
+          Import(*LoadFile(path));
+        }
+        EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+      }
+      rows[streamed] = StoreRows(*Db);
+    }
+    EXPECT_GT(rows[0].size(), 100u);
+    EXPECT_EQ(rows[1], rows[0]);
+  }
+  std::filesystem::remove_all(folder);
+}
+
+// A plan whose reading fails before its first block is taken, as a plan of one block cut short, writes
+// nothing, not even its new map, and raises what loading it raises.
+TEST_F(PlanImportTest, APlanThatFailsBeforeItsFirstBlockIsTakenWritesNothing) {
+  const std::string path = kTestFormatsDir + "Truncated.xml";
+  std::string expected;
+  try {
+    LoadFile(path);
+  } catch (const EXmlParseError& e) {
+    expected = e.what();
+  }
+  ASSERT_FALSE(expected.empty());
+  const int32_t maps = Db->Areas()->Item(0)->Maps()->Count();
+  AllKinds();
+  TRef<TTalmirFile> file = MakeRef<TKptFile>(path);
+  try {
+    Importer->ReadAndImportFile(*file, std::string(kNewMapForEachFile));
+    ADD_FAILURE() << "no error";
+  } catch (const EXmlParseError& e) {
+    EXPECT_EQ(e.what(), expected);
+  }
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "0");
+  EXPECT_EQ(Db->Areas()->Item(0)->Maps()->Count(), maps);
+}
+
+// A plan of several blocks is written block by block as it is read: one that fails in its third block
+// keeps what its first block wrote, and raises what loading it raises.
+TEST_F(PlanImportTest, APlanThatFailsInALaterBlockKeepsTheBlocksBefore) {
+  const std::string folder = std::string(QEL_TEST_BINARY_DIR) + "/PlanImportTest.cut";
+  std::filesystem::create_directories(folder);
+  const std::string path = folder + "/plan.xml";
+  TPlanGenerator::Write(path, {false, 3, 30, 4});
+  std::string text = FileBytes(path);
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text.substr(0, text.rfind("<Parcel "));
+  std::string expected;
+  try {
+    LoadFile(path);
+  } catch (const EXmlParseError& e) {
+    expected = e.what();
+  }
+  ASSERT_FALSE(expected.empty());
+  AllKinds();
+  TRef<TTalmirFile> file = MakeRef<TKptFile>(path);
+  try {
+    Importer->ReadAndImportFile(*file, MapGuid());
+    ADD_FAILURE() << "no error";
+  } catch (const EXmlParseError& e) {
+    EXPECT_EQ(e.what(), expected);
+  }
+  EXPECT_EQ(LayerCounts()[kBlocks], 1);
+  EXPECT_EQ(LayerCounts()[kParcels], 10);
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(PlanImportTest, ArcsArriveAsCircularStrings) {

@@ -93,11 +93,21 @@ protected:
   void ImportListForRatingFile(TListForRatingFile&, IKorvanVectorMap&) override { Record("ListForRating"); }
 };
 
-// Message pump hook installed for one test.
+// Message pump hook installed for one test, with a clock that reads a second later each time, so that
+// every stop check finds its interval passed and pumps.
 class TPumpHook {
 public:
-  explicit TPumpHook(std::function<void()> aHook) { SetMessagePumpHook(std::move(aHook)); }
-  ~TPumpHook() { SetMessagePumpHook(nullptr); }
+  explicit TPumpHook(std::function<void()> aHook) {
+    SetMessagePumpHook(std::move(aHook));
+    SetTimeOfDayClock([this] { return (FNowMs += 1000) / 86400000.0; });
+  }
+  ~TPumpHook() {
+    SetMessagePumpHook(nullptr);
+    SetTimeOfDayClock(nullptr);
+  }
+
+private:
+  double FNowMs = 36000000; // 10:00
 };
 
 std::string MessageOf(const std::function<void()>& anAction) {
@@ -496,8 +506,28 @@ TEST_F(TalmirImporterTest, ImporterAndTaskStepsShareTheRunsStop) {
 }
 
 // The run has one pump with one timer: the task steps, the parcel lists' call and the importer's check
-// all reach the run's hook, throttled alike (the importer's check unthrottled); another context's hook
-// is not run.
+// all reach the run's hook, throttled alike (the importer's check by an interval of its own); another
+// context's hook is not run.
+// The stop check lets messages through at most every 40 ms, and honours a stop request at every call.
+TEST_F(TalmirImporterTest, TheStopCheckPumpsAtMostEveryFortyMilliseconds) {
+  int pumps = 0;
+  TPumpHook hook([&] { ++pumps; });
+  double nowMs = 36000000;
+  SetTimeOfDayClock([&] { return nowMs / 86400000.0; });
+  TTalmirImporter importer(Host.App, nullptr);
+  importer.CheckStopped();
+  EXPECT_EQ(pumps, 1);
+  nowMs += kStopCheckMilliseconds - 1;
+  importer.CheckStopped();
+  EXPECT_EQ(pumps, 1);
+  nowMs += 2;
+  importer.CheckStopped();
+  EXPECT_EQ(pumps, 2);
+  importer.SetTerminated(true);
+  EXPECT_EQ(MessageOf([&] { importer.CheckStopped(); }), "Процесс принудительно остановлен");
+  EXPECT_EQ(pumps, 2);
+}
+
 TEST_F(TalmirImporterTest, OnePumpPerRun) {
   int outside = 0;
   TPumpSpy stoppedClock([&] { ++outside; }, false);

@@ -332,4 +332,18 @@ TEST(Variant, StringsKeepTheirBytes) {
   EXPECT_TRUE(copy.IsEmpty()); // NOLINT(bugprone-use-after-move): a moved-from value is Empty
 }
 
+// SetText turns any value into a text of a string code, whatever it held, and refuses other codes.
+TEST(Variant, SetTextReplacesAnyValue) {
+  const TVariant before[] = {TVariant(int32_t(7)), TVariant(2.5), TVariant(std::string("a longer text")),
+                             TVariant::ByteArray("ab", 2), TVariant::Null()};
+  for (const TVariant& value : before) {
+    TVariant v = value;
+    v.SetText("текст");
+    EXPECT_EQ(Describe(v), "UnicodeString(текст)") << Describe(value);
+    v.SetText("x", VT_BSTR);
+    EXPECT_EQ(Describe(v), "OleStr(x)");
+    EXPECT_THROW(v.SetText("1", VT_I4), EVariantBadVarTypeError);
+  }
+}
+
 } // namespace

@@ -1,0 +1,145 @@
+#pragma once
+// A plan of a territory read while it is imported, in memory that does not grow with the file. Two
+// readers go through the file, each on a thread of its own: the first reads each block's own parts
+// (number, area, contour, bounds, zones, points) and passes over its items; the second reads the parcels
+// and realty objects in batches of up to kPlanBatchItems, at most kPlanBatchesAhead batches ahead of the
+// import that takes them. The import takes a block once the first reader has read the block after it (or
+// the last block), so that a plan of one block, the usual kind, is read through before anything of it is
+// written.
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "formats/elements/CadastralBlock.h"
+#include "formats/recognition/TalmirFile.h"
+
+// A batch holds up to this many items; the batches of one block's items are handed on as they fill.
+inline constexpr int32_t kPlanBatchItems = 1000;
+// How many batches the second reader reads ahead of the import.
+inline constexpr size_t kPlanBatchesAhead = 4;
+
+// Items of one kind of one block, read one after another; they hold the only references to their objects.
+struct TPlanBatch {
+  explicit TPlanBatch(TBlockItems aKind) : Kind(aKind) {}
+  TBlockItems Kind;
+  TParcelList Parcels;
+  TRealtyObjectList RealtyObjects;
+
+  int32_t Count() const { return Kind == biParcels ? Parcels.Count() : RealtyObjects.Count(); }
+};
+
+class TPlanStream;
+
+// Gives a batch back to its stream, whose second reader lets its objects go, so that the import's thread
+// does not spend its time on them.
+struct TPlanBatchRelease {
+  TPlanStream* Stream = nullptr;
+  void operator()(TPlanBatch* aBatch) const;
+};
+using TPlanBatchRef = std::unique_ptr<TPlanBatch, TPlanBatchRelease>;
+
+class TPlanStream {
+public:
+  // Whether the file of that kind and version can be read so: a plan whose version has a block class.
+  static bool CanRead(TTalmirFileType aKind, std::string_view aVersion);
+
+  // Starts both readers on the file of that kind and version. Items of a kind not taken (aParcels,
+  // aRealtyObjects) are passed over.
+  TPlanStream(const std::string& aFileName, TTalmirFileType aKind, std::string_view aVersion, bool aParcels,
+              bool aRealtyObjects);
+  // Stops the readers (within one block of input each) and waits for them.
+  ~TPlanStream();
+  TPlanStream(const TPlanStream&) = delete;
+  TPlanStream& operator=(const TPlanStream&) = delete;
+
+  // Called while the import waits for a reader, every few tens of milliseconds: what it raises (a stop
+  // request) leaves through the call that waits.
+  void SetWhileWaiting(std::function<void()> aWhileWaiting) { FWhileWaiting = std::move(aWhileWaiting); }
+
+  // The block anIndex with its own parts (its item lists empty), once the first reader has read the
+  // block after it or the end of the blocks; nil past the last block. Blocks are asked for in order. When
+  // a reader failed before that, the failure met first in the file is raised: the items of the blocks up
+  // to the next one are read through for it.
+  const TCadastralBlock* Block(int32_t anIndex);
+  // The next batch of the items of aKind of the block Block gave last; nil when it has no more. Taking
+  // the items of one kind leaves those of the other kind for later. A failure of the second reader met
+  // before the batch is raised.
+  TPlanBatchRef NextBatch(TBlockItems aKind);
+
+private:
+  friend struct TPlanBatchRelease;
+  // A block's own parts and the kinds of its item sections in the order of the file.
+  struct TFrame {
+    TRef<TCadastralBlock> Block;
+    std::vector<TBlockItems> Sections;
+  };
+  // What the second reader hands on: a batch, the end of an item section, or the end of a block.
+  struct TQueued {
+    enum TWhat : uint8_t { qBatch, qSectionEnd, qBlockEnd } What;
+    int32_t Block;
+    TBlockItems Kind;
+    std::unique_ptr<TPlanBatch> Batch;
+  };
+  class TFrameReading;
+  class TItemReading;
+
+  void ReadFrames();
+  void ReadItems();
+  // Opens the parser on the file for a reader thread, the file's namespace prefixes read.
+  void StartParser(TXMLSeqParser& aParser, TStream& aStream) const;
+  void AddFrame(TFrame aFrame);
+  // Queues what the second reader hands on; waits while kPlanBatchesAhead batches wait. Lets the
+  // batches given back go first.
+  void Hand(TQueued aQueued);
+  void ReleaseSpent();
+  // Waits on aCondition (under aLock) until aReady, letting FWhileWaiting run every few tens of
+  // milliseconds.
+  void Wait(std::unique_lock<std::mutex>& aLock, const std::function<bool()>& aReady);
+  // The next thing the second reader handed on; nil when it ended (a failure raises).
+  bool Take(TQueued& aQueued);
+  // Passes over what the second reader hands on up to the end of the block anIndex; raises its failure
+  // when it meets one.
+  void SkipItemsThrough(int32_t anIndex);
+
+  const std::string FFileName;
+  const TTalmirFileType FKind;
+  const std::string FVersion;
+  const bool FParcels;
+  const bool FRealtyObjects;
+  std::function<void()> FWhileWaiting;
+
+  std::mutex FMutex;
+  std::condition_variable FChanged;
+  std::atomic<bool> FStop{false};
+  // The first reader's.
+  std::vector<TFrame> FFrames;
+  bool FFramesEnded = false;
+  std::exception_ptr FFramesError;
+  // The second reader's.
+  std::deque<TQueued> FQueue;
+  size_t FQueuedBatches = 0;
+  std::vector<std::unique_ptr<TPlanBatch>> FSpent; // given back by the import
+  bool FItemsEnded = false;
+  std::exception_ptr FItemsError;
+
+  // The import's side: the block taken last, the item sections of each kind it has still to end, and
+  // the batches of the other kind met while taking one kind.
+  int32_t FBlock = -1;
+  int32_t FSectionsLeft[2] = {0, 0};
+  std::deque<std::unique_ptr<TPlanBatch>> FPutAside;
+  std::optional<TQueued> FHeld; // taken from the queue and not used yet
+
+  std::thread FFrameReader;
+  std::thread FItemReader;
+};

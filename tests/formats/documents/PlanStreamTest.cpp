@@ -1,0 +1,210 @@
+// A plan read while it is imported hands on what the whole load reads: each block's own parts once the
+// block after it is read, then its parcels and realty objects in batches, in the order of the file; a
+// reading failure is raised as the whole load raises it.
+#include "formats/documents/PlanStream.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "bench/PlanGenerator.h"
+#include "formats/documents/EKptFile.h"
+#include "formats/documents/KPTFile.h"
+#include "tests/formats/ModelTestUtils.h"
+
+namespace {
+
+using ::testing::ElementsAreArray;
+
+std::string PlanPath(const std::string& aName) { return std::string(QEL_TEST_DATA_DIR) + "/formats/plans/" + aName; }
+
+std::string ReadText(const std::string& aPath) {
+  std::ifstream in(aPath, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every loaded text of one block with its items, "[block].field=value", in walk order.
+void AddBlockLeaves(TModelDump& aDump, int32_t anIndex, const TCadastralBlock& aBlock, const TParcelList& aParcels,
+                    const TRealtyObjectList& aRealtyObjects) {
+  aDump.EnterItem(anIndex);
+  const auto text = [&](const char* aName, const std::string& aValue) {
+    if (!aValue.empty()) aDump.Leaf(aName, aValue);
+  };
+  text("FCadastralNumber", aBlock.FCadastralNumber);
+  text("FAreaCadastralBlock.FTotal", aBlock.FAreaCadastralBlock->FTotal);
+  text("FAreaCadastralBlock.FUnitCode", aBlock.FAreaCadastralBlock->FUnitCode);
+  const auto list = [&](const char* aName, const auto& aList) {
+    aDump.Enter(aName);
+    DumpValue(aDump, aList);
+    aDump.Leave();
+  };
+  list("FParcels", aParcels);
+  list("FRealtyObjects", aRealtyObjects);
+  list("FOMSPoints", aBlock.FOMSPoints);
+  list("FBounds", aBlock.FBounds);
+  list("FZones", aBlock.FZones);
+  aDump.Enter("FSpatialData");
+  aBlock.FSpatialData->DumpTo(aDump);
+  aDump.Leave();
+  aDump.Leave();
+}
+
+TLeaves LoadedLeaves(const std::string& aPath, TTalmirFileType aKind) {
+  TRef<TTalmirFile> file = aKind == tmftEKpt ? TRef<TTalmirFile>(MakeRef<TEKptFile>(aPath))
+                                             : TRef<TTalmirFile>(MakeRef<TKptFile>(aPath));
+  file->Scan();
+  const TCadastralBlockList& blocks = aKind == tmftEKpt ? dynamic_cast<TEKptFile&>(*file).FCadastralBlocks
+                                                        : dynamic_cast<TKptFile&>(*file).FCadastralBlocks;
+  TLeaves lines;
+  TModelDump dump(CollectLeaves(lines));
+  for (int32_t b = 0; b < blocks.Count(); ++b) {
+    const TCadastralBlock& block = *blocks.Items(b);
+    AddBlockLeaves(dump, b, block, block.FParcels, block.FRealtyObjects);
+  }
+  return lines;
+}
+
+// What the stream hands on, the parcels of each block taken before its realty objects (as the import
+// takes them); aBatches counts the batches.
+TLeaves StreamedLeaves(const std::string& aPath, TTalmirFileType aKind, std::string_view aVersion,
+                       int* aBatches = nullptr) {
+  TPlanStream stream(aPath, aKind, aVersion, true, true);
+  TLeaves lines;
+  TModelDump dump(CollectLeaves(lines));
+  for (int32_t b = 0; const TCadastralBlock* block = stream.Block(b); ++b) {
+    EXPECT_EQ(block->FParcels.Count() + block->FRealtyObjects.Count(), 0);
+    TParcelList parcels;
+    TRealtyObjectList realtyObjects;
+    std::vector<TPlanBatchRef> batches;
+    while (TPlanBatchRef batch = stream.NextBatch(biParcels)) {
+      EXPECT_LE(batch->Count(), kPlanBatchItems);
+      for (int32_t i = 0; i < batch->Parcels.Count(); ++i) parcels.Add(batch->Parcels.Items(i));
+      batches.push_back(std::move(batch));
+    }
+    while (TPlanBatchRef batch = stream.NextBatch(biRealtyObjects)) {
+      for (int32_t i = 0; i < batch->RealtyObjects.Count(); ++i) realtyObjects.Add(batch->RealtyObjects.Items(i));
+      batches.push_back(std::move(batch));
+    }
+    if (aBatches) *aBatches += static_cast<int>(batches.size());
+    AddBlockLeaves(dump, b, *block, parcels, realtyObjects);
+  }
+  return lines;
+}
+
+class PlanStreamTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    FFolder = std::string(QEL_TEST_BINARY_DIR) + "/PlanStreamTest." +
+              ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    std::filesystem::remove_all(FFolder);
+    std::filesystem::create_directories(FFolder);
+  }
+  void TearDown() override { std::filesystem::remove_all(FFolder); }
+
+  std::string Write(const std::string& aName, const std::string& aText) {
+    const std::string path = FFolder + "/" + aName;
+    std::ofstream(path, std::ios::binary) << aText;
+    return path;
+  }
+
+  std::string FFolder;
+};
+
+TEST_F(PlanStreamTest, HandsOnWhatTheWholeLoadReads) {
+  // The first block's realty objects before its parcels, as a file may have them.
+  std::string moved = ReadText(PlanPath("Kpt10.xml"));
+  const size_t from = moved.find("<ObjectsRealty>");
+  const size_t to = moved.find("</ObjectsRealty>") + std::string_view("</ObjectsRealty>").size();
+  const std::string section = moved.substr(from, to - from);
+  moved.erase(from, to - from);
+  moved.insert(moved.find("<Parcels>"), section);
+  // More parcels than a batch holds, in several blocks, both forms.
+  const std::string generated = FFolder + "/generated.xml", unified = FFolder + "/unified.xml";
+  TPlanGenerator::Write(generated, {false, 3, 3 * kPlanBatchItems + 7, 4});
+  TPlanGenerator::Write(unified, {true, 2, 2 * kPlanBatchItems + 1, 4});
+  const struct {
+    std::string Path;
+    TTalmirFileType Kind;
+    const char* Version;
+    int Batches;
+  } cases[] = {
+      {PlanPath("Kpt10.xml"), tmftKpt, "10", 3},
+      {PlanPath("Kpt09.xml"), tmftKpt, "09", 2},
+      {PlanPath("Kpt08.xml"), tmftKpt, "08", 3},
+      {PlanPath("EKpt01.xml"), tmftEKpt, "01", 5},
+      {Write("moved.xml", moved), tmftKpt, "10", 3},
+      {generated, tmftKpt, "10", 6},
+      {unified, tmftEKpt, "01", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Path);
+    int batches = 0;
+    const TLeaves expected = LoadedLeaves(c.Path, c.Kind);
+    ASSERT_GT(expected.size(), 10u);
+    EXPECT_THAT(StreamedLeaves(c.Path, c.Kind, c.Version, &batches), ElementsAreArray(expected));
+    EXPECT_EQ(batches, c.Batches);
+  }
+}
+
+// Items of a kind not taken are passed over; the block's own parts are still handed on.
+TEST_F(PlanStreamTest, ItemsNotTakenAreNotRead) {
+  TPlanStream stream(PlanPath("Kpt10.xml"), tmftKpt, "10", false, true);
+  const TCadastralBlock* block = stream.Block(0);
+  ASSERT_TRUE(block);
+  EXPECT_EQ(block->FCadastralNumber, "77:01:0001001");
+  EXPECT_EQ(block->FZones.Count(), 1);
+  EXPECT_FALSE(stream.NextBatch(biParcels));
+  TPlanBatchRef realty = stream.NextBatch(biRealtyObjects);
+  ASSERT_TRUE(realty);
+  EXPECT_EQ(realty->Count(), 3);
+  EXPECT_FALSE(stream.NextBatch(biRealtyObjects));
+  ASSERT_TRUE(stream.Block(1));
+  EXPECT_FALSE(stream.Block(2));
+}
+
+// A failure is raised as the whole load raises it: the first block is not handed on when the failure lies
+// in the block after it; the first of two failures in the file is the one raised.
+TEST_F(PlanStreamTest, AReadingFailureIsTheOneTheWholeLoadMeetsFirst) {
+  const std::string text = ReadText(PlanPath("Kpt10.xml"));
+  const std::string cut = Write("cut.xml", text.substr(0, text.find("77:01:0001002:7") + 5));
+  // A coordinate that does not read in the first block's parcels, and the file cut in the second block.
+  std::string badParcel = text;
+  badParcel.replace(badParcel.find("X=\"") + 3, 1, "x");
+  badParcel.resize(badParcel.find("77:01:0001002:7") + 5);
+  const std::string badAndCut = Write("bad-and-cut.xml", badParcel);
+  for (const std::string& path : {cut, badAndCut}) {
+    SCOPED_TRACE(path);
+    std::string expected;
+    try {
+      LoadedLeaves(path, tmftKpt);
+    } catch (const std::exception& e) {
+      expected = e.what();
+    }
+    ASSERT_FALSE(expected.empty());
+    TPlanStream stream(path, tmftKpt, "10", true, true);
+    try {
+      stream.Block(0);
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      EXPECT_EQ(e.what(), expected);
+    }
+  }
+}
+
+// A stream let go while its readers wait (the import took nothing) or read on stops them.
+TEST_F(PlanStreamTest, LettingGoStopsTheReaders) {
+  const std::string path = FFolder + "/plan.xml";
+  TPlanGenerator::Write(path, {false, 2, 20 * kPlanBatchItems, 4});
+  for (int taken = 0; taken < 3; ++taken) {
+    TPlanStream stream(path, tmftKpt, "10", true, true);
+    if (taken > 0) ASSERT_TRUE(stream.Block(0));
+    if (taken > 1) ASSERT_TRUE(stream.NextBatch(biParcels));
+  }
+}
+
+} // namespace

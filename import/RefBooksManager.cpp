@@ -127,27 +127,23 @@ void TRefBooksManager::EnsureRefBook(TRefBook& aRefBook) {
 
   // The book is looked for, made or repaired and given its codes under the database's write lock: another
   // import that ensures the same book meanwhile waits for it and then finds the book, its id space, its
-  // table and its rows as this one left them. What was done before a failure stays.
-  TRef<IKorvanDb> locked;
+  // table and its rows as this one left them. What was done before a failure stays. The lock is taken
+  // before the steps, whose failures lose their cause: a database busy with another program says so.
+  const TRef<IKorvanDb> locked = Db();
+  locked->StartTransaction();
   try {
-    TRef<IKorvanRefBook> korvanRefBook = InStep("GetRefBookByGuid", [&] {
-      TRef<IKorvanDb> db = Db();
-      db->StartTransaction();
-      locked = db;
-      return GetRefBookByGuid(aRefBook.FGuid);
-    });
+    TRef<IKorvanRefBook> korvanRefBook =
+        InStep("GetRefBookByGuid", [&] { return GetRefBookByGuid(aRefBook.FGuid); });
     if (korvanRefBook)
       InStep("CheckAndRepairTable", [&] { CheckAndRepairTable(*korvanRefBook, aRefBook); });
     else
       korvanRefBook = InStep("CreateRefBook", [&] { return CreateRefBook(aRefBook); });
     WriteRefBookValues(*korvanRefBook, aRefBook);
   } catch (...) {
-    if (locked) {
-      try {
-        TTalmirImporter::CommitWriteTransaction(*locked);
-      } catch (...) {
-        // The step's failure is the one to report.
-      }
+    try {
+      TTalmirImporter::CommitWriteTransaction(*locked);
+    } catch (...) {
+      // The step's failure is the one to report.
     }
     throw;
   }

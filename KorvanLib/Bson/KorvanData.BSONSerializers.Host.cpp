@@ -24,16 +24,16 @@ int32_t PainterKindOf(int16_t aTypeID) {
   }
 }
 
-// The host painter must be of the kind the painter type asks for: a painter of another kind would take
-// a form it cannot read.
-void CheckPainterKind(IKorvanPainter& aPainter, int16_t aTypeID) {
-  const int32_t kind = PainterKindOf(aTypeID);
-  if (kind == kNoPainterKind)
-    throw EKorvanException(Format("Painter type %d is not supported", {static_cast<int32_t>(aTypeID)}));
-  const int32_t hostKind = aPainter.PainterKind();
-  if (hostKind != kind)
-    throw EKorvanException(Format("The host painter of kind %d does not match the painter type %d",
-                                  {hostKind, static_cast<int32_t>(aTypeID)}));
+// The host painter as the interface of the painter type; a host painter of another kind raises the
+// interface-cast error. Nil for a type that is none of the three.
+TRef<IKorvanPainter> PainterInterfaceOf(IKorvanPainter& aPainter, int16_t aTypeID) {
+  const TRef<IKorvanPainter> painter(&aPainter);
+  switch (aTypeID) {
+  case 1: return TRef<IKorvanPainter>(KorvanCast<IKorvanStdPainter>(painter).Get());
+  case 2: return TRef<IKorvanPainter>(KorvanCast<IKorvanTextPainter>(painter).Get());
+  case 3: return TRef<IKorvanPainter>(KorvanCast<IKorvanSymbolPainter>(painter).Get());
+  default: return nullptr;
+  }
 }
 
 // A new object of the class, filled from the document; a failed fill releases it.
@@ -72,16 +72,9 @@ std::string TKorvanMetaDataBSONSerializer::BSONToBase64(const TRef<IBSONObject>&
 
 void TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(const TPainterData& aData, IKorvanPainter& aPainter) {
   if (PainterKindOf(aData.TypeID()) == kNoPainterKind) return;
-  CheckPainterKind(aPainter, aData.TypeID());
   TMemoryStream stream;
   TKorvanDataBinarySerializer().SaveToStream(stream, aData);
-  const std::string text = BytesToBase64(stream.Bytes());
-  TRef<IKorvanPainter> painter(&aPainter);
-  switch (aData.TypeID()) {
-  case 1: KorvanCast<IKorvanStdPainter>(painter)->SetData(text, 0); break;
-  case 2: KorvanCast<IKorvanTextPainter>(painter)->SetData(text, 0); break;
-  default: KorvanCast<IKorvanSymbolPainter>(painter)->SetData(text, 0); break;
-  }
+  PainterInterfaceOf(aPainter, aData.TypeID())->SetData(BytesToBase64(stream.Bytes()), 0);
 }
 
 TRef<IKorvanPainter> TKorvanMetaDataBSONSerializer::PainterDataAsKorvanPainter(const TPainterData& aData,
@@ -104,7 +97,9 @@ std::string TKorvanMetaDataBSONSerializer::KorvanPainterToBase64(IKorvanPainter&
 }
 
 void TKorvanMetaDataBSONSerializer::KorvanPainterToPainterData(IKorvanPainter& aPainter, TPainterData& aData) {
-  CheckPainterKind(aPainter, aData.TypeID());
+  // A host painter of another kind fails the cast to the painter's interface: its form would read as
+  // this painter's.
+  PainterInterfaceOf(aPainter, aData.TypeID());
   const std::string text = KorvanPainterToBase64(aPainter);
   if (text.empty()) throw EKorvanException("The host painter holds no painter data");
   TMemoryStream stream(Base64Decode(text));

@@ -71,14 +71,15 @@ public:
   // The document's bytes as Base64 text without line breaks.
   static std::string BSONToBase64(const TRef<IBSONObject>& aDoc);
   // The painter's binary form to a host painter of the matching kind; a host painter of another kind
-  // raises, a painter of a type other than 1..3 changes nothing.
+  // raises EIntfCastError, a painter of a type other than 1..3 changes nothing.
   static void PainterDataToKorvanPainter(const TPainterData& aData, IKorvanPainter& aPainter);
   // A new free host painter of the painter's kind holding its binary form; nil for a painter of a type
   // other than 1..3.
   static TRef<IKorvanPainter> PainterDataAsKorvanPainter(const TPainterData& aData, IKorvanApplication& anApplication);
   // The host painter's data text; empty for a kind the host does not define.
   static std::string KorvanPainterToBase64(IKorvanPainter& aPainter);
-  // Reads the host painter's data into aData, whose type must match the painter's kind.
+  // Reads the host painter's data into aData; a host painter of another kind than aData raises
+  // EIntfCastError.
   static void KorvanPainterToPainterData(IKorvanPainter& aPainter, TPainterData& aData);
 
   TKorvanMetaDataBSONSerializer() = delete;

@@ -359,17 +359,14 @@ void TSimpleTypeBSONSerializer::TFontAttrsExFromBSON(const TRef<IBSONObject>& aD
   aFont.CharSet = static_cast<uint8_t>(IntInAt(aDoc, "CharSet", 0, 255));
 }
 
-TRef<IBSONObject> TSimpleTypeBSONSerializer::TBrushAttrsExToBSON(const TBrushAttrsEx& aBrush) {
-  TRef<IBSONObject> doc = TBSON::CreateBSONObject();
-  doc->AddString("Style", TStringSerializer::TBrushStyleToString(static_cast<TBrushStyleIndex>(aBrush.Style)));
-  doc->AddObject("BackColor", TColorToBSON(aBrush.BackColor));
-  doc->AddObject("HatchColor", TColorToBSON(aBrush.HatchColor));
-  const int level = aBrush.Transparency;
-  doc->AddInteger("TransparencyInPercentage", level == 0 ? 0 : 110 - 10 * level);
-  return doc;
-}
-
 namespace {
+
+// 0 for level 0, else 110 - 10*L; level 11 would give 0, which reads back as 0, so it is written as 5.
+int32_t TransparencyPercentage(int aLevel) {
+  if (aLevel == 0) return 0;
+  if (aLevel == 11) return 5;
+  return 110 - 10 * aLevel;
+}
 
 // The level of a percentage: 0 for 0, else 11 - P div 10. A level outside a byte is refused rather
 // than wrapped (where -1 would turn into the alpha marker 255).
@@ -381,6 +378,15 @@ uint8_t TransparencyLevel(int32_t aPercentage) {
 }
 
 } // namespace
+
+TRef<IBSONObject> TSimpleTypeBSONSerializer::TBrushAttrsExToBSON(const TBrushAttrsEx& aBrush) {
+  TRef<IBSONObject> doc = TBSON::CreateBSONObject();
+  doc->AddString("Style", TStringSerializer::TBrushStyleToString(static_cast<TBrushStyleIndex>(aBrush.Style)));
+  doc->AddObject("BackColor", TColorToBSON(aBrush.BackColor));
+  doc->AddObject("HatchColor", TColorToBSON(aBrush.HatchColor));
+  doc->AddInteger("TransparencyInPercentage", TransparencyPercentage(aBrush.Transparency));
+  return doc;
+}
 
 void TSimpleTypeBSONSerializer::TBrushAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TBrushAttrsEx& aBrush) {
   aBrush.Style = EnumAt(aDoc, "Style", TStringSerializer::TBrushStyleFromString);

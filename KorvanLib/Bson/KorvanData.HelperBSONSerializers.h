@@ -120,9 +120,9 @@ public:
   static void TColorFromBSON(const TRef<IBSONObject>& aDoc, TColor& aColor);
   static TRef<IBSONObject> TFontAttrsExToBSON(const TFontAttrsEx& aFont);
   static void TFontAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TFontAttrsEx& aFont);
-  // Transparency level L as the percentage 0 for L = 0, else 110 - 10*L (L = 255, alpha in the colour,
-  // gives -2440); a percentage P reads back as 0 for 0, else as the level 11 - P div 10, which must fit a
-  // byte (every level 0..255 reads back as written).
+  // Transparency level L as the percentage 0 for L = 0, 5 for L = 11, else 110 - 10*L (L = 255, alpha in
+  // the colour, gives -2440); a percentage P reads back as 0 for 0, else as the level 11 - P div 10, which
+  // must fit a byte (every level 0..255 reads back as written).
   static TRef<IBSONObject> TBrushAttrsExToBSON(const TBrushAttrsEx& aBrush);
   static void TBrushAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TBrushAttrsEx& aBrush);
   static TRef<IBSONObject> TPenAttrsExToBSON(const TPenAttrsEx& aPen);

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +97,18 @@ TFontAttrsEx ReadFontRecord(TStream& aStream) {
   font.CharSet = TStreamEx::ReadUInt8(record);
   NormalizeFontAttrs(font);
   return font;
+}
+
+// The brush of a format record, its 10 bytes as they lie in memory: unlike the stream form of a brush,
+// a transparency above 10 stays as stored.
+TBrushAttrsEx ReadBrushRecord(TStream& aStream) {
+  std::vector<uint8_t> bytes(sizeof(TBrushAttrsEx));
+  aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  const uint8_t transparency = bytes[offsetof(TBrushAttrsEx, Transparency)];
+  TMemoryStream record(std::move(bytes));
+  TBrushAttrsEx brush = ReadBrushAttrs(record);
+  brush.Transparency = transparency;
+  return brush;
 }
 
 // ---- figure records
@@ -459,7 +472,7 @@ void TKorvanVectImagesDataBinarySerializer::LoadFormatDataListFromStream(TStream
     switch (kind) {
     case gfFont: data.Font = ReadFontRecord(aStream); break;
     case gfTextFormat: data.TextFormat = TStreamEx::ReadInt32(aStream); break;
-    case gfBrush: data.Brush = ReadBrushAttrs(aStream); break;
+    case gfBrush: data.Brush = ReadBrushRecord(aStream); break;
     case gfLeftPen:
     case gfTopPen:
     case gfRightPen:

@@ -539,8 +539,8 @@ int32_t TVectImageData::FigureType(const TFigureData& aFigure) {
 
 std::vector<std::string> TVectImageData::LoadFromXML(const TXmlElement& anElement) {
   QEL_ASSERT(static_cast<bool>(anElement), "LoadFromXML: no element");
-  const TDRect margins = ReadRectAttrs(anElement);
-  std::vector<TRef<TFigureData>> figures;
+  Margins = ReadRectAttrs(anElement);
+  Clear();
   std::vector<std::string> skipped;
   for (const TXmlElement& child : anElement.SelectNodes("Figure")) {
     TRef<TFigureData> figure = TFigureData::CreateFigure(child);
@@ -549,12 +549,8 @@ std::vector<std::string> TVectImageData::LoadFromXML(const TXmlElement& anElemen
       continue;
     }
     figure->LoadFromXML(child);
-    figures.push_back(figure);
-  }
-  Margins = margins;
-  Clear();
-  for (const TRef<TFigureData>& figure : figures)
     Add(figure.Get());
+  }
   return skipped;
 }
 

@@ -223,8 +223,9 @@ public:
   // The code of the figure's exact class; raises for a class without one.
   static int32_t FigureType(const TFigureData& aFigure);
 
-  // Reads margins and figures; figures of a type that is not read from XML are left out and their type
-  // texts returned. A bad element raises and leaves the image as it was.
+  // Reads the margins, empties the image, then adds the figures in document order; figures of a type
+  // that is not read from XML are left out and their type texts returned. Missing margins raise before
+  // anything changes; a bad figure raises and the figures read before it stay.
   std::vector<std::string> LoadFromXML(const TXmlElement& anElement);
   void SaveToXML(TXmlElement& anElement) const;
 

@@ -88,13 +88,16 @@ void ReadRectangleContour(TStream& aStream, uint16_t aVersion, TComplexContour& 
     frame.AddMoveTo(sys.LocalToWorld(TDPoint{r.X1 * scale, r.Y2 * scale}));
     frame.EndUpdate();
   }
-  if (frame.PointCount() != 4 || frame.CommandCount() != 4) {
+  if (frame.PointCount() != 4) {
     aContour.Assign(&frame);
     return;
   }
-  const TDPoint p0 = frame.GetCommandPoint(0);
-  const TDPoint p1 = frame.GetCommandPoint(1);
-  const TDPoint p2 = frame.GetCommandPoint(2);
+  // The first three of the four points; close commands among them are passed over.
+  TDPoint p0, p1, p2;
+  int32_t index;
+  ComplexPointIterFirst(frame, index, p0);
+  ComplexPointIterNext(frame, index, p1);
+  ComplexPointIterNext(frame, index, p2);
   TCoordSys sys;
   sys.InitPoints(p0, p1);
   aContour.BeginUpdate(5);

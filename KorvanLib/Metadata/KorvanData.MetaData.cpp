@@ -524,9 +524,9 @@ int32_t TStyleInfo::GetFlags() const {
 }
 
 void TStyleInfo::SetFromFlags(int32_t aFlags) {
-  // The flags come from stored styles: an unknown order is a format error, found before anything changes.
+  // Checked before anything changes, so a stored style with an unknown order is not half read.
   const int32_t order = aFlags & 0xF0;
-  if (order > 0x30) throw EKorvanException(Format("Unknown paint order (0x%x)", {order}));
+  QEL_ASSERT(order <= 0x30, "Unknown paint order");
   DefineGeometry = (aFlags & 1) != 0;
   CreationMenu = (aFlags & 2) == 0;
   AddShapeMenu = (aFlags & 4) == 0;

@@ -252,12 +252,12 @@ TFunctionResult TCoordinateTransformationDefList::TryCreateTransformation(
 
 TFunctionResult TCoordinateTransformationDefList::TryLoadFromStream(TStream& aStream) {
   Clear();
-  std::vector<std::string> lines;
-  TFunctionResult result = ReadCSListLines(aStream, lines);
+  std::vector<TCsvRecord> rows;
+  TFunctionResult result = ReadCSListLines(aStream, rows);
   if (result.Fail()) return result;
-  for (const std::string& line : lines) {
+  for (const TCsvRecord& row : rows) {
     TRef<TCoordinateTransformationDef> def;
-    const TFunctionResult lineResult = TCoordinateTransformationDef::TryCreateFromCSV(line, def);
+    const TFunctionResult lineResult = TCoordinateTransformationDef::TryCreateFromCSV(row.Text, def);
     if (lineResult.Fail())
       result.AppendWarning(lineResult.FMessage, "\r\n");
     else if (def)

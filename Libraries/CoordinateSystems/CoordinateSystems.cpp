@@ -315,8 +315,10 @@ std::string CSVDecodeParameters(std::string_view aText) {
   return result;
 }
 
-TFunctionResult ReadCSListLines(TStream& aStream, std::vector<std::string>& aLines) {
-  aLines.clear();
+TFunctionResult ReadCSListLines(TStream& aStream, std::vector<TCsvRecord>& aRows) {
+  aRows.clear();
+  if (const std::string refusal = StoredListSizeRefusal(aStream.Size()); !refusal.empty())
+    return TFunctionResult::ErrorResult(refusal);
   aStream.SetPosition(0);
   std::string bytes(static_cast<size_t>(aStream.Size()), '\0');
   aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -328,10 +330,11 @@ TFunctionResult ReadCSListLines(TStream& aStream, std::vector<std::string>& aLin
     return TFunctionResult::ErrorResult(kUnsupportedListEncoding);
   default:
     return TFunctionResult::ErrorResultFmt("%s: %s",
-                                           {kUnsupportedListEncoding, StoredTextFaultMessage(fault)});
+                                           {kUnsupportedListEncoding, StoredTextFaultMessage(fault, bytes)});
   }
   // A row runs on over the line breaks inside its quoted fields, as the per-district table reads.
-  for (TCsvRecord& record : ParseCsvText(text)) aLines.push_back(std::move(record.Text));
+  for (TCsvRecord& record : ParseCsvText(text))
+    if (!IsBlank(record.Text)) aRows.push_back(std::move(record));
   return TFunctionResult::OkResult();
 }
 
@@ -775,15 +778,14 @@ void TCoordinateReferenceList::WriteToJson(const TRef<IJSONArray>& anArray) cons
 }
 
 TFunctionResult TCoordinateReferenceList::TryLoadFromStream(TStream& aStream) {
-  std::vector<std::string> lines;
-  const TFunctionResult read = ReadCSListLines(aStream, lines);
+  std::vector<TCsvRecord> rows;
+  const TFunctionResult read = ReadCSListLines(aStream, rows);
   if (read.Fail()) return read;
-  for (const std::string& line : lines) {
+  for (const TCsvRecord& row : rows) {
     TCoordinateReferenceDef def;
-    // The first line that does not read, a blank one too, ends the loading with its error; the lines
-    // before it stay.
-    const TFunctionResult result = def.TryFromCSV(line);
-    if (result.Fail()) return result;
+    // The first row that does not read ends the loading with its error; the rows before it stay.
+    const TFunctionResult result = def.TryFromCSV(row.Text);
+    if (result.Fail()) return TFunctionResult::ErrorResultFmt("Строка %d: %s", {row.Line, result.FMessage});
     Add(MakeRef<TCoordinateReference>(def).Get());
   }
   return TFunctionResult::OkResult();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Libraries/QelLib/foundation/AClasses.h"
+#include "Libraries/QelLib/foundation/CsvTexts.h"
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
 #include "Libraries/QelLib/serial/QelLib.JSON.h"
 #include "platform/rtl/RefObjects.h"
@@ -204,10 +205,12 @@ std::string CSVDecodeParameters(std::string_view aText);
 
 // The rows of a coordinate-system list, from the stream's start: the bytes read as StoredTextToUtf8 reads
 // them (UTF-8 after a UTF-8 mark or when well-formed, code page 1251 otherwise); a row runs on over the
-// line breaks inside its quoted fields (ParseCsvText). A UTF-16 or UTF-32 mark is the error
+// line breaks inside its quoted fields (ParseCsvText) and keeps the number of the line it begins on. Lines
+// of nothing but blanks and control characters are no rows. A UTF-16 or UTF-32 mark is the error
 // "Неподдерживаемая кодировка файла со списком систем координат", a UTF-8 mark before bytes that are not
-// UTF-8 that text with the reason after it; neither gives rows.
-TFunctionResult ReadCSListLines(TStream& aStream, std::vector<std::string>& aLines);
+// UTF-8, or lines in both encodings, that text with the reason after it; a stream beyond
+// kMaxStoredListSize is refused with StoredListSizeRefusal before it is read. None gives rows.
+TFunctionResult ReadCSListLines(TStream& aStream, std::vector<TCsvRecord>& aRows);
 // Creates (or truncates) the file and writes the lines, each ended by CR LF, in code page 1251, or as
 // UTF-8 with a byte-order mark where 1251 would not read back (Utf8ToAnsiOrMarkedUtf8). Failures to
 // create or write the file raise.
@@ -377,9 +380,9 @@ public:
   void ReadFromJson(const TRef<IJSONArray>& anArray);
   void WriteToJson(const TRef<IJSONArray>& anArray) const;
 
-  // Appends one reference per line up to the first line that does not read (a blank one too): that
-  // line's error is the result, and the lines before it stay. An unsupported byte-order mark is an
-  // error and adds nothing.
+  // Appends one reference per row up to the first row that does not read: that row's error, after
+  // "Строка N: " with the line it begins on, is the result, and the rows before it stay. Blank lines are
+  // skipped. An encoding that does not read is an error and adds nothing.
   TFunctionResult TryLoadFromStream(TStream& aStream);
   // Raises ECoordinateSystemError with the result's message when asked and the result is an error.
   void LoadFromStream(TStream& aStream, bool aThrowExceptions);

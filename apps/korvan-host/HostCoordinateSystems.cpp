@@ -3,12 +3,14 @@
 #include <vector>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
+#include "Libraries/CoordinateSystems/CoordinateSystems.Configurators.h"
 #include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 #include "apps/korvan-host/HostDatabase.h"
 #include "platform/host/gpkg/GpkgSpatialRefSys.h"
 #include "platform/host/model/HostDb.h"
+#include "platform/text/CodePages.h"
 
 const char* const DatabaseConfigurationKey = "Korvan.Database\\Configuration";
 const char* const LocalCoordinateSystemName = "<Локальная система координат>";
@@ -82,6 +84,7 @@ std::string CoordinateSystemName(const TCoordinateReferenceDef& aDef) {
 THostCoordinateSystems::THostCoordinateSystems(const std::string& aHostFolder)
     : FProvider(TGDALCoordinateSystemProvider::TryCreate(JoinPath({aHostFolder, "GDAL"}))),
       FCatalog(std::make_unique<TCoordinateSystemCatalog>(std::initializer_list<TCoordinateSystemProvider*>{FProvider.Get()})) {
+  FCatalog->SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(JoinPath({aHostFolder, "GDAL"})).Get());
   FCatalog->Initialize();
 }
 
@@ -89,8 +92,9 @@ THostCoordinateSystems::~THostCoordinateSystems() = default;
 
 TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow) {
   // The catalog's reader takes what it can of any row; the host takes the dialog's rows only, so that a
-  // slip in a script is not stored as some other system (or as the local one).
-  if (HasUnclosedQuote(aRow)) throw Exception(RowFormatError);
+  // slip in a script is not stored as some other system (or as the local one), nor a caption in another
+  // encoding stored as replacement characters.
+  if (!IsValidUtf8(aRow) || HasUnclosedQuote(aRow)) throw Exception(RowFormatError);
   const std::vector<std::string> fields = SplitCSVRow(aRow);
   if (fields.size() >= 3 && TrimText(fields[0]).empty() && TrimText(fields[1]).empty() && TrimText(fields[2]).empty())
     throw Exception(RowEmptyError);
@@ -100,6 +104,10 @@ TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow) {
   }
   TCoordinateReferenceDef def;
   def.FromCSV(aRow);
-  if (!def.IsNull()) FCatalog->TestCoordinateSystem(def);
+  Test(def);
   return def;
+}
+
+void THostCoordinateSystems::Test(const TCoordinateReferenceDef& aDef) {
+  if (!aDef.IsNull()) FCatalog->TestCoordinateSystem(aDef);
 }

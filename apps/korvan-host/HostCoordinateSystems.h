@@ -34,7 +34,7 @@ void WriteDatabaseCoordinateReference(THostDatabase& aDatabase, const TCoordinat
 std::string CoordinateSystemName(const TCoordinateReferenceDef& aDef);
 
 // The host's coordinate-system catalog: the bridge library of the host's "GDAL" folder when it is
-// there, and the built-in provider.
+// there, the built-in provider, and the lists of that folder.
 class THostCoordinateSystems {
 public:
   // Initialises the catalog; raises when a provider fails to start.
@@ -45,11 +45,14 @@ public:
 
   TCoordinateSystemCatalog& Catalog() { return *FCatalog; }
   // A CSV row of a system (the form the dialog copies to the clipboard: caption, format, parameters,
-  // swap of X and Y as 0, 1 or -1, and an optional area), tested against the catalog as the dialog tests
-  // what it accepts; a null system is taken untested. A row with a quote left open, another swap field
-  // or nothing in its first three fields raises with the catalog's message, as does a system the
-  // catalog refuses.
+  // swap of X and Y as 0, 1 or -1, and an optional area), tested against the catalog (Test). A row that
+  // is not UTF-8, has a quote left open, another swap field or nothing in its first three fields raises
+  // with the catalog's message, as does a system the catalog refuses.
   TCoordinateReferenceDef ReadRow(std::string_view aRow);
+  // Raises with the catalog's message when the catalog refuses the system, as the dialog tests what is
+  // entered; a null system is the local one and passes. Every system the host stores is tested so, the
+  // entries of the dialog's list too.
+  void Test(const TCoordinateReferenceDef& aDef);
 
 private:
   TRef<TGDALCoordinateSystemProvider> FProvider;

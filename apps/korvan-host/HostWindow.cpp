@@ -225,7 +225,10 @@ void THostWindow::ChooseDatabaseCoordinateSystem() {
     if (!db) throw EKorvanHostError("Нет открытой базы данных");
     TCoordinateReferenceDef def;
     ReadDatabaseCoordinateReference(*db, def);
-    if (ShowCoordinateSystemEditor(this, &CoordinateSystems().Catalog(), {}, def)) SetDatabaseCoordinateSystem(def);
+    if (!ShowCoordinateSystemEditor(this, &CoordinateSystems().Catalog(), {}, def)) return;
+    // The dialog tests what is entered, not what is picked from its list.
+    CoordinateSystems().Test(def);
+    SetDatabaseCoordinateSystem(def);
   } catch (const std::exception& e) {
     ShowError("Korvan", e.what());
   }

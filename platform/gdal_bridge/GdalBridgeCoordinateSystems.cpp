@@ -34,13 +34,6 @@ std::string Trimmed(const char* aText) {
 
 bool SameName(const std::string& aName, const char* aFormat) { return EQUAL(aName.c_str(), aFormat); }
 
-// PROJ opens what a definition names as it stands: a pipe there would hold the caller forever.
-void RefusePath(const std::string& aPath) {
-  if (!aPath.empty())
-    Fail(kgeFileRefused, "The definition names a file by its path, which is not opened: \"" + aPath +
-                             "\"; only files of PROJ's own data folders may be named");
-}
-
 int ParseEpsgCode(const std::string& aParameters) {
   std::string code = aParameters;
   if (code.size() > 5 && STARTS_WITH_CI(code.c_str(), "EPSG:")) code = Trimmed(code.c_str() + 5);
@@ -161,15 +154,15 @@ std::unique_ptr<TCoordinateSystemObject> MakeCoordinateSystem(const char* aForma
   system->Parameters = aParameters;
   const std::string text = Trimmed(aParameters);
   if (text.empty()) Fail(kgeInvalidDefinition, "The coordinate system definition is empty");
+  if (const std::string refusal = DefinitionFileRefusal(system->Format, text); !refusal.empty())
+    Fail(kgeFileRefused, refusal);
   OGRSpatialReference& srs = *system->Srs;
   OGRErr error;
   if (SameName(system->Format, kEpsg)) {
     error = srs.importFromEPSG(ParseEpsgCode(text));
   } else if (SameName(system->Format, kProj4)) {
-    RefusePath(PathNamedInProjString(text));
     error = srs.importFromProj4(text.c_str());
   } else if (SameName(system->Format, kWkt)) {
-    RefusePath(PathNamedInWkt(text));
     error = srs.importFromWkt(text.c_str());
   } else {
     Fail(kgeUnsupportedFormat, "Unsupported coordinate system format \"" + system->Format + "\"");

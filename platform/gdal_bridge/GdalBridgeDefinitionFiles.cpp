@@ -178,4 +178,14 @@ std::string PathNamedInWkt(std::string_view aText) {
   return {};
 }
 
+std::string DefinitionFileRefusal(std::string_view aFormat, std::string_view aText) {
+  std::string path;
+  if (SameAscii(aFormat, "PROJ4")) path = PathNamedInProjString(aText);
+  else if (SameAscii(aFormat, "WKT")) path = PathNamedInWkt(aText);
+  if (path.empty()) return {};
+  // PROJ opens what a definition names as it stands: a pipe there would hold the caller forever.
+  return "The definition names a file by its path, which is not opened: \"" + path +
+         "\"; only files of PROJ's own data folders may be named";
+}
+
 } // namespace KorvanGdal

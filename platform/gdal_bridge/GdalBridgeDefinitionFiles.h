@@ -18,4 +18,9 @@ std::string PathNamedInProjString(std::string_view aText);
 // none does.
 std::string PathNamedInWkt(std::string_view aText);
 
+// Why a definition in aFormat ("PROJ4" or "WKT" in any case; the other formats name no file) may not go to
+// PROJ: it names a file by its path. Empty when it names none. Every definition the bridge or the stand-in
+// host hands to PROJ is checked here.
+std::string DefinitionFileRefusal(std::string_view aFormat, std::string_view aText);
+
 } // namespace KorvanGdal

@@ -199,6 +199,36 @@ char* PutUtf8(char* aOut, char32_t aChar) {
   return aOut;
 }
 
+// The UTF-8 of each byte of a code page whose every byte is one character, taken once from ICU. Whole
+// texts go through it in two passes (the size, then the bytes): through ICU's UTF-16 buffers, zeroed at
+// two and three times the text's size, 50 MB of code page 1251 took 30 times as long as UTF-8.
+class TSingleByteDecoder {
+public:
+  explicit TSingleByteDecoder(int aCodePage) {
+    for (int byte = 0; byte < 256; ++byte) {
+      const char c = static_cast<char>(byte);
+      const std::string utf8 = Utf16ToUtf8(BytesToUtf16(std::string_view(&c, 1), aCodePage));
+      QEL_ASSERT(!utf8.empty() && utf8.size() <= sizeof FChars[byte], "a byte that is not one character");
+      FSizes[byte] = static_cast<uint8_t>(utf8.size());
+      utf8.copy(FChars[byte], utf8.size());
+    }
+  }
+
+  std::string Decode(std::string_view aBytes) const {
+    size_t size = 0;
+    for (unsigned char c : aBytes) size += FSizes[c];
+    std::string text(size, '\0');
+    char* out = text.data();
+    for (unsigned char c : aBytes)
+      for (uint8_t i = 0; i < FSizes[c]; ++i) *out++ = FChars[c][i];
+    return text;
+  }
+
+private:
+  char FChars[256][4];
+  uint8_t FSizes[256];
+};
+
 } // namespace
 
 void AppendUtf8(std::string& aText, char32_t aChar) {
@@ -217,9 +247,18 @@ void AppendUtf8(std::string& aText, std::u32string_view aChars) {
 
 std::string ToUtf8(std::string_view aBytes, int aCodePage) {
   if (IsAsciiCompatible(aCodePage) && IsAscii(aBytes)) return std::string(aBytes);
-  if (aCodePage == CP_UTF8) {
+  switch (aCodePage) {
+  case CP_UTF8:
     if (IsValidUtf8(aBytes)) return std::string(aBytes);
     return Utf16ToUtf8(Utf8ToUtf16(aBytes));
+  case CP_ACP_1251: {
+    static const TSingleByteDecoder decoder(CP_ACP_1251);
+    return decoder.Decode(aBytes);
+  }
+  case CP_OEM_866: {
+    static const TSingleByteDecoder decoder(CP_OEM_866);
+    return decoder.Decode(aBytes);
+  }
   }
   return Utf16ToUtf8(BytesToUtf16(aBytes, aCodePage));
 }
@@ -314,6 +353,25 @@ bool StartsWith(std::string_view aBytes, std::string_view aPrefix) {
   return aBytes.substr(0, aPrefix.size()) == aPrefix;
 }
 
+// The first line (from 1; lines end at CR LF, LF or CR) that is UTF-8 with a character beyond ASCII, and
+// the first that is not UTF-8; 0 for none. No UTF-8 sequence holds a CR or LF byte.
+std::pair<size_t, size_t> FirstLinesByEncoding(std::string_view aBytes) {
+  size_t utf8 = 0, other = 0, line = 1, pos = 0;
+  while (pos <= aBytes.size() && (utf8 == 0 || other == 0)) {
+    size_t end = aBytes.find_first_of("\r\n", pos);
+    if (end == std::string_view::npos) end = aBytes.size();
+    const std::string_view text = aBytes.substr(pos, end - pos);
+    if (!IsValidUtf8(text)) {
+      if (other == 0) other = line;
+    } else if (utf8 == 0 && !IsAscii(text)) {
+      utf8 = line;
+    }
+    pos = end + (aBytes.substr(end, 2) == "\r\n" ? 2 : 1);
+    ++line;
+  }
+  return {utf8, other};
+}
+
 } // namespace
 
 std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText) {
@@ -336,16 +394,28 @@ TStoredTextFault TryStoredTextToUtf8(std::string_view aBytes, std::string& aText
   if (StartsWith(aBytes, "\xFF\xFE") || StartsWith(aBytes, "\xFE\xFF") ||
       StartsWith(aBytes, std::string_view("\0\0\xFE\xFF", 4)))
     return stfUnicodeMark;
-  aText = IsValidUtf8(aBytes) ? std::string(aBytes) : AnsiToUtf8(aBytes);
+  if (IsValidUtf8(aBytes)) {
+    aText = aBytes;
+    return stfNone;
+  }
+  if (FirstLinesByEncoding(aBytes).first != 0) return stfMixedEncodings;
+  aText = AnsiToUtf8(aBytes);
   return stfNone;
 }
 
-std::string StoredTextFaultMessage(TStoredTextFault aFault) {
+std::string StoredTextFaultMessage(TStoredTextFault aFault, std::string_view aBytes) {
   switch (aFault) {
   case stfUnicodeMark:
     return "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8";
   case stfBrokenUtf8:
     return "Файл начинается с метки кодировки UTF-8, но содержит байты, недопустимые в UTF-8";
+  case stfMixedEncodings: {
+    const auto [utf8, other] = FirstLinesByEncoding(aBytes);
+    return Format("Файл содержит строки в двух кодировках (строка %d в UTF-8, строка %d в Windows-1251): "
+                  "прочитанные в одной из них, строки другой исказились бы; сохраните файл целиком в одной "
+                  "кодировке",
+                  {utf8, other});
+  }
   case stfNone:
     break;
   }
@@ -355,6 +425,6 @@ std::string StoredTextFaultMessage(TStoredTextFault aFault) {
 std::string StoredTextToUtf8(std::string_view aBytes) {
   std::string text;
   const TStoredTextFault fault = TryStoredTextToUtf8(aBytes, text);
-  if (fault != stfNone) throw EConvertError(StoredTextFaultMessage(fault));
+  if (fault != stfNone) throw EConvertError(StoredTextFaultMessage(fault, aBytes));
   return text;
 }

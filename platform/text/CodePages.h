@@ -50,17 +50,20 @@ std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText);
 // What keeps the bytes of a stored text file from reading (TryStoredTextToUtf8).
 enum TStoredTextFault : uint8_t {
   stfNone,
-  stfUnicodeMark, // a UTF-16 or UTF-32 byte-order mark
-  stfBrokenUtf8,  // a UTF-8 byte-order mark before bytes that are not UTF-8
+  stfUnicodeMark,     // a UTF-16 or UTF-32 byte-order mark
+  stfBrokenUtf8,      // a UTF-8 byte-order mark before bytes that are not UTF-8
+  stfMixedEncodings,  // lines of UTF-8 letters among lines that are not UTF-8
 };
 
 // The text of a stored text file (a list or table written by Utf8ToAnsiOrMarkedUtf8, or saved by a text
 // editor): after a UTF-8 byte-order mark the bytes are UTF-8 and the mark is dropped; without a mark they
 // are UTF-8 when they are well-formed UTF-8 (code page 1251 text with letters practically never is), and
-// code page 1251 otherwise. On a fault aText is left as it was.
+// code page 1251 otherwise. A file without a mark whose lines are partly UTF-8 with letters beyond ASCII
+// and partly not UTF-8 (rows added by another editor) is a fault: read in either encoding, the lines of
+// the other would be garbled, and saved so. On a fault aText is left as it was.
 TStoredTextFault TryStoredTextToUtf8(std::string_view aBytes, std::string& aText);
-// The message that names a fault to the user.
-std::string StoredTextFaultMessage(TStoredTextFault aFault);
+// The message that names a fault to the user; for mixed encodings it names a line of each in aBytes.
+std::string StoredTextFaultMessage(TStoredTextFault aFault, std::string_view aBytes = {});
 // TryStoredTextToUtf8, raising EConvertError with the fault's message.
 std::string StoredTextToUtf8(std::string_view aBytes);
 

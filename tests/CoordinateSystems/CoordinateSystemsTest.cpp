@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -538,7 +539,7 @@ void ExpectFixtureReferences(const TCoordinateReferenceList& aList) {
 }
 
 TEST(CoordinateReferenceList, LoadsTheFixtureListsInBothEncodings) {
-  const std::string error = std::string(kCSDataError) + ": Неверный формат описания системы координат";
+  const std::string error = std::string("Строка 8: ") + kCSDataError + ": Неверный формат описания системы координат";
   for (const char* name : {"references-cp1251.korvancs", "references-utf8bom.korvancs"}) {
     SCOPED_TRACE(name);
     TCoordinateReferenceList list;
@@ -563,18 +564,27 @@ TEST(CoordinateReferenceList, LoadsTheFixtureListsInBothEncodings) {
   }
 }
 
-// The first line that does not read, a blank one too, ends the loading with its error.
-TEST(CoordinateReferenceList, FirstBadLineEndsTheLoading) {
+// Lines of nothing but blanks are skipped; the first row that does not read ends the loading with its
+// error, after the line it begins on. A file with lines in two encodings adds nothing.
+TEST(CoordinateReferenceList, BlankLinesAreSkippedAndTheFirstBadRowEndsTheLoading) {
   struct TCase {
-    const char* Text;
+    std::string Text;
     int32_t Count;
     std::string Message;
   } cases[] = {
-      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n\r\n\"C\",\"F\",\"3\"\r\n", 2,
-       std::string(kCSDataError) + ": Данные пустые"},
-      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\"\r\n\"C\",\"F\",\"3\"", 1,
-       std::string(kCSDataError) + ": Неверный формат описания системы координат"},
+      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n\r\n\"C\",\"F\",\"3\"\r\n", 3, ""},
+      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n\r\n\r\n", 2, ""},
+      {"\"A\",\"F\",\"1\"\r\n  \t \r\n\"B\",\"F\",\"2\"", 2, ""},
+      {"\"A\",\"F\",\"1\"\r\n" + std::string(4, '\0') + "\r\n\"B\",\"F\",\"2\"\r\n", 2, ""},
+      {"\"A\",\"F\",\"1\"\n\r\"B\",\"F\",\"2\"\n\r", 2, ""},
+      {"\"A\",\"F\",\"1\"\r\n\r\n\"B\",\"F\"\r\n\"C\",\"F\",\"3\"", 1,
+       std::string("Строка 3: ") + kCSDataError + ": Неверный формат описания системы координат"},
       {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n", 2, ""},
+      // "Зона" in UTF-8, then in code page 1251: read as either, one of them would be garbled.
+      {"\"A\",\"F\",\"1\"\r\n\"Зона\",\"F\",\"2\"\r\n\"\xC7\xEE\xED\xE0\",\"F\",\"3\"\r\n", 0,
+       std::string(kUnsupportedEncoding) +
+           ": Файл содержит строки в двух кодировках (строка 2 в UTF-8, строка 3 в Windows-1251): прочитанные в "
+           "одной из них, строки другой исказились бы; сохраните файл целиком в одной кодировке"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
@@ -586,6 +596,19 @@ TEST(CoordinateReferenceList, FirstBadLineEndsTheLoading) {
     EXPECT_EQ(result.FMessage, c.Message);
     EXPECT_EQ(list.Count(), c.Count);
   }
+}
+
+// A list beyond the size of any real one is refused before it is read, and adds nothing.
+TEST(CoordinateReferenceList, RefusesAListBeyondTheSizeOfAnyRealOne) {
+  std::vector<uint8_t> bytes(static_cast<size_t>(kMaxStoredListSize) + 1, ' ');
+  const std::string row = "\"A\",\"F\",\"1\"\r\n";
+  std::copy(row.begin(), row.end(), bytes.begin());
+  TMemoryStream stream(bytes);
+  TCoordinateReferenceList list;
+  const TFunctionResult result = list.TryLoadFromStream(stream);
+  EXPECT_TRUE(result.Fail());
+  EXPECT_EQ(result.FMessage, "Файл слишком велик для списка (17 МБ): списки и таблицы читаются размером до 16 МБ");
+  EXPECT_EQ(list.Count(), 0);
 }
 
 TEST(CoordinateReferenceList, RefusesUtf16Lists) {

@@ -353,14 +353,30 @@ TEST_F(RefBooksManagerTest, AnotherImportEnsuringTheSameBooksMeanwhileFindsWhatT
   EXPECT_GT(point, 20);
 }
 
+// Another program holds the database's write lock past the wait: the run stops with the store's reason, not
+// with the name of the step that waited, and nothing of the book is made.
+TEST_F(RefBooksManagerTest, ADatabaseBusyWithAnotherProgramIsNamedAsTheCause) {
+  AddBook(Book(kBookGuid, "dCategories", "dCategories.xsd"));
+  TRef<THostDb> otherDb = THostDb::Open(FileName());
+  otherDb->StartTransaction();
+  SetLockWait(*Db, [](int) { return false; });
+  const std::string message = FailureOf([&] { Manager->EnsureRefBooks(); });
+  EXPECT_EQ(message.rfind("Error function \"EnsureRefBook\": Ошибка базы данных: база данных занята другой программой (", 0),
+            0u)
+      << message;
+  otherDb->RollbackTransaction();
+  EXPECT_FALSE(Manager->GetRefBookByGuid(kBookGuid));
+  EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }), "");
+  EXPECT_TRUE(Manager->GetRefBookByGuid(kBookGuid));
+}
+
 TEST_F(RefBooksManagerTest, NeedsASchemaAndAnOpenDatabase) {
   TRef<TRefBooksManager> withoutSchema = MakeRef<TRefBooksManager>(Host.App.Get(), nullptr);
   EXPECT_EQ(FailureOf([&] { withoutSchema->EnsureRefBooks(); }), "Не инициализирован \"FTableStructure\"");
 
   AddBook(Book(kBookGuid, "dCategories", "dCategories.xsd"));
   Host.App->SetActiveDb(nullptr);
-  EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }),
-            "Error function \"EnsureRefBook\": Error function \"GetRefBookByGuid\"");
+  EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }), "Error function \"EnsureRefBook\": Не открыта база данных");
 }
 
 } // namespace

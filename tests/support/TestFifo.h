@@ -6,11 +6,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <future>
 #include <string>
+#include <thread>
 
 // A named pipe, made on construction (replacing what had the name) and removed on destruction.
 class TTestFifo {
@@ -50,4 +52,35 @@ public:
 private:
   std::string FFileName;
   bool FMade = false;
+};
+
+// For code that must run on the calling thread (a window's command): while the watch lives, whatever
+// waits to read the pipe is given a writer at once, which ends its wait with nothing to read; Opened tells
+// whether that happened.
+class TTestFifoWatch {
+public:
+  explicit TTestFifoWatch(const TTestFifo& aFifo)
+      : FThread([this, name = aFifo.FileName()] {
+          while (!FDone) {
+            const int writer = ::open(name.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0) {
+              FOpened = true;
+              ::close(writer);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        }) {}
+  ~TTestFifoWatch() {
+    FDone = true;
+    FThread.join();
+  }
+  TTestFifoWatch(const TTestFifoWatch&) = delete;
+  TTestFifoWatch& operator=(const TTestFifoWatch&) = delete;
+
+  bool Opened() const { return FOpened; }
+
+private:
+  std::atomic<bool> FDone{false};
+  std::atomic<bool> FOpened{false};
+  std::thread FThread;
 };

@@ -36,7 +36,6 @@ public:
   int32_t FPartIndex;
   int32_t FEdgeIndex;
   bool FNotCorrect = false;
-  int32_t FGroup = -1; // the sweep group that inserted the edge
   TVertex* Start() const { return static_cast<TVertex*>(FP1); }
   TVertex* Stop() const { return static_cast<TVertex*>(FP2); }
 };
@@ -201,8 +200,6 @@ void TAdjanceGraphBuilder::Sweep() {
     if (!collected.empty()) {
       const TDPoint last = FVertexes[j - 1]->Point();
       const int pos = TAbstractEdge::FindSweepIndex(FSweepLine, last, FEpsilon);
-      for (TEdge* e : collected)
-        e->FGroup = group;
       FSweepLine.insert(FSweepLine.begin() + pos, collected.begin(), collected.end());
       if (!FIsNormalizedContour) CheckEdges(collected);
       for (size_t k = 0; k < collected.size(); ++k) {
@@ -216,18 +213,10 @@ void TAdjanceGraphBuilder::Sweep() {
 }
 
 void TAdjanceGraphBuilder::CheckEdges(const std::vector<TEdge*>& aCollected) {
-  for (size_t k = 0; k < aCollected.size(); ++k) {
-    TEdge* c = aCollected[k];
-    for (TEdge* s : FSweepLine) {
-      if (s == c) continue;
-      // Pairs of two new edges are looked at once.
-      if (s->FGroup == c->FGroup &&
-          std::find(aCollected.begin(), aCollected.begin() + static_cast<std::ptrdiff_t>(k), s) !=
-              aCollected.begin() + static_cast<std::ptrdiff_t>(k))
-        continue;
-      CheckPair(c, s);
-    }
-  }
+  // Two new edges meet each other from both sides, each time with its own error.
+  for (TEdge* c : aCollected)
+    for (TEdge* s : FSweepLine)
+      if (s != c) CheckPair(c, s);
 }
 
 bool TAdjanceGraphBuilder::IsCommonEndPoint(const TEdge* A, const TEdge* B, const TDPoint& P) const {

@@ -421,7 +421,10 @@ TIntersectionResult EdgeEdgeIntersection(TGeometry& G, const TDEdge& A, const TD
   const double eps = G.Epsilon;
   const bool aPoint = EdgeIsPointLike(A, eps);
   const bool bPoint = EdgeIsPointLike(B, eps);
-  if (aPoint && bPoint) return PointAgainstPoint(G, A.P1, B.P1);
+  // Two point-like edges meet at A.P1 when it is B's end point, and also when it is B's start point (as
+  // in the other degenerate cases): edges starting at one point are not apart.
+  if (aPoint && bPoint)
+    return SamePoint(A.P1, B.P2) || SamePoint(A.P1, B.P1) ? FoundPoint(G, A.P1) : irNone;
   if (aPoint) return PointAgainstEdge(G, A.P1, B);
   if (bPoint) return PointAgainstEdge(G, B.P1, A);
 

@@ -108,9 +108,11 @@ void TDPointList::Assign(const TDPointList& aSrc) {
 void TDPointList::LoadFromStream(TStream& aStream, int32_t aDataVersion) {
   constexpr int64_t PointBytes = 16;
   const int16_t count = TStreamEx::ReadInt16(aStream);
-  // A negative count is checked like any other: it fails.
-  TStreamEx::CheckRemaining(aStream, count * PointBytes);
+  // A negative count fails before the list changes (read as no points, the rest of the stream would be
+  // misread); once the count is read the points are reset, so a short stream leaves the list empty.
+  if (count < 0) TStreamEx::CheckRemaining(aStream, count);
   FItems.Init(count);
+  TStreamEx::CheckRemaining(aStream, count * PointBytes);
   for (int16_t i = 0; i < count; ++i) {
     const double x = TStreamEx::ReadDouble(aStream);
     const double y = TStreamEx::ReadDouble(aStream);

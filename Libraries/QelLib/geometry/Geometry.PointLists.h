@@ -75,7 +75,8 @@ public:
   void AssignPoints(const TDPointArray& aSrc) { FItems.Assign(aSrc); }
 
   // Int16 count, count x (X, Y) Doubles, then the Closed byte, which only a data version above 256
-  // reads. A negative count or a short stream raises EReadError.
+  // reads. A negative count or a short stream raises EReadError: a negative count leaves the list as it
+  // was, missing points leave it empty with Closed as it was, a missing Closed byte leaves it False.
   void LoadFromStream(TStream& aStream, int32_t aDataVersion);
   // More than kMaxStreamCount points raise EWriteError before anything is written.
   void SaveToStream(TStream& aStream) const;

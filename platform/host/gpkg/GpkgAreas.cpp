@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 #include "platform/host/gpkg/GpkgWkb.h"
@@ -13,6 +15,7 @@ using namespace GpkgWkb;
 
 // Coincidence and closeness are measured against the shape's size: coordinates nearer than Coincident
 // of it are one point, and the neighbourhood of Near of it around a vertex two edges share is theirs.
+// A ring's area is measured against its own size: below Coincident of the square of it, it is none.
 constexpr double Coincident = 1e-9;
 constexpr double Near = 1e-7;
 
@@ -29,17 +32,33 @@ double Length(double anX, double aY) {
   return std::sqrt(anX * anX + aY * aY);
 }
 
-// One edge of a ring: the vertices it is written with, and its geometry relative to the shape's corner
-// (an arc with its circle and the side of the chord it lies on).
+// One edge of a ring as kept, small for shapes of many rings: the vertices it is written with (the
+// convexity is the end's), its bounds relative to the shape's corner, its ring, and for an arc its
+// circle.
 struct TRingEdge {
-  TEdge Edge;
+  const THostVertex* From;
+  const THostVertex* To;
+  double X1, Y1, X2, Y2;
+  int Ring;
+  int Circle; // in the rings' circles; -1 for a straight edge
+};
+
+// The circle of an arc, and the side of the chord the arc lies on.
+struct TCircle {
+  TPoint Center;
+  double Radius;
+  int Side; // sign of Cross(Q - P, X - P) for a point X of the arc
+};
+
+// An edge's geometry relative to the shape's corner, made where it is needed.
+struct TEdgeGeometry {
   TPoint P, Q;
   double Length;
   bool Arc;
+  double C;
   TPoint Center;
   double Radius;
-  int Side;              // sign of Cross(Q - P, X - P) for a point X of the arc
-  double X1, Y1, X2, Y2; // bounds
+  int Side;
   int Ring;
   int Index;
 };
@@ -50,8 +69,54 @@ struct TRing {
   double Area = 0; // signed: positive counter-clockwise
   bool Arcs = false;
   double X1, Y1, X2, Y2;
-  int Depth = 0;
-  int Parent = -1;
+  int Depth = 0; // how many rings lie around it
+};
+
+// A piece of an edge over which it runs one way in X, from X1 to X2 > X1 (an arc gives up to three).
+struct TPiece {
+  int Edge;
+  double X1, X2;
+  double YLow, YHigh; // its Y bounds
+  double XLow;        // where it is lowest
+  bool Upper;         // of an arc: on the upper half of its circle
+  bool East;          // the ring runs along it towards greater X
+};
+
+// The greatest of values kept per slot, answering which slots below a bound hold at least a given value.
+class TMaxTree {
+public:
+  explicit TMaxTree(size_t aSlots) {
+    while (FSize < aSlots)
+      FSize *= 2;
+    FMax.assign(2 * FSize, -std::numeric_limits<double>::infinity());
+  }
+  void Set(size_t aSlot, double aValue) {
+    size_t i = aSlot + FSize;
+    FMax[i] = aValue;
+    for (i /= 2; i > 0; i /= 2) {
+      const double greatest = std::max(FMax[2 * i], FMax[2 * i + 1]);
+      if (FMax[i] == greatest) break;
+      FMax[i] = greatest;
+    }
+  }
+  // Calls aFound(slot) for every slot below anEnd holding at least aLeast, until it answers False;
+  // answers False then.
+  template <class F> bool Report(size_t anEnd, double aLeast, F& aFound) const {
+    return Report(1, 0, FSize, anEnd, aLeast, aFound);
+  }
+
+private:
+  template <class F>
+  bool Report(size_t aNode, size_t aFrom, size_t aTo, size_t anEnd, double aLeast, F& aFound) const {
+    if (aFrom >= anEnd || FMax[aNode] < aLeast) return true;
+    if (aTo - aFrom == 1) return aFound(aFrom);
+    const size_t middle = (aFrom + aTo) / 2;
+    return Report(2 * aNode, aFrom, middle, anEnd, aLeast, aFound) &&
+           Report(2 * aNode + 1, middle, aTo, anEnd, aLeast, aFound);
+  }
+
+  size_t FSize = 1;
+  std::vector<double> FMax;
 };
 
 class TAreaRings {
@@ -67,32 +132,45 @@ public:
   }
   // False when a part is no ring of an area.
   bool AddRing(const THostPart& aPart);
-  // False when two edges meet where they may not.
+  // False when two edges meet where they may not, or when so many pairs of edges lie near each other
+  // that telling would take too long.
   bool Simple();
   void Nest();
   void Put(std::string& aBlob) const;
 
+  // The piece's Y at anX within its X range, kept within its Y bounds.
+  double PieceY(const TPiece& aPiece, double anX) const;
+
 private:
   TPoint Local(const THostVertex& aVertex) const { return {aVertex.X - FOriginX, aVertex.Y - FOriginY}; }
+  // Of the edge anEdge of FEdges.
+  TEdgeGeometry Geometry(size_t anEdge) const;
+  // The edge as written.
+  static TEdge Written(const TRingEdge& anEdge) {
+    return {anEdge.From, anEdge.To, anEdge.To->C, anEdge.Circle >= 0};
+  }
   // The point halfway along an edge.
-  static TPoint Middle(const TRingEdge& anEdge) {
-    const double c = anEdge.Arc ? anEdge.Edge.C : 0;
+  static TPoint Middle(const TEdgeGeometry& anEdge) {
+    const double c = anEdge.Arc ? anEdge.C : 0;
     const double dx = anEdge.Q.X - anEdge.P.X, dy = anEdge.Q.Y - anEdge.P.Y;
     return {(anEdge.P.X + anEdge.Q.X) / 2 + c / 2 * dy, (anEdge.P.Y + anEdge.Q.Y) / 2 - c / 2 * dx};
   }
-  bool Adjacent(const TRingEdge& a, const TRingEdge& b) const;
-  bool Meet(const TRingEdge& a, const TRingEdge& b) const;
-  bool OnArc(const TRingEdge& anArc, TPoint aPoint) const;
-  bool OnEdge(const TRingEdge& anEdge, TPoint aPoint) const;
-  bool NearShared(const TRingEdge& a, const TRingEdge& b, TPoint aPoint) const;
-  bool Inside(const TRing& aRing, TPoint aPoint) const;
+  bool Adjacent(const TEdgeGeometry& a, const TEdgeGeometry& b) const;
+  bool Meet(const TEdgeGeometry& a, const TEdgeGeometry& b) const;
+  bool OnArc(const TEdgeGeometry& anArc, TPoint aPoint) const;
+  bool OnEdge(const TEdgeGeometry& anEdge, TPoint aPoint) const;
+  bool NearShared(const TEdgeGeometry& a, const TEdgeGeometry& b, TPoint aPoint) const;
+  void AddPieces(int anEdge, std::vector<TPiece>& aPieces) const;
   void PutRing(std::string& aBlob, const TRing& aRing, bool aReversed, bool aTyped) const;
   void PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) const;
   bool Curved(size_t anOuter) const;
 
   double FOriginX, FOriginY, FScale, FTol, FNear;
   std::vector<TRingEdge> FEdges;
+  std::vector<TCircle> FCircles;
   std::vector<TRing> FRings;
+  // The holes of each outer ring in the order of the parts, from Nest.
+  std::vector<std::vector<int>> FHoles;
 };
 
 bool TAreaRings::AddRing(const THostPart& aPart) {
@@ -103,45 +181,48 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
   ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) {
     if (p.X == q.X && p.Y == q.Y) return; // a repeated vertex adds no edge
     TRingEdge e;
-    e.Edge = {&p, &q, c, IsArc(p, q, c)};
-    e.P = Local(p);
-    e.Q = Local(q);
-    const double dx = e.Q.X - e.P.X, dy = e.Q.Y - e.P.Y;
-    e.Length = Length(dx, dy);
-    e.Arc = e.Edge.Arc;
+    e.From = &p;
+    e.To = &q;
+    const TPoint P = Local(p), Q = Local(q);
+    const double dx = Q.X - P.X, dy = Q.Y - P.Y;
     e.Ring = index;
-    e.Index = static_cast<int>(FEdges.size() - ring.First);
-    e.X1 = std::min(e.P.X, e.Q.X);
-    e.X2 = std::max(e.P.X, e.Q.X);
-    e.Y1 = std::min(e.P.Y, e.Q.Y);
-    e.Y2 = std::max(e.P.Y, e.Q.Y);
-    twiceArea += Cross(e.P.X, e.P.Y, e.Q.X, e.Q.Y);
-    if (e.Arc) {
+    e.Circle = -1;
+    e.X1 = std::min(P.X, Q.X);
+    e.X2 = std::max(P.X, Q.X);
+    e.Y1 = std::min(P.Y, Q.Y);
+    e.Y2 = std::max(P.Y, Q.Y);
+    twiceArea += Cross(P.X, P.Y, Q.X, Q.Y);
+    if (IsArc(p, q, c)) {
       // The circle through the ends whose arc between them sweeps 4 atan(c).
       const double k = (1 - c * c) / (4 * c);
-      e.Center = {(e.P.X + e.Q.X) / 2 - k * dy, (e.P.Y + e.Q.Y) / 2 + k * dx};
-      e.Radius = e.Length * (1 + c * c) / (4 * std::fabs(c));
-      e.Side = c > 0 ? -1 : 1;
+      TCircle circle;
+      circle.Center = {(P.X + Q.X) / 2 - k * dy, (P.Y + Q.Y) / 2 + k * dx};
+      circle.Radius = Length(dx, dy) * (1 + c * c) / (4 * std::fabs(c));
+      circle.Side = c > 0 ? -1 : 1;
+      const TPoint& center = circle.Center;
+      const double radius = circle.Radius;
       const double sweep = 4 * std::atan(std::fabs(c));
-      segments += (c > 0 ? 1 : -1) * e.Radius * e.Radius / 2 * (sweep - std::sin(sweep));
-      const TPoint extremes[4] = {{e.Center.X + e.Radius, e.Center.Y},
-                                  {e.Center.X - e.Radius, e.Center.Y},
-                                  {e.Center.X, e.Center.Y + e.Radius},
-                                  {e.Center.X, e.Center.Y - e.Radius}};
+      segments += (c > 0 ? 1 : -1) * radius * radius / 2 * (sweep - std::sin(sweep));
+      const TPoint extremes[4] = {{center.X + radius, center.Y},
+                                  {center.X - radius, center.Y},
+                                  {center.X, center.Y + radius},
+                                  {center.X, center.Y - radius}};
       for (const TPoint& x : extremes)
-        if (Cross(dx, dy, x.X - e.P.X, x.Y - e.P.Y) * e.Side > 0) {
+        if (Cross(dx, dy, x.X - P.X, x.Y - P.Y) * circle.Side > 0) {
           e.X1 = std::min(e.X1, x.X);
           e.X2 = std::max(e.X2, x.X);
           e.Y1 = std::min(e.Y1, x.Y);
           e.Y2 = std::max(e.Y2, x.Y);
         }
+      e.Circle = static_cast<int>(FCircles.size());
+      FCircles.push_back(circle);
       ring.Arcs = true;
     }
     FEdges.push_back(e);
   });
   ring.Count = FEdges.size() - ring.First;
   ring.Area = twiceArea / 2 + segments;
-  if (ring.Count < 2 || !std::isfinite(ring.Area) || std::fabs(ring.Area) <= FTol * FScale) return false;
+  if (ring.Count < 2 || !std::isfinite(ring.Area)) return false;
   ring.X1 = ring.Y1 = std::numeric_limits<double>::infinity();
   ring.X2 = ring.Y2 = -std::numeric_limits<double>::infinity();
   for (size_t i = ring.First; i < FEdges.size(); ++i) {
@@ -150,17 +231,130 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
     ring.X2 = std::max(ring.X2, FEdges[i].X2);
     ring.Y2 = std::max(ring.Y2, FEdges[i].Y2);
   }
+  // However small the ring beside the rest of the shape.
+  const double size = std::max(ring.X2 - ring.X1, ring.Y2 - ring.Y1);
+  if (std::fabs(ring.Area) <= Coincident * size * size) return false;
   FRings.push_back(ring);
   return true;
 }
 
-bool TAreaRings::Adjacent(const TRingEdge& a, const TRingEdge& b) const {
+// Pieces of edges that cross or touch nowhere but at their ends, in a tree over the strips between
+// their X ends: each node keeps the pieces that span its strips, in the order of their Y.
+class TPieceIndex {
+public:
+  TPieceIndex(const TAreaRings& aRings, std::vector<TPiece> aPieces);
+  const TPiece& Piece(int anIndex) const { return FPieces[static_cast<size_t>(anIndex)]; }
+  // The piece highest below aPoint just right of it, where no two pieces meet; -1 when none is.
+  int Below(TPoint aPoint) const;
+
+private:
+  double Y(uint32_t aPiece, double anX) const { return FRings.PieceY(FPieces[aPiece], anX); }
+
+  const TAreaRings& FRings;
+  std::vector<TPiece> FPieces;
+  std::vector<double> FXs;      // the pieces' X ends, the borders of the strips
+  size_t FSize = 1;             // leaves of the tree, a power of two not below the strips
+  std::vector<uint32_t> FFirst; // per node, where its pieces begin in FMembers
+  std::vector<uint32_t> FMembers;
+};
+
+TPieceIndex::TPieceIndex(const TAreaRings& aRings, std::vector<TPiece> aPieces)
+    : FRings(aRings), FPieces(std::move(aPieces)) {
+  FXs.reserve(2 * FPieces.size());
+  for (const TPiece& p : FPieces) {
+    FXs.push_back(p.X1);
+    FXs.push_back(p.X2);
+  }
+  std::sort(FXs.begin(), FXs.end());
+  FXs.erase(std::unique(FXs.begin(), FXs.end()), FXs.end());
+  const size_t strips = FXs.size() - 1;
+  while (FSize < strips)
+    FSize *= 2;
+  const auto place = [&](double x) {
+    return static_cast<size_t>(std::lower_bound(FXs.begin(), FXs.end(), x) - FXs.begin());
+  };
+  // Each piece goes to the nodes that cover its strips between them.
+  const auto forNodes = [&](const TPiece& p, auto aNode) {
+    for (size_t l = place(p.X1) + FSize, r = place(p.X2) + FSize; l < r; l /= 2, r /= 2) {
+      if (l & 1) aNode(l++);
+      if (r & 1) aNode(--r);
+    }
+  };
+  FFirst.assign(2 * FSize + 1, 0);
+  for (const TPiece& p : FPieces)
+    forNodes(p, [&](size_t aNode) { ++FFirst[aNode + 1]; });
+  for (size_t v = 0; v < 2 * FSize; ++v)
+    FFirst[v + 1] += FFirst[v];
+  FMembers.resize(FFirst.back());
+  std::vector<uint32_t> fill(FFirst.begin(), FFirst.end() - 1);
+  for (uint32_t i = 0; i < FPieces.size(); ++i)
+    forNodes(FPieces[i], [&](size_t aNode) { FMembers[fill[aNode]++] = i; });
+  // Pieces spanning a node's strips do not meet inside them: they keep the order of their Y there.
+  std::vector<std::pair<double, uint32_t>> order;
+  for (size_t v = 1; v < 2 * FSize; ++v) {
+    if (FFirst[v + 1] - FFirst[v] < 2) continue;
+    size_t level = 0;
+    while ((size_t{2} << level) <= v)
+      ++level;
+    const size_t width = FSize >> level, from = (v - (size_t{1} << level)) * width;
+    const double middle = (FXs[from] + FXs[std::min(from + width, strips)]) / 2;
+    order.clear();
+    for (uint32_t k = FFirst[v]; k < FFirst[v + 1]; ++k)
+      order.push_back({Y(FMembers[k], middle), FMembers[k]});
+    std::sort(order.begin(), order.end());
+    for (uint32_t k = FFirst[v]; k < FFirst[v + 1]; ++k)
+      FMembers[k] = order[k - FFirst[v]].second;
+  }
+}
+
+int TPieceIndex::Below(TPoint aPoint) const {
+  if (!(aPoint.X >= FXs.front() && aPoint.X < FXs.back())) return -1;
+  // Of each node above the strip, the highest piece below the point; of those, the highest in the
+  // middle of the strip.
+  const size_t strip =
+      static_cast<size_t>(std::upper_bound(FXs.begin(), FXs.end(), aPoint.X) - FXs.begin()) - 1;
+  const double right = (FXs[strip] + FXs[strip + 1]) / 2;
+  double best = -std::numeric_limits<double>::infinity();
+  int found = -1;
+  for (size_t v = strip + FSize; v > 0; v /= 2) {
+    const auto from = FMembers.begin() + FFirst[v], to = FMembers.begin() + FFirst[v + 1];
+    const auto above = std::partition_point(from, to, [&](uint32_t k) { return Y(k, aPoint.X) < aPoint.Y; });
+    if (above == from) continue;
+    const double y = Y(*(above - 1), right);
+    if (y > best) {
+      best = y;
+      found = static_cast<int>(*(above - 1));
+    }
+  }
+  return found;
+}
+
+TEdgeGeometry TAreaRings::Geometry(size_t anEdge) const {
+  const TRingEdge& e = FEdges[anEdge];
+  TEdgeGeometry g{};
+  g.P = Local(*e.From);
+  g.Q = Local(*e.To);
+  g.Length = Length(g.Q.X - g.P.X, g.Q.Y - g.P.Y);
+  g.Arc = e.Circle >= 0;
+  g.C = e.To->C;
+  g.Ring = e.Ring;
+  g.Index = static_cast<int>(anEdge - FRings[static_cast<size_t>(e.Ring)].First);
+  if (g.Arc) {
+    const TCircle& circle = FCircles[static_cast<size_t>(e.Circle)];
+    g.Center = circle.Center;
+    g.Radius = circle.Radius;
+    g.Side = circle.Side;
+  }
+  return g;
+}
+
+bool TAreaRings::Adjacent(const TEdgeGeometry& a, const TEdgeGeometry& b) const {
   if (a.Ring != b.Ring) return false;
   const int n = static_cast<int>(FRings[static_cast<size_t>(a.Ring)].Count);
   return (a.Index + 1) % n == b.Index || (b.Index + 1) % n == a.Index;
 }
 
-bool TAreaRings::NearShared(const TRingEdge& a, const TRingEdge& b, TPoint aPoint) const {
+bool TAreaRings::NearShared(const TEdgeGeometry& a, const TEdgeGeometry& b, TPoint aPoint) const {
   const auto near = [&](TPoint v) { return Length(aPoint.X - v.X, aPoint.Y - v.Y) <= FNear; };
   const int n = static_cast<int>(FRings[static_cast<size_t>(a.Ring)].Count);
   if ((a.Index + 1) % n == b.Index && near(a.Q)) return true;
@@ -168,7 +362,7 @@ bool TAreaRings::NearShared(const TRingEdge& a, const TRingEdge& b, TPoint aPoin
   return false;
 }
 
-bool TAreaRings::OnArc(const TRingEdge& anArc, TPoint aPoint) const {
+bool TAreaRings::OnArc(const TEdgeGeometry& anArc, TPoint aPoint) const {
   if (Length(aPoint.X - anArc.P.X, aPoint.Y - anArc.P.Y) <= FTol ||
       Length(aPoint.X - anArc.Q.X, aPoint.Y - anArc.Q.Y) <= FTol)
     return true;
@@ -179,7 +373,7 @@ bool TAreaRings::OnArc(const TRingEdge& anArc, TPoint aPoint) const {
 }
 
 // A point known to lie on the edge's line or circle is on the edge.
-bool TAreaRings::OnEdge(const TRingEdge& anEdge, TPoint aPoint) const {
+bool TAreaRings::OnEdge(const TEdgeGeometry& anEdge, TPoint aPoint) const {
   if (anEdge.Arc) return OnArc(anEdge, aPoint);
   const double along = ((aPoint.X - anEdge.P.X) * (anEdge.Q.X - anEdge.P.X) +
                         (aPoint.Y - anEdge.P.Y) * (anEdge.Q.Y - anEdge.P.Y)) /
@@ -188,11 +382,12 @@ bool TAreaRings::OnEdge(const TRingEdge& anEdge, TPoint aPoint) const {
 }
 
 // Whether two edges have a point in common, leaving out the vertex two neighbours of one ring share.
-bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
+bool TAreaRings::Meet(const TEdgeGeometry& a, const TEdgeGeometry& b) const {
   const bool adjacent = Adjacent(a, b);
-  std::vector<TPoint> points;
+  TPoint points[2];
+  int count = 0;
   if (!a.Arc && !b.Arc) {
-    const auto distance = [](const TRingEdge& e, TPoint x) {
+    const auto distance = [](const TEdgeGeometry& e, TPoint x) {
       return Cross(e.Q.X - e.P.X, e.Q.Y - e.P.Y, x.X - e.P.X, x.Y - e.P.Y) / e.Length;
     };
     if (adjacent) {
@@ -222,11 +417,11 @@ bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
     const double along = (a.Radius * a.Radius - b.Radius * b.Radius + d * d) / (2 * d);
     const double h = std::sqrt(std::max(a.Radius * a.Radius - along * along, 0.0));
     const TPoint base{a.Center.X + along * dx / d, a.Center.Y + along * dy / d};
-    points.push_back({base.X - h * dy / d, base.Y + h * dx / d});
-    if (h > FTol) points.push_back({base.X + h * dy / d, base.Y - h * dx / d});
+    points[count++] = {base.X - h * dy / d, base.Y + h * dx / d};
+    if (h > FTol) points[count++] = {base.X + h * dy / d, base.Y - h * dx / d};
   } else {
-    const TRingEdge& line = a.Arc ? b : a;
-    const TRingEdge& arc = a.Arc ? a : b;
+    const TEdgeGeometry& line = a.Arc ? b : a;
+    const TEdgeGeometry& arc = a.Arc ? a : b;
     const double ux = (line.Q.X - line.P.X) / line.Length, uy = (line.Q.Y - line.P.Y) / line.Length;
     const double foot = (arc.Center.X - line.P.X) * ux + (arc.Center.Y - line.P.Y) * uy;
     const double distance = Cross(ux, uy, arc.Center.X - line.P.X, arc.Center.Y - line.P.Y);
@@ -235,87 +430,210 @@ bool TAreaRings::Meet(const TRingEdge& a, const TRingEdge& b) const {
     const bool tangent = std::fabs(distance) >= arc.Radius - FTol;
     for (double t : {foot - h, foot + h}) {
       if (tangent) t = foot;
-      if (t >= -FTol && t <= line.Length + FTol) points.push_back({line.P.X + t * ux, line.P.Y + t * uy});
+      if (t >= -FTol && t <= line.Length + FTol) points[count++] = {line.P.X + t * ux, line.P.Y + t * uy};
       if (tangent) break;
     }
   }
-  for (const TPoint& x : points)
-    if (OnEdge(a, x) && OnEdge(b, x) && !(adjacent && NearShared(a, b, x))) return true;
+  for (int i = 0; i < count; ++i)
+    if (OnEdge(a, points[i]) && OnEdge(b, points[i]) && !(adjacent && NearShared(a, b, points[i])))
+      return true;
   return false;
 }
 
 bool TAreaRings::Simple() {
-  // Edges in the order of their bounds along the shape's longer side; only those whose bounds overlap
-  // are compared.
+  // Pairs of edges whose bounds, widened by the tolerance, overlap are compared: a sweep along X keeps
+  // the edges whose bounds reach the sweep line, and a tree over their lower Y ends finds those among
+  // them whose Y range meets the next one's, so that long edges side by side are not all compared.
+  const size_t n = FEdges.size();
   double width = 0, height = 0;
   for (const TRing& ring : FRings) {
     width = std::max(width, ring.X2);
     height = std::max(height, ring.Y2);
   }
+  // Each pair is compared in the order of the edges' bounds along the shape's longer side, with the
+  // earlier edge first, as the comparison's rounding depends on it.
   const bool byX = width >= height;
-  std::vector<std::pair<double, size_t>> order(FEdges.size());
-  for (size_t i = 0; i < order.size(); ++i)
-    order[i] = {byX ? FEdges[i].X1 : FEdges[i].Y1, i};
+  const auto before = [&](uint32_t a, uint32_t b) {
+    const double ka = byX ? FEdges[a].X1 : FEdges[a].Y1, kb = byX ? FEdges[b].X1 : FEdges[b].Y1;
+    return ka < kb || (ka == kb && a < b);
+  };
+  // The edges by their lower Y ends: the slots of the tree.
+  std::vector<std::pair<double, uint32_t>> slots(n), order(n);
+  for (uint32_t i = 0; i < n; ++i)
+    slots[i] = {FEdges[i].Y1, i};
+  std::sort(slots.begin(), slots.end());
+  std::vector<uint32_t> slotOf(n);
+  for (uint32_t s = 0; s < n; ++s)
+    slotOf[slots[s].second] = s;
+  // How many slots lie low enough to meet each edge, by their upper Y ends.
+  for (uint32_t i = 0; i < n; ++i)
+    order[i] = {FEdges[i].Y2 + FTol, i};
   std::sort(order.begin(), order.end());
-  for (size_t i = 0; i < order.size(); ++i) {
-    const TRingEdge& a = FEdges[order[i].second];
-    const double high = (byX ? a.X2 : a.Y2) + FTol;
-    for (size_t j = i + 1; j < order.size() && order[j].first <= high; ++j) {
-      const TRingEdge& b = FEdges[order[j].second];
-      const bool apart =
-          byX ? (b.Y1 > a.Y2 + FTol || a.Y1 > b.Y2 + FTol) : (b.X1 > a.X2 + FTol || a.X1 > b.X2 + FTol);
-      if (!apart && Meet(a, b)) return false;
-    }
+  std::vector<uint32_t> reach(n);
+  for (uint32_t s = 0; const auto& [top, i] : order) {
+    while (s < n && slots[s].first <= top)
+      ++s;
+    reach[i] = s;
+  }
+  // The edges by where they enter the sweep.
+  for (uint32_t i = 0; i < n; ++i)
+    order[i] = {FEdges[i].X1, i};
+  std::sort(order.begin(), order.end());
+  // A shape whose edges lie near each other in more pairs than this (a tenth of a second of comparisons
+  // or so) keeps the form of curves.
+  const size_t budget = 16 * n + (size_t{1} << 23);
+  size_t pairs = 0;
+  bool simple = true;
+  TMaxTree active(n);
+  for (const auto& entering : order) {
+    const double x = entering.first;
+    const uint32_t b = entering.second;
+    const TRingEdge& eb = FEdges[b];
+    auto compare = [&](size_t aSlot) {
+      const uint32_t a = slots[aSlot].second;
+      const TRingEdge& ea = FEdges[a];
+      // An edge the sweep has passed leaves the tree when it is first found.
+      if (ea.X2 + FTol < x)
+        active.Set(aSlot, -std::numeric_limits<double>::infinity());
+      else if (++pairs > budget)
+        simple = false;
+      else if (before(a, b) ? Meet(Geometry(a), Geometry(b)) : Meet(Geometry(b), Geometry(a)))
+        simple = false;
+      return simple;
+    };
+    if (!active.Report(reach[b], eb.Y1, compare)) return false;
+    active.Set(slotOf[b], eb.Y2 + FTol);
   }
   return true;
 }
 
-// Even-odd: the point is inside the chords' polygon or inside the piece of a circle between an arc and
-// its chord, an odd number of times in all.
-bool TAreaRings::Inside(const TRing& aRing, TPoint aPoint) const {
-  bool inside = false;
-  for (size_t i = aRing.First; i < aRing.First + aRing.Count; ++i) {
-    const TRingEdge& e = FEdges[i];
-    if ((e.P.Y > aPoint.Y) != (e.Q.Y > aPoint.Y) &&
-        aPoint.X < e.P.X + (aPoint.Y - e.P.Y) * (e.Q.X - e.P.X) / (e.Q.Y - e.P.Y))
-      inside = !inside;
-    if (e.Arc && Length(aPoint.X - e.Center.X, aPoint.Y - e.Center.Y) < e.Radius &&
-        Cross(e.Q.X - e.P.X, e.Q.Y - e.P.Y, aPoint.X - e.P.X, aPoint.Y - e.P.Y) * e.Side > 0)
-      inside = !inside;
+// The x-monotone pieces of an edge; a straight edge along Y gives none.
+void TAreaRings::AddPieces(int anEdge, std::vector<TPiece>& aPieces) const {
+  const TEdgeGeometry e = Geometry(static_cast<size_t>(anEdge));
+  if (!e.Arc) {
+    if (e.P.X == e.Q.X) return;
+    const bool east = e.Q.X > e.P.X;
+    const TPoint& low = e.P.Y <= e.Q.Y ? e.P : e.Q;
+    aPieces.push_back({anEdge, std::min(e.P.X, e.Q.X), std::max(e.P.X, e.Q.X), low.Y, std::max(e.P.Y, e.Q.Y),
+                       low.X, false, east});
+    return;
   }
-  return inside;
+  // The arc runs from P through its circle's eastern and western points where it passes them.
+  constexpr double Pi = std::numbers::pi;
+  const bool ccw = e.Side < 0;
+  const double start = std::atan2(e.P.Y - e.Center.Y, e.P.X - e.Center.X);
+  const auto turn = [&](double anAngle) { // from P's angle, the way the arc runs, in [0, 2 pi)
+    double a = ccw ? anAngle - start : start - anAngle;
+    while (a < 0)
+      a += 2 * Pi;
+    while (a >= 2 * Pi)
+      a -= 2 * Pi;
+    return a;
+  };
+  struct TStop {
+    double Turn;
+    TPoint At;
+  } stops[4];
+  const double sweep = 4 * std::atan(std::fabs(e.C));
+  int count = 0;
+  stops[count++] = {0, e.P};
+  const TPoint sides[2] = {{e.Center.X + e.Radius, e.Center.Y}, {e.Center.X - e.Radius, e.Center.Y}};
+  // A side point at an end of the arc, as far as rounding tells, makes no piece of its own.
+  const double apart = FTol / e.Radius;
+  for (int k = 0; k < 2; ++k) {
+    const double t = turn(k == 0 ? 0 : Pi);
+    if (t > apart && t < sweep - apart) stops[count++] = {t, sides[k]};
+  }
+  if (count == 3 && stops[2].Turn < stops[1].Turn) std::swap(stops[1], stops[2]);
+  stops[count++] = {sweep, e.Q};
+  const TPoint bottom{e.Center.X, e.Center.Y - e.Radius}, top{e.Center.X, e.Center.Y + e.Radius};
+  for (int k = 0; k + 1 < count; ++k) {
+    const TStop& from = stops[k];
+    const TStop& to = stops[k + 1];
+    // The half of the circle the piece lies on, by the angle halfway along it.
+    const double middle = start + (ccw ? 1 : -1) * (from.Turn + to.Turn) / 2;
+    const bool upper = std::sin(middle) > 0;
+    const bool east = upper != ccw;
+    const double x1 = east ? from.At.X : to.At.X, x2 = east ? to.At.X : from.At.X;
+    if (!(x2 > x1)) continue;
+    TPiece piece{anEdge, x1, x2, std::min(from.At.Y, to.At.Y), std::max(from.At.Y, to.At.Y), 0, upper, east};
+    piece.XLow = from.At.Y <= to.At.Y ? from.At.X : to.At.X;
+    if (bottom.X > x1 && bottom.X < x2 && !upper) {
+      piece.YLow = bottom.Y;
+      piece.XLow = bottom.X;
+    }
+    if (top.X > x1 && top.X < x2 && upper) piece.YHigh = top.Y;
+    aPieces.push_back(piece);
+  }
+}
+
+double TAreaRings::PieceY(const TPiece& aPiece, double anX) const {
+  const TRingEdge& e = FEdges[static_cast<size_t>(aPiece.Edge)];
+  double y;
+  if (e.Circle < 0) {
+    // From the nearer end, so that two pieces from one vertex keep their order close to it.
+    const TPoint P = Local(*e.From), Q = Local(*e.To);
+    const TPoint& from = (anX - P.X) * (anX - P.X) <= (anX - Q.X) * (anX - Q.X) ? P : Q;
+    y = from.Y + (anX - from.X) * ((Q.Y - P.Y) / (Q.X - P.X));
+  } else {
+    const TCircle& circle = FCircles[static_cast<size_t>(e.Circle)];
+    const double dx = anX - circle.Center.X;
+    const double h = std::sqrt(std::max(circle.Radius * circle.Radius - dx * dx, 0.0));
+    y = aPiece.Upper ? circle.Center.Y + h : circle.Center.Y - h;
+  }
+  return std::clamp(y, aPiece.YLow, aPiece.YHigh);
 }
 
 void TAreaRings::Nest() {
+  FHoles.assign(FRings.size(), {});
   if (FRings.size() == 1) return;
-  // Rings neither cross nor touch: one lies inside another when any of its vertices does.
-  std::vector<std::vector<int>> containers(FRings.size());
-  for (size_t a = 0; a < FRings.size(); ++a)
-    for (size_t b = 0; b < FRings.size(); ++b) {
-      const TRing& inner = FRings[a];
-      const TRing& outer = FRings[b];
-      if (a == b || inner.X1 < outer.X1 || inner.X2 > outer.X2 || inner.Y1 < outer.Y1 || inner.Y2 > outer.Y2)
-        continue;
-      if (Inside(outer, FEdges[inner.First].P)) containers[a].push_back(static_cast<int>(b));
-    }
-  for (size_t a = 0; a < FRings.size(); ++a)
-    FRings[a].Depth = static_cast<int>(containers[a].size());
-  // The innermost ring around a hole is the one around it inside most others.
-  for (size_t a = 0; a < FRings.size(); ++a)
-    if (FRings[a].Depth % 2 == 1)
-      for (int b : containers[a])
-        if (FRings[static_cast<size_t>(b)].Depth == FRings[a].Depth - 1) FRings[a].Parent = b;
+  // Rings neither cross nor touch. Below the lowest point of a ring, the first edge of another ring
+  // that a line down meets is of the innermost ring around it when that ring lies above the edge;
+  // otherwise both lie in the same ring. Rings are taken from the lowest up, so that the ring found
+  // has been placed before.
+  std::vector<TPiece> pieces;
+  pieces.reserve(FEdges.size() + FEdges.size() / 4);
+  for (size_t i = 0; i < FEdges.size(); ++i)
+    AddPieces(static_cast<int>(i), pieces);
+  if (pieces.empty()) return;
+  const size_t rings = FRings.size();
+  std::vector<TPoint> lowest(rings, {0, std::numeric_limits<double>::infinity()});
+  for (const TPiece& p : pieces) {
+    TPoint& low = lowest[static_cast<size_t>(FEdges[static_cast<size_t>(p.Edge)].Ring)];
+    if (p.YLow < low.Y) low = {p.XLow, p.YLow};
+  }
+  const TPieceIndex index(*this, std::move(pieces));
+  std::vector<int> byHeight(rings), around(rings, -1);
+  for (size_t i = 0; i < rings; ++i)
+    byHeight[i] = static_cast<int>(i);
+  std::sort(byHeight.begin(), byHeight.end(), [&](int a, int b) {
+    return lowest[static_cast<size_t>(a)].Y < lowest[static_cast<size_t>(b)].Y;
+  });
+  for (int a : byHeight) {
+    const TPoint low = lowest[static_cast<size_t>(a)];
+    const int found = std::isfinite(low.Y) ? index.Below(low) : -1;
+    if (found < 0) continue;
+    const TPiece& piece = index.Piece(found);
+    const int ring = FEdges[static_cast<size_t>(piece.Edge)].Ring;
+    // A ring lies on the left of its way when it runs counter-clockwise.
+    const bool ringAbove = piece.East == (FRings[static_cast<size_t>(ring)].Area > 0);
+    const int parent = ringAbove ? ring : around[static_cast<size_t>(ring)];
+    around[static_cast<size_t>(a)] = parent;
+    if (parent >= 0) FRings[static_cast<size_t>(a)].Depth = FRings[static_cast<size_t>(parent)].Depth + 1;
+  }
+  for (size_t a = 0; a < rings; ++a)
+    if (FRings[a].Depth % 2 == 1) FHoles[static_cast<size_t>(around[a])].push_back(static_cast<int>(a));
 }
 
 void TAreaRings::PutRing(std::string& aBlob, const TRing& aRing, bool aReversed, bool aTyped) const {
-  const auto edge = [&](size_t k) -> const TEdge& {
-    return FEdges[aRing.First + (aReversed ? aRing.Count - 1 - k : k)].Edge;
+  const auto edge = [&](size_t k) {
+    return Written(FEdges[aRing.First + (aReversed ? aRing.Count - 1 - k : k)]);
   };
   if (aTyped && aRing.Arcs) {
     std::vector<TEdge> edges;
     edges.reserve(aRing.Count);
     for (size_t k = 0; k < aRing.Count; ++k) {
-      const TEdge& e = edge(k);
+      const TEdge e = edge(k);
       edges.push_back(aReversed ? TEdge{e.To, e.From, -e.C, e.Arc} : e);
     }
     PutCompoundCurve(aBlob, edges);
@@ -333,23 +651,23 @@ void TAreaRings::PutRing(std::string& aBlob, const TRing& aRing, bool aReversed,
 
 bool TAreaRings::Curved(size_t anOuter) const {
   bool curved = FRings[anOuter].Arcs;
-  for (const TRing& ring : FRings)
-    curved = curved || (ring.Parent == static_cast<int>(anOuter) && ring.Arcs);
+  for (int hole : FHoles[anOuter])
+    curved = curved || FRings[static_cast<size_t>(hole)].Arcs;
   return curved;
 }
 
 void TAreaRings::PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) const {
   PutHeader(aBlob, aCurved ? wtCurvePolygon : wtPolygon);
-  uint32_t rings = 1;
-  for (const TRing& ring : FRings)
-    rings += ring.Parent == static_cast<int>(anOuter);
-  GpkgWkb::Put(aBlob, rings);
+  GpkgWkb::Put(aBlob, static_cast<uint32_t>(1 + FHoles[anOuter].size()));
   PutRing(aBlob, FRings[anOuter], FRings[anOuter].Area < 0, aCurved);
-  for (const TRing& ring : FRings)
-    if (ring.Parent == static_cast<int>(anOuter)) PutRing(aBlob, ring, ring.Area > 0, aCurved);
+  for (int hole : FHoles[anOuter]) {
+    const TRing& ring = FRings[static_cast<size_t>(hole)];
+    PutRing(aBlob, ring, ring.Area > 0, aCurved);
+  }
 }
 
 void TAreaRings::Put(std::string& aBlob) const {
+  aBlob.reserve(aBlob.size() + 32 * (FEdges.size() + FRings.size()));
   std::vector<size_t> outers;
   bool curved = false;
   for (size_t i = 0; i < FRings.size(); ++i)

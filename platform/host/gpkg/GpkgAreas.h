@@ -12,5 +12,6 @@
 // the innermost ring around it (an island in a hole is an outer ring again); outer rings run
 // counter-clockwise, holes clockwise. One outer ring is a polygon, several a multi-polygon; where a ring
 // has arcs, a curve polygon and a multi-surface. aBounds are the parts' bounds. Returns False and leaves
-// aBlob as it was when the parts are no such area.
+// aBlob as it was when the parts are no such area, or when so many pairs of edges lie near each other
+// that telling would take too long.
 bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::string& aBlob);

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/gdal_bridge/GdalBridgeDefinitionFiles.h"
 #include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/gpkg/GpkgObjects.h"
 #include "platform/host/model/HostDb.h"
@@ -55,11 +56,14 @@ bool ParseCode(const char* aText, int32_t& aCode) {
   return result.ec == std::errc() && result.ptr == text.data() + text.size() && aCode > 0;
 }
 
-// The system of the description in its declared format, never by PROJ's guessing of the text.
+// The system of the description in its declared format, never by PROJ's guessing of the text. One that
+// names a file by its path raises, as the bridge refuses it: PROJ would open the file as it stands.
 TPj ReadSystem(PJ_CONTEXT* aContext, const TGpkgCoordinateSystem& aSystem) {
   const std::string format = Trimmed(aSystem.Format);
   const std::string text = Trimmed(aSystem.Parameters);
   if (text.empty()) return nullptr;
+  if (const std::string refusal = KorvanGdal::DefinitionFileRefusal(format, text); !refusal.empty())
+    throw EKorvanHostError(Format("Описание системы координат не передаётся PROJ: %s", {refusal}));
   if (SameText(format, "EPSG")) {
     int32_t code;
     if (!ParseCode(text.c_str(), code)) return nullptr;

@@ -22,7 +22,7 @@ struct TGpkgCoordinateSystem {
 // description it refuses, and a system whose X and Y are exchanged (other programs take the first
 // coordinate of a GeoPackage as the easting or longitude). The authority and its code are those PROJ
 // identifies the system with, empty and 0 when it identifies none; the name and the OGC WKT definition
-// are then the authority's.
+// are then the authority's. A description that names a file by its path raises before PROJ sees it.
 struct TGpkgSrsDefinition {
   bool Defined = false;
   std::string Name;

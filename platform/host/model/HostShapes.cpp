@@ -28,6 +28,9 @@ void IncludeArc(THostBounds& aBounds, const THostVertex& p, const THostVertex& q
   double sagitta = std::hypot(mx - hx, my - hy);
   if (sagitta == 0) return;
   double radius = (half * half + sagitta * sagitta) / (2 * sagitta);
+  // Near the largest convexities the sagitta's square overflows: the radius is then taken without it, so
+  // that the circle stays finite whichever way the arc runs.
+  if (!std::isfinite(radius)) radius = half / sagitta * half / 2 + sagitta / 2;
   double cx = mx + (hx - mx) / sagitta * radius, cy = my + (hy - my) / sagitta * radius;
   double dx = q.X - p.X, dy = q.Y - p.Y;
   double side = dx * (my - p.Y) - dy * (mx - p.X);

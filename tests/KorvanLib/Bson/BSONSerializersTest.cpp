@@ -10,6 +10,7 @@
 #include "KorvanLib/Bson/KorvanData.ModifierBSONSerializer.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
+#include "platform/xml/XmlDocument.h"
 #include "tests/KorvanLib/Bson/BsonTestSupport.h"
 
 namespace {
@@ -752,22 +753,36 @@ TEST(MetaDataBSON, WriterKeysAndObjectTypes) {
                                       "Indexes", "ObjectType"}));
 }
 
-// A style's brushes keep every transparency level a brush can hold (the XML form keeps 0..255) through
-// the style's document: the level L is stored as the percentage 110 - 10*L.
+// A brush keeps every transparency level it can hold (the XML form keeps 0..255) through its document,
+// alone and in a style whose painters were read from XML.
 TEST(MetaDataBSON, StyleBrushesKeepEveryTransparencyLevel) {
-  for (uint8_t level : {0, 1, 10, 12, 21, 100, 254, 255}) {
-    SCOPED_TRACE(int(level));
+  struct Case {
+    int Level;
+    int32_t Percentage;
+  };
+  for (const Case& c : {Case{0, 0}, Case{1, 100}, Case{10, 10}, Case{11, 5}, Case{12, -10}, Case{21, -100},
+                        Case{100, -890}, Case{254, -2430}, Case{255, -2440}}) {
+    SCOPED_TRACE(c.Level);
+    const auto level = static_cast<uint8_t>(c.Level);
+    TBrushAttrsEx brush = MakeBrushAttrs(bsSolid, 0x00FF00, 0, level), brushBack = InitBrushAttrs();
+    TRef<IBSONObject> brushDoc = Reload(TSimpleTypeBSONSerializer::TBrushAttrsExToBSON(brush));
+    EXPECT_EQ(brushDoc->Values("TransparencyInPercentage")->AsInteger(), c.Percentage);
+    TSimpleTypeBSONSerializer::TBrushAttrsExFromBSON(brushDoc, brushBack);
+    EXPECT_EQ(brushBack.Transparency, level);
+
+    TRef<TStyleData> written = MakeStyle(1);
+    dynamic_cast<TStdPainterData*>(written->Painters().GetItem(0))->BrushAttrs.Transparency = level;
+    dynamic_cast<TTextPainterData*>(written->Painters().GetItem(1))->BrushAttrs.Transparency = level;
+    dynamic_cast<TRectFigureData*>(
+        dynamic_cast<TSymbolPainterData*>(written->Painters().GetItem(2))->Picture().GetItem(1))
+        ->FBrush.Transparency = level;
+    TXmlDocument xml;
+    TXmlElement root = xml.CreateDocumentElement("Painters");
+    written->Painters().SaveToXML(root);
     TRef<TStyleData> style = MakeStyle(1);
-    auto* std = dynamic_cast<TStdPainterData*>(style->Painters().GetItem(0));
-    auto* text = dynamic_cast<TTextPainterData*>(style->Painters().GetItem(1));
-    auto* rect = dynamic_cast<TRectFigureData*>(
-        dynamic_cast<TSymbolPainterData*>(style->Painters().GetItem(2))->Picture().GetItem(1));
-    std->BrushAttrs.Transparency = level;
-    text->BrushAttrs.Transparency = level;
-    rect->FBrush.Transparency = level;
+    style->Painters().LoadFromXML(root);
     TRef<IBSONObject> doc = Reload(W::ToBSON(*style));
-    EXPECT_EQ(At(doc, "Painters/0/BrushAttrs")->Values("TransparencyInPercentage")->AsInteger(),
-              level == 0 ? 0 : 110 - 10 * level);
+    EXPECT_EQ(At(doc, "Painters/0/BrushAttrs")->Values("TransparencyInPercentage")->AsInteger(), c.Percentage);
     TRef<TStyleData> read = MakeRef<TStyleData>();
     M::FromBSON(*read, doc, nullptr);
     ASSERT_EQ(read->Painters().Count(), 3);

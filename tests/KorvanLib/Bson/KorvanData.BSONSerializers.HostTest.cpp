@@ -170,17 +170,21 @@ TEST_F(HostExchangeTest, PaintersOfEveryTypeRoundTripThroughHostPainters) {
   }
 }
 
+// A host painter of another kind than the painter fails the cast to the painter's interface, both ways,
+// and nothing changes.
 TEST_F(HostExchangeTest, PainterKindsMustMatch) {
   TRef<TPainterData> standard = SamplePainter(1);
   TRef<IKorvanPainter> textPainter = TKorvanMetaDataBSONSerializer::PainterDataAsKorvanPainter(*SamplePainter(2), *Host.App);
   const std::string before = textPainter->GetData(0);
-  EXPECT_THROW(TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(*standard, *textPainter), EKorvanException);
+  EXPECT_THROW(TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(*standard, *textPainter), EIntfCastError);
   EXPECT_EQ(textPainter->GetData(0), before);
-  EXPECT_THROW(TKorvanMetaDataBSONSerializer::KorvanPainterToPainterData(*textPainter, *standard), EKorvanException);
+  EXPECT_THROW(TKorvanMetaDataBSONSerializer::KorvanPainterToPainterData(*textPainter, *standard), EIntfCastError);
+  EXPECT_TRUE(standard->IsEqual(SamplePainter(1).Get()));
 
   TRef<TOddPainter> odd = MakeRef<TOddPainter>();
   EXPECT_EQ(TKorvanMetaDataBSONSerializer::KorvanPainterToBase64(*odd), "");
-  EXPECT_THROW(TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(*standard, *odd), EKorvanException);
+  EXPECT_THROW(TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(*standard, *odd), EIntfCastError);
+  EXPECT_THROW(TKorvanMetaDataBSONSerializer::KorvanPainterToPainterData(*odd, *standard), EIntfCastError);
 
   // a new host painter holds no data to read
   TRef<IKorvanPainter> fresh = NewHostPainter(kpkStandard);
@@ -196,6 +200,13 @@ TEST_F(HostExchangeTest, PaintersOfAnotherTypeMakeAndChangeNothing) {
   const std::string before = textPainter->GetData(0);
   TKorvanMetaDataBSONSerializer::PainterDataToKorvanPainter(*untyped, *textPainter);
   EXPECT_EQ(textPainter->GetData(0), before);
+  // reading one into it is the binary reader's failure
+  try {
+    TKorvanMetaDataBSONSerializer::KorvanPainterToPainterData(*textPainter, *untyped);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Не найден соответствующий тип PainterData");
+  }
 }
 
 } // namespace

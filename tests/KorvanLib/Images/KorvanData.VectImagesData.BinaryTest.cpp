@@ -230,6 +230,26 @@ TEST(VectImageBinary, GridCountsAreReadAsTheyStandAndKeepCellsBeyondThem) {
   EXPECT_TRUE(read->IsEqual(grid.Get()));
 }
 
+// A format's brush is its record as it lies in memory: every transparency byte reads back as stored.
+TEST(VectImageBinary, FormatBrushesKeepTheirTransparencyByte) {
+  for (int level : {0, 1, 10, 11, 50, 254, 255}) {
+    SCOPED_TRACE(level);
+    TFormatDataList list;
+    list.Ensure(gfBrush).Brush = MakeBrushAttrs(bsCross, 0xFFFFFF, 0x00FF00, static_cast<uint8_t>(level));
+    TExpected golden;
+    golden.Byte(1).Byte(gfBrush).Byte(bsCross).Int(0xFFFFFF).Int(0x00FF00).Byte(static_cast<uint8_t>(level));
+    TMemoryStream written;
+    TKorvanVectImagesDataBinarySerializer().SaveFormatDataListToStream(written, list);
+    EXPECT_EQ(written.Bytes(), golden.Data);
+    TFormatDataList read;
+    TMemoryStream stream = StreamOf(golden);
+    TKorvanVectImagesDataBinarySerializer().LoadFormatDataListFromStream(stream, read);
+    ASSERT_NE(read.Find(gfBrush), nullptr);
+    EXPECT_EQ(int(read.Find(gfBrush)->Brush.Transparency), level);
+    EXPECT_TRUE(read.IsEqual(list));
+  }
+}
+
 TEST(VectImageBinary, PictureGoldenBytesWithAndWithoutPicture) {
   auto none = MakeRef<TPictureFigureData>();
   none->FPen = SamplePen();

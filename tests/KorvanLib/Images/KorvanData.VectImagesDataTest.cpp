@@ -385,29 +385,43 @@ TEST(VectImages, CopiesShareNothing) {
   EXPECT_EQ(polygon->FPoints.Count(), 2);
 }
 
-// A bad figure leaves the image as it was; a good reload replaces it.
-TEST(VectImages, BadElementLeavesTheImageUnchanged) {
-  TVectImageData image;
-  image.Margins = {0, 0, 5, 5};
-  TRef<TFigureData> kept = MakeRef<TEllipseFigureData>();
-  image.Add(kept.Get());
-
-  const char* bad[] = {
-      "<Drawing X1=\"0\" Y1=\"0\" X2=\"1\" Y2=\"1\"><Figure type=\"rect\" X1=\"0\" Y1=\"0\" X2=\"1\" "
-      "Y2=\"1\"/><Figure type=\"line\" X1=\"0\" Y1=\"0\" X2=\"1\"/></Drawing>",
-      "<Drawing X1=\"0\" Y1=\"0\" X2=\"1\"/>",
-      "<Drawing X1=\"0\" Y1=\"0\" X2=\"1\" Y2=\"1\"><Figure type=\"text\" X1=\"0\" Y1=\"0\" X2=\"1\" Y2=\"1\" "
-      "Alignment=\"Justify\"/></Drawing>",
-      "<Drawing X1=\"0\" Y1=\"0\" X2=\"1\" Y2=\"1\"><Figure type=\"polygon\"><Vertex X=\"1\"/></Figure></Drawing>",
+// Missing margins leave the image as it was; a bad figure raises after the image was emptied, and the
+// figures read before it stay.
+TEST(VectImages, BadElementKeepsTheFiguresReadBeforeIt) {
+  struct TCase {
+    const char* Text;
+    int Count;
+    double MarginX2;
   };
-  for (const char* text : bad) {
-    SCOPED_TRACE(text);
+  const TCase cases[] = {
+      {"<Drawing X1=\"0\" Y1=\"0\" X2=\"1\"/>", 1, 5},
+      {"<Drawing X1=\"0\" Y1=\"0\" X2=\"1\" Y2=\"1\"><Figure type=\"rect\" X1=\"0\" Y1=\"0\" X2=\"1\" "
+       "Y2=\"1\"/><Figure type=\"line\" X1=\"0\" Y1=\"0\" X2=\"1\"/></Drawing>",
+       1, 1},
+      {"<Drawing X1=\"0\" Y1=\"0\" X2=\"2\" Y2=\"1\"><Figure type=\"text\" X1=\"0\" Y1=\"0\" X2=\"1\" "
+       "Y2=\"1\" Alignment=\"Justify\"/></Drawing>",
+       0, 2},
+      {"<Drawing X1=\"0\" Y1=\"0\" X2=\"3\" Y2=\"1\"><Figure type=\"polygon\"><Vertex X=\"1\"/></Figure>"
+       "</Drawing>",
+       0, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Text);
+    TVectImageData image;
+    image.Margins = {0, 0, 5, 5};
+    TRef<TFigureData> kept = MakeRef<TEllipseFigureData>();
+    image.Add(kept.Get());
     TXmlDocument document;
-    document.LoadXML(text);
+    document.LoadXML(c.Text);
     EXPECT_THROW(image.LoadFromXML(document.DocumentElement()), EXmlError);
-    ASSERT_EQ(image.Count(), 1);
-    EXPECT_EQ(image.GetItem(0), kept.Get());
-    EXPECT_EQ(image.Margins.X2, 5);
+    ASSERT_EQ(image.Count(), c.Count);
+    EXPECT_EQ(image.Margins.X2, c.MarginX2);
+    if (c.MarginX2 == 5) {
+      EXPECT_EQ(image.GetItem(0), kept.Get());
+    } else {
+      EXPECT_EQ(kept->VectImage(), nullptr);
+      if (c.Count == 1) EXPECT_NE(dynamic_cast<TRectFigureData*>(image.GetItem(0)), nullptr);
+    }
   }
 }
 

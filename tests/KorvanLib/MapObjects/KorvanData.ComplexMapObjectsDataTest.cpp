@@ -223,6 +223,28 @@ TEST(ComplexShapeStream, OlderShapeKinds) {
         {ctLineTo, 102, 202, 0},
         {ctLineTo, 100, 200, 0},
         {ctCloseByLine, 0, 0, 0}}},
+      // From 261 on the four points come as a contour; its close command is not one of them.
+      {"rectangle 264 of four points and a close",
+       264,
+       TBytes()
+           .U16(7)
+           .I32(64)
+           .Point(0, 0)
+           .Point(4, 0)
+           .Point(5, 3)
+           .Point(0, 3)
+           .I32(5)
+           .U8(0)
+           .U8(1)
+           .U8(1)
+           .U8(3)
+           .U8(3)
+           .Id(""),
+       {{ctMoveTo, 5, 3, 0},
+        {ctLineTo, 4, 3, 0},
+        {ctLineTo, 4, 0, 0},
+        {ctLineTo, 0, 0, 0},
+        {ctCloseByLine, 0, 0, 0}}},
       {"packed 265 without kind",
        265,
        TBytes().Append(PackedPath()).Id(kStyleId),

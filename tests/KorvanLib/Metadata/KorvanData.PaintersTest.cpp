@@ -250,9 +250,9 @@ TEST(StyleInfo, FlagsAndCreationAttributes) {
   EXPECT_EQ(info.PaintOrder, poAfterAll);
   EXPECT_EQ(info.GetFlags(), 0x3E);
 
-  // An unknown paint order is a format error and changes nothing.
-  EXPECT_EQ(MessageOf([&] { info.SetFromFlags(0x41); }), "Unknown paint order (0x40)");
-  EXPECT_THROW(info.SetFromFlags(0xF0), EKorvanException);
+  // An unknown paint order fails the internal check and changes nothing.
+  EXPECT_EQ(MessageOf([&] { info.SetFromFlags(0x41); }).rfind("Unknown paint order (KorvanData.MetaData.cpp, line ", 0), 0u);
+  EXPECT_THROW(info.SetFromFlags(0xF0), EAssertionFailed);
   EXPECT_EQ(info.GetFlags(), 0x3E);
 
   info.CreationStartingEdge = seArc;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "Libraries/QelLib/geometry/Contours.AdjanceMatrix.h"
 #include "tests/QelLib/ContourFixtures.h"
@@ -100,13 +102,14 @@ TEST(AdjanceMatrix, OpenPartsAndBrokenRings) {
 }
 
 TEST(AdjanceMatrix, GeometricErrors) {
-  // Rings sharing an edge.
+  // Rings sharing an edge: both edges start in one sweep group, and each reports the other.
   auto contour = MakeContour({SquareRing(0, 0, 1, 1), SquareRing(1, 0, 2, 1)});
   auto matrix = Build(contour.Get());
-  ASSERT_TRUE(matrix->HasError());
-  EXPECT_EQ(matrix->Errors()[0].MessageInfo.rfind("Совпадающие ребра ", 0), 0u)
-      << matrix->Errors()[0].MessageInfo;
-  EXPECT_EQ(matrix->Errors()[0].ContourPartIndex2 + matrix->Errors()[0].ContourPartIndex, 1);
+  std::vector<std::string> errors;
+  for (const TContourPartErrorInfo& e : matrix->Errors())
+    errors.push_back(e.MessageInfo);
+  EXPECT_EQ(errors, (std::vector<std::string>{"Совпадающие ребра 0[part:1] и 2[part:0]",
+                                              "Совпадающие ребра 2[part:0] и 0[part:1]"}));
 
   // Crossing rings.
   contour = MakeContour({SquareRing(0, 0, 2, 2), SquareRing(1, 1, 3, 3)});

@@ -97,10 +97,11 @@ TEST(Intersection, SegmentPairs) {
       {"point-like on a segment", Seg(1, 0, 1, 0), Seg(0, 0, 2, 0), {irPoint, {1, 0}, {}, true}},
       {"segment through a point-like one", Seg(0, 0, 2, 0), Seg(1, 5e-9, 1, 0), {irPoint, {1, 5e-9}, {}, true}},
       {"point-like off a segment", Seg(1, 1, 1, 1), Seg(0, 0, 2, 0), {irNone}},
-      // Two point-like edges meet when their first points are the same point.
+      // Two point-like edges meet at the first one's start when the other ends or starts there.
       {"point-like pair, first points the same", Seg(1, 0, 1 + 5e-9, 0), Seg(1, 0, 1, 5e-9), {irPoint, {1, 0}, {}, true}},
-      {"point-like pair, only first against second the same", Seg(1, 0, 1 + 5e-9, 0), Seg(1 + 5e-9, 0, 1, 0),
-       {irNone}},
+      {"point-like pair, first against second the same", Seg(1, 0, 1 + 5e-9, 0), Seg(1 + 5e-9, 0, 1, 0),
+       {irPoint, {1, 0}, {}, true}},
+      {"point-like pair, only second points the same", Seg(1 + 5e-9, 0, 1, 0), Seg(1, 5e-9, 1, 0), {irNone}},
   };
   for (const auto& k : cases) {
     SCOPED_TRACE(k.name);

@@ -255,20 +255,25 @@ TEST(PointLists, StreamFormLimits) {
   EXPECT_THROW(list.SaveToStream(over), EWriteError);
   EXPECT_EQ(over.Size(), 0);
 
+  // A failed load: the count read resets the points, Closed is reset only after the points.
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
+    std::vector<TXY> points;
+    bool closed;
   } bad[] = {
-      {"negative count", {0xFF, 0xFF, 0}},
-      {"count beyond the data", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-      {"no count", {1}},
+      {"no count", {1}, {{7, 7}}, true},
+      {"negative count", {0xFF, 0xFF, 0}, {{7, 7}}, true}, // refused before the list changes
+      {"count beyond the data", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, true},
+      {"no Closed byte", {1, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0x40}, {{1, 2}}, false},
   };
   for (const auto& k : bad) {
     SCOPED_TRACE(k.name);
     TMemoryStream stream(k.bytes);
     Fill(read, {{7, 7}}, true);
     EXPECT_THROW(read.LoadFromStream(stream, 257), EReadError);
-    EXPECT_EQ(read.Count(), 1); // nothing lost
+    EXPECT_EQ(Points(read), k.points);
+    EXPECT_EQ(read.Closed, k.closed);
   }
 }
 

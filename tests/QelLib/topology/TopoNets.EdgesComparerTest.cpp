@@ -85,6 +85,14 @@ TEST(EdgesComparer, ShortSegmentAgainstAnArc) {
   TAbstractEdge* arc = net.E(v, -1, net.V(2, 0));
   EXPECT_EQ(TEdgesByVertexComparer::Compare(v, tiny, arc, 1e-8), -1);
   EXPECT_EQ(TEdgesByVertexComparer::Compare(v, arc, tiny, 1e-8), 1);
+
+  // A half circle leaving (0,0) to the right and turning up crosses a short segment of slope 1/4 about
+  // 4.9e-7 from the vertex: before the crossing the arc is below. On the circle through the crossing
+  // both cut points are the crossing itself, which leaves the order to rounding.
+  TAbstractEdge* slope = net.E(v, 0, net.V(8e-7, 2e-7));
+  TAbstractEdge* turning = net.E(v, 1, net.V(0, 2e-6));
+  EXPECT_EQ(TEdgesByVertexComparer::Compare(v, turning, slope, 1e-8), -1);
+  EXPECT_EQ(TEdgesByVertexComparer::Compare(v, slope, turning, 1e-8), 1);
 }
 
 } // namespace

@@ -22,7 +22,12 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <sys/wait.h>
+
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
@@ -367,6 +372,63 @@ TEST_F(HostCoordinateSystemsTest, ADatabaseOpenForViewingKeepsItsSystem) {
                            "нет прав на запись)");
   }
   EXPECT_TRUE(refusal.Tried().empty()) << refusal.Tried().front();
+}
+
+// The dialog's list holds, besides the bridge's systems, those of the lists in the host's "GDAL" folder,
+// which anyone may edit. An entry picked from it is tested as a system typed in: one the catalog refuses
+// (a code of no system, a definition that names a file for PROJ to open) is refused with the catalog's
+// message and the stored system stays.
+TEST_F(HostCoordinateSystemsTest, AnEntryPickedFromTheListIsTestedBeforeItIsStored) {
+  const std::string host = Folder() + "/host";
+  std::filesystem::create_directories(host + "/GDAL/PredefinedCS");
+  std::filesystem::create_symlink(std::string(QEL_HOST_FOLDER) + "/GDAL/libKorvanGdal.so", host + "/GDAL/libKorvanGdal.so");
+  TTestFifo fifo(Folder() + "/init.pipe");
+  ASSERT_TRUE(fifo.Made());
+  {
+    std::ofstream list(host + "/GDAL/PredefinedCS/PredefinedCS.korvancs", std::ios::binary);
+    list << "\"Нет такой\",\"EPSG\",\"999999\",0\r\n"
+         << "\"Из файла\",\"PROJ4\",\"+proj=merc +init=" << fifo.FileName() << ":x\",0\r\n"
+         << "\"Зона по PROJ\",\"PROJ4\",\"+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs\",0\r\n";
+  }
+  Host.App->SetHostFolder(host);
+  WriteDatabaseCoordinateReference(*Host.Db, CoordinateReferenceDefFromDatum("EPSG", "32637"));
+  THostWindow window(Host.App);
+  QAction* choose = window.FindCommand("&Файл\\&Система координат базы данных...");
+  ASSERT_NE(choose, nullptr);
+  TTestFifoWatch watch(fifo);
+  for (const char* entry : {"Нет такой", "Из файла"}) {
+    SCOPED_TRACE(entry);
+    window.Log().clear();
+    AnswerNextDialog([entry](QDialog& aDialog) { PickCoordinateSystem(aDialog, entry); });
+    choose->trigger();
+    const std::string log = window.Log().toPlainText().toStdString();
+    EXPECT_NE(log.find("[Korvan] Координатная система заданная следующими параметрами"), std::string::npos) << log;
+    EXPECT_NE(log.find("не поддерживается"), std::string::npos) << log;
+    EXPECT_EQ(StoredSystem(*Host.Db).FParameters, "32637");
+  }
+  EXPECT_FALSE(watch.Opened()) << "PROJ opened the file the entry names";
+  AnswerNextDialog([](QDialog& aDialog) { PickCoordinateSystem(aDialog, "Зона по PROJ"); });
+  choose->trigger();
+  EXPECT_EQ(StoredSystem(*Host.Db).FFormat, "PROJ4");
+}
+
+// A row whose bytes are not UTF-8 (a caption in code page 1251, as a shell passes it on) is refused with
+// the catalog's message: it was stored with its caption turned into replacement characters.
+TEST_F(HostCoordinateSystemsTest, ARowThatIsNotUtf8IsRefused) {
+  const std::string database = Folder() + "/script.gpkg", output = Folder() + "/output.txt";
+  const std::string row = "\"\xCC\xE5\xF0\xEA\xE0\xF2\xEE\xF0\",\"EPSG\",\"3857\",0";
+  const std::string command = std::string("QT_QPA_PLATFORM=offscreen '") + QEL_KORVAN_HOST + "' --smoke '" + database +
+                              "' --coordinate-system '" + row + "' >'" + output + "' 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream file(output, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  ASSERT_TRUE(WIFEXITED(status)) << text;
+  EXPECT_EQ(WEXITSTATUS(status), 1) << text;
+  EXPECT_NE(text.find("korvan-host: Ошибка при получении данных о системе координат: Неверный формат описания "
+                      "системы координат"),
+            std::string::npos)
+      << text;
+  EXPECT_FALSE(std::filesystem::exists(database));
 }
 
 TEST(HostCoordinateSystemName, ANullSystemIsTheLocalOneWhateverItsCaption) {

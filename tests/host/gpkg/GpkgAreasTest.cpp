@@ -6,6 +6,9 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "tests/host/GpkgWkbText.h"
@@ -64,6 +67,18 @@ TEST(GpkgAreas, ClosedPartsBecomeValidAreasOrStayCurves) {
        "CURVEPOLYGON(LINESTRING(-3 -3,3 -3,3 3,-3 3,-3 -3),COMPOUNDCURVE(CIRCULARSTRING(1 0,0 -1,-1 0,0 1,1 "
        "0)))",
        36 - Pi},
+      // The holes go to the innermost ring around them, whatever the order of the parts.
+      {"four nested rings given innermost first",
+       {Square(15, 15, 10), Square(10, 10, 20), Square(5, 5, 30), Square(0, 0, 40)},
+       "MULTIPOLYGON(POLYGON((10 10,30 10,30 30,10 30,10 10),(15 15,15 25,25 25,25 15,15 15)),"
+       "POLYGON((0 0,40 0,40 40,0 40,0 0),(5 5,5 35,35 35,35 5,5 5)))",
+       1000},
+      // The hole's vertices lie on the line through the ends of both arcs.
+      {"square on the diameter of a circle around it",
+       {Square(-1, 0, 2), Circle(0, 0, 5)},
+       "CURVEPOLYGON(COMPOUNDCURVE(CIRCULARSTRING(5 0,0 5,-5 0,0 -5,5 0)),LINESTRING(-1 0,-1 2,1 2,1 0,-1 "
+       "0))",
+       25 * Pi - 4},
       {"square beside a circle",
        {Square(0, 0, 1), Circle(5, 0, 1)},
        "MULTISURFACE(POLYGON((0 0,1 0,1 1,0 1,0 0)),"
@@ -138,6 +153,135 @@ TEST(GpkgAreas, ClosedPartsBecomeValidAreasOrStayCurves) {
     }
     OGR_G_DestroyGeometry(geometry);
   }
+}
+
+// Squares of a grid, each given from any corner either way round.
+struct TGridSquare {
+  int X1, Y1, X2, Y2;
+  int First;
+  bool Clockwise;
+
+  bool Inside(const TGridSquare& anOther) const {
+    return anOther.X1 < X1 && X2 < anOther.X2 && anOther.Y1 < Y1 && Y2 < anOther.Y2;
+  }
+  bool Meets(const TGridSquare& anOther) const {
+    const bool overlap = X1 <= anOther.X2 && anOther.X1 <= X2 && Y1 <= anOther.Y2 && anOther.Y1 <= Y2;
+    return overlap && !Inside(anOther) && !anOther.Inside(*this);
+  }
+  // The corners counter-clockwise from the lower left one.
+  std::vector<THostVertex> Corners() const {
+    return {{double(X1), double(Y1), 0},
+            {double(X2), double(Y1), 0},
+            {double(X2), double(Y2), 0},
+            {double(X1), double(Y2), 0}};
+  }
+  THostPart Given() const {
+    std::vector<THostVertex> corners = Corners(), given;
+    for (int k = 0; k < 4; ++k)
+      given.push_back(corners[static_cast<size_t>((First + (Clockwise ? 4 - k : k)) % 4)]);
+    return Part(true, given);
+  }
+  // As written: from the corner given first, counter-clockwise for an outer ring, else clockwise.
+  std::string Text(bool anOuter) const {
+    const std::vector<THostVertex> corners = Corners();
+    std::string text = "(";
+    for (int k = 0; k <= 4; ++k) {
+      const THostVertex& v = corners[static_cast<size_t>((First + (anOuter ? k : 4 - k)) % 4)];
+      text += (k ? "," : "") + std::to_string(static_cast<int>(v.X)) + " " +
+              std::to_string(static_cast<int>(v.Y));
+    }
+    return text + ")";
+  }
+};
+
+// Many squares apart or inside each other, and in some shapes two that meet: the area written is the
+// one that comparing every pair of squares gives, and a shape with two squares that meet keeps the
+// form of lines.
+TEST(GpkgAreas, ManySquaresNestAsEveryPairOfThemSays) {
+  std::mt19937 random(73);
+  const auto number = [&](int aTo) { return static_cast<int>(random() % static_cast<unsigned>(aTo)); };
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const bool meeting = round % 4 == 3;
+    const size_t count = 20 + static_cast<size_t>(round) * 6;
+    std::vector<TGridSquare> squares;
+    while (squares.size() < count) {
+      const int side = 1 + (number(4) == 0 ? number(400) : number(24)), x = number(1000), y = number(1000);
+      const TGridSquare s{x, y, x + side, y + side, number(4), number(2) == 1};
+      bool meets = false;
+      for (const TGridSquare& other : squares)
+        meets = meets || s.Meets(other);
+      // The square that meets another goes somewhere among the others.
+      if (meets != (meeting && squares.size() == count / 2)) continue;
+      squares.push_back(s);
+    }
+    THostParts parts;
+    for (const TGridSquare& s : squares)
+      parts.push_back(s.Given());
+    std::string expected;
+    if (meeting) {
+      expected = "GEOMETRYCOLLECTION(";
+    } else {
+      std::vector<int> depth(count, 0);
+      for (size_t a = 0; a < count; ++a)
+        for (size_t b = 0; b < count; ++b)
+          depth[a] += squares[a].Inside(squares[b]);
+      std::vector<std::string> polygons;
+      for (size_t a = 0; a < count; ++a) {
+        if (depth[a] % 2 == 1) continue;
+        std::string polygon = "POLYGON(" + squares[a].Text(true);
+        for (size_t b = 0; b < count; ++b)
+          if (depth[b] == depth[a] + 1 && squares[b].Inside(squares[a]))
+            polygon += "," + squares[b].Text(false);
+        polygons.push_back(polygon + ")");
+      }
+      for (const std::string& polygon : polygons)
+        expected += (expected.empty() ? "" : ",") + polygon;
+      if (polygons.size() > 1) expected = "MULTIPOLYGON(" + expected + ")";
+    }
+    const std::string text = GeometryText(parts);
+    EXPECT_EQ(text.substr(0, meeting ? expected.size() : std::string::npos), expected);
+  }
+}
+
+// A comb whose teeth lean so far that the bounds of every two of their long edges overlap: up to a
+// bound, every such pair is compared and the comb is an area; beyond it the comb keeps the form of a line
+// at once.
+TEST(GpkgAreas, ShapesWithTooManyEdgesSideBySideStayLines) {
+  for (const int teeth : {1000, 3000}) {
+    SCOPED_TRACE(teeth);
+    THostPart comb = Part(true, {{0, 0, 0}, {2.0 * teeth, 0, 0}});
+    for (int k = teeth - 1; k >= 0; --k) {
+      const double x = 2.0 * k, lean = teeth * 4.0;
+      comb.Vertices.push_back({x + 2, 1, 0});
+      comb.Vertices.push_back({x + 2 + lean, 40001, 0});
+      comb.Vertices.push_back({x + 1 + lean, 40001, 0});
+      comb.Vertices.push_back({x + 1, 1, 0});
+    }
+    EXPECT_EQ(GeometryText({comb}).substr(0, 10), teeth == 1000 ? "POLYGON((0" : "LINESTRING");
+  }
+}
+
+// Whether a ring has an area is judged against its own size: small contours far apart, such as the
+// supports of a power line, are areas however wide the shape.
+TEST(GpkgAreas, SmallRingsOfAWideShapeAreAreas) {
+  // Twenty squares of 2 x 2 m spread over 100 km.
+  THostParts parts;
+  for (int k = 0; k < 20; ++k)
+    parts.push_back(Square(k * 100000.0 / 19, (k % 3) * 2000.0, 2));
+  std::string blob;
+  ASSERT_TRUE(EncodeGpkgGeometry(parts, -1, blob));
+  OGRGeometryH geometry = nullptr;
+  ASSERT_EQ(OGR_G_CreateFromWkb(blob.data() + 40, nullptr, &geometry, static_cast<int>(blob.size() - 40)),
+            OGRERR_NONE);
+  EXPECT_EQ(wkbFlatten(OGR_G_GetGeometryType(geometry)), wkbMultiPolygon);
+  EXPECT_EQ(OGR_G_GetGeometryCount(geometry), 20);
+  EXPECT_TRUE(OGR_G_IsValid(geometry));
+  EXPECT_NEAR(OGR_G_Area(geometry), 80, 1e-6);
+  OGR_G_DestroyGeometry(geometry);
+  // A sliver is still no area, however small the shape around it.
+  EXPECT_EQ(GeometryText({Part(true, {{0, 0, 0}, {1000, 0, 0}, {1000, 1e-7, 0}})}),
+            "LINESTRING(0 0,1000 0,1000 1e-07,0 0)");
 }
 
 } // namespace

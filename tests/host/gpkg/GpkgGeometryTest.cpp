@@ -129,6 +129,36 @@ TEST(GpkgGeometry, AnEnvelopeThatIsNotFiniteIsRefused) {
   }
 }
 
+// An arc of a convexity near the largest numbers is nearly a whole circle of a radius near them: its
+// envelope is finite, the mirror image of the envelope of the opposite convexity, and the closed part
+// keeps the form of a curve, whichever way the arc runs.
+TEST(GpkgGeometry, ArcsOfHugeConvexityEitherWayAreCurves) {
+  struct TCase {
+    double Convexity;
+    const char* Text;
+  } cases[] = {
+      {1e300, "COMPOUNDCURVE(LINESTRING(0 0,1 0),CIRCULARSTRING(1 0,0.5 5e+299,0 0))"},
+      {-1e300, "COMPOUNDCURVE(LINESTRING(0 0,1 0),CIRCULARSTRING(1 0,0.5 -5e+299,0 0))"},
+  };
+  THostBounds envelopes[2];
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(cases[k].Convexity);
+    const THostParts parts = {Part(true, {{0, 0, cases[k].Convexity}, {1, 0, 0}})};
+    THostPartRefs refs = {&parts[0]};
+    std::string blob;
+    ASSERT_NO_THROW(EncodeGpkgGeometry(refs, 7, blob, &envelopes[k]));
+    EXPECT_EQ(GeometryText(parts), cases[k].Text);
+    const THostBounds& e = envelopes[k];
+    EXPECT_TRUE(std::isfinite(e.X1) && std::isfinite(e.X2) && std::isfinite(e.Y1) && std::isfinite(e.Y2));
+  }
+  EXPECT_EQ(envelopes[0].X1, envelopes[1].X1);
+  EXPECT_EQ(envelopes[0].X2, envelopes[1].X2);
+  EXPECT_EQ(envelopes[0].Y1, -envelopes[1].Y2);
+  EXPECT_EQ(envelopes[0].Y2, -envelopes[1].Y1);
+  // The circle reaches half the convexity times the chord, across.
+  EXPECT_NEAR(envelopes[0].X2 - envelopes[0].X1, 5e299, 1e285);
+}
+
 TEST(GpkgGeometry, StorageFormRoundTripsExactly) {
   THostParts parts = {Part(true, {{0.1, 0.2, 0.3}, {1e300, -1e-300, -0.5}}), Part(false, {}),
                       Part(false, {{3, 4, 0}})};

@@ -8,6 +8,7 @@
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
+#include "tests/support/TestFifo.h"
 
 namespace {
 
@@ -127,6 +128,40 @@ TEST_F(GpkgSpatialRefSysDb, EveryLayerIsDeclaredInTheDatabasesSystem) {
   DeclareGpkgCoordinateSystem(*Db, {"<Локальная система координат>", "", "", false});
   EXPECT_EQ(DeclaredIds(*Db, table, true), std::set<int64_t>{-1});
   EXPECT_EQ(DeclaredIds(*Db, view, false), std::set<int64_t>{-1});
+}
+
+// A description that names a file by its path never reaches PROJ, which would open it as it stands (a
+// pipe there would hold the host forever): it is refused as the bridge refuses it, and the system
+// declared before stays.
+TEST_F(GpkgSpatialRefSysDb, ADescriptionNamingAFileIsRefusedBeforePROJOpensIt) {
+  TTestFifo fifo(FileName() + ".pipe");
+  ASSERT_TRUE(fifo.Made());
+  DeclareGpkgCoordinateSystem(*Db, {"", "EPSG", "32637", false});
+  const std::string named = "+proj=merc +init=" + fifo.FileName() + ":x";
+  const TGpkgCoordinateSystem systems[] = {
+      {"", "PROJ4", named, false},
+      {"", " proj4 ", named + " +type=crs", false},
+      {"", "WKT",
+       R"(PROJCS["m",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],PRIMEM["Greenwich",0],)"
+       R"(UNIT["degree",0.0174532925199433]],PROJECTION["Mercator_1SP"],UNIT["metre",1],EXTENSION["PROJ4",")" +
+           named + "\"]]",
+       false},
+  };
+  for (const TGpkgCoordinateSystem& system : systems) {
+    SCOPED_TRACE(system.Parameters);
+    std::string message;
+    EXPECT_TRUE(fifo.ReturnsAlone([&] {
+      try {
+        DeclareGpkgCoordinateSystem(*Db, system);
+      } catch (const EKorvanHostError& e) {
+        message = e.Message();
+      }
+    }));
+    EXPECT_EQ(message, "Описание системы координат не передаётся PROJ: The definition names a file by its path, "
+                       "which is not opened: \"init=" + fifo.FileName() +
+                           ":x\"; only files of PROJ's own data folders may be named");
+    EXPECT_EQ(DeclaredGpkgSrsId(Db->Sql()), 32637);
+  }
 }
 
 } // namespace

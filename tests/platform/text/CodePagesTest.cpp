@@ -28,6 +28,21 @@ TEST(CodePages, ReplacementsAreDefined) {
   EXPECT_THROW(ToUtf8("x\x80", 99999), EConvertError);
 }
 
+// Whole texts of code pages 1251 and 866 go through a table of the code page: every byte reads as ICU reads
+// it.
+TEST(CodePages, EveryByteOfTheSingleByteCodePagesReadsAsIcuReadsIt) {
+  std::string bytes;
+  for (int byte = 255; byte >= 0; --byte) bytes += static_cast<char>(byte);
+  for (int codePage : {int(CP_ACP_1251), int(CP_OEM_866)}) {
+    std::u32string chars;
+    std::vector<uint32_t> offsets;
+    DecodeChars(bytes, codePage, true, chars, offsets);
+    std::string expected;
+    AppendUtf8(expected, chars);
+    EXPECT_EQ(ToUtf8(bytes, codePage), expected) << codePage;
+  }
+}
+
 TEST(CodePages, NamesAndLengths) {
   EXPECT_EQ(CodePageFromName("windows-1251"), 1251);
   EXPECT_EQ(CodePageFromName("UTF-8"), CP_UTF8);
@@ -133,6 +148,10 @@ TEST(CodePages, StoredTextsReadInTheirEncoding) {
       {"\xFE\xFF\x04\x1C", stfUnicodeMark, ""},
       {std::string("\xFF\xFE\0\0", 4), stfUnicodeMark, ""},
       {std::string("\0\0\xFE\xFF", 4), stfUnicodeMark, ""},
+      // Lines of ASCII read in either encoding; lines of UTF-8 letters among 1251 ones do not.
+      {"plain\r\n\xC7\xEE\xED\xE0\n", stfNone, "plain\r\nЗона\n"},
+      {"\xD0\x97\xD0\xBE\xD0\xBD\xD0\xB0\r\n\xC7\xEE\xED\xE0", stfMixedEncodings, ""},
+      {"\xC7\xEE\xED\xE0\n\rplain\r\xD0\x97", stfMixedEncodings, ""},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Bytes);
@@ -146,6 +165,9 @@ TEST(CodePages, StoredTextsReadInTheirEncoding) {
   }
   EXPECT_EQ(StoredTextFaultMessage(stfUnicodeMark),
             "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8");
+  EXPECT_EQ(StoredTextFaultMessage(stfMixedEncodings, "\xC7\xEE\xED\xE0\n\rplain\r\xD0\x97"),
+            "Файл содержит строки в двух кодировках (строка 4 в UTF-8, строка 1 в Windows-1251): прочитанные в одной "
+            "из них, строки другой исказились бы; сохраните файл целиком в одной кодировке");
 }
 
 // What the writer stores reads back as it was: code page 1251 where that does, else marked UTF-8 (1251
@@ -155,7 +177,7 @@ TEST(CodePages, StoredTextsReadBackAsWritten) {
     const char* Text;
     bool Marked;
   } cases[] = {{"Зона 1", false}, {"plain", false}, {"А№ 1", false}, {"В°", true},
-               {"яюза", true},   {"Zone ✓", true}};
+               {"Зона 1\r\nВ°", true}, {"яюза", true}, {"Zone ✓", true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Text);
     const std::string bytes = Utf8ToAnsiOrMarkedUtf8(c.Text);

@@ -224,7 +224,7 @@ TEST_F(CsDataFrameTest, FilesRoundTripAndABadLineKeepsTheRowsBeforeIt) {
   {
     TUser user(ChooseFile(fileName));
     other.LoadFromExcelFileBitBtn->click();
-    EXPECT_EQ(user.Messages, std::vector<std::string>{"Ошибка. Неверный формат описания системы координат."});
+    EXPECT_EQ(user.Messages, std::vector<std::string>{"Строка 2: Ошибка. Неверный формат описания системы координат."});
   }
   EXPECT_EQ(other.CsDataList().Count(), 3);
   EXPECT_EQ(other.CsDataList().Items(2)->CadNumber(), "77");

@@ -8,6 +8,7 @@
 
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgObjects.h"
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -15,8 +16,6 @@
 #include "platform/text/CodePages.h"
 
 namespace {
-
-const char* const SrsIdKey = "gpkg_srs_id";
 
 // The store's own tables for the views, made with the first view: each layer's feature view with the
 // kinds of geometry written to the layer since, each view of a table of records, and a table of no rows
@@ -32,9 +31,18 @@ const char* const ViewTables[] = {
     "NULL, view_name TEXT NOT NULL UNIQUE)",
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_types (date_value DATE, datetime_value DATETIME)",
 };
-// The typed columns of geometry, added where a file's table has only those of dates.
-const char* const GeometryTypes[] = {"POINT",        "LINESTRING",   "POLYGON",
-                                     "MULTIPOLYGON", "CURVEPOLYGON", "MULTISURFACE"};
+// The list of layers, registered as attributes with the first view: each layer with its map and the name
+// of its view. Once a table is registered as attributes, GDAL lists only what is registered, so the
+// store's own tables stay out of what it lists.
+const char* const LayerList = "Слои";
+const char* const LayerListBody =
+    "SELECT l.id AS \"fid\", l.name AS \"Слой\", m.name AS \"Карта\", v.view_name AS \"Таблица\" FROM "
+    "korvan_layers AS l JOIN korvan_maps AS m ON m.id = l.map_id LEFT JOIN korvan_gpkg_views AS v ON "
+    "v.layer_id = l.id";
+// The typed columns of geometry and of the object's id text, added where a file's table has only those
+// of dates.
+const char* const GeometryTypes[] = {"POINT",        "LINESTRING",   "POLYGON",     "MULTIPOLYGON",
+                                     "CURVEPOLYGON", "MULTISURFACE", "TEXT"};
 
 // Julian day of the day numbers' day 0, 1899-12-30.
 const char* const DayZero = "2415018.5";
@@ -332,8 +340,9 @@ std::string ViewBody(const TViewSource& aSource, uint32_t aKinds) {
   std::vector<std::string> names = {"fid", "geom", "object_id"};
   const std::string type = GpkgGeometryTypeName(aKinds);
   const std::string geometry = type == "GEOMETRY" ? "o.\"geom\"" : Typed("o.\"geom\"", GeometryTypeColumn(type));
-  std::string body = "SELECT o.\"fid\" AS \"fid\", " + geometry + " AS \"geom\", " + ObjectIdOfFid +
-                     " AS \"object_id\"" + FieldColumns(aSource.Fields, "a", names) + " FROM " +
+  std::string body = "SELECT o.\"fid\" AS \"fid\", " + geometry + " AS \"geom\", " +
+                     Typed(ObjectIdOfFid, GeometryTypeColumn("TEXT")) + " AS \"object_id\"" +
+                     FieldColumns(aSource.Fields, "a", names) + " FROM " +
                      QuoteStoreName(GpkgObjectTable(aSource.FeatureTable)) + " AS o";
   if (!aSource.MainTable.empty())
     body += " LEFT JOIN " + QuoteSqlName(aSource.MainTable) + " AS a ON a.\"ID\" = " + ObjectIdOfFid;
@@ -363,12 +372,6 @@ void AddGeometryTypes(TSqliteDb& aSql) {
       found = found || SameText(name, column);
     if (!found) aSql.Exec("ALTER TABLE korvan_gpkg_types ADD COLUMN " + column + " " + type);
   }
-}
-
-void MakeViewTables(TSqliteDb& aSql) {
-  for (const char* table : ViewTables)
-    aSql.Exec(table);
-  AddGeometryTypes(aSql);
 }
 
 // A part of a view's name: what names may not hold becomes a blank, blanks run together, at most
@@ -520,6 +523,16 @@ void RegisterContents(TSqliteDb& aSql, const std::string& aName, const char* aDa
   contents.Execute();
 }
 
+void MakeViewTables(TSqliteDb& aSql) {
+  for (const char* table : ViewTables)
+    aSql.Exec(table);
+  AddGeometryTypes(aSql);
+  if (NameTaken(aSql, LayerList)) return;
+  aSql.Exec(std::string("CREATE VIEW ") + QuoteStoreName(LayerList) + " AS " + LayerListBody);
+  RegisterContents(aSql, LayerList, "attributes", "Слои карт и их таблицы", THostBounds(),
+                   std::numeric_limits<int64_t>::min());
+}
+
 void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const TViewSource& aSource,
               int64_t aSrsId, uint32_t aKinds) {
   RegisterContents(aSql, aName, "features", aSource.LayerName,
@@ -653,20 +666,6 @@ bool IsCheckedTableName(const std::string& aName) {
   } catch (const EKorvanHostError&) {
     return false;
   }
-}
-
-int32_t DeclaredGpkgSrsId(TSqliteDb& aSql) {
-  TSqliteStatement& st = aSql.Cached("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = ?");
-  TStatementReset reset(st);
-  st.BindText(1, SrsIdKey);
-  return st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1;
-}
-
-void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId) {
-  TSqliteStatement& st = aSql.Cached("INSERT OR REPLACE INTO korvan_info (key, value) VALUES (?, ?)");
-  st.BindText(1, SrsIdKey);
-  st.BindText(2, std::to_string(aSrsId));
-  st.Execute();
 }
 
 void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable) {

@@ -16,10 +16,6 @@
 
 class TSqliteDb;
 
-// The srs_id declared last (DeclareGpkgCoordinateSystem); -1 when none was.
-int32_t DeclaredGpkgSrsId(TSqliteDb& aSql);
-void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId);
-
 // A new layer's table of object geometries, next to its feature table aTable.
 void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable);
 // Before a layer and its feature table go: its views with what registers them, its objects' table and

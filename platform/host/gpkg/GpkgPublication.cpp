@@ -3,6 +3,7 @@
 #include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgObjects.h"
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
@@ -30,13 +31,15 @@ public:
   void Removing(THostKey anObject) override {
     TSqliteDb& sql = FDb.Sql();
     if (!FIndex.empty()) {
-      TSqliteStatement& st = sql.Cached("SELECT minx, maxx, miny, maxy FROM " + FIndex + " WHERE id = ?");
-      TStatementReset reset(st);
-      st.BindInt64(1, static_cast<int64_t>(anObject));
-      // The index's bounds are rounded outward: an object near an edge counts as on it.
-      if (st.Step() && (FExtent.IsEmpty() || st.ColumnDouble(0) <= FExtent.X1 || st.ColumnDouble(1) >= FExtent.X2 ||
-                        st.ColumnDouble(2) <= FExtent.Y1 || st.ColumnDouble(3) >= FExtent.Y2))
-        FRecompute = true;
+      {
+        TSqliteStatement& st = sql.Cached("SELECT minx, maxx, miny, maxy FROM " + FIndex + " WHERE id = ?");
+        TStatementReset reset(st);
+        st.BindInt64(1, static_cast<int64_t>(anObject));
+        // The index's bounds are rounded outward: an object near an edge counts as on it.
+        if (st.Step() && (FExtent.IsEmpty() || st.ColumnDouble(0) <= FExtent.X1 || st.ColumnDouble(1) >= FExtent.X2 ||
+                          st.ColumnDouble(2) <= FExtent.Y1 || st.ColumnDouble(3) >= FExtent.Y2))
+          FRecompute = true;
+      }
       TSqliteStatement& entry = sql.Cached("DELETE FROM " + FIndex + " WHERE id = ?");
       entry.BindInt64(1, static_cast<int64_t>(anObject));
       entry.Execute();

@@ -78,6 +78,7 @@ void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int3
     THostBounds bounds;
     if (TryParseLocalId(object, key) && key != 0 &&
         EncodeGpkgObjectGeometry(shapeRefs, aSrsId, blob, scratch, bounds)) {
+      insert.Reset();
       insert.BindInt64(1, static_cast<int64_t>(key));
       insert.BindBlob(2, blob.data(), blob.size());
       insert.Execute();
@@ -139,6 +140,7 @@ void MakeGpkgViewIndex(TSqliteDb& aSql, const std::string& aView, const std::str
       const std::string_view blob = rows.ColumnBlob(1);
       THostBounds bounds;
       if (!GpkgGeometryEnvelope(blob.data(), blob.size(), bounds)) continue;
+      entry.Reset();
       entry.BindInt64(1, rows.ColumnInt64(0));
       entry.BindDouble(2, bounds.X1);
       entry.BindDouble(3, bounds.X2);
@@ -169,37 +171,44 @@ void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {
 
 THostBounds GpkgObjectsExtent(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable) {
   const std::string index = QuoteStoreName(GpkgViewIndex(aView));
-  THostBounds rounded;
+  THostBounds bounds;
   {
     TSqliteStatement& st = aSql.Cached("SELECT min(minx), max(maxx), min(miny), max(maxy) FROM " + index);
     TStatementReset reset(st);
     if (!st.Step() || st.ColumnIsNull(0)) return THostBounds();
-    rounded.X1 = st.ColumnDouble(0);
-    rounded.X2 = st.ColumnDouble(1);
-    rounded.Y1 = st.ColumnDouble(2);
-    rounded.Y2 = st.ColumnDouble(3);
+    bounds.X1 = st.ColumnDouble(0);
+    bounds.X2 = st.ColumnDouble(1);
+    bounds.Y1 = st.ColumnDouble(2);
+    bounds.Y2 = st.ColumnDouble(3);
   }
-  // An object whose exact bound is the extent's has that bound rounded to the index's value: only the
-  // objects whose rounded bound is the extent's are read.
-  std::set<int64_t> edges;
-  const std::pair<const char*, double> sides[] = {
-      {"minx <= ?", rounded.X1}, {"maxx >= ?", rounded.X2}, {"miny <= ?", rounded.Y1}, {"maxy >= ?", rounded.Y2}};
-  for (const auto& [condition, value] : sides) {
-    TSqliteStatement& st = aSql.Cached("SELECT id FROM " + index + " WHERE " + condition);
-    TStatementReset reset(st);
-    st.BindDouble(1, value);
-    while (st.Step())
-      edges.insert(st.ColumnInt64(0));
+  // The index's bound of each object lies outside its exact one, by a rounding that differs between
+  // objects: the object of the index's outermost bound need not be the outermost exactly. The objects on
+  // the index's edges give exact bounds the extent reaches at least; an object that reaches beyond them
+  // has its index bound beyond them too, so a second pass over those finds the extent.
+  TSqliteStatement& geometry =
+      aSql.Cached("SELECT geom FROM " + QuoteStoreName(GpkgObjectTable(aFeatureTable)) + " WHERE fid = ?");
+  for (int pass = 0; pass < 2; ++pass) {
+    std::set<int64_t> edges;
+    const std::pair<const char*, double> sides[] = {
+        {"minx <= ?", bounds.X1}, {"maxx >= ?", bounds.X2}, {"miny <= ?", bounds.Y1}, {"maxy >= ?", bounds.Y2}};
+    for (const auto& [condition, value] : sides) {
+      TSqliteStatement& st = aSql.Cached("SELECT id FROM " + index + " WHERE " + condition);
+      TStatementReset reset(st);
+      st.BindDouble(1, value);
+      while (st.Step())
+        edges.insert(st.ColumnInt64(0));
+    }
+    THostBounds exact;
+    for (int64_t id : edges) {
+      TStatementReset reset(geometry);
+      geometry.BindInt64(1, id);
+      THostBounds object;
+      if (!geometry.Step()) continue;
+      const std::string_view blob = geometry.ColumnBlob(0);
+      if (GpkgGeometryEnvelope(blob.data(), blob.size(), object)) exact.Include(object);
+    }
+    if (exact.IsEmpty()) return exact;
+    bounds = exact;
   }
-  THostBounds exact;
-  TSqliteStatement& st = aSql.Cached("SELECT geom FROM " + QuoteStoreName(GpkgObjectTable(aFeatureTable)) + " WHERE fid = ?");
-  for (int64_t id : edges) {
-    TStatementReset reset(st);
-    st.BindInt64(1, id);
-    THostBounds bounds;
-    if (!st.Step()) continue;
-    const std::string_view blob = st.ColumnBlob(0);
-    if (GpkgGeometryEnvelope(blob.data(), blob.size(), bounds)) exact.Include(bounds);
-  }
-  return exact;
+  return bounds;
 }

@@ -36,6 +36,6 @@ void MakeGpkgViewIndex(TSqliteDb& aSql, const std::string& aView, const std::str
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView);
 
 // The extent of the objects the view's index holds, exactly as their geometries give it (the index keeps
-// bounds rounded outward to single precision: the objects on its edges are read); empty when there are
+// bounds rounded outward to single precision: the objects near its edges are read); empty when there are
 // none.
 THostBounds GpkgObjectsExtent(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable);

@@ -99,6 +99,50 @@ TEST_F(GpkgContents, EachObjectIsOneFeatureWithItsValuesAndTheNamesOfItsCodes) {
   EXPECT_ANY_THROW(Db->Sql().Exec("UPDATE \"" + view + "\" SET \"Category_name\" = 'x'"));
 }
 
+// A store made before the objects' geometries had a table of their own (each shape's blob in its feature
+// table, registered) gets them when it is opened: each object one feature, the feature table no longer
+// listed.
+TEST_F(GpkgContents, AStoreOfShapeBlobsGetsItsObjectsGeometriesWhenOpened) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Участок");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  // The index rounds the first's left bound further out than the second's, which is the outermost and on
+  // no other edge.
+  TRef<IKorvanMapObject> twice = AddSquare(*objects, *layer, style->Id(), 499978.02, 10);
+  AddSquare(*objects, *layer, style->Id(), 499978, 5);
+  TRef<IKorvanContourPart> part = twice->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1);
+  part->SetClosed(KorvanTrue);
+  for (auto [x, y] : {std::pair{499990.0, -5.0}, {499992.0, -5.0}, {499992.0, -3.0}, {499990.0, -3.0}})
+    part->AddVertex(-1, x, y, 0);
+  objects->Commit();
+  const std::string table = "layer_" + layer->Id();
+  Db->Sql().Exec("DROP TABLE \"korvan_gpkg_" + table + "\"");
+  Db->Sql().Exec("ALTER TABLE \"" + table + "\" ADD COLUMN geom GEOMETRY");
+  Db->Sql().Exec("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('" + table +
+                 "', 'features', '" + table + "')");
+  Db->Sql().Exec("INSERT INTO gpkg_geometry_columns VALUES ('" + table + "', 'geom', 'GEOMETRY', -1, 0, 0)");
+  twice = nullptr;
+  part = nullptr;
+  objects = nullptr;
+  style = nullptr;
+  layer = nullptr;
+  Reopen();
+
+  const auto layers = OgrLayers(FileName());
+  EXPECT_FALSE(layers.count(table));
+  ASSERT_TRUE(layers.count("Участки - Карта"));
+  EXPECT_EQ(layers.at("Участки - Карта").Geometry, wkbMultiPolygon);
+  std::vector<double> areas;
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Участки - Карта", [&](OGRFeatureH aFeature) {
+    areas.push_back(OGR_G_Area(OGR_F_GetGeometryRef(aFeature)));
+  }));
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_NEAR(areas[0], 104, 1e-6);
+  EXPECT_NEAR(areas[1], 25, 1e-6);
+  EXPECT_EQ(Query("SELECT min_x || ' ' || max_x FROM gpkg_contents WHERE table_name = 'Участки - Карта'"),
+            "499978.0 499992.0");
+}
+
 // The view is made again where the table's fields, the layer's tables or the names change, and goes
 // with its layer; the table's structure changes as before with the view beside it.
 TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {

@@ -8,7 +8,6 @@
 
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgObjects.h"
-#include "platform/host/gpkg/GpkgSpatialRefSys.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"

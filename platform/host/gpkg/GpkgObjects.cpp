@@ -10,6 +10,8 @@
 
 namespace {
 
+const char* const SrsIdKey = "gpkg_srs_id";
+
 bool TableExists(TSqliteDb& aSql, const std::string& aName) {
   TSqliteStatement& st = aSql.Cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
   TStatementReset reset(st);
@@ -51,6 +53,20 @@ std::string Filled(const char* aText, const std::string& aFirst, const std::stri
 }
 
 } // namespace
+
+int32_t DeclaredGpkgSrsId(TSqliteDb& aSql) {
+  TSqliteStatement& st = aSql.Cached("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = ?");
+  TStatementReset reset(st);
+  st.BindText(1, SrsIdKey);
+  return st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1;
+}
+
+void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId) {
+  TSqliteStatement& st = aSql.Cached("INSERT OR REPLACE INTO korvan_info (key, value) VALUES (?, ?)");
+  st.BindText(1, SrsIdKey);
+  st.BindText(2, std::to_string(aSrsId));
+  st.Execute();
+}
 
 std::string GpkgObjectTable(const std::string& aFeatureTable) { return "korvan_gpkg_" + aFeatureTable; }
 

@@ -10,6 +10,10 @@
 
 class TSqliteDb;
 
+// The srs_id declared last (DeclareGpkgCoordinateSystem), that of every object's blob; -1 when none was.
+int32_t DeclaredGpkgSrsId(TSqliteDb& aSql);
+void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId);
+
 // The table of a layer's object geometries ("korvan_gpkg_<feature table>"): fid, the object's key, and
 // geom.
 std::string GpkgObjectTable(const std::string& aFeatureTable);

@@ -3,7 +3,6 @@
 #include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgObjects.h"
-#include "platform/host/gpkg/GpkgSpatialRefSys.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"

@@ -21,8 +21,6 @@ namespace {
 // Identifications below this confidence are of systems PROJ does not hold equivalent.
 constexpr int Equivalent = 70;
 
-const char* const SrsIdKey = "gpkg_srs_id";
-
 std::string Trimmed(const std::string& aText) {
   const size_t first = aText.find_first_not_of(" \t\r\n");
   if (first == std::string::npos) return {};
@@ -193,24 +191,12 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
   return result;
 }
 
-int32_t DeclaredGpkgSrsId(TSqliteDb& aSql) {
-  TSqliteStatement& st = aSql.Cached("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = ?");
-  TStatementReset reset(st);
-  st.BindText(1, SrsIdKey);
-  return st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1;
-}
-
 void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem) {
   const TGpkgSrsDefinition definition = GpkgSrsDefinition(aSystem);
   TSqliteDb& sql = aDb.Sql();
   TSqliteTransaction transaction(sql);
   const int32_t srsId = definition.Defined ? SrsRow(sql, definition, Trimmed(aSystem.Caption)) : -1;
-  {
-    TSqliteStatement& st = sql.Cached("INSERT OR REPLACE INTO korvan_info (key, value) VALUES (?, ?)");
-    st.BindText(1, SrsIdKey);
-    st.BindText(2, std::to_string(srsId));
-    st.Execute();
-  }
+  KeepDeclaredGpkgSrsId(sql, srsId);
   std::vector<std::string> tables;
   {
     TSqliteStatement& st = sql.Cached("SELECT feature_table FROM korvan_layers ORDER BY id");

@@ -38,6 +38,3 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem);
 // gpkg_geometry_columns, and the id in every object's blob. A system that is not Defined is -1, the
 // undefined cartesian one. The views of layers that have none yet are made.
 void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem);
-
-// The srs_id declared last; -1 when none was.
-int32_t DeclaredGpkgSrsId(TSqliteDb& aSql);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/host/gpkg/GpkgObjects.h"
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
 #include "tests/support/TestFifo.h"

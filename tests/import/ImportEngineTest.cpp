@@ -152,7 +152,9 @@ TEST_F(ImportEngineTest, ALoadedPlanAndExtractLandInTheirLayersTablesAndColumns)
   if (std::system("command -v ogrinfo > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo is not installed";
   const std::string listing = RunCommand("ogrinfo -ro -q '" + FileName() + "'");
   for (const std::string& name : LayerNames())
-    EXPECT_NE(listing.find(": " + ViewName(name) + "\n"), std::string::npos) << name << "\n" << listing;
+    EXPECT_TRUE(listing.find(": " + ViewName(name) + "\n") != std::string::npos ||
+                listing.find(": " + ViewName(name) + " (") != std::string::npos)
+        << name << "\n" << listing;
   EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
 }
 

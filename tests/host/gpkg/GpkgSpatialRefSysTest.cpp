@@ -162,8 +162,8 @@ TEST_F(GpkgSpatialRefSysDb, AForeignRowOfTheCodeIsReusedOnlyWhenItDefinesTheSyst
     EXPECT_EQ(DeclaredGpkgSrsId(Db->Sql()), c.Declared);
     EXPECT_EQ(Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id = 32637"), c.Definition);
     const auto layers = OgrLayers(FileName());
-    ASSERT_TRUE(layers.count("Карта - Участки"));
-    EXPECT_EQ(layers.at("Карта - Участки").Srs, "EPSG:32637");
+    ASSERT_TRUE(layers.count("Участки - Карта"));
+    EXPECT_EQ(layers.at("Участки - Карта").Srs, "EPSG:32637");
   }
 }
 

@@ -143,7 +143,8 @@ void BM_RawSqlite(benchmark::State& state) {
     }
     TSqliteStatement object(sql.Handle(), "INSERT INTO korvan_objects (id, layer_id) VALUES (?, ?)");
     TSqliteStatement feature(sql.Handle(), "INSERT INTO \"layer_" + layerId +
-                                               "\" (geom, object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?, ?)");
+                                               "\" (object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?)");
+    TSqliteStatement geom(sql.Handle(), "INSERT INTO \"korvan_gpkg_layer_" + layerId + "\" (fid, geom) VALUES (?, ?)");
     TSqliteStatement record(sql.Handle(), "INSERT INTO \"Parcels\" (" + columns + ") VALUES (" + marks + ")");
     char buffer[64];
     auto start = std::chrono::steady_clock::now();
@@ -159,12 +160,15 @@ void BM_RawSqlite(benchmark::State& state) {
       object.BindInt64(2, layerKey);
       object.Execute();
       feature.Reset();
-      feature.BindBlob(1, geometry.data(), geometry.size());
-      feature.BindText(2, id);
-      feature.BindInt64(3, 0);
-      feature.BindText(4, styleId);
-      feature.BindBlob(5, contour.data(), contour.size());
+      feature.BindText(1, id);
+      feature.BindInt64(2, 0);
+      feature.BindText(3, styleId);
+      feature.BindBlob(4, contour.data(), contour.size());
       feature.Execute();
+      geom.Reset();
+      geom.BindInt64(1, key);
+      geom.BindBlob(2, geometry.data(), geometry.size());
+      geom.Execute();
       record.Reset();
       record.BindText(1, id);
       record.BindText(2, simId);

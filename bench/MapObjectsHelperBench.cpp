@@ -123,7 +123,9 @@ void BM_RawReadWrite(benchmark::State& state) {
     TSqliteStatement links(sql.Handle(), "SELECT link_id FROM korvan_topo_links WHERE object_id = ? ORDER BY position");
     TSqliteStatement drop(sql.Handle(), "DELETE FROM " + features + " WHERE object_id = ?");
     TSqliteStatement insert(sql.Handle(), "INSERT INTO " + features +
-                                              " (geom, object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?, ?)");
+                                              " (object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?)");
+    TSqliteStatement geom(sql.Handle(), "INSERT OR REPLACE INTO \"korvan_gpkg_layer_" + bench.LayerId +
+                                            "\" (fid, geom) VALUES (?, ?)");
     TSqliteStatement update(sql.Handle(), "UPDATE \"Parcels\" SET " + assignments + " WHERE \"ID\" = ?");
     std::vector<int64_t> keys;
     ids.BindInt64(1, std::stoll(bench.LayerId, nullptr, 16));
@@ -156,12 +158,15 @@ void BM_RawReadWrite(benchmark::State& state) {
       insert.Reset();
       EncodeGpkgGeometry(parts, THostDb::FeatureSrsId, geometry);
       EncodeParts(parts, contour);
-      insert.BindBlob(1, geometry.data(), geometry.size());
-      insert.BindText(2, id);
-      insert.BindInt64(3, 0);
-      insert.BindText(4, style);
-      insert.BindBlob(5, contour.data(), contour.size());
+      insert.BindText(1, id);
+      insert.BindInt64(2, 0);
+      insert.BindText(3, style);
+      insert.BindBlob(4, contour.data(), contour.size());
       insert.Execute();
+      geom.Reset();
+      geom.BindInt64(1, keys[i]);
+      geom.BindBlob(2, geometry.data(), geometry.size());
+      geom.Execute();
       update.Reset();
       for (int f = 0; f < Fields; ++f) update.BindVariant(1 + f, values[static_cast<size_t>(f)]);
       update.BindText(Fields + 1, id);

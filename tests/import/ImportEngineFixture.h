@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -49,6 +50,29 @@ protected:
     for (int32_t i = 0; i < layers->Count(); ++i)
       if (layers->Item(i)->Name() == aName) return layers->Item(i);
     return nullptr;
+  }
+
+  // What a command prints, its errors too.
+  static std::string RunCommand(const std::string& aCommand) {
+    std::string output;
+    FILE* pipe = popen((aCommand + " 2>&1").c_str(), "r");
+    if (!pipe) return output;
+    char buffer[4096];
+    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+      output.append(buffer, n);
+    pclose(pipe);
+    return output;
+  }
+
+  // The name of the layer's view, as GDAL lists it.
+  std::string ViewName(const std::string& aLayer) {
+    const std::string listing =
+        RunCommand("ogrinfo -ro -q '" + FileName() + "' -sql \"SELECT view_name FROM korvan_gpkg_views WHERE " +
+                   "layer_id = " + std::to_string(std::stoull(Layer(aLayer)->Id(), nullptr, 16)) + "\"");
+    const size_t at = listing.find("view_name (String) = ");
+    if (at == std::string::npos) return {};
+    const size_t start = at + std::strlen("view_name (String) = ");
+    return listing.substr(start, listing.find('\n', start) - start);
   }
 
   std::vector<std::string> LayerNames() {

@@ -25,16 +25,6 @@ namespace {
 const std::string kFormatsDir = std::string(QEL_TEST_DATA_DIR) + "/formats/";
 const std::string kImportDir = std::string(QEL_TEST_DATA_DIR) + "/import/";
 
-std::string RunCommand(const std::string& aCommand) {
-  std::string output;
-  FILE* pipe = popen((aCommand + " 2>&1").c_str(), "r");
-  if (!pipe) return output;
-  char buffer[4096];
-  while (size_t n = fread(buffer, 1, sizeof buffer, pipe)) output.append(buffer, n);
-  pclose(pipe);
-  return output;
-}
-
 class ImportEngineTest : public ImportEngineFixture {
 protected:
   void SetUp() override {
@@ -162,7 +152,9 @@ TEST_F(ImportEngineTest, ALoadedPlanAndExtractLandInTheirLayersTablesAndColumns)
   if (std::system("command -v ogrinfo > /dev/null 2>&1") != 0) GTEST_SKIP() << "ogrinfo is not installed";
   const std::string listing = RunCommand("ogrinfo -ro -q '" + FileName() + "'");
   for (const std::string& name : LayerNames())
-    EXPECT_NE(listing.find("layer_" + Layer(name)->Id()), std::string::npos) << name << "\n" << listing;
+    EXPECT_TRUE(listing.find(": " + ViewName(name) + "\n") != std::string::npos ||
+                listing.find(": " + ViewName(name) + " (") != std::string::npos)
+        << name << "\n" << listing;
   EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
 }
 

@@ -147,19 +147,9 @@ protected:
   }
 
   static bool HaveOgrinfo() { return std::system("command -v ogrinfo > /dev/null 2>&1") == 0; }
-  static std::string RunCommand(const std::string& aCommand) {
-    std::string output;
-    FILE* pipe = popen((aCommand + " 2>&1").c_str(), "r");
-    if (!pipe) return output;
-    char buffer[4096];
-    while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
-      output.append(buffer, n);
-    pclose(pipe);
-    return output;
-  }
   // What GDAL reads of a layer's features.
   std::string OgrFeatures(const std::string& aLayer) {
-    return RunCommand("ogrinfo -ro -al '" + FileName() + "' layer_" + Layer(aLayer)->Id());
+    return RunCommand("ogrinfo -ro -al '" + FileName() + "' '" + ViewName(aLayer) + "'");
   }
 };
 

@@ -1,9 +1,13 @@
 #include "platform/host/gpkg/GpkgContents.h"
 
 #include <cstring>
+#include <limits>
+#include <map>
+#include <set>
 #include <vector>
 
-#include "platform/host/gpkg/GpkgWkb.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgObjects.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -12,57 +16,49 @@
 
 namespace {
 
-// The store's own tables for the views, made with the first view: each layer's view with the kinds of
-// geometry written to the layer since, and a table of no rows whose typed columns give the date columns
-// and the geometry column of a view their declared types (through a branch of the view that selects
-// nothing), by which other programs read them as dates, and the geometry as of the type its registration
-// names (GDAL's check of a GeoPackage wants the two the same).
+// The store's own tables for the views, made with the first view: each layer's feature view with the
+// kinds of geometry written to the layer since, each view of a table of records, and a table of no rows
+// whose typed columns give the date columns and the geometry column of a view their declared types,
+// by which other programs read them as dates, and the geometry as of the type its registration names
+// (GDAL's check of a GeoPackage wants the two the same). A column takes the type through a subquery of
+// two branches whose second selects nothing from the typed column: the view stays one plain join, which
+// SQLite merges into a reader's join with the spatial index (a view of branches it would read whole).
 const char* const ViewTables[] = {
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_views (layer_id INTEGER PRIMARY KEY, view_name TEXT NOT NULL "
-    "UNIQUE, "
-    "kinds INTEGER NOT NULL)",
+    "UNIQUE, kinds INTEGER NOT NULL)",
+    "CREATE TABLE IF NOT EXISTS korvan_gpkg_record_views (table_id INTEGER PRIMARY KEY, layer_id INTEGER NOT "
+    "NULL, view_name TEXT NOT NULL UNIQUE)",
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_types (date_value DATE, datetime_value DATETIME)",
 };
-// The typed columns of geometry, added where a file's table has only those of dates.
-const char* const GeometryTypes[] = {"POINT",        "LINESTRING",   "POLYGON",
-                                     "MULTIPOLYGON", "CURVEPOLYGON", "MULTISURFACE"};
+// The list of layers, registered as attributes with the first view: each layer with its map and the name
+// of its view. Once a table is registered as attributes, GDAL lists only what is registered, so the
+// store's own tables stay out of what it lists.
+const char* const LayerList = "Слои";
+const char* const LayerListBody =
+    "SELECT l.id AS \"fid\", l.name AS \"Слой\", m.name AS \"Карта\", v.view_name AS \"Таблица\" FROM "
+    "korvan_layers AS l JOIN korvan_maps AS m ON m.id = l.map_id LEFT JOIN korvan_gpkg_views AS v ON "
+    "v.layer_id = l.id";
+// The typed columns of geometry and of the object's id text, added where a file's table has only those
+// of dates.
+const char* const GeometryTypes[] = {"POINT",        "LINESTRING",   "POLYGON",     "MULTIPOLYGON",
+                                     "CURVEPOLYGON", "MULTISURFACE", "TEXT"};
 
 // Julian day of the day numbers' day 0, 1899-12-30.
 const char* const DayZero = "2415018.5";
 
-enum TGeometryKind : uint32_t {
-  gkPoint = 1,
-  gkLine = 2,
-  gkCurve = 4,
-  gkCollection = 8,
-  gkPolygon = 16,
-  gkMultiPolygon = 32,
-  gkCurvePolygon = 64,
-  gkMultiSurface = 128,
-  gkUnknown = 256, // shapes written before the layer had a view
-};
-constexpr uint32_t Surfaces = gkPolygon | gkMultiPolygon | gkCurvePolygon | gkMultiSurface;
+// The object's id text from the view's fid, the object's key.
+const char* const ObjectIdOfFid = "printf('%012X', o.\"fid\")";
 
-// The narrowest GeoPackage geometry type that covers the kinds.
-const char* GeometryTypeName(uint32_t aKinds) {
-  if (aKinds != 0 && (aKinds & ~Surfaces) == 0) {
-    const bool multi = aKinds & (gkMultiPolygon | gkMultiSurface);
-    const bool curved = aKinds & (gkCurvePolygon | gkMultiSurface);
-    return curved ? (multi ? "MULTISURFACE" : "CURVEPOLYGON") : (multi ? "MULTIPOLYGON" : "POLYGON");
-  }
-  if (aKinds == gkPoint) return "POINT";
-  if (aKinds == gkLine) return "LINESTRING";
-  return "GEOMETRY";
+bool TableExists(TSqliteDb& aSql, const char* aName) {
+  TSqliteStatement& st = aSql.Cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+  TStatementReset reset(st);
+  st.BindText(1, aName);
+  return st.Step();
 }
 
-bool ViewsKept(TSqliteDb& aSql) {
-  return aSql.QueryInt64(
-             "SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = 'korvan_gpkg_views'", 0) > 0;
-}
-
-// The view a layer has: its name and the kinds of geometry written to the layer; False when none.
+// The feature view a layer has: its name and the kinds of geometry written to the layer; False when none.
 bool StoredView(TSqliteDb& aSql, THostKey aLayer, std::string& aName, uint32_t& aKinds) {
-  if (!ViewsKept(aSql)) return false;
+  if (!TableExists(aSql, "korvan_gpkg_views")) return false;
   TSqliteStatement& st = aSql.Cached("SELECT view_name, kinds FROM korvan_gpkg_views WHERE layer_id = ?");
   TStatementReset reset(st);
   st.BindInt64(1, static_cast<int64_t>(aLayer));
@@ -72,12 +68,29 @@ bool StoredView(TSqliteDb& aSql, THostKey aLayer, std::string& aName, uint32_t& 
   return true;
 }
 
+// The views of a layer's tables of records, by the semantic table's key.
+std::map<THostKey, std::string> StoredRecordViews(TSqliteDb& aSql, THostKey aLayer) {
+  std::map<THostKey, std::string> views;
+  if (!TableExists(aSql, "korvan_gpkg_record_views")) return views;
+  TSqliteStatement& st =
+      aSql.Cached("SELECT table_id, view_name FROM korvan_gpkg_record_views WHERE layer_id = ?");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(aLayer));
+  while (st.Step())
+    views[static_cast<THostKey>(st.ColumnInt64(0))] = st.ColumnText(1);
+  return views;
+}
+
 void Unregister(TSqliteDb& aSql, const std::string& aTable) {
   for (const char* registry : {"gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"}) {
     TSqliteStatement& st = aSql.Cached(std::string("DELETE FROM ") + registry + " WHERE table_name = ?");
     st.BindText(1, aTable);
     st.Execute();
   }
+}
+
+void DropView(TSqliteDb& aSql, const std::string& aName) {
+  if (IsCheckedTableName(aName)) aSql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(aName));
 }
 
 void RegisterCurveExtensions(TSqliteDb& aSql, const std::string& aTable) {
@@ -93,32 +106,58 @@ void RegisterCurveExtensions(TSqliteDb& aSql, const std::string& aTable) {
   }
 }
 
-void RemoveView(TSqliteDb& aSql, THostKey aLayer) {
+void RemoveRecordView(TSqliteDb& aSql, THostKey aTable, const std::string& aName) {
+  DropView(aSql, aName);
+  Unregister(aSql, aName);
+  TSqliteStatement& st = aSql.Cached("DELETE FROM korvan_gpkg_record_views WHERE table_id = ?");
+  st.BindInt64(1, static_cast<int64_t>(aTable));
+  st.Execute();
+}
+
+void RemoveViews(TSqliteDb& aSql, THostKey aLayer) {
+  for (const auto& [table, name] : StoredRecordViews(aSql, aLayer))
+    RemoveRecordView(aSql, table, name);
   std::string name;
   uint32_t kinds;
   if (!StoredView(aSql, aLayer, name, kinds)) return;
-  if (IsCheckedTableName(name)) aSql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(name));
+  DropView(aSql, name);
+  DropGpkgViewIndex(aSql, name);
   Unregister(aSql, name);
   TSqliteStatement& st = aSql.Cached("DELETE FROM korvan_gpkg_views WHERE layer_id = ?");
   st.BindInt64(1, static_cast<int64_t>(aLayer));
   st.Execute();
 }
 
-// What a layer's view is made of, read from the file, every name checked.
+// A field a view gives, with the reference book that names its values: the book's table and the book's
+// fields of the code and of its name (empty when it has none).
+struct TViewField {
+  std::string Name;
+  int32_t TypeCode;
+  std::string Book, BookKey, BookName;
+};
+
+// A semantic table of several records per object.
+struct TRecordTable {
+  THostKey Key = 0;
+  std::string Caption;
+  std::string Table;
+  // The name of the table's row number: one of SQLite's three no column takes.
+  std::string RowId;
+  std::vector<TViewField> Fields;
+};
+
+// What a layer's views are made of, read from the file, every name checked.
 struct TViewSource {
   std::string LayerName, MapName, FeatureTable;
-  int64_t SrsId = -1;
   std::string MainTable; // empty when the layer has none
-  struct TField {
-    std::string Name;
-    int32_t TypeCode;
-  };
-  std::vector<TField> Fields;
+  std::vector<TViewField> Fields;
+  std::vector<TRecordTable> Records;
 };
 
 // The physical table of that name (SQLite's own comparison of names) as the file writes its name; empty
-// when there is none.
+// when there is none or the name fails the check.
 std::string PhysicalTable(TSqliteDb& aSql, const std::string& aName) {
+  if (!IsCheckedTableName(aName)) return {};
   TSqliteStatement& st =
       aSql.Cached("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ? COLLATE NOCASE");
   TStatementReset reset(st);
@@ -126,9 +165,26 @@ std::string PhysicalTable(TSqliteDb& aSql, const std::string& aName) {
   return st.Step() ? std::string(st.ColumnText(0)) : std::string();
 }
 
-// The fields of a database table of one record per object, but its key: False when the table's stored
+bool HasColumn(TSqliteDb& aSql, const std::string& aTable, const std::string& aColumn) {
+  TSqliteStatement& st = aSql.Cached("SELECT 1 FROM pragma_table_info(?) WHERE name = ? COLLATE NOCASE");
+  TStatementReset reset(st);
+  st.BindText(1, aTable);
+  st.BindText(2, aColumn);
+  return st.Step();
+}
+
+bool IsSqlName(const std::string& aName) {
+  try {
+    CheckSqlName(aName);
+    return true;
+  } catch (const EKorvanHostError&) {
+    return false;
+  }
+}
+
+// The fields of a database table of a semantic table, but its keys: False when the table's stored
 // structure names no key "ID" or a name that fails the check.
-bool ReadFields(TSqliteDb& aSql, const std::string& aTable, std::vector<TViewSource::TField>& aFields) {
+bool ReadFields(TSqliteDb& aSql, const std::string& aTable, std::vector<TViewField>& aFields) {
   TSqliteStatement& st = aSql.Cached(
       "SELECT name, type_code FROM korvan_db_fields WHERE table_name = ? COLLATE NOCASE ORDER BY position");
   TStatementReset reset(st);
@@ -137,51 +193,93 @@ bool ReadFields(TSqliteDb& aSql, const std::string& aTable, std::vector<TViewSou
   aFields.clear();
   while (st.Step()) {
     std::string name(st.ColumnText(0));
-    try {
-      CheckSqlName(name);
-    } catch (const EKorvanHostError&) {
-      return false;
-    }
+    if (!IsSqlName(name)) return false;
     if (SameText(name, "ID"))
       key = true;
     else if (!SameText(name, "SIMID"))
-      aFields.push_back({std::move(name), static_cast<int32_t>(st.ColumnInt64(1))});
+      aFields.push_back({std::move(name), static_cast<int32_t>(st.ColumnInt64(1)), {}, {}, {}});
   }
   return key;
 }
 
+// The reference books of the semantic table's fields, where the book's table and its two fields are there.
+void ReadBooks(TSqliteDb& aSql, THostKey aSemTable, std::vector<TViewField>& aFields) {
+  struct TRef {
+    std::string Field, Book, Key, Name;
+  };
+  std::vector<TRef> refs;
+  {
+    TSqliteStatement& st = aSql.Cached("SELECT name, ref_book_id, ref_key_field, ref_name_field FROM "
+                                       "korvan_sem_fields WHERE table_id = ? AND ref_book_id <> ''");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(aSemTable));
+    while (st.Step())
+      refs.push_back({std::string(st.ColumnText(0)), std::string(st.ColumnText(1)), std::string(st.ColumnText(2)),
+                      std::string(st.ColumnText(3))});
+  }
+  for (const TRef& ref : refs) {
+    THostKey book;
+    if (!TryParseLocalId(ref.Book, book) || !IsSqlName(ref.Key) || !IsSqlName(ref.Name)) continue;
+    std::string table;
+    {
+      TSqliteStatement& st = aSql.Cached("SELECT db_table FROM korvan_ref_books WHERE id = ?");
+      TStatementReset reset(st);
+      st.BindInt64(1, static_cast<int64_t>(book));
+      if (!st.Step()) continue;
+      table = PhysicalTable(aSql, std::string(st.ColumnText(0)));
+    }
+    if (table.empty() || !HasColumn(aSql, table, ref.Key) || !HasColumn(aSql, table, ref.Name)) continue;
+    for (TViewField& field : aFields)
+      if (SameText(field.Name, ref.Field)) {
+        field.Book = table;
+        field.BookKey = ref.Key;
+        field.BookName = ref.Name;
+      }
+  }
+}
+
 bool ReadSource(TSqliteDb& aSql, THostKey aLayer, TViewSource& aSource) {
   {
-    TSqliteStatement& st =
-        aSql.Cached("SELECT l.name, m.name, l.feature_table, g.srs_id FROM korvan_layers l "
-                    "JOIN korvan_maps m ON m.id = l.map_id "
-                    "JOIN gpkg_geometry_columns g ON g.table_name = l.feature_table WHERE l.id = ?");
+    TSqliteStatement& st = aSql.Cached("SELECT l.name, m.name, l.feature_table FROM korvan_layers l "
+                                       "JOIN korvan_maps m ON m.id = l.map_id WHERE l.id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aLayer));
     if (!st.Step()) return false;
     aSource.LayerName = st.ColumnText(0);
     aSource.MapName = st.ColumnText(1);
     aSource.FeatureTable = st.ColumnText(2);
-    aSource.SrsId = st.ColumnInt64(3);
   }
-  if (!IsCheckedTableName(aSource.FeatureTable)) return false;
-  std::vector<std::string> tables;
+  if (!IsCheckedTableName(aSource.FeatureTable) || !GpkgObjectTableExists(aSql, aSource.FeatureTable)) return false;
+  struct TSemTable {
+    THostKey Key;
+    std::string Caption, Table;
+    int64_t Link;
+  };
+  std::vector<TSemTable> tables;
   {
-    TSqliteStatement& st = aSql.Cached(
-        "SELECT db_table FROM korvan_sem_tables WHERE owner_id = ? AND link_type = 0 ORDER BY id");
+    TSqliteStatement& st =
+        aSql.Cached("SELECT id, name, db_table, link_type FROM korvan_sem_tables WHERE owner_id = ? ORDER BY id");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aLayer));
     while (st.Step())
-      tables.emplace_back(st.ColumnText(0));
+      tables.push_back({static_cast<THostKey>(st.ColumnInt64(0)), std::string(st.ColumnText(1)),
+                        std::string(st.ColumnText(2)), st.ColumnInt64(3)});
   }
-  for (const std::string& table : tables) {
-    if (!IsCheckedTableName(table)) continue;
-    const std::string physical = PhysicalTable(aSql, table);
-    if (physical.empty() || !ReadFields(aSql, physical, aSource.Fields)) continue;
-    aSource.MainTable = physical;
-    return true;
+  for (const TSemTable& table : tables) {
+    const std::string physical = PhysicalTable(aSql, table.Table);
+    std::vector<TViewField> fields;
+    if (physical.empty() || !ReadFields(aSql, physical, fields)) continue;
+    ReadBooks(aSql, table.Key, fields);
+    if (table.Link == 0 && aSource.MainTable.empty()) {
+      aSource.MainTable = physical;
+      aSource.Fields = std::move(fields);
+    } else if (table.Link == 1) {
+      TRecordTable records{table.Key, table.Caption, physical, {}, std::move(fields)};
+      for (const char* rowId : {"rowid", "oid", "_rowid_"})
+        if (records.RowId.empty() && !HasColumn(aSql, physical, rowId)) records.RowId = rowId;
+      if (!records.RowId.empty()) aSource.Records.push_back(std::move(records));
+    }
   }
-  aSource.Fields.clear();
   return true;
 }
 
@@ -193,59 +291,68 @@ std::string GeometryTypeColumn(const std::string& aType) {
   return column + "_value";
 }
 
-// That column for the type that covers the kinds; empty for GEOMETRY, the feature table's own type.
-std::string TypedGeometryColumn(uint32_t aKinds) {
-  const std::string type = GeometryTypeName(aKinds);
-  return type == "GEOMETRY" ? std::string() : GeometryTypeColumn(type);
+// aValue with the declared type of the typed column.
+std::string Typed(const std::string& aValue, const std::string& aTypedColumn) {
+  return "(SELECT " + aValue + " UNION ALL SELECT t." + QuoteStoreName(aTypedColumn) +
+         " FROM korvan_gpkg_types AS t WHERE 0)";
 }
 
-// The view's statement after "AS": every shape with its object's record; dates from day numbers to ISO
-// text. Where dates are, or the geometry type that covers the kinds is not GEOMETRY, a first branch that
-// selects nothing gives each column its declared type.
-std::string ViewBody(const TViewSource& aSource, uint32_t aKinds) {
-  std::vector<std::string> names = {"fid", "geom", "object_id", "shape_index"};
-  const std::string geometry = TypedGeometryColumn(aKinds);
-  std::string rows = "SELECT f.\"fid\" AS \"fid\", f.\"geom\" AS \"geom\", f.\"object_id\" AS \"object_id\", "
-                     "f.\"shape_index\" AS \"shape_index\"";
-  std::string typed = geometry.empty() ? rows
-                                       : "SELECT f.\"fid\" AS \"fid\", t." + QuoteStoreName(geometry) +
-                                             " AS \"geom\", f.\"object_id\" AS \"object_id\", "
-                                             "f.\"shape_index\" AS \"shape_index\"";
-  bool dated = false;
-  for (const TViewSource::TField& field : aSource.Fields) {
-    std::string alias = field.Name;
-    const auto taken = [&](const std::string& aName) {
-      for (const std::string& name : names)
-        if (SameText(name, aName)) return true;
+// The columns of the fields of a table aliased anAlias in a view's statement, after aNames (each name
+// once, ignoring case: a field whose name is taken gets '_' after it): dates from day numbers to ISO text,
+// and after each field a reference book names values of, the book's name for its value as the field's
+// name with "_name".
+std::string FieldColumns(const std::vector<TViewField>& aFields, const std::string& anAlias,
+                         std::vector<std::string>& aNames) {
+  const auto alias = [&](std::string aName) {
+    const auto taken = [&](const std::string& aTaken) {
+      for (const std::string& name : aNames)
+        if (SameText(name, aTaken)) return true;
       return false;
     };
-    while (taken(alias))
-      alias += '_';
-    names.push_back(alias);
-    const std::string column = "a." + QuoteSqlName(field.Name);
-    const std::string as = " AS " + QuoteStoreName(alias);
-    if (field.TypeCode == kftDate) {
-      dated = true;
-      typed += ", t.\"date_value\"" + as;
-      rows += ", date(CAST(" + column + " AS INTEGER) + " + DayZero + ")" + as;
-    } else if (field.TypeCode == kftDateTime) {
-      dated = true;
-      typed += ", t.\"datetime_value\"" + as;
+    while (taken(aName))
+      aName += '_';
+    aNames.push_back(aName);
+    return QuoteStoreName(aName);
+  };
+  std::string columns;
+  for (const TViewField& field : aFields) {
+    const std::string column = anAlias + "." + QuoteSqlName(field.Name);
+    std::string value = column;
+    if (field.TypeCode == kftDate)
+      value = Typed("date(CAST(" + column + " AS INTEGER) + " + DayZero + ")", "date_value");
+    else if (field.TypeCode == kftDateTime)
       // Before day 0 the fraction of a day number counts forward from its whole day.
-      rows += ", strftime('%Y-%m-%dT%H:%M:%f', CAST(" + column + " AS INTEGER) + abs(" + column + " - CAST(" +
-              column + " AS INTEGER)) + " + DayZero + ")" + as;
-    } else {
-      typed += ", " + column + as;
-      rows += ", " + column + as;
-    }
+      value = Typed("strftime('%Y-%m-%dT%H:%M:%f', CAST(" + column + " AS INTEGER) + abs(" + column + " - CAST(" +
+                        column + " AS INTEGER)) + " + DayZero + ")",
+                    "datetime_value");
+    columns += ", " + value + " AS " + alias(field.Name);
+    if (!field.Book.empty())
+      columns += ", (SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
+                 " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ") AS " +
+                 alias(field.Name + "_name");
   }
-  const std::string features = " FROM " + QuoteSqlName(aSource.FeatureTable) + " AS f";
-  rows += features;
+  return columns;
+}
+
+// The feature view's statement after "AS": every object of the layer once, with its record.
+std::string ViewBody(const TViewSource& aSource, uint32_t aKinds) {
+  std::vector<std::string> names = {"fid", "geom", "object_id"};
+  const std::string type = GpkgGeometryTypeName(aKinds);
+  const std::string geometry = type == "GEOMETRY" ? "o.\"geom\"" : Typed("o.\"geom\"", GeometryTypeColumn(type));
+  std::string body = "SELECT o.\"fid\" AS \"fid\", " + geometry + " AS \"geom\", " +
+                     Typed(ObjectIdOfFid, GeometryTypeColumn("TEXT")) + " AS \"object_id\"" +
+                     FieldColumns(aSource.Fields, "a", names) + " FROM " +
+                     QuoteStoreName(GpkgObjectTable(aSource.FeatureTable)) + " AS o";
   if (!aSource.MainTable.empty())
-    rows += " LEFT JOIN " + QuoteSqlName(aSource.MainTable) + " AS a ON a.\"ID\" = f.\"object_id\"";
-  if (!dated && geometry.empty()) return rows;
-  const std::string main = aSource.MainTable.empty() ? "" : ", " + QuoteSqlName(aSource.MainTable) + " AS a";
-  return typed + features + main + ", korvan_gpkg_types AS t WHERE 0 UNION ALL " + rows;
+    body += " LEFT JOIN " + QuoteSqlName(aSource.MainTable) + " AS a ON a.\"ID\" = " + ObjectIdOfFid;
+  return body;
+}
+
+// A table of records' view: every record with its object's id.
+std::string RecordViewBody(const TRecordTable& aTable) {
+  std::vector<std::string> names = {"fid", "object_id"};
+  return "SELECT s." + aTable.RowId + " AS \"fid\", s.\"ID\" AS \"object_id\"" + FieldColumns(aTable.Fields, "s", names) +
+         " FROM " + QuoteSqlName(aTable.Table) + " AS s";
 }
 
 // Adds the typed columns of geometry to a korvan_gpkg_types that has only those of dates.
@@ -285,20 +392,38 @@ std::string NamePart(const std::string& aText, size_t aLength) {
   return part;
 }
 
-// The map's name and the layer's, so that the layers of many maps can be told apart; short enough to
-// stay a valid name when numbered. A name that begins as the database's own tables do ("gpkg" even
-// without '_'), or with an ASCII sign other than '_' (a map without a number reads "(№ от )"), gets a '_'
-// before it: GDAL makes no GeoPackage layer of such a name, so copying the database with ogr2ogr would
-// stop there.
-std::string BaseName(const TViewSource& aSource, THostKey aLayer) {
-  const std::string map = NamePart(aSource.MapName, 56), layer = NamePart(aSource.LayerName, 56);
-  std::string name = map.empty() ? layer : layer.empty() ? map : map + " - " + layer;
-  if (name.empty()) name = "Слой " + LocalIdText(aLayer);
-  if (std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~", name.front()) != nullptr) return "_" + name;
+// A name that begins as the database's own tables do ("gpkg" even without '_'), or with an ASCII sign
+// other than '_', gets a '_' before it: GDAL makes no GeoPackage layer of such a name, so copying the
+// database with ogr2ogr would stop there.
+std::string Listable(const std::string& aName) {
+  if (std::strchr("!\"#$%&'()*+,-./:;<=>?@[\\]^`{|}~", aName.front()) != nullptr) return "_" + aName;
   for (const char* prefix : {"sqlite_", "gpkg", "rtree_", "korvan_"})
-    if (name.size() >= std::strlen(prefix) && SameText(name.substr(0, std::strlen(prefix)), prefix))
-      return "_" + name;
-  return name;
+    if (aName.size() >= std::strlen(prefix) && SameText(aName.substr(0, std::strlen(prefix)), prefix))
+      return "_" + aName;
+  return aName;
+}
+
+// The layer's name, then its map's, so that a reader sees the layer first and tells the layers of many
+// maps apart; aLength characters of each at most, short enough to stay a valid name when numbered.
+std::string LayerPart(const TViewSource& aSource, THostKey aLayer, size_t aLength) {
+  const std::string layer = NamePart(aSource.LayerName, aLength);
+  return layer.empty() ? "Слой " + LocalIdText(aLayer) : layer;
+}
+
+std::string MapPart(const TViewSource& aSource, size_t aLength) {
+  const std::string map = NamePart(aSource.MapName, aLength);
+  return map.empty() ? map : " - " + map;
+}
+
+std::string BaseName(const TViewSource& aSource, THostKey aLayer) {
+  return Listable(LayerPart(aSource, aLayer, 56) + MapPart(aSource, 56));
+}
+
+// "<layer>. <table> - <map>".
+std::string RecordBaseName(const TViewSource& aSource, THostKey aLayer, const TRecordTable& aTable) {
+  std::string table = NamePart(aTable.Caption, 38);
+  if (table.empty()) table = NamePart(aTable.Table, 38);
+  return Listable(LayerPart(aSource, aLayer, 38) + ". " + table + MapPart(aSource, 38));
 }
 
 bool NameTaken(TSqliteDb& aSql, const std::string& aName) {
@@ -309,10 +434,10 @@ bool NameTaken(TSqliteDb& aSql, const std::string& aName) {
   return st.Step();
 }
 
-// The layer's view keeps its name while that is the base name or the base name numbered; otherwise the
-// base name, numbered from 2 on when it is taken.
+// A view keeps its name while that is the base name or the base name numbered; otherwise the base name,
+// numbered from 2 on when it is taken (aFallback when a thousand are).
 std::string ViewName(TSqliteDb& aSql, const std::string& aBase, const std::string& aCurrent,
-                     THostKey aLayer) {
+                     const std::string& aFallback) {
   if (aCurrent == aBase && IsCheckedTableName(aCurrent)) return aCurrent;
   if (IsCheckedTableName(aCurrent) && aCurrent.size() > aBase.size() + 3 &&
       aCurrent.compare(0, aBase.size() + 2, aBase + " (") == 0 && aCurrent.back() == ')' &&
@@ -322,22 +447,7 @@ std::string ViewName(TSqliteDb& aSql, const std::string& aBase, const std::strin
     const std::string name = n == 1 ? aBase : aBase + " (" + std::to_string(n) + ")";
     if (IsCheckedTableName(name) && !NameTaken(aSql, name)) return name;
   }
-  return "Слой " + LocalIdText(aLayer);
-}
-
-// The view's registration is the one it should have.
-bool Registered(TSqliteDb& aSql, const std::string& aName, const TViewSource& aSource, uint32_t aKinds) {
-  TSqliteStatement& st = aSql.Cached(
-      "SELECT 1 FROM gpkg_contents c JOIN gpkg_geometry_columns g ON g.table_name = c.table_name WHERE "
-      "c.table_name = ? AND c.data_type = 'features' AND c.srs_id = ?2 AND c.description = ? AND g.srs_id = "
-      "?2 AND "
-      "g.geometry_type_name = ?");
-  TStatementReset reset(st);
-  st.BindText(1, aName);
-  st.BindInt64(2, aSource.SrsId);
-  st.BindText(3, aSource.LayerName);
-  st.BindText(4, GeometryTypeName(aKinds));
-  return st.Step();
+  return aFallback;
 }
 
 std::string ViewStatement(TSqliteDb& aSql, const std::string& aName) {
@@ -347,38 +457,93 @@ std::string ViewStatement(TSqliteDb& aSql, const std::string& aName) {
   return st.Step() ? std::string(st.ColumnText(0)) : std::string();
 }
 
-void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const TViewSource& aSource,
-              uint32_t aKinds) {
-  bool identifierFree;
-  {
-    TSqliteStatement& st =
-        aSql.Cached("SELECT 1 FROM gpkg_contents WHERE identifier = ? AND table_name <> ?1");
-    TStatementReset reset(st);
+// The type a feature view's registration names; empty when it has none.
+std::string RegisteredType(TSqliteDb& aSql, const std::string& aName) {
+  TSqliteStatement& st = aSql.Cached("SELECT geometry_type_name FROM gpkg_geometry_columns WHERE table_name = ?");
+  TStatementReset reset(st);
+  st.BindText(1, aName);
+  return st.Step() ? std::string(st.ColumnText(0)) : std::string();
+}
+
+// The view's registration is the one it should have.
+bool Registered(TSqliteDb& aSql, const std::string& aName, const std::string& aDescription, int64_t aSrsId,
+                const char* aType) {
+  TSqliteStatement& st = aSql.Cached(
+      "SELECT 1 FROM gpkg_contents c JOIN gpkg_geometry_columns g ON g.table_name = c.table_name WHERE "
+      "c.table_name = ?1 AND c.data_type = 'features' AND c.srs_id = ?2 AND c.description = ?3 AND g.srs_id = ?2 "
+      "AND g.geometry_type_name = ?4 AND g.column_name = 'geom'");
+  TStatementReset reset(st);
+  st.BindText(1, aName);
+  st.BindInt64(2, aSrsId);
+  st.BindText(3, aDescription);
+  st.BindText(4, aType);
+  return st.Step();
+}
+
+bool RecordViewRegistered(TSqliteDb& aSql, const std::string& aName, const std::string& aDescription) {
+  TSqliteStatement& st = aSql.Cached("SELECT 1 FROM gpkg_contents WHERE table_name = ? AND data_type = "
+                                     "'attributes' AND description = ? AND srs_id IS NULL");
+  TStatementReset reset(st);
+  st.BindText(1, aName);
+  st.BindText(2, aDescription);
+  return st.Step();
+}
+
+// The name as the view's identifier unless another table has it as its own.
+bool IdentifierFree(TSqliteDb& aSql, const std::string& aName) {
+  TSqliteStatement& st = aSql.Cached("SELECT 1 FROM gpkg_contents WHERE identifier = ? AND table_name <> ?1");
+  TStatementReset reset(st);
+  st.BindText(1, aName);
+  return !st.Step();
+}
+
+void RegisterContents(TSqliteDb& aSql, const std::string& aName, const char* aDataType,
+                      const std::string& aDescription, const THostBounds& anExtent, int64_t aSrsId) {
+  const bool identifierFree = IdentifierFree(aSql, aName);
+  for (const char* registry : {"gpkg_geometry_columns", "gpkg_contents"}) {
+    TSqliteStatement& st = aSql.Cached(std::string("DELETE FROM ") + registry + " WHERE table_name = ?");
     st.BindText(1, aName);
-    identifierFree = !st.Step();
+    st.Execute();
   }
-  // The extent is the feature table's.
-  TSqliteStatement& contents = aSql.Cached(
-      "INSERT OR REPLACE INTO gpkg_contents (table_name, data_type, identifier, description, min_x, min_y, "
-      "max_x, "
-      "max_y, srs_id) SELECT ?1, 'features', ?2, ?3, min_x, min_y, max_x, max_y, ?4 FROM gpkg_contents WHERE "
-      "table_name = ?5");
+  TSqliteStatement& contents =
+      aSql.Cached("INSERT INTO gpkg_contents (table_name, data_type, identifier, description, min_x, min_y, "
+                  "max_x, max_y, srs_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
   contents.BindText(1, aName);
-  if (identifierFree) contents.BindText(2, aName);
-  contents.BindText(3, aSource.LayerName);
-  contents.BindInt64(4, aSource.SrsId);
-  contents.BindText(5, aSource.FeatureTable);
+  contents.BindText(2, aDataType);
+  if (identifierFree) contents.BindText(3, aName);
+  contents.BindText(4, aDescription);
+  if (!anExtent.IsEmpty()) {
+    contents.BindDouble(5, anExtent.X1);
+    contents.BindDouble(6, anExtent.Y1);
+    contents.BindDouble(7, anExtent.X2);
+    contents.BindDouble(8, anExtent.Y2);
+  }
+  if (aSrsId != std::numeric_limits<int64_t>::min()) contents.BindInt64(9, aSrsId);
   contents.Execute();
+}
+
+void MakeViewTables(TSqliteDb& aSql) {
+  for (const char* table : ViewTables)
+    aSql.Exec(table);
+  AddGeometryTypes(aSql);
+  if (NameTaken(aSql, LayerList)) return;
+  aSql.Exec(std::string("CREATE VIEW ") + QuoteStoreName(LayerList) + " AS " + LayerListBody);
+  RegisterContents(aSql, LayerList, "attributes", "Слои карт и их таблицы", THostBounds(),
+                   std::numeric_limits<int64_t>::min());
+}
+
+void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const TViewSource& aSource,
+              int64_t aSrsId, uint32_t aKinds) {
+  RegisterContents(aSql, aName, "features", aSource.LayerName,
+                   GpkgObjectsExtent(aSql, aName, aSource.FeatureTable), aSrsId);
   TSqliteStatement& columns =
-      aSql.Cached("INSERT OR REPLACE INTO gpkg_geometry_columns (table_name, column_name, "
-                  "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', ?, ?, 0, 0)");
+      aSql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
+                  "VALUES (?, 'geom', ?, ?, 0, 0)");
   columns.BindText(1, aName);
-  columns.BindText(2, GeometryTypeName(aKinds));
-  columns.BindInt64(3, aSource.SrsId);
+  columns.BindText(2, GpkgGeometryTypeName(aKinds));
+  columns.BindInt64(3, aSrsId);
   columns.Execute();
   RegisterCurveExtensions(aSql, aName);
-  // Feature tables made before the area form lack the extensions of curve polygons.
-  RegisterCurveExtensions(aSql, aSource.FeatureTable);
   TSqliteStatement& kept =
       aSql.Cached("INSERT OR REPLACE INTO korvan_gpkg_views (layer_id, view_name, kinds) VALUES (?, ?, ?)");
   kept.BindInt64(1, static_cast<int64_t>(aLayer));
@@ -387,19 +552,108 @@ void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const 
   kept.Execute();
 }
 
-// The layers that have the table as a semantic table of one record per object.
+// The feature view of a layer, made again where it changed; the layer's objects become multi-geometries
+// of one where the type it declares now wants that and did not before.
+void UpdateFeatureView(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSource) {
+  std::string current;
+  uint32_t kinds = 0;
+  const bool known = StoredView(aSql, aLayer, current, kinds);
+  // Objects the layer had before its view are of kinds not known yet.
+  if (!known) kinds = GpkgObjectKinds(aSql, aSource.FeatureTable);
+  const int64_t srsId = DeclaredGpkgSrsId(aSql);
+  const std::string name = ViewName(aSql, BaseName(aSource, aLayer), current, "Слой " + LocalIdText(aLayer));
+  const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(aSource, kinds);
+  const char* type = GpkgGeometryTypeName(kinds);
+  const bool indexed = GpkgViewIndexExists(aSql, name);
+  if (known && name == current && indexed && ViewStatement(aSql, name) == statement &&
+      Registered(aSql, name, aSource.LayerName, srsId, type))
+    return;
+  const std::string registeredType = known ? RegisteredType(aSql, current) : std::string();
+  if (known) {
+    DropView(aSql, current);
+    if (name != current) {
+      DropGpkgViewIndex(aSql, current);
+      Unregister(aSql, current);
+    }
+  }
+  MakeViewTables(aSql);
+  if (GpkgTypeWantsMulti(kinds) && registeredType != type) PromoteGpkgObjects(aSql, aSource.FeatureTable);
+  aSql.Exec(statement);
+  if (name != current || !indexed) MakeGpkgViewIndex(aSql, name, aSource.FeatureTable, "");
+  Register(aSql, aLayer, name, aSource, srsId, kinds);
+}
+
+void UpdateRecordViews(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSource) {
+  std::map<THostKey, std::string> stored = StoredRecordViews(aSql, aLayer);
+  for (const TRecordTable& table : aSource.Records) {
+    const auto found = stored.find(table.Key);
+    const std::string current = found == stored.end() ? std::string() : found->second;
+    if (found != stored.end()) stored.erase(found);
+    const std::string name =
+        ViewName(aSql, RecordBaseName(aSource, aLayer, table), current, "Записи " + LocalIdText(table.Key));
+    const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + RecordViewBody(table);
+    if (name == current && ViewStatement(aSql, name) == statement && RecordViewRegistered(aSql, name, table.Caption))
+      continue;
+    if (!current.empty()) {
+      DropView(aSql, current);
+      Unregister(aSql, current);
+    }
+    MakeViewTables(aSql);
+    aSql.Exec(statement);
+    RegisterContents(aSql, name, "attributes", table.Caption, THostBounds(), std::numeric_limits<int64_t>::min());
+    TSqliteStatement& kept = aSql.Cached(
+        "INSERT OR REPLACE INTO korvan_gpkg_record_views (table_id, layer_id, view_name) VALUES (?, ?, ?)");
+    kept.BindInt64(1, static_cast<int64_t>(table.Key));
+    kept.BindInt64(2, static_cast<int64_t>(aLayer));
+    kept.BindText(3, name);
+    kept.Execute();
+  }
+  // Tables the layer no longer has, or whose structure fails the check now.
+  for (const auto& [table, name] : stored)
+    RemoveRecordView(aSql, table, name);
+}
+
+// The layers whose views read the table: as a semantic table of theirs, or as the reference book of one
+// of their fields.
 std::vector<THostKey> LayersReading(TSqliteDb& aSql, const std::string& aTable) {
-  std::vector<THostKey> layers;
-  TSqliteStatement& st =
-      aSql.Cached("SELECT s.owner_id, s.db_table FROM korvan_sem_tables s JOIN korvan_layers l ON "
-                  "l.id = s.owner_id WHERE s.link_type = 0 ORDER BY s.owner_id");
+  std::set<THostKey> books;
+  {
+    TSqliteStatement& st = aSql.Cached("SELECT id, db_table FROM korvan_ref_books");
+    TStatementReset reset(st);
+    while (st.Step())
+      if (SameText(st.ColumnText(1), aTable)) books.insert(static_cast<THostKey>(st.ColumnInt64(0)));
+  }
+  std::set<THostKey> layers;
+  TSqliteStatement& st = aSql.Cached(
+      "SELECT s.owner_id, s.db_table, f.ref_book_id FROM korvan_sem_tables s JOIN korvan_layers l ON l.id = "
+      "s.owner_id LEFT JOIN korvan_sem_fields f ON f.table_id = s.id AND f.ref_book_id <> ''");
   TStatementReset reset(st);
   while (st.Step()) {
-    const auto layer = static_cast<THostKey>(st.ColumnInt64(0));
-    if (SameText(st.ColumnText(1), aTable) && (layers.empty() || layers.back() != layer))
-      layers.push_back(layer);
+    THostKey book;
+    if (SameText(st.ColumnText(1), aTable) ||
+        (!st.ColumnIsNull(2) && TryParseLocalId(st.ColumnText(2), book) && books.count(book)))
+      layers.insert(static_cast<THostKey>(st.ColumnInt64(0)));
   }
+  return {layers.begin(), layers.end()};
+}
+
+std::vector<THostKey> Layers(TSqliteDb& aSql, const char* aQuery) {
+  std::vector<THostKey> layers;
+  TSqliteStatement& st = aSql.Cached(aQuery);
+  TStatementReset reset(st);
+  while (st.Step())
+    layers.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
   return layers;
+}
+
+// The spatial index another program (GDAL's CreateSpatialIndex) made for a feature table that stores
+// made before the tables of object geometries registered, with the triggers it made.
+void DropForeignIndex(TSqliteDb& aSql, const std::string& aTable) {
+  const std::string index = "rtree_" + aTable + "_geom";
+  for (const char* trigger : {"_insert", "_update1", "_update2", "_update3", "_update4", "_update5", "_update6",
+                              "_update7", "_delete"})
+    aSql.Exec("DROP TRIGGER IF EXISTS " + QuoteStoreName(index + trigger));
+  aSql.Exec("DROP TABLE IF EXISTS " + QuoteStoreName(index));
 }
 
 } // namespace
@@ -413,59 +667,27 @@ bool IsCheckedTableName(const std::string& aName) {
   }
 }
 
-void RegisterGpkgFeatureTable(TSqliteDb& aSql, const std::string& aTable, const std::string& anIdentifier,
-                              const std::string& aDescription, int32_t aSrsId) {
-  TSqliteStatement& contents = aSql.Cached("INSERT INTO gpkg_contents (table_name, data_type, identifier, "
-                                           "description, srs_id) VALUES (?, 'features', ?, ?, ?)");
-  contents.BindText(1, aTable);
-  contents.BindText(2, anIdentifier);
-  contents.BindText(3, aDescription);
-  contents.BindInt64(4, aSrsId);
-  contents.Execute();
-  TSqliteStatement& columns =
-      aSql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, "
-                  "geometry_type_name, srs_id, z, m) VALUES (?, 'geom', 'GEOMETRY', ?, 0, 0)");
-  columns.BindText(1, aTable);
-  columns.BindInt64(2, aSrsId);
-  columns.Execute();
-  RegisterCurveExtensions(aSql, aTable);
+void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable) {
+  MakeGpkgObjectTable(aSql, aTable, DeclaredGpkgSrsId(aSql));
 }
 
-void UnregisterGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable) {
-  RemoveView(aDb.Sql(), aLayer);
-  Unregister(aDb.Sql(), aTable);
+void RemoveGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable) {
+  TSqliteDb& sql = aDb.Sql();
+  RemoveViews(sql, aLayer);
+  sql.Exec("DROP TABLE IF EXISTS " + QuoteStoreName(GpkgObjectTable(aTable)));
+  Unregister(sql, aTable);
+  DropForeignIndex(sql, aTable);
 }
 
 void UpdateGpkgLayerView(THostDb& aDb, THostKey aLayer) {
   TSqliteDb& sql = aDb.Sql();
   TViewSource source;
   if (!ReadSource(sql, aLayer, source)) {
-    RemoveView(sql, aLayer);
+    RemoveViews(sql, aLayer);
     return;
   }
-  std::string current;
-  uint32_t kinds = 0;
-  const bool known = StoredView(sql, aLayer, current, kinds);
-  if (!known) {
-    // Shapes the layer had before its view are of kinds not known.
-    const bool shapes =
-        sql.QueryInt64("SELECT EXISTS (SELECT 1 FROM " + QuoteSqlName(source.FeatureTable) + ")", 0);
-    kinds = shapes ? gkUnknown : 0u;
-  }
-  const std::string name = ViewName(sql, BaseName(source, aLayer), current, aLayer);
-  const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(source, kinds);
-  if (known && name == current && ViewStatement(sql, name) == statement &&
-      Registered(sql, name, source, kinds))
-    return;
-  if (known) {
-    if (IsCheckedTableName(current)) sql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(current));
-    if (name != current) Unregister(sql, current);
-  }
-  for (const char* table : ViewTables)
-    sql.Exec(table);
-  AddGeometryTypes(sql);
-  sql.Exec(statement);
-  Register(sql, aLayer, name, source, kinds);
+  UpdateFeatureView(sql, aLayer, source);
+  UpdateRecordViews(sql, aLayer, source);
 }
 
 void UpdateGpkgMapViews(THostDb& aDb, THostKey aMap) {
@@ -482,25 +704,18 @@ void UpdateGpkgMapViews(THostDb& aDb, THostKey aMap) {
 }
 
 void UpdateAllGpkgLayerViews(THostDb& aDb) {
-  std::vector<THostKey> layers;
-  {
-    TSqliteStatement& st = aDb.Sql().Cached("SELECT id FROM korvan_layers ORDER BY id");
-    TStatementReset reset(st);
-    while (st.Step())
-      layers.push_back(static_cast<THostKey>(st.ColumnInt64(0)));
-  }
-  for (THostKey layer : layers)
+  for (THostKey layer : Layers(aDb.Sql(), "SELECT id FROM korvan_layers ORDER BY id"))
     UpdateGpkgLayerView(aDb, layer);
 }
 
 void DropGpkgViewsOf(THostDb& aDb, const std::string& aTable) {
   TSqliteDb& sql = aDb.Sql();
-  if (!ViewsKept(sql)) return;
   for (THostKey layer : LayersReading(sql, aTable)) {
     std::string name;
     uint32_t kinds;
-    if (StoredView(sql, layer, name, kinds) && IsCheckedTableName(name))
-      sql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(name));
+    if (StoredView(sql, layer, name, kinds)) DropView(sql, name);
+    for (const auto& [table, view] : StoredRecordViews(sql, layer))
+      DropView(sql, view);
   }
 }
 
@@ -509,62 +724,81 @@ void UpdateGpkgViewsOf(THostDb& aDb, const std::string& aTable) {
     UpdateGpkgLayerView(aDb, layer);
 }
 
-std::string GpkgSpatialIndexOf(TSqliteDb& aSql, const std::string& aTable) {
-  const std::string name = "rtree_" + aTable + "_geom";
-  TSqliteStatement& st = aSql.Cached("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?");
+bool GpkgLayerView(TSqliteDb& aSql, THostKey aLayer, std::string& aName, uint32_t& aKinds, THostBounds& anExtent) {
+  if (!StoredView(aSql, aLayer, aName, aKinds)) return false;
+  TSqliteStatement& st = aSql.Cached("SELECT min_x, min_y, max_x, max_y FROM gpkg_contents WHERE table_name = ?");
   TStatementReset reset(st);
-  st.BindText(1, name);
-  return st.Step() ? name : std::string();
-}
-
-uint32_t GpkgGeometryKind(const std::string& aBlob) {
-  // The header with its envelope takes 40 bytes, then the byte order.
-  if (aBlob.size() < 45) return 0;
-  uint32_t type;
-  std::memcpy(&type, aBlob.data() + 41, sizeof type);
-  switch (type) {
-  case wtPoint:
-    return gkPoint;
-  case wtLineString:
-    return gkLine;
-  case wtCircularString:
-  case wtCompoundCurve:
-    return gkCurve;
-  case wtPolygon:
-    return gkPolygon;
-  case wtMultiPolygon:
-    return gkMultiPolygon;
-  case wtCurvePolygon:
-    return gkCurvePolygon;
-  case wtMultiSurface:
-    return gkMultiSurface;
-  case wtGeometryCollection:
-    return gkCollection;
-  default:
-    return gkUnknown;
+  st.BindText(1, aName);
+  anExtent = THostBounds();
+  if (st.Step() && !st.ColumnIsNull(0) && !st.ColumnIsNull(1) && !st.ColumnIsNull(2) && !st.ColumnIsNull(3)) {
+    anExtent.X1 = st.ColumnDouble(0);
+    anExtent.Y1 = st.ColumnDouble(1);
+    anExtent.X2 = st.ColumnDouble(2);
+    anExtent.Y2 = st.ColumnDouble(3);
   }
+  return true;
 }
 
-void GpkgShapesWritten(THostDb& aDb, THostKey aLayer, uint32_t aKinds) {
+void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatureTable, uint32_t aKinds,
+                        bool aRecompute, const THostBounds& aGrown) {
   TSqliteDb& sql = aDb.Sql();
   std::string name;
   uint32_t kinds;
-  if (!StoredView(sql, aLayer, name, kinds)) return;
+  THostBounds extent;
+  if (!GpkgLayerView(sql, aLayer, name, kinds, extent)) return;
   if ((kinds | aKinds) != kinds) {
-    kinds |= aKinds;
     TSqliteStatement& kept = sql.Cached("UPDATE korvan_gpkg_views SET kinds = ? WHERE layer_id = ?");
-    kept.BindInt64(1, kinds);
+    kept.BindInt64(1, kinds | aKinds);
     kept.BindInt64(2, static_cast<int64_t>(aLayer));
     kept.Execute();
     // The view's geometry column and its registration take the type that covers the kinds now.
-    UpdateGpkgLayerView(aDb, aLayer);
+    if (std::strcmp(GpkgGeometryTypeName(kinds), GpkgGeometryTypeName(kinds | aKinds)) != 0) {
+      UpdateGpkgLayerView(aDb, aLayer);
+      if (!GpkgLayerView(sql, aLayer, name, kinds, extent)) return;
+    }
   }
-  TSqliteStatement& extent = sql.Cached("UPDATE gpkg_contents SET (min_x, min_y, max_x, max_y, last_change) "
-                                        "= (SELECT c.min_x, c.min_y, c.max_x, "
-                                        "c.max_y, c.last_change FROM gpkg_contents c JOIN korvan_layers l ON "
-                                        "c.table_name = l.feature_table WHERE "
-                                        "l.id = ?) WHERE table_name = ?");
-  extent.BindInt64(1, static_cast<int64_t>(aLayer));
-  extent.BindText(2, name);
-  extent.Execute();
+  THostBounds bounds = extent;
+  if (aRecompute)
+    bounds = GpkgObjectsExtent(sql, name, aFeatureTable);
+  else
+    bounds.Include(aGrown);
+  TSqliteStatement& st = sql.Cached("UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ?, "
+                                    "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?");
+  if (!bounds.IsEmpty()) {
+    st.BindDouble(1, bounds.X1);
+    st.BindDouble(2, bounds.Y1);
+    st.BindDouble(3, bounds.X2);
+    st.BindDouble(4, bounds.Y2);
+  }
+  st.BindText(5, name);
+  st.Execute();
+  // Another program took the view's registration out: it is made again.
+  if (sql.Changes() == 0) UpdateGpkgLayerView(aDb, aLayer);
+}
+
+void UpgradeGpkgPublication(THostDb& aDb) {
+  TSqliteDb& sql = aDb.Sql();
+  std::vector<std::pair<THostKey, std::string>> missing;
+  {
+    TSqliteStatement& st = sql.Cached("SELECT id, feature_table FROM korvan_layers ORDER BY id");
+    TStatementReset reset(st);
+    while (st.Step())
+      missing.emplace_back(static_cast<THostKey>(st.ColumnInt64(0)), std::string(st.ColumnText(1)));
+  }
+  std::erase_if(missing, [&sql](const std::pair<THostKey, std::string>& aLayer) {
+    return !IsCheckedTableName(aLayer.second) || GpkgObjectTableExists(sql, aLayer.second);
+  });
+  if (missing.empty()) return;
+  TSqliteTransaction transaction(sql);
+  const int32_t srsId = DeclaredGpkgSrsId(sql);
+  for (const auto& [layer, table] : missing) {
+    MakeGpkgObjectTable(sql, table, srsId);
+    // The feature table is the host's own now; its views are made anew, of the kinds its objects have.
+    RemoveViews(sql, layer);
+    Unregister(sql, table);
+    DropForeignIndex(sql, table);
+    if (HasColumn(sql, table, "geom")) sql.Exec("UPDATE " + QuoteStoreName(table) + " SET geom = NULL");
+  }
+  UpdateAllGpkgLayerViews(aDb);
+  transaction.Commit();
 }

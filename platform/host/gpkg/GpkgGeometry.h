@@ -1,9 +1,10 @@
 #pragma once
-// The GeoPackage geometry blob of a shape of the stand-in host: standard header, then ISO WKB with arcs
-// as circular strings.
+// The GeoPackage geometry blob of a shape and of a map object of the stand-in host: standard header, then
+// ISO WKB with arcs as circular strings; the kinds of geometry a blob holds and the types that cover them.
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/model/HostShapes.h"
 
@@ -18,3 +19,38 @@
 bool EncodeGpkgGeometry(const THostPartRefs& aParts, int32_t aSrsId, std::string& aBlob,
                         THostBounds* aBounds = nullptr);
 bool EncodeGpkgGeometry(const THostParts& aParts, int32_t aSrsId, std::string& aBlob);
+
+// The blob of a map object, one geometry for all its shapes: the shape's own (EncodeGpkgGeometry) when one
+// shape holds vertices; else, when every such shape is an area, a multi-polygon of their polygons (a
+// multi-surface where arcs are), and otherwise a geometry collection of their points, lines and
+// polygons. aScratch is room to work in. Returns False (aBlob empty) when no shape holds a vertex; the
+// envelope is given in aBounds.
+bool EncodeGpkgObjectGeometry(const std::vector<const THostPartRefs*>& aShapes, int32_t aSrsId, std::string& aBlob,
+                              std::string& aScratch, THostBounds& aBounds);
+
+// The kinds of geometry a blob of the store holds, as bits to be or-ed.
+enum TGpkgGeometryKind : uint32_t {
+  gkPoint = 1,
+  gkLine = 2,
+  gkCurve = 4,
+  gkCollection = 8,
+  gkPolygon = 16,
+  gkMultiPolygon = 32,
+  gkCurvePolygon = 64,
+  gkMultiSurface = 128,
+  gkUnknown = 256,
+};
+// The kind of a blob EncodeGpkgGeometry or EncodeGpkgObjectGeometry wrote; 0 for no blob.
+uint32_t GpkgGeometryKind(const std::string& aBlob);
+uint32_t GpkgGeometryKind(const void* aBlob, size_t aSize);
+// The narrowest GeoPackage geometry type that holds blobs of the kinds, as GDAL's check of a GeoPackage
+// counts them: "POLYGON", "MULTIPOLYGON" (polygons written as multi-polygons of one), "CURVEPOLYGON"
+// (polygons and curve polygons), "MULTISURFACE" (polygons and curve polygons written as multi-polygons and
+// multi-surfaces of one), "POINT", "LINESTRING", else "GEOMETRY".
+const char* GpkgGeometryTypeName(uint32_t aKinds);
+// The type holds a polygon or a curve polygon only as a multi-geometry of one.
+bool GpkgTypeWantsMulti(uint32_t aKinds);
+// A polygon or a curve polygon of the blob becomes a multi-polygon or a multi-surface of one.
+void PromoteGpkgGeometry(std::string& aBlob);
+// The envelope a blob of the store holds in its header; False when it holds none.
+bool GpkgGeometryEnvelope(const void* aBlob, size_t aSize, THostBounds& aBounds);

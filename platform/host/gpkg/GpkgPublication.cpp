@@ -2,116 +2,101 @@
 
 #include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/gpkg/GpkgGeometry.h"
-#include "platform/host/gpkg/GpkgSpatialRefSys.h"
+#include "platform/host/gpkg/GpkgObjects.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 
 namespace {
 
-// Takes the rows of an object's shapes out of the feature table's spatial index.
-void RemoveFromSpatialIndex(TSqliteDb& aSql, const std::string& anIndex, const std::string& aTable,
-                            const std::string& anObjectId) {
-  TSqliteStatement& st = aSql.Cached("DELETE FROM " + anIndex + " WHERE id IN (SELECT fid FROM " + aTable +
-                                     " WHERE object_id = ?)");
-  st.BindText(1, anObjectId);
-  st.Execute();
-}
-
-// What a commit wrote of the shapes of one layer: their bounds, and their kinds (GpkgGeometryKind or-ed);
-// and the feature table's spatial index that another program made (GpkgSpatialIndexOf), looked up once.
+// What a commit writes of the objects of one layer: each object's geometry, the view's spatial index, and
+// what the view's extent becomes: grown by the bounds written, or computed again where an object that
+// goes lay on its edge.
 class TGpkgShapeWrites : public TRefObject, public IHostShapeWrites {
 public:
   TGpkgShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable)
-      : FDb(aDb), FLayer(aLayer), FTable(aTable), FSrsId(TableSrsId(aDb.Sql(), aTable)) {}
-
-  void Removing(const std::string& anObjectId) override {
-    const std::string& index = SpatialIndex();
-    if (!index.empty()) RemoveFromSpatialIndex(FDb.Sql(), index, QuoteStoreName(FTable), anObjectId);
+      : FDb(aDb), FLayer(aLayer), FTable(aTable), FSrsId(DeclaredGpkgSrsId(aDb.Sql())) {
+    TSqliteDb& sql = aDb.Sql();
+    if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aTable, FSrsId);
+    FObjects = QuoteStoreName(GpkgObjectTable(aTable));
+    std::string view;
+    if (GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) {
+      // Another program may have dropped the index.
+      if (!GpkgViewIndexExists(sql, view)) MakeGpkgViewIndex(sql, view, aTable, "");
+      FIndex = QuoteStoreName(GpkgViewIndex(view));
+    }
   }
 
-  bool Geometry(const THostPartRefs& aParts, std::string& aBlob) override {
-    if (!EncodeGpkgGeometry(aParts, FSrsId, aBlob, &FLast)) return false;
-    FBounds.Include(FLast);
-    FKinds |= GpkgGeometryKind(aBlob);
-    return true;
-  }
-
-  void Added() override {
-    const std::string& index = SpatialIndex();
-    if (index.empty()) return;
-    // As the index's own triggers would: the row's envelope, the one its blob holds.
+  void Removing(THostKey anObject) override {
     TSqliteDb& sql = FDb.Sql();
-    TSqliteStatement& entry = sql.Cached("INSERT OR REPLACE INTO " + index + " VALUES (?, ?, ?, ?, ?)");
-    entry.BindInt64(1, sql.LastInsertRowId());
-    entry.BindDouble(2, FLast.X1);
-    entry.BindDouble(3, FLast.X2);
-    entry.BindDouble(4, FLast.Y1);
-    entry.BindDouble(5, FLast.Y2);
+    if (!FIndex.empty()) {
+      {
+        TSqliteStatement& st = sql.Cached("SELECT minx, maxx, miny, maxy FROM " + FIndex + " WHERE id = ?");
+        TStatementReset reset(st);
+        st.BindInt64(1, static_cast<int64_t>(anObject));
+        // The index's bounds are rounded outward: an object near an edge counts as on it.
+        if (st.Step() && (FExtent.IsEmpty() || st.ColumnDouble(0) <= FExtent.X1 || st.ColumnDouble(1) >= FExtent.X2 ||
+                          st.ColumnDouble(2) <= FExtent.Y1 || st.ColumnDouble(3) >= FExtent.Y2))
+          FRecompute = true;
+      }
+      TSqliteStatement& entry = sql.Cached("DELETE FROM " + FIndex + " WHERE id = ?");
+      entry.BindInt64(1, static_cast<int64_t>(anObject));
+      entry.Execute();
+    }
+    TSqliteStatement& st = sql.Cached("DELETE FROM " + FObjects + " WHERE fid = ?");
+    st.BindInt64(1, static_cast<int64_t>(anObject));
+    st.Execute();
+  }
+
+  void Written(THostKey anObject, const std::vector<const THostPartRefs*>& aShapes) override {
+    THostBounds bounds;
+    if (!EncodeGpkgObjectGeometry(aShapes, FSrsId, FBlob, FScratch, bounds)) return;
+    FKinds |= GpkgGeometryKind(FBlob);
+    if (GpkgTypeWantsMulti(FStoredKinds | FKinds)) PromoteGpkgGeometry(FBlob);
+    TSqliteDb& sql = FDb.Sql();
+    TSqliteStatement& st = sql.Cached("INSERT OR REPLACE INTO " + FObjects + " (fid, geom) VALUES (?, ?)");
+    st.BindInt64(1, static_cast<int64_t>(anObject));
+    st.BindBlob(2, FBlob.data(), FBlob.size());
+    st.Execute();
+    FBounds.Include(bounds);
+    if (FIndex.empty()) return;
+    TSqliteStatement& entry = sql.Cached("INSERT OR REPLACE INTO " + FIndex + " VALUES (?, ?, ?, ?, ?)");
+    entry.BindInt64(1, static_cast<int64_t>(anObject));
+    entry.BindDouble(2, bounds.X1);
+    entry.BindDouble(3, bounds.X2);
+    entry.BindDouble(4, bounds.Y1);
+    entry.BindDouble(5, bounds.Y2);
     entry.Execute();
   }
 
   void Done() override {
-    if (FBounds.IsEmpty()) return;
-    TSqliteStatement& st = FDb.Sql().Cached(
-        "UPDATE gpkg_contents SET min_x = min(coalesce(min_x, ?1), ?1), min_y = min(coalesce(min_y, ?2), ?2), "
-        "max_x = max(coalesce(max_x, ?3), ?3), max_y = max(coalesce(max_y, ?4), ?4), "
-        "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?5");
-    st.BindDouble(1, FBounds.X1);
-    st.BindDouble(2, FBounds.Y1);
-    st.BindDouble(3, FBounds.X2);
-    st.BindDouble(4, FBounds.Y2);
-    st.BindText(5, FTable);
-    st.Execute();
-    GpkgShapesWritten(FDb, FLayer, FKinds);
+    if (FRecompute || !FBounds.IsEmpty() || (FStoredKinds | FKinds) != FStoredKinds)
+      GpkgObjectsWritten(FDb, FLayer, FTable, FKinds, FRecompute, FBounds);
   }
 
 private:
-  // The coordinate system the feature table is declared in; -1 when it has no geometry column row.
-  static int32_t TableSrsId(TSqliteDb& aSql, const std::string& aTable) {
-    TSqliteStatement& st = aSql.Cached("SELECT srs_id FROM gpkg_geometry_columns WHERE table_name = ?");
-    TStatementReset reset(st);
-    st.BindText(1, aTable);
-    return st.Step() && !st.ColumnIsNull(0) ? static_cast<int32_t>(st.ColumnInt64(0)) : -1;
-  }
-
-  // The quoted name of that index, empty when there is none.
-  const std::string& SpatialIndex() {
-    if (!FIndexKnown) {
-      const std::string name = GpkgSpatialIndexOf(FDb.Sql(), FTable);
-      FIndex = name.empty() ? name : QuoteStoreName(name);
-      FIndexKnown = true;
-    }
-    return FIndex;
-  }
-
   THostDb& FDb;
   THostKey FLayer;
   std::string FTable;
   int32_t FSrsId;
-  THostBounds FBounds;
-  // The envelope of the shape whose geometry was made last.
-  THostBounds FLast;
+  // The object table and the view's spatial index, quoted; no index when the layer has no view.
+  std::string FObjects, FIndex;
+  // What the view declares and its extent before the commit.
+  uint32_t FStoredKinds = 0;
+  THostBounds FExtent;
+  // The kinds and the bounds written, and whether an object on the extent's edge went.
   uint32_t FKinds = 0;
-  bool FIndexKnown = false;
-  std::string FIndex;
+  THostBounds FBounds;
+  bool FRecompute = false;
+  std::string FBlob, FScratch;
 };
 
 class TGpkgPublication : public TRefObject, public IHostModelListener {
 public:
-  void LayerAdded(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string& aName) override {
-    RegisterGpkgFeatureTable(aDb.Sql(), aTable, aName + " (" + LocalIdText(aLayer) + ")", aName,
-                             DeclaredGpkgSrsId(aDb.Sql()));
-  }
+  void Opened(THostDb& aDb) override { UpgradeGpkgPublication(aDb); }
 
-  void LayerRenamed(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string& aName) override {
-    TSqliteStatement& st = aDb.Sql().Cached(
-        "UPDATE gpkg_contents SET identifier = ?, description = ?, "
-        "last_change = strftime('%Y-%m-%dT%H:%M:%fZ','now') WHERE table_name = ?");
-    st.BindText(1, aName + " (" + LocalIdText(aLayer) + ")");
-    st.BindText(2, aName);
-    st.BindText(3, aTable);
-    st.Execute();
+  void LayerAdded(THostDb& aDb, THostKey, const std::string& aTable, const std::string&) override {
+    AddGpkgLayer(aDb.Sql(), aTable);
   }
 
   void LayerChanged(THostDb& aDb, THostKey aLayer) override { UpdateGpkgLayerView(aDb, aLayer); }
@@ -119,9 +104,7 @@ public:
   void MapChanged(THostDb& aDb, THostKey aMap) override { UpdateGpkgMapViews(aDb, aMap); }
 
   void LayerRemoving(THostDb& aDb, THostKey aLayer, const std::string& aTable) override {
-    UnregisterGpkgLayer(aDb, aLayer, aTable);
-    if (const std::string index = GpkgSpatialIndexOf(aDb.Sql(), aTable); !index.empty())
-      aDb.Sql().Exec("DROP TABLE " + QuoteStoreName(index));
+    RemoveGpkgLayer(aDb, aLayer, aTable);
   }
 
   void TableChanging(THostDb& aDb, const std::string& aTable) override { DropGpkgViewsOf(aDb, aTable); }

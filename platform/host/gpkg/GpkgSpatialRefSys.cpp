@@ -11,6 +11,7 @@
 
 #include "platform/gdal_bridge/GdalBridgeDefinitionFiles.h"
 #include "platform/host/gpkg/GpkgContents.h"
+#include "platform/host/gpkg/GpkgObjects.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/rtl/TextCase.h"
@@ -19,8 +20,6 @@ namespace {
 
 // Identifications below this confidence are of systems PROJ does not hold equivalent.
 constexpr int Equivalent = 70;
-
-const char* const SrsIdKey = "gpkg_srs_id";
 
 std::string Trimmed(const std::string& aText) {
   const size_t first = aText.find_first_not_of(" \t\r\n");
@@ -192,29 +191,15 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
   return result;
 }
 
-int32_t DeclaredGpkgSrsId(TSqliteDb& aSql) {
-  TSqliteStatement& st = aSql.Cached("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = ?");
-  TStatementReset reset(st);
-  st.BindText(1, SrsIdKey);
-  return st.Step() ? static_cast<int32_t>(st.ColumnInt64(0)) : -1;
-}
-
 void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem) {
   const TGpkgSrsDefinition definition = GpkgSrsDefinition(aSystem);
   TSqliteDb& sql = aDb.Sql();
   TSqliteTransaction transaction(sql);
   const int32_t srsId = definition.Defined ? SrsRow(sql, definition, Trimmed(aSystem.Caption)) : -1;
-  {
-    TSqliteStatement& st = sql.Cached("INSERT OR REPLACE INTO korvan_info (key, value) VALUES (?, ?)");
-    st.BindText(1, SrsIdKey);
-    st.BindText(2, std::to_string(srsId));
-    st.Execute();
-  }
+  KeepDeclaredGpkgSrsId(sql, srsId);
   std::vector<std::string> tables;
   {
-    TSqliteStatement& st =
-        sql.Cached("SELECT l.feature_table FROM korvan_layers l JOIN gpkg_geometry_columns g ON "
-                   "g.table_name = l.feature_table ORDER BY l.id");
+    TSqliteStatement& st = sql.Cached("SELECT feature_table FROM korvan_layers ORDER BY id");
     TStatementReset reset(st);
     while (st.Step())
       tables.emplace_back(st.ColumnText(0));
@@ -224,16 +209,9 @@ void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSys
   std::memcpy(id, &srsId, sizeof id);
   for (const std::string& table : tables) {
     // A layer whose stored table name fails the check is refused, and left alone here.
-    if (!IsCheckedTableName(table)) continue;
-    for (const char* registry : {"gpkg_contents", "gpkg_geometry_columns"}) {
-      TSqliteStatement& st =
-          sql.Cached(std::string("UPDATE ") + registry + " SET srs_id = ? WHERE table_name = ?");
-      st.BindInt64(1, srsId);
-      st.BindText(2, table);
-      st.Execute();
-    }
+    if (!IsCheckedTableName(table) || !GpkgObjectTableExists(sql, table)) continue;
     TSqliteStatement& blobs =
-        sql.Cached("UPDATE " + QuoteSqlName(table) +
+        sql.Cached("UPDATE " + QuoteStoreName(GpkgObjectTable(table)) +
                    " SET geom = CAST(substr(geom, 1, 4) || ? || substr(geom, 9) AS BLOB) "
                    "WHERE substr(geom, 1, 4) = X'47500003'");
     blobs.BindBlob(1, id, sizeof id);

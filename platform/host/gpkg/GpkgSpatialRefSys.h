@@ -1,6 +1,6 @@
 #pragma once
 // The coordinate system the store declares to other GIS programs: a row of gpkg_spatial_ref_sys for the
-// database's system, read by PROJ, and its id on every feature table, its view and every shape's blob.
+// database's system, read by PROJ, and its id on every view and every object's blob.
 
 #include <cstdint>
 #include <string>
@@ -35,9 +35,6 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem);
 // Declares aSystem as the system of every feature table and view of the database, in one transaction:
 // its row of gpkg_spatial_ref_sys (the authority's code as its id when PROJ identifies one, else a row
 // of its own numbered from 100000, organization "NONE"), the srs_id of gpkg_contents and
-// gpkg_geometry_columns, and the id in every shape's blob. A system that is not Defined is -1, the
+// gpkg_geometry_columns, and the id in every object's blob. A system that is not Defined is -1, the
 // undefined cartesian one. The views of layers that have none yet are made.
 void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem);
-
-// The srs_id declared last; -1 when none was.
-int32_t DeclaredGpkgSrsId(TSqliteDb& aSql);

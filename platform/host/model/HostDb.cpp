@@ -276,16 +276,15 @@ TSqliteOpenMode HostOpenMode(const std::string& aFileName, THostDb::TOpening anO
 // The listener of a store that nobody listens to.
 class TNoShapeWrites : public TRefObject, public IHostShapeWrites {
 public:
-  void Removing(const std::string&) override {}
-  bool Geometry(const THostPartRefs&, std::string&) override { return false; }
-  void Added() override {}
+  void Removing(THostKey) override {}
+  void Written(THostKey, const std::vector<const THostPartRefs*>&) override {}
   void Done() override {}
 };
 
 class TNoListener : public TRefObject, public IHostModelListener {
 public:
+  void Opened(THostDb&) override {}
   void LayerAdded(THostDb&, THostKey, const std::string&, const std::string&) override {}
-  void LayerRenamed(THostDb&, THostKey, const std::string&, const std::string&) override {}
   void LayerChanged(THostDb&, THostKey) override {}
   void MapChanged(THostDb&, THostKey) override {}
   void LayerRemoving(THostDb&, THostKey, const std::string&) override {}
@@ -361,6 +360,7 @@ THostDb::THostDb(const std::string& aFileName, TOpening anOpening, TRef<IHostMod
   if (anOpening == hdoCreate) CreateSchema();
   else CheckSchema();
   LoadState();
+  if (anOpening == hdoOpen) FListener->Opened(*this);
   // SQLite's default point (1,000 pages) starts a copy in the background; a commit waits for one only
   // when the log holds eight times that.
   FSql.CheckpointInBackground(1000, 8000);

@@ -994,7 +994,7 @@ IHostShapeWrites& THostLayerWrites::Of(THostDb& aDb, const THostLayerInfo& aLaye
   return *Shapes;
 }
 
-void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
+void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRefs*>& aShapes, std::string& aContour,
                                   THostLayerWrites& aWrites) {
   const THostLayerInfo* layer = FDb->FindLayer(FLayer);
   if (!layer) throw EKorvanHostError(Format("Слой \"%s\" не существует", {LocalIdText(FLayer)}));
@@ -1013,27 +1013,27 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::
     const std::string table = QuoteStoreName(layer->FeatureTable);
     IHostShapeWrites& shapes = aWrites.Of(*FDb, *layer);
     if (!FNew) {
-      shapes.Removing(FId);
+      shapes.Removing(FKey);
       TSqliteStatement& st = aSql.Cached("DELETE FROM " + table + " WHERE object_id = ?");
       st.BindText(1, FId);
       st.Execute();
     }
     if (layer->InsertShapeSql.empty())
       layer->InsertShapeSql =
-          "INSERT INTO " + table + " (geom, object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?, ?)";
+          "INSERT INTO " + table + " (object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?)";
+    aShapes.clear();
     for (auto& shape : FShapes) {
       const THostPartRefs& parts = shape->HostContour().PartRefs();
       TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
-      const bool geometry = shapes.Geometry(parts, aGeometry);
-      if (geometry) st.BindBlob(1, aGeometry.data(), aGeometry.size());
       EncodeParts(parts, aContour);
-      st.BindText(2, FId);
-      st.BindInt64(3, shape->Index());
-      st.BindText(4, shape->StyleId());
-      st.BindBlob(5, aContour.data(), aContour.size());
+      st.BindText(1, FId);
+      st.BindInt64(2, shape->Index());
+      st.BindText(3, shape->StyleId());
+      st.BindBlob(4, aContour.data(), aContour.size());
       st.Execute();
-      if (geometry) shapes.Added();
+      aShapes.push_back(&parts);
     }
+    shapes.Written(FKey, aShapes);
   }
   if (FSemData) FSemData->WriteChanges(aSql, FId);
   if (FLinksDirty) {
@@ -1222,7 +1222,7 @@ void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer, THostLayerWri
     st.Execute();
   }
   if (const THostLayerInfo* layer = FDb->FindLayer(aLayer)) {
-    aWrites.Of(*FDb, *layer).Removing(id);
+    aWrites.Of(*FDb, *layer).Removing(aKey);
     TSqliteStatement& st = sql.Cached("DELETE FROM " + QuoteStoreName(layer->FeatureTable) + " WHERE object_id = ?");
     st.BindText(1, id);
     st.Execute();
@@ -1242,7 +1242,7 @@ void THostMapObjects::Commit() {
   {
     TSqliteTransaction transaction(sql);
     for (const auto& [key, layer] : FDeleted) DeleteStored(key, layer, extents[layer]);
-    for (auto& object : FPending) object->WriteChanges(sql, FGeometry, FContour, extents[object->Layer()]);
+    for (auto& object : FPending) object->WriteChanges(sql, FShapeParts, FContour, extents[object->Layer()]);
     for (const auto& [layer, writes] : extents)
       if (writes.Shapes) writes.Shapes->Done();
     transaction.Commit();

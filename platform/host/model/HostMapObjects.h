@@ -230,7 +230,7 @@ public:
   void LinksChanged();
 
   // Writes the object within the collection's transaction; aBuffers are reused between objects.
-  void WriteChanges(TSqliteDb& aSql, std::string& aGeometry, std::string& aContour,
+  void WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRefs*>& aShapes, std::string& aContour,
                     THostLayerWrites& aWrites);
   void CommitDone();
   // Gives back the room kept for more semantic records while the object waits for its commit.
@@ -292,7 +292,7 @@ private:
   std::unordered_map<THostKey, THostMapObject*> FLive;
   std::vector<TRef<THostMapObject>> FPending;
   std::unordered_map<THostKey, THostKey> FDeleted; // stored objects to delete, with their layers
-  std::string FGeometry;                            // buffers reused by Commit
+  std::vector<const THostPartRefs*> FShapeParts;    // buffers reused by Commit
   std::string FContour;
   TKorvanBool FUndoFlag = KorvanFalse;
 };

@@ -334,7 +334,7 @@ void THostLayer::CreateFeatureTable(const std::string& aTable) {
   TSqliteDb& sql = FDb->Sql();
   const std::string quoted = QuoteStoreName(aTable);
   sql.Exec("CREATE TABLE " + quoted +
-           " (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, geom GEOMETRY, object_id TEXT NOT NULL, "
+           " (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, object_id TEXT NOT NULL, "
            "shape_index INTEGER NOT NULL, style_id TEXT NOT NULL, contour BLOB NOT NULL)");
   sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_fx_" + aTable) + " ON " + quoted + " (object_id)");
   FDb->Listener().LayerAdded(*FDb, FKey, aTable, FName);
@@ -354,7 +354,6 @@ void THostLayer::Save() {
   const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
   if (!FSaved) CreateFeatureTable(table);
-  else FDb->Listener().LayerRenamed(*FDb, FKey, table, FName);
   Store("INSERT INTO korvan_layers (id, map_id, name, feature_table) VALUES (?, ?, ?, ?)",
         "UPDATE korvan_layers SET map_id = ?2, name = ?3, feature_table = ?4 WHERE id = ?1", [&](TSqliteStatement& st) {
           st.BindInt64(2, static_cast<int64_t>(FMap));

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/model/HostShapes.h"
 #include "platform/rtl/RefObjects.h"
@@ -19,23 +20,21 @@ using THostKey = uint64_t;
 // commit's first change to the layer's shapes, told every change in order, and Done before the commit ends.
 class IHostShapeWrites : public virtual IInterface {
 public:
-  // The rows of an object's shapes are deleted next.
-  virtual void Removing(const std::string& anObjectId) = 0;
-  // The value of the listener's column of a new shape's row (the geometry other programs read); False
-  // leaves it NULL.
-  virtual bool Geometry(const THostPartRefs& aParts, std::string& aBlob) = 0;
-  // The row of the shape Geometry gave a value for last was added: the connection's last insert.
-  virtual void Added() = 0;
+  // The rows of the object's shapes are deleted next: the object goes, or its shapes are written anew.
+  virtual void Removing(THostKey anObject) = 0;
+  // The rows of the object's shapes were added, one per item of aShapes in order (after Removing when it
+  // had shapes before); aShapes is empty when it has none now.
+  virtual void Written(THostKey anObject, const std::vector<const THostPartRefs*>& aShapes) = 0;
   // Every change of the commit to the layer's shapes was made.
   virtual void Done() = 0;
 };
 
 class IHostModelListener : public virtual IInterface {
 public:
+  // A store was opened for writing, after the upgrades opening makes (not for a store just created).
+  virtual void Opened(THostDb& aDb) = 0;
   // A new layer's feature table aTable was made; the layer's row is stored next.
   virtual void LayerAdded(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string& aName) = 0;
-  // A stored layer is saved again under aName; its row is stored next.
-  virtual void LayerRenamed(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string& aName) = 0;
   // A layer, or one of its semantic tables, was stored or deleted (nothing for a key that is no layer).
   virtual void LayerChanged(THostDb& aDb, THostKey aLayer) = 0;
   // A stored map was saved again.

@@ -315,15 +315,14 @@ TEST_F(HostGpkgTest, ChangingTheDatabasesSystemRedeclaresEveryLayer) {
   Window->FindCommand("&Файл\\&Система координат базы данных...")->trigger();
   EXPECT_EQ(StoredSystem(*Host.Db).FParameters, "3857");
 
-  size_t tables = 0, spatial = 0;
+  size_t spatial = 0;
   for (const auto& [name, layer] : OgrLayers(Host.Db->FileName())) {
     if (layer.Geometry == wkbNone) continue; // GDAL lists the tables of values too
     ++spatial;
     EXPECT_EQ(layer.Srs, "EPSG:3857") << name;
-    tables += name.rfind("layer_", 0) == 0;
   }
-  EXPECT_GE(tables, 2u);
-  EXPECT_EQ(spatial, tables + Views().size());
+  EXPECT_GE(spatial, 2u);
+  EXPECT_EQ(spatial, Views().size());
   EXPECT_EQ(Host.Db->Sql().QueryInt64("SELECT COUNT(*) FROM gpkg_geometry_columns WHERE srs_id <> 3857", -1),
             0);
 }

@@ -1,5 +1,7 @@
-// Each layer of the store as GDAL lists it: a view of its shapes with the values of its main attribute
-// table, named after the map and the layer, that follows the table's fields and the names.
+// Each layer of the store as GDAL lists it: a view of its map objects, each once with all its shapes, with
+// the values of its main attribute table and the names reference books give its codes, named after the
+// layer and the map, that follows the table's fields and the names; the layer's tables of several records
+// per object as attributes, and nothing of the store's own.
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
@@ -24,42 +26,121 @@ TRef<IKorvanMapObject> AddSquare(IKorvanMapObjects& anObjects, IKorvanLayer& aLa
   return object;
 }
 
-TEST_F(GpkgContents, EachLayerIsAViewOfItsShapesWithTheValuesOfItsMainTable) {
+TEST_F(GpkgContents, EachObjectIsOneFeatureWithItsValuesAndTheNamesOfItsCodes) {
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  book->SetName("Категории земель");
+  book->SetDbTableName("dCategories");
+  TRef<IKorvanSemDbTable> codes = book->Content();
+  codes->Fields()->AddField("CODE", kftString, 12, 1, 0);
+  codes->Fields()->AddField("NAME", kftString, 255, 1, 0);
+  codes->ApplyStructure();
+  book->Save();
+  codes->Insert("[CODE],[NAME]", "?,?", TVariant::ArrayOf({TVariant("003002000000"), TVariant("Земли поселений")}));
+
   TRef<IKorvanLayer> layer = AddLayer("Земельные участки");
   TRef<IKorvanStyle> style = AddStyle(*layer, "Участок");
-  AddSemTable(*layer, "Данные земельного участка", "Parcels", 0,
-              {{"CadastralNumber", kftString}, {"Area", kftFloat}, {"DateCreated", kftDate}});
+  TRef<IKorvanSemTable> main = AddSemTable(*layer, "Данные земельного участка", "Parcels", 0,
+                                           {{"CadastralNumber", kftString},
+                                            {"Category", kftString},
+                                            {"DateCreated", kftDate},
+                                            {"FID", kftString}});
+  main->Fields()->Item(1)->SetRefBookId(book->Id());
+  main->Fields()->Item(1)->SetRefKeyField("CODE");
+  main->Fields()->Item(1)->SetRefNameField("NAME");
+  main->Save();
   AddSemTable(*layer, "Сведения о правах", "Rights", 1, {{"RightType", kftString}});
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   TRef<IKorvanMapObject> parcel = AddSquare(*objects, *layer, style->Id(), 0, 10);
   parcel->SemData()->SetValue("Данные земельного участка", "CadastralNumber", TVariant("37:05:0102003:7"), 0);
-  parcel->SemData()->SetValue("Данные земельного участка", "Area", TVariant(100.0), 0);
+  parcel->SemData()->SetValue("Данные земельного участка", "Category", TVariant("003002000000"), 0);
   parcel->SemData()->SetValue("Данные земельного участка", "DateCreated", TVariant("17.06.2015"), 0);
+  parcel->SemData()->SetValue("Данные земельного участка", "FID", TVariant("поле"), 0);
   const int32_t right = parcel->SemData()->AddRecord("Сведения о правах");
   parcel->SemData()->SetValue("Сведения о правах", "RightType", TVariant("001001"), right);
-  AddSquare(*objects, *layer, style->Id(), 20, 5); // no record
+  // Three contours in two shapes, one of them of two parts; no record.
+  TRef<IKorvanMapObject> contours = AddSquare(*objects, *layer, style->Id(), 20, 5);
+  TRef<IKorvanContour> second = contours->Shapes()->Add(-1, style->Id())->Contour();
+  for (double x : {40.0, 60.0}) {
+    TRef<IKorvanContourPart> part = second->AddPart(-1);
+    part->SetClosed(KorvanTrue);
+    for (auto [px, py] : {std::pair{x, 0.0}, {x + 2, 0.0}, {x + 2, 2.0}, {x, 2.0}})
+      part->AddVertex(-1, px, py, 0);
+  }
   objects->Commit();
 
-  const std::string view = "Карта - Земельные участки";
+  const std::string view = "Земельные участки - Карта";
   const auto layers = OgrLayers(FileName());
-  ASSERT_TRUE(layers.count(view)) << layers.size();
+  std::vector<std::string> names;
+  for (const auto& [name, listed] : layers)
+    names.push_back(name);
+  EXPECT_EQ(names, (std::vector<std::string>{view, "Земельные участки. Сведения о правах - Карта", "Слои"}));
+  ASSERT_TRUE(layers.count(view));
   const TOgrLayer& listed = layers.at(view);
-  EXPECT_EQ(listed.Geometry, wkbPolygon);
+  EXPECT_EQ(listed.Geometry, wkbMultiPolygon);
   EXPECT_EQ(listed.FidColumn, "fid");
-  const std::map<std::string, OGRFieldType> fields = {{"object_id", OFTString},
-                                                      {"shape_index", OFTInteger64},
-                                                      {"CadastralNumber", OFTString},
-                                                      {"Area", OFTReal},
-                                                      {"DateCreated", OFTDate}};
+  EXPECT_EQ(listed.Features, 2);
+  const std::map<std::string, OGRFieldType> fields = {{"object_id", OFTString},       {"CadastralNumber", OFTString},
+                                                      {"Category", OFTString},        {"Category_name", OFTString},
+                                                      {"DateCreated", OFTDate},       {"FID_", OFTString}};
   EXPECT_EQ(listed.Fields, fields);
   std::vector<std::string> rows;
   ASSERT_TRUE(ForEachOgrFeature(FileName(), view, [&](OGRFeatureH aFeature) {
-    OGRGeometryH geometry = OGR_F_GetGeometryRef(aFeature);
-    rows.push_back(
-        std::string(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "CadastralNumber"))) +
-        " " + OgrDate(aFeature, "DateCreated") + " " + std::to_string(OGR_G_Area(geometry)));
+    const auto text = [&](const char* aField) {
+      return std::string(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, aField)));
+    };
+    rows.push_back(text("object_id") + " " + text("CadastralNumber") + " " + text("Category_name") + " " +
+                   OgrDate(aFeature, "DateCreated") + " " + text("FID_") + " " +
+                   std::to_string(OGR_G_Area(OGR_F_GetGeometryRef(aFeature))));
   }));
-  EXPECT_EQ(rows, (std::vector<std::string>{"37:05:0102003:7 2015-06-17 100.000000", "  25.000000"}));
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      parcel->Id() + " 37:05:0102003:7 Земли поселений 2015-06-17 поле 100.000000",
+                      contours->Id() + "     33.000000"}));
+  // The names are read-only.
+  EXPECT_ANY_THROW(Db->Sql().Exec("UPDATE \"" + view + "\" SET \"Category_name\" = 'x'"));
+}
+
+// A store made before the objects' geometries had a table of their own (each shape's blob in its feature
+// table, registered) gets them when it is opened: each object one feature, the feature table no longer
+// listed.
+TEST_F(GpkgContents, AStoreOfShapeBlobsGetsItsObjectsGeometriesWhenOpened) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanStyle> style = AddStyle(*layer, "Участок");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  // The index rounds the first's left bound further out than the second's, which is the outermost and on
+  // no other edge.
+  TRef<IKorvanMapObject> twice = AddSquare(*objects, *layer, style->Id(), 499978.02, 10);
+  AddSquare(*objects, *layer, style->Id(), 499978, 5);
+  TRef<IKorvanContourPart> part = twice->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1);
+  part->SetClosed(KorvanTrue);
+  for (auto [x, y] : {std::pair{499990.0, -5.0}, {499992.0, -5.0}, {499992.0, -3.0}, {499990.0, -3.0}})
+    part->AddVertex(-1, x, y, 0);
+  objects->Commit();
+  const std::string table = "layer_" + layer->Id();
+  Db->Sql().Exec("DROP TABLE \"korvan_gpkg_" + table + "\"");
+  Db->Sql().Exec("ALTER TABLE \"" + table + "\" ADD COLUMN geom GEOMETRY");
+  Db->Sql().Exec("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('" + table +
+                 "', 'features', '" + table + "')");
+  Db->Sql().Exec("INSERT INTO gpkg_geometry_columns VALUES ('" + table + "', 'geom', 'GEOMETRY', -1, 0, 0)");
+  twice = nullptr;
+  part = nullptr;
+  objects = nullptr;
+  style = nullptr;
+  layer = nullptr;
+  Reopen();
+
+  const auto layers = OgrLayers(FileName());
+  EXPECT_FALSE(layers.count(table));
+  ASSERT_TRUE(layers.count("Участки - Карта"));
+  EXPECT_EQ(layers.at("Участки - Карта").Geometry, wkbMultiPolygon);
+  std::vector<double> areas;
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Участки - Карта", [&](OGRFeatureH aFeature) {
+    areas.push_back(OGR_G_Area(OGR_F_GetGeometryRef(aFeature)));
+  }));
+  ASSERT_EQ(areas.size(), 2u);
+  EXPECT_NEAR(areas[0], 104, 1e-6);
+  EXPECT_NEAR(areas[1], 25, 1e-6);
+  EXPECT_EQ(Query("SELECT min_x || ' ' || max_x FROM gpkg_contents WHERE table_name = 'Участки - Карта'"),
+            "499978.0 499992.0");
 }
 
 // The view is made again where the table's fields, the layer's tables or the names change, and goes
@@ -80,18 +161,16 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
         names.push_back(name);
     return names;
   };
-  EXPECT_EQ(fieldsOf("Карта - Зоны"), (std::vector<std::string>{"Description", "object_id", "shape_index"}));
+  EXPECT_EQ(fieldsOf("Зоны - Карта"), (std::vector<std::string>{"Description", "object_id"}));
 
   TRef<IKorvanSemDbTable> dbTable = table->DbTable();
   dbTable->Fields()->AddField("AccountNumber", kftString, 20, 0, 0);
   dbTable->ApplyStructure();
-  EXPECT_EQ(fieldsOf("Карта - Зоны"),
-            (std::vector<std::string>{"AccountNumber", "Description", "object_id", "shape_index"}));
+  EXPECT_EQ(fieldsOf("Зоны - Карта"), (std::vector<std::string>{"AccountNumber", "Description", "object_id"}));
   // A field dropped makes the table again under its name.
   dbTable->Fields()->FieldByName("Description")->Delete();
   dbTable->ApplyStructure();
-  EXPECT_EQ(fieldsOf("Карта - Зоны"),
-            (std::vector<std::string>{"AccountNumber", "object_id", "shape_index"}));
+  EXPECT_EQ(fieldsOf("Зоны - Карта"), (std::vector<std::string>{"AccountNumber", "object_id"}));
 
   layer->SetName("Зоны с особыми условиями");
   layer->Save();
@@ -99,21 +178,21 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
   map->SetName("План 37:05");
   map->Save();
   auto layers = OgrLayers(FileName());
-  EXPECT_FALSE(layers.count("Карта - Зоны"));
-  EXPECT_TRUE(layers.count("План 37:05 - Зоны с особыми условиями"));
+  EXPECT_FALSE(layers.count("Зоны - Карта"));
+  EXPECT_TRUE(layers.count("Зоны с особыми условиями - План 37:05"));
 
   dbTable->Drop();
-  EXPECT_EQ(fieldsOf("План 37:05 - Зоны с особыми условиями"),
-            (std::vector<std::string>{"object_id", "shape_index"}));
+  EXPECT_EQ(fieldsOf("Зоны с особыми условиями - План 37:05"), (std::vector<std::string>{"object_id"}));
   table->Delete();
   objects->DeleteObject(zone);
   objects->Commit();
   style->Delete();
   layer->Delete();
   layers = OgrLayers(FileName());
-  EXPECT_FALSE(layers.count("План 37:05 - Зоны с особыми условиями"));
-  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'view'", -1), 0);
-  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM gpkg_contents", -1), 0);
+  EXPECT_FALSE(layers.count("Зоны с особыми условиями - План 37:05"));
+  // The list of layers stays.
+  EXPECT_EQ(Query("SELECT group_concat(name) FROM sqlite_master WHERE type = 'view'"), "Слои");
+  EXPECT_EQ(Query("SELECT group_concat(table_name) FROM gpkg_contents"), "Слои");
 }
 
 // Names reach SQL only checked and quoted: what a name may not hold becomes a blank, and two layers of
@@ -124,11 +203,11 @@ TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {
   map->Save();
   AddLayer("Слой");
   AddLayer("Слой");
-  AddLayer("");
+  const std::string unnamed = AddLayer("")->Id();
   const auto layers = OgrLayers(FileName());
-  for (const char* name :
-       {"Карта DROP TABLE korvan_layers -- x - Слой", "Карта DROP TABLE korvan_layers -- x - Слой (2)",
-        "Карта DROP TABLE korvan_layers -- x"})
+  for (const std::string& name :
+       {std::string("Слой - Карта DROP TABLE korvan_layers -- x"), std::string("Слой - Карта DROP TABLE korvan_layers -- x (2)"),
+        "Слой " + unnamed + " - Карта DROP TABLE korvan_layers -- x"})
     EXPECT_TRUE(layers.count(name)) << name;
   EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_layers", 0), 3);
 }
@@ -169,19 +248,19 @@ TEST_F(GpkgContents, EachGeometryColumnIsDeclaredAsItsRegistrationNamesIt) {
   TStatementReset reset(st);
   while (st.Step())
     declared[std::string(st.ColumnText(0))] = {std::string(st.ColumnText(1)), std::string(st.ColumnText(2))};
-  EXPECT_EQ(declared.size(), 10u);
+  EXPECT_EQ(declared.size(), 5u);
   for (const auto& [table, types] : declared)
     EXPECT_EQ(types.second, types.first) << table;
-  const std::pair<const char*, const char*> views[] = {{"Карта - Участки", "POLYGON"},
-                                                       {"Карта - Пункты", "POINT"},
-                                                       {"Карта - Границы", "LINESTRING"},
-                                                       {"Карта - Разное", "GEOMETRY"},
-                                                       {"Карта - Пустой", "GEOMETRY"}};
+  const std::pair<const char*, const char*> views[] = {{"Участки - Карта", "POLYGON"},
+                                                       {"Пункты - Карта", "POINT"},
+                                                       {"Границы - Карта", "LINESTRING"},
+                                                       {"Разное - Карта", "GEOMETRY"},
+                                                       {"Пустой - Карта", "GEOMETRY"}};
   for (const auto& [view, type] : views)
     EXPECT_EQ(declared[view].first, type) << view;
 
   std::vector<std::string> rows;
-  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Карта - Участки", [&](OGRFeatureH aFeature) {
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Участки - Карта", [&](OGRFeatureH aFeature) {
     rows.push_back(OgrDate(aFeature, "DateCreated") + " " +
                    std::to_string(OGR_G_Area(OGR_F_GetGeometryRef(aFeature))));
   }));
@@ -224,7 +303,7 @@ TEST_F(GpkgContents, AViewIsRegisteredAsTheTypeOfItsAreas) {
       Db->Sql().Cached("SELECT geometry_type_name FROM gpkg_geometry_columns WHERE table_name = ?");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Layer);
-    const std::string view = std::string("Карта - ") + c.Layer;
+    const std::string view = std::string(c.Layer) + " - Карта";
     TStatementReset reset(registered);
     registered.BindText(1, view);
     ASSERT_TRUE(registered.Step());
@@ -251,11 +330,11 @@ TEST_F(GpkgContents, DateTimesReadThroughTheViewAsWritten) {
   objects->Commit();
 
   std::vector<std::string> inSql, inGdal;
-  TSqliteStatement& st = Db->Sql().Cached("SELECT \"Observed\" FROM \"Карта - Наблюдения\" ORDER BY fid");
+  TSqliteStatement& st = Db->Sql().Cached("SELECT \"Observed\" FROM \"Наблюдения - Карта\" ORDER BY fid");
   TStatementReset reset(st);
   while (st.Step())
     inSql.emplace_back(st.ColumnText(0));
-  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Карта - Наблюдения", [&](OGRFeatureH aFeature) {
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Наблюдения - Карта", [&](OGRFeatureH aFeature) {
     int year, month, day, hour, minute, zone;
     float second;
     char text[32] = "";
@@ -277,14 +356,14 @@ TEST_F(GpkgContents, DateTimesReadThroughTheViewAsWritten) {
 // database into another GeoPackage instead of stopping at it.
 TEST_F(GpkgContents, EveryViewNameIsOneGdalMakesALayerOf) {
   const std::pair<const char*, const char*> cases[] = {
-      {"(№ от )", "_(№ от ) - Слой"}, {"-1", "_-1 - Слой"},        {"gpkgплан", "_gpkgплан - Слой"},
-      {"_план", "_план - Слой"},      {"«План»", "«План» - Слой"}, {"План (№ 7)", "План (№ 7) - Слой"}};
-  for (const auto& [mapName, viewName] : cases) {
+      {"(№ от )", "_(№ от ) - План"}, {"-1", "_-1 - План"},        {"gpkgслой", "_gpkgслой - План"},
+      {"_слой", "_слой - План"},      {"«Слой»", "«Слой» - План"}, {"Слой (№ 7)", "Слой (№ 7) - План"}};
+  for (const auto& [layerName, viewName] : cases) {
     TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Db->GetArea(Host.AreaId)->Maps()->Add());
-    map->SetName(mapName);
+    map->SetName("План");
     map->Save();
     TRef<IKorvanLayer> layer = map->Layers()->Add();
-    layer->SetName("Слой");
+    layer->SetName(layerName);
     layer->Save();
   }
   const std::string copy = FileName() + ".copy.gpkg";
@@ -302,8 +381,8 @@ TEST_F(GpkgContents, EveryViewNameIsOneGdalMakesALayerOf) {
   GDALClose(source);
   EXPECT_EQ(CPLGetLastErrorType(), CE_None) << CPLGetLastErrorMsg();
   const auto layers = OgrLayers(copy);
-  for (const auto& [mapName, viewName] : cases)
-    EXPECT_TRUE(layers.count(viewName)) << mapName;
+  for (const auto& [layerName, viewName] : cases)
+    EXPECT_TRUE(layers.count(viewName)) << layerName;
   std::remove(copy.c_str());
 }
 

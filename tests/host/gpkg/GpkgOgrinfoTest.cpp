@@ -1,4 +1,5 @@
-// The database file is a GeoPackage that GDAL reads: checked with Debian's ogrinfo where it is installed.
+// The database file is a GeoPackage that GDAL reads: checked with Debian's ogrinfo and GDAL's own check
+// of a GeoPackage (validate_gpkg.py of python3-gdal) where they are installed.
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
@@ -19,6 +20,18 @@ std::string RunCommand(const std::string& aCommand) {
 }
 
 bool HaveOgrinfo() { return std::system("command -v ogrinfo > /dev/null 2>&1") == 0; }
+
+const char* const ValidateGpkg = "/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py";
+
+// What GDAL's check of a GeoPackage reports of the file, its checks of content included; empty when it
+// passes.
+std::string Validate(const std::string& aFileName) {
+  const std::string output = RunCommand(std::string("python3 ") + ValidateGpkg + " -k --extra '" + aFileName + "'");
+  return output.find("Traceback") == std::string::npos && output.find("Error") == std::string::npos &&
+                 output.find("Req ") == std::string::npos
+             ? std::string()
+             : output;
+}
 
 using GpkgOgrinfo = HostFixture;
 
@@ -47,7 +60,7 @@ TEST_F(GpkgOgrinfo, LayersAndTheirObjectsAreReadable) {
   line->AddVertex(-1, 6, 6, 0);
   line->AddVertex(-1, 7, 8, 0);
   objects->Commit();
-  const std::string table = "layer_" + layer->Id();
+  const std::string table = "layer_" + layer->Id(), view = "Земельные участки - Карта";
   const std::string ids[] = {polygon->Id(), curved->Id(), point->Id()};
   polygon = curved = point = nullptr;
   objects = nullptr;
@@ -55,12 +68,18 @@ TEST_F(GpkgOgrinfo, LayersAndTheirObjectsAreReadable) {
   two = nullptr;
   // The host keeps the file open: GDAL reads it alongside, write-ahead log included.
 
+  // Each layer once, under its own name first; none of the store's own tables.
   std::string listing = RunCommand("ogrinfo -ro -q '" + FileName() + "'");
-  EXPECT_NE(listing.find(table), std::string::npos) << listing;
+  EXPECT_NE(listing.find("1: " + view + "\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("2: Пустой слой - Карта\n"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("3: Слои"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("4: "), std::string::npos) << listing;
+  EXPECT_EQ(listing.find(table), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("korvan_"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
   EXPECT_EQ(listing.find("Warning"), std::string::npos) << listing;
 
-  std::string features = RunCommand("ogrinfo -ro -al '" + FileName() + "' " + table);
+  std::string features = RunCommand("ogrinfo -ro -al '" + FileName() + "' '" + view + "'");
   EXPECT_EQ(features.find("ERROR"), std::string::npos) << features;
   EXPECT_EQ(features.find("Warning"), std::string::npos) << features;
   EXPECT_NE(features.find("Feature Count: 3"), std::string::npos) << features;
@@ -73,14 +92,13 @@ TEST_F(GpkgOgrinfo, LayersAndTheirObjectsAreReadable) {
   EXPECT_NE(features.find("DESCRIPTION=Земельные участки"), std::string::npos) << features;
 }
 
-// A spatial index that another program made on a feature table (GDAL's CreateSpatialIndex, as desktop GIS
-// programs make one) has triggers that do not fire on the store's connection: the store keeps the index up
-// itself as shapes are written, rewritten and deleted, so that a spatial filter finds what the table holds;
-// the index goes with its layer.
-TEST_F(GpkgOgrinfo, ASpatialIndexAnotherProgramMadeFollowsTheShapes) {
+// Each layer's view has a spatial index of its own, which GDAL finds and uses for a spatial filter; it
+// follows the objects as they are written, moved and deleted, and so does the view's extent, which
+// gpkg_contents gives as the objects' own after every commit; the index goes with its layer.
+TEST_F(GpkgOgrinfo, TheViewsSpatialIndexAndExtentFollowTheObjects) {
   TRef<IKorvanLayer> layer = AddLayer("Участки");
   const std::string style = AddStyle(*layer, "Участок")->Id();
-  const std::string table = "layer_" + layer->Id(), index = "rtree_" + table + "_geom";
+  const std::string view = "Участки - Карта", index = "rtree_" + view + "_geom";
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   const auto square = [&](IKorvanMapObject& anObject, double anX) {
     TRef<IKorvanContourPart> part = anObject.Shapes()->Add(-1, style)->Contour()->AddPart(-1);
@@ -92,36 +110,34 @@ TEST_F(GpkgOgrinfo, ASpatialIndexAnotherProgramMadeFollowsTheShapes) {
   square(*moved, 0);
   square(*gone, 20);
   objects->Commit();
-  {
-    GDALAllRegister();
-    const char* const drivers[] = {"GPKG", nullptr};
-    GDALDatasetH dataset =
-        GDALOpenEx(FileName().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr);
-    ASSERT_NE(dataset, nullptr);
-    OGRLayerH result = GDALDatasetExecuteSQL(
-        dataset, ("SELECT CreateSpatialIndex('" + table + "', 'geom')").c_str(), nullptr, nullptr);
-    if (result) GDALDatasetReleaseResultSet(dataset, result);
-    GDALClose(dataset);
-  }
-  ASSERT_EQ(Query("SELECT COUNT(*) FROM " + index), "2");
+  const auto extent = [&] {
+    return Query("SELECT min_x || ' ' || min_y || ' ' || max_x || ' ' || max_y FROM gpkg_contents WHERE table_name = '" +
+                 view + "'");
+  };
+  EXPECT_EQ(extent(), "0.0 0.0 30.0 10.0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM \"" + index + "\""), "2");
 
+  // Moved inward from the extent's edge, and away.
+  moved->Shapes()->Clear();
+  square(*moved, 5);
+  objects->Commit();
+  EXPECT_EQ(extent(), "5.0 0.0 30.0 10.0");
   moved->Shapes()->Clear();
   square(*moved, 100);
   objects->DeleteObject(gone->Id());
   TRef<IKorvanMapObject> added = objects->AddObject(layer->Id());
   square(*added, 200);
   objects->Commit();
-
-  // Every row of the table, and only those, with its envelope.
-  EXPECT_EQ(Query("SELECT group_concat(f.fid || ':' || r.minx || '-' || r.maxx, ' ') FROM " + table +
-                  " f LEFT JOIN " + index + " r ON r.id = f.fid"),
-            Query("SELECT group_concat(fid || ':' || (CASE object_id WHEN '" + moved->Id() +
-                  "' THEN '100.0-110.0' ELSE '200.0-210.0' END), ' ') FROM " + table));
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM " + index), "2");
+  EXPECT_EQ(extent(), "100.0 0.0 210.0 10.0");
+  EXPECT_EQ(Query("SELECT group_concat(id || ':' || minx || '-' || maxx, ' ') FROM (SELECT * FROM \"" + index +
+                  "\" ORDER BY id)"),
+            Query("SELECT group_concat(fid || ':' || (CASE fid WHEN " + std::to_string(std::stoull(moved->Id(), nullptr, 16)) +
+                  " THEN '100.0-110.0' ELSE '200.0-210.0' END), ' ') FROM (SELECT fid FROM \"" + view + "\" ORDER BY fid)"));
   const auto found = [&](double anX) {
     std::vector<std::string> ids;
     GDALDatasetH dataset = OpenOgr(FileName());
-    OGRLayerH handle = GDALDatasetGetLayerByName(dataset, table.c_str());
+    OGRLayerH handle = GDALDatasetGetLayerByName(dataset, view.c_str());
+    EXPECT_TRUE(OGR_L_TestCapability(handle, OLCFastSpatialFilter));
     OGR_L_SetSpatialFilterRect(handle, anX + 1, 1, anX + 2, 2);
     OGR_L_ResetReading(handle);
     while (OGRFeatureH feature = OGR_L_GetNextFeature(handle)) {
@@ -136,15 +152,62 @@ TEST_F(GpkgOgrinfo, ASpatialIndexAnotherProgramMadeFollowsTheShapes) {
   EXPECT_EQ(found(100), std::vector<std::string>{moved->Id()});
   EXPECT_EQ(found(200), std::vector<std::string>{added->Id()});
 
-  objects->DeleteObject(moved->Id());
   objects->DeleteObject(added->Id());
   objects->Commit();
-  EXPECT_EQ(Query("SELECT COUNT(*) FROM " + index), "0");
+  EXPECT_EQ(extent(), "100.0 0.0 110.0 10.0");
+  objects->DeleteObject(moved->Id());
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM \"" + index + "\""), "0");
+  EXPECT_EQ(extent(), "");
   moved = added = gone = nullptr;
   objects = nullptr;
   layer->Styles()->Item(0)->Delete();
   layer->Delete();
   EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'rtree_%'"), "0");
+}
+
+// GDAL's check passes on a layer that mixes parcels of one contour and of several, areas with arcs among
+// them, every blob of the type its view declares; and it passes again when another program took a view's
+// registration out, which the next commit to the layer makes again.
+TEST_F(GpkgOgrinfo, GdalsCheckPassesOnSingleAndMultiContourObjects) {
+  if (std::system((std::string("test -f ") + ValidateGpkg).c_str()) != 0)
+    GTEST_SKIP() << "validate_gpkg.py is not installed (Debian package python3-gdal)";
+  TRef<IKorvanLayer> parcels = AddLayer("Участки"), curved = AddLayer("Круги");
+  const std::string parcel = AddStyle(*parcels, "Участок")->Id(), circle = AddStyle(*curved, "Круг")->Id();
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  const auto area = [&](IKorvanLayer& aLayer, const std::string& aStyle, std::initializer_list<double> aCorners,
+                        bool anArc) {
+    TRef<IKorvanMapObject> object = objects->AddObject(aLayer.Id());
+    for (double x : aCorners) {
+      TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, aStyle)->Contour()->AddPart(-1);
+      part->SetClosed(KorvanTrue);
+      if (anArc) {
+        part->AddVertex(-1, x, 0, 1);
+        part->AddVertex(-1, x + 4, 0, 1);
+      } else {
+        for (auto [px, py] : {std::pair{x, 0.0}, {x + 4, 0.0}, {x + 4, 4.0}, {x, 4.0}})
+          part->AddVertex(-1, px, py, 0);
+      }
+    }
+  };
+  area(*parcels, parcel, {0}, false);
+  area(*curved, circle, {0}, true);
+  objects->Commit();
+  EXPECT_EQ(Validate(FileName()), "");
+  area(*parcels, parcel, {10, 20, 30}, false);
+  area(*parcels, parcel, {40}, false);
+  area(*curved, circle, {10, 20}, true);
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT group_concat(geometry_type_name, ' ') FROM (SELECT geometry_type_name FROM "
+                  "gpkg_geometry_columns ORDER BY table_name)"),
+            "MULTISURFACE MULTIPOLYGON");
+  EXPECT_EQ(Validate(FileName()), "");
+
+  Db->Sql().Exec("DELETE FROM gpkg_contents WHERE table_name = 'Участки - Карта'");
+  area(*parcels, parcel, {50}, false);
+  objects->Commit();
+  EXPECT_EQ(Query("SELECT min_x || ' ' || max_x FROM gpkg_contents WHERE table_name = 'Участки - Карта'"), "0.0 54.0");
+  EXPECT_EQ(Validate(FileName()), "");
 }
 
 } // namespace

@@ -162,7 +162,7 @@ TEST_F(HostMapObjects, NothingThatIsNotFiniteReachesAShapeOrTheLayersExtent) {
   AddParcel(*objects, "A");
   objects->Commit();
   const std::string extent = "SELECT min_x || ' ' || min_y || ' ' || max_x || ' ' || max_y FROM gpkg_contents "
-                             "WHERE table_name = 'layer_" + Layer->Id() + "'";
+                             "WHERE table_name = 'Земельные участки - Карта'";
   ASSERT_EQ(Query(extent), "0.0 0.0 10.0 10.0");
 
   TRef<IKorvanMapObject> object = objects->AddObject(Layer->Id());
@@ -227,7 +227,7 @@ TEST_F(HostMapObjects, ShapesKeepStylesPartsAndConvexities) {
   EXPECT_EQ(x, -1);
   EXPECT_EQ(c, 1);
   EXPECT_HOST_ERROR(backContour->Part(1)->Vertex(2, x, y, c), "вне границ");
-  EXPECT_EQ(Query("SELECT max_y FROM gpkg_contents WHERE table_name = 'layer_" + Layer->Id() + "'"), "5.0");
+  EXPECT_EQ(Query("SELECT max_y FROM gpkg_contents WHERE table_name = 'Земельные участки - Карта'"), "5.0");
 }
 
 TEST_F(HostMapObjects, UpdatingAnObjectReplacesItsShapes) {

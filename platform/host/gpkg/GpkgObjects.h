@@ -1,0 +1,45 @@
+#pragma once
+// The geometry of each map object of a layer as other GIS programs read it: a table per layer with one
+// row per object (its key as fid, all its shapes as one geometry, EncodeGpkgObjectGeometry), the spatial
+// index of the layer's view over it and the extent of its objects.
+
+#include <cstdint>
+#include <string>
+
+#include "platform/host/model/HostShapes.h"
+
+class TSqliteDb;
+
+// The srs_id declared last (DeclareGpkgCoordinateSystem), that of every object's blob; -1 when none was.
+int32_t DeclaredGpkgSrsId(TSqliteDb& aSql);
+void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId);
+
+// The table of a layer's object geometries ("korvan_gpkg_<feature table>"): fid, the object's key, and
+// geom.
+std::string GpkgObjectTable(const std::string& aFeatureTable);
+bool GpkgObjectTableExists(TSqliteDb& aSql, const std::string& aFeatureTable);
+// Makes the table of a layer, filled with the objects of the shapes its feature table holds (stores made
+// before the table); the blobs are in the coordinate system aSrsId.
+void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int32_t aSrsId);
+// The kinds of the geometries the table holds (GpkgGeometryKind or-ed); reads every row.
+uint32_t GpkgObjectKinds(TSqliteDb& aSql, const std::string& aFeatureTable);
+// Each polygon and curve polygon the table holds becomes a multi-polygon or a multi-surface of one.
+void PromoteGpkgObjects(TSqliteDb& aSql, const std::string& aFeatureTable);
+
+// The spatial index of a layer's view: GeoPackage's "rtree_<view>_geom", by whose name GDAL and the
+// programs built on it find an index of a view, keyed by the view's fid, the object's key.
+std::string GpkgViewIndex(const std::string& aView);
+bool GpkgViewIndexExists(TSqliteDb& aSql, const std::string& aView);
+// Makes the spatial index of the view aView over the layer's objects, filled from them, with its
+// registration, and the triggers by which a program that writes the object table with GeoPackage's
+// functions would keep it up (the store's connection fires no triggers: the store keeps it up itself).
+// The index of the view's former name aFormer (when not empty) goes.
+void MakeGpkgViewIndex(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable,
+                       const std::string& aFormer);
+// Drops the spatial index of a view with its registration and its triggers.
+void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView);
+
+// The extent of the objects the view's index holds, exactly as their geometries give it (the index keeps
+// bounds rounded outward to single precision: the objects near its edges are read); empty when there are
+// none.
+THostBounds GpkgObjectsExtent(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable);

@@ -171,6 +171,7 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     }
   } semDataRelease{*this};
   FGeometryFolderNames.reset();
+  FFileMapId.clear();
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.
   static constexpr TRoutine kRoutines[] = {
@@ -224,6 +225,7 @@ TRef<IKorvanVectorMap> TTalmirImporter::CreateNewMap(const std::string& aName) {
   map->Save();
   project->MapList()->AddMap(map->Id());
   project->Save();
+  FFileMapId = map->Id();
   return KorvanCast<IKorvanVectorMap>(map);
 }
 

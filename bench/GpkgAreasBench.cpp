@@ -30,6 +30,7 @@
 #include "bench/PlanBench.h"
 #include "formats/documents/KPTFile.h"
 #include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgWkb.h"
 
 namespace {
 

@@ -62,9 +62,8 @@ constexpr int kTransformationPage = 2;
 // How long hints stay up, in milliseconds.
 constexpr int kHintHidePause = 20000;
 
-// File-list columns and the data a row keeps beside its texts.
+// File-list columns.
 enum : int { colNumber, colKind, colVersion, colPath, colInfo };
-constexpr int kRoleKind = Qt::UserRole + 1;
 
 TImportForm::TOpenFilesDialog& OpenFilesDialog() {
   static TImportForm::TOpenFilesDialog dialog;
@@ -585,7 +584,6 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   file->ScanFileInfo();
   auto* item = new QTreeWidgetItem(lvFiles);
   item->setText(colKind, QStr(FileTypeCaption(file->FFileType)));
-  item->setData(colKind, kRoleKind, static_cast<int>(file->FFileType));
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
   item->setText(colInfo, QStr(GetFileInfoText(*file)));
@@ -1010,12 +1008,6 @@ void TImportForm::RunImport() {
       const std::string path = StdStr(item->text(colPath));
       FImportActivity->FSteps = 0;
       if (FRunObserver) FRunObserver->FileStarted(row, count, path);
-      if (item->data(colKind, kRoleKind).toInt() == -1) {
-        const std::string reason = "файл не может быть прочитан: " + StdStr(item->text(colInfo));
-        LogLine({caption, version, path, reason}, llkError);
-        NotifyFileEnded(lfoFailed, reason);
-        continue;
-      }
       // The list shows such a file as unknown before the run; the run passes over it in silence.
       if (caption == kUnknownKind) {
         NotifyFileEnded(lfoUnknown, {});

@@ -1,18 +1,12 @@
 #include "platform/host/model/HostDb.h"
 
-#include <fcntl.h>
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 
 #include "platform/host/store/SqlFragments.h"
+#include "platform/host/store/SqliteFiles.h"
 #include "platform/ole/Guid.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
@@ -236,31 +230,8 @@ void CheckStyleOwners(TSqliteDb& aDb, const std::string& aFileName) {
                                    LocalIdText(static_cast<THostKey>(st.ColumnInt64(2)))}));
 }
 
-bool FileExists(const std::string& aFileName) {
-  struct stat info;
-  return stat(aFileName.c_str(), &info) == 0;
-}
-
 [[noreturn]] void RaiseNotHostDb(const std::string& aFileName) {
   throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы", {aFileName}));
-}
-
-// The files SQLite keeps beside a database, by the suffix of their names.
-constexpr const char* kSideFiles[] = {"-journal", "-wal", "-shm"};
-
-// Raises, with aWhat ("Не удалось открыть базу данных \"%s\"") before the reason, when a file SQLite
-// would open beside the database is not a regular file: a named pipe would keep its open waiting for
-// ever, a folder or a device would fail with SQLite's own words. Nothing is opened to tell.
-void CheckSideFiles(const std::string& aPath, const std::string& aWhat) {
-  for (const char* suffix : kSideFiles) {
-    struct stat info;
-    if (::stat((aPath + suffix).c_str(), &info) != 0) continue;
-    try {
-      CheckRegularFileMode(aPath + suffix, info.st_mode);
-    } catch (const EFOpenError& e) {
-      throw EKorvanHostError(aWhat + ": " + e.Message());
-    }
-  }
 }
 
 // The name of an existing file that holds a database of this host. The file is looked at before
@@ -269,29 +240,8 @@ void CheckSideFiles(const std::string& aPath, const std::string& aWhat) {
 // it. It is read as SQLite would read it after recovery: a hot journal rolled back and the log read, in
 // the check's memory only, or through the index of the connections that use the log.
 const std::string& CheckedHostFile(const std::string& aFileName) {
-  const std::string path = SqliteFileName(aFileName);
   const std::string cannot = Format("Не удалось открыть базу данных \"%s\"", {aFileName});
-  CheckSideFiles(path, cannot);
-  char header[100];
-  int64_t got = 0;
-  struct stat info = {};
-  try {
-    // Only a regular file: a named pipe would keep SQLite's open or first read waiting.
-    TFileStream file(path, fmOpenRead);
-    got = file.Read(header, sizeof header);
-    if (::stat(path.c_str(), &info) != 0) info.st_nlink = 1;
-  } catch (const EFOpenError& e) {
-    throw EKorvanHostError(cannot + ": " + e.Message());
-  }
-  // SQLite finds the journal and the log by the name it was given: programs that open one file by two
-  // names keep two logs and two lock files, do not exclude each other and damage the file.
-  if (info.st_nlink > 1)
-    throw EKorvanHostError(Format("%s: у файла несколько имён (жёстких ссылок: %d), а программы, открывшие его "
-                                  "под разными именами, не видят записи друг друга и повреждают базу данных; "
-                                  "откройте копию файла",
-                                  {cannot, static_cast<int64_t>(info.st_nlink)}));
-  if (got != static_cast<int64_t>(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
-    RaiseNotHostDb(aFileName);
+  if (!CheckSqliteFile(SqliteFileName(aFileName), cannot)) RaiseNotHostDb(aFileName);
   TSqliteDb db(aFileName, somPrivate);
   bool known = false;
   try {
@@ -311,32 +261,13 @@ const std::string& CheckedHostFile(const std::string& aFileName) {
   return aFileName;
 }
 
-// Why the process may not write the store (a first write, or the files beside it, would fail); empty
-// when it may.
-std::string WhyNotWritable(const std::string& aPath) {
-  const auto reason = [](int anError) -> std::string {
-    switch (anError) {
-    case EACCES:
-    case EPERM: return "нет прав на запись";
-    case EROFS: return "файловая система доступна только для чтения";
-    default: return std::strerror(anError);
-    }
-  };
-  if (::faccessat(AT_FDCWD, aPath.c_str(), W_OK, AT_EACCESS) != 0) return reason(errno);
-  // The log and its index are made beside the file.
-  const std::string folder = std::filesystem::path(aPath).parent_path().string();
-  if (::faccessat(AT_FDCWD, folder.empty() ? "." : folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0)
-    return "в папке базы данных нельзя создавать файлы: " + reason(errno);
-  return {};
-}
-
 // How the store's connection opens aFileName, checked as the opening asks.
 TSqliteOpenMode HostOpenMode(const std::string& aFileName, THostDb::TOpening anOpening) {
   if (anOpening == THostDb::hdoCreate) return somReadWrite;
   CheckedHostFile(aFileName);
   const std::string path = SqliteFileName(aFileName);
   if (anOpening == THostDb::hdoView) return somPrivate;
-  const std::string why = WhyNotWritable(path);
+  const std::string why = WhySqliteFileNotWritable(path);
   if (!why.empty())
     throw EHostDbReadOnly(Format("База данных \"%s\" недоступна для записи: %s", {aFileName, why}));
   return somReadWrite;
@@ -384,32 +315,25 @@ void CheckIndex(int32_t anIndex, int32_t aCount) {
 
 TRef<THostDb> THostDb::Create(const std::string& aFileName, TRef<IHostModelListener> aListener) {
   const std::string path = SqliteFileName(aFileName);
-  CheckSideFiles(path, Format("Не удалось создать базу данных \"%s\"", {aFileName}));
-  // The empty file is made here, atomically: a file or link that appears under the name in between is
-  // never opened and written instead.
-  int file = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (file < 0) {
-    if (errno == EEXIST) throw EKorvanHostError(Format("Файл \"%s\" уже существует", {aFileName}));
-    throw EKorvanHostError(Format("Не удалось создать базу данных \"%s\": %s", {aFileName, std::strerror(errno)}));
-  }
-  ::close(file);
+  CheckSqliteSideFiles(path, Format("Не удалось создать базу данных \"%s\"", {aFileName}));
+  CreateEmptySqliteFile(path, aFileName);
   try {
     return MakeRef<THostDb>(aFileName, hdoCreate, std::move(aListener));
   } catch (...) {
     // Nothing but this call knows the file; a failed creation leaves no half-made database behind.
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) ::unlink((path + suffix).c_str());
+    RemoveSqliteFiles(path);
     throw;
   }
 }
 
 TRef<THostDb> THostDb::Open(const std::string& aFileName, TRef<IHostModelListener> aListener) {
-  if (!FileExists(SqliteFileName(aFileName)))
+  if (!SqliteFileExists(SqliteFileName(aFileName)))
     throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
   return MakeRef<THostDb>(aFileName, hdoOpen, std::move(aListener));
 }
 
 TRef<THostDb> THostDb::OpenForViewing(const std::string& aFileName, TRef<IHostModelListener> aListener) {
-  if (!FileExists(SqliteFileName(aFileName)))
+  if (!SqliteFileExists(SqliteFileName(aFileName)))
     throw EKorvanHostError(Format("База данных \"%s\" не существует", {aFileName}));
   return MakeRef<THostDb>(aFileName, hdoView, std::move(aListener));
 }

@@ -30,6 +30,12 @@ std::vector<std::string> SplitMenuPath(const std::string& aPath) {
   return parts;
 }
 
+// Qt shows the tips of a menu's entries only when asked: a greyed entry says why by its tip.
+QMenu* WithTips(QMenu* aMenu) {
+  aMenu->setToolTipsVisible(true);
+  return aMenu;
+}
+
 QMenu* FindMenu(const QList<QAction*>& anActions, const QString& aText) {
   for (QAction* action : anActions)
     if (action->menu() && action->text() == aText) return action->menu();
@@ -53,7 +59,7 @@ THostWindow::THostWindow(TRef<THostApplication> anApplication)
   dock->setWidget(FLog);
   addDockWidget(Qt::BottomDockWidgetArea, dock);
 
-  QMenu* file = menuBar()->addMenu(QString::fromUtf8("&Файл"));
+  QMenu* file = WithTips(menuBar()->addMenu(QString::fromUtf8("&Файл")));
   file->addAction(QString::fromUtf8("О&бновить карту"), QKeySequence::Refresh, this, [this] { RefreshMap(); });
   FChooseCoordinateSystem = file->addAction(QString::fromUtf8("&Система координат базы данных..."), this,
                                             [this] { ChooseDatabaseCoordinateSystem(); });
@@ -121,7 +127,11 @@ void THostWindow::LoadAddons() {
   for (size_t i = before; i < FAddons->Addons().size(); ++i) {
     THostAddon& addon = *FAddons->Addons()[i];
     for (const TM2MacroAttrs& macro : addon.Macros) AddCommand(addon, macro);
-    FLog->appendPlainText(QString::fromUtf8("Загружено расширение: ") + Text(HostShortString(addon.Attrs.Hint)));
+    // In a window for viewing only the add-on is loaded for its commands but not connected.
+    FLog->appendPlainText(QString::fromUtf8(addon.Initialized ? "Загружено расширение: "
+                                                              : "Расширение не подключено, база данных открыта "
+                                                                "только для просмотра: ") +
+                          Text(HostShortString(addon.Attrs.Hint)));
   }
 }
 
@@ -144,7 +154,7 @@ void THostWindow::AddCommand(THostAddon& anAddon, const TM2MacroAttrs& aMacro) {
     QMenu* menu = nullptr;
     for (size_t i = 0; i + 1 < parts.size(); ++i) {
       QMenu* next = FindMenu(level, Text(parts[i]));
-      if (!next) next = menu ? menu->addMenu(Text(parts[i])) : menuBar()->addMenu(Text(parts[i]));
+      if (!next) next = WithTips(menu ? menu->addMenu(Text(parts[i])) : menuBar()->addMenu(Text(parts[i])));
       menu = next;
       level = menu->actions();
     }

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
     host->SetHostFolder(hostFolder);
     if (def) {
       WriteDatabaseCoordinateReference(database, *def);
-      std::printf("korvan-host: coordinate system of the database: %s\n", CoordinateSystemName(*def).c_str());
+      std::printf("korvan-host: система координат базы данных: %s\n", CoordinateSystemName(*def).c_str());
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     window.LoadAddons();
     if (smoke) {
       QTimer::singleShot(0, &window, [&window] {
-        std::printf("korvan-host: window shown, %d add-on(s) loaded, %d shape(s) drawn\n",
+        std::printf("korvan-host: окно показано, загружено расширений: %d, нарисовано фигур: %d\n",
                     static_cast<int>(window.Addons().Addons().size()), window.MapView().ShapeCount());
         std::fflush(stdout);
         window.close();

@@ -96,20 +96,36 @@ TPj IdentifiedSystem(PJ_CONTEXT* aContext, PJ* aSystem) {
   return best;
 }
 
+// A row's definition is aDefinition's system: the same text, or one PROJ holds equivalent. A text PROJ
+// cannot read (another program's "undefined"), or one naming a file, is another system.
+bool DefinesSystem(const std::string& aRowDefinition, const std::string& aDefinition) {
+  if (aRowDefinition == aDefinition) return true;
+  if (!KorvanGdal::DefinitionFileRefusal("WKT", aRowDefinition).empty()) return false;
+  TProjContext context;
+  if (!context.Get()) return false;
+  TPj row(proj_create_from_wkt(context.Get(), aRowDefinition.c_str(), nullptr, nullptr, nullptr));
+  TPj own(proj_create_from_wkt(context.Get(), aDefinition.c_str(), nullptr, nullptr, nullptr));
+  return row && own &&
+         proj_is_equivalent_to_with_ctx(context.Get(), row.get(), own.get(),
+                                        PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS);
+}
+
 // The id of a row of gpkg_spatial_ref_sys for the definition: the authority's code when its row is
-// free or already the authority's, else a row of its own.
+// free or already the authority's and of this system, else a row of its own.
 int32_t SrsRow(TSqliteDb& aSql, const TGpkgSrsDefinition& aDefinition, const std::string& aCaption) {
   const std::string description = aCaption.empty() ? aDefinition.Name : aCaption;
   if (!aDefinition.Organization.empty()) {
     TSqliteStatement& st = aSql.Cached(
-        "SELECT organization, organization_coordsys_id FROM gpkg_spatial_ref_sys WHERE srs_id = ?");
+        "SELECT organization, organization_coordsys_id, definition FROM gpkg_spatial_ref_sys WHERE srs_id = ?");
     bool free = true, same = false;
     {
       TStatementReset reset(st);
       st.BindInt64(1, aDefinition.Code);
       if (st.Step()) {
         free = false;
-        same = SameText(st.ColumnText(0), aDefinition.Organization) && st.ColumnInt64(1) == aDefinition.Code;
+        // Another program's row may claim the code for another system.
+        same = SameText(st.ColumnText(0), aDefinition.Organization) && st.ColumnInt64(1) == aDefinition.Code &&
+               DefinesSystem(std::string(st.ColumnText(2)), aDefinition.Definition);
       }
     }
     if (same) return aDefinition.Code;

@@ -823,6 +823,34 @@ void CheckStoredName(const std::string& aTable, const std::string& aName, bool a
   }
 }
 
+// After a change of aTable's structure failed: raises, in the program's words, when SQLite refused it
+// for a view over the table ("error in view NAME: ..."): a table whose fields are dropped or retyped is
+// made anew, which SQLite refuses while any view names it. The store's own views are made again around
+// the change, so the view is another program's. Returns for any other failure.
+void RaiseIfAViewBreaks(TSqliteDb& aSql, const std::string& aTable) {
+  constexpr std::string_view prefix = "error in view ";
+  const std::string message = aSql.LastErrorMessage();
+  if (aSql.LastErrorCode() != SQLITE_ERROR || message.rfind(prefix, 0) != 0) return;
+  // The name as the schema has it: SQLite's text puts it unquoted before ": " or " after ...".
+  std::string view;
+  TSqliteStatement& st = aSql.Cached("SELECT name FROM sqlite_master WHERE type = 'view'");
+  {
+    TStatementReset reset(st);
+    while (st.Step()) {
+      const std::string_view name = st.ColumnText(0);
+      const size_t end = prefix.size() + name.size();
+      if (name.size() > view.size() && end < message.size() && (message[end] == ':' || message[end] == ' ') &&
+          message.compare(prefix.size(), name.size(), name) == 0)
+        view = name;
+    }
+  }
+  if (view.empty()) return;
+  throw EKorvanHostError(Format("Структура таблицы \"%s\" не изменена: на таблицу опирается представление \"%s\" "
+                                "другой программы, а пока оно есть, поля таблицы нельзя удалять и менять их тип; "
+                                "удалите это представление и повторите (%s)",
+                                {aTable, view, message}));
+}
+
 } // namespace
 
 bool IsSupportedFieldType(int32_t aTypeCode) {
@@ -1287,8 +1315,16 @@ void TDbTableState::ApplyStructure() {
     throw EKorvanHostError(Format("Таблица \"%s\" уже существует", {FName}));
 
   TSqliteTransaction transaction(FDb.Sql());
-  if (FExists) Alter();
-  else Create();
+  if (FExists) {
+    try {
+      Alter();
+    } catch (const EKorvanHostError&) {
+      RaiseIfAViewBreaks(FDb.Sql(), FName);
+      throw;
+    }
+  } else {
+    Create();
+  }
   SaveMetadata();
   FDb.Listener().TableChanged(FDb, FName);
   transaction.Commit();

@@ -37,15 +37,34 @@ namespace {
 
 std::string SqliteProblemText(int aResultCode) {
   switch (aResultCode & 0xFF) {
+  case SQLITE_ERROR: return "запрос не выполнен";
+  case SQLITE_INTERNAL: return "внутренняя ошибка SQLite";
+  case SQLITE_PERM: return "нет прав на доступ к файлу";
+  case SQLITE_ABORT:
+  case SQLITE_INTERRUPT: return "операция прервана";
   case SQLITE_BUSY:
   case SQLITE_LOCKED: return "база данных занята другой программой";
-  case SQLITE_CORRUPT: return "файл базы данных повреждён";
-  case SQLITE_NOTADB: return "файл повреждён или не является базой данных";
-  case SQLITE_IOERR: return "ошибка чтения или записи файла";
-  case SQLITE_CANTOPEN: return "файл не удаётся открыть";
+  case SQLITE_NOMEM: return "не хватает памяти";
   case SQLITE_READONLY: return "файл базы данных открыт только для чтения";
+  case SQLITE_IOERR: return "ошибка чтения или записи файла";
+  case SQLITE_CORRUPT: return "файл базы данных повреждён";
+  case SQLITE_NOTFOUND: return "файловая система не знает этой операции";
   case SQLITE_FULL: return "на диске не осталось места";
+  case SQLITE_CANTOPEN: return "файл не удаётся открыть";
+  case SQLITE_PROTOCOL: return "другие программы не дают согласованно заблокировать файл";
+  case SQLITE_EMPTY: return "база данных пуста";
+  case SQLITE_SCHEMA: return "схема базы данных изменилась во время запроса";
+  case SQLITE_TOOBIG: return "значение или запрос слишком велики";
   case SQLITE_CONSTRAINT: return "правило таблицы не допускает это значение";
+  case SQLITE_MISMATCH: return "тип значения не подходит столбцу";
+  case SQLITE_MISUSE: return "SQLite вызван неправильно";
+  case SQLITE_NOLFS: return "файл слишком велик для этой системы";
+  case SQLITE_AUTH: return "доступ запрещён";
+  case SQLITE_FORMAT: return "неверный формат базы данных";
+  case SQLITE_RANGE: return "номер параметра запроса вне границ";
+  case SQLITE_NOTADB: return "файл повреждён или не является базой данных";
+  case SQLITE_NOTICE: return "уведомление SQLite";
+  case SQLITE_WARNING: return "предупреждение SQLite";
   default: return {};
   }
 }
@@ -372,6 +391,8 @@ void TSqliteDb::CheckpointInBackground(int aPages, int aLimit) {
 void TSqliteDb::RaiseError() const { RaiseSqlite(FDb, SQLITE_ERROR); }
 
 int TSqliteDb::LastErrorCode() const { return sqlite3_errcode(FDb) & 0xFF; }
+
+std::string TSqliteDb::LastErrorMessage() const { return sqlite3_errmsg(FDb); }
 
 void TSqliteDb::Exec(const std::string& aSql) { TSqliteStatement(FDb, aSql).Execute(); }
 

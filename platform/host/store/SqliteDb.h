@@ -19,9 +19,9 @@ struct sqlite3_stmt;
 // a name beginning with "file:" raises EKorvanHostError.
 std::string SqliteFileName(const std::string& aFileName);
 
-// What an SQLite result code (primary or extended) says, in the words of the program's messages: a lock
-// another program holds, a damaged file, a read or write error, a file that cannot be opened, a full disk,
-// a rule of the table that refused a value. Empty for any other code, whose SQLite text is shown alone.
+// What an SQLite result code (primary or extended) says, in the words of the program's messages (a lock
+// another program holds, a damaged file, a read or write error, a full disk, ...), for every code SQLite
+// reports a failure with; empty for the codes of success (SQLITE_OK, SQLITE_ROW, SQLITE_DONE).
 std::string SqliteProblemText(int aResultCode);
 
 // One prepared statement.
@@ -124,6 +124,8 @@ public:
   [[noreturn]] void RaiseError() const;
   // SQLite's primary result code of the connection's last failed call (SQLITE_NOTADB, ...).
   int LastErrorCode() const;
+  // SQLite's own text of that failure.
+  std::string LastErrorMessage() const;
 
   // For a file in write-ahead-log mode: the log's pages are copied into the file by a thread of its own
   // on a connection of its own once a commit leaves aPages pages in the log, while this connection goes

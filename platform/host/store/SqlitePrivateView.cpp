@@ -320,10 +320,40 @@ int Truncate(sqlite3_file* aFile, sqlite3_int64 aSize) {
 
 int Sync(sqlite3_file*, int) { return SQLITE_OK; }
 
+// A log header as SQLite's recovery takes it: its magic number, a page size SQLite can have and its
+// checksum over the first 24 bytes, whose words the magic number's low bit says the byte order of.
+bool IsLogHeader(const unsigned char* aHeader) {
+  const auto word = [aHeader](int anOffset, bool aBigEndian) {
+    const unsigned char* p = aHeader + anOffset;
+    return aBigEndian ? uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]
+                      : uint32_t(p[3]) << 24 | uint32_t(p[2]) << 16 | uint32_t(p[1]) << 8 | p[0];
+  };
+  const uint32_t magic = word(0, true), pageSize = word(8, true);
+  if ((magic & ~uint32_t{1}) != 0x377f0682 || pageSize < 512 || pageSize > 65536 || (pageSize & (pageSize - 1)))
+    return false;
+  uint32_t s1 = 0, s2 = 0;
+  for (int i = 0; i < 24; i += 8) {
+    s1 += word(i, magic & 1) + s2;
+    s2 += word(i + 4, magic & 1) + s1;
+  }
+  return s1 == word(24, true) && s2 == word(28, true);
+}
+
 int FileSize(sqlite3_file* aFile, sqlite3_int64* aSize) {
   TFileState& file = StateOf(aFile);
   if (const int rc = OpenLazily(file); rc != SQLITE_OK) return rc;
-  if (!file.Changed && file.Real) return file.Real->pMethods->xFileSize(file.Real, aSize);
+  if (!file.Changed && file.Real) {
+    int rc = file.Real->pMethods->xFileSize(file.Real, aSize);
+    // A log whose header SQLite's recovery refuses holds nothing (a writer starts it afresh), and reads
+    // as empty. As it lay, a header of another magic number never matched the index SQLite builds in
+    // memory for the view, which retried for 10 s and failed with "locking protocol".
+    if (rc == SQLITE_OK && (file.Flags & SQLITE_OPEN_WAL) && *aSize >= 32) {
+      unsigned char header[32];
+      rc = file.Real->pMethods->xRead(file.Real, header, sizeof header, 0);
+      if (rc == SQLITE_OK && !IsLogHeader(header)) *aSize = 0;
+    }
+    return rc;
+  }
   *aSize = file.Changed ? file.Size : 0;
   return SQLITE_OK;
 }

@@ -465,7 +465,7 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
     const char* Format;
     const char* Parameters;
   } cases[] = {
-      {"\"Меркатор\",\"EPSG\",\"3857\",0", 0, "coordinate system of the database: Меркатор", "EPSG", "3857"},
+      {"\"Меркатор\",\"EPSG\",\"3857\",0", 0, "korvan-host: система координат базы данных: Меркатор", "EPSG", "3857"},
       {"\"Нет такой\",\"EPSG\",\"999999\",0", 1, "не поддерживается", "EPSG", "3857"},
       {"одно поле", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
       {nullptr, 2, "у параметра --coordinate-system нет значения", "EPSG", "3857"},
@@ -473,8 +473,8 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
       {"\"Меркатор\",\"EPSG\",\"3857\",2", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
       {"\"Меркатор\",\"EPSG\",\"3857", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
       {",,,", 1, "Данные пустые", "EPSG", "3857"},
-      {"\"Зона 37\",\"EPSG\",\"32637\",-1", 0, "coordinate system of the database: Зона 37", "EPSG", "32637"},
-      {"\"<Локальная система координат>\",\"\",\"\",0", 0, "coordinate system of the database: <Локальная система координат>", "", ""},
+      {"\"Зона 37\",\"EPSG\",\"32637\",-1", 0, "korvan-host: система координат базы данных: Зона 37", "EPSG", "32637"},
+      {"\"<Локальная система координат>\",\"\",\"\",0", 0, "korvan-host: система координат базы данных: <Локальная система координат>", "", ""},
   };
   const auto run = [](const QStringList& anArguments, std::string& anOutput) {
     QProcess host;

@@ -2,10 +2,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QHelpEvent>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QToolBar>
+#include <QToolTip>
 #include <QWheelEvent>
 
 #include "KorvanLib/Helpers/KorvanAPIHelpers.h"
@@ -22,6 +25,26 @@ QWidget* ImportForm() {
   for (QWidget* widget : QApplication::topLevelWidgets())
     if (widget->objectName() == "ImportForm") return widget;
   return nullptr;
+}
+
+// The menu that holds an entry.
+QMenu* MenuOf(QAction& anAction) {
+  for (QObject* widget : anAction.associatedObjects())
+    if (auto* menu = qobject_cast<QMenu*>(widget)) return menu;
+  return nullptr;
+}
+
+// The tip a menu shows while the pointer rests on an entry, the menu open.
+QString MenuTipAt(QMenu& aMenu, QAction& anAction) {
+  QToolTip::hideText();
+  aMenu.popup(QPoint(0, 0));
+  const QPoint at = aMenu.actionGeometry(&anAction).center();
+  QHelpEvent event(QEvent::ToolTip, at, aMenu.mapToGlobal(at));
+  QApplication::sendEvent(&aMenu, &event);
+  const QString tip = QToolTip::isVisible() ? QToolTip::text() : QString();
+  QToolTip::hideText();
+  aMenu.hide();
+  return tip;
 }
 
 class HostWindowTest : public ModuleFixture {
@@ -42,6 +65,8 @@ TEST_F(HostWindowTest, LoadsTheAddonShowsItsCommandAndRunsIt) {
   QAction* command = window->FindCommand(CommandPath);
   ASSERT_NE(command, nullptr);
   EXPECT_EQ(command->toolTip(), QString::fromUtf8("Импорт файлов Талмира"));
+  EXPECT_NE(window->Log().toPlainText().indexOf(QString::fromUtf8("Загружено расширение: Импорт файлов Талмира")), -1)
+      << window->Log().toPlainText().toStdString();
   QToolBar* toolbar = window->findChild<QToolBar*>(QString::fromUtf8("Toolbar:Импорт"));
   ASSERT_NE(toolbar, nullptr);
   EXPECT_TRUE(toolbar->actions().contains(command));
@@ -92,6 +117,19 @@ TEST_F(HostWindowTest, ADatabaseOpenForViewingOffersNoActionThatWrites) {
       EXPECT_NE(action->statusTip().indexOf(QString::fromUtf8("только для просмотра")), -1);
     }
     EXPECT_NE(import->toolTip().indexOf(QString::fromUtf8("Импорт файлов Талмира")), -1);
+    // The greyed entries show their tips in their menus.
+    for (QAction* action : {import, system}) {
+      QMenu* menu = MenuOf(*action);
+      ASSERT_NE(menu, nullptr) << action->text().toStdString();
+      EXPECT_EQ(MenuTipAt(*menu, *action).toStdString(), action->toolTip().toStdString());
+    }
+    // The add-on was not connected, and the journal says so.
+    const QString log = window.Log().toPlainText();
+    EXPECT_EQ(log.indexOf(QString::fromUtf8("Загружено расширение")), -1) << log.toStdString();
+    EXPECT_NE(log.indexOf(QString::fromUtf8("Расширение не подключено, база данных открыта только для просмотра: "
+                                            "Импорт файлов Талмира")),
+              -1)
+        << log.toStdString();
     import->trigger();
     // No wizard is made, so nothing it would write on closing is tried either.
     EXPECT_EQ(ImportForm(), nullptr);

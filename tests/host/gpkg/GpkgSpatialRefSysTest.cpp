@@ -130,6 +130,44 @@ TEST_F(GpkgSpatialRefSysDb, EveryLayerIsDeclaredInTheDatabasesSystem) {
   EXPECT_EQ(DeclaredIds(*Db, view, false), std::set<int64_t>{-1});
 }
 
+// A row another program wrote under the authority's code is reused only when its definition is the
+// system's, in whatever form; one that claims the code for another system is left as it is, and the
+// database's system gets a row of its own (the foreign row was declared as it stood).
+TEST_F(GpkgSpatialRefSysDb, AForeignRowOfTheCodeIsReusedOnlyWhenItDefinesTheSystem) {
+  AddLayer("Участки");
+  const std::string utm37 =
+      R"(PROJCS["UTM 37 N",GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],)"
+      R"(PRIMEM["Greenwich",0],UNIT["degree",0.0174532925199433]],PROJECTION["Transverse_Mercator"],)"
+      R"(PARAMETER["latitude_of_origin",0],PARAMETER["central_meridian",39],PARAMETER["scale_factor",0.9996],)"
+      R"(PARAMETER["false_easting",500000],PARAMETER["false_northing",0],UNIT["metre",1]])";
+  const std::string gauss = GpkgSrsDefinition({"", "PROJ4", Gauss, false}).Definition;
+  ASSERT_FALSE(gauss.empty());
+  struct TCase {
+    const char* Name;
+    std::string Definition;
+    int32_t Declared;
+  } cases[] = {
+      {"the system in another form", utm37, 32637},
+      {"another system", gauss, 100000},
+      {"no definition", "undefined", 100000},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Db->Sql().Exec("DELETE FROM gpkg_spatial_ref_sys WHERE srs_id = 32637 OR srs_id >= 100000");
+    TSqliteStatement& insert = Db->Sql().Cached(
+        "INSERT INTO gpkg_spatial_ref_sys (srs_name, srs_id, organization, organization_coordsys_id, definition) "
+        "VALUES ('чужая', 32637, 'EPSG', 32637, ?)");
+    insert.BindText(1, c.Definition);
+    insert.Execute();
+    DeclareGpkgCoordinateSystem(*Db, {"", "EPSG", "32637", false});
+    EXPECT_EQ(DeclaredGpkgSrsId(Db->Sql()), c.Declared);
+    EXPECT_EQ(Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE srs_id = 32637"), c.Definition);
+    const auto layers = OgrLayers(FileName());
+    ASSERT_TRUE(layers.count("Карта - Участки"));
+    EXPECT_EQ(layers.at("Карта - Участки").Srs, "EPSG:32637");
+  }
+}
+
 // A description that names a file by its path never reaches PROJ, which would open it as it stands (a
 // pipe there would hold the host forever): it is refused as the bridge refuses it, and the system
 // declared before stays.

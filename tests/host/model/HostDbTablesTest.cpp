@@ -1,6 +1,7 @@
 #include "tests/host/HostFixture.h"
 
 #include <cmath>
+#include <functional>
 
 #include "platform/host/model/HostDbTables.h"
 
@@ -366,6 +367,43 @@ TEST_F(HostDbTableChanges, FieldsAndIndexesAreDeletedAndTheRestKept) {
   // The physical index carries the table's name, and the one on A is gone.
   EXPECT_EQ(Query("SELECT group_concat(name) FROM sqlite_master WHERE type = 'index' AND tbl_name = 'dCodes'"),
             StoreIndexName("korvan_idx_", "dCodes", "I0"));
+}
+
+// A view another program made over a semantic table keeps its fields from being dropped or retyped (the
+// table is made anew, which SQLite refuses while a view names it): the table stays as it was and the
+// message names the view, in words of its own (SQLite's said "error in view ..." alone).
+TEST_F(HostDbTableChanges, AForeignViewOverTheTableIsNamedWhenItKeepsAChangeFromBeingMade) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanSemTable> table = AddSemTable(*layer, "Сведения", "dParcels", 1, {{"AREA", kftFloat}, {"NOTE", kftString}});
+  TRef<IKorvanSemDbTable> dbTable = table->DbTable();
+  Db->Sql().Exec("INSERT INTO dParcels (ID, SIMID, AREA, NOTE) VALUES ('000100000001', 1, 12.5, 'пашня')");
+  Db->Sql().Exec("CREATE VIEW \"Отчёт: площади\" AS SELECT ID, AREA FROM dParcels");
+  const std::string columns = Query("SELECT group_concat(name) FROM pragma_table_info('dParcels')");
+  const std::function<void()> changes[] = {
+      [&] { dbTable->Fields()->FieldByName("AREA")->Delete(); },
+      [&] { dbTable->Fields()->FieldByName("NOTE")->Delete(); },
+      [&] {
+        dbTable->Fields()->FieldByName("AREA")->Delete();
+        dbTable->Fields()->AddField("AREA", kftString, 20, 0, 0);
+      },
+  };
+  for (const auto& change : changes) {
+    change();
+    EXPECT_HOST_ERROR(dbTable->ApplyStructure(), "Структура таблицы \"dParcels\" не изменена: на таблицу опирается "
+                                                 "представление \"Отчёт: площади\" другой программы");
+    dbTable->CancelStructure();
+    EXPECT_EQ(Query("SELECT group_concat(name) FROM pragma_table_info('dParcels')"), columns);
+    EXPECT_EQ(Query("SELECT AREA || ' ' || NOTE FROM dParcels"), "12.5 пашня");
+  }
+  // Fields are still added and renamed, and the view follows a rename.
+  dbTable->Fields()->FieldByName("AREA")->SetName("SQUARE");
+  dbTable->Fields()->AddField("OWNER", kftString, 20, 0, 0);
+  dbTable->ApplyStructure();
+  EXPECT_EQ(Query("SELECT SQUARE FROM \"Отчёт: площади\""), "12.5");
+  Db->Sql().Exec("DROP VIEW \"Отчёт: площади\"");
+  dbTable->Fields()->FieldByName("NOTE")->Delete();
+  dbTable->ApplyStructure();
+  EXPECT_EQ(Query("SELECT group_concat(name) FROM pragma_table_info('dParcels')"), "ID,SIMID,SQUARE,OWNER");
 }
 
 TEST_F(HostDbTableChanges, SystemColumnsStayAndPendingChangesCanBeCancelled) {

@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 
 #include "platform/host/model/HostDb.h"
@@ -352,6 +353,58 @@ TEST_F(HostDb, AStoreWithAHotJournalIsRolledBackWhenOpened) {
     EXPECT_EQ(db->Sql().QueryInt64("SELECT COUNT(*) FROM t WHERE length(a) = 3000", 0), 100);
   }
   EXPECT_FALSE(std::filesystem::exists(file + "-journal"));
+  RemoveStore(store);
+  RemoveStore(file);
+}
+
+// A log beside the store that is not one (its header is not a log's, or its checksum fails) holds no
+// commits: the store opens at once, as SQLite's own programs open it, reading the file alone. The view
+// read such a log for 10 s and failed with "locking protocol". A log a writer left is still read.
+TEST_F(HostDb, AStoreWithAGarbageLogBesideItOpensAtOnce) {
+  const std::string store = FileName() + ".store", file = FileName() + ".garbage";
+  MakeStore(store);
+  THostDb::Open(store)->WritePreference(1, 0, "key", "before");
+  ASSERT_FALSE(std::filesystem::exists(store + "-wal"));
+  std::mt19937 random(73);
+  std::string noise(1 << 20, '\0');
+  for (char& byte : noise) byte = static_cast<char>(random());
+  // A log header whose magic number, version and page size are right, its checksum not.
+  std::string badChecksum = noise;
+  badChecksum.replace(0, 12, std::string("\x37\x7f\x06\x82\x00\x2d\xe2\x18\x00\x00\x40\x00", 12));
+  struct TCase {
+    const char* Name;
+    const std::string* Log; // nil: the log of a writer that died, its last commit in it
+    const char* Value;
+  } cases[] = {
+      {"random bytes", &noise, "before"},
+      {"a log header with a wrong checksum", &badChecksum, "before"},
+      {"a log a writer left", nullptr, "after"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (c.Log) {
+      RemoveStore(file);
+      std::filesystem::copy_file(store, file);
+      std::ofstream(file + "-wal", std::ios::binary) << *c.Log;
+    } else {
+      CopyWhileOpen(store, file, {"PRAGMA wal_autocheckpoint = 0", "UPDATE korvan_preferences SET value = 'after'"},
+                    {"", "-wal"});
+    }
+    const std::map<std::string, std::string> files = StoreFiles(file);
+    std::string value;
+    {
+      TRef<THostDb> view = THostDb::OpenForViewing(file);
+      EXPECT_TRUE(view->ReadPreference(1, 0, "key", value));
+      EXPECT_EQ(value, c.Value);
+    }
+    EXPECT_TRUE(StoreFiles(file) == files);
+    TRef<THostDb> db = THostDb::Open(file);
+    EXPECT_TRUE(db->ReadPreference(1, 0, "key", value));
+    EXPECT_EQ(value, c.Value);
+    TSqliteStatement check(db->Sql().Handle(), "PRAGMA integrity_check");
+    ASSERT_TRUE(check.Step());
+    EXPECT_EQ(check.ColumnText(0), "ok");
+  }
   RemoveStore(store);
   RemoveStore(file);
 }

@@ -136,7 +136,13 @@ TEST_F(SqliteDb, ProblemsAreNamedInRussianBeforeSqlitesText) {
   EXPECT_EQ(SqliteProblemText(SQLITE_IOERR_SHORT_READ), "ошибка чтения или записи файла");
   EXPECT_EQ(SqliteProblemText(SQLITE_BUSY_SNAPSHOT), "база данных занята другой программой");
   EXPECT_EQ(SqliteProblemText(SQLITE_READONLY_DBMOVED), "файл базы данных открыт только для чтения");
-  EXPECT_EQ(SqliteProblemText(SQLITE_ERROR), "");
+  // Every code SQLite fails with is named; it reached the user as SQLite's English text alone.
+  EXPECT_EQ(failure([&] { Db->Sql().Exec("SELECT * FROM missing"); }),
+            "Ошибка базы данных: запрос не выполнен (no such table: missing; файл \"" + path + "\")");
+  for (int code = SQLITE_ERROR; code <= SQLITE_WARNING; ++code)
+    EXPECT_NE(SqliteProblemText(code), "") << code;
+  EXPECT_EQ(SqliteProblemText(SQLITE_PROTOCOL), "другие программы не дают согласованно заблокировать файл");
+  for (const int code : {SQLITE_OK, SQLITE_ROW, SQLITE_DONE}) EXPECT_EQ(SqliteProblemText(code), "") << code;
 }
 
 TEST_F(SqliteDb, CreationIsExclusive) {

@@ -89,7 +89,7 @@ struct TWrittenRows {
 double PlainInsert(const std::string& aPath, int64_t aRows, int64_t aObjects, const TWrittenRows& aWritten) {
   TPlainSqlite db(aPath, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
   // The store's settings for a new file.
-  db.Exec("PRAGMA page_size = 16384");
+  db.Exec("PRAGMA page_size = 4096");
   db.Exec("PRAGMA journal_mode = WAL");
   db.Exec("PRAGMA synchronous = NORMAL");
   db.Exec("CREATE TABLE records (\"ID\" TEXT NOT NULL, \"SIMID\" TEXT NOT NULL PRIMARY KEY, "

@@ -48,13 +48,14 @@ TKeyLookup& KeyLookup(TTalmirImporter& anImporter, const std::string& aLayerId, 
 // The database tables keys are looked up in: every table of the layer with the caption (two imports that
 // met while the layer got its first tables may each have made one). Found once in each write batch: while
 // the batch holds the write lock nothing else changes the structure, and the import changes it only
-// between batches.
+// between batches. None in a map made for the file: each object of its layers is one the file's keys
+// found or made already.
 const std::vector<TRef<IKorvanSemDbTable>>& KeyTables(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                                      TKeyLookup& aLookup) {
   if (aLookup.Batch != anImporter.WriteBatch()) {
     aLookup.DbTables.clear();
     TRef<IKorvanSemTables> tables = aLayer.SemTables();
-    const int32_t count = tables->Count();
+    const int32_t count = aLayer.MapId() == anImporter.FileMapId() ? 0 : tables->Count();
     for (int32_t i = 0; i < count; ++i) {
       TRef<IKorvanSemTable> table = tables->Item(i);
       if (table->Name() == aLookup.Caption) aLookup.DbTables.push_back(table->DbTable());

@@ -187,6 +187,7 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     ~TStreamRelease() { Stream.reset(); }
   } streamRelease{FPlanStream};
   if (aRead) ReadFile(aTalmirFile);
+  FFileMapId.clear();
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.
   static constexpr TRoutine kRoutines[] = {
@@ -262,6 +263,7 @@ TRef<IKorvanVectorMap> TTalmirImporter::CreateNewMap(const std::string& aName) {
   map->Save();
   project->MapList()->AddMap(map->Id());
   project->Save();
+  FFileMapId = map->Id();
   return KorvanCast<IKorvanVectorMap>(map);
 }
 

@@ -205,6 +205,8 @@ public:
   IKorvanMapObjects& KorvanMapObjectsForDelete() const { return *FKorvanMapObjectsForDelete; }
   // The new map shared by all files of the run; nil until the first file asks for it.
   const TRef<IKorvanVectorMap>& KorvanMap() const { return FKorvanMap; }
+  // The id of the map made for the file being imported; empty when the file goes into a map made before.
+  const std::string& FileMapId() const { return FFileMapId; }
 
   // The map name a new map for the file gets: from its header, or "Формат не поддерживается".
   static std::string GetFileMapName(const TTalmirFile& aTalmirFile);
@@ -255,6 +257,7 @@ private:
   TIntervalTimer FStopCheckTimer;
   TDRect FImportedObjectsBounds;
   TRef<IKorvanVectorMap> FKorvanMap;
+  std::string FFileMapId;
   std::deque<TKeyLookup> FKeyLookups;
   // The database whose transaction the write batch holds; nil outside a batch.
   TRef<IKorvanDb> FWriteDb;

@@ -483,4 +483,26 @@ TEST_F(UpdateImportTest, AValueTypedByHandStaysUntilAFileCarriesItsField) {
   }
 }
 
+// In update mode the map made for a file is not searched for keys (nor is a lookup index made for it); the
+// next file into that map, shared by the run's files, finds the objects the first one wrote.
+TEST_F(UpdateImportTest, TheMapMadeForAFileIsNotSearchedTheNextFileIntoItIs) {
+  TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kpt10SamePlot.xml");
+  AllKinds(true);
+  const std::string lookupIndexes = "SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'korvan_lookup%'";
+  const std::string objects = "SELECT COUNT(*) FROM korvan_objects";
+  std::string written;
+  for (int run = 0; run < 2; ++run) {
+    Importer->Clear();
+    Importer->ImportFile(*file, std::string(kNewMapForAllFiles));
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+    if (run == 0) {
+      EXPECT_EQ(Query(lookupIndexes), "0");
+      written = Query(objects);
+      EXPECT_NE(written, "0");
+    }
+  }
+  EXPECT_EQ(Query(objects), written);
+  EXPECT_NE(Query(lookupIndexes), "0");
+}
+
 } // namespace

@@ -347,8 +347,9 @@ THostDb::THostDb(const std::string& aFileName, TOpening anOpening, TRef<IHostMod
   // The GeoPackage marks go into the file header before the write-ahead log takes over, so that readers
   // that look at the header bytes see them while the host keeps the file open.
   if (anOpening == hdoCreate) {
-    // Larger pages: fewer log frames and writes per committed batch of objects, and fewer checkpoints.
-    FSql.Exec("PRAGMA page_size = 16384");
+    // Small pages: a committed batch of objects rewrites in the log, and then in the file, every page it
+    // touched, most of them only partly filled by the batch.
+    FSql.Exec("PRAGMA page_size = 4096");
     FSql.Exec("PRAGMA application_id = 1196444487");
     FSql.Exec("PRAGMA user_version = 10300");
   }

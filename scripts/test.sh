@@ -10,8 +10,9 @@ if [ "$sanitize" = "1" ]; then
   build_dir=${BUILD_DIR:-build-asan}
   extra=(-DQEL_SANITIZE=ON)
   # Options given from outside come last and win. System libraries' own leaks at exit are not ours (the
-  # path quoted, as a space would end it).
-  export LSAN_OPTIONS="suppressions=\"$PWD/tests/lsan.supp\"${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+  # path quoted, as a space would end it); the list of suppressions used is not printed, as it would join
+  # the standard error of the programs the tests run and compare.
+  export LSAN_OPTIONS="suppressions=\"$PWD/tests/lsan.supp\":print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
   # GCC 12's runtime takes some dynamic TLS blocks of libraries loaded at run time (GDAL behind the bridge)
   # for blocks of an old glibc layout, and its leak check then crashes at exit; those blocks stay unscanned.
   export ASAN_OPTIONS="intercept_tls_get_addr=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"

@@ -10,7 +10,7 @@ PACKAGES=(
   libxml2-dev
   libzip-dev
   zlib1g-dev
-  libsqlite3-dev gdal-bin
+  libsqlite3-dev gdal-bin python3-gdal
   libgdal-dev libproj-dev proj-data
   rapidjson-dev
   qt6-base-dev qt6-translations-l10n

@@ -1,7 +1,8 @@
 #pragma once
 // The ordered text dump of a store that ImportDump writes: every table of the file by name with its SQL,
-// then its rows by rowid (the rowid first), then the indexes. Values that differ between runs of one
-// build are replaced and named:
+// then its rows by rowid (the rowid first), then the indexes. A spatial index is dumped by its entries (the
+// virtual table's rows); the tables that hold its tree are left out, as two builds may shape the tree of
+// one index differently. Values that differ between runs of one build are replaced and named:
 //   gpkg_contents.last_change  the time of the last commit      -> <time>
 //   korvan_id_spaces.guid      the store's own id space, random  -> <own space>
 
@@ -9,6 +10,7 @@
 
 #include <cstdio>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,7 +61,12 @@ inline void DumpStore(const std::string& aStorePath, std::ostream& anOut) {
     if (type == "index") indexes.push_back(entry);
   }
   sqlite3_finalize(list);
+  std::set<std::string> trees;
+  for (const auto& [name, sql] : tables)
+    if (sql.find("USING rtree(") != std::string::npos)
+      for (const char* part : {"_node", "_rowid", "_parent"}) trees.insert(name + part);
   for (const auto& [name, sql] : tables) {
+    if (trees.count(name)) continue;
     anOut << "TABLE " << name << "\n" << sql << "\n";
     sqlite3_stmt* rows = nullptr;
     if (sqlite3_prepare_v2(db.Handle(), ("SELECT rowid, * FROM " + SqlName(name) + " ORDER BY rowid").c_str(), -1,

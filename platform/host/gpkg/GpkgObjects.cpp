@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgIndexWrites.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/ole/LocalIds.h"
@@ -149,21 +150,16 @@ void MakeGpkgViewIndex(TSqliteDb& aSql, const std::string& aView, const std::str
   const std::string objects = QuoteStoreName(GpkgObjectTable(aFeatureTable));
   aSql.Exec("CREATE VIRTUAL TABLE " + index + " USING rtree(id, minx, maxx, miny, maxy)");
   {
+    TGpkgIndexWrites entries(aSql, GpkgViewIndex(aView));
     TSqliteStatement& rows = aSql.Cached("SELECT fid, geom FROM " + objects);
-    TSqliteStatement& entry = aSql.Cached("INSERT INTO " + index + " VALUES (?, ?, ?, ?, ?)");
     TStatementReset reset(rows);
     while (rows.Step()) {
       const std::string_view blob = rows.ColumnBlob(1);
       THostBounds bounds;
-      if (!GpkgGeometryEnvelope(blob.data(), blob.size(), bounds)) continue;
-      entry.Reset();
-      entry.BindInt64(1, rows.ColumnInt64(0));
-      entry.BindDouble(2, bounds.X1);
-      entry.BindDouble(3, bounds.X2);
-      entry.BindDouble(4, bounds.Y1);
-      entry.BindDouble(5, bounds.Y2);
-      entry.Execute();
+      if (GpkgGeometryEnvelope(blob.data(), blob.size(), bounds)) entries.Add(rows.ColumnInt64(0), bounds);
     }
+    rows.Reset();
+    entries.Write();
   }
   for (const auto& [end, body] : IndexTriggers)
     aSql.Exec("CREATE TRIGGER " + QuoteStoreName(GpkgViewIndex(aView) + end) + " " + Filled(body, index, objects));

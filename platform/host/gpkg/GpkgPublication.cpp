@@ -2,10 +2,13 @@
 
 #include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/gpkg/GpkgIndexWrites.h"
 #include "platform/host/gpkg/GpkgObjects.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
+
+#include <optional>
 
 namespace {
 
@@ -24,19 +27,23 @@ public:
       // Another program may have dropped the index.
       if (!GpkgViewIndexExists(sql, view)) MakeGpkgViewIndex(sql, view, aTable, "");
       FIndex = QuoteStoreName(GpkgViewIndex(view));
+      FIndexWrites.emplace(sql, GpkgViewIndex(view));
     }
   }
 
   void Removing(THostKey anObject) override {
     TSqliteDb& sql = FDb.Sql();
     if (!FIndex.empty()) {
-      {
+      // Bounds written in this commit are the object's own: they decide, not the index's older ones.
+      THostBounds written;
+      if (FIndexWrites->Drop(static_cast<int64_t>(anObject), written)) {
+        if (OnEdge(written.X1, written.X2, written.Y1, written.Y2)) FRecompute = true;
+      } else {
         TSqliteStatement& st = sql.Cached("SELECT minx, maxx, miny, maxy FROM " + FIndex + " WHERE id = ?");
         TStatementReset reset(st);
         st.BindInt64(1, static_cast<int64_t>(anObject));
         // The index's bounds are rounded outward: an object near an edge counts as on it.
-        if (st.Step() && (FExtent.IsEmpty() || st.ColumnDouble(0) <= FExtent.X1 || st.ColumnDouble(1) >= FExtent.X2 ||
-                          st.ColumnDouble(2) <= FExtent.Y1 || st.ColumnDouble(3) >= FExtent.Y2))
+        if (st.Step() && OnEdge(st.ColumnDouble(0), st.ColumnDouble(1), st.ColumnDouble(2), st.ColumnDouble(3)))
           FRecompute = true;
       }
       TSqliteStatement& entry = sql.Cached("DELETE FROM " + FIndex + " WHERE id = ?");
@@ -59,28 +66,28 @@ public:
     st.BindBlob(2, FBlob.data(), FBlob.size());
     st.Execute();
     FBounds.Include(bounds);
-    if (FIndex.empty()) return;
-    TSqliteStatement& entry = sql.Cached("INSERT OR REPLACE INTO " + FIndex + " VALUES (?, ?, ?, ?, ?)");
-    entry.BindInt64(1, static_cast<int64_t>(anObject));
-    entry.BindDouble(2, bounds.X1);
-    entry.BindDouble(3, bounds.X2);
-    entry.BindDouble(4, bounds.Y1);
-    entry.BindDouble(5, bounds.Y2);
-    entry.Execute();
+    if (FIndexWrites) FIndexWrites->Add(static_cast<int64_t>(anObject), bounds);
   }
 
   void Done() override {
+    if (FIndexWrites) FIndexWrites->Write();
     if (FRecompute || !FBounds.IsEmpty() || (FStoredKinds | FKinds) != FStoredKinds)
       GpkgObjectsWritten(FDb, FLayer, FTable, FKinds, FRecompute, FBounds);
   }
 
 private:
+  bool OnEdge(double anX1, double anX2, double anY1, double anY2) const {
+    return FExtent.IsEmpty() || anX1 <= FExtent.X1 || anX2 >= FExtent.X2 || anY1 <= FExtent.Y1 || anY2 >= FExtent.Y2;
+  }
+
   THostDb& FDb;
   THostKey FLayer;
   std::string FTable;
   int32_t FSrsId;
   // The object table and the view's spatial index, quoted; no index when the layer has no view.
   std::string FObjects, FIndex;
+  // The index's entries of the objects written, put in at the end of the commit.
+  std::optional<TGpkgIndexWrites> FIndexWrites;
   // What the view declares and its extent before the commit.
   uint32_t FStoredKinds = 0;
   THostBounds FExtent;

@@ -263,6 +263,15 @@ TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFil
   if (FView) Exec("PRAGMA query_only = 1");
 }
 
+TSqliteShadowWrites::TSqliteShadowWrites(TSqliteDb& aDb) : FDb(aDb) {
+  if (sqlite3_db_config(FDb.Handle(), SQLITE_DBCONFIG_DEFENSIVE, 0, nullptr) != SQLITE_OK) FDb.RaiseError();
+}
+
+TSqliteShadowWrites::~TSqliteShadowWrites() {
+  // Setting a known option of an open connection does not fail.
+  sqlite3_db_config(FDb.Handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
 int TSqliteDb::WaitForLock(void* aDb, int aTries) {
   // Up to 5 s, tried every millisecond: a writer that lets the lock go only for a moment between its
   // batches (an import) lets a waiting one in, which SQLite's own timeout, sleeping up to 100 ms at a

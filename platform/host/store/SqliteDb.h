@@ -166,6 +166,20 @@ private:
   bool FDone = false;
 };
 
+// While it lives, the connection may write the tables a virtual table keeps its data in (SQLite's shadow
+// tables), which its defensive mode otherwise keeps read-only. Only the store's own statements, prepared
+// within the scope, may run meanwhile: a statement prepared in it must not be stepped after it.
+class TSqliteShadowWrites {
+public:
+  explicit TSqliteShadowWrites(TSqliteDb& aDb);
+  ~TSqliteShadowWrites();
+  TSqliteShadowWrites(const TSqliteShadowWrites&) = delete;
+  TSqliteShadowWrites& operator=(const TSqliteShadowWrites&) = delete;
+
+private:
+  TSqliteDb& FDb;
+};
+
 // Resets a statement when it leaves scope, so that no read stays open.
 class TStatementReset {
 public:

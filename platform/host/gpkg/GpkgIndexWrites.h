@@ -1,0 +1,39 @@
+#pragma once
+// Entries of a view's spatial index written by the store itself. SQLite's R*Tree module takes one entry
+// per statement and writes back every node of its path each time, which costs more than all the rest of
+// a commit. Here a commit's entries are gathered and put into the module's own tables in one pass: each
+// node they reach is read once, changed in memory as the module would change it (the same choice of
+// leaf, the same R* split) and written once in the module's format, so that the module, GDAL and any
+// other reader see an ordinary index.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/model/HostShapes.h"
+
+class TSqliteDb;
+
+// Bounds as the index keeps them: rounded outward to single precision, as the module rounds them.
+THostBounds GpkgIndexBox(const THostBounds& aBounds);
+
+class TGpkgIndexWrites {
+public:
+  // anIndex: the index's table, unquoted: an R*Tree of id, minx, maxx, miny, maxy.
+  TGpkgIndexWrites(TSqliteDb& aSql, std::string anIndex);
+
+  // Gathers the entry of an object, in place of one gathered before for it.
+  void Add(int64_t anId, const THostBounds& aBounds);
+  // Drops the gathered entry of an object; false when there is none, else aBounds is its box as the index
+  // would keep it (GpkgIndexBox).
+  bool Drop(int64_t anId, THostBounds& aBounds);
+  // Writes the gathered entries into the index, each in place of the one the index holds for its object.
+  void Write();
+
+private:
+  TSqliteDb& FSql;
+  std::string FIndex;
+  std::vector<std::pair<int64_t, THostBounds>> FEntries;
+  std::unordered_map<int64_t, size_t> FPositions;
+};

@@ -682,6 +682,12 @@ bool TXMLSeqParser::LeaveElement() {
   if (FDepth == 0) return false;
   int target = FDepth - 1;
   for (;;) {
+    if (!FPending && FNextEvent == FEvents.size() && !FInputEnded && !FParseFailed) {
+      // Nothing of the element is queued any more: the parser passes over the rest of it without
+      // queueing it, and queues its end tag alone.
+      FSkipDepth = 1;
+      FLastStartEmpty = false;
+    }
     if (!Peek()) return false;
     switch (Current().Kind) {
     case TEventKind::EndElement:

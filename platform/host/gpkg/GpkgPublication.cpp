@@ -9,6 +9,8 @@
 #include "platform/host/store/SqliteDb.h"
 
 #include <optional>
+#include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -34,21 +36,25 @@ public:
   void Removing(THostKey anObject) override {
     TSqliteDb& sql = FDb.Sql();
     if (!FIndex.empty()) {
-      // Bounds written in this commit are the object's own: they decide, not the index's older ones.
-      THostBounds written;
-      if (FIndexWrites->Drop(static_cast<int64_t>(anObject), written)) {
-        if (OnEdge(written.X1, written.X2, written.Y1, written.Y2)) FRecompute = true;
-      } else {
+      const auto id = static_cast<int64_t>(anObject);
+      // Bounds written in this commit are the object's own: they decide, not the index's older ones,
+      // which go at the end of the commit.
+      THostBounds box;
+      if (FIndexWrites->Drop(id, box)) {
+        if (OnEdge(box)) FRecompute = true;
+        FIndexDeletes.insert(id);
+      } else if (!FIndexRemoved.count(id)) {
         TSqliteStatement& st = sql.Cached("SELECT minx, maxx, miny, maxy FROM " + FIndex + " WHERE id = ?");
         TStatementReset reset(st);
-        st.BindInt64(1, static_cast<int64_t>(anObject));
-        // The index's bounds are rounded outward: an object near an edge counts as on it.
-        if (st.Step() && OnEdge(st.ColumnDouble(0), st.ColumnDouble(1), st.ColumnDouble(2), st.ColumnDouble(3)))
-          FRecompute = true;
+        st.BindInt64(1, id);
+        if (st.Step()) {
+          box.X1 = st.ColumnDouble(0);
+          box.X2 = st.ColumnDouble(1);
+          box.Y1 = st.ColumnDouble(2);
+          box.Y2 = st.ColumnDouble(3);
+          FIndexRemoved.emplace(id, box);
+        }
       }
-      TSqliteStatement& entry = sql.Cached("DELETE FROM " + FIndex + " WHERE id = ?");
-      entry.BindInt64(1, static_cast<int64_t>(anObject));
-      entry.Execute();
     }
     TSqliteStatement& st = sql.Cached("DELETE FROM " + FObjects + " WHERE fid = ?");
     st.BindInt64(1, static_cast<int64_t>(anObject));
@@ -66,18 +72,44 @@ public:
     st.BindBlob(2, FBlob.data(), FBlob.size());
     st.Execute();
     FBounds.Include(bounds);
-    if (FIndexWrites) FIndexWrites->Add(static_cast<int64_t>(anObject), bounds);
+    if (!FIndexWrites) return;
+    const auto id = static_cast<int64_t>(anObject);
+    if (const auto removed = FIndexRemoved.find(id); removed != FIndexRemoved.end()) {
+      // Rewritten where it was (an update that changed nothing of its place): its entry stays.
+      const THostBounds box = GpkgIndexBox(bounds), old = removed->second;
+      FIndexRemoved.erase(removed);
+      if (box.X1 == old.X1 && box.X2 == old.X2 && box.Y1 == old.Y1 && box.Y2 == old.Y2) return;
+      if (OnEdge(old)) FRecompute = true;
+    }
+    FIndexWrites->Add(id, bounds);
   }
 
   void Done() override {
-    if (FIndexWrites) FIndexWrites->Write();
+    if (FIndexWrites) {
+      // Entries of objects gone go through the module, before the new ones are written.
+      for (const auto& [id, box] : FIndexRemoved) {
+        if (OnEdge(box)) FRecompute = true;
+        FIndexDeletes.insert(id);
+      }
+      FIndexRemoved.clear();
+      TSqliteDb& sql = FDb.Sql();
+      for (int64_t id : FIndexDeletes) {
+        TSqliteStatement& entry = sql.Cached("DELETE FROM " + FIndex + " WHERE id = ?");
+        entry.BindInt64(1, id);
+        entry.Execute();
+      }
+      FIndexDeletes.clear();
+      FIndexWrites->Write();
+    }
     if (FRecompute || !FBounds.IsEmpty() || (FStoredKinds | FKinds) != FStoredKinds)
       GpkgObjectsWritten(FDb, FLayer, FTable, FKinds, FRecompute, FBounds);
   }
 
 private:
-  bool OnEdge(double anX1, double anX2, double anY1, double anY2) const {
-    return FExtent.IsEmpty() || anX1 <= FExtent.X1 || anX2 >= FExtent.X2 || anY1 <= FExtent.Y1 || anY2 >= FExtent.Y2;
+  // The index's bounds are rounded outward: an object near an edge counts as on it.
+  bool OnEdge(const THostBounds& aBox) const {
+    return FExtent.IsEmpty() || aBox.X1 <= FExtent.X1 || aBox.X2 >= FExtent.X2 || aBox.Y1 <= FExtent.Y1 ||
+           aBox.Y2 >= FExtent.Y2;
   }
 
   THostDb& FDb;
@@ -86,8 +118,11 @@ private:
   int32_t FSrsId;
   // The object table and the view's spatial index, quoted; no index when the layer has no view.
   std::string FObjects, FIndex;
-  // The index's entries of the objects written, put in at the end of the commit.
+  // The index's entries of the objects written, put in at the end of the commit; the entries of objects
+  // whose shapes went, by their boxes in the index, unless written again in place; entries to delete.
   std::optional<TGpkgIndexWrites> FIndexWrites;
+  std::unordered_map<int64_t, THostBounds> FIndexRemoved;
+  std::set<int64_t> FIndexDeletes;
   // What the view declares and its extent before the commit.
   uint32_t FStoredKinds = 0;
   THostBounds FExtent;

@@ -122,6 +122,14 @@ TEST_F(GpkgOgrinfo, TheViewsSpatialIndexAndExtentFollowTheObjects) {
   square(*moved, 5);
   objects->Commit();
   EXPECT_EQ(extent(), "5.0 0.0 30.0 10.0");
+  // Written again where it is: its entry stays as it was.
+  const std::string entries = "SELECT group_concat(id || ':' || minx || '-' || maxx, ' ') FROM \"" + index + "\"";
+  const std::string before = Query(entries);
+  moved->Shapes()->Clear();
+  square(*moved, 5);
+  objects->Commit();
+  EXPECT_EQ(extent(), "5.0 0.0 30.0 10.0");
+  EXPECT_EQ(Query(entries), before);
   moved->Shapes()->Clear();
   square(*moved, 100);
   objects->DeleteObject(gone->Id());
@@ -152,9 +160,14 @@ TEST_F(GpkgOgrinfo, TheViewsSpatialIndexAndExtentFollowTheObjects) {
   EXPECT_EQ(found(100), std::vector<std::string>{moved->Id()});
   EXPECT_EQ(found(200), std::vector<std::string>{added->Id()});
 
+  // Moved and deleted in one commit: its entry goes.
+  added->Shapes()->Clear();
+  square(*added, 300);
   objects->DeleteObject(added->Id());
   objects->Commit();
   EXPECT_EQ(extent(), "100.0 0.0 110.0 10.0");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM \"" + index + "\""), "1");
+  EXPECT_EQ(Query("SELECT rtreecheck('" + index + "')"), "ok");
   objects->DeleteObject(moved->Id());
   objects->Commit();
   EXPECT_EQ(Query("SELECT COUNT(*) FROM \"" + index + "\""), "0");

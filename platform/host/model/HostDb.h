@@ -375,6 +375,11 @@ struct TSemTableInfo : public TRefObject {
   std::string LastWriteMask;
   bool LastWriteStored = false;
 
+  // How a record read with "SELECT *" maps: the field of each column (-1 for none) and the column of
+  // SIMID (-1 when none); made on the first read, for as many columns as that read had.
+  mutable std::vector<int> ReadColumns;
+  mutable int ReadSimId = -1;
+
   // The field index of a name (exact, then ignoring case); -1 when none.
   int FindField(const std::string& aName) const;
   // As FindField; a name found exactly is kept by where its text lies, as callers mostly ask with the

@@ -530,12 +530,17 @@ void THostSemData::Load(TTable& aTable) {
   TSqliteStatement& st = object.Db().Sql().Cached("SELECT * FROM " + QuoteStoreName(info.DbTableName) + " WHERE \"ID\" = ?");
   TStatementReset reset(st);
   st.BindText(1, object.Id());
-  std::vector<int> columns;
-  int simId = -1;
-  for (int c = 0; c < st.ColumnCount(); ++c) {
-    std::string name = st.ColumnName(c);
-    if (name == "SIMID") simId = c;
-    columns.push_back(info.FindField(name));
+  // The info stands for one structure of the table: the columns map alike for every record read.
+  std::vector<int>& columns = info.ReadColumns;
+  int& simId = info.ReadSimId;
+  if (columns.size() != static_cast<size_t>(st.ColumnCount())) {
+    columns.clear();
+    simId = -1;
+    for (int c = 0; c < st.ColumnCount(); ++c) {
+      std::string name = st.ColumnName(c);
+      if (name == "SIMID") simId = c;
+      columns.push_back(info.FindField(name));
+    }
   }
   while (st.Step()) {
     TRecord record;

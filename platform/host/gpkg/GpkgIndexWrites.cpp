@@ -303,7 +303,10 @@ private:
     if (aPairs.empty()) return;
     TSqliteStatement st(FSql.Handle(),
                         "INSERT OR REPLACE INTO " + QuoteStoreName(FIndex + aTable) + aColumns + " VALUES (?, ?)");
-    for (const auto& [key, value] : aPairs) {
+    // In the order of the keys, so that each page of the table is reached once.
+    std::vector<std::pair<int64_t, int64_t>> pairs(aPairs.begin(), aPairs.end());
+    std::sort(pairs.begin(), pairs.end());
+    for (const auto& [key, value] : pairs) {
       st.Reset();
       st.BindInt64(1, key);
       st.BindInt64(2, value);

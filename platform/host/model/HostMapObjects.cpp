@@ -1014,6 +1014,7 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRe
     st.BindInt64(1, static_cast<int64_t>(FKey));
     if (!st.Step()) throw EKorvanHostError(Format("Объект карты \"%s\" тем временем удалён", {FId}));
   }
+  if (FShapesDirty && !FNew && ShapesAsStored(aSql, *layer, aContour)) FShapesDirty = false;
   if (FShapesDirty) {
     const std::string table = QuoteStoreName(layer->FeatureTable);
     IHostShapeWrites& shapes = aWrites.Of(*FDb, *layer);
@@ -1055,6 +1056,19 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRe
       st.Execute();
     }
   }
+}
+
+bool THostMapObject::ShapesAsStored(TSqliteDb& aSql, const THostLayerInfo& aLayer, std::string& aContour) {
+  TSqliteStatement& st = aSql.Cached("SELECT shape_index, style_id, contour FROM " + QuoteStoreName(aLayer.FeatureTable) +
+                                     " WHERE object_id = ? ORDER BY shape_index");
+  TStatementReset reset(st);
+  st.BindText(1, FId);
+  for (const auto& shape : FShapes) {
+    if (!st.Step() || st.ColumnInt64(0) != shape->Index() || st.ColumnText(1) != shape->StyleRef()) return false;
+    EncodeParts(shape->HostContour().PartRefs(), aContour);
+    if (st.ColumnBlob(2) != aContour) return false;
+  }
+  return !st.Step();
 }
 
 void THostMapObject::Trim() {

@@ -97,6 +97,7 @@ public:
 
   int32_t Index() override { return FIndex; }
   std::string StyleId() override { return FStyleId; }
+  const std::string& StyleRef() const { return FStyleId; }
   TRef<IKorvanContour> Contour() override { return FContour; }
   void Delete() override;
 
@@ -237,6 +238,8 @@ public:
   void Trim();
 
 private:
+  // Whether the shapes are exactly those stored (an update that wrote them again unchanged).
+  bool ShapesAsStored(TSqliteDb& aSql, const THostLayerInfo& aLayer, std::string& aContour);
   void LoadShapes();
   void LoadLinks();
 

@@ -1,6 +1,7 @@
 #include "tests/host/HostFixture.h"
 
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <tuple>
 
@@ -253,6 +254,72 @@ TEST_F(HostMapObjects, UpdatingAnObjectReplacesItsShapes) {
   EXPECT_EQ(x, 200);
   // Values not touched by the update are kept.
   EXPECT_EQ(back->SemData()->GetValue("Parcels", "CadastralNumber", 0).AsString(), "A");
+}
+
+// An update that writes an object's shapes again exactly as they are stored leaves their rows alone; any
+// difference (a style, a vertex, a part's closing, the count, the order) writes them anew.
+TEST_F(HostMapObjects, ShapesWrittenAgainUnchangedKeepTheirRows) {
+  struct TCase {
+    const char* Name;
+    bool Same;
+    std::function<void(IKorvanMapObject&)> Write;
+  };
+  const auto square = [this](IKorvanMapObject& anObject, double aShift, const std::string& aStyle, bool aClosed) {
+    TRef<IKorvanContourPart> part = anObject.Shapes()->Add(-1, aStyle)->Contour()->AddPart(-1);
+    part->SetClosed(aClosed ? KorvanTrue : KorvanFalse);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {10.0, 0.0}, {10.0, 10.0}, {0.0, 10.0}})
+      part->AddVertex(-1, x + aShift, y, 0);
+  };
+  const auto both = [&](IKorvanMapObject& anObject) {
+    square(anObject, 0, Style->Id(), true);
+    square(anObject, 20, Caption->Id(), true);
+  };
+  const TCase cases[] = {
+      {"unchanged", true, both},
+      {"another style", false, [&](IKorvanMapObject& o) { square(o, 0, Style->Id(), true), square(o, 20, Style->Id(), true); }},
+      {"a vertex moved", false, [&](IKorvanMapObject& o) { square(o, 1e-9, Style->Id(), true), square(o, 20, Caption->Id(), true); }},
+      {"a part not closed", false, [&](IKorvanMapObject& o) { square(o, 0, Style->Id(), false), square(o, 20, Caption->Id(), true); }},
+      {"one shape fewer", false, [&](IKorvanMapObject& o) { square(o, 0, Style->Id(), true); }},
+      {"one shape more", false, [&](IKorvanMapObject& o) { both(o), square(o, 40, Style->Id(), true); }},
+      {"in another order", false, [&](IKorvanMapObject& o) { square(o, 20, Caption->Id(), true), square(o, 0, Style->Id(), true); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRef<IKorvanMapObjects> objects = Db->MapObjects();
+    TRef<IKorvanMapObject> object = objects->AddObject(Layer->Id());
+    both(*object);
+    const std::string id = object->Id();
+    // Rows written anew come after the rows of an object added later.
+    AddParcel(*objects, "Б");
+    objects->Commit();
+    const std::string rows = "SELECT group_concat(r || ':' || hex(contour), ' ') FROM (SELECT rowid AS r, contour FROM \"layer_" +
+                             Layer->Id() + "\" WHERE object_id = '" + id + "' ORDER BY shape_index)";
+    const std::string before = Query(rows);
+
+    TRef<IKorvanMapObjects> again = Db->MapObjects();
+    TRef<IKorvanMapObject> loaded = again->GetObject(id);
+    loaded->Shapes()->Clear();
+    c.Write(*loaded);
+    again->Commit();
+    ASSERT_FALSE(before.empty());
+    EXPECT_EQ(Query(rows) == before, c.Same) << before << "\n" << Query(rows);
+
+    // What reads back is what was written last, either way.
+    TRef<IKorvanMapObjects> fresh = Db->MapObjects();
+    TRef<IKorvanMapObject> expected = fresh->AddObject(Layer->Id());
+    c.Write(*expected);
+    TRef<IKorvanMapObject> back = Db->MapObjects()->GetObject(id);
+    ASSERT_EQ(back->Shapes()->Count(), expected->Shapes()->Count());
+    for (int32_t i = 0; i < back->Shapes()->Count(); ++i) {
+      EXPECT_EQ(back->Shapes()->Item(i)->StyleId(), expected->Shapes()->Item(i)->StyleId());
+      double x1, y1, c1, x2, y2, c2;
+      back->Shapes()->Item(i)->Contour()->Part(0)->Vertex(0, x1, y1, c1);
+      expected->Shapes()->Item(i)->Contour()->Part(0)->Vertex(0, x2, y2, c2);
+      EXPECT_EQ(x1, x2);
+      EXPECT_EQ(back->Shapes()->Item(i)->Contour()->Part(0)->Closed(), expected->Shapes()->Item(i)->Contour()->Part(0)->Closed());
+    }
+    fresh->Cancel();
+  }
 }
 
 TEST_F(HostMapObjects, SemanticValuesConvertAndFailWithoutLosingTheOldValue) {

@@ -414,10 +414,16 @@ const TTalmirImporter::TSemField& TTalmirImporter::SemField(std::string_view aTa
   const uint64_t hash = (reinterpret_cast<uintptr_t>(aTableCaption.data()) * 0x9E3779B97F4A7C15ULL ^
                          reinterpret_cast<uintptr_t>(aFieldName.data())) *
                         0xC2B2AE3D27D4EB4FULL;
-  TSemFieldSlot& slot = FSemFieldSlots[static_cast<size_t>(hash >> (64 - kSlotBits))];
-  if (slot.Table == aTableCaption.data() && slot.Name == aFieldName.data() && slot.Field->Table == aTableCaption &&
-      slot.Field->Name == aFieldName)
-    return *slot.Field;
+  // Two slots for each pair of texts, the first free one taken: two pairs a parcel asks for in turn that
+  // share a slot do not push each other out for every value.
+  TSemFieldSlot& first = FSemFieldSlots[static_cast<size_t>(hash >> (64 - kSlotBits))];
+  TSemFieldSlot& second = FSemFieldSlots[static_cast<size_t>(hash >> (64 - 2 * kSlotBits)) & (FSemFieldSlots.size() - 1)];
+  const auto holds = [&](const TSemFieldSlot& aSlot) {
+    return aSlot.Table == aTableCaption.data() && aSlot.Name == aFieldName.data() &&
+           aSlot.Field->Table == aTableCaption && aSlot.Field->Name == aFieldName;
+  };
+  if (holds(first)) return *first.Field;
+  if (holds(second)) return *second.Field;
   auto table = FSchemaFields.find(aTableCaption);
   if (table == FSchemaFields.end()) table = FSchemaFields.emplace(std::string(aTableCaption), TNameMap<TSemField>()).first;
   auto field = table->second.find(aFieldName);
@@ -436,7 +442,8 @@ const TTalmirImporter::TSemField& TTalmirImporter::SemField(std::string_view aTa
     }
     field = table->second.emplace(std::string(aFieldName), std::move(made)).first;
   }
-  slot = TSemFieldSlot{aTableCaption.data(), aFieldName.data(), &field->second};
+  TSemFieldSlot& free = !first.Field || second.Field ? first : second;
+  free = TSemFieldSlot{aTableCaption.data(), aFieldName.data(), &field->second};
   return field->second;
 }
 

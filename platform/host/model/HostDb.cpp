@@ -575,7 +575,15 @@ std::string THostDb::NewId() { return LocalIdText(NewKey()); }
 
 bool THostDb::ProjectExists(const std::string& anId) { return FindRow("korvan_projects", anId) != 0; }
 
-void THostDb::StartTransaction() { FTransactions.push_back(std::make_unique<TSqliteTransaction>(FSql)); }
+void THostDb::StartTransaction() {
+  FTransactions.push_back(std::make_unique<TSqliteTransaction>(FSql));
+  if (FTransactions.size() > 1) return;
+  // What another connection committed meanwhile (a style, a layer, a semantic table of a run at the same
+  // time) is read again: the caches of metadata go.
+  const int64_t version = FSql.QueryInt64("PRAGMA data_version", 0);
+  if (version != FDataVersion) MetadataChanged();
+  FDataVersion = version;
+}
 
 void THostDb::CommitTransaction() {
   if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
@@ -1296,6 +1304,15 @@ void TDbTableState::SaveMetadata() {
   }
 }
 
+bool TDbTableState::HasPendingChanges() const {
+  if (!FExists || FFieldsDropped || !FDroppedIndexes.empty()) return true;
+  for (const auto& field : FFields)
+    if (!field->IsAppliedAsIs()) return true;
+  for (const auto& index : FIndexes)
+    if (!index->IsAppliedAsIs()) return true;
+  return false;
+}
+
 void TDbTableState::ApplyStructure() {
   CheckTableName(FName);
   // a table needs a column: one without fields is made once it has some
@@ -1315,6 +1332,13 @@ void TDbTableState::ApplyStructure() {
     throw EKorvanHostError(Format("Таблица \"%s\" уже существует", {FName}));
 
   TSqliteTransaction transaction(FDb.Sql());
+  // A structure the store holds as it stands changes no table, no view and no cache. Its rows are written
+  // again all the same: the store numbers rows as they are written, and keeps the numbers a save gives.
+  if (!HasPendingChanges()) {
+    SaveMetadata();
+    transaction.Commit();
+    return;
+  }
   if (FExists) {
     try {
       Alter();

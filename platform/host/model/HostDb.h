@@ -198,6 +198,9 @@ private:
   THostKey FNextKey = 0;
   THostKey FKeyLimit = 0;
   uint64_t FGeneration = 1;
+  // PRAGMA data_version when the last outermost transaction began: it moves when another connection
+  // commits.
+  int64_t FDataVersion = -1;
   std::unordered_map<THostKey, THostLayerInfo> FLayers;
   bool FLayersLoaded = false;
   std::unordered_map<THostKey, THostKey> FStyleLayers;
@@ -239,9 +242,16 @@ public:
   bool IsApplied() const { return !FAppliedName.empty(); }
   const std::string& AppliedName() const { return FAppliedName; }
   int32_t AppliedTypeCode() const { return FAppliedTypeCode; }
+  // Applied, and stored as it stands now.
+  bool IsAppliedAsIs() const {
+    return IsApplied() && FAppliedName == FName && FAppliedTypeCode == FTypeCode && FAppliedSize == FSize &&
+           FAppliedPrecision == FPrecision;
+  }
   void MarkApplied() {
     FAppliedName = FName;
     FAppliedTypeCode = FTypeCode;
+    FAppliedSize = FSize;
+    FAppliedPrecision = FPrecision;
   }
 
 private:
@@ -256,6 +266,8 @@ private:
   TDbTableState* FOwner = nullptr;
   std::string FAppliedName;
   int32_t FAppliedTypeCode = 0;
+  int32_t FAppliedSize = 0;
+  int32_t FAppliedPrecision = 0;
 };
 
 class THostDbIndex : public TRefObject, public IKorvanDbIndex {
@@ -273,6 +285,7 @@ public:
   std::vector<std::string> FieldList() const;
   bool IsApplied() const { return FApplied; }
   const std::string& AppliedFieldNames() const { return FAppliedFieldNames; }
+  bool IsAppliedAsIs() const { return FApplied && FAppliedFieldNames == FFieldNames; }
   void MarkApplied() {
     FApplied = true;
     FAppliedFieldNames = FFieldNames;
@@ -326,6 +339,9 @@ private:
   void Alter();
   void Rebuild();
   bool HoldsNothingOfItsOwn();
+  // True when the structure differs from the one the store holds: a table to make, a field or an index
+  // added, changed or deleted.
+  bool HasPendingChanges() const;
   void CreateIndexes(bool anAll);
   void SaveMetadata();
   std::string ColumnDefinitions() const;

@@ -1268,8 +1268,9 @@ void THostMapObjects::Commit() {
   }
   for (auto& object : FPending) object->CommitDone();
   FPending.clear();
-  // The committed objects keep their pool; what follows starts another.
-  FLink->Pool = MakeRef<THostTextPool>();
+  // The committed objects keep their pool; what follows starts another, as large as this one: batches
+  // of an import are alike, and the pool's index does not grow step by step each time.
+  FLink->Pool = MakeRef<THostTextPool>(FLink->Pool->Count());
   FDeleted.clear();
 }
 

@@ -24,7 +24,10 @@ class TSqliteDb;
 // each commit; objects keep the pool their values name.
 class THostTextPool : public TRefObject {
 public:
+  // Room for anExpected texts is made at once.
+  explicit THostTextPool(size_t anExpected = 0) { FIndex.reserve(anExpected); }
   uint32_t Add(std::string_view aText);
+  size_t Count() const { return FTexts.size(); }
   std::string_view Text(size_t anIndex) const { return FTexts[anIndex]; }
 
 private:

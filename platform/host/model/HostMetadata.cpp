@@ -520,20 +520,31 @@ public:
 
   std::string Name() override { return FName; }
   std::string Caption() override { return FCaption; }
-  void SetCaption(const std::string& aCaption) override { FCaption = aCaption; }
+  void SetCaption(const std::string& aCaption) override { Assign(FCaption, aCaption); }
   std::string RefBookId() override { return FRefBookId; }
   void SetRefBookId(const std::string& anId) override {
     CheckRefBookId(anId);
-    FRefBookId = anId;
+    Assign(FRefBookId, anId);
   }
   std::string RefKeyField() override { return FRefKeyField; }
-  void SetRefKeyField(const std::string& aName) override { FRefKeyField = aName; }
+  void SetRefKeyField(const std::string& aName) override { Assign(FRefKeyField, aName); }
   std::string RefNameField() override { return FRefNameField; }
-  void SetRefNameField(const std::string& aName) override { FRefNameField = aName; }
+  void SetRefNameField(const std::string& aName) override { Assign(FRefNameField, aName); }
   bool SkipFlag() override { return SameText(FName, "ID") || SameText(FName, "SIMID"); }
 
+  // Whether the field differs from what the store holds of it.
+  bool Changed() const { return FChanged; }
+  void SetChanged(bool aChanged) { FChanged = aChanged; }
+
 private:
+  void Assign(std::string& aTarget, const std::string& aValue) {
+    if (aTarget == aValue) return;
+    aTarget = aValue;
+    FChanged = true;
+  }
+
   std::string FName, FCaption, FRefBookId, FRefKeyField, FRefNameField;
+  bool FChanged = false;
 };
 
 using TFieldInfos = std::vector<TRef<THostSemFieldInfo>>;
@@ -555,6 +566,7 @@ public:
       if (SameText(field->Name(), aName))
         throw EKorvanHostError(Format("В семантической таблице уже есть поле \"%s\"", {aName}));
     FFields.push_back(MakeRef<THostSemFieldInfo>(aName, aCaption, aRefBookId, aRefKeyField, aRefNameField));
+    FFields.back()->SetChanged(true);
     return FFields.back();
   }
 
@@ -567,19 +579,20 @@ class THostSemTable : public THostMetaObject, public IKorvanSemTable, public THo
 public:
   THostSemTable(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey anOwner)
       : THostMetaObject(std::move(aDb), aKey, aSaved), THostSysObjectFace(FDb, aKey, aSaved, ksoSemTable),
-        FOwner(anOwner) {}
+        FOwner(anOwner), FGeneration(FDb->Generation()) {}
 
   std::string Id() override { return LocalIdText(FKey); }
   std::string Name() override { return FName; }
-  void SetName(const std::string& aName) override { FName = aName; }
+  void SetName(const std::string& aName) override { Assign(FName, aName); }
   std::string DbTableName() override { return FDbTableName; }
   void SetDbTableName(const std::string& aName) override {
     CheckTableName(aName);
-    FDbTableName = aName;
+    Assign(FDbTableName, aName);
   }
   int32_t LinkType() override { return FLinkType; }
   void SetLinkType(int32_t aLinkType) override {
     if (aLinkType != 0 && aLinkType != 1) throw EKorvanHostError(Format("Недопустимый тип связи %d", {aLinkType}));
+    FChanged = FChanged || aLinkType != FLinkType;
     FLinkType = aLinkType;
   }
   std::string OwnerId() override { return LocalIdText(FOwner); }
@@ -601,7 +614,7 @@ public:
 protected:
   // A table given its data without a database table name gets a free one.
   void DataSet() override {
-    if (FDbTableName.empty()) FDbTableName = FDb->DbTables()->UniqueTableName("sem_" + Id());
+    if (FDbTableName.empty()) Assign(FDbTableName, FDb->DbTables()->UniqueTableName("sem_" + Id()));
   }
 
 public:
@@ -635,10 +648,16 @@ public:
       st.BindText(7, field->RefNameField());
       st.Execute();
     }
-    FDb->Listener().LayerChanged(*FDb, FOwner);
+    // A table saved as the store holds it changes no view of its layer and no cache. Its rows are written
+    // again all the same: the store numbers rows as they are written, and keeps the numbers a save gives.
+    const bool changed = Changed();
+    if (changed) FDb->Listener().LayerChanged(*FDb, FOwner);
     transaction.Commit();
     FSaved = true;
-    FDb->MetadataChanged();
+    FChanged = false;
+    for (auto& field : FFields) field->SetChanged(false);
+    if (changed) FDb->MetadataChanged();
+    FGeneration = FDb->Generation();
   }
 
   void Load(TSqliteStatement& aRow) {
@@ -658,6 +677,18 @@ public:
   }
 
 private:
+  bool Changed() const {
+    if (!FSaved || FChanged || FGeneration != FDb->Generation()) return true;
+    for (const auto& field : FFields)
+      if (field->Changed()) return true;
+    return false;
+  }
+  void Assign(std::string& aTarget, const std::string& aValue) {
+    if (aTarget == aValue) return;
+    aTarget = aValue;
+    FChanged = true;
+  }
+
   // A semantic table belongs to an area, a vector map or a layer.
   void CheckSemTableOwner() {
     const std::string owner = LocalIdText(FOwner);
@@ -671,6 +702,10 @@ private:
   std::string FDbTableName;
   int32_t FLinkType = 0;
   TFieldInfos FFields;
+  // A name, link type or field differs from what the store held when the table was read or saved (fields
+  // track their own), or the store's metadata changed since: another object may have saved the table.
+  bool FChanged = false;
+  uint64_t FGeneration;
 };
 
 TRef<IKorvanSemTable> LoadSemTable(TRef<THostDb> aDb, THostKey aKey) {

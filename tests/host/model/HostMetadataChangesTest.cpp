@@ -6,6 +6,78 @@ namespace {
 
 using HostMetadataChanges = HostFixture;
 
+// Counts what the model tells of changed layers and tables.
+class TCountingListener : public TRefObject, public IHostModelListener {
+public:
+  int LayersChanged = 0;
+  int TablesChanged = 0;
+
+  void Opened(THostDb&) override {}
+  void LayerAdded(THostDb&, THostKey, const std::string&, const std::string&) override {}
+  void LayerChanged(THostDb&, THostKey) override { ++LayersChanged; }
+  void MapChanged(THostDb&, THostKey) override {}
+  void LayerRemoving(THostDb&, THostKey, const std::string&) override {}
+  void TableChanging(THostDb&, const std::string&) override {}
+  void TableChanged(THostDb&, const std::string&) override { ++TablesChanged; }
+  TRef<IHostShapeWrites> ShapeWrites(THostDb&, THostKey, const std::string&) override { return nullptr; }
+};
+
+// A structure applied and a semantic table saved as the store holds them tell nobody and keep the caches;
+// the stored rows stay as a save leaves them. A change is told as before.
+TEST_F(HostMetadataChanges, AnUnchangedTableSavedAgainChangesNothing) {
+  const std::string layerId = AddLayer("Участки")->Id();
+  AddSemTable(*Db->GetLayer(layerId), "Сведения", "dInfo", 0, {{"AREA", kftFloat}, {"NOTE", kftString}});
+  AddSemTable(*Db->GetLayer(layerId), "Права", "dRights", 1, {{"KIND", kftString}});
+  const std::string stored = "SELECT group_concat(r, ';') FROM (SELECT rowid || ' ' || name || ' ' || size AS r FROM "
+                             "korvan_db_fields WHERE table_name = 'dInfo' UNION ALL SELECT rowid || ' ' || name || ' ' "
+                             "|| caption FROM korvan_sem_fields)";
+  const auto listener = MakeRef<TCountingListener>();
+  Host = TTestHost();
+  Db = THostDb::Open(FileName(), listener);
+  TRef<IKorvanSemTable> table = Db->GetLayer(layerId)->SemTables()->Item(0);
+  const uint64_t generation = Db->Generation();
+
+  // Each save writes the rows again, numbered after those of the other table as a save numbers them.
+  const std::string before = Query(stored);
+  table->DbTable()->ApplyStructure();
+  table->Save();
+  EXPECT_EQ(listener->LayersChanged, 0);
+  EXPECT_EQ(listener->TablesChanged, 0);
+  EXPECT_EQ(Db->Generation(), generation);
+  EXPECT_EQ(before, "1 ID 12;2 SIMID 12;3 AREA 50;4 NOTE 50;1 AREA AREA;2 NOTE NOTE;3 KIND KIND");
+  EXPECT_EQ(Query(stored), "8 ID 12;9 SIMID 12;10 AREA 50;11 NOTE 50;3 KIND KIND;4 AREA AREA;5 NOTE NOTE");
+
+  table->Fields()->Item(1)->SetCaption("Площадь");
+  table->Save();
+  EXPECT_EQ(listener->LayersChanged, 1);
+  EXPECT_NE(Db->Generation(), generation);
+  table->DbTable()->Fields()->Item(2)->SetSize(60);
+  table->DbTable()->ApplyStructure();
+  EXPECT_EQ(listener->TablesChanged, 1);
+  table->DbTable()->Fields()->AddField("OWNER", kftString, 100, 0, 0);
+  table->DbTable()->ApplyStructure();
+  EXPECT_EQ(listener->TablesChanged, 2);
+  // Another object of the table saved meanwhile: this one's save is told again.
+  Db->GetLayer(layerId)->SemTables()->Item(0)->Save();
+  table->Save();
+  EXPECT_EQ(listener->LayersChanged, 2);
+  Db->GetLayer(layerId)->SemTables()->Item(0)->Save();
+  EXPECT_EQ(listener->LayersChanged, 2);
+}
+
+// What another connection committed is seen by the caches once a transaction begins.
+TEST_F(HostMetadataChanges, ATransactionSeesWhatAnotherConnectionCommitted) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<THostDb> other = THostDb::Open(FileName());
+  THostKey layerKey = 0, styleKey = 0;
+  ASSERT_TRUE(TryParseLocalId(layer->Id(), layerKey));
+  EXPECT_EQ(other->StyleLayer(layerKey), 0u); // the cache of styles is read
+  ASSERT_TRUE(TryParseLocalId(AddStyle(*layer, "Граница")->Id(), styleKey));
+  other->StartTransaction();
+  EXPECT_EQ(other->StyleLayer(styleKey), layerKey);
+  other->CommitTransaction();
+}
+
 TEST_F(HostMetadataChanges, ObjectsAreAddedUnderGivenIdsThatNoObjectHas) {
   const std::string mapId = Host.MapId;
   TRef<IKorvanArea> area = Db->GetArea(Host.AreaId);

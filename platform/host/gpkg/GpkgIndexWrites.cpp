@@ -107,6 +107,9 @@ public:
         node->Changed = true;
       }
       path.emplace_back(node, at);
+      // A damaged tree may lead back to a node on the way: followed, it would be changed as two nodes.
+      for (const auto& step : path)
+        if (step.first->Number == cell.Id) Damaged();
       node = &Node(cell.Id);
     }
     node->Cells.push_back(aCell);

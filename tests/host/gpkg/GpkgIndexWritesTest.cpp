@@ -174,12 +174,17 @@ TEST_F(GpkgIndexWrites, ADamagedTreeIsReportedAndNotFollowed) {
     writes.Write();
   }
   // Each damage written through a plain connection, as another program could.
+  // Concatenations of blobs are texts: each is cast back, so that its bytes stay as written.
   const std::string damages[] = {
       "UPDATE ours_node SET data = zeroblob(10) WHERE nodeno = 1",
-      "UPDATE ours_node SET data = X'0040' || substr(data, 3) WHERE nodeno = 1",
-      "UPDATE ours_node SET data = substr(data, 1, 2) || X'FFFF' || substr(data, 5) WHERE nodeno = 1",
+      "UPDATE ours_node SET data = CAST(X'0040' || substr(data, 3) AS BLOB) WHERE nodeno = 1",
+      "UPDATE ours_node SET data = CAST(substr(data, 1, 2) || X'FFFF' || substr(data, 5) AS BLOB) WHERE nodeno = 1",
       "DELETE FROM ours_node WHERE nodeno > 1",
+      // The root's one cell leads back to the root.
+      "UPDATE ours_node SET data = CAST(X'00010001' || X'0000000000000001FF7FFFFF7F7FFFFFFF7FFFFF7F7FFFFF' || "
+      "zeroblob(length(data) - 28) AS BLOB) WHERE nodeno = 1",
   };
+
   const std::string healthy = FName + ".healthy";
   Sql.reset();
   std::remove(healthy.c_str());

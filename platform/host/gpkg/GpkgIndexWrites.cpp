@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <numeric>
 
@@ -100,6 +101,8 @@ public:
     std::vector<std::pair<TNode*, size_t>> path;
     TNode* node = &Node(kRootNode);
     for (int level = FDepth; level > 0; --level) {
+      // The module leaves no inner node empty: an empty tree is a root of depth 0.
+      if (node->Cells.empty()) Damaged();
       const size_t at = ChooseCell(*node, aCell.Box);
       TCell& cell = node->Cells[at];
       if (!Contains(cell.Box, aCell.Box)) {
@@ -263,6 +266,7 @@ private:
   TNode& NewNode() {
     if (FLastNode == 0)
       FLastNode = FSql.QueryInt64("SELECT max(nodeno) FROM " + QuoteStoreName(FIndex + "_node"), kRootNode);
+    if (FLastNode == std::numeric_limits<int64_t>::max()) Damaged();
     auto node = std::make_unique<TNode>();
     node->Number = ++FLastNode;
     node->Changed = true;

@@ -180,6 +180,8 @@ TEST_F(GpkgIndexWrites, ADamagedTreeIsReportedAndNotFollowed) {
       "UPDATE ours_node SET data = CAST(X'0040' || substr(data, 3) AS BLOB) WHERE nodeno = 1",
       "UPDATE ours_node SET data = CAST(substr(data, 1, 2) || X'FFFF' || substr(data, 5) AS BLOB) WHERE nodeno = 1",
       "DELETE FROM ours_node WHERE nodeno > 1",
+      // An inner root without cells.
+      "UPDATE ours_node SET data = CAST(X'00010000' || substr(data, 5) AS BLOB) WHERE nodeno = 1",
       // The root's one cell leads back to the root.
       "UPDATE ours_node SET data = CAST(X'00010001' || X'0000000000000001FF7FFFFF7F7FFFFFFF7FFFFF7F7FFFFF' || "
       "zeroblob(length(data) - 28) AS BLOB) WHERE nodeno = 1",

@@ -597,13 +597,7 @@ bool TXMLSeqParser::Peek() {
 bool TXMLSeqParser::Advance(bool aSkipSubtree) {
   // Passing over an element: its events up to its end tag.
   for (int depth = aSkipSubtree ? 1 : 0; depth > 0;) {
-    if (FNextEvent == FEvents.size() && !FInputEnded && !FParseFailed) {
-      // Nothing of it is queued any more: the parser passes over the rest without queueing it, and
-      // queues its end tag alone.
-      FSkipDepth = depth;
-      FLastStartEmpty = false;
-      depth = 1;
-    }
+    if (PassOverRest(depth)) depth = 1;
     if (!NextEvent()) return EndOfInput();
     const TEvent& event = Current();
     if (event.Kind == TEventKind::Element && !event.Empty)
@@ -621,6 +615,15 @@ bool TXMLSeqParser::Advance(bool aSkipSubtree) {
     FPending = true;
     return true;
   }
+}
+
+bool TXMLSeqParser::PassOverRest(int aDepth) {
+  if (FNextEvent != FEvents.size() || FInputEnded || FParseFailed) return false;
+  // Nothing of it is queued any more: the parser passes over the rest of the aDepth open elements
+  // without queueing it, and queues the outermost one's end tag alone.
+  FSkipDepth = aDepth;
+  FLastStartEmpty = false;
+  return true;
 }
 
 bool TXMLSeqParser::Refuse(const char* aMessage, int aLine, int aColumn) {
@@ -682,12 +685,7 @@ bool TXMLSeqParser::LeaveElement() {
   if (FDepth == 0) return false;
   int target = FDepth - 1;
   for (;;) {
-    if (!FPending && FNextEvent == FEvents.size() && !FInputEnded && !FParseFailed) {
-      // Nothing of the element is queued any more: the parser passes over the rest of it without
-      // queueing it, and queues its end tag alone.
-      FSkipDepth = 1;
-      FLastStartEmpty = false;
-    }
+    if (!FPending) PassOverRest(1);
     if (!Peek()) return false;
     switch (Current().Kind) {
     case TEventKind::EndElement:

@@ -118,6 +118,9 @@ private:
   void Start(std::unique_ptr<TInput> anInput, const std::string& aName);
   bool Peek();
   bool Advance(bool aSkipSubtree);
+  // When the queue is read through, lets the parser pass over the rest of the aDepth innermost open
+  // elements unqueued; true when it does.
+  bool PassOverRest(int aDepth);
   bool NextEvent();
   bool Feed();
   bool EndOfInput();

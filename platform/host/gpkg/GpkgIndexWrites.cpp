@@ -38,6 +38,15 @@ float RoundedUp(double aValue) {
   return f;
 }
 
+// The box the index keeps for bounds: minimum x, maximum x, minimum y, maximum y.
+std::array<float, 4> IndexBox(const THostBounds& aBounds) {
+  return {RoundedDown(aBounds.X1), RoundedUp(aBounds.X2), RoundedDown(aBounds.Y1), RoundedUp(aBounds.Y2)};
+}
+
+[[noreturn]] void IndexDamaged(const std::string& anIndex) {
+  throw EKorvanHostError(Format("Пространственный индекс \"%s\" повреждён", {anIndex}));
+}
+
 double Area(const std::array<float, 4>& aBox) {
   return (double(aBox[1]) - double(aBox[0])) * (double(aBox[3]) - double(aBox[2]));
 }
@@ -179,9 +188,7 @@ private:
     return found != FNodes.end() ? *found->second : Read(aNumber);
   }
 
-  [[noreturn]] void Damaged() const {
-    throw EKorvanHostError(Format("Пространственный индекс \"%s\" повреждён", {FIndex}));
-  }
+  [[noreturn]] void Damaged() const { IndexDamaged(FIndex); }
 
   // The module's choice: the smallest cell that holds the box, else the one that grows least, the
   // smaller of those that grow as little.
@@ -357,11 +364,12 @@ void TGpkgIndexWrites::Add(int64_t anId, const THostBounds& aBounds) {
 }
 
 THostBounds GpkgIndexBox(const THostBounds& aBounds) {
+  const std::array<float, 4> kept = IndexBox(aBounds);
   THostBounds box;
-  box.X1 = RoundedDown(aBounds.X1);
-  box.X2 = RoundedUp(aBounds.X2);
-  box.Y1 = RoundedDown(aBounds.Y1);
-  box.Y2 = RoundedUp(aBounds.Y2);
+  box.X1 = kept[0];
+  box.X2 = kept[1];
+  box.Y1 = kept[2];
+  box.Y2 = kept[3];
   return box;
 }
 
@@ -394,7 +402,7 @@ void TGpkgIndexWrites::Write() {
   std::vector<TCell> cells;
   cells.reserve(entries.size());
   for (const auto& [id, bounds] : entries) {
-    const TCell cell{id, {RoundedDown(bounds.X1), RoundedUp(bounds.X2), RoundedDown(bounds.Y1), RoundedUp(bounds.Y2)}};
+    const TCell cell{id, IndexBox(bounds)};
     bool direct = ownKind && std::all_of(cell.Box.begin(), cell.Box.end(), [](float v) { return std::isfinite(v); }) &&
                   cell.Box[0] <= cell.Box[1] && cell.Box[2] <= cell.Box[3];
     if (direct && id <= lastId) {
@@ -419,7 +427,7 @@ void TGpkgIndexWrites::Write() {
   const int64_t nodeBytes =
       FSql.QueryInt64("SELECT length(data) FROM " + QuoteStoreName(FIndex + "_node") + " WHERE nodeno = 1", 0);
   if (nodeBytes < static_cast<int64_t>(kHeadBytes + 3 * kCellBytes))
-    throw EKorvanHostError(Format("Пространственный индекс \"%s\" повреждён", {FIndex}));
+    IndexDamaged(FIndex);
   TSqliteShadowWrites shadow(FSql);
   TTree tree(FSql, FIndex, static_cast<size_t>(nodeBytes));
   for (const TCell& cell : cells) tree.Insert(cell);

@@ -226,12 +226,17 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
 
 void TTalmirImporter::ReadFile(TTalmirFile& aTalmirFile) {
   FPlanStream.reset();
-  if (aTalmirFile.FFileType == tmftNone) aTalmirFile.ScanFileInfo();
+  const bool recognise = aTalmirFile.FFileType == tmftNone;
+  if (recognise) aTalmirFile.DetectFileType();
+  std::unique_ptr<TPlanStream> stream;
   if (TPlanStream::CanRead(aTalmirFile.FFileType, aTalmirFile.FFileVersion)) {
-    auto stream = std::make_unique<TPlanStream>(aTalmirFile.FFilename, aTalmirFile.FFileType,
-                                                aTalmirFile.FFileVersion, FImportSettings->FImportParсels,
-                                                FImportSettings->FImportRealtyObjects);
+    stream = std::make_unique<TPlanStream>(aTalmirFile.FFilename, aTalmirFile.FFileType, aTalmirFile.FFileVersion,
+                                           FImportSettings->FImportParсels, FImportSettings->FImportRealtyObjects);
     stream->SetWhileWaiting([this] { CheckStopped(); });
+  }
+  // The header is read while the plan's readers go through the file.
+  if (recognise) aTalmirFile.ReadInfoData();
+  if (stream) {
     try {
       // The first block is taken once the plan is read through the block after it, or through its end.
       stream->Block(0);
@@ -242,6 +247,7 @@ void TTalmirImporter::ReadFile(TTalmirFile& aTalmirFile) {
     } catch (const std::exception&) {
       // Read whole, the file raises what it raised before anything was written, or loads after all.
     }
+    stream.reset();
   }
   aTalmirFile.Scan();
 }

@@ -251,8 +251,12 @@ void TTalmirFile::EnsureXmlSeqParser(TStream& aStream) {
 }
 
 void TTalmirFile::ScanFileInfo() {
+  DetectFileType();
+  ReadInfoData();
+}
+
+void TTalmirFile::ReadInfoData() {
   TQuietParseErrors quiet(FXmlSeqParser);
-  Detect(nullptr);
   Restart();
   CreateInfoData();
 }

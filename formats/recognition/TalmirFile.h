@@ -125,6 +125,9 @@ public:
 
   // Recognition alone: sets FFileType and FFileVersion and keeps the first XML error met.
   void DetectFileType();
+  // The header of the kind and version recognised last, read again from the file's start; with
+  // DetectFileType before it, what ScanFileInfo does.
+  void ReadInfoData();
   void DetectStreamFileType(TStream& aStream);
 
   // The first XML error of the last recognition (Occurred false when none was met).

@@ -288,24 +288,34 @@ protected:
 
 TEST_P(TalmirFileHeaderTest, ReadsEveryField) {
   const THeaderCase& c = GetParam();
-  TRef<TTestFile> file = MakeRef<TTestFile>(DataFile(c.File));
-  file->ScanFileInfo();
-  if (c.Type == tmftKvoks) {
-    EXPECT_EQ(file->FFileType, tmftUnknown);
-    EXPECT_FALSE(file->FInfoData);
-    file->ReadHeader(c.Type, c.Version);
+  // At once, and in the import's two steps: the kind first, the header after it.
+  for (const bool inSteps : {false, true}) {
+    SCOPED_TRACE(inSteps ? "DetectFileType, ReadInfoData" : "ScanFileInfo");
+    TRef<TTestFile> file = MakeRef<TTestFile>(DataFile(c.File));
+    if (inSteps) {
+      file->DetectFileType();
+      EXPECT_FALSE(file->FInfoData);
+      file->ReadInfoData();
+    } else {
+      file->ScanFileInfo();
+    }
+    if (c.Type == tmftKvoks) {
+      EXPECT_EQ(file->FFileType, tmftUnknown);
+      EXPECT_FALSE(file->FInfoData);
+      file->ReadHeader(c.Type, c.Version);
+    }
+    EXPECT_FALSE(file->ParseError().Occurred) << file->ParseError().Message;
+    EXPECT_EQ(file->FFileType, c.Type);
+    EXPECT_EQ(file->FFileVersion, c.Version);
+    ASSERT_TRUE(file->FInfoData);
+    const TTalmirFileInfoData& info = *file->FInfoData;
+    EXPECT_EQ(info.ClassName(), c.InfoClass);
+    EXPECT_EQ(info.FCadastralNumber, c.CadastralNumber);
+    EXPECT_EQ(info.FCertificationDocNumber, c.CertificationDocNumber);
+    EXPECT_EQ(info.FCertificationDocDate, c.CertificationDocDate);
+    EXPECT_EQ(info.FCoordSystem, c.CoordSystem);
+    EXPECT_EQ(info.FDataCreated, c.DataCreated);
   }
-  EXPECT_FALSE(file->ParseError().Occurred) << file->ParseError().Message;
-  EXPECT_EQ(file->FFileType, c.Type);
-  EXPECT_EQ(file->FFileVersion, c.Version);
-  ASSERT_TRUE(file->FInfoData);
-  const TTalmirFileInfoData& info = *file->FInfoData;
-  EXPECT_EQ(info.ClassName(), c.InfoClass);
-  EXPECT_EQ(info.FCadastralNumber, c.CadastralNumber);
-  EXPECT_EQ(info.FCertificationDocNumber, c.CertificationDocNumber);
-  EXPECT_EQ(info.FCertificationDocDate, c.CertificationDocDate);
-  EXPECT_EQ(info.FCoordSystem, c.CoordSystem);
-  EXPECT_EQ(info.FDataCreated, c.DataCreated);
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixtures, TalmirFileHeaderTest, ::testing::ValuesIn(kHeaderCases),

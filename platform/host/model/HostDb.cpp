@@ -744,6 +744,13 @@ const std::vector<TRef<TSemTableInfo>>& THostDb::LayerSemTables(THostKey aLayer)
         info->FieldIndex.emplace(field->AppliedName(), static_cast<int>(info->Fields.size()));
         info->Fields.push_back({field->AppliedName(), field->AppliedTypeCode()});
       }
+      if (info->Exists) {
+        TSqliteStatement& defaults =
+            FSql.Cached("SELECT 1 FROM pragma_table_info(?) WHERE dflt_value IS NOT NULL LIMIT 1");
+        TStatementReset reset(defaults);
+        defaults.BindText(1, info->DbTableName);
+        info->ColumnDefaults = defaults.Step();
+      }
     }
     tables.push_back(info);
   }

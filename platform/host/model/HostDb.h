@@ -375,6 +375,8 @@ struct TSemTableInfo : public TRefObject {
   const std::string& UpperDbTableName() const;
   int32_t LinkType = 0;
   bool Exists = false;
+  // A column of the table has a default value; true as well while the table is not there.
+  bool ColumnDefaults = true;
   std::vector<TField> Fields; // user fields, without ID and SIMID
   std::unordered_map<std::string, int> FieldIndex;
   // The statements that write a record, by the set of fields they write ('1' for a field written): the

@@ -724,6 +724,13 @@ void THostSemData::SetValue(const std::string& aTable, const std::string& aField
   TVariant value = CoerceFieldValue(aValue, info.TypeCode, info.Name);
   Changed(table);
   TRecord& record = Record(table, aRecord, true);
+  // A record not stored yet that has no value in the field gets NULL there without one: its insert leaves
+  // the column out, which stores NULL when no column of the table has a default.
+  const bool unset = field < 64 && (record.Present & FieldBit(field)) == 0;
+  if (unset && !record.Stored && value.IsEmptyOrNull() && !table.Info->ColumnDefaults) {
+    record.Dirty = true;
+    return;
+  }
   PutValue(table, record, field, value, true);
   record.Dirty = true;
 }

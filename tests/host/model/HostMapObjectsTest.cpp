@@ -352,6 +352,33 @@ TEST_F(HostMapObjects, SemanticValuesConvertAndFailWithoutLosingTheOldValue) {
   EXPECT_TRUE(back->GetValue(table, "CadastralNumber", 0).IsNull());
 }
 
+// A new record's insert leaves out the fields it has no value for; a NULL written to one stays NULL
+// where the column has a default, whether or not the table has defaults.
+TEST_F(HostMapObjects, ANullWrittenToANewRecordIsStoredEvenWhereTheColumnHasADefault) {
+  const std::string table = "Данные земельного участка";
+  for (const bool defaults : {false, true}) {
+    SCOPED_TRACE(defaults ? "columns with defaults" : "no defaults");
+    if (defaults) {
+      Db->Sql().Exec("DROP TABLE Parcels");
+      Db->Sql().Exec("CREATE TABLE Parcels (ID TEXT NOT NULL PRIMARY KEY, SIMID TEXT, CadastralNumber TEXT, "
+                     "Area REAL DEFAULT 7.5, DateCreated REAL DEFAULT 1.5)");
+      Reopen();
+    }
+    TRef<IKorvanMapObjects> objects = Db->MapObjects();
+    TRef<IKorvanMapObject> object = AddParcel(*objects, "A");
+    TRef<IKorvanSemData> data = object->SemData();
+    data->SetValue(table, "Area", TVariant::Null(), 0);
+    // Written, then NULL again.
+    data->SetValue(table, "CadastralNumber", TVariant::Null(), 0);
+    EXPECT_TRUE(data->GetValue(table, "Area", 0).IsNull());
+    EXPECT_TRUE(data->GetValue(table, "CadastralNumber", 0).IsNull());
+    objects->Commit();
+    EXPECT_EQ(Query("SELECT quote(CadastralNumber) || ' ' || quote(Area) || ' ' || quote(DateCreated) FROM Parcels "
+                    "WHERE ID = '" + object->Id() + "'"),
+              defaults ? "NULL NULL 1.5" : "NULL NULL NULL");
+  }
+}
+
 TEST_F(HostMapObjects, ADatabaseTableNameNamesItsTableBeforeAnotherTablesName) {
   // One table is named as the other's database table: the database table name decides.
   TRef<IKorvanSemTable> first = AddSemTable(*Layer, "zone_b", "zone_a", 0, {{"V", kftString}});

@@ -49,16 +49,18 @@ std::string UpperCase(std::string_view aText) { return MapCase(aText, true); }
 std::string LowerCase(std::string_view aText) { return MapCase(aText, false); }
 
 int CompareText(std::string_view a, std::string_view b) {
-  if (IsAscii(a) && IsAscii(b)) {
-    size_t n = std::min(a.size(), b.size());
-    for (size_t i = 0; i < n; ++i) {
-      unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-      if (x >= 'a' && x <= 'z') x -= 32;
-      if (y >= 'a' && y <= 'z') y -= 32;
-      if (x != y) return x < y ? -1 : 1;
-    }
-    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+  // Upper case maps ASCII letters alone, byte for byte: after a common ASCII start, two ASCII bytes that
+  // differ decide as they do in the upper-case forms.
+  const size_t n = std::min(a.size(), b.size());
+  size_t i = 0;
+  for (; i < n; ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (x >= 0x80 || y >= 0x80) break;
+    if (x >= 'a' && x <= 'z') x -= 32;
+    if (y >= 'a' && y <= 'z') y -= 32;
+    if (x != y) return x < y ? -1 : 1;
   }
+  if (IsAscii(a.substr(i)) && IsAscii(b.substr(i))) return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
   return CompareStr(UpperCase(a), UpperCase(b));
 }
 

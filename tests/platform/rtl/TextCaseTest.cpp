@@ -1,5 +1,8 @@
 #include "platform/rtl/TextCase.h"
 
+#include <string>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -13,6 +16,22 @@ TEST(TextCase, UnicodeAware) {
   EXPECT_LT(CompareText("abc", "ABD"), 0);
   EXPECT_GT(CompareText("б", "А"), 0);
   EXPECT_EQ(CompareStr("a", "a"), 0);
+}
+
+// Whatever part of two texts is ASCII, CompareText orders them as their upper-case forms.
+TEST(TextCase, CompareTextOrdersAsTheUpperCaseForms) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"01=Пашня", "02=Луг"}, {"01=пашня", "01=ПАШНЯ"}, {"01=Пашня", "01=Пашни"}, {"ab=Я", "AB=я"},
+      {"a", "a=б"},           {"a=б", "a"},             {"s", "ß"},               {"SS", "ß"},
+      {"aSS", "aß"},          {"xß", "xSSa"},           {"", "ё"},                {"", ""},
+      {"Zeta", "alpha"},      {"abc", "ABC"},           {"абв", "abc"},           {"a\x7f", "A\x7f"},
+  };
+  const auto sign = [](int aValue) { return aValue < 0 ? -1 : (aValue > 0 ? 1 : 0); };
+  for (const auto& [a, b] : cases) {
+    SCOPED_TRACE(std::string(a) + " | " + b);
+    EXPECT_EQ(sign(CompareText(a, b)), sign(CompareStr(UpperCase(a), UpperCase(b))));
+    EXPECT_EQ(sign(CompareText(b, a)), -sign(CompareText(a, b)));
+  }
 }
 
 } // namespace

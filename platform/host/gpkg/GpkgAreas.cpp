@@ -134,7 +134,8 @@ public:
   bool AddRing(const THostPart& aPart);
   // False when two edges meet where they may not, or when so many pairs of edges lie near each other
   // that telling would take too long.
-  bool Simple();
+  // With at most aFewEdges edges the pairs are found without the sweep.
+  bool Simple(size_t aFewEdges);
   void Nest();
   void Put(std::string& aBlob) const;
 
@@ -440,7 +441,7 @@ bool TAreaRings::Meet(const TEdgeGeometry& a, const TEdgeGeometry& b) const {
   return false;
 }
 
-bool TAreaRings::Simple() {
+bool TAreaRings::Simple(size_t aFewEdges) {
   // Pairs of edges whose bounds, widened by the tolerance, overlap are compared: a sweep along X keeps
   // the edges whose bounds reach the sweep line, and a tree over their lower Y ends finds those among
   // them whose Y range meets the next one's, so that long edges side by side are not all compared.
@@ -457,6 +458,19 @@ bool TAreaRings::Simple() {
     const double ka = byX ? FEdges[a].X1 : FEdges[a].Y1, kb = byX ? FEdges[b].X1 : FEdges[b].Y1;
     return ka < kb || (ka == kb && a < b);
   };
+  if (n <= aFewEdges) {
+    // Few edges: the pairs the sweep below compares, found directly. The sweep meets b with the edges
+    // entered before it (by X1, then number) that still reach it along X, and of those the ones whose Y
+    // ranges, widened by the tolerance, meet b's.
+    for (uint32_t b = 0; b < n; ++b)
+      for (uint32_t a = 0; a < n; ++a) {
+        const TRingEdge &ea = FEdges[a], &eb = FEdges[b];
+        if (!(ea.X1 < eb.X1 || (ea.X1 == eb.X1 && a < b))) continue;
+        if (ea.X2 + FTol < eb.X1 || !(ea.Y1 <= eb.Y2 + FTol) || ea.Y2 + FTol < eb.Y1) continue;
+        if (before(a, b) ? Meet(Geometry(a), Geometry(b)) : Meet(Geometry(b), Geometry(a))) return false;
+      }
+    return true;
+  }
   // The edges by their lower Y ends: the slots of the tree.
   std::vector<std::pair<double, uint32_t>> slots(n), order(n);
   for (uint32_t i = 0; i < n; ++i)
@@ -687,7 +701,7 @@ void TAreaRings::Put(std::string& aBlob) const {
 
 } // namespace
 
-bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::string& aBlob) {
+bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::string& aBlob, size_t aFewEdges) {
   if (aBounds.IsEmpty() || !(aBounds.X2 > aBounds.X1 && aBounds.Y2 > aBounds.Y1)) return false;
   for (const THostPart* part : aParts)
     if (!part->Closed && !part->Vertices.empty()) return false;
@@ -698,7 +712,7 @@ bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::s
   rings.Reserve(vertices, aParts.size());
   for (const THostPart* part : aParts)
     if (!part->Vertices.empty() && !rings.AddRing(*part)) return false;
-  if (!rings.Simple()) return false;
+  if (!rings.Simple(aFewEdges)) return false;
   rings.Nest();
   rings.Put(aBlob);
   return true;

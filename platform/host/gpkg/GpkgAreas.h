@@ -2,6 +2,7 @@
 // The area form of a shape in its GeoPackage blob: closed parts nested by containment into polygons with
 // holes, arcs kept as arcs.
 
+#include <cstddef>
 #include <string>
 
 #include "platform/host/model/HostShapes.h"
@@ -13,5 +14,8 @@
 // counter-clockwise, holes clockwise. One outer ring is a polygon, several a multi-polygon; where a ring
 // has arcs, a curve polygon and a multi-surface. aBounds are the parts' bounds. Returns False and leaves
 // aBlob as it was when the parts are no such area, or when so many pairs of edges lie near each other
-// that telling would take too long.
-bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::string& aBlob);
+// that telling would take too long. A shape of at most aFewEdges edges has its pairs of edges found
+// directly rather than by a sweep; either way the same pairs are compared.
+inline constexpr size_t kGpkgAreaFewEdges = 12;
+bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::string& aBlob,
+                 size_t aFewEdges = kGpkgAreaFewEdges);

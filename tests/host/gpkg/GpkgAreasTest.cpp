@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/gpkg/GpkgAreas.h"
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "tests/host/GpkgWkbText.h"
 
@@ -242,6 +243,57 @@ TEST(GpkgAreas, ManySquaresNestAsEveryPairOfThemSays) {
     const std::string text = GeometryText(parts);
     EXPECT_EQ(text.substr(0, meeting ? expected.size() : std::string::npos), expected);
   }
+}
+
+// Shapes of few edges have their pairs of edges found directly, others by the sweep: on small shapes on
+// a coarse grid (edges that touch, cross, overlap, run along each other or pass within about the
+// tolerance of each other, arcs among them) both ways give the same answer and the same blob.
+TEST(GpkgAreas, FewEdgesAreComparedAsTheSweepComparesThem) {
+  // A triangle whose lowest corner lies a tenth of the tolerance above a square's top edge, both its
+  // edges there beginning left of that edge: the square touches it.
+  {
+    const THostParts parts = {Part(true, {{0.5, 1 + 3e-10, 0}, {-1, 2, 0}, {-0.9, 3, 0}}), Square(0, 0, 1)};
+    const THostPartRefs refs = HostPartRefs(parts);
+    std::string blob;
+    EXPECT_FALSE(PutGpkgArea(refs, PartsBounds(refs), blob));
+    EXPECT_FALSE(PutGpkgArea(refs, PartsBounds(refs), blob, 0));
+  }
+  std::mt19937 random(2026);
+  const auto number = [&](int aTo) { return static_cast<int>(random() % static_cast<unsigned>(aTo)); };
+  const double convexities[] = {0, 0, 0, 0.5, -0.5, 1, -0.25};
+  int areas = 0, others = 0;
+  for (int round = 0; round < 20000; ++round) {
+    SCOPED_TRACE(round);
+    THostParts parts;
+    size_t edges = 0;
+    const int rings = 1 + number(3);
+    for (int r = 0; r < rings; ++r) {
+      std::vector<THostVertex> vertices;
+      const int count = 2 + number(4);
+      if (edges + static_cast<size_t>(count) > kGpkgAreaFewEdges) break;
+      // Now and then a coordinate moves by about the tolerance of a meeting (1e-9 of the shape's size).
+      const auto coordinate = [&] {
+        const double steps[] = {0, 0, 0, 0, 0, 2e-9, -2e-9, 5e-9, -5e-9, 1e-8, -1e-8, 3e-8};
+        return number(6) + steps[number(static_cast<int>(std::size(steps)))];
+      };
+      for (int v = 0; v < count; ++v) {
+        const double x = coordinate(), y = coordinate();
+        vertices.push_back({x, y, convexities[number(static_cast<int>(std::size(convexities)))]});
+      }
+      edges += vertices.size();
+      parts.push_back(Part(true, std::move(vertices)));
+    }
+    const THostPartRefs refs = HostPartRefs(parts);
+    const THostBounds bounds = PartsBounds(refs);
+    std::string direct = "head", swept = "head";
+    const bool area = PutGpkgArea(refs, bounds, direct);
+    EXPECT_EQ(PutGpkgArea(refs, bounds, swept, 0), area);
+    EXPECT_EQ(direct, swept);
+    ++(area ? areas : others);
+  }
+  // Both answers are met often.
+  EXPECT_GT(areas, 300);
+  EXPECT_GT(others, 300);
 }
 
 // A comb whose teeth lean so far that the bounds of every two of their long edges overlap: up to a

@@ -218,7 +218,20 @@ std::string SqliteFileName(const std::string& aFileName) {
   return aFileName[0] == '/' ? aFileName : "./" + aFileName;
 }
 
+namespace {
+
+// SQLite counts the memory it holds under a lock every allocation takes, shared by every connection of
+// the process; nothing here reads the count. Set before SQLite starts, and left as it is when something
+// started it before.
+void LeaveSqliteMemoryUncounted() {
+  static std::once_flag once;
+  std::call_once(once, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
+} // namespace
+
 TSqliteDb::TSqliteDb(const std::string& aFileName, TSqliteOpenMode aMode) : FFileName(aFileName) {
+  LeaveSqliteMemoryUncounted();
   InstallSqliteFileLocks();
   const std::string path = SqliteFileName(aFileName);
   int flags = SQLITE_OPEN_NOMUTEX;

@@ -315,15 +315,29 @@ private:
 
   void WritePairs(const char* aTable, const char* aColumns, const std::unordered_map<int64_t, int64_t>& aPairs) {
     if (aPairs.empty()) return;
-    TSqliteStatement st(FSql.Handle(),
-                        "INSERT OR REPLACE INTO " + QuoteStoreName(FIndex + aTable) + aColumns + " VALUES (?, ?)");
-    // In the order of the keys, so that each page of the table is reached once.
+    // In the order of the keys, so that each page of the table is reached once; up to kPairsAtOnce rows
+    // a statement.
+    constexpr size_t kPairsAtOnce = 64;
     std::vector<std::pair<int64_t, int64_t>> pairs(aPairs.begin(), aPairs.end());
     std::sort(pairs.begin(), pairs.end());
-    for (const auto& [key, value] : pairs) {
+    const std::string head = "INSERT OR REPLACE INTO " + QuoteStoreName(FIndex + aTable) + aColumns + " VALUES ";
+    const auto statement = [&](size_t aRows) {
+      std::string sql = head;
+      for (size_t i = 0; i < aRows; ++i)
+        sql += i == 0 ? "(?, ?)" : ", (?, ?)";
+      return std::make_unique<TSqliteStatement>(FSql.Handle(), sql);
+    };
+    std::unique_ptr<TSqliteStatement> full;
+    for (size_t at = 0; at < pairs.size(); at += kPairsAtOnce) {
+      const size_t rows = std::min(kPairsAtOnce, pairs.size() - at);
+      std::unique_ptr<TSqliteStatement> rest;
+      if (rows == kPairsAtOnce && !full) full = statement(rows);
+      TSqliteStatement& st = rows == kPairsAtOnce ? *full : *(rest = statement(rows));
       st.Reset();
-      st.BindInt64(1, key);
-      st.BindInt64(2, value);
+      for (size_t i = 0; i < rows; ++i) {
+        st.BindInt64(static_cast<int>(2 * i + 1), pairs[at + i].first);
+        st.BindInt64(static_cast<int>(2 * i + 2), pairs[at + i].second);
+      }
       st.Execute();
     }
   }

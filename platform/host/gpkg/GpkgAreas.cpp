@@ -462,10 +462,12 @@ bool TAreaRings::Simple(size_t aFewEdges) {
     // Few edges: the pairs the sweep below compares, found directly. The sweep meets b with the edges
     // entered before it (by X1, then number) that still reach it along X, and of those the ones whose Y
     // ranges, widened by the tolerance, meet b's.
-    for (uint32_t b = 0; b < n; ++b)
-      for (uint32_t a = 0; a < n; ++a) {
+    for (uint32_t i = 0; i < n; ++i)
+      for (uint32_t j = i + 1; j < n; ++j) {
+        // a entered the sweep before b.
+        const bool iFirst = FEdges[i].X1 <= FEdges[j].X1;
+        const uint32_t a = iFirst ? i : j, b = iFirst ? j : i;
         const TRingEdge &ea = FEdges[a], &eb = FEdges[b];
-        if (!(ea.X1 < eb.X1 || (ea.X1 == eb.X1 && a < b))) continue;
         if (ea.X2 + FTol < eb.X1 || !(ea.Y1 <= eb.Y2 + FTol) || ea.Y2 + FTol < eb.Y1) continue;
         if (before(a, b) ? Meet(Geometry(a), Geometry(b)) : Meet(Geometry(b), Geometry(a))) return false;
       }

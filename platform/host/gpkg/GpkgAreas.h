@@ -16,6 +16,6 @@
 // aBlob as it was when the parts are no such area, or when so many pairs of edges lie near each other
 // that telling would take too long. A shape of at most aFewEdges edges has its pairs of edges found
 // directly rather than by a sweep; either way the same pairs are compared.
-inline constexpr size_t kGpkgAreaFewEdges = 12;
+inline constexpr size_t kGpkgAreaFewEdges = 64;
 bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::string& aBlob,
                  size_t aFewEdges = kGpkgAreaFewEdges);

@@ -294,6 +294,39 @@ TEST(GpkgAreas, FewEdgesAreComparedAsTheSweepComparesThem) {
   // Both answers are met often.
   EXPECT_GT(areas, 300);
   EXPECT_GT(others, 300);
+
+  // Rings of up to 24 vertices round centres of their own, up to the bound, on a grid of halves: they
+  // nest, cross and touch each other.
+  areas = others = 0;
+  for (int round = 0; round < 3000; ++round) {
+    SCOPED_TRACE(round);
+    THostParts parts;
+    size_t edges = 0;
+    const int rings = 1 + number(3);
+    for (int r = 0; r < rings; ++r) {
+      const int count = 8 + number(17);
+      if (edges + static_cast<size_t>(count) > kGpkgAreaFewEdges) break;
+      const double cx = number(20), cy = number(20), radius = 2 + number(8);
+      std::vector<THostVertex> vertices;
+      for (int v = 0; v < count; ++v) {
+        const double angle = 2 * Pi * (v + number(3) / 4.0) / count;
+        vertices.push_back({std::round(2 * (cx + radius * std::cos(angle))) / 2,
+                            std::round(2 * (cy + radius * std::sin(angle))) / 2,
+                            number(8) == 0 ? convexities[number(static_cast<int>(std::size(convexities)))] : 0});
+      }
+      edges += vertices.size();
+      parts.push_back(Part(true, std::move(vertices)));
+    }
+    const THostPartRefs refs = HostPartRefs(parts);
+    const THostBounds bounds = PartsBounds(refs);
+    std::string direct = "head", swept = "head";
+    const bool area = PutGpkgArea(refs, bounds, direct);
+    EXPECT_EQ(PutGpkgArea(refs, bounds, swept, 0), area);
+    EXPECT_EQ(direct, swept);
+    ++(area ? areas : others);
+  }
+  EXPECT_GT(areas, 100);
+  EXPECT_GT(others, 100);
 }
 
 // A comb whose teeth lean so far that the bounds of every two of their long edges overlap: up to a

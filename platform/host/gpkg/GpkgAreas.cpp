@@ -1,6 +1,7 @@
 #include "platform/host/gpkg/GpkgAreas.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -458,19 +459,27 @@ bool TAreaRings::Simple(size_t aFewEdges) {
     const double ka = byX ? FEdges[a].X1 : FEdges[a].Y1, kb = byX ? FEdges[b].X1 : FEdges[b].Y1;
     return ka < kb || (ka == kb && a < b);
   };
-  if (n <= aFewEdges) {
+  if (n <= std::min(aFewEdges, kGpkgAreaFewEdges)) {
     // Few edges: the pairs the sweep below compares, found directly. The sweep meets b with the edges
     // entered before it (by X1, then number) that still reach it along X, and of those the ones whose Y
     // ranges, widened by the tolerance, meet b's.
+    std::array<uint32_t, kGpkgAreaFewEdges> entering;
     for (uint32_t i = 0; i < n; ++i)
-      for (uint32_t j = i + 1; j < n; ++j) {
-        // a entered the sweep before b.
-        const bool iFirst = FEdges[i].X1 <= FEdges[j].X1;
-        const uint32_t a = iFirst ? i : j, b = iFirst ? j : i;
-        const TRingEdge &ea = FEdges[a], &eb = FEdges[b];
-        if (ea.X2 + FTol < eb.X1 || !(ea.Y1 <= eb.Y2 + FTol) || ea.Y2 + FTol < eb.Y1) continue;
+      entering[i] = i;
+    std::sort(entering.begin(), entering.begin() + static_cast<ptrdiff_t>(n), [&](uint32_t a, uint32_t b) {
+      return FEdges[a].X1 < FEdges[b].X1 || (FEdges[a].X1 == FEdges[b].X1 && a < b);
+    });
+    for (size_t p = 0; p < n; ++p) {
+      const uint32_t a = entering[p];
+      const TRingEdge& ea = FEdges[a];
+      for (size_t q = p + 1; q < n; ++q) {
+        const uint32_t b = entering[q];
+        const TRingEdge& eb = FEdges[b];
+        if (ea.X2 + FTol < eb.X1) break;
+        if (!(ea.Y1 <= eb.Y2 + FTol) || ea.Y2 + FTol < eb.Y1) continue;
         if (before(a, b) ? Meet(Geometry(a), Geometry(b)) : Meet(Geometry(b), Geometry(a))) return false;
       }
+    }
     return true;
   }
   // The edges by their lower Y ends: the slots of the tree.

@@ -14,8 +14,9 @@
 // counter-clockwise, holes clockwise. One outer ring is a polygon, several a multi-polygon; where a ring
 // has arcs, a curve polygon and a multi-surface. aBounds are the parts' bounds. Returns False and leaves
 // aBlob as it was when the parts are no such area, or when so many pairs of edges lie near each other
-// that telling would take too long. A shape of at most aFewEdges edges has its pairs of edges found
-// directly rather than by a sweep; either way the same pairs are compared.
+// that telling would take too long. A shape of at most aFewEdges edges, and no more than
+// kGpkgAreaFewEdges, has its pairs of edges found directly rather than by a sweep; either way the same
+// pairs are compared.
 inline constexpr size_t kGpkgAreaFewEdges = 64;
 bool PutGpkgArea(const THostPartRefs& aParts, const THostBounds& aBounds, std::string& aBlob,
                  size_t aFewEdges = kGpkgAreaFewEdges);

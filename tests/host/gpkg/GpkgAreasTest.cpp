@@ -5,6 +5,7 @@
 #include <ogr_api.h>
 
 #include <cmath>
+#include <functional>
 #include <numbers>
 #include <random>
 #include <string>
@@ -261,25 +262,19 @@ TEST(GpkgAreas, FewEdgesAreComparedAsTheSweepComparesThem) {
   std::mt19937 random(2026);
   const auto number = [&](int aTo) { return static_cast<int>(random() % static_cast<unsigned>(aTo)); };
   const double convexities[] = {0, 0, 0, 0.5, -0.5, 1, -0.25};
-  int areas = 0, others = 0;
-  for (int round = 0; round < 20000; ++round) {
-    SCOPED_TRACE(round);
+  const auto convexity = [&] { return convexities[number(static_cast<int>(std::size(convexities)))]; };
+  // A shape of one to three closed rings of aFewest to aFewest + aMore - 1 vertices each (aVertex gives
+  // vertex v of count), as many as the bound lets in, written both ways; answers whether it is an area.
+  const auto bothWays = [&](int aFewest, int aMore, const std::function<THostVertex(int, int)>& aVertex) {
     THostParts parts;
     size_t edges = 0;
     const int rings = 1 + number(3);
     for (int r = 0; r < rings; ++r) {
-      std::vector<THostVertex> vertices;
-      const int count = 2 + number(4);
+      const int count = aFewest + number(aMore);
       if (edges + static_cast<size_t>(count) > kGpkgAreaFewEdges) break;
-      // Now and then a coordinate moves by about the tolerance of a meeting (1e-9 of the shape's size).
-      const auto coordinate = [&] {
-        const double steps[] = {0, 0, 0, 0, 0, 2e-9, -2e-9, 5e-9, -5e-9, 1e-8, -1e-8, 3e-8};
-        return number(6) + steps[number(static_cast<int>(std::size(steps)))];
-      };
-      for (int v = 0; v < count; ++v) {
-        const double x = coordinate(), y = coordinate();
-        vertices.push_back({x, y, convexities[number(static_cast<int>(std::size(convexities)))]});
-      }
+      std::vector<THostVertex> vertices;
+      for (int v = 0; v < count; ++v)
+        vertices.push_back(aVertex(v, count));
       edges += vertices.size();
       parts.push_back(Part(true, std::move(vertices)));
     }
@@ -289,6 +284,21 @@ TEST(GpkgAreas, FewEdgesAreComparedAsTheSweepComparesThem) {
     const bool area = PutGpkgArea(refs, bounds, direct);
     EXPECT_EQ(PutGpkgArea(refs, bounds, swept, 0), area);
     EXPECT_EQ(direct, swept);
+    return area;
+  };
+
+  // Now and then a coordinate moves by about the tolerance of a meeting (1e-9 of the shape's size).
+  const auto coordinate = [&] {
+    const double steps[] = {0, 0, 0, 0, 0, 2e-9, -2e-9, 5e-9, -5e-9, 1e-8, -1e-8, 3e-8};
+    return number(6) + steps[number(static_cast<int>(std::size(steps)))];
+  };
+  int areas = 0, others = 0;
+  for (int round = 0; round < 20000; ++round) {
+    SCOPED_TRACE(round);
+    const bool area = bothWays(2, 4, [&](int, int) {
+      const double x = coordinate(), y = coordinate();
+      return THostVertex{x, y, convexity()};
+    });
     ++(area ? areas : others);
   }
   // Both answers are met often.
@@ -298,31 +308,19 @@ TEST(GpkgAreas, FewEdgesAreComparedAsTheSweepComparesThem) {
   // Rings of up to 24 vertices round centres of their own, up to the bound, on a grid of halves: they
   // nest, cross and touch each other.
   areas = others = 0;
+  double cx = 0, cy = 0, radius = 0;
   for (int round = 0; round < 3000; ++round) {
     SCOPED_TRACE(round);
-    THostParts parts;
-    size_t edges = 0;
-    const int rings = 1 + number(3);
-    for (int r = 0; r < rings; ++r) {
-      const int count = 8 + number(17);
-      if (edges + static_cast<size_t>(count) > kGpkgAreaFewEdges) break;
-      const double cx = number(20), cy = number(20), radius = 2 + number(8);
-      std::vector<THostVertex> vertices;
-      for (int v = 0; v < count; ++v) {
-        const double angle = 2 * Pi * (v + number(3) / 4.0) / count;
-        vertices.push_back({std::round(2 * (cx + radius * std::cos(angle))) / 2,
-                            std::round(2 * (cy + radius * std::sin(angle))) / 2,
-                            number(8) == 0 ? convexities[number(static_cast<int>(std::size(convexities)))] : 0});
+    const bool area = bothWays(8, 17, [&](int aVertex, int aCount) {
+      if (aVertex == 0) {
+        cx = number(20);
+        cy = number(20);
+        radius = 2 + number(8);
       }
-      edges += vertices.size();
-      parts.push_back(Part(true, std::move(vertices)));
-    }
-    const THostPartRefs refs = HostPartRefs(parts);
-    const THostBounds bounds = PartsBounds(refs);
-    std::string direct = "head", swept = "head";
-    const bool area = PutGpkgArea(refs, bounds, direct);
-    EXPECT_EQ(PutGpkgArea(refs, bounds, swept, 0), area);
-    EXPECT_EQ(direct, swept);
+      const double angle = 2 * Pi * (aVertex + number(3) / 4.0) / aCount;
+      return THostVertex{std::round(2 * (cx + radius * std::cos(angle))) / 2,
+                         std::round(2 * (cy + radius * std::sin(angle))) / 2, number(8) == 0 ? convexity() : 0};
+    });
     ++(area ? areas : others);
   }
   EXPECT_GT(areas, 100);

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 
 #include <atomic>
+#include <thread>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define QEL_POOL_UNDER_ASAN 1
@@ -32,6 +33,36 @@ struct TBlockHeader {
 std::atomic<int64_t> gBlocksInUse{0};
 thread_local TObjectPool* tCurrent = nullptr;
 
+// Blocks given back, kept for the next pools instead of going back to the system at once: a reader that
+// makes a pool per batch of a long document would otherwise have the system map, clear and fault in
+// every page of its blocks again, and unmap them on another thread. A few are kept; the rest go back.
+constexpr int kKeptBlocks = 8;
+std::atomic_flag gKeptLock = ATOMIC_FLAG_INIT;
+char* gKept[kKeptBlocks];
+int gKeptCount = 0;
+
+class TKeptLock {
+public:
+  TKeptLock() noexcept {
+    while (gKeptLock.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+  }
+  ~TKeptLock() { gKeptLock.clear(std::memory_order_release); }
+  TKeptLock(const TKeptLock&) = delete;
+  TKeptLock& operator=(const TKeptLock&) = delete;
+};
+
+char* TakeKept() noexcept {
+  TKeptLock lock;
+  return gKeptCount > 0 ? gKept[--gKeptCount] : nullptr;
+}
+
+bool Keep(char* aBlock) noexcept {
+  TKeptLock lock;
+  if (gKeptCount == kKeptBlocks) return false;
+  gKept[gKeptCount++] = aBlock;
+  return true;
+}
+
 std::atomic<uint64_t>* BlockBits() {
   static std::atomic<uint64_t>* const bits = [] () -> std::atomic<uint64_t>* {
 #ifdef QEL_POOL_UNDER_ASAN
@@ -53,10 +84,9 @@ char* BlockOf(const void* anAddress) {
   return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(anAddress) & ~(TObjectPool::kBlockSize - 1));
 }
 
-// A block aligned on its size, marked as a pool's; nil when the system has none to give.
-char* NewBlock(bool aLargePages) {
-  std::atomic<uint64_t>* bits = BlockBits();
-  if (!bits) return nullptr;
+// A block aligned on its size, in the part of the address space the index covers; nil when the system
+// has none to give.
+char* MapBlock() {
   const size_t size = TObjectPool::kBlockSize;
   void* mapped = mmap(nullptr, 2 * size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (mapped == MAP_FAILED) return nullptr;
@@ -69,12 +99,24 @@ char* NewBlock(bool aLargePages) {
     munmap(block, size);
     return nullptr;
   }
+  return block;
+}
+
+// A block for a pool, a kept one or a new one, marked as a pool's; nil when the system has none to give.
+char* NewBlock(bool aLargePages) {
+  std::atomic<uint64_t>* bits = BlockBits();
+  if (!bits) return nullptr;
+  const size_t size = TObjectPool::kBlockSize;
+  char* block = TakeKept();
+  if (!block) block = MapBlock();
+  if (!block) return nullptr;
 #if defined(MADV_HUGEPAGE) && defined(MADV_NOHUGEPAGE)
   // Advice only: a system without large pages ignores it.
   madvise(block, size, aLargePages ? MADV_HUGEPAGE : MADV_NOHUGEPAGE);
 #else
   (void)aLargePages;
 #endif
+  const uint64_t index = BlockIndex(block);
   new (block) TBlockHeader{kPoolHold};
   bits[index / 64].fetch_or(uint64_t(1) << (index % 64), std::memory_order_release);
   gBlocksInUse.fetch_add(1, std::memory_order_relaxed);
@@ -84,7 +126,7 @@ char* NewBlock(bool aLargePages) {
 void FreeBlock(char* aBlock) noexcept {
   const uint64_t index = BlockIndex(aBlock);
   BlockBits()[index / 64].fetch_and(~(uint64_t(1) << (index % 64)), std::memory_order_acq_rel);
-  munmap(aBlock, TObjectPool::kBlockSize);
+  if (!Keep(aBlock)) munmap(aBlock, TObjectPool::kBlockSize);
   gBlocksInUse.fetch_sub(1, std::memory_order_relaxed);
 }
 

@@ -4,7 +4,9 @@
 // millions of pieces costs a few hundred page faults instead of one per 4 KiB page touched. A pool is
 // in force on the thread that made it while it lives, and what it handed out outlives it: a block goes
 // back to the system once the pool has let go of it and every piece of it has been given back, from
-// any thread. Pieces are not reused inside a block, so a pool is for what is made to stay.
+// any thread (the last few given back are kept for the next pools, so that a pool made per batch of a
+// long document does not have its pages mapped and cleared again). Pieces are not reused inside a
+// block, so a pool is for what is made to stay.
 //
 // Under AddressSanitizer every piece comes from operator new, so that the sanitizer keeps watching each
 // object and its leaks.

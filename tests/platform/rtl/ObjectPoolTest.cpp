@@ -92,6 +92,28 @@ TEST(ObjectPool, ABlockGoesBackOnceThePoolAndEveryPieceInItHaveLetGo) {
   EXPECT_EQ(TObjectPool::BlocksInUse(), blocks);
 }
 
+TEST(ObjectPool, ABlockGivenBackServesTheNextPool) {
+  if (!kPooled) GTEST_SKIP() << "pools are off";
+  const auto block = [](const void* aPiece) { return reinterpret_cast<uintptr_t>(aPiece) / TObjectPool::kBlockSize; };
+  const int64_t blocks = TObjectPool::BlocksInUse();
+  std::atomic<int> destroyed{0};
+  TRef<TPiece> piece;
+  {
+    TObjectPool pool;
+    piece = MakeRef<TPiece>(&destroyed);
+  }
+  const void* first = piece.Get();
+  // Given back on another thread, as a reader's batch is.
+  std::thread([&piece] { piece.Reset(); }).join();
+  EXPECT_EQ(TObjectPool::BlocksInUse(), blocks);
+  EXPECT_FALSE(TObjectPool::Owns(first));
+  TObjectPool pool;
+  TRef<TPiece> next = MakeRef<TPiece>(&destroyed);
+  EXPECT_TRUE(TObjectPool::Owns(next.Get()));
+  EXPECT_EQ(block(next.Get()), block(first));
+  EXPECT_EQ(TObjectPool::BlocksInUse(), blocks + 1);
+}
+
 TEST(ObjectPool, PiecesGoBackFromAnyThread) {
   const int64_t blocks = TObjectPool::BlocksInUse();
   std::atomic<int> destroyed{0};

@@ -74,9 +74,9 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   const std::string layerId = aLayer.Id();
   const std::string_view key = TrimText(aKey);
   TKeyLookup& lookup = KeyLookup(anImporter, layerId, aTableCaption, aKeyField);
-  auto known = lookup.FileObjects.find(key);
-  if (known != lookup.FileObjects.end()) {
-    const std::string id = LocalIdText(known->second);
+  TTextIndex<uint64_t>::TEntry* known = lookup.FileObjects.Find(key);
+  if (known) {
+    const std::string id = LocalIdText(known->Value);
     if (objects.ObjectExists(id)) {
       anOrigin = ooThisFile;
       return objects.GetObject(id);
@@ -106,7 +106,11 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   }
   anOrigin = chosen ? ooExisting : ooNew;
   if (!chosen) chosen = objects.AddObject(layerId);
-  lookup.SetFileObject(key, chosen->Id());
+  // Nothing above adds a key: what the first search found is still where it was.
+  if (known)
+    known->Value = lookup.FileObjectNumber(chosen->Id());
+  else
+    lookup.AddFileObject(key, chosen->Id());
   return chosen;
 }
 
@@ -196,18 +200,18 @@ void CountWrittenObject(TTalmirImporter& anImporter) { anImporter.RunContext().A
 
 } // namespace
 
-void TTalmirImporter::TKeyLookup::SetFileObject(std::string_view aKey, const std::string& anId) {
+uint64_t TTalmirImporter::TKeyLookup::FileObjectNumber(const std::string& anId) {
   uint64_t number = 0;
   const bool parsed = TryParseLocalId(anId, number);
   QEL_ASSERT(parsed, "the store gave an object an id that is no local id text");
-  auto known = FileObjects.find(aKey);
-  if (known != FileObjects.end()) {
-    known->second = number;
-    return;
-  }
+  return number;
+}
+
+void TTalmirImporter::TKeyLookup::AddFileObject(std::string_view aKey, const std::string& anId) {
+  const uint64_t number = FileObjectNumber(anId);
   char* text = static_cast<char*>(Arena->allocate(aKey.size(), 1));
   std::copy(aKey.begin(), aKey.end(), text);
-  FileObjects.emplace(std::string_view(text, aKey.size()), number);
+  FileObjects.Add(std::string_view(text, aKey.size()), number);
 }
 
 TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,

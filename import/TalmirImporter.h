@@ -14,6 +14,7 @@
 #include "Libraries/QelLib/foundation/RunContexts.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/rtl/RefObjects.h"
+#include "platform/rtl/TextIndex.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 class TTalmirFile;
@@ -180,21 +181,15 @@ public:
     std::vector<TRef<IKorvanSemDbTable>> DbTables;
     uint64_t Batch = 0;
     TVariant Key; // the one-item array a key is looked up with
-    struct TTextHash {
-      using is_transparent = void;
-      size_t operator()(std::string_view aText) const { return std::hash<std::string_view>{}(aText); }
-    };
-    struct TTextEqual {
-      using is_transparent = void;
-      bool operator()(std::string_view aLeft, std::string_view aRight) const { return aLeft == aRight; }
-    };
-    // A file may meet hundreds of thousands of objects, kept as long as the file: they live in an arena
-    // of their own (the keys' texts too), apart from the heap's short-lived blocks, whose reuse they would
-    // otherwise scatter. An object's id is kept as its local id number.
+    // A file may meet hundreds of thousands of objects, kept as long as the file: the keys' texts live in
+    // an arena of their own, apart from the heap's short-lived blocks, whose reuse they would otherwise
+    // scatter. An object's id is kept as its local id number.
     std::unique_ptr<std::pmr::monotonic_buffer_resource> Arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
-    std::pmr::unordered_map<std::string_view, uint64_t, TTextHash, TTextEqual> FileObjects{Arena.get()};
-    // Records anId as the object of aKey.
-    void SetFileObject(std::string_view aKey, const std::string& anId);
+    TTextIndex<uint64_t> FileObjects;
+    // The number of the local id anId, as FileObjects keeps it.
+    static uint64_t FileObjectNumber(const std::string& anId);
+    // Records anId as the object of aKey, which FileObjects does not hold yet.
+    void AddFileObject(std::string_view aKey, const std::string& anId);
   };
   std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
 

@@ -222,11 +222,18 @@ void THostContour::Load(THostParts&& aParts) {
 // ---- semantic data ----
 
 uint32_t THostTextPool::Add(std::string_view aText) {
-  auto it = FIndex.find(aText);
-  if (it != FIndex.end()) return it->second;
-  if (FTexts.size() >= UINT32_MAX) throw EKorvanHostError("Слишком много текстов в семантических данных объектов карты");
-  const auto index = static_cast<uint32_t>(FTexts.size());
-  FIndex.emplace(FTexts.emplace_back(aText), index);
+  if (const auto* found = FIndex.Find(aText)) return found->Value;
+  if (FIndex.Size() >= UINT32_MAX) throw EKorvanHostError("Слишком много текстов в семантических данных объектов карты");
+  if (FChunks.empty() || FChunkSize - FChunkUsed < aText.size()) {
+    FChunkSize = std::max<size_t>(64 * 1024, aText.size());
+    FChunks.push_back(std::make_unique<char[]>(FChunkSize));
+    FChunkUsed = 0;
+  }
+  char* chars = FChunks.back().get() + FChunkUsed;
+  FChunkUsed += aText.size();
+  std::copy(aText.begin(), aText.end(), chars);
+  const auto index = static_cast<uint32_t>(FIndex.Size());
+  FIndex.Add(std::string_view(chars, aText.size()), index);
   return index;
 }
 

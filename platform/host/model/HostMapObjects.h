@@ -14,6 +14,7 @@
 
 #include "platform/host/model/HostDb.h"
 #include "platform/host/model/HostShapes.h"
+#include "platform/rtl/TextIndex.h"
 
 class THostMapObjects;
 class THostMapObject;
@@ -25,14 +26,17 @@ class TSqliteDb;
 class THostTextPool : public TRefObject {
 public:
   // Room for anExpected texts is made at once.
-  explicit THostTextPool(size_t anExpected = 0) { FIndex.reserve(anExpected); }
+  explicit THostTextPool(size_t anExpected = 0) { FIndex.Reserve(anExpected); }
   uint32_t Add(std::string_view aText);
-  size_t Count() const { return FTexts.size(); }
-  std::string_view Text(size_t anIndex) const { return FTexts[anIndex]; }
+  size_t Count() const { return FIndex.Size(); }
+  std::string_view Text(size_t anIndex) const { return FIndex[anIndex].Text; }
 
 private:
-  std::deque<std::string> FTexts;
-  std::unordered_map<std::string_view, uint32_t> FIndex;
+  // The texts' characters, in chunks that never move.
+  std::vector<std::unique_ptr<char[]>> FChunks;
+  size_t FChunkUsed = 0;
+  size_t FChunkSize = 0;
+  TTextIndex<uint32_t> FIndex;
 };
 
 // The collection an object belongs to; cleared when the collection is released or cancels.

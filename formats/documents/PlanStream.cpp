@@ -1,5 +1,6 @@
 #include "formats/documents/PlanStream.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "Libraries/QelLib/foundation/RunContexts.h"
@@ -43,10 +44,12 @@ public:
   }
 };
 
-// The second reader's: only the item sections are read, into batches handed on as they fill.
+// An item reader's: only the item sections are read. The nodes of a section are counted off in batches
+// of kPlanBatchItems, numbered through the file; the reader builds the batches whose number falls to
+// its lane and passes over the others.
 class TPlanStream::TItemReading : public TBlockReading {
 public:
-  explicit TItemReading(TPlanStream& aStream) : FStream(aStream) {}
+  TItemReading(TPlanStream& aStream, int aLane) : FStream(aStream), FLane(aLane) {}
 
   int32_t Block = 0;
 
@@ -60,30 +63,45 @@ public:
       // A batch's objects come from a pool of its own, given back to the system with the batch.
       std::unique_ptr<TObjectPool> pool;
       std::unique_ptr<TPlanBatch> batch;
-      const auto hand = [&] {
-        pool.reset();
-        FStream.Hand({TQueued::qBatch, Block, aKind, std::move(batch)});
+      int32_t nodes = 0;
+      const auto lane = [this] { return static_cast<int>(FBatches % kPlanItemReaders); };
+      const auto done = [&] {
+        if (lane() == FLane) {
+          pool.reset();
+          FStream.Hand(FLane, {TQueued::qBatch, Block, aKind, std::move(batch), FLane});
+        } else if (FLane == 0) {
+          FStream.Hand(FLane, {TQueued::qElsewhere, Block, aKind, nullptr, lane()});
+        }
+        ++FBatches;
+        nodes = 0;
       };
       TXMLNodeRef node;
-      while (aXmlSeqParser.ReadNextChildNode(node)) {
+      for (;;) {
         if (FStream.FStop.load(std::memory_order_relaxed)) throw EAbort("Чтение файла остановлено");
-        if (!batch) {
-          pool = std::make_unique<TObjectPool>();
-          batch = std::make_unique<TPlanBatch>(aKind);
+        if (lane() != FLane) {
+          if (!aXmlSeqParser.PassOverNextChildNode()) break;
+        } else {
+          if (!aXmlSeqParser.ReadNextChildNode(node)) break;
+          if (!batch) {
+            pool = std::make_unique<TObjectPool>();
+            batch = std::make_unique<TPlanBatch>(aKind);
+          }
+          if (aKind == biParcels)
+            batch->Parcels.LoadFromXml(node.Get(), aFileType, aVersion);
+          else
+            batch->RealtyObjects.LoadFromXml(node.Get());
         }
-        if (aKind == biParcels)
-          batch->Parcels.LoadFromXml(node.Get(), aFileType, aVersion);
-        else
-          batch->RealtyObjects.LoadFromXml(node.Get());
-        if (batch->Count() >= kPlanBatchItems) hand();
+        if (++nodes == kPlanBatchItems) done();
       }
-      if (batch && batch->Count() > 0) hand();
+      if (nodes > 0) done();
     }
-    FStream.Hand({TQueued::qSectionEnd, Block, aKind, nullptr});
+    if (FLane == 0) FStream.Hand(FLane, {TQueued::qSectionEnd, Block, aKind, nullptr});
   }
 
 private:
   TPlanStream& FStream;
+  const int FLane;
+  int64_t FBatches = 0;  // batches counted off in the file so far
 };
 
 bool TPlanStream::CanRead(TTalmirFileType aKind, std::string_view aVersion) {
@@ -96,10 +114,13 @@ TPlanStream::TPlanStream(const std::string& aFileName, TTalmirFileType aKind, st
     : FFileName(aFileName), FKind(aKind), FVersion(aVersion), FParcels(aParcels), FRealtyObjects(aRealtyObjects) {
   FFrameReader = std::thread([this] { ReadFrames(); });
   try {
-    FItemReader = std::thread([this] { ReadItems(); });
+    for (int lane = 0; lane < kPlanItemReaders; ++lane) FLanes[lane].Reader = std::thread([this, lane] { ReadItems(lane); });
   } catch (...) {
     FStop = true;
+    FChanged.notify_all();
     FFrameReader.join();
+    for (TItemLane& lane : FLanes)
+      if (lane.Reader.joinable()) lane.Reader.join();
     throw;
   }
 }
@@ -111,7 +132,8 @@ TPlanStream::~TPlanStream() {
   }
   FChanged.notify_all();
   if (FFrameReader.joinable()) FFrameReader.join();
-  if (FItemReader.joinable()) FItemReader.join();
+  for (TItemLane& lane : FLanes)
+    if (lane.Reader.joinable()) lane.Reader.join();
 }
 
 void TPlanStream::StartParser(TXMLSeqParser& aParser, TStream& aStream) const {
@@ -155,7 +177,7 @@ void TPlanStream::AddFrame(TFrame aFrame) {
   FChanged.notify_all();
 }
 
-void TPlanStream::ReadItems() {
+void TPlanStream::ReadItems(int aLane) {
   TRef<TRunContext> context = MakeRef<TRunContext>();
   TRunContextScope scope(*context);
   std::exception_ptr error;
@@ -163,9 +185,9 @@ void TPlanStream::ReadItems() {
     TStoppableFileStream stream(FFileName, FStop);
     TXMLSeqParser parser;
     StartParser(parser, stream);
-    TItemReading reading(*this);
+    TItemReading reading(*this, aLane);
     TCadastralBlockList::ReadBlocks(parser, FVersion, reading, [&](TRef<TCadastralBlock>) {
-      Hand({TQueued::qBlockEnd, reading.Block, biParcels, nullptr});
+      if (aLane == 0) Hand(aLane, {TQueued::qBlockEnd, reading.Block, biParcels, nullptr});
       ++reading.Block;
     });
   } catch (...) {
@@ -174,19 +196,25 @@ void TPlanStream::ReadItems() {
   std::vector<std::unique_ptr<TPlanBatch>> spent;
   {
     std::lock_guard<std::mutex> lock(FMutex);
-    FItemsEnded = true;
-    if (!FStop) FItemsError = error;
+    FLanes[aLane].Ended = true;
+    if (!FStop) FLanes[aLane].Error = error;
     spent.swap(FSpent);
   }
   FChanged.notify_all();
+}
+
+bool TPlanStream::ItemsEnded() const {
+  for (const TItemLane& lane : FLanes)
+    if (!lane.Ended) return false;
+  return true;
 }
 
 void TPlanBatchRelease::operator()(TPlanBatch* aBatch) const {
   std::unique_ptr<TPlanBatch> batch(aBatch);
   if (!Stream || !batch) return;
   std::lock_guard<std::mutex> lock(Stream->FMutex);
-  // Once the second reader has ended, the import's thread lets the batch go.
-  if (!Stream->FItemsEnded) Stream->FSpent.push_back(std::move(batch));
+  // Once the item readers have ended, the import's thread lets the batch go.
+  if (!Stream->ItemsEnded()) Stream->FSpent.push_back(std::move(batch));
 }
 
 void TPlanStream::ReleaseSpent() {
@@ -197,15 +225,17 @@ void TPlanStream::ReleaseSpent() {
   }
 }
 
-void TPlanStream::Hand(TQueued aQueued) {
+void TPlanStream::Hand(int aLane, TQueued aQueued) {
   ReleaseSpent();
+  TItemLane& lane = FLanes[aLane];
   std::unique_lock<std::mutex> lock(FMutex);
   if (aQueued.What == TQueued::qBatch) {
-    FChanged.wait(lock, [this] { return FStop || FQueuedBatches < kPlanBatchesAhead; });
-    ++FQueuedBatches;
+    constexpr size_t share = std::max<size_t>(1, kPlanBatchesAhead / kPlanItemReaders);
+    FChanged.wait(lock, [&] { return FStop || lane.QueuedBatches < share; });
+    ++lane.QueuedBatches;
   }
   if (FStop) throw EAbort("Чтение файла остановлено");
-  FQueue.push_back(std::move(aQueued));
+  lane.Queue.push_back(std::move(aQueued));
   lock.unlock();
   FChanged.notify_all();
 }
@@ -226,14 +256,26 @@ bool TPlanStream::Take(TQueued& aQueued) {
     return true;
   }
   std::unique_lock<std::mutex> lock(FMutex);
-  Wait(lock, [this] { return !FQueue.empty() || FItemsEnded; });
-  if (FQueue.empty()) {
-    if (FItemsError) std::rethrow_exception(FItemsError);
+  // The first lane gives the order of the file; another lane's batch comes where it marks it.
+  TItemLane& first = FLanes[0];
+  Wait(lock, [&] { return !first.Queue.empty() || first.Ended; });
+  if (first.Queue.empty()) {
+    if (first.Error) std::rethrow_exception(first.Error);
     return false;
   }
-  aQueued = std::move(FQueue.front());
-  FQueue.pop_front();
-  if (aQueued.What == TQueued::qBatch) --FQueuedBatches;
+  TItemLane& lane = first.Queue.front().What == TQueued::qElsewhere ? FLanes[first.Queue.front().Lane] : first;
+  if (&lane != &first) {
+    Wait(lock, [&] { return !lane.Queue.empty() || lane.Ended; });
+    if (lane.Queue.empty()) {
+      // That reader failed before the batch, or found the file otherwise (changed meanwhile).
+      if (lane.Error) std::rethrow_exception(lane.Error);
+      return false;
+    }
+    first.Queue.pop_front();
+  }
+  aQueued = std::move(lane.Queue.front());
+  lane.Queue.pop_front();
+  if (aQueued.What == TQueued::qBatch) --lane.QueuedBatches;
   lock.unlock();
   FChanged.notify_all();
   return true;

@@ -1,11 +1,11 @@
 #pragma once
-// A plan of a territory read while it is imported, in memory that does not grow with the file. Two
-// readers go through the file, each on a thread of its own: the first reads each block's own parts
-// (number, area, contour, bounds, zones, points) and passes over its items; the second reads the parcels
-// and realty objects in batches of up to kPlanBatchItems, at most kPlanBatchesAhead batches ahead of the
-// import that takes them. The import takes a block once the first reader has read the block after it (or
-// the last block), so that a plan of one block, the usual kind, is read through before anything of it is
-// written.
+// A plan of a territory read while it is imported, in memory that does not grow with the file. Readers
+// go through the file, each on a thread of its own: the first reads each block's own parts (number,
+// area, contour, bounds, zones, points) and passes over its items; the item readers read the parcels and
+// realty objects in batches of kPlanBatchItems nodes, each reader every kPlanItemReaders-th batch (it
+// passes over the others), together at most kPlanBatchesAhead batches ahead of the import that takes
+// them. The import takes a block once the first reader has read the block after it (or the last block),
+// so that a plan of one block, the usual kind, is read through before anything of it is written.
 
 #include <atomic>
 #include <condition_variable>
@@ -24,10 +24,13 @@
 #include "formats/elements/CadastralBlock.h"
 #include "formats/recognition/TalmirFile.h"
 
-// A batch holds up to this many items; the batches of one block's items are handed on as they fill.
+// A batch holds the items of up to this many nodes of a section; the batches of one block's items are
+// handed on as they fill.
 inline constexpr int32_t kPlanBatchItems = 1000;
-// How many batches the second reader reads ahead of the import.
+// How many batches the item readers read ahead of the import.
 inline constexpr size_t kPlanBatchesAhead = 4;
+// How many readers share the items: building a batch's objects takes longer than reading past it.
+inline constexpr int kPlanItemReaders = 2;
 
 // Items of one kind of one block, read one after another; they hold the only references to their objects.
 struct TPlanBatch {
@@ -41,7 +44,7 @@ struct TPlanBatch {
 
 class TPlanStream;
 
-// Gives a batch back to its stream, whose second reader lets its objects go, so that the import's thread
+// Gives a batch back to its stream, whose item readers let its objects go, so that the import's thread
 // does not spend its time on them.
 struct TPlanBatchRelease {
   TPlanStream* Stream = nullptr;
@@ -84,31 +87,44 @@ private:
     TRef<TCadastralBlock> Block;
     std::vector<TBlockItems> Sections;
   };
-  // What the second reader hands on: a batch, the end of an item section, or the end of a block.
+  // What an item reader hands on: a batch, the end of an item section, or the end of a block. The first
+  // item reader hands on everything in the order of the file, in place of another reader's batch the
+  // mark that it comes there (qElsewhere, with the reader in Lane); the others hand on their batches.
   struct TQueued {
-    enum TWhat : uint8_t { qBatch, qSectionEnd, qBlockEnd } What;
+    enum TWhat : uint8_t { qBatch, qSectionEnd, qBlockEnd, qElsewhere } What;
     int32_t Block;
     TBlockItems Kind;
     std::unique_ptr<TPlanBatch> Batch;
+    int Lane = 0;
+  };
+  // An item reader's queue and end.
+  struct TItemLane {
+    std::deque<TQueued> Queue;
+    size_t QueuedBatches = 0;
+    bool Ended = false;
+    std::exception_ptr Error;
+    std::thread Reader;
   };
   class TFrameReading;
   class TItemReading;
 
   void ReadFrames();
-  void ReadItems();
+  void ReadItems(int aLane);
+  bool ItemsEnded() const;
   // Opens the parser on the file for a reader thread, the file's namespace prefixes read.
   void StartParser(TXMLSeqParser& aParser, TStream& aStream) const;
   void AddFrame(TFrame aFrame);
-  // Queues what the second reader hands on; waits while kPlanBatchesAhead batches wait. Lets the
-  // batches given back go first.
-  void Hand(TQueued aQueued);
+  // Queues what the item reader of aLane hands on; waits while its share of kPlanBatchesAhead batches
+  // waits. Lets the batches given back go first.
+  void Hand(int aLane, TQueued aQueued);
   void ReleaseSpent();
   // Waits on aCondition (under aLock) until aReady, letting FWhileWaiting run every few tens of
   // milliseconds.
   void Wait(std::unique_lock<std::mutex>& aLock, const std::function<bool()>& aReady);
-  // The next thing the second reader handed on; nil when it ended (a failure raises).
+  // The next thing the item readers handed on, in the order of the file; False when they ended (a
+  // failure raises).
   bool Take(TQueued& aQueued);
-  // Passes over what the second reader hands on up to the end of the block anIndex; raises its failure
+  // Passes over what the item readers hand on up to the end of the block anIndex; raises their failure
   // when it meets one.
   void SkipItemsThrough(int32_t anIndex);
 
@@ -126,12 +142,9 @@ private:
   std::vector<TFrame> FFrames;
   bool FFramesEnded = false;
   std::exception_ptr FFramesError;
-  // The second reader's.
-  std::deque<TQueued> FQueue;
-  size_t FQueuedBatches = 0;
+  // The item readers'.
+  TItemLane FLanes[kPlanItemReaders];
   std::vector<std::unique_ptr<TPlanBatch>> FSpent; // given back by the import
-  bool FItemsEnded = false;
-  std::exception_ptr FItemsError;
 
   // The import's side: the block taken last, the item sections of each kind it has still to end, and
   // the batches of the other kind met while taking one kind.
@@ -141,5 +154,4 @@ private:
   std::optional<TQueued> FHeld; // taken from the queue and not used yet
 
   std::thread FFrameReader;
-  std::thread FItemReader;
 };

@@ -849,6 +849,34 @@ bool TXMLSeqParser::ReadNextChildNode(TXMLNodeRef& aNode) {
   }
 }
 
+bool TXMLSeqParser::PassOverNextChildNode() {
+  if (FDeclarationPending) {
+    FDeclarationPending = false;
+    return true;
+  }
+  for (;;) {
+    if (!Peek()) return false;
+    switch (Current().Kind) {
+    case TEventKind::EndElement:
+      Consume();
+      Pop();
+      return false;
+    case TEventKind::Element:
+      SkipPendingElement();
+      return true;
+    case TEventKind::Text:
+    case TEventKind::CData:
+    case TEventKind::Comment:
+    case TEventKind::Instruction:
+      Consume();
+      return true;
+    default:
+      // What ReadNextChildNode builds no node of.
+      Consume();
+    }
+  }
+}
+
 bool TXMLSeqParser::GoToPath(std::string_view aPath) {
   FDeclarationPending = false;
   bool absolute = !aPath.empty() && aPath.front() == '/';

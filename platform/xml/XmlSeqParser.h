@@ -79,6 +79,10 @@ public:
   // The next node at the current level with its whole sub-tree. False at a closing tag or the end of
   // the document.
   bool ReadNextChildNode(TXMLNodeRef& aNode);
+  // Passes over what ReadNextChildNode would read next, inside an element, without building it: True
+  // when it was a node, False at the closing tag (left) or the end of the document. The content of an
+  // element passed over is not queued.
+  bool PassOverNextChildNode();
 
   // Up to aBytes bytes from the end of the source, read without moving the reading on; empty when no
   // source is being read.

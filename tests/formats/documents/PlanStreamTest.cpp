@@ -196,6 +196,54 @@ TEST_F(PlanStreamTest, AReadingFailureIsTheOneTheWholeLoadMeetsFirst) {
   }
 }
 
+// The item readers take turns at the batches: a failure in a batch one of them builds and the other
+// passes over is raised where the whole load meets it, after the batches before it and none after.
+TEST_F(PlanStreamTest, AFailureInTheItemsIsRaisedAfterTheBatchesBeforeIt) {
+  const std::string path = FFolder + "/plan.xml";
+  // One block of four batches: the readers take turns at them.
+  TPlanGenerator::Write(path, {false, 1, 4 * kPlanBatchItems, 4});
+  const std::string text = ReadText(path);
+  // The first ordinate of the parcel numbered aParcel (from 0).
+  const auto ordinate = [&](int aParcel) {
+    size_t at = 0;
+    for (int i = 0; i <= aParcel; ++i) at = text.find("<Parcel ", at) + 1;
+    return text.find("X=\"", at) + 3;
+  };
+  for (int batch = 0; batch < 4; ++batch) {
+    const size_t at = ordinate(batch * kPlanBatchItems + kPlanBatchItems / 2);
+    for (const bool cut : {false, true}) {
+      std::string broken = text;
+      if (cut)
+        broken.resize(at);
+      else
+        broken.replace(at, 1, "x");
+      const std::string file = Write("broken.xml", broken);
+      SCOPED_TRACE(testing::Message() << "batch " << batch << (cut ? ", cut" : ", bad ordinate"));
+      std::string expected;
+      try {
+        LoadedLeaves(file, tmftKpt);
+      } catch (const std::exception& e) {
+        expected = e.what();
+      }
+      ASSERT_FALSE(expected.empty());
+      std::string raised;
+      int taken = 0;
+      {
+        TPlanStream stream(file, tmftKpt, "10", true, true);
+        try {
+          for (int32_t b = 0; stream.Block(b); ++b)
+            while (TPlanBatchRef next = stream.NextBatch(biParcels)) ++taken;
+        } catch (const std::exception& e) {
+          raised = e.what();
+        }
+      }
+      EXPECT_EQ(raised, expected);
+      // A file cut in its only block is not handed on: nothing of it would be written.
+      EXPECT_EQ(taken, cut ? 0 : batch);
+    }
+  }
+}
+
 // A stream let go while its readers wait (the import took nothing) or read on stops them.
 TEST_F(PlanStreamTest, LettingGoStopsTheReaders) {
   const std::string path = FFolder + "/plan.xml";

@@ -57,6 +57,7 @@ std::string Dump(const TXMLNode* aNode) {
 //   "head"  ReadNextChildHeader       -> dump of the header, "+" appended when open, or "F"
 //   "elem"  ReadNextChildElementHeader -> the same
 //   "node"  ReadNextChildNode          -> dump of the sub-tree or "F"
+//   "pass"  PassOverNextChildNode      -> "T" or "F"
 //   anything else: GoToPath            -> "T" or "F"
 std::string RunScript(TXMLSeqParser& aParser, const std::vector<std::string>& aScript) {
   std::string out;
@@ -70,6 +71,8 @@ std::string RunScript(TXMLSeqParser& aParser, const std::vector<std::string>& aS
       result = read ? Dump(node) + (isOpen ? "+" : "") : "F";
     } else if (step == "node") {
       result = aParser.ReadNextChildNode(node) ? Dump(node) : "F";
+    } else if (step == "pass") {
+      result = aParser.PassOverNextChildNode() ? "T" : "F";
     } else {
       result = aParser.GoToPath(step) ? "T" : "F";
     }
@@ -147,6 +150,10 @@ const TScriptCase kScriptCases[] = {
     {"OtherRootAnswersFalse", "<other><x/></other>", {"/r", "head"}, "F | F"},
     {"InstructionDataVerbatim", "<?xml-stylesheet  type='text/xsl'   href=\"x\" ?><r/>", {"head"},
      "?xml-stylesheet type='text/xsl'   href=\"x\" "},
+    {"PassOverTakesWhatNodeReads",
+     "<d><r><p n=\"1\"><q>x</q><q/></p>text<!--c--><![CDATA[d]]><?pi x?>\n  <p/><p n=\"3\">y</p></r><z/></d>",
+     {"/d/r", "elem", "pass", "pass", "pass", "pass", "pass", "pass", "node", "pass", "elem", "elem"},
+     "T | r+ | T | T | T | T | T | T | p[n=3]{'y'} | F | z | F"},
     {"EndOfLevelAtClosingTag", "<r><a/></r>", {"/r", "elem", "node", "node", "node"}, "T | r+ | a | F | F"},
     {"TrailingNodesWithoutBreak", "<r/><!--after-->", {"node", "head", "head"}, "r | !after | F"},
     {"AttributeReferencesReplaced", "<r a=\"x &amp; y &lt;&#1046;&#x41;&quot;\" b='&#38;amp;'/>", {"elem"},

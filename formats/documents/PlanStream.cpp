@@ -303,7 +303,7 @@ const TCadastralBlock* TPlanStream::Block(int32_t anIndex) {
     }
     framesError = FFramesError;
   }
-  // The second reader meets any failure in the items before the first reader's; it is the one to raise.
+  // The item readers meet any failure in the items before the first reader does; theirs is the one raised.
   SkipItemsThrough(anIndex + 1);
   std::rethrow_exception(framesError);
 }
@@ -319,7 +319,7 @@ TPlanBatchRef TPlanStream::NextBatch(TBlockItems aKind) {
   while (FSectionsLeft[aKind] > 0 && Take(queued)) {
     // What is left of a block taken before (its sections of a kind not asked for) goes.
     if (queued.Block < FBlock) continue;
-    // The next block's (the two readers found different sections, as in a file changed meanwhile).
+    // The next block's (the readers found different sections, as in a file changed meanwhile).
     if (queued.Block > FBlock) {
       FHeld = std::move(queued);
       break;

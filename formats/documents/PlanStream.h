@@ -76,7 +76,7 @@ public:
   // to the next one are read through for it.
   const TCadastralBlock* Block(int32_t anIndex);
   // The next batch of the items of aKind of the block Block gave last; nil when it has no more. Taking
-  // the items of one kind leaves those of the other kind for later. A failure of the second reader met
+  // the items of one kind leaves those of the other kind for later. A failure of the item readers met
   // before the batch is raised.
   TPlanBatchRef NextBatch(TBlockItems aKind);
 

@@ -224,13 +224,7 @@ void THostContour::Load(THostParts&& aParts) {
 uint32_t THostTextPool::Add(std::string_view aText) {
   if (const auto* found = FIndex.Find(aText)) return found->Value;
   if (FIndex.Size() >= UINT32_MAX) throw EKorvanHostError("Слишком много текстов в семантических данных объектов карты");
-  if (FChunks.empty() || FChunkSize - FChunkUsed < aText.size()) {
-    FChunkSize = std::max<size_t>(64 * 1024, aText.size());
-    FChunks.push_back(std::make_unique<char[]>(FChunkSize));
-    FChunkUsed = 0;
-  }
-  char* chars = FChunks.back().get() + FChunkUsed;
-  FChunkUsed += aText.size();
+  char* chars = static_cast<char*>(FChars.allocate(std::max<size_t>(aText.size(), 1), 1));
   std::copy(aText.begin(), aText.end(), chars);
   const auto index = static_cast<uint32_t>(FIndex.Size());
   FIndex.Add(std::string_view(chars, aText.size()), index);

@@ -7,6 +7,7 @@
 
 #include <deque>
 #include <memory>
+#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -32,10 +33,7 @@ public:
   std::string_view Text(size_t anIndex) const { return FIndex[anIndex].Text; }
 
 private:
-  // The texts' characters, in chunks that never move.
-  std::vector<std::unique_ptr<char[]>> FChunks;
-  size_t FChunkUsed = 0;
-  size_t FChunkSize = 0;
+  std::pmr::monotonic_buffer_resource FChars; // the texts' characters, which never move
   TTextIndex<uint32_t> FIndex;
 };
 

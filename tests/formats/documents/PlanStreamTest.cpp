@@ -69,6 +69,16 @@ TLeaves LoadedLeaves(const std::string& aPath, TTalmirFileType aKind) {
   return lines;
 }
 
+// What the whole load of a plan raises; empty when it loads.
+std::string WholeLoadError(const std::string& aPath) {
+  try {
+    LoadedLeaves(aPath, tmftKpt);
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
 // What the stream hands on, the parcels of each block taken before its realty objects (as the import
 // takes them); aBatches counts the batches.
 TLeaves StreamedLeaves(const std::string& aPath, TTalmirFileType aKind, std::string_view aVersion,
@@ -179,12 +189,7 @@ TEST_F(PlanStreamTest, AReadingFailureIsTheOneTheWholeLoadMeetsFirst) {
   const std::string badAndCut = Write("bad-and-cut.xml", badParcel);
   for (const std::string& path : {cut, badAndCut}) {
     SCOPED_TRACE(path);
-    std::string expected;
-    try {
-      LoadedLeaves(path, tmftKpt);
-    } catch (const std::exception& e) {
-      expected = e.what();
-    }
+    const std::string expected = WholeLoadError(path);
     ASSERT_FALSE(expected.empty());
     TPlanStream stream(path, tmftKpt, "10", true, true);
     try {
@@ -219,12 +224,7 @@ TEST_F(PlanStreamTest, AFailureInTheItemsIsRaisedAfterTheBatchesBeforeIt) {
         broken.replace(at, 1, "x");
       const std::string file = Write("broken.xml", broken);
       SCOPED_TRACE(testing::Message() << "batch " << batch << (cut ? ", cut" : ", bad ordinate"));
-      std::string expected;
-      try {
-        LoadedLeaves(file, tmftKpt);
-      } catch (const std::exception& e) {
-        expected = e.what();
-      }
+      const std::string expected = WholeLoadError(file);
       ASSERT_FALSE(expected.empty());
       std::string raised;
       int taken = 0;

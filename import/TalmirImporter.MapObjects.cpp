@@ -211,7 +211,7 @@ void TTalmirImporter::TKeyLookup::AddFileObject(std::string_view aKey, const std
   const uint64_t number = FileObjectNumber(anId);
   char* text = static_cast<char*>(Arena->allocate(aKey.size(), 1));
   std::copy(aKey.begin(), aKey.end(), text);
-  FileObjects.Add(std::string_view(text, aKey.size()), number);
+  FileObjects.AddNew(std::string_view(text, aKey.size()), number);
 }
 
 TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,

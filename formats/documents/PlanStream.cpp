@@ -68,7 +68,7 @@ public:
       const auto done = [&] {
         if (lane() == FLane) {
           pool.reset();
-          FStream.Hand(FLane, {TQueued::qBatch, Block, aKind, std::move(batch), FLane});
+          FStream.Hand(FLane, {TQueued::qBatch, Block, aKind, std::move(batch)});
         } else if (FLane == 0) {
           FStream.Hand(FLane, {TQueued::qElsewhere, Block, aKind, nullptr, lane()});
         }

@@ -21,20 +21,17 @@ public:
 
   // The entry of aText; nil when there is none. Valid until the next Add.
   TEntry* Find(std::string_view aText) { return Find(aText, Hash(aText)); }
-  const TEntry* Find(std::string_view aText) const { return const_cast<TTextIndex*>(this)->Find(aText); }
 
   // The entry of aText, made with aValue when there is none, and whether it was made; aText must then
   // outlive the index. Valid until the next Add.
   std::pair<TEntry*, bool> Add(std::string_view aText, TValue aValue) {
     const uint64_t hash = Hash(aText);
     if (TEntry* found = Find(aText, hash)) return {found, false};
-    if (FEntries.size() >= UINT32_MAX) throw std::length_error("too many texts in an index");
-    if (2 * (FEntries.size() + 1) > FSlots.size()) Grow();
-    FEntries.push_back({aText, std::move(aValue)});
-    FHashes.push_back(hash);
-    Place(hash, FEntries.size());
-    return {&FEntries.back(), true};
+    return {&Append(aText, hash, std::move(aValue)), true};
   }
+  // The entry of aText made with aValue, for a caller that found none: aText must not be in the index
+  // and must outlive it. Valid until the next Add.
+  TEntry& AddNew(std::string_view aText, TValue aValue) { return Append(aText, Hash(aText), std::move(aValue)); }
 
   // Room for anExpected entries without growing.
   void Reserve(size_t anExpected) {
@@ -46,7 +43,6 @@ public:
   size_t Size() const { return FEntries.size(); }
   // The entry added anIndex-th, from 0.
   const TEntry& operator[](size_t anIndex) const { return FEntries[anIndex]; }
-  bool Empty() const { return FEntries.empty(); }
   // The entries in the order they were added.
   auto begin() { return FEntries.begin(); }
   auto end() { return FEntries.end(); }
@@ -59,6 +55,15 @@ private:
     return static_cast<uint64_t>(std::hash<std::string_view>{}(aText)) * 0x9E3779B97F4A7C15ULL;
   }
   static uint32_t Tag(uint64_t aHash) { return static_cast<uint32_t>(aHash >> 32); }
+
+  TEntry& Append(std::string_view aText, uint64_t aHash, TValue aValue) {
+    if (FEntries.size() >= UINT32_MAX) throw std::length_error("too many texts in an index");
+    if (2 * (FEntries.size() + 1) > FSlots.size()) Grow();
+    FEntries.push_back({aText, std::move(aValue)});
+    FHashes.push_back(aHash);
+    Place(aHash, FEntries.size());
+    return FEntries.back();
+  }
 
   TEntry* Find(std::string_view aText, uint64_t aHash) {
     if (FSlots.empty()) return nullptr;

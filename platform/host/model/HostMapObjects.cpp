@@ -227,7 +227,7 @@ uint32_t THostTextPool::Add(std::string_view aText) {
   char* chars = static_cast<char*>(FChars.allocate(std::max<size_t>(aText.size(), 1), 1));
   std::copy(aText.begin(), aText.end(), chars);
   const auto index = static_cast<uint32_t>(FIndex.Size());
-  FIndex.Add(std::string_view(chars, aText.size()), index);
+  FIndex.AddNew(std::string_view(chars, aText.size()), index);
   return index;
 }
 

@@ -297,6 +297,18 @@ std::string Typed(const std::string& aValue, const std::string& aTypedColumn) {
          " FROM korvan_gpkg_types AS t WHERE 0)";
 }
 
+// aText on one line: tabs and line breaks become spaces, each run of spaces one space, none at either end
+// (the agency's lists keep the layout of their files in their words). A space becomes \x01\x02, the
+// \x02\x01 between two of them go, and what stays of a run becomes one space; the two marks are blanks
+// of the text first.
+std::string OneLine(const std::string& aText) {
+  std::string text = aText;
+  for (int blank : {9, 10, 11, 12, 13, 1, 2})
+    text = "replace(" + text + ", char(" + std::to_string(blank) + "), ' ')";
+  return "trim(replace(replace(replace(" + text +
+         ", ' ', char(1, 2)), char(2, 1), ''), char(1, 2), ' '))";
+}
+
 // The columns of the fields of a table aliased anAlias in a view's statement, after aNames (each name
 // once, ignoring case: a field whose name is taken gets '_' after it): dates from day numbers to ISO text,
 // and after each field a reference book names values of, the book's name for its value as the field's
@@ -327,9 +339,10 @@ std::string FieldColumns(const std::vector<TViewField>& aFields, const std::stri
                     "datetime_value");
     columns += ", " + value + " AS " + alias(field.Name);
     if (!field.Book.empty())
-      columns += ", (SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
-                 " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ") AS " +
-                 alias(field.Name + "_name");
+      columns += ", " +
+                 OneLine("(SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
+                         " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ")") +
+                 " AS " + alias(field.Name + "_name");
   }
   return columns;
 }
@@ -373,8 +386,9 @@ void AddGeometryTypes(TSqliteDb& aSql) {
   }
 }
 
-// A part of a view's name: what names may not hold becomes a blank, blanks run together, at most
-// aLength characters.
+// A part of a view's name: what names may not hold becomes a blank, blanks run together; a text longer
+// than aLength characters keeps the words that fit with the brackets they open closed after them (a first
+// word too long for that is cut), and no separator at its end.
 std::string NamePart(const std::string& aText, size_t aLength) {
   if (!IsValidUtf8(aText)) return {};
   std::string part;
@@ -386,10 +400,29 @@ std::string NamePart(const std::string& aText, size_t aLength) {
     else if (!part.empty() && part.back() != ' ')
       part += ' ';
   }
-  part = std::string(Utf8Left(part, aLength));
   while (!part.empty() && part.back() == ' ')
     part.pop_back();
-  return part;
+  if (Utf8Length(part) <= aLength) return part;
+  // Brackets left open, counted in what a text keeps.
+  const auto open = [](std::string_view aKept) {
+    size_t depth = 0;
+    for (char c : aKept)
+      if (c == '(')
+        ++depth;
+      else if (c == ')' && depth > 0)
+        --depth;
+    return depth;
+  };
+  const auto fits = [&](std::string_view aKept) { return Utf8Length(aKept) + open(aKept) <= aLength; };
+  std::string_view kept;
+  for (size_t end = part.find(' '); end != std::string::npos && fits(std::string_view(part).substr(0, end));
+       end = part.find(' ', end + 1))
+    kept = std::string_view(part).substr(0, end);
+  for (size_t count = aLength; kept.empty() && count > 0; --count)
+    if (fits(Utf8Left(part, count))) kept = Utf8Left(part, count);
+  while (!kept.empty() && std::strchr(" -:.(", kept.back()) != nullptr)
+    kept.remove_suffix(1);
+  return std::string(kept) + std::string(open(kept), ')');
 }
 
 // A name that begins as the database's own tables do ("gpkg" even without '_'), or with an ASCII sign
@@ -404,7 +437,8 @@ std::string Listable(const std::string& aName) {
 }
 
 // The layer's name, then its map's, so that a reader sees the layer first and tells the layers of many
-// maps apart; aLength characters of each at most, short enough to stay a valid name when numbered.
+// maps apart; short enough to stay a valid name when numbered. The map's name, which tells apart maps of one
+// territory by its end, is kept whole up to 56 characters and shortened last.
 std::string LayerPart(const TViewSource& aSource, THostKey aLayer, size_t aLength) {
   const std::string layer = NamePart(aSource.LayerName, aLength);
   return layer.empty() ? "Слой " + LocalIdText(aLayer) : layer;
@@ -416,14 +450,17 @@ std::string MapPart(const TViewSource& aSource, size_t aLength) {
 }
 
 std::string BaseName(const TViewSource& aSource, THostKey aLayer) {
-  return Listable(LayerPart(aSource, aLayer, 56) + MapPart(aSource, 56));
+  const std::string layer = LayerPart(aSource, aLayer, 56);
+  return Listable(layer + MapPart(aSource, 112 - Utf8Length(layer)));
 }
 
-// "<layer>. <table> - <map>".
+// "<layer>. <table> - <map>": the table's caption takes what the layer's name and the map's leave.
 std::string RecordBaseName(const TViewSource& aSource, THostKey aLayer, const TRecordTable& aTable) {
-  std::string table = NamePart(aTable.Caption, 38);
-  if (table.empty()) table = NamePart(aTable.Table, 38);
-  return Listable(LayerPart(aSource, aLayer, 38) + ". " + table + MapPart(aSource, 38));
+  const std::string layer = LayerPart(aSource, aLayer, 38), map = MapPart(aSource, 56);
+  const size_t length = 117 - Utf8Length(layer) - Utf8Length(map);
+  std::string table = NamePart(aTable.Caption, length);
+  if (table.empty()) table = NamePart(aTable.Table, length);
+  return Listable(layer + ". " + table + map);
 }
 
 bool NameTaken(TSqliteDb& aSql, const std::string& aName) {

@@ -195,6 +195,89 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
   EXPECT_EQ(Query("SELECT group_concat(table_name) FROM gpkg_contents"), "Слои");
 }
 
+// A long name is shortened at a word, with the brackets it opens closed, keeping the map's name, which
+// tells maps of one territory apart, whole.
+TEST_F(GpkgContents, LongNamesAreShortenedAtAWordWithTheirBracketsClosed) {
+  struct TCase {
+    const char *Layer, *Caption, *Map;
+    const char *View, *RecordView;
+  } cases[] = {
+      {"Земельные участки", "Сведения об ограничениях (обременениях) прав",
+       "26:05:060402 (№26/501/16-410584 от 2016-11-22)",
+       "Земельные участки - 26:05:060402 (№26/501/16-410584 от 2016-11-22)",
+       "Земельные участки. Сведения об ограничениях (обременениях) прав - 26:05:060402 (№26/501/16-410584 от "
+       "2016-11-22)"},
+      {"Зоны с особыми условиями использования территорий (по данным реестра недвижимости)",
+       "Сведения о частях зоны (участках и контурах, учтённых в реестре до 2017 года) и о правах на них",
+       "План территории (№ 7 от 2020-01-01)",
+       "Зоны с особыми условиями использования территорий (по) - План территории (№ 7 от 2020-01-01)",
+       "Зоны с особыми условиями использования. Сведения о частях зоны (участках и) - План территории (№ 7 от "
+       "2020-01-01)"},
+      {"ОченьДлинноеНазваниеСлояБезПробеловКотороеНеПомещаетсяВИмяПредставленияЦеликом", "Права", "План 2",
+       "ОченьДлинноеНазваниеСлояБезПробеловКотороеНеПомещаетсяВИ - План 2",
+       "ОченьДлинноеНазваниеСлояБезПробеловКот. Права - План 2"},
+  };
+  for (const TCase& c : cases) {
+    TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Db->GetArea(Host.AreaId)->Maps()->Add());
+    map->SetName(c.Map);
+    map->Save();
+    TRef<IKorvanLayer> layer = map->Layers()->Add();
+    layer->SetName(c.Layer);
+    layer->Save();
+    AddSemTable(*layer, c.Caption, "Records", 1, {{"Value", kftString}});
+  }
+  const auto layers = OgrLayers(FileName());
+  for (const TCase& c : cases) {
+    EXPECT_TRUE(layers.count(c.View)) << c.View;
+    EXPECT_TRUE(layers.count(c.RecordView)) << c.RecordView;
+  }
+}
+
+// The names a reference book gives codes read on one line in the views, whatever the layout of the
+// agency's list; the book keeps them as the list has them.
+TEST_F(GpkgContents, NamesOfCodesReadOnOneLine) {
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  book->SetName("Виды участков");
+  book->SetDbTableName("dParcels");
+  TRef<IKorvanSemDbTable> codes = book->Content();
+  codes->Fields()->AddField("CODE", kftString, 12, 1, 0);
+  codes->Fields()->AddField("NAME", kftString, 255, 1, 0);
+  codes->ApplyStructure();
+  book->Save();
+  const std::pair<const char*, const char*> names[] = {
+      {"Обособленный участок\n\t\t\t", "Обособленный участок"},
+      {"\r\n   Единое  землепользование\t", "Единое землепользование"},
+      {"Многоконтурный\n\t\tучасток", "Многоконтурный участок"},
+      {"Землепользование", "Землепользование"},
+  };
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  const std::string style = AddStyle(*layer, "Участок")->Id();
+  TRef<IKorvanSemTable> main = AddSemTable(*layer, "Данные участка", "Plots", 0, {{"Kind", kftString}});
+  main->Fields()->Item(0)->SetRefBookId(book->Id());
+  main->Fields()->Item(0)->SetRefKeyField("CODE");
+  main->Fields()->Item(0)->SetRefNameField("NAME");
+  main->Save();
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  int code = 0;
+  for (const auto& [listed, read] : names) {
+    const std::string text = std::to_string(++code);
+    codes->Insert("[CODE],[NAME]", "?,?", TVariant::ArrayOf({TVariant(text), TVariant(listed)}));
+    AddSquare(*objects, *layer, style, code * 10, 1)->SemData()->SetValue("Данные участка", "Kind", TVariant(text), 0);
+  }
+  objects->Commit();
+  std::map<std::string, std::string> read;
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Участки - Карта", [&](OGRFeatureH aFeature) {
+    read[OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "Kind"))] =
+        OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "Kind_name"));
+  }));
+  code = 0;
+  for (const auto& [listed, expected] : names) {
+    const std::string text = std::to_string(++code);
+    EXPECT_EQ(read[text], expected) << text;
+    EXPECT_EQ(Query("SELECT NAME FROM dParcels WHERE CODE = '" + text + "'"), listed) << text;
+  }
+}
+
 // Names reach SQL only checked and quoted: what a name may not hold becomes a blank, and two layers of
 // one name get views numbered apart.
 TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {

@@ -8,6 +8,7 @@
 
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgObjects.h"
+#include "platform/host/model/HostPainters.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -66,6 +67,35 @@ bool StoredView(TSqliteDb& aSql, THostKey aLayer, std::string& aName, uint32_t& 
   aName = st.ColumnText(0);
   aKinds = static_cast<uint32_t>(st.ColumnInt64(1));
   return true;
+}
+
+// What the first of a layer's styles that draws something draws, as kinds of geometry (GpkgGeometryKind):
+// a pen and a brush areas, lines where the brush fills nothing; a symbol of figures other than text points.
+// Captions draw nothing of their own. A layer of buildings draws their contours first, and points for
+// those without one.
+uint32_t StyleKinds(TSqliteDb& aSql, THostKey aLayer) {
+  constexpr int32_t ClearBrush = 1;
+  uint32_t kinds = 0;
+  TSqliteStatement& st = aSql.Cached("SELECT painters FROM korvan_styles WHERE layer_id = ? ORDER BY id");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(aLayer));
+  while (kinds == 0 && st.Step()) {
+    std::vector<TRef<IKorvanPainter>> painters;
+    try {
+      painters = ReadPainters(st.ColumnBlob(0));
+    } catch (const EKorvanHostError&) {
+      continue; // a damaged style tells nothing
+    }
+    for (const TRef<IKorvanPainter>& painter : painters)
+      if (const TRef<IKorvanStdPainter> standard = KorvanQuery<IKorvanStdPainter>(painter)) {
+        kinds |= standard->Brush()->Style() == ClearBrush ? gkLine : gkPolygon;
+      } else if (const TRef<IKorvanSymbolPainter> symbol = KorvanQuery<IKorvanSymbolPainter>(painter)) {
+        const TRef<IKorvanFigures> figures = symbol->Picture()->Figures();
+        for (int32_t i = 0; i < figures->Count(); ++i)
+          if (figures->Item(i)->FigureKind() != kfkText) kinds |= gkPoint;
+      }
+  }
+  return kinds;
 }
 
 // The views of a layer's tables of records, by the semantic table's key.
@@ -569,15 +599,16 @@ void MakeViewTables(TSqliteDb& aSql) {
                    std::numeric_limits<int64_t>::min());
 }
 
+// Registers the feature view as of aType, and keeps the kinds written to the layer.
 void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const TViewSource& aSource,
-              int64_t aSrsId, uint32_t aKinds) {
+              int64_t aSrsId, const char* aType, uint32_t aKinds) {
   RegisterContents(aSql, aName, "features", aSource.LayerName,
                    GpkgObjectsExtent(aSql, aName, aSource.FeatureTable), aSrsId);
   TSqliteStatement& columns =
       aSql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
                   "VALUES (?, 'geom', ?, ?, 0, 0)");
   columns.BindText(1, aName);
-  columns.BindText(2, GpkgGeometryTypeName(aKinds));
+  columns.BindText(2, aType);
   columns.BindInt64(3, aSrsId);
   columns.Execute();
   RegisterCurveExtensions(aSql, aName);
@@ -597,10 +628,13 @@ void UpdateFeatureView(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSou
   const bool known = StoredView(aSql, aLayer, current, kinds);
   // Objects the layer had before its view are of kinds not known yet.
   if (!known) kinds = GpkgObjectKinds(aSql, aSource.FeatureTable);
+  // A layer nothing was written to is declared as its styles draw, so that other programs show it as a
+  // layer of that kind rather than a table.
+  const uint32_t declared = kinds ? kinds : StyleKinds(aSql, aLayer);
   const int64_t srsId = DeclaredGpkgSrsId(aSql);
   const std::string name = ViewName(aSql, BaseName(aSource, aLayer), current, "Слой " + LocalIdText(aLayer));
-  const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(aSource, kinds);
-  const char* type = GpkgGeometryTypeName(kinds);
+  const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(aSource, declared);
+  const char* type = GpkgGeometryTypeName(declared);
   const bool indexed = GpkgViewIndexExists(aSql, name);
   if (known && name == current && indexed && ViewStatement(aSql, name) == statement &&
       Registered(aSql, name, aSource.LayerName, srsId, type))
@@ -614,10 +648,10 @@ void UpdateFeatureView(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSou
     }
   }
   MakeViewTables(aSql);
-  if (GpkgTypeWantsMulti(kinds) && registeredType != type) PromoteGpkgObjects(aSql, aSource.FeatureTable);
+  if (GpkgTypeWantsMulti(declared) && registeredType != type) PromoteGpkgObjects(aSql, aSource.FeatureTable);
   aSql.Exec(statement);
   if (name != current || !indexed) MakeGpkgViewIndex(aSql, name, aSource.FeatureTable, "");
-  Register(aSql, aLayer, name, aSource, srsId, kinds);
+  Register(aSql, aLayer, name, aSource, srsId, type, kinds);
 }
 
 void UpdateRecordViews(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSource) {
@@ -789,7 +823,7 @@ void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatu
     kept.BindInt64(2, static_cast<int64_t>(aLayer));
     kept.Execute();
     // The view's geometry column and its registration take the type that covers the kinds now.
-    if (std::strcmp(GpkgGeometryTypeName(kinds), GpkgGeometryTypeName(kinds | aKinds)) != 0) {
+    if (RegisteredType(sql, name) != GpkgGeometryTypeName(kinds | aKinds)) {
       UpdateGpkgLayerView(aDb, aLayer);
       if (!GpkgLayerView(sql, aLayer, name, kinds, extent)) return;
     }

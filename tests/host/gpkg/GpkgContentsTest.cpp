@@ -278,6 +278,53 @@ TEST_F(GpkgContents, NamesOfCodesReadOnOneLine) {
   }
 }
 
+// A layer no object was written to is declared as its first style that draws something draws, so that
+// other programs show it as a layer of points, lines or areas; once objects are written, as they are.
+TEST_F(GpkgContents, AnEmptyLayerIsDeclaredAsItsStylesDraw) {
+  enum TDraws { dArea, dLine, dPoint, dCaption };
+  const auto addStyle = [&](IKorvanLayer& aLayer, TDraws aDraws) {
+    TRef<IKorvanStyle> style = AddStyle(aLayer, "Стиль");
+    if (aDraws == dArea || aDraws == dLine) {
+      TRef<IKorvanStdPainter> painter = KorvanCast<IKorvanStdPainter>(style->Painters()->Add(kpkStandard));
+      painter->Brush()->SetStyle(aDraws == dLine ? 1 : 0);
+    } else {
+      TRef<IKorvanSymbolPainter> painter = KorvanCast<IKorvanSymbolPainter>(style->Painters()->Add(kpkSymbol));
+      painter->Picture()->Figures()->Add(aDraws == dPoint ? kfkEllipse : kfkText);
+    }
+    style->Save();
+    return style;
+  };
+  const struct {
+    const char* Layer;
+    std::vector<TDraws> Styles;
+    OGRwkbGeometryType Read;
+  } cases[] = {
+      {"Участки", {dArea, dCaption}, wkbPolygon}, {"Границы", {dLine}, wkbLineString},
+      {"Пункты", {dPoint}, wkbPoint},            {"Подписи", {dCaption}, wkbUnknown},
+      {"Здания", {dArea, dPoint}, wkbPolygon},   {"Знаки", {dCaption, dPoint, dArea}, wkbPoint},
+      {"Без стилей", {}, wkbUnknown},
+  };
+  std::vector<TRef<IKorvanLayer>> layers;
+  for (const auto& c : cases) {
+    layers.push_back(AddLayer(c.Layer));
+    for (TDraws draws : c.Styles)
+      addStyle(*layers.back(), draws);
+  }
+  auto listed = OgrLayers(FileName());
+  for (const auto& c : cases) {
+    const std::string view = std::string(c.Layer) + " - Карта";
+    ASSERT_TRUE(listed.count(view)) << view;
+    EXPECT_EQ(listed.at(view).Geometry, c.Read) << view;
+  }
+  // A point written to the layer of areas: the layer holds points.
+  const std::string point = addStyle(*layers.front(), dPoint)->Id();
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  objects->AddObject(layers.front()->Id())->Shapes()->Add(-1, point)->Contour()->AddPart(-1)->AddVertex(-1, 1, 1, 0);
+  objects->Commit();
+  listed = OgrLayers(FileName());
+  EXPECT_EQ(listed.at("Участки - Карта").Geometry, wkbPoint);
+}
+
 // Names reach SQL only checked and quoted: what a name may not hold becomes a blank, and two layers of
 // one name get views numbered apart.
 TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {

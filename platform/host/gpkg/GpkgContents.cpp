@@ -17,7 +17,7 @@
 
 namespace {
 
-// The store's own tables for the views, made with the first view: each layer's feature view with the
+// The store's own tables for the views, made with the store: each layer's feature view with the
 // kinds of geometry written to the layer since, each view of a table of records, and a table of no rows
 // whose typed columns give the date columns and the geometry column of a view their declared types,
 // by which other programs read them as dates, and the geometry as of the type its registration names
@@ -30,9 +30,14 @@ const char* const ViewTables[] = {
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_record_views (table_id INTEGER PRIMARY KEY, layer_id INTEGER NOT "
     "NULL, view_name TEXT NOT NULL UNIQUE)",
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_types (date_value DATE, datetime_value DATETIME)",
+    // GDAL's table of feature counts, empty: where it is, QGIS takes a layer's count from GDAL, which counts
+    // a view's rows; where it is not, QGIS counts at most 100,000 rows and beyond that takes the span of
+    // the rowids, which a view has none of (a view of 100,000 objects counted 1).
+    "CREATE TABLE IF NOT EXISTS gpkg_ogr_contents (table_name TEXT NOT NULL PRIMARY KEY, feature_count INTEGER "
+    "DEFAULT NULL)",
 };
-// The list of layers, registered as attributes with the first view: each layer with its map and the name
-// of its view. Once a table is registered as attributes, GDAL lists only what is registered, so the
+// The list of layers, registered as attributes with the store: each layer with its map and the name of
+// its view. Once a table is registered as attributes, GDAL lists only what is registered, so the
 // store's own tables stay out of what it lists.
 const char* const LayerList = "Слои";
 const char* const LayerListBody =
@@ -847,8 +852,22 @@ void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatu
   if (sql.Changes() == 0) UpdateGpkgLayerView(aDb, aLayer);
 }
 
+void MakeGpkgViewTables(TSqliteDb& aSql) {
+  TSqliteTransaction transaction(aSql);
+  MakeViewTables(aSql);
+  transaction.Commit();
+}
+
 void UpgradeGpkgPublication(THostDb& aDb) {
   TSqliteDb& sql = aDb.Sql();
+  // A store made before the view tables came with it, or before one of them.
+  for (std::string_view table : ViewTables) {
+    table.remove_prefix(std::strlen("CREATE TABLE IF NOT EXISTS "));
+    if (!TableExists(sql, std::string(table.substr(0, table.find(' '))).c_str())) {
+      MakeGpkgViewTables(sql);
+      break;
+    }
+  }
   std::vector<std::pair<THostKey, std::string>> missing;
   {
     TSqliteStatement& st = sql.Cached("SELECT id, feature_table FROM korvan_layers ORDER BY id");

@@ -195,6 +195,26 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
   EXPECT_EQ(Query("SELECT group_concat(table_name) FROM gpkg_contents"), "Слои");
 }
 
+// A store lists only the list of layers from its start, none of its own tables, before any layer has a
+// view; so does a store made before the list came with the store, once opened.
+TEST_F(GpkgContents, AStoreWithoutLayersListsNoneOfItsOwnTables) {
+  const auto names = [&] {
+    std::vector<std::string> listed;
+    for (const auto& [name, layer] : OgrLayers(FileName()))
+      listed.push_back(name);
+    return listed;
+  };
+  EXPECT_EQ(names(), std::vector<std::string>{"Слои"});
+  for (const char* statement : {"DROP VIEW \"Слои\"", "DELETE FROM gpkg_contents", "DROP TABLE korvan_gpkg_views",
+                                "DROP TABLE korvan_gpkg_record_views", "DROP TABLE korvan_gpkg_types",
+                                "DROP TABLE gpkg_ogr_contents"})
+    Db->Sql().Exec(statement);
+  // With nothing registered as attributes GDAL lists every table.
+  ASSERT_GT(names().size(), 10u);
+  Reopen();
+  EXPECT_EQ(names(), std::vector<std::string>{"Слои"});
+}
+
 // A long name is shortened at a word, with the brackets it opens closed, keeping the map's name, which
 // tells maps of one territory apart, whole.
 TEST_F(GpkgContents, LongNamesAreShortenedAtAWordWithTheirBracketsClosed) {
@@ -323,6 +343,58 @@ TEST_F(GpkgContents, AnEmptyLayerIsDeclaredAsItsStylesDraw) {
   objects->Commit();
   listed = OgrLayers(FileName());
   EXPECT_EQ(listed.at("Участки - Карта").Geometry, wkbPoint);
+}
+
+// QGIS counts a GeoPackage layer as GDAL does where the file has GDAL's table of feature counts; else it
+// counts the rows up to a threshold (100,000) and beyond it takes the span of the rowids, which a view
+// has none of. Here the threshold is 2, so that three objects are beyond it.
+int64_t QgisFeatureCount(const std::string& aFileName, const std::string& aLayer, int64_t aThreshold) {
+  GDALDatasetH dataset = OpenOgr(aFileName);
+  if (!dataset) return -1;
+  const auto single = [&](const std::string& aSql, bool& aFound) {
+    int64_t value = -1;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    OGRLayerH result = GDALDatasetExecuteSQL(dataset, aSql.c_str(), nullptr, nullptr);
+    CPLPopErrorHandler();
+    aFound = result != nullptr;
+    if (!result) return value;
+    if (OGRFeatureH feature = OGR_L_GetNextFeature(result)) {
+      value = OGR_F_GetFieldAsInteger64(feature, 0);
+      OGR_F_Destroy(feature);
+    }
+    GDALDatasetReleaseResultSet(dataset, result);
+    return value;
+  };
+  const std::string quoted = "\"" + aLayer + "\"";
+  bool found = false;
+  int64_t count = -1;
+  single("SELECT 1 FROM gpkg_ogr_contents LIMIT 0", found);
+  if (found) {
+    count = OGR_L_GetFeatureCount(GDALDatasetGetLayerByName(dataset, aLayer.c_str()), TRUE);
+  } else {
+    count = single("SELECT COUNT(*) FROM (SELECT 1 FROM " + quoted + " LIMIT " + std::to_string(aThreshold) + ")",
+                   found);
+    if (count == aThreshold)
+      count = single("SELECT MAX(ROWID) FROM " + quoted, found) - single("SELECT MIN(ROWID) FROM " + quoted, found) + 1;
+  }
+  GDALClose(dataset);
+  return count;
+}
+
+TEST_F(GpkgContents, QgisCountsTheObjectsOfAView) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  const std::string style = AddStyle(*layer, "Участок")->Id();
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (double x : {0.0, 10.0, 20.0})
+    AddSquare(*objects, *layer, style, x, 5);
+  objects->Commit();
+  objects = nullptr;
+  layer = nullptr;
+  EXPECT_EQ(QgisFeatureCount(FileName(), "Участки - Карта", 2), 3);
+  // A store made before the table gets it when opened.
+  Db->Sql().Exec("DROP TABLE gpkg_ogr_contents");
+  Reopen();
+  EXPECT_EQ(QgisFeatureCount(FileName(), "Участки - Карта", 2), 3);
 }
 
 // Names reach SQL only checked and quoted: what a name may not hold becomes a blank, and two layers of

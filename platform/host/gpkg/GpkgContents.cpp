@@ -8,6 +8,7 @@
 
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgObjects.h"
+#include "platform/host/model/HostPainters.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -16,7 +17,7 @@
 
 namespace {
 
-// The store's own tables for the views, made with the first view: each layer's feature view with the
+// The store's own tables for the views, made with the store: each layer's feature view with the
 // kinds of geometry written to the layer since, each view of a table of records, and a table of no rows
 // whose typed columns give the date columns and the geometry column of a view their declared types,
 // by which other programs read them as dates, and the geometry as of the type its registration names
@@ -29,9 +30,14 @@ const char* const ViewTables[] = {
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_record_views (table_id INTEGER PRIMARY KEY, layer_id INTEGER NOT "
     "NULL, view_name TEXT NOT NULL UNIQUE)",
     "CREATE TABLE IF NOT EXISTS korvan_gpkg_types (date_value DATE, datetime_value DATETIME)",
+    // GDAL's table of feature counts, empty: where it is, QGIS takes a layer's count from GDAL, which counts
+    // a view's rows; where it is not, QGIS counts at most 100,000 rows and beyond that takes the span of
+    // the rowids, which a view has none of (a view of 100,000 objects counted 1).
+    "CREATE TABLE IF NOT EXISTS gpkg_ogr_contents (table_name TEXT NOT NULL PRIMARY KEY, feature_count INTEGER "
+    "DEFAULT NULL)",
 };
-// The list of layers, registered as attributes with the first view: each layer with its map and the name
-// of its view. Once a table is registered as attributes, GDAL lists only what is registered, so the
+// The list of layers, registered as attributes with the store: each layer with its map and the name of
+// its view. Once a table is registered as attributes, GDAL lists only what is registered, so the
 // store's own tables stay out of what it lists.
 const char* const LayerList = "Слои";
 const char* const LayerListBody =
@@ -66,6 +72,35 @@ bool StoredView(TSqliteDb& aSql, THostKey aLayer, std::string& aName, uint32_t& 
   aName = st.ColumnText(0);
   aKinds = static_cast<uint32_t>(st.ColumnInt64(1));
   return true;
+}
+
+// What the first of a layer's styles that draws something draws, as kinds of geometry (GpkgGeometryKind):
+// a pen and a brush areas, lines where the brush fills nothing; a symbol of figures other than text points.
+// Captions draw nothing of their own. A layer of buildings draws their contours first, and points for
+// those without one.
+uint32_t StyleKinds(TSqliteDb& aSql, THostKey aLayer) {
+  constexpr int32_t ClearBrush = 1;
+  uint32_t kinds = 0;
+  TSqliteStatement& st = aSql.Cached("SELECT painters FROM korvan_styles WHERE layer_id = ? ORDER BY id");
+  TStatementReset reset(st);
+  st.BindInt64(1, static_cast<int64_t>(aLayer));
+  while (kinds == 0 && st.Step()) {
+    std::vector<TRef<IKorvanPainter>> painters;
+    try {
+      painters = ReadPainters(st.ColumnBlob(0));
+    } catch (const EKorvanHostError&) {
+      continue; // a damaged style tells nothing
+    }
+    for (const TRef<IKorvanPainter>& painter : painters)
+      if (const TRef<IKorvanStdPainter> standard = KorvanQuery<IKorvanStdPainter>(painter)) {
+        kinds |= standard->Brush()->Style() == ClearBrush ? gkLine : gkPolygon;
+      } else if (const TRef<IKorvanSymbolPainter> symbol = KorvanQuery<IKorvanSymbolPainter>(painter)) {
+        const TRef<IKorvanFigures> figures = symbol->Picture()->Figures();
+        for (int32_t i = 0; i < figures->Count(); ++i)
+          if (figures->Item(i)->FigureKind() != kfkText) kinds |= gkPoint;
+      }
+  }
+  return kinds;
 }
 
 // The views of a layer's tables of records, by the semantic table's key.
@@ -297,6 +332,18 @@ std::string Typed(const std::string& aValue, const std::string& aTypedColumn) {
          " FROM korvan_gpkg_types AS t WHERE 0)";
 }
 
+// aText on one line: tabs and line breaks become spaces, each run of spaces one space, none at either end
+// (the agency's lists keep the layout of their files in their words). A space becomes \x01\x02, the
+// \x02\x01 between two of them go, and what stays of a run becomes one space; the two marks are blanks
+// of the text first.
+std::string OneLine(const std::string& aText) {
+  std::string text = aText;
+  for (int blank : {9, 10, 11, 12, 13, 1, 2})
+    text = "replace(" + text + ", char(" + std::to_string(blank) + "), ' ')";
+  return "trim(replace(replace(replace(" + text +
+         ", ' ', char(1, 2)), char(2, 1), ''), char(1, 2), ' '))";
+}
+
 // The columns of the fields of a table aliased anAlias in a view's statement, after aNames (each name
 // once, ignoring case: a field whose name is taken gets '_' after it): dates from day numbers to ISO text,
 // and after each field a reference book names values of, the book's name for its value as the field's
@@ -327,9 +374,10 @@ std::string FieldColumns(const std::vector<TViewField>& aFields, const std::stri
                     "datetime_value");
     columns += ", " + value + " AS " + alias(field.Name);
     if (!field.Book.empty())
-      columns += ", (SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
-                 " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ") AS " +
-                 alias(field.Name + "_name");
+      columns += ", " +
+                 OneLine("(SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
+                         " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ")") +
+                 " AS " + alias(field.Name + "_name");
   }
   return columns;
 }
@@ -373,8 +421,9 @@ void AddGeometryTypes(TSqliteDb& aSql) {
   }
 }
 
-// A part of a view's name: what names may not hold becomes a blank, blanks run together, at most
-// aLength characters.
+// A part of a view's name: what names may not hold becomes a blank, blanks run together; a text longer
+// than aLength characters keeps the words that fit with the brackets they open closed after them (a first
+// word too long for that is cut), and no separator at its end.
 std::string NamePart(const std::string& aText, size_t aLength) {
   if (!IsValidUtf8(aText)) return {};
   std::string part;
@@ -386,10 +435,29 @@ std::string NamePart(const std::string& aText, size_t aLength) {
     else if (!part.empty() && part.back() != ' ')
       part += ' ';
   }
-  part = std::string(Utf8Left(part, aLength));
   while (!part.empty() && part.back() == ' ')
     part.pop_back();
-  return part;
+  if (Utf8Length(part) <= aLength) return part;
+  // Brackets left open, counted in what a text keeps.
+  const auto open = [](std::string_view aKept) {
+    size_t depth = 0;
+    for (char c : aKept)
+      if (c == '(')
+        ++depth;
+      else if (c == ')' && depth > 0)
+        --depth;
+    return depth;
+  };
+  const auto fits = [&](std::string_view aKept) { return Utf8Length(aKept) + open(aKept) <= aLength; };
+  std::string_view kept;
+  for (size_t end = part.find(' '); end != std::string::npos && fits(std::string_view(part).substr(0, end));
+       end = part.find(' ', end + 1))
+    kept = std::string_view(part).substr(0, end);
+  for (size_t count = aLength; kept.empty() && count > 0; --count)
+    if (fits(Utf8Left(part, count))) kept = Utf8Left(part, count);
+  while (!kept.empty() && std::strchr(" -:.(", kept.back()) != nullptr)
+    kept.remove_suffix(1);
+  return std::string(kept) + std::string(open(kept), ')');
 }
 
 // A name that begins as the database's own tables do ("gpkg" even without '_'), or with an ASCII sign
@@ -404,7 +472,8 @@ std::string Listable(const std::string& aName) {
 }
 
 // The layer's name, then its map's, so that a reader sees the layer first and tells the layers of many
-// maps apart; aLength characters of each at most, short enough to stay a valid name when numbered.
+// maps apart; short enough to stay a valid name when numbered. The map's name, which tells apart maps of one
+// territory by its end, is kept whole up to 56 characters and shortened last.
 std::string LayerPart(const TViewSource& aSource, THostKey aLayer, size_t aLength) {
   const std::string layer = NamePart(aSource.LayerName, aLength);
   return layer.empty() ? "Слой " + LocalIdText(aLayer) : layer;
@@ -416,14 +485,17 @@ std::string MapPart(const TViewSource& aSource, size_t aLength) {
 }
 
 std::string BaseName(const TViewSource& aSource, THostKey aLayer) {
-  return Listable(LayerPart(aSource, aLayer, 56) + MapPart(aSource, 56));
+  const std::string layer = LayerPart(aSource, aLayer, 56);
+  return Listable(layer + MapPart(aSource, 112 - Utf8Length(layer)));
 }
 
-// "<layer>. <table> - <map>".
+// "<layer>. <table> - <map>": the table's caption takes what the layer's name and the map's leave.
 std::string RecordBaseName(const TViewSource& aSource, THostKey aLayer, const TRecordTable& aTable) {
-  std::string table = NamePart(aTable.Caption, 38);
-  if (table.empty()) table = NamePart(aTable.Table, 38);
-  return Listable(LayerPart(aSource, aLayer, 38) + ". " + table + MapPart(aSource, 38));
+  const std::string layer = LayerPart(aSource, aLayer, 38), map = MapPart(aSource, 56);
+  const size_t length = 117 - Utf8Length(layer) - Utf8Length(map);
+  std::string table = NamePart(aTable.Caption, length);
+  if (table.empty()) table = NamePart(aTable.Table, length);
+  return Listable(layer + ". " + table + map);
 }
 
 bool NameTaken(TSqliteDb& aSql, const std::string& aName) {
@@ -532,15 +604,16 @@ void MakeViewTables(TSqliteDb& aSql) {
                    std::numeric_limits<int64_t>::min());
 }
 
+// Registers the feature view as of aType, and keeps the kinds written to the layer.
 void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const TViewSource& aSource,
-              int64_t aSrsId, uint32_t aKinds) {
+              int64_t aSrsId, const char* aType, uint32_t aKinds) {
   RegisterContents(aSql, aName, "features", aSource.LayerName,
                    GpkgObjectsExtent(aSql, aName, aSource.FeatureTable), aSrsId);
   TSqliteStatement& columns =
       aSql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
                   "VALUES (?, 'geom', ?, ?, 0, 0)");
   columns.BindText(1, aName);
-  columns.BindText(2, GpkgGeometryTypeName(aKinds));
+  columns.BindText(2, aType);
   columns.BindInt64(3, aSrsId);
   columns.Execute();
   RegisterCurveExtensions(aSql, aName);
@@ -560,10 +633,13 @@ void UpdateFeatureView(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSou
   const bool known = StoredView(aSql, aLayer, current, kinds);
   // Objects the layer had before its view are of kinds not known yet.
   if (!known) kinds = GpkgObjectKinds(aSql, aSource.FeatureTable);
+  // A layer nothing was written to is declared as its styles draw, so that other programs show it as a
+  // layer of that kind rather than a table.
+  const uint32_t declared = kinds ? kinds : StyleKinds(aSql, aLayer);
   const int64_t srsId = DeclaredGpkgSrsId(aSql);
   const std::string name = ViewName(aSql, BaseName(aSource, aLayer), current, "Слой " + LocalIdText(aLayer));
-  const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(aSource, kinds);
-  const char* type = GpkgGeometryTypeName(kinds);
+  const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(aSource, declared);
+  const char* type = GpkgGeometryTypeName(declared);
   const bool indexed = GpkgViewIndexExists(aSql, name);
   if (known && name == current && indexed && ViewStatement(aSql, name) == statement &&
       Registered(aSql, name, aSource.LayerName, srsId, type))
@@ -577,10 +653,10 @@ void UpdateFeatureView(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSou
     }
   }
   MakeViewTables(aSql);
-  if (GpkgTypeWantsMulti(kinds) && registeredType != type) PromoteGpkgObjects(aSql, aSource.FeatureTable);
+  if (GpkgTypeWantsMulti(declared) && registeredType != type) PromoteGpkgObjects(aSql, aSource.FeatureTable);
   aSql.Exec(statement);
   if (name != current || !indexed) MakeGpkgViewIndex(aSql, name, aSource.FeatureTable, "");
-  Register(aSql, aLayer, name, aSource, srsId, kinds);
+  Register(aSql, aLayer, name, aSource, srsId, type, kinds);
 }
 
 void UpdateRecordViews(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSource) {
@@ -752,7 +828,7 @@ void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatu
     kept.BindInt64(2, static_cast<int64_t>(aLayer));
     kept.Execute();
     // The view's geometry column and its registration take the type that covers the kinds now.
-    if (std::strcmp(GpkgGeometryTypeName(kinds), GpkgGeometryTypeName(kinds | aKinds)) != 0) {
+    if (RegisteredType(sql, name) != GpkgGeometryTypeName(kinds | aKinds)) {
       UpdateGpkgLayerView(aDb, aLayer);
       if (!GpkgLayerView(sql, aLayer, name, kinds, extent)) return;
     }
@@ -776,8 +852,22 @@ void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatu
   if (sql.Changes() == 0) UpdateGpkgLayerView(aDb, aLayer);
 }
 
+void MakeGpkgViewTables(TSqliteDb& aSql) {
+  TSqliteTransaction transaction(aSql);
+  MakeViewTables(aSql);
+  transaction.Commit();
+}
+
 void UpgradeGpkgPublication(THostDb& aDb) {
   TSqliteDb& sql = aDb.Sql();
+  // A store made before the view tables came with it, or before one of them.
+  for (std::string_view table : ViewTables) {
+    table.remove_prefix(std::strlen("CREATE TABLE IF NOT EXISTS "));
+    if (!TableExists(sql, std::string(table.substr(0, table.find(' '))).c_str())) {
+      MakeGpkgViewTables(sql);
+      break;
+    }
+  }
   std::vector<std::pair<THostKey, std::string>> missing;
   {
     TSqliteStatement& st = sql.Cached("SELECT id, feature_table FROM korvan_layers ORDER BY id");

@@ -45,6 +45,11 @@ bool GpkgLayerView(TSqliteDb& aSql, THostKey aLayer, std::string& aName, uint32_
 void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatureTable, uint32_t aKinds,
                         bool aRecompute, const THostBounds& aGrown);
 
+// The tables the views keep and the list of layers, made with a new store, and on opening in a store made
+// before them: once a table is registered as attributes, GDAL lists only what is registered, so that a
+// store without layers lists none of its own tables either.
+void MakeGpkgViewTables(TSqliteDb& aSql);
+
 // A store made before the tables of object geometries: each layer gets its table, filled from its shapes,
 // and its views anew; what registered its feature table goes. Nothing when every layer has its table.
 void UpgradeGpkgPublication(THostDb& aDb);

@@ -162,7 +162,11 @@ public:
 
 TRef<IHostModelListener> MakeGpkgPublication() { return MakeRef<TGpkgPublication>(); }
 
-TRef<THostDb> THostDb::Create(const std::string& aFileName) { return Create(aFileName, MakeGpkgPublication()); }
+TRef<THostDb> THostDb::Create(const std::string& aFileName) {
+  TRef<THostDb> db = Create(aFileName, MakeGpkgPublication());
+  MakeGpkgViewTables(db->Sql());
+  return db;
+}
 
 TRef<THostDb> THostDb::Open(const std::string& aFileName) { return Open(aFileName, MakeGpkgPublication()); }
 

@@ -429,6 +429,7 @@ public:
     else
       CheckOwner("korvan_maps", "Карта", FMap);
     std::string painters = WritePainters(FPainters);
+    TSqliteTransaction transaction(FDb->Sql());
     Store("INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters, map_id) "
           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
           "UPDATE korvan_styles SET layer_id = ?2, name = ?3, flags = ?4, option_a = ?5, option_b = ?6, "
@@ -441,6 +442,8 @@ public:
             st.BindBlob(8, painters.data(), painters.size());
             st.BindInt64(9, static_cast<int64_t>(FMap));
           });
+    if (FLayer) FDb->Listener().LayerChanged(*FDb, FLayer);
+    transaction.Commit();
     if (!FSaved) FDb->MetadataChanged();
     FSaved = true;
   }
@@ -453,7 +456,10 @@ public:
       st.BindText(1, Id());
       if (st.Step()) throw EKorvanHostError(Format("Стиль \"%s\" используется объектами карты", {FName}));
     }
+    TSqliteTransaction transaction(FDb->Sql());
     DeleteStored("korvan_styles");
+    if (FLayer) FDb->Listener().LayerChanged(*FDb, FLayer);
+    transaction.Commit();
   }
 
   // Its data text may not give it another owner: the style stays with what holds it.

@@ -35,7 +35,8 @@ public:
   virtual void Opened(THostDb& aDb) = 0;
   // A new layer's feature table aTable was made; the layer's row is stored next.
   virtual void LayerAdded(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string& aName) = 0;
-  // A layer, or one of its semantic tables, was stored or deleted (nothing for a key that is no layer).
+  // A layer, or one of its semantic tables or styles, was stored or deleted (nothing for a key that is no
+  // layer).
   virtual void LayerChanged(THostDb& aDb, THostKey aLayer) = 0;
   // A stored map was saved again.
   virtual void MapChanged(THostDb& aDb, THostKey aMap) = 0;

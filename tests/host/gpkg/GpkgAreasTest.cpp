@@ -81,6 +81,21 @@ TEST(GpkgAreas, ClosedPartsBecomeValidAreasOrStayCurves) {
        "CURVEPOLYGON(COMPOUNDCURVE(CIRCULARSTRING(5 0,0 5,-5 0,0 -5,5 0)),LINESTRING(-1 0,-1 2,1 2,1 0,-1 "
        "0))",
        25 * Pi - 4},
+      // A ring is placed by what lies below its lowest point: the diamond's lies right above the island,
+      // whose bottom lies left of the diamond's lowest point, below the diamond's left end.
+      {"diamond beside an island in a hole",
+       {Square(0, 0, 100), Square(10, 10, 80), Part(true, {{33, 11, 0}, {37, 11, 0}, {37, 13, 0}, {33, 13, 0}}),
+        Part(true, {{35, 27, 0}, {50, 12, 0}, {65, 27, 0}, {50, 42, 0}})},
+       "MULTIPOLYGON(POLYGON((0 0,100 0,100 100,0 100,0 0),(10 10,10 90,90 90,90 10,10 10)),"
+       "POLYGON((33 11,37 11,37 13,33 13,33 11)),POLYGON((35 27,50 12,65 27,50 42,35 27)))",
+       3600 + 8 + 450},
+      // Right below the triangle's lowest corner two edges of the other ring leave one corner: the higher
+      // of them just right of it, whose ring lies below it, decides.
+      {"triangle right above a corner of another ring",
+       {Part(true, {{0, 0, 0}, {1, -1, 0}, {4, -1, 0}, {4, 3, 0}, {2, 2, 0}}),
+        Part(true, {{0, 1, 0}, {2, 6, 0}, {0, 6, 0}})},
+       "MULTIPOLYGON(POLYGON((0 0,1 -1,4 -1,4 3,2 2,0 0)),POLYGON((0 1,2 6,0 6,0 1)))",
+       10.5 + 5},
       {"square beside a circle",
        {Square(0, 0, 1), Circle(5, 0, 1)},
        "MULTISURFACE(POLYGON((0 0,1 0,1 1,0 1,0 0)),"

@@ -195,6 +195,208 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
   EXPECT_EQ(Query("SELECT group_concat(table_name) FROM gpkg_contents"), "Слои");
 }
 
+// A store lists only the list of layers from its start, none of its own tables, before any layer has a
+// view; so does a store made before the list came with the store, once opened.
+TEST_F(GpkgContents, AStoreWithoutLayersListsNoneOfItsOwnTables) {
+  const auto names = [&] {
+    std::vector<std::string> listed;
+    for (const auto& [name, layer] : OgrLayers(FileName()))
+      listed.push_back(name);
+    return listed;
+  };
+  EXPECT_EQ(names(), std::vector<std::string>{"Слои"});
+  for (const char* statement : {"DROP VIEW \"Слои\"", "DELETE FROM gpkg_contents", "DROP TABLE korvan_gpkg_views",
+                                "DROP TABLE korvan_gpkg_record_views", "DROP TABLE korvan_gpkg_types",
+                                "DROP TABLE gpkg_ogr_contents"})
+    Db->Sql().Exec(statement);
+  // With nothing registered as attributes GDAL lists every table.
+  ASSERT_GT(names().size(), 10u);
+  Reopen();
+  EXPECT_EQ(names(), std::vector<std::string>{"Слои"});
+}
+
+// A long name is shortened at a word, with the brackets it opens closed, keeping the map's name, which
+// tells maps of one territory apart, whole.
+TEST_F(GpkgContents, LongNamesAreShortenedAtAWordWithTheirBracketsClosed) {
+  struct TCase {
+    const char *Layer, *Caption, *Map;
+    const char *View, *RecordView;
+  } cases[] = {
+      {"Земельные участки", "Сведения об ограничениях (обременениях) прав",
+       "26:05:060402 (№26/501/16-410584 от 2016-11-22)",
+       "Земельные участки - 26:05:060402 (№26/501/16-410584 от 2016-11-22)",
+       "Земельные участки. Сведения об ограничениях (обременениях) прав - 26:05:060402 (№26/501/16-410584 от "
+       "2016-11-22)"},
+      {"Зоны с особыми условиями использования территорий (по данным реестра недвижимости)",
+       "Сведения о частях зоны (участках и контурах, учтённых в реестре до 2017 года) и о правах на них",
+       "План территории (№ 7 от 2020-01-01)",
+       "Зоны с особыми условиями использования территорий (по) - План территории (№ 7 от 2020-01-01)",
+       "Зоны с особыми условиями использования. Сведения о частях зоны (участках и) - План территории (№ 7 от "
+       "2020-01-01)"},
+      {"ОченьДлинноеНазваниеСлояБезПробеловКотороеНеПомещаетсяВИмяПредставленияЦеликом", "Права", "План 2",
+       "ОченьДлинноеНазваниеСлояБезПробеловКотороеНеПомещаетсяВИ - План 2",
+       "ОченьДлинноеНазваниеСлояБезПробеловКот. Права - План 2"},
+  };
+  for (const TCase& c : cases) {
+    TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Db->GetArea(Host.AreaId)->Maps()->Add());
+    map->SetName(c.Map);
+    map->Save();
+    TRef<IKorvanLayer> layer = map->Layers()->Add();
+    layer->SetName(c.Layer);
+    layer->Save();
+    AddSemTable(*layer, c.Caption, "Records", 1, {{"Value", kftString}});
+  }
+  const auto layers = OgrLayers(FileName());
+  for (const TCase& c : cases) {
+    EXPECT_TRUE(layers.count(c.View)) << c.View;
+    EXPECT_TRUE(layers.count(c.RecordView)) << c.RecordView;
+  }
+}
+
+// The names a reference book gives codes read on one line in the views, whatever the layout of the
+// agency's list; the book keeps them as the list has them.
+TEST_F(GpkgContents, NamesOfCodesReadOnOneLine) {
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  book->SetName("Виды участков");
+  book->SetDbTableName("dParcels");
+  TRef<IKorvanSemDbTable> codes = book->Content();
+  codes->Fields()->AddField("CODE", kftString, 12, 1, 0);
+  codes->Fields()->AddField("NAME", kftString, 255, 1, 0);
+  codes->ApplyStructure();
+  book->Save();
+  const std::pair<const char*, const char*> names[] = {
+      {"Обособленный участок\n\t\t\t", "Обособленный участок"},
+      {"\r\n   Единое  землепользование\t", "Единое землепользование"},
+      {"Многоконтурный\n\t\tучасток", "Многоконтурный участок"},
+      {"Землепользование", "Землепользование"},
+  };
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  const std::string style = AddStyle(*layer, "Участок")->Id();
+  TRef<IKorvanSemTable> main = AddSemTable(*layer, "Данные участка", "Plots", 0, {{"Kind", kftString}});
+  main->Fields()->Item(0)->SetRefBookId(book->Id());
+  main->Fields()->Item(0)->SetRefKeyField("CODE");
+  main->Fields()->Item(0)->SetRefNameField("NAME");
+  main->Save();
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  int code = 0;
+  for (const auto& [listed, read] : names) {
+    const std::string text = std::to_string(++code);
+    codes->Insert("[CODE],[NAME]", "?,?", TVariant::ArrayOf({TVariant(text), TVariant(listed)}));
+    AddSquare(*objects, *layer, style, code * 10, 1)->SemData()->SetValue("Данные участка", "Kind", TVariant(text), 0);
+  }
+  objects->Commit();
+  std::map<std::string, std::string> read;
+  ASSERT_TRUE(ForEachOgrFeature(FileName(), "Участки - Карта", [&](OGRFeatureH aFeature) {
+    read[OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "Kind"))] =
+        OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "Kind_name"));
+  }));
+  code = 0;
+  for (const auto& [listed, expected] : names) {
+    const std::string text = std::to_string(++code);
+    EXPECT_EQ(read[text], expected) << text;
+    EXPECT_EQ(Query("SELECT NAME FROM dParcels WHERE CODE = '" + text + "'"), listed) << text;
+  }
+}
+
+// A layer no object was written to is declared as its first style that draws something draws, so that
+// other programs show it as a layer of points, lines or areas; once objects are written, as they are.
+TEST_F(GpkgContents, AnEmptyLayerIsDeclaredAsItsStylesDraw) {
+  enum TDraws { dArea, dLine, dPoint, dCaption };
+  const auto addStyle = [&](IKorvanLayer& aLayer, TDraws aDraws) {
+    TRef<IKorvanStyle> style = AddStyle(aLayer, "Стиль");
+    if (aDraws == dArea || aDraws == dLine) {
+      TRef<IKorvanStdPainter> painter = KorvanCast<IKorvanStdPainter>(style->Painters()->Add(kpkStandard));
+      painter->Brush()->SetStyle(aDraws == dLine ? 1 : 0);
+    } else {
+      TRef<IKorvanSymbolPainter> painter = KorvanCast<IKorvanSymbolPainter>(style->Painters()->Add(kpkSymbol));
+      painter->Picture()->Figures()->Add(aDraws == dPoint ? kfkEllipse : kfkText);
+    }
+    style->Save();
+    return style;
+  };
+  const struct {
+    const char* Layer;
+    std::vector<TDraws> Styles;
+    OGRwkbGeometryType Read;
+  } cases[] = {
+      {"Участки", {dArea, dCaption}, wkbPolygon}, {"Границы", {dLine}, wkbLineString},
+      {"Пункты", {dPoint}, wkbPoint},            {"Подписи", {dCaption}, wkbUnknown},
+      {"Здания", {dArea, dPoint}, wkbPolygon},   {"Знаки", {dCaption, dPoint, dArea}, wkbPoint},
+      {"Без стилей", {}, wkbUnknown},
+  };
+  std::vector<TRef<IKorvanLayer>> layers;
+  for (const auto& c : cases) {
+    layers.push_back(AddLayer(c.Layer));
+    for (TDraws draws : c.Styles)
+      addStyle(*layers.back(), draws);
+  }
+  auto listed = OgrLayers(FileName());
+  for (const auto& c : cases) {
+    const std::string view = std::string(c.Layer) + " - Карта";
+    ASSERT_TRUE(listed.count(view)) << view;
+    EXPECT_EQ(listed.at(view).Geometry, c.Read) << view;
+  }
+  // A point written to the layer of areas: the layer holds points.
+  const std::string point = addStyle(*layers.front(), dPoint)->Id();
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  objects->AddObject(layers.front()->Id())->Shapes()->Add(-1, point)->Contour()->AddPart(-1)->AddVertex(-1, 1, 1, 0);
+  objects->Commit();
+  listed = OgrLayers(FileName());
+  EXPECT_EQ(listed.at("Участки - Карта").Geometry, wkbPoint);
+}
+
+// QGIS counts a GeoPackage layer as GDAL does where the file has GDAL's table of feature counts; else it
+// counts the rows up to a threshold (100,000) and beyond it takes the span of the rowids, which a view
+// has none of. Here the threshold is 2, so that three objects are beyond it.
+int64_t QgisFeatureCount(const std::string& aFileName, const std::string& aLayer, int64_t aThreshold) {
+  GDALDatasetH dataset = OpenOgr(aFileName);
+  if (!dataset) return -1;
+  const auto single = [&](const std::string& aSql, bool& aFound) {
+    int64_t value = -1;
+    CPLPushErrorHandler(CPLQuietErrorHandler);
+    OGRLayerH result = GDALDatasetExecuteSQL(dataset, aSql.c_str(), nullptr, nullptr);
+    CPLPopErrorHandler();
+    aFound = result != nullptr;
+    if (!result) return value;
+    if (OGRFeatureH feature = OGR_L_GetNextFeature(result)) {
+      value = OGR_F_GetFieldAsInteger64(feature, 0);
+      OGR_F_Destroy(feature);
+    }
+    GDALDatasetReleaseResultSet(dataset, result);
+    return value;
+  };
+  const std::string quoted = "\"" + aLayer + "\"";
+  bool found = false;
+  int64_t count = -1;
+  single("SELECT 1 FROM gpkg_ogr_contents LIMIT 0", found);
+  if (found) {
+    count = OGR_L_GetFeatureCount(GDALDatasetGetLayerByName(dataset, aLayer.c_str()), TRUE);
+  } else {
+    count = single("SELECT COUNT(*) FROM (SELECT 1 FROM " + quoted + " LIMIT " + std::to_string(aThreshold) + ")",
+                   found);
+    if (count == aThreshold)
+      count = single("SELECT MAX(ROWID) FROM " + quoted, found) - single("SELECT MIN(ROWID) FROM " + quoted, found) + 1;
+  }
+  GDALClose(dataset);
+  return count;
+}
+
+TEST_F(GpkgContents, QgisCountsTheObjectsOfAView) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  const std::string style = AddStyle(*layer, "Участок")->Id();
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  for (double x : {0.0, 10.0, 20.0})
+    AddSquare(*objects, *layer, style, x, 5);
+  objects->Commit();
+  objects = nullptr;
+  layer = nullptr;
+  EXPECT_EQ(QgisFeatureCount(FileName(), "Участки - Карта", 2), 3);
+  // A store made before the table gets it when opened.
+  Db->Sql().Exec("DROP TABLE gpkg_ogr_contents");
+  Reopen();
+  EXPECT_EQ(QgisFeatureCount(FileName(), "Участки - Карта", 2), 3);
+}
+
 // Names reach SQL only checked and quoted: what a name may not hold becomes a blank, and two layers of
 // one name get views numbered apart.
 TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {

@@ -261,9 +261,11 @@ TEST_F(HostDb, AStoreWithoutWhatItNeedsOrWithADamagedRowIsRefusedAndLeftAsItWas)
     std::string Refusal;
   };
   std::vector<TCase> cases;
-  // Each table in turn, but those opening makes again; without its info table a file is no store at all.
+  // Each table in turn, but those opening makes again (the GeoPackage views' own among them); without its
+  // info table a file is no store at all.
   for (const std::string& table : tables)
-    if (table != "korvan_sys_objects" && table != "korvan_raster_links" && table != "korvan_area_parents")
+    if (table != "korvan_sys_objects" && table != "korvan_raster_links" && table != "korvan_area_parents" &&
+        table.rfind("korvan_gpkg_", 0) != 0 && table != "gpkg_ogr_contents")
       cases.push_back({{"DROP TABLE " + table}, table == "korvan_info" ? "не является базой данных этой программы"
                                                                         : "нет таблицы " + table});
   ASSERT_GT(cases.size(), 20u);
@@ -273,8 +275,9 @@ TEST_F(HostDb, AStoreWithoutWhatItNeedsOrWithADamagedRowIsRefusedAndLeftAsItWas)
   cases.push_back({{"ALTER TABLE korvan_maps DROP COLUMN kind"}, "нет столбца korvan_maps.kind"});
   cases.push_back(
       {{"ALTER TABLE korvan_styles DROP COLUMN painters"}, "нет столбца korvan_styles.painters"});
-  // A column of this name lies in other tables.
-  cases.push_back({{"ALTER TABLE korvan_layers DROP COLUMN map_id"}, "нет столбца korvan_layers.map_id"});
+  // A column of this name lies in other tables; the list of layers reads it.
+  cases.push_back({{"DROP VIEW \"Слои\"", "ALTER TABLE korvan_layers DROP COLUMN map_id"},
+                   "нет столбца korvan_layers.map_id"});
   // A style of a layer and of a map at once.
   cases.push_back({{"INSERT INTO korvan_styles (id, layer_id, name, flags, option_a, option_b, option_c, painters, "
                     "map_id) VALUES (5, 7, 'Граница', 0, 0, 0, 0, x'', 9)"},

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 #include "formats/core/NameSpaces.h"
 #include "formats/documents/KPTFile.h"
@@ -438,6 +441,61 @@ TEST(TalmirFileTest, UndecodableBytesMakeABrokenFileThatNamesTheirPlace) {
   malformed->ScanFileInfo();
   EXPECT_TRUE(malformed->ParseError().Occurred);
   EXPECT_FALSE(malformed->IsBroken());
+}
+
+// A copy of the fixture aName with the first aFrom replaced by aTo, written to the test's scratch folder
+// under aCopy; its text in aText.
+std::string BrokenCopy(const std::string& aName, std::string_view aFrom, std::string_view aTo, const std::string& aCopy,
+                       std::string& aText) {
+  std::ifstream in(DataFile(aName), std::ios::binary);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  aText = whole.str();
+  const size_t at = aText.find(aFrom);
+  if (at == std::string::npos) throw std::runtime_error(std::string("not in the fixture: ") + std::string(aFrom));
+  aText.replace(at, aFrom.size(), aTo);
+  const std::string path = std::string(QEL_TEST_BINARY_DIR) + "/" + aCopy;
+  std::ofstream(path, std::ios::binary) << aText;
+  return path;
+}
+
+// Malformed XML is told in a Russian sentence, with the parser's own text after it in brackets; the
+// reader's own refusals are its words alone.
+TEST(TalmirFileTest, MalformedXmlIsToldInRussianBeforeTheParsersText) {
+  const struct {
+    const char* From;
+    const char* To;
+    const char* Said;  // nil: the reader's own words, no text of the parser
+  } cases[] = {
+      {"</Name>", "</Nam>", "закрывающий тег не соответствует открывающему"},
+      {"X=\"110\"", "X=\"1<10\"", "в значении атрибута стоит символ \"<\""},
+      {"X=\"110\"", "X=110", "значение атрибута не заключено в кавычки"},
+      {"X=\"110\"", "X=\"110\" X=\"111\"", "атрибут указан дважды"},
+      {"<KPT xmlns", "<!DOCTYPE KPT [<!ENTITY e \"x\">]><KPT xmlns", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.To);
+    std::string text;
+    const std::string path = BrokenCopy("plans/Kpt10.xml", c.From, c.To, "Malformed.xml", text);
+    TRef<TKptFile> plan = MakeRef<TKptFile>(path);
+    try {
+      plan->Scan();
+      ADD_FAILURE() << "no error";
+    } catch (const EXmlParseError& e) {
+      const std::string place = "Ошибка XML в файле \"" + path + "\", строка " + std::to_string(e.Line()) +
+                                ", столбец " + std::to_string(e.Column()) + ": ";
+      ASSERT_TRUE(e.Message().starts_with(place)) << e.Message();
+      const std::string what = e.Message().substr(place.size());
+      if (!c.Said) {
+        EXPECT_EQ(what, "Объявления сущностей не допускаются");
+        continue;
+      }
+      const std::string sentence = std::string(c.Said) + " (";
+      EXPECT_TRUE(what.starts_with(sentence)) << what;
+      EXPECT_TRUE(what.ends_with(")")) << what;
+      EXPECT_GT(what.size(), sentence.size() + 1) << what;
+    }
+  }
 }
 
 TEST(TalmirFileTest, MissingFileRaises) {

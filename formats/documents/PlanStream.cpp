@@ -159,6 +159,7 @@ void TPlanStream::ReadFrames() {
       reading.Sections.clear();
     });
   } catch (...) {
+    DescribeValueError(FFileName);
     error = std::current_exception();
   }
   {
@@ -191,6 +192,7 @@ void TPlanStream::ReadItems(int aLane) {
       ++reading.Block;
     });
   } catch (...) {
+    DescribeValueError(FFileName);
     error = std::current_exception();
   }
   std::vector<std::unique_ptr<TPlanBatch>> spent;

@@ -4,7 +4,6 @@
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "formats/elements/EntitySpatial.h"
-#include "formats/recognition/TalmirFileInfoData.h"
 
 namespace EVBaseFile {
 

@@ -217,6 +217,8 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     try {
       routine.Call(*this, aTalmirFile, *map);
     } catch (...) {
+      // Extracts read their coordinates only now.
+      DescribeValueError(aTalmirFile.FFilename);
       CommitAfterFailure();
       throw;
     }

@@ -137,6 +137,42 @@ void DumpFields(const TTalmirReadable& anObject, const TElementClass& aClass, TM
 
 } // namespace
 
+TTalmirPlace PlaceOf(const TXMLNode* anElement) {
+  return anElement ? TTalmirPlace{anElement->Line(), anElement->Column()} : TTalmirPlace{};
+}
+
+void RaiseNotANumber(std::string_view aText, TTalmirPlace aPlace) {
+  throw ETalmirValueError<EConvertError>(Format("'%s' is not a valid floating point value", {aText}),
+                                         std::string(aText), aPlace);
+}
+
+void NameValueObject(std::string_view aNumber) {
+  try {
+    throw;
+  } catch (TTalmirValueFailure& failure) {
+    if (failure.FObjectNumber.empty()) failure.FObjectNumber = aNumber;
+  } catch (...) {
+  }
+}
+
+void DescribeValueError(std::string_view aFileName) {
+  try {
+    throw;
+  } catch (TTalmirValueFailure& failure) {
+    if (failure.FDescribed) return;
+    failure.FDescribed = true;
+    const TTalmirPlace place = failure.Place();
+    std::string text = "Ошибка данных";
+    if (!aFileName.empty()) text += Format(" в файле \"%s\"", {aFileName});
+    if (place.Line > 0) text += Format(", строка %d, столбец %d", {place.Line, place.Column});
+    if (!failure.FObjectNumber.empty()) text += Format(" (объект %s)", {failure.FObjectNumber});
+    text += failure.FValue.empty() ? std::string(": число не указано")
+                                   : Format(": значение \"%s\" не является числом", {failure.FValue});
+    failure.SetDescription(std::move(text));
+  } catch (...) {
+  }
+}
+
 namespace talmir_detail {
 
 namespace {

@@ -298,6 +298,73 @@ constexpr TXmlPath DocumentNS(const char* aName) { return {&TNameSpace::FDocumen
 constexpr TXmlPath ParametersOksNS(const char* aName) { return {&TNameSpace::FParametersOksNS, aName}; }
 
 // ---------------------------------------------------------------------------------------------------------
+// Values that do not read
+
+// Where an element of an agency file lies: its line and column (TXMLNode::Line, Column; 0 when unknown).
+struct TTalmirPlace {
+  int Line = 0;
+  int Column = 0;
+};
+TTalmirPlace PlaceOf(const TXMLNode* anElement);
+
+// What the error raised for a value of an agency file that does not read carries beside its own message,
+// so that the readers above can tell it in the words a user reads: the value's text and the place of the
+// element that holds it, and the number of the object it belongs to once the object's reader names it.
+class TTalmirValueFailure {
+public:
+  TTalmirValueFailure(std::string aValue, TTalmirPlace aPlace) : FValue(std::move(aValue)), FPlace(aPlace) {}
+  virtual ~TTalmirValueFailure() = default;
+
+  const std::string& Value() const { return FValue; }
+  TTalmirPlace Place() const { return FPlace; }
+
+private:
+  friend void NameValueObject(std::string_view aNumber);
+  friend void DescribeValueError(std::string_view aFileName);
+  virtual void SetDescription(std::string aText) = 0;
+
+  std::string FValue;
+  TTalmirPlace FPlace;
+  std::string FObjectNumber;
+  bool FDescribed = false;
+};
+
+// An error of class E (its message the reader's own) raised for a value of an agency file.
+template <class E> class ETalmirValueError final : public E, public TTalmirValueFailure {
+public:
+  ETalmirValueError(std::string aMessage, const TTalmirValueFailure& aFailure)
+      : E(std::move(aMessage)), TTalmirValueFailure(aFailure.Value(), aFailure.Place()) {}
+  ETalmirValueError(std::string aMessage, std::string aValue, TTalmirPlace aPlace)
+      : E(std::move(aMessage)), TTalmirValueFailure(std::move(aValue), aPlace) {}
+
+private:
+  void SetDescription(std::string aText) override { E::SetMessage(std::move(aText)); }
+};
+
+// A coordinate or another geometric number of an agency file, aText held by the element at aPlace (as its
+// text or one of its attributes), that does not read or is not finite (an infinity or NaN, which the
+// number conversion takes): raises the number conversion's EConvertError "'%s' is not a valid floating
+// point value" with the place.
+[[noreturn]] void RaiseNotANumber(std::string_view aText, TTalmirPlace aPlace);
+// In a handler, by the reader of an object: the value error being handled belongs to the object aNumber,
+// unless a reader inside it named another object. Other errors are left as they are.
+void NameValueObject(std::string_view aNumber);
+// aLoad, the reading of an object: a value error it raises belongs to the object whose number aNumber
+// holds by then, when it has been read.
+template <class TLoad> void LoadNamingObject(const std::string& aNumber, TLoad&& aLoad) {
+  try {
+    aLoad();
+  } catch (...) {
+    NameValueObject(aNumber);
+    throw;
+  }
+}
+// In a handler, by the reader of a whole file: the value error being handled gets the message a user
+// reads, "Ошибка данных в файле "F", строка L, столбец C (объект N): ...", the parts not known left
+// out; a value error described already and other errors are left as they are.
+void DescribeValueError(std::string_view aFileName);
+
+// ---------------------------------------------------------------------------------------------------------
 // Field tables
 
 enum TFieldRead : uint8_t {
@@ -403,6 +470,8 @@ std::vector<std::string> ModelLeaves(const TTalmirReadable& anObject);
 void DumpValue(TModelDump& aDump, const std::string& aText);
 void DumpValue(TModelDump& aDump, const TShortText& aText);
 void DumpValue(TModelDump& aDump, const TTalmirReadable& anObject);
+// A place is no loaded text: the dump passes over it.
+inline void DumpValue(TModelDump&, TTalmirPlace) {}
 template <class T> void DumpValue(TModelDump& aDump, const TRef<T>& aRef) {
   if (!aRef) {
     aDump.Leaf({}, "<nil>");

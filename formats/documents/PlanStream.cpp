@@ -76,22 +76,30 @@ public:
         nodes = 0;
       };
       TXMLNodeRef node;
-      for (;;) {
-        if (FStream.FStop.load(std::memory_order_relaxed)) throw EAbort("Чтение файла остановлено");
-        if (lane() != FLane) {
-          if (!aXmlSeqParser.PassOverNextChildNode()) break;
-        } else {
-          if (!aXmlSeqParser.ReadNextChildNode(node)) break;
-          if (!batch) {
-            pool = std::make_unique<TObjectPool>();
-            batch = std::make_unique<TPlanBatch>(aKind);
+      try {
+        for (;;) {
+          if (FStream.FStop.load(std::memory_order_relaxed)) throw EAbort("Чтение файла остановлено");
+          if (lane() != FLane) {
+            if (!aXmlSeqParser.PassOverNextChildNode()) break;
+          } else {
+            if (!aXmlSeqParser.ReadNextChildNode(node)) break;
+            if (!batch) {
+              pool = std::make_unique<TObjectPool>();
+              batch = std::make_unique<TPlanBatch>(aKind);
+            }
+            if (aKind == biParcels)
+              batch->Parcels.LoadFromXml(node.Get(), aFileType, aVersion);
+            else
+              batch->RealtyObjects.LoadFromXml(node.Get());
           }
-          if (aKind == biParcels)
-            batch->Parcels.LoadFromXml(node.Get(), aFileType, aVersion);
-          else
-            batch->RealtyObjects.LoadFromXml(node.Get());
+          if (++nodes == kPlanBatchItems) done();
         }
-        if (++nodes == kPlanBatchItems) done();
+      } catch (...) {
+        // Failing in a batch another item reader builds, the first item reader still marks it: that
+        // reader meets the same failure there, or one in the batch's objects before it, which is then
+        // the first in the file.
+        if (FLane == 0 && lane() != FLane) FStream.Hand(FLane, {TQueued::qElsewhere, Block, aKind, nullptr, lane()});
+        throw;
       }
       if (nodes > 0) done();
     }
@@ -149,22 +157,24 @@ void TPlanStream::ReadFrames() {
   TRunContextScope scope(*context);
   TObjectPool pool;
   std::exception_ptr error;
+  TFrameReading reading;
   try {
     TStoppableFileStream stream(FFileName, FStop);
     TXMLSeqParser parser;
     StartParser(parser, stream);
-    TFrameReading reading;
     TCadastralBlockList::ReadBlocks(parser, FVersion, reading, [&](TRef<TCadastralBlock> aBlock) {
       AddFrame({std::move(aBlock), std::move(reading.Sections)});
       reading.Sections.clear();
     });
   } catch (...) {
+    DescribeValueError(FFileName);
     error = std::current_exception();
   }
   {
     std::lock_guard<std::mutex> lock(FMutex);
     FFramesEnded = true;
     if (!FStop) FFramesError = error;
+    FFramesErrorSections = reading.Sections.size();
   }
   FChanged.notify_all();
 }
@@ -191,6 +201,7 @@ void TPlanStream::ReadItems(int aLane) {
       ++reading.Block;
     });
   } catch (...) {
+    DescribeValueError(FFileName);
     error = std::current_exception();
   }
   std::vector<std::unique_ptr<TPlanBatch>> spent;
@@ -281,15 +292,24 @@ bool TPlanStream::Take(TQueued& aQueued) {
   return true;
 }
 
-void TPlanStream::SkipItemsThrough(int32_t anIndex) {
+void TPlanStream::SkipItemsThrough(int32_t anIndex, size_t aSections) {
+  bool blockEnded = anIndex < 0;
   TQueued queued;
-  while (Take(queued))
-    if (queued.What == TQueued::qBlockEnd && queued.Block >= anIndex) return;
+  while (!(blockEnded && aSections == 0) && Take(queued)) {
+    if (queued.Block <= anIndex) {
+      if (queued.What == TQueued::qBlockEnd && queued.Block == anIndex) blockEnded = true;
+    } else {
+      blockEnded = true;
+      if (queued.What == TQueued::qSectionEnd) --aSections;
+    }
+  }
 }
 
 const TCadastralBlock* TPlanStream::Block(int32_t anIndex) {
   const size_t index = static_cast<size_t>(anIndex);
   std::exception_ptr framesError;
+  int32_t lastFrame;
+  size_t sections;
   {
     std::unique_lock<std::mutex> lock(FMutex);
     Wait(lock, [&] { return FFrames.size() > index + 1 || FFramesEnded; });
@@ -302,9 +322,13 @@ const TCadastralBlock* TPlanStream::Block(int32_t anIndex) {
       return FFrames[index].Block.Get();
     }
     framesError = FFramesError;
+    lastFrame = static_cast<int32_t>(FFrames.size()) - 1;
+    sections = FFramesErrorSections;
   }
-  // The item readers meet any failure in the items before the first reader does; theirs is the one raised.
-  SkipItemsThrough(anIndex + 1);
+  // The first reader failed in the block after its last frame, having come to that many of the block's
+  // item sections: a failure the item readers meet before that place is the first in the file. (Failing
+  // inside a section it passes over, it met malformed XML, which the item readers meet there too.)
+  SkipItemsThrough(lastFrame, sections);
   std::rethrow_exception(framesError);
 }
 

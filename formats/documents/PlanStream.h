@@ -72,8 +72,8 @@ public:
 
   // The block anIndex with its own parts (its item lists empty), once the first reader has read the
   // block after it or the end of the blocks; nil past the last block. Blocks are asked for in order. When
-  // a reader failed before that, the failure met first in the file is raised: the items of the blocks up
-  // to the next one are read through for it.
+  // a reader failed before that, the failure met first in the file is raised: the items up to the place
+  // where the first reader failed are read through for it.
   const TCadastralBlock* Block(int32_t anIndex);
   // The next batch of the items of aKind of the block Block gave last; nil when it has no more. Taking
   // the items of one kind leaves those of the other kind for later. A failure of the item readers met
@@ -124,9 +124,9 @@ private:
   // The next thing the item readers handed on, in the order of the file; False when they ended (a
   // failure raises).
   bool Take(TQueued& aQueued);
-  // Passes over what the item readers hand on up to the end of the block anIndex; raises their failure
-  // when it meets one.
-  void SkipItemsThrough(int32_t anIndex);
+  // Passes over what the item readers hand on up to the end of the block anIndex, then through aSections
+  // item sections of the block after it; raises their failure when it meets one.
+  void SkipItemsThrough(int32_t anIndex, size_t aSections);
 
   const std::string FFileName;
   const TTalmirFileType FKind;
@@ -142,6 +142,7 @@ private:
   std::vector<TFrame> FFrames;
   bool FFramesEnded = false;
   std::exception_ptr FFramesError;
+  size_t FFramesErrorSections = 0; // item sections of the block it failed in that the first reader came to
   // The item readers'.
   TItemLane FLanes[kPlanItemReaders];
   std::vector<std::unique_ptr<TPlanBatch>> FSpent; // given back by the import

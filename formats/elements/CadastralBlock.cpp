@@ -207,7 +207,8 @@ void TCadastralBlockList::ReadBlocks(TXMLSeqParser& aXmlSeqParser, std::string_v
       continue;
     }
     TRef<TCadastralBlock> block = blockClass->FCreate();
-    block->LoadFromXml(aXmlSeqParser, header.Get(), open, aReading);
+    LoadNamingObject(block->FCadastralNumber,
+                     [&] { block->LoadFromXml(aXmlSeqParser, header.Get(), open, aReading); });
     aBlockRead(std::move(block));
   }
 }

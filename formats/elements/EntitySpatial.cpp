@@ -1,5 +1,6 @@
 #include "formats/elements/EntitySpatial.h"
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -26,25 +27,26 @@ std::string_view AttributeOf(const TXMLNode* aNode, std::string_view aName) {
   return attribute ? attribute->Value : std::string_view();
 }
 
-// StrToFloatInv of a coordinate. One written with ',' as its separator is read as the same text with '.'
-// in the first comma's place, which StrToFloatInv would try only after failing on the comma; a text
-// that does not read that way raises from StrToFloatInv on the text as written.
-double Coordinate(std::string_view aText) {
-  double value;
+// TryStrToFloatInv of a coordinate. One written with ',' as its separator is read as the same text with
+// '.' in the first comma's place, which TryStrToFloatInv would try only after failing on the comma; a
+// text that does not read that way is tried as written.
+bool TryCoordinate(std::string_view aText, double& aValue) {
   const size_t comma = aText.find(',');
   if (comma != std::string_view::npos && aText.size() <= 64) {
     char copy[64];
     std::memcpy(copy, aText.data(), aText.size());
     copy[comma] = '.';
-    if (TryStrToFloatInv(std::string_view(copy, aText.size()), value)) return value;
+    if (TryStrToFloatInv(std::string_view(copy, aText.size()), aValue)) return true;
   }
-  return StrToFloatInv(aText);
+  return TryStrToFloatInv(aText, aValue);
 }
 
-// A coordinate or radius; ',' is taken as the decimal separator too, and a number that is not finite
-// does not read (EConvertError of the text).
-double ParseCoordinate(std::string_view aText) {
-  return FiniteCoordinate(Coordinate(aText), aText);
+// A coordinate or radius, the text of anElement or one of its attributes; ',' is taken as the decimal
+// separator too, and a number that is not finite does not read (RaiseNotANumber).
+double ParseCoordinate(std::string_view aText, const TXMLNode* anElement) {
+  double value;
+  if (!TryCoordinate(aText, value) || !std::isfinite(value)) RaiseNotANumber(aText, PlaceOf(anElement));
+  return value;
 }
 
 // A name of a family as matched in the current file: the prefix it declares for the namespace, then the
@@ -191,21 +193,27 @@ void TEntitySpatial::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNa
     names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnit) {
       ++units;
       const TXMLNode* ordinate = names.FOrdinate.In(aUnit);
+      // The elements that hold the texts, or the nearest one around a text that is missing.
+      const TXMLNode* xElement = ordinate ? ordinate : aUnit;
+      const TXMLNode* yElement = xElement;
       std::string_view x, y;
       if (names.FOrdinatesAsAttributes) {
         x = AttributeOf(ordinate, names.FX.FText);
         y = AttributeOf(ordinate, names.FY.FText);
       } else if (ordinate) {
-        x = TextOf(names.FX.In(ordinate), scratchX);
-        y = TextOf(names.FY.In(ordinate), scratchY);
+        if (const TXMLNode* element = names.FX.In(ordinate)) xElement = element;
+        if (const TXMLNode* element = names.FY.In(ordinate)) yElement = element;
+        x = TextOf(xElement, scratchX);
+        y = TextOf(yElement, scratchY);
       }
-      const double vx = ParseCoordinate(x);
-      const double vy = ParseCoordinate(y);
+      const double vx = ParseCoordinate(x, xElement);
+      const double vy = ParseCoordinate(y, yElement);
       const TXMLAttribute* type = aUnit->FindAttribute("TypeUnit");
       if (names.FHasRadius && type && type->Value == kCircle) {
-        const double radius = ParseCoordinate(TextOf(names.FRadius.In(aUnit), scratchR));
-        tVertices.push_back({vx - radius, vy, 1});
-        tVertices.push_back({vx + radius, vy, 1});
+        const TXMLNode* radius = names.FRadius.In(aUnit);
+        const double r = ParseCoordinate(TextOf(radius, scratchR), radius ? radius : aUnit);
+        tVertices.push_back({vx - r, vy, 1});
+        tVertices.push_back({vx + r, vy, 1});
         aClosed = true;
       } else {
         tVertices.push_back({vx, vy, 0});
@@ -237,14 +245,17 @@ void TEKptEntitySpatial01::ReadSpatialElements(const TXMLNode* aNode, const TSpa
     size_t units = 0;
     names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnits) {
       names.FOrdinate.ForEachIn(aUnits, [&](const TXMLNode* anOrdinate) {
-        const std::string_view x = TextOf(names.FX.In(anOrdinate), scratchX);
-        const std::string_view y = TextOf(names.FY.In(anOrdinate), scratchY);
+        const TXMLNode* xElement = names.FX.In(anOrdinate);
+        const TXMLNode* yElement = names.FY.In(anOrdinate);
+        const std::string_view x = TextOf(xElement, scratchX);
+        const std::string_view y = TextOf(yElement, scratchY);
         double vx, vy;
         try {
-          vx = ParseCoordinate(x);
-          vy = ParseCoordinate(y);
-        } catch (const EConvertError& e) {
-          throw Exception(Format("Ошибка получения координат X=\"%s\" Y=\"%s\". Ошибка: %s", {x, y, e.Message()}));
+          vx = ParseCoordinate(x, xElement ? xElement : anOrdinate);
+          vy = ParseCoordinate(y, yElement ? yElement : anOrdinate);
+        } catch (const ETalmirValueError<EConvertError>& e) {
+          throw ETalmirValueError<Exception>(
+              Format("Ошибка получения координат X=\"%s\" Y=\"%s\". Ошибка: %s", {x, y, e.Message()}), e);
         }
         ++units;
         tVertices.push_back({vx, vy, 0});

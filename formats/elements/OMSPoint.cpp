@@ -1,16 +1,24 @@
 #include "formats/elements/OMSPoint.h"
 
+#include <cmath>
+
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
-#include "formats/recognition/TalmirFileInfoData.h"
 #include "platform/xml/XmlSeqParser.h"
 
 namespace {
 
+// The number of the child aName; the point's element is the place of a child that is missing.
+double ReadOrdinate(const TXMLNode* aNode, std::string_view aName) {
+  const TXMLNode* child = aNode ? aNode->SelectNode(aName) : nullptr;
+  const std::string text = child ? child->Text() : std::string();
+  double value;
+  if (!TryStrToFloatInv(text, value) || !std::isfinite(value)) RaiseNotANumber(text, PlaceOf(child ? child : aNode));
+  return value;
+}
+
 void ReadPoint(TDPoint& aPoint, const TXMLNode* aNode) {
-  const std::string x = ReadChildText(aNode, "OrdX");
-  const std::string y = ReadChildText(aNode, "OrdY");
-  aPoint.X = FiniteCoordinate(StrToFloatInv(x), x);
-  aPoint.Y = FiniteCoordinate(StrToFloatInv(y), y);
+  aPoint.X = ReadOrdinate(aNode, "OrdX");
+  aPoint.Y = ReadOrdinate(aNode, "OrdY");
 }
 
 } // namespace

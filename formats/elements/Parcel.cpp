@@ -147,7 +147,7 @@ void TParcelList::LoadFromXml(const TXMLNode* aParcelNode, TTalmirFileType aFile
     const std::string_view name = aParcelNode->NodeName();
     if (name == "Parcel" || name == "NewParcel" || name == "land_record") {
       if (TRef<TParcel> parcel = CreateParcel(aFileType, aFileVersion)) {
-        parcel->LoadFromXml(aParcelNode);
+        LoadNamingObject(parcel->FCadastralNumber, [&] { parcel->LoadFromXml(aParcelNode); });
         Add(parcel.Get());
       }
     }
@@ -169,7 +169,7 @@ void TOffspringParcelList::LoadFromXml(const TXMLNode* aParcelNode, TTalmirFileT
                                        std::string_view aFileVersion) {
   if (aParcelNode && aParcelNode->NodeName() == "OffspringParcel") {
     if (TRef<TOffspringParcel> parcel = CreateOffspringParcel(aFileType, aFileVersion)) {
-      parcel->LoadFromXml(aParcelNode);
+      LoadNamingObject(parcel->FCadastralNumber, [&] { parcel->LoadFromXml(aParcelNode); });
       Add(parcel.Get());
     }
   }

@@ -2,22 +2,28 @@
 
 #include "platform/xml/XmlSeqParser.h"
 
+template <class U> void TRealtyObjectList::AddNamed(const TXMLNode* aNode) {
+  TRef<U> item = MakeRef<U>();
+  LoadNamingObject(item->FCadastralNumber, [&] { item->LoadFromXml(aNode); });
+  Add(item.Get());
+}
+
 void TRealtyObjectList::LoadFromXml(const TXMLNode* aNode) {
   if (!aNode) return;
   const std::string_view name = aNode->NodeName();
   if (name == "build_record") {
-    AddLoaded<TEKptBuilding01>(aNode);
+    AddNamed<TEKptBuilding01>(aNode);
   } else if (name == "construction_record") {
-    AddLoaded<TEKptConstruction01>(aNode);
+    AddNamed<TEKptConstruction01>(aNode);
   } else if (name == "object_under_construction_record") {
-    AddLoaded<TEKptUncompleted01>(aNode);
+    AddNamed<TEKptUncompleted01>(aNode);
   } else if (name == "ObjectRealty") {
     if (const TXMLNode* child = aNode->SelectNode("Building"))
-      AddLoaded<TBuilding>(child);
+      AddNamed<TBuilding>(child);
     else if (const TXMLNode* child = aNode->SelectNode("Construction"))
-      AddLoaded<TConstruction>(child);
+      AddNamed<TConstruction>(child);
     else if (const TXMLNode* child = aNode->SelectNode("Uncompleted"))
-      AddLoaded<TUncompleted>(child);
+      AddNamed<TUncompleted>(child);
   }
 }
 

@@ -16,4 +16,8 @@ public:
   void LoadFromXml(const std::vector<const TXMLNode*>& aNodes);
   // Every node the parser returns at its current level, up to the end of the element it stands in.
   void LoadFromXml(TXMLSeqParser& aXmlSeqParser);
+
+private:
+  // AddLoaded, a value error of the item naming the item (LoadNamingObject).
+  template <class U> void AddNamed(const TXMLNode* aNode);
 };

@@ -63,6 +63,7 @@ class TOrdinateBase : public TTalmirElement {
   std::string FOrdNmb;
   std::string FNumGeopoint;
   std::string FDeltaGeopoint;
+  TTalmirPlace FPlace;  // of the ordinate's element, for a coordinate that does not read
 };
 
 class TOrdinateOKSOut : public TOrdinateBase {

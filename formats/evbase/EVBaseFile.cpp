@@ -1,8 +1,9 @@
 #include "formats/evbase/EVBaseFile.h"
 
+#include <cmath>
+
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "formats/elements/EntitySpatial.h"
-#include "formats/recognition/TalmirFileInfoData.h"
 
 namespace EVBaseFile {
 
@@ -19,6 +20,15 @@ void CloseRepeatedRing(TContourPart& aPart) {
   aPart.SetClosed(true);
 }
 
+void ReadPlace(TTalmirPlace& aPlace, const TXMLNode* aNode) { aPlace = PlaceOf(aNode); }
+
+// A coordinate of an ordinate: '.' the only decimal separator, a finite number (RaiseNotANumber).
+double OrdinateCoordinate(const std::string& aText, TTalmirPlace aPlace) {
+  const double value = StrToFloatInvariantDef(aText, std::nan(""));
+  if (!std::isfinite(value)) RaiseNotANumber(aText, aPlace);
+  return value;
+}
+
 // One straight vertex per ordinate with both texts; a repeated first vertex closes a ring.
 template <class TOrdinates> TRef<TContourPart> BuildContourPart(const TOrdinates& anOrdinates) {
   TRef<TContourPart> part = MakeRef<TContourPart>();
@@ -26,8 +36,8 @@ template <class TOrdinates> TRef<TContourPart> BuildContourPart(const TOrdinates
   for (int32_t i = 0; i < anOrdinates.Count(); ++i) {
     const TOrdinateBase& ordinate = *anOrdinates.Items(i);
     if (ordinate.FX.empty() || ordinate.FY.empty()) continue;
-    part->AddVertex(FiniteCoordinate(StrToFloatInvariant(ordinate.FX), ordinate.FX),
-                    FiniteCoordinate(StrToFloatInvariant(ordinate.FY), ordinate.FY), 0);
+    part->AddVertex(OrdinateCoordinate(ordinate.FX, ordinate.FPlace), OrdinateCoordinate(ordinate.FY, ordinate.FPlace),
+                    0);
   }
   CloseRepeatedRing(*part);
   return part;
@@ -94,7 +104,8 @@ QEL_TALMIR_FIELDS(TRestrictingRight, Inherited<TNumberBase>(), Read(QEL_F(FRight
 
 QEL_TALMIR_FIELDS(TOrdinateBase, Read(QEL_F(FX), "x").Or("_x"), Read(QEL_F(FY), "y").Or("_y"),
                   Read(QEL_F(FZ), "z"), Read(QEL_F(FOrdNmb), "ord_nmb"),
-                  Read(QEL_F(FNumGeopoint), "num_geopoint"), Read(QEL_F(FDeltaGeopoint), "delta_geopoint"))
+                  Read(QEL_F(FNumGeopoint), "num_geopoint"), Read(QEL_F(FDeltaGeopoint), "delta_geopoint"),
+                  Custom(QEL_F(FPlace), kThisNode, &ReadPlace))
 QEL_TALMIR_FIELDS(TOrdinateOKSOut, Inherited<TOrdinateBase>(), Read(QEL_F(FR), "r"))
 QEL_TALMIR_FIELDS(TOrdinateZacrep, Inherited<TOrdinateBase>(),
                   Read(QEL_F(FGeopointZacrep), "geopoint_zacrep"))

@@ -271,16 +271,24 @@ void TTalmirFile::ScanFileInfo(TStream& aStream) {
 void TTalmirFile::Scan() {
   if (FFileType == tmftNone) ScanFileInfo();
   EnsureXmlSeqParser(FFilename);
-  // The model's objects and vertex arrays, made to stay, come from blocks of their own.
-  TObjectPool pool;
-  LoadData();
+  LoadContent();
 }
 
 void TTalmirFile::Scan(TStream& aStream) {
   if (FFileType == tmftNone) ScanFileInfo(aStream);
   EnsureXmlSeqParser(aStream);
+  LoadContent();
+}
+
+void TTalmirFile::LoadContent() {
+  // The model's objects and vertex arrays, made to stay, come from blocks of their own.
   TObjectPool pool;
-  LoadData();
+  try {
+    LoadData();
+  } catch (...) {
+    DescribeValueError(FFilename);
+    throw;
+  }
 }
 
 void TTalmirFile::DetectFileType() {

@@ -119,7 +119,8 @@ public:
   // The same on a stream, read from position 0; the stream must outlive the call.
   void ScanFileInfo(TStream& aStream);
   // Recognises when the kind is still tmftNone, then loads the content from the start of the file
-  // (LoadData); XML errors raise here. A plain TTalmirFile has no content to load.
+  // (LoadData); XML errors raise here, and a value that does not read raises in the words a user reads
+  // (DescribeValueError). A plain TTalmirFile has no content to load.
   virtual void Scan();
   virtual void Scan(TStream& aStream);
 
@@ -155,6 +156,8 @@ protected:
 
 private:
   void Detect(TStream* aStream);
+  // LoadData with the model's objects in blocks of their own.
+  void LoadContent();
   void Restart();
   void KeepParseError();
   TXMLNodeRef FindChildHeader(std::string_view aName);

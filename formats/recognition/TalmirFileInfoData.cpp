@@ -1,7 +1,5 @@
 #include "formats/recognition/TalmirFileInfoData.h"
 
-#include <cmath>
-
 #include "formats/core/NameSpaces.h"
 #include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
@@ -57,11 +55,6 @@ std::string ReadNextNodeText(TXMLSeqParser& aParser, std::string_view aDefault) 
 std::string CapitalizeFirst(std::string_view aText) {
   std::string_view first = Utf8Left(aText, 1);
   return UpperCase(first) + std::string(aText.substr(first.size()));
-}
-
-double FiniteCoordinate(double aValue, std::string_view aText) {
-  if (!std::isfinite(aValue)) throw EConvertError(Format("'%s' is not a valid floating point value", {aText}));
-  return aValue;
 }
 
 TXMLNodeRef TTalmirFileInfoData::ReadPathHeader(TXMLSeqParser& aParser, std::string_view aPath) {

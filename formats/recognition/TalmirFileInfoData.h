@@ -30,10 +30,6 @@ std::string ReadPathText(TXMLSeqParser& aParser, std::string_view aPath, std::st
 std::string ReadNextNodeText(TXMLSeqParser& aParser, std::string_view aDefault = {});
 // A copy with the first character upper-cased (Unicode-aware); empty stays empty.
 std::string CapitalizeFirst(std::string_view aText);
-// aValue, the number read from aText, when it is finite. Coordinates and the other geometric numbers of
-// an agency file go through it: an infinity or NaN, which the number conversion takes, is refused as a
-// text that does not read (EConvertError "'%s' is not a valid floating point value").
-double FiniteCoordinate(double aValue, std::string_view aText);
 
 // Header of an agency file: what the file is about and the document that certifies it. One reader class
 // per kind and schema version fills it in one forward pass over the file.

@@ -31,8 +31,13 @@ struct TErrorCapture {
   std::string Message;
   int Line = 0;
   int Column = 0;
+  // Message is libxml2's text (English), with libxml2's error code when it gave one (else 0); False:
+  // the reader's own words.
+  bool FromLibrary = false;
+  int Code = 0;
   bool EncodingFailed = false;  // the input's bytes did not convert from their encoding
   std::string FirstMessage;     // the first message of any level or channel, for a failure without one
+  int FirstCode = 0;            // libxml2's code of FirstMessage; 0 for the generic channel
 
   void Reset() { *this = TErrorCapture(); }
   // Records anError when it is the first fatal one; warnings and recoverable errors (an undeclared
@@ -49,7 +54,8 @@ struct TErrorCapture {
   void LocateUndecodable(const std::string& anEncoding,
                          const std::function<void(const std::function<bool(std::string_view)>&)>& aRead);
   // "Ошибка XML, строка L, столбец C: message", with the source file named when given and the position
-  // left out when unknown.
+  // left out when unknown. libxml2's text comes after a Russian sentence that says what it found:
+  // "значение атрибута не закрыто кавычкой (AttValue: ' expected)".
   std::string Describe(const std::string& aSource) const;
 };
 

@@ -92,6 +92,11 @@ public:
   // Attributes in the order written, "xmlns" declarations first.
   std::span<const TXMLAttribute> Attributes() const { return {FAttributes, FAttributeCount}; }
 
+  // Where the reader stood in its document once it had read the element's start tag: line and column
+  // (from 1) as the XML errors count them. 0 for other nodes and for nodes not read from a document.
+  int Line() const { return FLine; }
+  int Column() const { return FColumn; }
+
   const TXMLNode* ParentNode() const { return FParent; }
   const TXMLNode* FirstChild() const { return FFirstChild; }
   const TXMLNode* NextSibling() const { return FNextSibling; }
@@ -116,6 +121,8 @@ private:
   TXMLNode* FFirstChild = nullptr;
   TXMLNode* FLastChild = nullptr;
   TXMLNode* FNextSibling = nullptr;
+  int FLine = 0;
+  int FColumn = 0;
 };
 
 class TXMLNode::TChildRange {
@@ -199,6 +206,10 @@ public:
     if (FRetained != anOwner) FRetained = anOwner;
   }
   static TXMLNode* Parent(TXMLNode* aNode) { return aNode->FParent; }
+  static void SetPlace(TXMLNode* aNode, int aLine, int aColumn) {
+    aNode->FLine = aLine;
+    aNode->FColumn = aColumn;
+  }
 
 private:
   template <class T, size_t N> class TChunks {

@@ -264,6 +264,10 @@ struct TXMLSeqParser::TCallbacks {
       // "<a/>": the parser stands at "/>" while it reports the start tag.
       const xmlParserInputPtr input = context ? context->input : nullptr;
       event.Empty = input && input->cur && input->cur[0] == '/' && input->cur[1] == '>';
+      if (input) {
+        event.Line = input->line;
+        event.Column = input->col;
+      }
       self.FLastStartEmpty = event.Empty;
       // Attributes the document type only defaults are not the element's own.
       if (aDefaultedCount > 0 && !(context && (context->loadsubset & XML_COMPLETE_ATTRS)))
@@ -727,6 +731,7 @@ TXMLNode* TXMLSeqParser::BuildPending(TXMLNodeTree& aTree, TXMLNode* aParent, bo
   switch (event.Kind) {
   case TEventKind::Element: {
     TXMLNode* node = aTree.NewNode(ntElement, event.Name, {}, aParent);
+    TXMLNodeTree::SetPlace(node, event.Line, event.Column);
     anIsOpen = !event.Empty;
     if (event.AttributeCount == 0) return node;
     TXMLAttribute* out = aTree.NewAttributes(node, event.AttributeCount);

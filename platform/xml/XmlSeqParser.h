@@ -108,7 +108,7 @@ private:
     std::string_view Name{};
     uint32_t Value = 0, ValueLength = 0;
     uint32_t FirstAttribute = 0, AttributeCount = 0;
-    int Line = 0, Column = 0;       // where a refusal was met
+    int Line = 0, Column = 0;       // where an element's start tag was read, or a refusal met
     const char* Message = nullptr;  // a refusal's message
   };
   struct TEventAttribute {

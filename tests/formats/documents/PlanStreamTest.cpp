@@ -8,12 +8,14 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 
 #include "bench/PlanGenerator.h"
 #include "formats/documents/EKptFile.h"
 #include "formats/documents/KPTFile.h"
 #include "tests/formats/ModelTestUtils.h"
+#include "tests/formats/PlanStreamReading.h"
 
 namespace {
 
@@ -241,6 +243,89 @@ TEST_F(PlanStreamTest, AFailureInTheItemsIsRaisedAfterTheBatchesBeforeIt) {
       // A file cut in its only block is not handed on: nothing of it would be written.
       EXPECT_EQ(taken, cut ? 0 : batch);
     }
+  }
+}
+
+// Two failures, a value that does not read and malformed XML after or before it, wherever they fall
+// among the readers' batches and the blocks' own parts: the stream raises the one the whole load meets
+// first. Parcels are counted from 0 in their block; batches are counted through the file, the readers
+// taking turns at them.
+TEST_F(PlanStreamTest, OfTwoFailuresTheFirstInTheFileIsRaised) {
+  constexpr int B = kPlanBatchItems;
+  enum TPlace : uint8_t { pParcel, pSurveyPoint, pZone };
+  enum TBreak : uint8_t { bMismatchedTag, bCut };
+  struct TAt {
+    TPlace Place;
+    int Block;
+    int Parcel = 0;
+  };
+  const struct {
+    const char* Name;
+    int Blocks, PerBlock;
+    TAt Bad;  // the first ordinate's X does not read
+    TAt Xml;  // an end tag that does not match, or the file cut there
+    TBreak Break;
+    bool BadFirst;
+  } cases[] = {
+      {"one batch of the second reader", 3, 5 * B / 2, {pParcel, 2, B + B / 10}, {pParcel, 2, 2 * B - B / 10}, bMismatchedTag, true},
+      {"one batch of the first reader", 3, 5 * B / 2, {pParcel, 1, B + B / 10}, {pParcel, 1, 2 * B - B / 10}, bMismatchedTag, true},
+      {"malformed first in one batch", 3, 5 * B / 2, {pParcel, 2, 2 * B - B / 10}, {pParcel, 2, B + B / 10}, bMismatchedTag, false},
+      {"second reader's batch, then first's", 3, 5 * B / 2, {pParcel, 2, B + B / 10}, {pParcel, 2, 2 * B + B / 10}, bMismatchedTag, true},
+      {"first reader's batch, then second's", 3, 5 * B / 2, {pParcel, 2, B / 10}, {pParcel, 2, B + B / 10}, bMismatchedTag, true},
+      {"last of a batch, first of the next", 3, 5 * B / 2, {pParcel, 2, 2 * B - 1}, {pParcel, 2, 2 * B}, bMismatchedTag, true},
+      {"malformed last of a batch", 3, 5 * B / 2, {pParcel, 2, 2 * B}, {pParcel, 2, 2 * B - 1}, bMismatchedTag, false},
+      {"last of a block, first of the next", 3, 5 * B / 2, {pParcel, 1, 5 * B / 2 - 1}, {pParcel, 2, 0}, bMismatchedTag, true},
+      {"a block's own parts, then its zone", 3, 5 * B / 2, {pSurveyPoint, 2}, {pZone, 2}, bMismatchedTag, true},
+      {"a block's own parts, then the next block's items", 3, 5 * B / 2, {pSurveyPoint, 1}, {pParcel, 2, B + B / 10}, bMismatchedTag, true},
+      {"items, then the block's zone", 3, 5 * B / 2, {pParcel, 2, B + B / 10}, {pZone, 2}, bMismatchedTag, true},
+      // A cut in a later batch of the block after the one asked for, and in the same batch.
+      {"cut in the next block's later batch", 2, 2 * B, {pParcel, 1, 10}, {pParcel, 1, 10 + 13 * B / 10}, bCut, true},
+      {"cut in the same batch of the second reader", 2, B / 2, {pParcel, 1, 10}, {pParcel, 1, 10 + 3 * B / 10}, bCut, true},
+  };
+  std::map<std::pair<int, int>, std::string> plans;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string& text = plans[{c.Blocks, c.PerBlock}];
+    if (text.empty()) {
+      const std::string path = FFolder + "/plan.xml";
+      TPlanGenerator::Write(path, {false, c.Blocks, int64_t{c.Blocks} * c.PerBlock, 4});
+      text = ReadText(path);
+    }
+    // Where the place begins: the parcel, or the block's survey point or zone.
+    const auto find = [&](const TAt& anAt) {
+      const char* mark = anAt.Place == pParcel ? "<Parcel " : anAt.Place == pSurveyPoint ? "<OMSPoint>" : "<Zone>";
+      const int nth = anAt.Place == pParcel ? anAt.Block * c.PerBlock + anAt.Parcel : anAt.Block;
+      size_t at = 0;
+      for (int i = 0; i <= nth; ++i) at = text.find(mark, at) + 1;
+      return at;
+    };
+    std::string broken = text;
+    // The later change first, so that the earlier one's offset holds.
+    const size_t bad = find(c.Bad), xml = find(c.Xml);
+    const auto spoil = [&](size_t anAt) {
+      const size_t x = std::min(broken.find(" X=\"", anAt), broken.find("<OrdX>", anAt));
+      broken.insert(broken.find_first_of("\">", x + 3) + 1, "x");
+    };
+    const auto breakXml = [&](size_t anAt) {
+      if (c.Break == bCut) {
+        broken.resize(anAt);
+      } else {
+        const size_t end = broken.find("</", anAt);
+        broken.insert(broken.find('>', end), "x");
+      }
+    };
+    if (bad > xml) {
+      spoil(bad);
+      breakXml(xml);
+    } else {
+      breakXml(xml);
+      spoil(bad);
+    }
+    const std::string file = Write("broken.xml", broken);
+    const std::string expected = WholeLoadError(file);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(expected.starts_with("Ошибка XML"), !c.BadFirst) << expected;
+    EXPECT_EQ(PlanStreamError(file, tmftKpt, "10"), expected);
   }
 }
 

@@ -2,13 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
 
 #include "formats/core/NameSpaces.h"
 #include "formats/documents/KPTFile.h"
 #include "tests/formats/ModelTestUtils.h"
+#include "tests/formats/PlanStreamReading.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
 #include "platform/xml/XmlNodes.h"
 
 namespace {
@@ -438,6 +444,116 @@ TEST(TalmirFileTest, UndecodableBytesMakeABrokenFileThatNamesTheirPlace) {
   malformed->ScanFileInfo();
   EXPECT_TRUE(malformed->ParseError().Occurred);
   EXPECT_FALSE(malformed->IsBroken());
+}
+
+// A copy of the fixture aName with the first aFrom replaced by aTo, written to the test's scratch folder
+// under aCopy; its text in aText.
+std::string BrokenCopy(const std::string& aName, std::string_view aFrom, std::string_view aTo, const std::string& aCopy,
+                       std::string& aText) {
+  std::ifstream in(DataFile(aName), std::ios::binary);
+  std::stringstream whole;
+  whole << in.rdbuf();
+  aText = whole.str();
+  const size_t at = aText.find(aFrom);
+  if (at == std::string::npos) throw std::runtime_error(std::string("not in the fixture: ") + std::string(aFrom));
+  aText.replace(at, aFrom.size(), aTo);
+  const std::string path = std::string(QEL_TEST_BINARY_DIR) + "/" + aCopy;
+  std::ofstream(path, std::ios::binary) << aText;
+  return path;
+}
+
+// What loading the file raises; empty when it loads.
+std::string LoadError(TTalmirFileType aKind, std::string_view aVersion, const std::string& aPath) {
+  try {
+    CreateTalmirDocument(aKind, aVersion, aPath)->Scan();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
+}
+
+// A number that does not read is told in Russian with its place: the file, the line and column where the
+// start tag of the element holding it ends, and the object it belongs to; the same by the whole load and
+// by the plan's stream, for a plan of either form and for an extract.
+TEST(TalmirFileTest, ABadNumberNamesItsPlace) {
+  const struct {
+    const char* Name;
+    const char* File;
+    TTalmirFileType Kind;
+    const char* Version;
+    const char* From;
+    const char* To;
+    const char* Element;  // the start of the element that holds the number, after the change
+    const char* Object;
+    const char* Said;
+  } cases[] = {
+      {"plan, parcel", "plans/Kpt10.xml", tmftKpt, "10", "<sx:Ordinate X=\"100,5\"", "<sx:Ordinate X=\"x100,5\"",
+       "<sx:Ordinate X=\"x100,5\"", "77:01:0001001:1", "значение \"x100,5\" не является числом"},
+      {"plan, missing ordinate", "plans/Kpt10.xml", tmftKpt, "10", "X=\"110\" Y=\"210\"", "X=\"110\"",
+       "<sx:Ordinate X=\"110\"", "77:01:0001001:1", "число не указано"},
+      {"plan, realty object", "plans/Kpt10.xml", tmftKpt, "10", "X=\"101\" Y=\"201\"", "X=\"101\" Y=\"inf\"",
+       "<sx:Ordinate X=\"101\"", "77:01:0001001:1010", "значение \"inf\" не является числом"},
+      {"plan, block's survey point", "plans/Kpt10.xml", tmftKpt, "10", "<OrdX>12345,67", "<OrdX>12345,67x",
+       "<OrdX>12345,67x", "77:01:0001001", "значение \"12345,67x\" не является числом"},
+      {"unified plan", "plans/EKpt01.xml", tmftEKpt, "01", "<x>1,5</x>", "<x>x1,5</x>", "<x>x1,5</x>",
+       "38:36:000033:10", "значение \"x1,5\" не является числом"},
+      {"land-plot extract", "landplots/Kvzu07.xml", tmftKvzu, "07", "X=\"15\" Y=\"30\"", "X=\"15\" Y=\"3 0\"",
+       "<S7:Ordinate X=\"15\"", "47:07:1044001:310", "значение \"3 0\" не является числом"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::string text;
+    const std::string path = BrokenCopy(c.File, c.From, c.To, "BadNumber.xml", text);
+    // The start tag ends at its '>', or at the '/' of "/>".
+    size_t end = text.find('>', text.find(c.Element));
+    if (text[end - 1] == '/') --end;
+    const size_t lineStart = text.rfind('\n', end) + 1;
+    const int line = static_cast<int>(std::count(text.begin(), text.begin() + end, '\n')) + 1;
+    const int column = static_cast<int>(Utf8Length(std::string_view(text).substr(lineStart, end - lineStart))) + 1;
+    const std::string expected = "Ошибка данных в файле \"" + path + "\", строка " + std::to_string(line) +
+                                 ", столбец " + std::to_string(column) + " (объект " + c.Object + "): " + c.Said;
+    EXPECT_EQ(LoadError(c.Kind, c.Version, path), expected);
+    if (TPlanStream::CanRead(c.Kind, c.Version)) EXPECT_EQ(PlanStreamError(path, c.Kind, c.Version), expected);
+  }
+}
+
+// Malformed XML is told in a Russian sentence, with the parser's own text after it in brackets; the
+// reader's own refusals are its words alone.
+TEST(TalmirFileTest, MalformedXmlIsToldInRussianBeforeTheParsersText) {
+  const struct {
+    const char* From;
+    const char* To;
+    const char* Said;  // nil: the reader's own words, no text of the parser
+  } cases[] = {
+      {"</Name>", "</Nam>", "закрывающий тег не соответствует открывающему"},
+      {"X=\"110\"", "X=\"1<10\"", "в значении атрибута стоит символ \"<\""},
+      {"X=\"110\"", "X=110", "значение атрибута не заключено в кавычки"},
+      {"X=\"110\"", "X=\"110\" X=\"111\"", "атрибут указан дважды"},
+      {"<KPT xmlns", "<!DOCTYPE KPT [<!ENTITY e \"x\">]><KPT xmlns", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.To);
+    std::string text;
+    const std::string path = BrokenCopy("plans/Kpt10.xml", c.From, c.To, "Malformed.xml", text);
+    TRef<TKptFile> plan = MakeRef<TKptFile>(path);
+    try {
+      plan->Scan();
+      ADD_FAILURE() << "no error";
+    } catch (const EXmlParseError& e) {
+      const std::string place = "Ошибка XML в файле \"" + path + "\", строка " + std::to_string(e.Line()) +
+                                ", столбец " + std::to_string(e.Column()) + ": ";
+      ASSERT_TRUE(e.Message().starts_with(place)) << e.Message();
+      const std::string what = e.Message().substr(place.size());
+      if (!c.Said) {
+        EXPECT_EQ(what, "Объявления сущностей не допускаются");
+        continue;
+      }
+      const std::string sentence = std::string(c.Said) + " (";
+      EXPECT_TRUE(what.starts_with(sentence)) << what;
+      EXPECT_TRUE(what.ends_with(")")) << what;
+      EXPECT_GT(what.size(), sentence.size() + 1) << what;
+    }
+  }
 }
 
 TEST(TalmirFileTest, MissingFileRaises) {

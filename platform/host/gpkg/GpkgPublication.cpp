@@ -25,12 +25,15 @@ public:
     if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aTable, FSrsId);
     FObjects = QuoteStoreName(GpkgObjectTable(aTable));
     std::string view;
-    if (GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) {
-      // Another program may have dropped the index.
-      if (!GpkgViewIndexExists(sql, view)) MakeGpkgViewIndex(sql, view, aTable, "");
-      FIndex = QuoteStoreName(GpkgViewIndex(view));
-      FIndexWrites.emplace(sql, GpkgViewIndex(view));
+    if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
+    // Another program may have dropped the view, or its index.
+    if (!GpkgViewExists(sql, view)) {
+      UpdateGpkgLayerView(aDb, aLayer);
+      if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
     }
+    if (!GpkgViewIndexExists(sql, view)) MakeGpkgViewIndex(sql, view, aTable, "");
+    FIndex = QuoteStoreName(GpkgViewIndex(view));
+    FIndexWrites.emplace(sql, GpkgViewIndex(view));
   }
 
   void Removing(THostKey anObject) override {

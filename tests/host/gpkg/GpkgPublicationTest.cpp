@@ -1,8 +1,10 @@
 // What each commit keeps in step of a layer's view: its extent and its spatial index where an object on
-// the extent's edge goes or grows.
+// the extent's edge goes or grows, and the view itself where another program dropped it.
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
+
+#include <sqlite3.h>
 
 #include <vector>
 
@@ -66,6 +68,16 @@ protected:
     return ids;
   }
 
+  // Runs statements through a connection of its own, as another program (the sqlite3 shell) would.
+  void Elsewhere(const std::string& aSql) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(FileName().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(other, aSql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << aSql;
+    sqlite3_free(error);
+    sqlite3_close(other);
+  }
+
   TRef<IKorvanMapObjects> FObjects;
   TRef<IKorvanLayer> FLayer;
   std::string FStyle, FView, FIndex;
@@ -87,6 +99,21 @@ TEST_F(GpkgPublication, AnObjectOnTheTopEdgeThatGoesOrRisesIsFollowed) {
   FObjects->Commit();
   EXPECT_EQ(Extent(), "0.0 0.0 110.0 20.0");
   EXPECT_EQ(Found(1, 15, 2, 16), std::vector<std::string>{low->Id()});
+}
+
+// Another program dropped the layer's view: the next commit that writes the layer's objects, even in
+// place, makes it again, and GDAL lists it with all its objects.
+TEST_F(GpkgPublication, AViewAnotherProgramDroppedIsMadeAgain) {
+  TRef<IKorvanMapObject> first = Add(0, 0, 10, 10);
+  Add(20, 0, 30, 10);
+  FObjects->Commit();
+  Elsewhere("DROP VIEW \"" + FView + "\"");
+  Reshape(*first, 0, 0, 10, 10);
+  FObjects->Commit();
+  const auto layers = OgrLayers(FileName());
+  ASSERT_TRUE(layers.count(FView));
+  EXPECT_EQ(layers.at(FView).Features, 2);
+  EXPECT_EQ(Found(21, 1, 22, 2).size(), 1u);
 }
 
 } // namespace

@@ -20,6 +20,10 @@ class TSqliteDb;
 // Bounds as the index keeps them: rounded outward to single precision, as the module rounds them.
 THostBounds GpkgIndexBox(const THostBounds& aBounds);
 
+// Whether the table anIndex is an R*Tree of one id and two single-precision dimensions, as the store
+// makes it: the only kind whose tables TGpkgIndexWrites writes itself.
+bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex);
+
 class TGpkgIndexWrites {
 public:
   // anIndex: the index's table, unquoted: an R*Tree of id, minx, maxx, miny, maxy.

@@ -1,11 +1,14 @@
 // What each commit keeps in step of a layer's view: its extent and its spatial index where an object on
-// the extent's edge goes or grows, and the view itself where another program dropped it.
+// the extent's edge goes or grows, and the view and its index themselves where another program dropped,
+// emptied, damaged or replaced them.
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
 
 #include <sqlite3.h>
 
+#include <iterator>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -114,6 +117,88 @@ TEST_F(GpkgPublication, AViewAnotherProgramDroppedIsMadeAgain) {
   ASSERT_TRUE(layers.count(FView));
   EXPECT_EQ(layers.at(FView).Features, 2);
   EXPECT_EQ(Found(21, 1, 22, 2).size(), 1u);
+}
+
+// Another program emptied the view's index, made it again empty or of another shape, or damaged its tree
+// as SQLite's check refuses it: the next commit to the layer makes it again from the objects, so that
+// GDAL finds every object, the ones the commit did not touch too.
+TEST_F(GpkgPublication, AnIndexAnotherProgramEmptiedDamagedOrReplacedIsMadeAgain) {
+  // Each on a layer of its own, by the names of the view's index (%1) and of its table of nodes (%2).
+  const std::string remade = "DROP TABLE %1; CREATE VIRTUAL TABLE %1 USING ";
+  const std::string damages[] = {
+      "DELETE FROM %1",
+      remade + "rtree(id, minx, maxx, miny, maxy)",
+      remade + "rtree_i32(id, minx, maxx, miny, maxy)",
+      remade + "rtree(id, minx, maxx, miny, maxy, minz, maxz)",
+      remade + "rtree(id, minx, maxx, miny, maxy, +note)",
+      // The root's depth one less than the tree's.
+      "UPDATE %2 SET data = CAST(X'0000' || substr(data, 3) AS BLOB) WHERE nodeno = 1",
+      // The root's second cell leads to the leaf of its first: that leaf under two parents.
+      "UPDATE %2 SET data = CAST(substr(data, 1, 28) || substr(data, 5, 8) || substr(data, 37) AS BLOB) WHERE nodeno = 1",
+      "DELETE FROM %3 WHERE rowid = (SELECT max(rowid) FROM %3)",
+      "DELETE FROM %4 WHERE nodeno = (SELECT max(nodeno) FROM %4)",
+      "DELETE FROM %2 WHERE nodeno > 1",
+  };
+  int layer = 0;
+  for (const std::string& damage : damages) {
+    SCOPED_TRACE(damage);
+    UseLayer("Участки " + std::to_string(++layer));
+    // 200 objects: a root above leaves.
+    std::vector<TRef<IKorvanMapObject>> placed;
+    for (int i = 0; i < 200; ++i) placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
+    FObjects->Commit();
+    ASSERT_GE(std::stoi(Query("SELECT count(*) FROM \"" + FIndex + "_parent\"")), 2);
+    std::string statement = damage;
+    for (const auto& [mark, table] : {std::pair{"%1", FIndex}, {"%2", FIndex + "_node"}, {"%3", FIndex + "_rowid"},
+                                      {"%4", FIndex + "_parent"}})
+      for (size_t at; (at = statement.find(mark)) != std::string::npos;) statement.replace(at, 2, "\"" + table + "\"");
+    Elsewhere(statement);
+    // One object moved up, one added.
+    Reshape(*placed[1], 20, 100, 30, 110);
+    placed.push_back(Add(-100, 0, -90, 10));
+    try {
+      FObjects->Commit();
+    } catch (const EKorvanHostError& e) {
+      ADD_FAILURE() << e.Message();
+      FObjects->Cancel();
+      FObjects = Db->MapObjects();
+      continue;
+    }
+    EXPECT_EQ(Query("SELECT rtreecheck('" + FIndex + "')"), "ok");
+    EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), placed.size());
+    EXPECT_EQ(Found(21, 101, 22, 102), std::vector<std::string>{placed[1]->Id()});
+    EXPECT_EQ(Found(2001, 1, 2002, 2), std::vector<std::string>{placed[100]->Id()});
+  }
+}
+
+// A table of the index that another program dropped or replaced by a view cannot be made again through
+// SQLite's module: the commit is refused, naming it in Russian.
+TEST_F(GpkgPublication, ATableOfTheIndexDroppedOrReplacedIsNamed) {
+  struct TCase {
+    std::string Layer, Damage, Named;
+  };
+  const std::string rowid = "rtree_Дороги - Карта_geom_rowid", parent = "rtree_Реки - Карта_geom_parent";
+  const TCase cases[] = {
+      {"Дороги", "DROP TABLE \"" + rowid + "\"", "нет таблицы \"" + rowid + "\""},
+      {"Реки", "DROP TABLE \"" + parent + "\"; CREATE VIEW \"" + parent + "\" AS SELECT 1 AS nodeno, 1 AS parentnode",
+       "\"" + parent + "\" — представление, а не таблица"},
+  };
+  std::vector<std::pair<TRef<IKorvanLayer>, std::string>> layers;
+  for (const TCase& c : cases) {
+    UseLayer(c.Layer);
+    layers.emplace_back(FLayer, FStyle);
+    Add(0, 0, 10, 10);
+    FObjects->Commit();
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.Damage);
+    Elsewhere(c.Damage);
+    FObjects = Db->MapObjects();
+    std::tie(FLayer, FStyle) = layers[i];
+    Add(20, 0, 30, 10);
+    EXPECT_HOST_ERROR(FObjects->Commit(), "Ошибка базы данных: " + c.Named + " (");
+  }
 }
 
 } // namespace

@@ -815,6 +815,13 @@ bool GpkgLayerView(TSqliteDb& aSql, THostKey aLayer, std::string& aName, uint32_
   return true;
 }
 
+bool GpkgViewExists(TSqliteDb& aSql, const std::string& aName) {
+  TSqliteStatement& st = aSql.Cached("SELECT 1 FROM sqlite_master WHERE type = 'view' AND name = ?");
+  TStatementReset reset(st);
+  st.BindText(1, aName);
+  return st.Step();
+}
+
 void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatureTable, uint32_t aKinds,
                         bool aRecompute, const THostBounds& aGrown) {
   TSqliteDb& sql = aDb.Sql();

@@ -40,6 +40,8 @@ void UpdateGpkgViewsOf(THostDb& aDb, const std::string& aTable);
 // What the layer's feature view is: its name, the kinds of geometry written to the layer
 // (GpkgGeometryKind or-ed) and its extent in gpkg_contents; False when the layer has no view.
 bool GpkgLayerView(TSqliteDb& aSql, THostKey aLayer, std::string& aName, uint32_t& aKinds, THostBounds& anExtent);
+// Whether the view aName is in the database (another program may have dropped it).
+bool GpkgViewExists(TSqliteDb& aSql, const std::string& aName);
 // After a commit wrote objects of the kinds to a layer: the view declares the geometry type that covers
 // every kind written to it so far, and its extent is aRecompute ? its objects' : its extent with aGrown.
 void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatureTable, uint32_t aKinds,

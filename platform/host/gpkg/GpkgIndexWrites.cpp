@@ -352,8 +352,9 @@ private:
   std::unordered_map<int64_t, int64_t> FRowNodes, FParents;
 };
 
-// Whether the table is an R*Tree of one id and two single-precision dimensions, as the store makes it.
-bool OwnKind(TSqliteDb& aSql, const std::string& anIndex) {
+} // namespace
+
+bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex) {
   TSqliteStatement& st = aSql.Cached("SELECT sql FROM sqlite_master WHERE type = 'table' AND name = ?");
   TStatementReset reset(st);
   st.BindText(1, anIndex);
@@ -364,8 +365,6 @@ bool OwnKind(TSqliteDb& aSql, const std::string& anIndex) {
   const std::string tail = "usingrtree(id,minx,maxx,miny,maxy)";
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
-
-} // namespace
 
 TGpkgIndexWrites::TGpkgIndexWrites(TSqliteDb& aSql, std::string anIndex) : FSql(aSql), FIndex(std::move(anIndex)) {}
 
@@ -408,7 +407,7 @@ void TGpkgIndexWrites::Write() {
   FPositions.clear();
   // Only an index of the kind the store makes is written directly; another program may have made one of
   // another kind under the name.
-  const bool ownKind = OwnKind(FSql, FIndex);
+  const bool ownKind = GpkgIndexOfStoreKind(FSql, FIndex);
   // Entries of objects the index holds, and any the module would refuse, go through the module, before
   // any node is read.
   const int64_t lastId =

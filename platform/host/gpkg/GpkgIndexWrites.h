@@ -2,9 +2,11 @@
 // Entries of a view's spatial index written by the store itself. SQLite's R*Tree module takes one entry
 // per statement and writes back every node of its path each time, which costs more than all the rest of
 // a commit. Here a commit's entries are gathered and put into the module's own tables in one pass: each
-// node they reach is read once, changed in memory as the module would change it (the same choice of
-// leaf, the same R* split) and written once in the module's format, so that the module, GDAL and any
-// other reader see an ordinary index.
+// node they reach is read once, changed in memory by the module's rules (its choice of leaf, its R*
+// split) and written once in the module's format. The module, GDAL and any other reader see an ordinary
+// index that SQLite's check (rtreecheck) passes and that holds the entries and gives the answers the
+// module's own would; its nodes are not the module's node for node, as the module moves some cells of an
+// overfull node into other nodes where this splits it.
 
 #include <cstdint>
 #include <string>
@@ -17,6 +19,10 @@ class TSqliteDb;
 
 // Bounds as the index keeps them: rounded outward to single precision, as the module rounds them.
 THostBounds GpkgIndexBox(const THostBounds& aBounds);
+
+// Whether the table anIndex is an R*Tree of one id and two single-precision dimensions, as the store
+// makes it: the only kind whose tables TGpkgIndexWrites writes itself.
+bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex);
 
 class TGpkgIndexWrites {
 public:

@@ -7,6 +7,7 @@
 #include "platform/host/gpkg/GpkgIndexWrites.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
+#include "platform/korvan/Korvan_TLB.h"
 #include "platform/ole/LocalIds.h"
 
 namespace {
@@ -168,6 +169,22 @@ void MakeGpkgViewIndex(TSqliteDb& aSql, const std::string& aView, const std::str
       "(?, 'geom', 'gpkg_rtree_index', 'http://www.geopackage.org/spec120/#extension_rtree', 'write-only')");
   registration.BindText(1, aView);
   registration.Execute();
+}
+
+bool GpkgViewIndexHoldsObjects(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable) {
+  const std::string index = GpkgViewIndex(aView);
+  if (!GpkgIndexOfStoreKind(aSql, index)) return false;
+  try {
+    TSqliteStatement& check = aSql.Cached("SELECT rtreecheck(?)");
+    TStatementReset reset(check);
+    check.BindText(1, index);
+    if (!check.Step() || check.ColumnText(0) != "ok") return false;
+    return aSql.QueryInt64("SELECT count(*) FROM " + QuoteStoreName(index + "_rowid"), -1) ==
+           aSql.QueryInt64("SELECT count(*) FROM " + QuoteStoreName(GpkgObjectTable(aFeatureTable)), -1);
+  } catch (const EKorvanHostError&) {
+    // A table of the index missing or made another way: what making it again meets names it.
+    return false;
+  }
 }
 
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {

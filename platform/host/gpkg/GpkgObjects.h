@@ -36,6 +36,10 @@ bool GpkgViewIndexExists(TSqliteDb& aSql, const std::string& aView);
 // The index of the view's former name aFormer (when not empty) goes.
 void MakeGpkgViewIndex(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable,
                        const std::string& aFormer);
+// Whether the view's spatial index is as the store keeps it: of the kind the store makes, a tree SQLite's
+// check (rtreecheck) passes, one entry for each object of the layer. Reads the whole index and counts the
+// objects; an index whose tables SQLite cannot read is not.
+bool GpkgViewIndexHoldsObjects(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable);
 // Drops the spatial index of a view with its registration and its triggers.
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView);
 

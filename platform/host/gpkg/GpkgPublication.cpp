@@ -14,23 +14,50 @@
 
 namespace {
 
+// When the spatial index of a layer's view was last found holding the layer's objects: the connection's
+// data_version, which moves when another connection commits, and the store's generation, which moves
+// when the store's transaction is rolled back (a commit of map objects undone alone goes back to the
+// index it found). While neither moves only the store writes the index, which keeps it in step; another
+// program may have emptied, damaged or replaced it.
+struct TIndexChecked {
+  int64_t DataVersion = -1;
+  uint64_t Generation = 0;
+};
+using TIndexChecks = std::unordered_map<THostKey, TIndexChecked>;
+
 // What a commit writes of the objects of one layer: each object's geometry, the view's spatial index, and
 // what the view's extent becomes: grown by the bounds written, or computed again where an object that
 // goes lay on its edge.
 class TGpkgShapeWrites : public TRefObject, public IHostShapeWrites {
 public:
-  TGpkgShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable)
+  TGpkgShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable, TIndexChecks& aChecks)
       : FDb(aDb), FLayer(aLayer), FTable(aTable), FSrsId(DeclaredGpkgSrsId(aDb.Sql())) {
     TSqliteDb& sql = aDb.Sql();
     if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aTable, FSrsId);
     FObjects = QuoteStoreName(GpkgObjectTable(aTable));
     std::string view;
-    if (GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) {
-      // Another program may have dropped the index.
-      if (!GpkgViewIndexExists(sql, view)) MakeGpkgViewIndex(sql, view, aTable, "");
-      FIndex = QuoteStoreName(GpkgViewIndex(view));
-      FIndexWrites.emplace(sql, GpkgViewIndex(view));
+    if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
+    // Another program may have dropped the view, or its index, or changed the index.
+    if (!GpkgViewExists(sql, view)) {
+      UpdateGpkgLayerView(aDb, aLayer);
+      if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
     }
+    if (!GpkgViewIndexExists(sql, view)) {
+      MakeGpkgViewIndex(sql, view, aTable, "");
+    } else {
+      const int64_t version = sql.QueryInt64("PRAGMA data_version", 0);
+      TIndexChecked& checked = aChecks[aLayer];
+      if (checked.DataVersion != version || checked.Generation != aDb.Generation()) {
+        if (GpkgViewIndexHoldsObjects(sql, view, aTable))
+          checked = {version, aDb.Generation()};
+        else
+          // Made again from the objects; checked again at the next commit, as undoing this one would
+          // bring the old index back.
+          MakeGpkgViewIndex(sql, view, aTable, "");
+      }
+    }
+    FIndex = QuoteStoreName(GpkgViewIndex(view));
+    FIndexWrites.emplace(sql, GpkgViewIndex(view));
   }
 
   void Removing(THostKey anObject) override {
@@ -147,6 +174,7 @@ public:
 
   void LayerRemoving(THostDb& aDb, THostKey aLayer, const std::string& aTable) override {
     RemoveGpkgLayer(aDb, aLayer, aTable);
+    FIndexChecks.erase(aLayer);
   }
 
   void TableChanging(THostDb& aDb, const std::string& aTable) override { DropGpkgViewsOf(aDb, aTable); }
@@ -154,8 +182,11 @@ public:
   void TableChanged(THostDb& aDb, const std::string& aTable) override { UpdateGpkgViewsOf(aDb, aTable); }
 
   TRef<IHostShapeWrites> ShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable) override {
-    return MakeRef<TGpkgShapeWrites>(aDb, aLayer, aTable);
+    return MakeRef<TGpkgShapeWrites>(aDb, aLayer, aTable, FIndexChecks);
   }
+
+private:
+  TIndexChecks FIndexChecks;
 };
 
 } // namespace

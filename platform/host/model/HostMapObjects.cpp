@@ -1022,10 +1022,12 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRe
     st.BindInt64(1, static_cast<int64_t>(FKey));
     if (!st.Step()) throw EKorvanHostError(Format("Объект карты \"%s\" тем временем удалён", {FId}));
   }
+  // Made for every object written, its shapes changed or not: the listener keeps up what another program
+  // took of the layer at any commit to the layer.
+  IHostShapeWrites& shapes = aWrites.Of(*FDb, *layer);
   if (FShapesDirty && !FNew && ShapesAsStored(aSql, *layer, aContour)) FShapesDirty = false;
   if (FShapesDirty) {
     const std::string table = QuoteStoreName(layer->FeatureTable);
-    IHostShapeWrites& shapes = aWrites.Of(*FDb, *layer);
     if (!FNew) {
       shapes.Removing(FKey);
       TSqliteStatement& st = aSql.Cached("DELETE FROM " + table + " WHERE object_id = ?");

@@ -17,7 +17,8 @@ class THostDb;
 using THostKey = uint64_t;
 
 // What one commit of map objects writes of the shapes of one layer, as the listener takes it: made on the
-// commit's first change to the layer's shapes, told every change in order, and Done before the commit ends.
+// commit's first write to an object of the layer (whether or not its shapes change), told every change of
+// the shapes in order, and Done before the commit ends.
 class IHostShapeWrites : public virtual IInterface {
 public:
   // The rows of the object's shapes are deleted next: the object goes, or its shapes are written anew.

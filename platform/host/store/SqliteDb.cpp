@@ -16,11 +16,45 @@
 
 namespace {
 
+// A name in SQLite's text of a failure, without the schema SQLite puts before a table of the main one.
+std::string NameIn(std::string_view aText) {
+  if (aText.size() > 5 && aText.substr(0, 5) == "main.") aText.remove_prefix(5);
+  return std::string(aText);
+}
+
+// The table or the column of the database a failure found not as the store made it (another program
+// dropped, renamed or replaced it), in the words of the program's messages; empty for any other failure.
+std::string SchemaProblemText(std::string_view aMessage) {
+  const auto after = [&](std::string_view aHead, std::string_view& aRest) {
+    if (aMessage.substr(0, aHead.size()) != aHead) return false;
+    aRest = aMessage.substr(aHead.size());
+    return !aRest.empty();
+  };
+  std::string_view rest;
+  if (after("no such table: ", rest)) return Format("нет таблицы \"%s\"", {NameIn(rest)});
+  if (after("no such column: ", rest)) return Format("нет столбца \"%s\"", {NameIn(rest)});
+  if (after("table ", rest)) {
+    constexpr std::string_view middle = " has no column named ";
+    const size_t at = rest.find(middle);
+    if (at != std::string_view::npos && at + middle.size() < rest.size())
+      return Format("в таблице \"%s\" нет столбца \"%s\"",
+                    {NameIn(rest.substr(0, at)), std::string(rest.substr(at + middle.size()))});
+  }
+  if (after("cannot modify ", rest)) {
+    constexpr std::string_view tail = " because it is a view";
+    if (rest.size() > tail.size() && rest.substr(rest.size() - tail.size()) == tail)
+      return Format("\"%s\" — представление, а не таблица",
+                    {NameIn(rest.substr(0, rest.size() - tail.size()))});
+  }
+  return {};
+}
+
 [[noreturn]] void RaiseSqlite(sqlite3* aDb, int aResult) {
   const char* message = aDb ? sqlite3_errmsg(aDb) : sqlite3_errstr(aResult);
   if (!message) message = "неизвестная ошибка";
   const int code = aDb && (aResult == SQLITE_ERROR || aResult == SQLITE_OK) ? sqlite3_errcode(aDb) : aResult;
-  const std::string problem = SqliteProblemText(code);
+  std::string problem = (code & 0xFF) == SQLITE_ERROR ? SchemaProblemText(message) : std::string();
+  if (problem.empty()) problem = SqliteProblemText(code);
   // SQLite's texts ("file is not a database", "attempt to write a readonly database") do not say which.
   const char* file = aDb ? sqlite3_db_filename(aDb, "main") : nullptr;
   const bool named = file && *file;

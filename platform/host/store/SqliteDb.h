@@ -1,7 +1,8 @@
 #pragma once
 // RAII wrappers of an SQLite connection and its prepared statements, with a cache of prepared
 // statements and a savepoint guard. Every SQLite failure raises EKorvanHostError naming the problem (see
-// SqliteProblemText), with SQLite's message and the database file's name.
+// SqliteProblemText; a table or a column that is missing or is a view, by its name), with SQLite's message
+// and the database file's name.
 
 #include <chrono>
 #include <cstdint>

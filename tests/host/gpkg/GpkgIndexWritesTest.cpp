@@ -11,6 +11,7 @@
 #include "platform/host/gpkg/GpkgIndexWrites.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "tests/host/HostFixture.h"
 
 namespace {
 
@@ -165,6 +166,7 @@ TEST_F(GpkgIndexWrites, AnIndexOfAnotherKindTakesItsEntriesThroughTheModule) {
   EXPECT_EQ(Rows("other"), Rows("module"));
 }
 
+// Whichever check finds the damage, the connection is defensive again afterwards.
 TEST_F(GpkgIndexWrites, ADamagedTreeIsReportedAndNotFollowed) {
   Open(4096);
   MakeIndex("ours");
@@ -211,6 +213,11 @@ TEST_F(GpkgIndexWrites, ADamagedTreeIsReportedAndNotFollowed) {
     } catch (const EKorvanHostError& e) {
       EXPECT_EQ(std::string(e.what()), "Пространственный индекс \"ours\" повреждён");
     }
+    // The connection is defensive again: the index's own tables are SQLite's alone.
+    int defensive = -1;
+    ASSERT_EQ(sqlite3_db_config(Sql->Handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive), SQLITE_OK);
+    EXPECT_EQ(defensive, 1);
+    EXPECT_HOST_ERROR(Sql->Exec("DELETE FROM ours_node WHERE nodeno = 1"), "may not be modified");
     Sql.reset();
     Remove();
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -122,6 +123,35 @@ TEST_F(HostDb, IdsReservedInAnUndoneUnitAreNeverHandedOutTwice) {
   std::set<THostKey> handedOut;
   for (THostDb* db : {second.Get(), first.Get(), second.Get(), first.Get()})
     EXPECT_TRUE(handedOut.insert(db->NewKey()).second);
+}
+
+// What another connection commits while this one waits for the write lock is seen in the transaction
+// the lock begins: the caches of metadata (here the layers of the styles) are read again.
+TEST_F(HostDb, ACommitMadeWhileWaitingForTheLockIsSeenInTheTransaction) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  THostKey layerKey = 0, known = 0;
+  ASSERT_TRUE(TryParseLocalId(layer->Id(), layerKey));
+  ASSERT_TRUE(TryParseLocalId(AddStyle(*layer, "Участок")->Id(), known));
+  TRef<THostDb> other = THostDb::Open(FileName());
+  other->StartTransaction();
+  EXPECT_EQ(other->StyleLayer(known), layerKey);
+  other->CommitTransaction();
+
+  std::atomic<THostKey> added{0};
+  THostKey found = 0;
+  Db->StartTransaction();
+  TInterleaving meanwhile(*Db, 1, *other, [&] {
+    other->StartTransaction();
+    found = other->StyleLayer(added);
+    other->CommitTransaction();
+  });
+  THostKey key = 0;
+  ASSERT_TRUE(TryParseLocalId(AddStyle(*layer, "Граница")->Id(), key));
+  added = key;
+  Db->CommitTransaction();
+  EXPECT_EQ(meanwhile.Finish(), "");
+  EXPECT_TRUE(meanwhile.OtherWaited());
+  EXPECT_EQ(found, layerKey);
 }
 
 // Opening a file that needs no upgrade writes nothing, so it does not wait for another connection's

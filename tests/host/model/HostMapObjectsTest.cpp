@@ -1,5 +1,7 @@
 #include "tests/host/HostFixture.h"
 
+#include <sqlite3.h>
+
 #include <cmath>
 #include <functional>
 #include <iterator>
@@ -350,6 +352,25 @@ TEST_F(HostMapObjects, SemanticValuesConvertAndFailWithoutLosingTheOldValue) {
   EXPECT_EQ(back->GetValue(table, "DateCreated", 0).VarType(), VT_DATE);
   EXPECT_EQ(back->GetValue(table, "DateCreated", 0).AsString(), "15.03.2019");
   EXPECT_TRUE(back->GetValue(table, "CadastralNumber", 0).IsNull());
+}
+
+// A column of a semantic table that another program renamed is named, in Russian, by the write that
+// needs it: an update of a record and an insert of one.
+TEST_F(HostMapObjects, AColumnAnotherProgramRenamedIsNamed) {
+  const std::string table = "Данные земельного участка";
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> stored = AddParcel(*objects, "A");
+  objects->Commit();
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open_v2(FileName().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(other, "ALTER TABLE Parcels RENAME COLUMN CadastralNumber TO Number", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(other);
+  stored->SemData()->SetValue(table, "CadastralNumber", TVariant("B"), 0);
+  EXPECT_HOST_ERROR(objects->Commit(), "нет столбца \"CadastralNumber\" (");
+  objects = Db->MapObjects();
+  AddParcel(*objects, "C");
+  EXPECT_HOST_ERROR(objects->Commit(), "в таблице \"Parcels\" нет столбца \"CadastralNumber\" (");
 }
 
 // A new record's insert leaves out the fields it has no value for; a NULL written to one stays NULL

@@ -137,12 +137,35 @@ TEST_F(SqliteDb, ProblemsAreNamedInRussianBeforeSqlitesText) {
   EXPECT_EQ(SqliteProblemText(SQLITE_BUSY_SNAPSHOT), "база данных занята другой программой");
   EXPECT_EQ(SqliteProblemText(SQLITE_READONLY_DBMOVED), "файл базы данных открыт только для чтения");
   // Every code SQLite fails with is named; it reached the user as SQLite's English text alone.
-  EXPECT_EQ(failure([&] { Db->Sql().Exec("SELECT * FROM missing"); }),
-            "Ошибка базы данных: запрос не выполнен (no such table: missing; файл \"" + path + "\")");
+  EXPECT_EQ(failure([&] { Db->Sql().Exec("SELEC 1"); }),
+            "Ошибка базы данных: запрос не выполнен (near \"SELEC\": syntax error; файл \"" + path + "\")");
   for (int code = SQLITE_ERROR; code <= SQLITE_WARNING; ++code)
     EXPECT_NE(SqliteProblemText(code), "") << code;
   EXPECT_EQ(SqliteProblemText(SQLITE_PROTOCOL), "другие программы не дают согласованно заблокировать файл");
   for (const int code : {SQLITE_OK, SQLITE_ROW, SQLITE_DONE}) EXPECT_EQ(SqliteProblemText(code), "") << code;
+}
+
+// A table or a column another program dropped, renamed or replaced by a view is named in Russian.
+TEST_F(SqliteDb, ATableOrColumnNotAsTheStoreMadeItIsNamed) {
+  const std::string path = std::filesystem::absolute(FileName()).string();
+  Db->Sql().Exec("CREATE TABLE t (a)");
+  Db->Sql().Exec("CREATE VIEW v AS SELECT a FROM t");
+  const std::pair<const char*, std::string> cases[] = {
+      {"SELECT * FROM missing", "нет таблицы \"missing\" (no such table: missing"},
+      {"SELECT * FROM main.missing", "нет таблицы \"missing\" (no such table: main.missing"},
+      {"UPDATE t SET b = 1", "нет столбца \"b\" (no such column: b"},
+      {"SELECT t.b FROM t", "нет столбца \"t.b\" (no such column: t.b"},
+      {"INSERT INTO t (b) VALUES (1)", "в таблице \"t\" нет столбца \"b\" (table t has no column named b"},
+      {"INSERT INTO v VALUES (1)", "\"v\" — представление, а не таблица (cannot modify v because it is a view"},
+  };
+  for (const auto& [statement, problem] : cases) {
+    try {
+      Db->Sql().Exec(statement);
+      ADD_FAILURE() << "no error from " << statement;
+    } catch (const EKorvanHostError& e) {
+      EXPECT_EQ(e.Message(), "Ошибка базы данных: " + problem + "; файл \"" + path + "\")");
+    }
+  }
 }
 
 TEST_F(SqliteDb, CreationIsExclusive) {

@@ -1,0 +1,204 @@
+// What each commit keeps in step of a layer's view: its extent and its spatial index where an object on
+// the extent's edge goes or grows, and the view and its index themselves where another program dropped,
+// emptied, damaged or replaced them.
+
+#include "tests/host/HostFixture.h"
+#include "tests/host/OgrLayers.h"
+
+#include <sqlite3.h>
+
+#include <iterator>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+class GpkgPublication : public HostFixture {
+protected:
+  void SetUp() override {
+    HostFixture::SetUp();
+    FObjects = Db->MapObjects();
+    UseLayer("Участки");
+  }
+  void TearDown() override {
+    FObjects = nullptr;
+    FLayer = nullptr;
+    HostFixture::TearDown();
+  }
+
+  // A new layer that Add writes to, its view named after it.
+  void UseLayer(const std::string& aName) {
+    FLayer = AddLayer(aName);
+    FStyle = AddStyle(*FLayer, aName)->Id();
+    FView = aName + " - Карта";
+    FIndex = "rtree_" + FView + "_geom";
+  }
+
+  // The object's shape becomes the rectangle.
+  void Reshape(IKorvanMapObject& anObject, double anX1, double anY1, double anX2, double anY2) {
+    anObject.Shapes()->Clear();
+    TRef<IKorvanContourPart> part = anObject.Shapes()->Add(-1, FStyle)->Contour()->AddPart(-1);
+    part->SetClosed(KorvanTrue);
+    for (auto [x, y] : {std::pair{anX1, anY1}, {anX2, anY1}, {anX2, anY2}, {anX1, anY2}})
+      part->AddVertex(-1, x, y, 0);
+  }
+  TRef<IKorvanMapObject> Add(double anX1, double anY1, double anX2, double anY2) {
+    TRef<IKorvanMapObject> object = FObjects->AddObject(FLayer->Id());
+    Reshape(*object, anX1, anY1, anX2, anY2);
+    return object;
+  }
+
+  std::string Extent() {
+    return Query("SELECT min_x || ' ' || min_y || ' ' || max_x || ' ' || max_y FROM gpkg_contents WHERE table_name = '" +
+                 FView + "'");
+  }
+
+  // The ids of the objects GDAL's spatial filter over the rectangle finds through the view's index.
+  std::vector<std::string> Found(double anX1, double anY1, double anX2, double anY2) {
+    std::vector<std::string> ids;
+    GDALDatasetH dataset = OpenOgr(FileName());
+    OGRLayerH layer = dataset ? GDALDatasetGetLayerByName(dataset, FView.c_str()) : nullptr;
+    if (layer) {
+      EXPECT_TRUE(OGR_L_TestCapability(layer, OLCFastSpatialFilter));
+      OGR_L_SetSpatialFilterRect(layer, anX1, anY1, anX2, anY2);
+      OGR_L_ResetReading(layer);
+      while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+        ids.emplace_back(OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "object_id")));
+        OGR_F_Destroy(feature);
+      }
+    }
+    if (dataset) GDALClose(dataset);
+    return ids;
+  }
+
+  // Runs statements through a connection of its own, as another program (the sqlite3 shell) would.
+  void Elsewhere(const std::string& aSql) {
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(FileName().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(other, aSql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << aSql;
+    sqlite3_free(error);
+    sqlite3_close(other);
+  }
+
+  TRef<IKorvanMapObjects> FObjects;
+  TRef<IKorvanLayer> FLayer;
+  std::string FStyle, FView, FIndex;
+};
+
+// The extent's top edge: the extent shrinks when the object on it goes, and an object whose top rises
+// is found there through the index.
+TEST_F(GpkgPublication, AnObjectOnTheTopEdgeThatGoesOrRisesIsFollowed) {
+  TRef<IKorvanMapObject> low = Add(0, 0, 10, 10);
+  Add(100, 0, 110, 10);
+  TRef<IKorvanMapObject> top = Add(50, 50, 60, 60);
+  FObjects->Commit();
+  EXPECT_EQ(Extent(), "0.0 0.0 110.0 60.0");
+  FObjects->DeleteObject(top->Id());
+  FObjects->Commit();
+  EXPECT_EQ(Extent(), "0.0 0.0 110.0 10.0");
+
+  Reshape(*low, 0, 0, 10, 20);
+  FObjects->Commit();
+  EXPECT_EQ(Extent(), "0.0 0.0 110.0 20.0");
+  EXPECT_EQ(Found(1, 15, 2, 16), std::vector<std::string>{low->Id()});
+}
+
+// Another program dropped the layer's view: the next commit that writes the layer's objects, even in
+// place, makes it again, and GDAL lists it with all its objects.
+TEST_F(GpkgPublication, AViewAnotherProgramDroppedIsMadeAgain) {
+  TRef<IKorvanMapObject> first = Add(0, 0, 10, 10);
+  Add(20, 0, 30, 10);
+  FObjects->Commit();
+  Elsewhere("DROP VIEW \"" + FView + "\"");
+  Reshape(*first, 0, 0, 10, 10);
+  FObjects->Commit();
+  const auto layers = OgrLayers(FileName());
+  ASSERT_TRUE(layers.count(FView));
+  EXPECT_EQ(layers.at(FView).Features, 2);
+  EXPECT_EQ(Found(21, 1, 22, 2).size(), 1u);
+}
+
+// Another program emptied the view's index, made it again empty or of another shape, or damaged its tree
+// as SQLite's check refuses it: the next commit to the layer makes it again from the objects, so that
+// GDAL finds every object, the ones the commit did not touch too.
+TEST_F(GpkgPublication, AnIndexAnotherProgramEmptiedDamagedOrReplacedIsMadeAgain) {
+  // Each on a layer of its own, by the names of the view's index (%1) and of its table of nodes (%2).
+  const std::string remade = "DROP TABLE %1; CREATE VIRTUAL TABLE %1 USING ";
+  const std::string damages[] = {
+      "DELETE FROM %1",
+      remade + "rtree(id, minx, maxx, miny, maxy)",
+      remade + "rtree_i32(id, minx, maxx, miny, maxy)",
+      remade + "rtree(id, minx, maxx, miny, maxy, minz, maxz)",
+      remade + "rtree(id, minx, maxx, miny, maxy, +note)",
+      // The root's depth one less than the tree's.
+      "UPDATE %2 SET data = CAST(X'0000' || substr(data, 3) AS BLOB) WHERE nodeno = 1",
+      // The root's second cell leads to the leaf of its first: that leaf under two parents.
+      "UPDATE %2 SET data = CAST(substr(data, 1, 28) || substr(data, 5, 8) || substr(data, 37) AS BLOB) WHERE nodeno = 1",
+      "DELETE FROM %3 WHERE rowid = (SELECT max(rowid) FROM %3)",
+      "DELETE FROM %4 WHERE nodeno = (SELECT max(nodeno) FROM %4)",
+      "DELETE FROM %2 WHERE nodeno > 1",
+  };
+  int layer = 0;
+  for (const std::string& damage : damages) {
+    SCOPED_TRACE(damage);
+    UseLayer("Участки " + std::to_string(++layer));
+    // 200 objects: a root above leaves.
+    std::vector<TRef<IKorvanMapObject>> placed;
+    for (int i = 0; i < 200; ++i) placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
+    FObjects->Commit();
+    ASSERT_GE(std::stoi(Query("SELECT count(*) FROM \"" + FIndex + "_parent\"")), 2);
+    std::string statement = damage;
+    for (const auto& [mark, table] : {std::pair{"%1", FIndex}, {"%2", FIndex + "_node"}, {"%3", FIndex + "_rowid"},
+                                      {"%4", FIndex + "_parent"}})
+      for (size_t at; (at = statement.find(mark)) != std::string::npos;) statement.replace(at, 2, "\"" + table + "\"");
+    Elsewhere(statement);
+    // One object moved up, one added.
+    Reshape(*placed[1], 20, 100, 30, 110);
+    placed.push_back(Add(-100, 0, -90, 10));
+    try {
+      FObjects->Commit();
+    } catch (const EKorvanHostError& e) {
+      ADD_FAILURE() << e.Message();
+      FObjects->Cancel();
+      FObjects = Db->MapObjects();
+      continue;
+    }
+    EXPECT_EQ(Query("SELECT rtreecheck('" + FIndex + "')"), "ok");
+    EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), placed.size());
+    EXPECT_EQ(Found(21, 101, 22, 102), std::vector<std::string>{placed[1]->Id()});
+    EXPECT_EQ(Found(2001, 1, 2002, 2), std::vector<std::string>{placed[100]->Id()});
+  }
+}
+
+// A table of the index that another program dropped or replaced by a view cannot be made again through
+// SQLite's module: the commit is refused, naming it in Russian.
+TEST_F(GpkgPublication, ATableOfTheIndexDroppedOrReplacedIsNamed) {
+  struct TCase {
+    std::string Layer, Damage, Named;
+  };
+  const std::string rowid = "rtree_Дороги - Карта_geom_rowid", parent = "rtree_Реки - Карта_geom_parent";
+  const TCase cases[] = {
+      {"Дороги", "DROP TABLE \"" + rowid + "\"", "нет таблицы \"" + rowid + "\""},
+      {"Реки", "DROP TABLE \"" + parent + "\"; CREATE VIEW \"" + parent + "\" AS SELECT 1 AS nodeno, 1 AS parentnode",
+       "\"" + parent + "\" — представление, а не таблица"},
+  };
+  std::vector<std::pair<TRef<IKorvanLayer>, std::string>> layers;
+  for (const TCase& c : cases) {
+    UseLayer(c.Layer);
+    layers.emplace_back(FLayer, FStyle);
+    Add(0, 0, 10, 10);
+    FObjects->Commit();
+  }
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const TCase& c = cases[i];
+    SCOPED_TRACE(c.Damage);
+    Elsewhere(c.Damage);
+    FObjects = Db->MapObjects();
+    std::tie(FLayer, FStyle) = layers[i];
+    Add(20, 0, 30, 10);
+    EXPECT_HOST_ERROR(FObjects->Commit(), "Ошибка базы данных: " + c.Named + " (");
+  }
+}
+
+} // namespace

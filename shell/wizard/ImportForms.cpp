@@ -47,6 +47,7 @@
 #include "import/TalmirImporter.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/EscapedTexts.h"
 #include "Libraries/Controls/FileVersions.h"
 #include "shell/dialogs/MinorDialogs.h"
 #include "shell/grid/CsDataFrames.h"
@@ -121,37 +122,6 @@ public:
     QComboBox::showPopup();
   }
 };
-
-// A text from a file or a path as it goes into a saved log: control characters escaped, so that the text
-// cannot end its line and add one of its own. Tabs stay: they separate the fields of the importer's
-// lines and start no line.
-std::string EscapeLogText(std::string_view aText) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string result;
-  result.reserve(aText.size());
-  for (size_t i = 0; i < aText.size(); ++i) {
-    const auto c = static_cast<unsigned char>(aText[i]);
-    const auto next = [&](size_t anOffset) { return i + anOffset < aText.size() ? static_cast<unsigned char>(aText[i + anOffset]) : 0; };
-    if (c == '\n') {
-      result += "\\n";
-    } else if (c == '\r') {
-      result += "\\r";
-    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      result.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0xF]);
-    } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
-      // C1 controls (U+0080 to U+009F), the next-line character among them.
-      result.append("\\u00").append(1, kHex[next(1) >> 4]).append(1, kHex[next(1) & 0xF]);
-      i += 1;
-    } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-      // The line and paragraph separators.
-      result += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      result += static_cast<char>(c);
-    }
-  }
-  return result;
-}
 
 // The date and time separators of the user's locale.
 std::pair<QString, QString> LocaleSeparators() {
@@ -842,7 +812,7 @@ std::string TImportForm::FormatLogLine(const std::vector<std::string>& aTexts, s
 
 void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix) {
   // The saved lists escape what the line took from files and paths; the screen shows it as it is.
-  const std::string saved = aPrefix + EscapeLogText(aLine);
+  const std::string saved = aPrefix + EscapeControlCharacters(aLine);
   switch (aKind) {
   case llkError: FErrors.push_back(saved); break;
   case llkWarning: FWarnings.push_back(saved); break;
@@ -867,7 +837,7 @@ void TImportForm::LogLine(const std::vector<std::string>& aTexts, TLogLineKind a
 void TImportForm::AddLinkLine(const std::string& aText, const std::string& aPath) {
   const std::string link = StdStr(QUrl::fromLocalFile(QStr(aPath)).toString());
   const std::string line = FormatLogLine({aText, link}, "  ");
-  FLog.push_back(EscapeLogText(line));
+  FLog.push_back(EscapeControlCharacters(line));
   if (FRunObserver) FRunObserver->LineAdded(line, llkHeader);
   const QString stamp = QStr(FormatLogLine({aText}, "  ")).toHtmlEscaped();
   LogRichEdit->append(QStringLiteral("<b style=\"white-space:pre\">%1  <a href=\"%2\">%3</a></b>").arg(stamp, QStr(link).toHtmlEscaped(), QStr(link).toHtmlEscaped()));

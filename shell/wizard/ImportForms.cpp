@@ -556,6 +556,8 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   item->setText(colKind, QStr(FileTypeCaption(file->FFileType)));
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
+  // The name as the system gave it, byte for byte: one that is no UTF-8 would not come back from the text.
+  item->setData(colPath, Qt::UserRole, QByteArray::fromStdString(aFileName));
   item->setText(colInfo, QStr(GetFileInfoText(*file)));
   RenumberFiles();
 }
@@ -904,7 +906,7 @@ void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::strin
 }
 
 void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
-                                      TImportRunObserver& anObserver) {
+                                      const TCoordinateReferenceDef* aSourceSystem, TImportRunObserver& anObserver) {
   if (isVisible() || Busy()) throw Exception("Мастер импорта открыт: импорт без окна невозможен, пока он не закрыт");
   struct TObserving {
     TImportForm& Form;
@@ -913,6 +915,10 @@ void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames
   FRunObserver = &anObserver;
   FormShow();
   SelectMapEntry(aMap);
+  if (aSourceSystem) {
+    TransformationTypeComboBox->setCurrentIndex(1);
+    SetSourceCoordinateSystem(*aSourceSystem);
+  }
   AddFiles(aFileNames);
   ShowPage(kLogPage);
   RunImport();
@@ -927,7 +933,7 @@ void TImportForm::SelectMapEntry(TMapEntry aMap) {
   case meProjectMap:
     // The saved map when it is one of the project's, else the first of them.
     if (cbbMaps->currentIndex() >= kFirstMap) break;
-    if (cbbMaps->count() <= kFirstMap) throw Exception("В проекте нет карты, в которую можно импортировать");
+    if (cbbMaps->count() <= kFirstMap) throw ENoProjectMap("В проекте нет карты, в которую можно импортировать");
     cbbMaps->setCurrentIndex(kFirstMap);
     break;
   case meSaved: break;
@@ -973,7 +979,7 @@ void TImportForm::RunImport() {
       const QTreeWidgetItem* item = lvFiles->topLevelItem(row);
       const std::string caption = StdStr(item->text(colKind));
       const std::string version = StdStr(item->text(colVersion));
-      const std::string path = StdStr(item->text(colPath));
+      const std::string path = item->data(colPath, Qt::UserRole).toByteArray().toStdString();
       FImportActivity->FSteps = 0;
       if (FRunObserver) FRunObserver->FileStarted(row, count, path);
       // The list shows such a file as unknown before the run; the run passes over it in silence.

@@ -45,6 +45,7 @@
 #include "import/TParvekSettings.h"
 #include "import/TableStructure.h"
 #include "import/TalmirImporter.h"
+#include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
 #include "platform/text/EscapedTexts.h"
@@ -550,6 +551,8 @@ bool TImportForm::AcceptsFileName(const std::string& aFileName) {
 
 void TImportForm::AddFileToList(const std::string& aFileName) {
   if (!AcceptsFileName(aFileName)) return;
+  // A file that does not open is told in Russian with the system's reason, before its kind is sought.
+  if (const std::string failure = RegularFileOpenFailure(aFileName); !failure.empty()) throw EFOpenError(failure);
   TRef<TTalmirFile> file = MakeRef<TTalmirFile>(aFileName);
   file->ScanFileInfo();
   auto* item = new QTreeWidgetItem(lvFiles);

@@ -498,6 +498,16 @@ TEST_F(ImportCommandTest, ADatabaseInAMissingFolderIsRefusedUnlessItIsTheDefault
   const THostRun run = RunHost(Command({"--import", kWest}), environment);
   EXPECT_EQ(run.Exit, 0) << run.Err;
   EXPECT_TRUE(std::filesystem::exists(Folder() + "/data/deeper/korvan-host/Korvan.gpkg"));
+
+  // A folder the user may not write: a Russian sentence, then the system's reason.
+  TSharedTempFolder shared;
+  ASSERT_FALSE(shared.Path().empty());
+  const std::string closed = shared.Path() + "/closed";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0555), 0);
+  const THostRun refused = RunHostWithoutRoot({"--import", kWest, closed + "/host.gpkg"});
+  if (refused.Exit == 126 || refused.Exit == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
+  EXPECT_EQ(refused.Exit, 1);
+  EXPECT_EQ(refused.Err, "korvan-host: Не удалось создать базу данных \"" + closed + "/host.gpkg\": " + std::strerror(EACCES) + "\n");
 }
 
 // Qt's own notices (here that XDG_RUNTIME_DIR is not set) stay off the user's terminal, unless Qt's

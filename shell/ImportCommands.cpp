@@ -13,14 +13,18 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <vector>
 
+#include "Libraries/QelLib/foundation/TaskExecutions.h"
+#include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf16.h"
 
 namespace {
 
+// Texts carry paths, whose bytes go to the host as they are.
 void WriteLine(IKorvanResponseWriter* aWriter, int32_t aKind, const std::string& aText) {
-  if (aWriter) aWriter->WriteLine(aKind, Utf8ToUtf16(aText).c_str());
+  if (aWriter) aWriter->WriteLine(aKind, NameToUtf16(aText).c_str());
 }
 
 // Passes the run on to the host: lines and outcomes to the writer, progress and stop requests to and
@@ -34,10 +38,12 @@ public:
 
   void FileStarted(int anIndex, int aCount, const std::string& aPath) override {
     FItem = anIndex + 1;
+    FStarted = FItem;
     FCount = aCount;
     FPath = aPath;
-    FName = Utf8ToUtf16(aPath);
+    FName = NameToUtf16(aPath);
     FReadSeen = false;
+    FShareRead = 0;
     FLastReport = {};
     Report(kisStarted, 0);
   }
@@ -62,6 +68,9 @@ public:
 
   bool StopRequested() override { return FController && FController->StopRequested() == S_OK; }
 
+  // The rows of the run that have started, from the first.
+  int Started() const { return FStarted; }
+
 private:
   void Report(TKorvanItemState aState, int64_t anObjects) {
     if (!FController) return;
@@ -70,13 +79,17 @@ private:
     // Not open (any more): read whole once it was seen open or objects are being written from it.
     else if (aState == kisEnded || FReadSeen || anObjects > 0) share = 1000;
     else share = 0;
-    FController->Progress(FItem, FCount, FName.c_str(), aState, share, anObjects);
+    // The readers come and go at places of their own: what is shown only grows.
+    FShareRead = aState == kisEnded ? 1000 : std::max(FShareRead, share);
+    FController->Progress(FItem, FCount, FName.c_str(), aState, FShareRead, anObjects);
   }
 
   IKorvanModuleProcessController* FController;
   IKorvanResponseWriter* FWriter;
   int FItem = 0;
+  int FStarted = 0;
   int FCount = 0;
+  int32_t FShareRead = 0;
   std::string FPath;
   std::u16string FName;
   bool FReadSeen = false;
@@ -95,35 +108,54 @@ TImportCommandParameters TImportCommandParameters::Parse(const std::u16string& a
   TImportCommandParameters result;
   for (const QJsonValue& path : object.value(QStringLiteral("files")).toArray()) {
     if (!path.isString() || path.toString().isEmpty()) throw Exception("Параметры команды импорта: путь не задан");
-    result.Paths.push_back(path.toString().toStdString());
+    const QString text = path.toString();
+    result.Paths.push_back(Utf16ToName(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()))));
   }
   const QJsonValue map = object.value(QStringLiteral("map"));
-  if (map.isUndefined()) return result;
-  if (map == QStringLiteral("new")) result.Map = TImportForm::meNewForEachFile;
-  else if (map == QStringLiteral("one")) result.Map = TImportForm::meNewForAllFiles;
-  else if (map == QStringLiteral("project")) result.Map = TImportForm::meProjectMap;
-  else throw Exception(Format("Параметры команды импорта: неизвестная карта \"%s\"", {map.toVariant().toString().toStdString()}));
+  if (map.isUndefined()) {
+  } else if (map == QStringLiteral("new")) {
+    result.Map = TImportForm::meNewForEachFile;
+  } else if (map == QStringLiteral("one")) {
+    result.Map = TImportForm::meNewForAllFiles;
+  } else if (map == QStringLiteral("project")) {
+    result.Map = TImportForm::meProjectMap;
+  } else {
+    throw Exception(Format("Параметры команды импорта: неизвестная карта \"%s\"", {map.toVariant().toString().toStdString()}));
+  }
+  const QJsonValue source = object.value(QStringLiteral("sourceSystem"));
+  if (source.isUndefined()) return result;
+  if (!source.isString()) throw Exception("Параметры команды импорта: система координат файлов не строка");
+  result.SourceSystem.emplace().FromCSV(source.toString().toStdString());
   return result;
 }
 
 std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPaths, IKorvanResponseWriter* aWriter) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
+  // A file that will not open is told now, with the reason, and left out of the run.
+  const auto take = [&](const std::string& aFile) {
+    const std::string failure = RegularFileOpenFailure(aFile);
+    if (failure.empty()) files.push_back(aFile);
+    else WriteLine(aWriter, krkItemFailed, aFile + "\t" + failure);
+  };
   for (const std::string& path : aPaths) {
     std::error_code error;
     if (!fs::is_directory(path, error)) {
-      if (TImportForm::AcceptsFileName(path)) files.push_back(path);
+      if (TImportForm::AcceptsFileName(path)) take(path);
       else WriteLine(aWriter, krkItemUnknown, path + "\tмастер импорта принимает только файлы .xml");
       continue;
     }
     std::vector<std::string> named;
     for (fs::directory_iterator it(path, error), end; !error && it != end; it.increment(error)) {
-      std::error_code kind;
-      if (it->is_regular_file(kind) && TImportForm::AcceptsFileName(it->path().string())) named.push_back(it->path().string());
+      const std::string name = it->path().string();
+      struct stat info {};
+      // Folders are passed over; anything else of the name is a file to import or a failure to tell.
+      if (!TImportForm::AcceptsFileName(name) || (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) continue;
+      named.push_back(name);
     }
     if (error) throw Exception(Format("Папку \"%s\" не удалось прочитать: %s", {path, error.message()}));
     std::sort(named.begin(), named.end());
-    files.insert(files.end(), named.begin(), named.end());
+    for (const std::string& file : named) take(file);
   }
   return files;
 }
@@ -133,7 +165,15 @@ void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKo
   const TImportCommandParameters parameters = TImportCommandParameters::Parse(aParameters);
   const std::vector<std::string> files = ImportCommandFiles(parameters.Paths, aWriter);
   TCommandObserver observer(aController, aWriter);
-  aForm.ImportWithoutWindow(files, parameters.Map, observer);
+  try {
+    aForm.ImportWithoutWindow(files, parameters.Map, parameters.SourceSystem ? &*parameters.SourceSystem : nullptr, observer);
+  } catch (const ENoProjectMap& e) {
+    for (const std::string& file : files)
+      WriteLine(aWriter, krkItemFailed, file + "\t" + e.what() + ": сначала импортируйте файлы в новую карту (--map one)");
+  } catch (const EExecutionTerminated&) {
+    for (size_t i = static_cast<size_t>(observer.Started()); i < files.size(); ++i) WriteLine(aWriter, krkItemNotStarted, files[i]);
+    throw;
+  }
 }
 
 int32_t OpenFileShareRead(const std::string& aPath) {
@@ -144,7 +184,7 @@ int32_t OpenFileShareRead(const std::string& aPath) {
   };
   std::unique_ptr<DIR, TCloseDir> descriptors(::opendir("/proc/self/fd"));
   if (!descriptors) return -1;
-  int64_t read = -1;
+  std::vector<int64_t> places;
   while (const dirent* entry = ::readdir(descriptors.get())) {
     struct stat opened {};
     if (entry->d_name[0] == '.' || ::fstatat(::dirfd(descriptors.get()), entry->d_name, &opened, 0) != 0) continue;
@@ -153,9 +193,14 @@ int32_t OpenFileShareRead(const std::string& aPath) {
     std::ifstream info(std::string("/proc/self/fdinfo/") + entry->d_name);
     std::string key;
     int64_t position = 0;
-    if (info >> key >> position && key == "pos:") read = std::max(read, position);
+    if (info >> key >> position && key == "pos:") places.push_back(position);
   }
-  if (read < 0) return -1;
+  if (places.empty()) return -1;
   if (file.st_size <= 0) return 1000;
+  // A plan's readers hold the file open at once: one runs through to the header at its end, one reads a
+  // block ahead, and the item readers, which the writing follows, lie between them. The lower middle
+  // place is theirs, or the only reader's.
+  std::nth_element(places.begin(), places.begin() + static_cast<ptrdiff_t>((places.size() - 1) / 2), places.end());
+  const int64_t read = places[(places.size() - 1) / 2];
   return static_cast<int32_t>(std::min<int64_t>(1000, read * 1000 / file.st_size));
 }

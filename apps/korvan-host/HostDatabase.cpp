@@ -39,7 +39,7 @@ std::string ViewOnlyRefusal(const std::string& aReason) {
   return Format("Недоступно: база данных открыта только для просмотра (%s)", {aReason});
 }
 
-THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName) {
+THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName, bool aMakeFolder) {
   THostDatabase result;
   if (FileExists(aFileName)) {
     try {
@@ -50,7 +50,11 @@ THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName) {
     }
   } else {
     const size_t slash = aFileName.rfind('/');
-    if (slash != std::string::npos && slash > 0) MakeFolders(aFileName.substr(0, slash));
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : aFileName.substr(0, slash);
+    struct stat info;
+    if (aMakeFolder) MakeFolders(folder);
+    else if (::stat(folder.c_str(), &info) != 0 ? errno == ENOENT || errno == ENOTDIR : !S_ISDIR(info.st_mode))
+      throw EKorvanHostError(Format("Базу данных \"%s\" не удалось создать: папки \"%s\" нет", {aFileName, folder}));
     result.Db = THostDb::Create(aFileName);
     TRef<IKorvanArea> area = result.Db->Areas()->Add();
     area->SetName("Территория");

@@ -19,6 +19,8 @@ struct THostDatabase {
 // What an action that would write says on a database open for viewing only, aReason saying why it is.
 std::string ViewOnlyRefusal(const std::string& aReason);
 
-// Opens the file, or creates it (and its folder) with one area and one project when it does not exist.
-// A database that cannot be written is opened for viewing, with the reason.
-THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName);
+// Opens the file, or creates it with one area and one project when it does not exist. Its folder is made
+// (with its parents) only when aMakeFolder says so, for the default database; a file named in a folder
+// that is not there is refused, as a typing slip in its path. A database that cannot be written is
+// opened for viewing, with the reason.
+THostDatabase OpenOrCreateHostDatabase(const std::string& aFileName, bool aMakeFolder);

@@ -14,3 +14,5 @@ QTranslator* InstallQtTranslations(const QLocale& aLocale) {
   if (!QCoreApplication::installTranslator(translator.get())) return nullptr;
   return translator.release();
 }
+
+QTranslator* InstallHostQtTranslations() { return InstallQtTranslations(QLocale(QLocale::Russian, QLocale::Russia)); }

@@ -1,5 +1,6 @@
 #include "apps/korvan-host/ImportCommand.h"
 
+#include <dirent.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -9,17 +10,22 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
 #include "apps/korvan-host/AddonLoader.h"
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
-#include "platform/rtl/Classes.h"
+#include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/Utf16.h"
+#include "platform/text/CodePages.h"
+#include "platform/text/EscapedTexts.h"
 
 namespace {
 
@@ -30,7 +36,8 @@ std::atomic<bool> GStopRequested{false};
 
 void RequestStop(int) { GStopRequested = true; }
 
-// While it lives, Ctrl-C asks the run to stop at its next check; a second one ends the program as usual.
+// While it lives, Ctrl-C and SIGTERM ask the run to stop at its next check; a second one ends the program
+// as usual.
 class TStopOnInterrupt {
 public:
   TStopOnInterrupt() {
@@ -39,21 +46,23 @@ public:
     action.sa_handler = &RequestStop;
     action.sa_flags = SA_RESETHAND;
     sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, &FBefore);
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &FBefore[i]);
   }
-  ~TStopOnInterrupt() { ::sigaction(SIGINT, &FBefore, nullptr); }
+  ~TStopOnInterrupt() {
+    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &FBefore[i], nullptr);
+  }
   TStopOnInterrupt(const TStopOnInterrupt&) = delete;
   TStopOnInterrupt& operator=(const TStopOnInterrupt&) = delete;
 
 private:
-  struct sigaction FBefore {};
+  static constexpr int kSignals[] = {SIGINT, SIGTERM};
+  struct sigaction FBefore[std::size(kSignals)] {};
 };
 
-size_t Utf8Length(std::string_view aText) {
-  size_t count = 0;
-  for (char c : aText) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-  return count;
-}
+// A text of the add-on's command, its names byte for byte. What the command prints of it has its control
+// characters escaped (EscapeControlCharacters), so that no name adds lines to the summary or steers the
+// terminal.
+std::string FromCommand(const char16_t* aText) { return aText ? Utf16ToName(aText) : std::string(); }
 
 // The last aCount characters of aText.
 std::string_view Utf8Tail(std::string_view aText, size_t aCount) {
@@ -82,9 +91,9 @@ struct TItem {
   std::string Reason;
 };
 
-// What the add-on's command talks to: stop requests from Ctrl-C, its progress shown on standard error,
-// its log lines written to standard output, the outcome of every file and the saved logs kept for the
-// summary.
+// What the add-on's command talks to: stop requests from Ctrl-C and SIGTERM, its progress shown on
+// standard error, its log lines written to standard output, the outcome of every file and the saved logs
+// kept for the summary.
 class TImportSink : public TComObject, public IKorvanModuleProcessController, public IKorvanResponseWriter {
 public:
   TImportSink() : FTerminal(::isatty(STDERR_FILENO) == 1), FSharedTerminal(FTerminal && ::isatty(STDOUT_FILENO) == 1) {}
@@ -96,9 +105,11 @@ public:
   HRESULT Progress(int32_t anItem, int32_t aCount, const char16_t* aName, int32_t aState, int32_t aShareRead,
                    int64_t anObjects) override {
     return Guarded([&] {
+      if (aState == kisStarted) FItemStart = std::chrono::steady_clock::now();
       FItem = anItem;
       FCount = aCount;
-      FName = aName ? Utf16ToUtf8(aName) : std::string();
+      FName = EscapeControlCharacters(FromCommand(aName));
+      FState = aState;
       FShareRead = aShareRead;
       FObjects = anObjects;
       FItemOpen = true;
@@ -109,16 +120,17 @@ public:
 
   HRESULT WriteLine(int32_t aKind, const char16_t* aText) override {
     return Guarded([&] {
-      const std::string text = aText ? Utf16ToUtf8(aText) : std::string();
+      const std::string text = EscapeControlCharacters(FromCommand(aText));
       if (aKind == krkFileSaved) {
         FSavedFiles.push_back(text);
-      } else if (aKind == krkItemDone || aKind == krkItemUnknown || aKind == krkItemFailed) {
+      } else if (aKind >= krkItemDone && aKind <= krkItemNotStarted) {
+        // The tab between the name and the reason stays a tab through the escaping.
         const size_t tab = text.find('\t');
         TItem item{text.substr(0, tab), aKind, tab == std::string::npos ? std::string() : text.substr(tab + 1)};
         if (!FTerminal && FItemOpen)
           std::fprintf(stderr, "%s: %s (объектов: %lld, %s)\n", ItemTitle().c_str(), Outcome(item).c_str(),
                        static_cast<long long>(FObjects), Elapsed(Seconds()).c_str());
-        else if (!FTerminal)
+        else if (!FTerminal && aKind != krkItemNotStarted)
           std::fprintf(stderr, "%s: %s\n", item.Path.c_str(), Outcome(item).c_str());
         FItems.push_back(std::move(item));
         FItemOpen = false;
@@ -148,6 +160,7 @@ public:
     switch (anItem.Kind) {
     case krkItemDone: return "импортирован";
     case krkItemUnknown: return anItem.Reason.empty() ? "пропущен, вид файла не распознан" : "пропущен: " + anItem.Reason;
+    case krkItemNotStarted: return "не начат";
     default: return "ошибка: " + anItem.Reason;
     }
   }
@@ -170,15 +183,21 @@ private:
     }
   }
 
-  double Seconds() const { return std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count(); }
+  static double SecondsSince(std::chrono::steady_clock::time_point aStart) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - aStart).count();
+  }
+  double Seconds() const { return SecondsSince(FStart); }
 
   std::string ItemTitle() const { return Format("Файл %d из %d: %s", {FItem, FCount, FName}); }
 
-  // "Файл 3 из 10 · прочитано 45% · объектов: 1200 · 0:01:05 · name.xml", cut to the terminal's width.
+  // "Файл 3 из 10 · прочитано 45% · объектов: 1200 · 0:01:05 · осталось 0:01:20 · name.xml", cut to the
+  // terminal's width. The time left is the file's, guessed from its share read once a tenth is.
   void DrawLine() {
     const std::string share = FShareRead < 0 ? "?" : std::to_string(FShareRead / 10) + "%";
-    const std::string head = Format("Файл %d из %d · прочитано %s · объектов: %s · %s · ",
-                                    {FItem, FCount, share, std::to_string(FObjects), Elapsed(Seconds())});
+    std::string head = Format("Файл %d из %d · прочитано %s · объектов: %s · %s · ",
+                              {FItem, FCount, share, std::to_string(FObjects), Elapsed(Seconds())});
+    if (FState != kisEnded && FShareRead >= 100 && FShareRead < 1000)
+      head += "осталось " + Elapsed(SecondsSince(FItemStart) * (1000 - FShareRead) / FShareRead) + " · ";
     std::string name = std::filesystem::path(FName).filename().string();
     const size_t width = static_cast<size_t>(TerminalWidth() - 1), used = Utf8Length(head);
     if (used + Utf8Length(name) > width) name = used + 1 < width ? "…" + std::string(Utf8Tail(name, width - used - 1)) : "";
@@ -190,6 +209,7 @@ private:
   const bool FTerminal;
   const bool FSharedTerminal;
   const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+  std::chrono::steady_clock::time_point FItemStart = FStart;
   bool FShown = false;
   // The item the progress is of, until its outcome arrives; items the command passes over before its run
   // have none.
@@ -197,37 +217,51 @@ private:
   int32_t FItem = 0;
   int32_t FCount = 0;
   std::string FName;
+  int32_t FState = kisStarted;
   int32_t FShareRead = 0;
   int64_t FObjects = 0;
   std::vector<TItem> FItems;
   std::vector<std::string> FSavedFiles;
 };
 
-// The paths made absolute, each checked as the wizard's list checks a file it is given: a missing or
-// unreadable one raises with the message the wizard shows.
+// The paths made absolute, each checked before anything is written: a file must open, a folder must be
+// listed. The first that fails raises saying why.
 std::vector<std::string> CheckedPaths(const std::vector<std::string>& aPaths) {
   std::vector<std::string> paths;
   for (const std::string& path : aPaths) {
     struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISDIR(info.st_mode)) TFileStream probe(path, fmOpenRead);
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
+      DIR* folder = ::opendir(path.c_str());
+      if (!folder) throw EKorvanHostError(Format("Папку \"%s\" не удалось прочитать: %s", {path, std::strerror(errno)}));
+      ::closedir(folder);
+    } else if (const std::string failure = RegularFileOpenFailure(path); !failure.empty()) {
+      throw EKorvanHostError(failure);
+    }
     paths.push_back(std::filesystem::absolute(path).lexically_normal().string());
   }
   return paths;
 }
 
-std::u16string CommandParameters(const std::vector<std::string>& aPaths, const std::string& aMap) {
+// The command's parameters; the names go byte for byte (NameToUtf16), the rows as given.
+std::u16string CommandParameters(const std::vector<std::string>& aPaths, const THostImportRequest& aRequest) {
+  const auto text = [](const std::u16string& aText) {
+    return QString::fromUtf16(aText.data(), static_cast<qsizetype>(aText.size()));
+  };
   QJsonArray files;
-  for (const std::string& path : aPaths) files.append(QString::fromStdString(path));
+  for (const std::string& path : aPaths) files.append(text(NameToUtf16(path)));
   QJsonObject parameters{{QStringLiteral("files"), files}};
-  if (!aMap.empty()) parameters.insert(QStringLiteral("map"), QString::fromStdString(aMap));
-  const QString text = QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
-  return std::u16string(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<size_t>(text.size()));
+  if (!aRequest.Map.empty()) parameters.insert(QStringLiteral("map"), QString::fromStdString(aRequest.Map));
+  if (aRequest.SourceSystem) parameters.insert(QStringLiteral("sourceSystem"), QString::fromStdString(*aRequest.SourceSystem));
+  const QString json = QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
+  return std::u16string(reinterpret_cast<const char16_t*>(json.utf16()), static_cast<size_t>(json.size()));
 }
 
 void PrintSummary(const TImportSink& aSink) {
-  int counts[3] = {0, 0, 0};
+  int counts[4] = {0, 0, 0, 0};
   for (const TItem& item : aSink.Items()) ++counts[item.Kind - krkItemDone];
-  std::fprintf(stderr, "Итог: импортировано %d, не распознано %d, с ошибкой %d\n", counts[0], counts[1], counts[2]);
+  std::fprintf(stderr, "Итог: импортировано %d, не распознано %d, с ошибкой %d", counts[0], counts[1], counts[2]);
+  if (counts[3] > 0) std::fprintf(stderr, ", не начато %d", counts[3]);
+  std::fputs("\n", stderr);
   for (const TItem& item : aSink.Items()) std::fprintf(stderr, "  %s: %s\n", item.Path.c_str(), TImportSink::Outcome(item).c_str());
   if (aSink.SavedFiles().empty()) return;
   std::fprintf(stderr, "Журналы импорта сохранены:\n");
@@ -240,26 +274,32 @@ const char* HostUsageText() {
   return "Использование:\n"
          "  korvan-host [--register МОДУЛЬ]... [--coordinate-system СТРОКА] [--smoke] [БАЗА]\n"
          "  korvan-host --import ПУТЬ [--import ПУТЬ]... [--map new|one|project] [--coordinate-system СТРОКА]\n"
-         "              [--register МОДУЛЬ]... [БАЗА]\n"
+         "              [--source-system СТРОКА] [--register МОДУЛЬ]... [БАЗА]\n"
          "  korvan-host --help\n"
          "\n"
-         "Без --import открывает окно программы с базой данных БАЗА (она создаётся, если её нет; по умолчанию\n"
-         "~/.local/share/korvan-host/Korvan.gpkg).\n"
+         "Без --import открывает окно программы с базой данных БАЗА (она создаётся, если её нет, в существующей\n"
+         "папке; по умолчанию ~/.local/share/korvan-host/Korvan.gpkg, её папка создаётся при необходимости).\n"
          "\n"
          "  --import ПУТЬ      импортировать без окна файл Талмира или файлы .xml папки (по порядку имён) так же,\n"
          "                     как мастер импорта, с его настройками, сохранёнными последними\n"
          "  --map new          новая карта для каждого файла\n"
          "  --map one          одна новая карта для всех файлов\n"
-         "  --map project      карта проекта: каждый файл обновляет записанное предыдущими\n"
+         "  --map project      карта проекта: каждый файл обновляет записанное предыдущими (в проекте уже должна\n"
+         "                     быть карта, например от импорта с --map one)\n"
          "  --coordinate-system СТРОКА\n"
          "                     система координат базы данных: строка, которую копирует \"Скопировать в буфер\"\n"
          "                     диалога системы координат, например '\"WGS 84 / Pseudo-Mercator\",\"EPSG\",\"3857\",0'\n"
+         "  --source-system СТРОКА\n"
+         "                     система координат файлов в том же виде: координаты пересчитываются из неё в систему\n"
+         "                     координат базы данных (метод \"По параметрам СК\"); файлы Талмира дают X на север,\n"
+         "                     поэтому их системе нужна 1 в последнем поле (координаты X и Y поменяны местами)\n"
          "  --register МОДУЛЬ  зарегистрировать модуль расширения\n"
          "  --smoke            закрыть окно сразу после показа\n"
          "  --help             показать эту справку\n"
          "\n"
          "Импорт пишет журнал в стандартный вывод, ход работы и итог по файлам в стандартный поток ошибок.\n"
-         "Ctrl-C останавливает импорт после текущего файла; записанное до этого остаётся в базе данных.\n"
+         "Ctrl-C (или SIGTERM) останавливает импорт после текущего файла; записанное до этого остаётся в базе\n"
+         "данных, остальные файлы в итоге названы не начатыми.\n"
          "Коды завершения: 0 - все файлы импортированы; 1 - есть файлы с ошибкой или нераспознанные, либо импорт\n"
          "не выполнен; 2 - неверная командная строка; 130 - импорт остановлен.\n";
 }
@@ -268,27 +308,45 @@ int RunHostImport(const THostImportRequest& aRequest) {
   TComPtr<TImportSink> sink(new TImportSink());
   const auto report = [&sink](const std::string& aCaption, const std::string& aMessage) {
     sink->ClearLine();
-    std::fprintf(stderr, "%s: %s\n", aCaption.c_str(), aMessage.c_str());
+    std::fprintf(stderr, "%s: %s\n", EscapeControlCharacters(aCaption).c_str(), EscapeControlCharacters(aMessage).c_str());
   };
   TRef<THostApplication> host;
   std::vector<std::string> paths;
+  // The database's system, where the files' coordinates go: when it is not the local one and no system of
+  // the files is given, the summary says that they went in untransformed.
+  TCoordinateReferenceDef target;
   try {
-    // Nothing is written before the paths, the row and the database are checked.
+    // Nothing is written before the paths, the rows and the database are checked.
     paths = CheckedPaths(aRequest.Paths);
-    const std::string databaseName = aRequest.DatabaseName.empty() ? DefaultDatabaseFileName() : aRequest.DatabaseName;
+    const bool defaultDatabase = aRequest.DatabaseName.empty();
+    const std::string databaseName = defaultDatabase ? DefaultDatabaseFileName() : aRequest.DatabaseName;
     const std::string hostFolder = QCoreApplication::applicationDirPath().toStdString();
-    std::optional<TCoordinateReferenceDef> def;
-    if (aRequest.CoordinateSystem) def = THostCoordinateSystems(hostFolder).ReadRow(*aRequest.CoordinateSystem);
-    THostDatabase database = OpenOrCreateHostDatabase(databaseName);
+    std::optional<TCoordinateReferenceDef> def, source;
+    if (aRequest.CoordinateSystem || aRequest.SourceSystem) {
+      THostCoordinateSystems systems(hostFolder);
+      if (aRequest.CoordinateSystem) def = systems.ReadRow(*aRequest.CoordinateSystem);
+      if (aRequest.SourceSystem) source = systems.ReadRow(*aRequest.SourceSystem);
+    }
+    const auto refuseWithoutTarget = [] {
+      throw EKorvanHostError("У базы данных нет системы координат, в которую пересчитать координаты файлов: задайте её "
+                             "(--coordinate-system)");
+    };
+    // A new database has the local system unless the row gives one.
+    if (source && !def && !std::filesystem::exists(databaseName)) refuseWithoutTarget();
+    THostDatabase database = OpenOrCreateHostDatabase(databaseName, defaultDatabase);
     if (!database.ViewOnlyReason.empty()) throw EKorvanHostError(ViewOnlyRefusal(database.ViewOnlyReason));
+    if (def) target = *def;
+    else ReadDatabaseCoordinateReference(*database.Db, target);
+    if (source && target.IsNull()) refuseWithoutTarget();
     host = MakeRef<THostApplication>(database.Db, database.ProjectId);
     host->SetHostFolder(hostFolder);
     if (def) {
       WriteDatabaseCoordinateReference(database, *def);
       std::fprintf(stderr, "Система координат базы данных: %s\n", CoordinateSystemName(*def).c_str());
     }
+    if (source) std::fprintf(stderr, "Система координат файлов: %s\n", CoordinateSystemName(*source).c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvan-host: %s\n", e.what());
+    std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what()).c_str());
     return hieIncomplete;
   }
 
@@ -310,22 +368,29 @@ int RunHostImport(const THostImportRequest& aRequest) {
   bool stopped;
   {
     TStopOnInterrupt interrupt;
-    result = command->ExecuteCommand(0, CommandParameters(paths, aRequest.Map).c_str(), sink.Get(), sink.Get());
+    result = command->ExecuteCommand(0, CommandParameters(paths, aRequest).c_str(), sink.Get(), sink.Get());
     stopped = GStopRequested;
   }
   sink->ClearLine();
   PrintSummary(*sink.Get());
   addons.UninitializeAll();
+  const auto& items = sink->Items();
+  if (!aRequest.SourceSystem && !target.IsNull() &&
+      std::any_of(items.begin(), items.end(), [](const TItem& anItem) { return anItem.Kind == krkItemDone; }))
+    std::fprintf(stderr,
+                 "Координаты записаны такими, как они даны в файлах, без пересчёта в систему координат базы данных "
+                 "\"%s\"; чтобы пересчитать их, укажите систему координат файлов: --source-system СТРОКА.\n",
+                 CoordinateSystemName(target).c_str());
   if (FAILED(result) && stopped) {
     std::fprintf(stderr, "Импорт остановлен; записанное до остановки осталось в базе данных.\n");
     return hieStopped;
   }
   if (FAILED(result)) return hieIncomplete;
-  if (sink->Items().empty()) {
+  if (items.empty()) {
     std::fprintf(stderr, "korvan-host: в указанных путях нет файлов для импорта\n");
     return hieIncomplete;
   }
-  for (const TItem& item : sink->Items())
+  for (const TItem& item : items)
     if (item.Kind != krkItemDone) return hieIncomplete;
   return hieImported;
 }

@@ -1,12 +1,13 @@
 #pragma once
 // The host program's import without a window:
 //   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--coordinate-system ROW]
-//               [--register MODULE]... [DATABASE]
-// checks the paths, the row and the database before anything is written, loads the add-ons, and has the
-// import add-on run its import command (the wizard's run, not shown) on the files. The run's log lines go
-// to standard output; its progress to standard error (a line redrawn in place on a terminal, a line per
-// file as it starts and ends otherwise), then a summary per file. Ctrl-C asks the run to stop at its next
-// check.
+//               [--source-system ROW] [--register MODULE]... [DATABASE]
+// checks the paths, the rows and the database before anything is written, loads the add-ons, and has the
+// import add-on run its import command (the wizard's run, not shown) on the files, transforming from the
+// files' system into the database's when --source-system names it. The run's log lines go to standard
+// output; its progress to standard error (a line redrawn in place on a terminal, a line per file as it
+// starts and ends otherwise), then a summary per file. Every name and line printed has its control
+// characters escaped. Ctrl-C or SIGTERM asks the run to stop at its next check.
 
 #include <optional>
 #include <string>
@@ -18,6 +19,7 @@ struct THostImportRequest {
   std::string Map; // "new", "one", "project", or empty for the wizard's saved choice
   std::string DatabaseName; // empty: the user's default database
   std::optional<std::string> CoordinateSystem;
+  std::optional<std::string> SourceSystem; // the files' system, a row as for CoordinateSystem
   std::vector<std::string> Modules;
 };
 
@@ -26,7 +28,7 @@ enum THostImportExit : int {
   hieImported = 0,   // every file imported
   hieIncomplete = 1, // a file failed or was not recognised, or the import could not run
   hieUsage = 2,      // the command line was wrong
-  hieStopped = 130,  // stopped on request (Ctrl-C)
+  hieStopped = 130,  // stopped on request (Ctrl-C, SIGTERM)
 };
 
 // Runs the import; returns the exit code. Needs the Qt application object (the add-on's wizard is a

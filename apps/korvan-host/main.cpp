@@ -5,11 +5,10 @@
 // database's coordinate system before the add-ons load: ROW is the CSV row that the coordinate-system
 // dialog copies ("caption","format","parameters",swapXY), for instance
 // "WGS 84 / Pseudo-Mercator","EPSG","3857",0. --smoke quits as soon as the window is shown.
-//   korvan-host --import PATH [--import PATH]... [--map new|one|project] ... [DATABASE]
+//   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--source-system ROW] ... [DATABASE]
 // imports agency files without a window (ImportCommand.h); --help prints the usage.
 
 #include <QApplication>
-#include <QLocale>
 #include <QTimer>
 
 #include <cstdio>
@@ -32,7 +31,8 @@ int Usage(const std::string& aProblem) {
   return hieUsage;
 }
 
-// Qt's own notices would break into the progress of an import without a window.
+// Qt's own notices (a missing XDG_RUNTIME_DIR, what a platform plugin cannot do) tell the user nothing
+// and would break into the progress of an import without a window; only its errors are printed.
 void QuietQtNotices(QtMsgType aType, const QMessageLogContext&, const QString& aMessage) {
   if (aType == QtCriticalMsg || aType == QtFatalMsg) std::fprintf(stderr, "%s\n", aMessage.toLocal8Bit().constData());
 }
@@ -48,12 +48,14 @@ int main(int argc, char** argv) {
   THostImportRequest import;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    const bool valued = argument == "--register" || argument == "--coordinate-system" || argument == "--import" || argument == "--map";
+    const bool valued = argument == "--register" || argument == "--coordinate-system" || argument == "--source-system" ||
+                        argument == "--import" || argument == "--map";
     if (valued && i + 1 >= argc) return Usage("у параметра " + argument + " нет значения");
     if (argument == "--register") modules.push_back(argv[++i]);
     else if (argument == "--coordinate-system") coordinateSystem = argv[++i];
     else if (argument == "--import") import.Paths.push_back(argv[++i]);
     else if (argument == "--map") import.Map = argv[++i];
+    else if (argument == "--source-system") import.SourceSystem = argv[++i];
     else if (argument == "--smoke") smoke = true;
     else if (argument == "--help") help = true;
     else if (argument.rfind("--", 0) == 0) return Usage("неизвестный параметр " + argument);
@@ -67,17 +69,17 @@ int main(int argc, char** argv) {
   const bool importing = !import.Paths.empty();
   if (importing && smoke) return Usage("--smoke не сочетается с --import");
   if (!import.Map.empty() && !importing) return Usage("--map действует только вместе с --import");
+  if (import.SourceSystem && !importing) return Usage("--source-system действует только вместе с --import");
   if (!import.Map.empty() && import.Map != "new" && import.Map != "one" && import.Map != "project")
     return Usage("--map принимает new, one или project, а не " + import.Map);
-  // The import shows no window and needs no display; Qt's notices would break into its progress.
-  if (importing) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qInstallMessageHandler(&QuietQtNotices);
-  }
+  // The import shows no window and needs no display.
+  if (importing) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // Qt's notices reach the terminal when its logging rules ask for them.
+  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qInstallMessageHandler(&QuietQtNotices);
   QApplication application(argc, argv);
   application.setApplicationName("korvan-host");
   // The host program loads Qt's translations once for the whole process; the add-ons never do.
-  InstallQtTranslations(QLocale::system());
+  InstallHostQtTranslations();
   if (importing) {
     import.DatabaseName = databaseName;
     import.CoordinateSystem = coordinateSystem;
@@ -88,12 +90,13 @@ int main(int argc, char** argv) {
   TRef<THostApplication> host;
   std::string viewOnlyReason;
   try {
-    if (databaseName.empty()) databaseName = DefaultDatabaseFileName();
+    const bool defaultDatabase = databaseName.empty();
+    if (defaultDatabase) databaseName = DefaultDatabaseFileName();
     const std::string hostFolder = QCoreApplication::applicationDirPath().toStdString();
     // The row is read before the database is opened, so that a row that fails makes no file.
     std::optional<TCoordinateReferenceDef> def;
     if (coordinateSystem) def = THostCoordinateSystems(hostFolder).ReadRow(*coordinateSystem);
-    THostDatabase database = OpenOrCreateHostDatabase(databaseName);
+    THostDatabase database = OpenOrCreateHostDatabase(databaseName, defaultDatabase);
     viewOnlyReason = database.ViewOnlyReason;
     host = MakeRef<THostApplication>(database.Db, database.ProjectId);
     host->SetHostFolder(hostFolder);

@@ -290,7 +290,8 @@ public:
 };
 
 // Kinds of the lines a command writes: the lines of its log (header, information, error, warning), an
-// item's outcome (its name, a tab, then the reason where there is one) and a file it saved (its path).
+// item's outcome (its name, a tab, then the reason where there is one; an item a stop left alone is not
+// started) and a file it saved (its path).
 enum TKorvanResponseKind : int32_t {
   krkHeader = 0,
   krkInformation = 1,
@@ -299,6 +300,7 @@ enum TKorvanResponseKind : int32_t {
   krkItemDone = 10,
   krkItemUnknown = 11,
   krkItemFailed = 12,
+  krkItemNotStarted = 13,
   krkFileSaved = 20,
 };
 

@@ -45,8 +45,10 @@
 #include "import/TParvekSettings.h"
 #include "import/TableStructure.h"
 #include "import/TalmirImporter.h"
+#include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/EscapedTexts.h"
 #include "Libraries/Controls/FileVersions.h"
 #include "shell/dialogs/MinorDialogs.h"
 #include "shell/grid/CsDataFrames.h"
@@ -121,37 +123,6 @@ public:
     QComboBox::showPopup();
   }
 };
-
-// A text from a file or a path as it goes into a saved log: control characters escaped, so that the text
-// cannot end its line and add one of its own. Tabs stay: they separate the fields of the importer's
-// lines and start no line.
-std::string EscapeLogText(std::string_view aText) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string result;
-  result.reserve(aText.size());
-  for (size_t i = 0; i < aText.size(); ++i) {
-    const auto c = static_cast<unsigned char>(aText[i]);
-    const auto next = [&](size_t anOffset) { return i + anOffset < aText.size() ? static_cast<unsigned char>(aText[i + anOffset]) : 0; };
-    if (c == '\n') {
-      result += "\\n";
-    } else if (c == '\r') {
-      result += "\\r";
-    } else if ((c < 0x20 && c != '\t') || c == 0x7F) {
-      result.append("\\x").append(1, kHex[c >> 4]).append(1, kHex[c & 0xF]);
-    } else if (c == 0xC2 && next(1) >= 0x80 && next(1) <= 0x9F) {
-      // C1 controls (U+0080 to U+009F), the next-line character among them.
-      result.append("\\u00").append(1, kHex[next(1) >> 4]).append(1, kHex[next(1) & 0xF]);
-      i += 1;
-    } else if (c == 0xE2 && next(1) == 0x80 && (next(2) == 0xA8 || next(2) == 0xA9)) {
-      // The line and paragraph separators.
-      result += next(2) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
-    } else {
-      result += static_cast<char>(c);
-    }
-  }
-  return result;
-}
 
 // The date and time separators of the user's locale.
 std::pair<QString, QString> LocaleSeparators() {
@@ -580,12 +551,16 @@ bool TImportForm::AcceptsFileName(const std::string& aFileName) {
 
 void TImportForm::AddFileToList(const std::string& aFileName) {
   if (!AcceptsFileName(aFileName)) return;
+  // A file that does not open is told in Russian with the system's reason, before its kind is sought.
+  if (const std::string failure = RegularFileOpenFailure(aFileName); !failure.empty()) throw EFOpenError(failure);
   TRef<TTalmirFile> file = MakeRef<TTalmirFile>(aFileName);
   file->ScanFileInfo();
   auto* item = new QTreeWidgetItem(lvFiles);
   item->setText(colKind, QStr(FileTypeCaption(file->FFileType)));
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
+  // The name as the system gave it, byte for byte: one that is no UTF-8 would not come back from the text.
+  item->setData(colPath, Qt::UserRole, QByteArray::fromStdString(aFileName));
   item->setText(colInfo, QStr(GetFileInfoText(*file)));
   RenumberFiles();
 }
@@ -842,7 +817,7 @@ std::string TImportForm::FormatLogLine(const std::vector<std::string>& aTexts, s
 
 void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix) {
   // The saved lists escape what the line took from files and paths; the screen shows it as it is.
-  const std::string saved = aPrefix + EscapeLogText(aLine);
+  const std::string saved = aPrefix + EscapeControlCharacters(aLine);
   switch (aKind) {
   case llkError: FErrors.push_back(saved); break;
   case llkWarning: FWarnings.push_back(saved); break;
@@ -867,7 +842,7 @@ void TImportForm::LogLine(const std::vector<std::string>& aTexts, TLogLineKind a
 void TImportForm::AddLinkLine(const std::string& aText, const std::string& aPath) {
   const std::string link = StdStr(QUrl::fromLocalFile(QStr(aPath)).toString());
   const std::string line = FormatLogLine({aText, link}, "  ");
-  FLog.push_back(EscapeLogText(line));
+  FLog.push_back(EscapeControlCharacters(line));
   if (FRunObserver) FRunObserver->LineAdded(line, llkHeader);
   const QString stamp = QStr(FormatLogLine({aText}, "  ")).toHtmlEscaped();
   LogRichEdit->append(QStringLiteral("<b style=\"white-space:pre\">%1  <a href=\"%2\">%3</a></b>").arg(stamp, QStr(link).toHtmlEscaped(), QStr(link).toHtmlEscaped()));
@@ -934,7 +909,7 @@ void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::strin
 }
 
 void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
-                                      TImportRunObserver& anObserver) {
+                                      const TCoordinateReferenceDef* aSourceSystem, TImportRunObserver& anObserver) {
   if (isVisible() || Busy()) throw Exception("Мастер импорта открыт: импорт без окна невозможен, пока он не закрыт");
   struct TObserving {
     TImportForm& Form;
@@ -943,6 +918,10 @@ void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames
   FRunObserver = &anObserver;
   FormShow();
   SelectMapEntry(aMap);
+  if (aSourceSystem) {
+    TransformationTypeComboBox->setCurrentIndex(1);
+    SetSourceCoordinateSystem(*aSourceSystem);
+  }
   AddFiles(aFileNames);
   ShowPage(kLogPage);
   RunImport();
@@ -957,7 +936,7 @@ void TImportForm::SelectMapEntry(TMapEntry aMap) {
   case meProjectMap:
     // The saved map when it is one of the project's, else the first of them.
     if (cbbMaps->currentIndex() >= kFirstMap) break;
-    if (cbbMaps->count() <= kFirstMap) throw Exception("В проекте нет карты, в которую можно импортировать");
+    if (cbbMaps->count() <= kFirstMap) throw ENoProjectMap("В проекте нет карты, в которую можно импортировать");
     cbbMaps->setCurrentIndex(kFirstMap);
     break;
   case meSaved: break;
@@ -1003,7 +982,7 @@ void TImportForm::RunImport() {
       const QTreeWidgetItem* item = lvFiles->topLevelItem(row);
       const std::string caption = StdStr(item->text(colKind));
       const std::string version = StdStr(item->text(colVersion));
-      const std::string path = StdStr(item->text(colPath));
+      const std::string path = item->data(colPath, Qt::UserRole).toByteArray().toStdString();
       FImportActivity->FSteps = 0;
       if (FRunObserver) FRunObserver->FileStarted(row, count, path);
       // The list shows such a file as unknown before the run; the run passes over it in silence.

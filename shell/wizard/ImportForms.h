@@ -46,6 +46,9 @@ enum TLogLineKind : int { llkHeader = 0, llkInformation = 1, llkError = 2, llkWa
 // What a listed file came to in a run.
 enum TListedFileOutcome : int { lfoImported, lfoUnknown, lfoFailed };
 
+// The import without a window asked for the project's map where the project has none to import into.
+QEL_DECLARE_EXCEPTION(ENoProjectMap, Exception);
+
 // Follows a run beside its log page, for the import without a window.
 class TImportRunObserver {
 public:
@@ -131,9 +134,12 @@ public:
   // the preferences, a new map for each file, one new map for all, the project's map.
   enum TMapEntry : int { meSaved, meNewForEachFile, meNewForAllFiles, meProjectMap };
   // The run without a window: the wizard as it is when shown (saved preferences, the first transformation
-  // method), the map entry chosen, the files added as from the open dialog, then the run on the log page,
-  // followed by anObserver. Refused while the wizard is open.
-  void ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap, TImportRunObserver& anObserver);
+  // method), the map entry chosen, with aSourceSystem the method "По параметрам СК" from that system,
+  // the files added as from the open dialog, then the run on the log page, followed by anObserver.
+  // Refused while the wizard is open; the project's map asked for where there is none raises
+  // ENoProjectMap before anything is added.
+  void ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap, const TCoordinateReferenceDef* aSourceSystem,
+                           TImportRunObserver& anObserver);
   // Whether the file list takes a file of this name (an ".xml" file).
   static bool AcceptsFileName(const std::string& aFileName);
   void RunImport();

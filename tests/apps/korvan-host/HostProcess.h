@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/SharedTempFolder.h"
+
 struct THostRun {
   int Exit = -1; // the exit code; -1 when the process did not exit by itself
   std::string Out;
@@ -37,9 +39,10 @@ inline QStringList HostArguments(const std::vector<std::string>& anArguments) {
 }
 
 // Runs the host program to its end, its outputs through pipes.
-inline THostRun RunHost(const std::vector<std::string>& anArguments, int aTimeoutMs = 120000) {
+inline THostRun RunHost(const std::vector<std::string>& anArguments, const QProcessEnvironment& anEnvironment = HostEnvironment(),
+                        int aTimeoutMs = 120000) {
   QProcess process;
-  process.setProcessEnvironment(HostEnvironment());
+  process.setProcessEnvironment(anEnvironment);
   process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(anArguments));
   THostRun run;
   if (!process.waitForFinished(aTimeoutMs)) {
@@ -84,6 +87,41 @@ inline THostRun RunHostOnTerminal(const std::vector<std::string>& anArguments, u
     else break; // EIO once the child has closed its side
   }
   ::close(terminal);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
+  return run;
+}
+
+// Runs the host program to its end as a user without rights of its own (GiveUpRoot), without a display;
+// Err holds its standard error. Exit is 126 when the rights could not be given up here.
+inline THostRun RunHostWithoutRoot(const std::vector<std::string>& anArguments) {
+  std::vector<std::string> texts{QEL_KORVAN_HOST};
+  texts.insert(texts.end(), anArguments.begin(), anArguments.end());
+  std::vector<char*> argv;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  THostRun run;
+  int output[2];
+  if (::pipe(output) != 0) return run;
+  const pid_t child = ::fork();
+  if (child < 0) return run;
+  if (child == 0) {
+    ::dup2(output[1], STDERR_FILENO);
+    ::close(output[0]);
+    ::unsetenv("DISPLAY");
+    ::unsetenv("QT_QPA_PLATFORM");
+    if (!GiveUpRoot()) ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(output[1]);
+  char buffer[1024];
+  for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) != 0;)
+    if (n > 0) run.Err.append(buffer, static_cast<size_t>(n));
+    else if (errno != EINTR) break;
+  ::close(output[0]);
   int status = 0;
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }

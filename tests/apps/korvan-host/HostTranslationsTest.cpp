@@ -43,6 +43,18 @@ TEST(HostTranslationsTest, QtsStandardDialogsSpeakTheUsersLanguage) {
   EXPECT_EQ(Translated("QFileDialog", "Look in:"), QStringLiteral("Look in:"));
 }
 
+// The host's and the add-ons' own texts are Russian whatever the user's locale, and so are Qt's texts in
+// the standard dialogs, the wizard's open dialog among them.
+TEST(HostTranslationsTest, QtsStandardDialogsAreRussianWhateverTheUsersLocale) {
+  if (QLocale::system().language() == QLocale::Russian) GTEST_SKIP() << "the user's locale is Russian here";
+  const TInstalled installed{InstallHostQtTranslations()};
+  ASSERT_NE(installed.Translator, nullptr);
+  QFileDialog dialog;
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  for (const QFileDialog::DialogLabel label : {QFileDialog::LookIn, QFileDialog::FileName, QFileDialog::Accept, QFileDialog::Reject})
+    EXPECT_TRUE(dialog.labelText(label).contains(QRegularExpression(QStringLiteral("[а-яА-Я]")))) << dialog.labelText(label).toStdString();
+}
+
 TEST(HostTranslationsTest, NoTranslationForALanguageQtDoesNotSpeak) {
   const TInstalled none{InstallQtTranslations(QLocale(QLocale::Zulu, QLocale::SouthAfrica))};
   EXPECT_EQ(none.Translator, nullptr);

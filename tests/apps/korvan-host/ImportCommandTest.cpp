@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 
 #include <QProcess>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -18,7 +20,9 @@
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
 #include "bench/PlanGenerator.h"
+#include "formats/documents/PlanStream.h"
 #include "tests/apps/korvan-host/HostProcess.h"
+#include "tests/host/OgrLayers.h"
 #include "tests/shell/module/ModuleFixture.h"
 #include "tests/support/SharedTempFolder.h"
 
@@ -53,6 +57,41 @@ int64_t ReportedObjects(const std::string& aProgress) {
   const std::regex ended(R"(: импортирован \(объектов: (\d+), )");
   for (std::sregex_iterator it(aProgress.begin(), aProgress.end(), ended), end; it != end; ++it) sum += std::stoll((*it)[1]);
   return sum;
+}
+
+// The lines of what a program printed, split at line feeds and carriage returns, each without the
+// erasure that may begin it.
+std::vector<std::string> PrintedLines(const std::string& aPrinted) {
+  std::vector<std::string> lines;
+  size_t begin = 0;
+  for (size_t end; (end = aPrinted.find_first_of("\r\n", begin)) != std::string::npos; begin = end + 1) {
+    std::string line = aPrinted.substr(begin, end - begin);
+    if (line.rfind("\x1b[K", 0) == 0) line.erase(0, 3);
+    lines.push_back(line);
+  }
+  lines.push_back(aPrinted.substr(begin));
+  return lines;
+}
+
+void AppendVertices(OGRGeometryH aGeometry, std::vector<std::pair<double, double>>& aVertices) {
+  if (!aGeometry) return;
+  for (int i = 0; i < OGR_G_GetGeometryCount(aGeometry); ++i) AppendVertices(OGR_G_GetGeometryRef(aGeometry, i), aVertices);
+  for (int i = 0; i < OGR_G_GetPointCount(aGeometry); ++i) aVertices.emplace_back(OGR_G_GetX(aGeometry, i), OGR_G_GetY(aGeometry, i));
+}
+
+// Every vertex of the parcels, as GDAL reads them from the views of the parcels' layer.
+std::vector<std::pair<double, double>> ParcelVertices(const std::string& aDatabase) {
+  std::vector<std::pair<double, double>> vertices;
+  for (const auto& layer : OgrLayers(aDatabase))
+    if (layer.first.rfind("Земельные участки - ", 0) == 0)
+      ForEachOgrFeature(aDatabase, layer.first, [&](OGRFeatureH aFeature) { AppendVertices(OGR_F_GetGeometryRef(aFeature), vertices); });
+  return vertices;
+}
+
+bool HasVertex(const std::vector<std::pair<double, double>>& aVertices, std::pair<double, double> aVertex) {
+  return std::any_of(aVertices.begin(), aVertices.end(), [&](const auto& aStored) {
+    return std::abs(aStored.first - aVertex.first) < 1e-6 && std::abs(aStored.second - aVertex.second) < 1e-6;
+  });
 }
 
 // The add-on module with its schema file and reference books in the test's folder, its log files in the
@@ -143,14 +182,17 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
   }
 }
 
-// A missing file and a row that fails are refused with the messages of the window, before the database
-// is made.
+// A path named that cannot be read and a row that fails are refused, in Russian with the system's reason,
+// before the database is made.
 TEST_F(ImportCommandTest, NothingIsWrittenBeforeThePathsAndTheRowAreChecked) {
-  const std::string missing = Folder() + "/missing.xml";
-  THostRun run = RunHost(Command({"--import", kWest, "--import", missing, Database()}));
-  EXPECT_EQ(run.Exit, 1);
-  EXPECT_EQ(run.Err, "korvan-host: Cannot open file \"" + missing + "\". " + std::strerror(ENOENT) + "\n");
-  EXPECT_FALSE(std::filesystem::exists(Database()));
+  const std::string missing = Folder() + "/missing.xml", loop = Folder() + "/loop.xml";
+  std::filesystem::create_symlink("loop.xml", loop);
+  for (const auto& [path, error] : {std::pair{missing, ENOENT}, {loop, ELOOP}}) {
+    const THostRun run = RunHost(Command({"--import", kWest, "--import", path, Database()}));
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, "korvan-host: Файл \"" + path + "\" не удалось открыть: " + std::strerror(error) + "\n");
+    EXPECT_FALSE(std::filesystem::exists(Database()));
+  }
 
   const std::string row = "не строка системы координат";
   std::string refusal;
@@ -160,7 +202,7 @@ TEST_F(ImportCommandTest, NothingIsWrittenBeforeThePathsAndTheRowAreChecked) {
     refusal = e.what();
   }
   ASSERT_FALSE(refusal.empty());
-  run = RunHost(Command({"--import", kWest, "--coordinate-system", row, Database()}));
+  const THostRun run = RunHost(Command({"--import", kWest, "--coordinate-system", row, Database()}));
   EXPECT_EQ(run.Exit, 1);
   EXPECT_EQ(run.Err, "korvan-host: " + refusal + "\n");
   EXPECT_FALSE(std::filesystem::exists(Database()));
@@ -172,42 +214,20 @@ TEST(ImportCommandDatabase, ADatabaseOpenForViewingIsRefusedAndLeftAsItWas) {
   TSharedTempFolder shared;
   ASSERT_FALSE(shared.Path().empty());
   const std::string database = shared.Path() + "/host.gpkg";
-  OpenOrCreateHostDatabase(database);
+  OpenOrCreateHostDatabase(database, false);
   const std::string before = ReadText(database);
-  int output[2];
-  ASSERT_EQ(::pipe(output), 0);
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    ::dup2(output[1], STDERR_FILENO);
-    ::close(output[0]);
-    ::unsetenv("DISPLAY");
-    ::unsetenv("QT_QPA_PLATFORM");
-    if (!GiveUpRoot()) ::_exit(126);
-    ::execl(QEL_KORVAN_HOST, QEL_KORVAN_HOST, "--import", QEL_TEST_DATA_DIR "/shell/wizard/PlanWest.xml", "--coordinate-system",
-            "\"WGS 84 / Pseudo-Mercator\",\"EPSG\",\"3857\",0", database.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  ::close(output[1]);
-  std::string err;
-  char buffer[1024];
-  for (ssize_t n; (n = ::read(output[0], buffer, sizeof buffer)) != 0;)
-    if (n > 0) err.append(buffer, static_cast<size_t>(n));
-    else if (errno != EINTR) break;
-  ::close(output[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 126 || WEXITSTATUS(status) == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
-  EXPECT_EQ(WEXITSTATUS(status), 1);
-  EXPECT_EQ(err, "korvan-host: Недоступно: база данных открыта только для просмотра (База данных \"" + database +
+  const THostRun run = RunHostWithoutRoot({"--import", QEL_TEST_DATA_DIR "/shell/wizard/PlanWest.xml", "--coordinate-system",
+                                           "\"WGS 84 / Pseudo-Mercator\",\"EPSG\",\"3857\",0", database});
+  if (run.Exit == 126 || run.Exit == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "korvan-host: Недоступно: база данных открыта только для просмотра (База данных \"" + database +
                      "\" недоступна для записи: нет прав на запись)\n");
   EXPECT_EQ(ReadText(database), before);
   EXPECT_FALSE(std::filesystem::exists(database + "-wal"));
 }
 
-// Ctrl-C during the second of four plans: that plan is imported to its end, the run stops at the check
-// after it, and what the two plans wrote stays.
+// Ctrl-C, or SIGTERM, during the second of four plans: that plan is imported to its end, the run stops at
+// the check after it, what the two plans wrote stays, and the summary names the plans not started.
 TEST_F(ImportCommandTest, CtrlCStopsAfterTheFileInProgressAndKeepsWhatWasCommitted) {
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
@@ -215,35 +235,46 @@ TEST_F(ImportCommandTest, CtrlCStopsAfterTheFileInProgressAndKeepsWhatWasCommitt
   shape.FBlocks = 1;
   shape.FParcels = 4000;
   shape.FVertices = 4;
-  for (const char* name : {"plan1.xml", "plan2.xml", "plan3.xml", "plan4.xml"}) TPlanGenerator::Write(folder + "/" + name, shape);
-  QProcess process;
-  process.setProcessEnvironment(HostEnvironment());
-  process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, "--map", "new", Database()})));
-  std::string err;
-  while (err.find("Файл 2 из 4: ") == std::string::npos && process.waitForReadyRead(60000))
+  const std::vector<std::string> names = {"plan1.xml", "plan2.xml", "plan3.xml", "plan4.xml"};
+  for (const std::string& name : names) TPlanGenerator::Write(folder + "/" + name, shape);
+  for (const int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string database = Folder() + "/stopped" + std::to_string(signal) + ".gpkg";
+    QProcess process;
+    process.setProcessEnvironment(HostEnvironment());
+    process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, "--map", "new", database})));
+    std::string err;
+    while (err.find("Файл 2 из 4: ") == std::string::npos && process.waitForReadyRead(60000))
+      err += process.readAllStandardError().toStdString();
+    ASSERT_NE(err.find("Файл 2 из 4: "), std::string::npos) << err;
+    ::kill(static_cast<pid_t>(process.processId()), signal);
+    ASSERT_TRUE(process.waitForFinished(120000));
     err += process.readAllStandardError().toStdString();
-  ASSERT_NE(err.find("Файл 2 из 4: "), std::string::npos) << err;
-  ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-  ASSERT_TRUE(process.waitForFinished(120000));
-  err += process.readAllStandardError().toStdString();
-  const std::string out = process.readAllStandardOutput().toStdString();
-  EXPECT_EQ(process.exitCode(), 130) << err;
-  EXPECT_NE(err.find("Импорт остановлен"), std::string::npos) << err;
-  // The run stops after the file in progress when the signal arrives; on a busy machine that may be a
-  // file after the one whose start was read.
-  int started = 2;
-  while (started < 4 && err.find("Файл " + std::to_string(started + 1) + " из 4") != std::string::npos) ++started;
-  ASSERT_LT(started, 4) << err;
-  EXPECT_NE(err.find("Итог: импортировано " + std::to_string(started) + ", не распознано 0, с ошибкой 0\n"),
-            std::string::npos)
-      << err;
-  // A stopped run writes no closing lines; its logs are saved and named.
-  EXPECT_EQ(out.find("Процесс импорта завершен"), std::string::npos) << out;
-  EXPECT_NE(err.find("ParvekLogs_"), std::string::npos) << err;
-  const int64_t objects = CountRows(Database(), "SELECT COUNT(*) FROM korvan_objects");
-  EXPECT_GT(objects, started * shape.FParcels);
-  EXPECT_EQ(objects, ReportedObjects(err)) << err;
-  EXPECT_EQ(CountRows(Database(), "SELECT COUNT(*) FROM korvan_maps"), started);
+    const std::string out = process.readAllStandardOutput().toStdString();
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(process.exitCode(), 130) << err;
+    EXPECT_NE(err.find("Импорт остановлен"), std::string::npos) << err;
+    // The run stops after the file in progress when the signal arrives; on a busy machine that may be a
+    // file after the one whose start was read.
+    int started = 2;
+    while (started < 4 && err.find("Файл " + std::to_string(started + 1) + " из 4") != std::string::npos) ++started;
+    ASSERT_LT(started, 4) << err;
+    EXPECT_NE(err.find("Итог: импортировано " + std::to_string(started) + ", не распознано 0, с ошибкой 0, не начато " +
+                       std::to_string(4 - started) + "\n"),
+              std::string::npos)
+        << err;
+    for (size_t i = 0; i < names.size(); ++i)
+      EXPECT_NE(err.find("  " + folder + "/" + names[i] + (static_cast<int>(i) < started ? ": импортирован\n" : ": не начат\n")),
+                std::string::npos)
+          << names[i] << "\n" << err;
+    // A stopped run writes no closing lines; its logs are saved and named.
+    EXPECT_EQ(out.find("Процесс импорта завершен"), std::string::npos) << out;
+    EXPECT_NE(err.find("ParvekLogs_"), std::string::npos) << err;
+    const int64_t objects = CountRows(database, "SELECT COUNT(*) FROM korvan_objects");
+    EXPECT_GT(objects, started * shape.FParcels);
+    EXPECT_EQ(objects, ReportedObjects(err)) << err;
+    EXPECT_EQ(CountRows(database, "SELECT COUNT(*) FROM korvan_maps"), started);
+  }
 }
 
 // Off a terminal, one plain line per file as it starts and as it ends; on one, a single line redrawn in
@@ -283,6 +314,216 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
   // The long name keeps its end, cut to the width.
   EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& aName) { return aName.rfind("…nnn", 0) == 0 && aName.size() > 20 && aName.substr(aName.size() - 7) == "nnn.xml"; }))
       << terminal.Out;
+}
+
+// The files' system given, the import transforms from it into the database's system as the wizard's
+// method "По параметрам СК" does: the vertices lie where gdaltransform puts them. Without it the files'
+// own numbers are written, and the summary says so.
+TEST_F(ImportCommandTest, TheFilesSystemGivenTheCoordinatesAreTransformedIntoTheDatabases) {
+  const std::string plan = AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  const std::string zone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0";
+  // The agency's X is the northing: the files' system has its X and Y exchanged.
+  const THostRun run = RunHost(Command({"--import", plan, "--coordinate-system", zone38, "--source-system",
+                                        "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1", Database()}));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("Система координат файлов: WGS 84 / UTM zone 37N\n"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find("без пересчёта"), std::string::npos) << run.Err;
+  QProcess gdal;
+  gdal.start(QStringLiteral("gdaltransform"), {"-s_srs", "EPSG:32637", "-t_srs", "EPSG:32638", "-output_xy"});
+  ASSERT_TRUE(gdal.waitForStarted()) << "gdaltransform (gdal-bin) is missing";
+  // Three vertices of the file, easting first.
+  gdal.write("400000 6180000\n400100 6180080\n400050 6180150\n");
+  gdal.closeWriteChannel();
+  ASSERT_TRUE(gdal.waitForFinished());
+  std::istringstream expected(gdal.readAllStandardOutput().toStdString());
+  const std::vector<std::pair<double, double>> transformed = ParcelVertices(Database());
+  int compared = 0;
+  for (double x, y; expected >> x >> y; ++compared) EXPECT_TRUE(HasVertex(transformed, {x, y})) << x << " " << y;
+  EXPECT_EQ(compared, 3);
+  EXPECT_FALSE(HasVertex(transformed, {6180000, 400000}));
+
+  const std::string plain = Folder() + "/plain.gpkg";
+  const THostRun untransformed = RunHost(Command({"--import", plan, "--coordinate-system", zone38, plain}));
+  ASSERT_EQ(untransformed.Exit, 0) << untransformed.Err;
+  EXPECT_NE(untransformed.Err.find("Координаты записаны такими, как они даны в файлах, без пересчёта в систему координат базы "
+                                   "данных \"WGS 84 / UTM zone 38N\""),
+            std::string::npos)
+      << untransformed.Err;
+  EXPECT_TRUE(HasVertex(ParcelVertices(plain), {6180000, 400000}));
+}
+
+// On a terminal the share read of a plan of several blocks, whose readers each hold the file open at a
+// place of their own, only grows and ends at 100 %; the objects written only grow; once a tenth is read,
+// the line tells the time left. The share follows the writing, so that the time left means something: it
+// is never further ahead of the objects written than the batches read ahead of them.
+TEST_F(ImportCommandTest, TheShareReadOnlyGrowsAndTheTimeLeftFollowsATenth) {
+  TPlanShape shape;
+  shape.FBlocks = 4;
+  shape.FParcels = 20000;
+  shape.FVertices = 4;
+  const std::string plan = Folder() + "/plan.xml";
+  TPlanGenerator::Write(plan, shape);
+  const THostRun run = RunHostOnTerminal(Command({"--import", plan, Database()}));
+  ASSERT_EQ(run.Exit, 0) << run.Out.substr(run.Out.size() - std::min<size_t>(run.Out.size(), 2000));
+  const std::regex drawn("\rФайл 1 из 1 · прочитано (\\d+)% · объектов: (\\d+) · \\d+:\\d\\d:\\d\\d · (осталось \\d+:\\d\\d:\\d\\d · )?plan\\.xml\x1b\\[K");
+  struct TDraw {
+    int Share;
+    int64_t Objects;
+    bool Timed;
+  };
+  std::vector<TDraw> draws;
+  for (std::sregex_iterator it(run.Out.begin(), run.Out.end(), drawn), end; it != end; ++it)
+    draws.push_back({std::stoi((*it)[1]), std::stoll((*it)[2]), (*it)[3].matched});
+  ASSERT_GE(draws.size(), 5u);
+  // The objects a batch makes and those read ahead of it, as a share of all, and a margin for the blocks'
+  // own parts.
+  const double total = static_cast<double>(draws.back().Objects);
+  const double ahead = 100.0 * static_cast<double>((kPlanBatchesAhead + 1) * kPlanBatchItems) / total + 10;
+  int share = 0, timed = 0;
+  int64_t objects = 0;
+  std::string shares;
+  for (const TDraw& draw : draws) {
+    shares += " " + std::to_string(draw.Share) + "/" + std::to_string(draw.Objects);
+    EXPECT_LE(draw.Share, 100.0 * static_cast<double>(draw.Objects) / total + ahead) << shares;
+    EXPECT_GE(draw.Share, share) << shares;
+    EXPECT_GE(draw.Objects, objects);
+    if (draw.Timed) {
+      ++timed;
+      EXPECT_GE(draw.Share, 10) << shares;
+      EXPECT_LT(draw.Share, 100) << shares;
+    }
+    share = draw.Share;
+    objects = draw.Objects;
+  }
+  EXPECT_EQ(share, 100) << shares;
+  EXPECT_GT(timed, 0) << shares;
+}
+
+// Names that hold line breaks or a terminal's control sequence are printed escaped, on a terminal and off
+// one: they add no line to the summary and colour nothing.
+TEST_F(ImportCommandTest, NamesCannotForgeTheSummaryNorSteerTheTerminal) {
+  const std::string forged = "forged\n  x.xml: импортирован\nИтог: импортировано 9.xml", coloured = "red\x1b[31mRED.xml";
+  const std::string folder = AgencyFolder({{kWest, forged}, {kEast, coloured}});
+  const THostRun piped = RunHost(Command({"--import", folder, Database()}));
+  EXPECT_EQ(piped.Exit, 0) << piped.Err;
+  const THostRun terminal = RunHostOnTerminal(Command({"--import", folder, Folder() + "/terminal.gpkg"}));
+  EXPECT_EQ(terminal.Exit, 0) << terminal.Out;
+  for (const std::string& printed : {piped.Out + piped.Err, terminal.Out}) {
+    const std::vector<std::string> lines = PrintedLines(printed);
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& aLine) { return aLine.rfind("Итог:", 0) == 0; }), 1)
+        << printed;
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& aLine) { return aLine.rfind("  x.xml", 0) == 0; }), 0)
+        << printed;
+    EXPECT_EQ(printed.find("\x1b[31m"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  " + folder + "/forged\\n  x.xml: импортирован\\nИтог: импортировано 9.xml: импортирован"),
+              std::string::npos)
+        << printed;
+    EXPECT_NE(printed.find("  " + folder + "/red\\x1B[31mRED.xml: импортирован"), std::string::npos) << printed;
+  }
+}
+
+// A name that is no UTF-8 is opened as the bytes it is, found in a folder or named, and printed with those
+// bytes escaped. What a folder holds that does not open is in the summary with the system's reason after a
+// Russian sentence, and so is a file named that the user may not read.
+TEST_F(ImportCommandTest, NamesAreOpenedAsBytesAndEveryFileFoundIsInTheSummary) {
+  const std::string folder = AgencyFolder({{kWest, "west\xff.xml"}});
+  std::filesystem::create_symlink("loop.xml", folder + "/loop.xml");
+  std::filesystem::create_symlink("gone", folder + "/gone.xml");
+  const THostRun run = RunHost(Command({"--import", folder, Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(run.Err.find("Итог: импортировано 1, не распознано 0, с ошибкой 2\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("  " + folder + "/west\\xFF.xml: импортирован\n"), std::string::npos) << run.Err;
+  for (const auto& [name, error] : {std::pair{"loop.xml", ELOOP}, {"gone.xml", ENOENT}}) {
+    const std::string path = folder + "/" + name;
+    EXPECT_NE(run.Err.find("  " + path + ": ошибка: Файл \"" + path + "\" не удалось открыть: " + std::strerror(error) + "\n"),
+              std::string::npos)
+        << run.Err;
+  }
+  // Named through a terminal, whose arguments go as bytes.
+  const THostRun named = RunHostOnTerminal(Command({"--import", folder + "/west\xff.xml", Folder() + "/named.gpkg"}));
+  EXPECT_EQ(named.Exit, 0) << named.Out;
+  EXPECT_NE(named.Out.find("  " + folder + "/west\\xFF.xml: импортирован\r\n"), std::string::npos) << named.Out;
+
+  TSharedTempFolder shared;
+  ASSERT_FALSE(shared.Path().empty());
+  const std::string closed = shared.Path() + "/closed.xml";
+  std::filesystem::copy_file(kWest, closed);
+  ::chmod(closed.c_str(), 0);
+  const THostRun refused = RunHostWithoutRoot({"--import", closed, shared.Path() + "/host.gpkg"});
+  if (refused.Exit == 126 || refused.Exit == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
+  EXPECT_EQ(refused.Exit, 1);
+  EXPECT_EQ(refused.Err, "korvan-host: Файл \"" + closed + "\" не удалось открыть: " + std::strerror(EACCES) + "\n");
+}
+
+// The project's map asked for where the project has none: every file is named with the reason and what
+// to do, which then works.
+TEST_F(ImportCommandTest, TheProjectsMapAskedForWhereThereIsNoneNamesEveryFileAndWhatToDo) {
+  const std::string folder = AgencyFolder({{kWest, "west.xml"}, {kEast, "east.xml"}});
+  THostRun run = RunHost(Command({"--import", folder, "--map", "project", Database()}));
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_NE(run.Err.find("Итог: импортировано 0, не распознано 0, с ошибкой 2\n"), std::string::npos) << run.Err;
+  for (const char* name : {"east.xml", "west.xml"})
+    EXPECT_NE(run.Err.find("  " + folder + "/" + name +
+                           ": ошибка: В проекте нет карты, в которую можно импортировать: сначала импортируйте файлы в новую "
+                           "карту (--map one)\n"),
+              std::string::npos)
+        << run.Err;
+  run = RunHost(Command({"--import", folder, "--map", "one", Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  run = RunHost(Command({"--import", folder, "--map", "project", Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+}
+
+// A folder's plan named in capitals is one the wizard takes.
+TEST_F(ImportCommandTest, AFolderFileNamedInCapitalsIsImported) {
+  const std::string folder = AgencyFolder({{kWest, "WEST.XML"}});
+  const THostRun run = RunHost(Command({"--import", folder, Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("  " + folder + "/WEST.XML: импортирован\n"), std::string::npos) << run.Err;
+}
+
+// A database named in a folder that is not there is refused, by the window and the import alike, and no
+// folder is made: a slip in a path leaves nothing behind. The default database gets its folder.
+TEST_F(ImportCommandTest, ADatabaseInAMissingFolderIsRefusedUnlessItIsTheDefaultOne) {
+  QProcessEnvironment environment = HostEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const std::string folder = Folder() + "/typo/deeper", database = folder + "/host.gpkg";
+  for (const auto& arguments : {Command({"--import", kWest, database}), Command({"--smoke", database})}) {
+    const THostRun run = RunHost(arguments, environment);
+    EXPECT_EQ(run.Exit, 1) << arguments[2];
+    EXPECT_EQ(run.Err, "korvan-host: Базу данных \"" + database + "\" не удалось создать: папки \"" + folder + "\" нет\n");
+    EXPECT_FALSE(std::filesystem::exists(Folder() + "/typo"));
+  }
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(Folder() + "/data/deeper"));
+  const THostRun run = RunHost(Command({"--import", kWest}), environment);
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_TRUE(std::filesystem::exists(Folder() + "/data/deeper/korvan-host/Korvan.gpkg"));
+
+  // A folder the user may not write: a Russian sentence, then the system's reason.
+  TSharedTempFolder shared;
+  ASSERT_FALSE(shared.Path().empty());
+  const std::string closed = shared.Path() + "/closed";
+  ASSERT_EQ(::mkdir(closed.c_str(), 0555), 0);
+  const THostRun refused = RunHostWithoutRoot({"--import", kWest, closed + "/host.gpkg"});
+  if (refused.Exit == 126 || refused.Exit == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
+  EXPECT_EQ(refused.Exit, 1);
+  EXPECT_EQ(refused.Err, "korvan-host: Не удалось создать базу данных \"" + closed + "/host.gpkg\": " + std::strerror(EACCES) + "\n");
+}
+
+// Qt's own notices (here that XDG_RUNTIME_DIR is not set) stay off the user's terminal, unless Qt's
+// logging rules ask for them.
+TEST_F(ImportCommandTest, QtsOwnNoticesStayOffTheTerminalUnlessAskedFor) {
+  QProcessEnvironment environment = HostEnvironment();
+  environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+  environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+  for (const bool asked : {false, true}) {
+    if (asked) environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    const THostRun run = RunHost(Command({"--smoke", Database()}), environment);
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_NE(run.Out.find("окно показано"), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Err.find("XDG_RUNTIME_DIR") != std::string::npos, asked) << run.Err;
+  }
 }
 
 } // namespace

@@ -321,7 +321,7 @@ TEST_F(ImportEndToEndTest, TheCommandWritesWhatTheWizardWritesForAFolderOfEveryK
   Host = TTestHost();
   const std::string byCommandFile = Folder() + "/command.gpkg", byWizardFile = Folder() + "/host.gpkg";
   std::filesystem::copy_file(byWizardFile, byCommandFile);
-  const THostDatabase database = OpenOrCreateHostDatabase(byWizardFile);
+  const THostDatabase database = OpenOrCreateHostDatabase(byWizardFile, false);
   TRef<THostApplication> application = MakeRef<THostApplication>(database.Db, database.ProjectId);
   application->SetHostFolder(QEL_HOST_FOLDER);
   Window = std::make_unique<THostWindow>(application);

@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
@@ -702,6 +703,23 @@ TEST_F(ImportFormTest, TheOpenDialogStartsWhereFilesWereLastChosen) {
   EXPECT_EQ(folders, (std::vector<std::string>{home, home, data, data, home}));
   EXPECT_EQ(Column(1).size(), 3u);
   EXPECT_TRUE(Boxes.empty());
+}
+
+// A file chosen that does not open is told in Russian, the system's reason after it.
+TEST_F(ImportFormTest, AFileThatDoesNotOpenIsToldInRussian) {
+  const std::string missing = StdStr(FScratch.filePath(QStringLiteral("missing.xml")));
+  const std::string loop = StdStr(FScratch.filePath(QStringLiteral("loop.xml")));
+  ASSERT_TRUE(QFile::link(QStr(loop), QStr(loop)));
+  std::vector<std::string> answer;
+  const auto before = TImportForm::SetOpenFilesDialog([&](QWidget*, const std::string&) { return answer; });
+  for (const auto& [path, error] : {std::pair{missing, ENOENT}, {loop, ELOOP}}) {
+    answer = {path};
+    Boxes.clear();
+    Form->AddFileToListBitBtn->click();
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Файл \"" + path + "\" не удалось открыть: " + std::strerror(error)}));
+  }
+  TImportForm::SetOpenFilesDialog(before);
+  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 0);
 }
 
 // The list of target maps is filled again when it drops down: a map no longer writable is not offered;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <functional>
 
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
@@ -725,6 +728,37 @@ TEST_F(ImportFormTest, TheMapListIsFilledAgainWhenItDropsDown) {
 
 // Two plans with coordinates into one map: every object with a contour is written, each file names its
 // own objects without geometry, and the run ends as a clean one.
+// How often aPath is opened while aRun runs.
+int OpensDuring(const std::string& aPath, const std::function<void()>& aRun) {
+  const int watch = inotify_init1(IN_NONBLOCK);
+  if (watch < 0 || inotify_add_watch(watch, aPath.c_str(), IN_OPEN) < 0) {
+    ADD_FAILURE() << "no watch of " << aPath;
+    return -1;
+  }
+  aRun();
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t length; (length = read(watch, buffer, sizeof buffer)) > 0;)
+    for (const char* at = buffer; at < buffer + length; at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(at)->len)
+      opens += (reinterpret_cast<const inotify_event*>(at)->mask & IN_OPEN) != 0;
+  close(watch);
+  return opens;
+}
+
+// The run takes the kind and header the list read while the file is unwritten since; a file written
+// again is recognised again.
+TEST_F(ImportFormTest, AListedFileUnwrittenSinceIsNotRecognisedAgainByTheRun) {
+  const std::string path = WriteFile("plan.xml", ReadText(kWest));
+  Form->AddFiles({path});
+  WalkToTheRun();
+  const int unwritten = OpensDuring(path, [&] { Form->RunImport(); });
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << ReadText(kWest);
+  const int written = OpensDuring(path, [&] { Form->RunImport(); });
+  EXPECT_LT(unwritten, written);
+  EXPECT_EQ(Occurrences(Joined(Form->Log()), "файл импортирован"), 1) << Joined(Form->Log());
+  EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+}
+
 TEST_F(ImportFormTest, ACleanRunWritesTheObjectsOfEveryFile) {
   Form->AddFiles({kWest, kEast});
   WalkToTheRun();

@@ -2,19 +2,23 @@
 // it: a bare libxml2 SAX pass (push parser fed 64 KB blocks, a callback that only counts elements) over
 // the same file in the same run, with a bare text-reader pass beside it; and the memory loading takes
 // against the file size. Two plans (bench/PlanBench.h): a large one and one of many small parcels, each
-// sized from the environment.
+// sized from the environment. BM_StreamKpt10 reads a plan as the wizard's list and the import read it:
+// recognition with the header, then the plan's readers (TPlanStream) with every block and batch taken
+// in the import's order and let go at once, nothing written.
 //
 // The floors are the best passes the run made, one of each kind made next to every case. Each load
 // runs in a child process of its own, so that the peak resident memory it reports is its own whatever
 // ran before it in the program. Counters:
-//   load_vs_sax        recognise + load ÷ bare SAX pass (target <= 2.0 for the large plan)
+//   load_vs_sax        recognise + load ÷ bare SAX pass (target <= 2.0 for the large plan; for
+//                      BM_StreamKpt10 the streamed load, target <= 1.5 on both plans)
 //   load_vs_reader     recognise + load ÷ bare text-reader pass
 //   peak_rss_vs_file   the child's peak resident memory ÷ file size (target <= 1.0 for the large plan)
 //   model_vs_file      heap the loaded model holds ÷ file size
 //
 // "PlanLoadBench --write-plan PATH [--unified] [--blocks N] [--parcels N] [--vertices N]" only writes a
 // plan. "PlanLoadBench --load-plan PATH" recognises and loads one plan file and prints the seconds and
-// the peak resident memory (a run to profile). "PlanLoadBench --dump-plan PATH" prints every loaded
+// the peak resident memory (a run to profile); "PlanLoadBench --stream-plan PATH" does the same through
+// the plan's readers, as BM_StreamKpt10 reads. "PlanLoadBench --dump-plan PATH" prints every loaded
 // text of the plan's blocks, "[block].field=value", and every vertex of every contour with its
 // coordinates in hexadecimal, to compare the models two builds load. "PlanLoadBench --dump-file PATH"
 // does the same for an agency file of any kind: its kind, version and header, the error loading
@@ -37,6 +41,7 @@
 #include "formats/documents/KpzuFile.h"
 #include "formats/documents/KvzuFile.h"
 #include "formats/documents/ListForRatingFile.h"
+#include "formats/documents/PlanStream.h"
 #include "formats/documents/SchemaParcelsFile.h"
 #include "platform/xml/XmlSeqParser.h"
 
@@ -107,6 +112,42 @@ void LoadPlan(benchmark::State& aState, TPlanSize aSize, bool aUnified, bool aRe
       static_cast<double>(run.PeakRssBytes) / static_cast<double>(plan.Bytes());
 }
 
+// Recognises aPath with its header, as the wizard's list does, then reads it through the plan's readers
+// as the import takes it: every block, its parcels' batches, then its realty objects' batches, each let
+// go at once. Answers the parcels read; the file must be a plan the readers read.
+int64_t StreamPlan(const std::string& aPath) {
+  TRef<TTalmirFile> file = MakeRef<TTalmirFile>(aPath);
+  file->ScanFileInfo();
+  if (!TPlanStream::CanRead(file->FFileType, file->FFileVersion))
+    throw std::runtime_error(aPath + " is no plan the plan's readers read");
+  TPlanStream stream(aPath, file->FFileType, file->FFileVersion, true, true);
+  int64_t parcels = 0;
+  for (int32_t b = 0; stream.Block(b); ++b) {
+    while (TPlanBatchRef batch = stream.NextBatch(biParcels)) parcels += batch->Parcels.Count();
+    while (TPlanBatchRef batch = stream.NextBatch(biRealtyObjects)) {
+    }
+  }
+  return parcels;
+}
+
+void BM_StreamKpt10(benchmark::State& aState, TPlanSize aSize) {
+  TGeneratedPlan& plan = TGeneratedPlan::Get(aSize);
+  const TXmlFloors& floors = plan.FloorsNow();
+  const TIsolatedCase run = RunIsolatedIterations(aState, [&](double(&aFigures)[TIsolatedCase::kFigures]) {
+    const auto start = std::chrono::steady_clock::now();
+    const int64_t parcels = StreamPlan(plan.Path());
+    aFigures[fgSeconds] = SecondsSince(start);
+    if (parcels != plan.Shape().FParcels)
+      throw std::runtime_error("read " + std::to_string(parcels) + " parcels of " +
+                               std::to_string(plan.Shape().FParcels));
+  });
+  if (!run.Error.empty()) return;
+  aState.SetBytesProcessed(aState.iterations() * plan.Bytes());
+  plan.Report(aState);
+  aState.counters["load_vs_sax"] = run.Figures[fgSeconds] / floors.SaxSeconds;
+  aState.counters["peak_rss_MiB"] = static_cast<double>(run.PeakRssBytes) / (1024 * 1024);
+}
+
 void BM_LoadKpt10(benchmark::State& aState, TPlanSize aSize) {
   LoadPlan<TKptFile>(aState, aSize, false, false);
 }
@@ -122,9 +163,11 @@ QEL_PLAN_CASE(BM_BareTextReaderPass, psLarge, 2);
 QEL_PLAN_CASE(BM_LoadKpt10, psLarge, 2);
 QEL_PLAN_CASE(BM_LoadRecognisedKpt10, psLarge, 1);
 QEL_PLAN_CASE(BM_LoadEKpt01, psLarge, 1);
+QEL_PLAN_CASE(BM_StreamKpt10, psLarge, 3);
 QEL_PLAN_CASE(BM_BareSaxPass, psSmallParcels, 2);
 QEL_PLAN_CASE(BM_BareTextReaderPass, psSmallParcels, 2);
 QEL_PLAN_CASE(BM_LoadKpt10, psSmallParcels, 2);
+QEL_PLAN_CASE(BM_StreamKpt10, psSmallParcels, 3);
 
 int WritePlan(int argc, char** argv) {
   TPlanShape shape;
@@ -243,6 +286,14 @@ void DumpBlocks(const TCadastralBlockList& blocks) {
   }
 }
 
+int StreamOnePlan(const std::string& aPath) {
+  const auto start = std::chrono::steady_clock::now();
+  const int64_t parcels = StreamPlan(aPath);
+  std::printf("%.3f s, %" PRId64 " parcels, peak %.1f MiB\n", SecondsSince(start), parcels,
+              static_cast<double>(PeakRssBytes()) / (1024 * 1024));
+  return 0;
+}
+
 int DumpPlan(const std::string& aPath) {
   TRef<TTalmirFile> file = LoadedPlan(aPath);
   DumpBlocks(Blocks(*file));
@@ -345,6 +396,7 @@ int DumpFile(const std::string& aPath) {
 int main(int argc, char** argv) {
   if (argc >= 3 && std::strcmp(argv[1], "--write-plan") == 0) return WritePlan(argc, argv);
   if (argc == 3 && std::strcmp(argv[1], "--load-plan") == 0) return LoadOnePlan(argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "--stream-plan") == 0) return StreamOnePlan(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--dump-plan") == 0) return DumpPlan(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "--dump-file") == 0) return DumpFile(argv[2]);
   return RunBenchmarksFailingOnError(argc, argv);

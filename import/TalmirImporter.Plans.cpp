@@ -324,11 +324,10 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
 
 void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                           const TCadastralBlock& aBlock, const TParcel& aParcel, const std::string& aKey) {
-  const std::string_view table = kTableParcels;
   const std::string& key = aKey.empty() ? aParcel.FCadastralNumber : aKey;
-  const auto set = [&](const std::string& aValue, const char* aField) {
-    SetSemValue(anImporter, anObject, table, 0, aValue, aField);
-  };
+  // The parcel's values, some forty, go to the host in one call.
+  TSemValueGroup values(anImporter, anObject, kTableParcels, 0);
+  const auto set = [&](const std::string& aValue, const char* aField) { values.Set(aValue, aField); };
   set(key, "CadastralNumber");
   set(GetShortCadastralNumber(key), "CadastralNumberShort");
   if (const TLandUnit* parent = aParcel.FParentCadastralNumber.Get())
@@ -338,20 +337,17 @@ void WriteKptParcelValues(TTalmirImporter& anImporter, IKorvanMapObject& anObjec
   set(aParcel.FDateCreated, "DateCreated");
   set(aParcel.FName, "Name");
   set(aParcel.FCategory, "Category");
-  if (const TCadastralCost* cost = aParcel.FCadastralCost.Get())
-    WriteCadastralCost(anImporter, anObject, table, *cost);
+  if (const TCadastralCost* cost = aParcel.FCadastralCost.Get()) WriteCadastralCost(values, *cost);
   if (const TAreaOut* area = aParcel.FArea.Get(); area && !area->FValue.empty()) {
     set(area->FUnitCode, "AreaType");
     set(area->FValue, "Area");
   }
   if (const TLocation* location = aParcel.FLocation.Get()) {
-    if (const TElaboration* elaboration = location->FElaboration.Get())
-      WriteElaboration(anImporter, anObject, table, *elaboration);
-    if (const TAddress1* address = location->FAddress.Get())
-      WriteAddress(anImporter, anObject, table, *address);
+    if (const TElaboration* elaboration = location->FElaboration.Get()) WriteElaboration(values, *elaboration);
+    if (const TAddress1* address = location->FAddress.Get()) WriteAddress(values, *address);
   }
-  if (const TUtilization* utilization = aParcel.FUtilization.Get())
-    WriteUtilization(anImporter, anObject, table, *utilization);
+  if (const TUtilization* utilization = aParcel.FUtilization.Get()) WriteUtilization(values, *utilization);
+  values.Write();
 }
 
 void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,

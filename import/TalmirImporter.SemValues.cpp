@@ -54,6 +54,36 @@ bool FitsField(const TTalmirImporter::TSemField& aField, string_view aTrimmedTex
          Utf8Length(aTrimmedText) <= static_cast<size_t>(aField.MaxLength);
 }
 
+// A text that does not fit is refused whole: a cut number or name would be another one.
+void WarnTooLong(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TTalmirImporter::TSemField& aField,
+                 string_view aText, string_view aFieldName, string_view aTableCaption) {
+  anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
+                               "символов) в таблице \"%s\". Это значение было проигнорировано и не записано в поле "
+                               "объекта. Сам объект импортирован.",
+                               {LayerName(anImporter, anObject), anObject.Id(), aText, aFieldName, aField.MaxLength,
+                                aTableCaption}));
+}
+
+ENonDideveException MissingField(string_view aFieldName, string_view aTableCaption) {
+  return ENonDideveException(
+      Format("Критическая ошибка: Не найдено поле \"%s\" в таблице \"%s\"", {aFieldName, aTableCaption}));
+}
+
+// Whether a text (not empty) may go into the field: a field with a reference book takes only its codes; any
+// other text is refused with a warning.
+bool CodeInBook(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TTableStructure& aSchema,
+                const TTalmirImporter::TSemField& aField, string_view aText) {
+  const TField& field = *aField.Field;
+  if (field.FRefBookLink->FGuid.empty()) return true;
+  const TRefBook& book = aField.RefBook ? *aField.RefBook : GetFieldRefBook(aSchema, field);
+  if (book.ExistCodeValue(aText)) return true;
+  anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\", Поле \"%s\": Значение поля \"%s\" является "
+                               "недопустимым в качестве ключевого поля для справочника \"%s\". Это значение "
+                               "было проигнорировано и не записано в поле объекта. Сам объект импортирован.",
+                               {LayerName(anImporter, anObject), anObject.Id(), field.FCaption, aText, book.FCaption}));
+  return false;
+}
+
 } // namespace
 
 bool FitsSemField(TTalmirImporter& anImporter, string_view aTableCaption, string_view aFieldName,
@@ -61,6 +91,54 @@ bool FitsSemField(TTalmirImporter& anImporter, string_view aTableCaption, string
   const TTalmirImporter::TSemField& field = anImporter.SemField(aTableCaption, aFieldName);
   aMaxLength = field.MaxLength;
   return FitsField(field, TrimText(aText));
+}
+
+void TSemValueGroup::Set(string_view aText, string_view aFieldName) {
+  try {
+    const TTableStructure& schema = ImportSchema(FImporter);
+    const TTalmirImporter::TSemField& semField = FImporter.SemField(FTable, aFieldName);
+    const TField* field = semField.Field;
+    const string_view text = TrimText(aText);
+    if (!FitsField(semField, text)) {
+      WarnTooLong(FImporter, FObject, semField, text, aFieldName, FTable);
+      return;
+    }
+    if (!field) throw MissingField(aFieldName, FTable);
+    if (!text.empty() && !CodeInBook(FImporter, FObject, schema, semField, text)) return;
+    if (!FHostTable) FHostTable = &semField.Table;
+    FQueued.push_back({&semField.Name, FTexts.size(), text.size(), text.empty()});
+    FTexts.append(text);
+  } catch (const std::exception& e) {
+    FFailed.emplace_back(FQueued.size(), e.what());
+  }
+}
+
+void TSemValueGroup::Write() {
+  std::vector<TKorvanValueFailure> failures;
+  if (!FQueued.empty()) {
+    std::vector<TKorvanFieldValue> values;
+    values.reserve(FQueued.size());
+    for (const TQueued& queued : FQueued)
+      values.push_back({queued.Field, string_view(FTexts).substr(queued.TextAt, queued.TextLength), queued.Null});
+    try {
+      FImporter.SemDataOf(FObject).SetValues(*FHostTable, FRecord, values, failures);
+    } catch (const std::exception& e) {
+      // What each value would have met on its own.
+      failures.clear();
+      for (size_t i = 0; i < values.size(); ++i) failures.push_back({i, e.what()});
+    }
+  }
+  // The error lines in the values' order: a failed check stands after the values queued before it.
+  size_t next = 0;
+  for (const auto& [queuedBefore, message] : FFailed) {
+    while (next < failures.size() && failures[next].Index < queuedBefore) FImporter.AddError(failures[next++].Message);
+    FImporter.AddError(message);
+  }
+  while (next < failures.size()) FImporter.AddError(failures[next++].Message);
+  FQueued.clear();
+  FTexts.clear();
+  FFailed.clear();
+  FHostTable = nullptr;
 }
 
 namespace {
@@ -71,34 +149,17 @@ void WriteText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_v
   const TTalmirImporter::TSemField& semField = anImporter.SemField(aTableCaption, aFieldName);
   const TField* field = semField.Field;
   const std::string_view text = TrimText(aValue);
-  // A text that does not fit is refused whole: a cut number or name would be another one.
-  if (const int32_t limit = semField.MaxLength; !FitsField(semField, text)) {
-    anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\": Значение \"%s\" превышает размер поля \"%s\" (%d "
-                                 "символов) в таблице \"%s\". Это значение было проигнорировано и не записано в поле "
-                                 "объекта. Сам объект импортирован.",
-                                 {LayerName(anImporter, anObject), anObject.Id(), text, aFieldName, limit,
-                                  aTableCaption}));
+  if (!FitsField(semField, text)) {
+    WarnTooLong(anImporter, anObject, semField, text, aFieldName, aTableCaption);
     return;
   }
-  if (!field)
-    throw ENonDideveException(
-        Format("Критическая ошибка: Не найдено поле \"%s\" в таблице \"%s\"", {aFieldName, aTableCaption}));
+  if (!field) throw MissingField(aFieldName, aTableCaption);
   IKorvanSemData& data = anImporter.SemDataOf(anObject);
   if (text.empty()) {
     data.SetValue(semField.Table, semField.Name, TVariant::Null(), aRecord);
     return;
   }
-  if (!field->FRefBookLink->FGuid.empty()) {
-    const TRefBook& book = semField.RefBook ? *semField.RefBook : GetFieldRefBook(schema, *field);
-    if (!book.ExistCodeValue(text)) {
-      anImporter.AddWarning(Format("Слой: \"%s\", Объект \"%s\", Поле \"%s\": Значение поля \"%s\" является "
-                                   "недопустимым в качестве ключевого поля для справочника \"%s\". Это значение "
-                                   "было проигнорировано и не записано в поле объекта. Сам объект импортирован.",
-                                   {LayerName(anImporter, anObject), anObject.Id(), field->FCaption, text,
-                                    book.FCaption}));
-      return;
-    }
-  }
+  if (!CodeInBook(anImporter, anObject, schema, semField, text)) return;
   // Numbers and dates too go as texts: the host converts them to the field's type, and what it cannot
   // convert is its failure.
   data.SetValue(semField.Table, semField.Name, anImporter.TextValue(text), aRecord);
@@ -187,9 +248,13 @@ void DeleteSemRecords(IKorvanSemData& aSemData, string_view aTableCaption) {
 
 void WriteAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
                   const TAddress1& anAddress) {
-  const auto set = [&](string_view aValue, string_view aField) {
-    SetSemValue(anImporter, anObject, aTableCaption, 0, aValue, aField);
-  };
+  TSemValueGroup values(anImporter, anObject, aTableCaption, 0);
+  WriteAddress(values, anAddress);
+  values.Write();
+}
+
+void WriteAddress(TSemValueGroup& aValues, const TAddress1& anAddress) {
+  const auto set = [&](string_view aValue, string_view aField) { aValues.Set(aValue, aField); };
   const auto typedName = [&](const TTypedName* aName, string_view aTypeField, string_view aNameField) {
     set(TextOf(aName, &TTypedName::FTypeCode), aTypeField);
     set(TextOf(aName, &TTypedName::FName), aNameField);
@@ -253,9 +318,15 @@ void WriteExtractAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject
 
 void WriteCadastralCost(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
                         const TCadastralCost& aCost) {
+  TSemValueGroup values(anImporter, anObject, aTableCaption, 0);
+  WriteCadastralCost(values, aCost);
+  values.Write();
+}
+
+void WriteCadastralCost(TSemValueGroup& aValues, const TCadastralCost& aCost) {
   if (aCost.FValue.empty()) return;
-  SetSemValue(anImporter, anObject, aTableCaption, 0, aCost.FUnitCode, "CadastralCostType");
-  SetSemValue(anImporter, anObject, aTableCaption, 0, aCost.FValue, "CadastralCost");
+  aValues.Set(aCost.FUnitCode, "CadastralCostType");
+  aValues.Set(aCost.FValue, "CadastralCost");
 }
 
 void WriteLfrCadastralCost(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
@@ -291,15 +362,27 @@ void WriteArea055(TTalmirImporter& anImporter, IKorvanMapObject& anObject, strin
 
 void WriteElaboration(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
                       const TElaboration& anElaboration) {
-  SetSemValue(anImporter, anObject, aTableCaption, 0, anElaboration.FReferenceMark, "LocElaborReferenceMark");
-  SetSemValue(anImporter, anObject, aTableCaption, 0, anElaboration.FDistance, "LocElaborDistance");
-  SetSemValue(anImporter, anObject, aTableCaption, 0, anElaboration.FDirection, "LocElaborDirection");
+  TSemValueGroup values(anImporter, anObject, aTableCaption, 0);
+  WriteElaboration(values, anElaboration);
+  values.Write();
+}
+
+void WriteElaboration(TSemValueGroup& aValues, const TElaboration& anElaboration) {
+  aValues.Set(anElaboration.FReferenceMark, "LocElaborReferenceMark");
+  aValues.Set(anElaboration.FDistance, "LocElaborDistance");
+  aValues.Set(anElaboration.FDirection, "LocElaborDirection");
 }
 
 void WriteUtilization(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,
                       const TUtilization& anUtilization) {
-  SetSemValue(anImporter, anObject, aTableCaption, 0, anUtilization.FUtilizationCode, "Utilization");
-  SetSemValue(anImporter, anObject, aTableCaption, 0, anUtilization.FByDoc, "UtilizationByDoc");
+  TSemValueGroup values(anImporter, anObject, aTableCaption, 0);
+  WriteUtilization(values, anUtilization);
+  values.Write();
+}
+
+void WriteUtilization(TSemValueGroup& aValues, const TUtilization& anUtilization) {
+  aValues.Set(anUtilization.FUtilizationCode, "Utilization");
+  aValues.Set(anUtilization.FByDoc, "UtilizationByDoc");
 }
 
 void WriteTerritorialZone(TTalmirImporter& anImporter, IKorvanMapObject& anObject, string_view aTableCaption,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/ole/Variant.h"
@@ -54,6 +56,44 @@ inline void SetSemValue(TTalmirImporter& anImporter, IKorvanMapObject& anObject,
                         int32_t aRecord, const char* aText, std::string_view aFieldName) {
   SetSemValue(anImporter, anObject, aTableCaption, aRecord, std::string_view(aText), aFieldName);
 }
+// Values of one record of an object's table, each checked as SetSemValue checks it when it is set (its
+// warnings then), handed to the host together by Write, which adds the error lines in the values' order.
+class TSemValueGroup {
+public:
+  TSemValueGroup(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
+                 int32_t aRecord)
+      : FImporter(anImporter), FObject(anObject), FTable(aTableCaption), FRecord(aRecord) {}
+  TSemValueGroup(const TSemValueGroup&) = delete;
+  TSemValueGroup& operator=(const TSemValueGroup&) = delete;
+
+  // What SetSemValue would write of the text (a copy is kept).
+  void Set(std::string_view aText, std::string_view aFieldName);
+  // Hands the values set to the host, then adds the error lines; the group is empty again.
+  void Write();
+
+  TTalmirImporter& Importer() { return FImporter; }
+  IKorvanMapObject& Object() { return FObject; }
+  std::string_view TableCaption() const { return FTable; }
+
+private:
+  struct TQueued {
+    const std::string* Field;
+    size_t TextAt;
+    size_t TextLength;
+    bool Null;
+  };
+
+  TTalmirImporter& FImporter;
+  IKorvanMapObject& FObject;
+  const std::string_view FTable;
+  const int32_t FRecord;
+  const std::string* FHostTable = nullptr;
+  std::vector<TQueued> FQueued;
+  std::string FTexts;
+  // A value that failed its checks: its message, after how many values queued.
+  std::vector<std::pair<size_t, std::string>> FFailed;
+};
+
 // Whether a text, trimmed, fits the field it would be written to: aMaxLength is the most characters
 // (not bytes) the field takes, the field's size or, for a field with a reference book, the size of the
 // book's field "NAME"; -1, and any text fits, when the schema gives no limit.
@@ -65,12 +105,14 @@ void DeleteSemRecords(IKorvanSemData& aSemData, std::string_view aTableCaption);
 // The 28 address fields.
 void WriteAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                   const TAddress1& anAddress);
+void WriteAddress(TSemValueGroup& aValues, const TAddress1& anAddress);
 void WriteExtractAddress(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                          const EVBaseFile::TAddressLocation& aLocation);
 
 // Small writers on record 0.
 void WriteCadastralCost(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                         const TCadastralCost& aCost);
+void WriteCadastralCost(TSemValueGroup& aValues, const TCadastralCost& aCost);
 void WriteLfrCadastralCost(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                            const Lfr::TCadastralCostExt& aCost);
 // Empties the document table and writes one record from the document.
@@ -80,8 +122,10 @@ void WriteArea055(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::
                   std::string_view anArea);
 void WriteElaboration(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                       const TElaboration& anElaboration);
+void WriteElaboration(TSemValueGroup& aValues, const TElaboration& anElaboration);
 void WriteUtilization(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                       const TUtilization& anUtilization);
+void WriteUtilization(TSemValueGroup& aValues, const TUtilization& anUtilization);
 void WriteTerritorialZone(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::string_view aTableCaption,
                           const TTerritorialZone& aZone);
 

@@ -6,7 +6,9 @@
 // is no object), values travel as TVariant, and operations that may yield no object return nil.
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/rtl/RefObjects.h"
@@ -698,6 +700,19 @@ public:
   virtual void Clear() = 0;
 };
 
+// One value of a record handed to the host with others (IKorvanSemData::SetValues): a text, or Null.
+struct TKorvanFieldValue {
+  const std::string* Field;
+  std::string_view Text;
+  bool Null = false;
+};
+
+// A value SetValues could not set: its index and what setting it alone would have raised.
+struct TKorvanValueFailure {
+  size_t Index;
+  std::string Message;
+};
+
 // The attribute records of one object. aTable names a semantic table of the object's layer by its
 // name or by its database table name.
 class IKorvanSemData : public virtual IInterface {
@@ -706,6 +721,11 @@ public:
   // Converts aValue to the field's type; a value that does not convert raises.
   virtual void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
                         int32_t aRecord) = 0;
+  // Sets the values of one record in their order, each as SetValue sets it (a text as a text variant);
+  // a value that fails is listed in aFailures and keeps none after it from being set. One call for the
+  // many values of an object, which the host takes without looking the table up for each.
+  virtual void SetValues(const std::string& aTable, int32_t aRecord, std::span<const TKorvanFieldValue> aValues,
+                         std::vector<TKorvanValueFailure>& aFailures);
   // Appends a record and returns its index.
   virtual int32_t AddRecord(const std::string& aTable) = 0;
   virtual int32_t RecordCount(const std::string& aTable) = 0;

@@ -25,6 +25,16 @@ namespace xml_detail {
 const char* const kEntityDeclarationsRefused = "Объявления сущностей не допускаются";
 const char* const kEntityReferencesRefused = "Ссылки на сущности не поддерживаются";
 
+const std::string& DepthRefusedText() {
+  static const std::string text = Format("Элемент вложен глубже %d уровней", {kMaxElementDepth});
+  return text;
+}
+
+const std::string& AttributesRefusedText() {
+  static const std::string text = Format("У элемента больше %d атрибутов", {kMaxAttributes});
+  return text;
+}
+
 namespace {
 
 // Longest message kept from the generic channel.
@@ -501,7 +511,7 @@ void TMarkupGuard::TagOpened(char c) {
     // The element name's first character.
     FState = sStartTag;
     FAttributes = 0;
-    if (++FDepth > kMaxElementDepth) Refuse(Format("Элемент вложен глубже %d уровней", {kMaxElementDepth}));
+    if (++FDepth > kMaxElementDepth) Refuse(DepthRefusedText());
   }
 }
 
@@ -529,7 +539,7 @@ bool TMarkupGuard::Step(char c, int64_t anOffset) {
       FResume = sStartTag;
       FState = sQuoted;
     } else if (c == '=') {
-      if (++FAttributes > kMaxAttributes) Refuse(Format("У элемента больше %d атрибутов", {kMaxAttributes}));
+      if (++FAttributes > kMaxAttributes) Refuse(AttributesRefusedText());
     } else if (c == '>') {
       if (last == '/') --FDepth;
       FState = sText;
@@ -664,7 +674,7 @@ size_t TMarkupGuard::ScanMarkup(const uint8_t* aBytes, size_t anIndex, size_t aS
           FState = sStartTag;
           FAttributes = 0;
           if (++FDepth > kMaxElementDepth) {
-            Refuse(Format("Элемент вложен глубже %d уровней", {kMaxElementDepth}));
+            Refuse(DepthRefusedText());
             return at + 2;
           }
         }
@@ -676,7 +686,7 @@ size_t TMarkupGuard::ScanMarkup(const uint8_t* aBytes, size_t anIndex, size_t aS
       case sStartTag:
         if (c == '=') {
           if (++FAttributes > kMaxAttributes) {
-            Refuse(Format("У элемента больше %d атрибутов", {kMaxAttributes}));
+            Refuse(AttributesRefusedText());
             return at + 1;
           }
         } else if (c == '>') {

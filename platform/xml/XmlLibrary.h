@@ -92,6 +92,9 @@ extern const char* const kEntityReferencesRefused;
 // element a few dozen attributes at most.
 constexpr int kMaxElementDepth = 256;
 constexpr int kMaxAttributes = 256;
+// The refusals of an element beyond those limits.
+const std::string& DepthRefusedText();
+const std::string& AttributesRefusedText();
 
 // Watches a document's raw bytes before libxml2 parses them and refuses an element nested deeper than
 // kMaxElementDepth or a start tag with more than kMaxAttributes attributes: libxml2's push parser has

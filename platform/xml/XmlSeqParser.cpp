@@ -19,6 +19,10 @@ using xml_detail::TErrorCapture;
 namespace {
 
 constexpr size_t kInputBufferSize = 64 * 1024;
+// A construct the parser holds back longer than this has the markup guard watch the input. The parser
+// reads a start tag once its end is in, so one read unwatched spans at most this and an input block:
+// some 14,000 attributes, whose pairwise comparison takes a fraction of a second before the refusal.
+constexpr ptrdiff_t kUnwatchedPending = 8 * 1024;
 // The longest text node, as libxml2's tree builder allows without XML_PARSE_HUGE.
 constexpr size_t kMaxTextLength = 10000000;
 const char* const kHugeTextRefused = "Текст длиннее 10000000 байт";
@@ -137,14 +141,22 @@ public:
 
   std::exception_ptr IOError() const { return FIOError; }
 
-  // Hands the input's bytes from the start to aConsume, block by block, until it answers False.
+  // Hands the input's bytes from the start to aConsume, block by block, until it answers False; the
+  // reading position is put back.
   void ReadAgain(const std::function<bool(std::string_view)>& aConsume) {
-    FStream.SetPosition(0);
-    std::vector<char> block(kInputBufferSize);
-    for (;;) {
-      const int64_t count = FStream.Read(block.data(), static_cast<int64_t>(block.size()));
-      if (count <= 0 || !aConsume(std::string_view(block.data(), static_cast<size_t>(count)))) return;
+    const int64_t position = FStream.Position();
+    try {
+      FStream.SetPosition(0);
+      std::vector<char> block(kInputBufferSize);
+      for (;;) {
+        const int64_t count = FStream.Read(block.data(), static_cast<int64_t>(block.size()));
+        if (count <= 0 || !aConsume(std::string_view(block.data(), static_cast<size_t>(count)))) break;
+      }
+    } catch (...) {
+      FStream.SetPosition(position);
+      throw;
     }
+    FStream.SetPosition(position);
   }
 
   TErrorCapture Capture;
@@ -252,12 +264,23 @@ struct TXMLSeqParser::TCallbacks {
                            int aNamespaceCount, const xmlChar** aNamespaces, int anAttributeCount,
                            int aDefaultedCount, const xmlChar** anAttributes) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    xmlParserCtxtPtr context = self.FContext.get();
+    // Attributes the document type only defaults are not the element's own.
+    if (aDefaultedCount > 0 && !(context && (context->loadsubset & XML_COMPLETE_ATTRS)))
+      anAttributeCount -= aDefaultedCount;
+    if (++self.FElementDepth > xml_detail::kMaxElementDepth) {
+      self.RefuseMarkup(xml_detail::DepthRefusedText());
+      return;
+    }
+    if (std::max(aNamespaceCount, 0) + std::max(anAttributeCount, 0) > xml_detail::kMaxAttributes) {
+      self.RefuseMarkup(xml_detail::AttributesRefusedText());
+      return;
+    }
     if (self.FSkipDepth > 0) {
       ++self.FSkipDepth;
       return;
     }
     try {
-      xmlParserCtxtPtr context = self.FContext.get();
       TEvent event{TEventKind::Element};
       TNameTable& names = *self.FNames;
       event.Name = names.Qualified(aPrefix, aLocalName);
@@ -269,9 +292,6 @@ struct TXMLSeqParser::TCallbacks {
         event.Column = input->col;
       }
       self.FLastStartEmpty = event.Empty;
-      // Attributes the document type only defaults are not the element's own.
-      if (aDefaultedCount > 0 && !(context && (context->loadsubset & XML_COMPLETE_ATTRS)))
-        anAttributeCount -= aDefaultedCount;
       // The element's attributes are written in place after one growth of the list.
       const size_t first = self.FAttributes.size();
       const size_t count = static_cast<size_t>(std::max(aNamespaceCount, 0) + std::max(anAttributeCount, 0));
@@ -304,6 +324,7 @@ struct TXMLSeqParser::TCallbacks {
 
   static void EndElement(void* aContext, const xmlChar*, const xmlChar*, const xmlChar*) noexcept {
     TXMLSeqParser& self = Reader(aContext);
+    --self.FElementDepth;
     // The end of an element passed over unread is its only event.
     if (self.FSkipDepth > 0 && --self.FSkipDepth > 0) return;
     if (self.FLastStartEmpty) {
@@ -500,17 +521,19 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FSkipDepth = 0;
   FRefusedWithoutEvent = nullptr;
 
+  FElementDepth = 0;
+  FGuard.reset();
+
   FInput->Fill();
   FDeclarationPending = xml_detail::ParseDeclaration(xml_detail::LeadingText(FInput->Buffered()), FDeclaration);
   FEncoding = xml_detail::AnnouncedEncoding(FInput->Buffered());
-  FGuard = std::make_unique<xml_detail::TMarkupGuard>(FInput->Buffered());
+  FGuardAtStart = std::make_unique<xml_detail::TMarkupGuard>(FInput->Buffered());
 
   static const xmlSAXHandler handler = TCallbacks::Handler();
   TCaptureScope scope(FInput->Capture);
   // The first bytes tell the parser the encoding; the rest goes in block by block.
   const std::string_view first = FInput->Buffered().substr(0, 4);
-  size_t safe;
-  FGuard->Scan(first, safe);  // four bytes hold no tag beyond a limit
+  FFed = static_cast<int64_t>(first.size());
   xmlParserCtxtPtr context =
       xmlCreatePushParserCtxt(const_cast<xmlSAXHandler*>(&handler), this, first.data(), static_cast<int>(first.size()),
                               aName.empty() ? nullptr : aName.c_str());
@@ -535,11 +558,12 @@ bool TXMLSeqParser::Feed() {
     FInputEnded = true;
     rc = xmlParseChunk(context, nullptr, 0, 1);
   } else {
-    // A tag beyond a limit never reaches the parser: what precedes it is parsed, then the refusal ends
-    // the document.
-    size_t safe;
-    const bool refused = !FGuard->Scan(block, safe);
+    // A tag the guard refuses never reaches the parser: what precedes it is parsed, then the refusal
+    // ends the document.
+    size_t safe = block.size();
+    const bool refused = FGuard && !FGuard->Scan(block, safe);
     rc = safe > 0 ? xmlParseChunk(context, block.data(), static_cast<int>(safe), 0) : 0;
+    FFed += static_cast<int64_t>(block.size());
     if (refused) {
       if (rc == 0 && context->wellFormed != 0) {
         TInput& input = *FInput;
@@ -551,10 +575,66 @@ bool TXMLSeqParser::Feed() {
         AddRefusal(FGuard->Message.c_str(), FGuard->Line, FGuard->Column);
       }
       FParseFailed = true;
+    } else if (!FGuard && rc == 0 && context->wellFormed != 0 && context->input && context->input->cur &&
+               context->input->end - context->input->cur > kUnwatchedPending && !StartWatching()) {
+      FParseFailed = true;
     }
   }
   if (rc != 0 || context->wellFormed == 0 || FRefusedWithoutEvent) FParseFailed = true;
   return true;
+}
+
+bool TXMLSeqParser::StartWatching() {
+  auto guard = std::make_unique<xml_detail::TMarkupGuard>(*FGuardAtStart);
+  TInput& input = *FInput;
+  bool refused = false;
+  int64_t left = FFed;
+  try {
+    input.ReadAgain([&](std::string_view aPiece) {
+      aPiece = aPiece.substr(0, static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(aPiece.size()))));
+      left -= static_cast<int64_t>(aPiece.size());
+      size_t safe;
+      refused = !guard->Scan(aPiece, safe);
+      return !refused && left > 0;
+    });
+    // The tag the parser holds back is refused before the rest of it comes in.
+    if (refused) guard->Locate([&input](const auto& aConsume) { input.ReadAgain(aConsume); });
+  } catch (const Exception&) {
+    // The input cannot be read again: the parser's own counts stand guard.
+    return true;
+  }
+  if (refused) {
+    FGuard = std::move(guard);
+    AddRefusal(FGuard->Message.c_str(), FGuard->Line, FGuard->Column);
+    return false;
+  }
+  FGuard = std::move(guard);
+  return true;
+}
+
+void TXMLSeqParser::RefuseMarkup(const std::string& aMessage) {
+  // The guard meets the same tag first: the parser reports each start tag in the order of the input.
+  xmlParserCtxtPtr context = FContext.get();
+  int line = context && context->input ? context->input->line : 0;
+  int column = context && context->input ? context->input->col : 0;
+  try {
+    xml_detail::TMarkupGuard guard(*FGuardAtStart);
+    TInput& input = *FInput;
+    bool refused = false;
+    input.ReadAgain([&](std::string_view aPiece) {
+      size_t safe;
+      refused = !guard.Scan(aPiece, safe);
+      return !refused;
+    });
+    if (refused) {
+      guard.Locate([&input](const auto& aConsume) { input.ReadAgain(aConsume); });
+      line = guard.Line;
+      column = guard.Column;
+    }
+  } catch (...) {
+    // The input cannot be read again: the parser's position is named.
+  }
+  AddRefusal(aMessage.c_str(), line, column);
 }
 
 bool TXMLSeqParser::NextEvent() {

@@ -40,7 +40,11 @@ struct TXMLParseError {
 // and handed out one by one. The reader stands inside the elements whose start tags it has read (the
 // open elements) and never moves backward. Every read at a closing tag answers False
 // and leaves that element. Text that is only white space forms no node. An element nested deeper
-// than 256 levels or with more than 256 attributes fails the document like malformed XML.
+// than 256 levels or with more than 256 attributes fails the document like malformed XML, at the
+// position of its start tag. The parser's own start-tag events count both limits; a construct the
+// parser holds back unread beyond 8 KB (a start tag it would read whole once complete, comparing
+// each attribute with every other) has the markup guard watch the bytes from then on, before the parser
+// gets them.
 class TXMLSeqParser {
 public:
   TXMLSeqParser();
@@ -127,6 +131,12 @@ private:
   bool PassOverRest(int aDepth);
   bool NextEvent();
   bool Feed();
+  // Has the markup guard watch the input from here on, after going over what the parser was given; False
+  // when that refuses a tag (the refusal queued).
+  bool StartWatching();
+  // A start tag beyond a limit, met by the parser: the refusal is queued at the tag's position, which
+  // the markup guard finds over the input from its start, and the parser stops.
+  void RefuseMarkup(const std::string& aMessage);
   bool EndOfInput();
   bool Fail();
   bool Refuse(const char* aMessage, int aLine, int aColumn);
@@ -161,7 +171,10 @@ private:
   TXMLReaderSettings FSettings;
   std::unique_ptr<TInput> FInput;
   std::unique_ptr<_xmlParserCtxt, TContextDeleter> FContext;
-  std::unique_ptr<xml_detail::TMarkupGuard> FGuard;  // watches each block before the parser gets it
+  std::unique_ptr<xml_detail::TMarkupGuard> FGuardAtStart;  // a guard that has seen nothing yet
+  std::unique_ptr<xml_detail::TMarkupGuard> FGuard;  // once set, watches each block before the parser gets it
+  int64_t FFed = 0;           // bytes of the input handed to the parser
+  int FElementDepth = 0;      // elements open in the parser, those passed over included
   std::string FSourceName;
   std::string FEncoding;  // the one the document's first bytes announce
   std::shared_ptr<TXMLNodeTree> FTree;

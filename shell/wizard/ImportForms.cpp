@@ -27,8 +27,11 @@
 #include <QTreeWidget>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <sys/stat.h>
+
 #include <cmath>
 #include <exception>
+#include <memory>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
@@ -66,6 +69,25 @@ constexpr int kHintHidePause = 20000;
 
 // File-list columns.
 enum : int { colNumber, colKind, colVersion, colPath, colInfo };
+
+// What listing a file recognised, kept with its row: the run takes it instead of reading the file's start
+// and header again, as long as the file is the one listed and unwritten since (its status changes with
+// every write).
+struct TListedRecognition {
+  TTalmirFileType Kind = tmftNone;
+  std::string Version;
+  TRef<TTalmirFileInfoData> InfoData;
+  struct stat Status {};
+
+  bool StillHolds(const std::string& aPath) const {
+    struct stat now {};
+    return ::stat(aPath.c_str(), &now) == 0 && now.st_dev == Status.st_dev && now.st_ino == Status.st_ino &&
+           now.st_size == Status.st_size && now.st_mtim.tv_sec == Status.st_mtim.tv_sec &&
+           now.st_mtim.tv_nsec == Status.st_mtim.tv_nsec && now.st_ctim.tv_sec == Status.st_ctim.tv_sec &&
+           now.st_ctim.tv_nsec == Status.st_ctim.tv_nsec;
+  }
+};
+using TListedRecognitionRef = std::shared_ptr<const TListedRecognition>;
 
 TImportForm::TOpenFilesDialog& OpenFilesDialog() {
   static TImportForm::TOpenFilesDialog dialog;
@@ -554,6 +576,9 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   // A file that does not open is told in Russian with the system's reason, before its kind is sought.
   if (const std::string failure = RegularFileOpenFailure(aFileName); !failure.empty()) throw EFOpenError(failure);
   TRef<TTalmirFile> file = MakeRef<TTalmirFile>(aFileName);
+  // The status before the reading: a write while the file is read makes the run recognise it again.
+  auto listed = std::make_shared<TListedRecognition>();
+  const bool stated = ::stat(aFileName.c_str(), &listed->Status) == 0;
   file->ScanFileInfo();
   auto* item = new QTreeWidgetItem(lvFiles);
   item->setText(colKind, QStr(FileTypeCaption(file->FFileType)));
@@ -562,6 +587,12 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   // The name as the system gave it, byte for byte: one that is no UTF-8 would not come back from the text.
   item->setData(colPath, Qt::UserRole, QByteArray::fromStdString(aFileName));
   item->setText(colInfo, QStr(GetFileInfoText(*file)));
+  if (stated) {
+    listed->Kind = file->FFileType;
+    listed->Version = file->FFileVersion;
+    listed->InfoData = file->FInfoData;
+    item->setData(colPath, Qt::UserRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
+  }
   RenumberFiles();
 }
 
@@ -898,12 +929,19 @@ void TImportForm::ResetImportState() {
 }
 
 void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
-                                   const std::string& aCaption) {
+                                   const std::string& aCaption, const QVariant& aListed) {
   TTalmirFileType kind = tmftUnknown;
   for (int i = tmftNone; i <= tmftLfr; ++i)
     if (!aCaption.empty() && FileTypeCaption(static_cast<TTalmirFileType>(i)) == aCaption) kind = static_cast<TTalmirFileType>(i);
   TRef<TTalmirFile> document = CreateTalmirDocument(kind, aVersion, aPath);
   if (!document) throw Exception(Format("Файлы вида \"%s\" не импортируются", {aCaption}));
+  // The file as listed keeps its recognition: the importer then reads it without recognising it again.
+  if (const TListedRecognitionRef listed = aListed.value<TListedRecognitionRef>();
+      listed && listed->Kind == kind && listed->Version == aVersion && listed->StillHolds(aPath)) {
+    document->FFileType = listed->Kind;
+    document->FFileVersion = listed->Version;
+    document->FInfoData = listed->InfoData;
+  }
   // Loading lets the run's messages through as importing does: the importer reads the file under its run.
   anImporter.ReadAndImportFile(*document, GetSelectedMapId());
 }
@@ -992,7 +1030,7 @@ void TImportForm::RunImport() {
       }
       importer.Clear();
       try {
-        ImportListedFile(importer, path, version, caption);
+        ImportListedFile(importer, path, version, caption, item->data(colPath, Qt::UserRole));
         DRectUnion(FImportedObjectsBounds, importer.ImportedObjectsBounds());
         if (!importer.Errors().empty()) {
           LogLine({caption, version, path, "файл содержит ошибки"}, llkError);

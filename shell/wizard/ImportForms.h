@@ -3,6 +3,7 @@
 // log of a run, on four pages walked with Back and Next.
 
 #include <QPointer>
+#include <QVariant>
 #include <functional>
 #include <memory>
 #include <set>
@@ -144,8 +145,9 @@ public:
   static bool AcceptsFileName(const std::string& aFileName);
   void RunImport();
   void ResetImportState();
+  // aListed: what listing the file recognised, which the run takes while the file is unwritten since.
   void ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
-                        const std::string& aCaption);
+                        const std::string& aCaption, const QVariant& aListed = QVariant());
   static std::string FormatLogLine(const std::vector<std::string>& aTexts, std::string_view aSeparator);
   void AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix = {});
   // Writes the lines whole (temporary file, then rename) in UTF-8 under a name no earlier run used;

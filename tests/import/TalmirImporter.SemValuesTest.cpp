@@ -47,14 +47,15 @@ protected:
 };
 
 // Each value passes the checks of the field it goes to; what fails them is logged, never raised, and
-// leaves the field's earlier value.
+// leaves the field's earlier value. Values set one at a time and values handed to the host as a group
+// give the same fields, warnings and error lines, in the same order.
 TEST_F(SemValuesTest, ValuesAreCheckedAgainstTheirField) {
   const std::string tooLong = "Это значение было проигнорировано и не записано в поле объекта. Сам объект импортирован.";
   struct TCase {
     const char* Field;
     std::string Before; // written first when not empty
     std::string Text;
-    std::string Stored;  // "<null>" for none; dates are compared as dates
+    std::string Stored;  // "<null>" for none, empty for a field the table lacks; dates are compared as dates
     std::string Warning; // part of the warning expected, or empty
     std::string Error;   // part of the error line expected, or empty
   } cases[] = {
@@ -67,6 +68,9 @@ TEST_F(SemValuesTest, ValuesAreCheckedAgainstTheirField) {
       {"Area", "", "1200,5", "1200.5", "", ""},
       {"CadastralCost", "480000", "около миллиона", "480000", "",
        "Значение поля \"CadastralCost\" не удалось преобразовать"},
+      // A field the schema lacks fails before the host sees it; its line comes in the values' order.
+      {"Colour", "", "синий", "", "",
+       "\tОшибка: Критическая ошибка: Не найдено поле \"Colour\" в таблице \"Данные земельного участка\""},
       {"DateCreated", "", "2010-01-11", "2010-01-11", "", ""},
       {"FoundationDate", "", "2019-07-01T10:00:00+03:00", "2019-07-01", "", ""},
       {"LocAddressNote", "", "", "<null>", "", ""},
@@ -82,46 +86,51 @@ TEST_F(SemValuesTest, ValuesAreCheckedAgainstTheirField) {
       {"Name", "01", std::string(256, '1'), "01", "превышает размер поля \"Name\" (255 символов)", ""},
       {"Utilization", "", std::string(21, '1'), "<null>", "недопустимым в качестве ключевого поля", ""},
   };
-  TRef<IKorvanMapObject> object = NewParcel();
-  for (const TCase& c : cases)
-    if (!c.Before.empty()) SetSemValue(*Importer, *object, kTableParcels, 0, c.Before, c.Field);
-  Importer->CommitChanges();
-  ASSERT_EQ(Importer->Warnings(), std::vector<std::string>{});
-  object = Importer->KorvanMapObjects().GetObject(object->Id());
-  for (const TCase& c : cases)
-    SetSemValue(*Importer, *object, kTableParcels, 0, c.Text, c.Field);
-  SetSemValue(*Importer, *object, kTableParcels, 0, "синий", "Colour");
-  Importer->CommitChanges();
+  for (const bool grouped : {false, true}) {
+    SCOPED_TRACE(grouped ? "grouped" : "one at a time");
+    Importer->Clear();
+    TRef<IKorvanMapObject> object = NewParcel();
+    for (const TCase& c : cases)
+      if (!c.Before.empty()) SetSemValue(*Importer, *object, kTableParcels, 0, c.Before, c.Field);
+    Importer->CommitChanges();
+    ASSERT_EQ(Importer->Warnings(), std::vector<std::string>{});
+    object = Importer->KorvanMapObjects().GetObject(object->Id());
+    TSemValueGroup group(*Importer, *object, kTableParcels, 0);
+    for (const TCase& c : cases) {
+      if (grouped)
+        group.Set(c.Text, c.Field);
+      else
+        SetSemValue(*Importer, *object, kTableParcels, 0, c.Text, c.Field);
+    }
+    group.Write();
+    Importer->CommitChanges();
 
-  TRef<IKorvanMapObject> stored = Stored(object->Id());
-  size_t warnings = 0, errors = 0;
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Field);
-    if (std::string(c.Field).find("Date") != std::string::npos) {
-      EXPECT_DOUBLE_EQ(stored->SemData()->GetValue("Данные земельного участка", c.Field, 0).AsDate(),
-                       DateOf(c.Stored.c_str()));
-    } else {
-      EXPECT_EQ(ValueText(*stored, "Данные земельного участка", c.Field), c.Stored);
+    TRef<IKorvanMapObject> stored = Stored(object->Id());
+    size_t warnings = 0, errors = 0;
+    for (const TCase& c : cases) {
+      SCOPED_TRACE(c.Field);
+      if (std::string(c.Field).find("Date") != std::string::npos) {
+        EXPECT_DOUBLE_EQ(stored->SemData()->GetValue("Данные земельного участка", c.Field, 0).AsDate(),
+                         DateOf(c.Stored.c_str()));
+      } else if (!c.Stored.empty()) {
+        EXPECT_EQ(ValueText(*stored, "Данные земельного участка", c.Field), c.Stored);
+      }
+      if (!c.Warning.empty()) {
+        ASSERT_LT(warnings, Importer->Warnings().size());
+        const std::string& line = Importer->Warnings()[warnings++];
+        EXPECT_NE(line.find(c.Warning), std::string::npos) << line;
+        // The warning names the layer and the object.
+        EXPECT_NE(line.find("Слой: \"Земельные участки\", Объект \"" + object->Id() + "\""), std::string::npos) << line;
+      }
+      if (!c.Error.empty()) {
+        ASSERT_LT(errors, Importer->Errors().size());
+        EXPECT_NE(Importer->Errors()[errors].find(c.Error), std::string::npos) << Importer->Errors()[errors];
+        ++errors;
+      }
     }
-    if (!c.Warning.empty()) {
-      ASSERT_LT(warnings, Importer->Warnings().size());
-      const std::string& line = Importer->Warnings()[warnings++];
-      EXPECT_NE(line.find(c.Warning), std::string::npos) << line;
-      // The warning names the layer and the object.
-      EXPECT_NE(line.find("Слой: \"Земельные участки\", Объект \"" + object->Id() + "\""), std::string::npos) << line;
-    }
-    if (!c.Error.empty()) {
-      ASSERT_LT(errors, Importer->Errors().size());
-      EXPECT_NE(Importer->Errors()[errors].find(c.Error), std::string::npos) << Importer->Errors()[errors];
-      ++errors;
-    }
+    EXPECT_EQ(Importer->Warnings().size(), warnings);
+    EXPECT_EQ(Importer->Errors().size(), errors);
   }
-  EXPECT_EQ(Importer->Warnings().size(), warnings);
-  ASSERT_EQ(Importer->Errors().size(), errors + 1);
-  EXPECT_NE(Importer->Errors()[errors].find(
-                "\tОшибка: Критическая ошибка: Не найдено поле \"Colour\" в таблице \"Данные земельного участка\""),
-            std::string::npos)
-      << Importer->Errors()[errors];
 }
 
 // A field with a reference book takes its limit from the book's field named exactly "NAME": a book that

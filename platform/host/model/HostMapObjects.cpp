@@ -66,6 +66,10 @@ public:
                 int32_t aRecord) override {
     FObject->SemRecords().SetValue(aTable, aField, aValue, aRecord);
   }
+  void SetValues(const std::string& aTable, int32_t aRecord, std::span<const TKorvanFieldValue> aValues,
+                 std::vector<TKorvanValueFailure>& aFailures) override {
+    FObject->SemRecords().SetValues(aTable, aRecord, aValues, aFailures);
+  }
   int32_t AddRecord(const std::string& aTable) override { return FObject->SemRecords().AddRecord(aTable); }
   int32_t AddRecordWithId(const std::string& aTable, const std::string& anId) override {
     return FObject->SemRecords().AddRecordWithId(aTable, anId);
@@ -709,31 +713,67 @@ TVariant THostSemData::GetValue(const std::string& aTable, const std::string& aF
 void THostSemData::SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue,
                             int32_t aRecord) {
   FObject.CheckUsable();
-  TTable& table = Table(aTable);
+  TRecord* record = nullptr;
+  SetValue(Table(aTable), aField, &aValue, {}, aRecord, record);
+}
+
+void THostSemData::SetValues(const std::string& aTable, int32_t aRecord, std::span<const TKorvanFieldValue> aValues,
+                             std::vector<TKorvanValueFailure>& aFailures) {
+  TTable* table = nullptr;
+  try {
+    FObject.CheckUsable();
+    table = &Table(aTable);
+  } catch (const std::exception& e) {
+    // What each value's SetValue would have raised.
+    for (size_t i = 0; i < aValues.size(); ++i) aFailures.push_back({i, e.what()});
+    return;
+  }
+  const TVariant null = TVariant::Null();
+  TRecord* record = nullptr;  // the record, once a value made it
+  for (size_t i = 0; i < aValues.size(); ++i) {
+    const TKorvanFieldValue& value = aValues[i];
+    try {
+      SetValue(*table, *value.Field, value.Null ? &null : nullptr, value.Text, aRecord, record);
+    } catch (const std::exception& e) {
+      aFailures.push_back({i, e.what()});
+    }
+  }
+}
+
+void THostSemData::SetValue(TTable& aTable, const std::string& aField, const TVariant* aValue, std::string_view aText,
+                            int32_t aRecord, TRecord*& aMade) {
   if (MayBeKeyName(aField) && (SameText(aField, "ID") || SameText(aField, "SIMID")))
     throw EKorvanHostError(Format("Ключевое поле \"%s\" нельзя изменить", {aField}));
-  int field = Field(table, aField);
-  const TSemTableInfo::TField& info = table.Info->Fields[static_cast<size_t>(field)];
-  if (aValue.IsString() && IsTextType(info.TypeCode)) {
+  int field = Field(aTable, aField);
+  const TSemTableInfo::TField& info = aTable.Info->Fields[static_cast<size_t>(field)];
+  // The table is changed and the record made (or found) once for the values of a call.
+  const auto record = [&]() -> TRecord& {
+    if (!aMade) {
+      Changed(aTable);
+      aMade = &Record(aTable, aRecord, true);
+    }
+    return *aMade;
+  };
+  if ((!aValue || aValue->IsString()) && IsTextType(info.TypeCode)) {
     // What CoerceFieldValue makes of a text for a text field: the same text as VT_BSTR.
-    Changed(table);
-    TRecord& record = Record(table, aRecord, true);
-    PutText(table, record, field, VT_BSTR, aValue.StringRef());
-    record.Dirty = true;
+    TRecord& made = record();
+    PutText(aTable, made, field, VT_BSTR, aValue ? std::string_view(aValue->StringRef()) : aText);
+    made.Dirty = true;
     return;
   }
-  TVariant value = CoerceFieldValue(aValue, info.TypeCode, info.Name);
-  Changed(table);
-  TRecord& record = Record(table, aRecord, true);
+  // Empty and Null are Null for every type.
+  const bool null = aValue && aValue->IsEmptyOrNull();
+  const TVariant value = null ? TVariant() : CoerceFieldValue(aValue ? *aValue : TVariant(aText), info.TypeCode, info.Name);
+  TRecord& made = record();
   // A record not stored yet that has no value in the field gets NULL there without one: its insert leaves
   // the column out, which stores NULL when no column of the table has a default.
-  const bool unset = field < 64 && (record.Present & FieldBit(field)) == 0;
-  if (unset && !record.Stored && value.IsEmptyOrNull() && !table.Info->ColumnDefaults) {
-    record.Dirty = true;
+  const bool unset = field < 64 && (made.Present & FieldBit(field)) == 0;
+  if (unset && !made.Stored && (null || value.IsEmptyOrNull()) && !aTable.Info->ColumnDefaults) {
+    made.Dirty = true;
     return;
   }
-  PutValue(table, record, field, value, true);
-  record.Dirty = true;
+  PutValue(aTable, made, field, null ? TVariant::Null() : value, true);
+  made.Dirty = true;
 }
 
 int32_t THostSemData::AddRecord(const std::string& aTable) {

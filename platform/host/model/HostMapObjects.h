@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <memory_resource>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -125,6 +126,8 @@ public:
 
   TVariant GetValue(const std::string& aTable, const std::string& aField, int32_t aRecord);
   void SetValue(const std::string& aTable, const std::string& aField, const TVariant& aValue, int32_t aRecord);
+  void SetValues(const std::string& aTable, int32_t aRecord, std::span<const TKorvanFieldValue> aValues,
+                 std::vector<TKorvanValueFailure>& aFailures);
   int32_t AddRecord(const std::string& aTable);
   int32_t AddRecordWithId(const std::string& aTable, const std::string& anId);
   int32_t RecordCount(const std::string& aTable);
@@ -163,6 +166,10 @@ private:
   };
 
   TTable& Table(const std::string& aName);
+  // SetValue on a table found, of aValue, or when nil of the text aText as a text variant. aMade: the
+  // record once a value of the same call changed the table and made or found it, else nil.
+  void SetValue(TTable& aTable, const std::string& aField, const TVariant* aValue, std::string_view aText,
+                int32_t aRecord, TRecord*& aMade);
   TTable& ResolveTable(const std::string& aName);
   // The field index of a name; looks the table up again when the structure changed meanwhile.
   int Field(TTable& aTable, const std::string& aName);

@@ -499,6 +499,32 @@ TEST_F(XmlSeqParserTest, DeepOrWideElementsFailWithTheirPosition) {
   }
 }
 
+// Elements passed over unread are held to the limits too, and a refusal names its tag's position.
+TEST_F(XmlSeqParserTest, ElementsPassedOverAreHeldToTheLimits) {
+  struct TCase {
+    const char* Name;
+    std::string Xml;
+    std::string Expected;  // the text of "b", or line:column and message of the error
+  } cases[] = {
+      {"within the limits", "<r><s>\n" + Nested(254) + "<a" + Attributes(256) + "/></s><b>x</b></r>", "x"},
+      {"too deep", "<r><s>\n" + Nested(255) + "</s><b>x</b></r>", "2:763 Элемент вложен глубже 256 уровней"},
+      {"too many attributes", "<r><s>\n <a" + Attributes(257) + "/></s><b>x</b></r>",
+       "2:2 У элемента больше 256 атрибутов"},
+  };
+  for (const TCase& c : cases) {
+    Init(c.Xml);
+    std::string result;
+    try {
+      TXMLNodeRef node;
+      result = FParser.GoToPath("/r/b") && FParser.ReadNextChildNode(node) ? node->Text() : "F";
+    } catch (const EXmlParseError& e) {
+      result = std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + " " +
+               e.Message().substr(e.Message().find(": ") + 2);
+    }
+    EXPECT_EQ(result, c.Expected) << c.Name;
+  }
+}
+
 TEST_F(XmlSeqParserTest, ElementBeyondALimitEndsTheDocumentWhereItStands) {
   // The refused start tag spans input blocks; what precedes it is read.
   const std::string xml = "<r><a>1</a><b" + Attributes(20000) + "/><c/></r>";

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -22,6 +24,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
@@ -743,6 +746,41 @@ TEST_F(ImportFormTest, TheMapListIsFilledAgainWhenItDropsDown) {
 
 // Two plans with coordinates into one map: every object with a contour is written, each file names its
 // own objects without geometry, and the run ends as a clean one.
+// How often aPath is opened while aRun runs. Reads and closes are watched too: the system joins an
+// event to the one before it when both are alike and unread, so one thread's opens are told apart by the
+// reads between them.
+int OpensDuring(const std::string& aPath, const std::function<void()>& aRun) {
+  const int watch = inotify_init1(IN_NONBLOCK);
+  if (watch < 0 || inotify_add_watch(watch, aPath.c_str(), IN_OPEN | IN_ACCESS | IN_CLOSE) < 0) {
+    ADD_FAILURE() << "no watch of " << aPath;
+    return -1;
+  }
+  aRun();
+  int opens = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t length; (length = read(watch, buffer, sizeof buffer)) > 0;)
+    for (const char* at = buffer; at < buffer + length; at += sizeof(inotify_event) + reinterpret_cast<const inotify_event*>(at)->len)
+      opens += (reinterpret_cast<const inotify_event*>(at)->mask & IN_OPEN) != 0;
+  close(watch);
+  return opens;
+}
+
+// The run takes the kind and header the list read while the file is unwritten since; a file written
+// again is recognised again. An extract, which one thread reads whole, so that every opening is seen.
+TEST_F(ImportFormTest, AListedFileUnwrittenSinceIsNotRecognisedAgainByTheRun) {
+  const std::string text = ReadText(kData + "/formats/Kvzu07.xml");
+  const std::string path = WriteFile("extract.xml", text);
+  Form->AddFiles({path});
+  WalkToTheRun();
+  const int unwritten = OpensDuring(path, [&] { Form->RunImport(); });
+  EXPECT_EQ(Occurrences(Joined(Form->Log()), "файл импортирован"), 1) << Joined(Form->Log());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+  const int written = OpensDuring(path, [&] { Form->RunImport(); });
+  EXPECT_EQ(Occurrences(Joined(Form->Log()), "файл импортирован"), 1) << Joined(Form->Log());
+  // Recognition opens the file for its kind and again for its header.
+  EXPECT_EQ(written - unwritten, 2);
+}
+
 TEST_F(ImportFormTest, ACleanRunWritesTheObjectsOfEveryFile) {
   Form->AddFiles({kWest, kEast});
   WalkToTheRun();

@@ -118,8 +118,8 @@ TEST_F(GpkgContents, AStoreOfShapeBlobsGetsItsObjectsGeometriesWhenOpened) {
   const std::string table = "layer_" + layer->Id();
   Db->Sql().Exec("DROP TABLE \"korvan_gpkg_" + table + "\"");
   Db->Sql().Exec("ALTER TABLE \"" + table + "\" ADD COLUMN geom GEOMETRY");
-  Db->Sql().Exec("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('" + table +
-                 "', 'features', '" + table + "')");
+  Db->Sql().Exec("INSERT OR REPLACE INTO gpkg_contents (table_name, data_type, identifier) VALUES ('" +
+                 table + "', 'features', '" + table + "')");
   Db->Sql().Exec("INSERT INTO gpkg_geometry_columns VALUES ('" + table + "', 'geom', 'GEOMETRY', -1, 0, 0)");
   twice = nullptr;
   part = nullptr;
@@ -192,7 +192,7 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
   EXPECT_FALSE(layers.count("Зоны с особыми условиями - План 37:05"));
   // The list of layers stays.
   EXPECT_EQ(Query("SELECT group_concat(name) FROM sqlite_master WHERE type = 'view'"), "Слои");
-  EXPECT_EQ(Query("SELECT group_concat(table_name) FROM gpkg_contents"), "Слои");
+  EXPECT_EQ(Query("SELECT group_concat(table_name) FROM gpkg_contents WHERE data_type <> 'korvan'"), "Слои");
 }
 
 // A store lists only the list of layers from its start, none of its own tables, before any layer has a

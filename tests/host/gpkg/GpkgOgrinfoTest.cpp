@@ -98,16 +98,19 @@ TEST_F(GpkgOgrinfo, LayersAndTheirObjectsAreReadable) {
   two = nullptr;
   // The host keeps the file open: GDAL reads it alongside, write-ahead log included.
 
-  // Each layer once, under its own name first; none of the store's own tables.
-  std::string listing = RunCommand("ogrinfo -ro -q '" + FileName() + "'");
-  EXPECT_NE(listing.find("1: " + view + "\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("2: Пустой слой - Карта\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("3: Слои"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("4: "), std::string::npos) << listing;
-  EXPECT_EQ(listing.find(table), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("korvan_"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("Warning"), std::string::npos) << listing;
+  // Each layer once, under its own name first; none of the store's own tables, also when every table is
+  // asked for, as QGIS asks.
+  for (const char* options : {"", " -oo LIST_ALL_TABLES=YES"}) {
+    const std::string listing = RunCommand("ogrinfo -ro -q" + std::string(options) + " '" + FileName() + "'");
+    EXPECT_NE(listing.find("1: " + view + "\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2: Пустой слой - Карта\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("3: Слои"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("4: "), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(table), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("korvan_"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Warning"), std::string::npos) << listing;
+  }
 
   std::string features = RunCommand("ogrinfo -ro -al '" + FileName() + "' '" + view + "'");
   EXPECT_EQ(features.find("ERROR"), std::string::npos) << features;

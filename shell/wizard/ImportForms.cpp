@@ -587,7 +587,8 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
   item->setText(colInfo, QStr(GetFileInfoText(*file)));
-  RenumberFiles();
+  // The count of rows it makes; a removal renumbers nothing.
+  item->setText(colNumber, QString::number(lvFiles->topLevelItemCount()));
 }
 
 std::string TImportForm::GetFileInfoText(const TTalmirFile& aFile) {
@@ -596,18 +597,12 @@ std::string TImportForm::GetFileInfoText(const TTalmirFile& aFile) {
                                    aFile.FInfoData->FCertificationDocDate});
 }
 
-// Rows are numbered by their position, so that no number repeats after a removal.
-void TImportForm::RenumberFiles() {
-  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) lvFiles->topLevelItem(i)->setText(colNumber, QString::number(i + 1));
-}
-
 void TImportForm::RemoveSelectedFiles() {
   const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();
   if (selected.isEmpty()) return;
   int first = lvFiles->topLevelItemCount();
   for (QTreeWidgetItem* item : selected) first = std::min(first, lvFiles->indexOfTopLevelItem(item));
   qDeleteAll(selected);
-  RenumberFiles();
   const int count = lvFiles->topLevelItemCount();
   lvFiles->clearSelection();
   if (count > 0) {

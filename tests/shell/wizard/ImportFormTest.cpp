@@ -168,7 +168,7 @@ protected:
   TAppMessageBoxHandler FBeforeBox;
 };
 
-TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
+TEST_F(ImportFormTest, FilesAreRecognisedNumberedAndRemoved) {
   const std::string broken = WriteFile("broken.xml", "<?xml version=\"1.0\"?>\n<KPT><Parcel name=\"x\"></KPT>");
   Form->AddFiles({kData + "/formats/Kpt10.xml", kData + "/formats/Kvzu07.xml", OtherXml(),
                   kData + "/formats/plans/readme.txt", broken});
@@ -183,22 +183,25 @@ TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
   EXPECT_TRUE(Form->lvFiles->selectedItems().isEmpty());
   EXPECT_FALSE(Form->RemoveFileFromListBitBtn->isEnabled());
 
+  // Rows keep their numbers; a new row is numbered by the count of rows it makes.
   Form->lvFiles->topLevelItem(0)->setSelected(true);
   Form->RemoveSelectedFiles();
-  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "3", "4"}));
   EXPECT_EQ(Form->lvFiles->selectedItems().size(), 1);
   EXPECT_EQ(Form->lvFiles->indexOfTopLevelItem(Form->lvFiles->selectedItems()[0]), 0);
   Form->lvFiles->clearSelection();
   Form->lvFiles->topLevelItem(2)->setSelected(true);
   Form->RemoveSelectedFiles();
   EXPECT_EQ(Form->lvFiles->indexOfTopLevelItem(Form->lvFiles->selectedItems()[0]), 1); // the new last row
+  Form->AddFiles({kData + "/formats/Kpt10.xml"});
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "3", "3"}));
 
   // The Delete key released in the list removes the selected rows as the button does; other keys do not.
   Form->lvFiles->selectAll();
   EXPECT_TRUE(Form->RemoveFileFromListBitBtn->isEnabled());
   QKeyEvent other(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
   QCoreApplication::sendEvent(Form->lvFiles, &other);
-  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 2);
+  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 3);
   QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
   QCoreApplication::sendEvent(Form->lvFiles, &del);
   EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 0);

@@ -886,7 +886,8 @@ std::string TImportForm::LogFolder() {
 std::string TImportForm::SaveLogList(const std::vector<std::string>& aList, const std::string& aBase) {
   if (aList.empty()) return {};
   const QString folder = QStr(LogFolder());
-  if (!QDir().mkpath(folder)) throw EFCreateError(Format("Не удалось создать папку \"%s\"", {StdStr(folder)}));
+  // A folder that cannot be made shows as its file that cannot be written.
+  QDir().mkpath(folder);
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
   QString path = QStringLiteral("%1/%2_%3.txt").arg(folder, QStr(aBase), stamp);
   // Two runs within one second keep their own files.

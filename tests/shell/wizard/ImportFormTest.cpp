@@ -495,7 +495,12 @@ TEST_F(ImportFormTest, ALogThatCannotBeWrittenFailsTheSavingWithItsError) {
   Form->AddFiles({kWest});
   WalkToTheRun();
   ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
-  EXPECT_EQ(Boxes[0], "Не удалось создать папку \"" + TImportForm::LogFolder() + "\"");
+  // The folder's failure shows as the first log file's, with the system's text.
+  const std::string file = "Не удалось записать файл \"" + TImportForm::LogFolder() + "/ParvekLogs_";
+  EXPECT_EQ(Boxes[0].rfind(file, 0), 0u) << Boxes[0];
+  const size_t text = Boxes[0].find(".txt\": ");
+  ASSERT_NE(text, std::string::npos) << Boxes[0];
+  EXPECT_GT(Boxes[0].size(), text + 7) << Boxes[0];
   EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
   EXPECT_TRUE(Form->SavedLogFiles().empty());
   EXPECT_NE(LineOf(Form->Log(), "файл импортирован"), -1) << Joined(Form->Log());

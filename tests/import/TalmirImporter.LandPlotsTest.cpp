@@ -193,7 +193,8 @@ TEST_F(LandPlotImportTest, APartsEncumbranceIsWrittenWhateverItHolds) {
   const TCase cases[] = {
       {"47:07:1044001:500/1", {{{"RegNumber", "47-47/007-1/2012-71"}, {"RegDate", "2012-06-07"}}}, {TRow{}}},
       {"47:07:1044001:500/2", {{{"Started", "2013-01-01"}, {"Term", "5 лет"}}}, {TRow{}}},
-      {"47:07:1044001:500/3", {TRow{}},
+      {"47:07:1044001:500/3",
+       {TRow{}},
        {{{"DocumentCode", "558101010000"}, {"DocumentName", "Соглашение о сервитуте"}}}},
       {"47:07:1044001:500/4", {}, {}},
       {"47:07:1044001:500/5", {{{"Term", "3 года"}}}, {TRow{}}},

@@ -221,10 +221,12 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaise) {
   const std::string convert = "Ошибка преобразования типа: ";
   const Case cases[] = {
       {"pen", set("Style", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }), convert + "String"},
-      {"pen", set("WidthInMM", [](IBSONObject& d, const char* k) { d.AddString(k, "1"); }), convert + "Double"},
+      {"pen", set("WidthInMM", [](IBSONObject& d, const char* k) { d.AddString(k, "1"); }),
+       convert + "Double"},
       {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 120); }),
        "BSON key \"TransparencyInPercentage\": 120 gives no transparency level"},
-      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -2450); }),
+      {"brush",
+       set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -2450); }),
        "BSON key \"TransparencyInPercentage\": -2450 gives no transparency level"},
       {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 255); }),
        "BSON key \"TransparencyInPercentage\": 255 gives no transparency level"},
@@ -238,7 +240,8 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaise) {
       {"font", [](IBSONObject& d) { d.Remove("Style"); }, "BSON key \"Style\": missing"},
       {"font", set("Name", [](IBSONObject& d, const char* k) { d.AddDouble(k, 1); }), convert + "String"},
       {"range", [](IBSONObject& d) { d.Remove("MaxScale"); }, "BSON key \"MaxScale\": missing"},
-      {"grid", set("WordBreak", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }), convert + "Boolean"},
+      {"grid", set("WordBreak", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }),
+       convert + "Boolean"},
   };
   for (const Case& c : cases) {
     const std::string kind = c.Kind;

@@ -148,7 +148,8 @@ TEST(KorvanIDBSON, MalformedIdsRaise) {
   };
   const Case cases[] = {
       {[](IBSONObject& d) { d.AddString("Tag", "00010000002Z"); }, "Invalid identifier: [00010000002Z]"},
-      {[](IBSONObject& d) { d.AddInteger("Tag", 5); }, "BSON key \"Tag\": expected an id text or an id document"},
+      {[](IBSONObject& d) { d.AddInteger("Tag", 5); },
+       "BSON key \"Tag\": expected an id text or an id document"},
       {[](IBSONObject& d) { d.AddObject("Tag", nullptr)->AddString("ID", "00010000002Z"); },
        "Invalid identifier: [00010000002Z]"},
       {[](IBSONObject& d) {
@@ -379,11 +380,12 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
        "Неподдерживаемый формат TMapObjectData", kKept},
       {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(0)); },
        "Неподдерживаемый формат TMapObjectData", kKept},
-      {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); }, "BSON key \"ID\": expected an id text or an id document", kKept},
+      {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); },
+       "BSON key \"ID\": expected an id text or an id document", kKept},
       {[](IBSONObject& d) { d.Remove("Bounds"); }, "BSON key \"Bounds\": missing", kRead},
       {[](IBSONObject& d) { d.Remove("Shapes"); }, "BSON key \"Shapes\": missing", kRead},
-      {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); }, "BSON key \"Shapes\": expected array",
-       kRead},
+      {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); },
+       "BSON key \"Shapes\": expected array", kRead},
       {[](IBSONObject& d) { Shape0(d)->Remove("Contour"); }, "BSON key \"Contour\": missing", kRead},
       {[&](IBSONObject& d) { Put(Shape0(d), "Operation", TBSON::IntValue(3)); },
        "BSON key \"Operation\": 3 out of range 0..2", kRead},
@@ -410,8 +412,8 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
              TBSON::IntValue(9));
        },
        "BSON key \"FieldType\": 9 out of range 0..8", kRead},
-      {[](IBSONObject& d) { Put(d, "SemTables", TBSON::IntValue(1)); }, "BSON key \"SemTables\": expected array",
-       kRead},
+      {[](IBSONObject& d) { Put(d, "SemTables", TBSON::IntValue(1)); },
+       "BSON key \"SemTables\": expected array", kRead},
       {[](IBSONObject& d) {
          d.Values("TopoLinks")->AsBSONObject()->Values("TopoLinks")->AsBSONArray()->AddInteger(4);
        },
@@ -624,7 +626,8 @@ TEST(VectImageBSON, MalformedDocumentsRaise) {
       {[](IBSONObject& d) { d.Remove("Margins"); }, "BSON key \"Margins\": missing", 0},
       {[&](IBSONObject& d) { figure(d, 0)->Remove("Rect"); }, "BSON key \"Rect\": missing", 0},
       {[&](IBSONObject& d) { figure(d, 3)->Remove("Points"); }, "BSON key \"Points\": missing", 3},
-      {[&](IBSONObject& d) { Put(figure(d, 6), "ColCount", TBSON::IntValue(-1)); }, "Invalid grid column count: -1", 6},
+      {[&](IBSONObject& d) { Put(figure(d, 6), "ColCount", TBSON::IntValue(-1)); },
+       "Invalid grid column count: -1", 6},
       {[&](IBSONObject& d) {
          TRef<IBSONArray> contents = figure(d, 6)->Values("Contents")->AsBSONArray();
          contents->AddObject(contents->Items(0)->AsBSONObject()->Clone());
@@ -765,10 +768,10 @@ TEST(RasterBSON, RoundTripAndTheWriterKeepsLocalIds) {
   };
   const Case cases[] = {
       {[](IBSONObject& d) { d.Remove("Num"); }, "BSON key \"Num\": missing", "kept"},
-      {[](IBSONObject& d) { Put(d, "ReperTop", TBSON::DoubleValue(1.5)); }, "Ошибка преобразования типа: Integer",
-       "Листы/лист-12.tif"},
-      {[](IBSONObject& d) { Put(d, "AreaID", TBSON::StringValue("0007000000XY")); }, "Invalid identifier: [0007000000XY]",
-       "kept"},
+      {[](IBSONObject& d) { Put(d, "ReperTop", TBSON::DoubleValue(1.5)); },
+       "Ошибка преобразования типа: Integer", "Листы/лист-12.tif"},
+      {[](IBSONObject& d) { Put(d, "AreaID", TBSON::StringValue("0007000000XY")); },
+       "Invalid identifier: [0007000000XY]", "kept"},
   };
   for (const Case& c : cases) {
     TRef<IBSONObject> bad = Reload(MS::ToBSON(*raster, nullptr));

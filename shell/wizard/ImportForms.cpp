@@ -69,6 +69,8 @@ constexpr int kHintHidePause = 20000;
 
 // File-list columns.
 enum : int { colNumber, colKind, colVersion, colPath, colInfo };
+// The path column's data: the name as the system gave it (Qt::UserRole), and what listing recognised.
+constexpr int kListedRole = Qt::UserRole + 1;
 
 // What listing a file recognised, kept with its row: the run takes it instead of reading the file's start
 // and header again, as long as the file is the one listed and unwritten since (its status changes with
@@ -591,9 +593,10 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
     listed->Kind = file->FFileType;
     listed->Version = file->FFileVersion;
     listed->InfoData = file->FInfoData;
-    item->setData(colPath, Qt::UserRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
+    item->setData(colPath, kListedRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
   }
-  RenumberFiles();
+  // The count of rows it makes; a removal renumbers nothing.
+  item->setText(colNumber, QString::number(lvFiles->topLevelItemCount()));
 }
 
 std::string TImportForm::GetFileInfoText(const TTalmirFile& aFile) {
@@ -602,18 +605,12 @@ std::string TImportForm::GetFileInfoText(const TTalmirFile& aFile) {
                                    aFile.FInfoData->FCertificationDocDate});
 }
 
-// Rows are numbered by their position, so that no number repeats after a removal.
-void TImportForm::RenumberFiles() {
-  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) lvFiles->topLevelItem(i)->setText(colNumber, QString::number(i + 1));
-}
-
 void TImportForm::RemoveSelectedFiles() {
   const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();
   if (selected.isEmpty()) return;
   int first = lvFiles->topLevelItemCount();
   for (QTreeWidgetItem* item : selected) first = std::min(first, lvFiles->indexOfTopLevelItem(item));
   qDeleteAll(selected);
-  RenumberFiles();
   const int count = lvFiles->topLevelItemCount();
   lvFiles->clearSelection();
   if (count > 0) {
@@ -897,7 +894,8 @@ std::string TImportForm::LogFolder() {
 std::string TImportForm::SaveLogList(const std::vector<std::string>& aList, const std::string& aBase) {
   if (aList.empty()) return {};
   const QString folder = QStr(LogFolder());
-  if (!QDir().mkpath(folder)) throw EFCreateError(Format("Не удалось создать папку \"%s\"", {StdStr(folder)}));
+  // A folder that cannot be made shows as its file that cannot be written.
+  QDir().mkpath(folder);
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
   QString path = QStringLiteral("%1/%2_%3.txt").arg(folder, QStr(aBase), stamp);
   // Two runs within one second keep their own files.
@@ -1030,7 +1028,7 @@ void TImportForm::RunImport() {
       }
       importer.Clear();
       try {
-        ImportListedFile(importer, path, version, caption, item->data(colPath, Qt::UserRole));
+        ImportListedFile(importer, path, version, caption, item->data(colPath, kListedRole));
         DRectUnion(FImportedObjectsBounds, importer.ImportedObjectsBounds());
         if (!importer.Errors().empty()) {
           LogLine({caption, version, path, "файл содержит ошибки"}, llkError);

@@ -179,8 +179,8 @@ void WriteCString(TStream& aStream, std::string_view aText) {
 
 std::string ReadString(TStream& aStream) {
   const int32_t length = TStreamEx::ReadInt32(aStream);
-  // Bad input, refused as the reader refuses any other.
-  if (length < 0) throw EBSONException(Format("%s Отрицательная длина строки: %d", {kStructureError, length}));
+  // No writer gives a negative length: one is a failed consistency check of the reader.
+  QEL_ASSERT(length >= 0, "");
   if (length == 0) return std::string();
   TStreamEx::CheckRemaining(aStream, length - 1);
   std::string bytes(static_cast<size_t>(length - 1), '\0');

@@ -172,7 +172,7 @@ protected:
   TAppMessageBoxHandler FBeforeBox;
 };
 
-TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
+TEST_F(ImportFormTest, FilesAreRecognisedNumberedAndRemoved) {
   const std::string broken = WriteFile("broken.xml", "<?xml version=\"1.0\"?>\n<KPT><Parcel name=\"x\"></KPT>");
   Form->AddFiles({kData + "/formats/Kpt10.xml", kData + "/formats/Kvzu07.xml", OtherXml(),
                   kData + "/formats/plans/readme.txt", broken});
@@ -187,22 +187,25 @@ TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
   EXPECT_TRUE(Form->lvFiles->selectedItems().isEmpty());
   EXPECT_FALSE(Form->RemoveFileFromListBitBtn->isEnabled());
 
+  // Rows keep their numbers; a new row is numbered by the count of rows it makes.
   Form->lvFiles->topLevelItem(0)->setSelected(true);
   Form->RemoveSelectedFiles();
-  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "3", "4"}));
   EXPECT_EQ(Form->lvFiles->selectedItems().size(), 1);
   EXPECT_EQ(Form->lvFiles->indexOfTopLevelItem(Form->lvFiles->selectedItems()[0]), 0);
   Form->lvFiles->clearSelection();
   Form->lvFiles->topLevelItem(2)->setSelected(true);
   Form->RemoveSelectedFiles();
   EXPECT_EQ(Form->lvFiles->indexOfTopLevelItem(Form->lvFiles->selectedItems()[0]), 1); // the new last row
+  Form->AddFiles({kData + "/formats/Kpt10.xml"});
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "3", "3"}));
 
   // The Delete key released in the list removes the selected rows as the button does; other keys do not.
   Form->lvFiles->selectAll();
   EXPECT_TRUE(Form->RemoveFileFromListBitBtn->isEnabled());
   QKeyEvent other(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
   QCoreApplication::sendEvent(Form->lvFiles, &other);
-  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 2);
+  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 3);
   QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
   QCoreApplication::sendEvent(Form->lvFiles, &del);
   EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 0);
@@ -496,7 +499,12 @@ TEST_F(ImportFormTest, ALogThatCannotBeWrittenFailsTheSavingWithItsError) {
   Form->AddFiles({kWest});
   WalkToTheRun();
   ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
-  EXPECT_EQ(Boxes[0], "Не удалось создать папку \"" + TImportForm::LogFolder() + "\"");
+  // The folder's failure shows as the first log file's, with the system's text.
+  const std::string file = "Не удалось записать файл \"" + TImportForm::LogFolder() + "/ParvekLogs_";
+  EXPECT_EQ(Boxes[0].rfind(file, 0), 0u) << Boxes[0];
+  const size_t text = Boxes[0].find(".txt\": ");
+  ASSERT_NE(text, std::string::npos) << Boxes[0];
+  EXPECT_GT(Boxes[0].size(), text + 7) << Boxes[0];
   EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
   EXPECT_TRUE(Form->SavedLogFiles().empty());
   EXPECT_NE(LineOf(Form->Log(), "файл импортирован"), -1) << Joined(Form->Log());

@@ -51,6 +51,7 @@
 #include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
 #include "platform/text/EscapedTexts.h"
 #include "Libraries/Controls/FileVersions.h"
 #include "shell/dialogs/MinorDialogs.h"
@@ -902,10 +903,11 @@ std::string TImportForm::SaveLogList(const std::vector<std::string>& aList, cons
   for (int i = 1; QFileInfo::exists(path); ++i) path = QStringLiteral("%1/%2_%3_%4.txt").arg(folder, QStr(aBase), stamp).arg(i);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
-  for (const std::string& line : aList) {
-    file.write(line.data(), static_cast<qint64>(line.size()));
-    file.write("\r\n", 2);
-  }
+  // Code page 1251, lines ended by CR LF; UTF-8 after its mark only when 1251 cannot hold the text.
+  std::string text;
+  for (const std::string& line : aList) text.append(line).append("\r\n");
+  const std::string bytes = Utf8ToAnsiOrMarkedUtf8(text);
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
   if (!file.commit()) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
   FSavedLogFiles.push_back(StdStr(path));
   if (FRunObserver) FRunObserver->LogSaved(StdStr(path));

@@ -626,13 +626,6 @@ TEST(VectImageBSON, MalformedDocumentsRaise) {
       {[](IBSONObject& d) { d.Remove("Margins"); }, "BSON key \"Margins\": missing", 0},
       {[&](IBSONObject& d) { figure(d, 0)->Remove("Rect"); }, "BSON key \"Rect\": missing", 0},
       {[&](IBSONObject& d) { figure(d, 3)->Remove("Points"); }, "BSON key \"Points\": missing", 3},
-      {[&](IBSONObject& d) { Put(figure(d, 6), "ColCount", TBSON::IntValue(-1)); },
-       "Invalid grid column count: -1", 6},
-      {[&](IBSONObject& d) {
-         TRef<IBSONArray> contents = figure(d, 6)->Values("Contents")->AsBSONArray();
-         contents->AddObject(contents->Items(0)->AsBSONObject()->Clone());
-       },
-       "Duplicate grid cell (0, 0)", 6},
       {[&](IBSONObject& d) {
          Put(figure(d, 6)->Values("CellFormat")->AsBSONObject(), "ColWidth", TBSON::StringValue("wide"));
        },

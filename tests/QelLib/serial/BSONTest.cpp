@@ -427,6 +427,14 @@ TEST(BSONModel, ClonesAndDocumentSettersCopyDeeply) {
   TRef<IBSONObject> wrapper = TBSON::CreateBSONObject();
   wrapper->Add("h", holder);
   EXPECT_EQ(BytesHex(TBSON::BSONObjectToBytes(wrapper)), BytesHex(Document("03 68 00 05 00 00 00 00")));
+
+  // A deep copy is a new document that nobody holds yet: it may be placed into a holder of its own.
+  child->AddInteger("k", 3);
+  holder->SetAsBSONObject(child);
+  wrapper->AddObject("set", holder->AsBSONObject());
+  wrapper->AddObject("clone", object->Values("c")->Clone()->AsBSONObject());
+  EXPECT_EQ(wrapper->Values("set")->AsBSONObject()->ToString(), "{\"k\" : 3}");
+  EXPECT_EQ(wrapper->Values("clone")->AsBSONObject()->ToString(), "{\"k\" : 3}");
 }
 
 TEST(BSONModel, TextForm) {

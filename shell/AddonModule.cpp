@@ -70,15 +70,16 @@ void TAddonModule::Initialize(IM2AddOnManager* AManager) {
   const intptr_t handle = FKorvan->MainWindow()->Handle();
   if (!HasWidgetApplication()) throw Exception("У программы нет пользовательского интерфейса для мастера импорта");
   FreeImportForm();
-  // A wizard whose binding failed is not kept for the command to show: the failure goes to the host.
-  auto form = std::make_unique<TImportForm>(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));
+  // The wizard stays created whatever its binding does: the command shows it as the binding left it, and
+  // disconnecting frees it.
+  FImportForm = new TImportForm(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));
   try {
-    form->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
+    FImportForm->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
   } catch (const std::exception&) {
-    // A schema file that is missing now may appear later: the command binds the wizard again then.
+    // Without the schema file the command says so when it is run: a host drops an add-on whose
+    // connection fails, and the command with it.
     if (FileExists(GetConfigFileName())) throw;
   }
-  FImportForm = form.release();
 }
 
 void TAddonModule::Uninitialize() {
@@ -114,8 +115,6 @@ TImportForm& TAddonModule::ReadyImportForm() {
   if (!S_ISREG(info.st_mode)) ::close(OpenRegularFile(fileName, O_RDONLY));
   if (!FImportForm) throw Exception("Модуль импорта не подключен к приложению");
   if (!FKorvan || !FKorvan->ActiveDb()) throw Exception("Нет открытой базы данных: импорт файлов Талмира невозможен");
-  // The schema file may have appeared after the host connected the add-on.
-  if (!FImportForm->Initialized()) FImportForm->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
   return *FImportForm;
 }
 

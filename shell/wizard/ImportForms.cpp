@@ -51,6 +51,7 @@
 #include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
 #include "platform/text/EscapedTexts.h"
 #include "Libraries/Controls/FileVersions.h"
 #include "shell/dialogs/MinorDialogs.h"
@@ -69,6 +70,8 @@ constexpr int kHintHidePause = 20000;
 
 // File-list columns.
 enum : int { colNumber, colKind, colVersion, colPath, colInfo };
+// The path column's data: the name as the system gave it (Qt::UserRole), and what listing recognised.
+constexpr int kListedRole = Qt::UserRole + 1;
 
 // What listing a file recognised, kept with its row: the run takes it instead of reading the file's start
 // and header again, as long as the file is the one listed and unwritten since (its status changes with
@@ -591,9 +594,10 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
     listed->Kind = file->FFileType;
     listed->Version = file->FFileVersion;
     listed->InfoData = file->FInfoData;
-    item->setData(colPath, Qt::UserRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
+    item->setData(colPath, kListedRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
   }
-  RenumberFiles();
+  // The count of rows it makes; a removal renumbers nothing.
+  item->setText(colNumber, QString::number(lvFiles->topLevelItemCount()));
 }
 
 std::string TImportForm::GetFileInfoText(const TTalmirFile& aFile) {
@@ -602,18 +606,12 @@ std::string TImportForm::GetFileInfoText(const TTalmirFile& aFile) {
                                    aFile.FInfoData->FCertificationDocDate});
 }
 
-// Rows are numbered by their position, so that no number repeats after a removal.
-void TImportForm::RenumberFiles() {
-  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) lvFiles->topLevelItem(i)->setText(colNumber, QString::number(i + 1));
-}
-
 void TImportForm::RemoveSelectedFiles() {
   const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();
   if (selected.isEmpty()) return;
   int first = lvFiles->topLevelItemCount();
   for (QTreeWidgetItem* item : selected) first = std::min(first, lvFiles->indexOfTopLevelItem(item));
   qDeleteAll(selected);
-  RenumberFiles();
   const int count = lvFiles->topLevelItemCount();
   lvFiles->clearSelection();
   if (count > 0) {
@@ -897,17 +895,19 @@ std::string TImportForm::LogFolder() {
 std::string TImportForm::SaveLogList(const std::vector<std::string>& aList, const std::string& aBase) {
   if (aList.empty()) return {};
   const QString folder = QStr(LogFolder());
-  if (!QDir().mkpath(folder)) throw EFCreateError(Format("Не удалось создать папку \"%s\"", {StdStr(folder)}));
+  // A folder that cannot be made shows as its file that cannot be written.
+  QDir().mkpath(folder);
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
   QString path = QStringLiteral("%1/%2_%3.txt").arg(folder, QStr(aBase), stamp);
   // Two runs within one second keep their own files.
   for (int i = 1; QFileInfo::exists(path); ++i) path = QStringLiteral("%1/%2_%3_%4.txt").arg(folder, QStr(aBase), stamp).arg(i);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
-  for (const std::string& line : aList) {
-    file.write(line.data(), static_cast<qint64>(line.size()));
-    file.write("\r\n", 2);
-  }
+  // Code page 1251, lines ended by CR LF; UTF-8 after its mark only when 1251 cannot hold the text.
+  std::string text;
+  for (const std::string& line : aList) text.append(line).append("\r\n");
+  const std::string bytes = Utf8ToAnsiOrMarkedUtf8(text);
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
   if (!file.commit()) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
   FSavedLogFiles.push_back(StdStr(path));
   if (FRunObserver) FRunObserver->LogSaved(StdStr(path));
@@ -1030,7 +1030,7 @@ void TImportForm::RunImport() {
       }
       importer.Clear();
       try {
-        ImportListedFile(importer, path, version, caption, item->data(colPath, Qt::UserRole));
+        ImportListedFile(importer, path, version, caption, item->data(colPath, kListedRole));
         DRectUnion(FImportedObjectsBounds, importer.ImportedObjectsBounds());
         if (!importer.Errors().empty()) {
           LogLine({caption, version, path, "файл содержит ошибки"}, llkError);

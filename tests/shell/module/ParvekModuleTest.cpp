@@ -190,8 +190,8 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   WriteConfig();
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
   EXPECT_TRUE(ImportForm()->isVisible());
-  // Bound now, through to the database's coordinate system: none is stored, so the local one.
-  EXPECT_EQ(source->text(), QString::fromUtf8("<Локальная система координат>"));
+  // The wizard is bound once, when the host connects: it is shown as that binding left it.
+  EXPECT_EQ(source->text(), QString());
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
   EXPECT_EQ(Reports.size(), 2u);
 
@@ -211,6 +211,32 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   Addons->UninitializeAll();
   EXPECT_EQ(ImportForm(), nullptr);
   EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+// A wizard whose binding to the host failed at the schema file stays created: the failure reaches the host,
+// the command shows the wizard as it is (a run then reports the reference-book manager it lacks, see the
+// wizard's tests), and disconnecting frees it.
+TEST_F(ParvekModuleTest, AWizardWhoseBindingFailedStaysCreated) {
+  std::ofstream(ConfigFile()) << "not a schema";
+  ASSERT_TRUE(Addons->RegisterModule(ModuleFile()));
+  Addons->LoadRegistered(false);
+  ASSERT_EQ(Addons->Addons().size(), 1u);
+  THostAddon& addon = *Addons->Addons().at(0);
+  EXPECT_EQ(addon.AddOn->Initialize(Manager.Get()), E_FAIL);
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_EQ(Reports[0].rfind(
+                "Импорт файлов Талмира | Ошибка. Невозможно загрузить файл \"" + ConfigFile() + "\".", 0),
+            0u)
+      << Reports[0];
+  ASSERT_NE(ImportForm(), nullptr);
+  EXPECT_FALSE(ImportForm()->isVisible());
+
+  EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
+  EXPECT_EQ(Reports.size(), 1u) << Reports.back();
+  EXPECT_TRUE(ImportForm()->isVisible());
+
+  EXPECT_EQ(addon.AddOn->Uninitialize(), S_OK);
+  EXPECT_EQ(ImportForm(), nullptr);
 }
 
 TEST_F(ParvekModuleTest, TheWizardReceivesTheCoordinateSystemOfTheDatabase) {

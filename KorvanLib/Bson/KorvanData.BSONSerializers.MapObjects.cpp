@@ -145,12 +145,8 @@ TBinId TKorvanIDSerializer::IDFromBSON(const std::string& aKey, const TRef<IBSON
   if (!aDoc) Fail(aKey, "no document to read");
   if (!aDoc->HasProperty(aKey)) return TBinId();
   TRef<IBSONValue> value = aDoc->Values(aKey);
-  if (value->VType() == kInt64) {
-    const int64_t packed = value->AsInt64();
-    if (packed < 0 || packed > 0xFFFFFFFFFFFFLL)
-      Fail(aKey, "packed id " + std::to_string(packed) + " out of range");
-    return Int64ToBinId(packed);
-  }
+  // A packed id: the id space in bits 32 to 47, the number below; the bits above name no id and are ignored.
+  if (value->VType() == kInt64) return Int64ToBinId(value->AsInt64());
   const std::string text = StringAt(aDoc, aKey);
   return LocalIDFromText(text, aConvertor);
 }

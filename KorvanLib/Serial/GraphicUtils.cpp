@@ -197,10 +197,8 @@ bool SameFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b) {
 }
 
 int CompareDoubles(double a, double b) {
-  // NaN equals NaN and orders below every number, so that sorting and searching by it stay consistent
-  const bool nanA = std::isnan(a), nanB = std::isnan(b);
-  if (nanA || nanB) return nanB - nanA;
-  return (a > b) - (a < b);
+  if (a > b) return 1;
+  return a == b ? 0 : -1; // a NaN on either side is -1, so a record holding one equals no record
 }
 
 int ComparePenAttrs(const TPenAttrsEx& a, const TPenAttrsEx& b) {

@@ -94,7 +94,7 @@ bool SameFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b);
 int ComparePenAttrs(const TPenAttrsEx& a, const TPenAttrsEx& b);
 int CompareBrushAttrs(const TBrushAttrsEx& a, const TBrushAttrsEx& b);
 int CompareFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b);
-// A total order: -1 when a < b, 1 when a > b, 0 when equal; NaN equals NaN and orders below every number.
+// -1 when a < b or either is NaN, 1 when a > b, 0 when equal.
 int CompareDoubles(double a, double b);
 
 // Stream forms of the current layouts; readers follow DataVersion. Every reader raises EReadError on a

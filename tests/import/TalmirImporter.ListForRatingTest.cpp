@@ -168,7 +168,7 @@ TEST_F(ListForRatingImportTest, EveryRealtyKindCarriesItsValues) {
         {"DateCreated", "2011-11-11"}, {"FoundationDate", "2010-01-01"}, {"ObjectType", "002001002000"},
         {"CadastralCost", "1500000.5"}, {"AreaType", "055"}, {"Area", "3200.4"}, {"Assignation", "204002000000"},
         {"LocAddressOKATO", "80401"}, {"LocAddressRegion", "02"}, {"LocAddressCityType", "г"},
-        {"LocAddressCity", "Уфа"}, {"LocAddressNote", "ул. Ленина, 1"}},
+        {"LocAddressCity", "Зоревск"}, {"LocAddressNote", "ул. Луговая, 1"}},
        {{{"DocumentName", "Постановление"}, {"DocumentNumber", "12"}}}},
       // A cost without an approval document writes no document record.
       {lfr051,

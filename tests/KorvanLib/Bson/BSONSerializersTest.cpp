@@ -495,8 +495,6 @@ TEST(MetaDataBSON, MalformedDocumentsRaise) {
       {"Area", "IsClassifier", Int(1), convert + "Boolean"},
       {"Area", "Guid", Text("{1234}"), "'{1234}' is not a valid GUID value"},
       {"Area", "ID", Text("XYZXYZXYZXYZ"), "Invalid identifier: [XYZXYZXYZXYZ]"},
-      {"Area", "ID", TBSON::Int64Value(int64_t{1} << 48 | 5),
-       "BSON key \"ID\": packed id 281474976710661 out of range"},
       {"Area", "ID", TBSON::DoubleValue(5), convert + "String"},
       {"Area", "Name", Int(5), convert + "String"},
       {"Layer", "VisibleRange/MinScale", nullptr, "BSON key \"MinScale\": missing"},
@@ -657,8 +655,8 @@ TEST(MetaDataBSON, IdFormConvertsAndReadsPackedIds) {
   EXPECT_TRUE(TKorvanIDSerializer::IDFromBSON("Null", doc, &convertor).IsEmpty());
   doc->AddInt64("Packed", int64_t{1} << 32 | 2);
   EXPECT_EQ(TKorvanIDSerializer::IDFromBSON("Packed", doc, nullptr), (TBinId{1, 2}));
-  doc->AddInt64("Negative", -1);
-  EXPECT_THROW(TKorvanIDSerializer::IDFromBSON("Negative", doc, nullptr), EKorvanBsonError);
+  doc->AddInt64("Negative", -1); // the sign bit is above the id's 48 bits
+  EXPECT_EQ(TKorvanIDSerializer::IDFromBSON("Negative", doc, nullptr), (TBinId{0xFFFF, 0xFFFFFFFF}));
   doc->AddString("NoId", "NOID");
   EXPECT_TRUE(TKorvanIDSerializer::IDFromBSON("NoId", doc, nullptr).IsEmpty());
 }

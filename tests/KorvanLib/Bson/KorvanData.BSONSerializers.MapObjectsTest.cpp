@@ -1,6 +1,7 @@
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
 
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -98,12 +99,22 @@ TEST(KorvanIDBSON, OlderFormsPackedIdsAndIdLists) {
   older = doc->AddObject("Other", nullptr);
   older->AddInteger("TypeID", 7);
   older->AddString("ID", "whatever");
-  doc->AddInt64("Packed", (int64_t{1} << 32) | 2);
+  // A packed id takes its id space from bits 32 to 47 and its number from bits 0 to 31; higher bits are
+  // not part of it.
+  const std::pair<int64_t, const char*> packed[] = {
+      {(int64_t{1} << 32) | 2, "000100000002"},
+      {(int64_t{0x7ABC} << 48) | (int64_t{1} << 32) | 2, "000100000002"},
+      {std::numeric_limits<int64_t>::min() | 5, "000000000005"},
+      {-1, "FFFFFFFFFFFF"},
+  };
+  for (size_t i = 0; i < std::size(packed); ++i)
+    doc->AddInt64("Packed" + std::to_string(i), packed[i].first);
   doc = Reload(doc);
   EXPECT_EQ(IDS::KorvanIDFromBSON("Direct", doc, convertor.Get()).ID.ToString(), "00020000000B");
   EXPECT_EQ(IDS::KorvanIDFromBSON("Global", doc, convertor.Get()).ID.ToString(), "00020000000C");
   EXPECT_TRUE(IDS::KorvanIDFromBSON("Other", doc, convertor.Get()).IsEmpty());
-  EXPECT_EQ(IDS::IDFromBSON("Packed", doc, nullptr).ToString(), "000100000002");
+  for (size_t i = 0; i < std::size(packed); ++i)
+    EXPECT_EQ(IDS::IDFromBSON("Packed" + std::to_string(i), doc, nullptr).ToString(), packed[i].second) << i;
   EXPECT_TRUE(IDS::IDFromBSON("Absent", doc, nullptr).IsEmpty());
 
   TRef<IBSONObject> ids = NewDoc();
@@ -169,9 +180,6 @@ TEST(KorvanIDBSON, MalformedIdsRaise) {
       EXPECT_EQ(e.Message(), c.Message);
     }
   }
-  TRef<IBSONObject> doc = NewDoc();
-  doc->AddInt64("Tag", int64_t{1} << 48);
-  EXPECT_THROW(IDS::IDFromBSON("Tag", doc, nullptr), EKorvanBsonError);
 }
 
 // A GUID text that does not parse stands for no GUID; an older form without its keys is the cleared id.

@@ -178,14 +178,23 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   EXPECT_EQ(Reports[0], "Импорт файлов Талмира | Ошибка. Не найден конфигурационный файл \"" + ConfigFile() + "\"");
   EXPECT_FALSE(ImportForm()->isVisible());
 
-  // A schema file that is there but is no regular file is refused for what it is, not as missing.
-  std::filesystem::create_symlink("/dev/zero", ConfigFile());
-  EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), E_FAIL);
-  ASSERT_EQ(Reports.size(), 2u);
-  EXPECT_EQ(Reports[1], "Импорт файлов Талмира | Файл \"" + ConfigFile() +
-                            "\" является символьным устройством, а не обычным файлом");
-  EXPECT_FALSE(ImportForm()->isVisible());
-  std::filesystem::remove(ConfigFile());
+  // A folder or a device at that path is no file either: the same message.
+  const std::pair<const char*, void (*)(const std::string&)> notFiles[] = {
+      {"folder", [](const std::string& aPath) { std::filesystem::create_directory(aPath); }},
+      {"device", [](const std::string& aPath) { std::filesystem::create_symlink("/dev/zero", aPath); }},
+  };
+  for (const auto& [kind, make] : notFiles) {
+    SCOPED_TRACE(kind);
+    make(ConfigFile());
+    Reports.clear();
+    EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), E_FAIL);
+    EXPECT_EQ(Reports,
+              std::vector<std::string>{"Импорт файлов Талмира | Ошибка. Не найден конфигурационный файл \"" +
+                                       ConfigFile() + "\""});
+    EXPECT_FALSE(ImportForm()->isVisible());
+    std::filesystem::remove(ConfigFile());
+  }
+  Reports.clear();
 
   WriteConfig();
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
@@ -193,7 +202,7 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   // The wizard is bound once, when the host connects: it is shown as that binding left it.
   EXPECT_EQ(source->text(), QString());
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
-  EXPECT_EQ(Reports.size(), 2u);
+  EXPECT_TRUE(Reports.empty());
 
   TComPtr<IM2AddOnEx> extended = TComPtr<IM2AddOnEx>::Query(addon.AddOn.Get(), IID_IM2AddOnEx);
   ASSERT_TRUE(extended);

@@ -366,9 +366,11 @@ std::string FieldColumns(const std::vector<TViewField>& aFields, const std::stri
                     "datetime_value");
     columns += ", " + value + " AS " + alias(field.Name);
     if (!field.Book.empty())
+      // Typed: an expression's column has no declared type, which GeoPackage's readers refuse.
       columns += ", " +
-                 OneLine("(SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
-                         " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ")") +
+                 Typed(OneLine("(SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
+                               " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ")"),
+                       GeometryTypeColumn("TEXT")) +
                  " AS " + alias(field.Name + "_name");
   }
   return columns;

@@ -296,6 +296,8 @@ TEST_F(GpkgContents, NamesOfCodesReadOnOneLine) {
     EXPECT_EQ(read[text], expected) << text;
     EXPECT_EQ(Query("SELECT NAME FROM dParcels WHERE CODE = '" + text + "'"), listed) << text;
   }
+  // A column of the view's own making is declared, as GeoPackage asks of every column.
+  EXPECT_EQ(Query("SELECT type FROM pragma_table_info('Участки - Карта') WHERE name = 'Kind_name'"), "TEXT");
 }
 
 // A layer no object was written to is declared as its first style that draws something draws, so that

@@ -11,7 +11,7 @@ class TKorvanVectImagesDataBinarySerializer;
 
 // Readers read a whole record before they change the target: a short or malformed stream raises the
 // stream error and leaves the target as it was; painter lists (a style's too) and sectors are emptied
-// first and keep what was read before a failure. A record's version word is the thread's DataVersion
+// first and keep what was read before a failure. A record's version word is DataVersion
 // while the record is read and is put back afterwards, also on failure.
 class TKorvanDataBinarySerializer : public TKorvanDataSerializer {
 public:

@@ -5,8 +5,8 @@
 // (0, 0.0, False, "", the empty GUID, the null id); an optional key that is absent leaves its field as it
 // was. A value of the wrong kind raises the document model's conversion error, a malformed id "Invalid
 // identifier: [...]", a malformed GUID text the platform's conversion error, each as it is; a missing
-// nested document raises EKorvanBsonError naming the key. Ordinals are taken as they stand. What was read before
-// stays read. Lists are cleared before they are filled unless said otherwise.
+// nested document raises EKorvanBsonError naming the key. Ordinals are taken as they stand. What was read
+// before stays read. Lists are cleared before they are filled unless said otherwise.
 
 #include <cstdint>
 #include <string>

@@ -166,7 +166,8 @@ void TACHelper::UpdateACL(IKorvanAC& anAC, TACLDataList& aList) {
   for (int32_t i = aList.Count() - 1; i >= 0; --i) {
     const TACLData& entry = *aList.GetItem(i);
     const std::string id = entry.UserID.ToString();
-    const bool known = entry.UserKind == kukGroup ? FHelper->Groups().IsExist(id) : FHelper->Users().IsExist(id);
+    const bool known =
+        entry.UserKind == kukGroup ? FHelper->Groups().IsExist(id) : FHelper->Users().IsExist(id);
     if (!known) aList.Delete(i);
   }
   for (const char* subClass : SubClasses) {

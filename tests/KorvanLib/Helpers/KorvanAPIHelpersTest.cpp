@@ -623,7 +623,8 @@ TEST_F(KorvanAPIHelperTest, AUserSeesObjectsOfTheAreasAboveAndBelowTheirOwn) {
 
   // A logged-on user that the database no longer lists sees nothing.
   Host.App->SetVersion("5.0");
-  Host.Db->Sql().Exec("DELETE FROM korvan_users WHERE id = " + std::to_string(std::stoull(user->Id(), nullptr, 16)));
+  Host.Db->Sql().Exec("DELETE FROM korvan_users WHERE id = " +
+                      std::to_string(std::stoull(user->Id(), nullptr, 16)));
   EXPECT_FALSE(Helper->CurrentUserCanViewMapObject(northern));
 }
 

@@ -142,7 +142,8 @@ TEST(BinarySerializerStyles, ExtensionValuesOfTheWrongKindRaise) {
   } cases[] = {
       {"the painters' entries are a number", TGoldenBytes().U8(1).U8(3).I32(5).U8(32),
        "Attempt to get list at index [0], while value is variant (TValueList.GetList)."},
-      {"the symbol painter's entry is a number", TGoldenBytes().U8(1).U8(34).U8(2).U8(0).U8(3).I32(5).U8(32).U8(32),
+      {"the symbol painter's entry is a number",
+       TGoldenBytes().U8(1).U8(34).U8(2).U8(0).U8(3).I32(5).U8(32).U8(32),
        "Attempt to get list at index [1], while value is variant (TValueList.GetList)."},
       {"the symbol painter's entry holds the text \"x\" in place of a Boolean",
        TGoldenBytes().U8(1).U8(34).U8(2).U8(0).U8(34).U8(1).U8(8).U8(1).U16('x').U8(32).U8(32).U8(32), ""},

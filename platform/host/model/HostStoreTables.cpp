@@ -43,13 +43,16 @@ void MakeStoreTable(TSqliteDb& aSql, const std::string& aName, const std::string
 }
 
 void EnsureStoreTable(TSqliteDb& aSql, const std::string& aName, const std::string& aDefinition) {
-  TSqliteStatement& st = aSql.Cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-  {
+  const auto exists = [&] {
+    TSqliteStatement& st = aSql.Cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     TStatementReset reset(st);
     st.BindText(1, aName);
-    if (st.Step()) return;
-  }
+    return st.Step();
+  };
+  if (exists()) return;
+  // Asked again under the write lock: another connection may have made it since.
   TSqliteTransaction transaction(aSql);
+  if (exists()) return;
   MakeStoreTable(aSql, aName, aDefinition);
   transaction.Commit();
 }

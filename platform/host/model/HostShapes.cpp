@@ -96,6 +96,11 @@ void EncodeParts(const THostParts& aParts, std::string& aBlob) { EncodeParts(Hos
 
 void EncodeParts(const THostPartRefs& aParts, std::string& aBlob) {
   aBlob.clear();
+  // Room for all parts at once: growing part by part would double a large blob for a small last part.
+  size_t size = sizeof(uint32_t);
+  for (const THostPart* part : aParts)
+    size += 1 + sizeof(uint32_t) + part->Vertices.size() * 3 * sizeof(double);
+  aBlob.reserve(size);
   Put(aBlob, static_cast<uint32_t>(aParts.size()));
   for (const THostPart* p : aParts) {
     const THostPart& part = *p;

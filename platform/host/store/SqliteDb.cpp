@@ -153,6 +153,10 @@ void TSqliteStatement::BindBlob(int anIndex, const void* aData, size_t aSize) {
   Check(sqlite3_bind_blob64(FStmt, anIndex, aSize ? aData : "", aSize, SQLITE_TRANSIENT));
 }
 
+void TSqliteStatement::BindBlobStatic(int anIndex, const void* aData, size_t aSize) {
+  Check(sqlite3_bind_blob64(FStmt, anIndex, aSize ? aData : "", aSize, SQLITE_STATIC));
+}
+
 void TSqliteStatement::BindVariant(int anIndex, const TVariant& aValue) {
   TVarType type = aValue.VarType();
   switch (type) {

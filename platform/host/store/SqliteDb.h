@@ -44,6 +44,9 @@ public:
   // As BindText, the text not copied: it must stay as it is until the statement is reset or bound again.
   void BindTextStatic(int anIndex, std::string_view aValue);
   void BindBlob(int anIndex, const void* aData, size_t aSize);
+  // As BindBlob, the bytes not copied: they must stay as they are until the statement is reset or bound
+  // again.
+  void BindBlobStatic(int anIndex, const void* aData, size_t aSize);
   // Binds a value by its own type: Empty and Null as NULL, Booleans as 1 and 0, integers, reals,
   // dates and currency as numbers, texts as texts, byte arrays as blobs; other values raise.
   void BindVariant(int anIndex, const TVariant& aValue);

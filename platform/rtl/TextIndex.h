@@ -2,8 +2,12 @@
 // Values found by texts that live elsewhere: the index keeps views of the texts, in the order they were
 // added. Open addressing over slots that each hold an entry's number and the high half of its hash, so
 // that a search reads one slot and then only the text of an entry whose hash matches, instead of a chain
-// of nodes scattered over the heap. Entries are never removed.
+// of nodes scattered over the heap. A text's first slot is taken from the top bits of that half, so that
+// the slots alone place their entries again when the index grows: nothing more is kept per entry (an
+// index of a file's hundreds of thousands of objects is kept as long as the file). Entries are never
+// removed.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -36,7 +40,6 @@ public:
   // Room for anExpected entries without growing.
   void Reserve(size_t anExpected) {
     FEntries.reserve(anExpected);
-    FHashes.reserve(anExpected);
     if (2 * anExpected > FSlots.size()) Rebuild(SlotsFor(anExpected));
   }
 
@@ -55,36 +58,40 @@ private:
     return static_cast<uint64_t>(std::hash<std::string_view>{}(aText)) * 0x9E3779B97F4A7C15ULL;
   }
   static uint32_t Tag(uint64_t aHash) { return static_cast<uint32_t>(aHash >> 32); }
+  // The first slot of a tag: its top bits, as many as number the slots.
+  size_t Home(uint32_t aTag) const {
+    return static_cast<size_t>((static_cast<uint64_t>(aTag) << 32) >> FShift);
+  }
 
   TEntry& Append(std::string_view aText, uint64_t aHash, TValue aValue) {
     if (FEntries.size() >= UINT32_MAX) throw std::length_error("too many texts in an index");
     if (2 * (FEntries.size() + 1) > FSlots.size()) Grow();
     FEntries.push_back({aText, std::move(aValue)});
-    FHashes.push_back(aHash);
-    Place(aHash, FEntries.size());
+    Place(static_cast<uint64_t>(Tag(aHash)) << 32 | static_cast<uint32_t>(FEntries.size()));
     return FEntries.back();
   }
 
   TEntry* Find(std::string_view aText, uint64_t aHash) {
     if (FSlots.empty()) return nullptr;
     const size_t mask = FSlots.size() - 1;
-    for (size_t i = static_cast<size_t>(aHash) & mask;; i = (i + 1) & mask) {
+    const uint32_t tag = Tag(aHash);
+    for (size_t i = Home(tag);; i = (i + 1) & mask) {
       const uint64_t slot = FSlots[i];
       if (slot == 0) return nullptr;
-      if (static_cast<uint32_t>(slot >> 32) == Tag(aHash)) {
+      if (static_cast<uint32_t>(slot >> 32) == tag) {
         TEntry& entry = FEntries[static_cast<size_t>(static_cast<uint32_t>(slot)) - 1];
         if (entry.Text == aText) return &entry;
       }
     }
   }
 
-  // Slot of the entry numbered aNumber (from 1).
-  void Place(uint64_t aHash, size_t aNumber) {
+  // A slot's content (the tag, then the entry's number from 1) put in the first free slot from its home.
+  void Place(uint64_t aSlot) {
     const size_t mask = FSlots.size() - 1;
-    size_t i = static_cast<size_t>(aHash) & mask;
+    size_t i = Home(static_cast<uint32_t>(aSlot >> 32));
     while (FSlots[i] != 0)
       i = (i + 1) & mask;
-    FSlots[i] = static_cast<uint64_t>(Tag(aHash)) << 32 | static_cast<uint32_t>(aNumber);
+    FSlots[i] = aSlot;
   }
 
   static size_t SlotsFor(size_t anEntries) {
@@ -97,12 +104,14 @@ private:
   void Grow() { Rebuild(FSlots.empty() ? 16 : 2 * FSlots.size()); }
 
   void Rebuild(size_t aSlots) {
-    FSlots.assign(aSlots, 0);
-    for (size_t k = 0; k < FEntries.size(); ++k)
-      Place(FHashes[k], k + 1);
+    std::vector<uint64_t> old(aSlots, 0);
+    old.swap(FSlots);
+    FShift = 64 - std::countr_zero(aSlots);
+    for (const uint64_t slot : old)
+      if (slot != 0) Place(slot);
   }
 
   std::vector<TEntry> FEntries;
-  std::vector<uint64_t> FHashes; // of each entry, for rebuilding the slots
-  std::vector<uint64_t> FSlots;  // 0: free; else the high half of the hash, then the entry's number
+  std::vector<uint64_t> FSlots; // 0: free; else the high half of the hash, then the entry's number
+  int FShift = 64;              // 64 less the bits that number the slots
 };

@@ -87,30 +87,41 @@ struct TPiece {
   bool East;          // the ring runs along it towards greater X
 };
 
-// The greatest of values kept per slot, answering which slots below a bound hold at least a given value.
+// The greatest of values kept per slot, answering which slots below a bound may hold at least a given
+// value. Values are kept as floats rounded up, half the room of doubles for a shape of millions of
+// edges: a slot reported may hold a little less, never is a slot holding at least the value left out.
 class TMaxTree {
 public:
   explicit TMaxTree(size_t aSlots) {
     while (FSize < aSlots)
       FSize *= 2;
-    FMax.assign(2 * FSize, -std::numeric_limits<double>::infinity());
+    FMax.assign(2 * FSize, -std::numeric_limits<float>::infinity());
   }
   void Set(size_t aSlot, double aValue) {
     size_t i = aSlot + FSize;
-    FMax[i] = aValue;
+    FMax[i] = RoundedUp(aValue);
     for (i /= 2; i > 0; i /= 2) {
-      const double greatest = std::max(FMax[2 * i], FMax[2 * i + 1]);
+      const float greatest = std::max(FMax[2 * i], FMax[2 * i + 1]);
       if (FMax[i] == greatest) break;
       FMax[i] = greatest;
     }
   }
-  // Calls aFound(slot) for every slot below anEnd holding at least aLeast, until it answers False;
-  // answers False then.
+  // Calls aFound(slot) in slot order for every slot below anEnd that may hold at least aLeast, until it
+  // answers False; answers False then.
   template <class F> bool Report(size_t anEnd, double aLeast, F& aFound) const {
     return Report(1, 0, FSize, anEnd, aLeast, aFound);
   }
 
 private:
+  // The least float not below aValue; a double beyond a float's range is not converted.
+  static float RoundedUp(double aValue) {
+    constexpr float greatest = std::numeric_limits<float>::max();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (aValue > greatest) return infinity;
+    if (aValue < -greatest) return aValue == -std::numeric_limits<double>::infinity() ? -infinity : -greatest;
+    const float value = static_cast<float>(aValue);
+    return value < aValue ? std::nextafter(value, infinity) : value;
+  }
   template <class F>
   bool Report(size_t aNode, size_t aFrom, size_t aTo, size_t anEnd, double aLeast, F& aFound) const {
     if (aFrom >= anEnd || FMax[aNode] < aLeast) return true;
@@ -121,7 +132,7 @@ private:
   }
 
   size_t FSize = 1;
-  std::vector<double> FMax;
+  std::vector<float> FMax;
 };
 
 class TAreaRings {
@@ -508,24 +519,13 @@ bool TAreaRings::Simple(size_t aFewEdges) {
       edges[k] = keyed[k].second;
     return edges;
   };
+  // The edges by where they enter the sweep.
+  const std::vector<uint32_t> order = sorted([](const TBox& aBox) { return aBox.X1; });
   // The edges by their lower Y ends: the slots of the tree.
   const std::vector<uint32_t> slots = sorted([](const TBox& aBox) { return aBox.Y1; });
   std::vector<uint32_t> slotOf(n);
   for (uint32_t s = 0; s < n; ++s)
     slotOf[slots[s]] = s;
-  // How many slots lie low enough to meet each edge, by their upper Y ends.
-  std::vector<uint32_t> reach(n);
-  {
-    const std::vector<uint32_t> byTop = sorted([&](const TBox& aBox) { return aBox.Y2 + FTol; });
-    for (uint32_t s = 0; const uint32_t i : byTop) {
-      const double top = Bounds(FEdges[i]).Y2 + FTol;
-      while (s < n && Bounds(FEdges[slots[s]]).Y1 <= top)
-        ++s;
-      reach[i] = s;
-    }
-  }
-  // The edges by where they enter the sweep.
-  const std::vector<uint32_t> order = sorted([](const TBox& aBox) { return aBox.X1; });
   // A shape whose edges lie near each other in more pairs than this (a tenth of a second of comparisons
   // or so) keeps the form of curves.
   const size_t budget = 16 * n + (size_t{1} << 23);
@@ -535,10 +535,17 @@ bool TAreaRings::Simple(size_t aFewEdges) {
   for (const uint32_t b : order) {
     const TBox eb = Bounds(FEdges[b]);
     const double x = eb.X1;
+    // The slots low enough to meet b: those whose lower Y ends are at most b's upper end.
+    const double top = eb.Y2 + FTol;
+    const auto low = std::partition_point(slots.begin(), slots.end(),
+                                          [&](uint32_t anEdge) { return Bounds(FEdges[anEdge]).Y1 <= top; });
     auto compare = [&](size_t aSlot) {
       const uint32_t a = slots[aSlot];
+      const TBox ea = Bounds(FEdges[a]);
+      // The tree's rounding may report an edge that does not reach b.
+      if (ea.Y2 + FTol < eb.Y1) return true;
       // An edge the sweep has passed leaves the tree when it is first found.
-      if (Bounds(FEdges[a]).X2 + FTol < x)
+      if (ea.X2 + FTol < x)
         active.Set(aSlot, -std::numeric_limits<double>::infinity());
       else if (++pairs > budget)
         simple = false;
@@ -546,8 +553,8 @@ bool TAreaRings::Simple(size_t aFewEdges) {
         simple = false;
       return simple;
     };
-    if (!active.Report(reach[b], eb.Y1, compare)) return false;
-    active.Set(slotOf[b], eb.Y2 + FTol);
+    if (!active.Report(static_cast<size_t>(low - slots.begin()), eb.Y1, compare)) return false;
+    active.Set(slotOf[b], top);
   }
   return true;
 }

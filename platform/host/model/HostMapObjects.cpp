@@ -15,6 +15,8 @@ namespace {
 // this much beyond its vertices once written.
 constexpr size_t kKeptContourBytes = size_t(1) << 20;
 constexpr size_t kKeptVertexBytes = size_t(1) << 20;
+// A storage form larger than kKeptContourBytes is written in pieces of this size.
+constexpr size_t kContourPieceBytes = size_t(256) << 10;
 
 // The position an index names for an insertion: -1 or the count append.
 size_t InsertPosition(int32_t anIndex, size_t aCount) {
@@ -1096,12 +1098,23 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRe
       shape->HostContour().Trim();
       const THostPartRefs& parts = shape->HostContour().PartRefs();
       TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
-      EncodeParts(parts, aContour);
       st.BindText(1, FId);
       st.BindInt64(2, shape->Index());
       st.BindText(3, shape->StyleId());
-      st.BindBlobStatic(4, aContour.data(), aContour.size());
-      st.Execute();
+      const size_t size = EncodedPartsSize(parts);
+      if (size <= kKeptContourBytes) {
+        EncodeParts(parts, aContour);
+        st.BindBlobStatic(4, aContour.data(), aContour.size());
+        st.Execute();
+      } else {
+        // A huge shape's form is written into its row piece by piece: neither it nor SQLite's record
+        // of the row holds it whole beside the vertices.
+        st.BindZeroBlob(4, size);
+        st.Execute();
+        TSqliteBlob contour(aSql, layer->FeatureTable, "contour", aSql.LastInsertRowId());
+        EncodePartsInPieces(parts, kContourPieceBytes, aContour,
+                            [&](std::string_view aPiece) { contour.Append(aPiece); });
+      }
       aShapes.push_back(&parts);
     }
     // The scratch serves the next objects' shapes: the room a huge shape took is not kept while its

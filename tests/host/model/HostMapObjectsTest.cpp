@@ -271,6 +271,60 @@ TEST_F(HostMapObjects, ACommitKeepsNoCopyOfAHugeShape) {
             std::to_string(4 + 2 * 5 + (kVertices + 3) * 24));
 }
 
+// The storage form made in pieces is the form made whole, wherever the pieces end: inside a part's head,
+// between vertices, between parts.
+TEST(HostShapes, TheStorageFormInPiecesIsTheFormMadeWhole) {
+  THostParts parts(3);
+  for (int p = 0; p < 3; ++p) {
+    parts[p].Closed = p != 1;
+    for (int i = 0; i < 7 + 40 * p; ++i)
+      parts[p].Vertices.push_back({p * 100.0 + i, -i / 3.0, i % 5 == 0 ? 0.25 : 0});
+  }
+  std::string whole;
+  EncodeParts(parts, whole);
+  ASSERT_EQ(whole.size(), EncodedPartsSize(HostPartRefs(parts)));
+  for (const size_t piece :
+       {size_t{1}, size_t{4}, size_t{23}, size_t{24}, size_t{100}, whole.size(), size_t{1} << 20}) {
+    SCOPED_TRACE(piece);
+    std::string joined, scratch;
+    size_t pieces = 0;
+    EncodePartsInPieces(HostPartRefs(parts), piece, scratch, [&](std::string_view aPiece) {
+      joined += aPiece;
+      ++pieces;
+    });
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ(scratch.size(), whole.size() - (joined.size() - scratch.size())) << "the last piece stays";
+    // A piece holds at least the size asked, but for the last, and at most one vertex more.
+    EXPECT_LE(pieces, whole.size() / piece + 1);
+  }
+}
+
+// A huge shape's storage form is written into its row in pieces, as it would be whole.
+TEST_F(HostMapObjects, AHugeShapeIsStoredAsItsFormMadeWhole) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanContour> contour = objects->AddObject(Layer->Id())->Shapes()->Add(-1, Style->Id())->Contour();
+  // Parts of sizes around the pieces, the first open: a piece may end inside a part or between them.
+  THostParts expected;
+  for (const int count : {7, 200000, 10923}) {
+    TRef<IKorvanContourPart> part = contour->AddPart(-1);
+    for (int i = 0; i < count; ++i) {
+      const double angle = 2 * M_PI * i / count;
+      part->AddVertex(-1, 100 * count * std::cos(angle), 100 * count * std::sin(angle),
+                      i % 5 == 0 ? 0.25 : 0);
+    }
+    part->SetClosed(count == 7 ? KorvanFalse : KorvanTrue);
+    expected.push_back(dynamic_cast<THostContourPart&>(*part).Data());
+  }
+  objects->Commit();
+  std::string form;
+  EncodeParts(expected, form);
+  TSqliteStatement& stored = Db->Sql().Cached("SELECT contour FROM \"layer_" + Layer->Id() + "\"");
+  TStatementReset reset(stored);
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.ColumnBlob(0).size(), form.size());
+  EXPECT_TRUE(stored.ColumnBlob(0) == form) << "the stored form differs";
+}
+
 TEST_F(HostMapObjects, UpdatingAnObjectReplacesItsShapes) {
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   TRef<IKorvanMapObject> object = AddParcel(*objects, "A");

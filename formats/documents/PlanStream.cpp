@@ -5,6 +5,7 @@
 
 #include "Libraries/QelLib/foundation/RunContexts.h"
 #include "formats/core/NameSpaces.h"
+#include "formats/elements/EntitySpatial.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/ObjectPool.h"
 #include "platform/xml/XmlSeqParser.h"
@@ -147,6 +148,7 @@ TPlanStream::~TPlanStream() {
 void TPlanStream::StartParser(TXMLSeqParser& aParser, TStream& aStream) const {
   // As the plan's document reads it (TTalmirFile::Scan): through to the end of the input.
   aParser.ReaderSettings().BreakReading = brNone;
+  PackSpatialUnits(aParser, FKind, FVersion);
   aParser.InitStream(aStream, FFileName);
   if (FKind == tmftKpt) ReadRootNamespaces(aParser);
 }

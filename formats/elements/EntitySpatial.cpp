@@ -2,11 +2,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "formats/core/NameSpaces.h"
 #include "formats/recognition/TalmirFileInfoData.h"
+#include "platform/xml/XmlSeqParser.h"
 
 namespace {
 
@@ -49,6 +52,11 @@ double ParseCoordinate(std::string_view aText, const TXMLNode* anElement) {
   return value;
 }
 
+// ParseCoordinate's value; False where it raises.
+bool TryParseCoordinate(std::string_view aText, double& aValue) {
+  return TryCoordinate(aText, aValue) && std::isfinite(aValue);
+}
+
 // A name of a family as matched in the current file: the prefix it declares for the namespace, then the
 // text, compared in place (TXmlPath::Name without building the name).
 struct TFileName {
@@ -58,9 +66,11 @@ struct TFileName {
         FText(aPath.FText ? aPath.FText : "") {}
 
   bool Matches(const TXMLNode* aNode) const {
-    const std::string_view name = aNode->NodeName();
-    return aNode->NodeType() == ntElement && name.size() == FPrefix.size() + FText.size() &&
-           name.starts_with(FPrefix) && name.ends_with(FText);
+    return aNode->NodeType() == ntElement && Matches(aNode->NodeName());
+  }
+  bool Matches(std::string_view aName) const {
+    return aName.size() == FPrefix.size() + FText.size() && aName.starts_with(FPrefix) &&
+           aName.ends_with(FText);
   }
   // The first child element of that name; nil for a nil node or none.
   const TXMLNode* In(const TXMLNode* aNode) const {
@@ -101,9 +111,71 @@ struct TResolvedNames {
 
 constexpr std::string_view kCircle = "Окружность";
 
+// The texts of X and Y of a unit's or an ordinate's point as the readers take them, with the elements
+// that hold them, or the nearest one around a text that is missing.
+struct TPointTexts {
+  std::string_view X, Y;
+  const TXMLNode* XElement;
+  const TXMLNode* YElement;
+};
+
+// A unit's: the attributes of its ordinate, or the texts of the ordinate's children, put together in
+// the scratches when they are several nodes.
+TPointTexts UnitTexts(const TResolvedNames& aNames, const TXMLNode* aUnit, std::string (&aScratch)[2]) {
+  const TXMLNode* ordinate = aNames.FOrdinate.In(aUnit);
+  TPointTexts texts{{}, {}, ordinate ? ordinate : aUnit, nullptr};
+  texts.YElement = texts.XElement;
+  if (aNames.FOrdinatesAsAttributes) {
+    texts.X = AttributeOf(ordinate, aNames.FX.FText);
+    texts.Y = AttributeOf(ordinate, aNames.FY.FText);
+  } else if (ordinate) {
+    if (const TXMLNode* element = aNames.FX.In(ordinate)) texts.XElement = element;
+    if (const TXMLNode* element = aNames.FY.In(ordinate)) texts.YElement = element;
+    texts.X = TextOf(texts.XElement, aScratch[0]);
+    texts.Y = TextOf(texts.YElement, aScratch[1]);
+  }
+  return texts;
+}
+
+// An ordinate's of the unified-register schemas: the texts of its children.
+TPointTexts OrdinateTexts(const TResolvedNames& aNames, const TXMLNode* anOrdinate,
+                          std::string (&aScratch)[2]) {
+  const TXMLNode* x = aNames.FX.In(anOrdinate);
+  const TXMLNode* y = aNames.FY.In(anOrdinate);
+  return {TextOf(x, aScratch[0]), TextOf(y, aScratch[1]), x ? x : anOrdinate, y ? y : anOrdinate};
+}
+
 // The vertices of one part while its units are read, reused from part to part: the part then gets an
 // array of exactly its vertices (adding them one by one doubled a ring's array at its last vertex).
 thread_local std::vector<TDVertex> tVertices;
+// Room for more vertices than this is given back once the part is made, so that a reader that met one
+// huge ring does not keep its size.
+constexpr size_t kKeptVertices = 64 * 1024;
+
+// The points of the units packed while the tree was built (TSpatialPacker), appended to tVertices;
+// answers how many.
+size_t AddPacked(const TXMLNode* aRun) {
+  const std::string_view records = aRun->NodeValue();
+  const size_t count = records.size() / sizeof(TDPoint);
+  for (size_t i = 0; i < count; ++i) {
+    TDPoint point;
+    std::memcpy(&point, records.data() + i * sizeof(TDPoint), sizeof(TDPoint));
+    tVertices.push_back({point.X, point.Y, 0});
+  }
+  return count;
+}
+
+// The units among aParent's children, packed ones included: the room a part's vertices need unless
+// circles take two.
+size_t UnitCount(const TXMLNode* aParent, const TFileName& aUnitName) {
+  size_t count = 0;
+  for (const TXMLNode* child : aParent->ChildNodes())
+    if (child->NodeType() == ntRecords)
+      count += child->NodeValue().size() / sizeof(TDPoint);
+    else if (aUnitName.Matches(child))
+      ++count;
+  return count;
+}
 
 // One part per spatial element under aNode, its vertices put in tVertices by aReadUnits (it answers the
 // number of units read and sets aClosed for a circle); an element without units gives an empty part.
@@ -123,9 +195,52 @@ void ReadParts(TContour& aContour, const TXMLNode* aNode, const TFileName& anEle
     TRef<TContourPart> part = MakeRef<TContourPart>();
     part->AddVertexesFromMemory(vertices.data(), static_cast<int32_t>(count));
     if (closed) part->SetClosed(true);
+    if (vertices.capacity() > kKeptVertices) std::vector<TDVertex>().swap(vertices);
     aContour.Add(part.Get());
   });
 }
+
+// Packs each unit of a family that reads as one point into a TDPoint record while the tree is built
+// (TXMLPacker); a circle, or a unit whose numbers do not read, stays an element, for the reader to
+// read or to refuse as it does. Offered are the units of a spatial element or, where a unit element
+// holds many ordinates (aOrdinatesInUnits), those ordinates.
+class TSpatialPacker : public TXMLPacker {
+public:
+  TSpatialPacker(const TEntitySpatial::TSpatialNames& aNames, bool aOrdinatesInUnits)
+      : TXMLPacker(sizeof(TDPoint)), FNames(aNames), FOrdinatesInUnits(aOrdinatesInUnits) {}
+
+  void Prepare() override { FResolved.emplace(FNames); }
+
+  bool Offered(std::string_view aParent, std::string_view aName) const override {
+    const TResolvedNames& names = *FResolved;
+    return FOrdinatesInUnits ? names.FUnit.Matches(aParent) && names.FOrdinate.Matches(aName)
+                             : names.FSpatialElement.Matches(aParent) && names.FUnit.Matches(aName);
+  }
+
+  bool Pack(const TXMLNode& anElement, void* aRecord) noexcept override {
+    try {
+      const TResolvedNames& names = *FResolved;
+      if (!FOrdinatesInUnits) {
+        const TXMLAttribute* type = anElement.FindAttribute("TypeUnit");
+        if (names.FHasRadius && type && type->Value == kCircle) return false;
+      }
+      const TPointTexts texts = FOrdinatesInUnits ? OrdinateTexts(names, &anElement, FScratch)
+                                                  : UnitTexts(names, &anElement, FScratch);
+      TDPoint point;
+      if (!TryParseCoordinate(texts.X, point.X) || !TryParseCoordinate(texts.Y, point.Y)) return false;
+      std::memcpy(aRecord, &point, sizeof point);
+      return true;
+    } catch (...) {
+      return false;
+    }
+  }
+
+private:
+  const TEntitySpatial::TSpatialNames& FNames;
+  const bool FOrdinatesInUnits;
+  std::optional<TResolvedNames> FResolved;
+  std::string FScratch[2];
+};
 
 const TEntitySpatial::TSpatialNames kCadastralNames{EntitySpatialNS(":SpatialElement"),
                                                     EntitySpatialNS(":SpelementUnit"),
@@ -187,38 +302,31 @@ void TEntitySpatial::DumpTo(TModelDump& aDump) const {
 void TEntitySpatial::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNames& aNames) {
   if (!aNode) return;
   const TResolvedNames names(aNames);
-  std::string scratchX, scratchY, scratchR;
+  std::string scratch[2], scratchR;
   ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, bool& aClosed) {
+    tVertices.reserve(UnitCount(anElement, names.FUnit));
     size_t units = 0;
-    names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnit) {
-      ++units;
-      const TXMLNode* ordinate = names.FOrdinate.In(aUnit);
-      // The elements that hold the texts, or the nearest one around a text that is missing.
-      const TXMLNode* xElement = ordinate ? ordinate : aUnit;
-      const TXMLNode* yElement = xElement;
-      std::string_view x, y;
-      if (names.FOrdinatesAsAttributes) {
-        x = AttributeOf(ordinate, names.FX.FText);
-        y = AttributeOf(ordinate, names.FY.FText);
-      } else if (ordinate) {
-        if (const TXMLNode* element = names.FX.In(ordinate)) xElement = element;
-        if (const TXMLNode* element = names.FY.In(ordinate)) yElement = element;
-        x = TextOf(xElement, scratchX);
-        y = TextOf(yElement, scratchY);
+    for (const TXMLNode* child : anElement->ChildNodes()) {
+      if (child->NodeType() == ntRecords) {
+        units += AddPacked(child);
+        continue;
       }
-      const double vx = ParseCoordinate(x, xElement);
-      const double vy = ParseCoordinate(y, yElement);
-      const TXMLAttribute* type = aUnit->FindAttribute("TypeUnit");
+      if (!names.FUnit.Matches(child)) continue;
+      ++units;
+      const TPointTexts texts = UnitTexts(names, child, scratch);
+      const double vx = ParseCoordinate(texts.X, texts.XElement);
+      const double vy = ParseCoordinate(texts.Y, texts.YElement);
+      const TXMLAttribute* type = child->FindAttribute("TypeUnit");
       if (names.FHasRadius && type && type->Value == kCircle) {
-        const TXMLNode* radius = names.FRadius.In(aUnit);
-        const double r = ParseCoordinate(TextOf(radius, scratchR), radius ? radius : aUnit);
+        const TXMLNode* radius = names.FRadius.In(child);
+        const double r = ParseCoordinate(TextOf(radius, scratchR), radius ? radius : child);
         tVertices.push_back({vx - r, vy, 1});
         tVertices.push_back({vx + r, vy, 1});
         aClosed = true;
       } else {
         tVertices.push_back({vx, vy, 0});
       }
-    });
+    }
     return units;
   });
 }
@@ -239,27 +347,35 @@ void TEKptEntitySpatial01::LoadFromXml(const TXMLNode* aNode) { ReadSpatialEleme
 void TEKptEntitySpatial01::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNames& aNames) {
   if (!aNode) return;
   const TResolvedNames names(aNames);
-  std::string scratchX, scratchY;
+  std::string scratch[2];
   ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, bool&) {
     // The units are the ordinates of every unit element, in document order.
+    size_t count = 0;
+    names.FUnit.ForEachIn(anElement,
+                          [&](const TXMLNode* aUnits) { count += UnitCount(aUnits, names.FOrdinate); });
+    tVertices.reserve(count);
     size_t units = 0;
     names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnits) {
-      names.FOrdinate.ForEachIn(aUnits, [&](const TXMLNode* anOrdinate) {
-        const TXMLNode* xElement = names.FX.In(anOrdinate);
-        const TXMLNode* yElement = names.FY.In(anOrdinate);
-        const std::string_view x = TextOf(xElement, scratchX);
-        const std::string_view y = TextOf(yElement, scratchY);
+      for (const TXMLNode* child : aUnits->ChildNodes()) {
+        if (child->NodeType() == ntRecords) {
+          units += AddPacked(child);
+          continue;
+        }
+        if (!names.FOrdinate.Matches(child)) continue;
+        const TPointTexts texts = OrdinateTexts(names, child, scratch);
         double vx, vy;
         try {
-          vx = ParseCoordinate(x, xElement ? xElement : anOrdinate);
-          vy = ParseCoordinate(y, yElement ? yElement : anOrdinate);
+          vx = ParseCoordinate(texts.X, texts.XElement);
+          vy = ParseCoordinate(texts.Y, texts.YElement);
         } catch (const ETalmirValueError<EConvertError>& e) {
           throw ETalmirValueError<Exception>(
-              Format("Ошибка получения координат X=\"%s\" Y=\"%s\". Ошибка: %s", {x, y, e.Message()}), e);
+              Format("Ошибка получения координат X=\"%s\" Y=\"%s\". Ошибка: %s",
+                     {texts.X, texts.Y, e.Message()}),
+              e);
         }
         ++units;
         tVertices.push_back({vx, vy, 0});
-      });
+      }
     });
     return units;
   });
@@ -273,24 +389,38 @@ template <class T> TRef<TEntitySpatial> NewEntitySpatial() {
   return MakeRef<T>();
 }
 
+template <const TEntitySpatial::TSpatialNames& aNames, bool anOrdinatesInUnits>
+std::shared_ptr<TXMLPacker> NewSpatialPacker() {
+  return std::make_shared<TSpatialPacker>(aNames, anOrdinatesInUnits);
+}
+
 } // namespace
 
-const TEntitySpatialClass kKptEntitySpatials10 = {&NewEntitySpatial<TKptEntitySpatial10>, "EntitySpatial", "NumberRecord"};
-const TEntitySpatialClass kKptEntitySpatials09 = {&NewEntitySpatial<TKptEntitySpatial09>, "EntitySpatial", "NumberRecord"};
+const TEntitySpatialClass kKptEntitySpatials10 = {&NewEntitySpatial<TKptEntitySpatial10>, "EntitySpatial",
+                                                  "NumberRecord", &NewSpatialPacker<kCadastralNames, false>};
+const TEntitySpatialClass kKptEntitySpatials09 = {&NewEntitySpatial<TKptEntitySpatial09>, "EntitySpatial",
+                                                  "NumberRecord", &NewSpatialPacker<kCadastralNames, false>};
 const TEntitySpatialClass kKptEntitySpatials08 = {&NewEntitySpatial<TKptEntitySpatial08>, "Entity_Spatial",
-                                                  "Number_Record"};
+                                                  "Number_Record", &NewSpatialPacker<kKpt08Names, false>};
 const TEntitySpatialClass kKvzuEntitySpatials06 = {&NewEntitySpatial<TKvzuEntitySpatial06>, "EntitySpatial",
-                                                   "NumberRecord"};
+                                                   "NumberRecord", &NewSpatialPacker<kCadastralNames, false>};
 const TEntitySpatialClass kKpzuEntitySpatials06 = {&NewEntitySpatial<TKpzuEntitySpatial06>, "EntitySpatial",
-                                                   "NumberRecord"};
+                                                   "NumberRecord", &NewSpatialPacker<kCadastralNames, false>};
 const TEntitySpatialClass kSchemaParcelsEntitySpatials01 = {&NewEntitySpatial<TSchemaParcelsEntitySpatial01>,
-                                                            "Entity_Spatial", "Definition"};
+                                                            "Entity_Spatial", "Definition",
+                                                            &NewSpatialPacker<kSchemaParcelsNames, false>};
 const TEntitySpatialClass kEKptEntitySpatials01 = {&NewEntitySpatial<TEKptEntitySpatial01>,
-                                                   "entity_spatial/spatials_elements", nullptr};
+                                                   "entity_spatial/spatials_elements", nullptr,
+                                                   &NewSpatialPacker<kUnifiedNames, true>};
 
 const TEntitySpatialClass* EntitySpatialClass(TTalmirFileType aFileType, std::string_view aFileVersion) {
   const TTalmirFileKind* kind = FindTalmirFileKind(aFileType, aFileVersion);
   return kind ? kind->FEntitySpatials : nullptr;
+}
+
+void PackSpatialUnits(TXMLSeqParser& aParser, TTalmirFileType aFileType, std::string_view aFileVersion) {
+  const TEntitySpatialClass* spatials = EntitySpatialClass(aFileType, aFileVersion);
+  aParser.ReaderSettings().Packer = spatials ? spatials->FCreatePacker() : nullptr;
 }
 
 void TEntitySpatialList::LoadFromXml(const TXMLNode* aNode, TTalmirFileType aFileType, std::string_view aFileVersion) {

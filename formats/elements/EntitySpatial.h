@@ -3,6 +3,7 @@
 // reader per schema family turns its spatial elements into contour parts, and the list reads the
 // contour containers of the schemas.
 
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -10,6 +11,9 @@
 #include "Libraries/QelLib/geometry/Contours.Helper.h"
 #include "formats/core/TalmirElements.h"
 #include "formats/recognition/TalmirFile.h"
+
+class TXMLPacker;
+class TXMLSeqParser;
 
 // A contour of the agency model; which parts are holes is left to the contour.
 class TEntitySpatial : public TContour, public TTalmirReadable {
@@ -106,6 +110,8 @@ struct TEntitySpatialClass {
   // Attribute of the contour with its number; nil: the text of its child "number_pp", or, when that is
   // empty and the container holds more than one contour, its position from 1.
   const char* FContourNumber;
+  // A packer of the family's units for one reader (PackSpatialUnits).
+  std::shared_ptr<TXMLPacker> (*FCreatePacker)();
 };
 
 extern const TEntitySpatialClass kKptEntitySpatials10;
@@ -118,6 +124,10 @@ extern const TEntitySpatialClass kEKptEntitySpatials01;
 
 // The spatial reader of the pair's row; nil when the pair has none.
 const TEntitySpatialClass* EntitySpatialClass(TTalmirFileType aFileType, std::string_view aFileVersion);
+// Has aParser pack the units of the spatial elements of a file of that kind and version as it builds
+// its sub-trees, so that a ring of millions of vertices costs their coordinates rather than nodes; the
+// pair's spatial reader takes the packed units as it takes the elements. A pair without one packs nothing.
+void PackSpatialUnits(TXMLSeqParser& aParser, TTalmirFileType aFileType, std::string_view aFileVersion);
 
 // The contours of one object, in file order.
 class TEntitySpatialList : public TTalmirElementList<TEntitySpatial> {

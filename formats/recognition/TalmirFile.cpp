@@ -242,11 +242,13 @@ TTalmirFile::~TTalmirFile() = default;
 
 void TTalmirFile::EnsureXmlSeqParser(const std::string& aFileName) {
   FXmlSeqParser.ReaderSettings().BreakReading = brNone;
+  PackSpatialUnits(FXmlSeqParser, FFileType, FFileVersion);
   FXmlSeqParser.InitFile(aFileName);
 }
 
 void TTalmirFile::EnsureXmlSeqParser(TStream& aStream) {
   FXmlSeqParser.ReaderSettings().BreakReading = brNone;
+  PackSpatialUnits(FXmlSeqParser, FFileType, FFileVersion);
   FXmlSeqParser.InitStream(aStream);
 }
 

@@ -126,4 +126,16 @@ void TXMLNodeTree::Clear() {
   FNodes.Clear();
   FAttributes.Clear();
   FChars.Clear();
+  FRuns.clear();
+  FLastRun = nullptr;
+}
+
+void TXMLNodeTree::AppendRecord(TXMLNode* aParent, const void* aRecord, size_t aSize) {
+  if (!FLastRun || aParent->FLastChild != FLastRun) {
+    FRuns.emplace_back();
+    FLastRun = NewNode(ntRecords, "#records", {}, aParent);
+  }
+  std::string& run = FRuns.back();
+  run.append(static_cast<const char*>(aRecord), aSize);
+  FLastRun->FValue = run;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <span>
 #include <string>
@@ -36,6 +37,7 @@ enum TXMLNodeType : uint8_t {
   ntComment,
   ntProcessingInstr,
   ntXMLDeclaration,
+  ntRecords, // elements a packer took out of the tree, as their records (TXMLPacker)
 };
 
 // One attribute as written: qualified name and decoded value.
@@ -72,14 +74,16 @@ inline void CopyText(char* aTo, const char* aFrom, size_t aCount) {
 
 // A node of a tree built by the sequential reader. Names are qualified as written ("p:CoordSystem");
 // text, CDATA and comment nodes are named "#text", "#cdata-section", "#comment", an instruction by its
-// target and the XML declaration "xml" (its pseudo-attributes are its attributes).
+// target and the XML declaration "xml" (its pseudo-attributes are its attributes). A run of records
+// (ntRecords, "#records") stands where a packer took consecutive elements out of the tree.
 class TXMLNode {
 public:
   class TChildRange;
 
   TXMLNodeType NodeType() const { return FNodeType; }
   std::string_view NodeName() const { return FName; }
-  // Content of text, CDATA and comment nodes, data of an instruction; empty for elements.
+  // Content of text, CDATA and comment nodes, data of an instruction, the bytes of a run of records;
+  // empty for elements.
   std::string_view NodeValue() const { return FValue; }
   // All descendant text and CDATA of an element concatenated; a text or CDATA node's own value;
   // empty for other nodes.
@@ -210,10 +214,44 @@ public:
     aNode->FLine = aLine;
     aNode->FColumn = aColumn;
   }
+  static TXMLNode* LastChild(TXMLNode* aNode) { return aNode->FLastChild; }
+
+  // Where the tree's storage ends now: rewinding to it forgets every node, attribute and text made
+  // since, which must all belong to sub-trees that are dropped.
+  struct TMark {
+    size_t Nodes[2], Attributes[2], Chars[2];
+  };
+  TMark Mark() const {
+    return {{FNodes.Index(), FNodes.Used()},
+            {FAttributes.Index(), FAttributes.Used()},
+            {FChars.Index(), FChars.Used()}};
+  }
+  void Rewind(const TMark& aMark) {
+    FNodes.Rewind(aMark.Nodes);
+    FAttributes.Rewind(aMark.Attributes);
+    FChars.Rewind(aMark.Chars);
+  }
+  // Takes aParent's last child out of its list; aPrevious is the child before it (nil when none).
+  static void RemoveLastChild(TXMLNode* aParent, TXMLNode* aPrevious) {
+    aParent->FLastChild = aPrevious;
+    if (aPrevious)
+      aPrevious->FNextSibling = nullptr;
+    else
+      aParent->FFirstChild = nullptr;
+  }
+  // Appends aSize bytes of a record to the run of records that ends aParent's children, or to a new
+  // run when its last child is something else.
+  void AppendRecord(TXMLNode* aParent, const void* aRecord, size_t aSize);
 
 private:
   template <class T, size_t N> class TChunks {
   public:
+    size_t Index() const { return FIndex; }
+    size_t Used() const { return FUsed; }
+    void Rewind(const size_t (&aMark)[2]) {
+      FIndex = aMark[0];
+      FUsed = aMark[1];
+    }
     T* Allocate(size_t aCount) {
       if (FIndex < FChunks.size() && FChunks[FIndex].Capacity - FUsed >= aCount) {
         T* items = FChunks[FIndex].Items.get() + FUsed;
@@ -241,6 +279,10 @@ private:
   TChunks<TXMLNode, 256> FNodes;
   TChunks<TXMLAttribute, 256> FAttributes;
   TChunks<char, 64 * 1024> FChars;
+  // The bytes of the runs of records, dropped with the tree's content: a run may be as large as a ring
+  // of millions of vertices, which the next tree should not keep. FLastRun is the run made or grown last.
+  std::deque<std::string> FRuns;
+  TXMLNode* FLastRun = nullptr;
   std::shared_ptr<const void> FRetained;
 };
 

@@ -804,6 +804,18 @@ TXMLNode* TXMLSeqParser::BuildDeclaration(TXMLNodeTree& aTree) {
   return node;
 }
 
+void TXMLSeqParser::PackElement(TXMLNodeTree& aTree, TXMLNode* anElement, TXMLNode* aPrevious,
+                                const TXMLNodeTree::TMark& aMark) {
+  TXMLPacker& packer = *FSettings.Packer;
+  FRecord.resize(packer.RecordSize());
+  if (!packer.Pack(*anElement, FRecord.data())) return;
+  // Everything made since the mark is the element's.
+  TXMLNode* parent = TXMLNodeTree::Parent(anElement);
+  aTree.Rewind(aMark);
+  TXMLNodeTree::RemoveLastChild(parent, aPrevious);
+  aTree.AppendRecord(parent, FRecord.data(), FRecord.size());
+}
+
 TXMLNode* TXMLSeqParser::BuildPending(TXMLNodeTree& aTree, TXMLNode* aParent, bool& anIsOpen) {
   const TEvent& event = Current();
   anIsOpen = false;
@@ -914,18 +926,42 @@ bool TXMLSeqParser::ReadNextChildNode(TXMLNodeRef& aNode) {
     TXMLNode* root = BuildPending(*tree, nullptr, isOpen);
     Consume();
     if (!root) continue;
+    TXMLPacker* packer = isOpen ? FSettings.Packer.get() : nullptr;
+    if (packer) packer->Prepare();
+    // The element offered to the packer while it is built, with what PackElement needs.
+    TXMLNode* offered = nullptr;
+    TXMLNode* previous = nullptr;
+    TXMLNodeTree::TMark mark{};
     // The sub-tree: its end tags are matched here and never touch the open-element stack.
     TXMLNode* parent = isOpen ? root : nullptr;
     while (parent) {
       if (!Peek()) return false;
-      if (Current().Kind == TEventKind::EndElement) {
+      const TEvent& event = Current();
+      if (event.Kind == TEventKind::EndElement) {
         Consume();
+        TXMLNode* closed = parent;
         parent = parent == root ? nullptr : TXMLNodeTree::Parent(parent);
+        if (closed == offered) {
+          offered = nullptr;
+          PackElement(*tree, closed, previous, mark);
+        }
         continue;
+      }
+      const bool offer = packer && !offered && event.Kind == TEventKind::Element &&
+                         packer->Offered(parent->NodeName(), event.Name);
+      if (offer) {
+        mark = tree->Mark();
+        previous = TXMLNodeTree::LastChild(parent);
       }
       bool childOpen;
       TXMLNode* child = BuildPending(*tree, parent, childOpen);
       Consume();
+      if (offer) {
+        if (childOpen)
+          offered = child;
+        else
+          PackElement(*tree, child, previous, mark);
+      }
       if (child && childOpen) parent = child;
     }
     if (root->NodeType() == ntElement && FDepth == 0) ElementClosed();

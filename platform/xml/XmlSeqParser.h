@@ -21,11 +21,35 @@ enum TXMLBreakReading : uint8_t {
   brAfterDocumentElement,  // the document ends with the document element's end tag
 };
 
+// Takes complete elements of one kind out of the sub-trees ReadNextChildNode builds and keeps a record
+// of RecordSize bytes for each instead, so that a sub-tree of millions of small elements (the vertices
+// of one huge ring) costs what their records need, not nodes. Consecutive records under one parent
+// form one node of type ntRecords in the element's place; an element the packer refuses stays as it is.
+// A reader uses its own packer: Prepare may keep what it learns of the document.
+class TXMLPacker {
+public:
+  explicit TXMLPacker(size_t aRecordSize) : FRecordSize(aRecordSize) {}
+  virtual ~TXMLPacker() = default;
+  size_t RecordSize() const { return FRecordSize; }
+  // Called as a sub-tree is begun: the names packed may depend on what the document has declared.
+  virtual void Prepare() = 0;
+  // Whether an element named aName inside one named aParent is offered once it is complete (not
+  // while another offered element is still open).
+  virtual bool Offered(std::string_view aParent, std::string_view aName) const = 0;
+  // Writes the element's record to aRecord; False keeps the element in the tree.
+  virtual bool Pack(const TXMLNode& anElement, void* aRecord) noexcept = 0;
+
+private:
+  size_t FRecordSize;
+};
+
 struct TXMLReaderSettings {
   TXMLBreakReading BreakReading = brAfterDocumentElement;
   // True: malformed XML raises EXmlParseError with line and column at the read that meets it.
   // False: that read answers False as at the end of the document; LastError keeps the error.
   bool RaiseParseErrors = true;
+  // Packs elements of the sub-trees read; nil: none.
+  std::shared_ptr<TXMLPacker> Packer;
 };
 
 // The first parse error of the current document.
@@ -149,6 +173,10 @@ private:
   std::shared_ptr<TXMLNodeTree> NewTree();
   TXMLNode* BuildPending(TXMLNodeTree& aTree, TXMLNode* aParent, bool& anIsOpen);
   TXMLNode* BuildDeclaration(TXMLNodeTree& aTree);
+  // Replaces a complete element by its record when the packer takes it; aMark and aPrevious are the
+  // tree's end and the parent's last child from before the element was built.
+  void PackElement(TXMLNodeTree& aTree, TXMLNode* anElement, TXMLNode* aPrevious,
+                   const TXMLNodeTree::TMark& aMark);
   bool ReadHeader(TXMLNodeRef& aNode, bool& anIsOpen, bool anElementsOnly);
 
   const TEvent& Current() const { return FEvents[FCurrent]; }
@@ -188,6 +216,7 @@ private:
   std::vector<std::pair<std::string, std::string>> FDeclaration;
   std::vector<std::string> FTarget;  // scratch for GoToPath
   std::string FScratch;
+  std::string FRecord; // the record the packer writes
   TXMLParseError FError;
 
   // The event queue of the block being read.

@@ -33,22 +33,26 @@ double Length(double anX, double aY) {
   return std::sqrt(anX * anX + aY * aY);
 }
 
-// One edge of a ring as kept, small for shapes of many rings: the vertices it is written with (the
-// convexity is the end's), its bounds relative to the shape's corner, its ring, and for an arc its
-// circle.
+// One edge of a ring as kept, small for shapes of many edges: the vertices it is written with (the
+// convexity is the end's), its ring, and for an arc its circle.
 struct TRingEdge {
   const THostVertex* From;
   const THostVertex* To;
-  double X1, Y1, X2, Y2;
   int Ring;
   int Circle; // in the rings' circles; -1 for a straight edge
 };
 
-// The circle of an arc, and the side of the chord the arc lies on.
+// Bounds relative to the shape's corner.
+struct TBox {
+  double X1, Y1, X2, Y2;
+};
+
+// The circle of an arc, the side of the chord the arc lies on, and the arc's bounds.
 struct TCircle {
   TPoint Center;
   double Radius;
   int Side; // sign of Cross(Q - P, X - P) for a point X of the arc
+  TBox Bounds;
 };
 
 // An edge's geometry relative to the shape's corner, made where it is needed.
@@ -83,30 +87,41 @@ struct TPiece {
   bool East;          // the ring runs along it towards greater X
 };
 
-// The greatest of values kept per slot, answering which slots below a bound hold at least a given value.
+// The greatest of values kept per slot, answering which slots below a bound may hold at least a given
+// value. Values are kept as floats rounded up, half the room of doubles for a shape of millions of
+// edges: a slot reported may hold a little less, never is a slot holding at least the value left out.
 class TMaxTree {
 public:
   explicit TMaxTree(size_t aSlots) {
     while (FSize < aSlots)
       FSize *= 2;
-    FMax.assign(2 * FSize, -std::numeric_limits<double>::infinity());
+    FMax.assign(2 * FSize, -std::numeric_limits<float>::infinity());
   }
   void Set(size_t aSlot, double aValue) {
     size_t i = aSlot + FSize;
-    FMax[i] = aValue;
+    FMax[i] = RoundedUp(aValue);
     for (i /= 2; i > 0; i /= 2) {
-      const double greatest = std::max(FMax[2 * i], FMax[2 * i + 1]);
+      const float greatest = std::max(FMax[2 * i], FMax[2 * i + 1]);
       if (FMax[i] == greatest) break;
       FMax[i] = greatest;
     }
   }
-  // Calls aFound(slot) for every slot below anEnd holding at least aLeast, until it answers False;
-  // answers False then.
+  // Calls aFound(slot) in slot order for every slot below anEnd that may hold at least aLeast, until it
+  // answers False; answers False then.
   template <class F> bool Report(size_t anEnd, double aLeast, F& aFound) const {
     return Report(1, 0, FSize, anEnd, aLeast, aFound);
   }
 
 private:
+  // The least float not below aValue; a double beyond a float's range is not converted.
+  static float RoundedUp(double aValue) {
+    constexpr float greatest = std::numeric_limits<float>::max();
+    constexpr float infinity = std::numeric_limits<float>::infinity();
+    if (aValue > greatest) return infinity;
+    if (aValue < -greatest) return aValue == -std::numeric_limits<double>::infinity() ? -infinity : -greatest;
+    const float value = static_cast<float>(aValue);
+    return value < aValue ? std::nextafter(value, infinity) : value;
+  }
   template <class F>
   bool Report(size_t aNode, size_t aFrom, size_t aTo, size_t anEnd, double aLeast, F& aFound) const {
     if (aFrom >= anEnd || FMax[aNode] < aLeast) return true;
@@ -117,7 +132,7 @@ private:
   }
 
   size_t FSize = 1;
-  std::vector<double> FMax;
+  std::vector<float> FMax;
 };
 
 class TAreaRings {
@@ -145,6 +160,13 @@ public:
 
 private:
   TPoint Local(const THostVertex& aVertex) const { return {aVertex.X - FOriginX, aVertex.Y - FOriginY}; }
+  // An edge's bounds: an arc's kept with its circle, a straight edge's those of its ends, made where they
+  // are needed rather than kept for every edge.
+  TBox Bounds(const TRingEdge& anEdge) const {
+    if (anEdge.Circle >= 0) return FCircles[static_cast<size_t>(anEdge.Circle)].Bounds;
+    const TPoint P = Local(*anEdge.From), Q = Local(*anEdge.To);
+    return {std::min(P.X, Q.X), std::min(P.Y, Q.Y), std::max(P.X, Q.X), std::max(P.Y, Q.Y)};
+  }
   // Of the edge anEdge of FEdges.
   TEdgeGeometry Geometry(size_t anEdge) const;
   // The edge as written.
@@ -189,10 +211,6 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
     const double dx = Q.X - P.X, dy = Q.Y - P.Y;
     e.Ring = index;
     e.Circle = -1;
-    e.X1 = std::min(P.X, Q.X);
-    e.X2 = std::max(P.X, Q.X);
-    e.Y1 = std::min(P.Y, Q.Y);
-    e.Y2 = std::max(P.Y, Q.Y);
     twiceArea += Cross(P.X, P.Y, Q.X, Q.Y);
     if (IsArc(p, q, c)) {
       // The circle through the ends whose arc between them sweeps 4 atan(c).
@@ -209,12 +227,14 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
                                   {center.X - radius, center.Y},
                                   {center.X, center.Y + radius},
                                   {center.X, center.Y - radius}};
+      TBox& box = circle.Bounds;
+      box = {std::min(P.X, Q.X), std::min(P.Y, Q.Y), std::max(P.X, Q.X), std::max(P.Y, Q.Y)};
       for (const TPoint& x : extremes)
         if (Cross(dx, dy, x.X - P.X, x.Y - P.Y) * circle.Side > 0) {
-          e.X1 = std::min(e.X1, x.X);
-          e.X2 = std::max(e.X2, x.X);
-          e.Y1 = std::min(e.Y1, x.Y);
-          e.Y2 = std::max(e.Y2, x.Y);
+          box.X1 = std::min(box.X1, x.X);
+          box.X2 = std::max(box.X2, x.X);
+          box.Y1 = std::min(box.Y1, x.Y);
+          box.Y2 = std::max(box.Y2, x.Y);
         }
       e.Circle = static_cast<int>(FCircles.size());
       FCircles.push_back(circle);
@@ -228,10 +248,11 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
   ring.X1 = ring.Y1 = std::numeric_limits<double>::infinity();
   ring.X2 = ring.Y2 = -std::numeric_limits<double>::infinity();
   for (size_t i = ring.First; i < FEdges.size(); ++i) {
-    ring.X1 = std::min(ring.X1, FEdges[i].X1);
-    ring.Y1 = std::min(ring.Y1, FEdges[i].Y1);
-    ring.X2 = std::max(ring.X2, FEdges[i].X2);
-    ring.Y2 = std::max(ring.Y2, FEdges[i].Y2);
+    const TBox box = Bounds(FEdges[i]);
+    ring.X1 = std::min(ring.X1, box.X1);
+    ring.Y1 = std::min(ring.Y1, box.Y1);
+    ring.X2 = std::max(ring.X2, box.X2);
+    ring.Y2 = std::max(ring.Y2, box.Y2);
   }
   // However small the ring beside the rest of the shape.
   const double size = std::max(ring.X2 - ring.X1, ring.Y2 - ring.Y1);
@@ -456,25 +477,29 @@ bool TAreaRings::Simple(size_t aFewEdges) {
   // earlier edge first, as the comparison's rounding depends on it.
   const bool byX = width >= height;
   const auto before = [&](uint32_t a, uint32_t b) {
-    const double ka = byX ? FEdges[a].X1 : FEdges[a].Y1, kb = byX ? FEdges[b].X1 : FEdges[b].Y1;
+    const TBox ba = Bounds(FEdges[a]), bb = Bounds(FEdges[b]);
+    const double ka = byX ? ba.X1 : ba.Y1, kb = byX ? bb.X1 : bb.Y1;
     return ka < kb || (ka == kb && a < b);
   };
   if (n <= std::min(aFewEdges, kGpkgAreaFewEdges)) {
     // Few edges: the pairs the sweep below compares, found directly. The sweep meets b with the edges
     // entered before it (by X1, then number) that still reach it along X, and of those the ones whose Y
     // ranges, widened by the tolerance, meet b's.
+    std::array<TBox, kGpkgAreaFewEdges> boxes;
     std::array<uint32_t, kGpkgAreaFewEdges> entering;
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = 0; i < n; ++i) {
+      boxes[i] = Bounds(FEdges[i]);
       entering[i] = i;
+    }
     std::sort(entering.begin(), entering.begin() + static_cast<ptrdiff_t>(n), [&](uint32_t a, uint32_t b) {
-      return FEdges[a].X1 < FEdges[b].X1 || (FEdges[a].X1 == FEdges[b].X1 && a < b);
+      return boxes[a].X1 < boxes[b].X1 || (boxes[a].X1 == boxes[b].X1 && a < b);
     });
     for (size_t p = 0; p < n; ++p) {
       const uint32_t a = entering[p];
-      const TRingEdge& ea = FEdges[a];
+      const TBox& ea = boxes[a];
       for (size_t q = p + 1; q < n; ++q) {
         const uint32_t b = entering[q];
-        const TRingEdge& eb = FEdges[b];
+        const TBox& eb = boxes[b];
         if (ea.X2 + FTol < eb.X1) break;
         if (!(ea.Y1 <= eb.Y2 + FTol) || ea.Y2 + FTol < eb.Y1) continue;
         if (before(a, b) ? Meet(Geometry(a), Geometry(b)) : Meet(Geometry(b), Geometry(a))) return false;
@@ -482,41 +507,43 @@ bool TAreaRings::Simple(size_t aFewEdges) {
     }
     return true;
   }
+  // The edges in the orders below are sorted by their keys, then kept without them: a shape of millions
+  // of edges holds one key array at a time.
+  const auto sorted = [&](auto aKey) {
+    std::vector<std::pair<double, uint32_t>> keyed(n);
+    for (uint32_t i = 0; i < n; ++i)
+      keyed[i] = {aKey(Bounds(FEdges[i])), i};
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<uint32_t> edges(n);
+    for (uint32_t k = 0; k < n; ++k)
+      edges[k] = keyed[k].second;
+    return edges;
+  };
+  // The edges by where they enter the sweep.
+  const std::vector<uint32_t> order = sorted([](const TBox& aBox) { return aBox.X1; });
   // The edges by their lower Y ends: the slots of the tree.
-  std::vector<std::pair<double, uint32_t>> slots(n), order(n);
-  for (uint32_t i = 0; i < n; ++i)
-    slots[i] = {FEdges[i].Y1, i};
-  std::sort(slots.begin(), slots.end());
+  const std::vector<uint32_t> slots = sorted([](const TBox& aBox) { return aBox.Y1; });
   std::vector<uint32_t> slotOf(n);
   for (uint32_t s = 0; s < n; ++s)
-    slotOf[slots[s].second] = s;
-  // How many slots lie low enough to meet each edge, by their upper Y ends.
-  for (uint32_t i = 0; i < n; ++i)
-    order[i] = {FEdges[i].Y2 + FTol, i};
-  std::sort(order.begin(), order.end());
-  std::vector<uint32_t> reach(n);
-  for (uint32_t s = 0; const auto& [top, i] : order) {
-    while (s < n && slots[s].first <= top)
-      ++s;
-    reach[i] = s;
-  }
-  // The edges by where they enter the sweep.
-  for (uint32_t i = 0; i < n; ++i)
-    order[i] = {FEdges[i].X1, i};
-  std::sort(order.begin(), order.end());
+    slotOf[slots[s]] = s;
   // A shape whose edges lie near each other in more pairs than this (a tenth of a second of comparisons
   // or so) keeps the form of curves.
   const size_t budget = 16 * n + (size_t{1} << 23);
   size_t pairs = 0;
   bool simple = true;
   TMaxTree active(n);
-  for (const auto& entering : order) {
-    const double x = entering.first;
-    const uint32_t b = entering.second;
-    const TRingEdge& eb = FEdges[b];
+  for (const uint32_t b : order) {
+    const TBox eb = Bounds(FEdges[b]);
+    const double x = eb.X1;
+    // The slots low enough to meet b: those whose lower Y ends are at most b's upper end.
+    const double top = eb.Y2 + FTol;
+    const auto low = std::partition_point(slots.begin(), slots.end(),
+                                          [&](uint32_t anEdge) { return Bounds(FEdges[anEdge]).Y1 <= top; });
     auto compare = [&](size_t aSlot) {
-      const uint32_t a = slots[aSlot].second;
-      const TRingEdge& ea = FEdges[a];
+      const uint32_t a = slots[aSlot];
+      const TBox ea = Bounds(FEdges[a]);
+      // The tree's rounding may report an edge that does not reach b.
+      if (ea.Y2 + FTol < eb.Y1) return true;
       // An edge the sweep has passed leaves the tree when it is first found.
       if (ea.X2 + FTol < x)
         active.Set(aSlot, -std::numeric_limits<double>::infinity());
@@ -526,8 +553,8 @@ bool TAreaRings::Simple(size_t aFewEdges) {
         simple = false;
       return simple;
     };
-    if (!active.Report(reach[b], eb.Y1, compare)) return false;
-    active.Set(slotOf[b], eb.Y2 + FTol);
+    if (!active.Report(static_cast<size_t>(low - slots.begin()), eb.Y1, compare)) return false;
+    active.Set(slotOf[b], top);
   }
   return true;
 }
@@ -692,7 +719,6 @@ void TAreaRings::PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) co
 }
 
 void TAreaRings::Put(std::string& aBlob) const {
-  aBlob.reserve(aBlob.size() + 32 * (FEdges.size() + FRings.size()));
   std::vector<size_t> outers;
   bool curved = false;
   for (size_t i = 0; i < FRings.size(); ++i)
@@ -700,6 +726,9 @@ void TAreaRings::Put(std::string& aBlob) const {
       outers.push_back(i);
       curved = curved || Curved(i);
     }
+  // A point of a ring without arcs takes 16 bytes; an arc, its middle and its end, and runs of either
+  // kind a head of their own.
+  aBlob.reserve(aBlob.size() + (curved ? 32 : 16) * FEdges.size() + 64 * FRings.size());
   if (outers.size() == 1) {
     PutPolygon(aBlob, outers.front(), curved);
     return;

@@ -96,7 +96,7 @@ public:
     TSqliteDb& sql = FDb.Sql();
     TSqliteStatement& st = sql.Cached("INSERT OR REPLACE INTO " + FObjects + " (fid, geom) VALUES (?, ?)");
     st.BindInt64(1, static_cast<int64_t>(anObject));
-    st.BindBlob(2, FBlob.data(), FBlob.size());
+    st.BindBlobStatic(2, FBlob.data(), FBlob.size());
     st.Execute();
     FBounds.Include(bounds);
     if (!FIndexWrites) return;

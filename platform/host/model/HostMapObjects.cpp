@@ -11,6 +11,13 @@
 
 namespace {
 
+// A commit's scratch for the storage form of shapes keeps at most this much room, and a part at most
+// this much beyond its vertices once written.
+constexpr size_t kKeptContourBytes = size_t(1) << 20;
+constexpr size_t kKeptVertexBytes = size_t(1) << 20;
+// A storage form larger than kKeptContourBytes is written in pieces of this size.
+constexpr size_t kContourPieceBytes = size_t(256) << 10;
+
 // The position an index names for an insertion: -1 or the count append.
 size_t InsertPosition(int32_t anIndex, size_t aCount) {
   if (anIndex == -1) return aCount;
@@ -212,6 +219,14 @@ void THostContour::Bounds(double& anX1, double& anY1, double& anX2, double& anY2
   anY1 = bounds.Y1;
   anX2 = bounds.X2;
   anY2 = bounds.Y2;
+}
+
+void THostContour::Trim() {
+  for (auto& part : FParts) {
+    std::vector<THostVertex>& vertices = part->Data().Vertices;
+    if ((vertices.capacity() - vertices.size()) * sizeof(THostVertex) > kKeptVertexBytes)
+      vertices.shrink_to_fit();
+  }
 }
 
 void THostContour::Load(THostParts&& aParts) {
@@ -1079,16 +1094,32 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRe
           "INSERT INTO " + table + " (object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?)";
     aShapes.clear();
     for (auto& shape : FShapes) {
+      // The object written last waited for no other to take its room back.
+      shape->HostContour().Trim();
       const THostPartRefs& parts = shape->HostContour().PartRefs();
       TSqliteStatement& st = aSql.Cached(layer->InsertShapeSql);
-      EncodeParts(parts, aContour);
       st.BindText(1, FId);
       st.BindInt64(2, shape->Index());
       st.BindText(3, shape->StyleId());
-      st.BindBlob(4, aContour.data(), aContour.size());
-      st.Execute();
+      const size_t size = EncodedPartsSize(parts);
+      if (size <= kKeptContourBytes) {
+        EncodeParts(parts, aContour);
+        st.BindBlobStatic(4, aContour.data(), aContour.size());
+        st.Execute();
+      } else {
+        // A huge shape's form is written into its row piece by piece: neither it nor SQLite's record
+        // of the row holds it whole beside the vertices.
+        st.BindZeroBlob(4, size);
+        st.Execute();
+        TSqliteBlob contour(aSql, layer->FeatureTable, "contour", aSql.LastInsertRowId());
+        EncodePartsInPieces(parts, kContourPieceBytes, aContour,
+                            [&](std::string_view aPiece) { contour.Append(aPiece); });
+      }
       aShapes.push_back(&parts);
     }
+    // The scratch serves the next objects' shapes: the room a huge shape took is not kept while its
+    // GeoPackage form is made, nor after.
+    if (aContour.capacity() > kKeptContourBytes) std::string().swap(aContour);
     shapes.Written(FKey, aShapes);
   }
   if (FSemData) FSemData->WriteChanges(aSql, FId);
@@ -1123,6 +1154,8 @@ bool THostMapObject::ShapesAsStored(TSqliteDb& aSql, const THostLayerInfo& aLaye
 
 void THostMapObject::Trim() {
   if (FSemData) FSemData->Trim();
+  for (auto& shape : FShapes)
+    shape->HostContour().Trim();
 }
 
 void THostMapObject::CommitDone() {

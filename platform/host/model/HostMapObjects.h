@@ -88,6 +88,9 @@ public:
   // The parts' data in order (valid until the parts change).
   const THostPartRefs& PartRefs();
   void Load(THostParts&& aParts);
+  // Gives back the room a part's vertices were given beyond their count where it is much: a part
+  // grown vertex by vertex holds up to twice the room it needs.
+  void Trim();
 
 private:
   TRef<THostObjectState> FState;
@@ -246,7 +249,8 @@ public:
   void WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRefs*>& aShapes, std::string& aContour,
                     THostLayerWrites& aWrites);
   void CommitDone();
-  // Gives back the room kept for more semantic records while the object waits for its commit.
+  // Gives back the room kept for more semantic records and vertices while the object waits for its
+  // commit.
   void Trim();
 
 private:

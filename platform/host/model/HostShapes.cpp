@@ -1,5 +1,6 @@
 #include "platform/host/model/HostShapes.h"
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
@@ -95,22 +96,50 @@ THostBounds PartsBounds(const THostPartRefs& aParts) {
 void EncodeParts(const THostParts& aParts, std::string& aBlob) { EncodeParts(HostPartRefs(aParts), aBlob); }
 
 void EncodeParts(const THostPartRefs& aParts, std::string& aBlob) {
+  // Room for all parts at once: growing part by part would double a large blob for a small last part.
   aBlob.clear();
-  Put(aBlob, static_cast<uint32_t>(aParts.size()));
+  aBlob.reserve(EncodedPartsSize(aParts));
+  EncodePartsInPieces(aParts, std::numeric_limits<size_t>::max(), aBlob, [](std::string_view) {});
+}
+
+size_t EncodedPartsSize(const THostPartRefs& aParts) {
+  size_t size = sizeof(uint32_t);
+  for (const THostPart* part : aParts)
+    size += 1 + sizeof(uint32_t) + part->Vertices.size() * 3 * sizeof(double);
+  return size;
+}
+
+void EncodePartsInPieces(const THostPartRefs& aParts, size_t aPieceBytes, std::string& aScratch,
+                         const std::function<void(std::string_view)>& aPiece) {
+  constexpr size_t kVertexBytes = 3 * sizeof(double);
+  aScratch.clear();
+  Put(aScratch, static_cast<uint32_t>(aParts.size()));
   for (const THostPart* p : aParts) {
     const THostPart& part = *p;
-    aBlob += part.Closed ? '\x01' : '\x00';
-    Put(aBlob, static_cast<uint32_t>(part.Vertices.size()));
-    size_t at = aBlob.size();
-    aBlob.resize(at + part.Vertices.size() * 3 * sizeof(double));
-    char* out = &aBlob[at];
-    for (const auto& v : part.Vertices) {
-      std::memcpy(out, &v.X, sizeof(double));
-      std::memcpy(out + 8, &v.Y, sizeof(double));
-      std::memcpy(out + 16, &v.C, sizeof(double));
-      out += 24;
+    aScratch += part.Closed ? '\x01' : '\x00';
+    Put(aScratch, static_cast<uint32_t>(part.Vertices.size()));
+    for (size_t from = 0; from < part.Vertices.size();) {
+      if (aScratch.size() >= aPieceBytes) {
+        aPiece(aScratch);
+        aScratch.clear();
+      }
+      const size_t room = std::max<size_t>(1, (aPieceBytes - aScratch.size()) / kVertexBytes);
+      const size_t count = std::min(room, part.Vertices.size() - from);
+      const size_t at = aScratch.size();
+      aScratch.resize(at + count * kVertexBytes);
+      char* out = &aScratch[at];
+      for (size_t i = from; i < from + count; ++i) {
+        const THostVertex& v = part.Vertices[i];
+        std::memcpy(out, &v.X, sizeof(double));
+        std::memcpy(out + 8, &v.Y, sizeof(double));
+        std::memcpy(out + 16, &v.C, sizeof(double));
+        out += kVertexBytes;
+      }
+      from += count;
     }
   }
+  // The last piece stays in aScratch: EncodeParts' whole form.
+  aPiece(aScratch);
 }
 
 THostParts DecodeParts(const void* aData, size_t aSize) {

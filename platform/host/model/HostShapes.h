@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,12 @@ THostBounds PartsBounds(const THostParts& aParts);
 // as three little-endian doubles. aBlob is overwritten.
 void EncodeParts(const THostPartRefs& aParts, std::string& aBlob);
 void EncodeParts(const THostParts& aParts, std::string& aBlob);
+// The size of the storage form.
+size_t EncodedPartsSize(const THostPartRefs& aParts);
+// The storage form in pieces of about aPieceBytes, each made in aScratch and handed to aPiece, for a
+// form too large to be held whole; aScratch keeps the last piece.
+void EncodePartsInPieces(const THostPartRefs& aParts, size_t aPieceBytes, std::string& aScratch,
+                         const std::function<void(std::string_view)>& aPiece);
 // Reads the storage form back; raises EKorvanHostError on a damaged blob.
 THostParts DecodeParts(const void* aData, size_t aSize);
 

@@ -153,6 +153,14 @@ void TSqliteStatement::BindBlob(int anIndex, const void* aData, size_t aSize) {
   Check(sqlite3_bind_blob64(FStmt, anIndex, aSize ? aData : "", aSize, SQLITE_TRANSIENT));
 }
 
+void TSqliteStatement::BindBlobStatic(int anIndex, const void* aData, size_t aSize) {
+  Check(sqlite3_bind_blob64(FStmt, anIndex, aSize ? aData : "", aSize, SQLITE_STATIC));
+}
+
+void TSqliteStatement::BindZeroBlob(int anIndex, size_t aSize) {
+  Check(sqlite3_bind_zeroblob64(FStmt, anIndex, aSize));
+}
+
 void TSqliteStatement::BindVariant(int anIndex, const TVariant& aValue) {
   TVarType type = aValue.VarType();
   switch (type) {
@@ -478,6 +486,29 @@ int64_t TSqliteDb::QueryInt64(const std::string& aSql, int64_t aDefault) {
 int64_t TSqliteDb::Changes() const { return sqlite3_changes64(FDb); }
 
 int64_t TSqliteDb::LastInsertRowId() const { return sqlite3_last_insert_rowid(FDb); }
+
+TSqliteBlob::TSqliteBlob(TSqliteDb& aDb, const std::string& aTable, const char* aColumn, int64_t aRowId)
+    : FDb(aDb) {
+  const int rc = sqlite3_blob_open(aDb.Handle(), "main", aTable.c_str(), aColumn, aRowId, 1, &FBlob);
+  if (rc != SQLITE_OK) {
+    sqlite3_blob_close(FBlob);
+    RaiseSqlite(aDb.Handle(), rc);
+  }
+}
+
+TSqliteBlob::~TSqliteBlob() {
+  sqlite3_blob_close(FBlob);
+}
+
+void TSqliteBlob::Append(std::string_view aBytes) {
+  const int size = sqlite3_blob_bytes(FBlob);
+  if (aBytes.size() > static_cast<size_t>(size) - FWritten)
+    throw EKorvanHostError("Ошибка базы данных: запись за концом значения");
+  const int rc =
+      sqlite3_blob_write(FBlob, aBytes.data(), static_cast<int>(aBytes.size()), static_cast<int>(FWritten));
+  if (rc != SQLITE_OK) RaiseSqlite(FDb.Handle(), rc);
+  FWritten += aBytes.size();
+}
 
 TSqliteTransaction::TSqliteTransaction(TSqliteDb& aDb)
     : FDb(aDb), FOuter(sqlite3_get_autocommit(aDb.Handle()) != 0) {

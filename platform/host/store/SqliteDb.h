@@ -15,6 +15,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_blob;
 
 // The name SQLite is given for a database file: a plain file name, never a URI. An empty name, a NUL or
 // a name beginning with "file:" raises EKorvanHostError.
@@ -44,6 +45,12 @@ public:
   // As BindText, the text not copied: it must stay as it is until the statement is reset or bound again.
   void BindTextStatic(int anIndex, std::string_view aValue);
   void BindBlob(int anIndex, const void* aData, size_t aSize);
+  // As BindBlob, the bytes not copied: they must stay as they are until the statement is reset or bound
+  // again.
+  void BindBlobStatic(int anIndex, const void* aData, size_t aSize);
+  // A blob of aSize zero bytes, which SQLite writes without holding them (as the last column of a row);
+  // TSqliteBlob then writes its bytes.
+  void BindZeroBlob(int anIndex, size_t aSize);
   // Binds a value by its own type: Empty and Null as NULL, Booleans as 1 and 0, integers, reals,
   // dates and currency as numbers, texts as texts, byte arrays as blobs; other values raise.
   void BindVariant(int anIndex, const TVariant& aValue);
@@ -147,6 +154,24 @@ private:
   std::string FFileName;
   std::unordered_map<std::string, std::unique_ptr<TSqliteStatement>> FCache;
   uint64_t FCacheGeneration = 1;
+};
+
+// The blob of one column of one row of a table of the main database, opened for writing in place: a
+// value of many megabytes is written piece by piece, never held whole by the caller nor by SQLite.
+class TSqliteBlob {
+public:
+  TSqliteBlob(TSqliteDb& aDb, const std::string& aTable, const char* aColumn, int64_t aRowId);
+  ~TSqliteBlob();
+  TSqliteBlob(const TSqliteBlob&) = delete;
+  TSqliteBlob& operator=(const TSqliteBlob&) = delete;
+
+  // Writes aBytes after those written before; the blob keeps its size.
+  void Append(std::string_view aBytes);
+
+private:
+  TSqliteDb& FDb;
+  sqlite3_blob* FBlob = nullptr;
+  size_t FWritten = 0;
 };
 
 // A unit of work: rolled back on destruction unless Commit was called. Units nest as savepoints; the

@@ -229,6 +229,102 @@ TEST_F(EntitySpatialTest, ReadingAllocatesNothingPerVertex) {
   EXPECT_LT(ekptLarge, 30);
 }
 
+// The reader of that kind on the document element of aXml: its loaded texts, or the class and message of
+// what it raised. With aPacked the parser packs the units as a file's parser does; aRuns counts the runs
+// of packed units in the tree.
+std::string ReadSpatial(TTalmirFileType aKind, const char* aVersion, const std::string& aXml, bool aPacked,
+                        int& aRuns) {
+  TXmlText xml(aXml);
+  if (aPacked) PackSpatialUnits(xml.Parser(), aKind, aVersion);
+  TXMLNodeRef node = xml.Node();
+  aRuns = 0;
+  const std::function<void(const TXMLNode*)> count = [&](const TXMLNode* aNode) {
+    for (const TXMLNode* child : aNode->ChildNodes()) {
+      if (child->NodeType() == ntRecords) ++aRuns;
+      count(child);
+    }
+  };
+  count(node.Get());
+  TRef<TEntitySpatial> spatial = EntitySpatialClass(aKind, aVersion)->FCreate();
+  try {
+    spatial->LoadFromXml(node);
+  } catch (const Exception& e) {
+    return std::string(dynamic_cast<const EConvertError*>(&e) ? "EConvertError: " : "Exception: ") +
+           e.Message();
+  }
+  std::string leaves;
+  for (const std::string& leaf : ModelLeaves(*spatial))
+    leaves += leaf + "\n";
+  return leaves;
+}
+
+// Units the file's parser packs while it builds the tree read as the elements they were: the same
+// vertices, closing and errors. Circles and units that do not read stay elements between the runs.
+TEST_F(EntitySpatialTest, PackedUnitsReadAsTheirElements) {
+  const std::string ring = Unit("1", "2") + Unit("3", "4,5") + Unit("5", "6") + Unit("1", "2");
+  const struct {
+    const char* Name;
+    TTalmirFileType Kind;
+    const char* Version;
+    std::string Xml;
+    int Runs;
+  } cases[] = {
+      {"ring", tmftKpt, "10", Cadastral(Element(ring)), 1},
+      {"elements", tmftKpt, "09", Cadastral(Element(ring) + "<es:SpatialElement/>" + Element(Unit("7", "8"))),
+       2},
+      {"circle between points", tmftKvzu, "07",
+       Cadastral(Element(Unit("0", "0") + Circle("100", "200", "5") + Unit("1", "1"))), 2},
+      {"ring ending with a circle", tmftKpzu, "06",
+       Cadastral(Element(Unit("105", "200") + Unit("0", "0") + Circle("100", "200", "5"))), 1},
+      {"bad number", tmftKpt, "10", Cadastral(Element(Unit("1", "2") + Unit("12.5x", "3") + Unit("4", "5"))),
+       2},
+      {"not finite", tmftKpt, "10", Cadastral(Element(Unit("1", "2") + Unit("1e309", "3"))), 1},
+      {"missing ordinate", tmftKpt, "10", Cadastral(Element(Unit("1", "2") + "<es:SpelementUnit/>")), 1},
+      {"decoys", tmftKpt, "10",
+       Cadastral(
+           "<es:SpatialElement><es:SpelementUnit><Ordinate X=\"8\" Y=\"8\"/><es:Ordinate X=\"1\" Y=\"2\"/>"
+           "</es:SpelementUnit><SpelementUnit><es:Ordinate X=\"8\" Y=\"8\"/></SpelementUnit>" +
+           Unit("3", "4") + "</es:SpatialElement><SpatialElement>" + Unit("7", "7") + "</SpatialElement>"),
+       2},
+      {"circle without radius", tmftKpt, "08",
+       "<Entity_Spatial><Spatial_Element><Spelement_Unit TypeUnit=\"Окружность\"><Ordinate X=\"100\" "
+       "Y=\"200\"/>"
+       "<R>5</R></Spelement_Unit><Spelement_Unit><Ordinate X=\"1,5\" "
+       "Y=\"2\"/></Spelement_Unit></Spatial_Element>"
+       "</Entity_Spatial>",
+       1},
+      {"schema", tmftSchemaParcels, "01",
+       "<Entity_Spatial><Spatial_Element><Spelement_Unit><Ordinate X=\"8\" Y=\"8\"/><NewOrdinate X=\"1\" "
+       "Y=\"2\"/>"
+       "</Spelement_Unit><Spelement_Unit><NewOrdinate X=\"3\" "
+       "Y=\"4\"/></Spelement_Unit></Spatial_Element></Entity_Spatial>",
+       1},
+      {"unified", tmftEKpt, "01",
+       "<s><spatial_element><ordinates><ordinate><X>8</X><x>1</x><y>2</y></ordinate><ordinate><x>3</"
+       "x><y>4,5</y>"
+       "</ordinate></ordinates><ordinate><x>8</x><y>8</y></ordinate><ordinates><ordinate><x>1</x><y>2</y></"
+       "ordinate>"
+       "</ordinates></spatial_element></s>",
+       2},
+      {"unified bad number", tmftEKpt, "01",
+       "<s><spatial_element><ordinates><ordinate><x>1</x><y>2</y></ordinate><ordinate><x>1</x><y>2 "
+       "5</y></ordinate>"
+       "</ordinates></spatial_element></s>",
+       1},
+      {"unified text in pieces", tmftEKpt, "01",
+       "<s><spatial_element><ordinates><ordinate><x>1<!--c-->5</x><y>2</y></ordinate></ordinates></"
+       "spatial_element></s>",
+       1},
+  };
+  for (const auto& c : cases) {
+    int runs = 0, unpackedRuns = 0;
+    const std::string packed = ReadSpatial(c.Kind, c.Version, c.Xml, true, runs);
+    EXPECT_EQ(packed, ReadSpatial(c.Kind, c.Version, c.Xml, false, unpackedRuns)) << c.Name;
+    EXPECT_EQ(runs, c.Runs) << c.Name << "\n" << packed;
+    EXPECT_EQ(unpackedRuns, 0) << c.Name;
+  }
+}
+
 TEST_F(EntitySpatialTest, ExtentCenterAndClone) {
   TRef<TKptEntitySpatial10> spatial = MakeRef<TKptEntitySpatial10>();
   EXPECT_EQ(spatial->GetExtentCenter().X, 0);

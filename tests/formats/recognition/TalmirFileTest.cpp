@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 
+#include "bench/PlanGenerator.h"
 #include "formats/core/NameSpaces.h"
+#include "formats/documents/EKptFile.h"
 #include "formats/documents/KPTFile.h"
 #include "tests/formats/ModelTestUtils.h"
 #include "tests/formats/PlanStreamReading.h"
@@ -16,6 +19,7 @@
 #include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
 #include "platform/xml/XmlNodes.h"
+#include "tests/QelLib/AllocationCounter.h"
 
 namespace {
 
@@ -596,6 +600,31 @@ TEST(TalmirFileTest, ScanRecognisesOnlyOnce) {
   EXPECT_EQ(plain->FFileType, tmftEKpt);
   ASSERT_TRUE(plain->FInfoData);
   EXPECT_EQ(plain->FInfoData->FCadastralNumber, "38:36:000033");
+}
+
+// A document reads the units of its rings packed: one parcel of twice the vertices costs no more
+// allocations, in either form of the plan (its node tree held two nodes and six attributes a vertex).
+TEST(TalmirFileTest, ScanBuildsNoNodePerVertex) {
+  const std::string path = std::string(QEL_TEST_BINARY_DIR) + "/TalmirFileTest.one-parcel.xml";
+  for (const bool unified : {false, true}) {
+    const auto allocations = [&](int aVertices) {
+      TPlanGenerator::Write(path, {unified, 1, 1, aVertices});
+      TRef<TTalmirFile> file =
+          unified ? TRef<TTalmirFile>(MakeRef<TEKptFile>(path)) : TRef<TTalmirFile>(MakeRef<TKptFile>(path));
+      file->ScanFileInfo();
+      const long before = AllocationCount();
+      file->Scan();
+      const long count = AllocationCount() - before;
+      const TCadastralBlockList& blocks = unified ? static_cast<TEKptFile&>(*file).FCadastralBlocks
+                                                  : static_cast<TKptFile&>(*file).FCadastralBlocks;
+      const TEntitySpatial& ring = *blocks.Items(0)->FParcels.Items(0)->FEntitySpatials.Items(0);
+      EXPECT_EQ(ring.Items(0)->VertexCount(), aVertices);
+      return count;
+    };
+    const long small = allocations(20000);
+    EXPECT_LT(allocations(40000) - small, 10) << (unified ? "unified" : "version 10");
+  }
+  std::remove(path.c_str());
 }
 
 TEST(TalmirFileTest, StreamForms) {

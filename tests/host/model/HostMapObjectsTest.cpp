@@ -1,11 +1,14 @@
 #include "tests/host/HostFixture.h"
 
+#include <malloc.h>
 #include <sqlite3.h>
 
 #include <cmath>
 #include <functional>
 #include <iterator>
 #include <tuple>
+
+#include "platform/host/model/HostMapObjects.h"
 
 namespace {
 
@@ -231,6 +234,95 @@ TEST_F(HostMapObjects, ShapesKeepStylesPartsAndConvexities) {
   EXPECT_EQ(c, 1);
   EXPECT_HOST_ERROR(backContour->Part(1)->Vertex(2, x, y, c), "вне границ");
   EXPECT_EQ(Query("SELECT max_y FROM gpkg_contents WHERE table_name = 'Земельные участки - Карта'"), "5.0");
+}
+
+// The heap in use, the blocks the allocator maps on their own included; 0 where a sanitizer keeps it.
+size_t HeapInUse() {
+  const struct mallinfo2 info = mallinfo2();
+  return info.uordblks + info.hblkhd;
+}
+
+// A commit of a huge shape keeps neither of its storage forms (the scratch they were made in, the copies
+// bound to the statements) nor the room its part grew into vertex by vertex; a small part keeps its room.
+TEST_F(HostMapObjects, ACommitKeepsNoCopyOfAHugeShape) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanContour> contour = objects->AddObject(Layer->Id())->Shapes()->Add(-1, Style->Id())->Contour();
+  TRef<IKorvanContourPart> huge = contour->AddPart(-1), small = contour->AddPart(-1);
+  constexpr int kVertices = 300000;
+  for (int i = 0; i < kVertices; ++i) {
+    const double angle = 2 * M_PI * i / kVertices;
+    huge->AddVertex(-1, 1000 * std::cos(angle), 1000 * std::sin(angle), 0);
+  }
+  for (int i = 0; i < 3; ++i)
+    small->AddVertex(-1, i, i, 0);
+  huge->SetClosed(KorvanTrue);
+  const std::vector<THostVertex>& vertices = dynamic_cast<THostContourPart&>(*huge).Data().Vertices;
+  const std::vector<THostVertex>& few = dynamic_cast<THostContourPart&>(*small).Data().Vertices;
+  ASSERT_GT(vertices.capacity(), vertices.size());
+  const size_t smallRoom = few.capacity();
+  const size_t before = HeapInUse();
+  objects->Commit();
+  const size_t after = HeapInUse();
+  EXPECT_EQ(vertices.capacity(), vertices.size());
+  EXPECT_EQ(few.capacity(), smallRoom);
+  // The part gave back more than the page cache took; the forms, 7.2 and 4.8 MB, are gone.
+  if (before > 0) EXPECT_LT(after, before) << "before " << before << ", after " << after;
+  EXPECT_EQ(Query("SELECT length(contour) FROM \"layer_" + Layer->Id() + "\""),
+            std::to_string(4 + 2 * 5 + (kVertices + 3) * 24));
+}
+
+// The storage form made in pieces is the form made whole, wherever the pieces end: inside a part's head,
+// between vertices, between parts.
+TEST(HostShapes, TheStorageFormInPiecesIsTheFormMadeWhole) {
+  THostParts parts(3);
+  for (int p = 0; p < 3; ++p) {
+    parts[p].Closed = p != 1;
+    for (int i = 0; i < 7 + 40 * p; ++i)
+      parts[p].Vertices.push_back({p * 100.0 + i, -i / 3.0, i % 5 == 0 ? 0.25 : 0});
+  }
+  std::string whole;
+  EncodeParts(parts, whole);
+  ASSERT_EQ(whole.size(), EncodedPartsSize(HostPartRefs(parts)));
+  for (const size_t piece :
+       {size_t{1}, size_t{4}, size_t{23}, size_t{24}, size_t{100}, whole.size(), size_t{1} << 20}) {
+    SCOPED_TRACE(piece);
+    std::string joined, scratch;
+    size_t pieces = 0;
+    EncodePartsInPieces(HostPartRefs(parts), piece, scratch, [&](std::string_view aPiece) {
+      joined += aPiece;
+      ++pieces;
+    });
+    EXPECT_EQ(joined, whole);
+    EXPECT_EQ(scratch.size(), whole.size() - (joined.size() - scratch.size())) << "the last piece stays";
+    // A piece holds at least the size asked, but for the last, and at most one vertex more.
+    EXPECT_LE(pieces, whole.size() / piece + 1);
+  }
+}
+
+// A huge shape's storage form is written into its row in pieces, as it would be whole.
+TEST_F(HostMapObjects, AHugeShapeIsStoredAsItsFormMadeWhole) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanContour> contour = objects->AddObject(Layer->Id())->Shapes()->Add(-1, Style->Id())->Contour();
+  // Parts of sizes around the pieces, the first open: a piece may end inside a part or between them.
+  THostParts expected;
+  for (const int count : {7, 200000, 10923}) {
+    TRef<IKorvanContourPart> part = contour->AddPart(-1);
+    for (int i = 0; i < count; ++i) {
+      const double angle = 2 * M_PI * i / count;
+      part->AddVertex(-1, 100 * count * std::cos(angle), 100 * count * std::sin(angle),
+                      i % 5 == 0 ? 0.25 : 0);
+    }
+    part->SetClosed(count == 7 ? KorvanFalse : KorvanTrue);
+    expected.push_back(dynamic_cast<THostContourPart&>(*part).Data());
+  }
+  objects->Commit();
+  std::string form;
+  EncodeParts(expected, form);
+  TSqliteStatement& stored = Db->Sql().Cached("SELECT contour FROM \"layer_" + Layer->Id() + "\"");
+  TStatementReset reset(stored);
+  ASSERT_TRUE(stored.Step());
+  EXPECT_EQ(stored.ColumnBlob(0).size(), form.size());
+  EXPECT_TRUE(stored.ColumnBlob(0) == form) << "the stored form differs";
 }
 
 TEST_F(HostMapObjects, UpdatingAnObjectReplacesItsShapes) {

@@ -4,6 +4,7 @@
 #include <random>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/rtl/TextIndex.h"
 
@@ -65,6 +66,23 @@ TEST(TextIndex, AgreesWithAHashMapThroughItsGrowth) {
     const std::string absent = "27:" + std::to_string(i);
     EXPECT_EQ(index.Find(absent), nullptr);
   }
+}
+
+TEST(TextIndex, EntriesStayWhereTheyWereMadeAsTheIndexGrows) {
+  // An index kept as long as a file grows without copying its entries or keeping room for as many again.
+  std::deque<std::string> texts;
+  TTextIndex<int> index;
+  std::vector<const TTextIndex<int>::TEntry*> made;
+  for (int i = 0; i < 100000; ++i)
+    made.push_back(index.Add(texts.emplace_back("26:05:060000:" + std::to_string(i)), i).first);
+  ASSERT_EQ(index.Size(), texts.size());
+  int moved = 0;
+  for (int i = 0; i < 100000; ++i) {
+    EXPECT_EQ(&index[static_cast<size_t>(i)], index.Find(texts[static_cast<size_t>(i)]));
+    if (index.Find(texts[static_cast<size_t>(i)]) != made[static_cast<size_t>(i)]) ++moved;
+  }
+  EXPECT_EQ(moved, 0);
+  EXPECT_EQ(std::distance(index.begin(), index.end()), 100000);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "platform/rtl/Classes.h"
+#include "tests/QelLib/AllocationCounter.h"
 #include "tests/platform/xml/MarkupLimitDocuments.h"
 
 namespace {
@@ -29,6 +30,8 @@ std::string Dump(const TXMLNode* aNode) {
   case ntElement:
     out = std::string(aNode->NodeName());
     break;
+  case ntRecords:
+    return "#" + std::string(aNode->NodeValue());
   }
   if (!aNode->Attributes().empty()) {
     out += "[";
@@ -554,4 +557,101 @@ TEST_F(XmlSeqParserTest, ElementBeyondALimitEndsTheDocumentWhereItStands) {
     EXPECT_EQ(e.Line(), 3122);
     EXPECT_EQ(e.Column(), 3);
   }
+}
+
+namespace {
+
+// Packs <p v="D"/> inside an <r> as the one byte D when D is a digit; counts the sub-trees begun.
+class TDigitPacker : public TXMLPacker {
+public:
+  TDigitPacker() : TXMLPacker(1) {}
+  void Prepare() override { ++Prepared; }
+  bool Offered(std::string_view aParent, std::string_view aName) const override {
+    return aParent == "r" && aName == "p";
+  }
+  bool Pack(const TXMLNode& anElement, void* aRecord) noexcept override {
+    const TXMLAttribute* value = anElement.FindAttribute("v");
+    if (!value || value->Value.size() != 1 || value->Value[0] < '0' || value->Value[0] > '9') return false;
+    *static_cast<char*>(aRecord) = value->Value[0];
+    return true;
+  }
+  int Prepared = 0;
+};
+
+} // namespace
+
+// Elements the packer takes become runs of records in their place; the rest of the tree, elements it
+// refuses or is not offered included, is built as without it.
+TEST_F(XmlSeqParserTest, PackerTurnsElementsIntoRecords) {
+  const struct {
+    const char* Name;
+    const char* Xml;
+    std::vector<std::string> Script;
+    const char* Expected;
+  } cases[] = {
+      {"runs around other nodes",
+       "<d><r><p v='1'/><p v='2'/>t<q k='kept'>x</q><p v='3'>in<s/></p></r></d>",
+       {"/d", "elem", "node"},
+       "T | d+ | r{#12,'t',q[k=kept]{'x'},#3}"},
+      {"refused elements stay",
+       "<d><r><p v='1'/><p v='x'/><p/><p v='2'/></r></d>",
+       {"/d", "elem", "node"},
+       "T | d+ | r{#1,p[v=x],p,#2}"},
+      {"other parents and names",
+       "<d><a><p v='1'/></a><r><b v='1'/></r></d>",
+       {"node"},
+       "d{a{p[v=1]},r{b[v=1]}}"},
+      {"nested runs",
+       "<d><r><r><p v='1'/></r><p v='2'/></r></d>",
+       {"/d", "elem", "node"},
+       "T | d+ | r{r{#1},#2}"},
+      // Not offered while one offered is open: the outer one is packed with all it holds.
+      {"offered inside offered",
+       "<d><r><p v='1'><r><p v='2'/></r></p><p v='3'/></r></d>",
+       {"/d", "elem", "node"},
+       "T | d+ | r{#13}"},
+      {"the sub-tree's own element",
+       "<r><p v='1'/><p v='2'/></r>",
+       {"/r", "elem", "node", "node", "node"},
+       "T | r+ | p[v=1] | p[v=2] | F"},
+  };
+  for (const auto& c : cases) {
+    Init(c.Xml);
+    auto packer = std::make_shared<TDigitPacker>();
+    FParser.ReaderSettings().Packer = packer;
+    EXPECT_EQ(RunScript(FParser, c.Script), c.Expected) << c.Name;
+  }
+  // Prepared as each sub-tree with content begins.
+  Init("<d><r><p v='1'/></r><r/><r><p v='2'/></r></d>");
+  auto packer = std::make_shared<TDigitPacker>();
+  FParser.ReaderSettings().Packer = packer;
+  EXPECT_EQ(RunScript(FParser, {"/d", "elem", "node", "node", "node"}), "T | d+ | r{#1} | r | r{#2}");
+  EXPECT_EQ(packer->Prepared, 2);
+}
+
+// A packed element's nodes, attributes and texts are given back as it is packed: a run of twice the
+// elements costs no more allocations than the growth of its records, and a held tree keeps its runs.
+TEST_F(XmlSeqParserTest, PackedElementsLeaveNoStorage) {
+  const auto document = [](int aCount) {
+    std::string xml = "<r>";
+    for (int i = 0; i < aCount; ++i)
+      xml += "<p v=\"" + std::to_string(i % 10) + "\" w=\"" + std::string(40, 'w') + "\"><q>text</q></p>";
+    return xml + "</r>";
+  };
+  const auto allocations = [&](int aCount, TXMLNodeRef& aNode) {
+    Init(document(aCount));
+    FParser.ReaderSettings().Packer = std::make_shared<TDigitPacker>();
+    const long before = AllocationCount();
+    EXPECT_TRUE(FParser.ReadNextChildNode(aNode));
+    return AllocationCount() - before;
+  };
+  TXMLNodeRef small, large;
+  const long smallCount = allocations(20000, small);
+  const long largeCount = allocations(40000, large);
+  EXPECT_LE(largeCount - smallCount, 3);
+  ASSERT_EQ(large->FirstChild()->NextSibling(), nullptr);
+  const std::string_view records = large->FirstChild()->NodeValue();
+  ASSERT_EQ(records.size(), 40000u);
+  EXPECT_EQ(records.substr(0, 12), "012345678901");
+  EXPECT_EQ(small->FirstChild()->NodeValue().size(), 20000u);
 }

@@ -69,6 +69,9 @@ constexpr int kHintHidePause = 20000;
 
 // File-list columns.
 enum : int { colNumber, colKind, colVersion, colPath, colInfo };
+// The roles of the path column's data: the name as bytes, and what listing recognised.
+constexpr int kPathBytesRole = Qt::UserRole;
+constexpr int kListedRecognitionRole = Qt::UserRole + 1;
 
 // What listing a file recognised, kept with its row: the run takes it instead of reading the file's start
 // and header again, as long as the file is the one listed and unwritten since (its status changes with
@@ -585,13 +588,13 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
   // The name as the system gave it, byte for byte: one that is no UTF-8 would not come back from the text.
-  item->setData(colPath, Qt::UserRole, QByteArray::fromStdString(aFileName));
+  item->setData(colPath, kPathBytesRole, QByteArray::fromStdString(aFileName));
   item->setText(colInfo, QStr(GetFileInfoText(*file)));
   if (stated) {
     listed->Kind = file->FFileType;
     listed->Version = file->FFileVersion;
     listed->InfoData = file->FInfoData;
-    item->setData(colPath, Qt::UserRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
+    item->setData(colPath, kListedRecognitionRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
   }
   RenumberFiles();
 }
@@ -1020,7 +1023,7 @@ void TImportForm::RunImport() {
       const QTreeWidgetItem* item = lvFiles->topLevelItem(row);
       const std::string caption = StdStr(item->text(colKind));
       const std::string version = StdStr(item->text(colVersion));
-      const std::string path = item->data(colPath, Qt::UserRole).toByteArray().toStdString();
+      const std::string path = item->data(colPath, kPathBytesRole).toByteArray().toStdString();
       FImportActivity->FSteps = 0;
       if (FRunObserver) FRunObserver->FileStarted(row, count, path);
       // The list shows such a file as unknown before the run; the run passes over it in silence.
@@ -1030,7 +1033,7 @@ void TImportForm::RunImport() {
       }
       importer.Clear();
       try {
-        ImportListedFile(importer, path, version, caption, item->data(colPath, Qt::UserRole));
+        ImportListedFile(importer, path, version, caption, item->data(colPath, kListedRecognitionRole));
         DRectUnion(FImportedObjectsBounds, importer.ImportedObjectsBounds());
         if (!importer.Errors().empty()) {
           LogLine({caption, version, path, "файл содержит ошибки"}, llkError);

@@ -59,9 +59,9 @@ public:
       text += "<Building CadastralNumber=\"" + n +
               "\" DateCreated=\"2011-11-11\" ObjectType=\"002001002000\">"
               "<CadastralBlock>02:55:" + std::to_string(10000 + i / 1000) + "</CadastralBlock>"
-              "<Location><OKATO>80401</OKATO><Region>02</Region><City Type=\"г\" Name=\"Уфа\"/>"
-              "<Street Type=\"ул\" Name=\"Ленина\"/><Level1 Type=\"д\" Value=\"" + std::to_string(i % 200) + "\"/>"
-              "<Note>ул. Ленина, " + std::to_string(i % 200) + "</Note></Location>"
+              "<Location><OKATO>80401</OKATO><Region>02</Region><City Type=\"г\" Name=\"Зоревск\"/>"
+              "<Street Type=\"ул\" Name=\"Луговая\"/><Level1 Type=\"д\" Value=\"" + std::to_string(i % 200) + "\"/>"
+              "<Note>ул. Луговая, " + std::to_string(i % 200) + "</Note></Location>"
               "<CadastralCost Value=\"" + std::to_string(100000 + i) + ".5\"><DateValuation>2018-01-01</DateValuation>"
               "<ApprovalDocument><Name>Постановление</Name><Number>12</Number><Date>2018-11-01</Date></ApprovalDocument>"
               "</CadastralCost><Name>Жилой дом</Name><AssignationBuilding>204002000000</AssignationBuilding>"

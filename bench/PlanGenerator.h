@@ -153,8 +153,8 @@ private:
         "<Name>01</Name><Category>003002000000</Category>"
         "<Area><Area>1200</Area><Unit>055</Unit><Inaccuracy>12</Inaccuracy></Area>"
         "<Location><inBounds>1</inBounds><Address><adrOut4:OKATO>45286555000</adrOut4:OKATO>"
-        "<adrOut4:Region>77</adrOut4:Region><adrOut4:City Type=\"г\" Name=\"Москва\"/>"
-        "<adrOut4:Street Type=\"ул\" Name=\"Тверская\"/><adrOut4:Note>г. Москва, ул. Тверская, д. " +
+        "<adrOut4:Region>77</adrOut4:Region><adrOut4:City Type=\"г\" Name=\"Велигорск\"/>"
+        "<adrOut4:Street Type=\"ул\" Name=\"Ольховая\"/><adrOut4:Note>г. Велигорск, ул. Ольховая, д. " +
         std::to_string(aParcel + 1) + "</adrOut4:Note></Address></Location>"
         "<Utilization Utilization=\"141001000000\" ByDoc=\"для ИЖС\"/>"
         "<CadastralCost Value=\"1250000.5\" Unit=\"383\"/>\n<EntitySpatial EntSys=\"ID0\">\n");
@@ -180,7 +180,7 @@ private:
         "<permitted_use><permitted_use_established><by_document>для ИЖС</by_document>"
         "</permitted_use_established></permitted_use></params><address_location><address><address_fias>"
         "<level_settlement><region><code>77</code></region></level_settlement></address_fias>"
-        "<readable_address>г. Москва</readable_address></address></address_location>"
+        "<readable_address>г. Велигорск</readable_address></address></address_location>"
         "<cost><value>1250000.5</value></cost><contours_location><contours><contour><number_pp>1</number_pp>"
         "<entity_spatial><spatials_elements>\n");
     UnifiedRing(x, y, 20, FShape.FVertices, false);

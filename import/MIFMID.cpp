@@ -52,27 +52,12 @@ bool MatchObjectKeyword(const std::string& aLine, TMIFObjectType& aType, std::st
   return false;
 }
 
-// The first 80 characters of a text of the input, and "…" when there are more: what a message quotes.
-std::string Excerpt(std::string_view aText) {
-  constexpr size_t kExcerptLength = 80;
-  const std::string_view head = Utf8Left(aText, kExcerptLength);
-  return head.size() < aText.size() ? std::string(head) + "…" : std::string(aText);
-}
-
-// Number conversions whose errors quote only the start of a long text.
-int32_t IntOf(std::string_view aText) {
-  int32_t value = 0;
-  if (!TryStrToInt(aText, value))
-    throw EConvertError(Format("'%s' is not a valid integer value", {Excerpt(aText)}));
-  return value;
-}
-
 // Every decimal number of a MIF file is a coordinate or another geometric number: one that is not finite
 // does not read.
 double FloatOf(std::string_view aText) {
   double value = 0;
   if (!TryStrToFloatInv(aText, value) || !std::isfinite(value))
-    throw EConvertError(Format("'%s' is not a valid floating point value", {Excerpt(aText)}));
+    throw EConvertError(Format("'%s' is not a valid floating point value", {aText}));
   return value;
 }
 
@@ -86,7 +71,7 @@ public:
     return FPos >= FText.size();
   }
   double Float() { return FloatOf(Token("Ошибка при считывании вещественного числа")); }
-  int32_t Integer() { return IntOf(Token("Ошибка при считывании числа")); }
+  int32_t Integer() { return StrToInt(Token("Ошибка при считывании числа")); }
   TDPoint Pair() {
     const double x = Float();
     return TDPoint{x, Float()};
@@ -479,7 +464,7 @@ void TMIFMIDParser::ReadHeader() {
       std::vector<int32_t>& target = unique ? FInfo->Unique : FInfo->Index;
       SplitString(arg, ",", parts);
       for (const std::string& part : parts)
-        target.push_back(IntOf(part));
+        target.push_back(StrToInt(part));
     } else if (MatchesKeyword(line, "COORDSYS", arg)) {
       FInfo->Coordsys = arg;
     } else if (MatchesKeyword(line, "TRANSFORM", arg)) {
@@ -488,7 +473,7 @@ void TMIFMIDParser::ReadHeader() {
       FInfo->Transform =
           TMIFTransform{FloatOf(parts[0]), FloatOf(parts[1]), FloatOf(parts[2]), FloatOf(parts[3])};
     } else if (MatchesKeyword(line, "COLUMNS", arg)) {
-      const int count = std::min(IntOf(arg), FSemFieldMaxCount);
+      const int count = std::min(StrToInt(arg), FSemFieldMaxCount);
       for (int i = 0; i < count && ReadHeaderLine(line); ++i)
         ReadColumn(line);
     } else if (MatchesKeyword(line, "DATA", arg)) {
@@ -505,11 +490,11 @@ void TMIFMIDParser::ReadColumn(const std::string& aLine) {
   const size_t open = rest.find('(');
   const std::string typeText = UpperCase(TrimExceptDelimiter(rest.substr(0, open), ""));
   const std::string params = open == std::string::npos ? std::string() : rest.substr(open + 1);
-  const std::string fieldError = "Ошибка при описании табличного поля \"" + Excerpt(name) + "\". ";
+  const std::string fieldError = "Ошибка при описании табличного поля \"" + name + "\". ";
 
   auto column = std::make_unique<TMIFColumnInfo>();
   if (!TryMIFColumnTypeFromKeyword(typeText, column->ColumnType))
-    throw EMifMidError(fieldError + "Неизвестный тип \"" + Excerpt(typeText) + "\"");
+    throw EMifMidError(fieldError + "Неизвестный тип \"" + typeText + "\"");
   column->OriginName = name;
   const std::string converted = FConvertFieldName ? FConvertFieldName(name) : name;
   std::string unique = converted;
@@ -535,7 +520,7 @@ void TMIFMIDParser::ReadColumn(const std::string& aLine) {
     const auto integerBefore = [&](char aStop) {
       const size_t at = left.find(aStop);
       if (at == std::string::npos) throw EMifMidError("Ошибка при считывании числа");
-      const int32_t value = IntOf(TrimExceptDelimiter(left.substr(0, at), ""));
+      const int32_t value = StrToInt(TrimExceptDelimiter(left.substr(0, at), ""));
       left.erase(0, at + 1);
       return value;
     };
@@ -778,22 +763,22 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       TMIFSymbol symbol;
       if (parts.size() == 3) {
         symbol.Style = mssMapInfo30;
-        symbol.Shape = IntOf(parts[0]);
+        symbol.Shape = StrToInt(parts[0]);
       } else if (parts.size() == 4) {
         symbol.Style = mssCustomBitmapFile;
         symbol.FileName = Unquoted(parts[0]);
-        symbol.CustomStyle = IntOf(parts[3]);
+        symbol.CustomStyle = StrToInt(parts[3]);
       } else if (parts.size() == 6) {
         symbol.Style = mssTrueTypeFont;
-        symbol.Shape = IntOf(parts[0]);
+        symbol.Shape = StrToInt(parts[0]);
         symbol.FontName = Unquoted(parts[3]);
-        symbol.FontStyle = IntOf(parts[4]);
+        symbol.FontStyle = StrToInt(parts[4]);
         symbol.Rotation = FloatOf(parts[5]);
       } else {
         throw EMifMidError("Неправильный тег SYMBOL");
       }
-      symbol.Color = IntOf(parts[1]);
-      symbol.Size = IntOf(parts[2]);
+      symbol.Color = StrToInt(parts[1]);
+      symbol.Size = StrToInt(parts[2]);
       props.SetSymbol(&symbol);
       continue;
     }
@@ -802,29 +787,29 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       ParenthesisedParts(arg, parts);
       if (parts.size() != 3) throw EMifMidError("Неправильный тег PEN");
       TMIFPen pen;
-      pen.Width = IntOf(parts[0]);
-      pen.Pattern = IntOf(parts[1]);
-      pen.Color = IntOf(parts[2]);
+      pen.Width = StrToInt(parts[0]);
+      pen.Pattern = StrToInt(parts[1]);
+      pen.Color = StrToInt(parts[2]);
       props.SetPen(&pen);
     } else if (brushType && MatchesKeyword(line, "BRUSH", arg)) {
       ParenthesisedParts(arg, parts);
       if (parts.size() != 2 && parts.size() != 3) throw EMifMidError("Неправильный тег BRUSH");
       TMIFBrush brush;
-      brush.Pattern = IntOf(parts[0]);
-      brush.ForeColor = IntOf(parts[1]);
+      brush.Pattern = StrToInt(parts[0]);
+      brush.ForeColor = StrToInt(parts[1]);
       brush.BackColorAssigned = parts.size() == 3;
-      if (brush.BackColorAssigned) brush.BackColor = IntOf(parts[2]);
+      if (brush.BackColorAssigned) brush.BackColor = StrToInt(parts[2]);
       props.SetBrush(&brush);
     } else if (aType == mitText && MatchesKeyword(line, "FONT", arg)) {
       ParenthesisedParts(arg, parts);
       if (parts.size() != 4 && parts.size() != 5) throw EMifMidError("Неправильный тег FONT");
       TMIFFont font;
       font.FontName = Unquoted(parts[0]);
-      font.Style = IntOf(parts[1]);
-      font.Size = IntOf(parts[2]);
-      font.ForeColor = IntOf(parts[3]);
+      font.Style = StrToInt(parts[1]);
+      font.Size = StrToInt(parts[2]);
+      font.ForeColor = StrToInt(parts[3]);
       font.BackColorAssigned = parts.size() == 5;
-      if (font.BackColorAssigned) font.BackColor = IntOf(parts[4]);
+      if (font.BackColorAssigned) font.BackColor = StrToInt(parts[4]);
       props.SetTextFont(&font);
     } else if (aType == mitText && MatchesKeyword(line, "SPACING", arg)) {
       if (SameText(arg, "1.0"))
@@ -834,7 +819,7 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       else if (SameText(arg, "2.0"))
         props.TextSpacing = mts2p0;
       else
-        throw EMifMidError("Неправильное значение свойства SPACING: " + Excerpt(arg));
+        throw EMifMidError("Неправильное значение свойства SPACING: " + arg);
     } else if (aType == mitText && MatchesKeyword(line, "JUSTIFY", arg)) {
       if (SameText(arg, "LEFT"))
         props.TextJustify = mtjLeft;
@@ -843,7 +828,7 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       else if (SameText(arg, "RIGHT"))
         props.TextJustify = mtjRight;
       else
-        throw EMifMidError("Неправильное значение свойства JUSTIFY: " + Excerpt(arg));
+        throw EMifMidError("Неправильное значение свойства JUSTIFY: " + arg);
     } else if (aType == mitText && MatchesKeyword(line, "ANGLE", arg)) {
       auto* text = static_cast<TMifObjectTextData*>(aData);
       text->Angle = TNumberScan(arg).Float();
@@ -856,7 +841,7 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       else if (MatchesKeyword(arg, "ARROW", point))
         props.TextLabelLine = mtllArrow;
       else
-        throw EMifMidError("Неправильное значение свойства LABEL LINE: " + Excerpt(arg));
+        throw EMifMidError("Неправильное значение свойства LABEL LINE: " + arg);
       text->LabelLinePoint = TNumberScan(point).Pair();
       text->LabelLineAssigned = true;
     } else if (aType == mitPolyLine && MatchesKeyword(line, "SMOOTH", arg)) {
@@ -867,7 +852,7 @@ void TMIFMIDParser::ReadProperties(TMIFObjectType aType, TMIFObject& anObject, T
       region->CenterAssigned = true;
     } else {
       FErrorLineNo = FBodyLineNo;
-      throw EMifMidError("Неизвестное свойство объекта \"" + Excerpt(line) + "\"");
+      throw EMifMidError("Неизвестное свойство объекта \"" + line + "\"");
     }
   }
 }
@@ -951,7 +936,7 @@ void TMIFMIDParser::LoadMIDObject(TMIFObject& anObject, const std::string& aPrev
 }
 
 bool TMIFMIDParser::EofReached() const {
-  return !FHasLastStr && FMIFFile->Eof();
+  return FMIFFile->Eof();
 }
 
 int TMIFMIDParser::MIFLineNo() const {

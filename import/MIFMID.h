@@ -38,6 +38,7 @@ public:
   void LoadMIDObject(TMIFObject& anObject);
   void LoadMIDObject(TMIFObject& anObject, const std::string& aPrevLine);
 
+  // The end of the MIF file: its last line read, also while that line waits as the next object's keyword.
   bool EofReached() const;
   // The MIF line reached, or the line of a property that was not understood.
   int MIFLineNo() const;

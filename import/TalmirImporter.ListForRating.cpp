@@ -23,12 +23,6 @@ std::string FileFolder(const std::string& aFileName) {
   return slash == std::string::npos ? std::string() : aFileName.substr(0, slash);
 }
 
-// The lists of a list for rating in the order the first one that is not empty is taken.
-struct TLfrList {
-  const char* Caption;
-  const TRefObjectList* List;
-};
-
 template <class TList>
 void ImportRealtyList(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TList& aList,
                       const std::string& aFolder) {
@@ -78,27 +72,12 @@ std::string LfrGeometryKey(const TLfrObject& anObject) {
 void ImportListForRating(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
                          const TListForRatingFile& aFile) {
   const std::string folder = FileFolder(aFile.FFilename);
-  const TLfrList lists[] = {{"здания", &aFile.FBuildings},
-                            {"сооружения", &aFile.FConstructions},
-                            {"объекты незавершенного строительства", &aFile.FUncompleteds},
-                            {"помещения", &aFile.FFlats},
-                            {"земельные участки", &aFile.FParcels}};
-  size_t chosen = std::size(lists);
-  std::string left;
-  for (size_t i = 0; i < std::size(lists); ++i) {
-    if (lists[i].List->Count() == 0) continue;
-    if (chosen == std::size(lists)) {
-      chosen = i;
-      continue;
-    }
-    if (!left.empty()) left += ", ";
-    left += Format("%s (%d)", {lists[i].Caption, lists[i].List->Count()});
-  }
-  // One list is imported; the others are named so that what was left out is not lost silently.
-  if (!left.empty())
-    anImporter.AddWarning(
-        Format("Файл \"%s\": импортирован только первый непустой список (%s); не импортированы: %s",
-               {aFile.FFilename, lists[chosen].Caption, left}));
+  // One list is imported: the first that is not empty.
+  const TRefObjectList* lists[] = {&aFile.FBuildings, &aFile.FConstructions, &aFile.FUncompleteds,
+                                   &aFile.FFlats, &aFile.FParcels};
+  size_t chosen = 0;
+  while (chosen < std::size(lists) && lists[chosen]->Count() == 0)
+    ++chosen;
   switch (chosen) {
   case 0:
     ImportRealtyList(anImporter, aMap, aFile.FBuildings, folder);

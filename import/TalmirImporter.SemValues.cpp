@@ -479,8 +479,7 @@ void WriteEncumbrance(TTalmirImporter& anImporter, IKorvanMapObject& anObject, c
   set(TextOf(anEncumbrance.FDuration.Get(), &TDuration::FStopped), "Stopped");
   set(TextOf(anEncumbrance.FDuration.Get(), &TDuration::FTerm), "Term");
   WriteOwners(anImporter, anObject, anEncumbrance.FOwnersRestrictionInFavorem, true);
-  if (const TDocument* document = anEncumbrance.FDocument.Get(); document && !IsEmptyDocument(*document))
-    WriteDocument(anImporter, anObject, *document);
+  WriteDocument(anImporter, anObject, *anEncumbrance.FDocument);
 }
 
 bool IsEmptyDocument(const TDocument& aDocument) {

@@ -1,8 +1,6 @@
 #include "shell/AddonModule.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QWidget>
@@ -10,7 +8,7 @@
 #include "KorvanLib/Addon/M2AddonD.h"
 #include "KorvanLib/Addon/ModuleResources.h"
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
-#include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
 #include "shell/ImportCommands.h"
 #include "shell/wizard/ImportForms.h"
 
@@ -37,6 +35,7 @@ std::vector<TM2MacroAttrs>& Commands() {
   return commands;
 }
 
+// Only a regular file counts: a folder, a pipe or a device at the path holds no file to read.
 bool FileExists(const std::string& aFileName) {
   struct stat info;
   return ::stat(aFileName.c_str(), &info) == 0 && S_ISREG(info.st_mode);
@@ -70,15 +69,16 @@ void TAddonModule::Initialize(IM2AddOnManager* AManager) {
   const intptr_t handle = FKorvan->MainWindow()->Handle();
   if (!HasWidgetApplication()) throw Exception("У программы нет пользовательского интерфейса для мастера импорта");
   FreeImportForm();
-  // A wizard whose binding failed is not kept for the command to show: the failure goes to the host.
-  auto form = std::make_unique<TImportForm>(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));
+  // The wizard stays created whatever its binding does: the command shows it as the binding left it, and
+  // disconnecting frees it.
+  FImportForm = new TImportForm(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));
   try {
-    form->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
+    FImportForm->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
   } catch (const std::exception&) {
-    // A schema file that is missing now may appear later: the command binds the wizard again then.
+    // Without the schema file the command says so when it is run: a host drops an add-on whose
+    // connection fails, and the command with it.
     if (FileExists(GetConfigFileName())) throw;
   }
-  FImportForm = form.release();
 }
 
 void TAddonModule::Uninitialize() {
@@ -107,15 +107,10 @@ void TAddonModule::ExecuteCommand(int32_t aCommand, const char16_t* aParameters,
 
 TImportForm& TAddonModule::ReadyImportForm() {
   const std::string fileName = GetConfigFileName();
-  struct stat info;
-  if (::stat(fileName.c_str(), &info) != 0)
+  if (!FileExists(fileName))
     throw Exception(Format("Ошибка. Не найден конфигурационный файл \"%s\"", {fileName}));
-  // Something that is not a regular file is refused saying what was found.
-  if (!S_ISREG(info.st_mode)) ::close(OpenRegularFile(fileName, O_RDONLY));
   if (!FImportForm) throw Exception("Модуль импорта не подключен к приложению");
   if (!FKorvan || !FKorvan->ActiveDb()) throw Exception("Нет открытой базы данных: импорт файлов Талмира невозможен");
-  // The schema file may have appeared after the host connected the add-on.
-  if (!FImportForm->Initialized()) FImportForm->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
   return *FImportForm;
 }
 

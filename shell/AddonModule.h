@@ -31,7 +31,7 @@ public:
 
 private:
   void FreeImportForm();
-  // The wizard, bound to the host, once the schema file lies beside the module and a database is open.
+  // The wizard, once the schema file lies beside the module and a database is open.
   TImportForm& ReadyImportForm();
 
   TRef<IKorvanApplication> FKorvan;

@@ -234,7 +234,12 @@ void TM2AddonProxy::Initialize() { FAddon = FFactory.Addon(); }
 void* TM2AddonProxy::GetInterface(REFIID anIID) {
   if (anIID == IID_IUnknown || anIID == IID_IM2AddOn) return static_cast<IM2AddOn*>(this);
   if (anIID == IID_IM2AddOnEx) return static_cast<IM2AddOnEx*>(this);
+  if (anIID == IID_ISupportErrorInfo) return static_cast<ISupportErrorInfo*>(this);
   return nullptr;
+}
+
+HRESULT TM2AddonProxy::InterfaceSupportsErrorInfo(REFIID anIID) {
+  return GetInterface(anIID) ? S_OK : S_FALSE;
 }
 
 template <class F> HRESULT TM2AddonProxy::Forward(F&& aBody) noexcept {

@@ -113,7 +113,7 @@ private:
 };
 
 // The COM object the host creates; every call goes to the factory's add-on object.
-class TM2AddonProxy : public TComObject, public IM2AddOn, public IM2AddOnEx {
+class TM2AddonProxy : public TComObject, public IM2AddOn, public IM2AddOnEx, public ISupportErrorInfo {
 public:
   explicit TM2AddonProxy(TM2AddonFactory& aFactory) : FFactory(aFactory) {}
 
@@ -133,6 +133,8 @@ public:
   HRESULT ExecuteCommand(int32_t ACommand, const char16_t* aParameters, IKorvanModuleProcessController* aController,
                          IKorvanResponseWriter* aResponseWriter) override;
   HRESULT GetModuleInterface(REFIID anIID, IUnknown** aModuleInterface) override;
+  // S_OK for an interface the proxy answers, S_FALSE for any other.
+  HRESULT InterfaceSupportsErrorInfo(REFIID anIID) override;
 
   TM2CustomAddon* Addon() const { return FAddon; }
 

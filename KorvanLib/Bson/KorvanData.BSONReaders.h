@@ -2,8 +2,8 @@
 // Reading of BSON documents shared by the serializers of the host data. The Need readers raise
 // EKorvanBsonError naming the key when it is missing or holds a value of another kind; the At readers
 // take a key that a document may leave out: an absent key reads as the null value of its kind (0, 0.0,
-// "", False, the empty GUID), a value of another kind raises the document model's conversion error,
-// named by the key.
+// "", False, the empty GUID), a value of another kind raises the document model's conversion error as it
+// is. No reader wraps what a nested read or a conversion raises.
 
 #include <cstdint>
 #include <string>
@@ -18,7 +18,6 @@ constexpr uint8_t kString = 2;
 constexpr uint8_t kDocument = 3;
 constexpr uint8_t kArray = 4;
 constexpr uint8_t kBinary = 5;
-constexpr uint8_t kBoolean = 8;
 constexpr uint8_t kInt32 = 16;
 constexpr uint8_t kInt64 = 18;
 
@@ -27,7 +26,6 @@ TRef<IBSONValue> Need(const TRef<IBSONObject>& aDoc, const std::string& aKey, ui
 int32_t NeedInt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 int32_t NeedIntIn(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t aMin, int32_t aMax);
 std::string NeedString(const TRef<IBSONObject>& aDoc, const std::string& aKey);
-bool NeedBool(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 TRef<IBSONObject> NeedObject(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 TRef<IBSONArray> NeedArray(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 
@@ -41,21 +39,10 @@ bool BoolAt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 // A binary value of at least 16 bytes.
 TGUID GuidAt(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 
-// Runs aRead on a nested part; its errors (those of the data model too) name the outer key.
-template <typename F>
-auto Nested(const std::string& aKey, F aRead) {
-  try {
-    return aRead();
-  } catch (const Exception& e) {
-    Fail(aKey, e.Message());
-  }
-}
-
-// An enumeration text read under aKey (absent: the empty text); the error names the key.
+// An enumeration text read under aKey (absent: the empty text).
 template <typename F>
 auto EnumAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, F aFromString) {
-  const std::string text = StringAt(aDoc, aKey);
-  return Nested(aKey, [&] { return aFromString(text); });
+  return aFromString(StringAt(aDoc, aKey));
 }
 
 } // namespace BsonRead

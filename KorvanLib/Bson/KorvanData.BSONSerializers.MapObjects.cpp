@@ -20,7 +20,8 @@ TRef<IBSONArray> ArrayIfPresent(const TRef<IBSONObject>& aDoc, const std::string
   return aDoc->HasProperty(aKey) ? NeedArray(aDoc, aKey) : TRef<IBSONArray>();
 }
 
-// Calls aRead for each item of the array, which must be a document; errors name aKey and the position.
+// Calls aRead for each item of the array, which must be a document (an item that is none names aKey and
+// its position).
 template <typename F>
 void ForEachDocument(const TRef<IBSONArray>& anArray, const std::string& aKey, F aRead) {
   if (!anArray) Fail(aKey, "no array to read");
@@ -28,7 +29,7 @@ void ForEachDocument(const TRef<IBSONArray>& anArray, const std::string& aKey, F
     TRef<IBSONValue> item = anArray->Items(i);
     TRef<IBSONObject> doc = item->VType() == kDocument ? item->AsBSONObject() : TRef<IBSONObject>();
     if (!doc) Fail(aKey, ItemKey(i) + " is not a document");
-    Nested(aKey, [&] { Nested(ItemKey(i), [&] { aRead(doc); }); });
+    aRead(doc);
   }
 }
 
@@ -115,20 +116,18 @@ TKorvanID KorvanIDAt(const std::string& aTag, const TRef<IBSONObject>& aDoc, IKo
   const uint8_t type = aDoc->Values(aTag)->VType();
   if (type == kString) {
     const std::string text = NeedString(aDoc, aTag);
-    return Nested(aTag, [&] { return KorvanIDFromTextForm(text, aConvertor, aHoldGlobal); });
+    return KorvanIDFromTextForm(text, aConvertor, aHoldGlobal);
   }
   if (type != kDocument) Fail(aTag, "expected an id text or an id document");
   TRef<IBSONObject> older = NeedObject(aDoc, aTag);
-  return Nested(aTag, [&] {
-    const int32_t kind = IntAt(older, "TypeID");
-    const std::string text = StringAt(older, "ID");
-    TKorvanID result;
-    if (kind == 0)
-      result.ID = Nested("ID", [&] { return StrToBinId(text); });
-    else if (kind == 1)
-      result.ID = Nested("ID", [&] { return LocalIDFromText(text, aConvertor); });
-    return result;
-  });
+  const int32_t kind = IntAt(older, "TypeID");
+  const std::string text = StringAt(older, "ID");
+  TKorvanID result;
+  if (kind == 0)
+    result.ID = StrToBinId(text);
+  else if (kind == 1)
+    result.ID = LocalIDFromText(text, aConvertor);
+  return result;
 }
 
 } // namespace
@@ -146,14 +145,10 @@ TBinId TKorvanIDSerializer::IDFromBSON(const std::string& aKey, const TRef<IBSON
   if (!aDoc) Fail(aKey, "no document to read");
   if (!aDoc->HasProperty(aKey)) return TBinId();
   TRef<IBSONValue> value = aDoc->Values(aKey);
-  if (value->VType() == kInt64) {
-    const int64_t packed = value->AsInt64();
-    if (packed < 0 || packed > 0xFFFFFFFFFFFFLL)
-      Fail(aKey, "packed id " + std::to_string(packed) + " out of range");
-    return Int64ToBinId(packed);
-  }
+  // A packed id: the id space in bits 32 to 47, the number below; the bits above name no id and are ignored.
+  if (value->VType() == kInt64) return Int64ToBinId(value->AsInt64());
   const std::string text = StringAt(aDoc, aKey);
-  return Nested(aKey, [&] { return LocalIDFromText(text, aConvertor); });
+  return LocalIDFromText(text, aConvertor);
 }
 
 std::string TKorvanIDSerializer::KorvanIDToText(const TKorvanID& anID, IKorvanIDConvertor* aConvertor) {
@@ -207,7 +202,7 @@ TKorvanIDDynArray TKorvanIDSerializer::FromBson(const TRef<IBSONArray>& anArray,
   for (int32_t i = 0; i < anArray->Count(); ++i) {
     TRef<IBSONValue> item = anArray->Items(i);
     if (item->VType() != kString) Fail(ItemKey(i), "expected an id text");
-    result.push_back(Nested(ItemKey(i), [&] { return KorvanIDFromText(item->AsString(), aConvertor); }));
+    result.push_back(KorvanIDFromText(item->AsString(), aConvertor));
   }
   return result;
 }
@@ -262,7 +257,7 @@ void TTypesBSONSerializer::ToBSON(const std::string& aTag, const std::vector<std
 void TTypesBSONSerializer::FromBSON(const std::string& aTag, std::vector<std::string>& aStrings,
                                     const TRef<IBSONObject>& aDoc) {
   TRef<IBSONArray> array = ArrayIfPresent(aDoc, aTag);
-  const std::vector<std::string> read = Nested(aTag, [&] { return TSimple::StringsFromBSON(array); });
+  const std::vector<std::string> read = TSimple::StringsFromBSON(array);
   aStrings.insert(aStrings.end(), read.begin(), read.end());
 }
 
@@ -298,8 +293,7 @@ void ReadContour(TContour& aContour, const TRef<IBSONObject>& aDoc) {
       TRef<IBSONArray> vertexArray = item->VType() == kArray ? item->AsBSONArray() : TRef<IBSONArray>();
       if (!vertexArray) Fail("Vertexes", ItemKey(i) + " is not an array");
       TDVertex vertex{};
-      Nested("Vertexes",
-             [&] { Nested(ItemKey(i), [&] { TSimple::TDVertexFromBSON(vertexArray, vertex); }); });
+      TSimple::TDVertexFromBSON(vertexArray, vertex);
       part->AddContourVertex(vertex);
     }
     aContour.Add(part.Get());
@@ -311,18 +305,18 @@ void ReadShape(TShapeData& aShape, const TRef<IBSONObject>& aDoc, IKorvanIDConve
   aShape.FStyleID = IDAt(aDoc, "StyleID", aConvertor);
   aShape.FOperation = OperationFromBSON(aDoc);
   TRef<IBSONObject> contour = NeedObject(aDoc, "Contour");
-  Nested("Contour", [&] { ReadContour(*aShape.FContour, contour); });
+  ReadContour(*aShape.FContour, contour);
 }
 
 void ReadFieldValue(TFieldValue& aValue, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   const TFieldID id = TMapSerializer::FieldIDFromBSON(aDoc, aConvertor);
-  const TVariant value = Nested("value", [&] { return TSimple::VariantFromBson(aDoc, "value"); });
+  const TVariant value = TSimple::VariantFromBson(aDoc, "value");
   TFieldValueType type = fvNull;
   if (aDoc->HasProperty("FieldType"))
     type = static_cast<TFieldValueType>(IntInAt(aDoc, "FieldType", fvNull, fvBinary));
   else
     TDataTypeConverter::TryGetTypeFromValue(value, type);
-  Nested("value", [&] { aValue.Assign(id.Name, id.Caption, type, value); });
+  aValue.Assign(id.Name, id.Caption, type, value);
 }
 
 void ReadRecord(TSemDataRecord& aRecord, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
@@ -367,13 +361,13 @@ void ReadMapObject(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc, IKor
   anObject.FID = IDAt(aDoc, "ID", aConvertor);
   if (aDoc->HasProperty("AreaID")) anObject.FAreaID = IDAt(aDoc, "AreaID", aConvertor);
   TRef<IBSONObject> bounds = NeedObject(aDoc, "Bounds");
-  Nested("Bounds", [&] { TSimple::TDRectFromBSON(bounds, anObject.FBounds); });
+  TSimple::TDRectFromBSON(bounds, anObject.FBounds);
   ReadList(anObject.FShapes, NeedArray(aDoc, "Shapes"), "Shapes", ReadShape, aConvertor);
   if (TRef<IBSONArray> tables = ArrayIfPresent(aDoc, "SemTables"))
     ReadSemTables(anObject.FSemDataTablesList, tables, aConvertor);
   if (aDoc->HasProperty("TopoLinks")) {
     TRef<IBSONObject> links = NeedObject(aDoc, "TopoLinks");
-    Nested("TopoLinks", [&] { ReadTopoLinks(*anObject.FTopoLinks, links, aConvertor); });
+    ReadTopoLinks(*anObject.FTopoLinks, links, aConvertor);
   }
 }
 
@@ -539,7 +533,7 @@ TRef<IBSONObject> TKorvanMapObjectsDataBSONSerializer::ToBSON(const TFieldValue&
                                                               IKorvanIDConvertor* aConvertor) {
   ToBSON(aValue.FID, aDoc, aConvertor);
   aDoc->AddInteger("FieldType", aValue.FType);
-  Nested("value", [&] { TSimple::VariantToBson(aValue.FValue, aDoc, "value"); });
+  TSimple::VariantToBson(aValue.FValue, aDoc, "value");
   return aDoc;
 }
 
@@ -595,7 +589,7 @@ void ReadRaster(TRasterData& aRaster, const TRef<IBSONObject>& aDoc, IKorvanIDCo
   aRaster.SetAreaID(TKorvanIDSerializer::IDFromBSON("AreaID", aDoc, aConvertor));
   TPoint num{0, 0};
   TRef<IBSONObject> numDoc = NeedObject(aDoc, "Num");
-  Nested("Num", [&] { TSimple::TIntPointFromBSON(numDoc, num); });
+  TSimple::TIntPointFromBSON(numDoc, num);
   aRaster.SetNum(num);
   aRaster.SetFileName(StringAt(aDoc, "FileName"));
   aRaster.SetReperLeft(IntAt(aDoc, "ReperLeft"));
@@ -604,7 +598,7 @@ void ReadRaster(TRasterData& aRaster, const TRef<IBSONObject>& aDoc, IKorvanIDCo
   aRaster.SetReperBottom(IntAt(aDoc, "ReperBottom"));
   TColor color = 0;
   TRef<IBSONObject> colorDoc = NeedObject(aDoc, "Color");
-  Nested("Color", [&] { TSimple::TColorFromBSON(colorDoc, color); });
+  TSimple::TColorFromBSON(colorDoc, color);
   aRaster.SetColor(color);
 }
 
@@ -657,14 +651,14 @@ void ReadFigureKeys(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
   aFigure.FVisible = BoolAt(aDoc, "Visible");
   if (aDoc->HasProperty("Bounds")) {
     TRef<IBSONObject> bounds = NeedObject(aDoc, "Bounds");
-    Nested("Bounds", [&] { TSimple::TDRectFromBSON(bounds, aFigure.FBounds); });
+    TSimple::TDRectFromBSON(bounds, aFigure.FBounds);
   }
 }
 
 template <typename TRead>
 void ReadObjectAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, TRead aRead) {
   TRef<IBSONObject> doc = NeedObject(aDoc, aKey);
-  Nested(aKey, [&] { aRead(doc); });
+  aRead(doc);
 }
 
 void ReadPen(const TRef<IBSONObject>& aDoc, const std::string& aKey, TPenAttrsEx& aPen) {
@@ -753,16 +747,16 @@ void WriteFigure(const TFigureData& aFigure, int32_t aCode, const TRef<IBSONObje
 
 void ReadGrid(TGridFigureData& aGrid, const TRef<IBSONObject>& aDoc) {
   const int32_t colCount = IntAt(aDoc, "ColCount");
-  Nested("ColCount", [&] { aGrid.SetColCount(colCount); });
+  aGrid.SetColCount(colCount);
   const int32_t rowCount = IntAt(aDoc, "RowCount");
-  Nested("RowCount", [&] { aGrid.SetRowCount(rowCount); });
+  aGrid.SetRowCount(rowCount);
   aGrid.SetLeftCol(IntAt(aDoc, "LeftCol"));
   aGrid.SetTopRow(IntAt(aDoc, "TopRow"));
   aGrid.FParseFields = BoolAt(aDoc, "ParseFields");
   TRef<IBSONArray> formats = NeedArray(aDoc, "Formats");
-  Nested("Formats", [&] { TImageSerializer::TGridFormatsFromBSON(aGrid.FFormats, formats); });
+  TImageSerializer::TGridFormatsFromBSON(aGrid.FFormats, formats);
   TRef<IBSONArray> contents = NeedArray(aDoc, "Contents");
-  Nested("Contents", [&] { TImageSerializer::FromBSON(aGrid.FContents, contents); });
+  TImageSerializer::FromBSON(aGrid.FContents, contents);
   ReadFormatListAt(aDoc, "CellFormat", aGrid.FCellFormat);
   ReadFormatListAt(aDoc, "RowFormat", aGrid.FRowFormat);
   ReadFormatListAt(aDoc, "ColFormat", aGrid.FColFormat);
@@ -773,7 +767,7 @@ void ReadPicture(TPictureFigureData& aPicture, const TRef<IBSONObject>& aDoc) {
   ReadObjectAt(aDoc, "Picture", [&](const TRef<IBSONObject>& aPictureDoc) {
     aPicture.FPictureType = EnumAt(aPictureDoc, "Type", TStringSerializer::TPictureGraphicTypeFromString);
     TRef<IBSONValue> value = aPictureDoc->Values("Data");
-    TBytes data = Nested("Data", [&] { return value->AsBinary(); });
+    TBytes data = value->AsBinary();
     if (data.size() > static_cast<size_t>(TPictureFigureData::kMaxPictureSize))
       Fail("Data", "picture of " + std::to_string(data.size()) + " bytes is too large");
     aPicture.FPicture = std::move(data);
@@ -816,7 +810,7 @@ void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
     text->FAlignment = EnumAt(aDoc, "Alignment", TStringSerializer::TAlignmentFromString);
     text->FOrientation = EnumAt(aDoc, "Orientation", TStringSerializer::TTextOrientationFromString);
     TRef<IBSONArray> lines = NeedArray(aDoc, "Text");
-    text->FText = Nested("Text", [&] { return TSimple::StringsFromBSON(lines); });
+    text->FText = TSimple::StringsFromBSON(lines);
     text->FIndent = DoubleAt(aDoc, "Indent");
     text->FParseFields = BoolAt(aDoc, "ParseFields");
   } else if (auto* picture = dynamic_cast<TPictureFigureData*>(&aFigure)) {
@@ -832,7 +826,7 @@ void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
 
 TRef<TFigureData> NewFigure(const TRef<IBSONObject>& aDoc) {
   const int32_t code = EnumAt(aDoc, "FigureType", TStringSerializer::FigureCodeFromString);
-  TRef<TFigureData> figure = Nested("FigureType", [&] { return TVectImageData::CreateFigure(code); });
+  TRef<TFigureData> figure = TVectImageData::CreateFigure(code);
   ReadFigure(*figure, aDoc);
   return figure;
 }

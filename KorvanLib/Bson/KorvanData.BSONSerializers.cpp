@@ -27,10 +27,7 @@ bool OptBool(const TRef<IBSONObject>& aDoc, const std::string& aKey, bool anInit
 }
 
 TGUID NeedGuidText(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  const std::string text = StringAt(aDoc, aKey);
-  TGUID guid{};
-  if (!TryStringToGUID(text, guid)) Fail(aKey, "invalid GUID text \"" + text + "\"");
-  return guid;
+  return StringToGUID(StringAt(aDoc, aKey));
 }
 
 TRef<IBSONObject> NeedItemObject(const TRef<IBSONArray>& anArray, int32_t anIndex,
@@ -48,10 +45,10 @@ using namespace KorvanBson;
 
 namespace {
 
-// A nested document read by aRead, its errors naming aKey.
+// A nested document read by aRead.
 template <typename F> void ObjectAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, F aRead) {
   TRef<IBSONObject> doc = NeedObject(aDoc, aKey);
-  Nested(aKey, [&] { aRead(doc); });
+  aRead(doc);
 }
 
 using S = TSimpleTypeBSONSerializer;
@@ -156,7 +153,7 @@ void ReadRasterMap(TRasterMapData& aData, const TRef<IBSONObject>& aDoc, IKorvan
     aData.SetOriginalRasterSystem(
         EnumAt(aTable, "OriginalRasterSystem", TStringSerializer::TOriginalRasterSystemFromString));
     TRef<IBSONArray> transforms = NeedArray(aTable, "MapTransform");
-    Nested("MapTransform", [&] { ReadTransforms(*aData.MapTransform(), transforms); });
+    ReadTransforms(*aData.MapTransform(), transforms);
   });
 }
 
@@ -186,13 +183,7 @@ void ReadTransformItem(TTransformItem& anItem, const TRef<IBSONObject>& aDoc) {
 void ReadTransforms(TTransformData& aList, const TRef<IBSONArray>& anArray) {
   aList.Clear();
   EachItem(anArray, "MapTransform", [&](const TRef<IBSONObject>& aDoc) {
-    const std::string type = StringAt(aDoc, "Type");
-    std::unique_ptr<TTransformItem> item;
-    try {
-      item = CreateTransformItemByType(type);
-    } catch (const EInternal& e) {
-      Fail("Type", e.Message() + " \"" + type + "\"");
-    }
+    std::unique_ptr<TTransformItem> item = CreateTransformItemByType(StringAt(aDoc, "Type"));
     ReadTransformItem(*item, aDoc);
     aList.Add(std::move(item));
   });
@@ -213,7 +204,7 @@ void ReadField(TFieldData& aField, const TRef<IBSONObject>& aDoc, IKorvanIDConve
   aField.SetExpression(OptString(aDoc, "Expression", aField.Expression()));
   if (Has(aDoc, "IsDefaultValue")) {
     aField.SetIsDefaultValue(BoolAt(aDoc, "IsDefaultValue"));
-    aField.SetDefaultValue(Nested("DefaultValue", [&] { return S::VariantFromBson(aDoc, "DefaultValue"); }));
+    aField.SetDefaultValue(S::VariantFromBson(aDoc, "DefaultValue"));
   }
   aField.SetRequired(BoolAt(aDoc, "Required"));
   aField.SetPrecision(0);
@@ -224,7 +215,7 @@ void ReadField(TFieldData& aField, const TRef<IBSONObject>& aDoc, IKorvanIDConve
       aField.SetRefBookID(TKorvanIDSerializer::IDFromBSON("ID", aRefBook, aConvertor));
       aField.SetRefBookKeyField(StringAt(aRefBook, "KeyField"));
       TRef<IBSONArray> display = NeedArray(aRefBook, "DisplayFields");
-      aField.SetRefBookDisplayFields(Nested("DisplayFields", [&] { return S::StringsFromBSON(display); }));
+      aField.SetRefBookDisplayFields(S::StringsFromBSON(display));
     });
   }
 }
@@ -242,7 +233,7 @@ void WriteField(const TFieldData& aField, const TRef<IBSONObject>& aDoc, IKorvan
   if (!aField.Expression().empty()) aDoc->AddString("Expression", aField.Expression());
   if (aField.IsDefaultValue()) {
     aDoc->AddBoolean("IsDefaultValue", true);
-    Nested("DefaultValue", [&] { S::VariantToBson(aField.DefaultValue(), aDoc, "DefaultValue"); });
+    S::VariantToBson(aField.DefaultValue(), aDoc, "DefaultValue");
   }
   aDoc->AddBoolean("Required", aField.Required());
   if (aField.Precision() != 0) aDoc->AddInteger("Precision", aField.Precision());
@@ -279,7 +270,7 @@ void WriteIndex(const TIndexData& anIndex, const TRef<IBSONObject>& aDoc) {
 void ReadIndex(TIndexData& anIndex, const TRef<IBSONObject>& aDoc) {
   TRef<IBSONArray> names = NeedArray(aDoc, "FieldNames");
   std::string joined;
-  const std::vector<std::string> list = Nested("FieldNames", [&] { return S::StringsFromBSON(names); });
+  const std::vector<std::string> list = S::StringsFromBSON(names);
   for (size_t i = 0; i < list.size(); ++i)
     joined += (i ? "," : "") + list[i];
   anIndex.SetFieldNames(std::move(joined));
@@ -458,7 +449,7 @@ void ReadStyle(TStyleData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConver
     });
   });
   TRef<IBSONArray> painters = NeedArray(aDoc, "Painters");
-  Nested("Painters", [&] { ReadPainters(aData.Painters(), painters); });
+  ReadPainters(aData.Painters(), painters);
 }
 
 // ---- projects

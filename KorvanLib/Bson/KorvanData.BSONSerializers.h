@@ -3,9 +3,10 @@
 // relations) and the visitor that writes the document of any metadata object.
 // Readers fill the object they are given. A key read always reads as its null value when it is absent
 // (0, 0.0, False, "", the empty GUID, the null id); an optional key that is absent leaves its field as it
-// was. A value of the wrong kind, an ordinal out of range or a missing nested document raises
-// EKorvanBsonError naming the key; what was read before stays read. Lists are cleared before they are
-// filled unless said otherwise.
+// was. A value of the wrong kind raises the document model's conversion error, a malformed id "Invalid
+// identifier: [...]", a malformed GUID text the platform's conversion error, each as it is; an ordinal out
+// of range or a missing nested document raises EKorvanBsonError naming the key. What was read before
+// stays read. Lists are cleared before they are filled unless said otherwise.
 
 #include <cstdint>
 #include <string>
@@ -22,11 +23,10 @@ class IKorvanApplication;
 class TTransformData;
 class TTransformItem;
 
-// Reading helpers of the metadata documents, beside the readers of BsonRead. Each raises EKorvanBsonError
-// naming the key.
+// Reading helpers of the metadata documents, beside the readers of BsonRead.
 namespace KorvanBson {
 
-// A 38-character GUID text.
+// A 38-character GUID text; another text raises the platform's conversion error.
 TGUID NeedGuidText(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 // Item anIndex of an array of documents (anArrayKey names the array in errors).
 TRef<IBSONObject> NeedItemObject(const TRef<IBSONArray>& anArray, int32_t anIndex,
@@ -47,12 +47,10 @@ E OptOrdinal(const TRef<IBSONObject>& aDoc, const std::string& aKey, E aLast, E 
   return Has(aDoc, aKey) ? NeedOrdinal(aDoc, aKey, aLast) : anInitial;
 }
 
-// Each document of the array, its errors naming aKey.
+// Each document of the array (aKey names the array when an item is no document).
 template <typename F> void EachItem(const TRef<IBSONArray>& anArray, const std::string& aKey, F aRead) {
-  for (int32_t i = 0; i < anArray->Count(); ++i) {
-    TRef<IBSONObject> item = NeedItemObject(anArray, i, aKey);
-    BsonRead::Nested(aKey, [&] { aRead(item); });
-  }
+  for (int32_t i = 0; i < anArray->Count(); ++i)
+    aRead(NeedItemObject(anArray, i, aKey));
 }
 
 } // namespace KorvanBson

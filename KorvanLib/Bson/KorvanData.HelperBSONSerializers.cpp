@@ -37,10 +37,6 @@ std::string NeedString(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
   return Need(aDoc, aKey, kString, "string")->AsString();
 }
 
-bool NeedBool(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  return Need(aDoc, aKey, kBoolean, "Boolean")->AsBoolean();
-}
-
 TRef<IBSONObject> NeedObject(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
   TRef<IBSONObject> result = Need(aDoc, aKey, kDocument, "document")->AsBSONObject();
   if (!result) Fail(aKey, "expected document");
@@ -64,8 +60,7 @@ TRef<IBSONValue> ValueAt(const TRef<IBSONObject>& aDoc, const std::string& aKey)
 } // namespace
 
 int32_t IntAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
-  return Nested(aKey, [&] { return value->AsInteger(); });
+  return ValueAt(aDoc, aKey)->AsInteger();
 }
 
 int32_t IntInAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t aMin, int32_t aMax) {
@@ -76,23 +71,19 @@ int32_t IntInAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t 
 }
 
 double DoubleAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
-  return Nested(aKey, [&] { return value->AsDouble(); });
+  return ValueAt(aDoc, aKey)->AsDouble();
 }
 
 std::string StringAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
-  return Nested(aKey, [&] { return value->AsString(); });
+  return ValueAt(aDoc, aKey)->AsString();
 }
 
 bool BoolAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
-  return Nested(aKey, [&] { return value->AsBoolean(); });
+  return ValueAt(aDoc, aKey)->AsBoolean();
 }
 
 TGUID GuidAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
-  TRef<IBSONValue> value = ValueAt(aDoc, aKey);
-  return Nested(aKey, [&] { return value->AsGUID(); });
+  return ValueAt(aDoc, aKey)->AsGUID();
 }
 
 } // namespace BsonRead
@@ -281,7 +272,7 @@ void TSimpleTypeBSONSerializer::TDVertexFromBSON(const TRef<IBSONArray>& anArray
   double items[3];
   for (int32_t i = 0; i < 3; ++i) {
     TRef<IBSONValue> item = anArray->Items(i);
-    items[i] = Nested("Vertex", [&] { return item->AsDouble(); });
+    items[i] = item->AsDouble();
   }
   aVertex = TDVertex{items[0], items[1], items[2]};
 }
@@ -351,7 +342,7 @@ void TSimpleTypeBSONSerializer::TFontAttrsExFromBSON(const TRef<IBSONObject>& aD
     aFont.Style |= TStringSerializer::TFontStyleFromString(item->AsString());
   }
   TRef<IBSONObject> color = NeedObject(aDoc, "Color");
-  aFont.Color = Nested("Color", [&] { return ColorFrom(color); });
+  aFont.Color = ColorFrom(color);
   aFont.Size = static_cast<int16_t>(
       IntInAt(aDoc, "Size", std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
   aFont.SizeScale = DoubleAt(aDoc, "ForZoomScale");
@@ -391,9 +382,9 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::TBrushAttrsExToBSON(const TBrushAtt
 void TSimpleTypeBSONSerializer::TBrushAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TBrushAttrsEx& aBrush) {
   aBrush.Style = EnumAt(aDoc, "Style", TStringSerializer::TBrushStyleFromString);
   TRef<IBSONObject> back = NeedObject(aDoc, "BackColor");
-  aBrush.BackColor = Nested("BackColor", [&] { return ColorFrom(back); });
+  aBrush.BackColor = ColorFrom(back);
   TRef<IBSONObject> hatch = NeedObject(aDoc, "HatchColor");
-  aBrush.HatchColor = Nested("HatchColor", [&] { return ColorFrom(hatch); });
+  aBrush.HatchColor = ColorFrom(hatch);
   aBrush.Transparency = TransparencyLevel(IntAt(aDoc, "TransparencyInPercentage"));
 }
 
@@ -412,7 +403,7 @@ void TSimpleTypeBSONSerializer::TPenAttrsExFromBSON(const TRef<IBSONObject>& aDo
   aPen.Width = DoubleAt(aDoc, "WidthInMM");
   aPen.WidthScale = DoubleAt(aDoc, "ForZoomScale");
   TRef<IBSONObject> color = NeedObject(aDoc, "Color");
-  aPen.Color = Nested("Color", [&] { return ColorFrom(color); });
+  aPen.Color = ColorFrom(color);
   aPen.Mode = EnumAt(aDoc, "Mode", TStringSerializer::TPenModeFromString);
 }
 
@@ -427,10 +418,8 @@ TRef<IBSONObject> BoundToBSON(double aBound) {
 
 double BoundFromBSON(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
   TRef<IBSONObject> bound = NeedObject(aDoc, aKey);
-  return Nested(aKey, [&] {
-    const double value = DoubleAt(bound, "Value");
-    return BoolAt(bound, "Included") ? value : -value;
-  });
+  const double value = DoubleAt(bound, "Value");
+  return BoolAt(bound, "Included") ? value : -value;
 }
 
 }  // namespace
@@ -498,16 +487,15 @@ TVariant ReadAs(const TRef<IBSONObject>& aDoc, const std::string& aKey, int32_t 
   case kCodeDouble:
     return TVariant(DoubleAt(aDoc, aKey));
   case kCodeDate:
-    return TVariant::Date(Nested(aKey, [&] { return value->AsDateTime(); }));
+    return TVariant::Date(value->AsDateTime());
   case kCodeBoolean:
     return TVariant(BoolAt(aDoc, aKey));
   case kCodeInt64:
-    return TVariant(value->VType() == kInt32 ? int64_t{value->AsInteger()}
-                                             : Nested(aKey, [&] { return value->AsInt64(); }));
+    return TVariant(value->VType() == kInt32 ? int64_t{value->AsInteger()} : value->AsInt64());
   case kCodeString:
     return TVariant(StringAt(aDoc, aKey));
   case kCodeBinary: {
-    const TBytes bytes = Nested(aKey, [&] { return value->AsBinary(); });
+    const TBytes bytes = value->AsBinary();
     return TVariant::ByteArray(bytes.data(), bytes.size());
   }
   default:
@@ -607,7 +595,7 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::VariantArrayToBson(const TVariantDy
   TRef<IBSONArray> list = TBSON::CreateBSONArray();
   for (size_t i = 0; i < aValues.size(); ++i) {
     TRef<IBSONObject> item = TBSON::CreateBSONObject();
-    Nested("List", [&] { VariantToBson(aValues[i], item, std::string()); });
+    VariantToBson(aValues[i], item, std::string());
     list->AddObject(item);
   }
   TRef<IBSONObject> doc = TBSON::CreateBSONObject();
@@ -623,15 +611,15 @@ TVariantDynArray TSimpleTypeBSONSerializer::VariantArrayFromBson(const TRef<IBSO
   for (int32_t i = 0; i < list->Count(); ++i) {
     TRef<IBSONValue> item = list->Items(i);
     TRef<IBSONObject> itemDoc = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
-    result.push_back(itemDoc ? Nested("List", [&] { return VariantFromBson(itemDoc, std::string()); })
-                             : TVariant::Empty());
+    result.push_back(itemDoc ? VariantFromBson(itemDoc, std::string()) : TVariant::Empty());
   }
   return result;
 }
 
 TRef<IBSONObject> TSimpleTypeBSONSerializer::VariantTableToBson(const TVariantTable& aTable) {
   TRef<IBSONArray> rows = TBSON::CreateBSONArray();
-  for (const TVariantDynArray& row : aTable) rows->AddObject(Nested("Rows", [&] { return VariantArrayToBson(row); }));
+  for (const TVariantDynArray& row : aTable)
+    rows->AddObject(VariantArrayToBson(row));
   TRef<IBSONObject> doc = TBSON::CreateBSONObject();
   doc->AddArray("Rows", rows);
   return doc;
@@ -646,7 +634,7 @@ void TSimpleTypeBSONSerializer::VariantTableFromBson(const TRef<IBSONObject>& aD
     TRef<IBSONValue> item = rows->Items(i);
     TRef<IBSONObject> row = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
     if (!row) Fail("Rows", "item " + std::to_string(i) + " is not a document");
-    aTable.push_back(Nested("Rows", [&] { return VariantArrayFromBson(row); }));
+    aTable.push_back(VariantArrayFromBson(row));
   }
 }
 
@@ -655,12 +643,12 @@ namespace {
 std::vector<std::string> StringsAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
   if (!aDoc->HasProperty(aKey)) return {};
   TRef<IBSONArray> array = NeedArray(aDoc, aKey);
-  return Nested(aKey, [&] { return TSimpleTypeBSONSerializer::StringsFromBSON(array); });
+  return TSimpleTypeBSONSerializer::StringsFromBSON(array);
 }
 
 TVariantDynArray VariantsAt(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
   TRef<IBSONObject> doc = NeedObject(aDoc, aKey);
-  return Nested(aKey, [&] { return TSimpleTypeBSONSerializer::VariantArrayFromBson(doc); });
+  return TSimpleTypeBSONSerializer::VariantArrayFromBson(doc);
 }
 
 }  // namespace
@@ -671,7 +659,7 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTableQueryToBson(const TSemTable
   doc->AddString("TableName", aQuery.TableName);
   doc->AddArray("Fields", StringsToBSON(aQuery.SelectFieldNames));
   doc->AddString("Condition", aQuery.Condition);
-  doc->AddObject("WhereParams", Nested("WhereParams", [&] { return VariantArrayToBson(aQuery.WhereParams); }));
+  doc->AddObject("WhereParams", VariantArrayToBson(aQuery.WhereParams));
   return doc;
 }
 
@@ -703,7 +691,7 @@ void TSimpleTypeBSONSerializer::SemTablesQueryFromBson(const TRef<IBSONObject>& 
     TRef<IBSONObject> table = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
     if (!table) Fail("Tables", "item " + std::to_string(i) + " is not a document");
     TSemTableQuery read;
-    Nested("Tables", [&] { SemTableQueryFromBson(table, read); });
+    SemTableQueryFromBson(table, read);
     aQuery.Tables.push_back(std::move(read));
   }
   aQuery.SelectNotNullLongValues = static_cast<TSelectNotNullLongValues>(IntInAt(
@@ -716,7 +704,7 @@ TRef<IBSONObject> TSimpleTypeBSONSerializer::SemTableBlobQueryToBson(const TSemT
   doc->AddString("TableName", aQuery.TableName);
   doc->AddArray("Fields", StringsToBSON(aQuery.SelectFieldNames));
   doc->AddArray("KeyFields", StringsToBSON(aQuery.KeyFieldNames));
-  doc->AddObject("KeyValues", Nested("KeyValues", [&] { return VariantArrayToBson(aQuery.KeyFieldValues); }));
+  doc->AddObject("KeyValues", VariantArrayToBson(aQuery.KeyFieldValues));
   return doc;
 }
 
@@ -758,7 +746,7 @@ std::unique_ptr<TDPointList> TSimpleTypeBSONSerializer::TDPointListFromBSON(cons
     TRef<IBSONObject> point = item->VType() == kDocument ? item->AsBSONObject() : nullptr;
     if (!point) Fail("Points", "item " + std::to_string(i) + " is not a document");
     TDPoint p{};
-    Nested("Points", [&] { TDPointFromBSON(point, p); });
+    TDPointFromBSON(point, p);
     list->AddPoint(p);
   }
   return list;

@@ -69,8 +69,7 @@ void ReadFieldPainterModifier(TFieldPainterModifierData& aData, const TRef<IBSON
   EachItem(array, "Diapazons", [&](const TRef<IBSONObject>& anItem) {
     TRef<TDiapazonPainterModifierData> range = MakeRef<TDiapazonPainterModifierData>();
     range->Diapazon().Caption = StringAt(anItem, "caption");
-    range->Diapazon().Value =
-        Nested("value", [&] { return TSimpleTypeBSONSerializer::VariantFromBson(anItem, "value"); });
+    range->Diapazon().Value = TSimpleTypeBSONSerializer::VariantFromBson(anItem, "value");
     ReadPainterModifiers(range->Modifiers(), anItem);
     aData.Modifiers().Add(range.Get());
   });
@@ -118,7 +117,7 @@ void TKorvanModifiersBSONSerializer::FieldPainterModifierToBSON(const TFieldPain
     const TDiapazonPainterModifierData& range = *aData.Modifiers().GetItem(i);
     TRef<IBSONObject> item = ranges->AddObject(nullptr);
     item->AddString("caption", range.Diapazon().Caption);
-    Nested("value", [&] { TSimpleTypeBSONSerializer::VariantToBson(range.Diapazon().Value, item, "value"); });
+    TSimpleTypeBSONSerializer::VariantToBson(range.Diapazon().Value, item, "value");
     PainterModifierListToBSON(range.Modifiers(), item);
   }
 }

@@ -229,10 +229,9 @@ TRef<IKorvanLayer> FindLayer(const TKorvanAPIHelper& aHelper, const std::string&
 
 TRef<IKorvanLayer> FindLayer(const TKorvanAPIHelper& aHelper, IKorvanProject& aProject,
                              const std::string& aLayerNameOrId) {
-  if (!aHelper.IsGlobalId(aLayerNameOrId)) return FindLayerByPath(aHelper, &aProject, aLayerNameOrId);
-  // A layer found by id belongs to the project's maps just as one found by name.
-  TRef<IKorvanLayer> layer = TryGetLayer(aHelper, aLayerNameOrId);
-  return layer && ProjectHoldsMap(aProject, layer->MapId()) ? layer : nullptr;
+  // A layer found by id is the answer whatever project its map is in.
+  if (aHelper.IsGlobalId(aLayerNameOrId)) return TryGetLayer(aHelper, aLayerNameOrId);
+  return FindLayerByPath(aHelper, &aProject, aLayerNameOrId);
 }
 
 TRef<IKorvanStyle> FindStyle(const TKorvanAPIHelper& aHelper, const std::string& aFullNameOrId) {

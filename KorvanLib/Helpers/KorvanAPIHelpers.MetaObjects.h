@@ -101,7 +101,7 @@ private:
 TRef<IKorvanVectorMap> FindVectorMap(const TKorvanAPIHelper& aHelper, const std::string& aMapNameOrId);
 // "layer" or "map\layer".
 TRef<IKorvanLayer> FindLayer(const TKorvanAPIHelper& aHelper, const std::string& aLayerNameOrId);
-// Only layers of the maps that aProject lists; a layer found by id as well.
+// By name, only layers of the maps that aProject lists; by id, the layer whatever its map.
 TRef<IKorvanLayer> FindLayer(const TKorvanAPIHelper& aHelper, IKorvanProject& aProject,
                              const std::string& aLayerNameOrId);
 // "map\layer\style"; a shorter path gives nil.

@@ -94,12 +94,8 @@ std::string TRefBooksHelper::AddOrUpdateRefBook(TRefBookData& aData) {
   book->SetName(aData.Name());
   book->Save();
   const std::string result = book->Id();
-  try {
-    UpdateRefBook(*book, aData);
-  } catch (...) {
-    if (!existed) book->Delete();
-    throw;
-  }
+  // A failure here leaves a new reference book as the host keeps it.
+  UpdateRefBook(*book, aData);
   Log().LogInfo(existed ? "Обновлен справочник %s:%s" : "Создан новый справочник %s:%s", {result, aData.Name()});
   return result;
 }

@@ -29,15 +29,14 @@ template <typename TItems, typename F> TRef<IBSONObject> ListToBson(const TItems
   return doc;
 }
 
-// Calls aRead for every document of "List"; errors name the key and the position.
+// Calls aRead for every document of "List" (an item that is none names the key and its position).
 template <typename F> void ReadList(const TRef<IBSONObject>& aDoc, F aRead) {
   TRef<IBSONArray> list = NeedArray(aDoc, "List");
   for (int32_t i = 0; i < list->Count(); ++i) {
     TRef<IBSONValue> item = list->Items(i);
     TRef<IBSONObject> itemDoc = item->VType() == kDocument ? item->AsBSONObject() : TRef<IBSONObject>();
-    const std::string position = "[" + std::to_string(i) + "]";
-    if (!itemDoc) Fail("List", position + " is not a document");
-    Nested("List", [&] { Nested(position, [&] { aRead(itemDoc); }); });
+    if (!itemDoc) Fail("List", "[" + std::to_string(i) + "] is not a document");
+    aRead(itemDoc);
   }
 }
 
@@ -142,8 +141,8 @@ TRef<IBSONObject> TFieldIDPair::ToBson() const {
 }
 
 void TFieldIDPair::FromBson(const TRef<IBSONObject>& aBson) {
-  std::string sourceField = NeedString(aBson, "SourceFieldName");
-  std::string targetField = NeedString(aBson, "TargetFieldName");
+  std::string sourceField = StringAt(aBson, "SourceFieldName");
+  std::string targetField = StringAt(aBson, "TargetFieldName");
   TIDPair::FromBson(aBson);
   SourceFieldName = std::move(sourceField);
   TargetFieldName = std::move(targetField);
@@ -160,8 +159,8 @@ TRef<IJSONObject> TFieldNamePair::ToJson() const {
 
 void TFieldNamePair::FromJson(const TRef<IJSONObject>& aJson) {
   TRef<IBSONObject> doc = BsonOf(aJson);
-  std::string source = NeedString(doc, "SourceFieldName");
-  TargetFieldName = NeedString(doc, "TargetFieldName");
+  std::string source = StringAt(doc, "SourceFieldName");
+  TargetFieldName = StringAt(doc, "TargetFieldName");
   SourceFieldName = std::move(source);
 }
 
@@ -184,9 +183,8 @@ TRef<IJSONObject> TFieldNamesMapper::ToJson() const {
 
 void TFieldNamesMapper::FromJson(const TRef<IJSONObject>& aJson) {
   ReadList(BsonOf(aJson), [&](const TRef<IBSONObject>& anItem) {
-    std::string source = NeedString(anItem, "SourceFieldName");
-    FList.push_back(
-        std::make_unique<TFieldNamePair>(std::move(source), NeedString(anItem, "TargetFieldName")));
+    std::string source = StringAt(anItem, "SourceFieldName");
+    FList.push_back(std::make_unique<TFieldNamePair>(std::move(source), StringAt(anItem, "TargetFieldName")));
   });
 }
 
@@ -357,12 +355,11 @@ TRef<IBSONObject> TKorvanObjectsScheme::ToBson(IKorvanIDConvertor* /*aConvertor*
 }
 
 void TKorvanObjectsScheme::FromBson(const TRef<IBSONObject>& aBson, IKorvanIDConvertor* /*aConvertor*/) {
-  if (!aBson) Fail("IncludeTopoLinks", "no document to read");
-  FIncludeTopoLinks = aBson->HasProperty("IncludeTopoLinks") && NeedBool(aBson, "IncludeTopoLinks");
+  FIncludeTopoLinks = BoolAt(aBson, "IncludeTopoLinks");
   TRef<IBSONObject> idDoc = NeedObject(aBson, "IDMapper");
-  Nested("IDMapper", [&] { FIDMapper->FromBson(idDoc); });
+  FIDMapper->FromBson(idDoc);
   TRef<IBSONObject> fieldDoc = NeedObject(aBson, "FieldMapper");
-  Nested("FieldMapper", [&] { FFieldMapper->FromBson(fieldDoc); });
+  FFieldMapper->FromBson(fieldDoc);
 }
 
 TRef<TKorvanObjectsScheme> TKorvanObjectsScheme::CreateInverseScheme() const {

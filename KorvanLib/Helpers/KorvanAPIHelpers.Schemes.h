@@ -27,7 +27,7 @@ public:
 
   // {"SourceID", "TargetID"} in the text form of ids, as they are held.
   virtual TRef<IBSONObject> ToBson() const;
-  // A bad document raises naming the key and changes nothing.
+  // A bad document raises and changes nothing.
   virtual void FromBson(const TRef<IBSONObject>& aBson);
 
   TKorvanID SourceID;
@@ -49,7 +49,7 @@ public:
   static std::string TableText(const TKorvanID& aTable);
   static TKorvanID TableFromText(std::string_view aText);
 
-  // {"SourceID", "TargetID", "SourceFieldName", "TargetFieldName"}.
+  // {"SourceID", "TargetID", "SourceFieldName", "TargetFieldName"}; an absent field name reads as "".
   TRef<IBSONObject> ToBson() const override;
   void FromBson(const TRef<IBSONObject>& aBson) override;
 

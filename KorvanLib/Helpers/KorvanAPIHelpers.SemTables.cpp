@@ -215,12 +215,8 @@ std::string TSemTablesHelper::AddOrUpdateSemTable(TSemTableData& aSemTableData) 
   aSemTableData.SetTableName(FHelper->DbTables().MakeUniqueTableName(aSemTableData.TableName()));
   table = GetSemTablesByOwner(aSemTableData.OwnerID().ToString())->AddWithId(id);
   WriteMetadata(*table, aSemTableData, true);
-  try {
-    FHelper->DbTables().AddOrUpdateDbTable(aSemTableData.TableName(), aSemTableData);
-  } catch (...) {
-    table->Delete();
-    throw;
-  }
+  // A database table that cannot be made fails the call; the table made above stays.
+  FHelper->DbTables().AddOrUpdateDbTable(aSemTableData.TableName(), aSemTableData);
   return table->Id();
 }
 

@@ -14,25 +14,6 @@ template <class T> void WriteText(const TRef<T>& anObject, const std::string& aB
   KorvanCast<IKorvanSysObjectInfo>(anObject)->SetData(aBase64BsonData, 1, 0);
 }
 
-// Runs the steps after the object was created; when one fails, anUndo removes what the host kept of the
-// object (failures of the removal give way to the first failure) and the first failure is raised.
-template <class TSteps, class TUndo> void Guarded(TSteps aSteps, TUndo anUndo) {
-  try {
-    aSteps();
-  } catch (...) {
-    try {
-      anUndo();
-    } catch (const Exception&) {
-    }
-    throw;
-  }
-}
-
-// Deletes the object when the host stored it; a new object that was never saved is not in the host.
-template <class T> void DeleteIfStored(const TRef<T>& anObject, bool aStored) {
-  if (aStored) anObject->Delete();
-}
-
 [[noreturn]] void RaiseNotFound(const std::string& anID) {
   throw EKorvanException(Format("Объект %s не найден", {anID}));
 }
@@ -43,28 +24,19 @@ template <class T> void DeleteIfStored(const TRef<T>& anObject, bool aStored) {
 
 std::string TKorvanSysObjectsHelper::AddArea(const std::string& anID, const std::string& aBase64BsonData) {
   TRef<IKorvanArea> area = FDb->Areas()->Add(anID);
-  Guarded(
-      [&] {
-        WriteText(area, aBase64BsonData);
-        area->Save();
-      },
-      [&] { DeleteIfStored(area, FDb->AreaExists(area->Id())); });
+  WriteText(area, aBase64BsonData);
+  area->Save();
   return area->Id();
 }
 
 namespace {
 
-// A new map of the area: the map is saved, then the area.
+// A new map of the area: the map is saved, then the area. An add that fails after the object was made
+// leaves it as the host keeps it (so do the other adds).
 std::string AddMap(IKorvanArea& anArea, TRef<IKorvanMap> aMap, const std::string& aBase64BsonData) {
-  bool stored = false;
-  Guarded(
-      [&] {
-        WriteText(aMap, aBase64BsonData);
-        aMap->Save();
-        stored = true;
-        anArea.Save();
-      },
-      [&] { DeleteIfStored(aMap, stored); });
+  WriteText(aMap, aBase64BsonData);
+  aMap->Save();
+  anArea.Save();
   return aMap->Id();
 }
 
@@ -103,14 +75,8 @@ namespace {
 
 // Creates, writes and saves a layer, style or semantic table.
 template <class T> std::string AddSaved(TRef<T> anObject, const std::string& aBase64BsonData) {
-  bool stored = false;
-  Guarded(
-      [&] {
-        WriteText(anObject, aBase64BsonData);
-        anObject->Save();
-        stored = true;
-      },
-      [&] { DeleteIfStored(anObject, stored); });
+  WriteText(anObject, aBase64BsonData);
+  anObject->Save();
   return anObject->Id();
 }
 
@@ -151,23 +117,9 @@ std::string TKorvanSysObjectsHelper::AddSemTable(IKorvanLayer& aLayer, const std
 std::string TKorvanSysObjectsHelper::AddRefBook(const std::string& anID, const std::string& aBase64BsonData) {
   TRef<IKorvanRefBooks> books = FDb->RefBooks();
   TRef<IKorvanRefBook> book = anID.empty() ? books->Add() : books->AddWithId(anID);
-  TRef<IKorvanSemDbTable> content;
-  bool tableMade = false;
-  bool stored = false;
-  Guarded(
-      [&] {
-        WriteText(book, aBase64BsonData);
-        content = book->Content();
-        tableMade = !FDb->DbTables()->TableExists(content->Name());
-        content->ApplyStructure();
-        book->Save();
-        stored = true;
-      },
-      [&] {
-        DeleteIfStored(book, stored);
-        // only a table this add made goes with it
-        if (tableMade && FDb->DbTables()->TableExists(content->Name())) content->Drop();
-      });
+  WriteText(book, aBase64BsonData);
+  book->Content()->ApplyStructure();
+  book->Save();
   return book->Id();
 }
 

@@ -46,8 +46,7 @@ TKorvanID MakeID(IKorvanSysObjectInfo& anObject, bool aStrictGuid) {
   const std::string guid = anObject.Guid();
   if (aStrictGuid) {
     // An object without a GUID has the empty GUID; a text that is there must be one.
-    if (!guid.empty() && !TryStringToGUID(guid, result.Guid))
-      throw EConvertError(Format("'%s' is not a valid GUID value", {guid}));
+    if (!guid.empty()) result.Guid = StringToGUID(guid);
   } else {
     result.Guid = TGUIDEx::FromString(guid);
   }

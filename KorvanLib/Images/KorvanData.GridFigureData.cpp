@@ -153,21 +153,18 @@ bool TGridFormat::IsEqual(const TFormatDataList& anOther) const {
 
 namespace {
 
-void CheckCell(int32_t aCol, int32_t aRow) {
-  if (aCol < 0 || aRow < 0) throw EGridDataError(Format("Invalid grid cell (%d, %d)", {aCol, aRow}));
-}
-
 // Line indexes after an insertion or a deletion of aCount lines from aFirst.
 void ShiftOnInsert(int32_t& anIndex, int32_t aFirst, int32_t aCount) {
   if (aCount > 0 && anIndex >= aFirst) anIndex += aCount;
 }
 
 bool InDeleted(int32_t anIndex, int32_t aFirst, int32_t aCount) {
-  return aCount > 0 && anIndex >= aFirst && anIndex < aFirst + aCount;
+  return anIndex >= aFirst && anIndex < aFirst + aCount;
 }
 
+// The lines after the deleted ones move back by the count, whatever its sign.
 void ShiftOnDelete(int32_t& anIndex, int32_t aFirst, int32_t aCount) {
-  if (aCount > 0 && anIndex >= aFirst + aCount) anIndex -= aCount;
+  if (anIndex >= aFirst + aCount) anIndex -= aCount;
 }
 
 } // namespace
@@ -199,12 +196,7 @@ bool TGridFormats::Drop(int32_t aCol, int32_t aRow) {
   return true;
 }
 
-void TGridFormats::Add(const TGridFormat& aFormat) {
-  CheckCell(aFormat.FCol, aFormat.FRow);
-  if (Find(aFormat.FCol, aFormat.FRow))
-    throw EGridDataError(Format("Duplicate grid cell format (%d, %d)", {aFormat.FCol, aFormat.FRow}));
-  FItems.push_back(std::make_unique<TGridFormat>(aFormat));
-}
+void TGridFormats::Add(const TGridFormat& aFormat) { FItems.push_back(std::make_unique<TGridFormat>(aFormat)); }
 
 void TGridFormats::Assign(const TGridFormats& aSource) {
   if (&aSource == this) return;
@@ -307,8 +299,6 @@ bool TGridContents::ReplaceText(int32_t aCol, int32_t aRow, const std::string& a
 }
 
 void TGridContents::Add(int32_t aCol, int32_t aRow, const std::string& aText) {
-  CheckCell(aCol, aRow);
-  if (Find(aCol, aRow)) throw EGridDataError(Format("Duplicate grid cell (%d, %d)", {aCol, aRow}));
   if (!aText.empty()) FItems.push_back(std::make_unique<TGridCell>(aCol, aRow, aText));
 }
 
@@ -387,16 +377,7 @@ void TGridFigureData::Assign(const TFigureData* aFigure) {
   FTopRow = other->FTopRow;
 }
 
-namespace {
-
-void CheckLineCount(int32_t aValue, const char* aWhat) {
-  if (aValue < 0) throw EGridDataError(Format("Invalid grid %s count: %d", {aWhat, aValue}));
-}
-
-} // namespace
-
 void TGridFigureData::SetColCount(int32_t aValue) {
-  CheckLineCount(aValue, "column");
   if (aValue == FColCount) return;
   FColCount = aValue;
   FContents.ReduceContents(FColCount, FRowCount);
@@ -404,7 +385,6 @@ void TGridFigureData::SetColCount(int32_t aValue) {
 }
 
 void TGridFigureData::SetRowCount(int32_t aValue) {
-  CheckLineCount(aValue, "row");
   if (aValue == FRowCount) return;
   FRowCount = aValue;
   FContents.ReduceContents(FColCount, FRowCount);

@@ -115,9 +115,6 @@ struct TGridRange {
   int32_t Bottom;
 };
 
-// Errors of grid contents and formats handed in by a reader.
-QEL_DECLARE_EXCEPTION(EGridDataError, EKorvanException);
-
 // The explicit cell formats, at most one per cell.
 class TGridFormats {
 public:
@@ -128,8 +125,7 @@ public:
   TGridFormat& Ensure(int32_t aCol, int32_t aRow);
   bool Drop(int32_t aCol, int32_t aRow);
   void Clear() { FItems.clear(); }
-  // Appends a format as a reader hands it on; raises EGridDataError for a negative cell or a cell that
-  // has one already.
+  // Appends a format as a reader hands it on.
   void Add(const TGridFormat& aFormat);
   void Assign(const TGridFormats& aSource);
   bool IsEqual(const TGridFormats& anOther) const;
@@ -172,8 +168,7 @@ public:
   bool ReplaceText(int32_t aCol, int32_t aRow, const std::string& aText);
   void SetText(int32_t aCol, int32_t aRow, const std::string& aText) { ReplaceText(aCol, aRow, aText); }
   void Clear() { FItems.clear(); }
-  // Appends a cell as a reader hands it on: a cell without text is not kept; a negative cell or a cell
-  // that has a text already raises EGridDataError.
+  // Appends a cell as a reader hands it on; a cell without text is not kept.
   void Add(int32_t aCol, int32_t aRow, const std::string& aText);
   void Assign(const TGridContents& aSource);
   bool IsEqual(const TGridContents& anOther) const;
@@ -204,8 +199,7 @@ public:
 
   int32_t ColCount() const { return FColCount; }
   int32_t RowCount() const { return FRowCount; }
-  // A negative count raises EGridDataError, nothing changed; a new count cuts off the texts and formats
-  // beyond it.
+  // A new count cuts off the texts and formats beyond it.
   void SetColCount(int32_t aValue);
   void SetRowCount(int32_t aValue);
   // The first visible column and row, kept as they are given.

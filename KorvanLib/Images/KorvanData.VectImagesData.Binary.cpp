@@ -202,16 +202,12 @@ struct TReader {
     const int32_t leftCol = TStreamEx::ReadInt32(Stream);
     const int32_t topRow = TStreamEx::ReadInt32(Stream);
     if (Version >= kParseFieldsVersion) aFigure.FParseFields = TStreamEx::ReadBoolean(Stream);
-    try {
-      aFigure.FContents.Clear();
-      aFigure.FFormats.Clear();
-      aFigure.SetColCount(colCount);
-      aFigure.SetRowCount(rowCount);
-      aFigure.SetLeftCol(leftCol);
-      aFigure.SetTopRow(topRow);
-    } catch (const EGridDataError& e) {
-      throw EReadError(std::string("Stream read error: ") + e.what());
-    }
+    aFigure.FContents.Clear();
+    aFigure.FFormats.Clear();
+    aFigure.SetColCount(colCount);
+    aFigure.SetRowCount(rowCount);
+    aFigure.SetLeftCol(leftCol);
+    aFigure.SetTopRow(topRow);
     // The counts stand as they were stored; texts and formats beyond them are kept.
     aFigure.FContents.Assign(contents);
     aFigure.FFormats.Assign(formats);
@@ -398,11 +394,7 @@ void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TGr
   for (int32_t i = 0; i < count; ++i) {
     TGridFormat format(0, 0);
     LoadFromStream(aStream, format);
-    try {
-      formats.Add(format);
-    } catch (const EGridDataError& e) {
-      throw EReadError(std::string("Stream read error: ") + e.what());
-    }
+    formats.Add(format);
   }
   aFormats.Assign(formats);
 }
@@ -444,11 +436,7 @@ void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TGr
   TGridContents contents;
   for (int32_t i = 0; i < count; ++i) {
     const TGridCell cell = ReadCell(aStream);
-    try {
-      contents.Add(cell.FCol, cell.FRow, cell.FText);
-    } catch (const EGridDataError& e) {
-      throw EReadError(std::string("Stream read error: ") + e.what());
-    }
+    contents.Add(cell.FCol, cell.FRow, cell.FText);
   }
   aContents.Assign(contents);
 }

@@ -537,21 +537,16 @@ int32_t TVectImageData::FigureType(const TFigureData& aFigure) {
       Format("Не заригистрирован класс фигуры: %s (FigureType)", {RefClassName(&aFigure)}));
 }
 
-std::vector<std::string> TVectImageData::LoadFromXML(const TXmlElement& anElement) {
+void TVectImageData::LoadFromXML(const TXmlElement& anElement) {
   QEL_ASSERT(static_cast<bool>(anElement), "LoadFromXML: no element");
   Margins = ReadRectAttrs(anElement);
   Clear();
-  std::vector<std::string> skipped;
   for (const TXmlElement& child : anElement.SelectNodes("Figure")) {
     TRef<TFigureData> figure = TFigureData::CreateFigure(child);
-    if (!figure) {
-      skipped.push_back(child.GetAttr("type"));
-      continue;
-    }
+    if (!figure) continue;
     figure->LoadFromXML(child);
     Add(figure.Get());
   }
-  return skipped;
 }
 
 void TVectImageData::SaveToXML(TXmlElement& anElement) const {

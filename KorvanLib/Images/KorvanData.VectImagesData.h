@@ -224,9 +224,9 @@ public:
   static int32_t FigureType(const TFigureData& aFigure);
 
   // Reads the margins, empties the image, then adds the figures in document order; figures of a type
-  // that is not read from XML are left out and their type texts returned. Missing margins raise before
-  // anything changes; a bad figure raises and the figures read before it stay.
-  std::vector<std::string> LoadFromXML(const TXmlElement& anElement);
+  // that is not read from XML are left out. Missing margins raise before anything changes; a bad figure
+  // raises and the figures read before it stay.
+  void LoadFromXML(const TXmlElement& anElement);
   void SaveToXML(TXmlElement& anElement) const;
 
   TDRect Margins{0, 0, 0, 0};

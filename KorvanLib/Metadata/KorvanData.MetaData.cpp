@@ -299,9 +299,8 @@ bool TFieldDataList::IsFieldRefBook(std::string_view aFieldName) const {
 void TFieldDataList::ReOrderIDFields() {
   const int32_t idIndex = IndexByName("ID");
   if (idIndex > 0) Move(idIndex, 0);
-  // Moving needs a second place; a list of one field has none.
   const int32_t simIdIndex = IndexByName("SIMID");
-  if (simIdIndex >= 0 && simIdIndex != 1 && Count() > 1) Move(simIdIndex, 1);
+  if (simIdIndex >= 0 && simIdIndex != 1) Move(simIdIndex, 1);
 }
 
 // ---- TTableData
@@ -956,13 +955,11 @@ TDiapazonPainterModifierData* TFieldPainterModifierData::GetDiapazon(const TVari
   }
   case fdtFloat: {
     if (list.Count() == 0) return nullptr;
-    const double x = aValue.IsNull() ? 0 : aValue.AsDouble();
-    // Items without a numeric bound are passed over.
+    const TVariant x(aValue.IsNull() ? 0.0 : aValue.AsDouble());
+    // Variant comparison: a text bound is read as a number, a Null bound is not comparable.
     for (TDiapazonPainterModifierData* item : list) {
-      const TVariant& value = item->Diapazon().Value;
-      if (!value.IsNumeric()) continue;
-      const double bound = value.AsDouble();
-      if (!std::isnan(bound) && bound >= x) return item;
+      const TVariantRelationship relation = VarCompareValue(item->Diapazon().Value, x);
+      if (relation == vrGreaterThan || relation == vrEqual) return item;
     }
     return list.Items(list.Count() - 1);
   }

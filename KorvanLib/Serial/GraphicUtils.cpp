@@ -46,17 +46,6 @@ template <class T> int CompareIntegers(T a, T b) {
 
 double Reciprocal(double aScale) { return FiniteOrZero(1.0 / aScale); }
 
-// Style bytes index the name tables and the device's styles; a record holding another one is damaged.
-uint8_t CheckedPenStyle(uint8_t aStyle) {
-  if (aStyle > psAlternate) throw EReadError(Format("Недопустимый стиль пера: %d", {static_cast<int>(aStyle)}));
-  return aStyle;
-}
-
-uint8_t CheckedBrushStyle(uint8_t aStyle) {
-  if (aStyle > bsDiagCross) throw EReadError(Format("Недопустимый стиль кисти: %d", {static_cast<int>(aStyle)}));
-  return aStyle;
-}
-
 bool IsTransparencyLevel(int aValue) { return (aValue >= 0 && aValue <= 10) || aValue == kAlphaInColor; }
 
 template <size_t N> std::string_view NameOr(const std::string_view (&aNames)[N], uint8_t anIndex, uint8_t aDefault) {
@@ -208,10 +197,8 @@ bool SameFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b) {
 }
 
 int CompareDoubles(double a, double b) {
-  // NaN equals NaN and orders below every number, so that sorting and searching by it stay consistent
-  const bool nanA = std::isnan(a), nanB = std::isnan(b);
-  if (nanA || nanB) return nanB - nanA;
-  return (a > b) - (a < b);
+  if (a > b) return 1;
+  return a == b ? 0 : -1; // a NaN on either side is -1, so a record holding one equals no record
 }
 
 int ComparePenAttrs(const TPenAttrsEx& a, const TPenAttrsEx& b) {
@@ -252,13 +239,11 @@ TPenAttrsEx ReadPenAttrs(TStream& aStream) {
   TPenAttrsEx pen{};
   if (DataVersion >= kPenModeVersion) {
     aStream.ReadBuffer(&pen, sizeof pen);
-    CheckedPenStyle(pen.Style);
     pen.WidthScale = FiniteOrZero(pen.WidthScale);
     if (pen.Mode > pmNotXor) pen.Mode = pmCopy;
     return pen;
   }
   aStream.ReadBuffer(&pen, offsetof(TPenAttrsEx, Mode));
-  CheckedPenStyle(pen.Style);
   if (DataVersion < kDirectScaleVersion && pen.WidthScale != 0) pen.WidthScale = Reciprocal(pen.WidthScale);
   pen.Mode = pmCopy;
   return pen;
@@ -269,7 +254,7 @@ TPenAttrsEx ReadPenAttrsV257(TStream& aStream) {
   aStream.ReadBuffer(bytes, sizeof bytes);
   TPenAttrsEx pen{};
   std::memcpy(&pen.Color, bytes, 4);
-  pen.Style = CheckedPenStyle(bytes[5]);
+  pen.Style = bytes[5];
   pen.Mode = pmCopy;
   return pen;
 }
@@ -278,7 +263,7 @@ TPenAttrsEx ReadPenAttrsV261(TStream& aStream) {
   uint8_t bytes[8];
   aStream.ReadBuffer(bytes, sizeof bytes);
   TPenAttrsEx pen{};
-  pen.Style = CheckedPenStyle(bytes[0]);
+  pen.Style = bytes[0];
   std::memcpy(&pen.Color, bytes + 1, 4);
   pen.Mode = pmCopy;
   return pen;
@@ -289,7 +274,6 @@ void WriteBrushAttrs(TStream& aStream, const TBrushAttrsEx& aBrush) { aStream.Wr
 TBrushAttrsEx ReadBrushAttrs(TStream& aStream) {
   TBrushAttrsEx brush{};
   aStream.ReadBuffer(&brush, sizeof brush);
-  CheckedBrushStyle(brush.Style);
   if (!IsTransparencyLevel(brush.Transparency)) brush.Transparency = 1;
   return brush;
 }
@@ -297,7 +281,6 @@ TBrushAttrsEx ReadBrushAttrs(TStream& aStream) {
 TBrushAttrsEx ReadBrushAttrsV257(TStream& aStream) {
   uint8_t bytes[5];
   aStream.ReadBuffer(bytes, sizeof bytes);
-  CheckedBrushStyle(bytes[0]);
   TColor color;
   std::memcpy(&color, bytes + 1, 4);
   if (bytes[0] == bsSolid) return {bsSolid, color, 0, 0};

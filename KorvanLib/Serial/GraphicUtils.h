@@ -94,12 +94,13 @@ bool SameFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b);
 int ComparePenAttrs(const TPenAttrsEx& a, const TPenAttrsEx& b);
 int CompareBrushAttrs(const TBrushAttrsEx& a, const TBrushAttrsEx& b);
 int CompareFontAttrs(const TFontAttrsEx& a, const TFontAttrsEx& b);
-// A total order: -1 when a < b, 1 when a > b, 0 when equal; NaN equals NaN and orders below every number.
+// -1 when a < b or either is NaN, 1 when a > b, 0 when equal.
 int CompareDoubles(double a, double b);
 
 // Stream forms of the current layouts; readers follow DataVersion. Every reader raises EReadError on a
-// short stream and on a pen or brush style outside its name table; a pen mode outside its table reads as
-// Copy, a transparency other than 0..10 and 255 as 1 (transparent background).
+// short stream. A pen or brush style outside its name table is kept as read (the XML writer names it by the
+// table's first name, the canvas draws it solid); a pen mode outside its table reads as Copy, a
+// transparency other than 0..10 and 255 as 1 (transparent background).
 void WritePenAttrs(TStream& aStream, const TPenAttrsEx& aPen);
 TPenAttrsEx ReadPenAttrs(TStream& aStream);
 void WriteBrushAttrs(TStream& aStream, const TBrushAttrsEx& aBrush);
@@ -113,7 +114,7 @@ TBrushAttrsEx ReadBrushAttrsV257(TStream& aStream);
 TBrushAttrsEx ReadBrushAttrsV261(TStream& aStream);
 
 // XML forms: attributes of one element; a nil element on loading gives the record's defaults. An
-// enumeration text not in its name table, or a transparency other than 0..10 and 255, raises EXmlError.
+// enumeration text not in its name table raises EXmlError; a transparency is kept as its low 8 bits.
 TPenAttrsEx LoadPenAttrsFromXml(const TXmlElement& anElement);
 void SavePenAttrsToXml(const TPenAttrsEx& aPen, TXmlElement& anElement);
 TBrushAttrsEx LoadBrushAttrsFromXml(const TXmlElement& anElement);

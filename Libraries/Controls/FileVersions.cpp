@@ -62,8 +62,7 @@ void TFileVersion::SetShowInFormCaption(bool aValue) {
   FShowInFormCaption = aValue;
   if (!FForm || !FFileVersion) return;
   if (aValue) {
-    FShownCaption = QStringLiteral("%1 (%2)").arg(FSavedCaption, QStr(Version()));
-    FForm->setWindowTitle(FShownCaption);
+    FForm->setWindowTitle(QStringLiteral("%1 (%2)").arg(FSavedCaption, QStr(Version())));
   } else {
     FForm->setWindowTitle(FSavedCaption);
   }
@@ -71,10 +70,8 @@ void TFileVersion::SetShowInFormCaption(bool aValue) {
 
 void TFileVersion::Update() {
   if (!FForm || !FFileVersion || !FShowInFormCaption) return;
-  // The caption this component showed is not taken as a new base, so the version is shown once.
-  if (FForm->windowTitle() != FShownCaption) FSavedCaption = FForm->windowTitle();
-  FShownCaption = QStringLiteral("%1 (%2)").arg(FSavedCaption, QStr(Version()));
-  FForm->setWindowTitle(FShownCaption);
+  FSavedCaption = FForm->windowTitle();
+  FForm->setWindowTitle(QStringLiteral("%1 (%2)").arg(FSavedCaption, QStr(Version())));
 }
 
 std::string TFileVersion::GetVersionInfo() { return TFileVersion(nullptr).Version(); }

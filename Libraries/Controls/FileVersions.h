@@ -26,8 +26,8 @@ public:
   bool ShowInFormCaption() const { return FShowInFormCaption; }
   // True: the caption becomes "<saved caption> (<version>)"; False restores the saved caption.
   void SetShowInFormCaption(bool aValue);
-  // Takes the form's caption as its base (without a version this component added) and shows it with
-  // the version; calling it again gives the version once.
+  // Takes the form's current caption as the saved one and shows it with the version, so that each
+  // call appends the version once more.
   void Update();
 
   static std::string GetVersionInfo();
@@ -41,5 +41,4 @@ private:
   bool FShowInFormCaption = false;
   QPointer<QWidget> FForm;
   QString FSavedCaption;
-  QString FShownCaption;
 };

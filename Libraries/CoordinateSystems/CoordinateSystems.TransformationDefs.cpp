@@ -132,18 +132,13 @@ TFunctionResult TCoordinateTransformationDef::TryCreateTransformation(const TCoo
     return TFunctionResult::ErrorResultFmt(
         "Ошибка создания преобразования СК из \"%s\" в \"%s\". Неверно заданные параметры преобразования \"%s\"",
         {aSource.FCaption, aTarget.FCaption, ToString()});
-  try {
-    if (IsCanTransformDirect(aSource, aTarget)) {
-      aTransformer = CreateDirectTransformation(aSource, aTarget);
-      return TFunctionResult::OkResult();
-    }
-    if (IsCanTransformInverse(aSource, aTarget)) {
-      aTransformer = CreateInverseTransformation(aSource, aTarget);
-      return TFunctionResult::OkResult();
-    }
-  } catch (const Exception& e) {
-    aTransformer = nullptr;
-    return TFunctionResult::ErrorResult(e.Message());
+  if (IsCanTransformDirect(aSource, aTarget)) {
+    aTransformer = CreateDirectTransformation(aSource, aTarget);
+    return TFunctionResult::OkResult();
+  }
+  if (IsCanTransformInverse(aSource, aTarget)) {
+    aTransformer = CreateInverseTransformation(aSource, aTarget);
+    return TFunctionResult::OkResult();
   }
   return TFunctionResult::ErrorResultFmt(kCreateTransformationError, {aSource.FCaption, aTarget.FCaption});
 }

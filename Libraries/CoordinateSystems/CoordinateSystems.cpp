@@ -659,12 +659,10 @@ TCSPointDynArray TCoordinateTransformation::TransformPoints(const TCSPointDynArr
 }
 
 bool TCoordinateTransformation::IsSource(const TCoordinateReferenceDef& aDef) const {
-  return FSource && FSource->IsSame(aDef);
+  return (FSource && FSource->IsSame(aDef)) || (FTarget && FTarget->IsSame(aDef));
 }
 
-bool TCoordinateTransformation::IsTarget(const TCoordinateReferenceDef& aDef) const {
-  return FTarget && FTarget->IsSame(aDef);
-}
+bool TCoordinateTransformation::IsTarget(const TCoordinateReferenceDef& aDef) const { return IsSource(aDef); }
 
 bool TCoordinateTransformation::TryTransformScopeBounds(TCSScopeBounds& aBounds) {
   TCSPoint p1{aBounds.FX1, aBounds.FY1, 0};

@@ -336,7 +336,7 @@ public:
   // An empty array raises Exception "CSPointArray array is empty".
   TCSPointDynArray TransformPoints(const TCSPointDynArray& aPoints);
 
-  // aDef is the same datum as the source (IsSource) or as the target (IsTarget).
+  // aDef is the same datum as the source or as the target: both test both ends.
   bool IsSource(const TCoordinateReferenceDef& aDef) const;
   bool IsTarget(const TCoordinateReferenceDef& aDef) const;
   // Carries an area of definition into the target system corner by corner; an axis that was open stays

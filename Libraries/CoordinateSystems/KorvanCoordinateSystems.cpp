@@ -29,7 +29,9 @@ bool TKorvanCoordinateReference::IsKorvanCoordinateSystem(const TCoordinateRefer
 }
 
 TRef<TKorvanCoordinateReference> TKorvanCoordinateReference::CreateFrom(const TCoordinateReferenceDef& aDef) {
-  if (!IsKorvanCoordinateSystem(aDef)) throw ECriticalCoordinateSystemError("Не известная ошибка");
+  // The format as it stands: blanks around "MSK" make it another format here.
+  if (!SameText(aDef.FFormat, TMSKCoordinateReference::kFormatName))
+    throw ECriticalCoordinateSystemError("Не известная ошибка");
   TRef<TMSKCoordinateReference> reference = MakeRef<TMSKCoordinateReference>(aDef);
   reference->BuildFromParameters();
   return reference;

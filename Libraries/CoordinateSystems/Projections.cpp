@@ -73,7 +73,9 @@ TRef<TProjection> TMatrixProjection::Clone() const {
   return result;
 }
 
-double TMatrixProjection::GetZoomScale() const { return std::sqrt(std::fabs(MatrixDeterminant(FDirect))); }
+double TMatrixProjection::GetZoomScale() const {
+  return FDirectScale.X == FDirectScale.Y ? FDirectScale.X : std::sqrt(FDirectScale.X * FDirectScale.Y);
+}
 
 TDPoint TMatrixProjection::ProjectPoint(const TDPoint& aP) const { return MatrixTransformPoint(FDirect, aP); }
 
@@ -97,30 +99,33 @@ void TMatrixProjection::Assign(const TMatrixProjection& aMatrixProjection) {
   FYMirror = aMatrixProjection.FYMirror;
 }
 
-void TMatrixProjection::Assign(const TTransformMatrix& aMatrix) { SetDirect(aMatrix); }
+void TMatrixProjection::Assign(const TTransformMatrix& aMatrix) {
+  BeginUpdate();
+  SetDirect(aMatrix);
+  FDirectScale = TDPoint{FDirect.a11, FDirect.a22};
+  EndUpdate();
+}
 
 void TMatrixProjection::SetDirect(const TTransformMatrix& aDirect) {
-  TTransformMatrix backward;
-  const double determinant = MatrixDeterminant(aDirect);
-  if (!std::isfinite(determinant) || !MatrixInvert(aDirect, backward))
-    throw EGeometryException("Вырожденное преобразование проекции");
-  BeginUpdate();
   FDirect = aDirect;
-  FBackward = backward;
-  const TDPoint origin = MatrixTransformPoint(FDirect, {0, 0});
-  FDirectScale.X = PointDistance(MatrixTransformPoint(FDirect, {1, 0}), origin);
-  FDirectScale.Y = PointDistance(MatrixTransformPoint(FDirect, {0, 1}), origin);
-  FYMirror = determinant < 0;
-  EndUpdate();
+  MatrixInvert(FDirect, FBackward);
+  FYMirror = MatrixDeterminant(FDirect) < 0;
 }
 
 void TMatrixProjection::Append(const TTransformMatrix& anOperation) {
   TTransformMatrix direct;
   MatrixMultiply(FDirect, anOperation, direct);
+  BeginUpdate();
   SetDirect(direct);
+  EndUpdate();
 }
 
-void TMatrixProjection::AddScaling(double aX, double aY) { Append(MakeMatrix(aX, 0, 0, aY, 0, 0)); }
+void TMatrixProjection::AddScaling(double aX, double aY) {
+  BeginUpdate();
+  Append(MakeMatrix(aX, 0, 0, aY, 0, 0));
+  FDirectScale = TDPoint{std::fabs(aX * FDirectScale.X), std::fabs(aY * FDirectScale.Y)};
+  EndUpdate();
+}
 
 void TMatrixProjection::AddTranslation(double aX, double aY) { Append(MakeMatrix(1, 0, 0, 1, aX, aY)); }
 
@@ -136,4 +141,9 @@ void TMatrixProjection::AddReflection(bool aX, bool aY) {
 
 void TMatrixProjection::AddShear(double aX, double aY) { Append(MakeMatrix(1, aY, aX, 1, 0, 0)); }
 
-void TMatrixProjection::AddMatrix(const TTransformMatrix& aMatrix) { Append(aMatrix); }
+void TMatrixProjection::AddMatrix(const TTransformMatrix& aMatrix) {
+  BeginUpdate();
+  Append(aMatrix);
+  FDirectScale = TDPoint{FDirect.a11, FDirect.a22};
+  EndUpdate();
+}

@@ -26,9 +26,8 @@ public:
   virtual void UnProjectContour(TComplexContour& aContour) const;
 };
 
-// An affine projection built from elementary operations, each acting after those before it. Every
-// operation keeps the inverse exact: one that would make the projection singular raises
-// EGeometryException and changes nothing.
+// An affine projection built from elementary operations, each acting after those before it. An
+// operation that makes the direct matrix singular keeps the inverse it had.
 class TMatrixProjection : public TProjection {
 public:
   TMatrixProjection() { Clear(); }
@@ -36,7 +35,7 @@ public:
   // Back to the identity.
   void Clear();
   TRef<TProjection> Clone() const override;
-  // The linear zoom: the square root of the area scale, whatever rotation or mirroring the matrix has.
+  // The scale along X when it equals the one along Y, else the square root of their product.
   double GetZoomScale() const override;
   bool GetYMirror() const override { return FYMirror; }
   TDPoint ProjectPoint(const TDPoint& aP) const override;
@@ -51,9 +50,11 @@ public:
   // Same direct matrix, element by element within 1e-16.
   bool IsEquals(const TMatrixProjection& aProjection) const;
   void Assign(const TMatrixProjection& aMatrixProjection);
-  // The projection becomes aMatrix.
+  // The projection becomes aMatrix; its scale is (a11, a22).
   void Assign(const TTransformMatrix& aMatrix);
 
+  // The scale becomes |aX| and |aY| times the one before; the other operations keep it, but for
+  // AddMatrix, which takes (a11, a22) of the new matrix.
   void AddScaling(double aX, double aY);
   void AddTranslation(double aX, double aY);
   // Counter-clockwise, radians.
@@ -66,12 +67,11 @@ public:
 
   const TTransformMatrix& Direct() const { return FDirect; }
   const TTransformMatrix& Backward() const { return FBackward; }
-  // Lengths of the images of the unit X and Y vectors.
   const TDPoint& DirectScale() const { return FDirectScale; }
 
 private:
-  // Makes aDirect the projection (inverse, scale, mirror flag) inside one update; raises and keeps the
-  // projection as it was when aDirect has no inverse.
+  // Makes aDirect the direct matrix with its inverse (kept as it was when aDirect is singular) and
+  // mirror flag.
   void SetDirect(const TTransformMatrix& aDirect);
   void Append(const TTransformMatrix& anOperation);
 

@@ -1,8 +1,8 @@
 #pragma once
 // The COM face of the platform: HRESULT codes, the IUnknown-style interfaces whose virtual slots stand in
-// the documented order (IUnknown, IClassFactory, ISequentialStream, IStream), their identifiers and a
-// holder for interface references. Interfaces are plain abstract classes without a virtual destructor,
-// so that their virtual tables hold exactly the methods in declaration order.
+// the documented order (IUnknown, IClassFactory, ISequentialStream, IStream, ISupportErrorInfo), their
+// identifiers and a holder for interface references. Interfaces are plain abstract classes without a virtual
+// destructor, so that their virtual tables hold exactly the methods in declaration order.
 
 #include <cstdint>
 #include <utility>
@@ -35,6 +35,7 @@ extern const TGUID IID_IUnknown;
 extern const TGUID IID_IClassFactory;
 extern const TGUID IID_ISequentialStream;
 extern const TGUID IID_IStream;
+extern const TGUID IID_ISupportErrorInfo;
 
 class IUnknown {
 public:
@@ -83,6 +84,12 @@ public:
   virtual HRESULT UnlockRegion(uint64_t anOffset, uint64_t aCount, uint32_t aLockType) = 0;
   virtual HRESULT Stat(STATSTG* aStat, uint32_t aFlags) = 0;
   virtual HRESULT Clone(IStream** aClone) = 0;
+};
+
+// Whether an interface of the object reports its errors through the error-info mechanism.
+class ISupportErrorInfo : public IUnknown {
+public:
+  virtual HRESULT InterfaceSupportsErrorInfo(REFIID anIID) = 0;
 };
 
 // Holds one reference of a COM interface.

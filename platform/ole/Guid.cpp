@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <sys/random.h>
 
+#include "platform/rtl/SysUtils.h"
+
 bool CreateGUID(TGUID& aGUID) {
   uint8_t bytes[16];
   size_t got = 0;
@@ -71,4 +73,10 @@ bool TryStringToGUID(std::string_view aText, TGUID& aGUID) {
   }
   aGUID = g;
   return true;
+}
+
+TGUID StringToGUID(std::string_view aText) {
+  TGUID result;
+  if (!TryStringToGUID(aText, result)) throw EConvertError(Format("'%s' is not a valid GUID value", {aText}));
+  return result;
 }

@@ -22,3 +22,5 @@ std::string GUIDToString(const TGUID& aGUID);
 
 // Parses exactly the 38-character text form (hexadecimal digits of either case); False otherwise.
 bool TryStringToGUID(std::string_view aText, TGUID& aGUID);
+// TryStringToGUID, raising EConvertError "'%s' is not a valid GUID value" on failure.
+TGUID StringToGUID(std::string_view aText);

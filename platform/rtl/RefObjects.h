@@ -135,13 +135,10 @@ template <class T> void RefRelease(T*& aRef) {
 // variable already holds anObject.
 template <class T, class U> void RefAssign(T*& aRef, U* anObject) {
   if (aRef == anObject) return;
-  IInterface* old = aRef ? refobjects_detail::AsCounted(aRef) : nullptr;
-  // Checked before the new reference is taken, so that a failure leaves no stray reference behind.
-  if (TRefObject* ref = old ? refobjects_detail::AsRefObject(aRef) : nullptr)
-    RefCheckAlive(ref->RefCount(), ref);
   RefAddRef(anObject);
+  // The old object's release checks that it is alive; a failed check leaves the variable unchanged.
+  if (IInterface* old = aRef ? refobjects_detail::AsCounted(aRef) : nullptr) old->Release();
   aRef = anObject;
-  if (old) old->Release();
 }
 
 // The one way an owner disposes of an object: a TRefObject through RefFreeObject, any other counted

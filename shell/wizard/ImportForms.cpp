@@ -51,6 +51,7 @@
 #include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
 #include "platform/text/EscapedTexts.h"
 #include "Libraries/Controls/FileVersions.h"
 #include "shell/dialogs/MinorDialogs.h"
@@ -69,9 +70,8 @@ constexpr int kHintHidePause = 20000;
 
 // File-list columns.
 enum : int { colNumber, colKind, colVersion, colPath, colInfo };
-// The roles of the path column's data: the name as bytes, and what listing recognised.
-constexpr int kPathBytesRole = Qt::UserRole;
-constexpr int kListedRecognitionRole = Qt::UserRole + 1;
+// The path column's data: the name as the system gave it (Qt::UserRole), and what listing recognised.
+constexpr int kListedRole = Qt::UserRole + 1;
 
 // What listing a file recognised, kept with its row: the run takes it instead of reading the file's start
 // and header again, as long as the file is the one listed and unwritten since (its status changes with
@@ -602,15 +602,16 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
   // The name as the system gave it, byte for byte: one that is no UTF-8 would not come back from the text.
-  item->setData(colPath, kPathBytesRole, QByteArray::fromStdString(aFileName));
+  item->setData(colPath, Qt::UserRole, QByteArray::fromStdString(aFileName));
   item->setText(colInfo, QStr(GetFileInfoText(*file)));
   if (stated) {
     listed->Kind = file->FFileType;
     listed->Version = file->FFileVersion;
     listed->InfoData = file->FInfoData;
-    item->setData(colPath, kListedRecognitionRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
+    item->setData(colPath, kListedRole, QVariant::fromValue(TListedRecognitionRef(std::move(listed))));
   }
-  RenumberFiles();
+  // The count of rows it makes; a removal renumbers nothing.
+  item->setText(colNumber, QString::number(lvFiles->topLevelItemCount()));
 }
 
 std::string TImportForm::GetFileInfoText(const TTalmirFile& aFile) {
@@ -619,18 +620,12 @@ std::string TImportForm::GetFileInfoText(const TTalmirFile& aFile) {
                                    aFile.FInfoData->FCertificationDocDate});
 }
 
-// Rows are numbered by their position, so that no number repeats after a removal.
-void TImportForm::RenumberFiles() {
-  for (int i = 0; i < lvFiles->topLevelItemCount(); ++i) lvFiles->topLevelItem(i)->setText(colNumber, QString::number(i + 1));
-}
-
 void TImportForm::RemoveSelectedFiles() {
   const QList<QTreeWidgetItem*> selected = lvFiles->selectedItems();
   if (selected.isEmpty()) return;
   int first = lvFiles->topLevelItemCount();
   for (QTreeWidgetItem* item : selected) first = std::min(first, lvFiles->indexOfTopLevelItem(item));
   qDeleteAll(selected);
-  RenumberFiles();
   const int count = lvFiles->topLevelItemCount();
   lvFiles->clearSelection();
   if (count > 0) {
@@ -916,17 +911,19 @@ std::string TImportForm::LogFolder() {
 std::string TImportForm::SaveLogList(const std::vector<std::string>& aList, const std::string& aBase) {
   if (aList.empty()) return {};
   const QString folder = QStr(LogFolder());
-  if (!QDir().mkpath(folder)) throw EFCreateError(Format("Не удалось создать папку \"%s\"", {StdStr(folder)}));
+  // A folder that cannot be made shows as its file that cannot be written.
+  QDir().mkpath(folder);
   const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd_hh-mm-ss"));
   QString path = QStringLiteral("%1/%2_%3.txt").arg(folder, QStr(aBase), stamp);
   // Two runs within one second keep their own files.
   for (int i = 1; QFileInfo::exists(path); ++i) path = QStringLiteral("%1/%2_%3_%4.txt").arg(folder, QStr(aBase), stamp).arg(i);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
-  for (const std::string& line : aList) {
-    file.write(line.data(), static_cast<qint64>(line.size()));
-    file.write("\r\n", 2);
-  }
+  // Code page 1251, lines ended by CR LF; UTF-8 after its mark only when 1251 cannot hold the text.
+  std::string text;
+  for (const std::string& line : aList) text.append(line).append("\r\n");
+  const std::string bytes = Utf8ToAnsiOrMarkedUtf8(text);
+  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
   if (!file.commit()) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
   FSavedLogFiles.push_back(StdStr(path));
   if (FRunObserver) FRunObserver->LogSaved(StdStr(path));
@@ -1039,7 +1036,7 @@ void TImportForm::RunImport() {
       const QTreeWidgetItem* item = lvFiles->topLevelItem(row);
       const std::string caption = StdStr(item->text(colKind));
       const std::string version = StdStr(item->text(colVersion));
-      const std::string path = item->data(colPath, kPathBytesRole).toByteArray().toStdString();
+      const std::string path = item->data(colPath, Qt::UserRole).toByteArray().toStdString();
       FImportActivity->FSteps = 0;
       if (FRunObserver) FRunObserver->FileStarted(row, count, path);
       // The list shows such a file as unknown before the run; the run passes over it in silence.
@@ -1049,7 +1046,7 @@ void TImportForm::RunImport() {
       }
       importer.Clear();
       try {
-        ImportListedFile(importer, path, version, caption, item->data(colPath, kListedRecognitionRole));
+        ImportListedFile(importer, path, version, caption, item->data(colPath, kListedRole));
         DRectUnion(FImportedObjectsBounds, importer.ImportedObjectsBounds());
         if (!importer.Errors().empty()) {
           LogLine({caption, version, path, "файл содержит ошибки"}, llkError);

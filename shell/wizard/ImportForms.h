@@ -235,7 +235,6 @@ private:
   void PumpMessages();
   void NotifyFileEnded(TListedFileOutcome anOutcome, const std::string& aReason);
   void AddLinkLine(const std::string& aText, const std::string& aPath);
-  void RenumberFiles();
   void ParcelsCheckBoxClick();
   void CSResetButtonClick();
   void ApplyPreference(const std::string& aKey, const std::string& aDefault,

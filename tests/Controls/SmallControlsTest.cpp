@@ -75,22 +75,28 @@ TEST(ControlMessageFilterTest, BeforeMayStopAnEventAndAfterSeesItHandled) {
   EXPECT_EQ(filter.Control(), nullptr);
 }
 
-TEST(FileVersionTest, CaptionGetsTheVersionOnceAndLabelsTheirPattern) {
+TEST(FileVersionTest, CaptionGetsTheVersionAndLabelsTheirPattern) {
   QWidget form;
   form.setWindowTitle(QStringLiteral("Импорт файлов Талмира"));
   TFileVersion version(&form, std::string("1.2.3.4"));
   version.SetShowInFormCaption(true);
   EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира (1.2.3.4)");
-  version.Update();
-  version.Update();
-  EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира (1.2.3.4)");
+  version.SetShowInFormCaption(false);
+  EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира");
   QLabel label;
   version.SetVersionLabel(&label);
   version.SetVersionPattern("v{VERSION} / {version}");
   EXPECT_EQ(label.text().toStdString(), "v1.2.3.4 / 1.2.3.4");
+  EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира"); // not shown, nothing updated
+  // Each Update, the one a new pattern runs too, takes the caption as it stands and appends the version.
+  version.SetShowInFormCaption(true);
   EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира (v1.2.3.4 / 1.2.3.4)");
+  version.SetVersionPattern("{version}");
+  version.Update();
+  EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира (v1.2.3.4 / 1.2.3.4) (1.2.3.4) (1.2.3.4)");
   version.SetShowInFormCaption(false);
-  EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира");
+  EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира (v1.2.3.4 / 1.2.3.4) (1.2.3.4)");
+  form.setWindowTitle(QStringLiteral("Импорт файлов Талмира"));
   version.SetVersionPattern("");
   EXPECT_EQ(version.VersionPattern(), "{version}");
 

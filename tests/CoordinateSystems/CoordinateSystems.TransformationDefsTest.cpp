@@ -159,6 +159,36 @@ TEST(TransformationDef, SingularMatrixIsKeptButNeverUsed) {
   EXPECT_EQ(result.FMessage, "Не найдено преобразования СК из \"I\" в \"J\"");
 }
 
+// A method that makes no transformer of its own: the base's creation raises.
+class TNoTransformerDef : public TCoordinateTransformationDef {
+public:
+  TNoTransformerDef() : TCoordinateTransformationDef("A", "B", tdBidirectional) {}
+  void ReadParameters(const TRef<IJSONObject>&) override {}
+  TRef<IJSONObject> WriteParameters(const TRef<IJSONObject>& aValue) const override { return aValue; }
+  std::string TypeName() const override { return "None"; }
+};
+
+// What the creation of a transformer raises passes on, from the definition and from the list.
+TEST(TransformationDef, AFailingCreationRaises) {
+  TRef<TNoTransformerDef> def = MakeRef<TNoTransformerDef>();
+  TCoordinateTransformationDefList list;
+  list.Add(def.Get());
+  for (const auto& [source, target] : {std::pair{"A", "B"}, std::pair{"B", "A"}}) {
+    TRef<TCoordinateTransformation> transformer;
+    const std::string message =
+        Format("Ошибка создания преобразования СК из \"%s\" в \"%s\"", {source, target});
+    try {
+      def->TryCreateTransformation(Named(source), Named(target), transformer);
+      ADD_FAILURE() << source << " -> " << target;
+    } catch (const ECoordinateSystemTransformerError& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+    EXPECT_THROW(list.TryCreateTransformation(Named(source), Named(target), transformer),
+                 ECoordinateSystemTransformerError);
+    EXPECT_FALSE(transformer);
+  }
+}
+
 TEST(TransformationDefList, FirstUsableDefinitionWins) {
   TCoordinateTransformationDefList list;
   list.Add(AffineDef("A", "B", {0, 0, 0, 0, 0, 0}).Get());

@@ -726,10 +726,14 @@ TEST(CoordinateTransformation, RaisingFormsAndEnds) {
   const TCoordinateReferenceDef b = MakeDef("B", "F", "PB");
   TRef<TCoordinateTransformation> shift =
       MakeRef<TAffineCoordinateSystemTransformer>(a, b, TTransformMatrix{1, 0, 0, 1, 100, 0});
+  // Both test both ends.
+  const TCoordinateReferenceDef other = MakeDef("C", "F", "PC");
   EXPECT_TRUE(shift->IsSource(a));
-  EXPECT_FALSE(shift->IsSource(b));
+  EXPECT_TRUE(shift->IsSource(b));
+  EXPECT_FALSE(shift->IsSource(other));
   EXPECT_TRUE(shift->IsTarget(b));
-  EXPECT_FALSE(shift->IsTarget(a));
+  EXPECT_TRUE(shift->IsTarget(a));
+  EXPECT_FALSE(shift->IsTarget(other));
   EXPECT_TRUE(shift->TransformPoint({1, 2, 3}).IsEqual({101, 2, 3}));
   EXPECT_TRUE(shift->InverseTransformRect(CSRect({100, 0, 0}, {101, 1, 0})).IsEqual(CSRect({0, 0, 0}, {1, 1, 0})));
   const TCSPointDynArray points = shift->TransformPoints({{{0, 0, 0}, {1, 1, 1}}});

@@ -69,6 +69,16 @@ TEST(ZonedReference, ParameterTexts) {
   EXPECT_THROW(TKorvanCoordinateReference::CreateFrom(def), ECriticalCoordinateSystemError);
   def.FFormat = " msk ";
   EXPECT_TRUE(TKorvanCoordinateReference::IsKorvanCoordinateSystem(def));
+  // Creating compares the format as it stands, ignoring only the case.
+  def.FParameters = R"({"Zones":[]})";
+  try {
+    TKorvanCoordinateReference::CreateFrom(def);
+    ADD_FAILURE();
+  } catch (const ECriticalCoordinateSystemError& e) {
+    EXPECT_EQ(e.Message(), "Не известная ошибка");
+  }
+  def.FFormat = "msk";
+  EXPECT_NO_THROW(TKorvanCoordinateReference::CreateFrom(def));
 }
 
 TEST(ZonedTransformation, PointInEachZoneAndTheRememberedZone) {

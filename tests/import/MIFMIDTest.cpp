@@ -216,6 +216,20 @@ TEST(MIFMIDParser, ReadsObjectsWithTheirProperties) {
   EXPECT_TRUE(f.Parser->EofReached());
 }
 
+// The end of the MIF file is reached once its last line is read, also while that line, the keyword of the
+// last object, waits to be read as its object.
+TEST(MIFMIDParser, EofReachedIsTheEndOfTheMifFile) {
+  TParserFixture f(kHeader + "Point 1 2\nPoint 3 4\n");
+  TMIFObject o;
+  EXPECT_FALSE(f.Parser->EofReached());
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  EXPECT_TRUE(f.Parser->EofReached());
+  ASSERT_TRUE(f.Parser->LoadMIFObject(o));
+  EXPECT_EQ(dynamic_cast<TMifObjectPointData*>(o.Data())->Point.X, 3);
+  EXPECT_TRUE(f.Parser->EofReached());
+  EXPECT_FALSE(f.Parser->LoadMIFObject(o));
+}
+
 TEST(MIFMIDParser, ObjectErrors) {
   struct Case {
     const char* Body;
@@ -540,26 +554,25 @@ TEST(MIFMIDParser, ALineLongerThanTheBoundFailsNamingItsLine) {
   }
 }
 
-TEST(MIFMIDParser, MessagesQuoteOnlyTheStartOfALongInput) {
-  const std::string longText(100000, 'A');
-  const std::string start(80, 'A');
+TEST(MIFMIDParser, MessagesQuoteTheWholeLine) {
+  const std::string longText(200, 'A');
   struct Case {
     std::string Mif;
     std::string Error;
   } cases[] = {
-      {kHeader + "Point 1 2\n" + longText, "Неизвестное свойство объекта \"" + start + "…\""},
+      {kHeader + "Point 1 2\n" + longText, "Неизвестное свойство объекта \"" + longText + "\""},
       {kHeader + "Text \"t\"\n0 0 1 1\nSpacing " + longText,
-       "Неправильное значение свойства SPACING: " + start + "…"},
+       "Неправильное значение свойства SPACING: " + longText},
       {kHeader + "Text \"t\"\n0 0 1 1\nJustify " + longText,
-       "Неправильное значение свойства JUSTIFY: " + start + "…"},
+       "Неправильное значение свойства JUSTIFY: " + longText},
       {kHeader + "Text \"t\"\n0 0 1 1\nLabel Line " + longText,
-       "Неправильное значение свойства LABEL LINE: " + start + "…"},
-      {kHeader + "Point 1 " + longText, "'" + start + "…' is not a valid floating point value"},
-      {kHeader + "Region " + longText, "'" + start + "…' is not a valid integer value"},
+       "Неправильное значение свойства LABEL LINE: " + longText},
+      {kHeader + "Point 1 " + longText, "'" + longText + "' is not a valid floating point value"},
+      {kHeader + "Region " + longText, "'" + longText + "' is not a valid integer value"},
       {"Version 300\nColumns 1\n" + longText + " Integer(4)\nData\n",
-       "Ошибка при описании табличного поля \"" + start + "…\". Лишние данные"},
+       "Ошибка при описании табличного поля \"" + longText + "\". Лишние данные"},
       {"Version 300\nColumns 1\nN " + longText + "\nData\n",
-       "Ошибка при описании табличного поля \"N\". Неизвестный тип \"" + start + "…\""},
+       "Ошибка при описании табличного поля \"N\". Неизвестный тип \"" + longText + "\""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Error.substr(0, 40));

@@ -178,7 +178,7 @@ TEST_F(LandPlotImportTest, APlotCarriesTheValuesOfItsElements) {
 
 // A part's encumbrance is written whatever of it the file gives: a registration, a duration (its term
 // alone too) or a document (its description alone too) is an encumbrance. A part without one keeps the
-// plot's encumbrances, and no encumbrance adds a document record the file does not have.
+// plot's encumbrances; an encumbrance written writes its one document, empty when the file gives none.
 TEST_F(LandPlotImportTest, APartsEncumbranceIsWrittenWhateverItHolds) {
   TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kvzu07Values.xml");
   AllKinds();
@@ -191,12 +191,13 @@ TEST_F(LandPlotImportTest, APartsEncumbranceIsWrittenWhateverItHolds) {
     std::vector<TRow> Documents;
   };
   const TCase cases[] = {
-      {"47:07:1044001:500/1", {{{"RegNumber", "47-47/007-1/2012-71"}, {"RegDate", "2012-06-07"}}}, {}},
-      {"47:07:1044001:500/2", {{{"Started", "2013-01-01"}, {"Term", "5 лет"}}}, {}},
-      {"47:07:1044001:500/3", {TRow{}},
+      {"47:07:1044001:500/1", {{{"RegNumber", "47-47/007-1/2012-71"}, {"RegDate", "2012-06-07"}}}, {TRow{}}},
+      {"47:07:1044001:500/2", {{{"Started", "2013-01-01"}, {"Term", "5 лет"}}}, {TRow{}}},
+      {"47:07:1044001:500/3",
+       {TRow{}},
        {{{"DocumentCode", "558101010000"}, {"DocumentName", "Соглашение о сервитуте"}}}},
       {"47:07:1044001:500/4", {}, {}},
-      {"47:07:1044001:500/5", {{{"Term", "3 года"}}}, {}},
+      {"47:07:1044001:500/5", {{{"Term", "3 года"}}}, {TRow{}}},
       {"47:07:1044001:500/6", {TRow{}}, {{{"SpecialDescription", "проход к роднику"}}}},
   };
   for (const TCase& c : cases) {

@@ -47,9 +47,8 @@ TEST_F(ListForRatingImportTest, GeometryComesFromThePairAndTheArchive) {
     EXPECT_EQ(ShapeOf("02:55:010101:101"), "300 400");
     EXPECT_EQ(ShapeOf("02:55:010102:200"), "0 0");
     EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
-    ASSERT_EQ(Importer->Warnings().size(), 1u);
-    EXPECT_NE(Importer->Warnings()[0].find("не импортированы: земельные участки (2)"), std::string::npos)
-        << Importer->Warnings()[0];
+    // The land plots after the buildings are left out without a word.
+    EXPECT_EQ(Importer->Warnings(), std::vector<std::string>{});
   }
   TRef<IKorvanMapObject> house = ObjectOf(kRealty, kTable, "CadastralNumber", "02:55:010101:100");
   ASSERT_TRUE(house);
@@ -95,9 +94,9 @@ TEST_F(ListForRatingImportTest, ANumberThatWouldLeaveTheFolderIsAWarningAndFinds
   AllKinds();
   Import(*list);
   EXPECT_EQ(ShapeOf("../lfr/02:55:010101:100"), "0 0");
-  ASSERT_EQ(Importer->Warnings().size(), 2u);
-  EXPECT_NE(Importer->Warnings()[1].find("\"../lfr/02:55:010101:100\""), std::string::npos)
-      << Importer->Warnings()[1];
+  ASSERT_EQ(Importer->Warnings().size(), 1u);
+  EXPECT_NE(Importer->Warnings()[0].find("\"../lfr/02:55:010101:100\""), std::string::npos)
+      << Importer->Warnings()[0];
 }
 
 TEST_F(ListForRatingImportTest, APairThatFailsToReadIsAnErrorOfItsObjectAndTheOthersGoOn) {
@@ -149,11 +148,7 @@ TEST_F(ListForRatingImportTest, TheFixtureListImportsItsFirstListOnly) {
   AllKinds();
   Import(*list);
   EXPECT_EQ(LayerCounts(), (std::map<std::string, int>{{kRealty, 3}}));
-  ASSERT_EQ(Importer->Warnings().size(), 1u);
-  EXPECT_NE(Importer->Warnings()[0].find(
-                "объекты незавершенного строительства (1), помещения (1), земельные участки (2)"),
-            std::string::npos)
-      << Importer->Warnings()[0];
+  EXPECT_EQ(Importer->Warnings(), std::vector<std::string>{});
 }
 
 // Each realty kind of a list carries its values: name, dates, type, cost with its approval document, area,
@@ -173,7 +168,7 @@ TEST_F(ListForRatingImportTest, EveryRealtyKindCarriesItsValues) {
         {"DateCreated", "2011-11-11"}, {"FoundationDate", "2010-01-01"}, {"ObjectType", "002001002000"},
         {"CadastralCost", "1500000.5"}, {"AreaType", "055"}, {"Area", "3200.4"}, {"Assignation", "204002000000"},
         {"LocAddressOKATO", "80401"}, {"LocAddressRegion", "02"}, {"LocAddressCityType", "г"},
-        {"LocAddressCity", "Уфа"}, {"LocAddressNote", "ул. Ленина, 1"}},
+        {"LocAddressCity", "Зоревск"}, {"LocAddressNote", "ул. Луговая, 1"}},
        {{{"DocumentName", "Постановление"}, {"DocumentNumber", "12"}}}},
       // A cost without an approval document writes no document record.
       {lfr051,

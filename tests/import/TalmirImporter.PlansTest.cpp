@@ -501,7 +501,7 @@ TEST_F(PlanImportTest, RealtyObjectsOfTheNewerFormCarryTheirValues) {
        {{"CadastralNumber", "38:36:000033:500"}, {"CadastralNumberBlock", block}, {"ObjectType", "002001002000"},
         {"CadastralCostType", "383"}, {"CadastralCost", "900000"}, {"AreaType", "055"}, {"Area", "70.5"},
         {"Assignation", "204001000000"},
-        {"LocAddressNote", "Иркутск, ул. Ленина, 5"}}},
+        {"LocAddressNote", "Ладомирск, ул. Луговая, 5"}}},
       {"38:36:000033:501",
        {{"CadastralNumber", "38:36:000033:501"}, {"CadastralNumberBlock", block}, {"ObjectType", "002001004000"},
         {"AssignationC", "Сооружение связи"}},

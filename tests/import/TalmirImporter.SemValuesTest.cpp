@@ -205,6 +205,20 @@ TEST_F(SemValuesTest, RightsAndEncumbrancesFillTheirTables) {
   EXPECT_EQ(Records(object->Id(), "Сведения об ограничениях (обременениях) прав"), 1);
 }
 
+// An encumbrance's one document is a record of its own even when every value of it is empty.
+TEST_F(SemValuesTest, AnEncumbranceWritesItsDocumentAlsoWhenItIsEmpty) {
+  TEncumbranceList encumbrances;
+  TRef<TEncumbrance> encumbrance = MakeRef<TEncumbrance>();
+  encumbrance->FName = "Сервитут";
+  encumbrances.Add(encumbrance.Get());
+  TRef<IKorvanMapObject> object = NewParcel();
+  WriteEncumbrances(*Importer, *object, encumbrances);
+  Importer->CommitChanges();
+  EXPECT_EQ(Records(object->Id(), "Сведения об ограничениях (обременениях) прав"), 1);
+  ASSERT_EQ(Records(object->Id(), "Реквизиты документа"), 1);
+  EXPECT_EQ(ValueText(*Stored(object->Id()), "Реквизиты документа", "DocumentName", 0), "<null>");
+}
+
 // Parameter values are numbers with either separator; one that is none is Null with a warning, never 0.
 // An empty list of either writer leaves the parameters of an earlier write; a list with items replaces
 // them.

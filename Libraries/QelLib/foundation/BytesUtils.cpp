@@ -158,10 +158,11 @@ int64_t TBytesStream::Write(const void* aBuffer, int64_t aCount) {
 
 int64_t TBytesStream::Seek(int64_t anOffset, TSeekOrigin anOrigin) {
   int64_t position;
+  // From the end a positive offset counts back.
   switch (anOrigin) {
   case soBeginning: position = anOffset; break;
   case soCurrent: position = FPosition + anOffset; break;
-  case soEnd: position = Size() + anOffset; break;
+  case soEnd: position = Size() - anOffset; break;
   default: position = FPosition; break;
   }
   FPosition = std::clamp<int64_t>(position, 0, Size());

@@ -53,8 +53,8 @@ void TLog::EndMeasurement(std::string_view aMessage, const TMeasurementInfo& anI
   std::lock_guard<std::recursive_mutex> lock(FLock);
   int64_t usedKB = (anInfo.AvaliMemory - AvailVirtualMemory()) / 1024;
   uint32_t seconds = (TickCount() - anInfo.StartTime) / 1000;
-  // The caller's text is not part of the format, so a '%' in it is written as it is.
-  LogTrace(std::string(aMessage) + Format(": used %d kB, time (%d)s", {usedKB, seconds}));
+  // The caller's text is part of the format: "%%" writes one '%'.
+  LogTrace(Format(std::string(aMessage) + ": used %d kB, time (%d)s", {usedKB, seconds}));
 }
 
 uint32_t TLog::TickCount() {

@@ -527,8 +527,7 @@ bool TPointerToPointerHash::KeysEqual(const void* aKey1, const void* aKey2) {
 }
 
 uint32_t TPointerToPointerHash::KeyHash(const void* aKey) {
-  auto address = reinterpret_cast<uintptr_t>(*static_cast<const void* const*>(aKey));
-  return static_cast<uint32_t>(address ^ (uint64_t(address) >> 32));
+  return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(*static_cast<const void* const*>(aKey)));
 }
 
 void* TPointerToPointerHash::Find(const void* aKey) {

@@ -162,12 +162,11 @@ void TAdjanceGraphBuilder::InsertOrdered(std::vector<TEdge*>& aList, TVertex* aV
     if (listed->Start() == aVertex) {
       order = TEdgesByVertexComparer::Compare(aVertex, listed, anEdge, FEpsilon);
     } else {
-      // Another vertex of the group (within the tolerance): its start point decides first.
-      order = listed->Start()->Point().Y < aVertex->Point().Y ? -1
-              : listed->Start()->Point().Y > aVertex->Point().Y
-                  ? 1
-                  : TEdgesByVertexComparer::CompareBySide(listed->Stop()->Point(), aVertex->Point(),
-                                                          anEdge->Stop()->Point());
+      // An edge of another vertex of the group (within the tolerance of this one) is compared as if it
+      // left this vertex: the comparer measures an edge's other end, and cuts it with its circle, from the
+      // vertex it is given.
+      const TEdge moved(aVertex, listed->Convexity(), listed->Stop(), listed->FPartIndex, listed->FEdgeIndex);
+      order = TEdgesByVertexComparer::Compare(aVertex, &moved, anEdge, FEpsilon);
     }
     if (order >= 0) break;
   }

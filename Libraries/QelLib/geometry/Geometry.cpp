@@ -285,6 +285,7 @@ double StrToAngle(const std::string& aText) {
     text.erase(0, 1);
   }
   std::string degreesText = text, minutesText, secondsText;
+  bool hasMinutes = false, hasSeconds = false;
   size_t marker = text.find(DegreeSign);
   size_t markerSize = std::char_traits<char>::length(DegreeSign);
   if (marker == std::string::npos) {
@@ -297,19 +298,23 @@ double StrToAngle(const std::string& aText) {
     size_t minuteMarker = rest.find('\'');
     if (minuteMarker == std::string::npos) minuteMarker = rest.find(' ');
     if (minuteMarker != std::string::npos) {
+      // Text after a marker is read even when it is empty; only an empty rest means 0 seconds.
       minutesText = Trim(std::string_view(rest).substr(0, minuteMarker));
+      hasMinutes = true;
       secondsText = Trim(std::string_view(rest).substr(minuteMarker + 1));
       if (!secondsText.empty()) {
+        hasSeconds = true;
         size_t secondsMarker = secondsText.find('"');
         if (secondsMarker == std::string::npos) secondsMarker = secondsText.find("''");
         if (secondsMarker != std::string::npos) secondsText.erase(secondsMarker);
       }
     } else {
       minutesText = rest;
+      hasMinutes = !rest.empty();
     }
   }
   const double degrees = AngleNumber(degreesText);
-  const double minutes = minutesText.empty() ? 0 : AngleNumber(minutesText);
-  const double seconds = secondsText.empty() ? 0 : AngleNumber(secondsText);
+  const double minutes = hasMinutes ? AngleNumber(minutesText) : 0;
+  const double seconds = hasSeconds ? AngleNumber(secondsText) : 0;
   return sign * (std::fabs(degrees) + std::fabs(minutes) / 60 + std::fabs(seconds) / 3600) * std::numbers::pi / 180;
 }

@@ -36,6 +36,10 @@ THoleCalculator::~THoleCalculator() = default;
 
 void THoleCalculator::Clear() {
   TAbstractHoleCalculator::Clear();
+  ReleaseWork();
+}
+
+void THoleCalculator::ReleaseWork() {
   FContour = nullptr;
   FEdgeTree.reset();
   FEdges.clear();
@@ -55,7 +59,7 @@ void THoleCalculator::Process(const TContour* aContour, TBooleanArray& aResult) 
       FHoles[static_cast<size_t>(info.FIndex)] = CalcIsHole(info);
   }
   ReturnHoles(aResult);
-  Clear();
+  ReleaseWork();
 }
 
 void THoleCalculator::Prepare() {

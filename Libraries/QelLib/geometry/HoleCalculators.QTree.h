@@ -37,6 +37,8 @@ private:
     double Y;
     bool Own;
   };
+  // Drops what one Process built, keeping its flags.
+  void ReleaseWork();
   void Prepare();
   bool CalcIsHole(const TContourPartInfo& aPart);
   // Crossings of the line X = aX with every edge, sorted by Y.

@@ -179,8 +179,8 @@ void WriteCString(TStream& aStream, std::string_view aText) {
 
 std::string ReadString(TStream& aStream) {
   const int32_t length = TStreamEx::ReadInt32(aStream);
-  // Bad input, refused as the reader refuses any other.
-  if (length < 0) throw EBSONException(Format("%s Отрицательная длина строки: %d", {kStructureError, length}));
+  // No writer gives a negative length: one is a failed consistency check of the reader.
+  QEL_ASSERT(length >= 0, "");
   if (length == 0) return std::string();
   TStreamEx::CheckRemaining(aStream, length - 1);
   std::string bytes(static_cast<size_t>(length - 1), '\0');
@@ -506,17 +506,14 @@ void TBSONDocumentValue::WritePayload(TStream& aStream) {
 
 void TBSONDocumentValue::AssignCopy(IBSONAncestor* aDocument) {
   // A nil document leaves an empty one, so that printing and writing the value stay defined.
-  TRef<TBSONDocument> copy = aDocument ? DocumentImp(aDocument)->CloneDocument() : MakeRef<TBSONDocument>();
-  copy->Link(nullptr);
-  FData = std::move(copy);
+  // A deep copy is a new document of its own, not linked: it may be placed into a holder.
+  FData = aDocument ? DocumentImp(aDocument)->CloneDocument() : MakeRef<TBSONDocument>();
 }
 
 TBSONObjectValue::TBSONObjectValue(std::string aName, TRef<TBSONDocument> aData)
     : TBSONDocumentValue(std::move(aName), kObject, std::move(aData)) {}
 TRef<IBSONValue> TBSONObjectValue::Clone() {
-  TRef<TBSONDocument> copy = FData->CloneDocument();
-  copy->Link(nullptr);
-  return MakeRef<TBSONObjectValue>(FName, std::move(copy));
+  return MakeRef<TBSONObjectValue>(FName, FData->CloneDocument());
 }
 TRef<IBSONObject> TBSONObjectValue::AsBSONObject() {
   return TRef<IBSONObject>(FData.Get());
@@ -531,9 +528,7 @@ std::string TBSONObjectValue::ContentText() {
 TBSONArrayValue::TBSONArrayValue(std::string aName, TRef<TBSONDocument> aData)
     : TBSONDocumentValue(std::move(aName), kArray, std::move(aData)) {}
 TRef<IBSONValue> TBSONArrayValue::Clone() {
-  TRef<TBSONDocument> copy = FData->CloneDocument();
-  copy->Link(nullptr);
-  return MakeRef<TBSONArrayValue>(FName, std::move(copy));
+  return MakeRef<TBSONArrayValue>(FName, FData->CloneDocument());
 }
 TRef<IBSONArray> TBSONArrayValue::AsBSONArray() {
   return TRef<IBSONArray>(FData.Get());

@@ -817,11 +817,17 @@ TRef<IJSONValue> TJSONArrayImp::AsJSONValue() {
 
 namespace {
 
-TRef<IJSONValue> IntegerValue(int64_t aValue, TJSONNumberTyping aTyping) {
-  const bool isInt = aTyping == jntByLiteral ? aValue > -INT32_MAX && aValue < INT32_MAX
-                                             : aValue >= INT32_MIN && aValue <= INT32_MAX;
-  if (isInt) return NewValueOf(static_cast<int32_t>(aValue));
+// An integer literal of the model's text: jtInt only when its magnitude is below 2147483647.
+TRef<IJSONValue> IntegerValue(int64_t aValue) {
+  if (aValue > -INT32_MAX && aValue < INT32_MAX) return NewValueOf(static_cast<int32_t>(aValue));
   return NewValueOf(aValue);
+}
+
+// A whole number of the text reader: a 32-bit integer, or the integer conversion error.
+TRef<IJSONValue> WholeValue(std::string_view aLiteral, double aValue) {
+  if (aValue < INT32_MIN || aValue > INT32_MAX)
+    throw EConvertError(Format("'%s' is not a valid integer value", {aLiteral}));
+  return NewValueOf(static_cast<int32_t>(aValue));
 }
 
 // A literal that the parser has checked; False when it is beyond the range of a Double.
@@ -839,17 +845,15 @@ bool LiteralToDouble(std::string_view aLiteral, double& aValue) {
 TRef<IJSONValue> NumberValue(std::string_view aLiteral, TJSONNumberTyping aTyping) {
   const char* begin = aLiteral.data();
   const char* end = begin + aLiteral.size();
-  if (aLiteral.find_first_of(".eE") == std::string_view::npos) {
+  if (aTyping == jntByLiteral && aLiteral.find_first_of(".eE") == std::string_view::npos) {
     int64_t integer = 0;
     const auto result = std::from_chars(begin, end, integer);
-    if (result.ec == std::errc() && result.ptr == end) return IntegerValue(integer, aTyping);
+    if (result.ec == std::errc() && result.ptr == end) return IntegerValue(integer);
     // beyond 64 bits: a Double
   }
   double value = 0;
   if (!LiteralToDouble(aLiteral, value)) return nullptr;
-  if (aTyping == jntWholeAsInteger && std::trunc(value) == value && value >= -9223372036854775808.0 &&
-      value < 9223372036854775808.0)
-    return IntegerValue(static_cast<int64_t>(value), aTyping);
+  if (aTyping == jntWholeAsInteger && std::trunc(value) == value) return WholeValue(aLiteral, value);
   return NewValueOf(value);
 }
 

@@ -199,8 +199,8 @@ enum TJSONNumberTyping : uint8_t {
   // '.' or an exponent makes a Double; other literals are integers, jtInt only when their magnitude is
   // below 2147483647 (so 2147483647, -2147483647 and -2147483648 are jtInt64).
   jntByLiteral,
-  // '.' or an exponent makes a Double unless it has no fractional part (3.0 reads as 3); integers are
-  // jtInt when they fit 32 bits.
+  // A number without a fractional part is a jtInt (3.0 reads as 3); one beyond 32 bits raises the
+  // integer conversion error. Any other number is a Double.
   jntWholeAsInteger,
 };
 

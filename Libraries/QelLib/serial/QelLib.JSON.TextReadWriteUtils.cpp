@@ -1,9 +1,35 @@
 #include "Libraries/QelLib/serial/QelLib.JSON.TextReadWriteUtils.h"
 
 #include "Libraries/QelLib/serial/QelLib.JSON.Classes.h"
+#include "platform/ole/Variant.h"
 #include "platform/rtl/Classes.h"
 
 // ---- TTextJSONWriter ----
+
+namespace {
+
+// A binary value without bytes has nothing the text form can stand for.
+void CheckWritable(IJSONValue& aValue) {
+  switch (aValue.GetType()) {
+  case jtBinary:
+    if (aValue.GetAsBinary().empty()) throw EVariantInvalidOpError("Invalid null operation");
+    break;
+  case jtObject:
+    if (TRef<IJSONObject> object = aValue.GetAsObject())
+      for (int32_t i = 0, n = object->Count(); i < n; ++i)
+        if (const TRef<IJSONValue>& item = object->Pairs(i)->Value()) CheckWritable(*item);
+    break;
+  case jtArray:
+    if (TRef<IJSONArray> array = aValue.GetAsArray())
+      for (int32_t i = 0, n = array->Count(); i < n; ++i)
+        if (TRef<IJSONValue> item = array->Items(i).FJSONValue) CheckWritable(*item);
+    break;
+  default:
+    break;
+  }
+}
+
+} // namespace
 
 TTextJSONWriter::TTextJSONWriter(TStream* aStream, bool anOwnedStream)
     : FStream(aStream), FOwnedStream(anOwnedStream) {}
@@ -15,6 +41,7 @@ TTextJSONWriter::~TTextJSONWriter() {
 // The text is the model's own compact form: it already escapes what JSON requires and writes numbers
 // with '.' and at most 15 significant digits.
 void TTextJSONWriter::DoWriteValue(const TRef<IJSONValue>& aValue) {
+  CheckWritable(*aValue);
   const std::string text = aValue->ToString();
   FStream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }

@@ -165,6 +165,14 @@ TEST_F(M2AddonTest, ProxiesForwardEveryCallToTheOneAddon) {
   EXPECT_EQ(extended->GetModuleInterface(IID_IUnknown, nullptr), E_POINTER);
   void* none = nullptr;
   EXPECT_EQ(first->QueryInterface(IID_IM2MacroAttrsList, &none), E_NOINTERFACE);
+
+  // The standard error-info support: yes for the interfaces the proxy answers, no for any other.
+  TComPtr<ISupportErrorInfo> errorInfo =
+      TComPtr<ISupportErrorInfo>::Query(first.Get(), IID_ISupportErrorInfo);
+  ASSERT_TRUE(errorInfo);
+  for (const TGUID* iid : {&IID_IUnknown, &IID_IM2AddOn, &IID_IM2AddOnEx, &IID_ISupportErrorInfo})
+    EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(*iid), S_OK);
+  EXPECT_EQ(errorInfo->InterfaceSupportsErrorInfo(IID_IM2MacroAttrsList), S_FALSE);
 }
 
 TEST_F(M2AddonTest, InitializeTakesTheHostInterfacesAndUninitializeGivesThemBack) {

@@ -112,7 +112,7 @@ TEST(SimpleTypeBSON, VertexTakesItsFirstThreeNumbers) {
   text->AddDouble(1);
   text->AddString("2");
   text->AddDouble(3);
-  EXPECT_THROW(S::TDVertexFromBSON(text, v), EKorvanBsonError);
+  EXPECT_THROW(S::TDVertexFromBSON(text, v), EBSONTypeConvertException);
   EXPECT_DOUBLE_EQ(v.X, 9);
   TRef<IBSONArray> four = S::TDVertexToBSON(TDVertex{1, 2, 3});
   four->AddDouble(4);
@@ -203,13 +203,14 @@ TEST(SimpleTypeBSON, VisibleRangeGridFormatAndStrings) {
   EXPECT_TRUE(S::StringsFromBSON(nullptr).empty());
 }
 
-// A well-formed document changed by one edit must raise an error naming the key.
-TEST(SimpleTypeBSON, MalformedDocumentsRaiseNamingTheKey) {
+// A well-formed document changed by one edit raises: a value of another type the model's conversion
+// error as it is, what the reader checks itself an error naming the key.
+TEST(SimpleTypeBSON, MalformedDocumentsRaise) {
   using Edit = std::function<void(IBSONObject&)>;
   struct Case {
     const char* Kind;
     Edit Change;
-    const char* Key;
+    std::string Message;
   };
   auto set = [](const char* aKey, auto aAdd) {
     return [=](IBSONObject& aDoc) {
@@ -217,23 +218,30 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaiseNamingTheKey) {
       aAdd(aDoc, aKey);
     };
   };
+  const std::string convert = "Ошибка преобразования типа: ";
   const Case cases[] = {
-      {"pen", set("Style", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }), "Style"},
-      {"pen", set("WidthInMM", [](IBSONObject& d, const char* k) { d.AddString(k, "1"); }), "WidthInMM"},
+      {"pen", set("Style", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }), convert + "String"},
+      {"pen", set("WidthInMM", [](IBSONObject& d, const char* k) { d.AddString(k, "1"); }),
+       convert + "Double"},
       {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 120); }),
-       "TransparencyInPercentage"},
-      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -2450); }),
-       "TransparencyInPercentage"},
+       "BSON key \"TransparencyInPercentage\": 120 gives no transparency level"},
+      {"brush",
+       set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -2450); }),
+       "BSON key \"TransparencyInPercentage\": -2450 gives no transparency level"},
       {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 255); }),
-       "TransparencyInPercentage"},
-      {"brush", [](IBSONObject& d) { d.Remove("HatchColor"); }, "HatchColor"},
-      {"font", set("Size", [](IBSONObject& d, const char* k) { d.AddInteger(k, 40000); }), "Size"},
-      {"font", set("CharSet", [](IBSONObject& d, const char* k) { d.AddInteger(k, 256); }), "CharSet"},
-      {"font", set("CharSet", [](IBSONObject& d, const char* k) { d.AddInteger(k, -1); }), "CharSet"},
-      {"font", [](IBSONObject& d) { d.Remove("Style"); }, "Style"},
-      {"font", set("Name", [](IBSONObject& d, const char* k) { d.AddDouble(k, 1); }), "Name"},
-      {"range", [](IBSONObject& d) { d.Remove("MaxScale"); }, "MaxScale"},
-      {"grid", set("WordBreak", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }), "WordBreak"},
+       "BSON key \"TransparencyInPercentage\": 255 gives no transparency level"},
+      {"brush", [](IBSONObject& d) { d.Remove("HatchColor"); }, "BSON key \"HatchColor\": missing"},
+      {"font", set("Size", [](IBSONObject& d, const char* k) { d.AddInteger(k, 40000); }),
+       "BSON key \"Size\": 40000 out of range -32768..32767"},
+      {"font", set("CharSet", [](IBSONObject& d, const char* k) { d.AddInteger(k, 256); }),
+       "BSON key \"CharSet\": 256 out of range 0..255"},
+      {"font", set("CharSet", [](IBSONObject& d, const char* k) { d.AddInteger(k, -1); }),
+       "BSON key \"CharSet\": -1 out of range 0..255"},
+      {"font", [](IBSONObject& d) { d.Remove("Style"); }, "BSON key \"Style\": missing"},
+      {"font", set("Name", [](IBSONObject& d, const char* k) { d.AddDouble(k, 1); }), convert + "String"},
+      {"range", [](IBSONObject& d) { d.Remove("MaxScale"); }, "BSON key \"MaxScale\": missing"},
+      {"grid", set("WordBreak", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }),
+       convert + "Boolean"},
   };
   for (const Case& c : cases) {
     const std::string kind = c.Kind;
@@ -255,9 +263,9 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaiseNamingTheKey) {
       if (kind == "font") S::TFontAttrsExFromBSON(doc, font);
       if (kind == "range") S::TVisibleRangeFromBSON(doc, range);
       if (kind == "grid") S::TGridTextFormatFromBSON(doc, grid);
-      ADD_FAILURE() << kind << " " << c.Key << ": no error";
-    } catch (const EKorvanBsonError& e) {
-      EXPECT_NE(e.Message().find(c.Key), std::string::npos) << e.Message();
+      ADD_FAILURE() << kind << " " << c.Message << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Message) << kind;
     }
   }
   // What was read before the failure stays read.
@@ -413,7 +421,7 @@ TEST(VariantBSON, RefusedValuesAndOlderForms) {
   TRef<IBSONObject> bad = TBSON::CreateBSONObject();
   bad->AddString("V", "5");
   bad->AddInteger("V_vartype", 3);
-  EXPECT_THROW(S::VariantFromBson(bad, "V"), EKorvanBsonError);
+  EXPECT_THROW(S::VariantFromBson(bad, "V"), EBSONTypeConvertException);
 }
 
 // A type code the reader does not know, or a type without its value, gives null in every form.

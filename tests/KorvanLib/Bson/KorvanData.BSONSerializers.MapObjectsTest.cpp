@@ -1,6 +1,7 @@
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
 
 #include <functional>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -98,12 +99,22 @@ TEST(KorvanIDBSON, OlderFormsPackedIdsAndIdLists) {
   older = doc->AddObject("Other", nullptr);
   older->AddInteger("TypeID", 7);
   older->AddString("ID", "whatever");
-  doc->AddInt64("Packed", (int64_t{1} << 32) | 2);
+  // A packed id takes its id space from bits 32 to 47 and its number from bits 0 to 31; higher bits are
+  // not part of it.
+  const std::pair<int64_t, const char*> packed[] = {
+      {(int64_t{1} << 32) | 2, "000100000002"},
+      {(int64_t{0x7ABC} << 48) | (int64_t{1} << 32) | 2, "000100000002"},
+      {std::numeric_limits<int64_t>::min() | 5, "000000000005"},
+      {-1, "FFFFFFFFFFFF"},
+  };
+  for (size_t i = 0; i < std::size(packed); ++i)
+    doc->AddInt64("Packed" + std::to_string(i), packed[i].first);
   doc = Reload(doc);
   EXPECT_EQ(IDS::KorvanIDFromBSON("Direct", doc, convertor.Get()).ID.ToString(), "00020000000B");
   EXPECT_EQ(IDS::KorvanIDFromBSON("Global", doc, convertor.Get()).ID.ToString(), "00020000000C");
   EXPECT_TRUE(IDS::KorvanIDFromBSON("Other", doc, convertor.Get()).IsEmpty());
-  EXPECT_EQ(IDS::IDFromBSON("Packed", doc, nullptr).ToString(), "000100000002");
+  for (size_t i = 0; i < std::size(packed); ++i)
+    EXPECT_EQ(IDS::IDFromBSON("Packed" + std::to_string(i), doc, nullptr).ToString(), packed[i].second) << i;
   EXPECT_TRUE(IDS::IDFromBSON("Absent", doc, nullptr).IsEmpty());
 
   TRef<IBSONObject> ids = NewDoc();
@@ -140,14 +151,16 @@ TEST(KorvanIDBSON, OlderFormsPackedIdsAndIdLists) {
   EXPECT_EQ(strings, (std::vector<std::string>{"kept", "a", "b"}));
 }
 
-TEST(KorvanIDBSON, MalformedIdsRaiseNamingTheTag) {
+// A malformed id text raises the parser's error as it is; a value that is no id form names the tag.
+TEST(KorvanIDBSON, MalformedIdsRaise) {
   struct Case {
     std::function<void(IBSONObject&)> Make;
-    const char* Fragment;
+    const char* Message;
   };
   const Case cases[] = {
       {[](IBSONObject& d) { d.AddString("Tag", "00010000002Z"); }, "Invalid identifier: [00010000002Z]"},
-      {[](IBSONObject& d) { d.AddInteger("Tag", 5); }, "expected an id text"},
+      {[](IBSONObject& d) { d.AddInteger("Tag", 5); },
+       "BSON key \"Tag\": expected an id text or an id document"},
       {[](IBSONObject& d) { d.AddObject("Tag", nullptr)->AddString("ID", "00010000002Z"); },
        "Invalid identifier: [00010000002Z]"},
       {[](IBSONObject& d) {
@@ -162,15 +175,11 @@ TEST(KorvanIDBSON, MalformedIdsRaiseNamingTheTag) {
     c.Make(*doc);
     try {
       IDS::KorvanIDFromBSON("Tag", doc, nullptr);
-      ADD_FAILURE() << c.Fragment << ": no error";
-    } catch (const EKorvanBsonError& e) {
-      EXPECT_NE(e.Message().find("\"Tag\""), std::string::npos) << e.Message();
-      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+      ADD_FAILURE() << c.Message << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Message);
     }
   }
-  TRef<IBSONObject> doc = NewDoc();
-  doc->AddInt64("Tag", int64_t{1} << 48);
-  EXPECT_THROW(IDS::IDFromBSON("Tag", doc, nullptr), EKorvanBsonError);
 }
 
 // A GUID text that does not parse stands for no GUID; an older form without its keys is the cleared id.
@@ -368,7 +377,7 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
   using Edit = std::function<void(IBSONObject&)>;
   struct Case {
     Edit Change;
-    const char* Fragment;
+    const char* Message;
     const char* IDAfter; // the object's id once the reader has failed
   };
   const char* const kKept = "000900000009";
@@ -379,14 +388,15 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
        "Неподдерживаемый формат TMapObjectData", kKept},
       {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(0)); },
        "Неподдерживаемый формат TMapObjectData", kKept},
-      {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); }, "\"ID\": expected an id text", kKept},
-      {[](IBSONObject& d) { d.Remove("Bounds"); }, "\"Bounds\": missing", kRead},
-      {[](IBSONObject& d) { d.Remove("Shapes"); }, "\"Shapes\": missing", kRead},
-      {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); }, "\"Shapes\": expected array",
-       kRead},
-      {[](IBSONObject& d) { Shape0(d)->Remove("Contour"); }, "\"Contour\": missing", kRead},
+      {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); },
+       "BSON key \"ID\": expected an id text or an id document", kKept},
+      {[](IBSONObject& d) { d.Remove("Bounds"); }, "BSON key \"Bounds\": missing", kRead},
+      {[](IBSONObject& d) { d.Remove("Shapes"); }, "BSON key \"Shapes\": missing", kRead},
+      {[](IBSONObject& d) { Put(d, "Shapes", TBSON::StringValue("none")); },
+       "BSON key \"Shapes\": expected array", kRead},
+      {[](IBSONObject& d) { Shape0(d)->Remove("Contour"); }, "BSON key \"Contour\": missing", kRead},
       {[&](IBSONObject& d) { Put(Shape0(d), "Operation", TBSON::IntValue(3)); },
-       "\"Operation\": 3 out of range", kRead},
+       "BSON key \"Operation\": 3 out of range 0..2", kRead},
       {[](IBSONObject& d) {
          Shape0(d)
              ->Values("Contour")
@@ -401,21 +411,21 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
              ->AsBSONArray()
              ->Delete(2);
        },
-       "\"Vertexes\": BSON key \"[1]\"", kRead},
+       "BSON key \"Vertex\": expected an array of three numbers", kRead},
       {[](IBSONObject& d) { Shape0(d)->Values("Contour")->AsBSONObject()->Remove("Parts"); },
-       "\"Parts\": missing", kRead},
-      {[](IBSONObject& d) { Record0(d)->Remove("Values"); }, "\"Values\": missing", kRead},
+       "BSON key \"Parts\": missing", kRead},
+      {[](IBSONObject& d) { Record0(d)->Remove("Values"); }, "BSON key \"Values\": missing", kRead},
       {[](IBSONObject& d) {
          Put(Record0(d)->Values("Values")->AsBSONArray()->Items(0)->AsBSONObject(), "FieldType",
              TBSON::IntValue(9));
        },
-       "\"FieldType\": 9 out of range", kRead},
-      {[](IBSONObject& d) { Put(d, "SemTables", TBSON::IntValue(1)); }, "\"SemTables\": expected array",
-       kRead},
+       "BSON key \"FieldType\": 9 out of range 0..8", kRead},
+      {[](IBSONObject& d) { Put(d, "SemTables", TBSON::IntValue(1)); },
+       "BSON key \"SemTables\": expected array", kRead},
       {[](IBSONObject& d) {
          d.Values("TopoLinks")->AsBSONObject()->Values("TopoLinks")->AsBSONArray()->AddInteger(4);
        },
-       "\"TopoLinks\": BSON key \"TopoLinks\": [2] is not a document", kRead},
+       "BSON key \"TopoLinks\": [2] is not a document", kRead},
   };
   TRef<TMapObjectData> source = SampleObject();
   for (const Case& c : cases) {
@@ -427,13 +437,13 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
     const std::string before = Describe(*target);
     try {
       MS::FromBSON(*target, doc, nullptr);
-      ADD_FAILURE() << c.Fragment << ": no error";
+      ADD_FAILURE() << c.Message << ": no error";
     } catch (const EKorvanException& e) {
-      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message(), c.Message);
     }
-    EXPECT_EQ(target->FID.ID.ToString(), c.IDAfter) << c.Fragment;
-    if (std::string(c.Fragment).starts_with("Неподдерживаемый")) {
-      EXPECT_EQ(Describe(*target), before) << c.Fragment;
+    EXPECT_EQ(target->FID.ID.ToString(), c.IDAfter) << c.Message;
+    if (std::string(c.Message).starts_with("Неподдерживаемый")) {
+      EXPECT_EQ(Describe(*target), before) << c.Message;
     }
   }
 }
@@ -617,24 +627,18 @@ TEST(VectImageBSON, MalformedDocumentsRaise) {
   };
   struct Case {
     Edit Change;
-    const char* Fragment;
+    const char* Message;
     int32_t ReadBefore;
   };
   const Case cases[] = {
-      {[](IBSONObject& d) { d.Remove("Margins"); }, "\"Margins\": missing", 0},
-      {[&](IBSONObject& d) { figure(d, 0)->Remove("Rect"); }, "\"Rect\": missing", 0},
-      {[&](IBSONObject& d) { figure(d, 3)->Remove("Points"); }, "\"Points\": missing", 3},
-      {[&](IBSONObject& d) { Put(figure(d, 6), "ColCount", TBSON::IntValue(-1)); }, "\"ColCount\"", 6},
-      {[&](IBSONObject& d) {
-         TRef<IBSONArray> contents = figure(d, 6)->Values("Contents")->AsBSONArray();
-         contents->AddObject(contents->Items(0)->AsBSONObject()->Clone());
-       },
-       "Duplicate grid cell", 6},
+      {[](IBSONObject& d) { d.Remove("Margins"); }, "BSON key \"Margins\": missing", 0},
+      {[&](IBSONObject& d) { figure(d, 0)->Remove("Rect"); }, "BSON key \"Rect\": missing", 0},
+      {[&](IBSONObject& d) { figure(d, 3)->Remove("Points"); }, "BSON key \"Points\": missing", 3},
       {[&](IBSONObject& d) {
          Put(figure(d, 6)->Values("CellFormat")->AsBSONObject(), "ColWidth", TBSON::StringValue("wide"));
        },
-       "\"CellFormat\": BSON key \"ColWidth\"", 6},
-      {[&](IBSONObject& d) { figure(d, 7)->Remove("Center"); }, "\"Center\": missing", 7},
+       "Ошибка преобразования типа: Double", 6},
+      {[&](IBSONObject& d) { figure(d, 7)->Remove("Center"); }, "BSON key \"Center\": missing", 7},
   };
   TVectImageData source;
   FillSample(source);
@@ -646,11 +650,11 @@ TEST(VectImageBSON, MalformedDocumentsRaise) {
     target.Add(MakeRef<TLineFigureData>().Get());
     try {
       VS::FromBSON(target, doc);
-      ADD_FAILURE() << c.Fragment << ": no error";
-    } catch (const EKorvanException& e) {
-      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+      ADD_FAILURE() << c.Message << ": no error";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Message);
     }
-    ASSERT_EQ(target.Count(), c.ReadBefore) << c.Fragment;
+    ASSERT_EQ(target.Count(), c.ReadBefore) << c.Message;
     for (int32_t i = 0; i < c.ReadBefore; ++i)
       EXPECT_TRUE(target.GetItem(i)->IsEqual(source.GetItem(i)));
   }
@@ -760,15 +764,15 @@ TEST(RasterBSON, RoundTripAndTheWriterKeepsLocalIds) {
   // A failure raises, and the keys before it stay read ("FileName" follows "AreaID" and "Num").
   struct Case {
     std::function<void(IBSONObject&)> Change;
-    const char* Fragment;
+    const char* Message;
     const char* FileNameAfter;
   };
   const Case cases[] = {
-      {[](IBSONObject& d) { d.Remove("Num"); }, "\"Num\": missing", "kept"},
-      {[](IBSONObject& d) { Put(d, "ReperTop", TBSON::DoubleValue(1.5)); }, "\"ReperTop\"",
-       "Листы/лист-12.tif"},
-      {[](IBSONObject& d) { Put(d, "AreaID", TBSON::StringValue("0007000000XY")); }, "Invalid identifier",
-       "kept"},
+      {[](IBSONObject& d) { d.Remove("Num"); }, "BSON key \"Num\": missing", "kept"},
+      {[](IBSONObject& d) { Put(d, "ReperTop", TBSON::DoubleValue(1.5)); },
+       "Ошибка преобразования типа: Integer", "Листы/лист-12.tif"},
+      {[](IBSONObject& d) { Put(d, "AreaID", TBSON::StringValue("0007000000XY")); },
+       "Invalid identifier: [0007000000XY]", "kept"},
   };
   for (const Case& c : cases) {
     TRef<IBSONObject> bad = Reload(MS::ToBSON(*raster, nullptr));
@@ -777,11 +781,11 @@ TEST(RasterBSON, RoundTripAndTheWriterKeepsLocalIds) {
     target->SetFileName("kept");
     try {
       MS::FromBSON(*target, bad, nullptr);
-      ADD_FAILURE() << c.Fragment << ": no error";
+      ADD_FAILURE() << c.Message << ": no error";
     } catch (const Exception& e) {
-      EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message(), c.Message);
     }
-    EXPECT_EQ(target->FileName(), c.FileNameAfter) << c.Fragment;
+    EXPECT_EQ(target->FileName(), c.FileNameAfter) << c.Message;
   }
   // Scalar keys left out read as their null values.
   TRef<IBSONObject> sparse = Reload(MS::ToBSON(*raster, nullptr));

@@ -258,7 +258,9 @@ TEST_F(MetaObjectsTest, LookupsByNamePathAndId) {
       {"project: map\\layer", [&] { return IdOf(FindLayer(h, *Project(), "Карта\\Участки")); }, Parcels->Id()},
       {"project: map outside", [&] { return IdOf(FindLayer(h, *Project(), "Карта 2\\Участки")); }, "nil"},
       {"project: id inside", [&] { return IdOf(FindLayer(h, *Project(), Global(Parcels->Id()))); }, Parcels->Id()},
-      {"project: id outside", [&] { return IdOf(FindLayer(h, *Project(), Global(OtherParcels->Id()))); }, "nil"},
+      // by id the project is not consulted
+      {"project: id outside", [&] { return IdOf(FindLayer(h, *Project(), Global(OtherParcels->Id()))); },
+       OtherParcels->Id()},
       {"style path", [&] { return IdOf(FindStyle(h, "Карта\\Участки\\ПОДПИСЬ")); }, Label->Id()},
       {"style path, other map", [&] { return IdOf(FindStyle(h, "Карта 2\\Участки\\Участок")); }, OtherParcel->Id()},
       {"style path of two parts", [&] { return IdOf(FindStyle(h, "Участки\\Участок")); }, "nil"},

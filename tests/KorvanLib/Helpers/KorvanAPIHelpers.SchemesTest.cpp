@@ -16,6 +16,11 @@ std::vector<std::string> Keys(const TRef<IBSONObject>& aDoc) {
   return keys;
 }
 
+void Replace(IBSONObject& aDoc, const std::string& aKey, const TRef<IBSONValue>& aValue) {
+  aDoc.Remove(aKey);
+  aDoc.Add(aKey, aValue);
+}
+
 TRef<IBSONObject> Reload(const TRef<IBSONObject>& aDoc) {
   return TBSON::BSONObjectFromBytes(TBSON::BSONObjectToBytes(aDoc));
 }
@@ -150,18 +155,15 @@ TEST(Schemes, MalformedDocumentsRaiseAndKeepWhatWasRead) {
       {[](IBSONObject& d) { d.Remove("FieldMapper"); }, "\"FieldMapper\": missing", "no links" + ids},
       {[](IBSONObject& d) { d.Values("IDMapper")->AsBSONObject()->Remove("List"); }, "\"List\": missing",
        "no links"},
-      {[&](IBSONObject& d) { fieldPair(d)->Remove("TargetFieldName"); }, "\"TargetFieldName\": missing",
-       "no links" + ids + fields},
+      {[&](IBSONObject& d) { Replace(*fieldPair(d), "TargetFieldName", TBSON::IntValue(1)); },
+       "Ошибка преобразования типа: String", "no links" + ids + fields},
       {[&](IBSONObject& d) {
          fieldPair(d)->Remove("SourceID");
          fieldPair(d)->AddString("SourceID", "0001000000ZZ");
        },
        "Invalid identifier: [0001000000ZZ]", "no links" + ids + fields},
-      {[](IBSONObject& d) {
-         d.Remove("IncludeTopoLinks");
-         d.AddInteger("IncludeTopoLinks", 1);
-       },
-       "\"IncludeTopoLinks\": expected Boolean", "links"},
+      {[](IBSONObject& d) { Replace(d, "IncludeTopoLinks", TBSON::IntValue(1)); },
+       "Ошибка преобразования типа: Boolean", "links"},
   };
   TRef<TKorvanObjectsScheme> source = MakeRef<TKorvanObjectsScheme>();
   source->SetIncludeTopoLinks(false);
@@ -176,7 +178,7 @@ TEST(Schemes, MalformedDocumentsRaiseAndKeepWhatWasRead) {
     try {
       target->FromBson(doc, nullptr);
       ADD_FAILURE() << c.Fragment << ": no error";
-    } catch (const EKorvanBsonError& e) {
+    } catch (const Exception& e) {
       EXPECT_NE(e.Message().find(c.Fragment), std::string::npos) << e.Message();
     }
     std::string expected = c.Read;
@@ -214,10 +216,40 @@ TEST(Schemes, FieldSetterAndNamesMapperForms) {
   EXPECT_EQ(namesBack.GetItem(2).TargetFieldName, "Я");
   TRef<IJSONObject> bad =
       TJSON::FromJSONString(
-          "{\"List\":[{\"SourceFieldName\":\"B\",\"TargetFieldName\":\"Y\"},{\"SourceFieldName\":\"A\"}]}")
+          "{\"List\":[{\"SourceFieldName\":\"B\",\"TargetFieldName\":\"Y\"},{\"SourceFieldName\":1}]}")
           ->GetAsObject();
-  EXPECT_THROW(namesBack.FromJson(bad), EKorvanBsonError);
+  EXPECT_THROW(namesBack.FromJson(bad), EBSONTypeConvertException);
   EXPECT_EQ(namesBack.Count(), 4); // the pair read before the bad one stays
+}
+
+// A field name that a document leaves out reads as the empty text, in the BSON and the JSON forms.
+TEST(Schemes, AbsentFieldNamesReadAsEmpty) {
+  TFieldMapper mapper;
+  mapper.Add("000100000010", "A", "000200000010", "X");
+  TRef<IBSONObject> doc = Reload(mapper.ToBson());
+  TRef<IBSONObject> pair = doc->Values("List")->AsBSONArray()->Items(0)->AsBSONObject();
+  pair->Remove("SourceFieldName");
+  TFieldMapper back;
+  back.FromBson(doc);
+  pair->Remove("TargetFieldName");
+  back.FromJson(TJSON::FromJSONString(doc->ToString())->GetAsObject());
+  ASSERT_EQ(back.Count(), 2);
+  EXPECT_EQ(back.GetItem(0).SourceFieldName, "");
+  EXPECT_EQ(back.GetItem(0).TargetFieldName, "X");
+  EXPECT_EQ(back.GetItem(1).SourceFieldName, "");
+  EXPECT_EQ(back.GetItem(1).TargetFieldName, "");
+  EXPECT_EQ(TFieldIDPair::TableText(back.GetItem(1).TargetID), "000200000010");
+
+  TFieldNamesMapper names;
+  names.FromJson(TJSON::FromJSONString("{\"List\":[{\"TargetFieldName\":\"Y\"},{}]}")->GetAsObject());
+  ASSERT_EQ(names.Count(), 2);
+  EXPECT_EQ(names.GetItem(0).SourceFieldName, "");
+  EXPECT_EQ(names.GetItem(0).TargetFieldName, "Y");
+  EXPECT_EQ(names.GetItem(1).TargetFieldName, "");
+  TFieldNamePair single("old", "old");
+  single.FromJson(TJSON::FromJSONString("{\"SourceFieldName\":\"A\"}")->GetAsObject());
+  EXPECT_EQ(single.SourceFieldName, "A");
+  EXPECT_EQ(single.TargetFieldName, "");
 }
 
 // A convertor of the test: the "global" form puts a 1 in front of an id, the local one a 3.

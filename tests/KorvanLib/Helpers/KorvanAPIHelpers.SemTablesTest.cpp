@@ -216,7 +216,7 @@ TEST_F(SemTablesTest, SemanticTablesAreWrittenWithTheirDatabaseTables) {
             (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "NOTE:12:0", "I0(ID;SIMID)3"}));
   EXPECT_FALSE(Helper->DbTables().SemDbTableExists("elsewhere"));
 
-  // A new table whose database table cannot be made is removed again.
+  // A new table whose database table cannot be made stays as the host keeps it: nothing is undone.
   auto broken = MakeRef<TSemTableData>();
   broken->SetID(StrToBinId(Db->NewId()));
   broken->SetName("Сломанная");
@@ -224,8 +224,8 @@ TEST_F(SemTablesTest, SemanticTablesAreWrittenWithTheirDatabaseTables) {
   broken->SetOwnerID(StrToBinId(Host.MapId));
   AddField(*broken, "X", "NoSuchType", 0);
   EXPECT_THROW(Sem().AddOrUpdateSemTable(*broken), EKorvanHostError);
-  EXPECT_FALSE(Sem().IsExist(broken->ID().ToString()));
-  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("broken"));
+  EXPECT_TRUE(Sem().IsExist(broken->ID().ToString()));
+  EXPECT_EQ(Db->GetSemTable(broken->ID().ToString())->Name(), "Сломанная");
   // An id another kind of object has is no new semantic table.
   broken->SetID(StrToBinId(Layer->Id()));
   EXPECT_THROW(Sem().AddOrUpdateSemTable(*broken), EKorvanHostError);

@@ -144,6 +144,15 @@ TEST(GridFigure, InsertAndDeleteCellsMoveFormatsAndTexts) {
   grid.FFormats.InsertCells(1, 2, 3, 1);
   EXPECT_EQ(ContentCells(grid.FContents), (std::vector<std::string>{"0,4=c0", "5,4=c5"}));
   EXPECT_EQ(FormatCells(grid.FFormats), (std::vector<std::string>{"0,4", "5,4"}));
+
+  // A negative count inserts nothing; deleting by it removes nothing and moves the lines from the first
+  // line plus the count back by the count, that is forward.
+  grid.FContents.InsertCells(0, -1, 0, -1);
+  grid.FFormats.InsertCells(0, -1, 0, -1);
+  grid.FContents.DeleteCells(3, -2, 0, 0);
+  grid.FFormats.DeleteCells(3, -2, 0, 0);
+  EXPECT_EQ(ContentCells(grid.FContents), (std::vector<std::string>{"0,4=c0", "7,4=c5"}));
+  EXPECT_EQ(FormatCells(grid.FFormats), (std::vector<std::string>{"0,4", "7,4"}));
 }
 
 TEST(GridFigure, TextsAndCounts) {
@@ -166,38 +175,39 @@ TEST(GridFigure, TextsAndCounts) {
   EXPECT_FALSE(grid.DropFormat(1, 0));
 }
 
-// What a reader hands on is checked: counts not negative, one text and one format per cell, no cell
-// without text. Large counts and the first visible column and row are kept as given.
-TEST(GridFigure, ReaderInputIsChecked) {
+// What a reader hands on is kept as given: counts, cells and formats, repeated or negative ones too,
+// and the first visible column and row. Only a cell without text is not kept.
+TEST(GridFigure, ReaderInputIsKeptAsGiven) {
   TGridFigureData grid;
   grid.SetColCount(5);
   grid.SetLeftCol(4);
   grid.SetTopRow(1);
-  EXPECT_THROW(grid.SetColCount(-1), EGridDataError);
-  EXPECT_THROW(grid.SetRowCount(-1), EGridDataError);
-  EXPECT_EQ(grid.ColCount(), 5);
+  grid.SetText(0, 0, "A");
+  grid.SetColCount(-1);
+  EXPECT_EQ(grid.ColCount(), -1);
+  EXPECT_EQ(grid.FContents.Count(), 0); // every cell lies at or beyond the new count
+  grid.SetRowCount(-2);
+  EXPECT_EQ(grid.RowCount(), -2);
   grid.SetColCount(5000);
   EXPECT_EQ(grid.ColCount(), 5000);
   grid.SetLeftCol(6000);
   grid.SetTopRow(-1);
   EXPECT_EQ(grid.LeftCol(), 6000);
   EXPECT_EQ(grid.TopRow(), -1);
-  grid.SetColCount(3);
-  EXPECT_EQ(grid.LeftCol(), 6000);
 
   TGridContents contents;
   contents.Add(0, 0, "A");
   contents.Add(1, 0, "");
-  EXPECT_EQ(contents.Count(), 1);
-  EXPECT_EQ(MessageOf([&] { contents.Add(0, 0, "B"); }), "Duplicate grid cell (0, 0)");
-  EXPECT_THROW(contents.Add(-1, 0, "B"), EGridDataError);
+  contents.Add(0, 0, "B");
+  contents.Add(-1, 0, "C");
+  EXPECT_EQ(ContentCells(contents), (std::vector<std::string>{"0,0=A", "0,0=B", "-1,0=C"}));
   EXPECT_EQ(contents.GetText(0, 0), "A");
 
   TGridFormats formats;
   formats.Add(TGridFormat(2, 3));
-  EXPECT_EQ(MessageOf([&] { formats.Add(TGridFormat(2, 3)); }), "Duplicate grid cell format (2, 3)");
-  EXPECT_THROW(formats.Add(TGridFormat(0, -4)), EGridDataError);
-  EXPECT_EQ(formats.Count(), 1);
+  formats.Add(TGridFormat(2, 3));
+  formats.Add(TGridFormat(0, -4));
+  EXPECT_EQ(formats.Count(), 3);
 }
 
 TEST(GridFigure, CopyAndCompare) {

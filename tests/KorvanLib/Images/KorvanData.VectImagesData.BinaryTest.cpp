@@ -465,16 +465,12 @@ std::vector<TRefusedCase> RefusedCases() {
       {"negative picture count", picture, PictureBytes(gtBitmap, -1, 0, 0, 0)},
       {"cell count beyond the bytes left", grid, GridBytes(TExpected().Int(0x7FFFFFFF), noFormats)},
       {"negative cell count", grid, GridBytes(TExpected().Int(-1), noFormats)},
-      {"negative cell", grid, GridBytes(TExpected().Int(1).Int(-1).Int(0).Str("a"), noFormats)},
-      {"cell given twice", grid,
-       GridBytes(TExpected().Int(2).Int(0).Int(0).Str("a").Int(0).Int(0).Str("b"), noFormats)},
       {"format count beyond the bytes left", grid, GridBytes(noCells, TExpected().Int(1000000))},
       {"format kind 13", grid, GridBytes(noCells, oneFormat(TExpected().Byte(13).Dbl(0)))},
       {"format record count beyond the bytes left", grid,
        GridBytes(noCells, TExpected().Int(1).Byte(200).Fill(8))},
       {"font name longer than its field", grid,
        GridBytes(noCells, oneFormat(TExpected().Byte(gfFont).Byte(65).Fill(64, 'a').Fill(17)))},
-      {"negative column count", grid, GridBytes(noCells, noFormats, -1)},
   };
 }
 
@@ -491,6 +487,19 @@ TEST_P(VectImageBinaryRefused, RaisesTheStreamErrorAndChangesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VectImageBinaryRefused, testing::ValuesIn(RefusedCases()));
+
+// Cells and counts are taken as stored: a negative cell, a cell given twice, a negative column count.
+TEST(VectImageBinary, GridCellsAndCountsAreTakenAsStored) {
+  TRef<TGridFigureData> grid = MakeRef<TGridFigureData>();
+  TMemoryStream stream = StreamOf(
+      GridBytes(TExpected().Int(3).Int(-1).Int(0).Str("a").Int(0).Int(0).Str("b").Int(0).Int(0).Str("c"),
+                TExpected().Int(0), -1));
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *grid);
+  EXPECT_EQ(grid->ColCount(), -1);
+  ASSERT_EQ(grid->FContents.Count(), 3);
+  EXPECT_EQ(grid->FContents.Items(0).FCol, -1);
+  EXPECT_EQ(grid->GetText(0, 0), "b");
+}
 
 TEST(VectImageBinary, NegativeFigureCountIsRefused) {
   TVectImageData image;

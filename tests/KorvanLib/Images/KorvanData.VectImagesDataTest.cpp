@@ -18,13 +18,12 @@ std::string ImageXml(const TVectImageData& anImage) {
   return document.XML();
 }
 
-// Reads an image from XML text; the types of skipped figures go to aSkipped.
-std::unique_ptr<TVectImageData> ImageFromXml(const std::string& aText, std::vector<std::string>* aSkipped = nullptr) {
+// Reads an image from XML text.
+std::unique_ptr<TVectImageData> ImageFromXml(const std::string& aText) {
   TXmlDocument document;
   document.LoadXML(aText);
   auto image = std::make_unique<TVectImageData>();
-  std::vector<std::string> skipped = image->LoadFromXML(document.DocumentElement());
-  if (aSkipped) *aSkipped = skipped;
+  image->LoadFromXML(document.DocumentElement());
   return image;
 }
 
@@ -123,9 +122,7 @@ TEST_P(FigureRoundTrip, ReadsBackEqual) {
   image.Add(MakeRef<TRectFigureData>().Get());
 
   const std::string text = ImageXml(image);
-  std::vector<std::string> skipped{"not cleared"};
-  std::unique_ptr<TVectImageData> back = ImageFromXml(text, &skipped);
-  EXPECT_TRUE(skipped.empty());
+  std::unique_ptr<TVectImageData> back = ImageFromXml(text);
   ASSERT_EQ(back->Count(), 2);
   EXPECT_FALSE(back->IsEqual(image));
   DRectNormalize(image.Margins);
@@ -176,7 +173,7 @@ TEST(VectImages, TextFigureWritesOnlyAttributesThatDifferFromTheFirstValue) {
   EXPECT_EQ(text->ToXml().GetAttr("Alignment"), "RightJustify");
 }
 
-TEST(VectImages, MapAndUnknownFiguresAreSkippedAndReported) {
+TEST(VectImages, MapAndUnknownFiguresAreSkipped) {
   TVectImageData image;
   image.Add(MakeRef<TMapFigureData>().Get());
   image.Add(MakeRef<TLineFigureData>().Get());
@@ -185,9 +182,7 @@ TEST(VectImages, MapAndUnknownFiguresAreSkippedAndReported) {
   const std::string::size_type at = text.find("</Drawing>");
   text.insert(at, "<Figure type=\"raster\"/><Figure type=\"RECT\" X1=\"0\" Y1=\"0\" X2=\"1\" Y2=\"1\"/>");
 
-  std::vector<std::string> skipped;
-  std::unique_ptr<TVectImageData> back = ImageFromXml(text, &skipped);
-  EXPECT_EQ(skipped, (std::vector<std::string>{"Map", "raster"}));
+  std::unique_ptr<TVectImageData> back = ImageFromXml(text);
   ASSERT_EQ(back->Count(), 2);
   EXPECT_EQ(TVectImageData::FigureType(*back->GetItem(0)), kFigureLine);
   EXPECT_EQ(TVectImageData::FigureType(*back->GetItem(1)), kFigureRect); // type texts ignore case

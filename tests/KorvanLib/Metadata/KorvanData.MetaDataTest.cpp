@@ -331,7 +331,6 @@ TEST(MetaData, ReOrderIDFields) {
       {{"A", "SIMID", "ID"}, {"ID", "SIMID", "A"}},
       {{"A", "B", "simid", "id"}, {"id", "simid", "A", "B"}},
       {{"SIMID", "A"}, {"A", "SIMID"}},
-      {{"SIMID"}, {"SIMID"}},
       {{"A", "B"}, {"A", "B"}},
   };
   for (const TCase& c : cases) {
@@ -341,6 +340,11 @@ TEST(MetaData, ReOrderIDFields) {
     table->Fields().ReOrderIDFields();
     EXPECT_EQ(table->Fields().FieldNames(), c.FOut);
   }
+  // A lone SIMID has no second place to move to: the list's index error.
+  TRef<TTableData> lone = MakeRef<TTableData>();
+  AddField(*lone, "SIMID");
+  EXPECT_THROW(lone->Fields().ReOrderIDFields(), EListError);
+  EXPECT_EQ(lone->Fields().FieldNames(), std::vector<std::string>{"SIMID"});
 }
 
 TEST(MetaData, SemTableValidityAndPrimaryIndex) {

@@ -411,7 +411,8 @@ TEST(Modifiers, RangeLookup) {
       {"float above all", fdtFloat, {10, 20, 30}, 50, 2},
       {"float null", fdtFloat, {10, 20, 30}, TVariant::Null(), 0},
       {"float text value", fdtFloat, {10, 20, 30}, "25", 2},
-      {"float skips null and text bounds", fdtFloat, {TVariant::Null(), "abc", 20, 30}, 5, 2},
+      {"float skips null bounds", fdtFloat, {TVariant::Null(), 20, 30}, 5, 1},
+      {"float text bounds compare as numbers", fdtFloat, {"10", "20", "30"}, 15, 1},
       {"float empty", fdtFloat, {}, 5, -1},
       {"ref book", fdtRefBook, {TVariant::Null(), "Жилой", "Нежилой"}, "нежилой", 2},
       {"ref book none", fdtRefBook, {"Жилой"}, "Иной", -1},
@@ -437,6 +438,15 @@ TEST(Modifiers, RangeLookup) {
     TDiapazonPainterModifierData* found = modifier->GetDiapazon(c.FValue);
     EXPECT_EQ(found, c.FExpected < 0 ? nullptr : modifier->Modifiers().GetItem(c.FExpected));
   }
+  // A bound that is no number cannot be compared with one.
+  TRef<TFieldPainterModifierData> modifier = MakeRef<TFieldPainterModifierData>();
+  modifier->SetDiapazonType(fdtFloat);
+  for (const TVariant& value : {TVariant("abc"), TVariant(30)}) {
+    TRef<TDiapazonPainterModifierData> range = MakeRef<TDiapazonPainterModifierData>();
+    range->Diapazon().Value = value;
+    modifier->Modifiers().Add(range.Get());
+  }
+  EXPECT_THROW(modifier->GetDiapazon(5), EVariantTypeCastError);
 }
 
 } // namespace

@@ -93,10 +93,10 @@ TEST(PenRecords, EqualityAndOrdering) {
   b.Width = kNaN;
   a.Width = kNaN;
   EXPECT_FALSE(SamePenAttrs(a, b));
-  EXPECT_EQ(ComparePenAttrs(a, b), 0); // the order is total: NaN equals NaN
+  EXPECT_EQ(ComparePenAttrs(a, b), -1); // a NaN width makes the pens differ whichever comes first
   a.Width = 1;
-  EXPECT_GT(ComparePenAttrs(a, b), 0);
-  EXPECT_LT(ComparePenAttrs(b, a), 0);
+  EXPECT_EQ(ComparePenAttrs(a, b), -1);
+  EXPECT_EQ(ComparePenAttrs(b, a), -1);
   a = b = InitPenAttrs();
   a.Color = static_cast<TColor>(0x80000000); // the most negative colour must still order first
   b.Color = 0x7FFFFFFF;
@@ -106,12 +106,12 @@ TEST(PenRecords, EqualityAndOrdering) {
   EXPECT_EQ(CompareDoubles(1, 2), -1);
   EXPECT_EQ(CompareDoubles(2, 1), 1);
   EXPECT_EQ(CompareDoubles(2, 2), 0);
-  // Antisymmetric with NaN on either side, and NaN below every number (infinities included).
-  for (double x : {-kInf, -1.0, 0.0, 2.0, kInf}) {
-    EXPECT_EQ(CompareDoubles(x, kNaN), 1) << x;
+  EXPECT_EQ(CompareDoubles(-0.0, 0.0), 0);
+  // A NaN on either side gives -1 both ways, even against another NaN.
+  for (double x : {-kInf, -1.0, 0.0, 2.0, kInf, kNaN, -kNaN}) {
+    EXPECT_EQ(CompareDoubles(x, kNaN), -1) << x;
     EXPECT_EQ(CompareDoubles(kNaN, x), -1) << x;
   }
-  EXPECT_EQ(CompareDoubles(kNaN, -kNaN), 0);
 
   TBrushAttrsEx brush1 = InitBrushAttrs(), brush2 = InitBrushAttrs();
   EXPECT_TRUE(SameBrushAttrs(brush1, brush2));
@@ -261,27 +261,29 @@ TEST(PenStreams, OlderFormsReadWhatIsThere) {
   EXPECT_EQ(+pen.Color, 0x44332211);
   EXPECT_EQ(v261.Position(), 8);
 
-  // Short records and styles outside the table are refused before anything uses them.
+  // Short records are refused before anything uses them.
   for (const char* bytes : {"03 11", "11 22 33 44 99"}) {
     TMemoryStream cut = StreamOf(bytes);
     EXPECT_THROW(ReadPenAttrsV261(cut), EReadError) << bytes;
     cut.SetPosition(0);
     EXPECT_THROW(ReadPenAttrsV257(cut), EReadError) << bytes;
   }
-  TMemoryStream badV261 = StreamOf("09 11 22 33 44 99 99 99");
-  EXPECT_EQ(MessageOf([&] { ReadPenAttrsV261(badV261); }), "Недопустимый стиль пера: 9");
-  TMemoryStream badV257 = StreamOf("11 22 33 44 99 C8 99 99");
-  EXPECT_THROW(ReadPenAttrsV257(badV257), EReadError);
+  // A style outside the name table is kept as read.
+  TMemoryStream otherV261 = StreamOf("09 11 22 33 44 99 99 99");
+  EXPECT_EQ(ReadPenAttrsV261(otherV261).Style, 9);
+  TMemoryStream otherV257 = StreamOf("11 22 33 44 99 C8 99 99");
+  EXPECT_EQ(ReadPenAttrsV257(otherV257).Style, 0xC8);
 }
 
-TEST(PenStreams, StylesOutsideTheTableAreRefusedInEveryVersion) {
+TEST(PenStreams, StylesOutsideTheTableAreKeptInEveryVersion) {
   TDataVersionKeeper keeper;
   for (uint16_t version : {270, 275, 284}) {
     DataVersion = version;
-    TMemoryStream stream = StreamOf("08 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04");
-    EXPECT_EQ(ReadPenAttrs(stream).Style, psAlternate) << version;
-    TMemoryStream bad = StreamOf("09 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04");
-    EXPECT_EQ(MessageOf([&] { ReadPenAttrs(bad); }), "Недопустимый стиль пера: 9") << version;
+    for (const auto& [byte, style] : {std::pair{"08", 8}, std::pair{"09", 9}, std::pair{"FF", 255}}) {
+      TMemoryStream stream =
+          StreamOf(std::string(byte) + " 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 04");
+      EXPECT_EQ(ReadPenAttrs(stream).Style, style) << version << " " << byte;
+    }
   }
 }
 
@@ -303,8 +305,9 @@ TEST(BrushStreams, CurrentAndOlderForms) {
     TMemoryStream levels = StreamOf(std::string("00 33 22 11 80 00 00 00 00 ") + byte);
     EXPECT_EQ(ReadBrushAttrs(levels).Transparency, level) << byte;
   }
-  TMemoryStream badStyle = StreamOf("08 33 22 11 80 00 00 00 00 00");
-  EXPECT_EQ(MessageOf([&] { ReadBrushAttrs(badStyle); }), "Недопустимый стиль кисти: 8");
+  // A style outside the name table is kept as read.
+  TMemoryStream otherStyle = StreamOf("08 33 22 11 80 00 00 00 00 00");
+  EXPECT_EQ(ReadBrushAttrs(otherStyle).Style, 8);
   TMemoryStream shortStream = StreamOf("00 33 22 11 80 00 00 00 00");
   EXPECT_THROW(ReadBrushAttrs(shortStream), EReadError);
 
@@ -316,8 +319,10 @@ TEST(BrushStreams, CurrentAndOlderForms) {
   EXPECT_TRUE(SameBrushAttrs(read, MakeBrushAttrs(bsFDiagonal, 0xFFFFFF, 0x332211, 1)));
   TMemoryStream cut = StreamOf("04 11 22 33");
   EXPECT_THROW(ReadBrushAttrsV257(cut), EReadError);
-  TMemoryStream badOld = StreamOf("10 11 22 33 00");
-  EXPECT_THROW(ReadBrushAttrsV261(badOld), EReadError);
+  // The older form keeps a style outside the table as it keeps a hatch.
+  TMemoryStream otherOld = StreamOf("10 11 22 33 00");
+  read = ReadBrushAttrsV261(otherOld);
+  EXPECT_TRUE(SameBrushAttrs(read, MakeBrushAttrs(0x10, 0xFFFFFF, 0x332211, 1)));
 }
 
 TEST(FontStreams, GoldenBytesVersionsAndLengthChecks) {

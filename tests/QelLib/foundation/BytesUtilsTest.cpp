@@ -97,9 +97,11 @@ TEST(BytesStream, SizePositionAndSeek) {
   EXPECT_EQ(empty.Seek(7, soBeginning), 0);
 
   TBytesStream ten(TBytes(10, 1));
-  EXPECT_EQ(ten.Seek(-2, soEnd), 8);
-  EXPECT_EQ(ten.Seek(2, soEnd), 10);
+  // From the end a positive offset counts back: size - offset.
+  EXPECT_EQ(ten.Seek(2, soEnd), 8);
+  EXPECT_EQ(ten.Seek(-2, soEnd), 10);
   EXPECT_EQ(ten.Seek(0, soEnd), 10);
+  EXPECT_EQ(ten.Seek(12, soEnd), 0);
   EXPECT_EQ(ten.Seek(-3, soBeginning), 0);
   EXPECT_EQ(ten.Seek(4, soCurrent), 4);
   EXPECT_EQ(ten.Size(), 10); // the base's Size goes through Seek from the end

@@ -106,7 +106,9 @@ TEST(Log, Measurements) {
   log->Tick = 0xFFFFFF00u;
   log->BeginMeasurement("Start 100%", info);
   log->Tick = 0x00000D00u; // the tick count wrapped
-  log->EndMeasurement("Done 50%", info);
+  log->EndMeasurement("Done 50%%", info);
+  // The text is a format: a directive of its own takes the first number and leaves the last one none.
+  EXPECT_THROW(log->EndMeasurement("Done %d files", info), EConvertError);
   EXPECT_EQ(log->Entries, (std::vector<TEntry>{{lmtTrace, "Load: used 2048 kB, time (3)s"},
                                                 {lmtTrace, "Start 100%"},
                                                 {lmtTrace, "Done 50%: used 0 kB, time (3)s"}}));

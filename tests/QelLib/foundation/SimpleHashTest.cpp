@@ -239,6 +239,17 @@ TEST(PointerHashes, FindNeedEnsureRemove) {
   EXPECT_FALSE(p->Exists(&a));
   EXPECT_THROW(p->Remove(&a), Exception);
 
+  // A pointer is hashed as its address value, in 32 bits: 0x200000000 lands in bucket 0 of the seven in
+  // use, before the pointer 1 in bucket 1.
+  auto buckets = MakeRef<TPointerToPointerHash>(7, 75);
+  const auto high = reinterpret_cast<const void*>(uintptr_t{0x200000000});
+  const auto one = reinterpret_cast<const void*>(uintptr_t{1});
+  buckets->Add(one, &b);
+  buckets->Add(high, &c);
+  std::vector<const void*> order;
+  for (TRef<IHashEnum> e = buckets->NewEnum(); e->Next();) order.push_back(*static_cast<const void* const*>(e->GetKeyPtr()));
+  EXPECT_EQ(order, (std::vector<const void*>{high, one}));
+
   auto i = MakeRef<TIntToPointerHash>(4, 75);
   for (int k = -50; k < 50; ++k) i->Add(k, &a + k);
   EXPECT_EQ(i->Find(-50), &a - 50);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "Libraries/QelLib/geometry/Contours.AdjanceMatrix.h"
+#include "Libraries/QelLib/geometry/Contours.Helper.h"
 #include "tests/QelLib/ContourFixtures.h"
 
 namespace {
@@ -55,6 +56,22 @@ TEST(AdjanceMatrix, OwnersOfValidNestings) {
     EXPECT_FALSE(matrix->HasError()) << k.name << ": "
                                      << (matrix->HasError() ? matrix->Errors()[0].MessageInfo : "");
     EXPECT_FALSE(matrix->HasUndefined()) << k.name;
+  }
+}
+
+// Two rings touching only at the origin: vertices of one sweep group, whose edges are ordered by where
+// they cut a circle about the vertex, whichever ring's vertex comes first. X's arc leaves the origin
+// steeply (at 85 degrees) while its chord runs at 45, below Y's edge to (0.3, 0.9) at 72 degrees.
+TEST(AdjanceMatrix, RingsTouchingAtAVertexOrderTheirEdgesByTheCircleCut) {
+  const TRing x{{0, 0, 0}, {4, 4, -0.36397}, {0, 8, 0}};
+  const TRing y{{0, 0, 0}, {0.3, 0.9, 0}, {3, 0, 0}, {-1, -1, 0}};
+  for (const bool xFirst : {true, false}) {
+    SCOPED_TRACE(xFirst ? "X first" : "Y first");
+    const auto contour = MakeContour(xFirst ? std::vector<TRing>{x, y} : std::vector<TRing>{y, x});
+    const auto matrix = Build(contour.Get());
+    EXPECT_EQ(matrix->ToString(), "*;*");
+    EXPECT_FALSE(matrix->HasError()) << (matrix->HasError() ? matrix->Errors()[0].MessageInfo : "");
+    EXPECT_NEAR(ContourSquareWithHoles(contour.Get(), false), 14.87, 0.01);
   }
 }
 

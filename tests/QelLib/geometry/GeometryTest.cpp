@@ -213,7 +213,9 @@ TEST(Geometry, StrToAngleTable) {
   };
   for (const auto& c : cases) EXPECT_NEAR(StrToAngle(c.text), c.value, 1e-15) << c.text;
 
-  for (const char* bad : {"", "   ", "-", "abc", "10°x'", "10 30 x", "°30", "1e", "inf", "nan", "10;30"}) {
+  for (const char* bad : {"", "   ", "-", "abc", "10°x'", "10 30 x", "°30", "1e", "inf", "nan", "10;30",
+                          // an empty minutes or seconds text after its marker
+                          "10°'", "10 '", "10°'30\"", "10°30'\"", "10°30'''"}) {
     try {
       StrToAngle(bad);
       ADD_FAILURE() << bad;

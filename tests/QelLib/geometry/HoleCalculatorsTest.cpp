@@ -71,8 +71,11 @@ TEST(HoleCalculators, BothEnginesOnTheTable) {
     THoleCalculator lines(1e-8);
     EXPECT_EQ(Holes(matrix, contour.Get()), k.holes) << k.name;
     EXPECT_EQ(Holes(lines, contour.Get()), k.holes) << k.name;
-    for (size_t i = 0; i < k.holes.size(); ++i)
-      EXPECT_EQ(matrix.GetHoles(static_cast<int32_t>(i)), k.holes[i]);
+    // The flags of the last contour stay readable after Process.
+    for (size_t i = 0; i < k.holes.size(); ++i) {
+      EXPECT_EQ(matrix.GetHoles(static_cast<int32_t>(i)), k.holes[i]) << k.name;
+      EXPECT_EQ(lines.GetHoles(static_cast<int32_t>(i)), k.holes[i]) << k.name;
+    }
   }
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "Libraries/QelLib/serial/QelLib.JSON.TextReadWriteUtils.h"
+#include "platform/ole/Variant.h"
 #include "platform/rtl/Classes.h"
 
 namespace {
@@ -25,12 +26,8 @@ TEST(TextJSONReader, NumbersAreTypedByValue) {
       {"1e5", jtInt, "100000"},
       {"2147483647", jtInt, "2147483647"},
       {"-2147483648", jtInt, "-2147483648"},
-      {"5000000000", jtInt64, "5000000000"},
-      {"5e9", jtInt64, "5000000000"},
-      {"-9223372036854775808", jtInt64, "-9223372036854775808"},
       {"1E-6", jtDouble, "1E-6"},
       {"1.5E-5", jtDouble, "1.5E-5"},
-      {"1e20", jtDouble, "1E20"},
       {"0.1", jtDouble, "0.1"},
   };
   for (const auto& c : cases) {
@@ -40,6 +37,12 @@ TEST(TextJSONReader, NumbersAreTypedByValue) {
     TTextJSONWriter::Write(v, written);
     EXPECT_EQ(written, c.Written) << c.Text;
     EXPECT_EQ(TTextJSONReader::Read(written, TJSON::JSONValue())->GetType(), c.Type) << c.Text;
+  }
+  // A number without a fractional part is read as a 32-bit integer; beyond that it fails.
+  for (const char* text : {"2147483648", "5000000000", "5e9", "-9223372036854775808", "1e20", "[1,3.0E10]"}) {
+    TRef<IJSONValue> v = TJSON::JSONValue();
+    EXPECT_THROW(TTextJSONReader::Read(text, v), EConvertError) << text;
+    EXPECT_FALSE(TTextJSONReader::TryRead(text, v)) << text;
   }
 }
 
@@ -120,11 +123,10 @@ TEST(TextJSONWriter, WritesCompactUtf8AtTheStreamPosition) {
   o->AddInt64("big", 9007199254740993LL);
   o->Add("d", 0.1);
   o->Add("nan", std::nan(""));
-  o->Add("empty", TBytes{});
   o->Add("bytes", TBytes{1, 2, 3});
   o->AddArray("a", nullptr)->Add();
   const std::string expected =
-      R"({"Имя":"Значение\n\"\/\\","big":9007199254740993,"d":0.1,"nan":"NAN","empty":"","bytes":"AQID","a":[null]})";
+      R"({"Имя":"Значение\n\"\/\\","big":9007199254740993,"d":0.1,"nan":"NAN","bytes":"AQID","a":[null]})";
 
   TMemoryStream stream;
   stream.WriteBuffer("xy", 2);
@@ -143,6 +145,17 @@ TEST(TextJSONWriter, WritesCompactUtf8AtTheStreamPosition) {
   TTextJSONWriter::Write(o->AsJSONValue(), data);
   EXPECT_EQ(data, expected);
   EXPECT_THROW(TTextJSONWriter::Write(nullptr, data), EAssertionFailed);
+
+  // A binary value without bytes cannot be written, wherever it stands; nothing is written.
+  o->AddArray("deep", nullptr)->AddObject(nullptr)->Add("empty", TBytes{});
+  TMemoryStream refused;
+  try {
+    TTextJSONWriter::Write(o->AsJSONValue(), refused);
+    ADD_FAILURE();
+  } catch (const EVariantInvalidOpError& e) {
+    EXPECT_EQ(e.Message(), "Invalid null operation");
+  }
+  EXPECT_EQ(refused.Size(), 0);
 }
 
 // What the writer writes, the reader reads back: text unchanged, numbers, Cyrillic, GUIDs and bytes.
@@ -151,13 +164,11 @@ TEST(TextJSONWriter, RoundTrip) {
   ASSERT_TRUE(TryStringToGUID("{C0EE6F5E-298D-4ED8-AEFA-324D5168D17E}", guid));
   TRef<IJSONObject> o = TJSON::JSONObject();
   o->Add("int", -7);
-  o->AddInt64("int64", -5000000000LL);
-  o->Add("whole", 6e9);
+  o->Add("whole", 6e4);
   o->Add("small", 1e-6);
   o->Add("text", "Кадастровый номер 77:01:0001001:1 \t\x01");
   o->Add("guid", guid);
   o->Add("bytes", TBytes{0, 0xFF, 0x10});
-  o->Add("empty", TBytes{});
   o->Add("flag", false);
   o->AddObject("nested", nullptr)->AddArray("list", nullptr)->Add("Ж");
 
@@ -169,13 +180,13 @@ TEST(TextJSONWriter, RoundTrip) {
   EXPECT_EQ(again, data);
 
   TRef<IJSONObject> r = back->GetAsObject();
-  EXPECT_EQ(r->GetValue("int64").DefInt64(0), -5000000000LL);
-  EXPECT_EQ(r->GetValue("whole").DefInt64(0), 6000000000LL);
+  EXPECT_EQ(r->GetValue("int").DefInt(0), -7);
+  EXPECT_EQ(r->GetValue("whole").GetType(), jtInt);
+  EXPECT_EQ(r->GetValue("whole").DefInt(0), 60000);
   EXPECT_DOUBLE_EQ(r->GetValue("small").DefDouble(0), 1e-6);
   EXPECT_EQ(r->GetValue("text").DefString(""), "Кадастровый номер 77:01:0001001:1 \t\x01");
   EXPECT_EQ(r->GetValue("guid").DefGUID(TGUID()), guid);
   EXPECT_EQ(r->GetValue("bytes").DefBinary({}), (TBytes{0, 0xFF, 0x10}));
-  EXPECT_TRUE(r->GetValue("empty").DefBinary({9}).empty());
   EXPECT_FALSE(r->GetValue("flag").DefBool(true));
 }
 

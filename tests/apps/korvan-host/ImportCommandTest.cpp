@@ -21,6 +21,7 @@
 #include "apps/korvan-host/HostDatabase.h"
 #include "bench/PlanGenerator.h"
 #include "formats/documents/PlanStream.h"
+#include "platform/text/CodePages.h"
 #include "tests/apps/korvan-host/HostProcess.h"
 #include "tests/host/OgrLayers.h"
 #include "tests/shell/module/ModuleFixture.h"
@@ -144,7 +145,7 @@ TEST_F(ImportCommandTest, ExitCodesAndTheSummaryPerFile) {
   std::smatch saved;
   ASSERT_TRUE(std::regex_search(run.Err, saved, std::regex("Журналы импорта сохранены:\n  (\\S+ParvekLogs_\\S+)\n"))) << run.Err;
   EXPECT_EQ(saved[1].str().rfind(Folder() + "/config/Parvek/", 0), 0u) << saved[1];
-  EXPECT_NE(ReadText(saved[1]).find("Процесс импорта запущен"), std::string::npos);
+  EXPECT_NE(StoredTextToUtf8(ReadText(saved[1])).find("Процесс импорта запущен"), std::string::npos);
 
   // Every file imported: 0. A file named that the wizard does not take counts as not recognised.
   run = RunHost(Command({"--import", kWest, "--import", kEast, Database()}));

@@ -16,18 +16,18 @@ TLeaves CommonLeaves() {
           "FPostalCode=101000",
           "FRegion=77",
           "FOther=корп. А",
-          "FNote=Москва, Тверская, 1",
+          "FNote=Велигорск, Ольховая, 1",
           "FDistrict.FName=Центральный",
           "FDistrict.FTypeCode=р-н",
-          "FCity.FName=Москва",
+          "FCity.FName=Велигорск",
           "FCity.FTypeCode=г",
-          "FUrbanDistrict.FName=Тверской",
+          "FUrbanDistrict.FName=Береговой",
           "FUrbanDistrict.FTypeCode=мкр",
           "FSovietVillage.FName=Сельсовет",
           "FSovietVillage.FTypeCode=с/с",
           "FLocality.FName=Посёлок",
           "FLocality.FTypeCode=п",
-          "FStreet.FName=Тверская",
+          "FStreet.FName=Ольховая",
           "FStreet.FTypeCode=ул",
           "FLevel1.FTypeCode=д",
           "FLevel1.FValue=1",
@@ -46,8 +46,8 @@ TLeaves With(TLeaves aLeaves, std::initializer_list<const char*> anExtra) {
 
 // Name and type of the levels as attributes, with the elements named by aName (prefix included).
 std::string AttributeLevels(const std::string& aPrefix, const char* const (&aNames)[10]) {
-  const char* values[10][2] = {{"Центральный", "р-н"}, {"Москва", "г"}, {"Тверской", "мкр"}, {"Сельсовет", "с/с"},
-                               {"Посёлок", "п"},       {"Тверская", "ул"}, {"д", "1"},        {"к", "2"},
+  const char* values[10][2] = {{"Центральный", "р-н"}, {"Велигорск", "г"}, {"Береговой", "мкр"}, {"Сельсовет", "с/с"},
+                               {"Посёлок", "п"},       {"Ольховая", "ул"}, {"д", "1"},        {"к", "2"},
                                {"стр", "3"},           {"кв", "4"}};
   std::string xml;
   for (int i = 0; i < 10; ++i) {
@@ -68,7 +68,7 @@ const std::string kNamespaced =
     "<OKATO>decoy</OKATO><adr:OKATO>45</adr:OKATO><adr:KLADR>77000000</adr:KLADR><adr:OKTMO>45300</adr:OKTMO>"
     "<adr:PostalCode>101000</adr:PostalCode><adr:Region>77</adr:Region><adr:FIAS>decoy</adr:FIAS>" +
     AttributeLevels("adr:", kCamelLevels) +
-    "<District Name=\"decoy\"/><adr:Other>корп. А</adr:Other><adr:Note>Москва, Тверская, 1</adr:Note>"
+    "<District Name=\"decoy\"/><adr:Other>корп. А</adr:Other><adr:Note>Велигорск, Ольховая, 1</adr:Note>"
     "<Note>decoy</Note></Address>";
 
 const std::string kUnderscored =
@@ -76,13 +76,13 @@ const std::string kUnderscored =
     "<OKTMO>decoy</OKTMO><Code_OKTMO>decoy</Code_OKTMO><Postal_Code>101000</Postal_Code><PostalCode>decoy</PostalCode>"
     "<Region>77</Region>" +
     AttributeLevels("", kUnderscoredLevels) +
-    "<UrbanDistrict Name=\"decoy\"/><Other>корп. А</Other><Note>Москва, Тверская, 1</Note></Address>";
+    "<UrbanDistrict Name=\"decoy\"/><Other>корп. А</Other><Note>Велигорск, Ольховая, 1</Note></Address>";
 
 const std::string kList =
     "<Address><FIAS>f-1</FIAS><OKATO>45</OKATO><Code_OKATO>decoy</Code_OKATO><KLADR>77000000</KLADR>"
     "<OKTMO>45300</OKTMO><PostalCode>101000</PostalCode><Region>77</Region>" +
     AttributeLevels("", kCamelLevels) +
-    "<Urban_District Name=\"decoy\"/><Other>корп. А</Other><Note>Москва, Тверская, 1</Note></Address>";
+    "<Urban_District Name=\"decoy\"/><Other>корп. А</Other><Note>Велигорск, Ольховая, 1</Note></Address>";
 
 std::string UnifiedLevel(const char* aName, const char* aType, const char* aValue, const char* aValueTag) {
   return std::string("<") + aName + "><type_" + aName + ">" + aType + "</type_" + aName + "><" + aValueTag + "_" +
@@ -92,14 +92,14 @@ std::string UnifiedLevel(const char* aName, const char* aType, const char* aValu
 const std::string kUnified =
     "<address><address_fias><level_settlement><fias>decoy</fias><okato>45</okato><kladr>77000000</kladr>"
     "<oktmo>45300</oktmo><postal_code>101000</postal_code><region><code>77</code><name>decoy</name></region>" +
-    UnifiedLevel("district", "р-н", "Центральный", "name") + UnifiedLevel("city", "г", "Москва", "name") +
-    UnifiedLevel("urban_district", "мкр", "Тверской", "name") +
+    UnifiedLevel("district", "р-н", "Центральный", "name") + UnifiedLevel("city", "г", "Велигорск", "name") +
+    UnifiedLevel("urban_district", "мкр", "Береговой", "name") +
     UnifiedLevel("soviet_village", "с/с", "Сельсовет", "name") + UnifiedLevel("locality", "п", "Посёлок", "name") +
-    "</level_settlement><detailed_level>" + UnifiedLevel("street", "ул", "Тверская", "name") +
+    "</level_settlement><detailed_level>" + UnifiedLevel("street", "ул", "Ольховая", "name") +
     UnifiedLevel("level1", "д", "1", "name") + UnifiedLevel("level2", "к", "2", "name") +
     UnifiedLevel("level3", "стр", "3", "name") + UnifiedLevel("apartment", "кв", "4", "name") +
     "<other>корп. А</other></detailed_level></address_fias><okato>decoy</okato><note>decoy</note>"
-    "<readable_address>Москва, Тверская, 1</readable_address></address>";
+    "<readable_address>Велигорск, Ольховая, 1</readable_address></address>";
 
 class AddressTest : public ::testing::Test {
 protected:

@@ -24,7 +24,7 @@ std::vector<const TXMLNode*> Children(const TXMLNode* aNode) {
 
 const char* const kKptBound =
     "<Bound xmlns:e='urn:e'><Description>граница</Description><AccountNumber>77.1.2</AccountNumber>"
-    "<SubjectsBoundary><NameNeighbours>Москва</NameNeighbours><NameNeighbours>Область</NameNeighbours>"
+    "<SubjectsBoundary><NameNeighbours>Велигорск</NameNeighbours><NameNeighbours>Область</NameNeighbours>"
     "</SubjectsBoundary><MunicipalBoundary><Name>район</Name></MunicipalBoundary>"
     "<Documents><Document><Name>решение</Name></Document></Documents>"
     "<Boundaries><Boundary NumberRecord='1'><EntitySpatial><e:SpatialElement><e:SpelementUnit>"
@@ -44,7 +44,7 @@ TEST_F(BoundTest, KptBoundsByVersionAndElementName) {
   EXPECT_STREQ(bounds.Items(2)->ElementClass().Name(), "TBound01");
   EXPECT_THAT(ModelLeaves(*bounds.Items(0)),
               UnorderedElementsAreArray(TLeaves{
-                  "FDescription=граница", "FAccountNumber=77.1.2", "FSubjectsBoundary[0].FName=Москва",
+                  "FDescription=граница", "FAccountNumber=77.1.2", "FSubjectsBoundary[0].FName=Велигорск",
                   "FSubjectsBoundary[1].FName=Область", "FMunicipalBoundaryType=район", "FDocuments[0].FName=решение",
                   "FBoundaries[0].FContourNumber=1", "FBoundaries[0].Parts[0]=open: 1 1",
                   "FBoundaries[1].FContourNumber=2"}));

@@ -22,7 +22,7 @@ const char* const kLfrParcel =
     "<Category>003002000000</Category>"
     "<Utilization Utilization='141001000000' ByDoc='для сада'/>"
     "<PermittedUsesGradReg><LandUse>2.1</LandUse><AccountNumber>50.1</AccountNumber></PermittedUsesGradReg>"
-    "<NaturalObjects><NaturalObject><Kind>01</Kind><Forestry>Липецкое</Forestry>"
+    "<NaturalObjects><NaturalObject><Kind>01</Kind><Forestry>Велигорское</Forestry>"
     "<QuarterNumbers><QuarterNumber><QuarterNumber>12</QuarterNumber></QuarterNumber>"
     "<Quarter><QuarterNumber>13</QuarterNumber></Quarter></QuarterNumbers>"
     "<WaterName>Ока</WaterName></NaturalObject></NaturalObjects>"
@@ -70,7 +70,7 @@ const TLeaves kLfrParcelLeaves = {
     "FPermittedUsesGradReg.FLandUse=2.1",
     "FPermittedUsesGradReg.FAccountNumber=50.1",
     "FNaturalObjects[0].FKind=01",
-    "FNaturalObjects[0].FForestry=Липецкое",
+    "FNaturalObjects[0].FForestry=Велигорское",
     "FNaturalObjects[0].FQuarterNumbers[0].FQuarterNumber=12",
     "FNaturalObjects[0].FQuarterNumbers[1].FQuarterNumber=13",
     "FNaturalObjects[0].FWaterName=Ока",

@@ -33,7 +33,7 @@ const char* const kKptParcel =
     "<ParentCadastralNumbers><CadastralNumber>77:01:1:1</CadastralNumber></ParentCadastralNumbers>"
     "<CadastralCost Value='1000,5' Unit='383'/><Area><Area>600</Area><Unit>055</Unit></Area>"
     "<Location><Elaboration><ReferenceMark>дом</ReferenceMark></Elaboration>"
-    "<Address><a:Region>77</a:Region><a:Note>ул. Ленина</a:Note></Address></Location>"
+    "<Address><a:Region>77</a:Region><a:Note>ул. Луговая</a:Note></Address></Location>"
     "<Encumbrances><Encumbrance><Name>сервитут</Name><Type>022001000000</Type></Encumbrance></Encumbrances>"
     "<Utilization Utilization='141001000000' ByDoc='для &amp;amp; дачи'/>"
     "<EntitySpatial><q:SpatialElement><q:SpelementUnit><q:Ordinate X='1' Y='2'/></q:SpelementUnit>"
@@ -58,7 +58,7 @@ TLeaves KptLeaves() {
           "FArea.FUnitCode=055",
           "FLocation.FElaboration.FReferenceMark=дом",
           "FLocation.FAddress.FRegion=77",
-          "FLocation.FAddress.FNote=ул. Ленина",
+          "FLocation.FAddress.FNote=ул. Луговая",
           "FUtilization.FUtilizationCode=141001000000",
           "FUtilization.FByDoc=для & дачи"};
 }

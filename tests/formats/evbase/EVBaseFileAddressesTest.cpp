@@ -20,16 +20,16 @@ const std::string kAddress = R"(
       <level_settlement>
         <fias>fias-1</fias><okato>okato-1</okato><kladr>kladr-1</kladr><oktmo>oktmo-1</oktmo>
         <postal_code>101000</postal_code>
-        <region><value>Москва</value><code>77</code></region>
+        <region><value>Велигорск</value><code>77</code></region>
         <district><type_district>р-н</type_district><name_district>Центральный</name_district></district>
-        <city type_city="г" name_city="Москва"><type_city>decoy-city-type</type_city></city>
+        <city type_city="г" name_city="Велигорск"><type_city>decoy-city-type</type_city></city>
         <urban_district><type_urban_district>го</type_urban_district><name_urban_district>Окружной</name_urban_district></urban_district>
         <soviet_village><type_soviet_village>с/с</type_soviet_village><name_soviet_village>Сельский</name_soviet_village></soviet_village>
         <locality><Type_locality>пос</Type_locality><Name_locality>Заречный</Name_locality></locality>
         <decoy>decoy-settlement</decoy>
       </level_settlement>
       <detailed_level>
-        <street><type_street>ул</type_street><name_street>Тверская</name_street><name>decoy-name</name></street>
+        <street><type_street>ул</type_street><name_street>Ольховая</name_street><name>decoy-name</name></street>
         <level1><type_level1>д</type_level1><name_level1>7</name_level1></level1>
         <level2><type_level2>корп</type_level2><name_level2>2</name_level2></level2>
         <level3><type_level3>стр</type_level3><name_level3>3</name_level3></level3>
@@ -38,7 +38,7 @@ const std::string kAddress = R"(
       </detailed_level>
     </address_fias>
     <note>примечание</note>
-    <readable_address>г. Москва, ул. Тверская, д. 7</readable_address>
+    <readable_address>г. Велигорск, ул. Ольховая, д. 7</readable_address>
   </address>)";
 
 const std::string kLocation = R"(
@@ -57,12 +57,12 @@ const TLeaves kAddressLeaves = {
     "FAddress.FAddressFias.FLevelSettlement.FKladr=kladr-1",
     "FAddress.FAddressFias.FLevelSettlement.FOktmo=oktmo-1",
     "FAddress.FAddressFias.FLevelSettlement.FPostalCode=101000",
-    "FAddress.FAddressFias.FLevelSettlement.FRegion.FValue=Москва",
+    "FAddress.FAddressFias.FLevelSettlement.FRegion.FValue=Велигорск",
     "FAddress.FAddressFias.FLevelSettlement.FRegion.FCode=77",
     "FAddress.FAddressFias.FLevelSettlement.FDistrict.FType=р-н",
     "FAddress.FAddressFias.FLevelSettlement.FDistrict.FName=Центральный",
     "FAddress.FAddressFias.FLevelSettlement.FCity.FType=г",
-    "FAddress.FAddressFias.FLevelSettlement.FCity.FName=Москва",
+    "FAddress.FAddressFias.FLevelSettlement.FCity.FName=Велигорск",
     "FAddress.FAddressFias.FLevelSettlement.FUrbanDistrict.FType=го",
     "FAddress.FAddressFias.FLevelSettlement.FUrbanDistrict.FName=Окружной",
     "FAddress.FAddressFias.FLevelSettlement.FSovietVillage.FType=с/с",
@@ -70,7 +70,7 @@ const TLeaves kAddressLeaves = {
     "FAddress.FAddressFias.FLevelSettlement.FLocality.FType=пос",
     "FAddress.FAddressFias.FLevelSettlement.FLocality.FName=Заречный",
     "FAddress.FAddressFias.FDetailedLevel.FStreet.FType=ул",
-    "FAddress.FAddressFias.FDetailedLevel.FStreet.FName=Тверская",
+    "FAddress.FAddressFias.FDetailedLevel.FStreet.FName=Ольховая",
     "FAddress.FAddressFias.FDetailedLevel.FLevel1.FType=д",
     "FAddress.FAddressFias.FDetailedLevel.FLevel1.FName=7",
     "FAddress.FAddressFias.FDetailedLevel.FLevel2.FType=корп",
@@ -81,7 +81,7 @@ const TLeaves kAddressLeaves = {
     "FAddress.FAddressFias.FDetailedLevel.FApartment.FName=15",
     "FAddress.FAddressFias.FDetailedLevel.FOther=подъезд 4",
     "FAddress.FNote=примечание",
-    "FAddress.FReadableAddress=г. Москва, ул. Тверская, д. 7",
+    "FAddress.FReadableAddress=г. Велигорск, ул. Ольховая, д. 7",
 };
 
 TLeaves With(TLeaves aLeaves, const TLeaves& aMore) {

@@ -29,14 +29,14 @@ const TLeavesCase kCases[] = {
      {"FFloorPlanNo.FExplications[0].FValue=12"}},
     {"a footer region reads CodRegion and Region",
      &LoadedLeaves<TFootContent>,
-     "<FootContent><ExtractRegion CodRegion='77' Region='Москва'><code>decoy</code><name>decoy</name>"
+     "<FootContent><ExtractRegion CodRegion='77' Region='Велигорск'><code>decoy</code><name>decoy</name>"
      "</ExtractRegion></FootContent>",
-     {"FExtractRegion.FCode=77", "FExtractRegion.FName=Москва"}},
+     {"FExtractRegion.FCode=77", "FExtractRegion.FName=Велигорск"}},
     {"an address region falls back on the capitalised names; an attribute wins over a child",
      &LoadedLeaves<TExtAddress>,
-     "<Address><Region><Code>50</Code><Name>МО</Name></Region><Country code='643'><Name>Россия</Name>"
+     "<Address><Region><Code>50</Code><Name>ЗО</Name></Region><Country code='643'><Name>Северания</Name>"
      "<code>decoy</code></Country></Address>",
-     {"FRegion.FCode=50", "FRegion.FName=МО", "FCountry.FCode=643", "FCountry.FName=Россия"}},
+     {"FRegion.FCode=50", "FRegion.FName=ЗО", "FCountry.FCode=643", "FCountry.FName=Северания"}},
     {"an organisation's e-mail has a hyphen",
      &LoadedLeaves<TOrganization>,
      "<Organization><E_Mail>decoy</E_Mail><Email>decoy</Email><E-mail>a@b.ru</E-mail></Organization>",

@@ -119,14 +119,17 @@ TEST(RefObjects, AssignKeepsCountsRightAndChecksTheOldObject) {
   EXPECT_EQ(probes.Destroyed, 1);
   EXPECT_EQ(b->RefCount(), 1);
 
-  // Over an object that is no longer alive: the assertion, and no reference taken on the new object.
+  // Over an object that is no longer alive: the new reference is taken before the old object is
+  // checked, so the assertion leaves it on the new object and the variable unchanged.
   TProbe* dead = probes.New();
   TProbe* stale = dead;
   TProbe* fresh = probes.New();
   EXPECT_THROW(RefAssign(stale, fresh), EAssertionFailed);
-  EXPECT_EQ(fresh->RefCount(), 0);
+  EXPECT_EQ(stale, dead);
+  EXPECT_EQ(dead->RefCount(), 0);
+  EXPECT_EQ(fresh->RefCount(), 1);
   TRefObject::FreeNonReferenced(dead);
-  TRefObject::FreeNonReferenced(fresh);
+  RefRelease(fresh);
   RefRelease(ref);
   EXPECT_EQ(probes.Destroyed, 4);
 }

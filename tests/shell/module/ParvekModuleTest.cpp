@@ -178,22 +178,31 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   EXPECT_EQ(Reports[0], "Импорт файлов Талмира | Ошибка. Не найден конфигурационный файл \"" + ConfigFile() + "\"");
   EXPECT_FALSE(ImportForm()->isVisible());
 
-  // A schema file that is there but is no regular file is refused for what it is, not as missing.
-  std::filesystem::create_symlink("/dev/zero", ConfigFile());
-  EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), E_FAIL);
-  ASSERT_EQ(Reports.size(), 2u);
-  EXPECT_EQ(Reports[1], "Импорт файлов Талмира | Файл \"" + ConfigFile() +
-                            "\" является символьным устройством, а не обычным файлом");
-  EXPECT_FALSE(ImportForm()->isVisible());
-  std::filesystem::remove(ConfigFile());
+  // A folder or a device at that path is no file either: the same message.
+  const std::pair<const char*, void (*)(const std::string&)> notFiles[] = {
+      {"folder", [](const std::string& aPath) { std::filesystem::create_directory(aPath); }},
+      {"device", [](const std::string& aPath) { std::filesystem::create_symlink("/dev/zero", aPath); }},
+  };
+  for (const auto& [kind, make] : notFiles) {
+    SCOPED_TRACE(kind);
+    make(ConfigFile());
+    Reports.clear();
+    EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), E_FAIL);
+    EXPECT_EQ(Reports,
+              std::vector<std::string>{"Импорт файлов Талмира | Ошибка. Не найден конфигурационный файл \"" +
+                                       ConfigFile() + "\""});
+    EXPECT_FALSE(ImportForm()->isVisible());
+    std::filesystem::remove(ConfigFile());
+  }
+  Reports.clear();
 
   WriteConfig();
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
   EXPECT_TRUE(ImportForm()->isVisible());
-  // Bound now, through to the database's coordinate system: none is stored, so the local one.
-  EXPECT_EQ(source->text(), QString::fromUtf8("<Локальная система координат>"));
+  // The wizard is bound once, when the host connects: it is shown as that binding left it.
+  EXPECT_EQ(source->text(), QString());
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
-  EXPECT_EQ(Reports.size(), 2u);
+  EXPECT_TRUE(Reports.empty());
 
   TComPtr<IM2AddOnEx> extended = TComPtr<IM2AddOnEx>::Query(addon.AddOn.Get(), IID_IM2AddOnEx);
   ASSERT_TRUE(extended);
@@ -211,6 +220,32 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   Addons->UninitializeAll();
   EXPECT_EQ(ImportForm(), nullptr);
   EXPECT_EQ(canUnloadNow(), S_OK);
+}
+
+// A wizard whose binding to the host failed at the schema file stays created: the failure reaches the host,
+// the command shows the wizard as it is (a run then reports the reference-book manager it lacks, see the
+// wizard's tests), and disconnecting frees it.
+TEST_F(ParvekModuleTest, AWizardWhoseBindingFailedStaysCreated) {
+  std::ofstream(ConfigFile()) << "not a schema";
+  ASSERT_TRUE(Addons->RegisterModule(ModuleFile()));
+  Addons->LoadRegistered(false);
+  ASSERT_EQ(Addons->Addons().size(), 1u);
+  THostAddon& addon = *Addons->Addons().at(0);
+  EXPECT_EQ(addon.AddOn->Initialize(Manager.Get()), E_FAIL);
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_EQ(Reports[0].rfind(
+                "Импорт файлов Талмира | Ошибка. Невозможно загрузить файл \"" + ConfigFile() + "\".", 0),
+            0u)
+      << Reports[0];
+  ASSERT_NE(ImportForm(), nullptr);
+  EXPECT_FALSE(ImportForm()->isVisible());
+
+  EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
+  EXPECT_EQ(Reports.size(), 1u) << Reports.back();
+  EXPECT_TRUE(ImportForm()->isVisible());
+
+  EXPECT_EQ(addon.AddOn->Uninitialize(), S_OK);
+  EXPECT_EQ(ImportForm(), nullptr);
 }
 
 TEST_F(ParvekModuleTest, TheWizardReceivesTheCoordinateSystemOfTheDatabase) {

@@ -31,6 +31,7 @@
 #include "import/CsDataList.h"
 #include "import/TParvekSettings.h"
 #include "platform/host/store/SqliteDb.h"
+#include "platform/text/CodePages.h"
 #include "shell/dialogs/RemoveDuplicatesForms.h"
 #include "shell/dialogs/SettingsForms.h"
 #include "shell/grid/CsDataFrames.h"
@@ -48,6 +49,9 @@ std::string ReadText(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
 }
+
+// The text of a saved log (code page 1251, or UTF-8 after its mark).
+std::string LogText(const std::string& aPath) { return StoredTextToUtf8(ReadText(aPath)); }
 
 std::string Joined(const std::vector<std::string>& aLines) {
   std::string all;
@@ -172,7 +176,7 @@ protected:
   TAppMessageBoxHandler FBeforeBox;
 };
 
-TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
+TEST_F(ImportFormTest, FilesAreRecognisedNumberedAndRemoved) {
   const std::string broken = WriteFile("broken.xml", "<?xml version=\"1.0\"?>\n<KPT><Parcel name=\"x\"></KPT>");
   Form->AddFiles({kData + "/formats/Kpt10.xml", kData + "/formats/Kvzu07.xml", OtherXml(),
                   kData + "/formats/plans/readme.txt", broken});
@@ -187,22 +191,25 @@ TEST_F(ImportFormTest, FilesAreRecognisedNumberedByPositionAndRemoved) {
   EXPECT_TRUE(Form->lvFiles->selectedItems().isEmpty());
   EXPECT_FALSE(Form->RemoveFileFromListBitBtn->isEnabled());
 
+  // Rows keep their numbers; a new row is numbered by the count of rows it makes.
   Form->lvFiles->topLevelItem(0)->setSelected(true);
   Form->RemoveSelectedFiles();
-  EXPECT_EQ(Column(0), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "3", "4"}));
   EXPECT_EQ(Form->lvFiles->selectedItems().size(), 1);
   EXPECT_EQ(Form->lvFiles->indexOfTopLevelItem(Form->lvFiles->selectedItems()[0]), 0);
   Form->lvFiles->clearSelection();
   Form->lvFiles->topLevelItem(2)->setSelected(true);
   Form->RemoveSelectedFiles();
   EXPECT_EQ(Form->lvFiles->indexOfTopLevelItem(Form->lvFiles->selectedItems()[0]), 1); // the new last row
+  Form->AddFiles({kData + "/formats/Kpt10.xml"});
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"2", "3", "3"}));
 
   // The Delete key released in the list removes the selected rows as the button does; other keys do not.
   Form->lvFiles->selectAll();
   EXPECT_TRUE(Form->RemoveFileFromListBitBtn->isEnabled());
   QKeyEvent other(QEvent::KeyRelease, Qt::Key_Insert, Qt::NoModifier);
   QCoreApplication::sendEvent(Form->lvFiles, &other);
-  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 2);
+  EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 3);
   QKeyEvent del(QEvent::KeyRelease, Qt::Key_Delete, Qt::NoModifier);
   QCoreApplication::sendEvent(Form->lvFiles, &del);
   EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 0);
@@ -366,13 +373,13 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
   EXPECT_NE(LineOf(Form->Log(), "/formats/Kpt10.xml  файл импортирован"), -1) << Joined(Form->Log());
   EXPECT_EQ(errors.find("Kpt10.xml"), std::string::npos) << errors;
   EXPECT_NE(errors.find("cut.xml"), std::string::npos); // the truncated file fails with its error
-  // Three logs written whole, in UTF-8, each named by the run.
+  // Three logs written whole, in code page 1251 with CR LF, each named by the run.
   ASSERT_EQ(Form->SavedLogFiles().size(), 3u);
   for (const std::string& path : Form->SavedLogFiles()) {
     EXPECT_EQ(path.rfind(TImportForm::LogFolder() + "/Parvek", 0), 0u) << path;
     EXPECT_NE(ReadText(path).find("\r\n"), std::string::npos);
   }
-  EXPECT_NE(ReadText(Form->SavedLogFiles()[0]).find("Процесс импорта запущен"), std::string::npos);
+  EXPECT_NE(ReadText(Form->SavedLogFiles()[0]).find(Utf8ToAnsi("Процесс импорта запущен")), std::string::npos);
   // The closing lines follow the saving: they name the saved logs and end with how the run ended, and
   // no saved file holds them.
   const int logLine = LineOf(Form->Log(), "Журнал процесса импорта сохранен в файле");
@@ -382,8 +389,8 @@ TEST_F(ImportFormTest, RunLogsEveryFileAndSavesItsLogs) {
   EXPECT_EQ(LineOf(Form->Log(), "Процесс импорта завершен с ошибками"), errorLine + 1) << Joined(Form->Log());
   EXPECT_EQ(errorLine + 2, static_cast<int>(Form->Log().size()));
   for (const std::string& path : Form->SavedLogFiles()) {
-    EXPECT_EQ(ReadText(path).find("Процесс импорта завершен"), std::string::npos) << path;
-    EXPECT_EQ(ReadText(path).find("сохранен в файле"), std::string::npos) << path;
+    EXPECT_EQ(LogText(path).find("Процесс импорта завершен"), std::string::npos) << path;
+    EXPECT_EQ(LogText(path).find("сохранен в файле"), std::string::npos) << path;
   }
   EXPECT_NE(StdStr(Form->LogRichEdit->toPlainText()).find("Процесс импорта завершен с ошибками"), std::string::npos);
   // A run that ended, even with errors, leaves Next disabled and shows no message.
@@ -477,7 +484,7 @@ TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
   EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
   ASSERT_FALSE(Form->SavedLogFiles().empty());
   EXPECT_EQ(Form->SavedLogFiles()[0].rfind(TImportForm::LogFolder() + "/ParvekLogs_", 0), 0u);
-  for (const std::string& path : Form->SavedLogFiles()) EXPECT_EQ(ReadText(path).find("остановлен"), std::string::npos) << path;
+  for (const std::string& path : Form->SavedLogFiles()) EXPECT_EQ(LogText(path).find("остановлен"), std::string::npos) << path;
   EXPECT_TRUE(Form->btnNext->isEnabled());
   EXPECT_EQ(StdStr(Form->btnNext->text()), "Импорт");
   EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
@@ -496,7 +503,12 @@ TEST_F(ImportFormTest, ALogThatCannotBeWrittenFailsTheSavingWithItsError) {
   Form->AddFiles({kWest});
   WalkToTheRun();
   ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
-  EXPECT_EQ(Boxes[0], "Не удалось создать папку \"" + TImportForm::LogFolder() + "\"");
+  // The folder's failure shows as the first log file's, with the system's text.
+  const std::string file = "Не удалось записать файл \"" + TImportForm::LogFolder() + "/ParvekLogs_";
+  EXPECT_EQ(Boxes[0].rfind(file, 0), 0u) << Boxes[0];
+  const size_t text = Boxes[0].find(".txt\": ");
+  ASSERT_NE(text, std::string::npos) << Boxes[0];
+  EXPECT_GT(Boxes[0].size(), text + 7) << Boxes[0];
   EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
   EXPECT_TRUE(Form->SavedLogFiles().empty());
   EXPECT_NE(LineOf(Form->Log(), "файл импортирован"), -1) << Joined(Form->Log());
@@ -525,7 +537,7 @@ TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
   // The log is saved as it stood; no error line, no error file, no closing lines.
   EXPECT_TRUE(form.Errors().empty()) << Joined(form.Errors());
   ASSERT_EQ(form.SavedLogFiles().size(), 1u);
-  EXPECT_NE(ReadText(form.SavedLogFiles()[0]).find("Проверка структуры данных и справочников..."), std::string::npos);
+  EXPECT_NE(LogText(form.SavedLogFiles()[0]).find("Проверка структуры данных и справочников..."), std::string::npos);
   EXPECT_EQ(LineOf(form.Log(), "Проверка структуры данных и справочников..."), static_cast<int>(form.Log().size()) - 1)
       << Joined(form.Log());
   EXPECT_TRUE(form.btnNext->isEnabled());
@@ -555,7 +567,7 @@ TEST_F(ImportFormTest, WithoutAReferenceBookManagerTheRunFailsAfterItsHeaderLine
   EXPECT_EQ(form.Log().size(), 3u) << Joined(form.Log());
   EXPECT_TRUE(form.Errors().empty()) << Joined(form.Errors());
   ASSERT_EQ(form.SavedLogFiles().size(), 1u); // the log alone
-  EXPECT_EQ(ReadText(form.SavedLogFiles()[0]).find(message), std::string::npos);
+  EXPECT_EQ(LogText(form.SavedLogFiles()[0]).find(message), std::string::npos);
   EXPECT_TRUE(StoredShapes().empty());
 }
 
@@ -913,7 +925,7 @@ TEST_F(ImportFormTest, SavedLogsEscapeLineBreaksOfFileTexts) {
   WalkToTheRun();
   ASSERT_EQ(Form->SavedLogFiles().size(), 2u) << Joined(Form->Errors()); // the log and the warnings
   for (const std::string& file : Form->SavedLogFiles()) {
-    const std::string text = ReadText(file);
+    const std::string text = LogText(file);
     EXPECT_NE(text.find("план\\n" + forgedName + ".xml"), std::string::npos) << text;
     // Every line is one the wizard began: with a time stamp, or with a tab under a warning.
     size_t begin = 0;
@@ -924,8 +936,8 @@ TEST_F(ImportFormTest, SavedLogsEscapeLineBreaksOfFileTexts) {
     }
     EXPECT_EQ(begin, text.size());
   }
-  EXPECT_NE(ReadText(Form->SavedLogFiles()[1]).find("\t77:01:0004012:16\\n" + forged + "\\r\\u0085\\u2028\\u2029\r\n"), std::string::npos)
-      << ReadText(Form->SavedLogFiles()[1]);
+  EXPECT_NE(LogText(Form->SavedLogFiles()[1]).find("\t77:01:0004012:16\\n" + forged + "\\r\\u0085\\u2028\\u2029\r\n"), std::string::npos)
+      << LogText(Form->SavedLogFiles()[1]);
   const std::string screen = StdStr(Form->LogRichEdit->toPlainText());
   EXPECT_NE(screen.find(forged), std::string::npos);
   EXPECT_EQ(screen.find("16\\n"), std::string::npos);

@@ -332,7 +332,7 @@ void ReadRefBook(TRefBookData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDCo
 
 void ReadDbTable(TDbTableData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   ReadTable(aData, aDoc, aConvertor);
-  aData.SetTableType(OptOrdinal(aDoc, "TableType", dttModuleTable, aData.TableType()));
+  aData.SetTableType(OptOrdinal(aDoc, "TableType", aData.TableType()));
   if (Has(aDoc, "ModuleOwner")) aData.SetModuleOwner(GuidAt(aDoc, "ModuleOwner"));
   if (Has(aDoc, "ACL")) aData.SetACL(IntAt(aDoc, "ACL"));
 }
@@ -426,8 +426,8 @@ void ReadPainters(TPainterDataList& aList, const TRef<IBSONArray>& anArray) {
 void ReadStyle(TStyleData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   ReadHeader(aData, aDoc, aConvertor);
   TStyleInfo& info = aData.StyleInfo();
-  info.GeometryType = OptOrdinal(aDoc, "GeometryType", gtPoint, info.GeometryType);
-  info.ShapeKind = OptOrdinal(aDoc, "ShapeKind", skDecor, info.ShapeKind);
+  info.GeometryType = OptOrdinal(aDoc, "GeometryType", info.GeometryType);
+  info.ShapeKind = OptOrdinal(aDoc, "ShapeKind", info.ShapeKind);
   info.IsMultiShape = OptBool(aDoc, "IsMultiShape", info.IsMultiShape);
   info.IsArcsEnabled = OptBool(aDoc, "IsArcsEnabled", info.IsArcsEnabled);
   info.DefineGeometry = BoolAt(aDoc, "DefineGeometry");
@@ -484,7 +484,7 @@ void ReadViewOrder(TViewOrderData& anOrder, const TRef<IBSONObject>& aDoc) {
 
 void ReadProject(TProjectData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   ReadHeader(aData, aDoc, aConvertor);
-  aData.SetProjectType(OptOrdinal(aDoc, "ProjectType", kptFilter, aData.ProjectType()));
+  aData.SetProjectType(OptOrdinal(aDoc, "ProjectType", aData.ProjectType()));
   if (Has(aDoc, "UserID")) aData.SetUserID(TKorvanIDSerializer::IDFromBSON("UserID", aDoc, aConvertor));
   aData.SetLocked(OptBool(aDoc, "Locked", aData.Locked()));
   TProjectLayoutData& layout = aData.Layout();
@@ -514,7 +514,7 @@ void WriteRelation(const TRelationData& aData, const TRef<IBSONObject>& aDoc,
 
 void ReadRelation(TRelationData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   ReadHeader(aData, aDoc, aConvertor);
-  aData.SetRelationType(NeedOrdinal(aDoc, "RelationType", krtTopoLink));
+  aData.SetRelationType(NeedOrdinal<TKorvanRelationType>(aDoc, "RelationType"));
   aData.SetObjectID1(TKorvanIDSerializer::IDFromBSON("ObjectId1", aDoc, aConvertor));
   aData.SetObjectID2(TKorvanIDSerializer::IDFromBSON("ObjectId2", aDoc, aConvertor));
   aData.SetMeasure(DoubleAt(aDoc, "Measure"));
@@ -523,8 +523,8 @@ void ReadRelation(TRelationData& aData, const TRef<IBSONObject>& aDoc, IKorvanID
 void ReadTopoRelation(TTopoRelationData& aData, const TRef<IBSONObject>& aDoc,
                       IKorvanIDConvertor* aConvertor) {
   ReadRelation(aData, aDoc, aConvertor);
-  aData.SetReaction1(NeedOrdinal(aDoc, "Reaction1", trNone));
-  aData.SetReaction2(NeedOrdinal(aDoc, "Reaction2", trNone));
+  aData.SetReaction1(NeedOrdinal<TTopologyReaction>(aDoc, "Reaction1"));
+  aData.SetReaction2(NeedOrdinal<TTopologyReaction>(aDoc, "Reaction2"));
 }
 
 } // namespace

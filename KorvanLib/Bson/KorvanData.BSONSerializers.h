@@ -4,9 +4,9 @@
 // Readers fill the object they are given. A key read always reads as its null value when it is absent
 // (0, 0.0, False, "", the empty GUID, the null id); an optional key that is absent leaves its field as it
 // was. A value of the wrong kind raises the document model's conversion error, a malformed id "Invalid
-// identifier: [...]", a malformed GUID text the platform's conversion error, each as it is; an ordinal out
-// of range or a missing nested document raises EKorvanBsonError naming the key. What was read before
-// stays read. Lists are cleared before they are filled unless said otherwise.
+// identifier: [...]", a malformed GUID text the platform's conversion error, each as it is; a missing
+// nested document raises EKorvanBsonError naming the key. Ordinals are taken as they stand. What was read
+// before stays read. Lists are cleared before they are filled unless said otherwise.
 
 #include <cstdint>
 #include <string>
@@ -37,14 +37,13 @@ bool Has(const TRef<IBSONObject>& aDoc, const std::string& aKey);
 std::string OptString(const TRef<IBSONObject>& aDoc, const std::string& aKey, const std::string& anInitial);
 bool OptBool(const TRef<IBSONObject>& aDoc, const std::string& aKey, bool anInitial);
 
-// An enumeration written as its int32 ordinal, 0..aLast; absent: 0.
-template <class E> E NeedOrdinal(const TRef<IBSONObject>& aDoc, const std::string& aKey, E aLast) {
-  return static_cast<E>(BsonRead::IntInAt(aDoc, aKey, 0, static_cast<int32_t>(aLast)));
+// An enumeration written as its int32 ordinal, taken as it stands; absent: 0.
+template <class E> E NeedOrdinal(const TRef<IBSONObject>& aDoc, const std::string& aKey) {
+  return static_cast<E>(BsonRead::IntAt(aDoc, aKey));
 }
 
-template <class E>
-E OptOrdinal(const TRef<IBSONObject>& aDoc, const std::string& aKey, E aLast, E anInitial) {
-  return Has(aDoc, aKey) ? NeedOrdinal(aDoc, aKey, aLast) : anInitial;
+template <class E> E OptOrdinal(const TRef<IBSONObject>& aDoc, const std::string& aKey, E anInitial) {
+  return Has(aDoc, aKey) ? NeedOrdinal<E>(aDoc, aKey) : anInitial;
 }
 
 // Each document of the array (aKey names the array when an item is no document).

@@ -50,7 +50,7 @@ void ReadPainterModifiers(TPainterModifierDataList& aList, const TRef<IBSONObjec
 void ReadFieldModifier(TFieldModifierData& aData, const TRef<IBSONObject>& aDoc,
                        IKorvanIDConvertor* aConvertor) {
   ReadModifier(aData, aDoc, aConvertor);
-  aData.SetHiddenFlag(OptOrdinal(aDoc, "HiddenFlag", hfVisible, aData.HiddenFlag()));
+  aData.SetHiddenFlag(OptOrdinal(aDoc, "HiddenFlag", aData.HiddenFlag()));
   aData.SetFieldCaption(StringAt(aDoc, "FieldCaption"));
 }
 
@@ -63,7 +63,7 @@ void ReadStyleModifier(TStyleModifierData& aData, const TRef<IBSONObject>& aDoc,
 void ReadFieldPainterModifier(TFieldPainterModifierData& aData, const TRef<IBSONObject>& aDoc,
                               IKorvanIDConvertor* aConvertor) {
   ReadModifier(aData, aDoc, aConvertor);
-  aData.SetDiapazonType(NeedOrdinal(aDoc, "DiapazonType", fdtString));
+  aData.SetDiapazonType(NeedOrdinal<TFieldDiapazonType>(aDoc, "DiapazonType"));
   // The ranges read are appended to those the modifier holds.
   TRef<IBSONArray> array = NeedArray(aDoc, "Diapazons");
   EachItem(array, "Diapazons", [&](const TRef<IBSONObject>& anItem) {

@@ -161,15 +161,13 @@ void TACHelper::GetACL(IKorvanAC& anAC, const std::string& aSubClass, TACLDataLi
 }
 
 void TACHelper::UpdateACL(IKorvanAC& anAC, TACLDataList& aList) {
-  // An entry names a user or a group by its kind; one that names neither goes. Kept, it would grant
-  // nothing: the host refuses the row, and with it the list of its subclass, after the lists of the
-  // subclasses before it were written.
+  // An entry that names no user of the database goes; a group's entry names a group, or the groups
+  // would never get their rights.
   for (int32_t i = aList.Count() - 1; i >= 0; --i) {
     const TACLData& entry = *aList.GetItem(i);
     const std::string id = entry.UserID.ToString();
-    bool known = entry.UserKind == kukUser    ? FHelper->Users().IsExist(id)
-                 : entry.UserKind == kukGroup ? FHelper->Groups().IsExist(id)
-                                              : false;
+    const bool known =
+        entry.UserKind == kukGroup ? FHelper->Groups().IsExist(id) : FHelper->Users().IsExist(id);
     if (!known) aList.Delete(i);
   }
   for (const char* subClass : SubClasses) {

@@ -60,10 +60,10 @@ public:
 
   // Appends the host's entries of one subclass (their ObjectID stays null).
   void GetACL(IKorvanAC& anAC, const std::string& aSubClass, TACLDataList& aList);
-  // Merges the entries into the host's lists, subclass by subclass. Entries naming no user or group of
-  // their kind are removed from aList first; an entry gives its operations to the host's entry of the
-  // same user, object, subclass text (exactly) and user kind, and is appended when there is none (so
-  // always when it names an object).
+  // Merges the entries into the host's lists, subclass by subclass. A group's entry naming no group,
+  // and any other entry naming no user, is removed from aList first; an entry gives its operations to
+  // the host's entry of the same user, object, subclass text (exactly) and user kind, and is appended
+  // when there is none (so always when it names an object).
   void UpdateACL(IKorvanAC& anAC, TACLDataList& aList);
   // UpdateACL on the access control of the area, project, map, layer, style, semantic table or reference
   // book with that id; raises EKorvanException "Объект %s не найден" for any other id.

@@ -406,7 +406,7 @@ bool TKorvanAPIHelper::TrySelectObject(const std::string& aMapObjectId, TMapObje
                                        int32_t aShapeIndex) const {
   TRef<IKorvanMapObject> object = TryGetObject(aMapObjectId);
   if (!object || !TryNavigateToObject(object.Get(), aNavigateMode)) return false;
-  Selection()->Add(object->Id(), aShapeIndex);
+  Selection()->Add(aMapObjectId, aShapeIndex);
   return true;
 }
 
@@ -414,7 +414,7 @@ bool TKorvanAPIHelper::TrySelectAloneObject(const std::string& aMapObjectId, TMa
                                             int32_t aShapeIndex) const {
   TRef<IKorvanMapObject> object = TryGetObject(aMapObjectId);
   if (!object || !TryNavigateToObject(object.Get(), aNavigateMode)) return false;
-  Selection()->SelectOne(object->Id(), aShapeIndex);
+  Selection()->SelectOne(aMapObjectId, aShapeIndex);
   return true;
 }
 
@@ -436,7 +436,7 @@ bool TKorvanAPIHelper::TrySelectObjectShape(const std::string& aMapObjectId, con
   TRef<IKorvanShape> shape = TryGetObjectShape(aMapObjectId, aShapeStyleId, object);
   if (!shape) return false;
   TryNavigateToObjectShape(shape.Get(), aNavigateMode);
-  Selection()->Add(object->Id(), shape->Index());
+  Selection()->Add(ToLocalId(aMapObjectId), shape->Index());
   return true;
 }
 

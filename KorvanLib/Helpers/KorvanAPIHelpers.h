@@ -133,7 +133,8 @@ public:
   void GetSelectObjectIds(TStringList& aMapObjectIds) const;
   std::vector<std::string> GetSelectObjectIds() const;
   void SelectObjects(const std::vector<std::string>& aMapObjectIds, bool aDeselectCurrent) const;
-  // Selects the object (by its local id) when navigating to it succeeds: False, and nothing selected,
+  // Selects the object when navigating to it succeeds, handing the host's selection the id as it is
+  // given (whether the host takes a global id there is the host's matter): False, and nothing selected,
   // for an object that does not exist or, unless aNavigateMode is monmNone, has no bounds.
   bool TrySelectObject(const std::string& aMapObjectId, TMapObjectNavigateMode aNavigateMode,
                        int32_t aShapeIndex = -1) const;

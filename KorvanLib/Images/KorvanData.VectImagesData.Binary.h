@@ -14,7 +14,7 @@ class TGridFormats;
 class TGridCell;
 class TGridContents;
 
-// Readers follow the thread's DataVersion; writers write the current layout. A reader takes the whole
+// Readers follow DataVersion; writers write the current layout. A reader takes the whole
 // record before it changes the target: a short or malformed stream raises EReadError and leaves the
 // target as it was. An image is the exception: it is emptied first and keeps the figures read before a
 // failure.

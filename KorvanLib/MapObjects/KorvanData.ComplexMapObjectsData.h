@@ -31,7 +31,7 @@ constexpr uint16_t ComplexSectorMagic = 0xFFF3;
 // The readers of shapes, shape lists and objects read the whole record before they change their target: a
 // short or malformed stream raises (EReadError or EComplexStreamError) and leaves the target as it was. A
 // shape of a contour kind the reader does not know gets an empty contour. The layout is chosen by
-// aVersion where a reader takes one, else by the thread's DataVersion.
+// aVersion where a reader takes one, else by DataVersion.
 
 // One styled command-path contour. Its ID is not part of the stream form.
 class TComplexShapeData : public TRefObject {
@@ -144,7 +144,7 @@ public:
 
   // Empties the sector, then adds the objects one by one: a failing object raises with
   // "Загружено <read> из <count>\n\r" before its message, and the objects read before it stay. The
-  // thread's DataVersion is the record's while it is read and is put back afterwards, also on failure.
+  // DataVersion word is the record's while it is read and is put back afterwards, also on failure.
   // aNormalize False keeps the objects' Bounds as read.
   void LoadFromStream(TStream& aStream, bool aNormalize = true);
   // False instead of an exception; the objects read before the failure stay.

@@ -2,7 +2,7 @@
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 
-thread_local constinit uint16_t DataVersion = CurrentDataVersion;
+constinit uint16_t DataVersion = CurrentDataVersion;
 
 void WriteDataVersion(TStream& aStream) {
   TStreamEx::WriteInt16(aStream, static_cast<int16_t>(DataVersion));

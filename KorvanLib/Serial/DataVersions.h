@@ -10,9 +10,9 @@ constexpr uint16_t CurrentDataVersion = 284;
 // The oldest layout; assumed for a stream that lacks its magic word.
 constexpr uint16_t OldestDataVersion = 256;
 
-// The thread's version word: savers write it, readers without a version of their own follow it.
-// Per thread, so that readers on different threads never change it under each other.
-extern thread_local constinit uint16_t DataVersion;
+// The module's version word: savers write it, readers without a version of their own follow it.
+// Unprotected: serialisation runs on one thread at a time.
+extern constinit uint16_t DataVersion;
 
 // Keeps the version word of the moment and puts it back when it goes out of scope, also when a read
 // fails; the readers that set the word from a stream hold one for the whole record.

@@ -19,11 +19,33 @@ struct TOgrLayer {
   int64_t Features = 0;
 };
 
-inline GDALDatasetH OpenOgr(const std::string& aFileName) {
+// With anEveryTable, as QGIS opens it: asking for every table of the file, registered or not.
+inline GDALDatasetH OpenOgr(const std::string& aFileName, bool anEveryTable = false) {
   static const bool registered = (GDALAllRegister(), true);
   (void)registered;
   const char* const drivers[] = {"GPKG", nullptr};
-  return GDALOpenEx(aFileName.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers, nullptr, nullptr);
+  const char* const everyTable[] = {"LIST_ALL_TABLES=YES", nullptr};
+  return GDALOpenEx(aFileName.c_str(), GDAL_OF_VECTOR | GDAL_OF_READONLY, drivers,
+                    anEveryTable ? everyTable : nullptr, nullptr);
+}
+
+// The tables GDAL lists when asked for every table, as QGIS asks, each with the error that reading its
+// fields and all its features raised; empty where it read whole.
+inline std::map<std::string, std::string> EveryOgrTable(const std::string& aFileName) {
+  std::map<std::string, std::string> tables;
+  GDALDatasetH dataset = OpenOgr(aFileName, true);
+  if (!dataset) return tables;
+  for (int i = 0; i < GDALDatasetGetLayerCount(dataset); ++i) {
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, i);
+    CPLErrorReset();
+    OGR_L_GetLayerDefn(layer);
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer))
+      OGR_F_Destroy(feature);
+    tables[OGR_L_GetName(layer)] = CPLGetLastErrorType() == CE_None ? "" : CPLGetLastErrorMsg();
+  }
+  GDALClose(dataset);
+  return tables;
 }
 
 // The layers by name; none when GDAL cannot open the file.

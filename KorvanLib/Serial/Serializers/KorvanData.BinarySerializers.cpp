@@ -504,11 +504,11 @@ void BuildExtValues(const TStyleData& aStyle, TValueList& aList) {
 }
 
 void ApplyExtValues(const TPainterDataList& aPainters, const TValueList& aList) {
-  const TValueList* entries = aList.TryGetList(0);
+  const TValueList* entries = aList.GetList(0);
   if (!entries) return;
   std::vector<std::pair<TSymbolPainterData*, bool>> changes;
   for (int32_t i = 0; i < aPainters.Count() && i < entries->Count(); ++i) {
-    const TValueList* entry = entries->TryGetList(i);
+    const TValueList* entry = entries->GetList(i);
     auto* symbol = dynamic_cast<TSymbolPainterData*>(aPainters.GetItem(i));
     if (entry && symbol && entry->HasValue(0)) changes.emplace_back(symbol, entry->GetBoolean(0));
   }
@@ -789,11 +789,7 @@ uint16_t TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TStyleDat
   info->SetFromCreateAttrs(attrs);
   if (aWithExtValues && aStream.Position() < aStream.Size()) {
     TValueList extValues;
-    try {
-      if (extValues.TryLoadFromStream(aStream)) ApplyExtValues(painters, extValues);
-    } catch (const Exception&) {
-      // optional values of the wrong kind are left out like a damaged block
-    }
+    if (extValues.TryLoadFromStream(aStream)) ApplyExtValues(painters, extValues);
   }
   aStyleData.StyleInfo().Assign(info.Get());
   return version;

@@ -11,7 +11,7 @@ class TKorvanVectImagesDataBinarySerializer;
 
 // Readers read a whole record before they change the target: a short or malformed stream raises the
 // stream error and leaves the target as it was; painter lists (a style's too) and sectors are emptied
-// first and keep what was read before a failure. A record's version word is the thread's DataVersion
+// first and keep what was read before a failure. A record's version word is DataVersion
 // while the record is read and is put back afterwards, also on failure.
 class TKorvanDataBinarySerializer : public TKorvanDataSerializer {
 public:
@@ -35,7 +35,7 @@ public:
 
   // Writers raise before a byte is written, EWriteError for a list that a 16-bit count cannot hold. A
   // style without its magic word is re-read from where its record began, as version 256; extension
-  // values that cannot be read or applied are left out.
+  // values that cannot be read are left out, and values of the wrong kind raise as LoadExtValues does.
   uint16_t LoadFromStream(TStream& aStream, TStyleData& aStyleData, bool aWithExtValues) override;
   void SaveToStream(TStream& aStream, const TStyleData& aStyleData, bool aWithExtValues) override;
   // The style's extension values alone; nothing when it has none.
@@ -44,7 +44,8 @@ public:
   uint16_t LoadFromStream(TStream& aStream, TStyleData& aStyleData, const TValueList* anExtValues);
   // The style without extension values; anExtValues, when given, receives them.
   void SaveToStream(TStream& aStream, const TStyleData& aStyleData, TValueList* anExtValues);
-  // Missing lists or items change nothing.
+  // Missing lists or items change nothing; a value where a list belongs raises the value list's access
+  // error, an entry that is no Boolean the Variant conversion error, and nothing changes.
   static void LoadExtValues(TStyleData& aStyleData, const TValueList& anExtValues);
 
   // A table's field records, then its optional XML block (a short or bad block is left out). The table

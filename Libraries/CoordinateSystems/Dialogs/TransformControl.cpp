@@ -1,6 +1,5 @@
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QMenu>
@@ -63,6 +62,7 @@ TTransformControl::TTransformControl(QWidget* aParent)
   const auto px = [this](int aValue) { return static_cast<int>(aValue * FScale); };
   resize(px(300), px(265));
 
+  FRightPanel->setFixedWidth(px(80));
   FAddTranslationBtn = AddButton("Смещение", 10, &TTransformControl::AddTranslationCommand);
   FAddScalingBtn = AddButton("Увел./Сжат.", 35, &TTransformControl::AddScalingCommand);
   FAddRotationBtn = AddButton("Поворот", 60, &TTransformControl::AddRotationCommand);
@@ -72,7 +72,6 @@ TTransformControl::TTransformControl(QWidget* aParent)
   FClearBtn = AddButton("Очистить", 170, &TTransformControl::Clear);
   FUpBtn = AddButton("Поднять", 205, &TTransformControl::MoveUp);
   FDownBtn = AddButton("Опустить", 230, &TTransformControl::MoveDown);
-  LayoutButtons();
 
   FTrLV->setObjectName(QStringLiteral("TrLV"));
   FTrLV->setColumnCount(1);
@@ -101,23 +100,10 @@ TTransformControl::~TTransformControl() { FDestroying = true; }
 
 QPushButton* TTransformControl::AddButton(const char* aCaption, int aTop, void (TTransformControl::*aCommand)()) {
   auto* button = new QPushButton(QString::fromUtf8(aCaption), FRightPanel);
-  button->move(static_cast<int>(4 * FScale), static_cast<int>(aTop * FScale));
+  button->setGeometry(static_cast<int>(4 * FScale), static_cast<int>(aTop * FScale), static_cast<int>(72 * FScale),
+                      static_cast<int>(23 * FScale));
   connect(button, &QPushButton::clicked, this, [this, aCommand] { RunGuarded([&] { (this->*aCommand)(); }); });
   return button;
-}
-
-void TTransformControl::LayoutButtons() {
-  // One width for all buttons: 72 pixels, or more when a caption needs it in the current font and style.
-  const QList<QPushButton*> buttons = FRightPanel->findChildren<QPushButton*>(Qt::FindDirectChildrenOnly);
-  int width = static_cast<int>(72 * FScale);
-  for (const QPushButton* button : buttons) width = std::max(width, button->sizeHint().width());
-  for (QPushButton* button : buttons) button->resize(width, static_cast<int>(23 * FScale));
-  FRightPanel->setFixedWidth(width + static_cast<int>(8 * FScale));
-}
-
-void TTransformControl::changeEvent(QEvent* anEvent) {
-  QWidget::changeEvent(anEvent);
-  if (anEvent->type() == QEvent::FontChange || anEvent->type() == QEvent::StyleChange) LayoutButtons();
 }
 
 void TTransformControl::BuildMenu() {

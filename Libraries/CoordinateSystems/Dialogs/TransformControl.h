@@ -59,7 +59,6 @@ public:
 
 protected:
   void resizeEvent(QResizeEvent* anEvent) override;
-  void changeEvent(QEvent* anEvent) override;
 
 private:
   void BeginUpdate();
@@ -79,8 +78,6 @@ private:
   void ChangeCommand();
   void DeleteCommand();
   QPushButton* AddButton(const char* aCaption, int aTop, void (TTransformControl::*aCommand)());
-  // Sizes the buttons to their captions and the panel to the buttons.
-  void LayoutButtons();
 
   std::unique_ptr<TTransformData> FItems;
   QTreeWidget* FTrLV;

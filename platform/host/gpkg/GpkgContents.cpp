@@ -9,6 +9,7 @@
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgObjects.h"
 #include "platform/host/model/HostPainters.h"
+#include "platform/host/model/HostStoreTables.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -24,17 +25,16 @@ namespace {
 // (GDAL's check of a GeoPackage wants the two the same). A column takes the type through a subquery of
 // two branches whose second selects nothing from the typed column: the view stays one plain join, which
 // SQLite merges into a reader's join with the spatial index (a view of branches it would read whole).
-const char* const ViewTables[] = {
-    "CREATE TABLE IF NOT EXISTS korvan_gpkg_views (layer_id INTEGER PRIMARY KEY, view_name TEXT NOT NULL "
-    "UNIQUE, kinds INTEGER NOT NULL)",
-    "CREATE TABLE IF NOT EXISTS korvan_gpkg_record_views (table_id INTEGER PRIMARY KEY, layer_id INTEGER NOT "
-    "NULL, view_name TEXT NOT NULL UNIQUE)",
-    "CREATE TABLE IF NOT EXISTS korvan_gpkg_types (date_value DATE, datetime_value DATETIME)",
+const std::pair<const char*, const char*> ViewTables[] = {
+    {"korvan_gpkg_views",
+     "(layer_id INTEGER PRIMARY KEY, view_name TEXT NOT NULL UNIQUE, kinds INTEGER NOT NULL)"},
+    {"korvan_gpkg_record_views",
+     "(table_id INTEGER PRIMARY KEY, layer_id INTEGER NOT NULL, view_name TEXT NOT NULL UNIQUE)"},
+    {"korvan_gpkg_types", "(date_value DATE, datetime_value DATETIME)"},
     // GDAL's table of feature counts, empty: where it is, QGIS takes a layer's count from GDAL, which counts
     // a view's rows; where it is not, QGIS counts at most 100,000 rows and beyond that takes the span of
     // the rowids, which a view has none of (a view of 100,000 objects counted 1).
-    "CREATE TABLE IF NOT EXISTS gpkg_ogr_contents (table_name TEXT NOT NULL PRIMARY KEY, feature_count INTEGER "
-    "DEFAULT NULL)",
+    {"gpkg_ogr_contents", "(table_name TEXT NOT NULL PRIMARY KEY, feature_count INTEGER DEFAULT NULL)"},
 };
 // The list of layers, registered as attributes with the store: each layer with its map and the name of
 // its view. Once a table is registered as attributes, GDAL lists only what is registered, so the
@@ -116,14 +116,6 @@ std::map<THostKey, std::string> StoredRecordViews(TSqliteDb& aSql, THostKey aLay
   return views;
 }
 
-void Unregister(TSqliteDb& aSql, const std::string& aTable) {
-  for (const char* registry : {"gpkg_extensions", "gpkg_geometry_columns", "gpkg_contents"}) {
-    TSqliteStatement& st = aSql.Cached(std::string("DELETE FROM ") + registry + " WHERE table_name = ?");
-    st.BindText(1, aTable);
-    st.Execute();
-  }
-}
-
 void DropView(TSqliteDb& aSql, const std::string& aName) {
   if (IsCheckedTableName(aName)) aSql.Exec("DROP VIEW IF EXISTS " + QuoteSqlName(aName));
 }
@@ -143,7 +135,7 @@ void RegisterCurveExtensions(TSqliteDb& aSql, const std::string& aTable) {
 
 void RemoveRecordView(TSqliteDb& aSql, THostKey aTable, const std::string& aName) {
   DropView(aSql, aName);
-  Unregister(aSql, aName);
+  UnregisterTable(aSql, aName);
   TSqliteStatement& st = aSql.Cached("DELETE FROM korvan_gpkg_record_views WHERE table_id = ?");
   st.BindInt64(1, static_cast<int64_t>(aTable));
   st.Execute();
@@ -157,7 +149,7 @@ void RemoveViews(TSqliteDb& aSql, THostKey aLayer) {
   if (!StoredView(aSql, aLayer, name, kinds)) return;
   DropView(aSql, name);
   DropGpkgViewIndex(aSql, name);
-  Unregister(aSql, name);
+  UnregisterTable(aSql, name);
   TSqliteStatement& st = aSql.Cached("DELETE FROM korvan_gpkg_views WHERE layer_id = ?");
   st.BindInt64(1, static_cast<int64_t>(aLayer));
   st.Execute();
@@ -374,9 +366,11 @@ std::string FieldColumns(const std::vector<TViewField>& aFields, const std::stri
                     "datetime_value");
     columns += ", " + value + " AS " + alias(field.Name);
     if (!field.Book.empty())
+      // Typed: an expression's column has no declared type, which GeoPackage's readers refuse.
       columns += ", " +
-                 OneLine("(SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
-                         " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ")") +
+                 Typed(OneLine("(SELECT b." + QuoteSqlName(field.BookName) + " FROM " + QuoteSqlName(field.Book) +
+                               " AS b WHERE b." + QuoteSqlName(field.BookKey) + " = " + column + ")"),
+                       GeometryTypeColumn("TEXT")) +
                  " AS " + alias(field.Name + "_name");
   }
   return columns;
@@ -595,8 +589,8 @@ void RegisterContents(TSqliteDb& aSql, const std::string& aName, const char* aDa
 }
 
 void MakeViewTables(TSqliteDb& aSql) {
-  for (const char* table : ViewTables)
-    aSql.Exec(table);
+  for (const auto& [table, definition] : ViewTables)
+    EnsureStoreTable(aSql, table, definition);
   AddGeometryTypes(aSql);
   if (NameTaken(aSql, LayerList)) return;
   aSql.Exec(std::string("CREATE VIEW ") + QuoteStoreName(LayerList) + " AS " + LayerListBody);
@@ -649,7 +643,7 @@ void UpdateFeatureView(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSou
     DropView(aSql, current);
     if (name != current) {
       DropGpkgViewIndex(aSql, current);
-      Unregister(aSql, current);
+      UnregisterTable(aSql, current);
     }
   }
   MakeViewTables(aSql);
@@ -672,7 +666,7 @@ void UpdateRecordViews(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSou
       continue;
     if (!current.empty()) {
       DropView(aSql, current);
-      Unregister(aSql, current);
+      UnregisterTable(aSql, current);
     }
     MakeViewTables(aSql);
     aSql.Exec(statement);
@@ -734,15 +728,6 @@ void DropForeignIndex(TSqliteDb& aSql, const std::string& aTable) {
 
 } // namespace
 
-bool IsCheckedTableName(const std::string& aName) {
-  try {
-    CheckTableName(aName);
-    return true;
-  } catch (const EKorvanHostError&) {
-    return false;
-  }
-}
-
 void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable) {
   MakeGpkgObjectTable(aSql, aTable, DeclaredGpkgSrsId(aSql));
 }
@@ -750,8 +735,7 @@ void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable) {
 void RemoveGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable) {
   TSqliteDb& sql = aDb.Sql();
   RemoveViews(sql, aLayer);
-  sql.Exec("DROP TABLE IF EXISTS " + QuoteStoreName(GpkgObjectTable(aTable)));
-  Unregister(sql, aTable);
+  DropStoreTable(sql, GpkgObjectTable(aTable), true);
   DropForeignIndex(sql, aTable);
 }
 
@@ -868,13 +852,11 @@ void MakeGpkgViewTables(TSqliteDb& aSql) {
 void UpgradeGpkgPublication(THostDb& aDb) {
   TSqliteDb& sql = aDb.Sql();
   // A store made before the view tables came with it, or before one of them.
-  for (std::string_view table : ViewTables) {
-    table.remove_prefix(std::strlen("CREATE TABLE IF NOT EXISTS "));
-    if (!TableExists(sql, std::string(table.substr(0, table.find(' '))).c_str())) {
+  for (const auto& [table, definition] : ViewTables)
+    if (!TableExists(sql, table)) {
       MakeGpkgViewTables(sql);
       break;
     }
-  }
   std::vector<std::pair<THostKey, std::string>> missing;
   {
     TSqliteStatement& st = sql.Cached("SELECT id, feature_table FROM korvan_layers ORDER BY id");
@@ -882,17 +864,27 @@ void UpgradeGpkgPublication(THostDb& aDb) {
     while (st.Step())
       missing.emplace_back(static_cast<THostKey>(st.ColumnInt64(0)), std::string(st.ColumnText(1)));
   }
+  std::erase_if(missing, [](const std::pair<THostKey, std::string>& aLayer) {
+    return !IsCheckedTableName(aLayer.second);
+  });
+  // A store made before it registered its tables: the view tables and the tables of object geometries.
+  std::vector<std::string> own;
+  for (const auto& [table, definition] : ViewTables)
+    own.emplace_back(table);
+  for (const auto& [layer, table] : missing)
+    own.push_back(GpkgObjectTable(table));
+  RegisterStoreTables(sql, own);
   std::erase_if(missing, [&sql](const std::pair<THostKey, std::string>& aLayer) {
-    return !IsCheckedTableName(aLayer.second) || GpkgObjectTableExists(sql, aLayer.second);
+    return GpkgObjectTableExists(sql, aLayer.second);
   });
   if (missing.empty()) return;
   TSqliteTransaction transaction(sql);
   const int32_t srsId = DeclaredGpkgSrsId(sql);
   for (const auto& [layer, table] : missing) {
     MakeGpkgObjectTable(sql, table, srsId);
-    // The feature table is the host's own now; its views are made anew, of the kinds its objects have.
+    // The feature table is the host's own now (opening registered it so); its views are made anew, of the
+    // kinds its objects have.
     RemoveViews(sql, layer);
-    Unregister(sql, table);
     DropForeignIndex(sql, table);
     if (HasColumn(sql, table, "geom")) sql.Exec("UPDATE " + QuoteStoreName(table) + " SET geom = NULL");
   }

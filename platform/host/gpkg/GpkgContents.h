@@ -19,7 +19,7 @@ class TSqliteDb;
 // A new layer's table of object geometries, next to its feature table aTable.
 void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable);
 // Before a layer and its feature table go: its views with what registers them, its objects' table and
-// what a store made before these registered of the feature table.
+// the spatial index another program made of the feature table in a store made before these.
 void RemoveGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable);
 
 // Makes the views of a layer, or makes them again where the layer's name, its map's, its semantic tables,
@@ -53,8 +53,7 @@ void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatu
 void MakeGpkgViewTables(TSqliteDb& aSql);
 
 // A store made before the tables of object geometries: each layer gets its table, filled from its shapes,
-// and its views anew; what registered its feature table goes. Nothing when every layer has its table.
+// and its views anew, and the spatial index another program made of its feature table goes. A store made
+// before it registered its own tables gets the view tables' and the object tables' rows. Nothing else when
+// every layer has its table.
 void UpgradeGpkgPublication(THostDb& aDb);
-
-// The name passes CheckTableName: a name the store read back may reach SQL.
-bool IsCheckedTableName(const std::string& aName);

@@ -5,6 +5,7 @@
 
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgIndexWrites.h"
+#include "platform/host/model/HostStoreTables.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -77,8 +78,9 @@ bool GpkgObjectTableExists(TSqliteDb& aSql, const std::string& aFeatureTable) {
 }
 
 void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int32_t aSrsId) {
+  MakeStoreTable(aSql, GpkgObjectTable(aFeatureTable),
+                 "(fid INTEGER PRIMARY KEY NOT NULL, geom GEOMETRY NOT NULL)");
   const std::string table = QuoteStoreName(GpkgObjectTable(aFeatureTable));
-  aSql.Exec("CREATE TABLE " + table + " (fid INTEGER PRIMARY KEY NOT NULL, geom GEOMETRY NOT NULL)");
   TSqliteStatement& shapes = aSql.Cached("SELECT object_id, contour FROM " + QuoteStoreName(aFeatureTable) +
                                          " ORDER BY object_id, shape_index");
   TSqliteStatement& insert = aSql.Cached("INSERT OR REPLACE INTO " + table + " (fid, geom) VALUES (?, ?)");

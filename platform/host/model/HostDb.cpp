@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "platform/host/model/HostStoreTables.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteFiles.h"
 #include "platform/ole/Guid.h"
@@ -25,6 +26,15 @@ std::string_view MadeTable(std::string_view aStatement) {
   if (aStatement.substr(0, prefix.size()) != prefix) return {};
   aStatement.remove_prefix(prefix.size());
   return aStatement.substr(0, aStatement.find_first_of(" ("));
+}
+
+// Runs a statement of the schema: a table it makes is one of the store's own.
+void ExecSchemaStatement(TSqliteDb& aSql, std::string_view aStatement) {
+  const std::string_view table = MadeTable(aStatement);
+  if (table.empty())
+    aSql.Exec(std::string(aStatement));
+  else
+    MakeStoreTable(aSql, std::string(table), std::string(aStatement.substr(aStatement.find('('))));
 }
 
 // The schema, one statement per text.
@@ -115,6 +125,24 @@ const char* SchemaStatement(std::string_view aTable) {
   for (const char* statement : HostAccessSchema())
     if (MadeTable(statement) == aTable) return statement;
   throw EKorvanHostError(Format("В схеме хранилища нет таблицы %s", {std::string(aTable)}));
+}
+
+// The model's tables that a store made before it registered its tables may hold: the schema's, those made
+// on first use (the data texts of system objects, topology), each layer's feature table and each database
+// table. Names read from the file count only where they pass the check of a table's name.
+std::vector<std::string> ModelTables(TSqliteDb& aSql) {
+  std::vector<std::string> names = {"korvan_sys_object_data", "korvan_topo_links", "korvan_topo_relations"};
+  for (const char* statement : SchemaSql)
+    if (const std::string_view table = MadeTable(statement); !table.empty()) names.emplace_back(table);
+  for (const char* statement : HostAccessSchema())
+    if (const std::string_view table = MadeTable(statement); !table.empty()) names.emplace_back(table);
+  for (const char* query : {"SELECT feature_table FROM korvan_layers", "SELECT name FROM korvan_db_tables"}) {
+    TSqliteStatement& st = aSql.Cached(query);
+    TStatementReset reset(st);
+    while (st.Step())
+      if (IsCheckedTableName(st.ColumnText(0))) names.emplace_back(st.ColumnText(0));
+  }
+  return names;
 }
 
 // What opening adds to a file made before it: the tables its statements make, when Table is missing
@@ -377,8 +405,10 @@ THostDb::~THostDb() {
 
 void THostDb::CreateSchema() {
   TSqliteTransaction transaction(Sql());
-  for (const char* statement : SchemaSql) Sql().Exec(statement);
-  for (const char* statement : HostAccessSchema()) Sql().Exec(statement);
+  for (const char* statement : SchemaSql)
+    ExecSchemaStatement(Sql(), statement);
+  for (const char* statement : HostAccessSchema())
+    ExecSchemaStatement(Sql(), statement);
   TGUID guid;
   if (!CreateGUID(guid)) throw EKorvanHostError("Не удалось создать GUID для пространства идентификаторов базы данных");
   TSqliteStatement& space = Sql().Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
@@ -421,9 +451,11 @@ void THostDb::LoadState() {
     // asked again for each step: an earlier step may have made what a later one looks for
     for (const TUpgrade& upgrade : Upgrades())
       if (missing(upgrade))
-        for (const char* statement : upgrade.Statements) Sql().Exec(statement);
+        for (const char* statement : upgrade.Statements)
+          ExecSchemaStatement(Sql(), statement);
     transaction.Commit();
   }
+  if (!FViewOnly) RegisterStoreTables(Sql(), ModelTables(Sql()));
   FOwnSpace = static_cast<uint32_t>(Sql().QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
 }
 
@@ -1208,7 +1240,7 @@ void TDbTableState::Drop() {
   TSqliteDb& sql = FDb.Sql();
   TSqliteTransaction transaction(sql);
   FDb.Listener().TableChanging(FDb, FName);
-  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+  DropStoreTable(sql, FName);
   for (const char* statement : {"DELETE FROM korvan_db_tables WHERE name = ?",
                                 "DELETE FROM korvan_db_fields WHERE table_name = ?",
                                 "DELETE FROM korvan_db_indexes WHERE table_name = ?"}) {
@@ -1263,15 +1295,15 @@ void TDbTableState::CreateIndexes(bool anAll) {
 }
 
 void TDbTableState::Create() {
-  FDb.Sql().Exec("CREATE TABLE " + QuoteStoreName(FName) + " (" + ColumnDefinitions() + ")");
+  MakeStoreTable(FDb.Sql(), FName, "(" + ColumnDefinitions() + ")");
   CreateIndexes(true);
 }
 
 void TDbTableState::Rebuild() {
   TSqliteDb& sql = FDb.Sql();
-  const std::string temp = QuoteStoreName("korvan_rebuild");
-  sql.Exec("DROP TABLE IF EXISTS " + temp);
-  sql.Exec("CREATE TABLE " + temp + " (" + ColumnDefinitions() + ")");
+  const std::string rebuilt = "korvan_rebuild", temp = QuoteStoreName(rebuilt);
+  DropStoreTable(sql, rebuilt, true);
+  MakeStoreTable(sql, rebuilt, "(" + ColumnDefinitions() + ")");
   std::string target, source;
   for (const auto& field : FFields) {
     if (!field->IsApplied()) continue;
@@ -1281,8 +1313,8 @@ void TDbTableState::Rebuild() {
   if (!target.empty())
     sql.Exec("INSERT INTO " + temp + " (" + target + ") SELECT " + source + " FROM " + QuoteStoreName(FName));
   FDb.Listener().TableChanging(FDb, FName);
-  sql.Exec("DROP TABLE " + QuoteStoreName(FName));
-  sql.Exec("ALTER TABLE " + temp + " RENAME TO " + QuoteStoreName(FName));
+  DropStoreTable(sql, FName);
+  RenameStoreTable(sql, rebuilt, FName);
   CreateIndexes(true);
 }
 
@@ -1308,7 +1340,7 @@ void TDbTableState::Alter() {
   // its text comes out as the added columns would leave it.
   if (added > 1 && !renamed && HoldsNothingOfItsOwn()) {
     FDb.Listener().TableChanging(FDb, FName);
-    sql.Exec("DROP TABLE " + QuoteStoreName(FName));
+    DropStoreTable(sql, FName);
     Create();
     return;
   }

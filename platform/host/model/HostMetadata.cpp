@@ -3,6 +3,7 @@
 #include "platform/host/model/HostAccess.h"
 #include "platform/host/model/HostDbTables.h"
 #include "platform/host/model/HostPainters.h"
+#include "platform/host/model/HostStoreTables.h"
 #include "platform/host/model/HostSysObjects.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/rtl/TextCase.h"
@@ -332,11 +333,11 @@ private:
 
 void THostLayer::CreateFeatureTable(const std::string& aTable) {
   TSqliteDb& sql = FDb->Sql();
-  const std::string quoted = QuoteStoreName(aTable);
-  sql.Exec("CREATE TABLE " + quoted +
-           " (fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, object_id TEXT NOT NULL, "
-           "shape_index INTEGER NOT NULL, style_id TEXT NOT NULL, contour BLOB NOT NULL)");
-  sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_fx_" + aTable) + " ON " + quoted + " (object_id)");
+  MakeStoreTable(sql, aTable,
+                 "(fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, object_id TEXT NOT NULL, "
+                 "shape_index INTEGER NOT NULL, style_id TEXT NOT NULL, contour BLOB NOT NULL)");
+  sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_fx_" + aTable) + " ON " + QuoteStoreName(aTable) +
+           " (object_id)");
   FDb->Listener().LayerAdded(*FDb, FKey, aTable, FName);
 }
 
@@ -374,7 +375,7 @@ void THostLayer::Delete() {
   const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
   FDb->Listener().LayerRemoving(*FDb, FKey, table);
-  FDb->Sql().Exec("DROP TABLE IF EXISTS " + QuoteStoreName(table));
+  DropStoreTable(FDb->Sql(), table, true);
   DeleteStored("korvan_layers");
   transaction.Commit();
 }

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "platform/host/model/HostStoreTables.h"
 #include "platform/host/model/HostSysHeader.h"
 
 namespace {
@@ -79,7 +80,7 @@ void ReadRows(THostDb& aDb, const TSysKindRow& aKindRow, const std::string& aSql
 
 // The data texts live in a table of their own, made on first use.
 void EnsureDataTable(THostDb& aDb) {
-  aDb.Sql().Exec("CREATE TABLE IF NOT EXISTS korvan_sys_object_data (id INTEGER PRIMARY KEY, data TEXT NOT NULL)");
+  EnsureStoreTable(aDb.Sql(), "korvan_sys_object_data", "(id INTEGER PRIMARY KEY, data TEXT NOT NULL)");
 }
 
 void CheckDataFormat(int32_t aFormat, int32_t aFlags) {

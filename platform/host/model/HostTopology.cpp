@@ -1,6 +1,7 @@
 #include "platform/host/model/HostTopology.h"
 
 #include "platform/host/model/HostDb.h"
+#include "platform/host/model/HostStoreTables.h"
 #include "platform/host/store/SqliteDb.h"
 
 void EnsureTopologyTables(THostDb& aDb) {
@@ -11,20 +12,22 @@ void EnsureTopologyTables(THostDb& aDb) {
                      "('korvan_topo_links', 'korvan_topo_relations')",
                      0) == 2)
     return;
-  const auto create = [&sql](const char* aPrefix) {
-    sql.Exec(std::string(aPrefix) + "korvan_topo_links (object_id INTEGER NOT NULL, position INTEGER NOT NULL, "
-                                    "link_id TEXT NOT NULL, PRIMARY KEY (object_id, position))");
-    sql.Exec(std::string(aPrefix) + "korvan_topo_relations (id INTEGER PRIMARY KEY, layer1_id INTEGER NOT NULL, "
-                                    "layer2_id INTEGER NOT NULL, reaction1 INTEGER NOT NULL, reaction2 INTEGER NOT NULL)");
-  };
+  const std::pair<const char*, const char*> tables[] = {
+      {"korvan_topo_links", "(object_id INTEGER NOT NULL, position INTEGER NOT NULL, link_id TEXT NOT NULL, "
+                            "PRIMARY KEY (object_id, position))"},
+      {"korvan_topo_relations",
+       "(id INTEGER PRIMARY KEY, layer1_id INTEGER NOT NULL, layer2_id INTEGER NOT NULL, "
+       "reaction1 INTEGER NOT NULL, reaction2 INTEGER NOT NULL)"}};
   if (!aDb.ViewOnly()) {
-    create("CREATE TABLE IF NOT EXISTS ");
+    for (const auto& [name, definition] : tables)
+      EnsureStoreTable(sql, name, definition);
     return;
   }
   // A view refuses every statement that writes, its own temporary tables too, but for this moment.
   sql.Exec("PRAGMA query_only = 0");
   try {
-    create("CREATE TEMP TABLE IF NOT EXISTS ");
+    for (const auto& [name, definition] : tables)
+      sql.Exec(std::string("CREATE TEMP TABLE IF NOT EXISTS ") + name + " " + definition);
   } catch (...) {
     sql.Exec("PRAGMA query_only = 1");
     throw;

@@ -141,6 +141,15 @@ void CheckTableName(std::string_view aName) {
       NameError(aName, Format("имена, начинающиеся с \"%s\", зарезервированы базой данных", {prefix}));
 }
 
+bool IsCheckedTableName(std::string_view aName) {
+  try {
+    CheckTableName(aName);
+    return true;
+  } catch (const EKorvanHostError&) {
+    return false;
+  }
+}
+
 std::string QuoteSqlName(std::string_view aName) {
   CheckSqlName(aName);
   return QuoteStoreName(aName);

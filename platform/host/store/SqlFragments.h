@@ -14,6 +14,8 @@ void CheckSqlName(std::string_view aName);
 // CheckSqlName, and the prefixes the database keeps for itself ("sqlite_", "gpkg_", "rtree_",
 // "korvan_") are refused as well.
 void CheckTableName(std::string_view aName);
+// The name passes CheckTableName: a name the store read back may reach SQL.
+bool IsCheckedTableName(std::string_view aName);
 // The checked name in double quotes.
 std::string QuoteSqlName(std::string_view aName);
 // A name the store builds from checked parts (it may be longer than a name from outside) in double quotes;

@@ -484,8 +484,7 @@ TRef<IBSONValue> Text(const std::string& aValue) {
 }
 
 // A value of another type raises the model's conversion error, a malformed id or GUID text its parser's
-// error, each as it is; what the documents leave to the reader (a required nested document, an ordinal
-// out of range) names the key.
+// error, each as it is; what the documents leave to the reader (a required nested document) names the key.
 TEST(MetaDataBSON, MalformedDocumentsRaise) {
   const std::string convert = "Ошибка преобразования типа: ";
   const std::vector<TBadCase> cases{
@@ -501,8 +500,6 @@ TEST(MetaDataBSON, MalformedDocumentsRaise) {
       {"Layer", "RootSectorId", Text("00010000001Z"), "Invalid identifier: [00010000001Z]"},
       {"RasterMap", "PlaneTable", nullptr, "BSON key \"PlaneTable\": missing"},
       {"RasterMap", "PlaneTable/MapTransform", Text("T"), "BSON key \"MapTransform\": expected array"},
-      {"Style", "GeometryType", Int(4), "BSON key \"GeometryType\": 4 out of range 0..3"},
-      {"Style", "ShapeKind", Int(-1), "BSON key \"ShapeKind\": -1 out of range 0..3"},
       {"Style", "Constraints/UI", nullptr, "BSON key \"UI\": missing"},
       {"Style", "Painters", nullptr, "BSON key \"Painters\": missing"},
       {"Style", "Painters/0/Type", Text("Brush"), "Типа PainterData Brush не существует"},
@@ -510,26 +507,20 @@ TEST(MetaDataBSON, MalformedDocumentsRaise) {
       {"Style", "Painters/2/Picture", nullptr, "BSON key \"Picture\": missing"},
       // An unknown figure text reads as a rectangle, which this line figure's document is not.
       {"Style", "Painters/2/Picture/Figures/0/FigureType", Text("Star"), "BSON key \"Rect\": missing"},
-      {"Project", "ProjectType", Int(3), "BSON key \"ProjectType\": 3 out of range 0..2"},
       {"Project", "Layout/ViewOrder", nullptr, "BSON key \"ViewOrder\": missing"},
       {"Project", "ModuleId", TBSON::GUIDValue(Guid(1)), convert + "String"},
       {"SemTable", "Fields", nullptr, "BSON key \"Fields\": missing"},
       {"SemTable", "Fields/0/RefBook/DisplayFields", nullptr, "BSON key \"DisplayFields\": missing"},
       {"SemTable", "Indexes/0/FieldNames", Text("ID"), "BSON key \"FieldNames\": expected array"},
       {"SemTable", "LinkType", Int(1), convert + "String"},
-      {"DbTable", "TableType", Int(2), "BSON key \"TableType\": 2 out of range 0..1"},
       {"DbTable", "ModuleOwner", Text("{00000000-0000-0000-0000-000000000000}"), convert + "TGUID"},
       {"DbTable", "ModuleOwner", TBSON::BinaryValue(TBytes(15, 0x11)),
        "Byte array for GUID must be exactly 16 bytes long"},
-      {"TopoRelation", "Reaction1", Int(4), "BSON key \"Reaction1\": 4 out of range 0..3"},
-      {"TopoRelation", "RelationType", Int(3), "BSON key \"RelationType\": 3 out of range 0..2"},
       {"ProjectContent", "Measure", Text("0.5"), convert + "Double"},
-      {"FieldModifier", "HiddenFlag", Int(3), "BSON key \"HiddenFlag\": 3 out of range 0..2"},
       {"FieldModifier", "StyleID", Text("not an id..."), "Invalid identifier: [not an id...]"},
       {"StyleModifier", "Painters", nullptr, "BSON key \"Painters\": missing"},
       {"StyleModifier", "Painters/0/type", Int(40000), "BSON key \"type\": 40000 out of range -32768..32767"},
       {"StyleModifier", "Painters/0/id", Text("{00000000-0000-0000-0000-000000000001}"), convert + "TGUID"},
-      {"FieldPainterModifier", "DiapazonType", Int(5), "BSON key \"DiapazonType\": 5 out of range 0..4"},
       {"FieldPainterModifier", "Diapazons", nullptr, "BSON key \"Diapazons\": missing"},
   };
   for (const TBadCase& bad : cases) {
@@ -616,6 +607,43 @@ TEST(MetaDataBSON, AbsentKeysAndUnknownTextsReadAsDefaults) {
     TRef<TMetaObjectData> target = c.New();
     c.Read(*target, doc, nullptr);
     EXPECT_TRUE(item.Check(*target));
+  }
+}
+
+// An ordinal that no enumerator has is taken as it stands.
+TEST(MetaDataBSON, OrdinalsAreTakenAsTheyStand) {
+  struct TOrdinalCase {
+    std::string Class;
+    std::string Key;
+    int32_t Value;
+    std::function<int32_t(TMetaObjectData&)> Read;
+  };
+  const std::vector<TOrdinalCase> cases{
+      {"Style", "GeometryType", 4,
+       [](TMetaObjectData& d) { return dynamic_cast<TStyleData&>(d).StyleInfo().GeometryType; }},
+      {"Style", "ShapeKind", 9,
+       [](TMetaObjectData& d) { return dynamic_cast<TStyleData&>(d).StyleInfo().ShapeKind; }},
+      {"Project", "ProjectType", 3,
+       [](TMetaObjectData& d) { return dynamic_cast<TProjectData&>(d).ProjectType(); }},
+      {"DbTable", "TableType", 2,
+       [](TMetaObjectData& d) { return dynamic_cast<TDbTableData&>(d).TableType(); }},
+      {"TopoRelation", "Reaction1", 4,
+       [](TMetaObjectData& d) { return dynamic_cast<TTopoRelationData&>(d).Reaction1(); }},
+      {"TopoRelation", "RelationType", 3,
+       [](TMetaObjectData& d) { return dynamic_cast<TRelationData&>(d).RelationType(); }},
+      {"FieldModifier", "HiddenFlag", 3,
+       [](TMetaObjectData& d) { return dynamic_cast<TFieldModifierData&>(d).HiddenFlag(); }},
+      {"FieldPainterModifier", "DiapazonType", 5,
+       [](TMetaObjectData& d) { return dynamic_cast<TFieldPainterModifierData&>(d).DiapazonType(); }},
+  };
+  for (const TOrdinalCase& item : cases) {
+    SCOPED_TRACE(item.Class + " " + item.Key);
+    const TClassCase c = ClassCase(item.Class);
+    TRef<IBSONObject> doc = W::ToBSON(*c.Make(1), nullptr);
+    Put(doc, item.Key, Int(item.Value));
+    TRef<TMetaObjectData> target = c.New();
+    c.Read(*target, doc, nullptr);
+    EXPECT_EQ(item.Read(*target), item.Value);
   }
 }
 
@@ -853,8 +881,7 @@ TEST(MetaDataBSON, ProjectListReplacesTheList) {
   ASSERT_EQ(read.Count(), 2);
   EXPECT_EQ(Bytes(M::ToBSON(*read.Items(1))), Bytes(M::ToBSON(*list.Items(1))));
   // The list is emptied first; the projects read before a failing one stay.
-  At(doc, "Projects/1")->Remove("Layout");
-  Put(At(doc, "Projects/1"), "ProjectType", Int(9));
+  At(doc, "Projects/1/Layout")->Remove("ViewOrder");
   EXPECT_THROW(M::ProjectDataListFromBSON(doc, read, nullptr), EKorvanBsonError);
   ASSERT_EQ(read.Count(), 1);
   EXPECT_EQ(Bytes(M::ToBSON(*read.Items(0))), Bytes(M::ToBSON(*list.Items(0))));

@@ -180,7 +180,6 @@ TEST_F(ProjectsTest, AccessListsMergeOnlyKnownEntries) {
   list.Add(Entry("LAYER", kukUser, "0001FFFFFFF1", -1, 0).Get()); // unknown user: never "everyone"
   list.Add(Entry("LAYER", kukUser, group, -1, 0).Get());          // a group given as a user
   list.Add(Entry("LAYER", kukGroup, user, -1, 0).Get());          // a user given as a group
-  list.Add(Entry("LAYER", 2, user, -1, 0).Get());                 // a user under no kind the host has
   list.Add(Entry("STYLE", kukGroup, group, 2, 0).Get());
   Helper->AC().UpdateObjectACL(Db->GetLayer(Db->SystemObjects(ksoLayer, kcmDescend)->Item(0)->Id())->Id(), list);
 
@@ -199,6 +198,14 @@ TEST_F(ProjectsTest, AccessListsMergeOnlyKnownEntries) {
   EXPECT_EQ(read.Count(), 3);
 
   EXPECT_THROW(Helper->AC().UpdateObjectACL(user, list), EKorvanException);
+
+  // An entry of a kind that is neither names a user when its id is a user's, and goes to the host, which
+  // refuses the kind.
+  TACLDataList otherKind(true);
+  otherKind.Add(Entry("AREA", 2, user, -1, 0).Get());
+  EXPECT_THROW(Helper->AC().UpdateACL(*ac, otherKind), EKorvanHostError);
+  EXPECT_EQ(otherKind.Count(), 1);
+  EXPECT_TRUE(Rows(*ac, "AREA").empty());
 }
 
 TEST_F(ProjectsTest, EveryKindWithAnAccessListTakesItsEntries) {

@@ -258,6 +258,16 @@ TEST_F(SysObjectHelpersTest, DeletionsTakeTablesThenMetadata) {
   EXPECT_FALSE(Db->LayerExists(layer->Id()));
 }
 
+// This host makes a semantic table's database table when its structure is first applied, which adding
+// the table does not do: such a table is deleted all the same.
+TEST_F(SysObjectHelpersTest, ASemanticTableWhoseDatabaseTableWasNeverMadeIsDeleted) {
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  const std::string tableId = Helper->AddSemTable(layer->Id(), "", TextOf(*Named<TSemTableData>("Сведения")));
+  ASSERT_FALSE(Db->DbTables()->TableExists(Db->GetSemTable(tableId)->DbTable()->Name()));
+  Helper->DeleteSemTable(tableId);
+  EXPECT_FALSE(Db->SemTableExists(tableId));
+}
+
 TEST_F(SysObjectHelpersTest, PainterAndSysObjectWrites) {
   TRef<TPainterData> painter = TPainterDataList::CreatePainter(3);
   painter->SetVisibleMax(0.25);

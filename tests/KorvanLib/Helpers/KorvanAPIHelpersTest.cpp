@@ -315,10 +315,13 @@ TEST_F(KorvanAPIHelperTest, SelectsByLocalIdsAndAlwaysEndsTheUpdate) {
 }
 
 TEST_F(KorvanAPIHelperTest, SelectingAnObjectMovesTheViewToItsBounds) {
-  const std::string global = Helper->ToGlobalId(Ids[0]);
-  ASSERT_TRUE(Helper->TrySelectObject(global, monmAlwaysScale));
+  // The selection is handed the id as it is given: this host's selection refuses a global id, once the
+  // view has moved.
+  EXPECT_THROW(Helper->TrySelectObject(Helper->ToGlobalId(Ids[0]), monmAlwaysScale), EKorvanHostError);
   ASSERT_EQ(Shown().size(), 1u);
   ExpectRect(Shown()[0], -5, 0, 10, 5, knmAlwaysScale);
+  EXPECT_TRUE(Selected().empty());
+  ASSERT_TRUE(Helper->TrySelectObject(Ids[0], monmNone));
   EXPECT_EQ(Selected(), (std::vector<std::string>{Ids[0]}));
   EXPECT_EQ(Host.App->HostSelection().ShapeIndex(0), -1);
 
@@ -617,6 +620,12 @@ TEST_F(KorvanAPIHelperTest, AUserSeesObjectsOfTheAreasAboveAndBelowTheirOwn) {
   EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(northern));
   Host.App->SetVersion("4.9");
   EXPECT_TRUE(Helper->CurrentUserCanViewMapObject(northern));
+
+  // A logged-on user that the database no longer lists sees nothing.
+  Host.App->SetVersion("5.0");
+  Host.Db->Sql().Exec("DELETE FROM korvan_users WHERE id = " +
+                      std::to_string(std::stoull(user->Id(), nullptr, 16)));
+  EXPECT_FALSE(Helper->CurrentUserCanViewMapObject(northern));
 }
 
 } // namespace

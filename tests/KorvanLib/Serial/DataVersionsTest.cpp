@@ -58,7 +58,7 @@ TEST(DataVersions, KeeperWithAVersionSetsItForItsScope) {
 
 } // namespace
 
-TEST(DataVersionWord, EachThreadHasItsOwn) {
+TEST(DataVersionWord, IsOneWordForTheWholeModule) {
   DataVersion = 270;
   uint16_t seen = 0;
   std::thread other([&seen] {
@@ -66,7 +66,7 @@ TEST(DataVersionWord, EachThreadHasItsOwn) {
     DataVersion = 300;
   });
   other.join();
-  EXPECT_EQ(seen, CurrentDataVersion);
-  EXPECT_EQ(DataVersion, 270);
+  EXPECT_EQ(seen, 270);
+  EXPECT_EQ(DataVersion, 300);
   DataVersion = CurrentDataVersion;
 }

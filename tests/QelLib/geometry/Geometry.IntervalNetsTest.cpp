@@ -105,6 +105,22 @@ TEST(IntervalNets, ShortPiecesLeaveNoHole) {
   ASSERT_NE(net.FindInterval(5.02), nullptr);
 }
 
+// A tolerance below zero would find no interval at the period's start; a NaN one would cover nothing.
+TEST(IntervalNets, ANegativeOrNaNToleranceCountsAsZero) {
+  for (double tolerance : {-Tol, -1.0, double(NAN)}) {
+    SCOPED_TRACE(tolerance);
+    TIntervalTopoNet net(0, Pi2, tolerance);
+    net.Add(0, Pi / 2);
+    net.Add(Pi / 4, Pi);
+    ExpectPartition(net);
+    TIntervalBuilder builder(&net);
+    builder.Build(2);
+    ASSERT_EQ(builder.Intervals().Count(), 1);
+    EXPECT_EQ(builder.Intervals().GetItem(0)->FMin, Pi / 4);
+    EXPECT_EQ(builder.Intervals().GetItem(0)->FMax, Pi / 2);
+  }
+}
+
 TEST(IntervalNets, BoundsThatAreNotFiniteRaiseAndHugeOnesTakeFewSteps) {
   TIntervalTopoNet net(0, Pi2, Tol);
   for (double bad : {INFINITY, -INFINITY, NAN}) {

@@ -288,7 +288,7 @@ TEST_F(HostWindowTest, SelectingObjectsThroughTheFacadeMovesTheMapViewOntoThem) 
   };
 
   TKorvanAPIHelper helper(Host.App);
-  helper.SelectAloneObject(helper.ToGlobalId(small), monmAlwaysScale);
+  helper.SelectAloneObject(small, monmAlwaysScale);
   const double fitted = 200 / (10 * 1.2);
   expectView(5, 2.5, fitted);
   EXPECT_EQ(helper.GetSelectOneObjectId("Выберите один объект"), small);

@@ -317,6 +317,21 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
       << terminal.Out;
 }
 
+// Asked for every table of the database, as QGIS asks, GDAL offers what it lists by default, the layers'
+// views, their tables of records and the list of layers, each of which reads whole; none of the store's
+// own tables.
+TEST_F(ImportCommandTest, AProgramAskingForEveryTableIsOfferedTheLayersAndTheirTablesOnly) {
+  const THostRun run = RunHost(
+      Command({"--import", kWest, "--import", kEast, "--import", kData + "/formats/Kvzu07.xml", Database()}));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  std::map<std::string, std::string> listed, everyTable = EveryOgrTable(Database());
+  for (const auto& [name, layer] : OgrLayers(Database()))
+    listed[name] = "";
+  EXPECT_GT(listed.size(), 10u);
+  EXPECT_TRUE(listed.count("Слои"));
+  EXPECT_EQ(everyTable, listed);
+}
+
 // The files' system given, the import transforms from it into the database's system as the wizard's
 // method "По параметрам СК" does: the vertices lie where gdaltransform puts them. Without it the files'
 // own numbers are written, and the summary says so.

@@ -118,8 +118,8 @@ TEST_F(GpkgContents, AStoreOfShapeBlobsGetsItsObjectsGeometriesWhenOpened) {
   const std::string table = "layer_" + layer->Id();
   Db->Sql().Exec("DROP TABLE \"korvan_gpkg_" + table + "\"");
   Db->Sql().Exec("ALTER TABLE \"" + table + "\" ADD COLUMN geom GEOMETRY");
-  Db->Sql().Exec("INSERT INTO gpkg_contents (table_name, data_type, identifier) VALUES ('" + table +
-                 "', 'features', '" + table + "')");
+  Db->Sql().Exec("INSERT OR REPLACE INTO gpkg_contents (table_name, data_type, identifier) VALUES ('" +
+                 table + "', 'features', '" + table + "')");
   Db->Sql().Exec("INSERT INTO gpkg_geometry_columns VALUES ('" + table + "', 'geom', 'GEOMETRY', -1, 0, 0)");
   twice = nullptr;
   part = nullptr;
@@ -192,7 +192,7 @@ TEST_F(GpkgContents, TheViewFollowsTheFieldsTheTablesAndTheNames) {
   EXPECT_FALSE(layers.count("Зоны с особыми условиями - План 37:05"));
   // The list of layers stays.
   EXPECT_EQ(Query("SELECT group_concat(name) FROM sqlite_master WHERE type = 'view'"), "Слои");
-  EXPECT_EQ(Query("SELECT group_concat(table_name) FROM gpkg_contents"), "Слои");
+  EXPECT_EQ(Query("SELECT group_concat(table_name) FROM gpkg_contents WHERE data_type <> 'korvan'"), "Слои");
 }
 
 // A store lists only the list of layers from its start, none of its own tables, before any layer has a
@@ -296,6 +296,8 @@ TEST_F(GpkgContents, NamesOfCodesReadOnOneLine) {
     EXPECT_EQ(read[text], expected) << text;
     EXPECT_EQ(Query("SELECT NAME FROM dParcels WHERE CODE = '" + text + "'"), listed) << text;
   }
+  // A column of the view's own making is declared, as GeoPackage asks of every column.
+  EXPECT_EQ(Query("SELECT type FROM pragma_table_info('Участки - Карта') WHERE name = 'Kind_name'"), "TEXT");
 }
 
 // A layer no object was written to is declared as its first style that draws something draws, so that
@@ -586,6 +588,110 @@ TEST_F(GpkgContents, EveryViewNameIsOneGdalMakesALayerOf) {
   for (const auto& [layerName, viewName] : cases)
     EXPECT_TRUE(layers.count(viewName)) << layerName;
   std::remove(copy.c_str());
+}
+
+// A store with each kind of table the store makes, as other programs list it.
+class GpkgEveryTable : public HostFixture {
+protected:
+  // A reference book's table, a layer's feature table and its main attribute table, a table of several
+  // records, a system object's data, the topology's tables and the views' own.
+  void AddEveryKindOfTable() {
+    TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+    book->SetName("Виды прав");
+    book->SetDbTableName("dRightTypes");
+    TRef<IKorvanSemDbTable> codes = book->Content();
+    codes->Fields()->AddField("CODE", kftString, 12, 1, 0);
+    codes->Fields()->AddField("NAME", kftString, 255, 1, 0);
+    codes->ApplyStructure();
+    book->Save();
+    TRef<IKorvanLayer> layer = AddLayer("Участки");
+    TRef<IKorvanStyle> style = AddStyle(*layer, "Участок");
+    KorvanCast<IKorvanSysObjectInfo>(style)->SetData("BQAAAAA=", 1, 0);
+    AddSemTable(*layer, "Данные участка", "Parcels", 0,
+                {{"CadastralNumber", kftString}, {"Note", kftString}});
+    AddSemTable(*layer, "Сведения о правах", "Rights", 1, {{"RightType", kftString}});
+    Db->TopoRelations();
+    TRef<IKorvanMapObjects> objects = Db->MapObjects();
+    TRef<IKorvanMapObject> parcel = AddSquare(*objects, *layer, style->Id(), 0, 10);
+    parcel->SemData()->SetValue("Данные участка", "CadastralNumber", TVariant("37:05:0102003:7"), 0);
+    parcel->SemData()->SetValue("Сведения о правах", "RightType", TVariant("001001"),
+                                parcel->SemData()->AddRecord("Сведения о правах"));
+    objects->Commit();
+  }
+
+  // The tables of the file that are none of GeoPackage's, the spatial indexes' or SQLite's and are not
+  // registered as the store's own.
+  std::string UnregisteredTables() {
+    return Query(
+        "SELECT group_concat(name, ', ') FROM (SELECT name FROM sqlite_master WHERE type = 'table' "
+        "AND substr(name, 1, 5) NOT IN ('gpkg_', 'rtree') AND substr(name, 1, 7) <> 'sqlite_' AND "
+        "name NOT IN (SELECT table_name FROM gpkg_contents WHERE data_type = 'korvan') ORDER BY name)");
+  }
+  // The rows of the store's own tables that name no table.
+  std::string RowsOfNoTable() {
+    return Query("SELECT group_concat(table_name, ', ') FROM gpkg_contents WHERE data_type = 'korvan' AND "
+                 "table_name NOT IN (SELECT name FROM sqlite_master WHERE type = 'table')");
+  }
+
+  using TListed = std::map<std::string, std::string>;
+  // What GDAL lists after AddEveryKindOfTable when asked for every table, each read whole.
+  const TListed ViewsOfEveryKind = {
+      {"Участки - Карта", ""}, {"Участки. Сведения о правах - Карта", ""}, {"Слои", ""}};
+};
+
+// A program that asks GDAL for every table of the file, as QGIS does, is offered the layers' views, their
+// tables of records and the list of layers, each of which reads, and none of the store's own tables,
+// from the store's start on, as tables are made, remade and dropped. A table another program added stays
+// offered.
+TEST_F(GpkgEveryTable, AProgramAskingForEveryTableIsOfferedTheViewsAndTheirTablesOnly) {
+  EXPECT_EQ(EveryOgrTable(FileName()), (TListed{{"Слои", ""}}));
+  EXPECT_EQ(UnregisteredTables(), "");
+  AddEveryKindOfTable();
+  EXPECT_EQ(EveryOgrTable(FileName()), ViewsOfEveryKind);
+  EXPECT_EQ(UnregisteredTables(), "");
+
+  // A field dropped remakes the table under another name and renames it back; a layer and a table dropped
+  // take their rows with them.
+  TRef<IKorvanSemDbTable> parcels = Db->DbTables()->Table("Parcels");
+  parcels->Fields()->FieldByName("Note")->Delete();
+  parcels->ApplyStructure();
+  TRef<IKorvanLayer> gone = AddLayer("Снесённые здания");
+  AddSemTable(*gone, "Сведения о сносе", "Demolitions", 1, {{"Year", kftString}});
+  gone->SemTables()->Item(0)->Delete();
+  Db->DbTables()->Table("Demolitions")->Drop();
+  gone->Delete();
+  EXPECT_EQ(EveryOgrTable(FileName()), ViewsOfEveryKind);
+  EXPECT_EQ(UnregisteredTables(), "");
+  EXPECT_EQ(RowsOfNoTable(), "");
+
+  // Another program's table, registered nowhere; opening the store for writing leaves it so.
+  Db->Sql().Exec("CREATE TABLE \"Мои заметки\" (id INTEGER PRIMARY KEY, note TEXT)");
+  Db->Sql().Exec("INSERT INTO \"Мои заметки\" (note) VALUES ('осмотр 12 мая')");
+  Reopen();
+  TListed listed = ViewsOfEveryKind;
+  listed["Мои заметки"] = "";
+  EXPECT_EQ(EveryOgrTable(FileName()), listed);
+  EXPECT_EQ(UnregisteredTables(), "Мои заметки");
+}
+
+// A store made before it registered its own tables offers them all; opened for viewing it stays as it
+// is, and opened for writing its tables get their rows, another program's table none.
+TEST_F(GpkgEveryTable, AnOlderStoreRegistersItsOwnTablesWhenOpenedForWriting) {
+  AddEveryKindOfTable();
+  Db->Sql().Exec("CREATE TABLE \"Мои заметки\" (id INTEGER PRIMARY KEY, note TEXT)");
+  Db->Sql().Exec("DELETE FROM gpkg_contents WHERE data_type = 'korvan'");
+  const TListed before = EveryOgrTable(FileName());
+  EXPECT_GT(before.size(), 30u);
+  EXPECT_TRUE(before.count("korvan_layers"));
+  Host = TTestHost();
+  Db = THostDb::OpenForViewing(FileName());
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM gpkg_contents WHERE data_type = 'korvan'"), "0");
+  EXPECT_EQ(EveryOgrTable(FileName()), before);
+  Reopen();
+  TListed listed = ViewsOfEveryKind;
+  listed["Мои заметки"] = "";
+  EXPECT_EQ(EveryOgrTable(FileName()), listed);
+  EXPECT_EQ(UnregisteredTables(), "Мои заметки");
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <sstream>
+#include <string_view>
 
 namespace {
 
@@ -23,10 +25,38 @@ bool HaveOgrinfo() { return std::system("command -v ogrinfo > /dev/null 2>&1") =
 
 const char* const ValidateGpkg = "/usr/lib/python3/dist-packages/osgeo_utils/samples/validate_gpkg.py";
 
-// What GDAL's check of a GeoPackage reports of the file, its checks of content included; empty when it
-// passes.
+// GDAL's check still asserts a requirement that GeoPackage withdrew in 1.2 ("no longer required actually",
+// its own comment says): that gpkg_contents registers only the standard's data types. An extended
+// GeoPackage may register tables of data types of its own, as the store registers its own tables: the
+// report is no fault where every table it names is of the store's data type, and only then.
+bool NamesOnlyTheStoresOwnTables(std::string_view aLine) {
+  constexpr std::string_view report = "Req 17: Unexpected data types in gpkg_contents: [",
+                             own = "', 'korvan')";
+  if (aLine.substr(0, report.size()) != report || aLine.back() != ']') return false;
+  std::string_view tables = aLine.substr(report.size(), aLine.size() - report.size() - 1);
+  while (!tables.empty()) {
+    // ('<name>', 'korvan'), names holding no quote
+    const size_t end = tables.find(own);
+    if (tables.substr(0, 2) != "('" || end == std::string_view::npos ||
+        tables.substr(2, end - 2).find('\'') != std::string_view::npos)
+      return false;
+    tables.remove_prefix(end + own.size());
+    if (tables.substr(0, 2) == ", ")
+      tables.remove_prefix(2);
+    else if (!tables.empty())
+      return false;
+  }
+  return true;
+}
+
+// What GDAL's check of a GeoPackage reports of the file, its checks of content included, but its report of
+// the store's own tables; empty when it passes.
 std::string Validate(const std::string& aFileName) {
-  const std::string output = RunCommand(std::string("python3 ") + ValidateGpkg + " -k --extra '" + aFileName + "'");
+  std::istringstream lines(
+      RunCommand(std::string("python3 ") + ValidateGpkg + " -k --extra '" + aFileName + "'"));
+  std::string output;
+  for (std::string line; std::getline(lines, line);)
+    if (!NamesOnlyTheStoresOwnTables(line)) output += line + "\n";
   return output.find("Traceback") == std::string::npos && output.find("Error") == std::string::npos &&
                  output.find("Req ") == std::string::npos
              ? std::string()
@@ -68,16 +98,19 @@ TEST_F(GpkgOgrinfo, LayersAndTheirObjectsAreReadable) {
   two = nullptr;
   // The host keeps the file open: GDAL reads it alongside, write-ahead log included.
 
-  // Each layer once, under its own name first; none of the store's own tables.
-  std::string listing = RunCommand("ogrinfo -ro -q '" + FileName() + "'");
-  EXPECT_NE(listing.find("1: " + view + "\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("2: Пустой слой - Карта\n"), std::string::npos) << listing;
-  EXPECT_NE(listing.find("3: Слои"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("4: "), std::string::npos) << listing;
-  EXPECT_EQ(listing.find(table), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("korvan_"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
-  EXPECT_EQ(listing.find("Warning"), std::string::npos) << listing;
+  // Each layer once, under its own name first; none of the store's own tables, also when every table is
+  // asked for, as QGIS asks.
+  for (const char* options : {"", " -oo LIST_ALL_TABLES=YES"}) {
+    const std::string listing = RunCommand("ogrinfo -ro -q" + std::string(options) + " '" + FileName() + "'");
+    EXPECT_NE(listing.find("1: " + view + "\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("2: Пустой слой - Карта\n"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("3: Слои"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("4: "), std::string::npos) << listing;
+    EXPECT_EQ(listing.find(table), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("korvan_"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("ERROR"), std::string::npos) << listing;
+    EXPECT_EQ(listing.find("Warning"), std::string::npos) << listing;
+  }
 
   std::string features = RunCommand("ogrinfo -ro -al '" + FileName() + "' '" + view + "'");
   EXPECT_EQ(features.find("ERROR"), std::string::npos) << features;

@@ -60,7 +60,7 @@ using GpkgSpatialRefSysDb = HostFixture;
 // The ids that declare a table's system (its contents, its geometry column, the blobs it holds).
 std::set<int64_t> DeclaredIds(THostDb& aDb, const std::string& aTable, bool aShapes) {
   std::set<int64_t> ids;
-  for (const char* query : {"SELECT srs_id FROM gpkg_contents WHERE table_name = ?",
+  for (const char* query : {"SELECT srs_id FROM gpkg_contents WHERE table_name = ? AND srs_id IS NOT NULL",
                             "SELECT srs_id FROM gpkg_geometry_columns WHERE table_name = ?"}) {
     TSqliteStatement& st = aDb.Sql().Cached(query);
     TStatementReset reset(st);

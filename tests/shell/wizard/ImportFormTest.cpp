@@ -494,6 +494,21 @@ TEST_F(ImportFormTest, CloseDuringARunStopsItAtTheNextCheck) {
   EXPECT_EQ(Boxes.size(), 1u);
 }
 
+// Close while files are being added stops the adding at its next check: the rows added stay, the wizard
+// stays open and the stop is shown once.
+TEST_F(ImportFormTest, CloseWhileAddingFilesStopsTheAdding) {
+  const auto before = TImportForm::SetOpenFilesDialog([&](QWidget*, const std::string&) {
+    return std::vector<std::string>{kWest, kWest, kWest};
+  });
+  QTimer::singleShot(0, Form.get(), [this] { Form->btnClose->click(); });
+  Form->AddFileToListBitBtn->click();
+  TImportForm::SetOpenFilesDialog(before);
+  EXPECT_EQ(Column(0), (std::vector<std::string>{"1"}));
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"Процесс остановлен"}));
+  EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
+}
+
 // A log that cannot be written fails the saving with the file error, shown once in an error message box,
 // after every log was tried and the controls were enabled; no closing lines follow.
 TEST_F(ImportFormTest, ALogThatCannotBeWrittenFailsTheSavingWithItsError) {

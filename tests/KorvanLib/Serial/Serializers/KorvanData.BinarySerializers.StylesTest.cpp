@@ -124,18 +124,48 @@ TEST(BinarySerializerStyles, ExtensionValuesThroughAValueList) {
 
 TEST(BinarySerializerStyles, DamagedExtensionValuesAreIgnored) {
   TKorvanDataBinarySerializer serializer;
-  const std::vector<TGoldenBytes> blocks = {
-      TGoldenBytes().U8(5).U8(0xEE),
-      // the symbol painter's entry holds the text "x" in place of a Boolean
-      TGoldenBytes().U8(1).U8(34).U8(2).U8(0).U8(34).U8(1).U8(8).U8(1).U16('x').U8(32).U8(32).U8(32),
+  TMemoryStream stream(TGoldenBytes().Append(SampleStyleBytes()).U8(5).U8(0xEE).Get());
+  TStyleData read;
+  EXPECT_EQ(serializer.LoadFromStream(stream, read, true), 284);
+  ASSERT_EQ(read.Painters().Count(), 2);
+  EXPECT_FALSE(static_cast<TSymbolPainterData*>(read.Painters().GetItem(1))
+                   ->IgnorePictureZoomScaleForFontSizesAndLineWidths());
+}
+
+// Extension values that read as a value list but hold the wrong kind raise.
+TEST(BinarySerializerStyles, ExtensionValuesOfTheWrongKindRaise) {
+  TKorvanDataBinarySerializer serializer;
+  const struct {
+    const char* Name;
+    TGoldenBytes Block;
+    std::string Message;
+  } cases[] = {
+      {"the painters' entries are a number", TGoldenBytes().U8(1).U8(3).I32(5).U8(32),
+       "Attempt to get list at index [0], while value is variant (TValueList.GetList)."},
+      {"the symbol painter's entry is a number",
+       TGoldenBytes().U8(1).U8(34).U8(2).U8(0).U8(3).I32(5).U8(32).U8(32),
+       "Attempt to get list at index [1], while value is variant (TValueList.GetList)."},
+      {"the symbol painter's entry holds the text \"x\" in place of a Boolean",
+       TGoldenBytes().U8(1).U8(34).U8(2).U8(0).U8(34).U8(1).U8(8).U8(1).U16('x').U8(32).U8(32).U8(32), ""},
   };
-  for (const TGoldenBytes& block : blocks) {
-    TMemoryStream stream(TGoldenBytes().Append(SampleStyleBytes()).Append(block).Get());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMemoryStream stream(TGoldenBytes().Append(SampleStyleBytes()).Append(c.Block).Get());
     TStyleData read;
-    EXPECT_EQ(serializer.LoadFromStream(stream, read, true), 284);
+    read.StyleInfo().MaxPointCount = 99;
+    try {
+      serializer.LoadFromStream(stream, read, true);
+      ADD_FAILURE() << "no error";
+    } catch (const EVariantError&) {
+      EXPECT_TRUE(c.Message.empty());
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+    // The painters read stay, unchanged; the style's own settings are not taken.
     ASSERT_EQ(read.Painters().Count(), 2);
     EXPECT_FALSE(static_cast<TSymbolPainterData*>(read.Painters().GetItem(1))
                      ->IgnorePictureZoomScaleForFontSizesAndLineWidths());
+    EXPECT_EQ(read.StyleInfo().MaxPointCount, 99);
   }
 }
 

@@ -43,13 +43,16 @@ void MakeStoreTable(TSqliteDb& aSql, const std::string& aName, const std::string
 }
 
 void EnsureStoreTable(TSqliteDb& aSql, const std::string& aName, const std::string& aDefinition) {
-  TSqliteStatement& st = aSql.Cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-  {
+  const auto made = [&] {
+    TSqliteStatement& st = aSql.Cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
     TStatementReset reset(st);
     st.BindText(1, aName);
-    if (st.Step()) return;
-  }
+    return st.Step();
+  };
+  if (made()) return;
   TSqliteTransaction transaction(aSql);
+  // Looked for again under the write lock: another connection may have made it meanwhile.
+  if (made()) return;
   MakeStoreTable(aSql, aName, aDefinition);
   transaction.Commit();
 }

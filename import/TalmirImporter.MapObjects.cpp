@@ -195,9 +195,6 @@ void AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistr
   anKorvanContour.AddPart(-1)->AddVertex(-1, swap ? aPoint.Y : aPoint.X, swap ? aPoint.X : aPoint.Y, 0);
 }
 
-// One more object to be written: a step of the run's progress.
-void CountWrittenObject(TTalmirImporter& anImporter) { anImporter.RunContext().Activity()->OperationIterate({}, 1); }
-
 } // namespace
 
 uint64_t TTalmirImporter::TKeyLookup::FileObjectNumber(const std::string& anId) {
@@ -225,7 +222,7 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField) {
   if (!anImporter.ImportSettings().FUpdateExistsObjects) {
-    CountWrittenObject(anImporter);
+    anImporter.CountWrittenObject();
     return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
   }
   // A key its field cannot hold is stored by no object: the object would be found by no later import and
@@ -239,7 +236,7 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   TObjectOrigin origin;
   TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
   if (origin == ooExisting) object->Shapes()->Clear();
-  CountWrittenObject(anImporter);
+  anImporter.CountWrittenObject();
   return object;
 }
 

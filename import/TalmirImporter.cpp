@@ -135,6 +135,11 @@ TTalmirImporter::TTalmirImporter(TRef<IKorvanApplication> aKorvan, TTableStructu
 }
 
 TTalmirImporter::~TTalmirImporter() {
+  try {
+    FinishCommit();
+  } catch (...) {
+    // Nobody is left to be told.
+  }
   AbandonWriteBatch();
 }
 
@@ -216,11 +221,19 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     if (routine.Id != kind->FImportRoutine) continue;
     try {
       routine.Call(*this, aTalmirFile, *map);
+      FinishCommit();
     } catch (...) {
+      // A commit still being written fails first: waited for, it would have ended the file before this.
+      std::exception_ptr failure = std::current_exception();
+      try {
+        FinishCommit();
+      } catch (...) {
+        failure = std::current_exception();
+      }
       // Extracts read their coordinates only now.
       DescribeValueError(aTalmirFile.FFilename);
       CommitAfterFailure();
-      throw;
+      std::rethrow_exception(failure);
     }
     return;
   }
@@ -314,17 +327,32 @@ void TTalmirImporter::CommitBatch(int32_t anIndex) {
 }
 
 void TTalmirImporter::CommitChanges() {
+  // One commit is written at a time: the one before is waited for first.
+  FinishCommit();
   try {
-    FKorvanMapObjectsForDelete->Commit();
-    FKorvanMapObjects->Commit();
-    EndWriteBatch();
+    TRef<IKorvanDb> db = ActiveDb();
+    FKorvanMapObjectsForDelete->CommitInBackground();
+    FKorvanMapObjects->CommitInBackground();
+    if (FWriteDb) {
+      const TRef<IKorvanDb> write = std::move(FWriteDb);
+      write->CommitTransactionInBackground();
+    }
+    FCommitDb = std::move(db);
+    FShown = TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds};
     CheckStopped();
   } catch (const EExecutionTerminated& e) {
     const std::string message = e.what();
+    FinishCommit();
     RecreateMapObjects();
     throw EExecutionTerminated(Format("Критическая ошибка: %s", {message}));
   } catch (const std::exception& e) {
-    const std::string message = e.what();
+    std::string message = e.what();
+    // A collection committed at once failed; the failure of one written before it comes first.
+    try {
+      ActiveDb()->WaitForBackground();
+    } catch (const std::exception& before) {
+      message = before.what();
+    }
     // What the batch committed before the failure (the deletes) stays, as it would have without it.
     AbandonWriteBatch();
     RecreateMapObjects();
@@ -332,10 +360,54 @@ void TTalmirImporter::CommitChanges() {
   }
 }
 
+void TTalmirImporter::FinishCommit() {
+  if (!FCommitDb) return;
+  const TRef<IKorvanDb> db = std::move(FCommitDb);
+  std::string failure;
+  bool locked = false;
+  try {
+    db->WaitForBackground();
+    if (FHeldObjects > 0) FRunContext->Activity()->OperationIterate({}, FHeldObjects);
+    FHeldObjects = 0;
+    return;
+  } catch (const EKorvanTransactionNotStarted& e) {
+    failure = e.what();
+    locked = true;
+  } catch (const std::exception& e) {
+    failure = e.what();
+  }
+  // Nothing after the commit was reached: the run shows what it showed then.
+  FErrors.resize(FShown.Errors);
+  FWarnings.resize(FShown.Warnings);
+  FObjectsWithoutGeometry.resize(FShown.WithoutGeometry);
+  FImportedObjectsBounds = FShown.Bounds;
+  FHeldObjects = 0;
+  AbandonWriteBatch();
+  RecreateMapObjects();
+  if (locked)
+    throw ENonDideveException(Format("Критическая ошибка: База данных недоступна для записи: %s", {failure}));
+  throw ENonDideveException(Format("Критическая ошибка: %s", {failure}));
+}
+
+void TTalmirImporter::CountWrittenObject() {
+  if (FCommitDb)
+    ++FHeldObjects;
+  else
+    FRunContext->Activity()->OperationIterate({}, 1);
+}
+
 TRef<IKorvanDb> TTalmirImporter::StartWriteTransaction() {
+  FinishCommit();
+  return BeginTransaction(false);
+}
+
+TRef<IKorvanDb> TTalmirImporter::BeginTransaction(bool anAfterCommit) {
   TRef<IKorvanDb> db = ActiveDb();
   try {
-    db->StartTransaction();
+    if (anAfterCommit)
+      db->StartTransactionInBackground();
+    else
+      db->StartTransaction();
   } catch (const EAbort&) {
     throw;
   } catch (const std::exception& e) {
@@ -347,7 +419,9 @@ TRef<IKorvanDb> TTalmirImporter::StartWriteTransaction() {
 
 void TTalmirImporter::BeginWriteBatch() {
   if (FWriteDb) return;
-  FWriteDb = StartWriteTransaction();
+  // Begun by the host after the commit it writes: whatever the batch reads of the database waits for
+  // that, and reads inside this transaction.
+  FWriteDb = BeginTransaction(true);
   ++FWriteBatch;
 }
 

@@ -113,8 +113,14 @@ public:
   // 5000th also flushes the database and takes fresh collections.
   void CommitBatch(int32_t anIndex);
   // Commits the delete collection, then the add collection, and ends the write batch; a failure takes
-  // fresh collections and raises "Критическая ошибка: " with the failure's message.
+  // fresh collections and raises "Критическая ошибка: " with the failure's message. The host writes the
+  // commit while the import goes on: its failure is raised by the next CommitChanges, the next structure
+  // transaction or the end of the file, whichever comes first, and what the run showed after the commit
+  // (lines, bounds, objects counted) is dropped then, as if the import had stopped at the commit.
   void CommitChanges();
+  // Counts an object to be written as one step of the run's progress; while a commit is written, the
+  // objects after it are counted once it succeeded.
+  void CountWrittenObject();
   // Takes the database's write lock for the batch of objects being written, unless the importer holds
   // it already; CommitChanges lets it go with the batch's commit. From the first key the batch looks up
   // to the commit that writes its objects no other connection writes, so that no other import adds an
@@ -123,7 +129,7 @@ public:
   void BeginWriteBatch();
   // Starts a transaction of the active database, which holds the database's write lock until it ends;
   // raises "Критическая ошибка: База данных недоступна для записи: ..." when the host cannot get the
-  // lock. Returns the database to end it on.
+  // lock. A commit still being written is waited for first. Returns the database to end it on.
   TRef<IKorvanDb> StartWriteTransaction();
   // Commits a transaction of StartWriteTransaction; when that fails, rolls it back and raises the
   // failure.
@@ -232,6 +238,13 @@ private:
   void EndWriteBatch();
   // EndWriteBatch for a failure already on its way: whatever goes wrong here stays unreported.
   void AbandonWriteBatch() noexcept;
+  // Starts a transaction of the active database (anAfterCommit: after the commit the host writes, without
+  // waiting for it), raising as StartWriteTransaction says.
+  TRef<IKorvanDb> BeginTransaction(bool anAfterCommit);
+  // Waits for the commit the host writes (CommitChanges); when it failed, takes back what the run showed
+  // after it was handed on, ends the write batch begun since, takes fresh collections and raises the
+  // failure as CommitChanges would have.
+  void FinishCommit();
   // A file that failed or was stopped keeps what it wrote: its pending changes are committed and its
   // write batch ended at once, rather than with the next file's first commit, so that the write lock
   // is not held between files (or past the last one).
@@ -257,6 +270,16 @@ private:
   // The database whose transaction the write batch holds; nil outside a batch.
   TRef<IKorvanDb> FWriteDb;
   uint64_t FWriteBatch = 0;
+  // The database writing the last commit, nil once it was waited for; what the run showed when the
+  // commit was handed on, and the objects counted since.
+  TRef<IKorvanDb> FCommitDb;
+  struct TShown {
+    size_t Errors = 0;
+    size_t Warnings = 0;
+    size_t WithoutGeometry = 0;
+    TDRect Bounds;
+  } FShown;
+  int32_t FHeldObjects = 0;
   struct TNameHash {
     using is_transparent = void;
     size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }

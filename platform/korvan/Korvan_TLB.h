@@ -31,6 +31,13 @@ private:
 // A conversion between host interfaces that the object does not support.
 QEL_DECLARE_EXCEPTION(EIntfCastError, Exception);
 
+// A transaction to begin after the database's work in the background (IKorvanDb::StartTransactionInBackground)
+// that could not take the database's write lock; the message is the host's.
+class EKorvanTransactionNotStarted : public EKorvanHostError {
+public:
+  using EKorvanHostError::EKorvanHostError;
+};
+
 // The status by which the host reports an operation the user cancelled; it raises the silent abort.
 constexpr int32_t KorvanStatusAbort = static_cast<int32_t>(0xA0004004u);
 
@@ -789,6 +796,11 @@ public:
   virtual TRef<IKorvanMapObject> GetObject(const std::string& anId) = 0;
   virtual void DeleteObject(const std::string& anId) = 0;
   virtual void Commit() = 0;
+  // Commit, done by the database after what was handed on to it before, while the caller goes on: the
+  // pending changes leave the collection at once, and its database's WaitForBackground raises a failure
+  // (the changes are then pending again). An object being written waits for it when it is asked for or
+  // changed. The default commits at once.
+  virtual void CommitInBackground() { Commit(); }
   // Drops every pending change.
   virtual void Cancel() = 0;
   // ---- rights of objects ----
@@ -938,6 +950,21 @@ public:
   virtual void StartTransaction() = 0;
   virtual void CommitTransaction() = 0;
   virtual void RollbackTransaction() = 0;
+  // ---- work in the background ----
+  // The database may do some work on a thread of its own while the caller goes on (see
+  // IKorvanMapObjects::CommitInBackground), one piece after another in the order it was handed on. Every
+  // other call waits for that work first. A piece that fails keeps the pieces after it from being done,
+  // except the commit of a transaction, which keeps what came before the failure.
+  // StartTransaction after the work handed on: it returns at once, and WaitForBackground raises
+  // EKorvanTransactionNotStarted when the write lock could not be taken. With nothing handed on, and
+  // inside a transaction, it is StartTransaction.
+  virtual void StartTransactionInBackground() { StartTransaction(); }
+  // CommitTransaction of the outermost transaction, after the work handed on; it returns at once. Inside
+  // another transaction it is CommitTransaction.
+  virtual void CommitTransactionInBackground() { CommitTransaction(); }
+  // Waits until the work handed on is done and raises the first failure of it not raised yet.
+  virtual void WaitForBackground() {}
+  // ---- end of work in the background ----
   // ---- the logged-on user ----
   virtual std::string LogonUserId() = 0;
   // The logged-on user's rights on the database itself (kdrAdmin: administration).

@@ -371,7 +371,8 @@ TImportForm::TImportForm(QWidget* aParent)
   connect(CsEditButton, &QPushButton::clicked, this, [this] {
     RunGuarded([&] {
       TCoordinateReferenceDef def = FSourceCoordinateReferences;
-      if (FCoordinateSystemCatalog && ShowCoordinateSystemEditor(this, FCoordinateSystemCatalog.get(), {cseDisableNull}, def))
+      if (TCoordinateSystemCatalog* catalog = CoordinateSystemCatalog();
+          catalog && ShowCoordinateSystemEditor(this, catalog, {cseDisableNull}, def))
         SetSourceCoordinateSystem(def);
     });
   });
@@ -434,11 +435,21 @@ void TImportForm::Init(IKorvanApplication* anKorvan, const TCoordinateReferenceD
   FRefBooksManager = MakeRef<TRefBooksManager>(FKorvan.Get(), FTableStructure.Get());
   // The host's GDAL folder, joined as a path.
   if (FKorvan) FGdalProvider = TGDALCoordinateSystemProvider::TryCreate(JoinPath({FKorvan->HostFolder(), "GDAL"}));
+  // Set up at its first use: listing the systems loads the GDAL bridge and asks PROJ for all it knows.
   FCoordinateSystemCatalog = std::make_unique<TCoordinateSystemCatalog>(std::initializer_list<TCoordinateSystemProvider*>{FGdalProvider.Get()});
-  FCoordinateSystemCatalog->Initialize();
+  FCatalogSetUp = false;
   CsDataFrame->SetCoordinateSystemCatalog(FCoordinateSystemCatalog.get());
   FDatabaseCoordinateReferences = aDatabaseCoordinateReference;
   SetSourceCoordinateSystem(aDatabaseCoordinateReference);
+}
+
+TCoordinateSystemCatalog* TImportForm::CoordinateSystemCatalog() {
+  if (FCoordinateSystemCatalog && !FCatalogSetUp) {
+    // Set up once: what a failure leaves is kept, as a failed Initialize leaves it.
+    FCatalogSetUp = true;
+    FCoordinateSystemCatalog->Initialize();
+  }
+  return FCoordinateSystemCatalog.get();
 }
 
 void TImportForm::Release() {
@@ -461,7 +472,10 @@ void TImportForm::ShowPage(int anIndex) { PageControl->setCurrentIndex(anIndex);
 
 void TImportForm::showEvent(QShowEvent* anEvent) {
   TNonModalForm::showEvent(anEvent);
-  if (!anEvent->spontaneous()) RunGuarded([this] { FormShow(); });
+  if (anEvent->spontaneous()) return;
+  RunGuarded([this] { FormShow(); });
+  // The window's coordinate system editors use the catalog.
+  RunGuarded([this] { CoordinateSystemCatalog(); });
 }
 
 void TImportForm::FormShow() {
@@ -666,15 +680,17 @@ void TImportForm::UpdateTransformationPage() {
 void TImportForm::InitTransformation() {
   switch (TransformationTypeComboBox->currentIndex()) {
   case 1:
-  case 2:
-    if (!FCoordinateSystemCatalog) throw Exception("Не инициализирован каталог систем координат");
+  case 2: {
+    TCoordinateSystemCatalog* catalog = CoordinateSystemCatalog();
+    if (!catalog) throw Exception("Не инициализирован каталог систем координат");
     if (TransformationTypeComboBox->currentIndex() == 1)
       static_cast<TCsTransformation&>(*FParvekTransformation)
-          .Initialize(*FCoordinateSystemCatalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
+          .Initialize(*catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
     else
       static_cast<TCustomTransformation&>(*FParvekTransformation)
-          .Initialize(FCsDataList.get(), *FCoordinateSystemCatalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
+          .Initialize(FCsDataList.get(), *catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
     break;
+  }
   default: {
     TCoordSpace space;
     TransformControl->GetTransform(space);

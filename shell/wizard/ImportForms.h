@@ -128,7 +128,8 @@ public:
   // The (hidden) settings button: the settings dialog for the styles of imported objects.
   void SettingsBitBtnClick();
   TCsDataList& CsDataList() { return *FCsDataList; }
-  TCoordinateSystemCatalog* CoordinateSystemCatalog() const { return FCoordinateSystemCatalog.get(); }
+  // The catalog of coordinate systems, set up at its first use (most runs never use it); nil before Init.
+  TCoordinateSystemCatalog* CoordinateSystemCatalog();
 
   // ---- the run ----
   // The entries of the target-map list the import without a window chooses from: the one saved with
@@ -259,6 +260,7 @@ private:
   TRef<TTableStructure> FTableStructure;
   TDRect FImportedObjectsBounds;
   std::unique_ptr<TCoordinateSystemCatalog> FCoordinateSystemCatalog;
+  bool FCatalogSetUp = false;
   TRef<TCoordinateSystemProvider> FGdalProvider;
   TCoordinateReferenceDef FDatabaseCoordinateReferences;
   TCoordinateReferenceDef FSourceCoordinateReferences;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -46,6 +47,16 @@ TRef<TKptFile> Plan(int aCount) {
     block->FParcels.Add(parcel.Get());
   }
   return plan;
+}
+
+// The message of what aCall raises; empty when it raises nothing.
+std::string FailureOf(const std::function<void()>& aCall) {
+  try {
+    aCall();
+  } catch (const std::exception& e) {
+    return e.what();
+  }
+  return {};
 }
 
 class WriteBatchesTest : public KindImportFixture {
@@ -194,6 +205,30 @@ TEST_F(WriteBatchesTest, AFileStoppedHalfwayIsImportedAgainWithEveryKeyOnce) {
   Import(*plan);
   EXPECT_EQ(ParcelsAndKeys(), std::make_pair(600, 600));
   EXPECT_EQ(LayerCounts()["Кадастровые кварталы"], 1);
+}
+
+// A commit that fails (a parcel of the second batch takes an id the store already holds) ends the file
+// with the store's reason, however far the import has gone since: the batch committed before it (parcels
+// 0 to 500) stays, nothing after it is kept, and the write lock is let go.
+TEST_F(WriteBatchesTest, AFailedCommitEndsTheFileWithWhatCameBeforeIt) {
+  TRef<TKptFile> plan = Plan(1200);
+  // Each parcel takes two ids: one of the two about the 700th parcel's is an object's.
+  const THostKey taken = Db->KeyOfIdText(Db->NewId()) + 1400;
+  for (THostKey key : {taken, taken + 1})
+    Db->Sql().Exec("INSERT INTO korvan_objects (id, layer_id) VALUES (" + std::to_string(key) + ", 0)");
+  NewImporter(false);
+  AllKinds(false);
+  const std::string failure = FailureOf([&] { Import(*plan); });
+  EXPECT_EQ(failure, "Критическая ошибка: Ошибка базы данных: правило таблицы не допускает это значение (UNIQUE "
+                     "constraint failed: korvan_objects.id; файл \"" + FileName() + "\")");
+  EXPECT_EQ(LayerCounts()[kParcels], 501);
+  TRef<THostDb> other = THostDb::Open(FileName());
+  SetLockWait(*other, [](int) { return false; });
+  EXPECT_NO_THROW(other->WritePreference(1, 0, "probe", "written"));
+
+  // The importer goes on with the next file.
+  EXPECT_EQ(FailureOf([&] { Import(*plan); }), "");
+  EXPECT_EQ(LayerCounts()[kParcels], 1701);
 }
 
 // The table keys are looked up in is found again in every batch: one added after a batch serves the next

@@ -76,6 +76,11 @@ public:
     if (FLog->FailCommit && FLog->FailCommit(number)) RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);
     FInner->Commit();
   }
+  void CommitInBackground() override {
+    int number = ++FLog->Commits;
+    if (FLog->FailCommit && FLog->FailCommit(number)) RaiseKorvanStatus(FLog->FailureStatus, FLog->FailureMessage);
+    FInner->CommitInBackground();
+  }
   TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override { return FInner->ObjectRights(anId); }
   TKorvanBool UndoFlag() override { return FInner->UndoFlag(); }
   void SetUndoFlag(TKorvanBool aValue) override { FInner->SetUndoFlag(aValue); }
@@ -198,6 +203,9 @@ public:
   void StartTransaction() override { FInner->StartTransaction(); }
   void CommitTransaction() override { FInner->CommitTransaction(); }
   void RollbackTransaction() override { FInner->RollbackTransaction(); }
+  void StartTransactionInBackground() override { FInner->StartTransactionInBackground(); }
+  void CommitTransactionInBackground() override { FInner->CommitTransactionInBackground(); }
+  void WaitForBackground() override { FInner->WaitForBackground(); }
   std::string LogonUserId() override { return FInner->LogonUserId(); }
   TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   TRef<IKorvanTopoRelationManager> TopoRelations() override {

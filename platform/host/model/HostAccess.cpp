@@ -331,7 +331,7 @@ void THostDb::SetLogonUserId(const std::string& anId) {
 TRef<IKorvanAC> THostDb::AccessControl() {
   // The system user and the members of the system group administer the database.
   bool admin = FLogonUser == SystemUser;
-  TSqliteStatement& st = FSql.Cached("SELECT 1 FROM korvan_user_groups WHERE user_id = ? AND group_id = ?");
+  TSqliteStatement& st = Sql().Cached("SELECT 1 FROM korvan_user_groups WHERE user_id = ? AND group_id = ?");
   TStatementReset reset(st);
   st.BindInt64(1, static_cast<int64_t>(FLogonUser));
   st.BindInt64(2, static_cast<int64_t>(SystemGroup));

@@ -366,7 +366,7 @@ TRef<THostDb> THostDb::OpenForViewing(const std::string& aFileName, TRef<IHostMo
 }
 
 THostDb::THostDb(const std::string& aFileName, TOpening anOpening, TRef<IHostModelListener> aListener)
-    : FSql(aFileName, HostOpenMode(aFileName, anOpening)), FViewOnly(anOpening == hdoView),
+    : FConnection(aFileName, HostOpenMode(aFileName, anOpening)), FViewOnly(anOpening == hdoView),
       FListener(aListener ? std::move(aListener) : MakeRef<TNoListener>()) {
   if (FViewOnly) {
     LoadState();
@@ -377,25 +377,26 @@ THostDb::THostDb(const std::string& aFileName, TOpening anOpening, TRef<IHostMod
   if (anOpening == hdoCreate) {
     // Small pages: a committed batch of objects rewrites in the log, and then in the file, every page it
     // touched, most of them only partly filled by the batch.
-    FSql.Exec("PRAGMA page_size = 4096");
-    FSql.Exec("PRAGMA application_id = 1196444487");
-    FSql.Exec("PRAGMA user_version = 10300");
+    Sql().Exec("PRAGMA page_size = 4096");
+    Sql().Exec("PRAGMA application_id = 1196444487");
+    Sql().Exec("PRAGMA user_version = 10300");
   }
-  FSql.Exec("PRAGMA journal_mode = WAL");
-  FSql.Exec("PRAGMA synchronous = NORMAL");
+  Sql().Exec("PRAGMA journal_mode = WAL");
+  Sql().Exec("PRAGMA synchronous = NORMAL");
   // A unit nested in another (a collection's commit inside an import's batch) keeps the pages it changes
   // in memory to undo them, not in a temporary file.
-  FSql.Exec("PRAGMA temp_store = MEMORY");
+  Sql().Exec("PRAGMA temp_store = MEMORY");
   if (anOpening == hdoCreate) CreateSchema();
   else CheckSchema();
   LoadState();
   if (anOpening == hdoOpen) FListener->Opened(*this);
   // SQLite's default point (1,000 pages) starts a copy in the background; a commit waits for one only
   // when the log holds eight times that.
-  FSql.CheckpointInBackground(1000, 8000);
+  Sql().CheckpointInBackground(1000, 8000);
 }
 
 THostDb::~THostDb() {
+  FBackground.Settle();
   while (!FTransactions.empty()) FTransactions.pop_back();
   FStructuresInTransaction.clear();
   FSemTables.clear();
@@ -403,18 +404,18 @@ THostDb::~THostDb() {
 }
 
 void THostDb::CreateSchema() {
-  TSqliteTransaction transaction(FSql);
+  TSqliteTransaction transaction(Sql());
   for (const char* statement : SchemaSql)
-    ExecSchemaStatement(FSql, statement);
+    ExecSchemaStatement(Sql(), statement);
   for (const char* statement : HostAccessSchema())
-    ExecSchemaStatement(FSql, statement);
+    ExecSchemaStatement(Sql(), statement);
   TGUID guid;
   if (!CreateGUID(guid)) throw EKorvanHostError("Не удалось создать GUID для пространства идентификаторов базы данных");
-  TSqliteStatement& space = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
+  TSqliteStatement& space = Sql().Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (1, ?)");
   space.BindText(1, GUIDToString(guid));
   space.Execute();
-  FSql.Exec("INSERT INTO korvan_counters (space, next) VALUES (1, 1)");
-  TSqliteStatement& info = FSql.Cached("INSERT INTO korvan_info (key, value) VALUES (?, ?), ('own_space', '1')");
+  Sql().Exec("INSERT INTO korvan_counters (space, next) VALUES (1, 1)");
+  TSqliteStatement& info = Sql().Cached("INSERT INTO korvan_info (key, value) VALUES (?, ?), ('own_space', '1')");
   info.BindText(1, FormatKey);
   info.BindText(2, FormatValue);
   info.Execute();
@@ -424,20 +425,20 @@ void THostDb::CreateSchema() {
 void THostDb::CheckSchema() {
   bool known = false;
   try {
-    TSqliteStatement& st = FSql.Cached("SELECT value FROM korvan_info WHERE key = ?");
+    TSqliteStatement& st = Sql().Cached("SELECT value FROM korvan_info WHERE key = ?");
     TStatementReset reset(st);
     st.BindText(1, FormatKey);
     known = st.Step() && st.ColumnText(0) == FormatValue;
   } catch (const EKorvanHostError&) {
     known = false;
   }
-  if (!known) throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы", {FSql.FileName()}));
+  if (!known) throw EKorvanHostError(Format("\"%s\" не является базой данных этой программы", {Sql().FileName()}));
 }
 
 void THostDb::LoadState() {
   const auto missing = [this](const TUpgrade& anUpgrade) {
-    return anUpgrade.Column ? !TableColumns(FSql.Handle(), anUpgrade.Table).count(anUpgrade.Column)
-                            : !SchemaObjects(FSql.Handle()).count(anUpgrade.Table);
+    return anUpgrade.Column ? !TableColumns(Sql().Handle(), anUpgrade.Table).count(anUpgrade.Column)
+                            : !SchemaObjects(Sql().Handle()).count(anUpgrade.Table);
   };
   // Opening checked that each upgrade that applies can run. A file that needs none is not locked for
   // writing, which would wait for another connection's import.
@@ -446,24 +447,24 @@ void THostDb::LoadState() {
       throw EKorvanHostError(Format("База данных \"%s\" сделана прежней версией программы, и её нельзя открыть "
                                     "для просмотра: недостающие таблицы добавляются только при записи",
                                     {FileName()}));
-    TSqliteTransaction transaction(FSql);
+    TSqliteTransaction transaction(Sql());
     // asked again for each step: an earlier step may have made what a later one looks for
     for (const TUpgrade& upgrade : Upgrades())
       if (missing(upgrade))
         for (const char* statement : upgrade.Statements)
-          ExecSchemaStatement(FSql, statement);
+          ExecSchemaStatement(Sql(), statement);
     transaction.Commit();
   }
-  if (!FViewOnly) RegisterStoreTables(FSql, ModelTables(FSql));
-  FOwnSpace = static_cast<uint32_t>(FSql.QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
+  if (!FViewOnly) RegisterStoreTables(Sql(), ModelTables(Sql()));
+  FOwnSpace = static_cast<uint32_t>(Sql().QueryInt64("SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space'", 1));
 }
 
 // ---- ids ----
 
 THostKey THostDb::NewKey() {
   if (FNextKey >= FKeyLimit) {
-    TSqliteTransaction transaction(FSql);
-    TSqliteStatement& read = FSql.Cached("SELECT next FROM korvan_counters WHERE space = ?");
+    TSqliteTransaction transaction(Sql());
+    TSqliteStatement& read = Sql().Cached("SELECT next FROM korvan_counters WHERE space = ?");
     int64_t stored;
     {
       TStatementReset reset(read);
@@ -473,7 +474,7 @@ THostKey THostDb::NewKey() {
     int64_t start = std::max<int64_t>(stored, static_cast<int64_t>(FNextKey & 0xFFFFFFFFu));
     int64_t limit = start + IdBlock;
     if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("В базе данных не осталось свободных идентификаторов объектов");
-    TSqliteStatement& write = FSql.Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
+    TSqliteStatement& write = Sql().Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
     write.BindInt64(1, FOwnSpace);
     write.BindInt64(2, limit);
     write.Execute();
@@ -487,14 +488,14 @@ THostKey THostDb::NewKey() {
 uint32_t THostDb::FindIdSpace(const std::string& aGuid) {
   TGUID guid;
   if (!TryStringToGUID(aGuid, guid)) return 0;
-  TSqliteStatement& st = FSql.Cached("SELECT space FROM korvan_id_spaces WHERE guid = ?");
+  TSqliteStatement& st = Sql().Cached("SELECT space FROM korvan_id_spaces WHERE guid = ?");
   TStatementReset reset(st);
   st.BindText(1, GUIDToString(guid));
   return st.Step() ? static_cast<uint32_t>(st.ColumnInt64(0)) : 0;
 }
 
 bool THostDb::IdSpaceExists(uint32_t aSpace) {
-  TSqliteStatement& st = FSql.Cached("SELECT 1 FROM korvan_id_spaces WHERE space = ?");
+  TSqliteStatement& st = Sql().Cached("SELECT 1 FROM korvan_id_spaces WHERE space = ?");
   TStatementReset reset(st);
   st.BindInt64(1, aSpace);
   return st.Step();
@@ -506,7 +507,7 @@ void THostDb::CheckIdFree(THostKey aKey) {
                                        "korvan_ref_books",  "korvan_objects",   "korvan_users",
                                        "korvan_groups"};
   for (const char* table : Tables) {
-    TSqliteStatement& st = FSql.Cached(std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
+    TSqliteStatement& st = Sql().Cached(std::string("SELECT 1 FROM ") + table + " WHERE id = ?");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aKey));
     if (st.Step()) throw EKorvanHostError(Format("Объект с идентификатором %s уже существует", {LocalIdText(aKey)}));
@@ -528,7 +529,7 @@ THostKey THostDb::KeyOfIdText(const std::string& aText) {
 THostKey THostDb::FindRow(const char* aTable, const std::string& anId) {
   THostKey key;
   if (!TryParseLocalId(anId, key) || key == 0) return 0;
-  TSqliteStatement& st = FSql.Cached(std::string("SELECT 1 FROM ") + aTable + " WHERE id = ?");
+  TSqliteStatement& st = Sql().Cached(std::string("SELECT 1 FROM ") + aTable + " WHERE id = ?");
   TStatementReset reset(st);
   st.BindInt64(1, static_cast<int64_t>(key));
   return st.Step() ? key : 0;
@@ -536,7 +537,7 @@ THostKey THostDb::FindRow(const char* aTable, const std::string& anId) {
 
 TVariant THostDb::IdSpaces() {
   std::vector<TVariant> spaces;
-  TSqliteStatement& st = FSql.Cached("SELECT space, guid FROM korvan_id_spaces ORDER BY space");
+  TSqliteStatement& st = Sql().Cached("SELECT space, guid FROM korvan_id_spaces ORDER BY space");
   TStatementReset reset(st);
   while (st.Step())
     spaces.push_back(TVariant::ArrayOf(
@@ -549,11 +550,11 @@ int32_t THostDb::RegisterIdSpace(const std::string& aGuid) {
   if (uint32_t known = FindIdSpace(guid)) return static_cast<int32_t>(known);
   // Looked for again and numbered under the write lock: another connection that registered the GUID,
   // or took the next number, in between is seen.
-  TSqliteTransaction transaction(FSql);
+  TSqliteTransaction transaction(Sql());
   if (uint32_t known = FindIdSpace(guid)) return static_cast<int32_t>(known);
-  int64_t space = FSql.QueryInt64("SELECT MAX(space) FROM korvan_id_spaces", 0) + 1;
+  int64_t space = Sql().QueryInt64("SELECT MAX(space) FROM korvan_id_spaces", 0) + 1;
   if (space > 0xFFFF) throw EKorvanHostError("В базе данных не осталось свободных пространств идентификаторов");
-  TSqliteStatement& st = FSql.Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (?, ?)");
+  TSqliteStatement& st = Sql().Cached("INSERT INTO korvan_id_spaces (space, guid) VALUES (?, ?)");
   st.BindInt64(1, space);
   st.BindText(2, guid);
   st.Execute();
@@ -564,7 +565,7 @@ int32_t THostDb::RegisterIdSpace(const std::string& aGuid) {
 void THostDb::LocalToGlobalId(const std::string& aLocalId, TVariant& aSpaceGuid, TVariant& aNumber) {
   THostKey key;
   if (!TryParseLocalId(aLocalId, key)) throw EKorvanHostError(Format("\"%s\" не является идентификатором объекта", {aLocalId}));
-  TSqliteStatement& st = FSql.Cached("SELECT guid FROM korvan_id_spaces WHERE space = ?");
+  TSqliteStatement& st = Sql().Cached("SELECT guid FROM korvan_id_spaces WHERE space = ?");
   TStatementReset reset(st);
   st.BindInt64(1, static_cast<int64_t>(key >> 32));
   if (!st.Step())
@@ -608,16 +609,17 @@ std::string THostDb::NewId() { return LocalIdText(NewKey()); }
 bool THostDb::ProjectExists(const std::string& anId) { return FindRow("korvan_projects", anId) != 0; }
 
 void THostDb::StartTransaction() {
-  FTransactions.push_back(std::make_unique<TSqliteTransaction>(FSql));
+  FTransactions.push_back(std::make_unique<TSqliteTransaction>(Sql()));
   if (FTransactions.size() > 1) return;
   // What another connection committed meanwhile (a style, a layer, a semantic table of a run at the same
   // time) is read again: the caches of metadata go.
-  const int64_t version = FSql.QueryInt64("PRAGMA data_version", 0);
+  const int64_t version = Sql().QueryInt64("PRAGMA data_version", 0);
   if (version != FDataVersion) MetadataChanged();
   FDataVersion = version;
 }
 
 void THostDb::CommitTransaction() {
+  SettleBackground();
   if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
   FTransactions.back()->Commit();
   FTransactions.pop_back();
@@ -625,15 +627,72 @@ void THostDb::CommitTransaction() {
 }
 
 void THostDb::RollbackTransaction() {
+  SettleBackground();
   if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
   FTransactions.pop_back();
+  RolledBack(FStructuresInTransaction);
+  if (FTransactions.empty()) FStructuresInTransaction.clear();
+}
+
+void THostDb::RolledBack(const std::vector<TRef<TDbTableState>>& aStructures) {
   // What was cached of the undone changes is read again from the file. Ids handed out inside were
   // reserved by a write that is undone too: they are reserved again before the next one goes out.
   FKeyLimit = FNextKey;
   FLookupIndexes.clear();
-  for (const TRef<TDbTableState>& state : FStructuresInTransaction) state->CancelStructure();
-  if (FTransactions.empty()) FStructuresInTransaction.clear();
+  for (const TRef<TDbTableState>& state : aStructures) state->CancelStructure();
   MetadataChanged();
+}
+
+void THostDb::StartTransactionInBackground() {
+  if (!BackgroundOutstanding() || !FTransactions.empty()) {
+    StartTransaction();
+    return;
+  }
+  // Begun by the thread after the work handed on, which holds the write lock until then: every read the
+  // caller makes of the store waits for the work, so it reads inside this transaction.
+  FTransactions.push_back(std::make_unique<TSqliteTransaction>(FConnection, TSqliteTransaction::TLater{}));
+  TSqliteTransaction* transaction = FTransactions.back().get();
+  auto version = std::make_shared<int64_t>(0);
+  AddBackgroundStep(
+      THostBackground::hbsWrite,
+      [this, transaction, version] {
+        try {
+          transaction->Begin();
+        } catch (const std::exception& e) {
+          throw EKorvanTransactionNotStarted(e.what());
+        }
+        *version = FConnection.QueryInt64("PRAGMA data_version", 0);
+      },
+      [this, version](bool aRan, const std::exception_ptr& aFailure) {
+        if (!aRan || aFailure) return;
+        // As StartTransaction: the caches go when another connection committed meanwhile.
+        if (*version != FDataVersion) MetadataChanged();
+        FDataVersion = *version;
+      });
+}
+
+void THostDb::CommitTransactionInBackground() {
+  if (FTransactions.size() != 1) {
+    CommitTransaction();
+    return;
+  }
+  auto transaction = std::make_shared<std::unique_ptr<TSqliteTransaction>>(std::move(FTransactions.back()));
+  FTransactions.pop_back();
+  auto structures = std::make_shared<std::vector<TRef<TDbTableState>>>(std::move(FStructuresInTransaction));
+  FStructuresInTransaction.clear();
+  AddBackgroundStep(
+      THostBackground::hbsEnd, [transaction] { (*transaction)->Commit(); },
+      [this, transaction, structures](bool, const std::exception_ptr& aFailure) {
+        if (!aFailure) return;
+        // As a failed commit's rollback (the steps after it were left out).
+        transaction->reset();
+        RolledBack(*structures);
+      });
+}
+
+void THostDb::WaitForBackground() {
+  SettleBackground();
+  if (std::exception_ptr failure = FBackground.TakeFailure()) std::rethrow_exception(failure);
 }
 
 void THostDb::StructureApplied(TDbTableState& aState) {
@@ -644,14 +703,24 @@ void THostDb::StructureApplied(TDbTableState& aState) {
 }
 
 void THostDb::Flush() {
-  FSql.ClearCache();
-  FSql.Checkpoint();
+  if (BackgroundOutstanding()) {
+    AddBackgroundStep(
+        THostBackground::hbsWrite,
+        [this] {
+          FConnection.ClearCache();
+          FConnection.Checkpoint();
+        },
+        nullptr);
+    return;
+  }
+  Sql().ClearCache();
+  Sql().Checkpoint();
 }
 
 // ---- add-on data and preferences ----
 
 bool THostDb::ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData) {
-  TSqliteStatement& st = FSql.Cached("SELECT data FROM korvan_addon_data WHERE key = ?");
+  TSqliteStatement& st = Sql().Cached("SELECT data FROM korvan_addon_data WHERE key = ?");
   TStatementReset reset(st);
   st.BindText(1, aKey);
   if (!st.Step()) return false;
@@ -662,7 +731,7 @@ bool THostDb::ReadAddonData(const std::string& aKey, std::vector<uint8_t>& aData
 
 void THostDb::WriteAddonData(const std::string& aKey, const std::vector<uint8_t>& aData) {
   if (aKey.empty()) throw EKorvanHostError("Для блока данных расширения нужен ключ");
-  TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_addon_data (key, data) VALUES (?, ?)");
+  TSqliteStatement& st = Sql().Cached("INSERT OR REPLACE INTO korvan_addon_data (key, data) VALUES (?, ?)");
   st.BindText(1, aKey);
   st.BindBlob(2, aData.data(), aData.size());
   st.Execute();
@@ -670,7 +739,7 @@ void THostDb::WriteAddonData(const std::string& aKey, const std::vector<uint8_t>
 
 bool THostDb::ReadPreference(int32_t aSection, int32_t aScope, const std::string& aKey, std::string& aValue) {
   TSqliteStatement& st =
-      FSql.Cached("SELECT value FROM korvan_preferences WHERE section = ? AND scope = ? AND key = ?");
+      Sql().Cached("SELECT value FROM korvan_preferences WHERE section = ? AND scope = ? AND key = ?");
   TStatementReset reset(st);
   st.BindInt64(1, aSection);
   st.BindInt64(2, aScope);
@@ -681,7 +750,7 @@ bool THostDb::ReadPreference(int32_t aSection, int32_t aScope, const std::string
 }
 
 void THostDb::WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey, const std::string& aValue) {
-  TSqliteStatement& st = FSql.Cached(
+  TSqliteStatement& st = Sql().Cached(
       "INSERT OR REPLACE INTO korvan_preferences (section, scope, key, value) VALUES (?, ?, ?, ?)");
   st.BindInt64(1, aSection);
   st.BindInt64(2, aScope);
@@ -693,6 +762,8 @@ void THostDb::WritePreference(int32_t aSection, int32_t aScope, const std::strin
 // ---- caches ----
 
 void THostDb::MetadataChanged() {
+  // The store's thread may be reading them.
+  if (BackgroundOutstanding()) SettleBackground();
   ++FGeneration;
   FLayers.clear();
   FLayersLoaded = false;
@@ -704,7 +775,7 @@ void THostDb::MetadataChanged() {
 const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
   if (!FLayersLoaded) {
     TSqliteStatement& st =
-        FSql.Cached("SELECT id, map_id, feature_table FROM korvan_layers");
+        Sql().Cached("SELECT id, map_id, feature_table FROM korvan_layers");
     TStatementReset reset(st);
     while (st.Step()) {
       THostLayerInfo info;
@@ -732,7 +803,7 @@ const THostLayerInfo* THostDb::FindLayer(THostKey aLayer) {
 THostKey THostDb::StyleLayer(THostKey aStyle) {
   if (!FStylesLoaded) {
     TSqliteStatement& st =
-        FSql.Cached("SELECT id, CASE layer_id WHEN 0 THEN map_id ELSE layer_id END FROM korvan_styles");
+        Sql().Cached("SELECT id, CASE layer_id WHEN 0 THEN map_id ELSE layer_id END FROM korvan_styles");
     TStatementReset reset(st);
     while (st.Step()) FStyleLayers[static_cast<THostKey>(st.ColumnInt64(0))] = static_cast<THostKey>(st.ColumnInt64(1));
     FStylesLoaded = true;
@@ -753,7 +824,7 @@ const std::vector<TRef<TSemTableInfo>>& THostDb::LayerSemTables(THostKey aLayer)
   std::vector<TRow> rows;
   {
     TSqliteStatement& st =
-        FSql.Cached("SELECT id, name, db_table, link_type FROM korvan_sem_tables WHERE owner_id = ? ORDER BY id");
+        Sql().Cached("SELECT id, name, db_table, link_type FROM korvan_sem_tables WHERE owner_id = ? ORDER BY id");
     TStatementReset reset(st);
     st.BindInt64(1, static_cast<int64_t>(aLayer));
     while (st.Step())
@@ -778,7 +849,7 @@ const std::vector<TRef<TSemTableInfo>>& THostDb::LayerSemTables(THostKey aLayer)
       }
       if (info->Exists) {
         TSqliteStatement& defaults =
-            FSql.Cached("SELECT 1 FROM pragma_table_info(?) WHERE dflt_value IS NOT NULL LIMIT 1");
+            Sql().Cached("SELECT 1 FROM pragma_table_info(?) WHERE dflt_value IS NOT NULL LIMIT 1");
         TStatementReset reset(defaults);
         defaults.BindText(1, info->DbTableName);
         info->ColumnDefaults = defaults.Step();
@@ -810,7 +881,7 @@ TRef<TDbTableState> THostDb::DbTableState(const std::string& aName, int32_t aLin
 bool THostDb::TableNameTaken(const std::string& aName) {
   auto it = FDbTables.find(LowerCase(aName));
   if (it != FDbTables.end() && it->second->Exists()) return true;
-  TSqliteStatement& st = FSql.Cached("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
+  TSqliteStatement& st = Sql().Cached("SELECT name FROM sqlite_master WHERE type IN ('table', 'view')");
   TStatementReset reset(st);
   while (st.Step())
     if (SameText(st.ColumnText(0), aName)) return true;
@@ -818,7 +889,7 @@ bool THostDb::TableNameTaken(const std::string& aName) {
 }
 
 int32_t THostDb::SemTableLinkTypeOf(const std::string& aDbTableName) {
-  TSqliteStatement& st = FSql.Cached("SELECT db_table, link_type FROM korvan_sem_tables ORDER BY id");
+  TSqliteStatement& st = Sql().Cached("SELECT db_table, link_type FROM korvan_sem_tables ORDER BY id");
   TStatementReset reset(st);
   while (st.Step())
     if (SameText(st.ColumnText(0), aDbTableName)) return static_cast<int32_t>(st.ColumnInt64(1));
@@ -838,9 +909,9 @@ void THostDb::EnsureLookupIndex(const std::string& aTable, const std::string& aC
   if (!covered) {
     const std::string name = StoreIndexName("korvan_lookup_", state->Name(), aColumn);
     // Lookup indexes of files made before the names carried the table name's length still serve.
-    if (!TableHasIndex(FSql, state->Name(), name) &&
-        !TableHasIndex(FSql, state->Name(), "korvan_auto_" + state->Name() + "_" + aColumn))
-      FSql.Exec("CREATE INDEX " + QuoteStoreName(name) + " ON " + QuoteSqlName(state->Name()) + " (" +
+    if (!TableHasIndex(Sql(), state->Name(), name) &&
+        !TableHasIndex(Sql(), state->Name(), "korvan_auto_" + state->Name() + "_" + aColumn))
+      Sql().Exec("CREATE INDEX " + QuoteStoreName(name) + " ON " + QuoteSqlName(state->Name()) + " (" +
                 QuoteSqlName(aColumn) + ")");
   }
   FLookupIndexes.insert(key);

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -17,6 +18,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/host/model/HostBackground.h"
 #include "platform/host/model/HostModelListener.h"
 #include "platform/host/store/SqliteDb.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -110,6 +112,9 @@ public:
   void StartTransaction() override;
   void CommitTransaction() override;
   void RollbackTransaction() override;
+  void StartTransactionInBackground() override;
+  void CommitTransactionInBackground() override;
+  void WaitForBackground() override;
   // The logged-on user: the system user until another is set (an unknown user raises).
   std::string LogonUserId() override;
   TRef<IKorvanAC> AccessControl() override;
@@ -136,10 +141,25 @@ public:
   void WritePreference(int32_t aSection, int32_t aScope, const std::string& aKey, const std::string& aValue);
 
   // ---- services of the store's own classes ----
-  TSqliteDb& Sql() { return FSql; }
+  // The connection, once the work handed on to the store's thread is done (the thread itself uses it
+  // at once).
+  TSqliteDb& Sql() {
+    if (!FBackground.InStep() && FBackground.Outstanding()) SettleBackground();
+    return FConnection;
+  }
+  // Hands on a step of work on the connection to the store's thread (see IKorvanDb's work in the
+  // background); aDone runs on this thread once it is settled. Everything the step reads of the store
+  // must be read before: the thread finds, never loads, what the store keeps in memory.
+  void AddBackgroundStep(THostBackground::TStepKind aKind, std::function<void()> aRun, THostBackground::TDone aDone) {
+    FBackground.Add(aKind, std::move(aRun), std::move(aDone));
+  }
+  // Waits for the work handed on; a failure is kept for WaitForBackground.
+  void SettleBackground() { FBackground.Settle(); }
+  // Work was handed on and is not settled yet.
+  bool BackgroundOutstanding() const { return !FBackground.InStep() && FBackground.Outstanding(); }
   // Told of every commit of the model that changes layers, maps, semantic tables, table fields or shapes.
   IHostModelListener& Listener() { return *FListener; }
-  const std::string& FileName() const { return FSql.FileName(); }
+  const std::string& FileName() const { return FConnection.FileName(); }
   // A new id in the database's own id space.
   THostKey NewKey();
   // The id space number of a GUID text, 0 when it is not registered.
@@ -190,8 +210,10 @@ private:
   void CreateSchema();
   void CheckSchema();
   void LoadState();
+  // What a rollback of the outermost transaction leaves: aStructures applied inside are read again.
+  void RolledBack(const std::vector<TRef<TDbTableState>>& aStructures);
 
-  TSqliteDb FSql;
+  TSqliteDb FConnection;
   bool FViewOnly;
   TRef<IHostModelListener> FListener;
   uint32_t FOwnSpace = 0;
@@ -212,6 +234,8 @@ private:
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
   std::vector<std::unique_ptr<TSqliteTransaction>> FTransactions;
   std::vector<TRef<TDbTableState>> FStructuresInTransaction;
+  // After the connection: the thread ends before the connection closes.
+  THostBackground FBackground;
 };
 
 // Type codes the store accepts for fields.

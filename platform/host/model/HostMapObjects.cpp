@@ -978,6 +978,7 @@ THostMapObject::~THostMapObject() {
 }
 
 void THostMapObject::CheckUsable() {
+  WaitIfWriting();
   if (FDeleted) throw EKorvanHostError(Format("Объект карты \"%s\" удалён", {FId}));
   if (!FLink->Collection)
     throw EKorvanHostError(Format("Коллекция объекта карты \"%s\" освобождена или отменена", {FId}));
@@ -991,6 +992,7 @@ void THostMapObject::MarkDirty() {
 }
 
 void THostMapObject::MarkShapesDirty() {
+  WaitIfWriting();
   if (FShapesDirty && FDirty) return;
   MarkDirty();
   if (!FShapesLoaded) LoadShapes();
@@ -1000,6 +1002,7 @@ void THostMapObject::MarkShapesDirty() {
 TRef<IKorvanShapes> THostMapObject::Shapes() { return MakeRef<THostShapes>(TRef<THostMapObject>(this)); }
 
 THostSemData& THostMapObject::SemRecords() {
+  WaitIfWriting();
   if (!FSemData) FSemData = std::make_unique<THostSemData>(*this);
   return *FSemData;
 }
@@ -1009,6 +1012,7 @@ TRef<IKorvanSemData> THostMapObject::SemData() { return MakeRef<THostSemDataView
 TRef<IKorvanTopoLinks> THostMapObject::TopoLinks() { return MakeRef<THostTopoLinks>(TRef<THostMapObject>(this)); }
 
 std::vector<std::string>& THostMapObject::LinkList() {
+  WaitIfWriting();
   if (!FLinksLoaded) LoadLinks();
   return FLinks;
 }
@@ -1029,6 +1033,7 @@ void THostMapObject::LoadLinks() {
 }
 
 std::vector<TRef<THostShape>>& THostMapObject::ShapeList() {
+  WaitIfWriting();
   if (!FShapesLoaded) LoadShapes();
   return FShapes;
 }
@@ -1302,6 +1307,7 @@ void THostMapObjects::DeleteObject(const std::string& anId) {
   auto it = FLive.find(key);
   if (it != FLive.end()) {
     TRef<THostMapObject> object(it->second);
+    object->WaitIfWriting();
     layer = object->Layer();
     stored = !object->IsNew();
     object->MarkDeleted();
@@ -1337,24 +1343,67 @@ void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer, THostLayerWri
   st.Execute();
 }
 
-void THostMapObjects::Commit() {
-  if (FPending.empty() && FDeleted.empty()) return;
+void THostMapObjects::Write(const TWrites& aWrites, std::vector<const THostPartRefs*>& aShapes, std::string& aContour) {
   TSqliteDb& sql = FDb->Sql();
   std::unordered_map<THostKey, THostLayerWrites> extents;
-  {
-    TSqliteTransaction transaction(sql);
-    for (const auto& [key, layer] : FDeleted) DeleteStored(key, layer, extents[layer]);
-    for (auto& object : FPending) object->WriteChanges(sql, FShapeParts, FContour, extents[object->Layer()]);
-    for (const auto& [layer, writes] : extents)
-      if (writes.Shapes) writes.Shapes->Done();
-    transaction.Commit();
+  TSqliteTransaction transaction(sql);
+  for (const auto& [key, layer] : aWrites.Deleted) DeleteStored(key, layer, extents[layer]);
+  for (const auto& object : aWrites.Objects) object->WriteChanges(sql, aShapes, aContour, extents[object->Layer()]);
+  for (const auto& [layer, writes] : extents)
+    if (writes.Shapes) writes.Shapes->Done();
+  transaction.Commit();
+}
+
+void THostMapObjects::Commit() {
+  if (FPending.empty() && FDeleted.empty()) return;
+  TWrites writes;
+  writes.Objects.swap(FPending);
+  writes.Deleted.swap(FDeleted);
+  try {
+    Write(writes, FShapeParts, FContour);
+  } catch (...) {
+    // A failed commit leaves the changes pending.
+    FPending.swap(writes.Objects);
+    FDeleted.swap(writes.Deleted);
+    throw;
   }
-  for (auto& object : FPending) object->CommitDone();
-  FPending.clear();
+  for (auto& object : writes.Objects) object->CommitDone();
   // The committed objects keep their pool; what follows starts another, as large as this one: batches
   // of an import are alike, and the pool's index does not grow step by step each time.
   FLink->Pool = MakeRef<THostTextPool>(FLink->Pool->Count());
-  FDeleted.clear();
+}
+
+void THostMapObjects::CommitInBackground() {
+  if (FPending.empty() && FDeleted.empty()) return;
+  // What the store's thread reads of the store's memory is read here, before it starts: it then finds it.
+  for (const auto& [key, layer] : FDeleted)
+    if (FDb->FindLayer(layer)) FDb->LayerSemTables(layer);
+  for (const auto& object : FPending) FDb->FindLayer(object->Layer());
+  auto writes = std::make_shared<TWrites>();
+  writes->Objects.swap(FPending);
+  writes->Deleted.swap(FDeleted);
+  for (const auto& object : writes->Objects) object->SetWriting(true);
+  TRef<THostMapObjects> self(this);
+  const TRef<TCollectionLink> link = FLink;
+  FDb->AddBackgroundStep(
+      THostBackground::hbsWrite,
+      [self, writes] {
+        std::vector<const THostPartRefs*> shapes;
+        std::string contour;
+        self->Write(*writes, shapes, contour);
+      },
+      [self, writes, link](bool aRan, const std::exception_ptr& aFailure) {
+        for (const auto& object : writes->Objects) object->SetWriting(false);
+        if (aRan && !aFailure) {
+          for (const auto& object : writes->Objects) object->CommitDone();
+          return;
+        }
+        // As Commit: the changes are pending again, unless the collection dropped its changes meanwhile.
+        if (self->FLink != link) return;
+        self->FPending.insert(self->FPending.begin(), writes->Objects.begin(), writes->Objects.end());
+        self->FDeleted.insert(writes->Deleted.begin(), writes->Deleted.end());
+      });
+  FLink->Pool = MakeRef<THostTextPool>(FLink->Pool->Count());
 }
 
 void THostMapObjects::Cancel() { Detach(); }

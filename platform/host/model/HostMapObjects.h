@@ -229,6 +229,12 @@ public:
   THostKey Layer() const { return FLayer; }
   bool IsNew() const { return FNew; }
   THostDb& Db() { return *FDb; }
+  // The object is being written by the store's thread (THostMapObjects::CommitInBackground): whatever
+  // reads or changes it waits for that first.
+  void SetWriting(bool aWriting) { FWriting = aWriting; }
+  void WaitIfWriting() {
+    if (FWriting) FDb->SettleBackground();
+  }
   // Raises unless the object may still be changed.
   void CheckUsable();
   void MarkDirty();
@@ -266,6 +272,7 @@ private:
   THostKey FLayer;
   std::string FId;
   bool FNew;
+  bool FWriting = false;
   bool FDirty = false;
   bool FDeleted = false;
   bool FShapesLoaded;
@@ -287,6 +294,7 @@ public:
   TRef<IKorvanMapObject> GetObject(const std::string& anId) override;
   void DeleteObject(const std::string& anId) override;
   void Commit() override;
+  void CommitInBackground() override;
   void Cancel() override;
   TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override;
   // The stand-in keeps no undo; the flag is only remembered.
@@ -300,6 +308,13 @@ public:
   void Forget(THostMapObject* anObject);
 
 private:
+  // What one commit writes.
+  struct TWrites {
+    std::vector<TRef<THostMapObject>> Objects;
+    std::unordered_map<THostKey, THostKey> Deleted;
+  };
+  // Writes them in one transaction, on whichever thread has the connection.
+  void Write(const TWrites& aWrites, std::vector<const THostPartRefs*>& aShapes, std::string& aContour);
   // The layer of a stored object, 0 when there is none.
   THostKey StoredLayer(THostKey aKey);
   void DeleteStored(THostKey aKey, THostKey aLayer, THostLayerWrites& aWrites);

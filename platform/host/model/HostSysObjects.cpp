@@ -284,7 +284,7 @@ void THostDb::SetSysObjectIdentity(const std::string& anId, const std::string& a
   THostKey key;
   if (!TryParseLocalId(anId, key) || !FindHostSysObject(TRef<THostDb>(this), key))
     throw EKorvanHostError(Format("Системный объект \"%s\" не существует", {anId}));
-  TSqliteStatement& st = FSql.Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
+  TSqliteStatement& st = Sql().Cached("INSERT OR REPLACE INTO korvan_sys_objects (id, guid, identity) VALUES (?, ?, ?)");
   st.BindInt64(1, static_cast<int64_t>(key));
   st.BindText(2, aGuid.empty() ? std::string() : NormalizedGuid(aGuid));
   st.BindText(3, anIdentity);

@@ -510,13 +510,18 @@ void TSqliteBlob::Append(std::string_view aBytes) {
   FWritten += aBytes.size();
 }
 
-TSqliteTransaction::TSqliteTransaction(TSqliteDb& aDb)
-    : FDb(aDb), FOuter(sqlite3_get_autocommit(aDb.Handle()) != 0) {
+TSqliteTransaction::TSqliteTransaction(TSqliteDb& aDb) : FDb(aDb) { Begin(); }
+
+TSqliteTransaction::TSqliteTransaction(TSqliteDb& aDb, TLater) : FDb(aDb) {}
+
+void TSqliteTransaction::Begin() {
+  FOuter = sqlite3_get_autocommit(FDb.Handle()) != 0;
   // The outermost unit takes the write lock before it reads: one that read first could not wait for the
   // lock once another connection had written (the write-ahead log refuses at once), and what it read
   // could be stale by then. Here the busy timeout applies, and nothing writes between its reads and its
   // writes.
   FDb.Cached(FOuter ? "BEGIN IMMEDIATE" : "SAVEPOINT korvan").Execute();
+  FDone = false;
 }
 
 TSqliteTransaction::~TSqliteTransaction() {
@@ -537,6 +542,7 @@ TSqliteTransaction::~TSqliteTransaction() {
 }
 
 void TSqliteTransaction::Commit() {
+  if (FDone) return;
   FDb.Cached(FOuter ? "COMMIT" : "RELEASE korvan").Execute();
   FDone = true;
 }

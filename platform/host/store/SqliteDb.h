@@ -180,16 +180,20 @@ private:
 class TSqliteTransaction {
 public:
   explicit TSqliteTransaction(TSqliteDb& aDb);
+  // A unit that begins later, with Begin; until then Commit and the destructor do nothing.
+  struct TLater {};
+  TSqliteTransaction(TSqliteDb& aDb, TLater);
   ~TSqliteTransaction();
   TSqliteTransaction(const TSqliteTransaction&) = delete;
   TSqliteTransaction& operator=(const TSqliteTransaction&) = delete;
 
+  void Begin();
   void Commit();
 
 private:
   TSqliteDb& FDb;
-  bool FOuter;
-  bool FDone = false;
+  bool FOuter = false;
+  bool FDone = true;
 };
 
 // While it lives, the connection may write the tables a virtual table keeps its data in (SQLite's shadow

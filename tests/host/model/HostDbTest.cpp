@@ -19,6 +19,7 @@
 #include <set>
 
 #include "platform/host/model/HostDb.h"
+#include "platform/host/model/HostStoreTables.h"
 #include "platform/host/store/SqlitePrivateView.h"
 #include "tests/support/SharedTempFolder.h"
 #include "tests/support/TestFifo.h"
@@ -152,6 +153,18 @@ TEST_F(HostDb, ACommitMadeWhileWaitingForTheLockIsSeenInTheTransaction) {
   EXPECT_EQ(meanwhile.Finish(), "");
   EXPECT_TRUE(meanwhile.OtherWaited());
   EXPECT_EQ(found, layerKey);
+}
+
+// A table made on first use that another connection makes between the look for it and the write lock is
+// found made: the first connection makes nothing and fails nothing.
+TEST_F(HostDb, AStoreTableMadeMeanwhileByAnotherConnectionIsTakenAsMade) {
+  TRef<THostDb> other = THostDb::Open(FileName());
+  const std::string definition = "(id INTEGER PRIMARY KEY)";
+  TInterleaving meanwhile(*Db, 2, *other, [&] { EnsureStoreTable(other->Sql(), "korvan_probe", definition); });
+  EXPECT_NO_THROW(EnsureStoreTable(Db->Sql(), "korvan_probe", definition));
+  EXPECT_EQ(meanwhile.Finish(), "");
+  EXPECT_TRUE(meanwhile.Reached());
+  EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE name = 'korvan_probe'", 0), 1);
 }
 
 // Opening a file that needs no upgrade writes nothing, so it does not wait for another connection's

@@ -361,6 +361,9 @@ TPlanBatchRef TPlanStream::NextBatch(TBlockItems aKind) {
     case TQueued::qBlockEnd:
       FSectionsLeft[biParcels] = FSectionsLeft[biRealtyObjects] = 0;
       break;
+    case TQueued::qElsewhere:
+      // Take follows a mark to the batch it stands for and never hands the mark on.
+      break;
     }
   }
   return TPlanBatchRef();

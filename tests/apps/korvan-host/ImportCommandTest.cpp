@@ -371,11 +371,12 @@ TEST_F(ImportCommandTest, TheFilesSystemGivenTheCoordinatesAreTransformedIntoThe
 // On a terminal the share read of a plan of several blocks, whose readers each hold the file open at a
 // place of their own, only grows and ends at 100 %; the objects written only grow; once a tenth is read,
 // the line tells the time left. The share follows the writing, so that the time left means something: it
-// is never further ahead of the objects written than the batches read ahead of them.
+// is never further ahead of the objects written than the item readers can be, while the first reader
+// runs a whole block ahead of them.
 TEST_F(ImportCommandTest, TheShareReadOnlyGrowsAndTheTimeLeftFollowsATenth) {
   TPlanShape shape;
   shape.FBlocks = 4;
-  shape.FParcels = 20000;
+  shape.FParcels = 40000;
   shape.FVertices = 4;
   const std::string plan = Folder() + "/plan.xml";
   TPlanGenerator::Write(plan, shape);
@@ -391,10 +392,12 @@ TEST_F(ImportCommandTest, TheShareReadOnlyGrowsAndTheTimeLeftFollowsATenth) {
   for (std::sregex_iterator it(run.Out.begin(), run.Out.end(), drawn), end; it != end; ++it)
     draws.push_back({std::stoi((*it)[1]), std::stoll((*it)[2]), (*it)[3].matched});
   ASSERT_GE(draws.size(), 5u);
-  // The objects a batch makes and those read ahead of it, as a share of all, and a margin for the blocks'
-  // own parts.
+  // Ahead of the objects written: the batch being mapped, the batches queued, and one more built by each
+  // item reader while it waits for room; as a share of all, with a margin for the blocks' own parts and
+  // what a reader's buffer holds.
   const double total = static_cast<double>(draws.back().Objects);
-  const double ahead = 100.0 * static_cast<double>((kPlanBatchesAhead + 1) * kPlanBatchItems) / total + 10;
+  const double ahead =
+      100.0 * static_cast<double>((1 + kPlanBatchesAhead + kPlanItemReaders) * kPlanBatchItems) / total + 10;
   int share = 0, timed = 0;
   int64_t objects = 0;
   std::string shares;

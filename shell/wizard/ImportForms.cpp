@@ -951,6 +951,8 @@ void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::strin
     if (!aCaption.empty() && FileTypeCaption(static_cast<TTalmirFileType>(i)) == aCaption) kind = static_cast<TTalmirFileType>(i);
   TRef<TTalmirFile> document = CreateTalmirDocument(kind, aVersion, aPath);
   if (!document) throw Exception(Format("Файлы вида \"%s\" не импортируются", {aCaption}));
+  // The file may have gone or changed its rights since it was listed: told as the list tells it.
+  if (const std::string failure = RegularFileOpenFailure(aPath); !failure.empty()) throw EFOpenError(failure);
   // The file as listed keeps its recognition: the importer then reads it without recognising it again.
   if (const TListedRecognitionRef listed = aListed.value<TListedRecognitionRef>();
       listed && listed->Kind == kind && listed->Version == aVersion && listed->StillHolds(aPath)) {

@@ -752,6 +752,18 @@ TEST_F(ImportFormTest, AFileThatDoesNotOpenIsToldInRussian) {
   EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 0);
 }
 
+// A listed file gone before its turn in the run fails with the same Russian words and the system's reason.
+TEST_F(ImportFormTest, AListedFileGoneBeforeItsTurnIsToldInRussian) {
+  const std::string path = WriteFile("extract.xml", ReadText(kData + "/formats/Kvzu07.xml"));
+  Form->AddFiles({path});
+  ASSERT_EQ(Form->lvFiles->topLevelItemCount(), 1);
+  ASSERT_TRUE(QFile::remove(QStr(path)));
+  WalkToTheRun();
+  const std::string errors = Joined(Form->Errors());
+  EXPECT_NE(errors.find("Файл \"" + path + "\" не удалось открыть: " + std::strerror(ENOENT)), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Cannot open"), std::string::npos) << errors;
+}
+
 // The list of target maps is filled again when it drops down: a map no longer writable is not offered;
 // a map still listed stays selected.
 TEST_F(ImportFormTest, TheMapListIsFilledAgainWhenItDropsDown) {

@@ -435,7 +435,9 @@ void TImportForm::Init(IKorvanApplication* anKorvan, const TCoordinateReferenceD
   FRefBooksManager = MakeRef<TRefBooksManager>(FKorvan.Get(), FTableStructure.Get());
   // The host's GDAL folder, joined as a path.
   if (FKorvan) FGdalProvider = TGDALCoordinateSystemProvider::TryCreate(JoinPath({FKorvan->HostFolder(), "GDAL"}));
-  // Set up at its first use: listing the systems loads the GDAL bridge and asks PROJ for all it knows.
+  // The bridge is loaded now, so that one that does not load or start fails Init; the catalog is set up
+  // at its first use, as listing the systems asks PROJ for all it knows.
+  if (FGdalProvider) FGdalProvider->Initialize();
   FCoordinateSystemCatalog = std::make_unique<TCoordinateSystemCatalog>(std::initializer_list<TCoordinateSystemProvider*>{FGdalProvider.Get()});
   FCatalogSetUp = false;
   CsDataFrame->SetCoordinateSystemCatalog(FCoordinateSystemCatalog.get());

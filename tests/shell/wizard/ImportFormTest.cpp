@@ -559,6 +559,25 @@ TEST_F(ImportFormTest, AFailedRunShowsItsMessageOnceAndSavesItsLogs) {
   EXPECT_EQ(StdStr(form.btnNext->text()), "Импорт");
 }
 
+// A coordinate-system bridge that does not start fails Init with its message, as setting up the catalog
+// would; a bridge that starts leaves Init to end.
+TEST_F(ImportFormTest, ABridgeThatDoesNotStartFailsInit) {
+  const QString hostFolder = FScratch.filePath(QStringLiteral("host"));
+  ASSERT_TRUE(QDir().mkpath(hostFolder));
+  ASSERT_TRUE(QFile::link(QStringLiteral(QEL_GDAL_STUB_INIT_FAILS), hostFolder + "/GDAL"));
+  Host.App->SetHostFolder(StdStr(hostFolder));
+  TImportForm form;
+  try {
+    form.Init(Host.App.Get(), Database);
+    ADD_FAILURE() << "Init ended";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().rfind("Ошибка инициализации модуля \"" + StdStr(hostFolder) + "/GDAL/", 0), 0u) << e.Message();
+  }
+  Host.App->SetHostFolder(QEL_HOST_FOLDER);
+  TImportForm started;
+  EXPECT_NO_THROW(started.Init(Host.App.Get(), Database));
+}
+
 // A wizard left without its reference-book manager (its binding failed) writes the run's header lines,
 // then fails the run with the manager's message and saves the logs.
 TEST_F(ImportFormTest, WithoutAReferenceBookManagerTheRunFailsAfterItsHeaderLines) {

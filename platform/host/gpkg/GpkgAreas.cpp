@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "platform/host/gpkg/GpkgWkb.h"
@@ -19,6 +20,8 @@ using namespace GpkgWkb;
 // A ring's area is measured against its own size: below Coincident of the square of it, it is none.
 constexpr double Coincident = 1e-9;
 constexpr double Near = 1e-7;
+// Shapes of at most this many rings are nested without an index of their edges' pieces.
+constexpr size_t kScannedRings = 16;
 
 struct TPoint {
   double X, Y;
@@ -201,6 +204,11 @@ private:
   bool OnEdge(const TEdgeGeometry& anEdge, TPoint aPoint) const;
   bool NearShared(const TEdgeGeometry& a, const TEdgeGeometry& b, TPoint aPoint) const;
   void AddPieces(int anEdge, std::vector<TPiece>& aPieces) const;
+  // Calls aPiece(piece) for every piece of every edge, made where it is needed.
+  template <class F> void ForEachPiece(F aPiece) const;
+  // Of each point, the piece highest below it just right of it, as TPieceIndex::Below finds it, by
+  // looking at every piece.
+  std::vector<std::optional<TPiece>> ScanBelow(const std::vector<TPoint>& aPoints) const;
   void PutRing(std::string& aBlob, const TRing& aRing, bool aReversed, bool aTyped) const;
   void PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) const;
   bool Curved(size_t anOuter) const;
@@ -654,6 +662,47 @@ double TAreaRings::PieceY(const TPiece& aPiece, double anX) const {
   return std::clamp(y, aPiece.YLow, aPiece.YHigh);
 }
 
+template <class F> void TAreaRings::ForEachPiece(F aPiece) const {
+  std::vector<TPiece> pieces;
+  for (size_t i = 0; i < FEdges.size(); ++i) {
+    pieces.clear();
+    AddPieces(static_cast<int>(i), pieces);
+    for (const TPiece& p : pieces)
+      aPiece(p);
+  }
+}
+
+std::vector<std::optional<TPiece>> TAreaRings::ScanBelow(const std::vector<TPoint>& aPoints) const {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const size_t n = aPoints.size();
+  // The strip a point lies in: between the nearest piece ends at or left of it and right of it.
+  std::vector<double> left(n, -infinity), right(n, infinity);
+  ForEachPiece([&](const TPiece& p) {
+    for (size_t a = 0; a < n; ++a)
+      for (const double end : {p.X1, p.X2})
+        if (end <= aPoints[a].X)
+          left[a] = std::max(left[a], end);
+        else
+          right[a] = std::min(right[a], end);
+  });
+  // Of the pieces over the strip below the point, the highest in the middle of the strip.
+  std::vector<std::optional<TPiece>> below(n);
+  std::vector<double> best(n, -infinity);
+  ForEachPiece([&](const TPiece& p) {
+    for (size_t a = 0; a < n; ++a) {
+      const TPoint point = aPoints[a];
+      if (!std::isfinite(point.Y) || left[a] == -infinity || right[a] == infinity) continue;
+      if (!(p.X1 <= point.X && point.X < p.X2) || !(PieceY(p, point.X) < point.Y)) continue;
+      const double y = PieceY(p, (left[a] + right[a]) / 2);
+      if (y > best[a]) {
+        best[a] = y;
+        below[a] = p;
+      }
+    }
+  });
+  return below;
+}
+
 void TAreaRings::Nest() {
   FHoles.assign(FRings.size(), {});
   if (FRings.size() == 1) return;
@@ -661,18 +710,39 @@ void TAreaRings::Nest() {
   // that a line down meets is of the innermost ring around it when that ring lies above the edge;
   // otherwise both lie in the same ring. Rings are taken from the lowest up, so that the ring found
   // has been placed before.
-  std::vector<TPiece> pieces;
-  pieces.reserve(FEdges.size() + FEdges.size() / 4);
-  for (size_t i = 0; i < FEdges.size(); ++i)
-    AddPieces(static_cast<int>(i), pieces);
-  if (pieces.empty()) return;
   const size_t rings = FRings.size();
   std::vector<TPoint> lowest(rings, {0, std::numeric_limits<double>::infinity()});
-  for (const TPiece& p : pieces) {
-    TPoint& low = lowest[static_cast<size_t>(FEdges[static_cast<size_t>(p.Edge)].Ring)];
+  const auto lower = [&](const TPiece& p) {
+    TPoint& low = lowest[FEdges[static_cast<size_t>(p.Edge)].Ring];
     if (p.YLow < low.Y) low = {p.XLow, p.YLow};
+  };
+  // The piece below each ring's lowest point.
+  std::vector<std::optional<TPiece>> below;
+  if (rings <= kScannedRings) {
+    // A few rings, of however many edges: every piece is looked at for each of them rather than all
+    // kept in an index, which for a ring of millions of vertices would take several times their room.
+    bool any = false;
+    ForEachPiece([&](const TPiece& p) {
+      lower(p);
+      any = true;
+    });
+    if (!any) return;
+    below = ScanBelow(lowest);
+  } else {
+    std::vector<TPiece> pieces;
+    pieces.reserve(FEdges.size() + FEdges.size() / 4);
+    for (size_t i = 0; i < FEdges.size(); ++i)
+      AddPieces(static_cast<int>(i), pieces);
+    if (pieces.empty()) return;
+    for (const TPiece& p : pieces)
+      lower(p);
+    const TPieceIndex index(*this, std::move(pieces));
+    below.resize(rings);
+    for (size_t a = 0; a < rings; ++a) {
+      const int found = std::isfinite(lowest[a].Y) ? index.Below(lowest[a]) : -1;
+      if (found >= 0) below[a] = index.Piece(found);
+    }
   }
-  const TPieceIndex index(*this, std::move(pieces));
   std::vector<int> byHeight(rings), around(rings, -1);
   for (size_t i = 0; i < rings; ++i)
     byHeight[i] = static_cast<int>(i);
@@ -680,10 +750,8 @@ void TAreaRings::Nest() {
     return lowest[static_cast<size_t>(a)].Y < lowest[static_cast<size_t>(b)].Y;
   });
   for (int a : byHeight) {
-    const TPoint low = lowest[static_cast<size_t>(a)];
-    const int found = std::isfinite(low.Y) ? index.Below(low) : -1;
-    if (found < 0) continue;
-    const TPiece& piece = index.Piece(found);
+    if (!below[static_cast<size_t>(a)]) continue;
+    const TPiece& piece = *below[static_cast<size_t>(a)];
     const int ring = static_cast<int>(FEdges[static_cast<size_t>(piece.Edge)].Ring);
     // A ring lies on the left of its way when it runs counter-clockwise.
     const bool ringAbove = piece.East == (FRings[static_cast<size_t>(ring)].Area > 0);

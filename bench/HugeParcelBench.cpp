@@ -18,6 +18,7 @@
 #include "bench/ImportStore.h"
 #include "bench/PlanGenerator.h"
 #include "formats/recognition/TalmirFile.h"
+#include "platform/host/HostMemory.h"
 
 namespace {
 
@@ -37,6 +38,8 @@ TIsolatedCase ImportOneParcel(const TScratchDir& aDir, int aVertices) {
   const std::string path = aDir.File("plan-" + std::to_string(aVertices) + ".xml");
   TPlanGenerator::Write(path, {false, 1, 1, aVertices});
   TIsolatedCase run = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
+    // As the host program starts.
+    KeepLargeBlocksMapped();
     const std::string storePath = aDir.File("store-" + std::to_string(aVertices) + ".gpkg");
     TImportStore store(storePath);
     const double cpu = CpuSeconds();

@@ -23,6 +23,7 @@
 #include "apps/korvan-host/HostWindow.h"
 #include "apps/korvan-host/ImportCommand.h"
 #include "platform/host/HostApplication.h"
+#include "platform/host/HostMemory.h"
 
 namespace {
 
@@ -40,6 +41,7 @@ void QuietQtNotices(QtMsgType aType, const QMessageLogContext&, const QString& a
 } // namespace
 
 int main(int argc, char** argv) {
+  KeepLargeBlocksMapped();
   // The command line is read before Qt starts, so that a wrong one needs no display.
   std::vector<std::string> modules;
   std::string databaseName;

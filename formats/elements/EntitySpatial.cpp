@@ -146,11 +146,34 @@ TPointTexts OrdinateTexts(const TResolvedNames& aNames, const TXMLNode* anOrdina
 }
 
 // The vertices of one part while its units are read, reused from part to part: the part then gets an
-// array of exactly its vertices (adding them one by one doubled a ring's array at its last vertex).
+// array of exactly its vertices (adding them one by one doubled a ring's array at its last vertex). A
+// part of more vertices than this takes them in batches of as many, into room made for all its units
+// at the first, so that a huge ring is not held twice, here and in its part.
 thread_local std::vector<TDVertex> tVertices;
-// Room for more vertices than this is given back once the part is made, so that a reader that met one
-// huge ring does not keep its size.
-constexpr size_t kKeptVertices = 64 * 1024;
+constexpr size_t kBatchVertices = 64 * 1024;
+// The part being read, and the units it is expected to have.
+thread_local TContourPart* tPart = nullptr;
+thread_local size_t tExpected = 0;
+
+void Expect(size_t aUnits) {
+  tExpected = aUnits;
+  tVertices.reserve(std::min(aUnits, kBatchVertices));
+}
+
+// Hands a batch of vertices to the part, the first into room for all the units expected.
+void MoveToPart() {
+  TContourPart& part = *tPart;
+  const size_t count = static_cast<size_t>(part.VertexCount()) + tVertices.size();
+  if (count > static_cast<size_t>(part.Capacity()))
+    part.SetCapacity(static_cast<int32_t>(std::max(tExpected, part.VertexCount() == 0 ? count : 2 * count)));
+  part.AddVertexesFromMemory(tVertices.data(), static_cast<int32_t>(tVertices.size()));
+  tVertices.clear();
+}
+
+void Push(const TDVertex& aVertex) {
+  if (tVertices.size() == kBatchVertices) MoveToPart();
+  tVertices.push_back(aVertex);
+}
 
 // The points of the units packed while the tree was built (TSpatialPacker), appended to tVertices;
 // answers how many.
@@ -160,7 +183,7 @@ size_t AddPacked(const TXMLNode* aRun) {
   for (size_t i = 0; i < count; ++i) {
     TDPoint point;
     std::memcpy(&point, records.data() + i * sizeof(TDPoint), sizeof(TDPoint));
-    tVertices.push_back({point.X, point.Y, 0});
+    Push({point.X, point.Y, 0});
   }
   return count;
 }
@@ -185,17 +208,20 @@ void ReadParts(TContour& aContour, const TXMLNode* aNode, const TFileName& anEle
   anElementName.ForEachIn(aNode, [&](const TXMLNode* anElement) {
     std::vector<TDVertex>& vertices = tVertices;
     vertices.clear();
+    TRef<TContourPart> part = MakeRef<TContourPart>();
+    tPart = part.Get();
     bool closed = false;
     const size_t units = aReadUnits(anElement, closed);
-    size_t count = vertices.size();
-    if (units > 2 && count >= 3 && SameVertex(vertices.front(), vertices[count - 1])) {
-      --count;
+    // The last vertex read is always among those gathered; the first may be in the part already.
+    const size_t count = static_cast<size_t>(part->VertexCount()) + vertices.size();
+    if (units > 2 && count >= 3 &&
+        SameVertex(part->VertexCount() > 0 ? part->FirstVertex() : vertices.front(), vertices.back())) {
+      vertices.pop_back();
       closed = true;
     }
-    TRef<TContourPart> part = MakeRef<TContourPart>();
-    part->AddVertexesFromMemory(vertices.data(), static_cast<int32_t>(count));
+    part->AddVertexesFromMemory(vertices.data(), static_cast<int32_t>(vertices.size()));
+    tPart = nullptr;
     if (closed) part->SetClosed(true);
-    if (vertices.capacity() > kKeptVertices) std::vector<TDVertex>().swap(vertices);
     aContour.Add(part.Get());
   });
 }
@@ -304,7 +330,7 @@ void TEntitySpatial::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNa
   const TResolvedNames names(aNames);
   std::string scratch[2], scratchR;
   ReadParts(*this, aNode, names.FSpatialElement, [&](const TXMLNode* anElement, bool& aClosed) {
-    tVertices.reserve(UnitCount(anElement, names.FUnit));
+    Expect(UnitCount(anElement, names.FUnit));
     size_t units = 0;
     for (const TXMLNode* child : anElement->ChildNodes()) {
       if (child->NodeType() == ntRecords) {
@@ -320,11 +346,11 @@ void TEntitySpatial::ReadSpatialElements(const TXMLNode* aNode, const TSpatialNa
       if (names.FHasRadius && type && type->Value == kCircle) {
         const TXMLNode* radius = names.FRadius.In(child);
         const double r = ParseCoordinate(TextOf(radius, scratchR), radius ? radius : child);
-        tVertices.push_back({vx - r, vy, 1});
-        tVertices.push_back({vx + r, vy, 1});
+        Push({vx - r, vy, 1});
+        Push({vx + r, vy, 1});
         aClosed = true;
       } else {
-        tVertices.push_back({vx, vy, 0});
+        Push({vx, vy, 0});
       }
     }
     return units;
@@ -353,7 +379,7 @@ void TEKptEntitySpatial01::ReadSpatialElements(const TXMLNode* aNode, const TSpa
     size_t count = 0;
     names.FUnit.ForEachIn(anElement,
                           [&](const TXMLNode* aUnits) { count += UnitCount(aUnits, names.FOrdinate); });
-    tVertices.reserve(count);
+    Expect(count);
     size_t units = 0;
     names.FUnit.ForEachIn(anElement, [&](const TXMLNode* aUnits) {
       for (const TXMLNode* child : aUnits->ChildNodes()) {
@@ -374,7 +400,7 @@ void TEKptEntitySpatial01::ReadSpatialElements(const TXMLNode* aNode, const TSpa
               e);
         }
         ++units;
-        tVertices.push_back({vx, vy, 0});
+        Push({vx, vy, 0});
       }
     });
     return units;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 #include "platform/host/gpkg/GpkgWkb.h"
@@ -19,6 +20,8 @@ using namespace GpkgWkb;
 // A ring's area is measured against its own size: below Coincident of the square of it, it is none.
 constexpr double Coincident = 1e-9;
 constexpr double Near = 1e-7;
+// Shapes of at most this many rings are nested without an index of their edges' pieces.
+constexpr size_t kScannedRings = 16;
 
 struct TPoint {
   double X, Y;
@@ -33,13 +36,11 @@ double Length(double anX, double aY) {
   return std::sqrt(anX * anX + aY * aY);
 }
 
-// One edge of a ring as kept, small for shapes of many edges: the vertices it is written with (the
-// convexity is the end's), its ring, and for an arc its circle.
+// One edge of a ring as kept, small for shapes of many edges: its ring, and the vertex of the ring's part
+// it ends at; it starts at the one before (the last for the first), and the convexity is the end's.
 struct TRingEdge {
-  const THostVertex* From;
-  const THostVertex* To;
-  int Ring;
-  int Circle; // in the rings' circles; -1 for a straight edge
+  uint32_t To;
+  uint32_t Ring;
 };
 
 // Bounds relative to the shape's corner.
@@ -69,6 +70,7 @@ struct TEdgeGeometry {
 };
 
 struct TRing {
+  const THostPart* Part = nullptr;
   size_t First = 0;
   size_t Count = 0;
   double Area = 0; // signed: positive counter-clockwise
@@ -160,18 +162,35 @@ public:
 
 private:
   TPoint Local(const THostVertex& aVertex) const { return {aVertex.X - FOriginX, aVertex.Y - FOriginY}; }
+  const THostVertex& To(const TRingEdge& anEdge) const { return FRings[anEdge.Ring].Part->Vertices[anEdge.To]; }
+  const THostVertex& From(const TRingEdge& anEdge) const {
+    const std::vector<THostVertex>& v = FRings[anEdge.Ring].Part->Vertices;
+    return v[(anEdge.To == 0 ? v.size() : anEdge.To) - 1];
+  }
+  // The ends of an edge differ: a repeated vertex adds none.
+  static bool Arc(const THostVertex& aTo) {
+    return std::fabs(aTo.C) > HostStraightConvexity && std::isfinite(aTo.C);
+  }
+  // The circle of an arc, found by its edge.
+  const TCircle& Circle(size_t anEdge) const {
+    const auto at = std::lower_bound(FCircleEdges.begin(), FCircleEdges.end(), static_cast<uint32_t>(anEdge));
+    return FCircles[static_cast<size_t>(at - FCircleEdges.begin())];
+  }
   // An edge's bounds: an arc's kept with its circle, a straight edge's those of its ends, made where they
   // are needed rather than kept for every edge.
-  TBox Bounds(const TRingEdge& anEdge) const {
-    if (anEdge.Circle >= 0) return FCircles[static_cast<size_t>(anEdge.Circle)].Bounds;
-    const TPoint P = Local(*anEdge.From), Q = Local(*anEdge.To);
+  TBox Bounds(size_t anEdge) const {
+    const TRingEdge& e = FEdges[anEdge];
+    const THostVertex& to = To(e);
+    if (Arc(to)) return Circle(anEdge).Bounds;
+    const TPoint P = Local(From(e)), Q = Local(to);
     return {std::min(P.X, Q.X), std::min(P.Y, Q.Y), std::max(P.X, Q.X), std::max(P.Y, Q.Y)};
   }
   // Of the edge anEdge of FEdges.
   TEdgeGeometry Geometry(size_t anEdge) const;
   // The edge as written.
-  static TEdge Written(const TRingEdge& anEdge) {
-    return {anEdge.From, anEdge.To, anEdge.To->C, anEdge.Circle >= 0};
+  TEdge Written(const TRingEdge& anEdge) const {
+    const THostVertex& to = To(anEdge);
+    return {&From(anEdge), &to, to.C, Arc(to)};
   }
   // The point halfway along an edge.
   static TPoint Middle(const TEdgeGeometry& anEdge) {
@@ -185,32 +204,39 @@ private:
   bool OnEdge(const TEdgeGeometry& anEdge, TPoint aPoint) const;
   bool NearShared(const TEdgeGeometry& a, const TEdgeGeometry& b, TPoint aPoint) const;
   void AddPieces(int anEdge, std::vector<TPiece>& aPieces) const;
+  // Calls aPiece(piece) for every piece of every edge, made where it is needed.
+  template <class F> void ForEachPiece(F aPiece) const;
+  // Of each point, the piece highest below it just right of it, as TPieceIndex::Below finds it, by
+  // looking at every piece.
+  std::vector<std::optional<TPiece>> ScanBelow(const std::vector<TPoint>& aPoints) const;
   void PutRing(std::string& aBlob, const TRing& aRing, bool aReversed, bool aTyped) const;
   void PutPolygon(std::string& aBlob, size_t anOuter, bool aCurved) const;
   bool Curved(size_t anOuter) const;
 
   double FOriginX, FOriginY, FScale, FTol, FNear;
   std::vector<TRingEdge> FEdges;
+  // The circles of the arcs, and the arcs' edges in order.
   std::vector<TCircle> FCircles;
+  std::vector<uint32_t> FCircleEdges;
   std::vector<TRing> FRings;
   // The holes of each outer ring in the order of the parts, from Nest.
   std::vector<std::vector<int>> FHoles;
 };
 
 bool TAreaRings::AddRing(const THostPart& aPart) {
-  TRing ring;
+  // Kept from the start, as the edges find their vertices through it; a part that is no ring leaves no
+  // area to make.
+  const uint32_t index = static_cast<uint32_t>(FRings.size());
+  FRings.push_back({});
+  TRing& ring = FRings.back();
+  ring.Part = &aPart;
   ring.First = FEdges.size();
-  const int index = static_cast<int>(FRings.size());
   double twiceArea = 0, segments = 0;
   ForEachEdge(aPart, [&](const THostVertex& p, const THostVertex& q, double c) {
     if (p.X == q.X && p.Y == q.Y) return; // a repeated vertex adds no edge
-    TRingEdge e;
-    e.From = &p;
-    e.To = &q;
+    const TRingEdge e{static_cast<uint32_t>(&q - aPart.Vertices.data()), index};
     const TPoint P = Local(p), Q = Local(q);
     const double dx = Q.X - P.X, dy = Q.Y - P.Y;
-    e.Ring = index;
-    e.Circle = -1;
     twiceArea += Cross(P.X, P.Y, Q.X, Q.Y);
     if (IsArc(p, q, c)) {
       // The circle through the ends whose arc between them sweeps 4 atan(c).
@@ -236,7 +262,7 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
           box.Y1 = std::min(box.Y1, x.Y);
           box.Y2 = std::max(box.Y2, x.Y);
         }
-      e.Circle = static_cast<int>(FCircles.size());
+      FCircleEdges.push_back(static_cast<uint32_t>(FEdges.size()));
       FCircles.push_back(circle);
       ring.Arcs = true;
     }
@@ -248,7 +274,7 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
   ring.X1 = ring.Y1 = std::numeric_limits<double>::infinity();
   ring.X2 = ring.Y2 = -std::numeric_limits<double>::infinity();
   for (size_t i = ring.First; i < FEdges.size(); ++i) {
-    const TBox box = Bounds(FEdges[i]);
+    const TBox box = Bounds(i);
     ring.X1 = std::min(ring.X1, box.X1);
     ring.Y1 = std::min(ring.Y1, box.Y1);
     ring.X2 = std::max(ring.X2, box.X2);
@@ -256,9 +282,7 @@ bool TAreaRings::AddRing(const THostPart& aPart) {
   }
   // However small the ring beside the rest of the shape.
   const double size = std::max(ring.X2 - ring.X1, ring.Y2 - ring.Y1);
-  if (std::fabs(ring.Area) <= Coincident * size * size) return false;
-  FRings.push_back(ring);
-  return true;
+  return std::fabs(ring.Area) > Coincident * size * size;
 }
 
 // Pieces of edges that cross or touch nowhere but at their ends, in a tree over the strips between
@@ -354,16 +378,17 @@ int TPieceIndex::Below(TPoint aPoint) const {
 
 TEdgeGeometry TAreaRings::Geometry(size_t anEdge) const {
   const TRingEdge& e = FEdges[anEdge];
+  const THostVertex& to = To(e);
   TEdgeGeometry g{};
-  g.P = Local(*e.From);
-  g.Q = Local(*e.To);
+  g.P = Local(From(e));
+  g.Q = Local(to);
   g.Length = Length(g.Q.X - g.P.X, g.Q.Y - g.P.Y);
-  g.Arc = e.Circle >= 0;
-  g.C = e.To->C;
-  g.Ring = e.Ring;
-  g.Index = static_cast<int>(anEdge - FRings[static_cast<size_t>(e.Ring)].First);
+  g.Arc = Arc(to);
+  g.C = to.C;
+  g.Ring = static_cast<int>(e.Ring);
+  g.Index = static_cast<int>(anEdge - FRings[e.Ring].First);
   if (g.Arc) {
-    const TCircle& circle = FCircles[static_cast<size_t>(e.Circle)];
+    const TCircle& circle = Circle(anEdge);
     g.Center = circle.Center;
     g.Radius = circle.Radius;
     g.Side = circle.Side;
@@ -477,7 +502,7 @@ bool TAreaRings::Simple(size_t aFewEdges) {
   // earlier edge first, as the comparison's rounding depends on it.
   const bool byX = width >= height;
   const auto before = [&](uint32_t a, uint32_t b) {
-    const TBox ba = Bounds(FEdges[a]), bb = Bounds(FEdges[b]);
+    const TBox ba = Bounds(a), bb = Bounds(b);
     const double ka = byX ? ba.X1 : ba.Y1, kb = byX ? bb.X1 : bb.Y1;
     return ka < kb || (ka == kb && a < b);
   };
@@ -488,7 +513,7 @@ bool TAreaRings::Simple(size_t aFewEdges) {
     std::array<TBox, kGpkgAreaFewEdges> boxes;
     std::array<uint32_t, kGpkgAreaFewEdges> entering;
     for (uint32_t i = 0; i < n; ++i) {
-      boxes[i] = Bounds(FEdges[i]);
+      boxes[i] = Bounds(i);
       entering[i] = i;
     }
     std::sort(entering.begin(), entering.begin() + static_cast<ptrdiff_t>(n), [&](uint32_t a, uint32_t b) {
@@ -512,7 +537,7 @@ bool TAreaRings::Simple(size_t aFewEdges) {
   const auto sorted = [&](auto aKey) {
     std::vector<std::pair<double, uint32_t>> keyed(n);
     for (uint32_t i = 0; i < n; ++i)
-      keyed[i] = {aKey(Bounds(FEdges[i])), i};
+      keyed[i] = {aKey(Bounds(i)), i};
     std::sort(keyed.begin(), keyed.end());
     std::vector<uint32_t> edges(n);
     for (uint32_t k = 0; k < n; ++k)
@@ -533,15 +558,15 @@ bool TAreaRings::Simple(size_t aFewEdges) {
   bool simple = true;
   TMaxTree active(n);
   for (const uint32_t b : order) {
-    const TBox eb = Bounds(FEdges[b]);
+    const TBox eb = Bounds(b);
     const double x = eb.X1;
     // The slots low enough to meet b: those whose lower Y ends are at most b's upper end.
     const double top = eb.Y2 + FTol;
     const auto low = std::partition_point(slots.begin(), slots.end(),
-                                          [&](uint32_t anEdge) { return Bounds(FEdges[anEdge]).Y1 <= top; });
+                                          [&](uint32_t anEdge) { return Bounds(anEdge).Y1 <= top; });
     auto compare = [&](size_t aSlot) {
       const uint32_t a = slots[aSlot];
-      const TBox ea = Bounds(FEdges[a]);
+      const TBox ea = Bounds(a);
       // The tree's rounding may report an edge that does not reach b.
       if (ea.Y2 + FTol < eb.Y1) return true;
       // An edge the sweep has passed leaves the tree when it is first found.
@@ -620,20 +645,62 @@ void TAreaRings::AddPieces(int anEdge, std::vector<TPiece>& aPieces) const {
 }
 
 double TAreaRings::PieceY(const TPiece& aPiece, double anX) const {
-  const TRingEdge& e = FEdges[static_cast<size_t>(aPiece.Edge)];
+  const size_t edge = static_cast<size_t>(aPiece.Edge);
+  const TRingEdge& e = FEdges[edge];
   double y;
-  if (e.Circle < 0) {
+  if (!Arc(To(e))) {
     // From the nearer end, so that two pieces from one vertex keep their order close to it.
-    const TPoint P = Local(*e.From), Q = Local(*e.To);
+    const TPoint P = Local(From(e)), Q = Local(To(e));
     const TPoint& from = (anX - P.X) * (anX - P.X) <= (anX - Q.X) * (anX - Q.X) ? P : Q;
     y = from.Y + (anX - from.X) * ((Q.Y - P.Y) / (Q.X - P.X));
   } else {
-    const TCircle& circle = FCircles[static_cast<size_t>(e.Circle)];
+    const TCircle& circle = Circle(edge);
     const double dx = anX - circle.Center.X;
     const double h = std::sqrt(std::max(circle.Radius * circle.Radius - dx * dx, 0.0));
     y = aPiece.Upper ? circle.Center.Y + h : circle.Center.Y - h;
   }
   return std::clamp(y, aPiece.YLow, aPiece.YHigh);
+}
+
+template <class F> void TAreaRings::ForEachPiece(F aPiece) const {
+  std::vector<TPiece> pieces;
+  for (size_t i = 0; i < FEdges.size(); ++i) {
+    pieces.clear();
+    AddPieces(static_cast<int>(i), pieces);
+    for (const TPiece& p : pieces)
+      aPiece(p);
+  }
+}
+
+std::vector<std::optional<TPiece>> TAreaRings::ScanBelow(const std::vector<TPoint>& aPoints) const {
+  constexpr double infinity = std::numeric_limits<double>::infinity();
+  const size_t n = aPoints.size();
+  // The strip a point lies in: between the nearest piece ends at or left of it and right of it.
+  std::vector<double> left(n, -infinity), right(n, infinity);
+  ForEachPiece([&](const TPiece& p) {
+    for (size_t a = 0; a < n; ++a)
+      for (const double end : {p.X1, p.X2})
+        if (end <= aPoints[a].X)
+          left[a] = std::max(left[a], end);
+        else
+          right[a] = std::min(right[a], end);
+  });
+  // Of the pieces over the strip below the point, the highest in the middle of the strip.
+  std::vector<std::optional<TPiece>> below(n);
+  std::vector<double> best(n, -infinity);
+  ForEachPiece([&](const TPiece& p) {
+    for (size_t a = 0; a < n; ++a) {
+      const TPoint point = aPoints[a];
+      if (!std::isfinite(point.Y) || left[a] == -infinity || right[a] == infinity) continue;
+      if (!(p.X1 <= point.X && point.X < p.X2) || !(PieceY(p, point.X) < point.Y)) continue;
+      const double y = PieceY(p, (left[a] + right[a]) / 2);
+      if (y > best[a]) {
+        best[a] = y;
+        below[a] = p;
+      }
+    }
+  });
+  return below;
 }
 
 void TAreaRings::Nest() {
@@ -643,18 +710,39 @@ void TAreaRings::Nest() {
   // that a line down meets is of the innermost ring around it when that ring lies above the edge;
   // otherwise both lie in the same ring. Rings are taken from the lowest up, so that the ring found
   // has been placed before.
-  std::vector<TPiece> pieces;
-  pieces.reserve(FEdges.size() + FEdges.size() / 4);
-  for (size_t i = 0; i < FEdges.size(); ++i)
-    AddPieces(static_cast<int>(i), pieces);
-  if (pieces.empty()) return;
   const size_t rings = FRings.size();
   std::vector<TPoint> lowest(rings, {0, std::numeric_limits<double>::infinity()});
-  for (const TPiece& p : pieces) {
-    TPoint& low = lowest[static_cast<size_t>(FEdges[static_cast<size_t>(p.Edge)].Ring)];
+  const auto lower = [&](const TPiece& p) {
+    TPoint& low = lowest[FEdges[static_cast<size_t>(p.Edge)].Ring];
     if (p.YLow < low.Y) low = {p.XLow, p.YLow};
+  };
+  // The piece below each ring's lowest point.
+  std::vector<std::optional<TPiece>> below;
+  if (rings <= kScannedRings) {
+    // A few rings, of however many edges: every piece is looked at for each of them rather than all
+    // kept in an index, which for a ring of millions of vertices would take several times their room.
+    bool any = false;
+    ForEachPiece([&](const TPiece& p) {
+      lower(p);
+      any = true;
+    });
+    if (!any) return;
+    below = ScanBelow(lowest);
+  } else {
+    std::vector<TPiece> pieces;
+    pieces.reserve(FEdges.size() + FEdges.size() / 4);
+    for (size_t i = 0; i < FEdges.size(); ++i)
+      AddPieces(static_cast<int>(i), pieces);
+    if (pieces.empty()) return;
+    for (const TPiece& p : pieces)
+      lower(p);
+    const TPieceIndex index(*this, std::move(pieces));
+    below.resize(rings);
+    for (size_t a = 0; a < rings; ++a) {
+      const int found = std::isfinite(lowest[a].Y) ? index.Below(lowest[a]) : -1;
+      if (found >= 0) below[a] = index.Piece(found);
+    }
   }
-  const TPieceIndex index(*this, std::move(pieces));
   std::vector<int> byHeight(rings), around(rings, -1);
   for (size_t i = 0; i < rings; ++i)
     byHeight[i] = static_cast<int>(i);
@@ -662,11 +750,9 @@ void TAreaRings::Nest() {
     return lowest[static_cast<size_t>(a)].Y < lowest[static_cast<size_t>(b)].Y;
   });
   for (int a : byHeight) {
-    const TPoint low = lowest[static_cast<size_t>(a)];
-    const int found = std::isfinite(low.Y) ? index.Below(low) : -1;
-    if (found < 0) continue;
-    const TPiece& piece = index.Piece(found);
-    const int ring = FEdges[static_cast<size_t>(piece.Edge)].Ring;
+    if (!below[static_cast<size_t>(a)]) continue;
+    const TPiece& piece = *below[static_cast<size_t>(a)];
+    const int ring = static_cast<int>(FEdges[static_cast<size_t>(piece.Edge)].Ring);
     // A ring lies on the left of its way when it runs counter-clockwise.
     const bool ringAbove = piece.East == (FRings[static_cast<size_t>(ring)].Area > 0);
     const int parent = ringAbove ? ring : around[static_cast<size_t>(ring)];

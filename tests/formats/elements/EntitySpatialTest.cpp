@@ -325,6 +325,40 @@ TEST_F(EntitySpatialTest, PackedUnitsReadAsTheirElements) {
   }
 }
 
+// Rings of more vertices than the reader gathers at a time: every vertex in order, the repeated first
+// one closing the ring wherever it falls, and room for no more than the units.
+TEST_F(EntitySpatialTest, LongRingsReadWhole) {
+  for (const int units : {65536, 65537, 65538, 131073}) {
+    for (const bool packed : {true, false}) {
+      std::string xml;
+      for (int i = 0; i + 1 < units; ++i)
+        xml += i == units / 2 ? Circle(std::to_string(i), "7", "1") : Unit(std::to_string(i), std::to_string(i % 13));
+      xml = Cadastral(Element(xml + Unit("0", "0")));
+      TXmlText text(xml);
+      if (packed) PackSpatialUnits(text.Parser(), tmftKpt, "10");
+      TRef<TEntitySpatial> spatial = EntitySpatialClass(tmftKpt, "10")->FCreate();
+      spatial->LoadFromXml(text.Node());
+      ASSERT_EQ(spatial->Count(), 1);
+      const TContourPart& part = *spatial->Items(0);
+      // The circle's unit gives two vertices, the repeated first none.
+      ASSERT_EQ(part.VertexCount(), units) << units << (packed ? " packed" : "");
+      EXPECT_TRUE(part.Closed());
+      EXPECT_LE(part.Capacity(), units + 1);
+      for (int i = 0, v = 0; i + 1 < units; ++i, ++v) {
+        if (i == units / 2) {
+          EXPECT_EQ(part.Vertex(v).X, i - 1.0);
+          EXPECT_EQ(part.Vertex(++v).X, i + 1.0);
+          continue;
+        }
+        if (part.Vertex(v).X != i || part.Vertex(v).Y != i % 13 || part.Vertex(v).Convexity != 0) {
+          ADD_FAILURE() << units << (packed ? " packed" : "") << ": vertex " << v << " is " << part.Vertex(v).X;
+          break;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(EntitySpatialTest, ExtentCenterAndClone) {
   TRef<TKptEntitySpatial10> spatial = MakeRef<TKptEntitySpatial10>();
   EXPECT_EQ(spatial->GetExtentCenter().X, 0);

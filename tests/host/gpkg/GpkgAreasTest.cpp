@@ -213,14 +213,14 @@ struct TGridSquare {
 
 // Many squares apart or inside each other, and in some shapes two that meet: the area written is the
 // one that comparing every pair of squares gives, and a shape with two squares that meet keeps the
-// form of lines.
+// form of lines. Shapes of a few squares too, which are nested without an index.
 TEST(GpkgAreas, ManySquaresNestAsEveryPairOfThemSays) {
   std::mt19937 random(73);
   const auto number = [&](int aTo) { return static_cast<int>(random() % static_cast<unsigned>(aTo)); };
-  for (int round = 0; round < 40; ++round) {
+  for (int round = 0; round < 70; ++round) {
     SCOPED_TRACE(round);
     const bool meeting = round % 4 == 3;
-    const size_t count = 20 + static_cast<size_t>(round) * 6;
+    const size_t count = round < 40 ? 20 + static_cast<size_t>(round) * 6 : 2 + static_cast<size_t>(round - 40) / 2;
     std::vector<TGridSquare> squares;
     while (squares.size() < count) {
       const int side = 1 + (number(4) == 0 ? number(400) : number(24)), x = number(1000), y = number(1000);

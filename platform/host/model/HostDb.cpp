@@ -461,28 +461,70 @@ void THostDb::LoadState() {
 
 // ---- ids ----
 
+int64_t THostDb::StoredKeyCounter(TSqliteDb& aSql) {
+  TSqliteStatement& read = aSql.Cached("SELECT next FROM korvan_counters WHERE space = ?");
+  TStatementReset reset(read);
+  read.BindInt64(1, FOwnSpace);
+  return read.Step() ? read.ColumnInt64(0) : 0;
+}
+
+void THostDb::StoreKeyCounter(TSqliteDb& aSql, int64_t aNext) {
+  TSqliteStatement& write = aSql.Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
+  write.BindInt64(1, FOwnSpace);
+  write.BindInt64(2, aNext);
+  write.Execute();
+}
+
+THostDb::TKeyBlock THostDb::ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostKey aFrom) {
+  const int64_t start = std::max<int64_t>(std::max<int64_t>(aStored, 1), static_cast<int64_t>(aFrom & 0xFFFFFFFFu));
+  const int64_t limit = start + IdBlock;
+  if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("В базе данных не осталось свободных идентификаторов объектов");
+  StoreKeyCounter(aSql, limit);
+  TKeyBlock block;
+  block.Start = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(start);
+  block.Limit = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(limit);
+  block.Stored = aStored;
+  return block;
+}
+
 THostKey THostDb::NewKey() {
-  if (FNextKey >= FKeyLimit) {
+  if (FNextKey >= FKeyLimit && !TakeKeysAhead()) {
     TSqliteTransaction transaction(Sql());
-    TSqliteStatement& read = Sql().Cached("SELECT next FROM korvan_counters WHERE space = ?");
-    int64_t stored;
-    {
-      TStatementReset reset(read);
-      read.BindInt64(1, FOwnSpace);
-      stored = read.Step() ? read.ColumnInt64(0) : 1;
-    }
-    int64_t start = std::max<int64_t>(stored, static_cast<int64_t>(FNextKey & 0xFFFFFFFFu));
-    int64_t limit = start + IdBlock;
-    if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("В базе данных не осталось свободных идентификаторов объектов");
-    TSqliteStatement& write = Sql().Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
-    write.BindInt64(1, FOwnSpace);
-    write.BindInt64(2, limit);
-    write.Execute();
+    const TKeyBlock block = ReserveKeys(Sql(), StoredKeyCounter(Sql()), FNextKey);
     transaction.Commit();
-    FNextKey = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(start);
-    FKeyLimit = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(limit);
+    FNextKey = block.Start;
+    FKeyLimit = block.Limit;
   }
   return FNextKey++;
+}
+
+void THostDb::ReserveKeysAhead() {
+  std::lock_guard<std::mutex> guard(FKeysLock);
+  if (FKeysAhead.Limit != 0) return;
+  // The block NewKey would reserve once the present one is used up, as it would find the counter.
+  const int64_t stored = StoredKeyCounter(FConnection);
+  if (stored == 0) return;
+  try {
+    FKeysAhead = ReserveKeys(FConnection, stored, FKeyLimit);
+  } catch (const EKorvanHostError&) {
+    // None is left: NewKey says so when it needs one.
+  }
+}
+
+bool THostDb::TakeKeysAhead() {
+  std::lock_guard<std::mutex> guard(FKeysLock);
+  if (FKeysAhead.Limit == 0) return false;
+  FNextKey = FKeysAhead.Start;
+  FKeyLimit = FKeysAhead.Limit;
+  FKeysAhead = TKeyBlock{};
+  return true;
+}
+
+void THostDb::ReturnKeysAhead() {
+  std::lock_guard<std::mutex> guard(FKeysLock);
+  if (FKeysAhead.Limit == 0) return;
+  StoreKeyCounter(FConnection, FKeysAhead.Stored);
+  FKeysAhead = TKeyBlock{};
 }
 
 uint32_t THostDb::FindIdSpace(const std::string& aGuid) {
@@ -621,6 +663,7 @@ void THostDb::StartTransaction() {
 void THostDb::CommitTransaction() {
   SettleBackground();
   if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
+  if (FTransactions.size() == 1) ReturnKeysAhead();
   FTransactions.back()->Commit();
   FTransactions.pop_back();
   if (FTransactions.empty()) FStructuresInTransaction.clear();
@@ -638,6 +681,10 @@ void THostDb::RolledBack(const std::vector<TRef<TDbTableState>>& aStructures) {
   // What was cached of the undone changes is read again from the file. Ids handed out inside were
   // reserved by a write that is undone too: they are reserved again before the next one goes out.
   FKeyLimit = FNextKey;
+  {
+    std::lock_guard<std::mutex> guard(FKeysLock);
+    FKeysAhead = TKeyBlock{};
+  }
   FLookupIndexes.clear();
   for (const TRef<TDbTableState>& state : aStructures) state->CancelStructure();
   MetadataChanged();
@@ -662,6 +709,7 @@ void THostDb::StartTransactionInBackground() {
           throw EKorvanTransactionNotStarted(e.what());
         }
         *version = FConnection.QueryInt64("PRAGMA data_version", 0);
+        ReserveKeysAhead();
       },
       [this, version](bool aRan, const std::exception_ptr& aFailure) {
         if (!aRan || aFailure) return;
@@ -681,7 +729,11 @@ void THostDb::CommitTransactionInBackground() {
   auto structures = std::make_shared<std::vector<TRef<TDbTableState>>>(std::move(FStructuresInTransaction));
   FStructuresInTransaction.clear();
   AddBackgroundStep(
-      THostBackground::hbsEnd, [transaction] { (*transaction)->Commit(); },
+      THostBackground::hbsEnd,
+      [this, transaction] {
+        ReturnKeysAhead();
+        (*transaction)->Commit();
+      },
       [this, transaction, structures](bool, const std::exception_ptr& aFailure) {
         if (!aFailure) return;
         // As a failed commit's rollback (the steps after it were left out).

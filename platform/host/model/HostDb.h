@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -213,6 +214,25 @@ private:
   // What a rollback of the outermost transaction leaves: aStructures applied inside are read again.
   void RolledBack(const std::vector<TRef<TDbTableState>>& aStructures);
 
+  // A block of keys reserved in the id counter; Stored is what the counter held before.
+  struct TKeyBlock {
+    THostKey Start = 0;
+    THostKey Limit = 0; // 0: none
+    int64_t Stored = 0;
+  };
+  // The counter of the own id space, 0 when it has no row.
+  int64_t StoredKeyCounter(TSqliteDb& aSql);
+  void StoreKeyCounter(TSqliteDb& aSql, int64_t aNext);
+  // Reserves the block after aFrom (or after what the counter, aStored, says others took) inside the
+  // transaction open on aSql.
+  TKeyBlock ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostKey aFrom);
+  // A transaction the store's thread begins reserves the block that follows the present one, so that
+  // NewKey takes it without waiting for the thread; the transaction's commit gives it back unless it was
+  // taken, so the counter ends as if each block had been reserved when its first key went out.
+  void ReserveKeysAhead();
+  bool TakeKeysAhead();
+  void ReturnKeysAhead();
+
   TSqliteDb FConnection;
   bool FViewOnly;
   TRef<IHostModelListener> FListener;
@@ -234,6 +254,9 @@ private:
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
   std::vector<std::unique_ptr<TSqliteTransaction>> FTransactions;
   std::vector<TRef<TDbTableState>> FStructuresInTransaction;
+  // The block reserved ahead (ReserveKeysAhead) and FKeyLimit, while the store's thread may reserve one.
+  std::mutex FKeysLock;
+  TKeyBlock FKeysAhead;
   // After the connection: the thread ends before the connection closes.
   THostBackground FBackground;
 };

@@ -8,12 +8,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -124,6 +127,68 @@ TEST_F(HostDb, IdsReservedInAnUndoneUnitAreNeverHandedOutTwice) {
   std::set<THostKey> handedOut;
   for (THostDb* db : {second.Get(), first.Get(), second.Get(), first.Get()})
     EXPECT_TRUE(handedOut.insert(db->NewKey()).second);
+}
+
+// Keys go on while the store's thread works in a transaction it began: the block after the present one
+// is reserved by the thread as it begins, and NewKey takes it without waiting for the thread. The
+// counter ends as if each block had been reserved when its first key went out: a block nobody took goes
+// back at the commit, whichever way the transaction is committed.
+TEST_F(HostDb, KeysGoOnWhileTheStoresThreadWorksAndTheCounterEndsAsIfReservedOnUse) {
+  const auto counter = [&] {
+    return Db->Sql().QueryInt64("SELECT next FROM korvan_counters WHERE space = "
+                                "(SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space')",
+                                0);
+  };
+  const THostKey first = Db->NewKey();
+  const int64_t blockEnd = counter(); // of the block the key is from
+  const int64_t left = blockEnd - static_cast<int64_t>(first & 0xFFFFFFFFu) - 1;
+
+  std::mutex lock;
+  std::condition_variable changed;
+  bool busy = false, released = false;
+  std::atomic<bool> stepEnded{false};
+  Db->AddBackgroundStep(THostBackground::hbsWrite, [] {}, nullptr); // the transaction begins on the thread
+  Db->StartTransactionInBackground();
+  Db->AddBackgroundStep(
+      THostBackground::hbsWrite,
+      [&] {
+        std::unique_lock<std::mutex> guard(lock);
+        busy = true;
+        changed.notify_all();
+        // Not for ever: a NewKey that waits for the thread gets its keys late instead of never.
+        changed.wait_for(guard, std::chrono::seconds(3), [&] { return released; });
+        stepEnded = true;
+      },
+      nullptr);
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    changed.wait(guard, [&] { return busy; });
+  }
+  std::vector<THostKey> keys{first};
+  for (int64_t i = 0; i < left + 500; ++i) keys.push_back(Db->NewKey());
+  EXPECT_FALSE(stepEnded) << "NewKey waited for the store's thread";
+  {
+    std::lock_guard<std::mutex> guard(lock);
+    released = true;
+  }
+  changed.notify_all();
+  for (size_t i = 1; i < keys.size(); ++i) ASSERT_EQ(keys[i], keys[i - 1] + 1) << i;
+  Db->CommitTransactionInBackground();
+  Db->WaitForBackground();
+  EXPECT_EQ(counter(), blockEnd + 1024);
+
+  for (bool onTheThread : {true, false}) {
+    SCOPED_TRACE(onTheThread);
+    Db->AddBackgroundStep(THostBackground::hbsWrite, [] {}, nullptr);
+    Db->StartTransactionInBackground();
+    if (onTheThread)
+      Db->CommitTransactionInBackground();
+    else
+      Db->CommitTransaction();
+    Db->WaitForBackground();
+    EXPECT_EQ(counter(), blockEnd + 1024);
+  }
+  EXPECT_EQ(Db->NewKey(), keys.back() + 1);
 }
 
 // What another connection commits while this one waits for the write lock is seen in the transaction

@@ -821,6 +821,7 @@ void THostDb::MetadataChanged() {
   FLayersLoaded = false;
   FStyleLayers.clear();
   FStylesLoaded = false;
+  FTopologyTablesKnown = false;
   FSemTables.clear();
 }
 

@@ -178,6 +178,9 @@ public:
   // Caches of what the map objects need; dropped whenever metadata or a table structure changes.
   void MetadataChanged();
   uint64_t Generation() const { return FGeneration; }
+  // The topology tables were found or made (EnsureTopologyTables); forgotten with the caches.
+  bool TopologyTablesKnown() const { return FTopologyTablesKnown; }
+  void SetTopologyTablesKnown() { FTopologyTablesKnown = true; }
   // nullptr when the layer does not exist; raises when its stored feature table name is not a valid name.
   const THostLayerInfo* FindLayer(THostKey aLayer);
   // The layer of a style, or the map of a style that a map holds itself (no layer has a map's key, so
@@ -247,6 +250,7 @@ private:
   bool FLayersLoaded = false;
   std::unordered_map<THostKey, THostKey> FStyleLayers;
   bool FStylesLoaded = false;
+  bool FTopologyTablesKnown = false;
   THostKey FLogonUser = 3;
   std::unordered_map<THostKey, std::vector<TRef<TSemTableInfo>>> FSemTables;
   std::unordered_map<std::string, std::string> FUpperNames;

@@ -8,15 +8,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
@@ -143,35 +140,13 @@ TEST_F(HostDb, KeysGoOnWhileTheStoresThreadWorksAndTheCounterEndsAsIfReservedOnU
   const int64_t blockEnd = counter(); // of the block the key is from
   const int64_t left = blockEnd - static_cast<int64_t>(first & 0xFFFFFFFFu) - 1;
 
-  std::mutex lock;
-  std::condition_variable changed;
-  bool busy = false, released = false;
-  std::atomic<bool> stepEnded{false};
   Db->AddBackgroundStep(THostBackground::hbsWrite, [] {}, nullptr); // the transaction begins on the thread
   Db->StartTransactionInBackground();
-  Db->AddBackgroundStep(
-      THostBackground::hbsWrite,
-      [&] {
-        std::unique_lock<std::mutex> guard(lock);
-        busy = true;
-        changed.notify_all();
-        // Not for ever: a NewKey that waits for the thread gets its keys late instead of never.
-        changed.wait_for(guard, std::chrono::seconds(3), [&] { return released; });
-        stepEnded = true;
-      },
-      nullptr);
-  {
-    std::unique_lock<std::mutex> guard(lock);
-    changed.wait(guard, [&] { return busy; });
-  }
+  TBusyStoreThread busy(*Db);
   std::vector<THostKey> keys{first};
   for (int64_t i = 0; i < left + 500; ++i) keys.push_back(Db->NewKey());
-  EXPECT_FALSE(stepEnded) << "NewKey waited for the store's thread";
-  {
-    std::lock_guard<std::mutex> guard(lock);
-    released = true;
-  }
-  changed.notify_all();
+  EXPECT_FALSE(busy.Ended()) << "NewKey waited for the store's thread";
+  busy.Release();
   for (size_t i = 1; i < keys.size(); ++i) ASSERT_EQ(keys[i], keys[i - 1] + 1) << i;
   Db->CommitTransactionInBackground();
   Db->WaitForBackground();

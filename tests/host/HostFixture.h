@@ -95,19 +95,19 @@ private:
   std::string FFileName;
 };
 
-// Holds the store's thread in a step handed on to it, from construction until Release (or three seconds,
-// so that a caller that waits for the thread gets on late instead of never). Ended tells whether the step
-// ended before Release: whether someone waited for it.
+// Holds the store's thread in a step handed on to it, from construction until Release (or aTime, so that
+// a caller that waits for the thread gets on late instead of never). Ended tells whether the step ended
+// before Release: whether someone waited for it.
 class TBusyStoreThread {
 public:
-  explicit TBusyStoreThread(THostDb& aDb) {
+  explicit TBusyStoreThread(THostDb& aDb, std::chrono::milliseconds aTime = std::chrono::seconds(3)) {
     aDb.AddBackgroundStep(
         THostBackground::hbsWrite,
-        [this] {
+        [this, aTime] {
           std::unique_lock<std::mutex> guard(FLock);
           FBusy = true;
           FChanged.notify_all();
-          FChanged.wait_for(guard, std::chrono::seconds(3), [this] { return FReleased; });
+          FChanged.wait_for(guard, aTime, [this] { return FReleased; });
           FEnded = !FReleased;
         },
         nullptr);

@@ -16,6 +16,9 @@ namespace {
 
 // Ids are reserved in blocks, so that adding objects does not write the counter each time.
 constexpr uint32_t IdBlock = 1024;
+// Blocks a transaction begun by the store's thread reserves ahead: a batch of an import takes about one,
+// and may need the next before the thread begins the batch's transaction.
+constexpr int64_t KeyBlocksAhead = 2;
 
 const char* const FormatKey = "format";
 const char* const FormatValue = "korvan-host 1";
@@ -475,9 +478,9 @@ void THostDb::StoreKeyCounter(TSqliteDb& aSql, int64_t aNext) {
   write.Execute();
 }
 
-THostDb::TKeyBlock THostDb::ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostKey aFrom) {
+THostDb::TKeyBlock THostDb::ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostKey aFrom, int64_t aBlocks) {
   const int64_t start = std::max<int64_t>(std::max<int64_t>(aStored, 1), static_cast<int64_t>(aFrom & 0xFFFFFFFFu));
-  const int64_t limit = start + IdBlock;
+  const int64_t limit = start + aBlocks * IdBlock;
   if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("В базе данных не осталось свободных идентификаторов объектов");
   StoreKeyCounter(aSql, limit);
   TKeyBlock block;
@@ -489,8 +492,12 @@ THostDb::TKeyBlock THostDb::ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostK
 
 THostKey THostDb::NewKey() {
   if (FNextKey >= FKeyLimit && !TakeKeysAhead()) {
-    TSqliteTransaction transaction(Sql());
-    const TKeyBlock block = ReserveKeys(Sql(), StoredKeyCounter(Sql()), FNextKey);
+    // The store's thread is waited for first: a transaction it began meanwhile reserved the next blocks,
+    // which its commit would give back over a block reserved here.
+    TSqliteDb& sql = Sql();
+    if (TakeKeysAhead()) return FNextKey++;
+    TSqliteTransaction transaction(sql);
+    const TKeyBlock block = ReserveKeys(sql, StoredKeyCounter(sql), FNextKey, 1);
     transaction.Commit();
     FNextKey = block.Start;
     FKeyLimit = block.Limit;
@@ -501,11 +508,11 @@ THostKey THostDb::NewKey() {
 void THostDb::ReserveKeysAhead() {
   std::lock_guard<std::mutex> guard(FKeysLock);
   if (FKeysAhead.Limit != 0) return;
-  // The block NewKey would reserve once the present one is used up, as it would find the counter.
+  // The blocks NewKey would reserve once the present one is used up, as it would find the counter.
   const int64_t stored = StoredKeyCounter(FConnection);
   if (stored == 0) return;
   try {
-    FKeysAhead = ReserveKeys(FConnection, stored, FKeyLimit);
+    FKeysAhead = ReserveKeys(FConnection, stored, FKeyLimit, KeyBlocksAhead);
   } catch (const EKorvanHostError&) {
     // None is left: NewKey says so when it needs one.
   }
@@ -515,15 +522,18 @@ bool THostDb::TakeKeysAhead() {
   std::lock_guard<std::mutex> guard(FKeysLock);
   if (FKeysAhead.Limit == 0) return false;
   FNextKey = FKeysAhead.Start;
-  FKeyLimit = FKeysAhead.Limit;
-  FKeysAhead = TKeyBlock{};
+  FKeyLimit = FKeysAhead.Start + IdBlock;
+  FKeysAhead.Start = FKeyLimit;
+  FKeysAhead.Taken = true;
+  if (FKeysAhead.Start >= FKeysAhead.Limit) FKeysAhead = TKeyBlock{};
   return true;
 }
 
 void THostDb::ReturnKeysAhead() {
   std::lock_guard<std::mutex> guard(FKeysLock);
   if (FKeysAhead.Limit == 0) return;
-  StoreKeyCounter(FConnection, FKeysAhead.Stored);
+  // The counter ends after the last block taken, or where it was.
+  StoreKeyCounter(FConnection, FKeysAhead.Taken ? static_cast<int64_t>(FKeysAhead.Start & 0xFFFFFFFFu) : FKeysAhead.Stored);
   FKeysAhead = TKeyBlock{};
 }
 

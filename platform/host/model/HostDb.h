@@ -217,21 +217,23 @@ private:
   // What a rollback of the outermost transaction leaves: aStructures applied inside are read again.
   void RolledBack(const std::vector<TRef<TDbTableState>>& aStructures);
 
-  // A block of keys reserved in the id counter; Stored is what the counter held before.
+  // Keys reserved in the id counter, from Start to Limit; Stored is what the counter held before, Taken
+  // whether blocks were taken from the front.
   struct TKeyBlock {
     THostKey Start = 0;
     THostKey Limit = 0; // 0: none
     int64_t Stored = 0;
+    bool Taken = false;
   };
   // The counter of the own id space, 0 when it has no row.
   int64_t StoredKeyCounter(TSqliteDb& aSql);
   void StoreKeyCounter(TSqliteDb& aSql, int64_t aNext);
-  // Reserves the block after aFrom (or after what the counter, aStored, says others took) inside the
+  // Reserves aBlocks blocks after aFrom (or after what the counter, aStored, says others took) inside the
   // transaction open on aSql.
-  TKeyBlock ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostKey aFrom);
-  // A transaction the store's thread begins reserves the block that follows the present one, so that
-  // NewKey takes it without waiting for the thread; the transaction's commit gives it back unless it was
-  // taken, so the counter ends as if each block had been reserved when its first key went out.
+  TKeyBlock ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostKey aFrom, int64_t aBlocks);
+  // A transaction the store's thread begins reserves the blocks that follow the present one, so that
+  // NewKey takes them one by one without waiting for the thread; the transaction's commit gives back what
+  // was not taken, so the counter ends as if each block had been reserved when its first key went out.
   void ReserveKeysAhead();
   bool TakeKeysAhead();
   void ReturnKeysAhead();

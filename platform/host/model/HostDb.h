@@ -260,7 +260,7 @@ private:
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
   std::vector<std::unique_ptr<TSqliteTransaction>> FTransactions;
   std::vector<TRef<TDbTableState>> FStructuresInTransaction;
-  // The block reserved ahead (ReserveKeysAhead) and FKeyLimit, while the store's thread may reserve one.
+  // The blocks reserved ahead (ReserveKeysAhead), and FKeyLimit while the store's thread may reserve them.
   std::mutex FKeysLock;
   TKeyBlock FKeysAhead;
   // After the connection: the thread ends before the connection closes.

@@ -16,6 +16,9 @@ namespace {
 
 // Ids are reserved in blocks, so that adding objects does not write the counter each time.
 constexpr uint32_t IdBlock = 1024;
+// Blocks a transaction begun by the store's thread reserves ahead: a batch of an import takes about one,
+// and may need the next before the thread begins the batch's transaction.
+constexpr int64_t KeyBlocksAhead = 2;
 
 const char* const FormatKey = "format";
 const char* const FormatValue = "korvan-host 1";
@@ -461,28 +464,77 @@ void THostDb::LoadState() {
 
 // ---- ids ----
 
+int64_t THostDb::StoredKeyCounter(TSqliteDb& aSql) {
+  TSqliteStatement& read = aSql.Cached("SELECT next FROM korvan_counters WHERE space = ?");
+  TStatementReset reset(read);
+  read.BindInt64(1, FOwnSpace);
+  return read.Step() ? read.ColumnInt64(0) : 0;
+}
+
+void THostDb::StoreKeyCounter(TSqliteDb& aSql, int64_t aNext) {
+  TSqliteStatement& write = aSql.Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
+  write.BindInt64(1, FOwnSpace);
+  write.BindInt64(2, aNext);
+  write.Execute();
+}
+
+THostDb::TKeyBlock THostDb::ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostKey aFrom, int64_t aBlocks) {
+  const int64_t start = std::max<int64_t>(std::max<int64_t>(aStored, 1), static_cast<int64_t>(aFrom & 0xFFFFFFFFu));
+  const int64_t limit = start + aBlocks * IdBlock;
+  if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("В базе данных не осталось свободных идентификаторов объектов");
+  StoreKeyCounter(aSql, limit);
+  TKeyBlock block;
+  block.Start = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(start);
+  block.Limit = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(limit);
+  block.Stored = aStored;
+  return block;
+}
+
 THostKey THostDb::NewKey() {
-  if (FNextKey >= FKeyLimit) {
-    TSqliteTransaction transaction(Sql());
-    TSqliteStatement& read = Sql().Cached("SELECT next FROM korvan_counters WHERE space = ?");
-    int64_t stored;
-    {
-      TStatementReset reset(read);
-      read.BindInt64(1, FOwnSpace);
-      stored = read.Step() ? read.ColumnInt64(0) : 1;
-    }
-    int64_t start = std::max<int64_t>(stored, static_cast<int64_t>(FNextKey & 0xFFFFFFFFu));
-    int64_t limit = start + IdBlock;
-    if (limit > 0xFFFFFFFFLL) throw EKorvanHostError("В базе данных не осталось свободных идентификаторов объектов");
-    TSqliteStatement& write = Sql().Cached("INSERT OR REPLACE INTO korvan_counters (space, next) VALUES (?, ?)");
-    write.BindInt64(1, FOwnSpace);
-    write.BindInt64(2, limit);
-    write.Execute();
+  if (FNextKey >= FKeyLimit && !TakeKeysAhead()) {
+    // The store's thread is waited for first: a transaction it began meanwhile reserved the next blocks,
+    // which its commit would give back over a block reserved here.
+    TSqliteDb& sql = Sql();
+    if (TakeKeysAhead()) return FNextKey++;
+    TSqliteTransaction transaction(sql);
+    const TKeyBlock block = ReserveKeys(sql, StoredKeyCounter(sql), FNextKey, 1);
     transaction.Commit();
-    FNextKey = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(start);
-    FKeyLimit = static_cast<THostKey>(FOwnSpace) << 32 | static_cast<THostKey>(limit);
+    FNextKey = block.Start;
+    FKeyLimit = block.Limit;
   }
   return FNextKey++;
+}
+
+void THostDb::ReserveKeysAhead() {
+  std::lock_guard<std::mutex> guard(FKeysLock);
+  if (FKeysAhead.Limit != 0) return;
+  // The blocks NewKey would reserve once the present one is used up, as it would find the counter.
+  const int64_t stored = StoredKeyCounter(FConnection);
+  if (stored == 0) return;
+  try {
+    FKeysAhead = ReserveKeys(FConnection, stored, FKeyLimit, KeyBlocksAhead);
+  } catch (const EKorvanHostError&) {
+    // None is left: NewKey says so when it needs one.
+  }
+}
+
+bool THostDb::TakeKeysAhead() {
+  std::lock_guard<std::mutex> guard(FKeysLock);
+  if (FKeysAhead.Limit == 0) return false;
+  FNextKey = FKeysAhead.Start;
+  FKeyLimit = FKeysAhead.Start + IdBlock;
+  FKeysAhead.Start = FKeyLimit;
+  FKeysAhead.Taken = true;
+  if (FKeysAhead.Start >= FKeysAhead.Limit) FKeysAhead = TKeyBlock{};
+  return true;
+}
+
+void THostDb::ReturnKeysAhead() {
+  std::lock_guard<std::mutex> guard(FKeysLock);
+  if (FKeysAhead.Limit == 0) return;
+  // The counter ends after the last block taken, or where it was.
+  StoreKeyCounter(FConnection, FKeysAhead.Taken ? static_cast<int64_t>(FKeysAhead.Start & 0xFFFFFFFFu) : FKeysAhead.Stored);
+  FKeysAhead = TKeyBlock{};
 }
 
 uint32_t THostDb::FindIdSpace(const std::string& aGuid) {
@@ -621,6 +673,7 @@ void THostDb::StartTransaction() {
 void THostDb::CommitTransaction() {
   SettleBackground();
   if (FTransactions.empty()) throw EKorvanHostError("Нет открытой транзакции");
+  if (FTransactions.size() == 1) ReturnKeysAhead();
   FTransactions.back()->Commit();
   FTransactions.pop_back();
   if (FTransactions.empty()) FStructuresInTransaction.clear();
@@ -638,6 +691,10 @@ void THostDb::RolledBack(const std::vector<TRef<TDbTableState>>& aStructures) {
   // What was cached of the undone changes is read again from the file. Ids handed out inside were
   // reserved by a write that is undone too: they are reserved again before the next one goes out.
   FKeyLimit = FNextKey;
+  {
+    std::lock_guard<std::mutex> guard(FKeysLock);
+    FKeysAhead = TKeyBlock{};
+  }
   FLookupIndexes.clear();
   for (const TRef<TDbTableState>& state : aStructures) state->CancelStructure();
   MetadataChanged();
@@ -662,6 +719,7 @@ void THostDb::StartTransactionInBackground() {
           throw EKorvanTransactionNotStarted(e.what());
         }
         *version = FConnection.QueryInt64("PRAGMA data_version", 0);
+        ReserveKeysAhead();
       },
       [this, version](bool aRan, const std::exception_ptr& aFailure) {
         if (!aRan || aFailure) return;
@@ -681,7 +739,11 @@ void THostDb::CommitTransactionInBackground() {
   auto structures = std::make_shared<std::vector<TRef<TDbTableState>>>(std::move(FStructuresInTransaction));
   FStructuresInTransaction.clear();
   AddBackgroundStep(
-      THostBackground::hbsEnd, [transaction] { (*transaction)->Commit(); },
+      THostBackground::hbsEnd,
+      [this, transaction] {
+        ReturnKeysAhead();
+        (*transaction)->Commit();
+      },
       [this, transaction, structures](bool, const std::exception_ptr& aFailure) {
         if (!aFailure) return;
         // As a failed commit's rollback (the steps after it were left out).
@@ -769,6 +831,7 @@ void THostDb::MetadataChanged() {
   FLayersLoaded = false;
   FStyleLayers.clear();
   FStylesLoaded = false;
+  FTopologyTablesKnown = false;
   FSemTables.clear();
 }
 

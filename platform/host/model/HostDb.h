@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <string>
 #include <string_view>
@@ -177,6 +178,9 @@ public:
   // Caches of what the map objects need; dropped whenever metadata or a table structure changes.
   void MetadataChanged();
   uint64_t Generation() const { return FGeneration; }
+  // The topology tables were found or made (EnsureTopologyTables); forgotten with the caches.
+  bool TopologyTablesKnown() const { return FTopologyTablesKnown; }
+  void SetTopologyTablesKnown() { FTopologyTablesKnown = true; }
   // nullptr when the layer does not exist; raises when its stored feature table name is not a valid name.
   const THostLayerInfo* FindLayer(THostKey aLayer);
   // The layer of a style, or the map of a style that a map holds itself (no layer has a map's key, so
@@ -213,6 +217,27 @@ private:
   // What a rollback of the outermost transaction leaves: aStructures applied inside are read again.
   void RolledBack(const std::vector<TRef<TDbTableState>>& aStructures);
 
+  // Keys reserved in the id counter, from Start to Limit; Stored is what the counter held before, Taken
+  // whether blocks were taken from the front.
+  struct TKeyBlock {
+    THostKey Start = 0;
+    THostKey Limit = 0; // 0: none
+    int64_t Stored = 0;
+    bool Taken = false;
+  };
+  // The counter of the own id space, 0 when it has no row.
+  int64_t StoredKeyCounter(TSqliteDb& aSql);
+  void StoreKeyCounter(TSqliteDb& aSql, int64_t aNext);
+  // Reserves aBlocks blocks after aFrom (or after what the counter, aStored, says others took) inside the
+  // transaction open on aSql.
+  TKeyBlock ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostKey aFrom, int64_t aBlocks);
+  // A transaction the store's thread begins reserves the blocks that follow the present one, so that
+  // NewKey takes them one by one without waiting for the thread; the transaction's commit gives back what
+  // was not taken, so the counter ends as if each block had been reserved when its first key went out.
+  void ReserveKeysAhead();
+  bool TakeKeysAhead();
+  void ReturnKeysAhead();
+
   TSqliteDb FConnection;
   bool FViewOnly;
   TRef<IHostModelListener> FListener;
@@ -227,6 +252,7 @@ private:
   bool FLayersLoaded = false;
   std::unordered_map<THostKey, THostKey> FStyleLayers;
   bool FStylesLoaded = false;
+  bool FTopologyTablesKnown = false;
   THostKey FLogonUser = 3;
   std::unordered_map<THostKey, std::vector<TRef<TSemTableInfo>>> FSemTables;
   std::unordered_map<std::string, std::string> FUpperNames;
@@ -234,6 +260,9 @@ private:
   std::set<std::string> FLookupIndexes;                 // "table\ncolumn", lower-case
   std::vector<std::unique_ptr<TSqliteTransaction>> FTransactions;
   std::vector<TRef<TDbTableState>> FStructuresInTransaction;
+  // The blocks reserved ahead (ReserveKeysAhead), and FKeyLimit while the store's thread may reserve them.
+  std::mutex FKeysLock;
+  TKeyBlock FKeysAhead;
   // After the connection: the thread ends before the connection closes.
   THostBackground FBackground;
 };

@@ -5,13 +5,17 @@
 #include "platform/host/store/SqliteDb.h"
 
 void EnsureTopologyTables(THostDb& aDb) {
+  // Asked by every map-object collection: one taken while a commit is written need not wait for it.
+  if (aDb.TopologyTablesKnown()) return;
   TSqliteDb& sql = aDb.Sql();
   // Looked for first: even a CREATE that makes nothing waits for the write lock, which another
   // connection's import may hold for a while, and every map-object collection asks.
   if (sql.QueryInt64("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name IN "
                      "('korvan_topo_links', 'korvan_topo_relations')",
-                     0) == 2)
+                     0) == 2) {
+    aDb.SetTopologyTablesKnown();
     return;
+  }
   const std::pair<const char*, const char*> tables[] = {
       {"korvan_topo_links", "(object_id INTEGER NOT NULL, position INTEGER NOT NULL, link_id TEXT NOT NULL, "
                             "PRIMARY KEY (object_id, position))"},
@@ -21,6 +25,7 @@ void EnsureTopologyTables(THostDb& aDb) {
   if (!aDb.ViewOnly()) {
     for (const auto& [name, definition] : tables)
       EnsureStoreTable(sql, name, definition);
+    aDb.SetTopologyTablesKnown();
     return;
   }
   // A view refuses every statement that writes, its own temporary tables too, but for this moment.
@@ -33,6 +38,7 @@ void EnsureTopologyTables(THostDb& aDb) {
     throw;
   }
   sql.Exec("PRAGMA query_only = 1");
+  aDb.SetTopologyTablesKnown();
 }
 
 namespace {

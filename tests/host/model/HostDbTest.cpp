@@ -126,6 +126,68 @@ TEST_F(HostDb, IdsReservedInAnUndoneUnitAreNeverHandedOutTwice) {
     EXPECT_TRUE(handedOut.insert(db->NewKey()).second);
 }
 
+// What the counter of the store's own id space holds: where the next block of ids starts.
+int64_t KeyCounter(THostDb& aDb) {
+  return aDb.Sql().QueryInt64("SELECT next FROM korvan_counters WHERE space = "
+                              "(SELECT CAST(value AS INTEGER) FROM korvan_info WHERE key = 'own_space')",
+                              0);
+}
+
+// Keys go on while the store's thread works in a transaction it began: the block after the present one
+// is reserved by the thread as it begins, and NewKey takes it without waiting for the thread. The
+// counter ends as if each block had been reserved when its first key went out: a block nobody took goes
+// back at the commit, whichever way the transaction is committed.
+TEST_F(HostDb, KeysGoOnWhileTheStoresThreadWorksAndTheCounterEndsAsIfReservedOnUse) {
+  const auto counter = [&] { return KeyCounter(*Db); };
+  const THostKey first = Db->NewKey();
+  const int64_t blockEnd = counter(); // of the block the key is from
+  const int64_t left = blockEnd - static_cast<int64_t>(first & 0xFFFFFFFFu) - 1;
+
+  Db->AddBackgroundStep(THostBackground::hbsWrite, [] {}, nullptr); // the transaction begins on the thread
+  Db->StartTransactionInBackground();
+  TBusyStoreThread busy(*Db);
+  std::vector<THostKey> keys{first};
+  for (int64_t i = 0; i < left + 500; ++i) keys.push_back(Db->NewKey());
+  EXPECT_FALSE(busy.Ended()) << "NewKey waited for the store's thread";
+  busy.Release();
+  for (size_t i = 1; i < keys.size(); ++i) ASSERT_EQ(keys[i], keys[i - 1] + 1) << i;
+  Db->CommitTransactionInBackground();
+  Db->WaitForBackground();
+  EXPECT_EQ(counter(), blockEnd + 1024);
+
+  for (bool onTheThread : {true, false}) {
+    SCOPED_TRACE(onTheThread);
+    Db->AddBackgroundStep(THostBackground::hbsWrite, [] {}, nullptr);
+    Db->StartTransactionInBackground();
+    if (onTheThread)
+      Db->CommitTransactionInBackground();
+    else
+      Db->CommitTransaction();
+    Db->WaitForBackground();
+    EXPECT_EQ(counter(), blockEnd + 1024);
+  }
+  EXPECT_EQ(Db->NewKey(), keys.back() + 1);
+}
+
+// A block the present one runs out in while the store's thread has yet to begin a transaction is the one
+// that transaction reserves ahead, not one after it: its commit gives back nothing handed out.
+TEST_F(HostDb, AKeyNeededBeforeTheStoresThreadBeginsItsTransactionIsTakenFromWhatItReserves) {
+  const auto counter = [&] { return KeyCounter(*Db); };
+  const THostKey first = Db->NewKey();
+  const int64_t blockEnd = counter();
+  const int64_t left = blockEnd - static_cast<int64_t>(first & 0xFFFFFFFFu) - 1;
+  std::vector<THostKey> keys{first};
+  {
+    TBusyStoreThread busy(*Db, std::chrono::milliseconds(200));
+    Db->StartTransactionInBackground(); // begun after the step
+    for (int64_t i = 0; i < left + 1; ++i) keys.push_back(Db->NewKey());
+  }
+  Db->CommitTransactionInBackground();
+  Db->WaitForBackground();
+  for (size_t i = 1; i < keys.size(); ++i) ASSERT_EQ(keys[i], keys[i - 1] + 1) << i;
+  EXPECT_EQ(counter(), blockEnd + 1024);
+}
+
 // What another connection commits while this one waits for the write lock is seen in the transaction
 // the lock begins: the caches of metadata (here the layers of the styles) are read again.
 TEST_F(HostDb, ACommitMadeWhileWaitingForTheLockIsSeenInTheTransaction) {

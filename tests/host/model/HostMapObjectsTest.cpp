@@ -834,6 +834,23 @@ TEST_F(HostMapObjects, TopologyRelationsNameTwoLayersAndTheirReactions) {
   EXPECT_HOST_ERROR(relation->SetReaction(roads->Id(), 0), "удалено");
 }
 
+// The tables of topology links are looked for once, not by each collection: one taken while the store's
+// thread works does not wait for it. Tables made in a unit that is undone are made again.
+TEST_F(HostMapObjects, TopologyTablesAreLookedForOnceAndMadeAgainAfterAnUndoneUnit) {
+  const auto topologyTables = [this] { return Query("SELECT COUNT(*) FROM sqlite_master WHERE name LIKE 'korvan_topo%'"); };
+  ASSERT_EQ(topologyTables(), "0");
+  Db->StartTransaction();
+  Db->MapObjects();
+  EXPECT_EQ(topologyTables(), "2");
+  Db->RollbackTransaction();
+  ASSERT_EQ(topologyTables(), "0");
+  Db->MapObjects();
+  EXPECT_EQ(topologyTables(), "2");
+  TBusyStoreThread busy(*Db);
+  Db->MapObjects();
+  EXPECT_FALSE(busy.Ended()) << "the collection waited for the store's thread";
+}
+
 // A store whose map objects were never taken has no tables of topology links; a view of it reads
 // objects and relations all the same, without trying to make them.
 TEST_F(HostMapObjects, AViewOfAStoreWithoutTopologyTablesReadsObjectsAndRelations) {

@@ -767,21 +767,34 @@ void TXMLSeqParser::SkipPendingElement() {
 
 bool TXMLSeqParser::LeaveElement() {
   if (FDepth == 0) return false;
-  int target = FDepth - 1;
-  for (;;) {
-    if (!FPending) PassOverRest(1);
-    if (!Peek()) return false;
-    switch (Current().Kind) {
-    case TEventKind::EndElement:
-      Consume();
+  // Elements open inside the one being left. Once the queue is read through, the parser passes over
+  // the rest of them and of the element itself unqueued, whichever child it stands in.
+  int nested = 0;
+  if (FPending) {
+    const TEvent& event = Current();
+    Consume();
+    if (event.Kind == TEventKind::EndElement) {
       Pop();
-      if (FDepth <= target) return true;
-      break;
-    case TEventKind::Element:
-      SkipPendingElement();
-      break;
-    default:
-      Consume();
+      return true;
+    }
+    if (event.Kind == TEventKind::Element && !event.Empty) nested = 1;
+  } else if (FEof) {
+    return false;
+  }
+  for (;;) {
+    if (PassOverRest(nested + 1)) nested = 0;
+    if (!NextEvent()) return EndOfInput();
+    const TEvent& event = Current();
+    if (event.Kind == TEventKind::Element && !event.Empty) {
+      ++nested;
+    } else if (event.Kind == TEventKind::EndElement) {
+      if (nested == 0) {
+        Pop();
+        return true;
+      }
+      --nested;
+    } else if (event.Kind == TEventKind::Refusal) {
+      return Refuse(event.Message, event.Line, event.Column);
     }
   }
 }

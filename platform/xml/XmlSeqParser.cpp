@@ -326,7 +326,11 @@ struct TXMLSeqParser::TCallbacks {
     TXMLSeqParser& self = Reader(aContext);
     --self.FElementDepth;
     // The end of an element passed over unread is its only event.
-    if (self.FSkipDepth > 0 && --self.FSkipDepth > 0) return;
+    if (self.FSkipDepth > 0 && --self.FSkipDepth > 0) {
+      // A child counted off; after the last one the parser queues again.
+      if (self.FSkipDepth == 1 && self.FSkipSiblings > 0 && --self.FSkipSiblings == 0) self.FSkipDepth = 0;
+      return;
+    }
     if (self.FLastStartEmpty) {
       self.FLastStartEmpty = false;
       return;
@@ -338,19 +342,31 @@ struct TXMLSeqParser::TCallbacks {
     }
   }
 
+  // Whether a node other than an element is queued: not while passing over, unless it is one of the
+  // child nodes being counted off.
+  static bool Queued(TXMLSeqParser& aSelf) {
+    if (aSelf.FSkipDepth == 0) return true;
+    if (aSelf.FSkipDepth != 1 || aSelf.FSkipSiblings == 0) return false;
+    aSelf.StopCountingOff();
+    return true;
+  }
+
   static void Characters(void* aContext, const xmlChar* aText, int aLength) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (self.FSkipDepth == 0) self.AddText(TEventKind::Text, Text(aText, aLength));
+    const std::string_view text = Text(aText, aLength);
+    // White space between the nodes counted off is none of them.
+    if (self.FSkipDepth == 1 && self.FSkipSiblings > 0 && IsBlank(text)) return;
+    if (Queued(self)) self.AddText(TEventKind::Text, text);
   }
 
   static void CData(void* aContext, const xmlChar* aText, int aLength) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (self.FSkipDepth == 0) self.AddText(TEventKind::CData, Text(aText, aLength));
+    if (Queued(self)) self.AddText(TEventKind::CData, Text(aText, aLength));
   }
 
   static void Comment(void* aContext, const xmlChar* aText) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (self.FSkipDepth > 0) return;
+    if (!Queued(self)) return;
     try {
       TEvent event{TEventKind::Comment};
       const std::string_view text = Text(aText);
@@ -364,7 +380,7 @@ struct TXMLSeqParser::TCallbacks {
 
   static void Instruction(void* aContext, const xmlChar* aTarget, const xmlChar* aData) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (self.FSkipDepth > 0) return;
+    if (!Queued(self)) return;
     try {
       TEvent event{TEventKind::Instruction};
       event.Name = self.FNames->Keep(Text(aTarget));
@@ -519,6 +535,7 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FParseFailed = false;
   FLastStartEmpty = false;
   FSkipDepth = 0;
+  FSkipSiblings = 0;
   FRefusedWithoutEvent = nullptr;
 
   FElementDepth = 0;
@@ -1007,6 +1024,64 @@ bool TXMLSeqParser::PassOverNextChildNode() {
     default:
       // What ReadNextChildNode builds no node of.
       Consume();
+    }
+  }
+}
+
+int TXMLSeqParser::PassOverChildNodes(int aCount) {
+  int passed = 0;
+  if (FDepth == 0 || FDeclarationPending) {
+    // The document's level: the document element ends the reading.
+    while (passed < aCount && PassOverNextChildNode()) ++passed;
+    return passed;
+  }
+  int nested = 0;  // elements open inside the node being passed over
+  for (;;) {
+    if (nested == 0 && passed == aCount) return passed;
+    if (!FPending) {
+      if (FEof) return passed;
+      // Once the queue is read through, the parser passes over the rest of the node and counts off
+      // the nodes after it itself while they are elements.
+      int counting = 0;
+      if (PassOverRest(nested + 1)) FSkipSiblings = counting = aCount - passed;
+      const bool read = NextEvent();
+      if (counting > 0) {
+        passed += counting - FSkipSiblings;
+        FSkipSiblings = 0;
+        nested = 0;
+      }
+      if (!read) {
+        EndOfInput();
+        return passed;
+      }
+      const TEvent& event = Current();
+      if (event.Kind == TEventKind::Refusal) {
+        Refuse(event.Message, event.Line, event.Column);
+        return passed;
+      }
+      if (nested == 0) {
+        if (event.Kind == TEventKind::Text && IsBlank(Slice(event.Value, event.ValueLength))) continue;
+        if (passed == aCount) {
+          FPending = true;
+          return passed;
+        }
+      }
+    }
+    Consume();
+    const TEvent& event = Current();
+    if (event.Kind == TEventKind::Element) {
+      if (!event.Empty)
+        ++nested;
+      else if (nested == 0)
+        ++passed;
+    } else if (event.Kind == TEventKind::EndElement) {
+      if (nested == 0) {
+        Pop();
+        return passed;
+      }
+      if (--nested == 0) ++passed;
+    } else if (nested == 0) {
+      ++passed;
     }
   }
 }

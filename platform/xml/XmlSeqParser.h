@@ -111,7 +111,7 @@ public:
   // when it was a node, False at the closing tag (left) or the end of the document. The content of an
   // element passed over is not queued.
   bool PassOverNextChildNode();
-  // Passes over up to aCount nodes as as many calls of PassOverNextChildNode would; answers how many
+  // Passes over up to aCount nodes as that many calls of PassOverNextChildNode would; answers how many
   // it passed over, fewer than aCount at the closing tag (left) or the end of the document. Elements
   // in a row are counted off by the parser itself, unqueued.
   int PassOverChildNodes(int aCount);

@@ -278,6 +278,7 @@ struct TXMLSeqParser::TCallbacks {
     }
     if (self.FSkipDepth > 0) {
       ++self.FSkipDepth;
+      self.FPassedText = 0;
       return;
     }
     try {
@@ -326,6 +327,7 @@ struct TXMLSeqParser::TCallbacks {
     TXMLSeqParser& self = Reader(aContext);
     --self.FElementDepth;
     // The end of an element passed over unread is its only event.
+    self.FPassedText = 0;
     if (self.FSkipDepth > 0 && --self.FSkipDepth > 0) {
       // A child counted off; after the last one the parser queues again.
       if (self.FSkipDepth == 1 && self.FSkipSiblings > 0 && --self.FSkipSiblings == 0) self.FSkipDepth = 0;
@@ -346,22 +348,42 @@ struct TXMLSeqParser::TCallbacks {
   // child nodes being counted off.
   static bool Queued(TXMLSeqParser& aSelf) {
     if (aSelf.FSkipDepth == 0) return true;
+    aSelf.FPassedText = 0;
     if (aSelf.FSkipDepth != 1 || aSelf.FSkipSiblings == 0) return false;
     aSelf.StopCountingOff();
     return true;
   }
 
+  // A piece of a text run passed over: the run is held to the length of a node's text all the same.
+  static void PassText(TXMLSeqParser& aSelf, TEventKind aKind, size_t aLength) {
+    if (aSelf.FPassedTextKind != aKind) aSelf.FPassedText = 0;
+    aSelf.FPassedTextKind = aKind;
+    aSelf.FPassedText += aLength;
+    if (aSelf.FPassedText > kMaxTextLength) aSelf.AddRefusal(kHugeTextRefused);
+  }
+
   static void Characters(void* aContext, const xmlChar* aText, int aLength) noexcept {
     TXMLSeqParser& self = Reader(aContext);
     const std::string_view text = Text(aText, aLength);
-    // White space between the nodes counted off is none of them.
-    if (self.FSkipDepth == 1 && self.FSkipSiblings > 0 && IsBlank(text)) return;
-    if (Queued(self)) self.AddText(TEventKind::Text, text);
+    if (self.FSkipDepth > 0) {
+      // White space between the nodes counted off is none of them.
+      if (self.FSkipDepth > 1 || self.FSkipSiblings == 0 || IsBlank(text)) {
+        PassText(self, TEventKind::Text, text.size());
+        return;
+      }
+      self.StopCountingOff();
+    }
+    self.AddText(TEventKind::Text, text);
   }
 
   static void CData(void* aContext, const xmlChar* aText, int aLength) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (Queued(self)) self.AddText(TEventKind::CData, Text(aText, aLength));
+    if (self.FSkipDepth > 0 && (self.FSkipDepth > 1 || self.FSkipSiblings == 0)) {
+      PassText(self, TEventKind::CData, static_cast<size_t>(std::max(aLength, 0)));
+      return;
+    }
+    self.StopCountingOff();
+    self.AddText(TEventKind::CData, Text(aText, aLength));
   }
 
   static void Comment(void* aContext, const xmlChar* aText) noexcept {
@@ -536,6 +558,7 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FLastStartEmpty = false;
   FSkipDepth = 0;
   FSkipSiblings = 0;
+  FPassedText = 0;
   FRefusedWithoutEvent = nullptr;
 
   FElementDepth = 0;
@@ -723,6 +746,7 @@ bool TXMLSeqParser::PassOverRest(int aDepth) {
   // Nothing of it is queued any more: the parser passes over the rest of the aDepth open elements
   // without queueing it, and queues the outermost one's end tag alone.
   FSkipDepth = aDepth;
+  FPassedText = 0;
   FLastStartEmpty = false;
   return true;
 }

@@ -241,4 +241,7 @@ private:
   // Above 0: child nodes still to count off unqueued at FSkipDepth 1 (PassOverChildNodes); a node
   // other than an element or white space there ends the counting and is queued.
   int FSkipSiblings = 0;
+  // The length of the text run passed over so far, of that kind.
+  size_t FPassedText = 0;
+  TEventKind FPassedTextKind = TEventKind::Text;
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/rtl/Classes.h"
@@ -709,4 +710,28 @@ TEST_F(XmlSeqParserTest, PassingOverChildNodesCountsAsSinglePasses) {
   EXPECT_EQ(FParser.PassOverChildNodes(3001), 3001);
   EXPECT_EQ(AllocationCount() - before, 0);
   EXPECT_EQ(RunScript(FParser, {"node"}), "y{'1'}");
+}
+
+// A text longer than a node may hold is refused where it stands, whether the reader builds its node or
+// passes over it.
+TEST_F(XmlSeqParserTest, HugeTextIsRefusedAlsoWhenPassedOver) {
+  std::string xml = "<r><a><f>";
+  for (int i = 0; i < 18000; ++i) xml += "<h/>";
+  xml += "</f>\n<y>" + std::string(10000100, 'x') + "</y></a><b/></r>";
+  const auto error = [&](const std::function<void()>& aRead) {
+    Init(xml);
+    EXPECT_EQ(RunScript(FParser, {"/r/a", "elem"}), "T | a+");
+    try {
+      aRead();
+    } catch (const EXmlParseError& e) {
+      return std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + " " +
+             e.Message().substr(e.Message().find(": ") + 2);
+    }
+    return std::string("no error");
+  };
+  TXMLNodeRef node;
+  const std::string built = error([&] { FParser.PassOverNextChildNode() && FParser.ReadNextChildNode(node); });
+  EXPECT_EQ(built.substr(built.find(' ') + 1), "Текст длиннее 10000000 байт");
+  EXPECT_EQ(error([&] { FParser.GoToPath(".."); }), built);
+  EXPECT_EQ(error([&] { FParser.PassOverChildNodes(2); }), built);
 }

@@ -23,12 +23,6 @@ const TXMLNode* ChildNamed(const TXMLNode* aNode, std::string_view aPrefix, std:
   return nullptr;
 }
 
-// A path of one step, compared as it stands (SelectNode would find nothing else for it).
-bool IsOneStep(std::string_view aPath) {
-  return !aPath.empty() && aPath.find('/') == std::string_view::npos &&
-         static_cast<unsigned char>(aPath.front()) > 32 && static_cast<unsigned char>(aPath.back()) > 32;
-}
-
 // The platform's text-to-Boolean conversion: a number (non-zero is true) or the words true and false
 // in any case.
 bool TextToBoolean(const std::string& aText) {
@@ -79,7 +73,7 @@ void ReadAttribute(TTalmirReadable& anObject, const TElementField& aField, const
   const std::string_view prefix = name.FPrefix ? std::string_view(NameSpace()->*name.FPrefix) : std::string_view();
   const TXMLAttribute* attribute = nullptr;
   for (const TXMLAttribute& candidate : aNode->Attributes())
-    if (IsName(candidate.Name, prefix, name.FText)) {
+    if (IsName(candidate.Name, prefix, name.Text())) {
       attribute = &candidate;
       break;
     }
@@ -234,13 +228,13 @@ std::string TXmlPath::Name() const {
 
 const TXMLNode* TXmlPath::Select(const TXMLNode* aNode) const {
   if (!aNode) return nullptr;
-  const std::string_view text(FText);
+  const std::string_view text = Text();
   if (FPrefix) {
     const std::string_view prefix(NameSpace()->*FPrefix);
-    return IsOneStep(text) ? ChildNamed(aNode, prefix, text) : aNode->SelectNode(Name());
+    return FOneStep ? ChildNamed(aNode, prefix, text) : aNode->SelectNode(Name());
   }
   if (text.empty()) return aNode;
-  return IsOneStep(text) ? ChildNamed(aNode, {}, text) : aNode->SelectNode(text);
+  return FOneStep ? ChildNamed(aNode, {}, text) : aNode->SelectNode(text);
 }
 
 TElementField TElementField::In(TXmlPath aScope) const {

@@ -278,14 +278,28 @@ struct TXmlPath {
   std::string TNameSpace::*FPrefix = nullptr;
 
   constexpr TXmlPath() = default;
-  constexpr TXmlPath(const char* aText) : FText(aText) {}
-  constexpr TXmlPath(std::string TNameSpace::*aPrefix, const char* aText) : FText(aText), FPrefix(aPrefix) {}
+  constexpr TXmlPath(const char* aText) : FText(aText), FLength(Length(aText)), FOneStep(IsOneStep(Text())) {}
+  constexpr TXmlPath(std::string TNameSpace::*aPrefix, const char* aText)
+      : FText(aText), FPrefix(aPrefix), FLength(Length(aText)), FOneStep(IsOneStep(Text())) {}
 
   bool IsSet() const { return FText != nullptr; }
+  constexpr std::string_view Text() const { return std::string_view(FText ? FText : "", FLength); }
   // The name as matched in the current file (prefix resolved).
   std::string Name() const;
   // The first node the path selects under aNode (aNode itself for ""); nil when none or aNode is nil.
   const TXMLNode* Select(const TXMLNode* aNode) const;
+
+private:
+  static constexpr size_t Length(const char* aText) { return aText ? std::char_traits<char>::length(aText) : 0; }
+  // A path of one step, compared as it stands (SelectNode would find nothing else for it).
+  static constexpr bool IsOneStep(std::string_view aPath) {
+    return !aPath.empty() && aPath.find('/') == std::string_view::npos &&
+           static_cast<unsigned char>(aPath.front()) > 32 && static_cast<unsigned char>(aPath.back()) > 32;
+  }
+
+  // Known with the text, so that a read neither measures nor searches it.
+  size_t FLength = 0;
+  bool FOneStep = false;
 };
 
 // The node an element reads for a sub-object that is not a child of its own (a person's name parts).

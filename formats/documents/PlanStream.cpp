@@ -81,18 +81,23 @@ public:
         for (;;) {
           if (FStream.FStop.load(std::memory_order_relaxed)) throw EAbort("Чтение файла остановлено");
           if (lane() != FLane) {
-            if (!aXmlSeqParser.PassOverNextChildNode()) break;
-          } else {
-            if (!aXmlSeqParser.ReadNextChildNode(node)) break;
-            if (!batch) {
-              pool = std::make_unique<TObjectPool>();
-              batch = std::make_unique<TPlanBatch>(aKind);
-            }
-            if (aKind == biParcels)
-              batch->Parcels.LoadFromXml(node.Get(), aFileType, aVersion);
-            else
-              batch->RealtyObjects.LoadFromXml(node.Get());
+            // Another reader's batch: its nodes are counted off without being queued.
+            const int32_t left = kPlanBatchItems - nodes;
+            const int32_t passed = aXmlSeqParser.PassOverChildNodes(left);
+            nodes += passed;
+            if (passed < left) break;
+            done();
+            continue;
           }
+          if (!aXmlSeqParser.ReadNextChildNode(node)) break;
+          if (!batch) {
+            pool = std::make_unique<TObjectPool>();
+            batch = std::make_unique<TPlanBatch>(aKind);
+          }
+          if (aKind == biParcels)
+            batch->Parcels.LoadFromXml(node.Get(), aFileType, aVersion);
+          else
+            batch->RealtyObjects.LoadFromXml(node.Get());
           if (++nodes == kPlanBatchItems) done();
         }
       } catch (...) {

@@ -63,7 +63,7 @@ struct TFileName {
   TFileName() = default;
   TFileName(const TXmlPath& aPath, const TNameSpace& aNameSpace)
       : FPrefix(aPath.FPrefix ? std::string_view(aNameSpace.*aPath.FPrefix) : std::string_view()),
-        FText(aPath.FText ? aPath.FText : "") {}
+        FText(aPath.Text()) {}
 
   bool Matches(const TXMLNode* aNode) const {
     return aNode->NodeType() == ntElement && Matches(aNode->NodeName());

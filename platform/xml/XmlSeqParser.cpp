@@ -278,6 +278,7 @@ struct TXMLSeqParser::TCallbacks {
     }
     if (self.FSkipDepth > 0) {
       ++self.FSkipDepth;
+      self.FPassedText = 0;
       return;
     }
     try {
@@ -326,7 +327,12 @@ struct TXMLSeqParser::TCallbacks {
     TXMLSeqParser& self = Reader(aContext);
     --self.FElementDepth;
     // The end of an element passed over unread is its only event.
-    if (self.FSkipDepth > 0 && --self.FSkipDepth > 0) return;
+    self.FPassedText = 0;
+    if (self.FSkipDepth > 0 && --self.FSkipDepth > 0) {
+      // A child counted off; after the last one the parser queues again.
+      if (self.FSkipDepth == 1 && self.FSkipSiblings > 0 && --self.FSkipSiblings == 0) self.FSkipDepth = 0;
+      return;
+    }
     if (self.FLastStartEmpty) {
       self.FLastStartEmpty = false;
       return;
@@ -338,19 +344,51 @@ struct TXMLSeqParser::TCallbacks {
     }
   }
 
+  // Whether a node other than an element is queued: not while passing over, unless it is one of the
+  // child nodes being counted off.
+  static bool Queued(TXMLSeqParser& aSelf) {
+    if (aSelf.FSkipDepth == 0) return true;
+    aSelf.FPassedText = 0;
+    if (aSelf.FSkipDepth != 1 || aSelf.FSkipSiblings == 0) return false;
+    aSelf.StopCountingOff();
+    return true;
+  }
+
+  // A piece of a text run passed over: the run is held to the length of a node's text all the same.
+  static void PassText(TXMLSeqParser& aSelf, TEventKind aKind, size_t aLength) {
+    if (aSelf.FPassedTextKind != aKind) aSelf.FPassedText = 0;
+    aSelf.FPassedTextKind = aKind;
+    aSelf.FPassedText += aLength;
+    if (aSelf.FPassedText > kMaxTextLength) aSelf.AddRefusal(kHugeTextRefused);
+  }
+
   static void Characters(void* aContext, const xmlChar* aText, int aLength) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (self.FSkipDepth == 0) self.AddText(TEventKind::Text, Text(aText, aLength));
+    const std::string_view text = Text(aText, aLength);
+    if (self.FSkipDepth > 0) {
+      // White space between the nodes counted off is none of them.
+      if (self.FSkipDepth > 1 || self.FSkipSiblings == 0 || IsBlank(text)) {
+        PassText(self, TEventKind::Text, text.size());
+        return;
+      }
+      self.StopCountingOff();
+    }
+    self.AddText(TEventKind::Text, text);
   }
 
   static void CData(void* aContext, const xmlChar* aText, int aLength) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (self.FSkipDepth == 0) self.AddText(TEventKind::CData, Text(aText, aLength));
+    if (self.FSkipDepth > 0 && (self.FSkipDepth > 1 || self.FSkipSiblings == 0)) {
+      PassText(self, TEventKind::CData, static_cast<size_t>(std::max(aLength, 0)));
+      return;
+    }
+    self.StopCountingOff();
+    self.AddText(TEventKind::CData, Text(aText, aLength));
   }
 
   static void Comment(void* aContext, const xmlChar* aText) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (self.FSkipDepth > 0) return;
+    if (!Queued(self)) return;
     try {
       TEvent event{TEventKind::Comment};
       const std::string_view text = Text(aText);
@@ -364,7 +402,7 @@ struct TXMLSeqParser::TCallbacks {
 
   static void Instruction(void* aContext, const xmlChar* aTarget, const xmlChar* aData) noexcept {
     TXMLSeqParser& self = Reader(aContext);
-    if (self.FSkipDepth > 0) return;
+    if (!Queued(self)) return;
     try {
       TEvent event{TEventKind::Instruction};
       event.Name = self.FNames->Keep(Text(aTarget));
@@ -519,6 +557,8 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FParseFailed = false;
   FLastStartEmpty = false;
   FSkipDepth = 0;
+  FSkipSiblings = 0;
+  FPassedText = 0;
   FRefusedWithoutEvent = nullptr;
 
   FElementDepth = 0;
@@ -706,6 +746,7 @@ bool TXMLSeqParser::PassOverRest(int aDepth) {
   // Nothing of it is queued any more: the parser passes over the rest of the aDepth open elements
   // without queueing it, and queues the outermost one's end tag alone.
   FSkipDepth = aDepth;
+  FPassedText = 0;
   FLastStartEmpty = false;
   return true;
 }
@@ -767,21 +808,34 @@ void TXMLSeqParser::SkipPendingElement() {
 
 bool TXMLSeqParser::LeaveElement() {
   if (FDepth == 0) return false;
-  int target = FDepth - 1;
-  for (;;) {
-    if (!FPending) PassOverRest(1);
-    if (!Peek()) return false;
-    switch (Current().Kind) {
-    case TEventKind::EndElement:
-      Consume();
+  // Elements open inside the one being left. Once the queue is read through, the parser passes over
+  // the rest of them and of the element itself unqueued, whichever child it stands in.
+  int nested = 0;
+  if (FPending) {
+    const TEvent& event = Current();
+    Consume();
+    if (event.Kind == TEventKind::EndElement) {
       Pop();
-      if (FDepth <= target) return true;
-      break;
-    case TEventKind::Element:
-      SkipPendingElement();
-      break;
-    default:
-      Consume();
+      return true;
+    }
+    if (event.Kind == TEventKind::Element && !event.Empty) nested = 1;
+  } else if (FEof) {
+    return false;
+  }
+  for (;;) {
+    if (PassOverRest(nested + 1)) nested = 0;
+    if (!NextEvent()) return EndOfInput();
+    const TEvent& event = Current();
+    if (event.Kind == TEventKind::Element && !event.Empty) {
+      ++nested;
+    } else if (event.Kind == TEventKind::EndElement) {
+      if (nested == 0) {
+        Pop();
+        return true;
+      }
+      --nested;
+    } else if (event.Kind == TEventKind::Refusal) {
+      return Refuse(event.Message, event.Line, event.Column);
     }
   }
 }
@@ -994,6 +1048,64 @@ bool TXMLSeqParser::PassOverNextChildNode() {
     default:
       // What ReadNextChildNode builds no node of.
       Consume();
+    }
+  }
+}
+
+int TXMLSeqParser::PassOverChildNodes(int aCount) {
+  int passed = 0;
+  if (FDepth == 0 || FDeclarationPending) {
+    // The document's level: the document element ends the reading.
+    while (passed < aCount && PassOverNextChildNode()) ++passed;
+    return passed;
+  }
+  int nested = 0;  // elements open inside the node being passed over
+  for (;;) {
+    if (nested == 0 && passed == aCount) return passed;
+    if (!FPending) {
+      if (FEof) return passed;
+      // Once the queue is read through, the parser passes over the rest of the node and counts off
+      // the nodes after it itself while they are elements.
+      int counting = 0;
+      if (PassOverRest(nested + 1)) FSkipSiblings = counting = aCount - passed;
+      const bool read = NextEvent();
+      if (counting > 0) {
+        passed += counting - FSkipSiblings;
+        FSkipSiblings = 0;
+        nested = 0;
+      }
+      if (!read) {
+        EndOfInput();
+        return passed;
+      }
+      const TEvent& event = Current();
+      if (event.Kind == TEventKind::Refusal) {
+        Refuse(event.Message, event.Line, event.Column);
+        return passed;
+      }
+      if (nested == 0) {
+        if (event.Kind == TEventKind::Text && IsBlank(Slice(event.Value, event.ValueLength))) continue;
+        if (passed == aCount) {
+          FPending = true;
+          return passed;
+        }
+      }
+    }
+    Consume();
+    const TEvent& event = Current();
+    if (event.Kind == TEventKind::Element) {
+      if (!event.Empty)
+        ++nested;
+      else if (nested == 0)
+        ++passed;
+    } else if (event.Kind == TEventKind::EndElement) {
+      if (nested == 0) {
+        Pop();
+        return passed;
+      }
+      if (--nested == 0) ++passed;
+    } else if (nested == 0) {
+      ++passed;
     }
   }
 }

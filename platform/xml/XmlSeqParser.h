@@ -111,6 +111,10 @@ public:
   // when it was a node, False at the closing tag (left) or the end of the document. The content of an
   // element passed over is not queued.
   bool PassOverNextChildNode();
+  // Passes over up to aCount nodes as that many calls of PassOverNextChildNode would; answers how many
+  // it passed over, fewer than aCount at the closing tag (left) or the end of the document. Elements
+  // in a row are counted off by the parser itself, unqueued.
+  int PassOverChildNodes(int aCount);
 
   // Up to aBytes bytes from the end of the source, read without moving the reading on; empty when no
   // source is being read.
@@ -153,6 +157,8 @@ private:
   // When the queue is read through, lets the parser pass over the rest of the aDepth innermost open
   // elements unqueued; true when it does.
   bool PassOverRest(int aDepth);
+  // Called back at FSkipDepth 1 while child nodes are counted off: the node met is queued instead.
+  void StopCountingOff() { FSkipDepth = 0; }
   bool NextEvent();
   bool Feed();
   // Has the markup guard watch the input from here on, after going over what the parser was given; False
@@ -232,4 +238,10 @@ private:
   bool FParseFailed = false;     // the parser stopped at an error; queued events come first
   bool FLastStartEmpty = false;  // the next end-element event belongs to an empty element
   int FSkipDepth = 0;            // above 0: open elements of one passed over, whose content is not queued
+  // Above 0: child nodes still to count off unqueued at FSkipDepth 1 (PassOverChildNodes); a node
+  // other than an element or white space there ends the counting and is queued.
+  int FSkipSiblings = 0;
+  // The length of the text run passed over so far, of that kind.
+  size_t FPassedText = 0;
+  TEventKind FPassedTextKind = TEventKind::Text;
 };

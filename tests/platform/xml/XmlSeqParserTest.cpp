@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "platform/rtl/Classes.h"
@@ -654,4 +655,83 @@ TEST_F(XmlSeqParserTest, PackedElementsLeaveNoStorage) {
   ASSERT_EQ(records.size(), 40000u);
   EXPECT_EQ(records.substr(0, 12), "012345678901");
   EXPECT_EQ(small->FirstChild()->NodeValue().size(), 20000u);
+}
+
+namespace {
+
+// "<r><a>" whose first child ends past the reader's first input block, then aCount children of
+// distinct names; aMore follows them inside "a". Queueing those children would make their names.
+std::string ChildrenPastTheFirstBlock(int aCount, const std::string& aMore = std::string()) {
+  std::string xml = "<r><s>t</s><a><f>";
+  for (int i = 0; i < 18000; ++i) xml += "<h/>";
+  xml += "</f>";
+  for (int i = 0; i < aCount; ++i) xml += "<x" + std::to_string(i) + "/>";
+  return xml + aMore + "</a><b>after</b></r>";
+}
+
+} // namespace
+
+// What is left of an element is passed over unqueued, also when the queue ends inside one of its
+// children.
+TEST_F(XmlSeqParserTest, LeavingAnElementQueuesNothingOfIt) {
+  Init(ChildrenPastTheFirstBlock(3000));
+  ASSERT_EQ(RunScript(FParser, {"/r/a", "elem"}), "T | a+");
+  const long before = AllocationCount();
+  EXPECT_TRUE(FParser.GoToPath(".."));
+  EXPECT_EQ(AllocationCount() - before, 0);
+  EXPECT_EQ(RunScript(FParser, {"node", "node"}), "b{'after'} | F");
+}
+
+// Passing over many child nodes at once takes what as many single passes take, whatever kinds of node
+// they are and wherever the input blocks end; elements in a row are counted off unqueued.
+TEST_F(XmlSeqParserTest, PassingOverChildNodesCountsAsSinglePasses) {
+  const std::string mixed = "\n <y>1</y>text<!--c--><![CDATA[d]]><?pi x?><z><w/></z>\n <v/><u>2</u>";
+  const std::string xml = ChildrenPastTheFirstBlock(3000, mixed);
+  const auto script = [](int aPassed) {
+    return std::string("T | a+ | ") + std::to_string(aPassed);
+  };
+  for (int count : {0, 1, 2, 1500, 3000, 3001, 3002, 3003, 3004, 3006, 3007, 3008, 3009, 3020}) {
+    // Single passes, then the next node.
+    Init(xml);
+    ASSERT_EQ(RunScript(FParser, {"/r/a", "elem"}), "T | a+");
+    int single = 0;
+    while (single < count && FParser.PassOverNextChildNode()) ++single;
+    const std::string expected = script(single) + " | " + RunScript(FParser, {"node", "node", "node"});
+
+    Init(xml);
+    ASSERT_EQ(RunScript(FParser, {"/r/a", "elem"}), "T | a+");
+    const int passed = FParser.PassOverChildNodes(count);
+    EXPECT_EQ(script(passed) + " | " + RunScript(FParser, {"node", "node", "node"}), expected) << count;
+  }
+
+  Init(xml);
+  ASSERT_EQ(RunScript(FParser, {"/r/a", "elem"}), "T | a+");
+  const long before = AllocationCount();
+  EXPECT_EQ(FParser.PassOverChildNodes(3001), 3001);
+  EXPECT_EQ(AllocationCount() - before, 0);
+  EXPECT_EQ(RunScript(FParser, {"node"}), "y{'1'}");
+}
+
+// A text longer than a node may hold is refused where it stands, whether the reader builds its node or
+// passes over it.
+TEST_F(XmlSeqParserTest, HugeTextIsRefusedAlsoWhenPassedOver) {
+  std::string xml = "<r><a><f>";
+  for (int i = 0; i < 18000; ++i) xml += "<h/>";
+  xml += "</f>\n<y>" + std::string(10000100, 'x') + "</y></a><b/></r>";
+  const auto error = [&](const std::function<void()>& aRead) {
+    Init(xml);
+    EXPECT_EQ(RunScript(FParser, {"/r/a", "elem"}), "T | a+");
+    try {
+      aRead();
+    } catch (const EXmlParseError& e) {
+      return std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + " " +
+             e.Message().substr(e.Message().find(": ") + 2);
+    }
+    return std::string("no error");
+  };
+  TXMLNodeRef node;
+  const std::string built = error([&] { FParser.PassOverNextChildNode() && FParser.ReadNextChildNode(node); });
+  EXPECT_EQ(built.substr(built.find(' ') + 1), "Текст длиннее 10000000 байт");
+  EXPECT_EQ(error([&] { FParser.GoToPath(".."); }), built);
+  EXPECT_EQ(error([&] { FParser.PassOverChildNodes(2); }), built);
 }

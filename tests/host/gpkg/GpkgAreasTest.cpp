@@ -172,6 +172,39 @@ TEST(GpkgAreas, ClosedPartsBecomeValidAreasOrStayCurves) {
   }
 }
 
+// The placements the nesting must get right, in shapes of more rings than are nested by looking at every
+// piece: squares far beside them take the rings through the index of pieces, which must place them alike.
+TEST(GpkgAreas, ShapesOfManyRingsAreNestedAsShapesOfAFew) {
+  struct TCase {
+    const char* What;
+    THostParts Parts;
+    const char* Polygons;
+  };
+  const TCase cases[] = {
+      {"diamond beside an island in a hole",
+       {Square(0, 0, 100), Square(10, 10, 80), Part(true, {{33, 11, 0}, {37, 11, 0}, {37, 13, 0}, {33, 13, 0}}),
+        Part(true, {{35, 27, 0}, {50, 12, 0}, {65, 27, 0}, {50, 42, 0}})},
+       "POLYGON((0 0,100 0,100 100,0 100,0 0),(10 10,10 90,90 90,90 10,10 10)),"
+       "POLYGON((33 11,37 11,37 13,33 13,33 11)),POLYGON((35 27,50 12,65 27,50 42,35 27))"},
+      {"triangle right above a corner of another ring",
+       {Part(true, {{0, 0, 0}, {1, -1, 0}, {4, -1, 0}, {4, 3, 0}, {2, 2, 0}}),
+        Part(true, {{0, 1, 0}, {2, 6, 0}, {0, 6, 0}})},
+       "POLYGON((0 0,1 -1,4 -1,4 3,2 2,0 0)),POLYGON((0 1,2 6,0 6,0 1))"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    THostParts parts = c.Parts;
+    std::string text = std::string("MULTIPOLYGON(") + c.Polygons;
+    for (int k = 0; k < 16; ++k) {
+      const int x = 1000 + 2 * k;
+      parts.push_back(Square(x, 0, 1));
+      text += ",POLYGON((" + std::to_string(x) + " 0," + std::to_string(x + 1) + " 0," + std::to_string(x + 1) + " 1," +
+              std::to_string(x) + " 1," + std::to_string(x) + " 0))";
+    }
+    EXPECT_EQ(GeometryText(parts), text + ")");
+  }
+}
+
 // Squares of a grid, each given from any corner either way round.
 struct TGridSquare {
   int X1, Y1, X2, Y2;

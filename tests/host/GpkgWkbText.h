@@ -96,8 +96,10 @@ private:
   size_t FAt;
 };
 
-inline THostPart Part(bool aClosed, std::vector<THostVertex> aVertices) {
-  return THostPart{aClosed, std::move(aVertices)};
+inline THostPart Part(bool aClosed, const std::vector<THostVertex>& aVertices) {
+  THostPart part{aClosed, {}};
+  for (const THostVertex& v : aVertices) part.Vertices.push_back(v);
+  return part;
 }
 
 // The text of the blob EncodeGpkgGeometry writes for the parts; "(none)" when it writes none.

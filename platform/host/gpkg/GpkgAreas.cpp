@@ -164,7 +164,7 @@ private:
   TPoint Local(const THostVertex& aVertex) const { return {aVertex.X - FOriginX, aVertex.Y - FOriginY}; }
   const THostVertex& To(const TRingEdge& anEdge) const { return FRings[anEdge.Ring].Part->Vertices[anEdge.To]; }
   const THostVertex& From(const TRingEdge& anEdge) const {
-    const std::vector<THostVertex>& v = FRings[anEdge.Ring].Part->Vertices;
+    const THostVertices& v = FRings[anEdge.Ring].Part->Vertices;
     return v[(anEdge.To == 0 ? v.size() : anEdge.To) - 1];
   }
   // The ends of an edge differ: a repeated vertex adds none.

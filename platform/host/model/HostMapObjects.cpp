@@ -223,7 +223,7 @@ void THostContour::Bounds(double& anX1, double& anY1, double& anX2, double& anY2
 
 void THostContour::Trim() {
   for (auto& part : FParts) {
-    std::vector<THostVertex>& vertices = part->Data().Vertices;
+    THostVertices& vertices = part->Data().Vertices;
     if ((vertices.capacity() - vertices.size()) * sizeof(THostVertex) > kKeptVertexBytes)
       vertices.shrink_to_fit();
   }

@@ -5,10 +5,82 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <new>
 
 #include "platform/korvan/Korvan_TLB.h"
 
 static_assert(std::endian::native == std::endian::little, "the storage forms are written little-endian");
+
+// ---- vertices ----
+
+THostVertices& THostVertices::operator=(const THostVertices& anOther) {
+  if (this != &anOther) assign(anOther.FData, anOther.FSize);
+  return *this;
+}
+
+THostVertices& THostVertices::operator=(THostVertices&& anOther) noexcept {
+  if (this != &anOther) {
+    std::free(FData);
+    FData = std::exchange(anOther.FData, nullptr);
+    FSize = std::exchange(anOther.FSize, 0);
+    FCapacity = std::exchange(anOther.FCapacity, 0);
+  }
+  return *this;
+}
+
+THostVertices& THostVertices::operator=(std::initializer_list<THostVertex> aVertices) {
+  assign(aVertices.begin(), aVertices.size());
+  return *this;
+}
+
+void THostVertices::assign(const THostVertex* aVertices, size_t aCount) {
+  FSize = 0;
+  reserve(aCount);
+  if (aCount > 0) std::memcpy(FData, aVertices, aCount * sizeof(THostVertex));
+  FSize = aCount;
+}
+
+void THostVertices::Reallocate(size_t aCapacity) {
+  if (aCapacity == 0) {
+    std::free(FData);
+    FData = nullptr;
+  } else {
+    if (aCapacity > SIZE_MAX / sizeof(THostVertex)) throw std::bad_alloc();
+    void* data = std::realloc(FData, aCapacity * sizeof(THostVertex));
+    if (!data) throw std::bad_alloc();
+    FData = static_cast<THostVertex*>(data);
+  }
+  FCapacity = aCapacity;
+}
+
+void THostVertices::reserve(size_t aCapacity) {
+  if (aCapacity > FCapacity) Reallocate(aCapacity);
+}
+
+void THostVertices::push_back(THostVertex aVertex) {
+  if (FSize == FCapacity) Reallocate(std::max<size_t>(8, 2 * FCapacity));
+  FData[FSize++] = aVertex;
+}
+
+THostVertices::iterator THostVertices::insert(const_iterator aPosition, THostVertex aVertex) {
+  const size_t at = static_cast<size_t>(aPosition - FData);
+  push_back(aVertex);
+  if (at + 1 < FSize) {
+    std::memmove(FData + at + 1, FData + at, (FSize - 1 - at) * sizeof(THostVertex));
+    FData[at] = aVertex;
+  }
+  return FData + at;
+}
+
+void THostVertices::resize(size_t aSize) {
+  reserve(aSize);
+  if (aSize > FSize) std::memset(static_cast<void*>(FData + FSize), 0, (aSize - FSize) * sizeof(THostVertex));
+  FSize = aSize;
+}
+
+void THostVertices::shrink_to_fit() {
+  if (FCapacity > FSize) Reallocate(FSize);
+}
 
 namespace {
 

@@ -5,8 +5,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // One vertex; the convexity (tan of a quarter of the arc's sweep, positive counter-clockwise) belongs to
@@ -16,10 +20,65 @@ struct THostVertex {
   double Y = 0;
   double C = 0;
 };
+static_assert(std::is_trivially_copyable_v<THostVertex>, "vertices are moved as bytes");
+
+// A part's vertices, in one block that grows and shrinks through realloc: a huge part's block, mapped on
+// its own, is then moved by remapping its pages, so that neither growing vertex by vertex nor giving
+// back the room beyond the count copies the vertices. The calls are those of std::vector.
+class THostVertices {
+public:
+  using value_type = THostVertex;
+  using iterator = THostVertex*;
+  using const_iterator = const THostVertex*;
+
+  THostVertices() = default;
+  THostVertices(std::initializer_list<THostVertex> aVertices) { assign(aVertices.begin(), aVertices.size()); }
+  THostVertices(const THostVertices& anOther) { assign(anOther.FData, anOther.FSize); }
+  THostVertices(THostVertices&& anOther) noexcept
+      : FData(std::exchange(anOther.FData, nullptr)), FSize(std::exchange(anOther.FSize, 0)),
+        FCapacity(std::exchange(anOther.FCapacity, 0)) {}
+  THostVertices& operator=(const THostVertices& anOther);
+  THostVertices& operator=(THostVertices&& anOther) noexcept;
+  THostVertices& operator=(std::initializer_list<THostVertex> aVertices);
+  ~THostVertices() { std::free(FData); }
+
+  size_t size() const { return FSize; }
+  bool empty() const { return FSize == 0; }
+  size_t capacity() const { return FCapacity; }
+  THostVertex* data() { return FData; }
+  const THostVertex* data() const { return FData; }
+  iterator begin() { return FData; }
+  iterator end() { return FData + FSize; }
+  const_iterator begin() const { return FData; }
+  const_iterator end() const { return FData + FSize; }
+  THostVertex& operator[](size_t anIndex) { return FData[anIndex]; }
+  const THostVertex& operator[](size_t anIndex) const { return FData[anIndex]; }
+  THostVertex& front() { return FData[0]; }
+  const THostVertex& front() const { return FData[0]; }
+  THostVertex& back() { return FData[FSize - 1]; }
+  const THostVertex& back() const { return FData[FSize - 1]; }
+
+  void push_back(THostVertex aVertex);
+  // Inserts before aPosition; returns where the vertex now is.
+  iterator insert(const_iterator aPosition, THostVertex aVertex);
+  void clear() { FSize = 0; }
+  // New vertices are zero.
+  void resize(size_t aSize);
+  void reserve(size_t aCapacity);
+  void shrink_to_fit();
+
+private:
+  void assign(const THostVertex* aVertices, size_t aCount);
+  void Reallocate(size_t aCapacity);
+
+  THostVertex* FData = nullptr;
+  size_t FSize = 0;
+  size_t FCapacity = 0;
+};
 
 struct THostPart {
   bool Closed = false;
-  std::vector<THostVertex> Vertices;
+  THostVertices Vertices;
 };
 
 using THostParts = std::vector<THostPart>;

@@ -256,19 +256,69 @@ TEST_F(HostMapObjects, ACommitKeepsNoCopyOfAHugeShape) {
   for (int i = 0; i < 3; ++i)
     small->AddVertex(-1, i, i, 0);
   huge->SetClosed(KorvanTrue);
-  const std::vector<THostVertex>& vertices = dynamic_cast<THostContourPart&>(*huge).Data().Vertices;
-  const std::vector<THostVertex>& few = dynamic_cast<THostContourPart&>(*small).Data().Vertices;
+  const THostVertices& vertices = dynamic_cast<THostContourPart&>(*huge).Data().Vertices;
+  const THostVertices& few = dynamic_cast<THostContourPart&>(*small).Data().Vertices;
   ASSERT_GT(vertices.capacity(), vertices.size());
   const size_t smallRoom = few.capacity();
+  const THostVertex* const at = vertices.data();
   const size_t before = HeapInUse();
   objects->Commit();
   const size_t after = HeapInUse();
   EXPECT_EQ(vertices.capacity(), vertices.size());
+  // With the system's allocator (not a checker's), the room is given back where the vertices are.
+  if (before > 0) EXPECT_EQ(vertices.data(), at) << "the vertices were copied to give back their room";
   EXPECT_EQ(few.capacity(), smallRoom);
   // The part gave back more than the page cache took; the forms, 7.2 and 4.8 MB, are gone.
   if (before > 0) EXPECT_LT(after, before) << "before " << before << ", after " << after;
   EXPECT_EQ(Query("SELECT length(contour) FROM \"layer_" + Layer->Id() + "\""),
             std::to_string(4 + 2 * 5 + (kVertices + 3) * 24));
+}
+
+// A part's vertices keep the order and values std::vector would give them through the same calls.
+TEST(HostShapes, VerticesChangeAsAVectorWould) {
+  THostVertices vertices;
+  std::vector<THostVertex> expected;
+  const auto same = [&](const char* aStep) {
+    SCOPED_TRACE(aStep);
+    ASSERT_EQ(vertices.size(), expected.size());
+    EXPECT_GE(vertices.capacity(), vertices.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_EQ(vertices[i].X, expected[i].X) << i;
+      EXPECT_EQ(vertices[i].Y, expected[i].Y) << i;
+      EXPECT_EQ(vertices[i].C, expected[i].C) << i;
+    }
+  };
+  for (int i = 0; i < 1000; ++i) {
+    vertices.push_back({double(i), -double(i), i % 7 == 0 ? 0.5 : 0});
+    expected.push_back({double(i), -double(i), i % 7 == 0 ? 0.5 : 0});
+  }
+  same("appended");
+  // Before the first, in the middle, at the end, and a copy of a vertex the insertion moves.
+  for (const size_t at : {size_t{0}, size_t{500}, expected.size()}) {
+    vertices.insert(vertices.begin() + at, vertices[1]);
+    expected.insert(expected.begin() + static_cast<ptrdiff_t>(at), expected[1]);
+  }
+  vertices.push_back(vertices.back());
+  expected.push_back(expected.back());
+  same("inserted");
+  vertices.resize(10);
+  expected.resize(10);
+  vertices.shrink_to_fit();
+  EXPECT_EQ(vertices.capacity(), 10u);
+  vertices.resize(12);
+  expected.resize(12);
+  same("resized");
+  const THostVertices copy = vertices;
+  THostVertices moved = std::move(vertices);
+  vertices = {{1, 2, 3}};
+  EXPECT_EQ(copy.size(), 12u);
+  EXPECT_EQ(moved.size(), 12u);
+  EXPECT_EQ(moved[11].X, 0);
+  EXPECT_EQ(moved[9].X, copy[9].X);
+  ASSERT_EQ(vertices.size(), 1u);
+  EXPECT_EQ(vertices.front().C, 3);
+  vertices.clear();
+  EXPECT_TRUE(vertices.empty());
 }
 
 // The storage form made in pieces is the form made whole, wherever the pieces end: inside a part's head,

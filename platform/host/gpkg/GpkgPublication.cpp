@@ -14,6 +14,10 @@
 
 namespace {
 
+// A geometry larger than this is written into its row in pieces of kGeometryPieceBytes.
+constexpr size_t kWholeGeometryBytes = size_t(1) << 20;
+constexpr size_t kGeometryPieceBytes = size_t(256) << 10;
+
 // When the spatial index of a layer's view was last found holding the layer's objects: the connection's
 // data_version, which moves when another connection commits, and the store's generation, which moves
 // when the store's transaction is rolled back (a commit of map objects undone alone goes back to the
@@ -96,8 +100,18 @@ public:
     TSqliteDb& sql = FDb.Sql();
     TSqliteStatement& st = sql.Cached("INSERT OR REPLACE INTO " + FObjects + " (fid, geom) VALUES (?, ?)");
     st.BindInt64(1, static_cast<int64_t>(anObject));
-    st.BindBlobStatic(2, FBlob.data(), FBlob.size());
-    st.Execute();
+    if (FBlob.size() <= kWholeGeometryBytes) {
+      st.BindBlobStatic(2, FBlob.data(), FBlob.size());
+      st.Execute();
+    } else {
+      // SQLite would make the row's record from a copy of the geometry: a huge one goes in as zeros,
+      // which SQLite writes without holding, and is then written into the row in pieces.
+      st.BindZeroBlob(2, FBlob.size());
+      st.Execute();
+      TSqliteBlob geometry(sql, GpkgObjectTable(FTable), "geom", static_cast<int64_t>(anObject));
+      for (size_t at = 0; at < FBlob.size(); at += kGeometryPieceBytes)
+        geometry.Append(std::string_view(FBlob).substr(at, kGeometryPieceBytes));
+    }
     FBounds.Include(bounds);
     if (!FIndexWrites) return;
     const auto id = static_cast<int64_t>(anObject);

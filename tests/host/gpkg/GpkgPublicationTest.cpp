@@ -4,9 +4,13 @@
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
+#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/store/SqliteDb.h"
 
 #include <sqlite3.h>
 
+#include <cmath>
+#include <cstring>
 #include <iterator>
 #include <tuple>
 #include <vector>
@@ -102,6 +106,40 @@ TEST_F(GpkgPublication, AnObjectOnTheTopEdgeThatGoesOrRisesIsFollowed) {
   FObjects->Commit();
   EXPECT_EQ(Extent(), "0.0 0.0 110.0 20.0");
   EXPECT_EQ(Found(1, 15, 2, 16), std::vector<std::string>{low->Id()});
+}
+
+// A geometry of megabytes, written into its row in pieces, is the geometry made whole, added and then
+// replaced by a larger one; GDAL finds the object through the index.
+TEST_F(GpkgPublication, AHugeGeometryIsStoredAsItIsMadeWhole) {
+  TRef<IKorvanMapObject> object = FObjects->AddObject(FLayer->Id());
+  for (const int count : {70001, 140003}) {
+    object->Shapes()->Clear();
+    TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, FStyle)->Contour()->AddPart(-1);
+    part->SetClosed(KorvanTrue);
+    THostParts expected(1);
+    expected[0].Closed = true;
+    for (int i = 0; i < count; ++i) {
+      const double angle = 2 * M_PI * i / count;
+      const THostVertex v{1000 + 500 * std::cos(angle), 2000 + 500 * std::sin(angle), 0};
+      part->AddVertex(-1, v.X, v.Y, v.C);
+      expected[0].Vertices.push_back(v);
+    }
+    FObjects->Commit();
+    TSqliteStatement& stored = Db->Sql().Cached("SELECT geom FROM \"korvan_gpkg_layer_" + FLayer->Id() + "\"");
+    TStatementReset reset(stored);
+    ASSERT_TRUE(stored.Step());
+    const std::string_view geometry = stored.ColumnBlob(0);
+    ASSERT_GT(geometry.size(), 8u);
+    int32_t srs = 0;
+    std::memcpy(&srs, geometry.data() + 4, sizeof srs);
+    std::string whole;
+    ASSERT_TRUE(EncodeGpkgGeometry(expected, srs, whole));
+    ASSERT_GT(whole.size(), size_t{1} << 20);
+    EXPECT_EQ(geometry.size(), whole.size()) << count;
+    EXPECT_TRUE(geometry == whole) << count << " vertices: the stored geometry differs";
+    EXPECT_FALSE(stored.Step());
+  }
+  EXPECT_EQ(Found(999, 1499, 1001, 1501), std::vector<std::string>{object->Id()});
 }
 
 // Another program dropped the layer's view: the next commit that writes the layer's objects, even in

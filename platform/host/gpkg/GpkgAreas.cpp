@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <vector>
 
@@ -532,32 +533,37 @@ bool TAreaRings::Simple(size_t aFewEdges) {
     }
     return true;
   }
-  // The edges in the orders below are sorted by their keys, then kept without them: a shape of millions
-  // of edges holds one key array at a time.
+  // The edges in the orders below are sorted by their keys (then by number), which are kept apart and
+  // dropped after: a shape of millions of edges holds one key array at a time, and no pairs.
   const auto sorted = [&](auto aKey) {
-    std::vector<std::pair<double, uint32_t>> keyed(n);
+    std::vector<double> keys(n);
     for (uint32_t i = 0; i < n; ++i)
-      keyed[i] = {aKey(Bounds(i)), i};
-    std::sort(keyed.begin(), keyed.end());
+      keys[i] = aKey(Bounds(i));
     std::vector<uint32_t> edges(n);
-    for (uint32_t k = 0; k < n; ++k)
-      edges[k] = keyed[k].second;
+    std::iota(edges.begin(), edges.end(), uint32_t{0});
+    std::sort(edges.begin(), edges.end(),
+              [&](uint32_t a, uint32_t b) { return keys[a] < keys[b] || (keys[a] == keys[b] && a < b); });
     return edges;
   };
-  // The edges by where they enter the sweep.
-  const std::vector<uint32_t> order = sorted([](const TBox& aBox) { return aBox.X1; });
+  // The edges by where they enter the sweep, then as their slots.
+  std::vector<uint32_t> order = sorted([](const TBox& aBox) { return aBox.X1; });
   // The edges by their lower Y ends: the slots of the tree.
   const std::vector<uint32_t> slots = sorted([](const TBox& aBox) { return aBox.Y1; });
-  std::vector<uint32_t> slotOf(n);
-  for (uint32_t s = 0; s < n; ++s)
-    slotOf[slots[s]] = s;
+  {
+    std::vector<uint32_t> slotOf(n);
+    for (uint32_t s = 0; s < n; ++s)
+      slotOf[slots[s]] = s;
+    for (uint32_t& entering : order)
+      entering = slotOf[entering];
+  }
   // A shape whose edges lie near each other in more pairs than this (a tenth of a second of comparisons
   // or so) keeps the form of curves.
   const size_t budget = 16 * n + (size_t{1} << 23);
   size_t pairs = 0;
   bool simple = true;
   TMaxTree active(n);
-  for (const uint32_t b : order) {
+  for (const uint32_t entering : order) {
+    const uint32_t b = slots[entering];
     const TBox eb = Bounds(b);
     const double x = eb.X1;
     // The slots low enough to meet b: those whose lower Y ends are at most b's upper end.
@@ -579,7 +585,7 @@ bool TAreaRings::Simple(size_t aFewEdges) {
       return simple;
     };
     if (!active.Report(static_cast<size_t>(low - slots.begin()), eb.Y1, compare)) return false;
-    active.Set(slotOf[b], top);
+    active.Set(entering, top);
   }
   return true;
 }

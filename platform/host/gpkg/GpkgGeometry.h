@@ -53,4 +53,6 @@ bool GpkgTypeWantsMulti(uint32_t aKinds);
 // A polygon or a curve polygon of the blob becomes a multi-polygon or a multi-surface of one.
 void PromoteGpkgGeometry(std::string& aBlob);
 // The envelope a blob of the store holds in its header; False when it holds none.
+// The header with the envelope takes the first GpkgEnvelopeHeadBytes of the blob.
+constexpr size_t GpkgEnvelopeHeadBytes = 40;
 bool GpkgGeometryEnvelope(const void* aBlob, size_t aSize, THostBounds& aBounds);

@@ -1,5 +1,7 @@
 #include "platform/host/gpkg/GpkgObjects.h"
 
+#include <sqlite3.h>
+
 #include <set>
 #include <vector>
 
@@ -14,6 +16,19 @@
 namespace {
 
 const char* const SrsIdKey = "gpkg_srs_id";
+
+// The envelope in the head of a stored object's geometry, read through an open blob: a query would
+// load the geometry whole, tens of megabytes for an object of millions of vertices. False where the
+// row cannot be opened so or holds no envelope.
+bool StoredEnvelope(TSqliteDb& aSql, const std::string& aTable, int64_t anId, THostBounds& aBounds) {
+  sqlite3_blob* blob = nullptr;
+  const bool opened = sqlite3_blob_open(aSql.Handle(), "main", aTable.c_str(), "geom", anId, 0, &blob) == SQLITE_OK;
+  unsigned char head[GpkgEnvelopeHeadBytes];
+  const bool read = opened && sqlite3_blob_bytes(blob) >= static_cast<int>(sizeof head) &&
+                    sqlite3_blob_read(blob, head, sizeof head, 0) == SQLITE_OK;
+  sqlite3_blob_close(blob);
+  return read && GpkgGeometryEnvelope(head, sizeof head, aBounds);
+}
 
 bool TableExists(TSqliteDb& aSql, const std::string& aName) {
   TSqliteStatement& st = aSql.Cached("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
@@ -231,6 +246,10 @@ THostBounds GpkgObjectsExtent(TSqliteDb& aSql, const std::string& aView, const s
     }
     THostBounds exact;
     for (int64_t id : edges) {
+      if (THostBounds object; StoredEnvelope(aSql, GpkgObjectTable(aFeatureTable), id, object)) {
+        exact.Include(object);
+        continue;
+      }
       TStatementReset reset(geometry);
       geometry.BindInt64(1, id);
       THostBounds object;

@@ -52,7 +52,7 @@ const char* GpkgGeometryTypeName(uint32_t aKinds);
 bool GpkgTypeWantsMulti(uint32_t aKinds);
 // A polygon or a curve polygon of the blob becomes a multi-polygon or a multi-surface of one.
 void PromoteGpkgGeometry(std::string& aBlob);
-// The envelope a blob of the store holds in its header; False when it holds none.
-// The header with the envelope takes the first GpkgEnvelopeHeadBytes of the blob.
+// The bytes at the start of a blob of the store that hold its header with the envelope.
 constexpr size_t GpkgEnvelopeHeadBytes = 40;
+// The envelope a blob of the store holds in its header; False when it holds none.
 bool GpkgGeometryEnvelope(const void* aBlob, size_t aSize, THostBounds& aBounds);

@@ -14,7 +14,7 @@ static_assert(std::endian::native == std::endian::little, "the storage forms are
 // ---- vertices ----
 
 THostVertices& THostVertices::operator=(const THostVertices& anOther) {
-  if (this != &anOther) assign(anOther.FData, anOther.FSize);
+  if (this != &anOther) Assign(anOther.FData, anOther.FSize);
   return *this;
 }
 
@@ -29,11 +29,11 @@ THostVertices& THostVertices::operator=(THostVertices&& anOther) noexcept {
 }
 
 THostVertices& THostVertices::operator=(std::initializer_list<THostVertex> aVertices) {
-  assign(aVertices.begin(), aVertices.size());
+  Assign(aVertices.begin(), aVertices.size());
   return *this;
 }
 
-void THostVertices::assign(const THostVertex* aVertices, size_t aCount) {
+void THostVertices::Assign(const THostVertex* aVertices, size_t aCount) {
   FSize = 0;
   reserve(aCount);
   if (aCount > 0) std::memcpy(FData, aVertices, aCount * sizeof(THostVertex));

@@ -32,8 +32,8 @@ public:
   using const_iterator = const THostVertex*;
 
   THostVertices() = default;
-  THostVertices(std::initializer_list<THostVertex> aVertices) { assign(aVertices.begin(), aVertices.size()); }
-  THostVertices(const THostVertices& anOther) { assign(anOther.FData, anOther.FSize); }
+  THostVertices(std::initializer_list<THostVertex> aVertices) { Assign(aVertices.begin(), aVertices.size()); }
+  THostVertices(const THostVertices& anOther) { Assign(anOther.FData, anOther.FSize); }
   THostVertices(THostVertices&& anOther) noexcept
       : FData(std::exchange(anOther.FData, nullptr)), FSize(std::exchange(anOther.FSize, 0)),
         FCapacity(std::exchange(anOther.FCapacity, 0)) {}
@@ -68,7 +68,7 @@ public:
   void shrink_to_fit();
 
 private:
-  void assign(const THostVertex* aVertices, size_t aCount);
+  void Assign(const THostVertex* aVertices, size_t aCount);
   void Reallocate(size_t aCapacity);
 
   THostVertex* FData = nullptr;

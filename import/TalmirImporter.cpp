@@ -249,8 +249,9 @@ void TTalmirImporter::ReadFile(TTalmirFile& aTalmirFile) {
                                            FImportSettings->FImportParсels, FImportSettings->FImportRealtyObjects);
     stream->SetWhileWaiting([this] { CheckStopped(); });
   }
-  // The header is read while the plan's readers go through the file.
-  if (recognise) aTalmirFile.ReadInfoData();
+  // The header is read while the plan's readers go through the file, unless it came with the file.
+  const TTalmirFileKind* kind = FindTalmirFileKind(aTalmirFile.FFileType, aTalmirFile.FFileVersion);
+  if (recognise || (!aTalmirFile.FInfoData && kind && kind->FCreateInfoData)) aTalmirFile.ReadInfoData();
   if (stream) {
     try {
       // The first block is taken once the plan is read through the block after it, or through its end.

@@ -74,8 +74,8 @@ enum : int { colNumber, colKind, colVersion, colPath, colInfo };
 constexpr int kListedRole = Qt::UserRole + 1;
 
 // What listing a file recognised, kept with its row: the run takes it instead of reading the file's start
-// and header again, as long as the file is the one listed and unwritten since (its status changes with
-// every write).
+// and header again (the header when listing read it), as long as the file is the one listed and unwritten
+// since (its status changes with every write).
 struct TListedRecognition {
   TTalmirFileType Kind = tmftNone;
   std::string Version;
@@ -598,14 +598,18 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   // The status before the reading: a write while the file is read makes the run recognise it again.
   auto listed = std::make_shared<TListedRecognition>();
   const bool stated = ::stat(aFileName.c_str(), &listed->Status) == 0;
-  file->ScanFileInfo();
+  // The list of a run without a window is never shown: its kind is enough, and the importer reads the
+  // header while the plan's readers go through the file.
+  const bool shown = !FRunObserver;
+  if (shown) file->ScanFileInfo();
+  else file->DetectFileType();
   auto* item = new QTreeWidgetItem(lvFiles);
   item->setText(colKind, QStr(FileTypeCaption(file->FFileType)));
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
   // The name as the system gave it, byte for byte: one that is no UTF-8 would not come back from the text.
   item->setData(colPath, Qt::UserRole, QByteArray::fromStdString(aFileName));
-  item->setText(colInfo, QStr(GetFileInfoText(*file)));
+  if (shown) item->setText(colInfo, QStr(GetFileInfoText(*file)));
   if (stated) {
     listed->Kind = file->FFileType;
     listed->Version = file->FFileVersion;

@@ -278,6 +278,7 @@ struct TRegCache {
 // The registry file held under its exclusive lock by the update of this thread: read once, changed in
 // memory, written once when the update ends.
 struct TRegUpdateState {
+  std::string FileName;
   TRegCache Cache;
   std::unique_ptr<TFd> LockFd;
   uint64_t Generation = 0;
@@ -343,12 +344,15 @@ void WriteRegistryFile(const std::string& aFileName, const TRegData& aData, int 
 class TRegFile {
 public:
   TRegFile(TRegCache& aCache, bool aWrite) : FFileName(RegistryFileName()), FCache(&aCache) {
-    if (GUpdate && (!GUpdate->LockFd || GUpdate->Cache.FileName == FFileName)) {
+    if (GUpdate && (!GUpdate->LockFd || GUpdate->FileName == FFileName)) {
       // The update holds the file from its first use to its end: nobody else writes it meanwhile.
       FUpdate = GUpdate;
       FCache = &FUpdate->Cache;
-      if (FUpdate->LockFd) return;
-      FUpdate->LockFd = LockRegistryFile(FFileName, true, FUpdate->Generation);
+      if (!FUpdate->LockFd) {
+        FUpdate->LockFd = LockRegistryFile(FFileName, true, FUpdate->Generation);
+        FUpdate->FileName = FFileName;
+      }
+      if (FCache->Valid) return;
       FGeneration = FUpdate->Generation;
     } else {
       FLockFd = LockRegistryFile(FFileName, aWrite, FGeneration);
@@ -583,5 +587,5 @@ void TRegistryUpdate::Commit() {
   if (!FState) return;
   const std::unique_ptr<TRegUpdateState> state = std::move(FState);
   GUpdate = nullptr;
-  if (state->Changed) WriteRegistryFile(state->Cache.FileName, state->Cache.Data, state->LockFd->Get(), state->Generation);
+  if (state->Changed) WriteRegistryFile(state->FileName, state->Cache.Data, state->LockFd->Get(), state->Generation);
 }

@@ -37,17 +37,6 @@ struct TModuleStart {
   }
 } ModuleStart;
 
-} // namespace
-
-PARVEK_EXPORT HRESULT DllGetClassObject(const TGUID* aClassID, const TGUID* anIID, void** anObject) {
-  if (!aClassID || !anIID || !anObject) return E_POINTER;
-  return ComServer().GetClassObject(*aClassID, *anIID, anObject);
-}
-
-PARVEK_EXPORT HRESULT DllCanUnloadNow() { return ComServer().CanUnloadNow(); }
-
-namespace {
-
 // The registry file is written once for all the keys and values of one call.
 template <class TBody> HRESULT InRegistryUpdate(TBody&& aBody) noexcept {
   try {
@@ -61,6 +50,13 @@ template <class TBody> HRESULT InRegistryUpdate(TBody&& aBody) noexcept {
 }
 
 } // namespace
+
+PARVEK_EXPORT HRESULT DllGetClassObject(const TGUID* aClassID, const TGUID* anIID, void** anObject) {
+  if (!aClassID || !anIID || !anObject) return E_POINTER;
+  return ComServer().GetClassObject(*aClassID, *anIID, anObject);
+}
+
+PARVEK_EXPORT HRESULT DllCanUnloadNow() { return ComServer().CanUnloadNow(); }
 
 PARVEK_EXPORT HRESULT DllRegisterServer() {
   return InRegistryUpdate([] { return ComServer().UpdateRegistry(true); });

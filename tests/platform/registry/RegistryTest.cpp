@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/registry/Registry.h"
@@ -117,10 +118,15 @@ TEST_F(RegistryTest, ADamagedFileIsReportedAndLeftAsItIs) {
   std::filesystem::create_directories(FFolder + "/sub");
   const std::string damaged = "[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"unterminated\n";
   std::ofstream(FFileName, std::ios::binary) << damaged;
-  TRegistry registry(HKEY_LOCAL_MACHINE);
-  EXPECT_THROW(registry.OpenKey("A", false), ERegistryException);
-  EXPECT_THROW(registry.WriteKeyValue("A", "y", "1"), ERegistryException);
-  EXPECT_EQ(FileText(), damaged);
+  for (const bool updating : {false, true}) {
+    std::optional<TRegistryUpdate> update;
+    if (updating) update.emplace();
+    TRegistry registry(HKEY_LOCAL_MACHINE);
+    EXPECT_THROW(registry.OpenKey("A", false), ERegistryException);
+    EXPECT_THROW(registry.WriteKeyValue("A", "y", "1"), ERegistryException);
+    if (update) update->Commit();
+    EXPECT_EQ(FileText(), damaged);
+  }
 }
 
 TEST_F(RegistryTest, APipeInPlaceOfTheFileOrItsLockIsRefusedWithoutWaiting) {

@@ -1,7 +1,6 @@
 #include "apps/korvan-host/ImportCommand.h"
 
 #include <dirent.h>
-#include <dlfcn.h>
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -19,13 +18,10 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "apps/korvan-host/AddonLoader.h"
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
-#include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
-#include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 #include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/Utf16.h"
 #include "platform/text/CodePages.h"
@@ -61,32 +57,6 @@ public:
 private:
   static constexpr int kSignals[] = {SIGINT, SIGTERM};
   struct sigaction FBefore[std::size(kSignals)] {};
-};
-
-// The coordinate-system bridge of the host's "GDAL" folder, loaded on a thread of its own while the
-// database is opened and the add-ons registered: its libraries take long to load, and the import add-on
-// loads the bridge as it connects. The add-on's loading then finds the libraries loaded (or waits for
-// their loading to end) and reports its failures as before; this loading reports nothing. Only a file
-// named in full is loaded, as the add-on loads only such a file.
-class TBridgePreload {
-public:
-  explicit TBridgePreload(const std::string& aHostFolder) {
-    const std::string file = TGDALCoordinateSystemProvider::LibraryFileOf(JoinPath({aHostFolder, "GDAL"}));
-    struct stat info {};
-    if (file.empty() || file[0] != '/' || ::stat(file.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return;
-    // The add-on's flags, so that its own loading finds nothing left to do.
-    FThread = std::thread([this, file] { FModule = ::dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL); });
-  }
-  ~TBridgePreload() {
-    if (FThread.joinable()) FThread.join();
-    if (FModule) ::dlclose(FModule);
-  }
-  TBridgePreload(const TBridgePreload&) = delete;
-  TBridgePreload& operator=(const TBridgePreload&) = delete;
-
-private:
-  void* FModule = nullptr;
-  std::thread FThread;
 };
 
 // A text of the add-on's command, its names byte for byte. What the command prints of it has its control
@@ -345,14 +315,12 @@ int RunHostImport(const THostImportRequest& aRequest) {
   // The database's system, where the files' coordinates go: when it is not the local one and no system of
   // the files is given, the summary says that they went in untransformed.
   TCoordinateReferenceDef target;
-  const std::string hostFolder = QCoreApplication::applicationDirPath().toStdString();
-  std::optional<TBridgePreload> bridge;
   try {
     // Nothing is written before the paths, the rows and the database are checked.
     paths = CheckedPaths(aRequest.Paths);
-    bridge.emplace(hostFolder);
     const bool defaultDatabase = aRequest.DatabaseName.empty();
     const std::string databaseName = defaultDatabase ? DefaultDatabaseFileName() : aRequest.DatabaseName;
+    const std::string hostFolder = QCoreApplication::applicationDirPath().toStdString();
     std::optional<TCoordinateReferenceDef> def, source;
     if (aRequest.CoordinateSystem || aRequest.SourceSystem) {
       THostCoordinateSystems systems(hostFolder);
@@ -387,7 +355,6 @@ int RunHostImport(const THostImportRequest& aRequest) {
   THostAddons addons(manager.Get(), report);
   for (const std::string& module : aRequest.Modules) addons.RegisterModule(module);
   addons.LoadRegistered();
-  bridge.reset();
   THostAddon* importer = nullptr;
   for (const auto& addon : addons.Addons())
     if (addon->Initialized && addon->Attrs.ClassID() == kImportAddonClass) importer = addon.get();

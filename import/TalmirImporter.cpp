@@ -174,7 +174,13 @@ void TTalmirImporter::ReadAndImportFile(TTalmirFile& aTalmirFile, const std::str
   ImportFile(aTalmirFile, aMapGuid, true);
 }
 
-void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, bool aRead) {
+void TTalmirImporter::ReadAndImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid,
+                                        std::unique_ptr<TPlanStream> aStarted) {
+  ImportFile(aTalmirFile, aMapGuid, true, std::move(aStarted));
+}
+
+void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, bool aRead,
+                                 std::unique_ptr<TPlanStream> aStarted) {
   TRunContextScope scope(*FRunContext);
   ForgetSemFields();
   // The object whose semantic data is kept is not held past the file.
@@ -191,7 +197,7 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
     std::unique_ptr<TPlanStream>& Stream;
     ~TStreamRelease() { Stream.reset(); }
   } streamRelease{FPlanStream};
-  if (aRead) ReadFile(aTalmirFile);
+  if (aRead) ReadFile(aTalmirFile, std::move(aStarted));
   FFileMapId.clear();
   TRef<IKorvanVectorMap> map = GetTargetMap(aTalmirFile, aMapGuid);
   // The routine of each id the kinds table names; the routines are protected, so the table is built here.
@@ -239,18 +245,21 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
   }
 }
 
-void TTalmirImporter::ReadFile(TTalmirFile& aTalmirFile) {
+std::unique_ptr<TPlanStream> TTalmirImporter::StartReading(const TTalmirFile& aTalmirFile, const TImportSettings& aSettings) {
+  if (!TPlanStream::CanRead(aTalmirFile.FFileType, aTalmirFile.FFileVersion)) return nullptr;
+  return std::make_unique<TPlanStream>(aTalmirFile.FFilename, aTalmirFile.FFileType, aTalmirFile.FFileVersion,
+                                       aSettings.FImportParсels, aSettings.FImportRealtyObjects);
+}
+
+void TTalmirImporter::ReadFile(TTalmirFile& aTalmirFile, std::unique_ptr<TPlanStream> aStarted) {
   FPlanStream.reset();
   const bool recognise = aTalmirFile.FFileType == tmftNone;
   if (recognise) aTalmirFile.DetectFileType();
-  std::unique_ptr<TPlanStream> stream;
-  if (TPlanStream::CanRead(aTalmirFile.FFileType, aTalmirFile.FFileVersion)) {
-    stream = std::make_unique<TPlanStream>(aTalmirFile.FFilename, aTalmirFile.FFileType, aTalmirFile.FFileVersion,
-                                           FImportSettings->FImportParсels, FImportSettings->FImportRealtyObjects);
-    stream->SetWhileWaiting([this] { CheckStopped(); });
-  }
-  // The header is read while the plan's readers go through the file.
-  if (recognise) aTalmirFile.ReadInfoData();
+  std::unique_ptr<TPlanStream> stream = aStarted ? std::move(aStarted) : StartReading(aTalmirFile, *FImportSettings);
+  if (stream) stream->SetWhileWaiting([this] { CheckStopped(); });
+  // The header is read while the plan's readers go through the file, unless it came with the file.
+  const TTalmirFileKind* kind = FindTalmirFileKind(aTalmirFile.FFileType, aTalmirFile.FFileVersion);
+  if (recognise || (!aTalmirFile.FInfoData && kind && kind->FCreateInfoData)) aTalmirFile.ReadInfoData();
   if (stream) {
     try {
       // The first block is taken once the plan is read through the block after it, or through its end.

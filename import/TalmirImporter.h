@@ -85,6 +85,11 @@ public:
   // whole. A plan whose first reader fails before the import takes its first block is read whole, so
   // that its failure is raised before anything is written.
   void ReadAndImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid);
+  // The same for a plan whose readers StartReading started.
+  void ReadAndImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, std::unique_ptr<TPlanStream> aStarted);
+  // The readers of a plan of known kind that is read while it is imported, started before the importer
+  // takes it (a run checks the reference books first); nil for any other file.
+  static std::unique_ptr<TPlanStream> StartReading(const TTalmirFile& aTalmirFile, const TImportSettings& aSettings);
 
   // What the run reads after each file.
   const std::vector<std::string>& Errors() const { return FErrors; }
@@ -229,10 +234,11 @@ protected:
   virtual void ImportListForRatingFile(TListForRatingFile& aFile, IKorvanVectorMap& aMap);
 
 private:
-  void ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, bool aRead);
+  void ImportFile(TTalmirFile& aTalmirFile, const std::string& aMapGuid, bool aRead,
+                  std::unique_ptr<TPlanStream> aStarted = nullptr);
   // Recognises and reads a file for ReadAndImportFile; a plan read while it is imported is left in
   // FPlanStream.
-  void ReadFile(TTalmirFile& aTalmirFile);
+  void ReadFile(TTalmirFile& aTalmirFile, std::unique_ptr<TPlanStream> aStarted);
   TRef<IKorvanDb> ActiveDb() const;
   // Ends the write batch: commits what the transaction holds, or rolls it back when that fails.
   void EndWriteBatch();

@@ -275,71 +275,114 @@ struct TRegCache {
   TRegData Data;
 };
 
+// The registry file held under its exclusive lock by the update of this thread: read once, changed in
+// memory, written once when the update ends.
+struct TRegUpdateState {
+  std::string FileName;
+  TRegCache Cache;
+  std::unique_ptr<TFd> LockFd;
+  uint64_t Generation = 0;
+  bool Changed = false;
+};
+
 namespace {
+
+thread_local TRegUpdateState* GUpdate = nullptr;
+
+// Creates the folders of the registry file and takes its lock: exclusive to change, shared to read. The
+// lock file is missing only for a reader of a registry never written; then the file is read unlocked.
+std::unique_ptr<TFd> LockRegistryFile(const std::string& aFileName, bool aWrite, uint64_t& aGeneration) {
+  const size_t slash = aFileName.rfind('/');
+  if (aWrite && slash != std::string::npos && slash > 0) MakeFolders(aFileName.substr(0, slash));
+  const std::string lockName = aFileName + ".lock";
+  // Without O_NONBLOCK a named pipe in the lock's place would block the open until a writer comes.
+  int fd = ::open(lockName.c_str(), (aWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    if (aWrite)
+      throw ERegistryException(Format("Не удалось заблокировать файл реестра \"%s\": %s", {aFileName, std::strerror(errno)}));
+    return nullptr;
+  }
+  auto lock = std::make_unique<TFd>(fd);
+  struct stat info {};
+  if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+    throw ERegistryException(Format("Не удалось заблокировать файл реестра \"%s\": \"%s\" не является обычным файлом",
+                                    {aFileName, lockName}));
+  while (::flock(fd, aWrite ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+  }
+  aGeneration = ReadGeneration(fd);
+  return lock;
+}
+
+// Writes aData as the registry file: a temporary file renamed over the old one, then the generation
+// counted in the lock file. The lock is held exclusively.
+void WriteRegistryFile(const std::string& aFileName, const TRegData& aData, int aLockFd, uint64_t& aGeneration) {
+  const std::string content = Serialize(aData);
+  std::string temp = aFileName + ".XXXXXX";
+  TFd fd(::mkstemp(temp.data()));
+  if (fd.Get() < 0)
+    throw ERegistryException(Format("Не удалось записать файл реестра \"%s\": %s", {aFileName, std::strerror(errno)}));
+  bool ok = ::fchmod(fd.Get(), 0600) == 0;
+  for (size_t done = 0; ok && done < content.size();) {
+    const ssize_t n = ::write(fd.Get(), content.data() + done, content.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    ok = n > 0;
+    if (ok) done += static_cast<size_t>(n);
+  }
+  ok = ok && ::fsync(fd.Get()) == 0;
+  ok = ::close(fd.Release()) == 0 && ok;
+  ok = ok && ::rename(temp.c_str(), aFileName.c_str()) == 0;
+  if (!ok) {
+    const int error = errno;
+    ::unlink(temp.c_str());
+    throw ERegistryException(Format("Не удалось записать файл реестра \"%s\": %s", {aFileName, std::strerror(error)}));
+  }
+  WriteGeneration(aLockFd, ++aGeneration);
+}
 
 // The registry file held under its lock (shared to read, exclusive to change) for one operation. The
 // content comes from the cache while the file on disk is the one the cache was made from.
 class TRegFile {
 public:
-  TRegFile(TRegCache& aCache, bool aWrite) : FFileName(RegistryFileName()), FCache(aCache) {
-    const size_t slash = FFileName.rfind('/');
-    if (aWrite && slash != std::string::npos && slash > 0) MakeFolders(FFileName.substr(0, slash));
-    const std::string lockName = FFileName + ".lock";
-    // Without O_NONBLOCK a named pipe in the lock's place would block the open until a writer comes.
-    int fd = ::open(lockName.c_str(), (aWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-      FLockFd = std::make_unique<TFd>(fd);
-      struct stat info {};
-      if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        throw ERegistryException(Format("Не удалось заблокировать файл реестра \"%s\": \"%s\" не является обычным файлом",
-                                        {FFileName, lockName}));
-      while (::flock(fd, aWrite ? LOCK_EX : LOCK_SH) != 0 && errno == EINTR) {
+  TRegFile(TRegCache& aCache, bool aWrite) : FFileName(RegistryFileName()), FCache(&aCache) {
+    if (GUpdate && (!GUpdate->LockFd || GUpdate->FileName == FFileName)) {
+      // The update holds the file from its first use to its end: nobody else writes it meanwhile.
+      FUpdate = GUpdate;
+      FCache = &FUpdate->Cache;
+      if (!FUpdate->LockFd) {
+        FUpdate->LockFd = LockRegistryFile(FFileName, true, FUpdate->Generation);
+        FUpdate->FileName = FFileName;
       }
-      FGeneration = ReadGeneration(fd);
-    } else if (aWrite) {
-      throw ERegistryException(Format("Не удалось заблокировать файл реестра \"%s\": %s", {FFileName, std::strerror(errno)}));
+      if (FCache->Valid) return;
+      FGeneration = FUpdate->Generation;
+    } else {
+      FLockFd = LockRegistryFile(FFileName, aWrite, FGeneration);
     }
-    if (FCache.Valid && FCache.FileName == FFileName && FCache.Identity == IdentityOf(FGeneration, FFileName)) return;
-    FCache.Valid = false;
+    if (FCache->Valid && FCache->FileName == FFileName && FCache->Identity == IdentityOf(FGeneration, FFileName)) return;
+    FCache->Valid = false;
     TFileIdentity identity;
     TRegData data = Read(identity);
-    FCache.FileName = FFileName;
-    FCache.Identity = identity;
-    FCache.Data = std::move(data);
-    FCache.Valid = true;
+    FCache->FileName = FFileName;
+    FCache->Identity = identity;
+    FCache->Data = std::move(data);
+    FCache->Valid = true;
   }
 
-  const TRegData& Data() const { return FCache.Data; }
+  const TRegData& Data() const { return FCache->Data; }
   // The content to change; the cache counts again once Save has written it.
   TRegData& Change() {
-    FCache.Valid = false;
-    return FCache.Data;
+    if (!FUpdate) FCache->Valid = false;
+    return FCache->Data;
   }
 
+  // Under an update the change waits for the update's end.
   void Save() {
-    const std::string content = Serialize(FCache.Data);
-    std::string temp = FFileName + ".XXXXXX";
-    TFd fd(::mkstemp(temp.data()));
-    if (fd.Get() < 0)
-      throw ERegistryException(Format("Не удалось записать файл реестра \"%s\": %s", {FFileName, std::strerror(errno)}));
-    bool ok = ::fchmod(fd.Get(), 0600) == 0;
-    for (size_t done = 0; ok && done < content.size();) {
-      const ssize_t n = ::write(fd.Get(), content.data() + done, content.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      ok = n > 0;
-      if (ok) done += static_cast<size_t>(n);
+    if (FUpdate) {
+      FUpdate->Changed = true;
+      return;
     }
-    ok = ok && ::fsync(fd.Get()) == 0;
-    ok = ::close(fd.Release()) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), FFileName.c_str()) == 0;
-    if (!ok) {
-      const int error = errno;
-      ::unlink(temp.c_str());
-      throw ERegistryException(Format("Не удалось записать файл реестра \"%s\": %s", {FFileName, std::strerror(error)}));
-    }
-    WriteGeneration(FLockFd->Get(), ++FGeneration);
-    FCache.Identity = IdentityOf(FGeneration, FFileName);
-    FCache.Valid = true;
+    WriteRegistryFile(FFileName, FCache->Data, FLockFd->Get(), FGeneration);
+    FCache->Identity = IdentityOf(FGeneration, FFileName);
+    FCache->Valid = true;
   }
 
 private:
@@ -372,7 +415,8 @@ private:
   }
 
   std::string FFileName;
-  TRegCache& FCache;
+  TRegCache* FCache;
+  TRegUpdateState* FUpdate = nullptr;
   std::unique_ptr<TFd> FLockFd;
   uint64_t FGeneration = 0;
 };
@@ -525,4 +569,23 @@ void TRegistry::WriteKeyValue(std::string_view aKey, std::string_view aName, std
     throw;
   }
   FCurrentPath = saved;
+}
+
+TRegistryUpdate::TRegistryUpdate() : FState(GUpdate ? nullptr : std::make_unique<TRegUpdateState>()) {
+  if (FState) GUpdate = FState.get();
+}
+
+TRegistryUpdate::~TRegistryUpdate() {
+  try {
+    Commit();
+  } catch (...) {
+    // A failure that Commit did not report leaves the file as it was.
+  }
+}
+
+void TRegistryUpdate::Commit() {
+  if (!FState) return;
+  const std::unique_ptr<TRegUpdateState> state = std::move(FState);
+  GUpdate = nullptr;
+  if (state->Changed) WriteRegistryFile(state->FileName, state->Cache.Data, state->LockFd->Get(), state->Generation);
 }

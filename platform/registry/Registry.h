@@ -17,6 +17,7 @@
 QEL_DECLARE_EXCEPTION(ERegistryException, Exception);
 
 struct TRegCache;
+struct TRegUpdateState;
 
 // HKEY_CLASSES_ROOT is the key "Software\Classes" of HKEY_LOCAL_MACHINE.
 enum TRegRootKey : uint8_t { HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE };
@@ -70,4 +71,22 @@ private:
   TRegRootKey FRootKey;
   std::string FCurrentPath;
   std::unique_ptr<TRegCache> FCache;
+};
+
+// While it lives, what the registries of this thread change is written to the file once, at Commit (or at
+// its end), under one hold of the lock that it takes at the first use: a registration of several keys and
+// values writes the file once. An update begun inside another adds to the outer one.
+class TRegistryUpdate {
+public:
+  TRegistryUpdate();
+  // Writes what Commit did not; a failure then leaves the file as it was.
+  ~TRegistryUpdate();
+  TRegistryUpdate(const TRegistryUpdate&) = delete;
+  TRegistryUpdate& operator=(const TRegistryUpdate&) = delete;
+
+  // Writes the changes and ends the update; raises when the file cannot be written.
+  void Commit();
+
+private:
+  std::unique_ptr<TRegUpdateState> FState;
 };

@@ -6,6 +6,7 @@
 
 #include "KorvanLib/Addon/M2AddonImp.h"
 #include "KorvanLib/Addon/ModuleResources.h"
+#include "platform/registry/Registry.h"
 #include "shell/AddonModule.h"
 #include "Libraries/Controls/FormUtils.h"
 
@@ -36,6 +37,18 @@ struct TModuleStart {
   }
 } ModuleStart;
 
+// The registry file is written once for all the keys and values of one call.
+template <class TBody> HRESULT InRegistryUpdate(TBody&& aBody) noexcept {
+  try {
+    TRegistryUpdate update;
+    const HRESULT result = aBody();
+    update.Commit();
+    return result;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
 } // namespace
 
 PARVEK_EXPORT HRESULT DllGetClassObject(const TGUID* aClassID, const TGUID* anIID, void** anObject) {
@@ -45,8 +58,14 @@ PARVEK_EXPORT HRESULT DllGetClassObject(const TGUID* aClassID, const TGUID* anII
 
 PARVEK_EXPORT HRESULT DllCanUnloadNow() { return ComServer().CanUnloadNow(); }
 
-PARVEK_EXPORT HRESULT DllRegisterServer() { return ComServer().UpdateRegistry(true); }
+PARVEK_EXPORT HRESULT DllRegisterServer() {
+  return InRegistryUpdate([] { return ComServer().UpdateRegistry(true); });
+}
 
-PARVEK_EXPORT HRESULT DllUnregisterServer() { return ComServer().UpdateRegistry(false); }
+PARVEK_EXPORT HRESULT DllUnregisterServer() {
+  return InRegistryUpdate([] { return ComServer().UpdateRegistry(false); });
+}
 
-PARVEK_EXPORT HRESULT M2DllRegisterAddOn(const char* ID, int32_t Active) { return M2RegisterAddOns(ID, Active); }
+PARVEK_EXPORT HRESULT M2DllRegisterAddOn(const char* ID, int32_t Active) {
+  return InRegistryUpdate([&] { return M2RegisterAddOns(ID, Active); });
+}

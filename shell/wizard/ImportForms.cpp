@@ -40,6 +40,7 @@
 #include "Libraries/QelLib/foundation/QelLib.FileUtils.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "Libraries/QelLib/foundation/RunContexts.h"
+#include "formats/documents/PlanStream.h"
 #include "formats/recognition/TalmirFile.h"
 #include "formats/recognition/TalmirFileInfoData.h"
 #include "import/CsDataList.h"
@@ -74,8 +75,8 @@ enum : int { colNumber, colKind, colVersion, colPath, colInfo };
 constexpr int kListedRole = Qt::UserRole + 1;
 
 // What listing a file recognised, kept with its row: the run takes it instead of reading the file's start
-// and header again, as long as the file is the one listed and unwritten since (its status changes with
-// every write).
+// and header again (the header when listing read it), as long as the file is the one listed and unwritten
+// since (its status changes with every write).
 struct TListedRecognition {
   TTalmirFileType Kind = tmftNone;
   std::string Version;
@@ -598,14 +599,18 @@ void TImportForm::AddFileToList(const std::string& aFileName) {
   // The status before the reading: a write while the file is read makes the run recognise it again.
   auto listed = std::make_shared<TListedRecognition>();
   const bool stated = ::stat(aFileName.c_str(), &listed->Status) == 0;
-  file->ScanFileInfo();
+  // The list of a run without a window is never shown: its kind is enough, and the importer reads the
+  // header while the plan's readers go through the file.
+  const bool shown = !FRunObserver;
+  if (shown) file->ScanFileInfo();
+  else file->DetectFileType();
   auto* item = new QTreeWidgetItem(lvFiles);
   item->setText(colKind, QStr(FileTypeCaption(file->FFileType)));
   item->setText(colVersion, QStr(file->FFileVersion));
   item->setText(colPath, QStr(aFileName));
   // The name as the system gave it, byte for byte: one that is no UTF-8 would not come back from the text.
   item->setData(colPath, Qt::UserRole, QByteArray::fromStdString(aFileName));
-  item->setText(colInfo, QStr(GetFileInfoText(*file)));
+  if (shown) item->setText(colInfo, QStr(GetFileInfoText(*file)));
   if (stated) {
     listed->Kind = file->FFileType;
     listed->Version = file->FFileVersion;
@@ -946,8 +951,8 @@ void TImportForm::ResetImportState() {
   FTerminated = false;
 }
 
-void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
-                                   const std::string& aCaption, const QVariant& aListed) {
+TRef<TTalmirFile> TImportForm::ListedDocument(const std::string& aPath, const std::string& aVersion,
+                                              const std::string& aCaption, const QVariant& aListed) {
   TTalmirFileType kind = tmftUnknown;
   for (int i = tmftNone; i <= tmftLfr; ++i)
     if (!aCaption.empty() && FileTypeCaption(static_cast<TTalmirFileType>(i)) == aCaption) kind = static_cast<TTalmirFileType>(i);
@@ -962,8 +967,39 @@ void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::strin
     document->FFileVersion = listed->Version;
     document->FInfoData = listed->InfoData;
   }
+  return document;
+}
+
+void TImportForm::ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
+                                   const std::string& aCaption, const QVariant& aListed,
+                                   std::unique_ptr<TPlanStream> aStarted) {
+  TRef<TTalmirFile> document = ListedDocument(aPath, aVersion, aCaption, aListed);
   // Loading lets the run's messages through as importing does: the importer reads the file under its run.
-  anImporter.ReadAndImportFile(*document, GetSelectedMapId());
+  anImporter.ReadAndImportFile(*document, GetSelectedMapId(), std::move(aStarted));
+}
+
+std::unique_ptr<TPlanStream> TImportForm::StartFirstListedFile(int& aRow) {
+  aRow = -1;
+  for (int row = 0; row < lvFiles->topLevelItemCount(); ++row) {
+    const QTreeWidgetItem* item = lvFiles->topLevelItem(row);
+    if (item->text(colKind) == QString::fromUtf8(kUnknownKind)) continue;
+    // Whatever fails here fails again in the file's turn, where it is told.
+    try {
+      TRunContextScope scope(*FRunContext);
+      TRef<TTalmirFile> document = ListedDocument(item->data(colPath, Qt::UserRole).toByteArray().toStdString(),
+                                                  StdStr(item->text(colVersion)), StdStr(item->text(colKind)),
+                                                  item->data(colPath, kListedRole));
+      if (document->FFileType == tmftNone) return nullptr;
+      TRef<TImportSettings> settings = MakeRef<TImportSettings>();
+      FillImportSettings(*settings);
+      std::unique_ptr<TPlanStream> stream = TTalmirImporter::StartReading(*document, *settings);
+      if (stream) aRow = row;
+      return stream;
+    } catch (const std::exception&) {
+      return nullptr;
+    }
+  }
+  return nullptr;
 }
 
 void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
@@ -1027,6 +1063,9 @@ void TImportForm::RunImport() {
   try {
     LogLine({"Проверка структуры данных и справочников..."}, llkHeader);
     if (!FRefBooksManager) throw Exception("Не  инициализирован \"FRefBooksManager\"");
+    // The first plan's readers go through it while the reference books are checked.
+    int startedRow = -1;
+    std::unique_ptr<TPlanStream> started = StartFirstListedFile(startedRow);
     {
       TRunContextScope scope(*FRunContext);
       FRefBooksManager->EnsureRefBooks();
@@ -1050,7 +1089,8 @@ void TImportForm::RunImport() {
       }
       importer.Clear();
       try {
-        ImportListedFile(importer, path, version, caption, item->data(colPath, kListedRole));
+        ImportListedFile(importer, path, version, caption, item->data(colPath, kListedRole),
+                         row == startedRow ? std::move(started) : nullptr);
         DRectUnion(FImportedObjectsBounds, importer.ImportedObjectsBounds());
         if (!importer.Errors().empty()) {
           LogLine({caption, version, path, "файл содержит ошибки"}, llkError);

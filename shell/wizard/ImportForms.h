@@ -37,6 +37,7 @@ class TParvekTransformation;
 class TRefBooksManager;
 class TRunContext;
 class TTableStructure;
+class TPlanStream;
 class TTalmirFile;
 class TTalmirImporter;
 class TTransformControl;
@@ -147,8 +148,14 @@ public:
   void RunImport();
   void ResetImportState();
   // aListed: what listing the file recognised, which the run takes while the file is unwritten since.
+  TRef<TTalmirFile> ListedDocument(const std::string& aPath, const std::string& aVersion, const std::string& aCaption,
+                                   const QVariant& aListed);
+  // aStarted: the file's readers, when StartFirstListedFile started them.
   void ImportListedFile(TTalmirImporter& anImporter, const std::string& aPath, const std::string& aVersion,
-                        const std::string& aCaption, const QVariant& aListed = QVariant());
+                        const std::string& aCaption, const QVariant& aListed, std::unique_ptr<TPlanStream> aStarted);
+  // The readers of the first listed file that is imported, when listing recognised it as a plan read while
+  // it is imported; aRow is its row, or -1.
+  std::unique_ptr<TPlanStream> StartFirstListedFile(int& aRow);
   static std::string FormatLogLine(const std::vector<std::string>& aTexts, std::string_view aSeparator);
   void AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix = {});
   // Writes the lines whole (temporary file, then rename) in UTF-8 under a name no earlier run used;

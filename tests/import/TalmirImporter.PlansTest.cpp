@@ -174,6 +174,19 @@ TEST_F(PlanImportTest, APlanReadWhileItIsImportedLeavesWhatTheLoadedPlanLeaves) 
   std::filesystem::remove_all(folder);
 }
 
+// A plan handed over with its kind but without its header (a listing that recognised only the kind) has
+// the header read by the run, while its readers go: its new map is named after the header.
+TEST_F(PlanImportTest, APlanHandedOverWithItsKindAloneHasItsHeaderRead) {
+  AllKinds();
+  TRef<TTalmirFile> file = MakeRef<TKptFile>(kTestFormatsDir + "Kpt10.xml");
+  file->DetectFileType();
+  ASSERT_EQ(file->FFileType, tmftKpt);
+  ASSERT_FALSE(file->FInfoData);
+  Importer->ReadAndImportFile(*file, std::string(kNewMapForEachFile));
+  TRef<IKorvanMaps> maps = Db->Areas()->Item(0)->Maps();
+  EXPECT_EQ(maps->Item(maps->Count() - 1)->Name(), "77:01:0004012 (№77/17-11245 от 2017-05-04)");
+}
+
 // A plan whose reading fails before its first block is taken, as a plan of one block cut short, writes
 // nothing, not even its new map, and raises what loading it raises.
 TEST_F(PlanImportTest, APlanThatFailsBeforeItsFirstBlockIsTakenWritesNothing) {

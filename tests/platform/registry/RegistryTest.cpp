@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "platform/registry/Registry.h"
@@ -117,10 +118,15 @@ TEST_F(RegistryTest, ADamagedFileIsReportedAndLeftAsItIs) {
   std::filesystem::create_directories(FFolder + "/sub");
   const std::string damaged = "[HKEY_LOCAL_MACHINE\\A]\n\"x\"=\"unterminated\n";
   std::ofstream(FFileName, std::ios::binary) << damaged;
-  TRegistry registry(HKEY_LOCAL_MACHINE);
-  EXPECT_THROW(registry.OpenKey("A", false), ERegistryException);
-  EXPECT_THROW(registry.WriteKeyValue("A", "y", "1"), ERegistryException);
-  EXPECT_EQ(FileText(), damaged);
+  for (const bool updating : {false, true}) {
+    std::optional<TRegistryUpdate> update;
+    if (updating) update.emplace();
+    TRegistry registry(HKEY_LOCAL_MACHINE);
+    EXPECT_THROW(registry.OpenKey("A", false), ERegistryException);
+    EXPECT_THROW(registry.WriteKeyValue("A", "y", "1"), ERegistryException);
+    if (update) update->Commit();
+    EXPECT_EQ(FileText(), damaged);
+  }
 }
 
 TEST_F(RegistryTest, APipeInPlaceOfTheFileOrItsLockIsRefusedWithoutWaiting) {
@@ -223,6 +229,41 @@ TEST_F(RegistryTest, TheFileIsReadOnceAndAgainOnlyWhenItChanged) {
   std::filesystem::remove(FFileName);
   EXPECT_FALSE(reader.ValueExists("Active"));
   EXPECT_FALSE(reader.KeyExists("\\Software\\Drumo"));
+}
+
+// Under an update the thread's registries see their changes at once, and the file is written once, when
+// the update ends: the lock file counts every write.
+TEST_F(RegistryTest, AnUpdateWritesItsChangesOnce) {
+  const auto writes = [this] {
+    std::ifstream in(FFileName + ".lock", std::ios::binary);
+    std::string digits;
+    in >> digits;
+    return digits.empty() ? -1LL : std::stoll(digits);
+  };
+  TRegistry(HKEY_LOCAL_MACHINE).WriteKeyValue("\\Software\\Drumo\\Old", "Kept", "1");
+  const long long before = writes();
+  ASSERT_GT(before, 0);
+  for (const bool committed : {true, false}) {
+    const std::string id = committed ? "{1}" : "{2}";
+    {
+      TRegistryUpdate update;
+      TRegistry classes(HKEY_CLASSES_ROOT), machine(HKEY_LOCAL_MACHINE);
+      classes.WriteKeyValue("CLSID\\" + id, "", "Модуль");
+      classes.WriteKeyValue("CLSID\\" + id + "\\InprocServer32", "", "/opt/orlen/" + id + ".so");
+      ASSERT_TRUE(machine.OpenKey("\\Software\\Drumo\\AddOns\\" + id, true));
+      machine.WriteString("Active", "1");
+      EXPECT_TRUE(machine.KeyExists("\\Software\\Classes\\CLSID\\" + id + "\\InprocServer32"));
+      EXPECT_EQ(FileText().find(id), std::string::npos);
+      if (committed) update.Commit();
+    }
+    EXPECT_EQ(writes(), before + (committed ? 1 : 2)) << id;
+    TRegistry reader(HKEY_CLASSES_ROOT);
+    ASSERT_TRUE(reader.OpenKey("CLSID\\" + id + "\\InprocServer32", false)) << id;
+    EXPECT_EQ(reader.ReadString(""), "/opt/orlen/" + id + ".so");
+  }
+  TRegistry reader(HKEY_LOCAL_MACHINE);
+  ASSERT_TRUE(reader.OpenKey("\\Software\\Drumo\\Old", false));
+  EXPECT_EQ(reader.ReadString("Kept"), "1");
 }
 
 TEST_F(RegistryTest, TheDefaultFileLiesInTheConfigurationFolder) {

@@ -35,6 +35,7 @@
 #include "shell/dialogs/RemoveDuplicatesForms.h"
 #include "shell/dialogs/SettingsForms.h"
 #include "shell/grid/CsDataFrames.h"
+#include "formats/documents/PlanStream.h"
 #include "shell/wizard/ImportForms.h"
 #include "tests/support/HostTestSupport.h"
 
@@ -446,6 +447,22 @@ TEST_F(ImportFormTest, AListOfUnknownFilesRunsItsChecksAndImportsNothing) {
   ASSERT_EQ(shown.size(), 2u);
   for (const auto& rect : shown)
     EXPECT_TRUE(std::isnan(rect.X1) && std::isnan(rect.Y1) && std::isnan(rect.X2) && std::isnan(rect.Y2));
+}
+
+// The first row that is imported has its plan's readers started ahead of the run, as listing recognised it;
+// a row of unknown kind is passed over, and a file written since it was listed is left to its turn.
+TEST_F(ImportFormTest, TheFirstImportedPlanIsStartedAsListed) {
+  const std::string other = StdStr(FScratch.filePath(QStringLiteral("other.xml")));
+  const std::string plan = StdStr(FScratch.filePath(QStringLiteral("plan.xml")));
+  std::ofstream(other, std::ios::binary) << "<?xml version=\"1.0\"?><Sorvel/>";
+  std::ofstream(plan, std::ios::binary) << ReadText(kWest);
+  Form->AddFiles({other, plan});
+  int row = -2;
+  EXPECT_TRUE(Form->StartFirstListedFile(row));
+  EXPECT_EQ(row, 1);
+  std::ofstream(plan, std::ios::binary | std::ios::app) << "\n";
+  EXPECT_FALSE(Form->StartFirstListedFile(row));
+  EXPECT_EQ(row, -1);
 }
 
 // A row whose kind has no caption names no document: the file fails like any file that cannot be imported.

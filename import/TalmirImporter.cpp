@@ -330,9 +330,9 @@ void TTalmirImporter::CommitChanges() {
   FinishCommit(kCommitsInFlight - 1);
   try {
     TRef<IKorvanDb> db = ActiveDb();
-    // The commit before waits for what was handed on until now: a failure of it (the write batch begun
-    // after it included) ends the file with what the run showed when it was handed on.
-    if (!FCommits.empty() && FCommits.back().Db.Get() == db.Get()) FCommits.back().Through = db->BackgroundMark();
+    // The commit before waits for what was handed on to its database until now: a failure of it (the
+    // write batch begun after it included) ends the file with what the run showed when it was handed on.
+    if (!FCommits.empty()) FCommits.back().Through = FCommits.back().Db->BackgroundMark();
     FKorvanMapObjectsForDelete->CommitInBackground();
     FKorvanMapObjects->CommitInBackground();
     if (FWriteDb) {

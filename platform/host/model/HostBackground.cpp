@@ -88,16 +88,20 @@ void THostBackground::Settle(uint64_t aMark) {
   }
   // Taken first: an owner's part that uses the store finds only the steps after them outstanding.
   const std::deque<TDone> done = TakeFront(FDone, count);
+  const uint64_t first = FSettled;
   FSettled += count;
   for (size_t i = 0; i < finished.size(); ++i) {
     const TStep& step = finished[i];
-    if (step.Ran && step.Failure && !FKeptFailure) FKeptFailure = step.Failure;
+    if (step.Ran && step.Failure && !FKeptFailure) {
+      FKeptFailure = step.Failure;
+      FKeptFailureStep = first + i;
+    }
     if (done[i]) done[i](step.Ran, step.Failure);
   }
 }
 
-std::exception_ptr THostBackground::TakeFailure() {
+std::exception_ptr THostBackground::TakeFailure(uint64_t aMark) {
   std::exception_ptr failure;
-  failure.swap(FKeptFailure);
+  if (FKeptFailureStep < aMark) failure.swap(FKeptFailure);
   return failure;
 }

@@ -42,8 +42,9 @@ public:
   // Settle for the steps handed on before aMark (Mark() then) only: the thread goes on with those after.
   // Steps handed on after a failure are left out until every step is settled.
   void Settle(uint64_t aMark);
-  // The first failure of the steps settled, not taken yet (nil when none); it is taken.
-  std::exception_ptr TakeFailure();
+  // The first failure of the steps settled, not taken yet (nil when none); it is taken. With aMark, only
+  // a failure of a step handed on before it (Mark() then) is taken.
+  std::exception_ptr TakeFailure(uint64_t aMark = UINT64_MAX);
 
 private:
   struct TStep {
@@ -65,4 +66,5 @@ private:
   std::deque<TDone> FDone;
   uint64_t FSettled = 0; // steps settled so far
   std::exception_ptr FKeptFailure;
+  uint64_t FKeptFailureStep = 0; // the number of the step that raised it
 };

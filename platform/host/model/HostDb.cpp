@@ -766,7 +766,7 @@ void THostDb::WaitForBackground() { WaitForBackgroundBefore(FBackground.Mark());
 
 void THostDb::WaitForBackgroundBefore(uint64_t aMark) {
   FBackground.Settle(aMark);
-  if (std::exception_ptr failure = FBackground.TakeFailure()) std::rethrow_exception(failure);
+  if (std::exception_ptr failure = FBackground.TakeFailure(aMark)) std::rethrow_exception(failure);
 }
 
 void THostDb::StructureApplied(TDbTableState& aState) {

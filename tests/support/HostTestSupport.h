@@ -35,8 +35,9 @@ void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights);
 // the store's timeout).
 void SetLockWait(THostDb& aDb, std::function<bool(int aTries)> aWait);
 
-// A step handed on to the store's thread that holds it once it runs, until Release (or aTime). Ran tells
-// whether it ran at all, Ended whether it ended before Release: whether someone waited for it.
+// A step handed on to the store's thread that holds it once it runs, until Release (or aTime, so that a
+// caller that waits for the thread gets on late instead of never). Ended tells whether the step ended
+// before Release: whether someone waited for it.
 class THeldStoreStep {
 public:
   explicit THeldStoreStep(THostDb& aDb, std::chrono::milliseconds aTime = std::chrono::seconds(3)) {
@@ -44,7 +45,8 @@ public:
         THostBackground::hbsWrite,
         [this, aTime] {
           std::unique_lock<std::mutex> guard(FLock);
-          FRan = true;
+          FRunning = true;
+          FChanged.notify_all();
           FChanged.wait_for(guard, aTime, [this] { return FReleased; });
           FEnded = !FReleased;
         },
@@ -54,9 +56,9 @@ public:
   THeldStoreStep(const THeldStoreStep&) = delete;
   THeldStoreStep& operator=(const THeldStoreStep&) = delete;
 
-  bool Ran() {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FRan;
+  void WaitUntilRunning() {
+    std::unique_lock<std::mutex> guard(FLock);
+    FChanged.wait(guard, [this] { return FRunning; });
   }
   bool Ended() {
     std::lock_guard<std::mutex> guard(FLock);
@@ -71,7 +73,7 @@ public:
 private:
   std::mutex FLock;
   std::condition_variable FChanged;
-  bool FRan = false, FReleased = false, FEnded = false;
+  bool FRunning = false, FReleased = false, FEnded = false;
 };
 
 // Lets another connection act in the middle of what one connection does. Once the watched connection

@@ -75,8 +75,8 @@ void THostBackground::Work() {
 }
 
 void THostBackground::Settle(uint64_t aMark) {
-  const size_t count = static_cast<size_t>(std::min<uint64_t>(aMark - std::min(aMark, FSettled), FDone.size()));
-  if (count == 0) return;
+  if (aMark <= FSettled || FDone.empty()) return;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(aMark - FSettled, FDone.size()));
   const bool all = count == FDone.size();
   std::deque<TStep> finished;
   {

@@ -336,18 +336,21 @@ void TTalmirImporter::CommitBatch(int32_t anIndex) {
 }
 
 void TTalmirImporter::CommitChanges() {
-  // One commit is written at a time: the one before is waited for first.
-  FinishCommit();
+  FinishCommit(kCommitsInFlight - 1);
   try {
     TRef<IKorvanDb> db = ActiveDb();
+    // The commit before waits for what was handed on to its database until now: a failure of it (the
+    // write batch begun after it included) ends the file with what the run showed when it was handed on.
+    if (!FCommits.empty()) FCommits.back().Through = FCommits.back().Db->BackgroundMark();
     FKorvanMapObjectsForDelete->CommitInBackground();
     FKorvanMapObjects->CommitInBackground();
     if (FWriteDb) {
       const TRef<IKorvanDb> write = std::move(FWriteDb);
       write->CommitTransactionInBackground();
     }
-    FCommitDb = std::move(db);
-    FShown = TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds};
+    FCommits.push_back(
+        {std::move(db), std::numeric_limits<uint64_t>::max(),
+         TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds}});
     CheckStopped();
   } catch (const EExecutionTerminated& e) {
     const std::string message = e.what();
@@ -356,6 +359,8 @@ void TTalmirImporter::CommitChanges() {
     throw EExecutionTerminated(Format("Критическая ошибка: %s", {message}));
   } catch (const std::exception& e) {
     std::string message = e.what();
+    // A commit handed on before this one fails first, as it would have had it been waited for before.
+    FinishCommit();
     // A collection committed at once failed; the failure of one written before it comes first.
     try {
       ActiveDb()->WaitForBackground();
@@ -369,38 +374,48 @@ void TTalmirImporter::CommitChanges() {
   }
 }
 
-void TTalmirImporter::FinishCommit() {
-  if (!FCommitDb) return;
-  const TRef<IKorvanDb> db = std::move(FCommitDb);
-  std::string failure;
-  bool locked = false;
-  try {
-    db->WaitForBackground();
-    if (FHeldObjects > 0) FRunContext->Activity()->OperationIterate({}, FHeldObjects);
-    FHeldObjects = 0;
-    return;
-  } catch (const EKorvanTransactionNotStarted& e) {
-    failure = e.what();
-    locked = true;
-  } catch (const std::exception& e) {
-    failure = e.what();
+void TTalmirImporter::FinishCommit(size_t aLeft) {
+  while (FCommits.size() > aLeft) {
+    const TCommitInFlight& commit = FCommits.front();
+    std::string failure;
+    bool locked = false;
+    try {
+      commit.Db->WaitForBackgroundBefore(commit.Through);
+      if (commit.Held > 0) FRunContext->Activity()->OperationIterate({}, commit.Held);
+      FCommits.pop_front();
+      continue;
+    } catch (const EKorvanTransactionNotStarted& e) {
+      failure = e.what();
+      locked = true;
+    } catch (const std::exception& e) {
+      failure = e.what();
+    }
+    // Nothing after the commit was reached: the run shows what it showed then. The host left out what
+    // was handed on after it.
+    const TShown shown = commit.Shown;
+    for (const TCommitInFlight& later : FCommits) {
+      try {
+        later.Db->WaitForBackground();
+      } catch (...) {
+        // Left out after the failure reported.
+      }
+    }
+    FCommits.clear();
+    FErrors.resize(shown.Errors);
+    FWarnings.resize(shown.Warnings);
+    FObjectsWithoutGeometry.resize(shown.WithoutGeometry);
+    FImportedObjectsBounds = shown.Bounds;
+    AbandonWriteBatch();
+    RecreateMapObjects();
+    if (locked)
+      throw ENonDideveException(Format("Критическая ошибка: База данных недоступна для записи: %s", {failure}));
+    throw ENonDideveException(Format("Критическая ошибка: %s", {failure}));
   }
-  // Nothing after the commit was reached: the run shows what it showed then.
-  FErrors.resize(FShown.Errors);
-  FWarnings.resize(FShown.Warnings);
-  FObjectsWithoutGeometry.resize(FShown.WithoutGeometry);
-  FImportedObjectsBounds = FShown.Bounds;
-  FHeldObjects = 0;
-  AbandonWriteBatch();
-  RecreateMapObjects();
-  if (locked)
-    throw ENonDideveException(Format("Критическая ошибка: База данных недоступна для записи: %s", {failure}));
-  throw ENonDideveException(Format("Критическая ошибка: %s", {failure}));
 }
 
 void TTalmirImporter::CountWrittenObject() {
-  if (FCommitDb)
-    ++FHeldObjects;
+  if (!FCommits.empty())
+    ++FCommits.back().Held;
   else
     FRunContext->Activity()->OperationIterate({}, 1);
 }

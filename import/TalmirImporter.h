@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <limits>
 #include <memory>
 #include <memory_resource>
 #include <string>
@@ -47,6 +48,9 @@ inline constexpr std::string_view kNewMapForAllFiles = "<Новая карта �
 // the database is flushed and fresh map-object collections are taken.
 inline constexpr int32_t kCommitBatchSize = 500;
 inline constexpr int32_t kRecreateBatchSize = 5000;
+// Commits the host may be writing while the import maps the next batch: with two, its thread finds the
+// next commit handed on when it ends one, rather than waiting for the import to take the result first.
+inline constexpr size_t kCommitsInFlight = 2;
 // CheckStopped lets window messages through at most this often: often enough that a stop request takes
 // effect at once, rarely enough that the event loop costs nothing beside the objects (it was a twelfth of
 // an import when every check pumped).
@@ -247,10 +251,10 @@ private:
   // Starts a transaction of the active database (anAfterCommit: after the commit the host writes, without
   // waiting for it), raising as StartWriteTransaction says.
   TRef<IKorvanDb> BeginTransaction(bool anAfterCommit);
-  // Waits for the commit the host writes (CommitChanges); when it failed, takes back what the run showed
-  // after it was handed on, ends the write batch begun since, takes fresh collections and raises the
-  // failure as CommitChanges would have.
-  void FinishCommit();
+  // Waits for the commits the host writes (CommitChanges), oldest first, until aLeft are left; when one
+  // failed, takes back what the run showed after it was handed on, ends the write batch begun since,
+  // takes fresh collections and raises the failure as CommitChanges would have.
+  void FinishCommit(size_t aLeft = 0);
   // A file that failed or was stopped keeps what it wrote: its pending changes are committed and its
   // write batch ended at once, rather than with the next file's first commit, so that the write lock
   // is not held between files (or past the last one).
@@ -276,16 +280,23 @@ private:
   // The database whose transaction the write batch holds; nil outside a batch.
   TRef<IKorvanDb> FWriteDb;
   uint64_t FWriteBatch = 0;
-  // The database writing the last commit, nil once it was waited for; what the run showed when the
-  // commit was handed on, and the objects counted since.
-  TRef<IKorvanDb> FCommitDb;
+  // What the run showed when a commit was handed on.
   struct TShown {
     size_t Errors = 0;
     size_t Warnings = 0;
     size_t WithoutGeometry = 0;
     TDRect Bounds;
-  } FShown;
-  int32_t FHeldObjects = 0;
+  };
+  // A commit the host writes while the import goes on: the database writing it, the work of that
+  // database waited for with it (all, or what was handed on up to the next commit), what the run showed
+  // when it was handed on, and the objects counted since.
+  struct TCommitInFlight {
+    TRef<IKorvanDb> Db;
+    uint64_t Through = std::numeric_limits<uint64_t>::max();
+    TShown Shown;
+    int32_t Held = 0;
+  };
+  std::deque<TCommitInFlight> FCommits; // oldest first
   struct TNameHash {
     using is_transparent = void;
     size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }

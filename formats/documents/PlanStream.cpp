@@ -92,7 +92,7 @@ public:
           if (!aXmlSeqParser.ReadNextChildNode(node)) break;
           if (!batch) {
             pool = std::make_unique<TObjectPool>();
-            batch = std::make_unique<TPlanBatch>(aKind);
+            batch = std::make_unique<TPlanBatch>(aKind, FLane);
           }
           if (aKind == biParcels)
             batch->Parcels.LoadFromXml(node.Get(), aFileType, aVersion);
@@ -216,36 +216,28 @@ void TPlanStream::ReadItems(int aLane) {
     std::lock_guard<std::mutex> lock(FMutex);
     FLanes[aLane].Ended = true;
     if (!FStop) FLanes[aLane].Error = error;
-    spent.swap(FSpent);
+    spent.swap(FLanes[aLane].Spent);
   }
   FChanged.notify_all();
-}
-
-bool TPlanStream::ItemsEnded() const {
-  for (const TItemLane& lane : FLanes)
-    if (!lane.Ended) return false;
-  return true;
 }
 
 void TPlanBatchRelease::operator()(TPlanBatch* aBatch) const {
   std::unique_ptr<TPlanBatch> batch(aBatch);
   if (!Stream || !batch) return;
   std::lock_guard<std::mutex> lock(Stream->FMutex);
-  // Once the item readers have ended, the import's thread lets the batch go.
-  if (!Stream->ItemsEnded()) Stream->FSpent.push_back(std::move(batch));
-}
-
-void TPlanStream::ReleaseSpent() {
-  std::vector<std::unique_ptr<TPlanBatch>> spent;
-  {
-    std::lock_guard<std::mutex> lock(FMutex);
-    spent.swap(FSpent);
-  }
+  // Once its reader has ended, the import's thread lets the batch go.
+  auto& lane = Stream->FLanes[batch->Lane];
+  if (!lane.Ended) lane.Spent.push_back(std::move(batch));
 }
 
 void TPlanStream::Hand(int aLane, TQueued aQueued) {
-  ReleaseSpent();
   TItemLane& lane = FLanes[aLane];
+  std::vector<std::unique_ptr<TPlanBatch>> spent;
+  {
+    std::lock_guard<std::mutex> lock(FMutex);
+    spent.swap(lane.Spent);
+  }
+  spent.clear();
   std::unique_lock<std::mutex> lock(FMutex);
   if (aQueued.What == TQueued::qBatch) {
     constexpr size_t share = std::max<size_t>(1, kPlanBatchesAhead / kPlanItemReaders);

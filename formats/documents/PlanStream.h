@@ -34,8 +34,9 @@ inline constexpr int kPlanItemReaders = 2;
 
 // Items of one kind of one block, read one after another; they hold the only references to their objects.
 struct TPlanBatch {
-  explicit TPlanBatch(TBlockItems aKind) : Kind(aKind) {}
+  TPlanBatch(TBlockItems aKind, int aLane) : Kind(aKind), Lane(aLane) {}
   TBlockItems Kind;
+  int Lane; // the item reader that read it
   TParcelList Parcels;
   TRealtyObjectList RealtyObjects;
 
@@ -44,8 +45,8 @@ struct TPlanBatch {
 
 class TPlanStream;
 
-// Gives a batch back to its stream, whose item readers let its objects go, so that the import's thread
-// does not spend its time on them.
+// Gives a batch back to its stream, whose item reader that read it lets its objects go, so that the
+// import's thread does not spend its time on them (nor another reader, freeing what that reader took).
 struct TPlanBatchRelease {
   TPlanStream* Stream = nullptr;
   void operator()(TPlanBatch* aBatch) const;
@@ -97,10 +98,11 @@ private:
     std::unique_ptr<TPlanBatch> Batch;
     int Lane = 0;
   };
-  // An item reader's queue and end.
+  // An item reader's queue and end, and its batches given back by the import.
   struct TItemLane {
     std::deque<TQueued> Queue;
     size_t QueuedBatches = 0;
+    std::vector<std::unique_ptr<TPlanBatch>> Spent;
     bool Ended = false;
     std::exception_ptr Error;
     std::thread Reader;
@@ -110,14 +112,12 @@ private:
 
   void ReadFrames();
   void ReadItems(int aLane);
-  bool ItemsEnded() const;
   // Opens the parser on the file for a reader thread, the file's namespace prefixes read.
   void StartParser(TXMLSeqParser& aParser, TStream& aStream) const;
   void AddFrame(TFrame aFrame);
   // Queues what the item reader of aLane hands on; waits while its share of kPlanBatchesAhead batches
-  // waits. Lets the batches given back go first.
+  // waits. Lets its batches given back go first.
   void Hand(int aLane, TQueued aQueued);
-  void ReleaseSpent();
   // Waits on aCondition (under aLock) until aReady, letting FWhileWaiting run every few tens of
   // milliseconds.
   void Wait(std::unique_lock<std::mutex>& aLock, const std::function<bool()>& aReady);
@@ -145,7 +145,6 @@ private:
   size_t FFramesErrorSections = 0; // item sections of the block it failed in that the first reader came to
   // The item readers'.
   TItemLane FLanes[kPlanItemReaders];
-  std::vector<std::unique_ptr<TPlanBatch>> FSpent; // given back by the import
 
   // The import's side: the block taken last, the item sections of each kind it has still to end, and
   // the batches of the other kind met while taking one kind.

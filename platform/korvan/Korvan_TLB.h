@@ -964,6 +964,11 @@ public:
   virtual void CommitTransactionInBackground() { CommitTransaction(); }
   // Waits until the work handed on is done and raises the first failure of it not raised yet.
   virtual void WaitForBackground() {}
+  // A mark of the work handed on so far, for WaitForBackgroundBefore.
+  virtual uint64_t BackgroundMark() { return 0; }
+  // WaitForBackground for the work handed on before aMark (BackgroundMark then) only: the work after it
+  // goes on, and is left out after a failure until all of it was waited for.
+  virtual void WaitForBackgroundBefore([[maybe_unused]] uint64_t aMark) { WaitForBackground(); }
   // ---- end of work in the background ----
   // ---- the logged-on user ----
   virtual std::string LogonUserId() = 0;

@@ -95,43 +95,13 @@ private:
   std::string FFileName;
 };
 
-// Holds the store's thread in a step handed on to it, from construction until Release (or aTime, so that
-// a caller that waits for the thread gets on late instead of never). Ended tells whether the step ended
-// before Release: whether someone waited for it.
-class TBusyStoreThread {
+// Holds the store's thread in a step handed on to it, from construction until Release (or aTime).
+class TBusyStoreThread : public THeldStoreStep {
 public:
-  explicit TBusyStoreThread(THostDb& aDb, std::chrono::milliseconds aTime = std::chrono::seconds(3)) {
-    aDb.AddBackgroundStep(
-        THostBackground::hbsWrite,
-        [this, aTime] {
-          std::unique_lock<std::mutex> guard(FLock);
-          FBusy = true;
-          FChanged.notify_all();
-          FChanged.wait_for(guard, aTime, [this] { return FReleased; });
-          FEnded = !FReleased;
-        },
-        nullptr);
-    std::unique_lock<std::mutex> guard(FLock);
-    FChanged.wait(guard, [this] { return FBusy; });
+  explicit TBusyStoreThread(THostDb& aDb, std::chrono::milliseconds aTime = std::chrono::seconds(3))
+      : THeldStoreStep(aDb, aTime) {
+    WaitUntilRunning();
   }
-  ~TBusyStoreThread() { Release(); }
-  TBusyStoreThread(const TBusyStoreThread&) = delete;
-  TBusyStoreThread& operator=(const TBusyStoreThread&) = delete;
-
-  bool Ended() {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FEnded;
-  }
-  void Release() {
-    std::lock_guard<std::mutex> guard(FLock);
-    FReleased = true;
-    FChanged.notify_all();
-  }
-
-private:
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  bool FBusy = false, FReleased = false, FEnded = false;
 };
 
 // The message of what a statement raises as EKorvanHostError must contain aPart, which may not be empty

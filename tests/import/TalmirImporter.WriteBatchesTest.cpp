@@ -231,6 +231,55 @@ TEST_F(WriteBatchesTest, AFailedCommitEndsTheFileWithWhatCameBeforeIt) {
   EXPECT_EQ(LayerCounts()[kParcels], 1701);
 }
 
+// The host writes a commit while the import maps the next batch and hands that batch's commit on: the
+// import waits only for the commits before the one being written. (The plan goes into a map of its own,
+// where no key is looked up in the store.)
+TEST_F(WriteBatchesTest, TheImportHandsOnACommitWhileTheOneBeforeIsWritten) {
+  TRef<TKptFile> plan = Plan(1600);
+  int parcels = 0;
+  std::unique_ptr<THeldStoreStep> held;
+  bool waited = false;
+  Log->FailSetValue = [&](const std::string& aTable, const std::string& aField) {
+    if (aTable != kParcelTable || aField != "CadastralNumber") return false;
+    ++parcels;
+    // The store's thread is held after the first batch's commit, until the second batch's is handed on.
+    if (parcels == 510) held = std::make_unique<THeldStoreStep>(*Db);
+    if (parcels == 1002) {
+      waited = held->Ended();
+      held->Release();
+    }
+    return false;
+  };
+  SpiedImporter();
+  EXPECT_EQ(FailureOf([&] { Importer->ImportFile(*plan, std::string(kNewMapForEachFile)); }), "");
+  EXPECT_FALSE(waited) << "the second batch's commit waited for the first";
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1601"); // the block and its parcels
+}
+
+// The same while the next batch's commit is handed on before the failure is known (update mode into a map
+// of the file's own, where no key is looked up in the store): that commit is left out too.
+TEST_F(WriteBatchesTest, AFailedCommitEndsTheFileWithWhatCameBeforeItThoughTheNextWasHandedOn) {
+  TRef<TKptFile> plan = Plan(2100);
+  const THostKey taken = Db->KeyOfIdText(Db->NewId()) + 1400;
+  for (THostKey key : {taken, taken + 1})
+    Db->Sql().Exec("INSERT INTO korvan_objects (id, layer_id) VALUES (" + std::to_string(key) + ", 0)");
+  int parcels = 0;
+  Log->FailSetValue = [&](const std::string& aTable, const std::string& aField) {
+    if (aTable == kParcelTable && aField == "CadastralNumber") ++parcels;
+    return false;
+  };
+  SpiedImporter();
+  const std::string failure =
+      FailureOf([&] { Importer->ImportFile(*plan, std::string(kNewMapForEachFile)); });
+  EXPECT_EQ(failure, "Критическая ошибка: Ошибка базы данных: правило таблицы не допускает это значение (UNIQUE "
+                     "constraint failed: korvan_objects.id; файл \"" + FileName() + "\")");
+  EXPECT_GT(parcels, 1501) << "the failure was known before the third batch's commit was handed on";
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects WHERE layer_id <> 0"), "502"); // the block, parcels 0 to 500
+  TRef<THostDb> other = THostDb::Open(FileName());
+  SetLockWait(*other, [](int) { return false; });
+  EXPECT_NO_THROW(other->WritePreference(1, 0, "probe", "written"));
+}
+
 // The table keys are looked up in is found again in every batch: one added after a batch serves the next
 // batch, and one whose description was deleted serves no more.
 TEST_F(WriteBatchesTest, TheKeyTableIsFoundAgainInEveryBatch) {

@@ -206,6 +206,8 @@ public:
   void StartTransactionInBackground() override { FInner->StartTransactionInBackground(); }
   void CommitTransactionInBackground() override { FInner->CommitTransactionInBackground(); }
   void WaitForBackground() override { FInner->WaitForBackground(); }
+  uint64_t BackgroundMark() override { return FInner->BackgroundMark(); }
+  void WaitForBackgroundBefore(uint64_t aMark) override { FInner->WaitForBackgroundBefore(aMark); }
   std::string LogonUserId() override { return FInner->LogonUserId(); }
   TRef<IKorvanAC> AccessControl() override { return FInner->AccessControl(); }
   TRef<IKorvanTopoRelationManager> TopoRelations() override {

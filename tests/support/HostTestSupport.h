@@ -2,6 +2,7 @@
 // Test support for code that talks to the host: a builder of a fresh host with one open project, and
 // wrappers around the host interfaces that count calls and inject failures.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -33,6 +34,47 @@ void SetMapRights(THostDb& aDb, const std::string& aMapId, int32_t aRights);
 // try aWait is called with the number of tries made so far and answers whether to try again (in place of
 // the store's timeout).
 void SetLockWait(THostDb& aDb, std::function<bool(int aTries)> aWait);
+
+// A step handed on to the store's thread that holds it once it runs, until Release (or aTime, so that a
+// caller that waits for the thread gets on late instead of never). Ended tells whether the step ended
+// before Release: whether someone waited for it.
+class THeldStoreStep {
+public:
+  explicit THeldStoreStep(THostDb& aDb, std::chrono::milliseconds aTime = std::chrono::seconds(3)) {
+    aDb.AddBackgroundStep(
+        THostBackground::hbsWrite,
+        [this, aTime] {
+          std::unique_lock<std::mutex> guard(FLock);
+          FRunning = true;
+          FChanged.notify_all();
+          FChanged.wait_for(guard, aTime, [this] { return FReleased; });
+          FEnded = !FReleased;
+        },
+        nullptr);
+  }
+  ~THeldStoreStep() { Release(); }
+  THeldStoreStep(const THeldStoreStep&) = delete;
+  THeldStoreStep& operator=(const THeldStoreStep&) = delete;
+
+  void WaitUntilRunning() {
+    std::unique_lock<std::mutex> guard(FLock);
+    FChanged.wait(guard, [this] { return FRunning; });
+  }
+  bool Ended() {
+    std::lock_guard<std::mutex> guard(FLock);
+    return FEnded;
+  }
+  void Release() {
+    std::lock_guard<std::mutex> guard(FLock);
+    FReleased = true;
+    FChanged.notify_all();
+  }
+
+private:
+  std::mutex FLock;
+  std::condition_variable FChanged;
+  bool FRunning = false, FReleased = false, FEnded = false;
+};
 
 // Lets another connection act in the middle of what one connection does. Once the watched connection
 // begins its anAt-th statement (1-based, counted from construction), anAct runs on a thread of its own,

@@ -1,8 +1,25 @@
 #include "platform/host/model/HostBackground.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
 
 thread_local const THostBackground* tStepOf = nullptr;
+
+// The first aCount items of aQueue, taken out of it.
+template <class T>
+std::deque<T> TakeFront(std::deque<T>& aQueue, size_t aCount) {
+  std::deque<T> front;
+  if (aCount == aQueue.size()) {
+    front.swap(aQueue);
+    return front;
+  }
+  const auto end = aQueue.begin() + static_cast<std::ptrdiff_t>(aCount);
+  front.insert(front.end(), std::make_move_iterator(aQueue.begin()), std::make_move_iterator(end));
+  aQueue.erase(aQueue.begin(), end);
+  return front;
+}
 
 } // namespace
 
@@ -57,27 +74,34 @@ void THostBackground::Work() {
   }
 }
 
-void THostBackground::Settle() {
-  if (FDone.empty()) return;
-  std::vector<TStep> finished;
+void THostBackground::Settle(uint64_t aMark) {
+  if (aMark <= FSettled || FDone.empty()) return;
+  const size_t count = static_cast<size_t>(std::min<uint64_t>(aMark - FSettled, FDone.size()));
+  const bool all = count == FDone.size();
+  std::deque<TStep> finished;
   {
     std::unique_lock<std::mutex> lock(FLock);
-    FChanged.wait(lock, [this] { return FFinished.size() == FDone.size(); });
-    finished.swap(FFinished);
-    FFirstFailure = nullptr;
+    FChanged.wait(lock, [&] { return FFinished.size() >= count; });
+    finished = TakeFront(FFinished, count);
+    // The thread leaves out the steps after a failure until every step handed on is settled.
+    if (all) FFirstFailure = nullptr;
   }
-  // Cleared first: an owner's part that uses the store finds nothing outstanding.
-  std::deque<TDone> done;
-  done.swap(FDone);
+  // Taken first: an owner's part that uses the store finds only the steps after them outstanding.
+  const std::deque<TDone> done = TakeFront(FDone, count);
+  const uint64_t first = FSettled;
+  FSettled += count;
   for (size_t i = 0; i < finished.size(); ++i) {
     const TStep& step = finished[i];
-    if (step.Ran && step.Failure && !FKeptFailure) FKeptFailure = step.Failure;
+    if (step.Ran && step.Failure && !FKeptFailure) {
+      FKeptFailure = step.Failure;
+      FKeptFailureStep = first + i;
+    }
     if (done[i]) done[i](step.Ran, step.Failure);
   }
 }
 
-std::exception_ptr THostBackground::TakeFailure() {
+std::exception_ptr THostBackground::TakeFailure(uint64_t aMark) {
   std::exception_ptr failure;
-  failure.swap(FKeptFailure);
+  if (FKeptFailureStep < aMark) failure.swap(FKeptFailure);
   return failure;
 }

@@ -492,6 +492,12 @@ THostDb::TKeyBlock THostDb::ReserveKeys(TSqliteDb& aSql, int64_t aStored, THostK
 
 THostKey THostDb::NewKey() {
   if (FNextKey >= FKeyLimit && !TakeKeysAhead()) {
+    // A transaction the store's thread is to begin reserves the next blocks: that is waited for, not the
+    // work handed on after it.
+    if (!FBackground.InStep()) {
+      FBackground.Settle(FKeysMark);
+      if (TakeKeysAhead()) return FNextKey++;
+    }
     // The store's thread is waited for first: a transaction it began meanwhile reserved the next blocks,
     // which its commit would give back over a block reserved here.
     TSqliteDb& sql = Sql();
@@ -703,6 +709,9 @@ void THostDb::RolledBack(const std::vector<TRef<TDbTableState>>& aStructures) {
 void THostDb::StartTransactionInBackground() {
   if (!BackgroundOutstanding() || !FTransactions.empty()) {
     StartTransaction();
+    // As the thread would: the ids of the work that follows need not wait for the next transaction it
+    // begins.
+    if (FTransactions.size() == 1) ReserveKeysAhead();
     return;
   }
   // Begun by the thread after the work handed on, which holds the write lock until then: every read the
@@ -727,6 +736,7 @@ void THostDb::StartTransactionInBackground() {
         if (*version != FDataVersion) MetadataChanged();
         FDataVersion = *version;
       });
+  FKeysMark = FBackground.Mark();
 }
 
 void THostDb::CommitTransactionInBackground() {
@@ -752,9 +762,11 @@ void THostDb::CommitTransactionInBackground() {
       });
 }
 
-void THostDb::WaitForBackground() {
-  SettleBackground();
-  if (std::exception_ptr failure = FBackground.TakeFailure()) std::rethrow_exception(failure);
+void THostDb::WaitForBackground() { WaitForBackgroundBefore(FBackground.Mark()); }
+
+void THostDb::WaitForBackgroundBefore(uint64_t aMark) {
+  FBackground.Settle(aMark);
+  if (std::exception_ptr failure = FBackground.TakeFailure(aMark)) std::rethrow_exception(failure);
 }
 
 void THostDb::StructureApplied(TDbTableState& aState) {

@@ -116,6 +116,8 @@ public:
   void StartTransactionInBackground() override;
   void CommitTransactionInBackground() override;
   void WaitForBackground() override;
+  uint64_t BackgroundMark() override { return FBackground.Mark(); }
+  void WaitForBackgroundBefore(uint64_t aMark) override;
   // The logged-on user: the system user until another is set (an unknown user raises).
   std::string LogonUserId() override;
   TRef<IKorvanAC> AccessControl() override;
@@ -263,6 +265,8 @@ private:
   // The blocks reserved ahead (ReserveKeysAhead), and FKeyLimit while the store's thread may reserve them.
   std::mutex FKeysLock;
   TKeyBlock FKeysAhead;
+  // The work handed on up to the last transaction the store's thread is to begin (BackgroundMark).
+  uint64_t FKeysMark = 0;
   // After the connection: the thread ends before the connection closes.
   THostBackground FBackground;
 };

@@ -866,7 +866,8 @@ void THostSemData::DeleteRecord(const std::string& aTable, int32_t aRecord) {
   table.Records.erase(at);
 }
 
-void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) {
+void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId, std::vector<uint32_t>& anEntries,
+                                std::string& aMask) {
   for (auto& table : FTables) {
     if (!table.Dirty) continue;
     TSemTableInfo& info = *table.Info;
@@ -877,8 +878,8 @@ void THostSemData::WriteChanges(TSqliteDb& aSql, const std::string& anObjectId) 
       st.Execute();
     }
     const size_t fields = info.Fields.size();
-    std::vector<uint32_t>& entries = FWriteEntries;
-    std::string& mask = FWriteMask;
+    std::vector<uint32_t>& entries = anEntries;
+    std::string& mask = aMask;
     for (auto& record : table.Records) {
       if (!record.Dirty) continue;
       entries.assign(fields, UINT32_MAX);
@@ -1067,8 +1068,8 @@ IHostShapeWrites& THostLayerWrites::Of(THostDb& aDb, const THostLayerInfo& aLaye
   return *Shapes;
 }
 
-void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRefs*>& aShapes, std::string& aContour,
-                                  THostLayerWrites& aWrites) {
+void THostMapObject::WriteChanges(TSqliteDb& aSql, THostWriteScratch& aScratch, THostLayerWrites& aWrites) {
+  std::string& contour = aScratch.Contour;
   const THostLayerInfo* layer = FDb->FindLayer(FLayer);
   if (!layer) throw EKorvanHostError(Format("Слой \"%s\" не существует", {LocalIdText(FLayer)}));
   if (FNew) {
@@ -1085,7 +1086,7 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRe
   // Made for every object written, its shapes changed or not: the listener keeps up what another program
   // took of the layer at any commit to the layer.
   IHostShapeWrites& shapes = aWrites.Of(*FDb, *layer);
-  if (FShapesDirty && !FNew && ShapesAsStored(aSql, *layer, aContour)) FShapesDirty = false;
+  if (FShapesDirty && !FNew && ShapesAsStored(aSql, *layer, contour)) FShapesDirty = false;
   if (FShapesDirty) {
     const std::string table = QuoteStoreName(layer->FeatureTable);
     if (!FNew) {
@@ -1097,7 +1098,8 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRe
     if (layer->InsertShapeSql.empty())
       layer->InsertShapeSql =
           "INSERT INTO " + table + " (object_id, shape_index, style_id, contour) VALUES (?, ?, ?, ?)";
-    aShapes.clear();
+    std::vector<const THostPartRefs*>& written = aScratch.Shapes;
+    written.clear();
     for (auto& shape : FShapes) {
       // The object written last waited for no other to take its room back.
       shape->HostContour().Trim();
@@ -1108,26 +1110,25 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRe
       st.BindText(3, shape->StyleId());
       const size_t size = EncodedPartsSize(parts);
       if (size <= kKeptContourBytes) {
-        EncodeParts(parts, aContour);
-        st.BindBlobStatic(4, aContour.data(), aContour.size());
+        EncodeParts(parts, contour);
+        st.BindBlobStatic(4, contour.data(), contour.size());
         st.Execute();
       } else {
         // A huge shape's form is written into its row piece by piece: neither it nor SQLite's record
         // of the row holds it whole beside the vertices.
         st.BindZeroBlob(4, size);
         st.Execute();
-        TSqliteBlob contour(aSql, layer->FeatureTable, "contour", aSql.LastInsertRowId());
-        EncodePartsInPieces(parts, kContourPieceBytes, aContour,
-                            [&](std::string_view aPiece) { contour.Append(aPiece); });
+        TSqliteBlob blob(aSql, layer->FeatureTable, "contour", aSql.LastInsertRowId());
+        EncodePartsInPieces(parts, kContourPieceBytes, contour, [&](std::string_view aPiece) { blob.Append(aPiece); });
       }
-      aShapes.push_back(&parts);
+      written.push_back(&parts);
     }
     // The scratch serves the next objects' shapes: the room a huge shape took is not kept while its
     // GeoPackage form is made, nor after.
-    if (aContour.capacity() > kKeptContourBytes) std::string().swap(aContour);
-    shapes.Written(FKey, aShapes);
+    if (contour.capacity() > kKeptContourBytes) std::string().swap(contour);
+    shapes.Written(FKey, written);
   }
-  if (FSemData) FSemData->WriteChanges(aSql, FId);
+  if (FSemData) FSemData->WriteChanges(aSql, FId, aScratch.Entries, aScratch.Mask);
   if (FLinksDirty) {
     if (!FNew) {
       TSqliteStatement& st = aSql.Cached("DELETE FROM korvan_topo_links WHERE object_id = ?");
@@ -1343,12 +1344,12 @@ void THostMapObjects::DeleteStored(THostKey aKey, THostKey aLayer, THostLayerWri
   st.Execute();
 }
 
-void THostMapObjects::Write(const TWrites& aWrites, std::vector<const THostPartRefs*>& aShapes, std::string& aContour) {
+void THostMapObjects::Write(const TWrites& aWrites, THostWriteScratch& aScratch) {
   TSqliteDb& sql = FDb->Sql();
   std::unordered_map<THostKey, THostLayerWrites> extents;
   TSqliteTransaction transaction(sql);
   for (const auto& [key, layer] : aWrites.Deleted) DeleteStored(key, layer, extents[layer]);
-  for (const auto& object : aWrites.Objects) object->WriteChanges(sql, aShapes, aContour, extents[object->Layer()]);
+  for (const auto& object : aWrites.Objects) object->WriteChanges(sql, aScratch, extents[object->Layer()]);
   for (const auto& [layer, writes] : extents)
     if (writes.Shapes) writes.Shapes->Done();
   transaction.Commit();
@@ -1360,7 +1361,7 @@ void THostMapObjects::Commit() {
   writes.Objects.swap(FPending);
   writes.Deleted.swap(FDeleted);
   try {
-    Write(writes, FShapeParts, FContour);
+    Write(writes, FScratch);
   } catch (...) {
     // A failed commit leaves the changes pending.
     FPending.swap(writes.Objects);
@@ -1388,9 +1389,8 @@ void THostMapObjects::CommitInBackground() {
   FDb->AddBackgroundStep(
       THostBackground::hbsWrite,
       [self, writes] {
-        std::vector<const THostPartRefs*> shapes;
-        std::string contour;
-        self->Write(*writes, shapes, contour);
+        THostWriteScratch scratch;
+        self->Write(*writes, scratch);
       },
       [self, writes, link](bool aRan, const std::exception_ptr& aFailure) {
         for (const auto& object : writes->Objects) object->SetWriting(false);

@@ -137,7 +137,9 @@ public:
   void DeleteRecord(const std::string& aTable, int32_t aRecord);
 
   // Writes the changed records within the collection's transaction.
-  void WriteChanges(TSqliteDb& aSql, const std::string& anObjectId);
+  // anEntries and aMask are scratch reused between records.
+  void WriteChanges(TSqliteDb& aSql, const std::string& anObjectId, std::vector<uint32_t>& anEntries,
+                    std::string& aMask);
   void CommitDone();
   // Gives back the room kept for more records and values.
   void Trim();
@@ -201,9 +203,16 @@ private:
   uint64_t FNamesGeneration = 0;
   uint64_t FInfoChanges = 0;
   uint64_t FNamesInfos = 0;
-  // Entries by field while a record is written (reused).
-  std::vector<uint32_t> FWriteEntries;
-  std::string FWriteMask;
+};
+
+// Scratch a commit reuses from one object to the next. It stays with the thread that writes: an object
+// let go on another thread then frees nothing of it (freeing what another thread allocated waits for
+// that thread's allocator).
+struct THostWriteScratch {
+  std::vector<const THostPartRefs*> Shapes;
+  std::string Contour;
+  std::vector<uint32_t> Entries; // a semantic record's entries by field
+  std::string Mask;              // the fields a semantic record writes
 };
 
 // What a commit writes of the shapes of one layer, as the store's listener takes it.
@@ -251,9 +260,8 @@ public:
   std::vector<std::string>& LinkList();
   void LinksChanged();
 
-  // Writes the object within the collection's transaction; aBuffers are reused between objects.
-  void WriteChanges(TSqliteDb& aSql, std::vector<const THostPartRefs*>& aShapes, std::string& aContour,
-                    THostLayerWrites& aWrites);
+  // Writes the object within the collection's transaction.
+  void WriteChanges(TSqliteDb& aSql, THostWriteScratch& aScratch, THostLayerWrites& aWrites);
   void CommitDone();
   // Gives back the room kept for more semantic records and vertices while the object waits for its
   // commit.
@@ -314,7 +322,7 @@ private:
     std::unordered_map<THostKey, THostKey> Deleted;
   };
   // Writes them in one transaction, on whichever thread has the connection.
-  void Write(const TWrites& aWrites, std::vector<const THostPartRefs*>& aShapes, std::string& aContour);
+  void Write(const TWrites& aWrites, THostWriteScratch& aScratch);
   // The layer of a stored object, 0 when there is none.
   THostKey StoredLayer(THostKey aKey);
   void DeleteStored(THostKey aKey, THostKey aLayer, THostLayerWrites& aWrites);
@@ -326,7 +334,6 @@ private:
   std::unordered_map<THostKey, THostMapObject*> FLive;
   std::vector<TRef<THostMapObject>> FPending;
   std::unordered_map<THostKey, THostKey> FDeleted; // stored objects to delete, with their layers
-  std::vector<const THostPartRefs*> FShapeParts;    // buffers reused by Commit
-  std::string FContour;
+  THostWriteScratch FScratch;                      // reused by Commit
   TKorvanBool FUndoFlag = KorvanFalse;
 };

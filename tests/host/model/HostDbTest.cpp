@@ -188,6 +188,71 @@ TEST_F(HostDb, AKeyNeededBeforeTheStoresThreadBeginsItsTransactionIsTakenFromWha
   EXPECT_EQ(counter(), blockEnd + 1024);
 }
 
+// A block needed before the store's thread begins its transaction waits for that begin only, not for the
+// work handed on after it.
+TEST_F(HostDb, AKeyNeededBeforeTheStoresThreadBeginsItsTransactionWaitsForNothingAfterTheBegin) {
+  const THostKey first = Db->NewKey();
+  const int64_t left = KeyCounter(*Db) - static_cast<int64_t>(first & 0xFFFFFFFFu) - 1;
+  std::vector<THostKey> keys{first};
+  // Nobody else wrote since: the caches hold when the transaction begins.
+  Db->StartTransaction();
+  Db->CommitTransaction();
+  {
+    TBusyStoreThread before(*Db, std::chrono::milliseconds(100));
+    Db->StartTransactionInBackground(); // begun after the step
+    THeldStoreStep after(*Db);
+    for (int64_t i = 0; i < left + 1; ++i) keys.push_back(Db->NewKey());
+    EXPECT_FALSE(after.Ended()) << "NewKey waited for the work after the transaction's begin";
+  }
+  Db->CommitTransactionInBackground();
+  Db->WaitForBackground();
+  for (size_t i = 1; i < keys.size(); ++i) ASSERT_EQ(keys[i], keys[i - 1] + 1) << i;
+}
+
+// Waiting for the work handed on before a mark settles that work only: the work after it goes on. A
+// failure before the mark is raised there, and the steps after it are left out until all the work was
+// waited for, even those handed on after the failure was raised. A failure after the mark is not raised
+// there, though the work was settled meanwhile.
+TEST_F(HostDb, WaitingForTheWorkBeforeAMarkLeavesTheWorkAfterItGoingOn) {
+  std::vector<std::string> done;
+  const auto step = [&](const std::string& aName, std::function<void()> aRun) {
+    Db->AddBackgroundStep(THostBackground::hbsWrite, std::move(aRun),
+                          [&done, aName](bool aRan, const std::exception_ptr&) { done.push_back(aName + (aRan ? "" : " left out")); });
+  };
+  step("first", [] {});
+  const uint64_t mark = Db->BackgroundMark();
+  {
+    THeldStoreStep after(*Db);
+    Db->WaitForBackgroundBefore(mark);
+    EXPECT_EQ(done, std::vector<std::string>{"first"});
+    EXPECT_TRUE(Db->BackgroundOutstanding());
+    EXPECT_FALSE(after.Ended());
+  }
+  Db->WaitForBackground();
+  EXPECT_FALSE(Db->BackgroundOutstanding());
+
+  done.clear();
+  bool ran = false;
+  step("failing", [] { throw EKorvanHostError("сбой записи"); });
+  const uint64_t failed = Db->BackgroundMark();
+  step("second", [&] { ran = true; });
+  EXPECT_HOST_ERROR(Db->WaitForBackgroundBefore(failed), "сбой записи");
+  step("third", [&] { ran = true; });
+  EXPECT_NO_THROW(Db->WaitForBackground());
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(done, (std::vector<std::string>{"failing", "second left out", "third left out"}));
+  step("after", [&] { ran = true; });
+  Db->WaitForBackground();
+  EXPECT_TRUE(ran);
+
+  step("before", [] {});
+  const uint64_t before = Db->BackgroundMark();
+  step("failing after", [] { throw EKorvanHostError("сбой после"); });
+  Db->Sql(); // settles all the work
+  EXPECT_NO_THROW(Db->WaitForBackgroundBefore(before));
+  EXPECT_HOST_ERROR(Db->WaitForBackground(), "сбой после");
+}
+
 // What another connection commits while this one waits for the write lock is seen in the transaction
 // the lock begins: the caches of metadata (here the layers of the styles) are read again.
 TEST_F(HostDb, ACommitMadeWhileWaitingForTheLockIsSeenInTheTransaction) {

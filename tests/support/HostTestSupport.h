@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -41,14 +42,15 @@ void SetLockWait(THostDb& aDb, std::function<bool(int aTries)> aWait);
 class THeldStoreStep {
 public:
   explicit THeldStoreStep(THostDb& aDb, std::chrono::milliseconds aTime = std::chrono::seconds(3)) {
+    // The step keeps its own share of the state: it may still be waking when this object is gone.
     aDb.AddBackgroundStep(
         THostBackground::hbsWrite,
-        [this, aTime] {
-          std::unique_lock<std::mutex> guard(FLock);
-          FRunning = true;
-          FChanged.notify_all();
-          FChanged.wait_for(guard, aTime, [this] { return FReleased; });
-          FEnded = !FReleased;
+        [state = FState, aTime] {
+          std::unique_lock<std::mutex> guard(state->Lock);
+          state->Running = true;
+          state->Changed.notify_all();
+          state->Changed.wait_for(guard, aTime, [&state] { return state->Released; });
+          state->Ended = !state->Released;
         },
         nullptr);
   }
@@ -57,23 +59,26 @@ public:
   THeldStoreStep& operator=(const THeldStoreStep&) = delete;
 
   void WaitUntilRunning() {
-    std::unique_lock<std::mutex> guard(FLock);
-    FChanged.wait(guard, [this] { return FRunning; });
+    std::unique_lock<std::mutex> guard(FState->Lock);
+    FState->Changed.wait(guard, [this] { return FState->Running; });
   }
   bool Ended() {
-    std::lock_guard<std::mutex> guard(FLock);
-    return FEnded;
+    std::lock_guard<std::mutex> guard(FState->Lock);
+    return FState->Ended;
   }
   void Release() {
-    std::lock_guard<std::mutex> guard(FLock);
-    FReleased = true;
-    FChanged.notify_all();
+    std::lock_guard<std::mutex> guard(FState->Lock);
+    FState->Released = true;
+    FState->Changed.notify_all();
   }
 
 private:
-  std::mutex FLock;
-  std::condition_variable FChanged;
-  bool FRunning = false, FReleased = false, FEnded = false;
+  struct TState {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Running = false, Released = false, Ended = false;
+  };
+  std::shared_ptr<TState> FState = std::make_shared<TState>();
 };
 
 // Lets another connection act in the middle of what one connection does. Once the watched connection

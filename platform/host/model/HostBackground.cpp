@@ -37,7 +37,7 @@ void THostBackground::Add(TStepKind aKind, std::function<void()> aRun, TDone aDo
   FDone.push_back(std::move(aDone));
   {
     std::lock_guard<std::mutex> guard(FLock);
-    FQueue.push_back(TStep{aKind, std::move(aRun)});
+    FQueue.push_back(TStep{aKind, std::move(aRun), false, nullptr});
   }
   if (!FThread.joinable()) FThread = std::thread([this] { Work(); });
   FChanged.notify_all();

@@ -150,9 +150,10 @@ TPlanStream::~TPlanStream() {
     if (lane.Reader.joinable()) lane.Reader.join();
 }
 
-void TPlanStream::StartParser(TXMLSeqParser& aParser, TStream& aStream) const {
+void TPlanStream::StartParser(TXMLSeqParser& aParser, TStream& aStream, bool aSkim) const {
   // As the plan's document reads it (TTalmirFile::Scan): through to the end of the input.
   aParser.ReaderSettings().BreakReading = brNone;
+  aParser.ReaderSettings().SkimPassedOver = aSkim;
   PackSpatialUnits(aParser, FKind, FVersion);
   aParser.InitStream(aStream, FFileName);
   if (FKind == tmftKpt) ReadRootNamespaces(aParser);
@@ -168,7 +169,7 @@ void TPlanStream::ReadFrames() {
   try {
     TStoppableFileStream stream(FFileName, FStop);
     TXMLSeqParser parser;
-    StartParser(parser, stream);
+    StartParser(parser, stream, false);
     TCadastralBlockList::ReadBlocks(parser, FVersion, reading, [&](TRef<TCadastralBlock> aBlock) {
       AddFrame({std::move(aBlock), std::move(reading.Sections)});
       reading.Sections.clear();
@@ -201,7 +202,8 @@ void TPlanStream::ReadItems(int aLane) {
   try {
     TStoppableFileStream stream(FFileName, FStop);
     TXMLSeqParser parser;
-    StartParser(parser, stream);
+    // What an item reader passes over, the first reader or another item reader parses.
+    StartParser(parser, stream, true);
     TItemReading reading(*this, aLane);
     TCadastralBlockList::ReadBlocks(parser, FVersion, reading, [&](TRef<TCadastralBlock>) {
       if (aLane == 0) Hand(aLane, {TQueued::qBlockEnd, reading.Block, biParcels, nullptr});

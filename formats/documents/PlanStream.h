@@ -28,9 +28,9 @@
 // handed on as they fill.
 inline constexpr int32_t kPlanBatchItems = 1000;
 // How many batches the item readers read ahead of the import.
-inline constexpr size_t kPlanBatchesAhead = 4;
-// How many readers share the items: building a batch's objects takes longer than reading past it.
-inline constexpr int kPlanItemReaders = 2;
+inline constexpr size_t kPlanBatchesAhead = 6;
+// How many readers share the items: building a batch's objects takes longer than skimming past it.
+inline constexpr int kPlanItemReaders = 3;
 
 // Items of one kind of one block, read one after another; they hold the only references to their objects.
 struct TPlanBatch {
@@ -112,8 +112,9 @@ private:
 
   void ReadFrames();
   void ReadItems(int aLane);
-  // Opens the parser on the file for a reader thread, the file's namespace prefixes read.
-  void StartParser(TXMLSeqParser& aParser, TStream& aStream) const;
+  // Opens the parser on the file for a reader thread, the file's namespace prefixes read; aSkim: what it
+  // passes over is skimmed.
+  void StartParser(TXMLSeqParser& aParser, TStream& aStream, bool aSkim) const;
   void AddFrame(TFrame aFrame);
   // Queues what the item reader of aLane hands on; waits while its share of kPlanBatchesAhead batches
   // waits. Lets its batches given back go first.

@@ -12,6 +12,7 @@
 #include "platform/rtl/Classes.h"
 #include "platform/text/CodePages.h"
 #include "platform/xml/XmlLibrary.h"
+#include "platform/xml/XmlSkim.h"
 
 using xml_detail::TCaptureScope;
 using xml_detail::TErrorCapture;
@@ -112,7 +113,16 @@ public:
   // answers empty as well.
   std::string_view NextBlock() {
     try {
-      if (FStart == FEnd) Fill();
+      if (FStart == FEnd) {
+        Fill();
+      } else if (FPutBack) {
+        // What was put back heads a block filled up from the stream.
+        FPutBack = false;
+        const size_t kept = FEnd - FStart;
+        std::memmove(FBuffer.data(), FBuffer.data() + FStart, kept);
+        FStart = 0;
+        FEnd = kept + static_cast<size_t>(FStream.Read(FBuffer.data() + kept, static_cast<int64_t>(FBuffer.size() - kept)));
+      }
     } catch (...) {
       if (!FIOError) FIOError = std::current_exception();
       FStart = FEnd = 0;
@@ -120,6 +130,11 @@ public:
     std::string_view block = Buffered();
     FStart = FEnd;
     return block;
+  }
+  // The last aCount bytes of the block NextBlock gave come again at the head of the next one.
+  void PutBack(size_t aCount) {
+    FStart = FEnd - aCount;
+    FPutBack = true;
   }
 
   // The stream's last bytes; the reading position is put back, also when the read fails.
@@ -167,6 +182,7 @@ private:
   std::vector<char> FBuffer;
   size_t FStart = 0;
   size_t FEnd = 0;
+  bool FPutBack = false;
   std::exception_ptr FIOError;
 };
 
@@ -563,6 +579,7 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
 
   FElementDepth = 0;
   FGuard.reset();
+  FSkimmed = 0;
 
   FInput->Fill();
   FDeclarationPending = xml_detail::ParseDeclaration(xml_detail::LeadingText(FInput->Buffered()), FDeclaration);
@@ -593,35 +610,127 @@ bool TXMLSeqParser::Feed() {
     FParseFailed = true;
     return true;
   }
-  int rc;
   if (block.empty()) {
     FInputEnded = true;
-    rc = xmlParseChunk(context, nullptr, 0, 1);
+    if (xmlParseChunk(context, nullptr, 0, 1) != 0 || context->wellFormed == 0 || FRefusedWithoutEvent)
+      FParseFailed = true;
+  } else if (Skimmable()) {
+    FeedSkimming(block);
   } else {
-    // A tag the guard refuses never reaches the parser: what precedes it is parsed, then the refusal
-    // ends the document.
-    size_t safe = block.size();
-    const bool refused = FGuard && !FGuard->Scan(block, safe);
-    rc = safe > 0 ? xmlParseChunk(context, block.data(), static_cast<int>(safe), 0) : 0;
-    FFed += static_cast<int64_t>(block.size());
-    if (refused) {
-      if (rc == 0 && context->wellFormed != 0) {
-        TInput& input = *FInput;
-        try {
-          FGuard->Locate([&input](const auto& aConsume) { input.ReadAgain(aConsume); });
-        } catch (const Exception&) {
-          // The input cannot be read again: the refusal names no position.
-        }
-        AddRefusal(FGuard->Message.c_str(), FGuard->Line, FGuard->Column);
+    FeedPiece(block);
+  }
+  return true;
+}
+
+bool TXMLSeqParser::FeedPiece(std::string_view aPiece) {
+  if (FParseFailed || aPiece.empty()) return !FParseFailed;
+  xmlParserCtxtPtr context = FContext.get();
+  // A tag the guard refuses never reaches the parser: what precedes it is parsed, then the refusal
+  // ends the document.
+  size_t safe = aPiece.size();
+  const bool refused = FGuard && !FGuard->Scan(aPiece, safe);
+  const int rc = safe > 0 ? xmlParseChunk(context, aPiece.data(), static_cast<int>(safe), 0) : 0;
+  FFed += static_cast<int64_t>(aPiece.size());
+  if (refused) {
+    if (rc == 0 && context->wellFormed != 0) {
+      TInput& input = *FInput;
+      try {
+        FGuard->Locate([&input](const auto& aConsume) { input.ReadAgain(aConsume); });
+      } catch (const Exception&) {
+        // The input cannot be read again: the refusal names no position.
       }
-      FParseFailed = true;
-    } else if (!FGuard && rc == 0 && context->wellFormed != 0 && context->input && context->input->cur &&
-               context->input->end - context->input->cur > kUnwatchedPending && !StartWatching()) {
-      FParseFailed = true;
+      AddRefusal(FGuard->Message.c_str(), FGuard->Line, FGuard->Column);
     }
+    FParseFailed = true;
+  } else if (!FGuard && rc == 0 && context->wellFormed != 0 && context->input && context->input->cur &&
+             context->input->end - context->input->cur > kUnwatchedPending && !StartWatching()) {
+    FParseFailed = true;
   }
   if (rc != 0 || context->wellFormed == 0 || FRefusedWithoutEvent) FParseFailed = true;
-  return true;
+  return !FParseFailed;
+}
+
+bool TXMLSeqParser::Skimmable() const {
+  if (!FSettings.SkimPassedOver || FSkipDepth < 1 || FGuard || FParseFailed || FRefusedWithoutEvent) return false;
+  const xmlParserCtxtPtr context = FContext.get();
+  const xmlParserInputPtr input = context->input;
+  // The bytes skimmed are those of the input: the parser must read them as they are. It stands in
+  // content, or holds back a tag it has not read whole.
+  const xmlParserInputState state = context->instate;
+  return context->wellFormed != 0 && context->inputNr == 1 && input && input->buf && !input->buf->encoder &&
+         input->cur && input->end &&
+         (state == XML_PARSER_CONTENT || state == XML_PARSER_START_TAG || state == XML_PARSER_END_TAG);
+}
+
+void TXMLSeqParser::FeedSkimming(std::string_view aBlock) {
+  // Skimming ends at line feeds: a block without one is parsed.
+  if (!std::memchr(aBlock.data(), '\n', aBlock.size())) {
+    FeedPiece(aBlock);
+    return;
+  }
+  const auto readsOn = [this] {
+    return Skimmable() && FContext->instate == XML_PARSER_CONTENT && FContext->input->cur == FContext->input->end;
+  };
+  bool progress = false;
+  if (FContext->input->cur != FContext->input->end) {
+    // The parser holds the start of a construct: it reads on to the construct's end first.
+    const xmlParserInputPtr input = FContext->input;
+    const std::string_view held(reinterpret_cast<const char*>(input->cur), static_cast<size_t>(input->end - input->cur));
+    const size_t end = xml_detail::MarkupEnd(held, aBlock);
+    if (end == std::string_view::npos) {
+      FeedPiece(aBlock);
+      return;
+    }
+    const bool fed = FeedPiece(aBlock.substr(0, end));
+    aBlock.remove_prefix(end);
+    if (!fed || !readsOn()) {
+      FeedPiece(aBlock);
+      return;
+    }
+    progress = true;
+  }
+  for (;;) {
+    const xml_detail::TSkim skim = xml_detail::Skim(aBlock, FSkipDepth, FSkipSiblings);
+    if (skim.Length > 0) {
+      // The parser takes up the input at the start of a line, as if it had read what was skimmed.
+      const xmlParserInputPtr input = FContext->input;
+      input->line += static_cast<int>(std::count(aBlock.begin(), aBlock.begin() + static_cast<ptrdiff_t>(skim.Length), '\n'));
+      input->col = 1;
+      FSkipSiblings -= skim.Siblings;
+      FFed += static_cast<int64_t>(skim.Length);
+      FSkimmed += static_cast<int64_t>(skim.Length);
+      aBlock.remove_prefix(skim.Length);
+      progress = true;
+    }
+    if (skim.Stop == xml_detail::TSkim::sEnd) {
+      // The rest heads the next block, so that skimming goes on from where it stands.
+      if (progress && !aBlock.empty()) {
+        FInput->PutBack(aBlock.size());
+        return;
+      }
+      break;
+    }
+    if (skim.Stop == xml_detail::TSkim::sNode) {
+      // The last node to count off, or another node among them: the parser reads it, and what follows
+      // it comes again in the next block, where the parser may pass over it again.
+      if (skim.NodeEnd == 0) break;
+      const size_t through = skim.NodeEnd - skim.Length;
+      const bool fed = FeedPiece(aBlock.substr(0, through));
+      aBlock.remove_prefix(through);
+      if (fed && !aBlock.empty()) {
+        FInput->PutBack(aBlock.size());
+        return;
+      }
+      break;
+    }
+    // The parser reads the end tag of the innermost element passed over, and skimming goes on outside it.
+    const size_t close = skim.CloseEnd - skim.Length;
+    const bool fed = FeedPiece(aBlock.substr(0, close));
+    aBlock.remove_prefix(close);
+    if (!fed || !readsOn()) break;
+    progress = true;
+  }
+  FeedPiece(aBlock);
 }
 
 bool TXMLSeqParser::StartWatching() {

@@ -50,6 +50,11 @@ struct TXMLReaderSettings {
   bool RaiseParseErrors = true;
   // Packs elements of the sub-trees read; nil: none.
   std::shared_ptr<TXMLPacker> Packer;
+  // True: what is passed over is, wherever it can be, not parsed but skimmed: its markup is followed to
+  // where it ends and nothing of it is checked. Only for a reader whose passed-over parts another reader
+  // parses and reports the faults of. Stretches skimmed end at the start of a line, so that positions
+  // after them stay as the parser counts them; input in another encoding than UTF-8 is parsed whole.
+  bool SkimPassedOver = false;
 };
 
 // The first parse error of the current document.
@@ -124,6 +129,8 @@ public:
 
   // Number of open elements (0 at the document level).
   int Depth() const { return FDepth; }
+  // Bytes of the current document skimmed instead of parsed (SkimPassedOver).
+  int64_t SkimmedBytes() const { return FSkimmed; }
   const TXMLParseError& LastError() const { return FError; }
 
 private:
@@ -161,6 +168,14 @@ private:
   void StopCountingOff() { FSkipDepth = 0; }
   bool NextEvent();
   bool Feed();
+  // Hands aPiece of the input to the parser, through the markup guard once it watches; False when the
+  // parse stopped.
+  bool FeedPiece(std::string_view aPiece);
+  // Whether the parser passes over content in UTF-8 read as it is, so that the input from its position
+  // on may be skimmed instead (SkimPassedOver).
+  bool Skimmable() const;
+  // Feeds aBlock, skimming what the parser would pass over.
+  void FeedSkimming(std::string_view aBlock);
   // Has the markup guard watch the input from here on, after going over what the parser was given; False
   // when that refuses a tag (the refusal queued).
   bool StartWatching();
@@ -207,7 +222,8 @@ private:
   std::unique_ptr<_xmlParserCtxt, TContextDeleter> FContext;
   std::unique_ptr<xml_detail::TMarkupGuard> FGuardAtStart;  // a guard that has seen nothing yet
   std::unique_ptr<xml_detail::TMarkupGuard> FGuard;  // once set, watches each block before the parser gets it
-  int64_t FFed = 0;           // bytes of the input handed to the parser
+  int64_t FFed = 0;           // bytes of the input handed to the parser or skimmed
+  int64_t FSkimmed = 0;       // of them skimmed
   int FElementDepth = 0;      // elements open in the parser, those passed over included
   std::string FSourceName;
   std::string FEncoding;  // the one the document's first bytes announce

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -734,4 +735,149 @@ TEST_F(XmlSeqParserTest, HugeTextIsRefusedAlsoWhenPassedOver) {
   EXPECT_EQ(built.substr(built.find(' ') + 1), "Текст длиннее 10000000 байт");
   EXPECT_EQ(error([&] { FParser.GoToPath(".."); }), built);
   EXPECT_EQ(error([&] { FParser.PassOverChildNodes(2); }), built);
+}
+
+namespace {
+
+// A section of anItems items of every kind of content, spread over many input blocks, in UTF-8 or
+// windows-1251, with line feeds or CR LF; a few items are followed by a text or comment among them.
+// aBroken: the item of that number holds a mismatched end tag.
+std::string ItemsToSkim(int anItems, bool aCrLf, bool aCp1251, int aBroken = -1) {
+  const std::string nl = aCrLf ? "\r\n" : "\n";
+  const std::string name = aCp1251 ? "\xC8\xEC\xFF" : "\xD0\x98\xD0\xBC\xD1\x8F";
+  std::string xml = std::string("<?xml version=\"1.0\" encoding=\"") + (aCp1251 ? "windows-1251" : "UTF-8") +
+                    "\"?>" + nl + "<r>" + nl + "<a>" + nl;
+  for (int i = 0; i < anItems; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "<item n=\"" + n + "\" note=\"a > b &amp; 'q' " + name + "\">" + nl + "  <name>" + name + " " + n +
+           "</name>" + nl + "  <geo kind='x\"y>'>";
+    for (int p = 0; p < i % 5; ++p) xml += nl + "    <pt x=\"" + std::to_string(p) + "\" y=\"" + n + "\"/>";
+    xml += nl + "  </geo>" + nl;
+    if (i % 7 == 0) xml += "  <!-- <not/> an element > -->" + nl;
+    if (i % 11 == 0) xml += "  <data><![CDATA[<raw> & ]]]]></data>" + nl;
+    if (i % 13 == 0) xml += "  <?proc a > b?>" + nl;
+    if (i == aBroken) xml += "  <bad>x</bda>" + nl;
+    xml += "  <one>" + n + "</one><two/>" + nl + "</item>" + nl;
+    // Some lines hold two items.
+    if (i % 3 == 0) xml += "<extra n=\"" + n + "\"/><extra n=\"" + n + ".2\"/>" + nl;
+    if (i % 997 == 500) xml += "text among the items" + nl;
+    if (i % 1009 == 40) xml += "<!-- among the items -->" + nl;
+    if (i % 83 == 30) xml += nl + nl + "  " + nl;
+  }
+  return xml + "</a>" + nl + "<b>after</b>" + nl + "</r>" + nl;
+}
+
+// A section of two items a line, so that a pass may end between the two.
+std::string PairsToSkim(int aLines) {
+  std::string xml = "<r>\n<a>\n";
+  for (int i = 0; i < aLines; ++i) {
+    const std::string n = std::to_string(i);
+    xml += "<item n=\"" + n + "\" note=\"\xD0\x98\xD0\xBC\xD1\x8F" + std::string(400, '.') + "\"/><item n=\"" + n +
+           ".2\"><x>" + n + "</x></item>\n";
+  }
+  return xml + "</a>\n<b>after</b>\n</r>\n";
+}
+
+// Dump of a sub-tree with where each element's start tag was read.
+std::string DumpPlaced(const TXMLNode* aNode) {
+  std::string out = Dump(aNode);
+  for (const TXMLNode* node = aNode; node; node = node->FirstChild())
+    out += " @" + std::to_string(node->Line()) + ":" + std::to_string(node->Column());
+  return out;
+}
+
+// Reads aXml as an item reader of a plan reads its section: passes over some items and reads others,
+// in a pattern that stops the passes at every kind of place, and goes into items and leaves them from
+// inside their children; then leaves the section and reads what follows. What it read, or the error
+// with its place.
+std::string ReadAsALane(TXMLSeqParser& aParser, TStream& aStream, bool aSkim, int64_t& aSkimmed) {
+  aParser.ReaderSettings().SkimPassedOver = aSkim;
+  aParser.InitStream(aStream);
+  std::string out;
+  TXMLNodeRef node;
+  try {
+    out = RunScript(aParser, {"/r/a", "elem"});
+    static const int kPasses[] = {700, 1, 31, 2, 250, 3, 999, 60};
+    for (int step = 0;; ++step) {
+      const int count = kPasses[step % std::size(kPasses)];
+      const int passed = aParser.PassOverChildNodes(count);
+      out += " | " + std::to_string(passed);
+      if (passed < count) break;
+      if (step % 3 == 2) {
+        // Into an item and one of its children, then out of both.
+        bool open = false;
+        while (!open && aParser.ReadNextChildElementHeader(node, open)) out += " | " + Dump(node.Get());
+        out += " | " + RunScript(aParser, {"elem", "..", ".."});
+        continue;
+      }
+      for (int i = 0; i < 1 + step % 4; ++i) {
+        if (!aParser.ReadNextChildNode(node)) break;
+        out += " | " + DumpPlaced(node.Get());
+      }
+    }
+    out += " | " + RunScript(aParser, {"elem", "node", "node"});
+  } catch (const EXmlParseError& e) {
+    out += " | " + std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + " " + e.Message();
+  }
+  aSkimmed = aParser.SkimmedBytes();
+  return out;
+}
+
+} // namespace
+
+// A reader that skims what it passes over reads the same nodes at the same places as one that parses
+// everything, and raises an error after a skimmed stretch at the same place; input in windows-1251 is
+// parsed whole.
+TEST_F(XmlSeqParserTest, SkimmingWhatIsPassedOverReadsWhatParsingReads) {
+  const auto compare = [](const std::string& aXml, bool aSkimmable) {
+    TMemoryStream stream(std::vector<uint8_t>(aXml.begin(), aXml.end()));
+    int64_t parsedSkimmed = 0, skimmed = 0;
+    TXMLSeqParser parsing, skimming;
+    const std::string expected = ReadAsALane(parsing, stream, false, parsedSkimmed);
+    const std::string read = ReadAsALane(skimming, stream, true, skimmed);
+    if (read != expected) {
+      const size_t at = std::mismatch(read.begin(), read.end(), expected.begin(), expected.end()).first - read.begin();
+      ADD_FAILURE() << "from " << at << ":\n" << read.substr(at > 200 ? at - 200 : 0, 500) << "\ninstead of\n"
+                    << expected.substr(at > 200 ? at - 200 : 0, 500);
+    }
+    EXPECT_EQ(parsedSkimmed, 0);
+    if (aSkimmable)
+      EXPECT_GT(skimmed, static_cast<int64_t>(aXml.size() / 20));
+    else
+      EXPECT_EQ(skimmed, 0);
+    return expected;
+  };
+  for (const bool crLf : {false, true}) {
+    SCOPED_TRACE(crLf ? "CR LF" : "line feeds");
+    const std::string read = compare(ItemsToSkim(4000, crLf, false), true);
+    EXPECT_NE(read.find("b+ | 'after' | F"), std::string::npos) << read.substr(read.size() - 300);
+    // A fault in the last item read whole.
+    size_t last = read.size();
+    do last = read.rfind("item[n=", last - 1);
+    while (last != std::string::npos && read.compare(read.find(']', last), 2, "]{") != 0);
+    ASSERT_NE(last, std::string::npos);
+    const int item = std::stoi(read.substr(last + 7));
+    ASSERT_GT(item, 2000);
+    const std::string failed = compare(ItemsToSkim(4000, crLf, false, item), true);
+    EXPECT_NE(failed.find("(Opening and ending tag mismatch: bad line"), std::string::npos) << failed.substr(failed.size() - 300);
+  }
+  compare(PairsToSkim(8000), true);
+  compare(ItemsToSkim(4000, false, true), false);
+}
+
+// What is skimmed is not checked: a fault there is left to the reader that parses it.
+TEST_F(XmlSeqParserTest, AFaultInWhatIsSkimmedIsLeftToTheReaderThatParsesIt) {
+  const std::string xml = ItemsToSkim(4000, false, false, 2500);
+  TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+  const auto leave = [&](bool aSkim) {
+    FParser.ReaderSettings().SkimPassedOver = aSkim;
+    FParser.InitStream(stream);
+    try {
+      return RunScript(FParser, {"/r/a", "elem", "..", "node"});
+    } catch (const EXmlParseError& e) {
+      return std::to_string(e.Line()) + ":" + std::to_string(e.Column());
+    }
+  };
+  EXPECT_EQ(leave(false), "21717:15");
+  EXPECT_EQ(leave(true), "T | a+ | T | b{'after'}");
 }

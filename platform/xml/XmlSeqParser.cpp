@@ -694,7 +694,7 @@ void TXMLSeqParser::FeedSkimming(std::string_view aBlock) {
     if (skim.Length > 0) {
       // The parser takes up the input at the start of a line, as if it had read what was skimmed.
       const xmlParserInputPtr input = FContext->input;
-      input->line += static_cast<int>(std::count(aBlock.begin(), aBlock.begin() + static_cast<ptrdiff_t>(skim.Length), '\n'));
+      input->line += static_cast<int>(xml_detail::CountLineFeeds(aBlock.substr(0, skim.Length)));
       input->col = 1;
       FSkipSiblings -= skim.Siblings;
       FFed += static_cast<int64_t>(skim.Length);

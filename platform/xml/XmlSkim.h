@@ -36,4 +36,7 @@ struct TSkim {
 // column of the right line.
 TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings);
 
+// The line feeds in aBytes.
+size_t CountLineFeeds(std::string_view aBytes);
+
 } // namespace xml_detail

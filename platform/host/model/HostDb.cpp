@@ -17,9 +17,8 @@ namespace {
 // Ids are reserved in blocks, so that adding objects does not write the counter each time.
 constexpr uint32_t IdBlock = 1024;
 // Blocks a transaction begun by the store's thread reserves ahead: a batch of an import takes about one,
-// and the batches after it need theirs before the thread, writing the commits handed on before them,
-// begins their transactions.
-constexpr int64_t KeyBlocksAhead = 4;
+// and may need the next before the thread begins the batch's transaction.
+constexpr int64_t KeyBlocksAhead = 2;
 
 const char* const FormatKey = "format";
 const char* const FormatValue = "korvan-host 1";

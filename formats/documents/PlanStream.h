@@ -28,7 +28,7 @@
 // handed on as they fill.
 inline constexpr int32_t kPlanBatchItems = 1000;
 // How many batches the item readers read ahead of the import.
-inline constexpr size_t kPlanBatchesAhead = 6;
+inline constexpr size_t kPlanBatchesAhead = 4;
 // How many readers share the items: building a batch's objects takes longer than skimming past it.
 inline constexpr int kPlanItemReaders = 3;
 

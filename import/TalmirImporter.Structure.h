@@ -141,5 +141,5 @@ struct TImportLayer {
 };
 
 // Finds or creates the kind's layer, then its styles in order, then its main table with sub-tables; once
-// for a map in a file, a later call of the file taking what the first found (TTalmirImporter::PreparedLayers).
+// for a map in a file: a later call of the file takes what the first found (TTalmirImporter::PreparedLayers).
 TImportLayer PrepareImportLayer(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, TImportLayerKind aKind);

@@ -259,7 +259,8 @@ TEST_F(PlanImportTest, LaterBlocksTakeWhatTheFirstPreparedAndTheNextFileLooksAga
     }
     for (int b = 0; b < aBlocks; ++b) {
       Block = Plan->FCadastralBlocks.Items(b);
-      AddParcel("50:01:0000001:" + std::to_string(++number)).FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+      TParcel& parcel = AddParcel("50:01:0000001:" + std::to_string(++number));
+      parcel.FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
     }
     const int before = log->Transactions;
     Import(*Plan);

@@ -512,6 +512,9 @@ TImportLayer PrepareImportLayer(TTalmirImporter& anImporter, IKorvanVectorMap& a
       {kLayerBounds, {kStyleBound}, kTableBounds},
       {kLayerZones, {kStyleZone}, kTableZones},
   };
+  const std::string mapId = aMap.Id();
+  for (const TTalmirImporter::TPreparedLayer& prepared : anImporter.PreparedLayers())
+    if (prepared.Kind == aKind && prepared.MapId == mapId) return prepared.Layer;
   const TKindDef& kind = kinds[aKind];
   TImportLayer result;
   // The layer and its styles are looked for and made in one transaction: two imports into one map do
@@ -523,5 +526,6 @@ TImportLayer PrepareImportLayer(TTalmirImporter& anImporter, IKorvanVectorMap& a
   });
   result.Table = EnsureByCaption(anImporter, *result.Layer, kind.Table);
   result.TableCaption = kind.Table;
+  anImporter.PreparedLayers().push_back({mapId, aKind, result});
   return result;
 }

@@ -140,5 +140,6 @@ struct TImportLayer {
   std::string_view TableCaption;
 };
 
-// Finds or creates the kind's layer, then its styles in order, then its main table with sub-tables.
+// Finds or creates the kind's layer, then its styles in order, then its main table with sub-tables; once
+// for a map in a file: a later call of the file takes what the first found (TTalmirImporter::PreparedLayers).
 TImportLayer PrepareImportLayer(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, TImportLayerKind aKind);

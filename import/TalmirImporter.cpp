@@ -183,6 +183,7 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
                                  std::unique_ptr<TPlanStream> aStarted) {
   TRunContextScope scope(*FRunContext);
   ForgetSemFields();
+  FPreparedLayers.clear();
   // The object whose semantic data is kept is not held past the file.
   struct TSemDataRelease {
     TTalmirImporter& Importer;

@@ -14,6 +14,7 @@
 
 #include "Libraries/QelLib/foundation/RunContexts.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
+#include "import/TalmirImporter.Structure.h"
 #include "platform/rtl/RefObjects.h"
 #include "platform/rtl/TextIndex.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -208,6 +209,16 @@ public:
   };
   std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
 
+  // What a kind was prepared with for a map in the current file (PrepareImportLayer): found or made once
+  // under the write lock, it serves the file's later blocks, whose search would wait for every commit
+  // being written. Emptied with each file: another program may change the map between files.
+  struct TPreparedLayer {
+    std::string MapId;
+    TImportLayerKind Kind;
+    TImportLayer Layer;
+  };
+  std::vector<TPreparedLayer>& PreparedLayers() { return FPreparedLayers; }
+
   IKorvanApplication& Korvan() const { return *FKorvan; }
   // The collection objects are added, fetched, changed and committed through.
   IKorvanMapObjects& KorvanMapObjects() const { return *FKorvanMapObjects; }
@@ -277,6 +288,7 @@ private:
   TRef<IKorvanVectorMap> FKorvanMap;
   std::string FFileMapId;
   std::deque<TKeyLookup> FKeyLookups;
+  std::vector<TPreparedLayer> FPreparedLayers;
   // The database whose transaction the write batch holds; nil outside a batch.
   TRef<IKorvanDb> FWriteDb;
   uint64_t FWriteBatch = 0;

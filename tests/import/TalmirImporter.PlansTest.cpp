@@ -240,6 +240,44 @@ TEST_F(PlanImportTest, APlanThatFailsInALaterBlockKeepsTheBlocksBefore) {
   std::filesystem::remove_all(folder);
 }
 
+// A plan's later blocks write with the layers, styles and tables its first block prepared: they begin no
+// transaction of their own, each of which would wait for the commits being written. The next file looks
+// for them again, as another program may have changed the map meanwhile (here deleting the parcels' table).
+TEST_F(PlanImportTest, LaterBlocksTakeWhatTheFirstPreparedAndTheNextFileLooksAgain) {
+  TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
+  Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
+  AllKinds();
+  int number = 0;
+  // Transactions begun by the import of a plan of aBlocks blocks, each with one parcel of its own.
+  const auto transactions = [&](int aBlocks) {
+    NewPlan();
+    for (int b = 1; b < aBlocks; ++b) {
+      TRef<TCadastralBlock> block = MakeRef<TCadastralBlock10>();
+      block->FCadastralNumber = "50:01:000000" + std::to_string(b + 1);
+      block->FSpatialData = Contour({{0, 0}, {0, 100}, {100, 100}, {100, 0}});
+      Plan->FCadastralBlocks.Add(block.Get());
+    }
+    for (int b = 0; b < aBlocks; ++b) {
+      Block = Plan->FCadastralBlocks.Items(b);
+      TParcel& parcel = AddParcel("50:01:0000001:" + std::to_string(++number));
+      parcel.FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+    }
+    const int before = log->Transactions;
+    Import(*Plan);
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+    return log->Transactions - before;
+  };
+  const int one = transactions(1);
+  EXPECT_GT(one, 0);
+  EXPECT_EQ(transactions(3), one);
+  Table(*Layer(kParcels), kParcelTable)->Delete();
+  EXPECT_EQ(transactions(2), one);
+  TRef<IKorvanSemTable> table = Table(*Layer(kParcels), kParcelTable);
+  ASSERT_TRUE(table);
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM \"" + table->DbTableName() + "\""), "2");
+  EXPECT_EQ(LayerCounts()[kParcels], 6);
+}
+
 TEST_F(PlanImportTest, ArcsArriveAsCircularStrings) {
   TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "plans/Kpt10.xml");
   AllKinds();

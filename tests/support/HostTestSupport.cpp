@@ -200,7 +200,10 @@ public:
   TRef<IKorvanProject> GetProject(const std::string& anId) override { return FInner->GetProject(anId); }
   TRef<IKorvanUsers> Users() override { return FInner->Users(); }
   TRef<IKorvanRoles> Groups() override { return FInner->Groups(); }
-  void StartTransaction() override { FInner->StartTransaction(); }
+  void StartTransaction() override {
+    ++FLog->Transactions;
+    FInner->StartTransaction();
+  }
   void CommitTransaction() override { FInner->CommitTransaction(); }
   void RollbackTransaction() override { FInner->RollbackTransaction(); }
   void StartTransactionInBackground() override { FInner->StartTransactionInBackground(); }

@@ -122,6 +122,7 @@ private:
 class THostSpyLog : public TRefObject {
 public:
   int CollectionsTaken = 0; // IKorvanDb::MapObjects
+  int Transactions = 0;     // IKorvanDb::StartTransaction: begun at once, after the commits being written
   int Flushes = 0;          // IKorvanDb::Flush
   int Commits = 0;          // IKorvanMapObjects::Commit, failed ones included
   int SetValues = 0;        // IKorvanSemData::SetValue, failed ones included

@@ -180,9 +180,15 @@ TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings) {
       c = gt + 1;
       break;
     }
-    case '!': {
+    case '!':
+    case '?': {
+      // A comment, CDATA section or processing instruction: its end.
       const char* close;
-      if (StartsWith(c, end, "<!--")) {
+      size_t closing = 3;
+      if (c[1] == '?') {
+        close = Find(c + 2, end, "?>");
+        closing = 2;
+      } else if (StartsWith(c, end, "<!--")) {
         close = Find(c + 4, end, "-->");
       } else if (StartsWith(c, end, "<![CDATA[")) {
         close = Find(c + 9, end, "]]>");
@@ -191,17 +197,7 @@ TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings) {
         return atNode();
       }
       if (!close) return result;
-      c = close + 3;
-      if (counting) {
-        result.NodeEnd = static_cast<size_t>(c - begin);
-        return atNode();
-      }
-      break;
-    }
-    case '?': {
-      const char* close = Find(c + 2, end, "?>");
-      if (!close) return result;
-      c = close + 2;
+      c = close + closing;
       if (counting) {
         result.NodeEnd = static_cast<size_t>(c - begin);
         return atNode();

@@ -12,23 +12,28 @@ namespace {
 // Hands out at most a few bytes a read, as a pipe may.
 class TTricklingStream : public TMemoryStream {
 public:
-  TTricklingStream(std::vector<uint8_t> aBytes, int64_t aPiece) : TMemoryStream(std::move(aBytes)), FPiece(aPiece) {}
-  int64_t Read(void* aBuffer, int64_t aCount) override { return TMemoryStream::Read(aBuffer, std::min(aCount, FPiece)); }
+  TTricklingStream(std::vector<uint8_t> aBytes, int64_t aPiece)
+      : TMemoryStream(std::move(aBytes)), FPiece(aPiece) {}
+  int64_t Read(void* aBuffer, int64_t aCount) override {
+    return TMemoryStream::Read(aBuffer, std::min(aCount, FPiece));
+  }
 
 private:
   int64_t FPiece;
 };
 
 void Describe(const TXMLNode* aNode, std::string& anOut) {
-  anOut += std::string(aNode->NodeName()) + "@" + std::to_string(aNode->Line()) + ":" + std::to_string(aNode->Column()) +
-           "=" + std::string(aNode->NodeValue()) + "{";
-  for (const TXMLNode* child : aNode->ChildNodes()) Describe(child, anOut);
+  anOut += std::string(aNode->NodeName()) + "@" + std::to_string(aNode->Line()) + ":" +
+           std::to_string(aNode->Column()) + "=" + std::string(aNode->NodeValue()) + "{";
+  for (const TXMLNode* child : aNode->ChildNodes())
+    Describe(child, anOut);
   anOut += "}";
 }
 
 // What the reader reads: passes of the counts the input's first bytes give, a node read after each,
 // and sometimes an element entered and left from inside a child.
-std::string Read(const std::vector<uint8_t>& aBytes, int64_t aPiece, const uint8_t* aCounts, bool aSkim, bool& aFailed) {
+std::string Read(const std::vector<uint8_t>& aBytes, int64_t aPiece, const uint8_t* aCounts, bool aSkim,
+                 bool& aFailed) {
   TTricklingStream stream(aBytes, aPiece);
   TXMLSeqParser parser;
   parser.ReaderSettings().BreakReading = brNone;
@@ -39,7 +44,8 @@ std::string Read(const std::vector<uint8_t>& aBytes, int64_t aPiece, const uint8
     parser.InitStream(stream);
     TXMLNodeRef node;
     bool open = false;
-    while (parser.ReadNextChildElementHeader(node, open) && !open) {}
+    while (parser.ReadNextChildElementHeader(node, open) && !open) {
+    }
     for (int step = 0; step < 64; ++step) {
       const int count = aCounts[step % 4];
       const int passed = parser.PassOverChildNodes(count);
@@ -48,7 +54,8 @@ std::string Read(const std::vector<uint8_t>& aBytes, int64_t aPiece, const uint8
       if (count % 3 == 0 && parser.ReadNextChildElementHeader(node, open)) {
         out += "|" + std::string(node->NodeName()) + (open ? "+" : "");
         bool inner = false;
-        if (open && parser.ReadNextChildElementHeader(node, inner) && inner) out += parser.GoToPath("..") ? "T" : "F";
+        if (open && parser.ReadNextChildElementHeader(node, inner) && inner)
+          out += parser.GoToPath("..") ? "T" : "F";
         if (open) out += parser.GoToPath("..") ? "T" : "F";
         continue;
       }
@@ -57,7 +64,8 @@ std::string Read(const std::vector<uint8_t>& aBytes, int64_t aPiece, const uint8
       Describe(node.Get(), out);
     }
     out += parser.GoToPath("..") ? "|T" : "|F";
-    while (parser.ReadNextChildNode(node)) Describe(node.Get(), out);
+    while (parser.ReadNextChildNode(node))
+      Describe(node.Get(), out);
   } catch (const EXmlParseError& e) {
     aFailed = true;
     out += "|" + std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + " " + e.what();

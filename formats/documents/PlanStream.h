@@ -4,8 +4,9 @@
 // area, contour, bounds, zones, points) and passes over its items; the item readers read the parcels and
 // realty objects in batches of kPlanBatchItems nodes, each reader every kPlanItemReaders-th batch (it
 // skims the others, and the blocks' own parts, which the first reader parses), together at most
-// kPlanBatchesAhead batches ahead of the import that takes them. The import takes a block once the first reader has read the block after it (or the last block),
-// so that a plan of one block, the usual kind, is read through before anything of it is written.
+// kPlanBatchesAhead batches ahead of the import that takes them. The import takes a block once the first
+// reader has read the block after it (or the last block), so that a plan of one block, the usual kind,
+// is read through before anything of it is written.
 
 #include <atomic>
 #include <condition_variable>

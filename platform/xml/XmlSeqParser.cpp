@@ -121,7 +121,8 @@ public:
         const size_t kept = FEnd - FStart;
         std::memmove(FBuffer.data(), FBuffer.data() + FStart, kept);
         FStart = 0;
-        FEnd = kept + static_cast<size_t>(FStream.Read(FBuffer.data() + kept, static_cast<int64_t>(FBuffer.size() - kept)));
+        FEnd = kept + static_cast<size_t>(
+                          FStream.Read(FBuffer.data() + kept, static_cast<int64_t>(FBuffer.size() - kept)));
       }
     } catch (...) {
       if (!FIOError) FIOError = std::current_exception();
@@ -651,7 +652,8 @@ bool TXMLSeqParser::FeedPiece(std::string_view aPiece) {
 }
 
 bool TXMLSeqParser::Skimmable() const {
-  if (!FSettings.SkimPassedOver || FSkipDepth < 1 || FGuard || FParseFailed || FRefusedWithoutEvent) return false;
+  if (!FSettings.SkimPassedOver || FSkipDepth < 1 || FGuard || FParseFailed || FRefusedWithoutEvent)
+    return false;
   const xmlParserCtxtPtr context = FContext.get();
   const xmlParserInputPtr input = context->input;
   // The bytes skimmed are those of the input: the parser must read them as they are. It stands in
@@ -669,13 +671,15 @@ void TXMLSeqParser::FeedSkimming(std::string_view aBlock) {
     return;
   }
   const auto readsOn = [this] {
-    return Skimmable() && FContext->instate == XML_PARSER_CONTENT && FContext->input->cur == FContext->input->end;
+    return Skimmable() && FContext->instate == XML_PARSER_CONTENT &&
+           FContext->input->cur == FContext->input->end;
   };
   bool progress = false;
   if (FContext->input->cur != FContext->input->end) {
     // The parser holds the start of a construct: it reads on to the construct's end first.
     const xmlParserInputPtr input = FContext->input;
-    const std::string_view held(reinterpret_cast<const char*>(input->cur), static_cast<size_t>(input->end - input->cur));
+    const std::string_view held(reinterpret_cast<const char*>(input->cur),
+                                static_cast<size_t>(input->end - input->cur));
     const size_t end = xml_detail::MarkupEnd(held, aBlock);
     if (end == std::string_view::npos) {
       FeedPiece(aBlock);

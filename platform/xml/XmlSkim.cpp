@@ -14,11 +14,13 @@ bool IsBlank(const char* aBegin, const char* anEnd) {
 }
 
 const char* Find(const char* aBegin, const char* anEnd, std::string_view aText) {
-  return static_cast<const char*>(memmem(aBegin, static_cast<size_t>(anEnd - aBegin), aText.data(), aText.size()));
+  return static_cast<const char*>(
+      memmem(aBegin, static_cast<size_t>(anEnd - aBegin), aText.data(), aText.size()));
 }
 
 bool StartsWith(const char* aBegin, const char* anEnd, std::string_view aText) {
-  return static_cast<size_t>(anEnd - aBegin) >= aText.size() && std::memcmp(aBegin, aText.data(), aText.size()) == 0;
+  return static_cast<size_t>(anEnd - aBegin) >= aText.size() &&
+         std::memcmp(aBegin, aText.data(), aText.size()) == 0;
 }
 
 // A prefix of aText as far as the bytes go: what comes next may still complete it.
@@ -37,7 +39,8 @@ const TTagStops kTagStops;
 // The '>' that ends the start tag at aBegin ("<name"), past quoted values; nil when the bytes end first.
 const char* StartTagEnd(const char* aBegin, const char* anEnd) {
   for (const char* c = aBegin + 1;;) {
-    while (c < anEnd && !kTagStops.Stop[static_cast<uint8_t>(*c)]) ++c;
+    while (c < anEnd && !kTagStops.Stop[static_cast<uint8_t>(*c)])
+      ++c;
     if (c == anEnd) return nullptr;
     if (*c == '>') return c;
     const char* close = static_cast<const char*>(std::memchr(c + 1, *c, static_cast<size_t>(anEnd - c - 1)));
@@ -83,7 +86,8 @@ public:
         } else if (prefix == "[CDATA[") {
           FState = sCData;
           FRun = 0;
-        } else if (!std::string_view("--").starts_with(prefix) && !std::string_view("[CDATA[").starts_with(prefix)) {
+        } else if (!std::string_view("--").starts_with(prefix) &&
+                   !std::string_view("[CDATA[").starts_with(prefix)) {
           FState = sOther;
           if (c == '>') return Ended(i);
         }
@@ -212,8 +216,10 @@ TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings) {
         // The last child node to count off, through its end when that is in the bytes.
         const size_t content = static_cast<size_t>(gt + 1 - begin);
         const TSkim inner = empty ? TSkim() : Skim(aBytes.substr(content), 1, 0);
-        if (empty) result.NodeEnd = content;
-        else if (inner.Stop == TSkim::sClose) result.NodeEnd = content + inner.CloseEnd;
+        if (empty)
+          result.NodeEnd = content;
+        else if (inner.Stop == TSkim::sClose)
+          result.NodeEnd = content + inner.CloseEnd;
         return atNode();
       }
       if (!empty)
@@ -236,7 +242,8 @@ size_t CountLineFeeds(std::string_view aBytes) {
     word ^= kFeeds;
     count += static_cast<size_t>(__builtin_popcountll(~(((word & kLow7) + kLow7) | word | kLow7)));
   }
-  for (; i < aBytes.size(); ++i) count += aBytes[i] == '\n';
+  for (; i < aBytes.size(); ++i)
+    count += aBytes[i] == '\n';
   return count;
 }
 

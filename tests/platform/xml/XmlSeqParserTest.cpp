@@ -751,7 +751,8 @@ std::string ItemsToSkim(int anItems, bool aCrLf, bool aCp1251, int aBroken = -1)
     const std::string n = std::to_string(i);
     xml += "<item n=\"" + n + "\" note=\"a > b &amp; 'q' " + name + "\">" + nl + "  <name>" + name + " " + n +
            "</name>" + nl + "  <geo kind='x\"y>'>";
-    for (int p = 0; p < i % 5; ++p) xml += nl + "    <pt x=\"" + std::to_string(p) + "\" y=\"" + n + "\"/>";
+    for (int p = 0; p < i % 5; ++p)
+      xml += nl + "    <pt x=\"" + std::to_string(p) + "\" y=\"" + n + "\"/>";
     xml += nl + "  </geo>" + nl;
     if (i % 7 == 0) xml += "  <!-- <not/> an element > -->" + nl;
     if (i % 11 == 0) xml += "  <data><![CDATA[<raw> & ]]]]></data>" + nl;
@@ -772,8 +773,8 @@ std::string PairsToSkim(int aLines) {
   std::string xml = "<r>\n<a>\n";
   for (int i = 0; i < aLines; ++i) {
     const std::string n = std::to_string(i);
-    xml += "<item n=\"" + n + "\" note=\"\xD0\x98\xD0\xBC\xD1\x8F" + std::string(400, '.') + "\"/><item n=\"" + n +
-           ".2\"><x>" + n + "</x></item>\n";
+    xml += "<item n=\"" + n + "\" note=\"\xD0\x98\xD0\xBC\xD1\x8F" + std::string(400, '.') +
+           "\"/><item n=\"" + n + ".2\"><x>" + n + "</x></item>\n";
   }
   return xml + "</a>\n<b>after</b>\n</r>\n";
 }
@@ -806,7 +807,8 @@ std::string ReadAsALane(TXMLSeqParser& aParser, TStream& aStream, bool aSkim, in
       if (step % 3 == 2) {
         // Into an item and one of its children, then out of both.
         bool open = false;
-        while (!open && aParser.ReadNextChildElementHeader(node, open)) out += " | " + Dump(node.Get());
+        while (!open && aParser.ReadNextChildElementHeader(node, open))
+          out += " | " + Dump(node.Get());
         out += " | " + RunScript(aParser, {"elem", "..", ".."});
         continue;
       }
@@ -836,8 +838,10 @@ TEST_F(XmlSeqParserTest, SkimmingWhatIsPassedOverReadsWhatParsingReads) {
     const std::string expected = ReadAsALane(parsing, stream, false, parsedSkimmed);
     const std::string read = ReadAsALane(skimming, stream, true, skimmed);
     if (read != expected) {
-      const size_t at = std::mismatch(read.begin(), read.end(), expected.begin(), expected.end()).first - read.begin();
-      ADD_FAILURE() << "from " << at << ":\n" << read.substr(at > 200 ? at - 200 : 0, 500) << "\ninstead of\n"
+      const size_t at =
+          std::mismatch(read.begin(), read.end(), expected.begin(), expected.end()).first - read.begin();
+      ADD_FAILURE() << "from " << at << ":\n"
+                    << read.substr(at > 200 ? at - 200 : 0, 500) << "\ninstead of\n"
                     << expected.substr(at > 200 ? at - 200 : 0, 500);
     }
     EXPECT_EQ(parsedSkimmed, 0);
@@ -853,13 +857,15 @@ TEST_F(XmlSeqParserTest, SkimmingWhatIsPassedOverReadsWhatParsingReads) {
     EXPECT_NE(read.find("b+ | 'after' | F"), std::string::npos) << read.substr(read.size() - 300);
     // A fault in the last item read whole.
     size_t last = read.size();
-    do last = read.rfind("item[n=", last - 1);
+    do
+      last = read.rfind("item[n=", last - 1);
     while (last != std::string::npos && read.compare(read.find(']', last), 2, "]{") != 0);
     ASSERT_NE(last, std::string::npos);
     const int item = std::stoi(read.substr(last + 7));
     ASSERT_GT(item, 2000);
     const std::string failed = compare(ItemsToSkim(4000, crLf, false, item), true);
-    EXPECT_NE(failed.find("(Opening and ending tag mismatch: bad line"), std::string::npos) << failed.substr(failed.size() - 300);
+    EXPECT_NE(failed.find("(Opening and ending tag mismatch: bad line"), std::string::npos)
+        << failed.substr(failed.size() - 300);
   }
   compare(PairsToSkim(8000), true);
   compare(ItemsToSkim(4000, false, true), false);

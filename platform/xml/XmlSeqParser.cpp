@@ -16,6 +16,7 @@
 
 using xml_detail::TCaptureScope;
 using xml_detail::TErrorCapture;
+using xml_detail::IsBlank;
 
 namespace {
 
@@ -35,13 +36,6 @@ std::string_view Text(const xmlChar* aText) {
 std::string_view Text(const xmlChar* aText, int aLength) {
   return aText && aLength > 0 ? std::string_view(reinterpret_cast<const char*>(aText), static_cast<size_t>(aLength))
                               : std::string_view();
-}
-
-// White space as XML defines it: text of only these characters forms no node.
-bool IsBlank(std::string_view aText) {
-  for (char c : aText)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
-  return true;
 }
 
 // An attribute value as the parser hands it out when it held a reference: the parser has replaced

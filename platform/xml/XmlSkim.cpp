@@ -2,16 +2,11 @@
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 namespace xml_detail {
 
 namespace {
-
-bool IsBlank(const char* aBegin, const char* anEnd) {
-  for (const char* c = aBegin; c < anEnd; ++c)
-    if (*c != ' ' && *c != '\t' && *c != '\n' && *c != '\r') return false;
-  return true;
-}
 
 const char* Find(const char* aBegin, const char* anEnd, std::string_view aText) {
   return static_cast<const char*>(
@@ -49,90 +44,57 @@ const char* StartTagEnd(const char* aBegin, const char* anEnd) {
   }
 }
 
-// Follows markup byte by byte across the pieces it is given.
-class TMarkupCursor {
-public:
-  // The index just past the first '>' in aBytes that ends markup; npos when none.
-  size_t Next(std::string_view aBytes) {
-    for (size_t i = 0; i < aBytes.size(); ++i) {
-      const char c = aBytes[i];
-      switch (FState) {
-      case sContent:
-        if (c == '<') FState = sOpen;
-        break;
-      case sOpen:
-        FState = c == '!' ? sBang : c == '?' ? sInstruction : sTag;
-        FRun = 0;
-        if (FState == sTag && c == '>') return Ended(i);
-        break;
-      case sTag:
-        if (c == '"' || c == '\'') {
-          FQuote = c;
-          FState = sQuoted;
-        } else if (c == '>') {
-          return Ended(i);
-        }
-        break;
-      case sQuoted:
-        if (c == FQuote) FState = sTag;
-        break;
-      case sBang: {
-        // "<!--" and "<![CDATA[" open what ends only at "-->" and "]]>"; anything else ends at '>'.
-        FPrefix[FRun++] = c;
-        const std::string_view prefix(FPrefix, static_cast<size_t>(FRun));
-        if (prefix == "--") {
-          FState = sComment;
-          FRun = 0;
-        } else if (prefix == "[CDATA[") {
-          FState = sCData;
-          FRun = 0;
-        } else if (!std::string_view("--").starts_with(prefix) &&
-                   !std::string_view("[CDATA[").starts_with(prefix)) {
-          FState = sOther;
-          if (c == '>') return Ended(i);
-        }
-        break;
-      }
-      case sOther:
-        if (c == '>') return Ended(i);
-        break;
-      case sComment:
-      case sCData: {
-        const char closing = FState == sComment ? '-' : ']';
-        if (c == '>' && FRun >= 2) return Ended(i);
-        FRun = c == closing ? FRun + 1 : 0;
-        break;
-      }
-      case sInstruction:
-        if (c == '>' && FRun > 0) return Ended(i);
-        FRun = c == '?' ? 1 : 0;
-        break;
-      }
+// Just past the construct that starts at aLess ('<'): a tag, comment, CDATA section, processing
+// instruction or other declaration; nil when the bytes end first.
+const char* ConstructEnd(const char* aLess, const char* anEnd) {
+  if (anEnd - aLess < 2) return nullptr;
+  const char* close = nullptr;
+  switch (aLess[1]) {
+  case '/':
+    close = static_cast<const char*>(std::memchr(aLess + 2, '>', static_cast<size_t>(anEnd - aLess - 2)));
+    return close ? close + 1 : nullptr;
+  case '?':
+    close = Find(aLess + 2, anEnd, "?>");
+    return close ? close + 2 : nullptr;
+  case '!':
+    if (StartsWith(aLess, anEnd, "<!--")) {
+      close = Find(aLess + 4, anEnd, "-->");
+    } else if (StartsWith(aLess, anEnd, "<![CDATA[")) {
+      close = Find(aLess + 9, anEnd, "]]>");
+    } else {
+      if (MayStart(aLess, anEnd, "<!--") || MayStart(aLess, anEnd, "<![CDATA[")) return nullptr;
+      close = static_cast<const char*>(std::memchr(aLess + 2, '>', static_cast<size_t>(anEnd - aLess - 2)));
+      return close ? close + 1 : nullptr;
     }
-    return std::string_view::npos;
+    return close ? close + 3 : nullptr;
+  default:
+    close = StartTagEnd(aLess, anEnd);
+    return close ? close + 1 : nullptr;
   }
-
-private:
-  enum TState : uint8_t { sContent, sOpen, sTag, sQuoted, sBang, sOther, sComment, sCData, sInstruction };
-
-  size_t Ended(size_t anIndex) {
-    FState = sContent;
-    return anIndex + 1;
-  }
-
-  TState FState = sContent;
-  char FQuote = 0;
-  int FRun = 0;
-  char FPrefix[7] = {};
-};
+}
 
 } // namespace
 
 size_t MarkupEnd(std::string_view aHeld, std::string_view aBlock) {
-  TMarkupCursor cursor;
-  for (size_t start = 0, end; start < aHeld.size(); start += end)
-    if ((end = cursor.Next(aHeld.substr(start))) == std::string_view::npos) break;
-  return cursor.Next(aBlock);
+  std::string bytes;
+  bytes.reserve(aHeld.size() + aBlock.size());
+  bytes.append(aHeld).append(aBlock);
+  const char* const begin = bytes.data();
+  const char* const end = begin + bytes.size();
+  for (const char* c = begin;;) {
+    const char* lt = static_cast<const char*>(std::memchr(c, '<', static_cast<size_t>(end - c)));
+    const char* after = lt ? ConstructEnd(lt, end) : nullptr;
+    if (!after) return std::string_view::npos;
+    if (static_cast<size_t>(after - begin) > aHeld.size())
+      return static_cast<size_t>(after - begin) - aHeld.size();
+    c = after;
+  }
+}
+
+bool IsBlank(std::string_view aText) {
+  for (char c : aText)
+    if (c != ' ' && c != '\t' && c != '\n' && c != '\r') return false;
+  return true;
 }
 
 TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings) {
@@ -149,11 +111,9 @@ TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings) {
     const char* lt = static_cast<const char*>(std::memchr(c, '<', static_cast<size_t>(end - c)));
     const char* runEnd = lt ? lt : end;
     // Text among the nodes counted off is a node of its own unless it is white space.
-    if (depth == 1 && siblings > 0 && !IsBlank(c, runEnd)) {
-      if (lt) {
-        const size_t markup = MarkupEnd({}, std::string_view(lt, static_cast<size_t>(end - lt)));
-        if (markup != std::string_view::npos) result.NodeEnd = static_cast<size_t>(lt - begin) + markup;
-      }
+    if (depth == 1 && siblings > 0 && !IsBlank(std::string_view(c, static_cast<size_t>(runEnd - c)))) {
+      if (const char* after = lt ? ConstructEnd(lt, end) : nullptr)
+        result.NodeEnd = static_cast<size_t>(after - begin);
       return atNode();
     }
     if (depth == aDepth) {
@@ -186,22 +146,14 @@ TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings) {
     }
     case '!':
     case '?': {
-      // A comment, CDATA section or processing instruction: its end.
-      const char* close;
-      size_t closing = 3;
-      if (c[1] == '?') {
-        close = Find(c + 2, end, "?>");
-        closing = 2;
-      } else if (StartsWith(c, end, "<!--")) {
-        close = Find(c + 4, end, "-->");
-      } else if (StartsWith(c, end, "<![CDATA[")) {
-        close = Find(c + 9, end, "]]>");
-      } else {
+      // A comment, CDATA section or processing instruction; any other declaration is the parser's.
+      if (c[1] == '!' && !StartsWith(c, end, "<!--") && !StartsWith(c, end, "<![CDATA[")) {
         if (MayStart(c, end, "<!--") || MayStart(c, end, "<![CDATA[")) return result;
         return atNode();
       }
-      if (!close) return result;
-      c = close + closing;
+      const char* after = ConstructEnd(c, end);
+      if (!after) return result;
+      c = after;
       if (counting) {
         result.NodeEnd = static_cast<size_t>(c - begin);
         return atNode();

@@ -13,6 +13,9 @@ namespace xml_detail {
 // section, when reading begins in content at the start of aHeld and goes on into aBlock; npos when none.
 size_t MarkupEnd(std::string_view aHeld, std::string_view aBlock);
 
+// White space as XML defines it: text of only these characters forms no node.
+bool IsBlank(std::string_view aText);
+
 struct TSkim {
   enum TStop : uint8_t {
     sEnd,   // the bytes ended

@@ -19,6 +19,7 @@
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/text/CodePages.h"
+#include "platform/xml/XmlSkim.h"
 
 namespace xml_detail {
 
@@ -440,19 +441,6 @@ size_t TMarkupGuard::Characters(const uint8_t* aFrom, const uint8_t* aTo) const 
   return bytes - continuation;
 }
 
-namespace {
-
-constexpr uint64_t kOnes = 0x0101010101010101ULL;
-constexpr uint64_t kHighBits = 0x8080808080808080ULL;
-
-// The high bit of every byte of aWord that equals aByte.
-inline uint64_t BytesEqual(uint64_t aWord, uint8_t aByte) {
-  const uint64_t x = aWord ^ (kOnes * aByte);
-  return ~(((x & ~kHighBits) + ~kHighBits) | x | ~kHighBits);
-}
-
-} // namespace
-
 void TMarkupGuard::Count(const uint8_t* aFrom, const uint8_t* aTo) {
   if (aFrom >= aTo) return;
   // Line ends as XML reads them: every CR, and every LF that does not follow a CR. Eight bytes at a time;
@@ -464,14 +452,14 @@ void TMarkupGuard::Count(const uint8_t* aFrom, const uint8_t* aTo) {
   for (; aTo - p >= 8; p += 8) {
     uint64_t word;
     std::memcpy(&word, p, 8);
-    const uint64_t cr = BytesEqual(word, '\r');
-    const uint64_t lf = BytesEqual(word, '\n');
+    const uint64_t cr = xml_detail::BytesEqual(word, '\r');
+    const uint64_t lf = xml_detail::BytesEqual(word, '\n');
     if ((cr | lf) == 0) {
       afterCr = false;
       continue;
     }
     const uint64_t followsCr = (cr << 8) | (afterCr ? 0x80 : 0);
-    lines += std::popcount(cr) + std::popcount(lf & ~followsCr);
+    lines += xml_detail::CountMarked(cr) + xml_detail::CountMarked(lf & ~followsCr);
     last = p + (63 - std::countl_zero(cr | lf)) / 8;
     afterCr = (cr >> 63) != 0;
   }

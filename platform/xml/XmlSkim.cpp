@@ -185,14 +185,11 @@ TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings) {
 }
 
 size_t CountLineFeeds(std::string_view aBytes) {
-  // Eight bytes at a time: each byte equal to '\n' leaves its high bit alone in the word.
-  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL, kFeeds = 0x0A0A0A0A0A0A0A0AULL;
   size_t count = 0, i = 0;
   for (; i + 8 <= aBytes.size(); i += 8) {
     uint64_t word;
     std::memcpy(&word, aBytes.data() + i, 8);
-    word ^= kFeeds;
-    count += static_cast<size_t>(__builtin_popcountll(~(((word & kLow7) + kLow7) | word | kLow7)));
+    count += static_cast<size_t>(CountMarked(BytesEqual(word, '\n')));
   }
   for (; i < aBytes.size(); ++i)
     count += aBytes[i] == '\n';

@@ -42,4 +42,15 @@ TSkim Skim(std::string_view aBytes, int aDepth, int aSiblings);
 // The line feeds in aBytes.
 size_t CountLineFeeds(std::string_view aBytes);
 
+// The high bit of every byte of aWord that equals aByte, eight bytes at a time.
+inline uint64_t BytesEqual(uint64_t aWord, uint8_t aByte) {
+  constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+  const uint64_t x = aWord ^ (0x0101010101010101ULL * aByte);
+  return ~(((x & kLow7) + kLow7) | x | kLow7);
+}
+
+// The bytes marked in aMarks, a word with nothing but high bits of bytes set (as BytesEqual gives):
+// summed by a multiplication, as the processors built for need not have a population count.
+inline int CountMarked(uint64_t aMarks) { return static_cast<int>(((aMarks >> 7) * 0x0101010101010101ULL) >> 56); }
+
 } // namespace xml_detail

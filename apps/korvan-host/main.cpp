@@ -11,10 +11,14 @@
 #include <QApplication>
 #include <QTimer>
 
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apps/korvan-host/HostCoordinateSystems.h"
@@ -23,6 +27,7 @@
 #include "apps/korvan-host/HostWindow.h"
 #include "apps/korvan-host/ImportCommand.h"
 #include "platform/host/HostApplication.h"
+#include "platform/gdal_bridge/KorvanGdal.h"
 #include "platform/host/HostMemory.h"
 
 namespace {
@@ -37,6 +42,30 @@ int Usage(const std::string& aProblem) {
 void QuietQtNotices(QtMsgType aType, const QMessageLogContext&, const QString& aMessage) {
   if (aType == QtCriticalMsg || aType == QtFatalMsg) std::fprintf(stderr, "%s\n", aMessage.toLocal8Bit().constData());
 }
+
+// The coordinate bridge of the host folder pulls in GDAL and its hundred libraries, which take longer to
+// map than Qt takes to start: they are mapped on a thread of their own meanwhile, so that the add-on that
+// loads the bridge finds them loaded. Nothing is reported here; the add-on's own load says what fails.
+class TBridgePreload {
+public:
+  TBridgePreload() {
+    std::error_code error;
+    const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (error) return;
+    const std::string path = (program.parent_path() / "GDAL" / KORVANGDAL_FILE_NAME).string();
+    FThread = std::thread([this, path] { FHandle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL); });
+  }
+  ~TBridgePreload() {
+    if (FThread.joinable()) FThread.join();
+    if (FHandle) ::dlclose(FHandle);
+  }
+  TBridgePreload(const TBridgePreload&) = delete;
+  TBridgePreload& operator=(const TBridgePreload&) = delete;
+
+private:
+  void* FHandle = nullptr;
+  std::thread FThread;
+};
 
 } // namespace
 
@@ -74,6 +103,7 @@ int main(int argc, char** argv) {
   if (import.SourceSystem && !importing) return Usage("--source-system действует только вместе с --import");
   if (!import.Map.empty() && import.Map != "new" && import.Map != "one" && import.Map != "project")
     return Usage("--map принимает new, one или project, а не " + import.Map);
+  TBridgePreload bridgePreload;
   // The import shows no window and needs no display.
   if (importing) qputenv("QT_QPA_PLATFORM", "offscreen");
   // Qt's notices reach the terminal when its logging rules ask for them.

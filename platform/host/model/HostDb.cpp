@@ -17,8 +17,9 @@ namespace {
 // Ids are reserved in blocks, so that adding objects does not write the counter each time.
 constexpr uint32_t IdBlock = 1024;
 // Blocks a transaction begun by the store's thread reserves ahead: a batch of an import takes about one,
-// and may need the next before the thread begins the batch's transaction.
-constexpr int64_t KeyBlocksAhead = 2;
+// and the import maps the batches after it while the thread still writes those before; with fewer, the
+// import waits for the thread to begin each batch's transaction, and the thread then for the import.
+constexpr int64_t KeyBlocksAhead = 4;
 
 const char* const FormatKey = "format";
 const char* const FormatValue = "korvan-host 1";

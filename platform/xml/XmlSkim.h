@@ -51,6 +51,8 @@ inline uint64_t BytesEqual(uint64_t aWord, uint8_t aByte) {
 
 // The bytes marked in aMarks, a word with nothing but high bits of bytes set (as BytesEqual gives):
 // summed by a multiplication, as the processors built for need not have a population count.
-inline int CountMarked(uint64_t aMarks) { return static_cast<int>(((aMarks >> 7) * 0x0101010101010101ULL) >> 56); }
+inline int CountMarked(uint64_t aMarks) {
+  return static_cast<int>(((aMarks >> 7) * 0x0101010101010101ULL) >> 56);
+}
 
 } // namespace xml_detail

@@ -26,8 +26,8 @@
 #include "apps/korvan-host/HostTranslations.h"
 #include "apps/korvan-host/HostWindow.h"
 #include "apps/korvan-host/ImportCommand.h"
-#include "platform/host/HostApplication.h"
 #include "platform/gdal_bridge/KorvanGdal.h"
+#include "platform/host/HostApplication.h"
 #include "platform/host/HostMemory.h"
 
 namespace {
@@ -43,8 +43,8 @@ void QuietQtNotices(QtMsgType aType, const QMessageLogContext&, const QString& a
   if (aType == QtCriticalMsg || aType == QtFatalMsg) std::fprintf(stderr, "%s\n", aMessage.toLocal8Bit().constData());
 }
 
-// The coordinate bridge of the host folder pulls in GDAL and its hundred libraries, which take longer to
-// map than Qt takes to start: they are mapped on a thread of their own meanwhile, so that the add-on that
+// The coordinate bridge of the host folder pulls in GDAL and its hundred libraries, whose mapping took a
+// good part of the start: they are mapped on a thread of their own while Qt starts, so that the add-on that
 // loads the bridge finds them loaded. Nothing is reported here; the add-on's own load says what fails.
 class TBridgePreload {
 public:

@@ -43,7 +43,7 @@ public:
   // Room for anExpected entries without growing.
   void Reserve(size_t anExpected) {
     FBlocks.reserve((anExpected + kBlock - 1) / kBlock);
-    if (SlotsFor(anExpected) > FSlots.size()) Rebuild(SlotsFor(anExpected));
+    if (Crowded(anExpected, FSlots.size())) Rebuild(SlotsFor(anExpected));
   }
 
   size_t Size() const { return FCount; }
@@ -92,7 +92,7 @@ private:
 
   TEntry& Append(std::string_view aText, uint64_t aHash, TValue aValue) {
     if (FCount >= UINT32_MAX) throw std::length_error("too many texts in an index");
-    if (4 * (FCount + 1) > 3 * FSlots.size()) Grow();
+    if (Crowded(FCount + 1, FSlots.size())) Grow();
     if (FCount % kBlock == 0) FBlocks.push_back(std::make_unique<TEntry[]>(kBlock));
     TEntry& entry = (*this)[FCount++];
     entry = {aText, std::move(aValue)};
@@ -125,9 +125,11 @@ private:
 
   // Slots are at most three quarters taken: short runs of probes, and no more slots than a large index
   // needs (eight bytes each).
+  static bool Crowded(size_t anEntries, size_t aSlots) { return 4 * anEntries > 3 * aSlots; }
+
   static size_t SlotsFor(size_t anEntries) {
     size_t count = 16;
-    while (3 * count < 4 * anEntries)
+    while (Crowded(anEntries, count))
       count *= 2;
     return count;
   }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <utility>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
 #include "Libraries/QelLib/foundation/TaskExecutions.h"
@@ -349,9 +350,11 @@ void TTalmirImporter::CommitChanges() {
       const TRef<IKorvanDb> write = std::move(FWriteDb);
       write->CommitTransactionInBackground();
     }
+    const uint64_t own = db->BackgroundMark();
     FCommits.push_back(
-        {std::move(db), std::numeric_limits<uint64_t>::max(),
-         TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds}});
+        {std::move(db), std::numeric_limits<uint64_t>::max(), own,
+         TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds},
+         std::exchange(FUncommitted, 0)});
     CheckStopped();
   } catch (const EExecutionTerminated& e) {
     const std::string message = e.what();
@@ -381,8 +384,10 @@ void TTalmirImporter::FinishCommit(size_t aLeft) {
     std::string failure;
     bool locked = false;
     try {
-      commit.Db->WaitForBackgroundBefore(commit.Through);
+      // The commit's own work first: its objects are counted once they are kept, whatever fails after it.
+      commit.Db->WaitForBackgroundBefore(commit.Own);
       if (commit.Held > 0) FRunContext->Activity()->OperationIterate({}, commit.Held);
+      commit.Db->WaitForBackgroundBefore(commit.Through);
       FCommits.pop_front();
       continue;
     } catch (const EKorvanTransactionNotStarted& e) {
@@ -415,10 +420,7 @@ void TTalmirImporter::FinishCommit(size_t aLeft) {
 }
 
 void TTalmirImporter::CountWrittenObject() {
-  if (!FCommits.empty())
-    ++FCommits.back().Held;
-  else
-    FRunContext->Activity()->OperationIterate({}, 1);
+  ++FUncommitted;
 }
 
 TRef<IKorvanDb> TTalmirImporter::StartWriteTransaction() {
@@ -482,6 +484,7 @@ void TTalmirImporter::CommitAfterFailure() noexcept {
     FKorvanMapObjectsForDelete->Commit();
     FKorvanMapObjects->Commit();
     EndWriteBatch();
+    if (FUncommitted > 0) FRunContext->Activity()->OperationIterate({}, std::exchange(FUncommitted, 0));
   } catch (...) {
     // The file's own failure is the one reported; what could not be committed is dropped.
     try {
@@ -493,6 +496,8 @@ void TTalmirImporter::CommitAfterFailure() noexcept {
 }
 
 void TTalmirImporter::RecreateMapObjects() {
+  // What the collections hold and no commit was handed is dropped with them.
+  FUncommitted = 0;
   FSemDataObject = nullptr;
   FSemData = nullptr;
   FKorvanMapObjects = nullptr;

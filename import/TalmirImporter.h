@@ -128,8 +128,8 @@ public:
   // transaction or the end of the file, whichever comes first, and what the run showed after the commit
   // (lines, bounds, objects counted) is dropped then, as if the import had stopped at the commit.
   void CommitChanges();
-  // Counts an object to be written as one step of the run's progress; while a commit is written, the
-  // objects after it are counted once it succeeded.
+  // Counts an object to be written as one step of the run's progress once the commit that writes it
+  // succeeded: what a failed commit or a failure of the file leaves out is never counted.
   void CountWrittenObject();
   // Takes the database's write lock for the batch of objects being written, unless the importer holds
   // it already; CommitChanges lets it go with the batch's commit. From the first key the batch looks up
@@ -300,15 +300,18 @@ private:
     TDRect Bounds;
   };
   // A commit the host writes while the import goes on: the database writing it, the work of that
-  // database waited for with it (all, or what was handed on up to the next commit), what the run showed
-  // when it was handed on, and the objects counted since.
+  // database waited for with it (all, or what was handed on up to the next commit) and that of the commit
+  // itself, what the run showed when it was handed on, and the objects it writes.
   struct TCommitInFlight {
     TRef<IKorvanDb> Db;
     uint64_t Through = std::numeric_limits<uint64_t>::max();
+    uint64_t Own = 0;
     TShown Shown;
     int32_t Held = 0;
   };
   std::deque<TCommitInFlight> FCommits; // oldest first
+  // Objects written since the last commit handed on, counted once a commit writes them.
+  int32_t FUncommitted = 0;
   struct TNameHash {
     using is_transparent = void;
     size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }

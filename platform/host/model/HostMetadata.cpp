@@ -308,6 +308,24 @@ TRef<IKorvanMaps> THostVectorMap::MapsByOwner() { return MakeRef<THostMaps>(FDb,
 class THostStyles;
 class THostSemTables;
 
+// The name of a new layer's feature table: "layer_" and its id, or, when a table, view or index of the
+// database has that name already (another program's, a user's table), the first of "layer_<id>_1",
+// "layer_<id>_2", ... that none has. The layer keeps the name it got in its row.
+std::string FreeFeatureTableName(THostDb& aDb, THostKey aLayer) {
+  const auto taken = [&aDb](const std::string& aName) {
+    if (aDb.TableNameTaken(aName)) return true;
+    TSqliteStatement& st =
+        aDb.Sql().Cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
+    TStatementReset reset(st);
+    st.BindText(1, aName);
+    return st.Step();
+  };
+  const std::string name = "layer_" + LocalIdText(aLayer);
+  if (!taken(name)) return name;
+  for (int n = 1;; ++n)
+    if (std::string candidate = name + "_" + std::to_string(n); !taken(candidate)) return candidate;
+}
+
 class THostLayer : public THostMetaObject, public IKorvanLayer, public THostSysObjectFace {
 public:
   THostLayer(TRef<THostDb> aDb, THostKey aKey, bool aSaved, THostKey aMap, std::string aName)
@@ -352,14 +370,15 @@ void THostLayer::Save() {
   if (mapKind == 0) throw EKorvanHostError(Format("Карта \"%s\" не существует", {LocalIdText(FMap)}));
   if (mapKind != kmkVector)
     throw EKorvanHostError(Format("Карта \"%s\" не является векторной", {LocalIdText(FMap)}));
-  const std::string table = "layer_" + LocalIdText(FKey);
   TSqliteTransaction transaction(FDb->Sql());
+  // Named under the write lock: no other connection makes a table of the name before this one does.
+  const std::string table = FSaved ? std::string() : FreeFeatureTableName(*FDb, FKey);
   if (!FSaved) CreateFeatureTable(table);
   Store("INSERT INTO korvan_layers (id, map_id, name, feature_table) VALUES (?, ?, ?, ?)",
-        "UPDATE korvan_layers SET map_id = ?2, name = ?3, feature_table = ?4 WHERE id = ?1", [&](TSqliteStatement& st) {
+        "UPDATE korvan_layers SET map_id = ?2, name = ?3 WHERE id = ?1", [&](TSqliteStatement& st) {
           st.BindInt64(2, static_cast<int64_t>(FMap));
           st.BindText(3, FName);
-          st.BindText(4, table);
+          if (!FSaved) st.BindText(4, table);
         });
   FDb->Listener().LayerChanged(*FDb, FKey);
   transaction.Commit();
@@ -371,11 +390,14 @@ void THostLayer::Delete() {
   RefuseWhileHolding("SELECT 1 FROM korvan_styles WHERE layer_id = ?1 UNION ALL SELECT 1 FROM korvan_sem_tables WHERE "
                      "owner_id = ?1 UNION ALL SELECT 1 FROM korvan_objects WHERE layer_id = ?1",
                      "Слой", FName, "стили, семантические таблицы или объекты карты");
-  // the feature table goes with the layer; its name is the store's own
-  const std::string table = "layer_" + LocalIdText(FKey);
+  // the feature table goes with the layer; its name is the one the layer's row keeps
+  const THostLayerInfo* info = FSaved ? FDb->FindLayer(FKey) : nullptr;
+  const std::string table = info ? info->FeatureTable : std::string();
   TSqliteTransaction transaction(FDb->Sql());
-  FDb->Listener().LayerRemoving(*FDb, FKey, table);
-  DropStoreTable(FDb->Sql(), table, true);
+  if (!table.empty()) {
+    FDb->Listener().LayerRemoving(*FDb, FKey, table);
+    DropStoreTable(FDb->Sql(), table, true);
+  }
   DeleteStored("korvan_layers");
   transaction.Commit();
 }
@@ -450,8 +472,8 @@ public:
   }
   void Delete() override {
     // a shape keeps its style's id: the style goes only when no stored shape uses it
-    if (FSaved && FLayer) {
-      TSqliteStatement& st = FDb->Sql().Cached("SELECT 1 FROM " + QuoteStoreName("layer_" + LocalIdText(FLayer)) +
+    if (const THostLayerInfo* layer = FSaved && FLayer ? FDb->FindLayer(FLayer) : nullptr) {
+      TSqliteStatement& st = FDb->Sql().Cached("SELECT 1 FROM " + QuoteStoreName(layer->FeatureTable) +
                                                " WHERE style_id = ? LIMIT 1");
       TStatementReset reset(st);
       st.BindText(1, Id());

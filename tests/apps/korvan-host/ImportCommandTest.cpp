@@ -278,6 +278,40 @@ TEST_F(ImportCommandTest, CtrlCStopsAfterTheFileInProgressAndKeepsWhatWasCommitt
   }
 }
 
+// A commit that fails, another program's partial UNIQUE index refusing a parcel of a later batch while the
+// batch after it is mapped and may be handed on: the file's line counts the objects the database holds.
+TEST_F(ImportCommandTest, AFailedCommitsFileCountsOnlyWhatWasCommitted) {
+  const TPlanShape shape{.FBlocks = 1, .FParcels = 3000, .FVertices = 4};
+  const std::string plan = Folder() + "/plan.xml";
+  TPlanGenerator::Write(plan, shape);
+  OpenOrCreateHostDatabase(Database(), false);
+  // Every object with an id a little past those the database has handed out takes the one key the index
+  // allows a layer: the second parcel there is refused.
+  const int64_t past =
+      CountRows(Database(), "SELECT (s.value << 32) + c.next + 1400 FROM korvan_info AS s JOIN "
+                            "korvan_counters AS c ON c.space = s.value WHERE s.key = 'own_space'");
+  ASSERT_GT(past, 1400);
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+  const std::string index =
+      "CREATE UNIQUE INDEX foreign_once ON korvan_objects (layer_id) WHERE id > " + std::to_string(past);
+  EXPECT_EQ(sqlite3_exec(db, index.c_str(), nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+  sqlite3_close(db);
+
+  const THostRun run = RunHost(Command({"--import", plan, "--map", "new", Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  std::smatch line;
+  ASSERT_TRUE(std::regex_search(
+      run.Err, line,
+      std::regex(
+          R"(: ошибка: [^\n]*UNIQUE constraint failed: korvan_objects\.layer_id[^\n]* \(объектов: (\d+), )")))
+      << run.Err;
+  const int64_t stored = CountRows(Database(), "SELECT COUNT(*) FROM korvan_objects");
+  EXPECT_GT(stored, 500);
+  EXPECT_LT(stored, shape.FParcels);
+  EXPECT_EQ(std::stoll(line[1]), stored) << run.Err;
+}
+
 // Off a terminal, one plain line per file as it starts and as it ends; on one, a single line redrawn in
 // place, no wider than the terminal, with the file, its share read, the objects written and the time.
 TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOtherwise) {

@@ -8,15 +8,19 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
+#include <thread>
 
 #include "platform/host/model/HostDb.h"
 #include "platform/host/model/HostStoreTables.h"
@@ -26,7 +30,27 @@
 
 namespace {
 
-using HostDb = HostFixture;
+class HostDb : public HostFixture {
+protected:
+  // A layer with a style, and another connection to the file whose caches hold the style's layer.
+  struct TStyleReadElsewhere {
+    TRef<IKorvanLayer> Layer;
+    THostKey LayerKey = 0;
+    TRef<THostDb> Other;
+  };
+  TStyleReadElsewhere StyleReadElsewhere() {
+    TStyleReadElsewhere read;
+    read.Layer = AddLayer("Участки");
+    THostKey style = 0;
+    EXPECT_TRUE(TryParseLocalId(read.Layer->Id(), read.LayerKey));
+    EXPECT_TRUE(TryParseLocalId(AddStyle(*read.Layer, "Участок")->Id(), style));
+    read.Other = THostDb::Open(FileName());
+    read.Other->StartTransaction();
+    EXPECT_EQ(read.Other->StyleLayer(style), read.LayerKey);
+    read.Other->CommitTransaction();
+    return read;
+  }
+};
 
 TEST(HostIds, LocalIdTexts) {
   THostKey key = 0;
@@ -124,6 +148,24 @@ TEST_F(HostDb, IdsReservedInAnUndoneUnitAreNeverHandedOutTwice) {
   std::set<THostKey> handedOut;
   for (THostDb* db : {second.Get(), first.Get(), second.Get(), first.Get()})
     EXPECT_TRUE(handedOut.insert(db->NewKey()).second);
+}
+
+// So do the blocks a transaction the store's thread begins reserves ahead: after its rollback this
+// connection and another take ids past the present block, and none is taken by both.
+TEST_F(HostDb, IdsReservedAheadByAnUndoneTransactionAreNeverHandedOutTwice) {
+  TRef<THostDb> first = THostDb::Open(FileName()), second = THostDb::Open(FileName());
+  first->NewKey();
+  // The transaction begins on the thread, after the work handed on.
+  first->AddBackgroundStep(
+      THostBackground::hbsWrite, [] {}, nullptr);
+  first->StartTransactionInBackground();
+  first->RollbackTransaction();
+  std::set<THostKey> handedOut;
+  int twice = 0;
+  for (THostDb* db : {first.Get(), second.Get()})
+    for (int i = 0; i < 3000; ++i)
+      twice += !handedOut.insert(db->NewKey()).second;
+  EXPECT_EQ(twice, 0);
 }
 
 // What the counter of the store's own id space holds: where the next block of ids starts.
@@ -256,15 +298,7 @@ TEST_F(HostDb, WaitingForTheWorkBeforeAMarkLeavesTheWorkAfterItGoingOn) {
 // What another connection commits while this one waits for the write lock is seen in the transaction
 // the lock begins: the caches of metadata (here the layers of the styles) are read again.
 TEST_F(HostDb, ACommitMadeWhileWaitingForTheLockIsSeenInTheTransaction) {
-  TRef<IKorvanLayer> layer = AddLayer("Участки");
-  THostKey layerKey = 0, known = 0;
-  ASSERT_TRUE(TryParseLocalId(layer->Id(), layerKey));
-  ASSERT_TRUE(TryParseLocalId(AddStyle(*layer, "Участок")->Id(), known));
-  TRef<THostDb> other = THostDb::Open(FileName());
-  other->StartTransaction();
-  EXPECT_EQ(other->StyleLayer(known), layerKey);
-  other->CommitTransaction();
-
+  const auto [layer, layerKey, other] = StyleReadElsewhere();
   std::atomic<THostKey> added{0};
   THostKey found = 0;
   Db->StartTransaction();
@@ -280,6 +314,40 @@ TEST_F(HostDb, ACommitMadeWhileWaitingForTheLockIsSeenInTheTransaction) {
   EXPECT_EQ(meanwhile.Finish(), "");
   EXPECT_TRUE(meanwhile.OtherWaited());
   EXPECT_EQ(found, layerKey);
+}
+
+// The same when the transaction begins on the store's thread after the work handed on: the thread waits
+// there for the lock while another connection adds a style and commits, and the transaction finds the
+// new style's layer, though the caches were read before.
+TEST_F(HostDb, ACommitMadeWhileTheStoresThreadWaitsForTheLockIsSeenInTheTransaction) {
+  const auto [layer, layerKey, other] = StyleReadElsewhere();
+  THostKey added = 0;
+  std::mutex lock;
+  std::condition_variable changed;
+  bool waiting = false;
+  SetLockWait(*other, [&](int) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      waiting = true;
+    }
+    changed.notify_all();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return true;
+  });
+
+  Db->StartTransaction();
+  other->AddBackgroundStep(
+      THostBackground::hbsWrite, [] {}, nullptr);
+  other->StartTransactionInBackground();
+  {
+    std::unique_lock<std::mutex> guard(lock);
+    ASSERT_TRUE(changed.wait_for(guard, std::chrono::seconds(30), [&] { return waiting; }));
+  }
+  ASSERT_TRUE(TryParseLocalId(AddStyle(*layer, "Граница")->Id(), added));
+  Db->CommitTransaction();
+  other->WaitForBackground(); // the transaction has begun
+  EXPECT_EQ(other->StyleLayer(added), layerKey);
+  other->CommitTransaction();
 }
 
 // A table made on first use that another connection makes between the look for it and the write lock is

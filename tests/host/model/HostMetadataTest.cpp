@@ -214,6 +214,55 @@ TEST_F(HostMetadata, ObjectsOfUnsavedOwnersAreRefused) {
   EXPECT_HOST_ERROR(style->Save(), "Слой");
 }
 
+// Names a new layer's feature table would take that a table, view or index of the database has already (a
+// user's, another program's): the layer takes a free name, and its objects, a style's deletion and its
+// own deletion use that table; what had the names is left as it was.
+TEST_F(HostMetadata, ALayerWhoseFeatureTableNameIsTakenTakesAFreeOne) {
+  const struct {
+    const char* Taken;
+    std::vector<std::string> Statements; // "%s": the layer's id
+  } cases[] = {
+      {"a table", {"CREATE TABLE \"layer_%s\" (a)"}},
+      {"a view named in capitals", {"CREATE VIEW \"LAYER_%s\" AS SELECT 1 AS a"}},
+      {"an index, and a table of the next name",
+       {"CREATE INDEX \"layer_%s\" ON korvan_info (key)", "CREATE TABLE \"layer_%s_1\" (a)"}},
+  };
+  const std::string schema =
+      "SELECT group_concat(type || ' ' || name || ' ' || coalesce(sql, ''), '\n') FROM "
+      "(SELECT * FROM sqlite_master WHERE name LIKE 'layer_%' ORDER BY name)";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Taken);
+    TRef<IKorvanLayer> layer = Map()->Layers()->Add();
+    for (const std::string& statement : c.Statements)
+      Db->Sql().Exec(Format(statement, {layer->Id()}));
+    const std::string before = Query(schema);
+    layer->SetName("Участки");
+    ASSERT_NO_THROW(layer->Save());
+    const std::string table = Query("SELECT feature_table FROM korvan_layers WHERE id = " +
+                                    std::to_string(Db->KeyOfIdText(layer->Id())));
+    EXPECT_EQ(
+        Query("SELECT COUNT(*) FROM sqlite_master WHERE type IN ('table', 'view', 'index') AND name = '" +
+              table + "' COLLATE NOCASE"),
+        "1");
+    TRef<IKorvanStyle> style = AddStyle(*layer, "Участок"), unused = AddStyle(*layer, "Подпись");
+    TRef<IKorvanMapObjects> objects = Db->MapObjects();
+    TRef<IKorvanMapObject> object = objects->AddObject(layer->Id());
+    TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, style->Id())->Contour()->AddPart(-1);
+    for (auto [x, y] : {std::pair{0.0, 0.0}, {1.0, 0.0}, {1.0, 1.0}})
+      part->AddVertex(-1, x, y, 0);
+    objects->Commit();
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM \"" + table + "\""), "1");
+    EXPECT_HOST_ERROR(style->Delete(), "используется объектами карты");
+    unused->Delete();
+    objects->DeleteObject(object->Id());
+    objects->Commit();
+    style->Delete();
+    layer->Delete();
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM sqlite_master WHERE name = '" + table + "'"), "0");
+    EXPECT_EQ(Query(schema), before);
+  }
+}
+
 TEST_F(HostMetadata, StylesKeepFlagsOptionsAndEveryPainterValue) {
   TRef<IKorvanLayer> layer = AddLayer("Пункты");
   TRef<IKorvanStyle> style = layer->Styles()->Add();

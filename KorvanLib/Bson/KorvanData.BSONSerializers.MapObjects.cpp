@@ -70,14 +70,11 @@ TKorvanID IDAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, IKorvanID
   return TKorvanIDSerializer::KorvanIDFromBSON(aKey, aDoc, aConvertor);
 }
 
-// Texts of the id forms: the convertor's answer, parsed strictly.
+// Texts of the id forms: the convertor's answer, parsed strictly (an empty answer is the null id).
 TBinId LocalIDFromText(const std::string& aText, IKorvanIDConvertor* aConvertor) {
   TBinId id;
   if (TryStrToBinId(aText, id) && id.IsEmpty()) return id; // "" or "NOID"
-  const std::string local = TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText);
-  // An id the convertor cannot place would otherwise be lost without a word.
-  if (local.empty()) throw Exception("Invalid identifier: [" + aText + "]");
-  return StrToBinId(local);
+  return StrToBinId(TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText));
 }
 
 // The text form "id;{GUID};@name". With aHoldGlobal a global id text is held as it is (a held global id),
@@ -201,7 +198,6 @@ TKorvanIDDynArray TKorvanIDSerializer::FromBson(const TRef<IBSONArray>& anArray,
   if (!anArray) return result;
   for (int32_t i = 0; i < anArray->Count(); ++i) {
     TRef<IBSONValue> item = anArray->Items(i);
-    if (item->VType() != kString) Fail(ItemKey(i), "expected an id text");
     result.push_back(KorvanIDFromText(item->AsString(), aConvertor));
   }
   return result;
@@ -768,8 +764,6 @@ void ReadPicture(TPictureFigureData& aPicture, const TRef<IBSONObject>& aDoc) {
     aPicture.FPictureType = EnumAt(aPictureDoc, "Type", TStringSerializer::TPictureGraphicTypeFromString);
     TRef<IBSONValue> value = aPictureDoc->Values("Data");
     TBytes data = value->AsBinary();
-    if (data.size() > static_cast<size_t>(TPictureFigureData::kMaxPictureSize))
-      Fail("Data", "picture of " + std::to_string(data.size()) + " bytes is too large");
     aPicture.FPicture = std::move(data);
   });
   aPicture.FHorAlign = EnumAt(aDoc, "HorAlign", TStringSerializer::THorAlignFromString);

@@ -245,18 +245,45 @@ void WriteField(const TFieldData& aField, const TRef<IBSONObject>& aDoc, IKorvan
   }
 }
 
-// Comma-separated names; blanks around a name are not part of it, blanks inside are. A comma at the end
-// gives a last empty name; an empty text no name.
+// The names of a comma text: a name ends at a comma or a blank (a character up to the space), blanks
+// between names are skipped, a name in double quotes keeps its blanks and commas (a doubled quote
+// inside stands for one), and a comma at the very end gives a last empty name.
 std::vector<std::string> SplitFieldNames(std::string_view aText) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   std::vector<std::string> names;
-  if (TrimText(aText).empty()) return names;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = aText.find(',', start);
-    names.emplace_back(
-        TrimText(aText.substr(start, comma == std::string_view::npos ? comma : comma - start)));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
+  size_t i = 0;
+  const size_t n = aText.size();
+  while (i < n && isBlank(aText[i]))
+    ++i;
+  while (i < n) {
+    std::string name;
+    if (aText[i] == '"') {
+      for (++i; i < n; ++i) {
+        if (aText[i] != '"') {
+          name += aText[i];
+        } else if (i + 1 < n && aText[i + 1] == '"') {
+          name += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    } else {
+      const size_t start = i;
+      while (i < n && !isBlank(aText[i]) && aText[i] != ',')
+        ++i;
+      name = aText.substr(start, i - start);
+    }
+    names.push_back(std::move(name));
+    while (i < n && isBlank(aText[i]))
+      ++i;
+    if (i < n && aText[i] == ',') {
+      if (i + 1 == n) names.emplace_back();
+      do
+        ++i;
+      while (i < n && isBlank(aText[i]));
+    }
   }
   return names;
 }
@@ -918,12 +945,9 @@ void TMetaObjectDataBSONWriter::Visit(TRefBookData& aData) {
   FBSONObject = M::ToBSON(aData, FIDConvertor);
 }
 
+// Every table that visits as a table, a database table too: the table part alone.
 void TMetaObjectDataBSONWriter::Visit(TTableData& aData) {
-  // A database table keeps its own keys; any other table is the table part alone.
-  if (auto* dbTable = dynamic_cast<TDbTableData*>(&aData))
-    FBSONObject = M::DbTableDataToBSON(*dbTable, FIDConvertor);
-  else
-    FBSONObject = M::ToBSON(aData, FIDConvertor);
+  FBSONObject = M::ToBSON(aData, FIDConvertor);
 }
 
 void TMetaObjectDataBSONWriter::Visit(TTopoRelationData& aData) {

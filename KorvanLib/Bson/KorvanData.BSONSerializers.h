@@ -132,7 +132,8 @@ public:
                                    IKorvanIDConvertor* aConvertor = nullptr);
   static void TFieldDataListFromBSON(TFieldDataList& aList, const TRef<IBSONArray>& anArray,
                                      IKorvanIDConvertor* aConvertor = nullptr);
-  // "FieldNames" is the comma-separated list of the index as an array; blanks around a name are dropped.
+  // "FieldNames" is the index's field names taken as a comma text (a blank or a comma ends a name, a
+  // quoted name keeps both) as an array; reading joins the names with a comma alone.
   static TRef<IBSONObject> ToBSON(const TIndexData& anIndex, const TRef<IBSONObject>& aTarget);
   static void FromBSON(TIndexData& anIndex, const TRef<IBSONObject>& aDoc);
 
@@ -166,7 +167,7 @@ public:
 };
 
 // Writes the document of any metadata object, always with its "ObjectType". Painters get 12; tables
-// other than semantic tables and reference books 22 (database tables with their own keys).
+// other than semantic tables and reference books 22 (a database table as a table, without its own keys).
 class TMetaObjectDataBSONWriter : public TMetaObjectDataVisitor {
 public:
   explicit TMetaObjectDataBSONWriter(IKorvanIDConvertor* aConvertor);

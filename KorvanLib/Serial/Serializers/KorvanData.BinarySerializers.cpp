@@ -194,8 +194,6 @@ constexpr uint16_t kStyleMagic = 0xFFFE;
 constexpr int32_t kMaxCount16 = 32767;
 constexpr size_t kMaxNameLength = 64;
 constexpr size_t kMaxIdTextLength = 12;
-// A painter entry of a list takes at least its type, version, name length byte and scale range.
-constexpr int64_t kMinPainterEntrySize = 2 + 2 + 1 + 16;
 constexpr uint16_t kTableVersionWithoutSignature = 283;
 // The signature field: a short string field of 30 characters.
 constexpr int kSignatureFieldSize = 31;
@@ -203,7 +201,6 @@ constexpr int64_t kMinSignedTableSize = kSignatureFieldSize + 2;
 // Fixed short string fields of the field records before version 284.
 constexpr size_t kOldNameCapacity = 64;
 constexpr size_t kOldIdCapacity = 12;
-constexpr int64_t kOldFieldRecordSize = 2 * (kOldNameCapacity + 1) + kOldIdCapacity + 1 + 2;
 
 // Layout versions.
 constexpr uint16_t kFieldRecordVersion = 284;
@@ -228,13 +225,6 @@ int16_t CheckedCount16(int64_t aCount) {
   if (aCount > kMaxCount16)
     throw EWriteError(Format("Stream write error: %d items do not fit a 16-bit count", {aCount}));
   return static_cast<int16_t>(aCount);
-}
-
-// A 16-bit count of items that take at least aMinItemSize bytes each.
-int32_t ReadCount16(TStream& aStream, int64_t aMinItemSize) {
-  const int16_t count = TStreamEx::ReadInt16(aStream);
-  if (count < 0 || count * aMinItemSize > aStream.Remaining()) RaiseCorrupt("bad count");
-  return count;
 }
 
 uint16_t ReadWord(TStream& aStream) {
@@ -326,8 +316,6 @@ void ReadSymbolBody(TStream& aStream, uint16_t aVersion, TSymbolPainterData& aPa
                     TKorvanVectImagesDataBinarySerializer& anImages) {
   double zoomScale = TStreamEx::ReadDouble(aStream);
   const uint8_t paintMethod = aVersion >= kPainterV261 ? TStreamEx::ReadUInt8(aStream) : 0;
-  // The XML and BSON writers name the method from a table.
-  if (paintMethod > ppmArrow) RaiseCorrupt("unknown paint method");
   if (aVersion < kSymbolScaleVersion) zoomScale = ReciprocalOrZero(zoomScale);
   aPainter.SetPictureZoomScale(zoomScale);
   aPainter.SetPaintMethod(static_cast<TPicturePaintMethod>(paintMethod));
@@ -402,10 +390,11 @@ void WritePainterRecord(TStream& aStream, const TPainterData& aPainter,
   }
 }
 
-// Empties the list, then adds the painters one by one: a failure leaves those read before it.
+// Empties the list, then adds the painters one by one: a failure leaves those read before it. A negative
+// count reads none.
 void ReadPainterList(TStream& aStream, TPainterDataList& aList, TKorvanVectImagesDataBinarySerializer& anImages) {
   aList.Clear();
-  const int32_t count = ReadCount16(aStream, kMinPainterEntrySize);
+  const int16_t count = TStreamEx::ReadInt16(aStream);
   for (int32_t i = 0; i < count; ++i) {
     TRef<TPainterData> painter = TPainterDataList::CreatePainter(TStreamEx::ReadInt16(aStream));
     ReadPainterRecord(aStream, *painter, false, anImages);
@@ -534,14 +523,14 @@ TFieldRecord ReadFieldRecord(TStream& aStream) {
     idText = Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxIdTextLength);
     if (!idText.empty()) {
       record.KeyField = TStreamEx::ReadAnsiString(aStream);
-      const int32_t count = ReadCount16(aStream, 1);
+      const int16_t count = TStreamEx::ReadInt16(aStream);
       for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(TStreamEx::ReadAnsiString(aStream));
     }
   } else {
     record.Name = ReadShortStringField(aStream, kOldNameCapacity);
     record.KeyField = ReadShortStringField(aStream, kOldNameCapacity);
     idText = ReadShortStringField(aStream, kOldIdCapacity);
-    const int32_t count = ReadCount16(aStream, kOldNameCapacity + 1);
+    const int16_t count = TStreamEx::ReadInt16(aStream);
     for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(ReadShortStringField(aStream, kOldNameCapacity));
     record.Caption = record.Name;
   }
@@ -599,55 +588,28 @@ TXmlElement FindFieldElement(const TXmlElement& aRoot, std::string_view aName) {
   return {};
 }
 
-// The values of the document for one field; worked out for every field before any is changed.
-struct TFieldUpdate {
-  TFieldData* Field;
-  std::string Name;
-  std::string Caption;
-  std::optional<std::string> DataType;
-  TBinId RefBookID;
-  std::string KeyField;
-  std::vector<std::string> DisplayFields;
-  int32_t DataSize;
-  bool Required;
-};
-
+// Each field of the table, in list order, takes the values of the first "Field" element of its name.
 void ApplyTableDocument(const TXmlDocument& aDocument, TTableData& aTable) {
   const TXmlElement root = aDocument.DocumentElement();
   if (!root) return;
-  std::vector<TFieldUpdate> updates;
   for (int32_t i = 0; i < aTable.Fields().Count(); ++i) {
-    TFieldData* field = aTable.Fields().GetItem(i);
-    const TXmlElement element = FindFieldElement(root, field->Name());
+    TFieldData& field = *aTable.Fields().GetItem(i);
+    const TXmlElement element = FindFieldElement(root, field.Name());
     if (!element) continue;
-    TFieldUpdate update{field, element.GetAttr("Name", field->Name()), element.GetAttr("Caption", field->Caption()),
-                        std::nullopt, TBinId(), {}, {}, 0, false};
-    if (update.Caption.empty()) update.Caption = update.Name;
-    if (element.HasAttr("Type")) update.DataType = element.GetAttr("Type");
-    const TXmlElement refBook = element.SelectNode("RefBook");
-    if (refBook && TryStrToBinId(refBook.GetAttr("Id"), update.RefBookID)) {
-      update.KeyField = refBook.GetAttr("KeyField");
-      update.DisplayFields = SplitAtComma(refBook.GetAttr("DisplayFields"));
-    } else {
-      update.RefBookID = TBinId();
-    }
-    update.DataSize = element.GetIntAttr("Size", field->DataSize());
-    update.Required = element.GetBoolAttr("Required", field->Required());
-    updates.push_back(std::move(update));
-  }
-  for (TFieldUpdate& update : updates) {
-    TFieldData& field = *update.Field;
-    field.SetName(std::move(update.Name));
-    field.SetCaption(std::move(update.Caption));
-    if (update.DataType) field.SetDataType(std::move(*update.DataType));
+    field.SetName(element.GetAttr("Name", field.Name()));
+    const std::string caption = element.GetAttr("Caption", field.Caption());
+    field.SetCaption(caption.empty() ? field.Name() : caption);
+    if (element.HasAttr("Type")) field.SetDataType(element.GetAttr("Type"));
     field.ClearRefBook();
-    if (!update.RefBookID.IsEmpty()) {
-      field.SetRefBookID(update.RefBookID);
-      field.SetRefBookKeyField(std::move(update.KeyField));
-      field.SetRefBookDisplayFields(std::move(update.DisplayFields));
+    const TXmlElement refBook = element.SelectNode("RefBook");
+    TBinId refBookID;
+    if (refBook && TryStrToBinId(refBook.GetAttr("Id"), refBookID)) {
+      field.SetRefBookID(refBookID);
+      field.SetRefBookKeyField(refBook.GetAttr("KeyField"));
+      field.SetRefBookDisplayFields(SplitAtComma(refBook.GetAttr("DisplayFields")));
     }
-    field.SetDataSize(update.DataSize);
-    field.SetRequired(update.Required);
+    field.SetDataSize(element.GetIntAttr("Size", field.DataSize()));
+    field.SetRequired(element.GetBoolAttr("Required", field.Required()));
   }
 }
 
@@ -704,11 +666,9 @@ std::string TableDocumentText(const TTableData& aTable) {
   return text;
 }
 
-template <class TTable>
-void LoadTableStructure(TStream& aStream, TTable& aTable, const TSyncWithBaseTable* aSyncWithBaseTable) {
-  TRef<TTable> work = MakeRef<TTable>();
-  work->Assign(&aTable);
-  work->Fields().Clear();
+// Empties the field list, then reads the records into it: a failure leaves the fields read before it.
+void LoadTableStructure(TStream& aStream, TTableData& aTable, const TSyncWithBaseTable* aSyncWithBaseTable) {
+  aTable.Fields().Clear();
   TDataVersionKeeper keeper;
   if (aStream.Remaining() >= kMinSignedTableSize) {
     char signature[kSignatureFieldSize];
@@ -719,15 +679,14 @@ void LoadTableStructure(TStream& aStream, TTable& aTable, const TSyncWithBaseTab
       ReadDataVersion(aStream);
     else
       DataVersion = kTableVersionWithoutSignature;
-    const int32_t count = ReadCount16(aStream, DataVersion >= kFieldRecordVersion ? 3 : kOldFieldRecordSize);
+    const int16_t count = TStreamEx::ReadInt16(aStream);
     for (int32_t i = 0; i < count; ++i) {
       TFieldRecord record = ReadFieldRecord(aStream);
-      ApplyFieldRecord(work->Fields(), record);
+      ApplyFieldRecord(aTable.Fields(), record);
     }
   }
-  if (aSyncWithBaseTable && *aSyncWithBaseTable) (*aSyncWithBaseTable)(*work);
-  ReadTableDocument(aStream, *work);
-  aTable.Assign(work.Get());
+  if (aSyncWithBaseTable && *aSyncWithBaseTable) (*aSyncWithBaseTable)(aTable);
+  ReadTableDocument(aStream, aTable);
 }
 
 void SaveTableStructure(TStream& aStream, const TTableData& aTable) {

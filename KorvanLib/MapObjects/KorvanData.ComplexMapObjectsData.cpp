@@ -1,5 +1,6 @@
 #include "KorvanLib/MapObjects/KorvanData.ComplexMapObjectsData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Libraries/QelLib/geometry/ContoursAndComplex.h"
 #include "Libraries/QelLib/geometry/Geometry.Affine.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
@@ -45,22 +47,14 @@ void WriteTIDField(TStream& aStream, const TBinId& anID) {
   aStream.WriteBuffer(field, sizeof(field));
 }
 
-// A count word of a record: negative or beyond what the bytes left can hold is malformed.
-int32_t ReadCount(TStream& aStream, int64_t aMinItemSize) {
-  const int32_t count = TStreamEx::ReadInt16(aStream);
-  if (count < 0 || static_cast<int64_t>(count) * aMinItemSize > aStream.Remaining()) {
-    throw EComplexStreamError(Format("Invalid record count: %d", {count}));
-  }
-  return count;
-}
-
 void WriteCount(TStream& aStream, int32_t aCount) {
   if (aCount > kMaxRecordCount) throw EWriteError(Format("Too many records to write: %d", {aCount}));
   TStreamEx::WriteInt16(aStream, static_cast<int16_t>(aCount));
 }
 
+// A negative point count reads no point.
 void ReadPolyContour(TStream& aStream, int16_t aKind, uint16_t aVersion, TComplexContour& aContour) {
-  const int32_t count = ReadCount(aStream, 2 * sizeof(double));
+  const int32_t count = std::max<int32_t>(TStreamEx::ReadInt16(aStream), 0);
   aContour.BeginUpdate(count + 1);
   for (int32_t i = 0; i < count; ++i) aContour.AddLineTo(ReadPoint(aStream));
   const bool closed = aVersion < kVersionFlaggedClose ? aKind == cskPolygon : TStreamEx::ReadBoolean(aStream);
@@ -155,18 +149,16 @@ TRef<TComplexShapeData> ReadShape(TStream& aStream, uint16_t aVersion, bool aCur
   return shape;
 }
 
-// The smallest stream form of a shape: an empty packed contour and the id field.
-constexpr int64_t kMinShapeSize = kTIDFieldSize;
-
+// The count is reserved first (a negative one raises the list's capacity error); the shapes are read until
+// the bytes end.
 void ReadShapes(TStream& aStream, uint16_t aVersion, bool aCurrent, TComplexShapeDataList& aList) {
-  const int32_t count = ReadCount(aStream, kMinShapeSize);
+  const int32_t count = TStreamEx::ReadInt16(aStream);
+  if (count < 0) ListError("List capacity out of bounds (%d)", count);
   TComplexShapeDataList shapes;
   shapes.SetCapacity(count);
   for (int32_t i = 0; i < count; ++i) shapes.Add(ReadShape(aStream, aVersion, aCurrent).Get());
   aList.AssignItems(shapes);
 }
-
-constexpr int64_t kMinObjectSize = kTIDFieldSize + 4 * sizeof(double) + sizeof(int16_t);
 
 TRef<TComplexMapObjectData> ReadMapObject(TStream& aStream, uint16_t aVersion, bool aNormalize) {
   TRef<TComplexMapObjectData> object = MakeRef<TComplexMapObjectData>();
@@ -414,8 +406,9 @@ void TComplexSectorData::LoadFromStream(TStream& aStream, bool aNormalize) {
     aStream.SetPosition(start);
   }
   DataVersion = version;
-  const int32_t count = ReadCount(aStream, kMinObjectSize);
-  FMapObjects.SetCapacity(count);
+  // A negative count reads no object.
+  const int32_t count = TStreamEx::ReadInt16(aStream);
+  if (count > 0) FMapObjects.SetCapacity(count);
   for (int32_t i = 0; i < count; ++i) {
     try {
       FMapObjects.Add(ReadMapObject(aStream, version, aNormalize).Get());

@@ -278,13 +278,16 @@ TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
     const char* Name;
     uint16_t Version;
     TBytes Record;
+    const char* Message;
   };
   std::vector<TCase> cases = {
-      {"id length above 12", 284, TBytes().U16(1).Append(PackedPath()).U8(13)},
-      {"negative count", 284, TBytes().U16(0xFFFF)},
-      {"count beyond the bytes", 284, TBytes().U16(2).Append(PackedPath()).Id("")},
-      {"negative point count", 260, TBytes().U16(1).U16(1).U16(0x8000).Id("")},
-      {"bad id text", 284, TBytes().U16(1).Append(PackedPath()).Id("ZZZZ")},
+      {"id length above 12", 284, TBytes().U16(1).Append(PackedPath()).U8(13).I32(0).I32(0).I32(0),
+       "Invalid identifier length: 13"},
+      // a negative count cannot be reserved
+      {"negative count", 284, TBytes().U16(0xFFFF), "List capacity out of bounds (-1)"},
+      // the shapes are read until the bytes end
+      {"count beyond the bytes", 284, TBytes().U16(2).Append(PackedPath()).Id(""), "Stream read error"},
+      {"bad id text", 284, TBytes().U16(1).Append(PackedPath()).Id("ZZZZ"), "Invalid identifier: [ZZZZ]"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -292,16 +295,28 @@ TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
     TRef<TComplexShapeData> kept = MakeRef<TComplexShapeData>();
     list.Add(kept.Get());
     TMemoryStream stream(c.Record.Get());
-    bool raised = false;
+    std::string message = "<no exception>";
     try {
       list.LoadFromStream(stream, c.Version);
-    } catch (const Exception&) {
-      raised = true;
+    } catch (const Exception& e) {
+      message = e.Message();
     }
-    EXPECT_TRUE(raised);
+    EXPECT_EQ(message, c.Message);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.GetItem(0), kept.Get());
   }
+}
+
+// A negative point count of an older polyline reads no point; a negative object count of a sector reads
+// no object.
+TEST(ComplexShapeStream, NegativeCountsReadNothing) {
+  const TRef<TComplexShapeData> shape = ReadOneShape(TBytes().U16(1).U16(0x8000).U8(0).Id(""), 260);
+  EXPECT_EQ(shape->Contour().CommandCount(), 0);
+  TMemoryStream stream(TBytes().U16(0xFFF3).U16(284).U16(0xFFFF).Get());
+  TRef<TComplexSectorData> sector = SampleSector();
+  sector->LoadFromStream(stream);
+  EXPECT_EQ(sector->MapObjects().Count(), 0);
+  EXPECT_EQ(stream.Position(), stream.Size());
 }
 
 // The sector is emptied first; the objects read before the cut stay.
@@ -351,6 +366,18 @@ TEST(ComplexSectorStream, FailingObjectNamesHowManyWereRead) {
     EXPECT_EQ(e.Message(), "Загружено 3 из 10\n\rInvalid identifier: [NOT AN ID]");
   }
   EXPECT_EQ(sector.MapObjects().Count(), 3);
+
+  // A count beyond the objects the bytes hold: the objects are read until the bytes end.
+  TBytes one;
+  one.U16(0xFFF3).U16(284).U16(5).Id("").F64(0).F64(0).F64(1).F64(1).U16(0);
+  TMemoryStream oneStream(one.Get());
+  try {
+    sector.LoadFromStream(oneStream);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Загружено 1 из 5\n\rStream read error");
+  }
+  EXPECT_EQ(sector.MapObjects().Count(), 1);
 }
 
 TEST(ComplexSectorStream, WritingTooManyRecordsRaisesBeforeWriting) {

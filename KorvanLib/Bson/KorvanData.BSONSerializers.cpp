@@ -168,10 +168,8 @@ void ReadLayer(TLayerData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConver
 
 // ---- transforms
 
+// The keys of the item's own kind, whatever the document's "Type" says.
 void ReadTransformItem(TTransformItem& anItem, const TRef<IBSONObject>& aDoc) {
-  const std::string type = StringAt(aDoc, "Type");
-  if (type != TransformItemTypeToString(&anItem))
-    Fail("Type", "\"" + type + "\" is not the item's kind " + TransformItemTypeToString(&anItem));
   if (auto* rotation = dynamic_cast<TTransformRotationItem*>(&anItem)) {
     rotation->SetAngle(DoubleAt(aDoc, "Angle"));
   } else if (auto* point = dynamic_cast<TTransformPointItem*>(&anItem)) {
@@ -404,19 +402,25 @@ void ReadStdPainter(TStdPainterData& aPainter, const TRef<IBSONObject>& aDoc) {
   aPainter.PenAttrs = PenAt(aDoc, "PenAttrs");
 }
 
+// The painter as the kind of its document's "Type"; a painter of another kind raises the invalid
+// type-cast error.
+template <class T> T& PainterOfKind(TPainterData& aPainter) {
+  auto* painter = dynamic_cast<T*>(&aPainter);
+  if (!painter) throw EInvalidCast("Invalid class typecast");
+  return *painter;
+}
+
 void ReadPainter(TPainterData& aPainter, const TRef<IBSONObject>& aDoc) {
   const int32_t type = EnumAt(aDoc, "Type", TStringSerializer::TPainterDataTypeIDFromString);
-  if (type != aPainter.TypeID())
-    Fail("Type", "a " + TStringSerializer::TPainterDataTypeIDToString(type) + " painter document for a " +
-                     aPainter.PainterType() + " painter");
   aPainter.SetName(StringAt(aDoc, "Name"));
   const TVisibleRange range = VisibleRangeAt(aDoc, "VisibleRange");
   aPainter.SetVisibleMin(range.MinScale);
   aPainter.SetVisibleMax(range.MaxScale);
   aPainter.SetEnabled(OptBool(aDoc, "Enabled", aPainter.Enabled()));
-  if (auto* std = dynamic_cast<TStdPainterData*>(&aPainter)) {
-    ReadStdPainter(*std, aDoc);
-  } else if (auto* text = dynamic_cast<TTextPainterData*>(&aPainter)) {
+  if (type == 1) {
+    ReadStdPainter(PainterOfKind<TStdPainterData>(aPainter), aDoc);
+  } else if (type == 2) {
+    TTextPainterData* text = &PainterOfKind<TTextPainterData>(aPainter);
     text->FontAttrs = FontAt(aDoc, "FontAttrs");
     text->Text = StringAt(aDoc, "Text");
     ObjectAt(aDoc, "TextFormat", [&](const TRef<IBSONObject>& aFormat) {
@@ -428,7 +432,8 @@ void ReadPainter(TPainterData& aPainter, const TRef<IBSONObject>& aDoc) {
     text->BackColor = ColorAt(aDoc, "BackColor");
     text->BrushAttrs = BrushAt(aDoc, "BrushAttrs");
     text->PenAttrs = PenAt(aDoc, "PenAttrs");
-  } else if (auto* symbol = dynamic_cast<TSymbolPainterData*>(&aPainter)) {
+  } else {
+    TSymbolPainterData* symbol = &PainterOfKind<TSymbolPainterData>(aPainter);
     symbol->SetPictureZoomScale(DoubleAt(aDoc, "PictureZoomScale"));
     ObjectAt(aDoc, "Picture", [&](const TRef<IBSONObject>& aPicture) {
       TKorvanVectImagesDataBSONSerializer::FromBSON(symbol->Picture(), aPicture);

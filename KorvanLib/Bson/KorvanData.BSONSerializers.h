@@ -137,7 +137,8 @@ public:
   static TRef<IBSONObject> ToBSON(const TIndexData& anIndex, const TRef<IBSONObject>& aTarget);
   static void FromBSON(TIndexData& anIndex, const TRef<IBSONObject>& aDoc);
 
-  // Painters: the document's "Type" must be the painter's kind.
+  // Painters: the keys of the document's "Type" are read; a painter of another kind raises the invalid
+  // type-cast error once the common keys are read.
   static TRef<IBSONObject> ToBSON(const TPainterData& aPainter, const TRef<IBSONObject>& aTarget);
   static void FromBSON(TPainterData& aPainter, const TRef<IBSONObject>& aDoc);
   static void TStdPainterDataToBSON(const TStdPainterData& aPainter, const TRef<IBSONObject>& aDoc);
@@ -149,7 +150,7 @@ public:
   static TRef<IBSONArray> ToBSON(const TTransformData& aList, const TRef<IBSONArray>& aTarget);
   static void FromBSON(TTransformData& aList, const TRef<IBSONArray>& anArray);
   static TRef<IBSONObject> ToBSON(const TTransformItem& anItem, const TRef<IBSONObject>& aTarget);
-  // The document's "Type" must be the item's kind.
+  // The keys of the item's own kind, whatever the document's "Type" says.
   static void FromBSON(TTransformItem& anItem, const TRef<IBSONObject>& aDoc);
 
   // The header of every metadata document but a painter's: "ID", "OwnerID", "Name", "Guid", "Identity".

@@ -11,6 +11,7 @@
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/xml/XmlDocument.h"
+#include "tests/KorvanLib/Model/MessageOf.h"
 #include "tests/KorvanLib/Bson/BsonTestSupport.h"
 
 namespace {
@@ -850,8 +851,11 @@ TEST(MetaDataBSON, StyleBrushesKeepEveryTransparencyLevel) {
 TEST(MetaDataBSON, PaintersReadOnlyIntoTheirOwnKind) {
   TRef<TStyleData> style = MakeStyle(1);
   TRef<IBSONObject> textDoc = M::ToBSON(*style->Painters().GetItem(1), TBSON::CreateBSONObject());
+  // The document's kind is read: a painter of another kind raises the invalid type-cast error once the
+  // common keys are read.
   TStdPainterData std;
-  EXPECT_THROW(M::FromBSON(std, textDoc), EKorvanBsonError);
+  EXPECT_EQ(MessageOf([&] { M::FromBSON(std, textDoc); }), "Invalid class typecast");
+  EXPECT_EQ(std.Name(), style->Painters().GetItem(1)->Name());
   TTextPainterData text;
   M::FromBSON(text, textDoc);
   EXPECT_TRUE(text.IsEqual(style->Painters().GetItem(1)));
@@ -884,8 +888,11 @@ TEST(MetaDataBSON, TransformItemsOfUnknownKindRaise) {
   TRef<IBSONObject> item = TBSON::CreateBSONObject();
   item->AddString("Type", "R");
   item->AddDouble("Angle", 1.5);
+  // An item reads the keys of its own kind, whatever "Type" says.
   TTransformTranslationItem translation;
-  EXPECT_THROW(M::FromBSON(translation, item), EKorvanBsonError);
+  translation.SetX(7);
+  M::FromBSON(translation, item);
+  EXPECT_EQ(translation.X(), 0);
   TTransformRotationItem rotation;
   M::FromBSON(rotation, item);
   EXPECT_EQ(rotation.Angle(), 1.5);

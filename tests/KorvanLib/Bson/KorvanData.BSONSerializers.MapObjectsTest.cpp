@@ -683,9 +683,22 @@ TEST(VectImageBSON, MalformedDocumentsRaise) {
     for (int32_t i = 0; i < c.ReadBefore; ++i)
       EXPECT_TRUE(target.GetItem(i)->IsEqual(source.GetItem(i)));
   }
-  // A figure document of another kind is refused.
+  // A figure reads the keys of its document's kind: a figure of another class raises the invalid type-cast
+  // error, a descendant of the document's class reads its keys alone.
+  TRef<IBSONObject> rectDoc = VS::ToBSON(*source.GetItem(0), NewDoc());
   TRef<TLineFigureData> line = MakeRef<TLineFigureData>();
-  EXPECT_THROW(VS::FromBSON(*line, VS::ToBSON(*source.GetItem(0), NewDoc())), EKorvanBsonError);
+  EXPECT_EQ(MessageOf([&] { VS::FromBSON(*line, rectDoc); }), "Invalid class typecast");
+  const auto& rect = dynamic_cast<const TRectFigureData&>(*source.GetItem(0));
+  TRef<TEllipseFigureData> ellipse = MakeRef<TEllipseFigureData>();
+  VS::FromBSON(*ellipse, rectDoc);
+  EXPECT_EQ(ellipse->FName, rect.FName);
+  EXPECT_TRUE(DRectSame(ellipse->FRect, rect.FRect));
+  EXPECT_TRUE(SameBrushAttrs(ellipse->FBrush, rect.FBrush));
+  TRef<TTextFigureData> text = MakeRef<TTextFigureData>();
+  text->FText = {"kept"};
+  VS::FromBSON(*text, rectDoc);
+  EXPECT_EQ(text->FText, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(DRectSame(text->FRect, rect.FRect));
 }
 
 // What another writer left out or named otherwise reads as the null value or the default of its key.

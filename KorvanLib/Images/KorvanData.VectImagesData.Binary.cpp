@@ -15,8 +15,8 @@
 
 namespace {
 
+using stream_points::PlainRead;
 using stream_points::ReadPoint;
-using stream_points::SkipBytes;
 using stream_points::WritePoint;
 using stream_points::WriteRect;
 
@@ -196,19 +196,20 @@ struct TReader {
     aFigure.FGridFormat.Assign(&lists[3]);
   }
 
+  // The map's own fields are plain reads: what the stream no longer holds keeps its value.
   void Map(TMapFigureData& aFigure) {
     Rect(aFigure);
-    aFigure.FMapVisible = TStreamEx::ReadBoolean(Stream);
-    aFigure.FCenter = ReadPoint(Stream);
-    aFigure.FZoomScale = TStreamEx::ReadDouble(Stream);
+    aFigure.FMapVisible = PlainRead<uint8_t>(Stream, aFigure.FMapVisible) != 0;
+    aFigure.FCenter = PlainRead<TDPoint>(Stream, aFigure.FCenter);
+    aFigure.FZoomScale = PlainRead<double>(Stream, aFigure.FZoomScale);
     if (Version >= kMapAngleVersion) {
-      aFigure.FXAngle = TStreamEx::ReadDouble(Stream);
-      aFigure.FYMirror = TStreamEx::ReadBoolean(Stream);
-      if (Version < kMapNoPadVersion) SkipBytes(Stream, 1);
+      aFigure.FXAngle = PlainRead<double>(Stream, aFigure.FXAngle);
+      aFigure.FYMirror = PlainRead<uint8_t>(Stream, aFigure.FYMirror) != 0;
+      if (Version < kMapNoPadVersion) PlainRead<uint8_t>(Stream, 0);
     } else {
       // the older form kept the reciprocal of the scale
       if (aFigure.FZoomScale != 0) aFigure.FZoomScale = 1 / aFigure.FZoomScale;
-      SkipBytes(Stream, 2);
+      PlainRead<uint16_t>(Stream, 0);
       aFigure.FXAngle = 90.0;
       aFigure.FYMirror = true;
     }

@@ -17,7 +17,8 @@ class TGridContents;
 // Readers follow DataVersion; writers write the current layout. A reader takes the whole
 // record before it changes the target: a short or malformed stream raises EReadError and leaves the
 // target as it was. An image is the exception: it is emptied first and keeps the figures read before a
-// failure. Enumeration bytes are taken as stored; a negative count reads no item.
+// failure. Enumeration bytes are taken as stored; a negative count reads no item. The map figure's own
+// fields are plain reads: what the stream no longer holds keeps its value.
 class TKorvanVectImagesDataBinarySerializer {
 public:
   // Figures that an image holds at most in its form (its count is a signed 16-bit number).

@@ -20,6 +20,7 @@
 
 namespace {
 
+using stream_points::PlainRead;
 using stream_points::ReadIntPoint;
 using stream_points::ReadPoint;
 using stream_points::SkipBytes;
@@ -235,10 +236,11 @@ void WriteWord(TStream& aStream, uint16_t aValue) {
   TStreamEx::WriteInt16(aStream, static_cast<int16_t>(aValue));
 }
 
-// A short string in a field of aCapacity characters after its length byte.
+// A short string in a field of aCapacity characters after its length byte; a plain read (what the stream
+// does not hold reads as zeros).
 std::string ReadShortStringField(TStream& aStream, size_t aCapacity) {
   std::string bytes(aCapacity + 1, '\0');
-  aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  aStream.Read(bytes.data(), static_cast<int64_t>(bytes.size()));
   const auto length = static_cast<uint8_t>(bytes[0]);
   if (length > aCapacity) RaiseCorrupt("string longer than its field");
   return AnsiToUtf8(std::string_view(bytes).substr(1, length));
@@ -423,13 +425,14 @@ constexpr uint16_t kStyleAttrsVersion = 264;
 constexpr uint16_t kStylePaintOrderVersion = 276;
 constexpr uint16_t kCurrentStyleKind = 6;
 
+// Plain reads: a field the stream no longer holds keeps its starting value.
 TCreateAttrs ReadCreateAttrs(TStream& aStream, uint16_t aVersion, uint16_t aKind) {
   TCreateAttrs attrs;
   switch (aKind) {
   case 1:
     if (aVersion >= kStyleOrthoVersion) {
-      const uint8_t ortho = TStreamEx::ReadUInt8(aStream);
-      const uint8_t closing = TStreamEx::ReadUInt8(aStream);
+      const uint8_t ortho = PlainRead<uint8_t>(aStream, 0);
+      const uint8_t closing = PlainRead<uint8_t>(aStream, 0);
       attrs.ClosingType = closing != 0 ? ctLineTo : ctMoveTo;
       attrs.Ortho = attrs.ClosingOrtho = ortho != 0;
     }
@@ -439,20 +442,20 @@ TCreateAttrs ReadCreateAttrs(TStream& aStream, uint16_t aVersion, uint16_t aKind
     break;
   case 6:
     if (aVersion >= kStyleAttrsHalfVersion) {
-      attrs.LineType = static_cast<TCommandType>(TStreamEx::ReadUInt8(aStream));
-      attrs.ClosingType = static_cast<TCommandType>(TStreamEx::ReadUInt8(aStream));
-      attrs.Ortho = TStreamEx::ReadUInt8(aStream) != 0;
-      attrs.ClosingOrtho = TStreamEx::ReadUInt8(aStream) != 0;
+      attrs.LineType = static_cast<TCommandType>(PlainRead<uint8_t>(aStream, attrs.LineType));
+      attrs.ClosingType = static_cast<TCommandType>(PlainRead<uint8_t>(aStream, attrs.ClosingType));
+      attrs.Ortho = PlainRead<uint8_t>(aStream, attrs.Ortho) != 0;
+      attrs.ClosingOrtho = PlainRead<uint8_t>(aStream, attrs.ClosingOrtho) != 0;
       if (aVersion >= kStyleAttrsVersion) {
-        attrs.MaxPointCount = TStreamEx::ReadInt16(aStream);
-        attrs.MinPointCount = TStreamEx::ReadInt16(aStream);
+        attrs.MaxPointCount = PlainRead<int16_t>(aStream, attrs.MaxPointCount);
+        attrs.MinPointCount = PlainRead<int16_t>(aStream, attrs.MinPointCount);
       }
     }
     break;
   case 7:
     if (aVersion < kStyleAttrsHalfVersion) {
-      TStreamEx::ReadUInt8(aStream);
-    } else if (ReadWord(aStream) != 0) {
+      PlainRead<uint8_t>(aStream, 0);
+    } else if (PlainRead<uint16_t>(aStream, 0) != 0) {
       attrs.MaxPointCount = attrs.MinPointCount = 4;
     } else {
       attrs.MaxPointCount = 1;
@@ -530,7 +533,7 @@ TFieldRecord ReadFieldRecord(TStream& aStream) {
     record.Name = ReadShortStringField(aStream, kOldNameCapacity);
     record.KeyField = ReadShortStringField(aStream, kOldNameCapacity);
     idText = ReadShortStringField(aStream, kOldIdCapacity);
-    const int16_t count = TStreamEx::ReadInt16(aStream);
+    const int16_t count = PlainRead<int16_t>(aStream, 0);
     for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(ReadShortStringField(aStream, kOldNameCapacity));
     record.Caption = record.Name;
   }
@@ -715,19 +718,20 @@ TKorvanDataBinarySerializer::~TKorvanDataBinarySerializer() = default;
 uint16_t TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TStyleData& aStyleData, bool aWithExtValues) {
   TDataVersionKeeper keeper;
   const int64_t start = aStream.Position();
+  // The magic, version, flags and kind are plain reads.
   uint16_t version = OldestDataVersion;
-  if (aStream.Remaining() >= 2 && ReadWord(aStream) == kStyleMagic) {
-    version = ReadDataVersion(aStream);
+  if (PlainRead<uint16_t>(aStream, 0) == kStyleMagic) {
+    version = DataVersion = PlainRead<uint16_t>(aStream, DataVersion);
   } else {
     aStream.SetPosition(start);
     DataVersion = OldestDataVersion;
   }
   int32_t flags = 1;
   if (version >= kStyleFlagsVersion)
-    flags = TStreamEx::ReadInt32(aStream);
+    flags = PlainRead<int32_t>(aStream, flags);
   else if (version >= kStyleFlagsByteVersion)
-    flags = TStreamEx::ReadUInt8(aStream);
-  const uint16_t kind = version < kStyleKindVersion ? ReadWord(aStream) : kCurrentStyleKind;
+    flags = PlainRead<uint8_t>(aStream, 1);
+  const uint16_t kind = version < kStyleKindVersion ? PlainRead<uint16_t>(aStream, 0) : kCurrentStyleKind;
   TPainterDataList& painters = aStyleData.Painters();
   ReadPainterList(aStream, painters, *FVectImagesSerializer);
   const TCreateAttrs attrs = ReadCreateAttrs(aStream, version, kind);

@@ -547,6 +547,23 @@ TEST(VectImageBinary, APictureReadsWhateverItsSize) {
   EXPECT_EQ(stream.Position(), stream.Size());
 }
 
+// The map figure's own fields are plain reads: a record cut among them keeps what the figure held for
+// the fields the bytes do not reach.
+TEST(VectImageBinary, MapFieldsTakeWhatTheBytesHold) {
+  TRef<TMapFigureData> map = MakeRef<TMapFigureData>();
+  map->FXAngle = 33;
+  map->FYMirror = true;
+  TExpected bytes;
+  bytes.Str("").Byte(1).Dbls({0, 0, 1, 1}).Pen().Brush().Byte(0).Dbls({5, 6}).Dbl(250);
+  TMemoryStream stream = StreamOf(bytes);
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *map);
+  EXPECT_FALSE(map->FMapVisible);
+  EXPECT_EQ(map->FCenter.Y, 6);
+  EXPECT_EQ(map->FZoomScale, 250);
+  EXPECT_EQ(map->FXAngle, 33);
+  EXPECT_TRUE(map->FYMirror);
+}
+
 TEST(VectImageBinary, NegativeFigureCountReadsNoFigure) {
   TVectImageData image;
   image.Add(MakeRef<TLineFigureData>().Get());
@@ -556,10 +573,12 @@ TEST(VectImageBinary, NegativeFigureCountReadsNoFigure) {
   EXPECT_EQ(stream.Position(), stream.Size());
 }
 
-// The image is emptied first; the figures read before the cut stay.
+// The image is emptied first; the figures read before the cut stay. The last figure, a map, ends in its
+// plain reads (34 bytes): a cut among them reads the whole image.
 TEST(VectImageBinary, EveryCutRaisesAndKeepsTheFiguresReadBefore) {
   const std::unique_ptr<TVectImageData> sample = SampleImage();
   const std::vector<uint8_t> bytes = Written(*sample);
+  const size_t mapFieldsStart = bytes.size() - 34;
   TKorvanVectImagesDataBinarySerializer serializer;
   int32_t mostRead = 0;
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
@@ -569,6 +588,11 @@ TEST(VectImageBinary, EveryCutRaisesAndKeepsTheFiguresReadBefore) {
     line->FName = "kept";
     image.Add(line.Get());
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    if (cut >= mapFieldsStart) {
+      serializer.LoadFromStream(stream, image);
+      EXPECT_EQ(image.Count(), sample->Count());
+      continue;
+    }
     EXPECT_THROW(serializer.LoadFromStream(stream, image), EReadError);
     ASSERT_LT(image.Count(), sample->Count());
     for (int32_t i = 0; i < image.Count(); ++i)

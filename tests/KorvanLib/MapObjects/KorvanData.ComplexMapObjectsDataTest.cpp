@@ -263,6 +263,21 @@ TEST(ComplexShapeStream, OlderShapeKinds) {
   }
 }
 
+// The older shape layouts, a shape's style id and a shape list's count are plain reads: a record cut
+// among them takes what the bytes hold (zeros for the rest) and raises nothing.
+TEST(ComplexShapeStream, PlainReadsTakeWhatTheBytesHold) {
+  const TRef<TComplexShapeData> polyline = ReadOneShape(TBytes().U16(1).U16(3).Point(2, 3), 260);
+  ExpectCommands(polyline->Contour(), {{ctLineTo, 2, 3, 0}, {ctLineTo, 0, 0, 0}, {ctLineTo, 0, 0, 0}});
+  EXPECT_TRUE(polyline->StyleID.IsEmpty());
+  const TRef<TComplexShapeData> packed = ReadOneShape(TBytes().Append(PackedPath()).U8(0), 284);
+  EXPECT_EQ(packed->Contour().CommandCount(), 3);
+  EXPECT_TRUE(packed->StyleID.IsEmpty());
+  TMemoryStream empty((std::vector<uint8_t>()));
+  TComplexShapeDataList list;
+  list.LoadFromStream(empty, 284);
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(ComplexShapeStream, CurrentFormReaderIgnoresTheVersion) {
   TMemoryStream stream(TBytes().U16(1).Append(PackedPath()).Id(kStyleId).Get());
   DataVersion = 256;
@@ -319,7 +334,8 @@ TEST(ComplexShapeStream, NegativeCountsReadNothing) {
   EXPECT_EQ(stream.Position(), stream.Size());
 }
 
-// The sector is emptied first; the objects read before the cut stay.
+// The sector is emptied first; the objects read before the cut stay. A shape list's count and a shape's
+// style id are plain reads: a cut among them reads what is there, so that the object may be read whole.
 TEST(ComplexSectorStream, EveryCutRaisesAndKeepsTheObjectsReadBeforeIt) {
   TRef<TComplexSectorData> sector = SampleSector();
   const size_t firstObjectEnd = Save(*sector).size();
@@ -329,6 +345,9 @@ TEST(ComplexSectorStream, EveryCutRaisesAndKeepsTheObjectsReadBeforeIt) {
   second->Shapes().Add(shape.Get());
   sector->MapObjects().Add(second.Get());
   const std::vector<uint8_t> bytes = Save(*sector);
+  const size_t objectHead = 13 + 32; // id and bounds
+  const size_t firstCount = 6 + objectHead, firstStyleId = firstObjectEnd - 13;
+  const size_t secondCount = firstObjectEnd + objectHead, secondStyleId = bytes.size() - 13;
 
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
@@ -336,6 +355,24 @@ TEST(ComplexSectorStream, EveryCutRaisesAndKeepsTheObjectsReadBeforeIt) {
     TRef<TComplexSectorData> target = SampleSector();
     target->MapObjects().Add(second.Get());
     DataVersion = 290;
+    if (cut == secondCount || cut >= secondStyleId) {
+      // the second object's shape count read as 0, or its shape's empty style id as the null id
+      target->LoadFromStream(stream);
+      DataVersion = CurrentDataVersion;
+      EXPECT_EQ(target->MapObjects().Count(), 2);
+      continue;
+    }
+    if (cut == firstCount || cut == firstCount + 1 || cut == secondCount + 1 ||
+        (cut >= firstStyleId && cut < firstObjectEnd)) {
+      // the first object read as far as the bytes go, or a shape's count or style id that fails
+      EXPECT_THROW(target->LoadFromStream(stream), Exception);
+      EXPECT_EQ(DataVersion, 290);
+      DataVersion = CurrentDataVersion;
+      ASSERT_LE(target->MapObjects().Count(), 1);
+      if (target->MapObjects().Count() == 1)
+        EXPECT_EQ(target->MapObjects().GetItem(0)->ID, StrToBinId(kObjectId));
+      continue;
+    }
     EXPECT_THROW(target->LoadFromStream(stream), EReadError);
     EXPECT_EQ(DataVersion, 290);
     const int32_t read = cut >= firstObjectEnd ? 1 : 0;

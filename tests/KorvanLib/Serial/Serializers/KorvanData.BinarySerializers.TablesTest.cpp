@@ -129,6 +129,17 @@ TEST(BinarySerializerTables, OlderFieldRecords) {
 
 // The field list is emptied first and the records are read into it: a record that fails leaves the
 // fields read before it; the rest of the table stays as it was.
+// The field records of the older layout are plain reads: a record cut short takes what the bytes hold.
+TEST(BinarySerializerTables, OlderFieldRecordsTakeWhatTheBytesHold) {
+  TSemTableData read;
+  ReadSemTable(TGoldenBytes().Zeros(31).I16(2).Field("KIND", 64).Field("CODE", 64), read);
+  ASSERT_EQ(read.Fields().Count(), 2);
+  EXPECT_EQ(read.Fields().GetItem(0)->Name(), "KIND");
+  EXPECT_EQ(read.Fields().GetItem(0)->RefBookKeyField(), "CODE");
+  EXPECT_FALSE(read.Fields().GetItem(0)->IsRefbookUsed());
+  EXPECT_EQ(read.Fields().GetItem(1)->Name(), "");
+}
+
 TEST(BinarySerializerTables, BadRecordsRaiseAndKeepTheFieldsReadBeforeThem) {
   struct TCase {
     const char* Name;

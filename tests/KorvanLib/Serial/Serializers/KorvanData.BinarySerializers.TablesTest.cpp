@@ -127,6 +127,24 @@ TEST(BinarySerializerTables, OlderFieldRecords) {
   }
 }
 
+namespace {
+
+// Two current field records: "A" whole, then "B" up to its reference-book id, followed by aTail.
+TGoldenBytes AfterAGoodRecord(const TGoldenBytes& aTail) {
+  return TGoldenBytes()
+      .Append(Signature())
+      .U16(284)
+      .I16(2)
+      .Str("A")
+      .Str("")
+      .Str("")
+      .Str("B")
+      .Str("")
+      .Append(aTail);
+}
+
+} // namespace
+
 // The field list is emptied first and the records are read into it: a record that fails leaves the
 // fields read before it; the rest of the table stays as it was.
 // The field records of the older layout are plain reads: a record cut short takes what the bytes hold.
@@ -157,34 +175,11 @@ TEST(BinarySerializerTables, BadRecordsRaiseAndKeepTheFieldsReadBeforeThem) {
        "Stream read error: string longer than its field",
        {}},
       {"display names beyond the bytes",
-       TGoldenBytes()
-           .Append(Signature())
-           .U16(284)
-           .I16(2)
-           .Str("A")
-           .Str("")
-           .Str("")
-           .Str("B")
-           .Str("")
-           .Str("00020000000A")
-           .Str("")
-           .I16(9)
-           .Str("C"),
+       AfterAGoodRecord(TGoldenBytes().Str("00020000000A").Str("").I16(9).Str("C")),
        "Stream read error",
        {"A"}},
       {"a bad reference-book id",
-       TGoldenBytes()
-           .Append(Signature())
-           .U16(284)
-           .I16(2)
-           .Str("A")
-           .Str("")
-           .Str("")
-           .Str("B")
-           .Str("")
-           .Str("XYZ")
-           .Str("")
-           .I16(0),
+       AfterAGoodRecord(TGoldenBytes().Str("XYZ").Str("").I16(0)),
        "Invalid identifier: [XYZ]",
        {"A"}},
   };

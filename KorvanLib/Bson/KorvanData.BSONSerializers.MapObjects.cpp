@@ -70,14 +70,11 @@ TKorvanID IDAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, IKorvanID
   return TKorvanIDSerializer::KorvanIDFromBSON(aKey, aDoc, aConvertor);
 }
 
-// Texts of the id forms: the convertor's answer, parsed strictly.
+// Texts of the id forms: the convertor's answer, parsed strictly (an empty answer is the null id).
 TBinId LocalIDFromText(const std::string& aText, IKorvanIDConvertor* aConvertor) {
   TBinId id;
   if (TryStrToBinId(aText, id) && id.IsEmpty()) return id; // "" or "NOID"
-  const std::string local = TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText);
-  // An id the convertor cannot place would otherwise be lost without a word.
-  if (local.empty()) throw Exception("Invalid identifier: [" + aText + "]");
-  return StrToBinId(local);
+  return StrToBinId(TKorvanIDConvertor::Ensure(aConvertor)->ToLocalID(aText));
 }
 
 // The text form "id;{GUID};@name". With aHoldGlobal a global id text is held as it is (a held global id),
@@ -201,7 +198,6 @@ TKorvanIDDynArray TKorvanIDSerializer::FromBson(const TRef<IBSONArray>& anArray,
   if (!anArray) return result;
   for (int32_t i = 0; i < anArray->Count(); ++i) {
     TRef<IBSONValue> item = anArray->Items(i);
-    if (item->VType() != kString) Fail(ItemKey(i), "expected an id text");
     result.push_back(KorvanIDFromText(item->AsString(), aConvertor));
   }
   return result;
@@ -768,8 +764,6 @@ void ReadPicture(TPictureFigureData& aPicture, const TRef<IBSONObject>& aDoc) {
     aPicture.FPictureType = EnumAt(aPictureDoc, "Type", TStringSerializer::TPictureGraphicTypeFromString);
     TRef<IBSONValue> value = aPictureDoc->Values("Data");
     TBytes data = value->AsBinary();
-    if (data.size() > static_cast<size_t>(TPictureFigureData::kMaxPictureSize))
-      Fail("Data", "picture of " + std::to_string(data.size()) + " bytes is too large");
     aPicture.FPicture = std::move(data);
   });
   aPicture.FHorAlign = EnumAt(aDoc, "HorAlign", TStringSerializer::THorAlignFromString);
@@ -778,49 +772,87 @@ void ReadPicture(TPictureFigureData& aPicture, const TRef<IBSONObject>& aDoc) {
   aPicture.FTransparentBack = BoolAt(aDoc, "TransparentBack");
 }
 
-// Fills aFigure, a fresh copy of the target, from the keys of its kind.
-void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
-  const int32_t code = TVectImageData::FigureType(aFigure);
-  const int32_t docCode = EnumAt(aDoc, "FigureType", TStringSerializer::FigureCodeFromString);
-  if (docCode != code)
-    Fail("FigureType", "\"" + TStringSerializer::FigureCodeToString(docCode) +
-                           "\" read into a figure of type \"" + TStringSerializer::FigureCodeToString(code) +
-                           "\"");
+// The figure as the class of its document's "FigureType"; a figure of another class raises the invalid
+// type-cast error (a descendant of that class reads its keys alone).
+template <class T> T& FigureOfKind(TFigureData& aFigure) {
+  auto* figure = dynamic_cast<T*>(&aFigure);
+  if (!figure) throw EInvalidCast("Invalid class typecast");
+  return *figure;
+}
+
+void ReadFrame(TNoAttrsRectFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
   ReadFigureKeys(aFigure, aDoc);
-  if (auto* frame = dynamic_cast<TNoAttrsRectFigureData*>(&aFigure)) ReadRect(aDoc, "Rect", frame->FRect);
-  if (auto* line = dynamic_cast<TLineFigureData*>(&aFigure)) {
-    ReadPoint(aDoc, "P1", line->FP1);
-    ReadPoint(aDoc, "P2", line->FP2);
-    ReadPen(aDoc, "Pen", line->FPen);
-  } else if (auto* polygon = dynamic_cast<TPolygonFigureData*>(&aFigure)) {
-    ReadPen(aDoc, "Pen", polygon->FPen);
-    ReadBrush(aDoc, "Brush", polygon->FBrush);
-    ReadObjectAt(aDoc, "Points", [&](const TRef<IBSONObject>& aPoints) {
-      polygon->FPoints.Assign(*TSimple::TDPointListFromBSON(aPoints));
-    });
-  } else if (auto* rect = dynamic_cast<TRectFigureData*>(&aFigure)) {
-    ReadPen(aDoc, "Pen", rect->FPen);
-    ReadBrush(aDoc, "Brush", rect->FBrush);
-  } else if (auto* grid = dynamic_cast<TGridFigureData*>(&aFigure)) {
-    ReadGrid(*grid, aDoc);
+  ReadRect(aDoc, "Rect", aFigure.FRect);
+}
+
+void ReadRectFigure(TRectFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
+  ReadFrame(aFigure, aDoc);
+  ReadPen(aDoc, "Pen", aFigure.FPen);
+  ReadBrush(aDoc, "Brush", aFigure.FBrush);
+}
+
+// Reads the keys of the kind that the document's "FigureType" names.
+void ReadFigure(TFigureData& aFigure, const TRef<IBSONObject>& aDoc) {
+  switch (EnumAt(aDoc, "FigureType", TStringSerializer::FigureCodeFromString)) {
+  case fcEllipse:
+    ReadRectFigure(FigureOfKind<TEllipseFigureData>(aFigure), aDoc);
+    break;
+  case fcLine: {
+    auto& line = FigureOfKind<TLineFigureData>(aFigure);
+    ReadFigureKeys(line, aDoc);
+    ReadPoint(aDoc, "P1", line.FP1);
+    ReadPoint(aDoc, "P2", line.FP2);
+    ReadPen(aDoc, "Pen", line.FPen);
+    break;
   }
-  if (auto* text = dynamic_cast<TTextFigureData*>(&aFigure)) {
+  case fcPolygon: {
+    auto& polygon = FigureOfKind<TPolygonFigureData>(aFigure);
+    ReadFigureKeys(polygon, aDoc);
+    ReadPen(aDoc, "Pen", polygon.FPen);
+    ReadBrush(aDoc, "Brush", polygon.FBrush);
+    ReadObjectAt(aDoc, "Points", [&](const TRef<IBSONObject>& aPoints) {
+      polygon.FPoints.Assign(*TSimple::TDPointListFromBSON(aPoints));
+    });
+    break;
+  }
+  case fcText: {
+    auto& text = FigureOfKind<TTextFigureData>(aFigure);
+    ReadRectFigure(text, aDoc);
     ReadObjectAt(aDoc, "Font",
-                 [&](const TRef<IBSONObject>& aFont) { TSimple::TFontAttrsExFromBSON(aFont, text->FFont); });
-    text->FAlignment = EnumAt(aDoc, "Alignment", TStringSerializer::TAlignmentFromString);
-    text->FOrientation = EnumAt(aDoc, "Orientation", TStringSerializer::TTextOrientationFromString);
+                 [&](const TRef<IBSONObject>& aFont) { TSimple::TFontAttrsExFromBSON(aFont, text.FFont); });
+    text.FAlignment = EnumAt(aDoc, "Alignment", TStringSerializer::TAlignmentFromString);
+    text.FOrientation = EnumAt(aDoc, "Orientation", TStringSerializer::TTextOrientationFromString);
     TRef<IBSONArray> lines = NeedArray(aDoc, "Text");
-    text->FText = TSimple::StringsFromBSON(lines);
-    text->FIndent = DoubleAt(aDoc, "Indent");
-    text->FParseFields = BoolAt(aDoc, "ParseFields");
-  } else if (auto* picture = dynamic_cast<TPictureFigureData*>(&aFigure)) {
-    ReadPicture(*picture, aDoc);
-  } else if (auto* map = dynamic_cast<TMapFigureData*>(&aFigure)) {
-    map->FMapVisible = BoolAt(aDoc, "MapVisible");
-    ReadPoint(aDoc, "Center", map->FCenter);
-    map->FZoomScale = DoubleAt(aDoc, "ZoomScale");
-    map->FXAngle = DoubleAt(aDoc, "XAngle");
-    map->FYMirror = BoolAt(aDoc, "YMirror");
+    text.FText = TSimple::StringsFromBSON(lines);
+    text.FIndent = DoubleAt(aDoc, "Indent");
+    text.FParseFields = BoolAt(aDoc, "ParseFields");
+    break;
+  }
+  case fcPicture: {
+    auto& picture = FigureOfKind<TPictureFigureData>(aFigure);
+    ReadRectFigure(picture, aDoc);
+    ReadPicture(picture, aDoc);
+    break;
+  }
+  case fcGrid: {
+    auto& grid = FigureOfKind<TGridFigureData>(aFigure);
+    ReadFrame(grid, aDoc);
+    ReadGrid(grid, aDoc);
+    break;
+  }
+  case fcMap: {
+    auto& map = FigureOfKind<TMapFigureData>(aFigure);
+    ReadRectFigure(map, aDoc);
+    map.FMapVisible = BoolAt(aDoc, "MapVisible");
+    ReadPoint(aDoc, "Center", map.FCenter);
+    map.FZoomScale = DoubleAt(aDoc, "ZoomScale");
+    map.FXAngle = DoubleAt(aDoc, "XAngle");
+    map.FYMirror = BoolAt(aDoc, "YMirror");
+    break;
+  }
+  default: // a rectangle, also for a text that names no figure
+    ReadRectFigure(FigureOfKind<TRectFigureData>(aFigure), aDoc);
+    break;
   }
 }
 

@@ -159,7 +159,8 @@ public:
 
   static TRef<IBSONObject> ToBSON(const TVectImageData& anImage, const TRef<IBSONObject>& aDoc);
   static void FromBSON(TVectImageData& anImage, const TRef<IBSONObject>& aDoc);
-  // A document whose "FigureType" names another kind than the figure's raises.
+  // The keys of the kind the document's "FigureType" names are read; a figure that is not of that kind (or
+  // a descendant of it) raises the invalid type-cast error.
   static TRef<IBSONObject> ToBSON(const TFigureData& aFigure, const TRef<IBSONObject>& aDoc);
   static void FromBSON(TFigureData& aFigure, const TRef<IBSONObject>& aDoc);
   static TRef<IBSONObject> ToBSON(const TGridCell& aCell, const TRef<IBSONObject>& aDoc);

@@ -168,10 +168,8 @@ void ReadLayer(TLayerData& aData, const TRef<IBSONObject>& aDoc, IKorvanIDConver
 
 // ---- transforms
 
+// The keys of the item's own kind, whatever the document's "Type" says.
 void ReadTransformItem(TTransformItem& anItem, const TRef<IBSONObject>& aDoc) {
-  const std::string type = StringAt(aDoc, "Type");
-  if (type != TransformItemTypeToString(&anItem))
-    Fail("Type", "\"" + type + "\" is not the item's kind " + TransformItemTypeToString(&anItem));
   if (auto* rotation = dynamic_cast<TTransformRotationItem*>(&anItem)) {
     rotation->SetAngle(DoubleAt(aDoc, "Angle"));
   } else if (auto* point = dynamic_cast<TTransformPointItem*>(&anItem)) {
@@ -245,18 +243,45 @@ void WriteField(const TFieldData& aField, const TRef<IBSONObject>& aDoc, IKorvan
   }
 }
 
-// Comma-separated names; blanks around a name are not part of it, blanks inside are. A comma at the end
-// gives a last empty name; an empty text no name.
+// The names of a comma text: a name ends at a comma or a blank (a character up to the space), blanks
+// between names are skipped, a name in double quotes keeps its blanks and commas (a doubled quote
+// inside stands for one), and a comma at the very end gives a last empty name.
 std::vector<std::string> SplitFieldNames(std::string_view aText) {
+  const auto isBlank = [](char c) { return static_cast<unsigned char>(c) <= ' '; };
   std::vector<std::string> names;
-  if (TrimText(aText).empty()) return names;
-  size_t start = 0;
-  for (;;) {
-    const size_t comma = aText.find(',', start);
-    names.emplace_back(
-        TrimText(aText.substr(start, comma == std::string_view::npos ? comma : comma - start)));
-    if (comma == std::string_view::npos) break;
-    start = comma + 1;
+  size_t i = 0;
+  const size_t n = aText.size();
+  while (i < n && isBlank(aText[i]))
+    ++i;
+  while (i < n) {
+    std::string name;
+    if (aText[i] == '"') {
+      for (++i; i < n; ++i) {
+        if (aText[i] != '"') {
+          name += aText[i];
+        } else if (i + 1 < n && aText[i + 1] == '"') {
+          name += '"';
+          ++i;
+        } else {
+          ++i;
+          break;
+        }
+      }
+    } else {
+      const size_t start = i;
+      while (i < n && !isBlank(aText[i]) && aText[i] != ',')
+        ++i;
+      name = aText.substr(start, i - start);
+    }
+    names.push_back(std::move(name));
+    while (i < n && isBlank(aText[i]))
+      ++i;
+    if (i < n && aText[i] == ',') {
+      if (i + 1 == n) names.emplace_back();
+      do
+        ++i;
+      while (i < n && isBlank(aText[i]));
+    }
   }
   return names;
 }
@@ -377,19 +402,25 @@ void ReadStdPainter(TStdPainterData& aPainter, const TRef<IBSONObject>& aDoc) {
   aPainter.PenAttrs = PenAt(aDoc, "PenAttrs");
 }
 
+// The painter as the kind of its document's "Type"; a painter of another kind raises the invalid
+// type-cast error.
+template <class T> T& PainterOfKind(TPainterData& aPainter) {
+  auto* painter = dynamic_cast<T*>(&aPainter);
+  if (!painter) throw EInvalidCast("Invalid class typecast");
+  return *painter;
+}
+
 void ReadPainter(TPainterData& aPainter, const TRef<IBSONObject>& aDoc) {
   const int32_t type = EnumAt(aDoc, "Type", TStringSerializer::TPainterDataTypeIDFromString);
-  if (type != aPainter.TypeID())
-    Fail("Type", "a " + TStringSerializer::TPainterDataTypeIDToString(type) + " painter document for a " +
-                     aPainter.PainterType() + " painter");
   aPainter.SetName(StringAt(aDoc, "Name"));
   const TVisibleRange range = VisibleRangeAt(aDoc, "VisibleRange");
   aPainter.SetVisibleMin(range.MinScale);
   aPainter.SetVisibleMax(range.MaxScale);
   aPainter.SetEnabled(OptBool(aDoc, "Enabled", aPainter.Enabled()));
-  if (auto* std = dynamic_cast<TStdPainterData*>(&aPainter)) {
-    ReadStdPainter(*std, aDoc);
-  } else if (auto* text = dynamic_cast<TTextPainterData*>(&aPainter)) {
+  if (type == 1) {
+    ReadStdPainter(PainterOfKind<TStdPainterData>(aPainter), aDoc);
+  } else if (type == 2) {
+    TTextPainterData* text = &PainterOfKind<TTextPainterData>(aPainter);
     text->FontAttrs = FontAt(aDoc, "FontAttrs");
     text->Text = StringAt(aDoc, "Text");
     ObjectAt(aDoc, "TextFormat", [&](const TRef<IBSONObject>& aFormat) {
@@ -401,7 +432,8 @@ void ReadPainter(TPainterData& aPainter, const TRef<IBSONObject>& aDoc) {
     text->BackColor = ColorAt(aDoc, "BackColor");
     text->BrushAttrs = BrushAt(aDoc, "BrushAttrs");
     text->PenAttrs = PenAt(aDoc, "PenAttrs");
-  } else if (auto* symbol = dynamic_cast<TSymbolPainterData*>(&aPainter)) {
+  } else {
+    TSymbolPainterData* symbol = &PainterOfKind<TSymbolPainterData>(aPainter);
     symbol->SetPictureZoomScale(DoubleAt(aDoc, "PictureZoomScale"));
     ObjectAt(aDoc, "Picture", [&](const TRef<IBSONObject>& aPicture) {
       TKorvanVectImagesDataBSONSerializer::FromBSON(symbol->Picture(), aPicture);
@@ -918,12 +950,9 @@ void TMetaObjectDataBSONWriter::Visit(TRefBookData& aData) {
   FBSONObject = M::ToBSON(aData, FIDConvertor);
 }
 
+// Every table that visits as a table, a database table too: the table part alone.
 void TMetaObjectDataBSONWriter::Visit(TTableData& aData) {
-  // A database table keeps its own keys; any other table is the table part alone.
-  if (auto* dbTable = dynamic_cast<TDbTableData*>(&aData))
-    FBSONObject = M::DbTableDataToBSON(*dbTable, FIDConvertor);
-  else
-    FBSONObject = M::ToBSON(aData, FIDConvertor);
+  FBSONObject = M::ToBSON(aData, FIDConvertor);
 }
 
 void TMetaObjectDataBSONWriter::Visit(TTopoRelationData& aData) {

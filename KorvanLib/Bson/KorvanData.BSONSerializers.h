@@ -132,11 +132,13 @@ public:
                                    IKorvanIDConvertor* aConvertor = nullptr);
   static void TFieldDataListFromBSON(TFieldDataList& aList, const TRef<IBSONArray>& anArray,
                                      IKorvanIDConvertor* aConvertor = nullptr);
-  // "FieldNames" is the comma-separated list of the index as an array; blanks around a name are dropped.
+  // "FieldNames" is the index's field names taken as a comma text (a blank or a comma ends a name, a
+  // quoted name keeps both) as an array; reading joins the names with a comma alone.
   static TRef<IBSONObject> ToBSON(const TIndexData& anIndex, const TRef<IBSONObject>& aTarget);
   static void FromBSON(TIndexData& anIndex, const TRef<IBSONObject>& aDoc);
 
-  // Painters: the document's "Type" must be the painter's kind.
+  // Painters: the keys of the document's "Type" are read; a painter of another kind raises the invalid
+  // type-cast error once the common keys are read.
   static TRef<IBSONObject> ToBSON(const TPainterData& aPainter, const TRef<IBSONObject>& aTarget);
   static void FromBSON(TPainterData& aPainter, const TRef<IBSONObject>& aDoc);
   static void TStdPainterDataToBSON(const TStdPainterData& aPainter, const TRef<IBSONObject>& aDoc);
@@ -148,7 +150,7 @@ public:
   static TRef<IBSONArray> ToBSON(const TTransformData& aList, const TRef<IBSONArray>& aTarget);
   static void FromBSON(TTransformData& aList, const TRef<IBSONArray>& anArray);
   static TRef<IBSONObject> ToBSON(const TTransformItem& anItem, const TRef<IBSONObject>& aTarget);
-  // The document's "Type" must be the item's kind.
+  // The keys of the item's own kind, whatever the document's "Type" says.
   static void FromBSON(TTransformItem& anItem, const TRef<IBSONObject>& aDoc);
 
   // The header of every metadata document but a painter's: "ID", "OwnerID", "Name", "Guid", "Identity".
@@ -166,7 +168,7 @@ public:
 };
 
 // Writes the document of any metadata object, always with its "ObjectType". Painters get 12; tables
-// other than semantic tables and reference books 22 (database tables with their own keys).
+// other than semantic tables and reference books 22 (a database table as a table, without its own keys).
 class TMetaObjectDataBSONWriter : public TMetaObjectDataVisitor {
 public:
   explicit TMetaObjectDataBSONWriter(IKorvanIDConvertor* aConvertor);

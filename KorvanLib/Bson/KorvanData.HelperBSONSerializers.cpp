@@ -267,8 +267,10 @@ TRef<IBSONArray> TSimpleTypeBSONSerializer::TDVertexToBSON(const TDVertex& aVert
   return array;
 }
 
+// Items 0, 1 and 2: a shorter array raises the list's index error, an item of another kind the model's
+// conversion error.
 void TSimpleTypeBSONSerializer::TDVertexFromBSON(const TRef<IBSONArray>& anArray, TDVertex& aVertex) {
-  if (!anArray || anArray->Count() < 3) Fail("Vertex", "expected an array of three numbers");
+  if (!anArray) Fail("Vertex", "no array to read");
   double items[3];
   for (int32_t i = 0; i < 3; ++i) {
     TRef<IBSONValue> item = anArray->Items(i);
@@ -338,34 +340,27 @@ void TSimpleTypeBSONSerializer::TFontAttrsExFromBSON(const TRef<IBSONObject>& aD
   aFont.Style = 0;
   for (int32_t i = 0; i < styles->Count(); ++i) {
     TRef<IBSONValue> item = styles->Items(i);
-    if (item->VType() != kString) Fail("Style", "item " + std::to_string(i) + " is not a string");
     aFont.Style |= TStringSerializer::TFontStyleFromString(item->AsString());
   }
   TRef<IBSONObject> color = NeedObject(aDoc, "Color");
   aFont.Color = ColorFrom(color);
-  aFont.Size = static_cast<int16_t>(
-      IntInAt(aDoc, "Size", std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max()));
+  // The numbers go into their 16-bit and 8-bit fields as they fall.
+  aFont.Size = static_cast<int16_t>(IntAt(aDoc, "Size"));
   aFont.SizeScale = DoubleAt(aDoc, "ForZoomScale");
   aFont.Pitch = EnumAt(aDoc, "Pitch", TStringSerializer::TFontPitchFromString);
-  aFont.CharSet = static_cast<uint8_t>(IntInAt(aDoc, "CharSet", 0, 255));
+  aFont.CharSet = static_cast<uint8_t>(IntAt(aDoc, "CharSet"));
 }
 
 namespace {
 
-// 0 for level 0, else 110 - 10*L; level 11 would give 0, which reads back as 0, so it is written as 5.
+// 0 for level 0, else 110 - 10*L.
 int32_t TransparencyPercentage(int aLevel) {
-  if (aLevel == 0) return 0;
-  if (aLevel == 11) return 5;
-  return 110 - 10 * aLevel;
+  return aLevel == 0 ? 0 : 110 - 10 * aLevel;
 }
 
-// The level of a percentage: 0 for 0, else 11 - P div 10. A level outside a byte is refused rather
-// than wrapped (where -1 would turn into the alpha marker 255).
+// The level of a percentage: 0 for 0, else 11 - P div 10, kept in the byte as it falls.
 uint8_t TransparencyLevel(int32_t aPercentage) {
-  if (aPercentage == 0) return 0;
-  const int64_t level = 11 - aPercentage / 10;
-  if (level < 0 || level > 255) Fail("TransparencyInPercentage", std::to_string(aPercentage) + " gives no transparency level");
-  return static_cast<uint8_t>(level);
+  return aPercentage == 0 ? 0 : static_cast<uint8_t>(11 - aPercentage / 10);
 }
 
 } // namespace
@@ -461,7 +456,6 @@ std::vector<std::string> TSimpleTypeBSONSerializer::StringsFromBSON(const TRef<I
   if (!anArray) return result;
   for (int32_t i = 0; i < anArray->Count(); ++i) {
     TRef<IBSONValue> item = anArray->Items(i);
-    if (item->VType() != kString) Fail("Strings", "item " + std::to_string(i) + " is not a string");
     result.push_back(item->AsString());
   }
   return result;
@@ -694,8 +688,8 @@ void TSimpleTypeBSONSerializer::SemTablesQueryFromBson(const TRef<IBSONObject>& 
     SemTableQueryFromBson(table, read);
     aQuery.Tables.push_back(std::move(read));
   }
-  aQuery.SelectNotNullLongValues = static_cast<TSelectNotNullLongValues>(IntInAt(
-      aDoc, "SelectNotNull", SelectNotNullLongValues_NotLoadedSignature, SelectNotNullLongValues_Data));
+  aQuery.SelectNotNullLongValues =
+      static_cast<TSelectNotNullLongValues>(static_cast<uint8_t>(IntAt(aDoc, "SelectNotNull")));
   aQuery.ObjectIDs = StringsAt(aDoc, "ObjectIDs");
 }
 

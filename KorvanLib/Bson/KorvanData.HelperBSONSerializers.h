@@ -109,7 +109,7 @@ public:
   // {"Closed", "Points": [point document, ...]}; reading gives a new list.
   static TRef<IBSONObject> TDPointListToBSON(const TDPointList& aList);
   static std::unique_ptr<TDPointList> TDPointListFromBSON(const TRef<IBSONObject>& aDoc);
-  // [X, Y, Convexity]: reading takes items 0, 1 and 2 of an array of at least three numbers.
+  // [X, Y, Convexity]: reading takes items 0, 1 and 2 (a shorter array raises the list's index error).
   static TRef<IBSONArray> TDVertexToBSON(const TDVertex& aVertex);
   static void TDVertexFromBSON(const TRef<IBSONArray>& anArray, TDVertex& aVertex);
   // Reading normalises the rectangle.
@@ -118,11 +118,12 @@ public:
   // {"R", "G", "B"}: the low byte of each.
   static TRef<IBSONObject> TColorToBSON(TColor aColor);
   static void TColorFromBSON(const TRef<IBSONObject>& aDoc, TColor& aColor);
+  // Reading takes "Size" and "CharSet" into their 16-bit and 8-bit fields as they fall.
   static TRef<IBSONObject> TFontAttrsExToBSON(const TFontAttrsEx& aFont);
   static void TFontAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TFontAttrsEx& aFont);
-  // Transparency level L as the percentage 0 for L = 0, 5 for L = 11, else 110 - 10*L (L = 255, alpha in
-  // the colour, gives -2440); a percentage P reads back as 0 for 0, else as the level 11 - P div 10, which
-  // must fit a byte (every level 0..255 reads back as written).
+  // Transparency level L as the percentage 0 for L = 0, else 110 - 10*L (L = 255, alpha in the colour,
+  // gives -2440); a percentage P reads back as 0 for 0, else as the level 11 - P div 10 kept in the byte as
+  // it falls (every level but 11, written as 0, reads back as written).
   static TRef<IBSONObject> TBrushAttrsExToBSON(const TBrushAttrsEx& aBrush);
   static void TBrushAttrsExFromBSON(const TRef<IBSONObject>& aDoc, TBrushAttrsEx& aBrush);
   static TRef<IBSONObject> TPenAttrsExToBSON(const TPenAttrsEx& aPen);
@@ -132,7 +133,8 @@ public:
   static void TVisibleRangeFromBSON(const TRef<IBSONObject>& aDoc, TVisibleRange& aRange);
   static TRef<IBSONObject> TGridTextFormatToBSON(const TGridTextFormat& aFormat);
   static void TGridTextFormatFromBSON(const TRef<IBSONObject>& aDoc, TGridTextFormat& aFormat);
-  // An array of strings; reading no array gives an empty list, an item that is not a string raises.
+  // An array of strings; reading no array gives an empty list, an item that is not a string raises the
+  // model's conversion error.
   static TRef<IBSONArray> StringsToBSON(const std::vector<std::string>& aStrings);
   static std::vector<std::string> StringsFromBSON(const TRef<IBSONArray>& anArray);
 

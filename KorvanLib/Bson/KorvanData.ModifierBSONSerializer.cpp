@@ -1,7 +1,5 @@
 #include "KorvanLib/Bson/KorvanData.ModifierBSONSerializer.h"
 
-#include <limits>
-
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.MapObjects.h"
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
 
@@ -32,8 +30,8 @@ void ReadModifier(TModifierData& aData, const TRef<IBSONObject>& aDoc, IKorvanID
 void ReadPainterModifier(TPainterModifierData& aData, const TRef<IBSONObject>& aDoc) {
   aData.SetID(GuidAt(aDoc, "id"));
   aData.SetCaption(StringAt(aDoc, "caption"));
-  aData.SetPainterType(static_cast<int16_t>(
-      IntInAt(aDoc, "type", std::numeric_limits<int16_t>::min(), std::numeric_limits<int16_t>::max())));
+  // Into the 16-bit field as it falls.
+  aData.SetPainterType(static_cast<int16_t>(IntAt(aDoc, "type")));
   aData.SetModifications(StringAt(aDoc, "Modifications"));
 }
 

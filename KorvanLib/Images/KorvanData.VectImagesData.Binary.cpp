@@ -15,8 +15,8 @@
 
 namespace {
 
+using stream_points::PlainRead;
 using stream_points::ReadPoint;
-using stream_points::SkipBytes;
 using stream_points::WritePoint;
 using stream_points::WriteRect;
 
@@ -31,30 +31,11 @@ constexpr uint16_t kVisibleKeptVersion = 280;
 constexpr uint16_t kMapNoPadVersion = 282;
 constexpr uint16_t kParseFieldsVersion = 283;
 
-// The smallest records, for checking counts against the bytes left.
-constexpr int64_t kMinFigureBytes = 2;       // the code
-constexpr int64_t kMinFormatRecordBytes = 5; // kind byte and an Int32
-constexpr int64_t kMinCellBytes = 9;         // Col, Row, the text's length byte
-constexpr int64_t kMinGridFormatBytes = 9;   // an empty format list, Col, Row
-
 constexpr int kFontNameCapacity = 64;
 constexpr int kFontRecordSize = 82;
 
 [[noreturn]] void RaiseBadValue(const char* aField, int64_t aValue) {
   throw EReadError(Format("Stream read error: invalid %s %d", {aField, aValue}));
-}
-
-uint8_t ReadCheckedByte(TStream& aStream, uint8_t aMax, const char* aField) {
-  const uint8_t value = TStreamEx::ReadUInt8(aStream);
-  if (value > aMax) RaiseBadValue(aField, value);
-  return value;
-}
-
-// A count of records of at least aMinBytes each that the stream can still hold.
-int32_t ReadCount(TStream& aStream, int64_t aMinBytes, const char* aField) {
-  const int32_t count = TStreamEx::ReadInt32(aStream);
-  if (count < 0 || count * aMinBytes > aStream.Remaining()) RaiseBadValue(aField, count);
-  return count;
 }
 
 TDRect ReadRect(TStream& aStream) {
@@ -162,9 +143,9 @@ struct TReader {
   void Text(TTextFigureData& aFigure) {
     Rect(aFigure);
     aFigure.FFont = ReadFontAttrs(Stream);
-    aFigure.FAlignment = static_cast<TAlignment>(ReadCheckedByte(Stream, taCenter, "text alignment"));
+    aFigure.FAlignment = static_cast<TAlignment>(TStreamEx::ReadUInt8(Stream));
     if (Version >= kTextOrientationVersion) {
-      aFigure.FOrientation = static_cast<TTextOrientation>(ReadCheckedByte(Stream, toBottomToTop, "text orientation"));
+      aFigure.FOrientation = static_cast<TTextOrientation>(TStreamEx::ReadUInt8(Stream));
       aFigure.FIndent = TStreamEx::ReadDouble(Stream);
     } else {
       aFigure.FOrientation = toLeftToRight;
@@ -177,14 +158,12 @@ struct TReader {
   void Picture(TPictureFigureData& aFigure) {
     Rect(aFigure);
     TBytes picture;
-    const uint8_t type = TKorvanVectImagesDataBinarySerializer::ReadOptionalBytes(
-        Stream, picture, TPictureFigureData::kMaxPictureSize);
-    if (type > gtPNG) RaiseBadValue("picture type", type);
+    const uint8_t type = TKorvanVectImagesDataBinarySerializer::ReadOptionalBytes(Stream, picture);
     aFigure.FPictureType = static_cast<TPictureGraphicType>(type);
     aFigure.FPicture = std::move(picture);
-    aFigure.FHorAlign = static_cast<THorAlign>(ReadCheckedByte(Stream, haRight, "horizontal alignment"));
-    aFigure.FVerAlign = static_cast<TVerAlign>(ReadCheckedByte(Stream, vaBottom, "vertical alignment"));
-    aFigure.FStretch = static_cast<TPictureStretch>(ReadCheckedByte(Stream, pcsProportional, "picture stretch"));
+    aFigure.FHorAlign = static_cast<THorAlign>(TStreamEx::ReadUInt8(Stream));
+    aFigure.FVerAlign = static_cast<TVerAlign>(TStreamEx::ReadUInt8(Stream));
+    aFigure.FStretch = static_cast<TPictureStretch>(TStreamEx::ReadUInt8(Stream));
     aFigure.FTransparentBack = TStreamEx::ReadBoolean(Stream);
   }
 
@@ -217,19 +196,20 @@ struct TReader {
     aFigure.FGridFormat.Assign(&lists[3]);
   }
 
+  // The map's own fields are plain reads: what the stream no longer holds keeps its value.
   void Map(TMapFigureData& aFigure) {
     Rect(aFigure);
-    aFigure.FMapVisible = TStreamEx::ReadBoolean(Stream);
-    aFigure.FCenter = ReadPoint(Stream);
-    aFigure.FZoomScale = TStreamEx::ReadDouble(Stream);
+    aFigure.FMapVisible = PlainRead<uint8_t>(Stream, aFigure.FMapVisible) != 0;
+    aFigure.FCenter = PlainRead<TDPoint>(Stream, aFigure.FCenter);
+    aFigure.FZoomScale = PlainRead<double>(Stream, aFigure.FZoomScale);
     if (Version >= kMapAngleVersion) {
-      aFigure.FXAngle = TStreamEx::ReadDouble(Stream);
-      aFigure.FYMirror = TStreamEx::ReadBoolean(Stream);
-      if (Version < kMapNoPadVersion) SkipBytes(Stream, 1);
+      aFigure.FXAngle = PlainRead<double>(Stream, aFigure.FXAngle);
+      aFigure.FYMirror = PlainRead<uint8_t>(Stream, aFigure.FYMirror) != 0;
+      if (Version < kMapNoPadVersion) PlainRead<uint8_t>(Stream, 0);
     } else {
       // the older form kept the reciprocal of the scale
       if (aFigure.FZoomScale != 0) aFigure.FZoomScale = 1 / aFigure.FZoomScale;
-      SkipBytes(Stream, 2);
+      PlainRead<uint16_t>(Stream, 0);
       aFigure.FXAngle = 90.0;
       aFigure.FYMirror = true;
     }
@@ -354,7 +334,6 @@ void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TVe
   anImage.Clear();
   anImage.Margins = ReadRect(aStream);
   const int16_t count = TStreamEx::ReadInt16(aStream);
-  if (count < 0 || count * kMinFigureBytes > aStream.Remaining()) RaiseBadValue("figure count", count);
   for (int16_t i = 0; i < count; ++i) {
     TRef<TFigureData> figure = TVectImageData::CreateFigure(TStreamEx::ReadInt16(aStream));
     reader.Figure(*figure);
@@ -389,7 +368,7 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
 // ---- grid parts
 
 void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TGridFormats& aFormats) {
-  const int32_t count = ReadCount(aStream, kMinGridFormatBytes, "grid format count");
+  const int32_t count = TStreamEx::ReadInt32(aStream);
   TGridFormats formats;
   for (int32_t i = 0; i < count; ++i) {
     TGridFormat format(0, 0);
@@ -432,7 +411,7 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
 }
 
 void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TGridContents& aContents) {
-  const int32_t count = ReadCount(aStream, kMinCellBytes, "grid cell count");
+  const int32_t count = TStreamEx::ReadInt32(aStream);
   TGridContents contents;
   for (int32_t i = 0; i < count; ++i) {
     const TGridCell cell = ReadCell(aStream);
@@ -451,7 +430,6 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
 
 void TKorvanVectImagesDataBinarySerializer::LoadFormatDataListFromStream(TStream& aStream, TFormatDataList& aList) {
   const uint8_t count = TStreamEx::ReadUInt8(aStream);
-  TStreamEx::CheckRemaining(aStream, count * kMinFormatRecordBytes);
   TFormatDataList list;
   for (int i = 0; i < count; ++i) {
     const uint8_t kind = TStreamEx::ReadUInt8(aStream);
@@ -497,12 +475,12 @@ void TKorvanVectImagesDataBinarySerializer::SaveFormatDataListToStream(TStream& 
 
 // ---- optional bytes
 
-uint8_t TKorvanVectImagesDataBinarySerializer::ReadOptionalBytes(TStream& aStream, TBytes& aBytes, int32_t aMaxCount) {
+uint8_t TKorvanVectImagesDataBinarySerializer::ReadOptionalBytes(TStream& aStream, TBytes& aBytes) {
   const uint8_t flag = TStreamEx::ReadUInt8(aStream);
   TBytes bytes;
   if (flag != 0) {
     const int32_t count = TStreamEx::ReadInt32(aStream);
-    if (count > aMaxCount) RaiseBadValue("byte count", count);
+    // Checked before the bytes are allocated.
     TStreamEx::CheckRemaining(aStream, count);
     bytes.resize(static_cast<size_t>(count));
     aStream.ReadBuffer(bytes.data(), count);

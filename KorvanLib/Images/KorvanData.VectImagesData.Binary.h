@@ -17,7 +17,8 @@ class TGridContents;
 // Readers follow DataVersion; writers write the current layout. A reader takes the whole
 // record before it changes the target: a short or malformed stream raises EReadError and leaves the
 // target as it was. An image is the exception: it is emptied first and keeps the figures read before a
-// failure.
+// failure. Enumeration bytes are taken as stored; a negative count reads no item. The map figure's own
+// fields are plain reads: what the stream no longer holds keeps its value.
 class TKorvanVectImagesDataBinarySerializer {
 public:
   // Figures that an image holds at most in its form (its count is a signed 16-bit number).
@@ -41,8 +42,8 @@ public:
   void LoadFormatDataListFromStream(TStream& aStream, TFormatDataList& aList);
   void SaveFormatDataListToStream(TStream& aStream, const TFormatDataList& aList);
 
-  // A flag byte, then when it is not 0 an Int32 count and the bytes. Reading refuses a count below 0,
-  // above aMaxCount or above the bytes left; a flag of 0 gives no bytes.
-  static uint8_t ReadOptionalBytes(TStream& aStream, TBytes& aBytes, int32_t aMaxCount);
+  // A flag byte, then when it is not 0 an Int32 count and the bytes. Reading refuses a count below 0 or
+  // above the bytes left; a flag of 0 gives no bytes.
+  static uint8_t ReadOptionalBytes(TStream& aStream, TBytes& aBytes);
   static void WriteOptionalBytes(TStream& aStream, uint8_t aFlag, const TBytes& aBytes);
 };

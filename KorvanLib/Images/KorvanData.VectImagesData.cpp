@@ -24,6 +24,11 @@ constexpr std::array<std::string_view, 6> PictureTypeNames = {"None", "Metafile"
 
 template <class T> const T* As(const TFigureData* aFigure) { return dynamic_cast<const T*>(aFigure); }
 
+// The name of a value; a value beyond the table (a binary stream holds any byte) has the first name.
+template <size_t N> std::string_view NameOf(const std::array<std::string_view, N>& aNames, size_t aValue) {
+  return aNames[aValue < N ? aValue : 0];
+}
+
 bool SameDouble(double a, double b) { return std::fabs(a - b) < 1e-15; }
 
 // A new child element of that name with the record's attributes.
@@ -66,34 +71,35 @@ TBytes Deflate(const TBytes& aBytes) {
   return result;
 }
 
-// Inflates zlib data that must give exactly aSize bytes; more output than declared is never produced.
-TBytes Inflate(const TBytes& aData, int32_t aSize) {
-  if (aData.empty()) {
-    if (aSize != 0) throw EKorvanException(Format("Invalid picture data: %d bytes declared, none given", {aSize}));
-    return {};
-  }
+// Inflates zlib data (an empty input gives an empty picture). What it inflates to is bounded by
+// aMaxSize: a few bytes of input may stand for any number of output bytes.
+TBytes Inflate(const TBytes& aData, int32_t aMaxSize) {
+  if (aData.empty()) return {};
   z_stream stream{};
   if (inflateInit(&stream) != Z_OK) throw EKorvanException("Invalid picture data: inflate failed");
-  // One spare byte shows output beyond the declared size.
-  TBytes result(static_cast<size_t>(aSize) + 1);
   stream.next_in = const_cast<Bytef*>(aData.data());
   stream.avail_in = static_cast<uInt>(aData.size());
-  stream.next_out = result.data();
-  stream.avail_out = static_cast<uInt>(result.size());
-  const int status = inflate(&stream, Z_FINISH);
-  const size_t produced = result.size() - stream.avail_out;
-  const char* message = stream.msg;
-  std::string error = message ? message : "";
-  inflateEnd(&stream);
-  if (status != Z_STREAM_END) {
-    if (produced > static_cast<size_t>(aSize))
-      throw EKorvanException(Format("Invalid picture data: more than the declared %d bytes", {aSize}));
-    throw EKorvanException("Invalid picture data: " + (error.empty() ? std::string("incomplete stream") : error));
+  TBytes result;
+  int status = Z_OK;
+  while (status == Z_OK) {
+    const size_t produced = result.size();
+    if (produced > static_cast<size_t>(aMaxSize)) break;
+    result.resize(std::min(std::max<size_t>(produced * 2, 64 * 1024), static_cast<size_t>(aMaxSize) + 1));
+    stream.next_out = result.data() + produced;
+    stream.avail_out = static_cast<uInt>(result.size() - produced);
+    status = inflate(&stream, Z_NO_FLUSH);
+    result.resize(result.size() - stream.avail_out);
+    if (status == Z_BUF_ERROR && stream.avail_out != 0) break; // the input ended before the data did
+    if (status == Z_BUF_ERROR) status = Z_OK;
   }
-  if (produced != static_cast<size_t>(aSize))
-    throw EKorvanException(
-        Format("Invalid picture data: %d bytes declared, %d inflated", {aSize, static_cast<int64_t>(produced)}));
-  result.resize(produced);
+  const char* message = stream.msg;
+  const std::string error = message ? message : "";
+  inflateEnd(&stream);
+  if (result.size() > static_cast<size_t>(aMaxSize))
+    throw EKorvanException(Format("Invalid picture data: more than %d bytes", {aMaxSize}));
+  if (status != Z_STREAM_END)
+    throw EKorvanException("Invalid picture data: " +
+                           (error.empty() ? std::string("incomplete stream") : error));
   return result;
 }
 
@@ -346,8 +352,8 @@ void TTextFigureData::ReadXML(const TXmlElement& anElement) {
 
 void TTextFigureData::SaveToXML(TXmlElement& anElement) const {
   TRectFigureData::SaveToXML(anElement);
-  if (FAlignment != taLeftJustify) anElement.SetAttr("Alignment", AlignmentNames.at(FAlignment));
-  if (FOrientation != toLeftToRight) anElement.SetAttr("Orientation", OrientationNames.at(FOrientation));
+  if (FAlignment != taLeftJustify) anElement.SetAttr("Alignment", NameOf(AlignmentNames, FAlignment));
+  if (FOrientation != toLeftToRight) anElement.SetAttr("Orientation", NameOf(OrientationNames, FOrientation));
   if (FIndent != 0) anElement.SetFloatAttr("Indent", FIndent);
   anElement.SetBoolAttr("ParseFields", FParseFields);
   TXmlElement font = AppendChild(anElement, "Font");
@@ -392,26 +398,17 @@ void TPictureFigureData::ReadXML(const TXmlElement& anElement) {
   FPictureType = static_cast<TPictureGraphicType>(anElement.GetEnumAttr("Type", PictureTypeNames, gtBitmap));
   const bool compressed = anElement.GetBoolAttr("Compressed", false);
   TBytes data = Base64Decode(anElement.Text());
-  if (compressed) {
-    // The declared size bounds what inflating may produce.
-    const int32_t size = anElement.NeedIntAttr("DataSize");
-    if (size < 0 || size > kMaxPictureSize)
-      throw EKorvanException(Format("Invalid picture size: %d", {size}));
-    FPicture = Inflate(data, size);
-  } else {
-    if (data.size() > static_cast<size_t>(kMaxPictureSize))
-      throw EKorvanException(Format("Invalid picture size: %d", {static_cast<int64_t>(data.size())}));
-    FPicture = std::move(data);
-  }
+  // "DataSize" is not needed: the picture is what the data inflates to.
+  FPicture = compressed ? Inflate(data, kMaxPictureSize) : std::move(data);
 }
 
 void TPictureFigureData::SaveToXML(TXmlElement& anElement) const {
   TRectFigureData::SaveToXML(anElement);
-  anElement.SetAttr("HAlign", PictureHorAlignNames.at(FHorAlign));
-  anElement.SetAttr("VAlign", PictureVerAlignNames.at(FVerAlign));
-  anElement.SetAttr("Stretch", StretchNames.at(FStretch));
+  anElement.SetAttr("HAlign", NameOf(PictureHorAlignNames, FHorAlign));
+  anElement.SetAttr("VAlign", NameOf(PictureVerAlignNames, FVerAlign));
+  anElement.SetAttr("Stretch", NameOf(StretchNames, FStretch));
   anElement.SetBoolAttr("TransparentBack", FTransparentBack);
-  anElement.SetAttr("Type", PictureTypeNames.at(FPictureType));
+  anElement.SetAttr("Type", NameOf(PictureTypeNames, FPictureType));
   anElement.SetBoolAttr("Compressed", true);
   anElement.SetIntAttr("DataSize", static_cast<int>(FPicture.size()));
   anElement.SetText(BytesToBase64(Deflate(FPicture)));

@@ -148,7 +148,7 @@ protected:
 // A raster or metafile picture: the file image of the picture in the format FPictureType names.
 class TPictureFigureData : public TRectFigureData {
 public:
-  // Pictures larger than this are refused when read.
+  // The most bytes compressed picture data of the XML form may inflate to.
   static constexpr int32_t kMaxPictureSize = 64 * 1024 * 1024;
 
   TRef<TFigureData> CreateObject() const override;

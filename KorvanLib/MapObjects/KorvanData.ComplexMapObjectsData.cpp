@@ -1,5 +1,6 @@
 #include "KorvanLib/MapObjects/KorvanData.ComplexMapObjectsData.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -13,11 +14,12 @@
 #include "Libraries/QelLib/geometry/ContoursAndComplex.h"
 #include "Libraries/QelLib/geometry/Geometry.Affine.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/Lists.h"
 #include "platform/rtl/SysUtils.h"
 
 namespace {
 
-using stream_points::ReadPoint;
+using stream_points::PlainRead;
 using stream_points::ReadRect;
 using stream_points::WriteRect;
 
@@ -25,11 +27,14 @@ constexpr int32_t kMaxRecordCount = 32767;
 constexpr uint16_t kVersionFlaggedClose = 257;   // polylines carry their closed byte from here on
 constexpr uint16_t kVersionNoBoundsTail = 261;   // objects lose 16 trailing bytes, rectangles their record
 constexpr size_t kTIDFieldSize = 1 + TID::kMaxLength;
-constexpr int64_t kRectangleRecordSize = 66;
 
-TBinId ReadTIDField(TStream& aStream) {
-  uint8_t field[kTIDFieldSize];
-  aStream.ReadBuffer(field, sizeof(field));
+// A plain read takes what the stream holds, zeros for the rest.
+TBinId ReadTIDField(TStream& aStream, bool aPlain) {
+  uint8_t field[kTIDFieldSize] = {};
+  if (aPlain)
+    aStream.Read(field, sizeof(field));
+  else
+    aStream.ReadBuffer(field, sizeof(field));
   if (field[0] > TID::kMaxLength) {
     throw EComplexStreamError(Format("Invalid identifier length: %d", {static_cast<int>(field[0])}));
   }
@@ -45,25 +50,24 @@ void WriteTIDField(TStream& aStream, const TBinId& anID) {
   aStream.WriteBuffer(field, sizeof(field));
 }
 
-// A count word of a record: negative or beyond what the bytes left can hold is malformed.
-int32_t ReadCount(TStream& aStream, int64_t aMinItemSize) {
-  const int32_t count = TStreamEx::ReadInt16(aStream);
-  if (count < 0 || static_cast<int64_t>(count) * aMinItemSize > aStream.Remaining()) {
-    throw EComplexStreamError(Format("Invalid record count: %d", {count}));
-  }
-  return count;
-}
-
 void WriteCount(TStream& aStream, int32_t aCount) {
   if (aCount > kMaxRecordCount) throw EWriteError(Format("Too many records to write: %d", {aCount}));
   TStreamEx::WriteInt16(aStream, static_cast<int16_t>(aCount));
 }
 
+// The older contour kinds are plain reads: what the stream no longer holds reads as zeros. A negative
+// point count reads no point.
+TDPoint PlainPoint(TStream& aStream) {
+  return PlainRead<TDPoint>(aStream, TDPoint{0, 0});
+}
+
 void ReadPolyContour(TStream& aStream, int16_t aKind, uint16_t aVersion, TComplexContour& aContour) {
-  const int32_t count = ReadCount(aStream, 2 * sizeof(double));
+  const int32_t count = std::max<int32_t>(PlainRead<int16_t>(aStream, 0), 0);
   aContour.BeginUpdate(count + 1);
-  for (int32_t i = 0; i < count; ++i) aContour.AddLineTo(ReadPoint(aStream));
-  const bool closed = aVersion < kVersionFlaggedClose ? aKind == cskPolygon : TStreamEx::ReadBoolean(aStream);
+  for (int32_t i = 0; i < count; ++i)
+    aContour.AddLineTo(PlainPoint(aStream));
+  const bool closed =
+      aVersion < kVersionFlaggedClose ? aKind == cskPolygon : PlainRead<uint8_t>(aStream, 0) != 0;
   if (closed) aContour.AddCloseByLine();
   aContour.EndUpdate();
 }
@@ -73,12 +77,11 @@ void ReadRectangleContour(TStream& aStream, uint16_t aVersion, TComplexContour& 
   if (aVersion >= kVersionNoBoundsTail) {
     frame.LoadFromStream(aStream, aVersion);
   } else {
-    if (aStream.Remaining() < kRectangleRecordSize) throw EReadError("Stream read error");
-    const TDPoint origin = ReadPoint(aStream);
-    const double scale = TStreamEx::ReadDouble(aStream);
-    TStreamEx::ReadInt16(aStream);
-    const double angle = TStreamEx::ReadDouble(aStream);
-    const TDRect r = ReadRect(aStream);
+    const TDPoint origin = PlainPoint(aStream);
+    const double scale = PlainRead<double>(aStream, 0);
+    PlainRead<int16_t>(aStream, 0);
+    const double angle = PlainRead<double>(aStream, 0);
+    const TDRect r = PlainRead<TDRect>(aStream, TDRect{0, 0, 0, 0});
     TCoordSys sys;
     sys.InitAngle(origin, angle);
     frame.BeginUpdate(4);
@@ -117,11 +120,11 @@ void ReadShapeContour(TStream& aStream, int16_t aKind, uint16_t aVersion, TCompl
       ReadPolyContour(aStream, aKind, aVersion, aContour);
       break;
     case cskPoint:
-      aContour.AddMoveTo(ReadPoint(aStream));
+      aContour.AddMoveTo(PlainPoint(aStream));
       break;
     case cskCircle: {
-      const TDPoint c = ReadPoint(aStream);
-      const double r = TStreamEx::ReadDouble(aStream);
+      const TDPoint c = PlainPoint(aStream);
+      const double r = PlainRead<double>(aStream, 0);
       aContour.BeginUpdate(3);
       aContour.AddMoveTo(TDPoint{c.X - r, c.Y});
       aContour.AddArcTo(TDPoint{c.X + r, c.Y}, 1);
@@ -148,29 +151,28 @@ TRef<TComplexShapeData> ReadShape(TStream& aStream, uint16_t aVersion, bool aCur
   if (aCurrent) {
     shape->Contour().LoadFromStream(aStream, CurrentDataVersion);
   } else {
-    const int16_t kind = aVersion >= ComplexShapeVersionNoKind ? int16_t(cskComplex) : TStreamEx::ReadInt16(aStream);
+    const int16_t kind =
+        aVersion >= ComplexShapeVersionNoKind ? int16_t(cskComplex) : PlainRead<int16_t>(aStream, 0);
     ReadShapeContour(aStream, kind, aVersion, shape->Contour());
   }
-  shape->StyleID = ReadTIDField(aStream);
+  shape->StyleID = ReadTIDField(aStream, true);
   return shape;
 }
 
-// The smallest stream form of a shape: an empty packed contour and the id field.
-constexpr int64_t kMinShapeSize = kTIDFieldSize;
-
+// The count is reserved first (a negative one raises the list's capacity error); the shapes are read until
+// the bytes end.
 void ReadShapes(TStream& aStream, uint16_t aVersion, bool aCurrent, TComplexShapeDataList& aList) {
-  const int32_t count = ReadCount(aStream, kMinShapeSize);
+  const int32_t count = PlainRead<int16_t>(aStream, 0);
+  if (count < 0) ListError("List capacity out of bounds (%d)", count);
   TComplexShapeDataList shapes;
   shapes.SetCapacity(count);
   for (int32_t i = 0; i < count; ++i) shapes.Add(ReadShape(aStream, aVersion, aCurrent).Get());
   aList.AssignItems(shapes);
 }
 
-constexpr int64_t kMinObjectSize = kTIDFieldSize + 4 * sizeof(double) + sizeof(int16_t);
-
 TRef<TComplexMapObjectData> ReadMapObject(TStream& aStream, uint16_t aVersion, bool aNormalize) {
   TRef<TComplexMapObjectData> object = MakeRef<TComplexMapObjectData>();
-  object->ID = ReadTIDField(aStream);
+  object->ID = ReadTIDField(aStream, false);
   object->Bounds = ReadRect(aStream);
   if (aVersion < kVersionNoBoundsTail) {
     uint8_t skipped[16];
@@ -414,8 +416,9 @@ void TComplexSectorData::LoadFromStream(TStream& aStream, bool aNormalize) {
     aStream.SetPosition(start);
   }
   DataVersion = version;
-  const int32_t count = ReadCount(aStream, kMinObjectSize);
-  FMapObjects.SetCapacity(count);
+  // A negative count reads no object.
+  const int32_t count = TStreamEx::ReadInt16(aStream);
+  if (count > 0) FMapObjects.SetCapacity(count);
   for (int32_t i = 0; i < count; ++i) {
     try {
       FMapObjects.Add(ReadMapObject(aStream, version, aNormalize).Get());

@@ -29,8 +29,11 @@ constexpr uint16_t ComplexShapeVersionNoKind = 265;
 constexpr uint16_t ComplexSectorMagic = 0xFFF3;
 
 // The readers of shapes, shape lists and objects read the whole record before they change their target: a
-// short or malformed stream raises (EReadError or EComplexStreamError) and leaves the target as it was. A
-// shape of a contour kind the reader does not know gets an empty contour. The layout is chosen by
+// short or malformed stream raises (EReadError or EComplexStreamError) and leaves the target as it was,
+// but in the plain reads (a shape list's count, the older contour kinds, a shape's style id), which take
+// what the stream holds and zeros for the rest. A
+// negative count of points or objects reads none, a negative count of shapes raises the list's capacity
+// error. A shape of a contour kind the reader does not know gets an empty contour. The layout is chosen by
 // aVersion where a reader takes one, else by DataVersion.
 
 // One styled command-path contour. Its ID is not part of the stream form.

@@ -749,7 +749,8 @@ void TSymbolPainterData::ReadXML(const TXmlElement& aNode) {
 
 void TSymbolPainterData::SaveToXML(TXmlElement& aNode) const {
   TPainterData::SaveToXML(aNode);
-  aNode.SetAttr("PaintMethod", PaintMethodNames.at(FPaintMethod));
+  // A method beyond the table (a binary stream holds any byte) has the first name.
+  aNode.SetAttr("PaintMethod", PaintMethodNames[FPaintMethod < PaintMethodNames.size() ? FPaintMethod : 0]);
   aNode.SetFloatAttr("DrawingScale", FPictureZoomScale);
   TXmlElement drawing = aNode.AppendElement("Drawing");
   FPicture->SaveToXML(drawing);

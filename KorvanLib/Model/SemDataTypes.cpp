@@ -343,10 +343,8 @@ void TDbTableChange::SaveTo(TStrMarshal& aWriter) const {
 
 void TDbTableChange::LoadFrom(TStrUnmarshal& aReader) {
   TDbTableChange result;
-  const int32_t changeType = aReader.ReadInt32();
-  if (changeType < TableChange_Update || changeType > TableChange_Insert)
-    throw Exception(Format("Error unmarshaling: invalid table change type %d", {changeType}));
-  result.ChangeType = static_cast<TDbTableChangeType>(changeType);
+  // Into the byte of the type as it falls: nothing is validated.
+  result.ChangeType = static_cast<TDbTableChangeType>(static_cast<uint8_t>(aReader.ReadInt32()));
   result.TableId = aReader.ReadString();
   result.TableName = aReader.ReadString();
   result.FieldNames = aReader.ReadStrings();
@@ -368,10 +366,8 @@ void TDbTableSelect::LoadFrom(TStrUnmarshal& aReader) {
   TDbTableSelect result;
   result.TableName = aReader.ReadString();
   result.SelectFieldNames = aReader.ReadStrings();
-  const int32_t longValues = aReader.ReadInt32();
-  if (longValues < SelectNotNullLongValues_NotLoadedSignature || longValues > SelectNotNullLongValues_Data)
-    throw Exception(Format("Error unmarshaling: invalid long value mode %d", {longValues}));
-  result.SelectNotNullLongValues = static_cast<TSelectNotNullLongValues>(longValues);
+  result.SelectNotNullLongValues =
+      static_cast<TSelectNotNullLongValues>(static_cast<uint8_t>(aReader.ReadInt32()));
   result.KeyFieldNames = aReader.ReadStrings();
   result.KeyFieldValues = ReadVariantTable(aReader);
   *this = std::move(result);

@@ -1,12 +1,23 @@
 #pragma once
 // Points and rectangles in the binary forms of host data: doubles (or 32-bit integers) in X, Y order,
-// rectangles as X1, Y1, X2, Y2, all little-endian; short streams raise the stream read error.
+// rectangles as X1, Y1, X2, Y2, all little-endian; short streams raise the stream read error, but in the
+// plain reads the layouts name.
+
+#include <type_traits>
 
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/rtl/Classes.h"
 
 namespace stream_points {
+
+// A plain read: the bytes the stream still holds of the value (at most its size) replace its first bytes
+// as they lie in memory; a short stream raises nothing and leaves the rest of aValue as given.
+template <class T> T PlainRead(TStream& aStream, T aValue) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  aStream.Read(&aValue, sizeof aValue);
+  return aValue;
+}
 
 inline TDPoint ReadPoint(TStream& aStream) {
   TDPoint p;

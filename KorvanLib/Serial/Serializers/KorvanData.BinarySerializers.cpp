@@ -20,6 +20,7 @@
 
 namespace {
 
+using stream_points::PlainRead;
 using stream_points::ReadIntPoint;
 using stream_points::ReadPoint;
 using stream_points::SkipBytes;
@@ -194,8 +195,6 @@ constexpr uint16_t kStyleMagic = 0xFFFE;
 constexpr int32_t kMaxCount16 = 32767;
 constexpr size_t kMaxNameLength = 64;
 constexpr size_t kMaxIdTextLength = 12;
-// A painter entry of a list takes at least its type, version, name length byte and scale range.
-constexpr int64_t kMinPainterEntrySize = 2 + 2 + 1 + 16;
 constexpr uint16_t kTableVersionWithoutSignature = 283;
 // The signature field: a short string field of 30 characters.
 constexpr int kSignatureFieldSize = 31;
@@ -203,7 +202,6 @@ constexpr int64_t kMinSignedTableSize = kSignatureFieldSize + 2;
 // Fixed short string fields of the field records before version 284.
 constexpr size_t kOldNameCapacity = 64;
 constexpr size_t kOldIdCapacity = 12;
-constexpr int64_t kOldFieldRecordSize = 2 * (kOldNameCapacity + 1) + kOldIdCapacity + 1 + 2;
 
 // Layout versions.
 constexpr uint16_t kFieldRecordVersion = 284;
@@ -230,13 +228,6 @@ int16_t CheckedCount16(int64_t aCount) {
   return static_cast<int16_t>(aCount);
 }
 
-// A 16-bit count of items that take at least aMinItemSize bytes each.
-int32_t ReadCount16(TStream& aStream, int64_t aMinItemSize) {
-  const int16_t count = TStreamEx::ReadInt16(aStream);
-  if (count < 0 || count * aMinItemSize > aStream.Remaining()) RaiseCorrupt("bad count");
-  return count;
-}
-
 uint16_t ReadWord(TStream& aStream) {
   return static_cast<uint16_t>(TStreamEx::ReadInt16(aStream));
 }
@@ -245,10 +236,11 @@ void WriteWord(TStream& aStream, uint16_t aValue) {
   TStreamEx::WriteInt16(aStream, static_cast<int16_t>(aValue));
 }
 
-// A short string in a field of aCapacity characters after its length byte.
+// A short string in a field of aCapacity characters after its length byte; a plain read (what the stream
+// does not hold reads as zeros).
 std::string ReadShortStringField(TStream& aStream, size_t aCapacity) {
   std::string bytes(aCapacity + 1, '\0');
-  aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  aStream.Read(bytes.data(), static_cast<int64_t>(bytes.size()));
   const auto length = static_cast<uint8_t>(bytes[0]);
   if (length > aCapacity) RaiseCorrupt("string longer than its field");
   return AnsiToUtf8(std::string_view(bytes).substr(1, length));
@@ -326,8 +318,6 @@ void ReadSymbolBody(TStream& aStream, uint16_t aVersion, TSymbolPainterData& aPa
                     TKorvanVectImagesDataBinarySerializer& anImages) {
   double zoomScale = TStreamEx::ReadDouble(aStream);
   const uint8_t paintMethod = aVersion >= kPainterV261 ? TStreamEx::ReadUInt8(aStream) : 0;
-  // The XML and BSON writers name the method from a table.
-  if (paintMethod > ppmArrow) RaiseCorrupt("unknown paint method");
   if (aVersion < kSymbolScaleVersion) zoomScale = ReciprocalOrZero(zoomScale);
   aPainter.SetPictureZoomScale(zoomScale);
   aPainter.SetPaintMethod(static_cast<TPicturePaintMethod>(paintMethod));
@@ -402,10 +392,11 @@ void WritePainterRecord(TStream& aStream, const TPainterData& aPainter,
   }
 }
 
-// Empties the list, then adds the painters one by one: a failure leaves those read before it.
+// Empties the list, then adds the painters one by one: a failure leaves those read before it. A negative
+// count reads none.
 void ReadPainterList(TStream& aStream, TPainterDataList& aList, TKorvanVectImagesDataBinarySerializer& anImages) {
   aList.Clear();
-  const int32_t count = ReadCount16(aStream, kMinPainterEntrySize);
+  const int16_t count = TStreamEx::ReadInt16(aStream);
   for (int32_t i = 0; i < count; ++i) {
     TRef<TPainterData> painter = TPainterDataList::CreatePainter(TStreamEx::ReadInt16(aStream));
     ReadPainterRecord(aStream, *painter, false, anImages);
@@ -434,13 +425,14 @@ constexpr uint16_t kStyleAttrsVersion = 264;
 constexpr uint16_t kStylePaintOrderVersion = 276;
 constexpr uint16_t kCurrentStyleKind = 6;
 
+// Plain reads: a field the stream no longer holds keeps its starting value.
 TCreateAttrs ReadCreateAttrs(TStream& aStream, uint16_t aVersion, uint16_t aKind) {
   TCreateAttrs attrs;
   switch (aKind) {
   case 1:
     if (aVersion >= kStyleOrthoVersion) {
-      const uint8_t ortho = TStreamEx::ReadUInt8(aStream);
-      const uint8_t closing = TStreamEx::ReadUInt8(aStream);
+      const uint8_t ortho = PlainRead<uint8_t>(aStream, 0);
+      const uint8_t closing = PlainRead<uint8_t>(aStream, 0);
       attrs.ClosingType = closing != 0 ? ctLineTo : ctMoveTo;
       attrs.Ortho = attrs.ClosingOrtho = ortho != 0;
     }
@@ -450,20 +442,20 @@ TCreateAttrs ReadCreateAttrs(TStream& aStream, uint16_t aVersion, uint16_t aKind
     break;
   case 6:
     if (aVersion >= kStyleAttrsHalfVersion) {
-      attrs.LineType = static_cast<TCommandType>(TStreamEx::ReadUInt8(aStream));
-      attrs.ClosingType = static_cast<TCommandType>(TStreamEx::ReadUInt8(aStream));
-      attrs.Ortho = TStreamEx::ReadUInt8(aStream) != 0;
-      attrs.ClosingOrtho = TStreamEx::ReadUInt8(aStream) != 0;
+      attrs.LineType = static_cast<TCommandType>(PlainRead<uint8_t>(aStream, attrs.LineType));
+      attrs.ClosingType = static_cast<TCommandType>(PlainRead<uint8_t>(aStream, attrs.ClosingType));
+      attrs.Ortho = PlainRead<uint8_t>(aStream, attrs.Ortho) != 0;
+      attrs.ClosingOrtho = PlainRead<uint8_t>(aStream, attrs.ClosingOrtho) != 0;
       if (aVersion >= kStyleAttrsVersion) {
-        attrs.MaxPointCount = TStreamEx::ReadInt16(aStream);
-        attrs.MinPointCount = TStreamEx::ReadInt16(aStream);
+        attrs.MaxPointCount = PlainRead<int16_t>(aStream, attrs.MaxPointCount);
+        attrs.MinPointCount = PlainRead<int16_t>(aStream, attrs.MinPointCount);
       }
     }
     break;
   case 7:
     if (aVersion < kStyleAttrsHalfVersion) {
-      TStreamEx::ReadUInt8(aStream);
-    } else if (ReadWord(aStream) != 0) {
+      PlainRead<uint8_t>(aStream, 0);
+    } else if (PlainRead<uint16_t>(aStream, 0) != 0) {
       attrs.MaxPointCount = attrs.MinPointCount = 4;
     } else {
       attrs.MaxPointCount = 1;
@@ -534,14 +526,14 @@ TFieldRecord ReadFieldRecord(TStream& aStream) {
     idText = Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxIdTextLength);
     if (!idText.empty()) {
       record.KeyField = TStreamEx::ReadAnsiString(aStream);
-      const int32_t count = ReadCount16(aStream, 1);
+      const int16_t count = TStreamEx::ReadInt16(aStream);
       for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(TStreamEx::ReadAnsiString(aStream));
     }
   } else {
     record.Name = ReadShortStringField(aStream, kOldNameCapacity);
     record.KeyField = ReadShortStringField(aStream, kOldNameCapacity);
     idText = ReadShortStringField(aStream, kOldIdCapacity);
-    const int32_t count = ReadCount16(aStream, kOldNameCapacity + 1);
+    const int16_t count = PlainRead<int16_t>(aStream, 0);
     for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(ReadShortStringField(aStream, kOldNameCapacity));
     record.Caption = record.Name;
   }
@@ -599,55 +591,28 @@ TXmlElement FindFieldElement(const TXmlElement& aRoot, std::string_view aName) {
   return {};
 }
 
-// The values of the document for one field; worked out for every field before any is changed.
-struct TFieldUpdate {
-  TFieldData* Field;
-  std::string Name;
-  std::string Caption;
-  std::optional<std::string> DataType;
-  TBinId RefBookID;
-  std::string KeyField;
-  std::vector<std::string> DisplayFields;
-  int32_t DataSize;
-  bool Required;
-};
-
+// Each field of the table, in list order, takes the values of the first "Field" element of its name.
 void ApplyTableDocument(const TXmlDocument& aDocument, TTableData& aTable) {
   const TXmlElement root = aDocument.DocumentElement();
   if (!root) return;
-  std::vector<TFieldUpdate> updates;
   for (int32_t i = 0; i < aTable.Fields().Count(); ++i) {
-    TFieldData* field = aTable.Fields().GetItem(i);
-    const TXmlElement element = FindFieldElement(root, field->Name());
+    TFieldData& field = *aTable.Fields().GetItem(i);
+    const TXmlElement element = FindFieldElement(root, field.Name());
     if (!element) continue;
-    TFieldUpdate update{field, element.GetAttr("Name", field->Name()), element.GetAttr("Caption", field->Caption()),
-                        std::nullopt, TBinId(), {}, {}, 0, false};
-    if (update.Caption.empty()) update.Caption = update.Name;
-    if (element.HasAttr("Type")) update.DataType = element.GetAttr("Type");
-    const TXmlElement refBook = element.SelectNode("RefBook");
-    if (refBook && TryStrToBinId(refBook.GetAttr("Id"), update.RefBookID)) {
-      update.KeyField = refBook.GetAttr("KeyField");
-      update.DisplayFields = SplitAtComma(refBook.GetAttr("DisplayFields"));
-    } else {
-      update.RefBookID = TBinId();
-    }
-    update.DataSize = element.GetIntAttr("Size", field->DataSize());
-    update.Required = element.GetBoolAttr("Required", field->Required());
-    updates.push_back(std::move(update));
-  }
-  for (TFieldUpdate& update : updates) {
-    TFieldData& field = *update.Field;
-    field.SetName(std::move(update.Name));
-    field.SetCaption(std::move(update.Caption));
-    if (update.DataType) field.SetDataType(std::move(*update.DataType));
+    field.SetName(element.GetAttr("Name", field.Name()));
+    const std::string caption = element.GetAttr("Caption", field.Caption());
+    field.SetCaption(caption.empty() ? field.Name() : caption);
+    if (element.HasAttr("Type")) field.SetDataType(element.GetAttr("Type"));
     field.ClearRefBook();
-    if (!update.RefBookID.IsEmpty()) {
-      field.SetRefBookID(update.RefBookID);
-      field.SetRefBookKeyField(std::move(update.KeyField));
-      field.SetRefBookDisplayFields(std::move(update.DisplayFields));
+    const TXmlElement refBook = element.SelectNode("RefBook");
+    TBinId refBookID;
+    if (refBook && TryStrToBinId(refBook.GetAttr("Id"), refBookID)) {
+      field.SetRefBookID(refBookID);
+      field.SetRefBookKeyField(refBook.GetAttr("KeyField"));
+      field.SetRefBookDisplayFields(SplitAtComma(refBook.GetAttr("DisplayFields")));
     }
-    field.SetDataSize(update.DataSize);
-    field.SetRequired(update.Required);
+    field.SetDataSize(element.GetIntAttr("Size", field.DataSize()));
+    field.SetRequired(element.GetBoolAttr("Required", field.Required()));
   }
 }
 
@@ -704,11 +669,9 @@ std::string TableDocumentText(const TTableData& aTable) {
   return text;
 }
 
-template <class TTable>
-void LoadTableStructure(TStream& aStream, TTable& aTable, const TSyncWithBaseTable* aSyncWithBaseTable) {
-  TRef<TTable> work = MakeRef<TTable>();
-  work->Assign(&aTable);
-  work->Fields().Clear();
+// Empties the field list, then reads the records into it: a failure leaves the fields read before it.
+void LoadTableStructure(TStream& aStream, TTableData& aTable, const TSyncWithBaseTable* aSyncWithBaseTable) {
+  aTable.Fields().Clear();
   TDataVersionKeeper keeper;
   if (aStream.Remaining() >= kMinSignedTableSize) {
     char signature[kSignatureFieldSize];
@@ -719,15 +682,14 @@ void LoadTableStructure(TStream& aStream, TTable& aTable, const TSyncWithBaseTab
       ReadDataVersion(aStream);
     else
       DataVersion = kTableVersionWithoutSignature;
-    const int32_t count = ReadCount16(aStream, DataVersion >= kFieldRecordVersion ? 3 : kOldFieldRecordSize);
+    const int16_t count = TStreamEx::ReadInt16(aStream);
     for (int32_t i = 0; i < count; ++i) {
       TFieldRecord record = ReadFieldRecord(aStream);
-      ApplyFieldRecord(work->Fields(), record);
+      ApplyFieldRecord(aTable.Fields(), record);
     }
   }
-  if (aSyncWithBaseTable && *aSyncWithBaseTable) (*aSyncWithBaseTable)(*work);
-  ReadTableDocument(aStream, *work);
-  aTable.Assign(work.Get());
+  if (aSyncWithBaseTable && *aSyncWithBaseTable) (*aSyncWithBaseTable)(aTable);
+  ReadTableDocument(aStream, aTable);
 }
 
 void SaveTableStructure(TStream& aStream, const TTableData& aTable) {
@@ -756,19 +718,20 @@ TKorvanDataBinarySerializer::~TKorvanDataBinarySerializer() = default;
 uint16_t TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TStyleData& aStyleData, bool aWithExtValues) {
   TDataVersionKeeper keeper;
   const int64_t start = aStream.Position();
+  // The magic, version, flags and kind are plain reads.
   uint16_t version = OldestDataVersion;
-  if (aStream.Remaining() >= 2 && ReadWord(aStream) == kStyleMagic) {
-    version = ReadDataVersion(aStream);
+  if (PlainRead<uint16_t>(aStream, 0) == kStyleMagic) {
+    version = DataVersion = PlainRead<uint16_t>(aStream, DataVersion);
   } else {
     aStream.SetPosition(start);
     DataVersion = OldestDataVersion;
   }
   int32_t flags = 1;
   if (version >= kStyleFlagsVersion)
-    flags = TStreamEx::ReadInt32(aStream);
+    flags = PlainRead<int32_t>(aStream, flags);
   else if (version >= kStyleFlagsByteVersion)
-    flags = TStreamEx::ReadUInt8(aStream);
-  const uint16_t kind = version < kStyleKindVersion ? ReadWord(aStream) : kCurrentStyleKind;
+    flags = PlainRead<uint8_t>(aStream, 1);
+  const uint16_t kind = version < kStyleKindVersion ? PlainRead<uint16_t>(aStream, 0) : kCurrentStyleKind;
   TPainterDataList& painters = aStyleData.Painters();
   ReadPainterList(aStream, painters, *FVectImagesSerializer);
   const TCreateAttrs attrs = ReadCreateAttrs(aStream, version, kind);

@@ -10,9 +10,12 @@ class TValueList;
 class TKorvanVectImagesDataBinarySerializer;
 
 // Readers read a whole record before they change the target: a short or malformed stream raises the
-// stream error and leaves the target as it was; painter lists (a style's too) and sectors are emptied
-// first and keep what was read before a failure. A record's version word is DataVersion
-// while the record is read and is put back afterwards, also on failure.
+// stream error and leaves the target as it was; painter lists (a style's too), the field lists of table
+// structures and sectors are emptied first and keep what was read before a failure. A negative count
+// reads no item. The plain reads of the layouts (a style's magic, version, flags, kind and create
+// attributes; the field records before version 284) take what the stream holds and raise nothing. A
+// record's version word is DataVersion while the record is read and is put back afterwards, also on
+// failure.
 class TKorvanDataBinarySerializer : public TKorvanDataSerializer {
 public:
   TKorvanDataBinarySerializer();
@@ -48,9 +51,9 @@ public:
   // error, an entry that is no Boolean the Variant conversion error, and nothing changes.
   static void LoadExtValues(TStyleData& aStyleData, const TValueList& anExtValues);
 
-  // A table's field records, then its optional XML block (a short or bad block is left out). The table
-  // is read as a copy that replaces its content at the end; the callback is handed that copy after the
-  // field records.
+  // A table's field records, read into its emptied field list, then its optional XML block (a short or
+  // bad block is left out; the fields before the one whose element fails keep what it gave them). The
+  // callback is handed the table after the field records.
   void LoadFromStream(TStream& aStream, TSemTableData& aSemTableData,
                       const TSyncWithBaseTable& aSyncWithBaseTable) override;
   void SaveToStream(TStream& aStream, const TSemTableData& aSemTableData) override;

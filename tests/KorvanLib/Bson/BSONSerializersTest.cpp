@@ -11,6 +11,7 @@
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/xml/XmlDocument.h"
+#include "tests/KorvanLib/Model/MessageOf.h"
 #include "tests/KorvanLib/Bson/BsonTestSupport.h"
 
 namespace {
@@ -368,6 +369,9 @@ struct TClassCase {
   bool Converts = true;
   // Reading adds to lists the object holds (painter modifications, ranges, the selected ids of a layout).
   bool Appends = false;
+  // The document of an object: the visitor's, or for a database table its own writer's.
+  std::function<TRef<IBSONObject>(TMetaObjectData&, IKorvanIDConvertor*)> Write =
+      [](TMetaObjectData& aData, IKorvanIDConvertor* aConvertor) { return W::ToBSON(aData, aConvertor); };
 };
 
 const std::vector<std::string> kHeaderOptional{"OwnerID", "Name", "Guid", "Identity"};
@@ -400,6 +404,15 @@ TClassCase ClassCase(const std::string& aName) {
   return *c;
 }
 
+TClassCase DbTableCase() {
+  TClassCase c = Case<TDbTableData>("DbTable", MakeDbTable, M::DbTableDataFromBSON,
+                                    {"TableType", "ModuleOwner", "ACL"}, kotDbTable);
+  c.Write = [](TMetaObjectData& aData, IKorvanIDConvertor* aConvertor) {
+    return M::DbTableDataToBSON(dynamic_cast<TDbTableData&>(aData), aConvertor);
+  };
+  return c;
+}
+
 std::vector<TClassCase> ClassCases() {
   return {
       Case<TAreaData>("Area", MakeArea, M::FromBSON, {"IsClassifier"}, kotArea),
@@ -413,8 +426,7 @@ std::vector<TClassCase> ClassCases() {
       Case<TTableData>("Table", MakeTable, M::FromBSON, {}, kotDbTable),
       Case<TSemTableData>("SemTable", MakeSemTable, M::FromBSON, {}, kotSemTable),
       Case<TRefBookData>("RefBook", MakeRefBook, M::FromBSON, {"GroupName"}, kotRefBook),
-      Case<TDbTableData>("DbTable", MakeDbTable, M::DbTableDataFromBSON, {"TableType", "ModuleOwner", "ACL"},
-                         kotDbTable),
+      DbTableCase(),
       Case<TProjectContentData>("ProjectContent", MakeProjectContent, M::FromBSON, {}, kotProjectContent),
       Case<TTopoRelationData>("TopoRelation", MakeTopoRelation, M::FromBSON, {}, kotRelation),
       Case<TFieldModifierData>("FieldModifier", MakeFieldModifier, MOD::FieldModifierFromBSON,
@@ -434,13 +446,13 @@ TEST(MetaDataBSON, EveryClassRoundTripsThroughTheWriter) {
     SCOPED_TRACE(c.Name);
     for (IKorvanIDConvertor* conv : {static_cast<IKorvanIDConvertor*>(nullptr), convertor.Get()}) {
       TRef<TMetaObjectData> original = c.Make(1);
-      TRef<IBSONObject> doc = Reload(W::ToBSON(*original, conv));
+      TRef<IBSONObject> doc = Reload(c.Write(*original, conv));
       EXPECT_EQ(doc->Values("ObjectType")->AsInteger(), c.ObjectType);
       std::vector<TRef<TMetaObjectData>> targets{c.New()};
       if (!c.Appends) targets.push_back(c.Make(2));
       for (const TRef<TMetaObjectData>& target : targets) {
         c.Read(*target, doc, c.Converts ? conv : nullptr);
-        EXPECT_EQ(Bytes(W::ToBSON(*target, conv)), Bytes(doc));
+        EXPECT_EQ(Bytes(c.Write(*target, conv)), Bytes(doc));
         EXPECT_EQ(target->Name(), original->Name());
         EXPECT_EQ(target->TObjectData::ID(), original->TObjectData::ID());
       }
@@ -452,15 +464,15 @@ TEST(MetaDataBSON, EveryClassRoundTripsThroughTheWriter) {
 TEST(MetaDataBSON, AbsentOptionalKeysKeepTheirFields) {
   for (const TClassCase& c : ClassCases()) {
     SCOPED_TRACE(c.Name);
-    TRef<IBSONObject> doc = W::ToBSON(*c.Make(1), nullptr);
+    TRef<IBSONObject> doc = c.Write(*c.Make(1), nullptr);
     for (const std::string& key : c.OptionalKeys) {
       EXPECT_TRUE(doc->HasProperty(key)) << key;
       doc->Remove(key);
     }
     TRef<TMetaObjectData> used = c.Make(2);
     c.Read(*used, doc, nullptr);
-    TRef<IBSONObject> read = W::ToBSON(*used, nullptr);
-    TRef<IBSONObject> before = W::ToBSON(*c.Make(2), nullptr);
+    TRef<IBSONObject> read = c.Write(*used, nullptr);
+    TRef<IBSONObject> before = c.Write(*c.Make(2), nullptr);
     for (const std::string& key : c.OptionalKeys)
       EXPECT_EQ(read->Values(key)->ToString(), before->Values(key)->ToString()) << key;
     EXPECT_EQ(used->TObjectData::ID(), c.Make(1)->TObjectData::ID());
@@ -519,14 +531,13 @@ TEST(MetaDataBSON, MalformedDocumentsRaise) {
       {"ProjectContent", "Measure", Text("0.5"), convert + "Double"},
       {"FieldModifier", "StyleID", Text("not an id..."), "Invalid identifier: [not an id...]"},
       {"StyleModifier", "Painters", nullptr, "BSON key \"Painters\": missing"},
-      {"StyleModifier", "Painters/0/type", Int(40000), "BSON key \"type\": 40000 out of range -32768..32767"},
       {"StyleModifier", "Painters/0/id", Text("{00000000-0000-0000-0000-000000000001}"), convert + "TGUID"},
       {"FieldPainterModifier", "Diapazons", nullptr, "BSON key \"Diapazons\": missing"},
   };
   for (const TBadCase& bad : cases) {
     SCOPED_TRACE(bad.Class + " " + bad.Key);
     const TClassCase c = ClassCase(bad.Class);
-    TRef<IBSONObject> doc = W::ToBSON(*c.Make(1), nullptr);
+    TRef<IBSONObject> doc = c.Write(*c.Make(1), nullptr);
     Put(doc, bad.Key, bad.Value);
     TRef<TMetaObjectData> target = c.Make(2);
     try {
@@ -602,7 +613,7 @@ TEST(MetaDataBSON, AbsentKeysAndUnknownTextsReadAsDefaults) {
   for (const TDefaultCase& item : cases) {
     SCOPED_TRACE(item.Class + " " + item.Key);
     const TClassCase c = ClassCase(item.Class);
-    TRef<IBSONObject> doc = W::ToBSON(*c.Make(1), nullptr);
+    TRef<IBSONObject> doc = c.Write(*c.Make(1), nullptr);
     Put(doc, item.Key, item.Value);
     TRef<TMetaObjectData> target = c.New();
     c.Read(*target, doc, nullptr);
@@ -639,7 +650,7 @@ TEST(MetaDataBSON, OrdinalsAreTakenAsTheyStand) {
   for (const TOrdinalCase& item : cases) {
     SCOPED_TRACE(item.Class + " " + item.Key);
     const TClassCase c = ClassCase(item.Class);
-    TRef<IBSONObject> doc = W::ToBSON(*c.Make(1), nullptr);
+    TRef<IBSONObject> doc = c.Write(*c.Make(1), nullptr);
     Put(doc, item.Key, Int(item.Value));
     TRef<TMetaObjectData> target = c.New();
     c.Read(*target, doc, nullptr);
@@ -715,19 +726,27 @@ TEST(MetaDataBSON, FieldWritesItsOptionalKeysOnlyWhenSet) {
   EXPECT_EQ(full->Name(), plain->Name());
 }
 
-TEST(MetaDataBSON, IndexFieldNamesSplitOnCommasOnly) {
+// The field names are split as a comma text: blanks end a name too and are skipped between names, a name
+// in double quotes keeps its blanks and commas, a comma at the very end gives a last empty name. Reading
+// joins the names with a comma alone.
+TEST(MetaDataBSON, IndexFieldNamesSplitAsACommaText) {
   struct {
     std::string Names;
     std::vector<std::string> Items;
     std::string ReadBack;
   } cases[] = {
       {"", {}, ""},
+      {"   ", {}, ""},
       {"ID", {"ID"}, "ID"},
       {"ID, SIMID", {"ID", "SIMID"}, "ID,SIMID"},
-      {"Last Name,First Name", {"Last Name", "First Name"}, "Last Name,First Name"},
+      {" ID  SIMID ", {"ID", "SIMID"}, "ID,SIMID"},
+      {"Last Name,First Name", {"Last", "Name", "First", "Name"}, "Last,Name,First,Name"},
       {"ID;SIMID", {"ID;SIMID"}, "ID;SIMID"},
       {"ID,", {"ID", ""}, "ID,"},
-      {"\"A,B\"", {"\"A", "B\""}, "\"A,B\""},
+      {"A,,B", {"A", "", "B"}, "A,,B"},
+      {",A", {"", "A"}, ",A"},
+      {"\"A,B\"", {"A,B"}, "A,B"},
+      {"\"Last Name\", \"Say \"\"Hi\"\"\"", {"Last Name", "Say \"Hi\""}, "Last Name,Say \"Hi\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Names);
@@ -775,31 +794,34 @@ TEST(MetaDataBSON, WriterKeysAndObjectTypes) {
   EXPECT_EQ(painter->Values("ObjectType")->AsInteger(), 12);
   EXPECT_EQ(painter->Values("Type")->AsString(), "Std");
   EXPECT_EQ(W::ToBSON(*style->Painters().GetItem(1))->Values("Enabled")->AsBoolean(), false);
-  // A database table keeps its own keys; a plain table is the table part and 22.
-  EXPECT_EQ(Keys(W::ToBSON(*MakeDbTable(1))),
-            (std::vector<std::string>{"ID", "OwnerID", "Name", "Guid", "Identity", "TableName", "Fields",
-                                      "Indexes", "ObjectType", "TableType", "ModuleOwner", "ACL"}));
-  EXPECT_EQ(Keys(W::ToBSON(*MakeTable(1))),
-            (std::vector<std::string>{"ID", "OwnerID", "Name", "Guid", "Identity", "TableName", "Fields",
-                                      "Indexes", "ObjectType"}));
+  // A database table visits as a table: the table part and 22, without its own keys.
+  for (const TRef<TTableData>& table : {TRef<TTableData>(MakeDbTable(1)), MakeTable(1)}) {
+    TRef<IBSONObject> doc = W::ToBSON(*table);
+    EXPECT_EQ(Keys(doc), (std::vector<std::string>{"ID", "OwnerID", "Name", "Guid", "Identity", "TableName",
+                                                   "Fields", "Indexes", "ObjectType"}));
+    EXPECT_EQ(doc->Values("ObjectType")->AsInteger(), 22);
+  }
 }
 
 // A brush keeps every transparency level it can hold (the XML form keeps 0..255) through its document,
-// alone and in a style whose painters were read from XML.
+// alone and in a style whose painters were read from XML, but level 11, whose percentage is that of level 0.
 TEST(MetaDataBSON, StyleBrushesKeepEveryTransparencyLevel) {
   struct Case {
     int Level;
     int32_t Percentage;
+    int Back;
   };
-  for (const Case& c : {Case{0, 0}, Case{1, 100}, Case{10, 10}, Case{11, 5}, Case{12, -10}, Case{21, -100},
-                        Case{100, -890}, Case{254, -2430}, Case{255, -2440}}) {
+  for (const Case& c :
+       {Case{0, 0, 0}, Case{1, 100, 1}, Case{10, 10, 10}, Case{11, 0, 0}, Case{12, -10, 12},
+        Case{21, -100, 21}, Case{100, -890, 100}, Case{254, -2430, 254}, Case{255, -2440, 255}}) {
     SCOPED_TRACE(c.Level);
     const auto level = static_cast<uint8_t>(c.Level);
+    const auto back = static_cast<uint8_t>(c.Back);
     TBrushAttrsEx brush = MakeBrushAttrs(bsSolid, 0x00FF00, 0, level), brushBack = InitBrushAttrs();
     TRef<IBSONObject> brushDoc = Reload(TSimpleTypeBSONSerializer::TBrushAttrsExToBSON(brush));
     EXPECT_EQ(brushDoc->Values("TransparencyInPercentage")->AsInteger(), c.Percentage);
     TSimpleTypeBSONSerializer::TBrushAttrsExFromBSON(brushDoc, brushBack);
-    EXPECT_EQ(brushBack.Transparency, level);
+    EXPECT_EQ(brushBack.Transparency, back);
 
     TRef<TStyleData> written = MakeStyle(1);
     dynamic_cast<TStdPainterData*>(written->Painters().GetItem(0))->BrushAttrs.Transparency = level;
@@ -817,20 +839,23 @@ TEST(MetaDataBSON, StyleBrushesKeepEveryTransparencyLevel) {
     TRef<TStyleData> read = MakeRef<TStyleData>();
     M::FromBSON(*read, doc, nullptr);
     ASSERT_EQ(read->Painters().Count(), 3);
-    EXPECT_EQ(dynamic_cast<TStdPainterData*>(read->Painters().GetItem(0))->BrushAttrs.Transparency, level);
-    EXPECT_EQ(dynamic_cast<TTextPainterData*>(read->Painters().GetItem(1))->BrushAttrs.Transparency, level);
+    EXPECT_EQ(dynamic_cast<TStdPainterData*>(read->Painters().GetItem(0))->BrushAttrs.Transparency, back);
+    EXPECT_EQ(dynamic_cast<TTextPainterData*>(read->Painters().GetItem(1))->BrushAttrs.Transparency, back);
     EXPECT_EQ(dynamic_cast<TRectFigureData*>(
                   dynamic_cast<TSymbolPainterData*>(read->Painters().GetItem(2))->Picture().GetItem(1))
                   ->FBrush.Transparency,
-              level);
+              back);
   }
 }
 
 TEST(MetaDataBSON, PaintersReadOnlyIntoTheirOwnKind) {
   TRef<TStyleData> style = MakeStyle(1);
   TRef<IBSONObject> textDoc = M::ToBSON(*style->Painters().GetItem(1), TBSON::CreateBSONObject());
+  // The document's kind is read: a painter of another kind raises the invalid type-cast error once the
+  // common keys are read.
   TStdPainterData std;
-  EXPECT_THROW(M::FromBSON(std, textDoc), EKorvanBsonError);
+  EXPECT_EQ(MessageOf([&] { M::FromBSON(std, textDoc); }), "Invalid class typecast");
+  EXPECT_EQ(std.Name(), style->Painters().GetItem(1)->Name());
   TTextPainterData text;
   M::FromBSON(text, textDoc);
   EXPECT_TRUE(text.IsEqual(style->Painters().GetItem(1)));
@@ -863,8 +888,11 @@ TEST(MetaDataBSON, TransformItemsOfUnknownKindRaise) {
   TRef<IBSONObject> item = TBSON::CreateBSONObject();
   item->AddString("Type", "R");
   item->AddDouble("Angle", 1.5);
+  // An item reads the keys of its own kind, whatever "Type" says.
   TTransformTranslationItem translation;
-  EXPECT_THROW(M::FromBSON(translation, item), EKorvanBsonError);
+  translation.SetX(7);
+  M::FromBSON(translation, item);
+  EXPECT_EQ(translation.X(), 0);
   TTransformRotationItem rotation;
   M::FromBSON(rotation, item);
   EXPECT_EQ(rotation.Angle(), 1.5);

@@ -2,6 +2,8 @@
 #include "tests/support/PackedFields.h"
 
 #include <functional>
+#include <tuple>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -107,7 +109,13 @@ TEST(SimpleTypeBSON, VertexTakesItsFirstThreeNumbers) {
   TRef<IBSONArray> two = TBSON::CreateBSONArray();
   two->AddDouble(1);
   two->AddDouble(2);
-  EXPECT_THROW(S::TDVertexFromBSON(two, v), EKorvanBsonError);
+  // Items 0, 1 and 2 are read: a shorter array fails at the item it lacks.
+  try {
+    S::TDVertexFromBSON(two, v);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "List index out of bounds (2)");
+  }
   TRef<IBSONArray> text = TBSON::CreateBSONArray();
   text->AddDouble(1);
   text->AddString("2");
@@ -164,15 +172,26 @@ TEST(SimpleTypeBSON, ColourPenBrushFontRoundTrip) {
   EXPECT_EQ(doc->Values("Style")->AsBSONArray()->Count(), 3);
 }
 
+// A level L is written as 0 for L = 0 and as 110 - 10*L otherwise.
+TEST(SimpleTypeBSON, TransparencyLevelsWriteTheirPercentages) {
+  for (const auto& [level, percentage] :
+       {std::pair{0, 0}, {1, 100}, {3, 80}, {10, 10}, {11, 0}, {12, -10}, {100, -890}, {255, -2440}}) {
+    const TBrushAttrsEx brush = MakeBrushAttrs(bsSolid, 0, 0, static_cast<uint8_t>(level));
+    EXPECT_EQ(S::TBrushAttrsExToBSON(brush)->Values("TransparencyInPercentage")->AsInteger(), percentage)
+        << level;
+  }
+}
+
 TEST(SimpleTypeBSON, TransparencyPercentagesMapIntoLevels) {
   struct Case {
     int32_t Percentage;
     int Level;
   };
-  // 0 for 0, else 11 - P div 10 (the division truncates).
-  for (const Case& c : {Case{0, 0}, Case{5, 11}, Case{9, 11}, Case{-5, 11}, Case{10, 10}, Case{80, 3},
-                        Case{100, 1}, Case{110, 0}, Case{115, 0}, Case{-100, 21}, Case{-2430, 254},
-                        Case{-2440, 255}, Case{-2449, 255}}) {
+  // 0 for 0, else 11 - P div 10 (the division truncates), kept in the byte as it falls.
+  for (const Case& c :
+       {Case{0, 0}, Case{5, 11}, Case{9, 11}, Case{-5, 11}, Case{10, 10}, Case{80, 3}, Case{100, 1},
+        Case{110, 0}, Case{115, 0}, Case{-100, 21}, Case{-2430, 254}, Case{-2440, 255}, Case{-2449, 255},
+        Case{120, 255}, Case{255, 242}, Case{-2450, 0}, Case{-2460, 1}, Case{1000, 167}}) {
     TRef<IBSONObject> doc = S::TBrushAttrsExToBSON(InitBrushAttrs());
     doc->Remove("TransparencyInPercentage");
     doc->AddInteger("TransparencyInPercentage", c.Percentage);
@@ -201,6 +220,14 @@ TEST(SimpleTypeBSON, VisibleRangeGridFormatAndStrings) {
   const std::vector<std::string> strings{"a", "", "Бета"};
   EXPECT_EQ(S::StringsFromBSON(S::StringsToBSON(strings)), strings);
   EXPECT_TRUE(S::StringsFromBSON(nullptr).empty());
+  TRef<IBSONArray> mixed = S::StringsToBSON(strings);
+  mixed->AddDouble(1.5);
+  try {
+    S::StringsFromBSON(mixed);
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Ошибка преобразования типа: String");
+  }
 }
 
 // A well-formed document changed by one edit raises: a value of another type the model's conversion
@@ -223,21 +250,10 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaise) {
       {"pen", set("Style", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }), convert + "String"},
       {"pen", set("WidthInMM", [](IBSONObject& d, const char* k) { d.AddString(k, "1"); }),
        convert + "Double"},
-      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 120); }),
-       "BSON key \"TransparencyInPercentage\": 120 gives no transparency level"},
-      {"brush",
-       set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, -2450); }),
-       "BSON key \"TransparencyInPercentage\": -2450 gives no transparency level"},
-      {"brush", set("TransparencyInPercentage", [](IBSONObject& d, const char* k) { d.AddInteger(k, 255); }),
-       "BSON key \"TransparencyInPercentage\": 255 gives no transparency level"},
       {"brush", [](IBSONObject& d) { d.Remove("HatchColor"); }, "BSON key \"HatchColor\": missing"},
-      {"font", set("Size", [](IBSONObject& d, const char* k) { d.AddInteger(k, 40000); }),
-       "BSON key \"Size\": 40000 out of range -32768..32767"},
-      {"font", set("CharSet", [](IBSONObject& d, const char* k) { d.AddInteger(k, 256); }),
-       "BSON key \"CharSet\": 256 out of range 0..255"},
-      {"font", set("CharSet", [](IBSONObject& d, const char* k) { d.AddInteger(k, -1); }),
-       "BSON key \"CharSet\": -1 out of range 0..255"},
+      {"font", set("Size", [](IBSONObject& d, const char* k) { d.AddString(k, "10"); }), convert + "Integer"},
       {"font", [](IBSONObject& d) { d.Remove("Style"); }, "BSON key \"Style\": missing"},
+      {"font", [](IBSONObject& d) { d.Values("Style")->AsBSONArray()->AddInteger(1); }, convert + "String"},
       {"font", set("Name", [](IBSONObject& d, const char* k) { d.AddDouble(k, 1); }), convert + "String"},
       {"range", [](IBSONObject& d) { d.Remove("MaxScale"); }, "BSON key \"MaxScale\": missing"},
       {"grid", set("WordBreak", [](IBSONObject& d, const char* k) { d.AddInteger(k, 1); }),
@@ -275,6 +291,22 @@ TEST(SimpleTypeBSON, MalformedDocumentsRaise) {
   EXPECT_THROW(S::TBrushAttrsExFromBSON(doc, brush), EKorvanBsonError);
   EXPECT_EQ(brush.Style, bsCross);
   EXPECT_EQ(Unpacked(brush.BackColor), 0x010203);
+}
+
+// "Size" and "CharSet" are read into their 16-bit and 8-bit fields as they fall.
+TEST(SimpleTypeBSON, FontSizeAndCharSetTakeTheLowBitsOfTheirNumbers) {
+  for (const auto& [stored, size, charSet] :
+       {std::tuple{40000, -25536, 64}, {-40000, 25536, 192}, {256, 256, 0}, {-1, -1, 255}, {300, 300, 44}}) {
+    TRef<IBSONObject> doc = S::TFontAttrsExToBSON(InitFontAttrs());
+    doc->Remove("Size");
+    doc->AddInteger("Size", stored);
+    doc->Remove("CharSet");
+    doc->AddInteger("CharSet", stored);
+    TFontAttrsEx font = InitFontAttrs();
+    S::TFontAttrsExFromBSON(doc, font);
+    EXPECT_EQ(font.Size, size) << stored;
+    EXPECT_EQ(font.CharSet, charSet) << stored;
+  }
 }
 
 // A key another writer left out reads as its null value, a text not in its list as the list's default.
@@ -536,10 +568,14 @@ TEST(QueryBSON, QueriesRoundTripAndMalformedOnesRaise) {
   EXPECT_EQ(target.TablesOwnerID, StrToTID(""));
   EXPECT_EQ(target.SelectNotNullLongValues, SelectNotNullLongValues_NotLoadedSignature);
   EXPECT_EQ(target.ObjectIDs, query.ObjectIDs);
-  doc = S::SemTablesQueryToBson(query);
-  doc->Remove("SelectNotNull");
-  doc->AddInteger("SelectNotNull", 2);
-  EXPECT_THROW(S::SemTablesQueryFromBson(doc, back), EKorvanBsonError);
+  // The long-value mode is taken as it stands, in its byte.
+  for (const auto& [stored, mode] : {std::pair{2, 2}, {258, 2}, {-1, 255}}) {
+    doc = S::SemTablesQueryToBson(query);
+    doc->Remove("SelectNotNull");
+    doc->AddInteger("SelectNotNull", stored);
+    S::SemTablesQueryFromBson(doc, back);
+    EXPECT_EQ(back.SelectNotNullLongValues, mode) << stored;
+  }
   TRef<IBSONObject> blobDoc = S::SemTableBlobQueryToBson(blob);
   blobDoc->Remove("KeyValues");
   EXPECT_THROW(S::SemTableBlobQueryFromBson(blobDoc, blobBack), EKorvanBsonError);

@@ -7,6 +7,7 @@
 
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
+#include "tests/KorvanLib/Model/MessageOf.h"
 #include "tests/support/PackedFields.h"
 
 namespace {
@@ -180,6 +181,30 @@ TEST(KorvanIDBSON, MalformedIdsRaise) {
       EXPECT_EQ(e.Message(), c.Message);
     }
   }
+}
+
+// An id text goes through the convertor's local form and is parsed; an empty answer (a global id whose
+// space the convertor does not know) is the null id.
+TEST(KorvanIDBSON, IdsTheConvertorCannotPlaceReadAsTheNullId) {
+  const std::string global = "{0A1B2C3D-4E5F-6071-8293-A4B5C6D7E8F9}7";
+  const TKorvanID id = IDS::KorvanIDFromText(global + ";@Дороги", nullptr);
+  EXPECT_TRUE(id.ID.IsEmpty());
+  EXPECT_EQ(id.Name, "Дороги");
+  TRef<IBSONObject> doc = NewDoc();
+  doc->AddString("Text", global);
+  TRef<IBSONObject> older = doc->AddObject("Older", nullptr);
+  older->AddInteger("TypeID", 1);
+  older->AddString("ID", global);
+  EXPECT_TRUE(IDS::IDFromBSON("Text", doc, nullptr).IsEmpty());
+  EXPECT_TRUE(IDS::KorvanIDFromBSON("Text", doc, nullptr).IsEmpty());
+  EXPECT_TRUE(IDS::KorvanIDFromBSON("Older", doc, nullptr).IsEmpty());
+}
+
+// The items of an id array are read as strings: another kind raises the model's conversion error.
+TEST(KorvanIDBSON, IdArrayItemsOfAnotherKindRaiseTheConversionError) {
+  TRef<IBSONArray> array = IDS::ToBson({TKorvanID::CreateFromName("x")}, nullptr);
+  array->AddInteger(5);
+  EXPECT_EQ(MessageOf([&] { IDS::FromBson(array, nullptr); }), "Ошибка преобразования типа: String");
 }
 
 // A GUID text that does not parse stands for no GUID; an older form without its keys is the cleared id.
@@ -411,7 +436,7 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
              ->AsBSONArray()
              ->Delete(2);
        },
-       "BSON key \"Vertex\": expected an array of three numbers", kRead},
+       "List index out of bounds (2)", kRead},
       {[](IBSONObject& d) { Shape0(d)->Values("Contour")->AsBSONObject()->Remove("Parts"); },
        "BSON key \"Parts\": missing", kRead},
       {[](IBSONObject& d) { Record0(d)->Remove("Values"); }, "BSON key \"Values\": missing", kRead},
@@ -438,7 +463,7 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
     try {
       MS::FromBSON(*target, doc, nullptr);
       ADD_FAILURE() << c.Message << ": no error";
-    } catch (const EKorvanException& e) {
+    } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.Message);
     }
     EXPECT_EQ(target->FID.ID.ToString(), c.IDAfter) << c.Message;
@@ -658,9 +683,22 @@ TEST(VectImageBSON, MalformedDocumentsRaise) {
     for (int32_t i = 0; i < c.ReadBefore; ++i)
       EXPECT_TRUE(target.GetItem(i)->IsEqual(source.GetItem(i)));
   }
-  // A figure document of another kind is refused.
+  // A figure reads the keys of its document's kind: a figure of another class raises the invalid type-cast
+  // error, a descendant of the document's class reads its keys alone.
+  TRef<IBSONObject> rectDoc = VS::ToBSON(*source.GetItem(0), NewDoc());
   TRef<TLineFigureData> line = MakeRef<TLineFigureData>();
-  EXPECT_THROW(VS::FromBSON(*line, VS::ToBSON(*source.GetItem(0), NewDoc())), EKorvanBsonError);
+  EXPECT_EQ(MessageOf([&] { VS::FromBSON(*line, rectDoc); }), "Invalid class typecast");
+  const auto& rect = dynamic_cast<const TRectFigureData&>(*source.GetItem(0));
+  TRef<TEllipseFigureData> ellipse = MakeRef<TEllipseFigureData>();
+  VS::FromBSON(*ellipse, rectDoc);
+  EXPECT_EQ(ellipse->FName, rect.FName);
+  EXPECT_TRUE(DRectSame(ellipse->FRect, rect.FRect));
+  EXPECT_TRUE(SameBrushAttrs(ellipse->FBrush, rect.FBrush));
+  TRef<TTextFigureData> text = MakeRef<TTextFigureData>();
+  text->FText = {"kept"};
+  VS::FromBSON(*text, rectDoc);
+  EXPECT_EQ(text->FText, std::vector<std::string>{"kept"});
+  EXPECT_TRUE(DRectSame(text->FRect, rect.FRect));
 }
 
 // What another writer left out or named otherwise reads as the null value or the default of its key.
@@ -698,28 +736,17 @@ TEST(VectImageBSON, AbsentKeysAndUnknownTextsReadAsDefaults) {
   EXPECT_FALSE(dynamic_cast<TMapFigureData&>(*back.GetItem(7)).FYMirror);
 }
 
-// A picture of the largest size reads; one byte more is refused and the figure keeps what it held.
-TEST(VectImageBSON, APictureOfTheLargestSizeReadsAndOneByteMoreIsRefused) {
-  constexpr size_t largest = TPictureFigureData::kMaxPictureSize;
+// A picture's bytes are read whatever their number: they are in the document already.
+TEST(VectImageBSON, APictureReadsWhateverItsSize) {
+  const size_t large = size_t{64} * 1024 * 1024 + 1;
   TRef<TPictureFigureData> picture = MakeRef<TPictureFigureData>();
   picture->FPictureType = gtPNG;
-  picture->FPicture.assign(largest, 0x5A);
   TRef<IBSONObject> doc = VS::ToBSON(*picture, NewDoc());
-  picture->FPicture.clear();
+  Put(doc->Values("Picture")->AsBSONObject(), "Data", TBSON::BinaryValue(TBytes(large, 0x5A)));
   TRef<TPictureFigureData> read = MakeRef<TPictureFigureData>();
   VS::FromBSON(*read, doc);
-  EXPECT_EQ(read->FPicture.size(), largest);
-
-  Put(doc->Values("Picture")->AsBSONObject(), "Data", TBSON::BinaryValue(TBytes(largest + 1, 0x5A)));
-  TRef<TPictureFigureData> refused = MakeRef<TPictureFigureData>();
-  refused->FPicture = {1, 2, 3};
-  try {
-    VS::FromBSON(*refused, doc);
-    ADD_FAILURE() << "no error";
-  } catch (const EKorvanBsonError& e) {
-    EXPECT_NE(e.Message().find("is too large"), std::string::npos) << e.Message();
-  }
-  EXPECT_EQ(refused->FPicture, (TBytes{1, 2, 3}));
+  EXPECT_EQ(read->FPicture.size(), large);
+  EXPECT_EQ(read->FPicture.back(), 0x5A);
 }
 
 TRef<TRasterData> SampleRaster() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "KorvanLib/Bson/KorvanData.BSONSerializers.h"
 #include "tests/KorvanLib/Bson/BsonTestSupport.h"
 
@@ -80,6 +82,19 @@ TEST(ModifierBSON, OlderDocumentNamesTheFieldUnderCaption) {
   doc->Remove("caption");
   MOD::FieldModifierFromBSON(*read, doc);
   EXPECT_EQ(read->FieldID(), "PERIMETER");
+}
+
+// A painter modifier's "type" is read into its 16-bit field as it falls.
+TEST(ModifierBSON, PainterModifierTypeTakesTheLowBitsOfItsNumber) {
+  for (const auto& [stored, type] : {std::pair{40000, -25536}, {-40000, 25536}, {65537, 1}, {7, 7}}) {
+    TRef<IBSONObject> doc = TBSON::CreateBSONObject();
+    MOD::PainterModifierToBSON(*MakeStyleModifier(1)->Modifiers().GetItem(0), doc);
+    doc->Remove("type");
+    doc->AddInteger("type", stored);
+    TRef<TPainterModifierData> read = MakeRef<TPainterModifierData>();
+    MOD::PainterModifierFromBSON(*read, doc);
+    EXPECT_EQ(read->PainterType(), type) << stored;
+  }
 }
 
 TEST(ModifierBSON, AStyleIdThatIsNoIdCannotBeWritten) {

@@ -442,7 +442,6 @@ TExpected GridBytes(const TExpected& aContents, const TExpected& aFormats, int32
 }
 
 std::vector<TRefusedCase> RefusedCases() {
-  const auto text = [] { return TRef<TFigureData>(MakeRef<TTextFigureData>()); };
   const auto picture = [] { return TRef<TFigureData>(MakeRef<TPictureFigureData>()); };
   const auto grid = [] { return TRef<TFigureData>(MakeRef<TGridFigureData>()); };
   const TExpected noCells = TExpected().Int(0);
@@ -455,16 +454,9 @@ std::vector<TRefusedCase> RefusedCases() {
     return b.Int(0).Int(0);
   };
   return {
-      {"text alignment 3", text, TextBytes(3, 0)},
-      {"text orientation 4", text, TextBytes(0, 4)},
-      {"picture type 6", picture, PictureBytes(6, 3, 0, 0, 0)},
-      {"horizontal alignment 3", picture, PictureBytes(0, 0, 3, 0, 0)},
-      {"vertical alignment 3", picture, PictureBytes(0, 0, 0, 3, 0)},
-      {"stretch 3", picture, PictureBytes(0, 0, 0, 0, 3)},
       {"picture count beyond the bytes left", picture, PictureBytes(gtBitmap, 100, 0, 0, 0)},
       {"negative picture count", picture, PictureBytes(gtBitmap, -1, 0, 0, 0)},
       {"cell count beyond the bytes left", grid, GridBytes(TExpected().Int(0x7FFFFFFF), noFormats)},
-      {"negative cell count", grid, GridBytes(TExpected().Int(-1), noFormats)},
       {"format count beyond the bytes left", grid, GridBytes(noCells, TExpected().Int(1000000))},
       {"format kind 13", grid, GridBytes(noCells, oneFormat(TExpected().Byte(13).Dbl(0)))},
       {"format record count beyond the bytes left", grid,
@@ -488,7 +480,8 @@ TEST_P(VectImageBinaryRefused, RaisesTheStreamErrorAndChangesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, VectImageBinaryRefused, testing::ValuesIn(RefusedCases()));
 
-// Cells and counts are taken as stored: a negative cell, a cell given twice, a negative column count.
+// Cells and counts are taken as stored: a negative cell, a cell given twice, a negative column count;
+// a negative count of cells or formats reads none.
 TEST(VectImageBinary, GridCellsAndCountsAreTakenAsStored) {
   TRef<TGridFigureData> grid = MakeRef<TGridFigureData>();
   TMemoryStream stream = StreamOf(
@@ -499,18 +492,93 @@ TEST(VectImageBinary, GridCellsAndCountsAreTakenAsStored) {
   ASSERT_EQ(grid->FContents.Count(), 3);
   EXPECT_EQ(grid->FContents.Items(0).FCol, -1);
   EXPECT_EQ(grid->GetText(0, 0), "b");
+
+  TRef<TGridFigureData> none = MakeRef<TGridFigureData>();
+  none->SetText(0, 0, "old");
+  none->FFormats.Ensure(0, 0).Ensure(gfColWidth);
+  TMemoryStream negative = StreamOf(GridBytes(TExpected().Int(-1), TExpected().Int(-5)));
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(negative, *none);
+  EXPECT_EQ(negative.Position(), negative.Size());
+  EXPECT_EQ(none->FContents.Count(), 0);
+  EXPECT_EQ(none->FFormats.Count(), 0);
 }
 
-TEST(VectImageBinary, NegativeFigureCountIsRefused) {
+// The enumeration bytes of text and picture figures are taken as stored and written back the same.
+TEST(VectImageBinary, EnumerationBytesAreTakenAsStored) {
+  struct TCase {
+    const char* Name;
+    TRef<TFigureData> Figure;
+    TExpected Bytes;
+    std::function<bool(const TFigureData&)> Check;
+  };
+  const TCase cases[] = {
+      {"text", TRef<TFigureData>(MakeRef<TTextFigureData>()), TextBytes(3, 4),
+       [](const TFigureData& f) {
+         const auto& t = static_cast<const TTextFigureData&>(f);
+         return t.FAlignment == 3 && t.FOrientation == 4;
+       }},
+      {"picture", TRef<TFigureData>(MakeRef<TPictureFigureData>()), PictureBytes(6, 3, 3, 4, 5),
+       [](const TFigureData& f) {
+         const auto& p = static_cast<const TPictureFigureData&>(f);
+         return p.FPictureType == 6 && p.FPicture.size() == 3 && p.FHorAlign == 3 && p.FVerAlign == 4 &&
+                p.FStretch == 5;
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMemoryStream stream = StreamOf(c.Bytes);
+    TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *c.Figure);
+    EXPECT_TRUE(c.Check(*c.Figure));
+    EXPECT_EQ(Written(static_cast<const TFigureData&>(*c.Figure)), c.Bytes.Data);
+  }
+}
+
+// A picture's bytes are read whatever their number, as long as the stream holds them.
+TEST(VectImageBinary, APictureReadsWhateverItsSize) {
+  const int32_t large = 64 * 1024 * 1024 + 1;
+  TExpected bytes;
+  bytes.Str("").Byte(1).Dbls({0, 0, 1, 1}).Pen().Brush().Byte(gtPNG).Int(large);
+  bytes.Data.resize(bytes.Data.size() + static_cast<size_t>(large), 0x5A);
+  bytes.Byte(0).Byte(0).Byte(0).Byte(1);
+  TRef<TPictureFigureData> picture = MakeRef<TPictureFigureData>();
+  TMemoryStream stream = StreamOf(bytes);
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *picture);
+  EXPECT_EQ(picture->FPicture.size(), static_cast<size_t>(large));
+  EXPECT_EQ(stream.Position(), stream.Size());
+}
+
+// The map figure's own fields are plain reads: a record cut among them keeps what the figure held for
+// the fields the bytes do not reach.
+TEST(VectImageBinary, MapFieldsTakeWhatTheBytesHold) {
+  TRef<TMapFigureData> map = MakeRef<TMapFigureData>();
+  map->FXAngle = 33;
+  map->FYMirror = true;
+  TExpected bytes;
+  bytes.Str("").Byte(1).Dbls({0, 0, 1, 1}).Pen().Brush().Byte(0).Dbls({5, 6}).Dbl(250);
+  TMemoryStream stream = StreamOf(bytes);
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *map);
+  EXPECT_FALSE(map->FMapVisible);
+  EXPECT_EQ(map->FCenter.Y, 6);
+  EXPECT_EQ(map->FZoomScale, 250);
+  EXPECT_EQ(map->FXAngle, 33);
+  EXPECT_TRUE(map->FYMirror);
+}
+
+TEST(VectImageBinary, NegativeFigureCountReadsNoFigure) {
   TVectImageData image;
+  image.Add(MakeRef<TLineFigureData>().Get());
   TMemoryStream stream = StreamOf(TExpected().Dbls({0, 0, 1, 1}).Word(0xFFFF));
-  EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, image), EReadError);
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, image);
+  EXPECT_EQ(image.Count(), 0);
+  EXPECT_EQ(stream.Position(), stream.Size());
 }
 
-// The image is emptied first; the figures read before the cut stay.
+// The image is emptied first; the figures read before the cut stay. The last figure, a map, ends in its
+// plain reads (34 bytes): a cut among them reads the whole image.
 TEST(VectImageBinary, EveryCutRaisesAndKeepsTheFiguresReadBefore) {
   const std::unique_ptr<TVectImageData> sample = SampleImage();
   const std::vector<uint8_t> bytes = Written(*sample);
+  const size_t mapFieldsStart = bytes.size() - 34;
   TKorvanVectImagesDataBinarySerializer serializer;
   int32_t mostRead = 0;
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
@@ -520,6 +588,11 @@ TEST(VectImageBinary, EveryCutRaisesAndKeepsTheFiguresReadBefore) {
     line->FName = "kept";
     image.Add(line.Get());
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
+    if (cut >= mapFieldsStart) {
+      serializer.LoadFromStream(stream, image);
+      EXPECT_EQ(image.Count(), sample->Count());
+      continue;
+    }
     EXPECT_THROW(serializer.LoadFromStream(stream, image), EReadError);
     ASSERT_LT(image.Count(), sample->Count());
     for (int32_t i = 0; i < image.Count(); ++i)

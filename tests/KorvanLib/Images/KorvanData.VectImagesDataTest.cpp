@@ -6,6 +6,7 @@
 
 #include "KorvanLib/Images/KorvanData.GridFigureData.h"
 #include "KorvanLib/Images/KorvanData.VectImagesData.h"
+#include "Libraries/QelLib/foundation/BytesUtils.h"
 #include "tests/KorvanLib/Model/MessageOf.h"
 
 namespace {
@@ -234,27 +235,32 @@ TEST(VectImages, PictureBytesAreCompressedAndReadBack) {
   EXPECT_EQ(picture->ToXml().Text(), "");
 }
 
-// A compressed picture inflates to exactly its declared size; anything else is refused and the figure
-// keeps what it had.
-TEST(VectImages, BadPictureDataIsRefusedAndLeavesTheFigure) {
+// A compressed picture is what its data inflates to, whatever "DataSize" says or whether it is there;
+// data that does not inflate, or inflates beyond the bound of a picture, is refused and the figure keeps
+// what it had.
+TEST(VectImages, CompressedPicturesInflateWhateverTheirDeclaredSize) {
   TRef<TPictureFigureData> source = MakeRef<TPictureFigureData>();
   source->FPicture = RepeatedBytes(100000, 7);
   const TXmlElement good = source->ToXml();
   const std::string payload = good.Text();
+  TRef<TPictureFigureData> bomb = MakeRef<TPictureFigureData>();
+  bomb->FPicture = RepeatedBytes(TPictureFigureData::kMaxPictureSize + 1, 0);
+  const std::string bombPayload = bomb->ToXml().Text();
 
   struct TCase {
     const char* FName;
     std::string FDataSize;
     std::string FText;
-    const char* FMessagePart;
+    const char* FMessagePart; // nullptr: the picture reads
   } cases[] = {
-      {"declared smaller", "1000", payload, "more than the declared 1000 bytes"},
-      {"declared larger", "100001", payload, "100001 bytes declared, 100000 inflated"},
-      {"negative size", "-5", payload, "Invalid picture size: -5"},
-      {"huge size", "2000000000", payload, "Invalid picture size"},
-      {"missing size", "", payload, "DataSize"},
+      {"declared smaller", "1000", payload, nullptr},
+      {"declared larger", "100001", payload, nullptr},
+      {"negative size", "-5", payload, nullptr},
+      {"huge size", "2000000000", payload, nullptr},
+      {"missing size", "", payload, nullptr},
       {"not zlib", "4", "AQIDBA==", "Invalid picture data"},
       {"cut short", "100000", payload.substr(0, payload.size() / 2 / 4 * 4), "Invalid picture data"},
+      {"beyond the bound of a picture", "1", bombPayload, "Invalid picture data"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.FName);
@@ -269,10 +275,50 @@ TEST(VectImages, BadPictureDataIsRefusedAndLeavesTheFigure) {
     figure->FName = "kept";
     figure->FPicture = {9, 9};
     const std::string message = MessageOf([&] { figure->LoadFromXML(element); });
+    if (!c.FMessagePart) {
+      EXPECT_EQ(message, "<no exception>");
+      EXPECT_EQ(figure->FPicture, source->FPicture);
+      continue;
+    }
     EXPECT_NE(message.find(c.FMessagePart), std::string::npos) << message;
     EXPECT_EQ(figure->FName, "kept");
     EXPECT_EQ(figure->FPicture, (TBytes{9, 9}));
   }
+}
+
+// Uncompressed picture text is decoded whatever its size: the bytes are in the document already.
+TEST(VectImages, UncompressedPicturesReadWhateverTheirSize) {
+  const TBytes bytes = RepeatedBytes(TPictureFigureData::kMaxPictureSize + 1, 0x5A);
+  TXmlDocument document;
+  TXmlElement element = document.CreateDocumentElement("Figure");
+  for (const auto& [name, value] : MakeRef<TPictureFigureData>()->ToXml().Attributes())
+    element.SetAttr(name, value);
+  element.SetAttr("Compressed", "0");
+  element.SetText(BytesToBase64(bytes));
+  TRef<TPictureFigureData> figure = MakeRef<TPictureFigureData>();
+  figure->LoadFromXML(element);
+  EXPECT_EQ(figure->FPicture.size(), bytes.size());
+}
+
+// Values beyond their name tables (a binary stream holds any byte) are written with the name of the
+// first value.
+TEST(VectImages, ValuesBeyondTheirNamesWriteTheFirstName) {
+  TRef<TTextFigureData> text = MakeRef<TTextFigureData>();
+  text->FAlignment = static_cast<TAlignment>(3);
+  text->FOrientation = static_cast<TTextOrientation>(4);
+  TXmlElement textElement = text->ToXml();
+  EXPECT_EQ(textElement.GetAttr("Alignment"), "LeftJustify");
+  EXPECT_EQ(textElement.GetAttr("Orientation"), "LeftToRight");
+  TRef<TPictureFigureData> picture = MakeRef<TPictureFigureData>();
+  picture->FHorAlign = static_cast<THorAlign>(3);
+  picture->FVerAlign = static_cast<TVerAlign>(4);
+  picture->FStretch = static_cast<TPictureStretch>(5);
+  picture->FPictureType = static_cast<TPictureGraphicType>(6);
+  TXmlElement pictureElement = picture->ToXml();
+  EXPECT_EQ(pictureElement.GetAttr("HAlign"), "Left");
+  EXPECT_EQ(pictureElement.GetAttr("VAlign"), "Top");
+  EXPECT_EQ(pictureElement.GetAttr("Stretch"), "None");
+  EXPECT_EQ(pictureElement.GetAttr("Type"), "None");
 }
 
 TEST(VectImages, FactoriesByCodeAndTagName) {

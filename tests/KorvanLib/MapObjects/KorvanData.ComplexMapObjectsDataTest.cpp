@@ -263,6 +263,21 @@ TEST(ComplexShapeStream, OlderShapeKinds) {
   }
 }
 
+// The older shape layouts, a shape's style id and a shape list's count are plain reads: a record cut
+// among them takes what the bytes hold (zeros for the rest) and raises nothing.
+TEST(ComplexShapeStream, PlainReadsTakeWhatTheBytesHold) {
+  const TRef<TComplexShapeData> polyline = ReadOneShape(TBytes().U16(1).U16(3).Point(2, 3), 260);
+  ExpectCommands(polyline->Contour(), {{ctLineTo, 2, 3, 0}, {ctLineTo, 0, 0, 0}, {ctLineTo, 0, 0, 0}});
+  EXPECT_TRUE(polyline->StyleID.IsEmpty());
+  const TRef<TComplexShapeData> packed = ReadOneShape(TBytes().Append(PackedPath()).U8(0), 284);
+  EXPECT_EQ(packed->Contour().CommandCount(), 3);
+  EXPECT_TRUE(packed->StyleID.IsEmpty());
+  TMemoryStream empty((std::vector<uint8_t>()));
+  TComplexShapeDataList list;
+  list.LoadFromStream(empty, 284);
+  EXPECT_EQ(list.Count(), 0);
+}
+
 TEST(ComplexShapeStream, CurrentFormReaderIgnoresTheVersion) {
   TMemoryStream stream(TBytes().U16(1).Append(PackedPath()).Id(kStyleId).Get());
   DataVersion = 256;
@@ -278,13 +293,16 @@ TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
     const char* Name;
     uint16_t Version;
     TBytes Record;
+    const char* Message;
   };
   std::vector<TCase> cases = {
-      {"id length above 12", 284, TBytes().U16(1).Append(PackedPath()).U8(13)},
-      {"negative count", 284, TBytes().U16(0xFFFF)},
-      {"count beyond the bytes", 284, TBytes().U16(2).Append(PackedPath()).Id("")},
-      {"negative point count", 260, TBytes().U16(1).U16(1).U16(0x8000).Id("")},
-      {"bad id text", 284, TBytes().U16(1).Append(PackedPath()).Id("ZZZZ")},
+      {"id length above 12", 284, TBytes().U16(1).Append(PackedPath()).U8(13).I32(0).I32(0).I32(0),
+       "Invalid identifier length: 13"},
+      // a negative count cannot be reserved
+      {"negative count", 284, TBytes().U16(0xFFFF), "List capacity out of bounds (-1)"},
+      // the shapes are read until the bytes end
+      {"count beyond the bytes", 284, TBytes().U16(2).Append(PackedPath()).Id(""), "Stream read error"},
+      {"bad id text", 284, TBytes().U16(1).Append(PackedPath()).Id("ZZZZ"), "Invalid identifier: [ZZZZ]"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -292,19 +310,32 @@ TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
     TRef<TComplexShapeData> kept = MakeRef<TComplexShapeData>();
     list.Add(kept.Get());
     TMemoryStream stream(c.Record.Get());
-    bool raised = false;
+    std::string message = "<no exception>";
     try {
       list.LoadFromStream(stream, c.Version);
-    } catch (const Exception&) {
-      raised = true;
+    } catch (const Exception& e) {
+      message = e.Message();
     }
-    EXPECT_TRUE(raised);
+    EXPECT_EQ(message, c.Message);
     ASSERT_EQ(list.Count(), 1);
     EXPECT_EQ(list.GetItem(0), kept.Get());
   }
 }
 
-// The sector is emptied first; the objects read before the cut stay.
+// A negative point count of an older polyline reads no point; a negative object count of a sector reads
+// no object.
+TEST(ComplexShapeStream, NegativeCountsReadNothing) {
+  const TRef<TComplexShapeData> shape = ReadOneShape(TBytes().U16(1).U16(0x8000).U8(0).Id(""), 260);
+  EXPECT_EQ(shape->Contour().CommandCount(), 0);
+  TMemoryStream stream(TBytes().U16(0xFFF3).U16(284).U16(0xFFFF).Get());
+  TRef<TComplexSectorData> sector = SampleSector();
+  sector->LoadFromStream(stream);
+  EXPECT_EQ(sector->MapObjects().Count(), 0);
+  EXPECT_EQ(stream.Position(), stream.Size());
+}
+
+// The sector is emptied first; the objects read before the cut stay. A shape list's count and a shape's
+// style id are plain reads: a cut among them reads what is there, so that the object may be read whole.
 TEST(ComplexSectorStream, EveryCutRaisesAndKeepsTheObjectsReadBeforeIt) {
   TRef<TComplexSectorData> sector = SampleSector();
   const size_t firstObjectEnd = Save(*sector).size();
@@ -314,6 +345,9 @@ TEST(ComplexSectorStream, EveryCutRaisesAndKeepsTheObjectsReadBeforeIt) {
   second->Shapes().Add(shape.Get());
   sector->MapObjects().Add(second.Get());
   const std::vector<uint8_t> bytes = Save(*sector);
+  const size_t objectHead = 13 + 32; // id and bounds
+  const size_t firstCount = 6 + objectHead, firstStyleId = firstObjectEnd - 13;
+  const size_t secondCount = firstObjectEnd + objectHead, secondStyleId = bytes.size() - 13;
 
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
@@ -321,6 +355,24 @@ TEST(ComplexSectorStream, EveryCutRaisesAndKeepsTheObjectsReadBeforeIt) {
     TRef<TComplexSectorData> target = SampleSector();
     target->MapObjects().Add(second.Get());
     DataVersion = 290;
+    if (cut == secondCount || cut >= secondStyleId) {
+      // the second object's shape count read as 0, or its shape's empty style id as the null id
+      target->LoadFromStream(stream);
+      DataVersion = CurrentDataVersion;
+      EXPECT_EQ(target->MapObjects().Count(), 2);
+      continue;
+    }
+    if (cut == firstCount || cut == firstCount + 1 || cut == secondCount + 1 ||
+        (cut >= firstStyleId && cut < firstObjectEnd)) {
+      // the first object read as far as the bytes go, or a shape's count or style id that fails
+      EXPECT_THROW(target->LoadFromStream(stream), Exception);
+      EXPECT_EQ(DataVersion, 290);
+      DataVersion = CurrentDataVersion;
+      ASSERT_LE(target->MapObjects().Count(), 1);
+      if (target->MapObjects().Count() == 1)
+        EXPECT_EQ(target->MapObjects().GetItem(0)->ID, StrToBinId(kObjectId));
+      continue;
+    }
     EXPECT_THROW(target->LoadFromStream(stream), EReadError);
     EXPECT_EQ(DataVersion, 290);
     const int32_t read = cut >= firstObjectEnd ? 1 : 0;
@@ -351,6 +403,18 @@ TEST(ComplexSectorStream, FailingObjectNamesHowManyWereRead) {
     EXPECT_EQ(e.Message(), "Загружено 3 из 10\n\rInvalid identifier: [NOT AN ID]");
   }
   EXPECT_EQ(sector.MapObjects().Count(), 3);
+
+  // A count beyond the objects the bytes hold: the objects are read until the bytes end.
+  TBytes one;
+  one.U16(0xFFF3).U16(284).U16(5).Id("").F64(0).F64(0).F64(1).F64(1).U16(0);
+  TMemoryStream oneStream(one.Get());
+  try {
+    sector.LoadFromStream(oneStream);
+    ADD_FAILURE() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "Загружено 1 из 5\n\rStream read error");
+  }
+  EXPECT_EQ(sector.MapObjects().Count(), 1);
 }
 
 TEST(ComplexSectorStream, WritingTooManyRecordsRaisesBeforeWriting) {

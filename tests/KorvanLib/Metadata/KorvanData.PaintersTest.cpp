@@ -177,6 +177,13 @@ TEST(Painters, BadElementsRaiseAndLeaveThePainter) {
   EXPECT_EQ(TPainterDataList::CreatePainter(3)->PainterType(), "symbol");
 }
 
+// A paint method beyond the table (a binary stream holds any byte) is written with the first name.
+TEST(Painters, PaintMethodBeyondTheTableWritesTheFirstName) {
+  TRef<TSymbolPainterData> symbol = MakeRef<TSymbolPainterData>();
+  symbol->SetPaintMethod(static_cast<TPicturePaintMethod>(9));
+  EXPECT_EQ(symbol->ToXml().GetAttr("PaintMethod"), "Symbol");
+}
+
 TEST(Painters, TextFlags) {
   TTextPainterData painter;
   painter.SetFlags(0x31);

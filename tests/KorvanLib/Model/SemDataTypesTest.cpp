@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 #include "KorvanLib/Model/SemDataTypes.h"
 #include "tests/KorvanLib/Model/MessageOf.h"
@@ -346,9 +347,35 @@ TEST(TableChanges, DamagedBuffersRaiseAndKeepTheRecord) {
                          kStrMarshalAnsi);
     EXPECT_THROW(select.LoadFrom(reader), Exception) << c.Name;
   }
-  TDbTableChange unknownType;
-  TStrUnmarshal reader(HexBytes("03 00 00 00"), kStrMarshalAnsi);
-  EXPECT_THROW(unknownType.LoadFrom(reader), Exception);
+}
+
+// The change type and the long-value mode are read into their byte as they stand; nothing checks them.
+TEST(TableChanges, ChangeTypeAndLongValueModeAreTakenAsTheyStand) {
+  for (const auto& [stored, kept] : {std::pair{3, 3}, {0x105, 5}, {-1, 255}}) {
+    TBytes bytes = HexBytes(kSampleChangeBytes);
+    bytes[0] = static_cast<uint8_t>(stored);
+    bytes[1] = static_cast<uint8_t>(stored >> 8);
+    bytes[2] = bytes[3] = static_cast<uint8_t>(stored < 0 ? 0xFF : 0);
+    TDbTableChange change;
+    TStrUnmarshal changeReader(bytes, kStrMarshalAnsi);
+    change.LoadFrom(changeReader);
+    EXPECT_EQ(change.ChangeType, kept) << stored;
+    EXPECT_EQ(change.FieldNames, SampleChange().FieldNames);
+
+    TDbTableSelect select;
+    TStrUnmarshal selectReader(Marshalled([&](TStrMarshal& w) {
+                                 w.WriteString("T");
+                                 w.WriteStrings({"A"});
+                                 w.WriteInt32(stored);
+                                 w.WriteStrings({});
+                                 w.WriteInt32(0);
+                                 w.WriteInt32(0);
+                               }),
+                               kStrMarshalAnsi);
+    select.LoadFrom(selectReader);
+    EXPECT_EQ(select.SelectNotNullLongValues, kept) << stored;
+    EXPECT_EQ(select.SelectFieldNames, std::vector<std::string>{"A"});
+  }
 }
 
 TEST(TableChanges, KeyCountBeyondTheNamesIsKeptAndClamped) {

@@ -280,15 +280,18 @@ TEST(BinarySerializerPainters, EveryCutRaisesAndLeavesThePainterAsItWas) {
   }
 }
 
-TEST(BinarySerializerPainters, BadRecordsRaise) {
+// The paint method is the byte as stored, also beyond the table of methods.
+TEST(BinarySerializerPainters, PaintMethodsBeyondTheTableAreKept) {
   TKorvanDataBinarySerializer serializer;
-  // a paint method beyond the table of methods
-  TGoldenBytes badMethod;
-  badMethod.U16(284).Str("").F64(0).F64(0).F64(1).U8(9).F64(0).F64(0).F64(0).F64(0).I16(0);
-  TMemoryStream stream(badMethod.Get());
+  TGoldenBytes bytes;
+  bytes.U16(284).Str("").F64(0).F64(0).F64(1).U8(9).F64(0).F64(0).F64(0).F64(0).I16(0);
+  TMemoryStream stream(bytes.Get());
   TSymbolPainterData symbol;
-  EXPECT_THROW(serializer.LoadFromStream(stream, symbol), EReadError);
-  EXPECT_EQ(symbol.PaintMethod(), ppmSingle);
+  serializer.LoadFromStream(stream, symbol);
+  EXPECT_EQ(symbol.PaintMethod(), 9);
+  TMemoryStream written;
+  serializer.SaveToStream(written, symbol);
+  EXPECT_EQ(written.Bytes(), bytes.Get());
 }
 
 TEST(BinarySerializerPainters, ListGoldenBytesAndRoundTrip) {
@@ -323,10 +326,10 @@ TEST(BinarySerializerPainters, ListFailuresKeepThePaintersReadBefore) {
   const std::vector<TCase> cases = {
       {"unknown type after a good painter", TGoldenBytes().I16(2).I16(1).Append(StdPainterBytes()).I16(4),
        "Unknown painter type <4>", 1},
-      {"negative count", TGoldenBytes().I16(-1), "Stream read error: bad count", 0},
+      {"negative count: no painter", TGoldenBytes().I16(-1), "<no exception>", 0},
       {"a painter short", TGoldenBytes().I16(2).I16(1).Append(StdPainterBytes()), "Stream read error", 1},
       {"count beyond what the bytes can hold", TGoldenBytes().I16(1000).I16(1).Append(StdPainterBytes()),
-       "Stream read error: bad count", 0},
+       "Stream read error", 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -265,8 +265,9 @@ TEST(BinarySerializerStyles, OlderLayouts) {
   }
 }
 
-// A cut leaves the style's behaviour as it was; its painter list, read from byte 8 on, is emptied there and
-// keeps the painters read before the cut.
+// A cut leaves the style's behaviour as it was; its painter list is emptied first and keeps the painters
+// read before the cut. The header before the painters and the create attributes after them are plain
+// reads: a cut among the create attributes reads the style with what is there.
 TEST(BinarySerializerStyles, EveryCutRaisesAndKeepsThePaintersReadBefore) {
   TKorvanDataBinarySerializer serializer;
   const TGoldenBytes golden = SampleStyleBytes();
@@ -276,17 +277,27 @@ TEST(BinarySerializerStyles, EveryCutRaisesAndKeepsThePaintersReadBefore) {
   before->Painters().Add(MakeRef<TTextPainterData>().Get());
   const TRef<TStyleData> sample = SampleStyle();
   constexpr size_t kPaintersStart = 8;
+  const size_t createAttrsStart = bytes.size() - 8;
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
     TStyleData target;
     target.Assign(before.Get());
     TDataVersionKeeper keeper(290);
+    if (cut >= createAttrsStart) {
+      EXPECT_EQ(serializer.LoadFromStream(stream, target, true), 284);
+      EXPECT_EQ(DataVersion, 290);
+      ASSERT_EQ(target.Painters().Count(), 2);
+      EXPECT_EQ(target.Painters().GetItem(1)->Name(), sample->Painters().GetItem(1)->Name());
+      EXPECT_EQ(target.StyleInfo().CreationStartingEdge, cut > createAttrsStart ? seArc : seLine);
+      continue;
+    }
     EXPECT_THROW(serializer.LoadFromStream(stream, target, true), EReadError);
     EXPECT_EQ(DataVersion, 290);
     EXPECT_TRUE(target.StyleInfo().IsEqual(&before->StyleInfo()));
     if (cut < kPaintersStart) {
-      EXPECT_TRUE(target.Painters().IsEqual(&before->Painters()));
+      // the header's plain reads take what is there; the list is emptied before its count fails
+      EXPECT_EQ(target.Painters().Count(), 0);
       continue;
     }
     ASSERT_LE(target.Painters().Count(), sample->Painters().Count());

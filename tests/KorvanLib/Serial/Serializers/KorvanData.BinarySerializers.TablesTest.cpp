@@ -127,37 +127,81 @@ TEST(BinarySerializerTables, OlderFieldRecords) {
   }
 }
 
-TEST(BinarySerializerTables, BadRecordsRaiseAndLeaveTheTableAsItWas) {
+namespace {
+
+// Two current field records: "A" whole, then "B" up to its reference-book id, followed by aTail.
+TGoldenBytes AfterAGoodRecord(const TGoldenBytes& aTail) {
+  return TGoldenBytes()
+      .Append(Signature())
+      .U16(284)
+      .I16(2)
+      .Str("A")
+      .Str("")
+      .Str("")
+      .Str("B")
+      .Str("")
+      .Append(aTail);
+}
+
+} // namespace
+
+// The field list is emptied first and the records are read into it: a record that fails leaves the
+// fields read before it; the rest of the table stays as it was.
+// The field records of the older layout are plain reads: a record cut short takes what the bytes hold.
+TEST(BinarySerializerTables, OlderFieldRecordsTakeWhatTheBytesHold) {
+  TSemTableData read;
+  ReadSemTable(TGoldenBytes().Zeros(31).I16(2).Field("KIND", 64).Field("CODE", 64), read);
+  ASSERT_EQ(read.Fields().Count(), 2);
+  EXPECT_EQ(read.Fields().GetItem(0)->Name(), "KIND");
+  EXPECT_EQ(read.Fields().GetItem(0)->RefBookKeyField(), "CODE");
+  EXPECT_FALSE(read.Fields().GetItem(0)->IsRefbookUsed());
+  EXPECT_EQ(read.Fields().GetItem(1)->Name(), "");
+}
+
+TEST(BinarySerializerTables, BadRecordsRaiseAndKeepTheFieldsReadBeforeThem) {
   struct TCase {
     const char* Name;
     TGoldenBytes Bytes;
     const char* Message;
+    std::vector<std::string> Fields;
   };
   const std::vector<TCase> cases = {
-      {"name field length above 64", TGoldenBytes().Zeros(31).I16(1).U8(65).Zeros(64).Field("", 64).Field("", 12).I16(0),
-       "Stream read error: string longer than its field"},
+      {"name field length above 64",
+       TGoldenBytes().Zeros(31).I16(1).U8(65).Zeros(64).Field("", 64).Field("", 12).I16(0),
+       "Stream read error: string longer than its field",
+       {}},
       {"id field length above 12",
        TGoldenBytes().Zeros(31).I16(1).Field("A", 64).Field("", 64).U8(13).Zeros(12).I16(0),
-       "Stream read error: string longer than its field"},
+       "Stream read error: string longer than its field",
+       {}},
       {"display names beyond the bytes",
-       TGoldenBytes().Append(Signature()).U16(284).I16(1).Str("A").Str("").Str("00020000000A").Str("").I16(9).Str("B"),
-       "Stream read error: bad count"},
-      {"negative field count", TGoldenBytes().Append(Signature()).U16(284).I16(-2).Zeros(10),
-       "Stream read error: bad count"},
-      {"a bad reference-book id", TGoldenBytes().Append(Signature()).U16(284).I16(1).Str("A").Str("").Str("XYZ").Str("").I16(0),
-       "Invalid identifier: [XYZ]"},
+       AfterAGoodRecord(TGoldenBytes().Str("00020000000A").Str("").I16(9).Str("C")),
+       "Stream read error",
+       {"A"}},
+      {"a bad reference-book id",
+       AfterAGoodRecord(TGoldenBytes().Str("XYZ").Str("").I16(0)),
+       "Invalid identifier: [XYZ]",
+       {"A"}},
   };
   TKorvanDataBinarySerializer serializer;
   const TRef<TSemTableData> before = SampleTable<TSemTableData>();
+  before->SetTableName("T");
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
     TMemoryStream stream(c.Bytes.Get());
     TSemTableData table;
     table.Assign(before.Get());
     EXPECT_EQ(MessageOf([&] { serializer.LoadFromStream(stream, table, {}); }), c.Message);
-    EXPECT_TRUE(table.IsEqual(before.Get()));
+    EXPECT_EQ(table.Fields().FieldNames(), c.Fields);
+    EXPECT_EQ(table.TableName(), "T");
     EXPECT_EQ(DataVersion, CurrentDataVersion);
   }
+  // A negative count reads no record.
+  TMemoryStream stream(TGoldenBytes().Append(Signature()).U16(284).I16(-2).Zeros(4).Get());
+  TSemTableData table;
+  table.Assign(before.Get());
+  serializer.LoadFromStream(stream, table, {});
+  EXPECT_EQ(table.Fields().Count(), 0);
 }
 
 TEST(BinarySerializerTables, TheDocumentIsOptional) {
@@ -177,7 +221,14 @@ TEST(BinarySerializerTables, TheDocumentIsOptional) {
       {"malformed text", XmlBlock("<Table><Field"), recordsOnly},
       {"a size that is no number",
        XmlBlock("<Table><Field Name=\"ID\" Type=\"Integer\"/><Field Name=\"KIND\" Size=\"abc\"/></Table>"),
-       recordsOnly},
+       [](const TSemTableData& t) {
+         // the element's values are applied up to the one that fails: the first field takes its type, the
+         // second loses its reference book (its element has none) and keeps its size
+         ASSERT_EQ(t.Fields().Count(), 2);
+         EXPECT_EQ(t.Fields().GetItem(0)->DataType(), "Integer");
+         EXPECT_EQ(t.Fields().GetItem(1)->DataSize(), 0);
+         EXPECT_FALSE(t.Fields().GetItem(1)->IsRefbookUsed());
+       }},
       {"a field element without its reference book",
        XmlBlock("<Table><Field Name=\"kind\" Caption=\"\" Type=\"Integer\"/></Table>"),
        [](const TSemTableData& t) {
@@ -223,6 +274,8 @@ TEST(BinarySerializerTables, EveryCutOfTheRecordsRaises) {
   const TRef<TSemTableData> before = MakeRef<TSemTableData>();
   before->SetTableName("T");
   before->Fields().Add()->SetName("OLD");
+  const size_t firstRecordEnd =
+      TGoldenBytes().Append(Signature()).U16(284).I16(2).Str("ID").Str(Ansi("Код")).Str("").Size();
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
@@ -235,8 +288,10 @@ TEST(BinarySerializerTables, EveryCutOfTheRecordsRaises) {
       EXPECT_EQ(target.Fields().Count(), 0);
       EXPECT_EQ(target.TableName(), "T");
     } else if (cut < blockStart) {
+      // the records read before the cut stay
       EXPECT_THROW(serializer.LoadFromStream(stream, target, {}), EReadError);
-      EXPECT_TRUE(target.IsEqual(before.Get()));
+      EXPECT_EQ(target.Fields().Count(), cut < firstRecordEnd ? 0 : 1);
+      EXPECT_EQ(target.TableName(), "T");
     } else {
       // a cut document is left out
       serializer.LoadFromStream(stream, target, {});

@@ -90,7 +90,7 @@ THostCoordinateSystems::THostCoordinateSystems(const std::string& aHostFolder)
 
 THostCoordinateSystems::~THostCoordinateSystems() = default;
 
-TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow) {
+TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow, TRowUse aUse) {
   // The catalog's reader takes what it can of any row; the host takes the dialog's rows only, so that a
   // slip in a script is not stored as some other system (or as the local one), nor a caption in another
   // encoding stored as replacement characters.
@@ -104,6 +104,9 @@ TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow) {
   }
   TCoordinateReferenceDef def;
   def.FromCSV(aRow);
+  if (aUse == rrSource && def.IsNull())
+    throw Exception(
+        "Строка системы координат файлов описывает локальную систему: из неё координаты не пересчитываются");
   Test(def);
   return def;
 }

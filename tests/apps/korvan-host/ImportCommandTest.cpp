@@ -368,6 +368,91 @@ TEST_F(ImportCommandTest, TheFilesSystemGivenTheCoordinatesAreTransformedIntoThe
   EXPECT_TRUE(HasVertex(ParcelVertices(plain), {6180000, 400000}));
 }
 
+// A files' system the files' points do not transform from (a height system, a grid that is not installed)
+// is refused before anything is written, with the library's reason after the sentence: by the command
+// when the system's area does not transform, else when the run starts, for every file, by the files'
+// first vertex. So is a local system, and any system where the database has none to transform into.
+TEST_F(ImportCommandTest, AFilesSystemTheFilesDoNotTransformFromIsRefusedBeforeAnythingIsWritten) {
+  const std::string plan =
+      AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  const std::string zone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0";
+  const std::string local = Folder() + "/local.gpkg", utm = Folder() + "/utm.gpkg";
+  ASSERT_EQ(RunHost(Command({"--import", plan, local})).Exit, 0);
+  ASSERT_EQ(RunHost(Command({"--import", plan, "--coordinate-system", zone38, utm})).Exit, 0);
+  const std::string sentence = "Координаты не пересчитываются из системы координат ";
+  const struct {
+    std::string Row;
+    std::string Database;
+    std::string Refusal; // the whole message, or its beginning when the library's reason follows
+    bool ReasonFollows;
+    bool ByTheCommand; // else by the run, as the outcome of the file
+  } cases[] = {
+      {"\"EGM96 height\",\"EPSG\",\"5773\",1", utm,
+       sentence + "\"EGM96 height\" в систему координат \"WGS 84 / UTM zone 38N\" (проверена точка X 6180000, Y 400000): ",
+       true, false},
+      {"\"Сетка\",\"PROJ4\",\"+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs\",1", utm,
+       sentence + "\"Сетка\" в систему координат \"WGS 84 / UTM zone 38N\": ", true, true},
+      {"\"Местная\",\"\",\"\",0", utm,
+       "Строка системы координат файлов описывает локальную систему: из неё координаты не пересчитываются", false, true},
+      {"\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1", local,
+       "У базы данных нет системы координат, в которую пересчитать координаты файлов: задайте её (--coordinate-system)",
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row);
+    const std::string before = ReadText(c.Database);
+    const THostRun run = RunHost(Command({"--import", plan, "--source-system", c.Row, c.Database}));
+    EXPECT_EQ(run.Exit, 1);
+    const std::string head = c.ByTheCommand ? "korvan-host: " : "\n  " + plan + ": ошибка: ";
+    const size_t at = run.Err.find(head + c.Refusal);
+    EXPECT_NE(at, std::string::npos) << run.Err;
+    if (at == std::string::npos) continue;
+    if (c.ByTheCommand) EXPECT_EQ(at, 0u) << run.Err;
+    const size_t end = run.Err.find('\n', at + head.size());
+    if (c.ReasonFollows) EXPECT_GT(end, at + head.size() + c.Refusal.size()) << run.Err;
+    else EXPECT_EQ(end, at + head.size() + c.Refusal.size()) << run.Err;
+    if (c.ByTheCommand) EXPECT_EQ(end + 1, run.Err.size()) << run.Err;
+    EXPECT_EQ(ReadText(c.Database), before);
+    if (!c.ByTheCommand || c.Database != utm) continue;
+    // Asked to make the database in that system, the command makes nothing.
+    const std::string fresh = Folder() + "/fresh.gpkg";
+    const THostRun made =
+        RunHost(Command({"--import", plan, "--coordinate-system", zone38, "--source-system", c.Row, fresh}));
+    EXPECT_EQ(made.Exit, 1);
+    EXPECT_EQ(made.Err.rfind("korvan-host: " + c.Refusal, 0), 0u) << made.Err;
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+  }
+}
+
+// Objects the transformation fails on, in a file whose first vertex transforms: every such object is an
+// error line of the run and keeps the origin in place of its coordinates, and the file's line, the summary
+// and the exit code say so.
+TEST_F(ImportCommandTest, ObjectsTheTransformationFailsOnAreErrorsOfTheirFile) {
+  // The first parcel in degrees, the second parcel and the block in metres, which no latitude takes.
+  std::string text = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const size_t first = text.find("<Parcel "), second = text.find("<Parcel ", first + 1);
+  std::string degrees = text.substr(first, second - first);
+  for (const auto& [from, to] : {std::pair{"X=\"6180", "X=\"55.0"}, {"Y=\"400", "Y=\"45.0"}})
+    for (size_t at; (at = degrees.find(from)) != std::string::npos;) degrees.replace(at, std::strlen(from), to);
+  text.replace(first, second - first, degrees);
+  const std::string plan = Folder() + "/mixed.xml";
+  std::ofstream(plan, std::ios::binary) << text;
+  const THostRun run = RunHost(
+      Command({"--import", plan, "--coordinate-system", "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0",
+               "--source-system", "\"WGS 84\",\"EPSG\",\"4326\",1", Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(run.Out.find("Ошибка: Не удается трансформировать точку"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Процесс импорта завершен с ошибками\n"), std::string::npos) << run.Out;
+  EXPECT_TRUE(std::regex_search(
+      run.Err, std::regex("\n  " + plan + R"(: импортирован, файл содержит ошибки \([1-9]\d*\)\n)")))
+      << run.Err;
+  const std::vector<std::pair<double, double>> vertices = ParcelVertices(Database());
+  EXPECT_TRUE(HasVertex(vertices, {0, 0}));
+  EXPECT_FALSE(HasVertex(vertices, {6180100, 400000}));
+  EXPECT_FALSE(HasVertex(vertices, {400000, 6180100}));
+  EXPECT_FALSE(HasVertex(vertices, {55, 45}));
+}
+
 // On a terminal the share read of a plan of several blocks, whose readers each hold the file open at a
 // place of their own, only grows and ends at 100 %; the objects written only grow; once a tenth is read,
 // the line tells the time left. The share follows the writing, so that the time left means something: it

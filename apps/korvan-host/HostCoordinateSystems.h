@@ -54,8 +54,10 @@ public:
   // null (local) one.
   TCoordinateReferenceDef ReadRow(std::string_view aRow, TRowUse aUse = rrDatabase);
   // Raises with the catalog's message when the catalog refuses the system, as the dialog tests what is
-  // entered; a null system is the local one and passes. Every system the host stores is tested so, the
-  // entries of the dialog's list too.
+  // entered; a null system is the local one and passes. A caption, format or parameters holding a
+  // character the database's configuration cannot keep (a control character but tab, line feed and
+  // carriage return; U+FFFE, U+FFFF) raises naming it: the system would not read back. Every system the
+  // host stores is tested so, the entries of the dialog's list too.
   void Test(const TCoordinateReferenceDef& aDef);
 
 private:

@@ -341,17 +341,26 @@ int RunHostImport(const THostImportRequest& aRequest) {
     if (source && def && !def->IsNull()) CheckSourceTransforms(systems->Catalog(), *source, *def);
     THostDatabase database = OpenOrCreateHostDatabase(databaseName, defaultDatabase);
     if (!database.ViewOnlyReason.empty()) throw EKorvanHostError(ViewOnlyRefusal(database.ViewOnlyReason));
-    if (def) target = *def;
-    else ReadDatabaseCoordinateReference(*database.Db, target);
+    if (def) {
+      target = *def;
+    } else if (const TFunctionResult read = ReadDatabaseCoordinateReference(*database.Db, target);
+               read.Fail()) {
+      // The add-on would take such a database for one without a system.
+      throw EKorvanHostError(
+          Format("Систему координат базы данных не удалось прочитать: %s", {read.FMessage}));
+    }
     if (source && target.IsNull()) refuseWithoutTarget();
     if (source && !def) CheckSourceTransforms(systems->Catalog(), *source, target);
     host = MakeRef<THostApplication>(database.Db, database.ProjectId);
     host->SetHostFolder(hostFolder);
     if (def) {
       WriteDatabaseCoordinateReference(database, *def);
-      std::fprintf(stderr, "Система координат базы данных: %s\n", CoordinateSystemName(*def).c_str());
+      std::fprintf(stderr, "Система координат базы данных: %s\n",
+                   EscapeControlCharacters(CoordinateSystemName(*def)).c_str());
     }
-    if (source) std::fprintf(stderr, "Система координат файлов: %s\n", CoordinateSystemName(*source).c_str());
+    if (source)
+      std::fprintf(stderr, "Система координат файлов: %s\n",
+                   EscapeControlCharacters(CoordinateSystemName(*source)).c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what()).c_str());
     return hieIncomplete;
@@ -384,10 +393,11 @@ int RunHostImport(const THostImportRequest& aRequest) {
   const auto& items = sink->Items();
   if (!aRequest.SourceSystem && !target.IsNull() &&
       std::any_of(items.begin(), items.end(), [](const TItem& anItem) { return anItem.Kind == krkItemDone; }))
-    std::fprintf(stderr,
-                 "Координаты записаны такими, как они даны в файлах, без пересчёта в систему координат базы данных "
-                 "\"%s\"; чтобы пересчитать их, укажите систему координат файлов: --source-system СТРОКА.\n",
-                 CoordinateSystemName(target).c_str());
+    std::fprintf(
+        stderr,
+        "Координаты записаны такими, как они даны в файлах, без пересчёта в систему координат базы данных "
+        "\"%s\"; чтобы пересчитать их, укажите систему координат файлов: --source-system СТРОКА.\n",
+        EscapeControlCharacters(CoordinateSystemName(target)).c_str());
   if (FAILED(result) && stopped) {
     std::fprintf(stderr, "Импорт остановлен; записанное до остановки осталось в базе данных.\n");
     return hieStopped;

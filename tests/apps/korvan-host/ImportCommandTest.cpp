@@ -21,6 +21,7 @@
 #include "apps/korvan-host/HostDatabase.h"
 #include "bench/PlanGenerator.h"
 #include "formats/documents/PlanStream.h"
+#include "platform/host/model/HostDb.h"
 #include "platform/text/CodePages.h"
 #include "tests/apps/korvan-host/HostProcess.h"
 #include "tests/host/OgrLayers.h"
@@ -451,6 +452,56 @@ TEST_F(ImportCommandTest, ObjectsTheTransformationFailsOnAreErrorsOfTheirFile) {
   EXPECT_FALSE(HasVertex(vertices, {6180100, 400000}));
   EXPECT_FALSE(HasVertex(vertices, {400000, 6180100}));
   EXPECT_FALSE(HasVertex(vertices, {55, 45}));
+}
+
+// A system's caption that holds a line break is printed escaped wherever it is printed, and is stored and
+// read back; one holding a character the database's configuration cannot keep is refused. A stored
+// configuration that does not read back is never taken for a database without a system.
+TEST_F(ImportCommandTest, CaptionsCannotForgeTheSummaryAndReadBackOrAreRefused) {
+  const std::string plan =
+      AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  const std::string forged = "Зона 38\nИтог: импортировано 9", escaped = "Зона 38\\nИтог: импортировано 9";
+  const std::string row = "\"" + forged + "\",\"EPSG\",\"32638\",0";
+  const auto summaries = [](const std::string& aPrinted) {
+    const std::vector<std::string> lines = PrintedLines(aPrinted);
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& aLine) { return aLine.rfind("Итог:", 0) == 0; });
+  };
+  THostRun run = RunHost(Command({"--import", plan, "--coordinate-system", row, "--source-system",
+                                  "\"Зона 37\nИтог: импортировано 9\",\"EPSG\",\"32637\",1", Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("Система координат базы данных: " + escaped + "\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("Система координат файлов: Зона 37\\nИтог: импортировано 9\n"), std::string::npos)
+      << run.Err;
+  EXPECT_EQ(summaries(run.Err), 1) << run.Err;
+  // Read back: the next run knows the database's system and names it.
+  run = RunHost(Command({"--import", plan, Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("без пересчёта в систему координат базы данных \"" + escaped + "\""),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(summaries(run.Err), 1) << run.Err;
+
+  const std::string coloured = Folder() + "/coloured.gpkg";
+  run = RunHost(Command(
+      {"--import", plan, "--coordinate-system", "\"red\x1b[31mRED\",\"EPSG\",\"32638\",0", coloured}));
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "korvan-host: Система координат не сохраняется в базе данных: в её названии есть символ "
+                     "U+001B, которого конфигурация базы данных не допускает\n");
+  EXPECT_FALSE(std::filesystem::exists(coloured));
+
+  // A configuration another program left unreadable: the import says so and writes nothing.
+  {
+    TRef<THostDb> db = THostDb::Open(Database());
+    const std::string broken = "<?xml version=\"1.0\"?><Configuration><CoordinateReference caption=\"x";
+    db->WriteAddonData(DatabaseConfigurationKey, std::vector<uint8_t>(broken.begin(), broken.end()));
+  }
+  const std::string before = ReadText(Database());
+  run = RunHost(Command({"--import", plan, Database()}));
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err.rfind("korvan-host: Систему координат базы данных не удалось прочитать: ", 0), 0u)
+      << run.Err;
+  EXPECT_EQ(ReadText(Database()), before);
 }
 
 // On a terminal the share read of a plan of several blocks, whose readers each hold the file open at a

@@ -171,6 +171,9 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
       {{"--import", "a.xml", "--frobnicate"}, 2, "неизвестный параметр --frobnicate"},
       {{"--import", "a.xml", "--smoke"}, 2, "--smoke не сочетается с --import"},
       {{"--import", "a.xml", "one.gpkg", "two.gpkg"}, 2, "база данных указана дважды"},
+      {{"--source-system", "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1", "--smoke", "one.gpkg"},
+       2,
+       "--source-system действует только вместе с --import"},
   };
   for (const auto& c : cases) {
     const THostRun run = RunHost(c.Arguments);

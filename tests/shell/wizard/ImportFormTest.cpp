@@ -1001,6 +1001,36 @@ TEST_F(ImportFormTest, ASourceTheFilesDoNotTransformFromIsRefusedWhenTheRunStart
   }
 }
 
+// The import without a window given the files' system transforms by parameters from it, whatever rows
+// the per-district table holds: a row for the plan's district with another system moves nothing.
+TEST_F(ImportFormTest, TheImportWithoutAWindowGivenASystemTransformsByParameters) {
+  struct TQuiet : TImportRunObserver {
+    void LineAdded(const std::string&, TLogLineKind) override {}
+    void FileStarted(int, int, const std::string&) override {}
+    void FileProgress(int64_t) override {}
+    void FileEnded(TListedFileOutcome, const std::string&, int64_t) override {}
+    void LogSaved(const std::string&) override {}
+    bool StopRequested() override { return false; }
+  } observer;
+  Form->hide();
+  Form->ImportWithoutWindow({kWest}, TImportForm::meNewForEachFile, nullptr, observer);
+  const std::vector<TDRect> plain = BoundsOf("Земельный участок");
+  ASSERT_EQ(plain.size(), 1u);
+
+  Form->CsDataList().Add(MakeRef<TCsData>("77", Tmerc("МСК Ольховка, район", "5000")).Get());
+  const TCoordinateReferenceDef source = Tmerc("МСК Ольховка, сдвиг", "1000");
+  Form->ImportWithoutWindow({kWest}, TImportForm::meNewForEachFile, &source, observer);
+  EXPECT_EQ(Form->TransformationTypeComboBox->currentIndex(), 1);
+  EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+  const std::vector<TDRect> both = BoundsOf("Земельный участок");
+  ASSERT_EQ(both.size(), 2u);
+  const TDRect& moved = DRectSame(both[0], plain[0]) ? both[1] : both[0];
+  EXPECT_NEAR(moved.X1, plain[0].X1 - 1000, 1e-6);
+  EXPECT_NEAR(moved.Y1, plain[0].Y1, 1e-6);
+  EXPECT_NEAR(moved.X2, plain[0].X2 - 1000, 1e-6);
+  EXPECT_NEAR(moved.Y2, plain[0].Y2, 1e-6);
+}
+
 } // namespace
 
 namespace {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
 #include "Libraries/QelLib/geometry/Contours.h"
 #include "import/CsDataList.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -76,15 +77,25 @@ void TCsTransformation::Initialize(TCoordinateSystemCatalog& aCoordinateSystemCa
 TDPoint TCsTransformation::Transform(const TDPoint& aPoint) {
   TDPoint p = aPoint;
   const TFunctionResult result = InitializedTransformer().TryTransform(p);
-  if (result.Fail()) FLastError = result.FMessage;
+  if (result.Fail())
+    KeepFailure(result, Format("Не удается трансформировать точку (%s, %s)",
+                               {FloatToStrInv(aPoint.X), FloatToStrInv(aPoint.Y)}));
   return p;
 }
 
 TDRect TCsTransformation::Transform(const TDRect& aBounds) {
   TDRect r = aBounds;
   const TFunctionResult result = InitializedTransformer().TryTransform(r);
-  if (result.Fail()) FLastError = result.FMessage;
+  if (result.Fail())
+    KeepFailure(result, Format("Не удается трансформировать прямоугольник (%s, %s, %s, %s)",
+                               {FloatToStrInv(aBounds.X1), FloatToStrInv(aBounds.Y1),
+                                FloatToStrInv(aBounds.X2), FloatToStrInv(aBounds.Y2)}));
   return r;
+}
+
+void TCsTransformation::KeepFailure(const TFunctionResult& aResult, std::string aText) {
+  // A chain of transformations fails without a message; the failure must still be seen.
+  FLastError = aResult.FMessage.empty() ? std::move(aText) : aResult.FMessage;
 }
 
 // ---- TCustomTransformation ----

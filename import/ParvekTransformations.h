@@ -81,6 +81,8 @@ public:
 protected:
   // The transformer, which Initialize must have prepared.
   TContourTransformer& InitializedTransformer();
+  // Keeps the failure's message in LastError, or aText when it has none.
+  void KeepFailure(const TFunctionResult& aResult, std::string aText);
 
 private:
   std::unique_ptr<TContourTransformer> FTransformer;

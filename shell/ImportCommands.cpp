@@ -173,6 +173,12 @@ void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKo
   } catch (const EExecutionTerminated&) {
     for (size_t i = static_cast<size_t>(observer.Started()); i < files.size(); ++i) WriteLine(aWriter, krkItemNotStarted, files[i]);
     throw;
+  } catch (const std::exception& e) {
+    // A run that fails before its first file (a transformation that cannot be prepared) names every file
+    // with the reason, as the outcome of each.
+    if (observer.Started() > 0 || files.empty()) throw;
+    for (const std::string& file : files)
+      WriteLine(aWriter, krkItemFailed, file + "\t" + e.what());
   }
 }
 

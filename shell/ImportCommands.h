@@ -32,9 +32,10 @@ std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPat
 // Runs the import of the parameters in the wizard without showing it: its lines and the outcome of each
 // file go to aWriter, its progress to aController, which is asked for a stop at every check. Either may
 // be nil. Texts reach aWriter and aController as NameToUtf16 makes them. A project without a map to
-// import into, when the parameters ask for the project's map, fails every file with what to do. How the
-// run ends otherwise (a stop, after which every file not started is written as such, or a failure)
-// leaves as an exception, as from the wizard's run.
+// import into, when the parameters ask for the project's map, fails every file with what to do; so does a
+// run that fails before its first file, with its reason. How the run ends otherwise (a stop, after which
+// every file not started is written as such, or a later failure) leaves as an exception, as from the
+// wizard's run.
 void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKorvanModuleProcessController* aController,
                       IKorvanResponseWriter* aWriter);
 

@@ -1,5 +1,7 @@
 #include "apps/korvan-host/HostCoordinateSystems.h"
 
+#include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
@@ -39,6 +41,24 @@ bool HasUnclosedQuote(std::string_view aRow) {
     ++pos;
   }
   return false;
+}
+
+// The first character of aText that XML, and so the database's configuration, cannot hold, as "U+XXXX";
+// empty when there is none.
+std::string CharacterNotKept(std::string_view aText) {
+  for (size_t i = 0; i < aText.size(); ++i) {
+    const auto byte = [&](size_t anAt) { return static_cast<unsigned char>(aText[anAt]); };
+    unsigned code = 0;
+    if (byte(i) < 0x20 && byte(i) != '\t' && byte(i) != '\n' && byte(i) != '\r')
+      code = byte(i);
+    else if (byte(i) == 0xEF && i + 2 < aText.size() && byte(i + 1) == 0xBF && byte(i + 2) >= 0xBE)
+      code = 0xFFFE + (byte(i + 2) - 0xBE);
+    if (code == 0) continue;
+    char text[16];
+    std::snprintf(text, sizeof text, "U+%04X", code);
+    return text;
+  }
+  return {};
 }
 
 } // namespace
@@ -90,7 +110,7 @@ THostCoordinateSystems::THostCoordinateSystems(const std::string& aHostFolder)
 
 THostCoordinateSystems::~THostCoordinateSystems() = default;
 
-TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow) {
+TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow, TRowUse aUse) {
   // The catalog's reader takes what it can of any row; the host takes the dialog's rows only, so that a
   // slip in a script is not stored as some other system (or as the local one), nor a caption in another
   // encoding stored as replacement characters.
@@ -104,10 +124,20 @@ TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow) {
   }
   TCoordinateReferenceDef def;
   def.FromCSV(aRow);
+  if (aUse == rrSource && def.IsNull())
+    throw Exception(
+        "Строка системы координат файлов описывает локальную систему: из неё координаты не пересчитываются");
   Test(def);
   return def;
 }
 
 void THostCoordinateSystems::Test(const TCoordinateReferenceDef& aDef) {
+  for (const auto& [text, field] :
+       {std::pair{&aDef.FCaption, "названии"}, {&aDef.FFormat, "формате"}, {&aDef.FParameters, "параметрах"}})
+    if (const std::string character = CharacterNotKept(*text); !character.empty())
+      throw Exception(
+          Format("Система координат не сохраняется в базе данных: в её %s есть символ %s, которого "
+                 "конфигурация базы данных не допускает",
+                 {field, character}));
   if (!aDef.IsNull()) FCatalog->TestCoordinateSystem(aDef);
 }

@@ -44,14 +44,20 @@ public:
   THostCoordinateSystems& operator=(const THostCoordinateSystems&) = delete;
 
   TCoordinateSystemCatalog& Catalog() { return *FCatalog; }
+  // What a row is read for: the database's system, which may be the local one, or the files' system,
+  // which may not, since nothing transforms from the local system.
+  enum TRowUse : uint8_t { rrDatabase, rrSource };
   // A CSV row of a system (the form the dialog copies to the clipboard: caption, format, parameters,
   // swap of X and Y as 0, 1 or -1, and an optional area), tested against the catalog (Test). A row that
   // is not UTF-8, has a quote left open, another swap field or nothing in its first three fields raises
-  // with the catalog's message, as does a system the catalog refuses.
-  TCoordinateReferenceDef ReadRow(std::string_view aRow);
+  // with the catalog's message, as does a system the catalog refuses; the files' system may not be a
+  // null (local) one.
+  TCoordinateReferenceDef ReadRow(std::string_view aRow, TRowUse aUse = rrDatabase);
   // Raises with the catalog's message when the catalog refuses the system, as the dialog tests what is
-  // entered; a null system is the local one and passes. Every system the host stores is tested so, the
-  // entries of the dialog's list too.
+  // entered; a null system is the local one and passes. A caption, format or parameters holding a
+  // character the database's configuration cannot keep (a control character but tab, line feed and
+  // carriage return; U+FFFE, U+FFFF) raises naming it: the system would not read back. Every system the
+  // host stores is tested so, the entries of the dialog's list too.
   void Test(const TCoordinateReferenceDef& aDef);
 
 private:

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "Libraries/CoordinateSystems/ContourTransformers.h"
 #include "apps/korvan-host/AddonLoader.h"
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
@@ -158,7 +159,8 @@ public:
 
   static std::string Outcome(const TItem& anItem) {
     switch (anItem.Kind) {
-    case krkItemDone: return "импортирован";
+    case krkItemDone:
+      return anItem.Reason.empty() ? "импортирован" : "импортирован, " + anItem.Reason;
     case krkItemUnknown: return anItem.Reason.empty() ? "пропущен, вид файла не распознан" : "пропущен: " + anItem.Reason;
     case krkItemNotStarted: return "не начат";
     default: return "ошибка: " + anItem.Reason;
@@ -300,8 +302,8 @@ const char* HostUsageText() {
          "Импорт пишет журнал в стандартный вывод, ход работы и итог по файлам в стандартный поток ошибок.\n"
          "Ctrl-C (или SIGTERM) останавливает импорт после текущего файла; записанное до этого остаётся в базе\n"
          "данных, остальные файлы в итоге названы не начатыми.\n"
-         "Коды завершения: 0 - все файлы импортированы; 1 - есть файлы с ошибкой или нераспознанные, либо импорт\n"
-         "не выполнен; 2 - неверная командная строка; 130 - импорт остановлен.\n";
+         "Коды завершения: 0 - все файлы импортированы; 1 - есть файлы с ошибкой, с ошибками в объектах или\n"
+         "нераспознанные, либо импорт не выполнен; 2 - неверная командная строка; 130 - импорт остановлен.\n";
 }
 
 int RunHostImport(const THostImportRequest& aRequest) {
@@ -322,10 +324,12 @@ int RunHostImport(const THostImportRequest& aRequest) {
     const std::string databaseName = defaultDatabase ? DefaultDatabaseFileName() : aRequest.DatabaseName;
     const std::string hostFolder = QCoreApplication::applicationDirPath().toStdString();
     std::optional<TCoordinateReferenceDef> def, source;
+    std::optional<THostCoordinateSystems> systems;
     if (aRequest.CoordinateSystem || aRequest.SourceSystem) {
-      THostCoordinateSystems systems(hostFolder);
-      if (aRequest.CoordinateSystem) def = systems.ReadRow(*aRequest.CoordinateSystem);
-      if (aRequest.SourceSystem) source = systems.ReadRow(*aRequest.SourceSystem);
+      systems.emplace(hostFolder);
+      if (aRequest.CoordinateSystem) def = systems->ReadRow(*aRequest.CoordinateSystem);
+      if (aRequest.SourceSystem)
+        source = systems->ReadRow(*aRequest.SourceSystem, THostCoordinateSystems::rrSource);
     }
     const auto refuseWithoutTarget = [] {
       throw EKorvanHostError("У базы данных нет системы координат, в которую пересчитать координаты файлов: задайте её "
@@ -333,18 +337,30 @@ int RunHostImport(const THostImportRequest& aRequest) {
     };
     // A new database has the local system unless the row gives one.
     if (source && !def && !std::filesystem::exists(databaseName)) refuseWithoutTarget();
+    // The files' system is tried on the database's before the database is made or written.
+    if (source && def && !def->IsNull()) CheckSourceTransforms(systems->Catalog(), *source, *def);
     THostDatabase database = OpenOrCreateHostDatabase(databaseName, defaultDatabase);
     if (!database.ViewOnlyReason.empty()) throw EKorvanHostError(ViewOnlyRefusal(database.ViewOnlyReason));
-    if (def) target = *def;
-    else ReadDatabaseCoordinateReference(*database.Db, target);
+    if (def) {
+      target = *def;
+    } else if (const TFunctionResult read = ReadDatabaseCoordinateReference(*database.Db, target);
+               read.Fail()) {
+      // The add-on would take such a database for one without a system.
+      throw EKorvanHostError(
+          Format("Систему координат базы данных не удалось прочитать: %s", {read.FMessage}));
+    }
     if (source && target.IsNull()) refuseWithoutTarget();
+    if (source && !def) CheckSourceTransforms(systems->Catalog(), *source, target);
     host = MakeRef<THostApplication>(database.Db, database.ProjectId);
     host->SetHostFolder(hostFolder);
     if (def) {
       WriteDatabaseCoordinateReference(database, *def);
-      std::fprintf(stderr, "Система координат базы данных: %s\n", CoordinateSystemName(*def).c_str());
+      std::fprintf(stderr, "Система координат базы данных: %s\n",
+                   EscapeControlCharacters(CoordinateSystemName(*def)).c_str());
     }
-    if (source) std::fprintf(stderr, "Система координат файлов: %s\n", CoordinateSystemName(*source).c_str());
+    if (source)
+      std::fprintf(stderr, "Система координат файлов: %s\n",
+                   EscapeControlCharacters(CoordinateSystemName(*source)).c_str());
   } catch (const std::exception& e) {
     std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what()).c_str());
     return hieIncomplete;
@@ -377,10 +393,11 @@ int RunHostImport(const THostImportRequest& aRequest) {
   const auto& items = sink->Items();
   if (!aRequest.SourceSystem && !target.IsNull() &&
       std::any_of(items.begin(), items.end(), [](const TItem& anItem) { return anItem.Kind == krkItemDone; }))
-    std::fprintf(stderr,
-                 "Координаты записаны такими, как они даны в файлах, без пересчёта в систему координат базы данных "
-                 "\"%s\"; чтобы пересчитать их, укажите систему координат файлов: --source-system СТРОКА.\n",
-                 CoordinateSystemName(target).c_str());
+    std::fprintf(
+        stderr,
+        "Координаты записаны такими, как они даны в файлах, без пересчёта в систему координат базы данных "
+        "\"%s\"; чтобы пересчитать их, укажите систему координат файлов: --source-system СТРОКА.\n",
+        EscapeControlCharacters(CoordinateSystemName(target)).c_str());
   if (FAILED(result) && stopped) {
     std::fprintf(stderr, "Импорт остановлен; записанное до остановки осталось в базе данных.\n");
     return hieStopped;
@@ -390,7 +407,8 @@ int RunHostImport(const THostImportRequest& aRequest) {
     std::fprintf(stderr, "korvan-host: в указанных путях нет файлов для импорта\n");
     return hieIncomplete;
   }
+  // A file imported with errors of its objects counts as one with an error.
   for (const TItem& item : items)
-    if (item.Kind != krkItemDone) return hieIncomplete;
+    if (item.Kind != krkItemDone || !item.Reason.empty()) return hieIncomplete;
   return hieImported;
 }

@@ -29,6 +29,7 @@
 #include "platform/gdal_bridge/KorvanGdal.h"
 #include "platform/host/HostApplication.h"
 #include "platform/host/HostMemory.h"
+#include "platform/text/EscapedTexts.h"
 
 namespace {
 
@@ -134,11 +135,12 @@ int main(int argc, char** argv) {
     host->SetHostFolder(hostFolder);
     if (def) {
       WriteDatabaseCoordinateReference(database, *def);
-      std::printf("korvan-host: система координат базы данных: %s\n", CoordinateSystemName(*def).c_str());
+      std::printf("korvan-host: система координат базы данных: %s\n",
+                  EscapeControlCharacters(CoordinateSystemName(*def)).c_str());
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvan-host: %s\n", e.what());
+    std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what()).c_str());
     return 1;
   }
 

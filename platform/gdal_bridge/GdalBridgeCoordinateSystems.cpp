@@ -252,9 +252,11 @@ void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoi
     aSuccess[i] = good ? 1 : 0;
     if (!good && failed++ == 0) first = i;
   }
+  // PROJ's reason for the failed points follows, where it gave one.
   if (failed > 0)
-    Fail(kgeTransformFailed, "Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
-                                 " points, the first at index " + std::to_string(first));
+    Fail(kgeTransformFailed,
+         WithGdalMessage("Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
+                         " points, the first at index " + std::to_string(first)));
   for (int32_t i = 0; i < aCount; ++i)
     aPoints[i] = KgPoint{x[i], y[i], z[i]};
 }

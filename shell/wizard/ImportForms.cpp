@@ -33,6 +33,7 @@
 #include <exception>
 #include <memory>
 
+#include "Libraries/CoordinateSystems/ContourTransformers.h"
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
 #include "Libraries/CoordinateSystems/Dialogs/CoordinateSystemEditors.h"
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
@@ -54,6 +55,7 @@
 #include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
 #include "platform/text/EscapedTexts.h"
+#include "platform/xml/XmlSeqParser.h"
 #include "Libraries/Controls/FileVersions.h"
 #include "shell/dialogs/MinorDialogs.h"
 #include "shell/grid/CsDataFrames.h"
@@ -161,6 +163,46 @@ std::pair<QString, QString> LocaleSeparators() {
     return QString(aDefault);
   };
   return {separatorOf(date, QLatin1Char('/')), separatorOf(time, QLatin1Char(':'))};
+}
+
+std::string_view LocalName(std::string_view aName) {
+  const size_t colon = aName.find(':');
+  return colon == std::string_view::npos ? aName : aName.substr(colon + 1);
+}
+
+// The first vertex the file gives, as written: the X and Y of its first ordinate (attributes of an
+// "Ordinate" or "NewOrdinate", children of an "ordinate"). False when it has none or cannot be read.
+bool FirstOrdinate(const std::string& aFileName, TDPoint& aPoint) {
+  try {
+    TXMLSeqParser parser;
+    parser.ReaderSettings().RaiseParseErrors = false;
+    parser.InitFile(aFileName);
+    TXMLNodeRef node;
+    bool open = false;
+    for (int depth = 0;;) {
+      if (!parser.ReadNextChildElementHeader(node, open)) {
+        if (depth == 0 || !parser.GoToPath("..")) return false;
+        --depth;
+        continue;
+      }
+      const std::string_view name = LocalName(node->NodeName());
+      std::string x, y;
+      if (name == "Ordinate" || name == "NewOrdinate") {
+        x = node->GetAttribute("X");
+        y = node->GetAttribute("Y");
+      } else if (name == "ordinate" && open) {
+        for (TXMLNodeRef child; parser.ReadNextChildNode(child);) {
+          const std::string_view childName = LocalName(child->NodeName());
+          if (childName == "x" || childName == "_x") x = child->Text();
+          else if (childName == "y" || childName == "_y") y = child->Text();
+        }
+      }
+      if (TryStrToFloatInv(TrimText(x), aPoint.X) && TryStrToFloatInv(TrimText(y), aPoint.Y)) return true;
+      if (open) ++depth;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
 }
 
 } // namespace
@@ -690,10 +732,17 @@ void TImportForm::InitTransformation() {
   case 2: {
     TCoordinateSystemCatalog* catalog = CoordinateSystemCatalog();
     if (!catalog) throw Exception("Не инициализирован каталог систем координат");
-    if (TransformationTypeComboBox->currentIndex() == 1)
+    if (TransformationTypeComboBox->currentIndex() == 1) {
       static_cast<TCsTransformation&>(*FParvekTransformation)
           .Initialize(*catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
-    else
+      // A source the files' points do not transform from is refused before anything is written.
+      TDPoint first{};
+      bool found = false;
+      for (int row = 0; row < lvFiles->topLevelItemCount() && !found; ++row)
+        if (const QTreeWidgetItem* item = lvFiles->topLevelItem(row); item->text(colKind) != QString::fromUtf8(kUnknownKind))
+          found = FirstOrdinate(item->data(colPath, Qt::UserRole).toByteArray().toStdString(), first);
+      CheckSourceTransforms(*catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences, found ? &first : nullptr);
+    } else
       static_cast<TCustomTransformation&>(*FParvekTransformation)
           .Initialize(FCsDataList.get(), *catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
     break;
@@ -1109,7 +1158,10 @@ void TImportForm::RunImport() {
           AddLogLines(importer.ObjectsWithoutGeometry(), llkWarning, "\t");
         }
         LogLine({caption, version, path, "файл импортирован"}, llkInformation);
-        NotifyFileEnded(lfoImported, {});
+        NotifyFileEnded(lfoImported, importer.Errors().empty()
+                                         ? std::string()
+                                         : Format("файл содержит ошибки (%d)",
+                                                  {static_cast<int>(importer.Errors().size())}));
       } catch (const EExecutionTerminated&) {
         throw;
       } catch (const std::exception& e) {

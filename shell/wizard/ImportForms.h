@@ -58,7 +58,8 @@ public:
   // A line of the log, as the log page shows it.
   virtual void LineAdded(const std::string& aLine, TLogLineKind aKind) = 0;
   // Row anIndex (from 0) of aCount begins; while it is imported, the objects written from it so far; how
-  // it ended, with the reason of a failure. A row a stop or a failure of the run ends is not told ended.
+  // it ended, with the reason of a failure, or for a file imported with error lines how many it has. A
+  // row a stop or a failure of the run ends is not told ended.
   virtual void FileStarted(int anIndex, int aCount, const std::string& aPath) = 0;
   virtual void FileProgress(int64_t anObjectsWritten) = 0;
   virtual void FileEnded(TListedFileOutcome anOutcome, const std::string& aReason, int64_t anObjectsWritten) = 0;

@@ -206,7 +206,9 @@ TEST_F(GdalProvider, GeographicToWebMercatorAndBack) {
   TCSBooleanArray success;
   std::string message;
   EXPECT_FALSE(transformation->TryTransformPoints(points, success, message));
-  EXPECT_EQ(message, "Cannot transform 1 of 2 points, the first at index 1");
+  const std::string count = "Cannot transform 1 of 2 points, the first at index 1: ";
+  EXPECT_EQ(message.rfind(count, 0), 0u) << message;
+  EXPECT_GT(message.size(), count.size()) << message;
   EXPECT_EQ(points[0].X, 30);
 }
 

@@ -238,6 +238,35 @@ TEST_F(MapObjectsTest, AFailedTransformationWritesThePlaceholder) {
   EXPECT_DOUBLE_EQ(bounds.X2, 1010);
 }
 
+// A chain of transformations (here from a source with its axes exchanged) fails without a message of its
+// own: the failure is an error line of the object all the same, and the object is still written.
+TEST_F(MapObjectsTest, AChainOfTransformationsThatFailsGivesAnErrorOfTheObject) {
+  TShiftCatalog catalog;
+  TCoordinateReferenceDef source = Shift("Местная", "1000");
+  source.FSwitchXY = true;
+  TCsTransformation transformation;
+  transformation.Initialize(catalog.FCatalog, source, catalog.FTarget);
+  Importer->ImportSettings().FTransformer = &transformation;
+  TImportLayer parcels = PrepareImportLayer(*Importer, *Map(), ilkParcels);
+  TRef<IKorvanMapObject> object = Importer->KorvanMapObjects().AddObject(parcels.Layer->Id());
+
+  // Exchanged, then shifted: (0, 5) becomes (1005, 0).
+  TRef<IKorvanContour> good = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
+  EXPECT_TRUE(WriteGeometry(*Importer, "1", *Square(0, 5, 10), *good));
+  EXPECT_EQ(Parts(*good)[0][0], (TVertex{1005, 0}));
+  EXPECT_TRUE(Importer->Errors().empty());
+
+  // No point with a negative Y transforms.
+  TRef<IKorvanContour> bad = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
+  EXPECT_FALSE(WriteGeometry(*Importer, "2", *Square(0, -20, 10), *bad));
+  EXPECT_EQ(Parts(*bad), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+  ASSERT_EQ(Importer->Errors().size(), 1u);
+  EXPECT_NE(Importer->Errors()[0].find("\tОшибка: Не удается трансформировать точку (10, -20)"),
+            std::string::npos)
+      << Importer->Errors()[0];
+  EXPECT_EQ(object->Shapes()->Count(), 2);
+}
+
 // A district whose coordinate system the catalog cannot transform from ends the file with the catalog's
 // message, in place of an error line and a placeholder for each of its objects.
 TEST_F(MapObjectsTest, ADistrictWithoutTransformationEndsTheFile) {

@@ -430,6 +430,47 @@ TEST_F(HostCoordinateSystemsTest, ARowThatIsNotUtf8IsRefused) {
   EXPECT_FALSE(std::filesystem::exists(database));
 }
 
+// A system the host takes is stored and read back whatever its texts hold; one holding a character the
+// database's configuration cannot keep is refused, naming it and where it stands, and the stored system
+// stays.
+TEST_F(HostCoordinateSystemsTest, ASystemTakenReadsBackOrIsRefused) {
+  THostCoordinateSystems systems(QEL_HOST_FOLDER);
+  WriteDatabaseCoordinateReference(*Host.Db, CoordinateReferenceDefFromDatum("EPSG", "3857"));
+  const std::string zone37 = "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs";
+  struct TCase {
+    std::string Caption;
+    std::string Format;
+    std::string Parameters;
+    const char* Refusal; // nil: stored and read back
+  } cases[] = {
+      {"Зона 37\nИтог: импортировано 9", "EPSG", "32637", nullptr},
+      {"Зона\t37\r\n\x7f\xc2\x85", "PROJ4", zone37, nullptr},
+      {"red\x1b[31mRED", "EPSG", "32637", "в её названии есть символ U+001B"},
+      {"Зона 37", "PROJ4", zone37 + " \x01", "в её параметрах есть символ U+0001"},
+      {"Зона 37 \xef\xbf\xbe", "EPSG", "32637", "в её названии есть символ U+FFFE"},
+      {"Зона 37 \xef\xbf\xbf", "EPSG", "32637", "в её названии есть символ U+FFFF"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Caption);
+    TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum(c.Format, c.Parameters);
+    def.FCaption = c.Caption;
+    const TCoordinateReferenceDef before = StoredSystem(*Host.Db);
+    try {
+      const TCoordinateReferenceDef read = systems.ReadRow(def.ToCSV());
+      WriteDatabaseCoordinateReference(*Host.Db, read);
+      EXPECT_EQ(c.Refusal, nullptr);
+      const TCoordinateReferenceDef stored = StoredSystem(*Host.Db);
+      EXPECT_EQ(stored.FCaption, c.Caption);
+      EXPECT_EQ(stored.FParameters, c.Parameters);
+    } catch (const Exception& e) {
+      ASSERT_NE(c.Refusal, nullptr) << e.Message();
+      EXPECT_EQ(e.Message(), std::string("Система координат не сохраняется в базе данных: ") + c.Refusal +
+                                 ", которого конфигурация базы данных не допускает");
+      EXPECT_TRUE(StoredSystem(*Host.Db).IsEqual(before));
+    }
+  }
+}
+
 TEST(HostCoordinateSystemName, ANullSystemIsTheLocalOneWhateverItsCaption) {
   struct TCase {
     const char* Caption;

@@ -21,6 +21,7 @@
 #include "apps/korvan-host/HostDatabase.h"
 #include "bench/PlanGenerator.h"
 #include "formats/documents/PlanStream.h"
+#include "platform/host/model/HostDb.h"
 #include "platform/text/CodePages.h"
 #include "tests/apps/korvan-host/HostProcess.h"
 #include "tests/host/OgrLayers.h"
@@ -170,6 +171,9 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
       {{"--import", "a.xml", "--frobnicate"}, 2, "неизвестный параметр --frobnicate"},
       {{"--import", "a.xml", "--smoke"}, 2, "--smoke не сочетается с --import"},
       {{"--import", "a.xml", "one.gpkg", "two.gpkg"}, 2, "база данных указана дважды"},
+      {{"--source-system", "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1", "--smoke", "one.gpkg"},
+       2,
+       "--source-system действует только вместе с --import"},
   };
   for (const auto& c : cases) {
     const THostRun run = RunHost(c.Arguments);
@@ -400,6 +404,141 @@ TEST_F(ImportCommandTest, TheFilesSystemGivenTheCoordinatesAreTransformedIntoThe
             std::string::npos)
       << untransformed.Err;
   EXPECT_TRUE(HasVertex(ParcelVertices(plain), {6180000, 400000}));
+}
+
+// A files' system the files' points do not transform from (a height system, a grid that is not installed)
+// is refused before anything is written, with the library's reason after the sentence: by the command
+// when the system's area does not transform, else when the run starts, for every file, by the files'
+// first vertex. So is a local system, and any system where the database has none to transform into.
+TEST_F(ImportCommandTest, AFilesSystemTheFilesDoNotTransformFromIsRefusedBeforeAnythingIsWritten) {
+  const std::string plan =
+      AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  const std::string zone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0";
+  const std::string local = Folder() + "/local.gpkg", utm = Folder() + "/utm.gpkg";
+  ASSERT_EQ(RunHost(Command({"--import", plan, local})).Exit, 0);
+  ASSERT_EQ(RunHost(Command({"--import", plan, "--coordinate-system", zone38, utm})).Exit, 0);
+  const std::string sentence = "Координаты не пересчитываются из системы координат ";
+  const struct {
+    std::string Row;
+    std::string Database;
+    std::string Refusal; // the whole message, or its beginning when the library's reason follows
+    bool ReasonFollows;
+    bool ByTheCommand; // else by the run, as the outcome of the file
+  } cases[] = {
+      {"\"EGM96 height\",\"EPSG\",\"5773\",1", utm,
+       sentence + "\"EGM96 height\" в систему координат \"WGS 84 / UTM zone 38N\" (проверена точка X 6180000, Y 400000): ",
+       true, false},
+      {"\"Сетка\",\"PROJ4\",\"+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs\",1", utm,
+       sentence + "\"Сетка\" в систему координат \"WGS 84 / UTM zone 38N\": ", true, true},
+      {"\"Местная\",\"\",\"\",0", utm,
+       "Строка системы координат файлов описывает локальную систему: из неё координаты не пересчитываются", false, true},
+      {"\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1", local,
+       "У базы данных нет системы координат, в которую пересчитать координаты файлов: задайте её (--coordinate-system)",
+       false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row);
+    const std::string before = ReadText(c.Database);
+    const THostRun run = RunHost(Command({"--import", plan, "--source-system", c.Row, c.Database}));
+    EXPECT_EQ(run.Exit, 1);
+    const std::string head = c.ByTheCommand ? "korvan-host: " : "\n  " + plan + ": ошибка: ";
+    const size_t at = run.Err.find(head + c.Refusal);
+    EXPECT_NE(at, std::string::npos) << run.Err;
+    if (at == std::string::npos) continue;
+    if (c.ByTheCommand) EXPECT_EQ(at, 0u) << run.Err;
+    const size_t end = run.Err.find('\n', at + head.size());
+    if (c.ReasonFollows) EXPECT_GT(end, at + head.size() + c.Refusal.size()) << run.Err;
+    else EXPECT_EQ(end, at + head.size() + c.Refusal.size()) << run.Err;
+    if (c.ByTheCommand) EXPECT_EQ(end + 1, run.Err.size()) << run.Err;
+    EXPECT_EQ(ReadText(c.Database), before);
+    if (!c.ByTheCommand || c.Database != utm) continue;
+    // Asked to make the database in that system, the command makes nothing.
+    const std::string fresh = Folder() + "/fresh.gpkg";
+    const THostRun made =
+        RunHost(Command({"--import", plan, "--coordinate-system", zone38, "--source-system", c.Row, fresh}));
+    EXPECT_EQ(made.Exit, 1);
+    EXPECT_EQ(made.Err.rfind("korvan-host: " + c.Refusal, 0), 0u) << made.Err;
+    EXPECT_FALSE(std::filesystem::exists(fresh));
+  }
+}
+
+// Objects the transformation fails on, in a file whose first vertex transforms: every such object is an
+// error line of the run and keeps the origin in place of its coordinates, and the file's line, the summary
+// and the exit code say so.
+TEST_F(ImportCommandTest, ObjectsTheTransformationFailsOnAreErrorsOfTheirFile) {
+  // The first parcel in degrees, the second parcel and the block in metres, which no latitude takes.
+  std::string text = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const size_t first = text.find("<Parcel "), second = text.find("<Parcel ", first + 1);
+  std::string degrees = text.substr(first, second - first);
+  for (const auto& [from, to] : {std::pair{"X=\"6180", "X=\"55.0"}, {"Y=\"400", "Y=\"45.0"}})
+    for (size_t at; (at = degrees.find(from)) != std::string::npos;) degrees.replace(at, std::strlen(from), to);
+  text.replace(first, second - first, degrees);
+  const std::string plan = Folder() + "/mixed.xml";
+  std::ofstream(plan, std::ios::binary) << text;
+  const THostRun run = RunHost(
+      Command({"--import", plan, "--coordinate-system", "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0",
+               "--source-system", "\"WGS 84\",\"EPSG\",\"4326\",1", Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(run.Out.find("Ошибка: Не удается трансформировать точку"), std::string::npos) << run.Out;
+  EXPECT_NE(run.Out.find("Процесс импорта завершен с ошибками\n"), std::string::npos) << run.Out;
+  EXPECT_TRUE(std::regex_search(
+      run.Err, std::regex("\n  " + plan + R"(: импортирован, файл содержит ошибки \([1-9]\d*\)\n)")))
+      << run.Err;
+  const std::vector<std::pair<double, double>> vertices = ParcelVertices(Database());
+  EXPECT_TRUE(HasVertex(vertices, {0, 0}));
+  EXPECT_FALSE(HasVertex(vertices, {6180100, 400000}));
+  EXPECT_FALSE(HasVertex(vertices, {400000, 6180100}));
+  EXPECT_FALSE(HasVertex(vertices, {55, 45}));
+}
+
+// A system's caption that holds a line break is printed escaped wherever it is printed, and is stored and
+// read back; one holding a character the database's configuration cannot keep is refused. A stored
+// configuration that does not read back is never taken for a database without a system.
+TEST_F(ImportCommandTest, CaptionsCannotForgeTheSummaryAndReadBackOrAreRefused) {
+  const std::string plan =
+      AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  const std::string forged = "Зона 38\nИтог: импортировано 9", escaped = "Зона 38\\nИтог: импортировано 9";
+  const std::string row = "\"" + forged + "\",\"EPSG\",\"32638\",0";
+  const auto summaries = [](const std::string& aPrinted) {
+    const std::vector<std::string> lines = PrintedLines(aPrinted);
+    return std::count_if(lines.begin(), lines.end(),
+                         [](const std::string& aLine) { return aLine.rfind("Итог:", 0) == 0; });
+  };
+  THostRun run = RunHost(Command({"--import", plan, "--coordinate-system", row, "--source-system",
+                                  "\"Зона 37\nИтог: импортировано 9\",\"EPSG\",\"32637\",1", Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("Система координат базы данных: " + escaped + "\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("Система координат файлов: Зона 37\\nИтог: импортировано 9\n"), std::string::npos)
+      << run.Err;
+  EXPECT_EQ(summaries(run.Err), 1) << run.Err;
+  // Read back: the next run knows the database's system and names it.
+  run = RunHost(Command({"--import", plan, Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("без пересчёта в систему координат базы данных \"" + escaped + "\""),
+            std::string::npos)
+      << run.Err;
+  EXPECT_EQ(summaries(run.Err), 1) << run.Err;
+
+  const std::string coloured = Folder() + "/coloured.gpkg";
+  run = RunHost(Command(
+      {"--import", plan, "--coordinate-system", "\"red\x1b[31mRED\",\"EPSG\",\"32638\",0", coloured}));
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err, "korvan-host: Система координат не сохраняется в базе данных: в её названии есть символ "
+                     "U+001B, которого конфигурация базы данных не допускает\n");
+  EXPECT_FALSE(std::filesystem::exists(coloured));
+
+  // A configuration another program left unreadable: the import says so and writes nothing.
+  {
+    TRef<THostDb> db = THostDb::Open(Database());
+    const std::string broken = "<?xml version=\"1.0\"?><Configuration><CoordinateReference caption=\"x";
+    db->WriteAddonData(DatabaseConfigurationKey, std::vector<uint8_t>(broken.begin(), broken.end()));
+  }
+  const std::string before = ReadText(Database());
+  run = RunHost(Command({"--import", plan, Database()}));
+  EXPECT_EQ(run.Exit, 1);
+  EXPECT_EQ(run.Err.rfind("korvan-host: Систему координат базы данных не удалось прочитать: ", 0), 0u)
+      << run.Err;
+  EXPECT_EQ(ReadText(Database()), before);
 }
 
 // On a terminal the share read of a plan of several blocks, whose readers each hold the file open at a

@@ -370,7 +370,10 @@ TEST_F(GdalBridge, OneFailingPointFailsTheWholeBulkAndChangesNothing) {
   EXPECT_EQ(B.TransformPoints(transformer, 3, points.data(), success.data()), 0);
   const TError error = LastError();
   EXPECT_EQ(error.Code, kgeTransformFailed);
-  EXPECT_EQ(error.Message, "Cannot transform 1 of 3 points, the first at index 1");
+  // PROJ's reason follows the count.
+  const std::string count = "Cannot transform 1 of 3 points, the first at index 1: ";
+  EXPECT_EQ(error.Message.rfind(count, 0), 0u) << error.Message;
+  EXPECT_GT(error.Message.size(), count.size()) << error.Message;
   EXPECT_EQ(success, (std::vector<KgBool>{1, 0, 1}));
   for (size_t i = 0; i < points.size(); ++i) {
     EXPECT_EQ(points[i].X, original[i].X);

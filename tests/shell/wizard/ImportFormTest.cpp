@@ -968,6 +968,69 @@ TEST_F(ImportFormTest, EveryTransformationMethodMovesTheObjects) {
   expectMoved(perDistrict, plain, 1, -1000, 0);
 }
 
+// A source system the files' points do not transform from (a height system, which takes degrees only; a
+// grid that is not installed) is refused when a run by "По параметрам СК" starts: the message box says
+// why, with the library's reason after the sentence, and nothing is written.
+TEST_F(ImportFormTest, ASourceTheFilesDoNotTransformFromIsRefusedWhenTheRunStarts) {
+  Form->hide();
+  TCoordinateReferenceDef utm = CoordinateReferenceDefFromDatum("EPSG", "32638");
+  utm.FCaption = "WGS 84 / UTM zone 38N";
+  TCoordinateReferenceDef height = CoordinateReferenceDefFromDatum("EPSG", "5773");
+  height.FCaption = "EGM96 height";
+  TCoordinateReferenceDef grid = Tmerc("Сетка", "0");
+  grid.FParameters += " +nadgrids=nonexistent_grid.gsb";
+  for (const TCoordinateReferenceDef& source : {height, grid}) {
+    SCOPED_TRACE(source.FCaption);
+    Boxes.clear();
+    TImportForm form;
+    form.Init(Host.App.Get(), utm);
+    form.show();
+    form.AddFiles({kData + "/apps/korvan-host/PlanZone37.xml"});
+    form.btnNext->click();
+    form.btnNext->click();
+    form.TransformationTypeComboBox->setCurrentIndex(1);
+    form.SetSourceCoordinateSystem(source);
+    form.btnNext->click();
+    ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
+    const std::string sentence = "Координаты не пересчитываются из системы координат \"" + source.FCaption +
+                                 "\" в систему координат \"WGS 84 / UTM zone 38N\" (проверена точка X 6180000, Y 400000): ";
+    EXPECT_EQ(Boxes[0].rfind(sentence, 0), 0u) << Boxes[0];
+    EXPECT_GT(Boxes[0].size(), sentence.size()) << Boxes[0];
+    EXPECT_TRUE(form.Log().empty()) << Joined(form.Log());
+    EXPECT_TRUE(StoredShapes().empty());
+  }
+}
+
+// The import without a window given the files' system transforms by parameters from it, whatever rows
+// the per-district table holds: a row for the plan's district with another system moves nothing.
+TEST_F(ImportFormTest, TheImportWithoutAWindowGivenASystemTransformsByParameters) {
+  struct TQuiet : TImportRunObserver {
+    void LineAdded(const std::string&, TLogLineKind) override {}
+    void FileStarted(int, int, const std::string&) override {}
+    void FileProgress(int64_t) override {}
+    void FileEnded(TListedFileOutcome, const std::string&, int64_t) override {}
+    void LogSaved(const std::string&) override {}
+    bool StopRequested() override { return false; }
+  } observer;
+  Form->hide();
+  Form->ImportWithoutWindow({kWest}, TImportForm::meNewForEachFile, nullptr, observer);
+  const std::vector<TDRect> plain = BoundsOf("Земельный участок");
+  ASSERT_EQ(plain.size(), 1u);
+
+  Form->CsDataList().Add(MakeRef<TCsData>("77", Tmerc("МСК Ольховка, район", "5000")).Get());
+  const TCoordinateReferenceDef source = Tmerc("МСК Ольховка, сдвиг", "1000");
+  Form->ImportWithoutWindow({kWest}, TImportForm::meNewForEachFile, &source, observer);
+  EXPECT_EQ(Form->TransformationTypeComboBox->currentIndex(), 1);
+  EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+  const std::vector<TDRect> both = BoundsOf("Земельный участок");
+  ASSERT_EQ(both.size(), 2u);
+  const TDRect& moved = DRectSame(both[0], plain[0]) ? both[1] : both[0];
+  EXPECT_NEAR(moved.X1, plain[0].X1 - 1000, 1e-6);
+  EXPECT_NEAR(moved.Y1, plain[0].Y1, 1e-6);
+  EXPECT_NEAR(moved.X2, plain[0].X2 - 1000, 1e-6);
+  EXPECT_NEAR(moved.Y2, plain[0].Y2, 1e-6);
+}
+
 } // namespace
 
 namespace {

@@ -156,6 +156,7 @@ void TTalmirImporter::Clear() {
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
   FKeyLookups.clear();
+  FFileObjectKeys.clear();
   DRectClear(FImportedObjectsBounds);
 }
 

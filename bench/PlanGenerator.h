@@ -2,7 +2,8 @@
 // Writes a plan of a territory of a chosen size for the benchmarks: version 10 or the unified-register
 // form, blocks of parcels whose rings have a chosen number of vertices, a hole in every tenth parcel, a
 // circle in every twenty-fifth (read as two arcs), comma decimals in every other parcel, and a block
-// contour, survey points and a zone per block.
+// contour, survey points and a zone per block; on request buildings after each block's parcels, and the
+// block's own parts before its item sections.
 
 #include <cmath>
 #include <cstdint>
@@ -16,6 +17,9 @@ struct TPlanShape {
   int FBlocks = 4;
   int64_t FParcels = 1000;
   int FVertices = 40; // per outer ring, the closing repeat not counted
+  int FBuildings = 0;           // per block, in a realty section after its parcels (version 10 only)
+  bool FOwnPartsFirst = false;  // survey points, contour and zone before the item sections (version 10 only)
+  int64_t FWrittenParcels = -1; // only the plan's first parcels are written, this many (all when negative)
 };
 
 class TPlanGenerator {
@@ -78,17 +82,22 @@ private:
         UnifiedRing(0, 0, 5000, 16, false);
         Put("</spatials_elements></entity_spatial></spatial_data>\n</cadastral_block>\n");
       } else {
-        Put("<CadastralBlock CadastralNumber=\"" + number + "\">\n<Area><Total>125.5</Total><Unit>059</Unit></Area>\n"
-            "<Parcels>\n");
-        for (; parcel < end; ++parcel) KptParcel(number, parcel);
-        Put("</Parcels>\n<OMSPoints><OMSPoint><PNmb>1</PNmb><PName>Пункт</PName><PKlass>ОМС</PKlass>"
-            "<OrdX>100.5</OrdX><OrdY>200.5</OrdY></OMSPoint></OMSPoints>\n<SpatialData><EntitySpatial>");
-        KptRing(0, 0, 5000, 16, false, false);
-        Put("</EntitySpatial></SpatialData>\n<Zones><Zone><Description>Зона</Description><AccountNumber>77.1." +
-            std::to_string(b) + "</AccountNumber><EntitySpatial>");
-        KptRing(0, 0, 100, 8, false, false);
-        Put("</EntitySpatial></Zone></Zones>\n"
-            "<CoordSystems><ns3:CoordSystem Name=\"МСК-77\" CsId=\"ID0\"/></CoordSystems>\n</CadastralBlock>\n");
+        Put("<CadastralBlock CadastralNumber=\"" + number +
+            "\">\n<Area><Total>125.5</Total><Unit>059</Unit></Area>\n");
+        if (FShape.FOwnPartsFirst) KptOwnParts(b);
+        Put("<Parcels>\n");
+        for (; parcel < end; ++parcel)
+          if (FShape.FWrittenParcels < 0 || parcel < FShape.FWrittenParcels) KptParcel(number, parcel);
+        Put("</Parcels>\n");
+        if (FShape.FBuildings > 0) {
+          Put("<ObjectsRealty>\n");
+          for (int i = 0; i < FShape.FBuildings; ++i)
+            KptBuilding(number, i);
+          Put("</ObjectsRealty>\n");
+        }
+        if (!FShape.FOwnPartsFirst) KptOwnParts(b);
+        Put("<CoordSystems><ns3:CoordSystem Name=\"МСК-77\" CsId=\"ID0\"/></CoordSystems>\n"
+            "</CadastralBlock>\n");
       }
     }
     Put(FShape.FUnified ? "</cadastral_blocks>\n</extract_cadastral_plan_territory>\n"
@@ -121,6 +130,24 @@ private:
       Put("\" DeltaGeopoint=\"0.1\"/></ns3:SpelementUnit>\n");
     }
     Put("</ns3:SpatialElement>\n");
+  }
+
+  // A block's survey point, contour and zone.
+  void KptOwnParts(int aBlock) {
+    Put("<OMSPoints><OMSPoint><PNmb>1</PNmb><PName>Пункт</PName><PKlass>ОМС</PKlass>"
+        "<OrdX>100.5</OrdX><OrdY>200.5</OrdY></OMSPoint></OMSPoints>\n<SpatialData><EntitySpatial>");
+    KptRing(0, 0, 5000, 16, false, false);
+    Put("</EntitySpatial></SpatialData>\n<Zones><Zone><Description>Зона</Description><AccountNumber>77.1." +
+        std::to_string(aBlock) + "</AccountNumber><EntitySpatial>");
+    KptRing(0, 0, 100, 8, false, false);
+    Put("</EntitySpatial></Zone></Zones>\n");
+  }
+
+  void KptBuilding(const std::string& aBlock, int anIndex) {
+    Put("<ObjectRealty><Building CadastralNumber=\"" + aBlock + ":9" + std::to_string(anIndex + 1) +
+        "\"><ObjectType>002001002000</ObjectType><Area>120.5</Area><EntitySpatial>\n");
+    KptRing(1000.0 + anIndex * 30, 1000, 10, 4, false, false);
+    Put("</EntitySpatial></Building></ObjectRealty>\n");
   }
 
   void UnifiedRing(double aX, double aY, double aRadius, int aCount, bool aHole) {

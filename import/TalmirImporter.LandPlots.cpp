@@ -69,10 +69,7 @@ void ImportSubParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
       WritePlotObject(anImporter, aLayer, OrEmpty(part.FEntitySpatial.Get()), aKey, psSubParcel);
   if (!object) return;
   WriteExtractParcelValues(anImporter, *object, aParcel, aKey);
-  const TEncumbrance* encumbrance = part.FEncumbrance.Get();
-  WriteSubParcelValues(anImporter, *object, aKey, part.FState,
-                       encumbrance && !IsEmptyEncumbrance(*encumbrance) ? encumbrance : nullptr,
-                       part.FArea.Get());
+  WriteSubParcelValues(anImporter, *object, aKey, part.FState, part.FEncumbrance.Get(), part.FArea.Get());
 }
 
 void ImportEntryParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TParcel& aParcel,

@@ -24,10 +24,17 @@ using TKeyLookup = TTalmirImporter::TKeyLookup;
 bool IsFileObject(TTalmirImporter& anImporter, const std::string& anId) {
   uint64_t number = 0;
   if (!TryParseLocalId(anId, number) || LocalIdText(number) != anId) return false;
-  for (const TKeyLookup& lookup : anImporter.KeyLookups())
-    for (const auto& [key, id] : lookup.FileObjects)
-      if (id == number) return true;
-  return false;
+  return anImporter.FileObjectKeys().contains(number);
+}
+
+// A key of the file now names the object of aNumber, in place of the one of aFormer (none when nil).
+void NameFileObject(TTalmirImporter& anImporter, uint64_t aNumber, const uint64_t* aFormer) {
+  std::unordered_map<uint64_t, uint32_t>& keys = anImporter.FileObjectKeys();
+  if (aFormer) {
+    const auto former = keys.find(*aFormer);
+    if (--former->second == 0) keys.erase(former);
+  }
+  ++keys[aNumber];
 }
 
 // How the objects of a layer are found by their keys in the key field of the table of that caption.
@@ -107,10 +114,14 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   anOrigin = chosen ? ooExisting : ooNew;
   if (!chosen) chosen = objects.AddObject(layerId);
   // Nothing above adds a key: what the first search found is still where it was.
-  if (known)
-    known->Value = lookup.FileObjectNumber(chosen->Id());
-  else
-    lookup.AddFileObject(key, chosen->Id());
+  const uint64_t number = lookup.FileObjectNumber(chosen->Id());
+  if (known) {
+    NameFileObject(anImporter, number, &known->Value);
+    known->Value = number;
+  } else {
+    lookup.AddFileObject(key, number);
+    NameFileObject(anImporter, number, nullptr);
+  }
   return chosen;
 }
 
@@ -204,11 +215,10 @@ uint64_t TTalmirImporter::TKeyLookup::FileObjectNumber(const std::string& anId) 
   return number;
 }
 
-void TTalmirImporter::TKeyLookup::AddFileObject(std::string_view aKey, const std::string& anId) {
-  const uint64_t number = FileObjectNumber(anId);
+void TTalmirImporter::TKeyLookup::AddFileObject(std::string_view aKey, uint64_t aNumber) {
   char* text = static_cast<char*>(Arena->allocate(aKey.size(), 1));
   std::copy(aKey.begin(), aKey.end(), text);
-  FileObjects.AddNew(std::string_view(text, aKey.size()), number);
+  FileObjects.AddNew(std::string_view(text, aKey.size()), aNumber);
 }
 
 TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,

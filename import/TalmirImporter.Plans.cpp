@@ -286,7 +286,7 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
   if (aContours.Items(0)->FContourNumber.empty()) {
     // Contours that carry their own numbers: one object per number. Contours of one number (the plot's
     // own and those a MIF/MID file labels with it) are shapes of one object, in add mode as in update
-    // mode.
+    // mode. A stop is honoured after the plot, by the walk of the list.
     std::map<std::string, TRef<IKorvanMapObject>> objects;
     for (int32_t c = 0; c < aContours.Count(); ++c) {
       const TEntitySpatial& contour = *aContours.Items(c);
@@ -304,7 +304,6 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
       if (!item) continue;
       writeContour(*item, key, contour);
       if (first) WriteKptParcelValues(anImporter, *item, aBlock, aParcel, key);
-      anImporter.CheckStopped();
     }
     return;
   }

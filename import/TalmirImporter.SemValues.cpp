@@ -482,25 +482,6 @@ void WriteEncumbrance(TTalmirImporter& anImporter, IKorvanMapObject& anObject, c
   WriteDocument(anImporter, anObject, *anEncumbrance.FDocument);
 }
 
-bool IsEmptyDocument(const TDocument& aDocument) {
-  return aDocument.FCode.empty() && aDocument.FName.empty() && aDocument.FSeries.empty() &&
-         aDocument.FNumber.empty() && aDocument.FDate.empty() && aDocument.FIssueOrgan.empty() &&
-         aDocument.FDescription.empty();
-}
-
-bool IsEmptyEncumbrance(const TEncumbrance& anEncumbrance) {
-  const TRegistration01* registration = anEncumbrance.FRegistration.Get();
-  const TDuration* duration = anEncumbrance.FDuration.Get();
-  const TDocument* document = anEncumbrance.FDocument.Get();
-  return anEncumbrance.FName.empty() && anEncumbrance.FTypeCode.empty() &&
-         anEncumbrance.FAccountNumber.empty() && anEncumbrance.FCadastralNumberRestriction.empty() &&
-         anEncumbrance.FOwnersRestrictionInFavorem.Count() == 0 &&
-         (!registration || (registration->FRegNumber.empty() && registration->FRegDate.empty())) &&
-         (!duration ||
-          (duration->FStarted.empty() && duration->FStopped.empty() && duration->FTerm.empty())) &&
-         (!document || IsEmptyDocument(*document));
-}
-
 void WriteRightRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TRightRecords& aRecords) {
   TRef<IKorvanSemData> data = anObject.SemData();
   DeleteSemRecords(*data, kTableRights);

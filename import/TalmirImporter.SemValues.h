@@ -139,13 +139,8 @@ void WriteDocument(TTalmirImporter& anImporter, IKorvanMapObject& anObject, cons
 // Empties the encumbrances, then one record per encumbrance with its owners in favour and its document,
 // appended after the records WriteRights wrote.
 void WriteEncumbrances(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TEncumbranceList& anEncumbrances);
-// One encumbrance record with its owners in favour and its document, when it has one (the table is not
-// emptied).
+// One encumbrance record with its owners in favour and its one document (the table is not emptied).
 void WriteEncumbrance(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TEncumbrance& anEncumbrance);
-// Whether an encumbrance or a document holds anything the writers write. The model makes both elements
-// whether or not the file has them, so an empty one stands for none.
-bool IsEmptyEncumbrance(const TEncumbrance& anEncumbrance);
-bool IsEmptyDocument(const TDocument& aDocument);
 
 // Rights and restrictions of unified-register extracts.
 void WriteRightRecords(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const EVBaseFile::TRightRecords& aRecords);

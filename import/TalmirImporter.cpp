@@ -157,6 +157,7 @@ void TTalmirImporter::Clear() {
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
   FKeyLookups.clear();
+  FFileObjectKeys.clear();
   DRectClear(FImportedObjectsBounds);
 }
 

@@ -204,10 +204,14 @@ public:
     TTextIndex<uint64_t> FileObjects;
     // The number of the local id anId, as FileObjects keeps it.
     static uint64_t FileObjectNumber(const std::string& anId);
-    // Records anId as the object of aKey, which FileObjects does not hold yet.
-    void AddFileObject(std::string_view aKey, const std::string& anId);
+    // Records the object of the local id number aNumber as that of aKey, which FileObjects does not hold yet.
+    void AddFileObject(std::string_view aKey, uint64_t aNumber);
   };
   std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
+  // The objects the file's lookups hold, by local id number, with the count of keys that name each: an
+  // object met under many keys is asked after once per surplus row, which a walk over every key made
+  // quadratic in the keys. Emptied by Clear.
+  std::unordered_map<uint64_t, uint32_t>& FileObjectKeys() { return FFileObjectKeys; }
 
   // What a kind was prepared with for a map in the current file (PrepareImportLayer): found or made once
   // under the write lock, it serves the file's later blocks, whose search would wait for every commit
@@ -288,6 +292,7 @@ private:
   TRef<IKorvanVectorMap> FKorvanMap;
   std::string FFileMapId;
   std::deque<TKeyLookup> FKeyLookups;
+  std::unordered_map<uint64_t, uint32_t> FFileObjectKeys;
   std::vector<TPreparedLayer> FPreparedLayers;
   // The database whose transaction the write batch holds; nil outside a batch.
   TRef<IKorvanDb> FWriteDb;

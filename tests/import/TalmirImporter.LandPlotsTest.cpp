@@ -177,8 +177,8 @@ TEST_F(LandPlotImportTest, APlotCarriesTheValuesOfItsElements) {
 }
 
 // A part's encumbrance is written whatever of it the file gives: a registration, a duration (its term
-// alone too) or a document (its description alone too) is an encumbrance. A part without one keeps the
-// plot's encumbrances; an encumbrance written writes its one document, empty when the file gives none.
+// alone too), a document (its description alone too) or nothing at all, one record in place of the plot's
+// encumbrances; an encumbrance written writes its one document, empty when the file gives none.
 TEST_F(LandPlotImportTest, APartsEncumbranceIsWrittenWhateverItHolds) {
   TRef<TTalmirFile> file = LoadFile(kTestImportDir + "Kvzu07Values.xml");
   AllKinds();
@@ -196,7 +196,7 @@ TEST_F(LandPlotImportTest, APartsEncumbranceIsWrittenWhateverItHolds) {
       {"47:07:1044001:500/3",
        {TRow{}},
        {{{"DocumentCode", "558101010000"}, {"DocumentName", "Соглашение о сервитуте"}}}},
-      {"47:07:1044001:500/4", {}, {}},
+      {"47:07:1044001:500/4", {TRow{}}, {TRow{}}},
       {"47:07:1044001:500/5", {{{"Term", "3 года"}}}, {TRow{}}},
       {"47:07:1044001:500/6", {TRow{}}, {{{"SpecialDescription", "проход к роднику"}}}},
   };

@@ -417,33 +417,49 @@ TEST_F(PlanImportTest, WhileIgnoringAZoneKeepsItsEmptyContoursAtTheBlockCentre) 
 }
 
 // A stop that arrives while a bound's shapes are written ends the walk after that contour, before the
-// values; a zone's contours are all written and its values too before the stop is honoured.
-TEST_F(PlanImportTest, AStopEndsABoundAfterItsContourAndAZoneAfterTheZone) {
+// values; a zone's contours, and every object of a plot whose contours carry their own numbers, are all
+// written with their values before the stop is honoured.
+TEST_F(PlanImportTest, AStopEndsABoundAfterItsContourAndAZoneOrAPlotAfterTheWholeItem) {
+  enum TKind : uint8_t { kBound, kZone, kPlot };
   struct TCase {
-    bool Zone;
+    TKind Kind;
     std::string Layer;
     std::string Table;
-    bool Values;
+    std::string KeyField;
+    int Objects;
+    std::vector<std::string> Keys; // the objects that got their values, each with every shape of its own
+    int Shapes;
   };
   // The bound is left without its values, so no key finds it.
-  const TCase cases[] = {{false, kBounds, kBoundTable, false}, {true, kZones, "Данные зоны", true}};
+  const TCase cases[] = {
+      {kBound, kBounds, kBoundTable, "AccountNumber", 1, {}, 2},
+      {kZone, kZones, "Данные зоны", "AccountNumber", 1, {"50.01.2.1"}, 2},
+      {kPlot, kParcels, kParcelTable, "CadastralNumber", 2, {"50:01:0000001:11", "50:01:0000001:12"}, 1},
+  };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Layer);
     TearDown();
     SetUp();
     NewPlan();
-    if (c.Zone) {
+    if (c.Kind == kZone) {
       TRef<TZone> zone = MakeRef<TZone10>();
       zone->FAccountNumber = "50.01.2.1";
       zone->FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
       zone->FEntitySpatials.Add(Contour({{3, 3}, {3, 4}, {4, 4}}).Get());
       Block->FZones.Add(zone.Get());
-    } else {
+    } else if (c.Kind == kBound) {
       TRef<TBound> bound = MakeRef<TBound10>();
       bound->FAccountNumber = "50.01.2.1";
       bound->FBoundaries.Add(Contour({{1, 1}, {2, 2}}, false).Get());
       bound->FBoundaries.Add(Contour({{3, 3}, {4, 4}}, false).Get());
       Block->FBounds.Add(bound.Get());
+    } else {
+      TParcel& parcel = AddParcel("50:01:0000001:1");
+      for (const char* number : {"50:01:0000001:11", "50:01:0000001:12"}) {
+        TRef<TEntitySpatial> contour = Contour({{1, 1}, {1, 2}, {2, 2}});
+        contour->FCadNumber = number;
+        parcel.FEntitySpatials.Add(contour.Get());
+      }
     }
     TStoppingTransformation stopping(*Importer);
     AllKinds();
@@ -451,10 +467,14 @@ TEST_F(PlanImportTest, AStopEndsABoundAfterItsContourAndAZoneAfterTheZone) {
     Importer->ImportSettings().FTransformer = &stopping;
     EXPECT_THROW(Import(*Plan), EExecutionTerminated);
     Importer->ImportSettings().FTransformer = nullptr;
-    EXPECT_EQ(LayerCounts()[c.Layer], 1);
-    TRef<IKorvanMapObject> object = ObjectOf(c.Layer, c.Table, "AccountNumber", "50.01.2.1");
-    ASSERT_EQ(static_cast<bool>(object), c.Values);
-    if (object) EXPECT_EQ(object->Shapes()->Count(), 2);
+    EXPECT_EQ(LayerCounts()[c.Layer], c.Objects);
+    for (const std::string& key : c.Keys) {
+      TRef<IKorvanMapObject> object = ObjectOf(c.Layer, c.Table, c.KeyField, key);
+      ASSERT_TRUE(object) << key;
+      EXPECT_EQ(object->Shapes()->Count(), c.Shapes);
+    }
+    if (c.Kind == kBound)
+      EXPECT_FALSE(static_cast<bool>(ObjectOf(c.Layer, c.Table, c.KeyField, "50.01.2.1")));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <tuple>
 
 #include "bench/PlanGenerator.h"
 #include "formats/documents/EKptFile.h"
@@ -246,14 +247,14 @@ TEST_F(PlanStreamTest, AFailureInTheItemsIsRaisedAfterTheBatchesBeforeIt) {
   }
 }
 
-// Two failures, a value that does not read and malformed XML after or before it, wherever they fall
-// among the readers' batches and the blocks' own parts: the stream raises the one the whole load meets
-// first. Parcels are counted from 0 in their block; batches are counted through the file, the readers
-// taking turns at them.
+// Two failures, a value that does not read and malformed XML or another such value after or before it,
+// wherever they fall among the readers' batches, the blocks' item sections and their own parts: the
+// stream raises the one the whole load meets first. Parcels and buildings are counted from 0 in their
+// block; batches are counted through the file, the readers taking turns at them.
 TEST_F(PlanStreamTest, OfTwoFailuresTheFirstInTheFileIsRaised) {
   constexpr int B = kPlanBatchItems;
-  enum TPlace : uint8_t { pParcel, pSurveyPoint, pZone };
-  enum TBreak : uint8_t { bMismatchedTag, bCut };
+  enum TPlace : uint8_t { pParcel, pBuilding, pSurveyPoint, pZone };
+  enum TBreak : uint8_t { bMismatchedTag, bCut, bBadValue };
   struct TAt {
     TPlace Place;
     int Block;
@@ -262,10 +263,12 @@ TEST_F(PlanStreamTest, OfTwoFailuresTheFirstInTheFileIsRaised) {
   const struct {
     const char* Name;
     int Blocks, PerBlock;
-    TAt Bad;  // the first ordinate's X does not read
-    TAt Xml;  // an end tag that does not match, or the file cut there
+    TAt Bad;   // the first ordinate's X does not read
+    TAt Other; // an end tag that does not match, the file cut there, or another X that does not read
     TBreak Break;
     bool BadFirst;
+    int Buildings = 0;          // per block, after its parcels
+    bool OwnPartsFirst = false; // a block's survey point, contour and zone before its item sections
   } cases[] = {
       {"one batch of the second reader", 3, 5 * B / 2, {pParcel, 2, B + B / 10}, {pParcel, 2, 2 * B - B / 10}, bMismatchedTag, true},
       {"one batch of the first reader", 3, 5 * B / 2, {pParcel, 1, B + B / 10}, {pParcel, 1, 2 * B - B / 10}, bMismatchedTag, true},
@@ -281,50 +284,62 @@ TEST_F(PlanStreamTest, OfTwoFailuresTheFirstInTheFileIsRaised) {
       // A cut in a later batch of the block after the one asked for, and in the same batch.
       {"cut in the next block's later batch", 2, 2 * B, {pParcel, 1, 10}, {pParcel, 1, 10 + 13 * B / 10}, bCut, true},
       {"cut in the same batch of the second reader", 2, B / 2, {pParcel, 1, 10}, {pParcel, 1, 10 + 3 * B / 10}, bCut, true},
+      // The first block's second item section, then the next block's own parts, which come before its items.
+      {"a block's second item section, then the next block's own parts", 2, B / 2, {pBuilding, 0, 1}, {pSurveyPoint, 1}, bBadValue, true, 3, true},
   };
-  std::map<std::pair<int, int>, std::string> plans;
+  std::map<std::tuple<int, int, int, bool>, std::string> plans;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
-    std::string& text = plans[{c.Blocks, c.PerBlock}];
+    std::string& text = plans[{c.Blocks, c.PerBlock, c.Buildings, c.OwnPartsFirst}];
     if (text.empty()) {
       const std::string path = FFolder + "/plan.xml";
-      TPlanGenerator::Write(path, {false, c.Blocks, int64_t{c.Blocks} * c.PerBlock, 4});
+      TPlanShape shape{false, c.Blocks, int64_t{c.Blocks} * c.PerBlock, 4};
+      shape.FBuildings = c.Buildings;
+      shape.FOwnPartsFirst = c.OwnPartsFirst;
+      TPlanGenerator::Write(path, shape);
       text = ReadText(path);
     }
-    // Where the place begins: the parcel, or the block's survey point or zone.
+    // Where the place begins: the parcel or building, or the block's survey point or zone.
     const auto find = [&](const TAt& anAt) {
-      const char* mark = anAt.Place == pParcel ? "<Parcel " : anAt.Place == pSurveyPoint ? "<OMSPoint>" : "<Zone>";
-      const int nth = anAt.Place == pParcel ? anAt.Block * c.PerBlock + anAt.Parcel : anAt.Block;
+      const char* marks[] = {"<Parcel ", "<Building ", "<OMSPoint>", "<Zone>"};
+      const int nth = anAt.Place == pParcel     ? anAt.Block * c.PerBlock + anAt.Parcel
+                      : anAt.Place == pBuilding ? anAt.Block * c.Buildings + anAt.Parcel
+                                                : anAt.Block;
       size_t at = 0;
-      for (int i = 0; i <= nth; ++i) at = text.find(mark, at) + 1;
+      for (int i = 0; i <= nth; ++i) at = text.find(marks[anAt.Place], at) + 1;
       return at;
     };
     std::string broken = text;
     // The later change first, so that the earlier one's offset holds.
-    const size_t bad = find(c.Bad), xml = find(c.Xml);
-    const auto spoil = [&](size_t anAt) {
+    const size_t bad = find(c.Bad), other = find(c.Other);
+    const auto spoil = [&](size_t anAt, const char* aMark) {
       const size_t x = std::min(broken.find(" X=\"", anAt), broken.find("<OrdX>", anAt));
-      broken.insert(broken.find_first_of("\">", x + 3) + 1, "x");
+      broken.insert(broken.find_first_of("\">", x + 3) + 1, aMark);
     };
-    const auto breakXml = [&](size_t anAt) {
+    const auto breakOther = [&](size_t anAt) {
       if (c.Break == bCut) {
         broken.resize(anAt);
+      } else if (c.Break == bBadValue) {
+        spoil(anAt, "y");
       } else {
         const size_t end = broken.find("</", anAt);
         broken.insert(broken.find('>', end), "x");
       }
     };
-    if (bad > xml) {
-      spoil(bad);
-      breakXml(xml);
+    if (bad > other) {
+      spoil(bad, "x");
+      breakOther(other);
     } else {
-      breakXml(xml);
-      spoil(bad);
+      breakOther(other);
+      spoil(bad, "x");
     }
     const std::string file = Write("broken.xml", broken);
     const std::string expected = WholeLoadError(file);
     ASSERT_FALSE(expected.empty());
-    EXPECT_EQ(expected.starts_with("Ошибка XML"), !c.BadFirst) << expected;
+    if (c.Break == bBadValue)
+      EXPECT_EQ(expected.find("значение \"x") != std::string::npos, c.BadFirst) << expected;
+    else
+      EXPECT_EQ(expected.starts_with("Ошибка XML"), !c.BadFirst) << expected;
     EXPECT_EQ(PlanStreamError(file, tmftKpt, "10"), expected);
   }
 }

@@ -60,14 +60,8 @@ TCsData* TCsDataList::Find(std::string_view aCadNum) const {
 }
 
 void TCsDataList::LoadFromCsvFile(const std::string& aFileName) {
-  for (const TCsvRecord& record : ReadCsvFile(aFileName)) {
-    if (TrimText(record.Text).empty()) continue;
-    try {
-      Add(TCsData::FromCsvFields(record.Fields).Get());
-    } catch (const EConvertError& e) {
-      throw EConvertError(Format("Строка %d: %s", {record.Line, e.Message()}));
-    }
-  }
+  for (const TCsvRecord& record : ReadCsvFile(aFileName))
+    Add(TCsData::FromCsvFields(record.Fields).Get());
 }
 
 void TCsDataList::SaveToCsvFile(const std::string& aFileName) const {

@@ -58,9 +58,9 @@ public:
   // from the last to the first. Nil for an empty number or when no prefix is listed.
   TCsData* Find(std::string_view aCadNum) const;
 
-  // Appends the rows of a table file (one ToCsv line per row), line by line; blank lines are skipped. A
-  // bad line raises its message after "Строка N: " and keeps the rows before it. A file that cannot be
-  // read, or whose lines are in two encodings, raises and adds no row.
+  // Appends the rows of a table file (one ToCsv line per row), line by line. A bad line, an empty one
+  // included, raises its message and keeps the rows before it. A file that cannot be read, or whose lines
+  // are in two encodings, raises and adds no row.
   void LoadFromCsvFile(const std::string& aFileName);
   // Writes one ToCsv line per row, in order, replacing the file atomically (WriteCsvFile: code page
   // 1251 unless a text needs UTF-8; an empty table writes an empty file).

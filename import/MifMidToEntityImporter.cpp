@@ -214,24 +214,18 @@ bool TMifMidToEntityImporter::TryImportFromZipFile(std::string_view aSearchedCad
 
 void TMifMidToEntityImporter::ImportPair(const std::string& aMifFileName, const std::string& aMidFileName,
                                          TEntitySpatialList& anEntitySpatials) {
-  const int32_t before = anEntitySpatials.Count();
-  try {
-    FMIFInfo->Clear();
-    TMIFMIDParser parser(aMifFileName, aMidFileName, FMIFInfo.get(), &ConvertColumnName, 0, INT_MAX);
-    // The pair is the geometry of one object: its vertices in all are held to the limit, each object's
-    // counted before it is built.
-    double vertices = 0;
-    for (;;) {
-      TMIFObject object;
-      if (!parser.LoadObject(object)) break;
-      vertices += VertexCountOf(object);
-      if (!(vertices <= kMifMaxObjectPoints)) RaiseMifObjectTooLarge(false);
-      ConvertObject(object, anEntitySpatials);
-    }
-  } catch (...) {
-    while (anEntitySpatials.Count() > before)
-      anEntitySpatials.Delete(anEntitySpatials.Count() - 1);
-    throw;
+  // A failure ends the reading; the objects converted before it stay appended.
+  FMIFInfo->Clear();
+  TMIFMIDParser parser(aMifFileName, aMidFileName, FMIFInfo.get(), &ConvertColumnName, 0, INT_MAX);
+  // The pair is the geometry of one object: its vertices in all are held to the limit, each object's
+  // counted before it is built.
+  double vertices = 0;
+  for (;;) {
+    TMIFObject object;
+    if (!parser.LoadObject(object)) break;
+    vertices += VertexCountOf(object);
+    if (!(vertices <= kMifMaxObjectPoints)) RaiseMifObjectTooLarge(false);
+    ConvertObject(object, anEntitySpatials);
   }
 }
 

@@ -25,10 +25,10 @@ public:
 
   // The pair "<base>.mif"/"<base>.mid" in aFolder: False when the number is empty or names no file of
   // the folder (see MifMidBaseName) or the MIF file is missing; otherwise its objects are appended and
-  // the result is True. A pair that fails to read raises and appends nothing; so does one whose objects
-  // give more than kMifMaxObjectPoints vertices in all, refused before the object that passes it is
-  // built. Each file is the one TFolderNames::Find gives (the name in another case where the folder
-  // has no file of the exact name), through aNames when given.
+  // the result is True. A pair that fails to read raises, the objects before the failure appended; so
+  // does one whose objects give more than kMifMaxObjectPoints vertices in all, refused before the object
+  // that passes it is built. Each file is the one TFolderNames::Find gives (the name in another case where
+  // the folder has no file of the exact name), through aNames when given.
   bool TryImportFromMifFile(std::string_view aSearchedCadNumber, TEntitySpatialList& anEntitySpatials,
                             const std::string& aFolder, TFolderNames* aNames = nullptr);
   // The archive "<base>.zip" in aFolder (found as the pair's files are) holding the members
@@ -91,8 +91,8 @@ private:
 // The engine's lookup of an object's geometry beside the agency file: the MIF/MID pair, then the ZIP
 // archive, whose contours follow the pair's; with anArchiveOnlyWithoutPair the archive only when the pair
 // found nothing. A number that cannot name a file of the folder is logged as a warning and finds nothing;
-// a pair or archive that fails to read is logged as an error for the object, adds nothing, and ends the
-// lookup. True when contours were appended.
+// a pair or archive that fails to read is logged as an error for the object, keeps what it appended
+// before the failure, and ends the lookup. True when contours were appended.
 bool LookUpMifMidGeometry(TTalmirImporter& anImporter, std::string_view aCadNumber,
                           TEntitySpatialList& anEntitySpatials, const std::string& aFolder,
                           bool anArchiveOnlyWithoutPair = false);

@@ -48,15 +48,6 @@ std::string IdSpaceGuid(const std::string& aGlobalId) {
   return std::string(Utf8Left(std::string_view(aGlobalId).substr(open), count));
 }
 
-// Whether aPath lies strictly below aFolder (both canonical).
-bool IsBelow(const std::filesystem::path& aPath, const std::filesystem::path& aFolder) {
-  auto folder = aFolder.begin();
-  auto path = aPath.begin();
-  for (; folder != aFolder.end(); ++folder, ++path)
-    if (path == aPath.end() || *path != *folder) return false;
-  return path != aPath.end();
-}
-
 // aStep's result; any failure of it is replaced by one that names the step alone.
 template <class TStep> auto InStep(const char* aStepName, TStep&& aStep) {
   try {
@@ -104,26 +95,16 @@ void TRefBooksManager::EnsureRefBooks() {
 }
 
 std::string TRefBooksManager::RefBookFileName(const std::string& anXsdFileName) const {
-  const std::string fileName = JoinPath({FThisModulePath, "RefBooks", anXsdFileName});
-  const bool bare = anXsdFileName.find_first_of("/\\") == std::string::npos && anXsdFileName != "." &&
-                    anXsdFileName != "..";
-  if (bare) return fileName;
-  // The name comes from the schema file: a path is taken only when, resolved, it stays in the folder.
-  std::error_code folderError, fileError;
-  const std::filesystem::path folder =
-      std::filesystem::weakly_canonical(JoinPath({FThisModulePath, "RefBooks"}), folderError);
-  const std::filesystem::path file = std::filesystem::weakly_canonical(fileName, fileError);
-  if (folderError || fileError || !IsBelow(file, folder))
-    throw Exception(Format("Недопустимое имя файла справочника \"%s\"", {anXsdFileName}));
-  return fileName;
+  return JoinPath({FThisModulePath, "RefBooks", anXsdFileName});
 }
 
 void TRefBooksManager::EnsureRefBook(TRefBook& aRefBook) {
   const std::string fileName = RefBookFileName(aRefBook.FXsdFileName);
-  // Anything else under the name (a folder, a pipe, a device) is refused by the opening, which says what
-  // it found.
+  // A folder is no file. Anything else under the name (a pipe, a device) is refused by the opening, which
+  // says what it found.
   std::error_code error;
-  if (!std::filesystem::exists(fileName, error)) throw Exception(Format("Не найден файл \"%s\"", {fileName}));
+  if (!std::filesystem::exists(fileName, error) || std::filesystem::is_directory(fileName, error))
+    throw Exception(Format("Не найден файл \"%s\"", {fileName}));
   if (!LoadRefBookValues(fileName))
     throw Exception(Format("Ошибка заполнения справочника из файла \"%s\"", {fileName}));
 

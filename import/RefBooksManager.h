@@ -27,8 +27,7 @@ public:
   // write lock. A failure of finding, repairing or creating the book raises "Error function \"<step>\""
   // in its place.
   void EnsureRefBook(TRefBook& aRefBook);
-  // The XSD file of a book in the "RefBooks" folder: a bare file name, or a path that stays inside
-  // the folder once resolved (links included); any other name raises.
+  // The XSD file of a book: its name joined to the "RefBooks" folder.
   std::string RefBookFileName(const std::string& anXsdFileName) const;
 
   // The host reference book of a global id; nil when the database has none.

@@ -32,17 +32,7 @@ TFileVersion::TFileVersion(QObject* anOwner, std::optional<std::string> aFileVer
 }
 
 std::string TFileVersion::Version() const {
-  const std::string version = FFileVersion.value_or("-.-.-.-");
-  const std::string upper = UpperCase(FVersionPattern);
-  const std::string name = "{VERSION}";
-  if (upper.size() != FVersionPattern.size()) return FVersionPattern;
-  std::string result;
-  size_t from = 0;
-  for (size_t at = upper.find(name); at != std::string::npos; at = upper.find(name, from)) {
-    result.append(FVersionPattern, from, at - from).append(version);
-    from = at + name.size();
-  }
-  return result.append(FVersionPattern, from, std::string::npos);
+  return ReplaceTextIgnoringCase(FVersionPattern, "{version}", FFileVersion.value_or("-.-.-.-"));
 }
 
 void TFileVersion::SetVersionPattern(std::string aPattern) {

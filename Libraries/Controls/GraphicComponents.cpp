@@ -19,20 +19,6 @@ constexpr double kTolerance = 1e-14;
 // Significant digits of a shown value.
 constexpr int kSignificantDigits = 18;
 
-// Replaces every occurrence of aName in aText, ignoring case.
-std::string ReplaceIgnoringCase(const std::string& aText, std::string_view aName, const std::string& aValue) {
-  const std::string upperText = UpperCase(aText);
-  const std::string upperName = UpperCase(aName);
-  if (upperText.size() != aText.size()) return aText; // case mapping changed lengths: leave as is
-  std::string result;
-  size_t from = 0;
-  for (size_t at = upperText.find(upperName); at != std::string::npos; at = upperText.find(upperName, from)) {
-    result.append(aText, from, at - from).append(aValue);
-    from = at + upperName.size();
-  }
-  return result.append(aText, from, std::string::npos);
-}
-
 } // namespace
 
 TFloatEditIndicator::TFloatEditIndicator(QWidget* aParent) : QWidget(aParent) {
@@ -221,10 +207,10 @@ std::string TFloatEdit::GetErrorText() const {
   const TFloatErrorType test = TestTextValue();
   if (test == fetValidNumber) return {};
   std::string result = FErrorMessages[test - 1];
-  result = ReplaceIgnoringCase(result, "%TEXTVALUE%", std::string(TrimText(StdStr(text()))));
-  result = ReplaceIgnoringCase(result, "%VALUE%", ShowValue(FValue));
-  result = ReplaceIgnoringCase(result, "%MINVALUE%", FloatToStrInv(FMinValue));
-  result = ReplaceIgnoringCase(result, "%MAXVALUE%", FloatToStrInv(FMaxValue));
+  result = ReplaceTextIgnoringCase(result, "%TEXTVALUE%", std::string(TrimText(StdStr(text()))));
+  result = ReplaceTextIgnoringCase(result, "%VALUE%", ShowValue(FValue));
+  result = ReplaceTextIgnoringCase(result, "%MINVALUE%", FloatToStrInv(FMinValue));
+  result = ReplaceTextIgnoringCase(result, "%MAXVALUE%", FloatToStrInv(FMaxValue));
   return result;
 }
 

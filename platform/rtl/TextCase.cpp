@@ -4,6 +4,9 @@
 
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
+#include <unicode/utf8.h>
+
+#include <vector>
 
 #include "platform/rtl/SysUtils.h"
 #include "platform/rtl/Utf16.h"
@@ -43,7 +46,44 @@ std::string MapCase(std::string_view aText, bool anUpper) {
   return Utf16ToUtf8(target);
 }
 
+// The characters of a UTF-8 text by their simple upper-case mapping, with where each begins; a byte that
+// starts no character stands for itself.
+void UpperCharacters(std::string_view aText, std::vector<UChar32>& aChars, std::vector<size_t>* aStarts) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(aText.data());
+  const auto length = static_cast<int32_t>(aText.size());
+  for (int32_t i = 0; i < length;) {
+    const int32_t start = i;
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    aChars.push_back(c < 0 ? -1 - bytes[start] : u_toupper(c));
+    if (aStarts) aStarts->push_back(static_cast<size_t>(start));
+  }
+  if (aStarts) aStarts->push_back(aText.size());
+}
+
 } // namespace
+
+std::string ReplaceTextIgnoringCase(std::string_view aText, std::string_view aPattern,
+                                    std::string_view aValue) {
+  std::vector<UChar32> pattern;
+  UpperCharacters(aPattern, pattern, nullptr);
+  if (pattern.empty()) return std::string(aText);
+  std::vector<UChar32> text;
+  std::vector<size_t> starts;
+  UpperCharacters(aText, text, &starts);
+  std::string result;
+  size_t copied = 0;
+  for (size_t i = 0; i + pattern.size() <= text.size();) {
+    if (!std::equal(pattern.begin(), pattern.end(), text.begin() + static_cast<ptrdiff_t>(i))) {
+      ++i;
+      continue;
+    }
+    result.append(aText, copied, starts[i] - copied).append(aValue);
+    i += pattern.size();
+    copied = starts[i];
+  }
+  return result.append(aText, copied, std::string_view::npos);
+}
 
 std::string UpperCase(std::string_view aText) { return MapCase(aText, true); }
 std::string LowerCase(std::string_view aText) { return MapCase(aText, false); }

@@ -261,12 +261,10 @@ void TCsDataFrame::ClearCsListActionExecute() {
 
 void TCsDataFrame::LoadFromExcelFileBitBtnClick() {
   const std::string fileName = ChooseCsvFile(this, false);
-  // The grid shows what the table holds afterwards, also after a cancel or a refused file.
-  struct TRefresh {
-    TCsDataFrame* Frame;
-    ~TRefresh() { RunGuarded([this] { Frame->RefreshCsGrid(); }); }
-  } refresh{this};
   if (!fileName.empty()) LoadCsDataFromFile(fileName);
+  // Also after a cancel; after a refused file the grid shows the rows read before the bad line at its next
+  // refresh.
+  RefreshCsGrid();
 }
 
 void TCsDataFrame::SaveToExcelFileBitBtnClick() {

@@ -46,13 +46,6 @@ double DateTimeToOle(const QDate& aDate, const QTime& aTime) {
   return static_cast<double>(DateBase().msecsTo(QDateTime(aDate, aTime, QTimeZone::utc()))) / 86400000.0;
 }
 
-// The user's locale without digit grouping, so that a shown number reads back.
-QLocale NumberLocale() {
-  QLocale locale;
-  locale.setNumberOptions(QLocale::OmitGroupSeparator);
-  return locale;
-}
-
 // The locale's short formats with the year in four digits, so that a shown date reads back as itself.
 QString FourDigitYears(QString aFormat) {
   if (!aFormat.contains(QStringLiteral("yyyy"))) aFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
@@ -671,7 +664,14 @@ std::string TSimpleGrid::ValueToText(int aDataCol, const TVariant& aValue) const
   switch (type) {
   case gdtBoolean: return aValue.AsBoolean() ? "Да" : "Нет";
   case gdtInteger: return std::to_string(aValue.AsInt64());
-  case gdtDouble: return StdStr(NumberLocale().toString(aValue.AsDouble(), 'g', 15));
+  case gdtDouble: {
+    // The general number text of at most 15 digits, "1E20" and "1E-5" beyond its fixed range, with the
+    // locale's decimal separator.
+    std::string text = FloatToStrGeneral(aValue.AsDouble());
+    if (const size_t at = text.find('.'); at != std::string::npos)
+      text.replace(at, 1, StdStr(QLocale().decimalPoint()));
+    return text;
+  }
   case gdtCurrency: return StdStr(QLocale().toCurrencyString(aValue.AsCurrency()));
   case gdtDateTime: return StdStr(QLocale().toString(OleToDateTime(aValue.AsDate()), DateTimeFormat()));
   case gdtDate: return StdStr(QLocale().toString(OleToDateTime(aValue.AsDate()).date(), DateFormat()));

@@ -181,6 +181,9 @@ TEST(FloatEditTest, ErrorTextIndicatorAndCheckedValue) {
   edit.SetErrorTemplateLargeMax("%textValue% > %MaxValue% (was %value%)");
   edit.setText("12");
   EXPECT_EQ(edit.GetErrorText(), "12 > 10 (was 4.00)");
+  // A template whose letters change their length in upper case is filled all the same.
+  edit.SetErrorTemplateLargeMax("ﬁltr: %textvalue% > %maxvalue%");
+  EXPECT_EQ(edit.GetErrorText(), "ﬁltr: 12 > 10");
   edit.SetOptions(FloatEditorOption(feoCheckMaxValue));
   EXPECT_FALSE(edit.ErrorIndicatorVisible());
   EXPECT_THROW(edit.SetErrorTemplate(5, "x"), EAssertionFailed);

@@ -97,6 +97,9 @@ TEST(FileVersionTest, CaptionGetsTheVersionAndLabelsTheirPattern) {
   version.SetShowInFormCaption(false);
   EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира (v1.2.3.4 / 1.2.3.4) (1.2.3.4)");
   form.setWindowTitle(QStringLiteral("Импорт файлов Талмира"));
+  // A pattern whose letters change their length in upper case gets the version all the same.
+  version.SetVersionPattern("Sürüm ıd {Version}");
+  EXPECT_EQ(version.Version(), "Sürüm ıd 1.2.3.4");
   version.SetVersionPattern("");
   EXPECT_EQ(version.VersionPattern(), "{version}");
 

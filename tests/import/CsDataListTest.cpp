@@ -113,23 +113,30 @@ TEST(CsDataListCsv, RowsOfOlderFilesRead) {
   std::remove(fileName.c_str());
 }
 
-// Lines of nothing but blanks are no rows, wherever they stand and whatever ends the lines.
-TEST(CsDataListCsv, BlankLinesAreSkipped) {
+// A line of nothing but blanks is a line of too few fields, wherever it stands and whatever ends the lines:
+// it stops the loading with the rows before it kept.
+TEST(CsDataListCsv, BlankLinesStopTheLoading) {
   const std::string first = "\"77\",\"A\",\"F\",\"p\",0", second = "\"78\",\"B\",\"F\",\"p\",0";
-  const std::string files[] = {
-      first + "\r\n\r\n" + second + "\r\n",
-      first + "\r\n" + second + "\r\n\r\n\r\n",
-      first + "\r\n   \t\r\n" + second,
-      first + "\r\n" + std::string(3, '\0') + "\r\n" + second + "\r\n",
-      first + "\n\r" + second + "\n\r",
+  const std::vector<std::string> one{"77|A|F|p|0|-"}, two{"77|A|F|p|0|-", "78|B|F|p|0|-"};
+  const std::pair<std::string, std::vector<std::string>> files[] = {
+      {first + "\r\n\r\n" + second + "\r\n", one},
+      {first + "\r\n" + second + "\r\n\r\n\r\n", two},
+      {first + "\r\n   \t\r\n" + second, one},
+      {first + "\r\n" + std::string(3, '\0') + "\r\n" + second + "\r\n", one},
+      {first + "\n\r" + second + "\n\r", one},
   };
   const std::string fileName = Scratch("districts-blank.csv");
-  for (const std::string& bytes : files) {
+  for (const auto& [bytes, rows] : files) {
     SCOPED_TRACE(bytes);
     WriteBytes(fileName, bytes);
     TCsDataList table;
-    EXPECT_NO_THROW(table.LoadFromCsvFile(fileName));
-    EXPECT_EQ(Rows(table), (std::vector<std::string>{"77|A|F|p|0|-", "78|B|F|p|0|-"}));
+    try {
+      table.LoadFromCsvFile(fileName);
+      ADD_FAILURE() << "no error";
+    } catch (const EConvertError& error) {
+      EXPECT_EQ(error.Message(), "Ошибка. Неверный формат описания системы координат.");
+    }
+    EXPECT_EQ(Rows(table), rows);
   }
   std::remove(fileName.c_str());
 }
@@ -142,18 +149,22 @@ TEST(CsDataListCsv, ABadLineStopsTheLoadingAndKeepsTheRowsBeforeIt) {
     std::vector<std::string> Rows;
   } cases[] = {
       {"\"77\",\"A\",\"F\",\"p\",0\r\nname;caption;format\r\n\"78\",\"A\",\"F\",\"p\",0\r\n",
-       std::string("Строка 2: ") + kFormat, {"77|A|F|p|0|-"}},
-      {"\"77\",\"A\",\"F\",\"p\",yes\r\n", "Строка 1: 'yes' is not a valid boolean value", {}},
+       kFormat,
+       {"77|A|F|p|0|-"}},
+      {"\"77\",\"A\",\"F\",\"p\",yes\r\n", "'yes' is not a valid boolean value", {}},
       // A quote that never closes ends with its line.
-      {"\"77\",\"A\",\"F\",\"p\",0\r\n\r\n\"78,A\r\n79,A,F,p,0\r\n", std::string("Строка 3: ") + kFormat, {"77|A|F|p|0|-"}},
+      {"\"77\",\"A\",\"F\",\"p\",0\r\n\"78,A\r\n79,A,F,p,0\r\n", kFormat, {"77|A|F|p|0|-"}},
       // Encodings that do not read add no row.
       {"\xFF\xFE\x1C\x04\x3E\x04",
-       "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8", {}},
+       "Файл записан в кодировке UTF-16 или UTF-32; читаются файлы в кодировке Windows-1251 или UTF-8",
+       {}},
       {"\xEF\xBB\xBF\"77\",\"\xC7\xEE\xED\xE0\",\"F\",\"p\",0\r\n",
-       "Файл начинается с метки кодировки UTF-8, но содержит байты, недопустимые в UTF-8", {}},
+       "Файл начинается с метки кодировки UTF-8, но содержит байты, недопустимые в UTF-8",
+       {}},
       // A row added in UTF-8 to a table in code page 1251.
       {"\"77\",\"\xC7\xEE\xED\xE0\",\"F\",\"p\",0\r\n\"78\",\"Заозёрная\",\"F\",\"p\",0\r\n",
-       "Файл содержит строки в двух кодировках (строка 2 в UTF-8, строка 1 в Windows-1251): прочитанные в одной из "
+       "Файл содержит строки в двух кодировках (строка 2 в UTF-8, строка 1 в Windows-1251): прочитанные в "
+       "одной из "
        "них, строки другой исказились бы; сохраните файл целиком в одной кодировке",
        {}},
   };
@@ -179,11 +190,13 @@ TEST(CsDataListCsv, ABadLineStopsTheLoadingAndKeepsTheRowsBeforeIt) {
 // A table beyond the size of any real one is refused before it is read; one of that size reads.
 TEST(CsDataListCsv, ATableBeyondTheSizeOfAnyRealOneIsRefused) {
   const std::string fileName = Scratch("districts-huge.csv");
-  WriteBytes(fileName, "\"77\",\"A\",\"F\",\"p\",0\r\n");
-  std::filesystem::resize_file(fileName, kMaxStoredListSize);
+  // One row whose parameters fill the file up to the size.
+  const std::string start = "\"77\",\"A\",\"F\",\"", end = "\",0\r\n";
+  WriteBytes(fileName, start + std::string(kMaxStoredListSize - start.size() - end.size(), 'p') + end);
   TCsDataList table;
   table.LoadFromCsvFile(fileName);
-  EXPECT_EQ(Rows(table), std::vector<std::string>{"77|A|F|p|0|-"});
+  ASSERT_EQ(table.Count(), 1);
+  EXPECT_EQ(table.Items(0)->CadNumber(), "77");
 
   std::filesystem::resize_file(fileName, kMaxStoredListSize + 1);
   try {

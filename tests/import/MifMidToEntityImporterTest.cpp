@@ -186,8 +186,8 @@ TEST_F(MifMidSourceTest, AnArcLongerThanTheStepHasTheStepsBetweenItsEnds) {
   }
 }
 
-// An object of type NONE cannot be drawn: the pair fails with the message for it and adds nothing, not
-// even the objects read before it.
+// An object of type NONE cannot be drawn: the pair fails with the message for it; the objects read before
+// it stay.
 TEST_F(MifMidSourceTest, AnObjectOfNoTypeFailsThePair) {
   WritePair(Folder, "N", "Point 1 2\nNone\n", "1,\"A\"\n2,\"B\"\n");
   TEntitySpatialList list;
@@ -198,7 +198,7 @@ TEST_F(MifMidSourceTest, AnObjectOfNoTypeFailsThePair) {
   } catch (const Exception& e) {
     EXPECT_EQ(e.Message(), "Ошибка. Неизвестный тип графического объекта MifMid.");
   }
-  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(Geometry(list), "A: open 1 2;");
 }
 
 TEST_F(MifMidSourceTest, TheMidNameComesFromTheMifFileNotFromTheFolder) {
@@ -226,12 +226,13 @@ TEST_F(MifMidSourceTest, NumbersThatWouldLeaveTheFolderFindNothing) {
   EXPECT_EQ(TMifMidToEntityImporter::MifMidBaseName("77:01:0001001:123"), "77_01_0001001_123");
 }
 
-TEST_F(MifMidSourceTest, APairThatFailsToReadAppendsNothing) {
+TEST_F(MifMidSourceTest, APairThatFailsToReadKeepsTheObjectsReadBeforeTheFailure) {
   WritePair(Folder, "N", "Point 1 2\nPoint 3 4\nBogus 1\n", "1,\"A\"\n2,\"B\"\n3,\"C\"\n");
   TEntitySpatialList list;
   TMifMidToEntityImporter importer;
+  // The third line is taken as a style line of the second point, which fails.
   EXPECT_THROW(importer.TryImportFromMifFile("N", list, Folder.string()), Exception);
-  EXPECT_EQ(list.Count(), 0);
+  EXPECT_EQ(Geometry(list), "A: open 1 2;");
 }
 
 TEST_F(MifMidSourceTest, AnArchiveIsReadThroughAPrivateFolderRemovedAfterwards) {
@@ -316,13 +317,14 @@ TEST_F(MifMidSourceTest, GeometryOverThePointLimitIsRefusedBeforeItIsBuilt) {
   struct TCase {
     const char* Body;
     std::string Error;
+    int32_t Kept; // objects built before the refused one
   } cases[] = {
-      {"Region 1\n25000000\n0 0\n0 1\n", tooMany},
+      {"Region 1\n25000000\n0 0\n0 1\n", tooMany, 0},
       // An arc of 10^12 degrees would take 2.8 * 10^10 vertices.
-      {"Arc 0 0 1 1\n0 1000000000000\n", tooMany},
-      {"Arc 0 0 1 1\n0 1e300\n", tooMany},
+      {"Arc 0 0 1 1\n0 1000000000000\n", tooMany, 0},
+      {"Arc 0 0 1 1\n0 1e300\n", tooMany, 0},
       // Each of 500,002 vertices, together over the limit of the pair.
-      {"Arc 0 0 1 1\n0 18000000\nArc 0 0 1 1\n0 18000000\n", tooMany},
+      {"Arc 0 0 1 1\n0 18000000\nArc 0 0 1 1\n0 18000000\n", tooMany, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Body);
@@ -331,7 +333,7 @@ TEST_F(MifMidSourceTest, GeometryOverThePointLimitIsRefusedBeforeItIsBuilt) {
     TMifMidToEntityImporter importer;
     EXPECT_THAT([&] { importer.TryImportFromMifFile("N", list, Folder.string()); },
                 ::testing::ThrowsMessage<Exception>(c.Error));
-    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.Count(), c.Kept);
   }
   // Angles so large that a step no longer changes them end the arc all the same.
   WritePair(Folder, "N", "Arc 0 0 1 1\n100000000000000000000 0\n", "1,\"A\"\n");

@@ -282,7 +282,7 @@ TEST_F(RefBooksManagerTest, ANewBooksIdSpaceRunsFromTheFirstBraceAsFarAsTheFirst
   EXPECT_TRUE(Manager->GetRefBookByGuid(guid + "7"));
 }
 
-TEST_F(RefBooksManagerTest, XsdNamesStayInTheRefBooksFolder) {
+TEST_F(RefBooksManagerTest, XsdNamesAreJoinedToTheRefBooksFolderAsTheyStand) {
   // A module folder of its own whose "RefBooks" holds a link to a folder beside it.
   const std::string module = std::string(QEL_TEST_BINARY_DIR) + "/refbooks-module/";
   std::filesystem::remove_all(module);
@@ -293,40 +293,44 @@ TEST_F(RefBooksManagerTest, XsdNamesStayInTheRefBooksFolder) {
   std::filesystem::create_directory_symlink("../outside", module + "RefBooks/away");
   Manager->SetThisModulePath(module);
 
-  for (const char* inside : {"dCategories.xsd", "./dCategories.xsd", "sub/../dCategories.xsd",
-                             "sub\\..\\dCategories.xsd"}) {
+  for (const char* name :
+       {"dCategories.xsd", "./dCategories.xsd", "sub/../dCategories.xsd", "sub\\..\\dCategories.xsd",
+        "../outside/dCategories.xsd", "..\\outside\\dCategories.xsd", "away/dCategories.xsd",
+        "sub/../../outside/dCategories.xsd"}) {
     Schema->RefBooks().Clear();
-    TRefBook& book = AddBook(Book(kBookGuid, "dCategories", inside));
-    EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }), "") << inside;
-    EXPECT_GT(book.FValues.Count(), 0) << inside;
+    TRefBook& book = AddBook(Book(kBookGuid, "dCategories", name));
+    EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }), "") << name;
+    EXPECT_GT(book.FValues.Count(), 0) << name;
   }
-  for (const char* outside : {"../outside/dCategories.xsd", "..\\outside\\dCategories.xsd", "..", ".",
-                              "away/dCategories.xsd", "sub/../../outside/dCategories.xsd"}) {
+  // A name that joins to a folder names no file.
+  for (const char* folder : {"..", ".", "sub"}) {
     Schema->RefBooks().Clear();
-    TRefBook& book = AddBook(Book(kBookGuid, "dCategories", outside));
+    TRefBook& book = AddBook(Book(kBookGuid, "dCategories", folder));
     EXPECT_EQ(FailureOf([&] { Manager->EnsureRefBooks(); }),
-              "Error function \"EnsureRefBook\": Недопустимое имя файла справочника \"" + std::string(outside) + "\"");
-    EXPECT_EQ(book.FValues.Count(), 0) << outside;
+              "Error function \"EnsureRefBook\": Не найден файл \"" + module + "RefBooks/" + folder + "\"");
+    EXPECT_EQ(book.FValues.Count(), 0) << folder;
   }
   std::filesystem::remove_all(module);
 }
 
-TEST_F(RefBooksManagerTest, AnXsdThatIsNotARegularFileIsRefusedForWhatItIs) {
+TEST_F(RefBooksManagerTest, AnXsdThatIsAFolderIsNotFoundAndOneThatIsAPipeIsRefusedForWhatItIs) {
   const std::string module = std::string(QEL_TEST_BINARY_DIR) + "/refbooks-not-regular/";
   std::filesystem::remove_all(module);
   std::filesystem::create_directories(module + "RefBooks/folder.xsd");
   TTestFifo fifo(module + "RefBooks/pipe.xsd");
   ASSERT_TRUE(fifo.Made());
   Manager->SetThisModulePath(module);
-  for (const auto& [xsd, kind] : {std::pair<std::string, std::string>{"pipe.xsd", "именованным каналом"},
-                                  {"folder.xsd", "каталогом"}}) {
+  const std::string folder = module + "RefBooks/folder.xsd", pipe = module + "RefBooks/pipe.xsd";
+  for (const auto& [xsd, expected] :
+       {std::pair<std::string, std::string>{
+            "pipe.xsd", "Файл \"" + pipe + "\" является именованным каналом, а не обычным файлом"},
+        {"folder.xsd", "Не найден файл \"" + folder + "\""}}) {
     SCOPED_TRACE(xsd);
     Schema->RefBooks().Clear();
     AddBook(Book(kBookGuid, "dCategories", xsd));
     std::string message;
     EXPECT_TRUE(fifo.ReturnsAlone([&] { message = FailureOf([&] { Manager->EnsureRefBooks(); }); }));
-    EXPECT_EQ(message, "Error function \"EnsureRefBook\": Файл \"" + module + "RefBooks/" + xsd + "\" является " + kind +
-                           ", а не обычным файлом");
+    EXPECT_EQ(message, "Error function \"EnsureRefBook\": " + expected);
     EXPECT_FALSE(Manager->GetRefBookByGuid(kBookGuid));
   }
   std::filesystem::remove_all(module);

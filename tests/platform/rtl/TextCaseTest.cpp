@@ -34,4 +34,26 @@ TEST(TextCase, CompareTextOrdersAsTheUpperCaseForms) {
   }
 }
 
+// Every occurrence, matched character for character by the simple upper-case mapping: letters whose full
+// upper case is longer or shorter keep the occurrences after them where they are.
+TEST(TextCase, ReplaceTextIgnoringCase) {
+  struct TCase {
+    const char* Text;
+    const char* Pattern;
+    const char* Expected;
+  } cases[] = {
+      {"v{VERSION} / {version}", "{Version}", "v# / #"},
+      {"ﬁ {version} ı {VERSION}", "{version}", "ﬁ # ı #"},
+      {"Участок %textvalue%", "%TEXTVALUE%", "Участок #"},
+      {"ЁЛКА ёлка", "ёлка", "# #"},
+      {"Straße", "STRASSE", "Straße"},
+      {"aaa", "aa", "#a"},
+      {"\xFF{version}\xFF", "{VERSION}", "\xFF#\xFF"},
+      {"text", "", "text"},
+      {"", "x", ""},
+  };
+  for (const TCase& c : cases)
+    EXPECT_EQ(ReplaceTextIgnoringCase(c.Text, c.Pattern, "#"), c.Expected) << c.Text;
+}
+
 } // namespace

@@ -219,15 +219,18 @@ TEST_F(CsDataFrameTest, FilesRoundTripAndABadLineKeepsTheRowsBeforeIt) {
   EXPECT_EQ(other.CsDataSimpleGrid->DataRowCount(), 2);
   EXPECT_EQ(other.CsDataSimpleGrid->DataRow(), 0);
 
-  // A bad line stops the loading; the rows before it stay and the grid shows them.
+  // A bad line stops the loading with its message; the rows before it stay, and the grid shows them at its
+  // next refresh.
   std::ofstream(fileName, std::ios::binary) << "\"77\",\"A\",\"SHIFT\",\"1\",0\r\nKey;Value\r\n";
   {
     TUser user(ChooseFile(fileName));
     other.LoadFromExcelFileBitBtn->click();
-    EXPECT_EQ(user.Messages, std::vector<std::string>{"Строка 2: Ошибка. Неверный формат описания системы координат."});
+    EXPECT_EQ(user.Messages, std::vector<std::string>{"Ошибка. Неверный формат описания системы координат."});
   }
   EXPECT_EQ(other.CsDataList().Count(), 3);
   EXPECT_EQ(other.CsDataList().Items(2)->CadNumber(), "77");
+  EXPECT_EQ(other.CsDataSimpleGrid->DataRowCount(), 2);
+  other.RefreshCsGrid();
   EXPECT_EQ(other.CsDataSimpleGrid->DataRowCount(), 3);
   std::remove(fileName.c_str());
 }

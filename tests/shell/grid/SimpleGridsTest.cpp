@@ -194,6 +194,31 @@ TEST_F(SimpleGridTest, BooleanTexts) {
   EXPECT_EQ(FGrid.ValueToText(colKind, TVariant(true)), "Да");
 }
 
+// A real number shows in the general form of at most 15 digits, with an exponent only beyond the fixed
+// range, and the locale's decimal separator; the text reads back.
+TEST_F(SimpleGridTest, RealNumbersShowInTheGeneralForm) {
+  const QLocale before;
+  FGrid.Columns().GetItem(colKind)->SetDataType(gdtDouble);
+  for (const auto& [name, separator] : {std::pair{"ru_RU", ","}, {"C", "."}}) {
+    QLocale::setDefault(QLocale(QString::fromLatin1(name)));
+    for (const auto& [value, shown] :
+         std::vector<std::pair<double, std::string>>{{1e20, "1E20"},
+                                                     {1e-5, "1E-5"},
+                                                     {-2.5e-7, "-2.5E-7"},
+                                                     {1e-4, "0.0001"},
+                                                     {1234567.25, "1234567.25"},
+                                                     {123456789012345678.0, "1.23456789012346E17"},
+                                                     {-2, "-2"}}) {
+      std::string expected = shown;
+      if (const size_t at = expected.find('.'); at != std::string::npos) expected.replace(at, 1, separator);
+      const std::string text = FGrid.ValueToText(colKind, TVariant(value));
+      EXPECT_EQ(text, expected) << name;
+      EXPECT_DOUBLE_EQ(FGrid.TextToValue(colKind, text).AsDouble(), std::stod(shown)) << name << " " << text;
+    }
+  }
+  QLocale::setDefault(before);
+}
+
 TEST_F(SimpleGridTest, ShownValuesAndTheirReadingInEveryLocale) {
   const QLocale before;
   for (const auto& [name, currencySigns] : {std::pair{"ru_RU", true}, {"en_US", true}, {"de_DE", true}, {"C", false}}) {

@@ -108,7 +108,8 @@ protected:
 
 TEST(GdalProviderLocation, LibraryIsLookedForInTheFolderAndBelowIt) {
   // Where the library lies below the root, what the look-up answers; TryCreate takes the folder's own file.
-  const std::string root = Scratch("host");
+  // The root lies outside the module's folder, which another test searches at the same time.
+  const std::string root = (fs::temp_directory_path() / (std::to_string(::getpid()) + "-gdal-host")).string();
   struct TCase {
     std::vector<std::string> Folders; // that hold a library, below the root ("" the root itself)
     std::string Found;                // the folder GetModulePath names, "-" for none

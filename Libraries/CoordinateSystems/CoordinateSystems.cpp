@@ -317,8 +317,6 @@ std::string CSVDecodeParameters(std::string_view aText) {
 
 TFunctionResult ReadCSListLines(TStream& aStream, std::vector<TCsvRecord>& aRows) {
   aRows.clear();
-  if (const std::string refusal = StoredListSizeRefusal(aStream.Size()); !refusal.empty())
-    return TFunctionResult::ErrorResult(refusal);
   aStream.SetPosition(0);
   std::string bytes(static_cast<size_t>(aStream.Size()), '\0');
   aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
@@ -783,7 +781,7 @@ TFunctionResult TCoordinateReferenceList::TryLoadFromStream(TStream& aStream) {
     TCoordinateReferenceDef def;
     // The first row that does not read ends the loading with its error; the rows before it stay.
     const TFunctionResult result = def.TryFromCSV(row.Text);
-    if (result.Fail()) return TFunctionResult::ErrorResultFmt("Строка %d: %s", {row.Line, result.FMessage});
+    if (result.Fail()) return result;
     Add(MakeRef<TCoordinateReference>(def).Get());
   }
   return TFunctionResult::OkResult();

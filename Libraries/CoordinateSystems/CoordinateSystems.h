@@ -208,8 +208,7 @@ std::string CSVDecodeParameters(std::string_view aText);
 // line breaks inside its quoted fields (ParseCsvText) and keeps the number of the line it begins on. Lines
 // of nothing but blanks and control characters are no rows. A UTF-16 or UTF-32 mark is the error
 // "Неподдерживаемая кодировка файла со списком систем координат", a UTF-8 mark before bytes that are not
-// UTF-8, or lines in both encodings, that text with the reason after it; a stream beyond
-// kMaxStoredListSize is refused with StoredListSizeRefusal before it is read. None gives rows.
+// UTF-8, or lines in both encodings, that text with the reason after it. None gives rows.
 TFunctionResult ReadCSListLines(TStream& aStream, std::vector<TCsvRecord>& aRows);
 // Creates (or truncates) the file and writes the lines, each ended by CR LF, in code page 1251, or as
 // UTF-8 with a byte-order mark where 1251 would not read back (Utf8ToAnsiOrMarkedUtf8). Failures to

@@ -307,9 +307,12 @@ void TTransformData::LoadFromStream(TStream& aStream) {
     if (first == '>') return;
     std::string code(1, first);
     ReadUpTo(aStream, '(', code);
+    // The item is made as soon as its code is read, before its value text.
+    std::unique_ptr<TTransformItem> item = CreateTransformItemByType(code);
     std::string valueText;
     ReadUpTo(aStream, ')', valueText);
-    AddItemByType(*this, code, valueText);
+    item->SetAsString(valueText);
+    Add(std::move(item));
   }
 }
 

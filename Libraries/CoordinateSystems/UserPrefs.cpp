@@ -94,13 +94,8 @@ TUserPrefs* TUserPrefs::Null() { return NullUserPrefs(); }
 bool TUserPrefs::IsExist(const std::string& aKey) { return !GetStr(aKey, std::string()).empty(); }
 
 int32_t TUserPrefs::GetInt(const std::string& aKey, int32_t aDefault) {
-  const std::string text = GetStr(aKey, std::to_string(aDefault));
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
   int32_t value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size() || digits.empty()) return aDefault;
-  return value;
+  return TryStrToInt(GetStr(aKey, std::to_string(aDefault)), value) ? value : aDefault;
 }
 
 int32_t TUserPrefs::PutInt(const std::string& aKey, int32_t aValue) {

@@ -21,8 +21,8 @@ void AssertFailed(std::string_view aText, const char* aFile, int aLine) {
 
 namespace {
 
-// Digits and decimal exponent of |aValue| rounded to aPrecision significant digits, trailing zeros cut:
-// aValue = 0.d1d2d3... * 10^exponent.
+// Digits and decimal exponent of |aValue| rounded to aPrecision significant digits (0: the fewest that
+// read back the same double), trailing zeros cut: aValue = 0.d1d2d3... * 10^exponent.
 struct TDecimal {
   std::string Digits;
   int Exponent = 0;
@@ -36,7 +36,13 @@ TDecimal ToDecimal(double aValue, int aPrecision) {
     return result;
   }
   char buf[64];
-  std::snprintf(buf, sizeof buf, "%.*e", aPrecision - 1, std::fabs(aValue));
+  if (aPrecision > 0) {
+    std::snprintf(buf, sizeof buf, "%.*e", aPrecision - 1, std::fabs(aValue));
+  } else {
+    const auto [end, error] =
+        std::to_chars(buf, buf + sizeof buf - 1, std::fabs(aValue), std::chars_format::scientific);
+    *end = '\0';
+  }
   // buf: d.ddddde[+-]xx
   const char* p = buf;
   std::string digits;
@@ -96,26 +102,16 @@ std::string ExponentText(double aValue, int aPrecision, char aDecimalSeparator) 
   return mantissa + "E" + sign + digits;
 }
 
-} // namespace
-
-std::string DoubleChars(double aValue, std::chars_format aFormat, int aPrecision) {
-  // 309 integral digits at most, a sign, a point and the decimals
-  std::string text(330 + static_cast<size_t>(std::max(aPrecision, 0)), '\0');
-  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), aValue, aFormat, aPrecision);
-  text.resize(error == std::errc() ? static_cast<size_t>(end - text.data()) : 0);
-  return text;
-}
-
-std::string FloatToStrGeneral(double aValue, int aPrecision, char aDecimalSeparator) {
+// The general notation of aValue: its digits rounded to aPrecision significant digits (0: the fewest
+// that read back the same double), fixed unless the decimal exponent is anExponentFrom or more or below -4.
+std::string GeneralText(double aValue, int aPrecision, int anExponentFrom, char aDecimalSeparator) {
   if (std::isnan(aValue)) return "NAN";
   if (std::isinf(aValue)) return aValue < 0 ? "-INF" : "INF";
-  if (aPrecision < 1) aPrecision = 1;
-  if (aPrecision > 18) aPrecision = 18;
-  TDecimal d = ToDecimal(aValue, aPrecision);
+  const TDecimal d = ToDecimal(aValue, aPrecision);
   std::string text;
   if (aValue < 0 && d.Digits != "0") text.push_back('-');
   const int n = static_cast<int>(d.Digits.size());
-  if (d.Exponent > aPrecision || d.Exponent < -3) {
+  if (d.Exponent > anExponentFrom || d.Exponent < -3) {
     text.push_back(d.Digits[0]);
     if (n > 1) {
       text.push_back(aDecimalSeparator);
@@ -137,6 +133,26 @@ std::string FloatToStrGeneral(double aValue, int aPrecision, char aDecimalSepara
     text.append(d.Digits, static_cast<size_t>(d.Exponent), std::string::npos);
   }
   return text;
+}
+
+} // namespace
+
+std::string DoubleChars(double aValue, std::chars_format aFormat, int aPrecision) {
+  // 309 integral digits at most, a sign, a point and the decimals
+  std::string text(330 + static_cast<size_t>(std::max(aPrecision, 0)), '\0');
+  const auto [end, error] = std::to_chars(text.data(), text.data() + text.size(), aValue, aFormat, aPrecision);
+  text.resize(error == std::errc() ? static_cast<size_t>(end - text.data()) : 0);
+  return text;
+}
+
+std::string FloatToStrGeneral(double aValue, int aPrecision, char aDecimalSeparator) {
+  if (aPrecision < 1) aPrecision = 1;
+  if (aPrecision > 18) aPrecision = 18;
+  return GeneralText(aValue, aPrecision, aPrecision, aDecimalSeparator);
+}
+
+std::string FloatToStrShortest(double aValue, char aDecimalSeparator) {
+  return GeneralText(aValue, 0, 15, aDecimalSeparator);
 }
 
 std::string Format(std::string_view aFormat, std::initializer_list<TFormatArg> anArgs) {

@@ -119,6 +119,9 @@ std::string DoubleChars(double aValue, std::chars_format aFormat, int aPrecision
 // the decimal exponent is aPrecision or more or below -4, then "d.dddE-5" style (no '+', no padding).
 // NaN and infinities are "NAN", "INF", "-INF".
 std::string FloatToStrGeneral(double aValue, int aPrecision = 15, char aDecimalSeparator = '.');
+// The same notation as FloatToStrGeneral (aPrecision 15) with the fewest significant digits that read
+// back the same double, up to 17: 0.0002, 100000, 7E-5, 0.30000000000000004.
+std::string FloatToStrShortest(double aValue, char aDecimalSeparator = '.');
 
 // aText without the characters of code 32 or less at both ends (blanks, tabs, line breaks).
 std::string_view TrimText(std::string_view aText);

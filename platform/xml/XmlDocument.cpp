@@ -338,9 +338,7 @@ void TXmlElement::SetAttr(std::string_view aName, std::string_view aValue) {
 void TXmlElement::SetIntAttr(std::string_view aName, int aValue) { SetAttr(aName, std::to_string(aValue)); }
 
 void TXmlElement::SetFloatAttr(std::string_view aName, double aValue) {
-  char buffer[32];
-  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, aValue);
-  SetAttr(aName, std::string_view(buffer, end - buffer));
+  SetAttr(aName, FloatToStrShortest(aValue));
 }
 
 void TXmlElement::SetBoolAttr(std::string_view aName, bool aValue) { SetAttr(aName, aValue ? "1" : "0"); }

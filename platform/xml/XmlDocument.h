@@ -78,7 +78,7 @@ public:
 
   void SetAttr(std::string_view aName, std::string_view aValue);
   void SetIntAttr(std::string_view aName, int aValue);
-  // The shortest text that reads back the same double.
+  // The general float text with the fewest digits that read back the same double (FloatToStrShortest).
   void SetFloatAttr(std::string_view aName, double aValue);
   void SetBoolAttr(std::string_view aName, bool aValue);
   void RemoveAttr(std::string_view aName);

@@ -539,7 +539,7 @@ void ExpectFixtureReferences(const TCoordinateReferenceList& aList) {
 }
 
 TEST(CoordinateReferenceList, LoadsTheFixtureListsInBothEncodings) {
-  const std::string error = std::string("Строка 8: ") + kCSDataError + ": Неверный формат описания системы координат";
+  const std::string error = std::string(kCSDataError) + ": Неверный формат описания системы координат";
   for (const char* name : {"references-cp1251.korvancs", "references-utf8bom.korvancs"}) {
     SCOPED_TRACE(name);
     TCoordinateReferenceList list;
@@ -578,7 +578,7 @@ TEST(CoordinateReferenceList, BlankLinesAreSkippedAndTheFirstBadRowEndsTheLoadin
       {"\"A\",\"F\",\"1\"\r\n" + std::string(4, '\0') + "\r\n\"B\",\"F\",\"2\"\r\n", 2, ""},
       {"\"A\",\"F\",\"1\"\n\r\"B\",\"F\",\"2\"\n\r", 2, ""},
       {"\"A\",\"F\",\"1\"\r\n\r\n\"B\",\"F\"\r\n\"C\",\"F\",\"3\"", 1,
-       std::string("Строка 3: ") + kCSDataError + ": Неверный формат описания системы координат"},
+       std::string(kCSDataError) + ": Неверный формат описания системы координат"},
       {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n", 2, ""},
       // "Зона" in UTF-8, then in code page 1251: read as either, one of them would be garbled.
       {"\"A\",\"F\",\"1\"\r\n\"Зона\",\"F\",\"2\"\r\n\"\xC7\xEE\xED\xE0\",\"F\",\"3\"\r\n", 0,
@@ -598,17 +598,16 @@ TEST(CoordinateReferenceList, BlankLinesAreSkippedAndTheFirstBadRowEndsTheLoadin
   }
 }
 
-// A list beyond the size of any real one is refused before it is read, and adds nothing.
-TEST(CoordinateReferenceList, RefusesAListBeyondTheSizeOfAnyRealOne) {
+// A list is read whatever its size.
+TEST(CoordinateReferenceList, ReadsAListOfAnySize) {
   std::vector<uint8_t> bytes(static_cast<size_t>(kMaxStoredListSize) + 1, ' ');
-  const std::string row = "\"A\",\"F\",\"1\"\r\n";
-  std::copy(row.begin(), row.end(), bytes.begin());
+  const std::string rows = "\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n";
+  std::copy(rows.begin(), rows.end(), bytes.begin());
   TMemoryStream stream(bytes);
   TCoordinateReferenceList list;
   const TFunctionResult result = list.TryLoadFromStream(stream);
-  EXPECT_TRUE(result.Fail());
-  EXPECT_EQ(result.FMessage, "Файл слишком велик для списка (17 МБ): списки и таблицы читаются размером до 16 МБ");
-  EXPECT_EQ(list.Count(), 0);
+  EXPECT_FALSE(result.Fail()) << result.FMessage;
+  EXPECT_EQ(list.Count(), 2);
 }
 
 TEST(CoordinateReferenceList, RefusesUtf16Lists) {

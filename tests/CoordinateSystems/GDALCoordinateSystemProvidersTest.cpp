@@ -106,18 +106,33 @@ protected:
 
 } // namespace
 
-TEST(GdalProviderLocation, LibraryOnlyFromTheFolderGiven) {
-  // a library in a sub-folder is not looked for
-  const std::string root = Scratch("host");
-  fs::create_directories(root + "/nested");
-  EXPECT_FALSE(TGDALCoordinateSystemProvider::TryCreate(root));
-  fs::copy_file(StubFile("full"), root + "/nested/" KORVANGDAL_FILE_NAME, fs::copy_options::overwrite_existing);
-  EXPECT_FALSE(TGDALCoordinateSystemProvider::TryCreate(root));
-  EXPECT_FALSE(TGDALCoordinateSystemProvider::IsPathContainGDALModule(root));
-  EXPECT_EQ(TGDALCoordinateSystemProvider::GetModulePath(root), root);
-  EXPECT_TRUE(TGDALCoordinateSystemProvider::IsPathContainGDALModule(root + "/nested"));
-  EXPECT_EQ(TGDALCoordinateSystemProvider::GetModulePath(root + "/nested/"),
-            root + "/nested/" KORVANGDAL_FILE_NAME);
+TEST(GdalProviderLocation, LibraryIsLookedForInTheFolderAndBelowIt) {
+  // Where the library lies below the root, what the look-up answers; TryCreate takes the folder's own file.
+  // The root lies outside the module's folder, which another test searches at the same time.
+  const std::string root = (fs::temp_directory_path() / (std::to_string(::getpid()) + "-gdal-host")).string();
+  struct TCase {
+    std::vector<std::string> Folders; // that hold a library, below the root ("" the root itself)
+    std::string Found;                // the folder GetModulePath names, "-" for none
+  } cases[] = {
+      {{}, "-"},
+      {{"nested"}, "nested"},
+      {{"a/b"}, "a/b"},
+      {{"nested", ""}, ""},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.Folders));
+    fs::remove_all(root);
+    fs::create_directories(root + "/nested");
+    for (const std::string& folder : c.Folders) {
+      fs::create_directories(root + "/" + folder);
+      fs::copy_file(StubFile("full"), root + "/" + folder + "/" KORVANGDAL_FILE_NAME);
+    }
+    const bool found = c.Found != "-";
+    EXPECT_EQ(TGDALCoordinateSystemProvider::IsPathContainGDALModule(root), found);
+    EXPECT_EQ(TGDALCoordinateSystemProvider::GetModulePath(root),
+              found ? JoinPath({root, c.Found, KORVANGDAL_FILE_NAME}) : root);
+    EXPECT_EQ(bool(TGDALCoordinateSystemProvider::TryCreate(root)), c.Found == "");
+  }
   fs::remove_all(root);
 
   const TRef<TGDALCoordinateSystemProvider> provider = TGDALCoordinateSystemProvider::TryCreate(StubFolder("full"));
@@ -132,8 +147,11 @@ TEST(GdalProviderLocation, RelativeFolderIsBelowTheModulesFolder) {
   const TRef<TGDALCoordinateSystemProvider> provider = TGDALCoordinateSystemProvider::TryCreate(relative.string());
   ASSERT_TRUE(provider);
   EXPECT_TRUE(fs::equivalent(provider->FullPathLibrary(), StubFile("full")));
-  // the module's own "GDAL" folder holds no library here
-  EXPECT_FALSE(fs::exists(MakeRef<TGDALCoordinateSystemProvider>()->FullPathLibrary()));
+  // Without a folder, the library is looked for below the module's folder, which holds the stand-ins.
+  const fs::path found = MakeRef<TGDALCoordinateSystemProvider>()->FullPathLibrary();
+  EXPECT_TRUE(fs::is_regular_file(found)) << found;
+  EXPECT_EQ(found.filename(), KORVANGDAL_FILE_NAME);
+  EXPECT_EQ(found.string().rfind(GetAppFolder(), 0), 0u) << found;
 }
 
 TEST_F(GdalProvider, OffersItsFormatsAndTheEpsgRegistry) {

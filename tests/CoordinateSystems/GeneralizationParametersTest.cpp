@@ -180,6 +180,32 @@ TEST(GeneralizationParameters, XmlForm) {
   EXPECT_THROW(back->LoadFromXML(partial, true), Exception);
 }
 
+// Sizes are written in the general float form: an exponent only where that form needs one.
+TEST(GeneralizationParameters, XmlNumbersInTheGeneralForm) {
+  TRef<TGeneralizationParameters> p = MakeRef<TGeneralizationParameters>();
+  p->SetMethod(gmHideMinObjects);
+  struct TCase {
+    double MinFont, MaxFont;
+    const char* MinText;
+    const char* MaxText;
+  } cases[] = {
+      {0.001, 0.15, "0.001", "0.15"},
+      {0.00001, 100000, "1E-5", "100000"},
+      {0.1 + 0.2, 1e16, "0.30000000000000004", "1E16"},
+  };
+  for (const TCase& c : cases) {
+    p->SetMinFontPageSize(c.MinFont);
+    p->SetMaxFontPageSize(c.MaxFont);
+    const TXmlElement node = p->ToXML("G");
+    EXPECT_EQ(node.GetAttr("minObjectSize"), "0.0002");
+    EXPECT_EQ(node.GetAttr("minFontSize"), c.MinText);
+    EXPECT_EQ(node.GetAttr("maxFontSize"), c.MaxText);
+    TRef<TGeneralizationParameters> back = MakeRef<TGeneralizationParameters>();
+    back->LoadFromXML(node, true);
+    ExpectSameValues(*back, *p);
+  }
+}
+
 TEST(ProjectMapAxisParameters, XmlForm) {
   TRef<TProjectMapAxisParameters> p = MakeRef<TProjectMapAxisParameters>();
   EXPECT_EQ(p->XAngle(), 1.5707963267948966);

@@ -218,6 +218,25 @@ TEST(TransformData, StreamFormErrors) {
     EXPECT_THROW(LoadStreamText(data, text), EReadError) << text;
     EXPECT_EQ(data.Count(), 1) << text;
   }
+  // The item is made when its code is read: an unknown code fails before its value text is looked for.
+  struct TCase {
+    const char* Text;
+    const char* Message;
+    int32_t Count; // items read before the failure
+  } truncated[] = {
+      {"<X(1 2", "Внутренняя ошибка: Ошибка конвертации (CreateTransformItemByType)", 0},
+      {"<T(1 2)Q(", "Внутренняя ошибка: Ошибка конвертации (CreateTransformItemByType)", 1},
+      {"<T(1 2)S(2", "Stream read error", 1},
+  };
+  for (const TCase& c : truncated) {
+    try {
+      LoadStreamText(data, c.Text);
+      ADD_FAILURE() << c.Text;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), c.Message) << c.Text;
+    }
+    EXPECT_EQ(data.Count(), c.Count) << c.Text;
+  }
 }
 
 TEST(TransformData, StringListForm) {

@@ -86,8 +86,10 @@ TEST(UserPrefs, TextReadingRules) {
     const char* Text;
     int32_t Expected;
   };
-  for (const TIntCase& c : {TIntCase{"17", 17}, {"+3", 3}, {"-8", -8}, {"1.5", 99}, {"", 99}, {"12a", 99},
-                            {"99999999999", 99}}) {
+  const TIntCase intCases[] = {{"17", 17},  {"+3", 3},    {"-8", -8},         {"  5", 5},
+                               {"$1F", 31}, {"0x10", 16}, {"1.5", 99},        {"", 99},
+                               {"12a", 99}, {"5 ", 99},   {"99999999999", 99}};
+  for (const TIntCase& c : intCases) {
     prefs->PutStr("i", c.Text);
     EXPECT_EQ(prefs->GetInt("i", 99), c.Expected) << c.Text;
   }

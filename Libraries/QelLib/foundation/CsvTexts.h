@@ -27,8 +27,8 @@ struct TCsvRecord {
 // without fields), is a record.
 std::vector<TCsvRecord> ParseCsvText(std::string_view aText);
 
-// The largest stored list or table that is read (coordinate-system lists, per-district tables). Real ones
-// stay within a few megabytes; a list of 50 MB took a minute and hundreds of megabytes to read.
+// The largest per-district table that ReadCsvFile reads. Real ones stay within a few megabytes; a list of
+// 50 MB took a minute and hundreds of megabytes to read.
 constexpr int64_t kMaxStoredListSize = 16 << 20;
 // Why a list of aSize bytes is not read; empty when it is within kMaxStoredListSize.
 std::string StoredListSizeRefusal(int64_t aSize);

@@ -2,7 +2,6 @@
 #include "platform/rtl/SysUtils.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstring>
 #include <utility>
 
@@ -309,18 +308,10 @@ void TWordList::QuickSort(int32_t aLow, int32_t aHigh) {
 // Version numbers
 
 namespace {
-bool IsBlank(char c) {
-  return static_cast<unsigned char>(c) <= ' ';
-}
-
-// A decimal integer with optional leading blanks and sign, else 0.
+// The part as the run time reads an integer, else 0.
 int32_t VersionPart(std::string_view aText) {
-  while (!aText.empty() && IsBlank(aText.front()))
-    aText.remove_prefix(1);
-  if (!aText.empty() && aText.front() == '+') aText.remove_prefix(1);
   int32_t value = 0;
-  auto [end, error] = std::from_chars(aText.data(), aText.data() + aText.size(), value);
-  return error == std::errc() && end == aText.data() + aText.size() ? value : 0;
+  return TryStrToInt(aText, value) ? value : 0;
 }
 } // namespace
 

@@ -66,8 +66,8 @@ struct TPackedCounts {
   int32_t Arcs = 0;
 };
 
-// Walks the command runs, checking that every run fits the run block and the stored points, that
-// every type byte is known and that the runs use exactly the stored points.
+// Walks the command runs, checking that every run fits the run block and the stored points and that
+// every type byte is known. Stored points the runs do not use are left alone.
 TPackedCounts ScanRuns(const uint8_t* aRuns, int32_t aRunBytes, int32_t aStoredPoints) {
   TPackedCounts counts;
   int32_t pos = 0;
@@ -103,8 +103,6 @@ TPackedCounts ScanRuns(const uint8_t* aRuns, int32_t aRunBytes, int32_t aStoredP
       PackedError("unknown command type %d at offset %d", {static_cast<int32_t>(t), at});
     }
   }
-  if (counts.Points != aStoredPoints)
-    PackedError("%d stored points, but the commands use %d", {aStoredPoints, counts.Points});
   return counts;
 }
 
@@ -602,8 +600,8 @@ void TComplexContour::LoadFromStream(TStream& aStream, uint16_t aVersion) {
     return;
   }
   // The blob is laid out as in the stream: Int32 L1, the points, Int32 L2, the runs.
+  // A point block that ends in part of a point holds the whole points before it.
   const int32_t pointBytes = ReadLength(aStream, "point block");
-  if (pointBytes % PointBytes != 0) PackedError("point block length %d is not a multiple of 16", {pointBytes});
   std::vector<uint8_t> blob(4 + static_cast<size_t>(pointBytes));
   std::memcpy(blob.data(), &pointBytes, 4);
   aStream.ReadBuffer(blob.data() + 4, pointBytes);
@@ -704,7 +702,7 @@ void TComplexContour::LoadOldForm(TStream& aStream, uint16_t aVersion) {
       }
       for (int32_t k = 0; k < items; ++k) {
         const int16_t code = TStreamEx::ReadInt16(aStream);
-        TDPoint end;
+        TDPoint end = previous;
         if (code == OldArcCode) {
           double convexity;
           if (withConvexity) {
@@ -723,10 +721,8 @@ void TComplexContour::LoadOldForm(TStream& aStream, uint16_t aVersion) {
         } else if (code == OldSegmentCode) {
           end = ReadPoint(aStream);
           AddLineTo(end);
-        } else {
-          throw EComplexStreamError(
-              Format("Old-form contour: unknown item code %d in part %d", {static_cast<int32_t>(code), part}));
         }
+        // Any other code is an item of nothing: no more bytes, no command.
         previous = end;
       }
       if (closed) {

@@ -145,7 +145,8 @@ public:
   void SaveToStream(TStream& aStream) const;
   // Clears, then reads the layout of aVersion: the packed form from ComplexStreamVersionPacked on
   // (kept packed; malformed blobs raise EComplexStreamError and leave the contour clear), the old form
-  // below (an unknown item code raises EComplexStreamError; the commands read so far stay).
+  // below (an item of an unknown code is its code alone and adds nothing; a short stream raises and the
+  // commands read so far stay).
   void LoadFromStream(TStream& aStream, uint16_t aVersion);
 
   // Caches of the queries over the path; every edit resets them.

@@ -108,11 +108,10 @@ void TDPointList::Assign(const TDPointList& aSrc) {
 void TDPointList::LoadFromStream(TStream& aStream, int32_t aDataVersion) {
   constexpr int64_t PointBytes = 16;
   const int16_t count = TStreamEx::ReadInt16(aStream);
-  // A negative count fails before the list changes (read as no points, the rest of the stream would be
-  // misread); once the count is read the points are reset, so a short stream leaves the list empty.
-  if (count < 0) TStreamEx::CheckRemaining(aStream, count);
+  // Once the count is read the points are reset, so a short stream leaves the list empty; a negative
+  // count holds no points.
   FItems.Init(count);
-  TStreamEx::CheckRemaining(aStream, count * PointBytes);
+  TStreamEx::CheckRemaining(aStream, std::max<int64_t>(count, 0) * PointBytes);
   for (int16_t i = 0; i < count; ++i) {
     const double x = TStreamEx::ReadDouble(aStream);
     const double y = TStreamEx::ReadDouble(aStream);

@@ -371,6 +371,7 @@ TEST(VersionNumbers, Comparison) {
       {"4.6.0.0", "4.6", true}, {"4.6.1", "4.6", false}, {"4.6", "4.6.0.1", true},  {"", "1.0", true},
       {"", "", true},           {"4.10", "4.9", false},  {" 4.6 ", "4.6", true},    {"4.x", "4.0", true},
       {"5", "4.99", false},     {"4.6", "4.7.0", true},  {"4.7", "4.6.9.9", false}, {"-1", "0", true},
+      {"4.$B", "4.10", false},  {"4.0x0A", "4.10", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(std::string(c.Min) + " <= " + c.Version);

@@ -58,7 +58,7 @@ struct Cmd {
   double x, y, c;
 };
 
-void ExpectCommands(const TComplexContour& aContour, std::initializer_list<Cmd> anExpected) {
+void ExpectCommands(const TComplexContour& aContour, const std::vector<Cmd>& anExpected) {
   ASSERT_EQ(aContour.CommandCount(), static_cast<int32_t>(anExpected.size()));
   int32_t i = 0;
   int32_t points = 0;
@@ -147,7 +147,7 @@ TEST(Complex, MalformedPackedBlobsRaiseAndLeaveTheContourClear) {
     const char* name;
     std::vector<uint8_t> bytes;
   } cases[] = {
-      {"point block not a multiple of 16", Bytes().I32(8).D(1).I32(0).b},
+      {"half a point named", Packed(Bytes().D(1), Bytes().U8(ctMoveTo).U8(1)).b},
       {"negative point block", Bytes().I32(-16).I32(0).b},
       {"point block beyond the stream", Bytes().I32(32).P(1, 1).I32(0).b},
       {"run block beyond the stream", Bytes().I32(16).P(1, 1).I32(3).U8(0).U8(1).b},
@@ -157,7 +157,6 @@ TEST(Complex, MalformedPackedBlobsRaiseAndLeaveTheContourClear) {
       {"close by arc without convexity", Packed(onePoint, Bytes().U8(ctMoveTo).U8(1).U8(ctCloseByArc)).b},
       {"type ctNone", Packed(onePoint, Bytes().U8(ctMoveTo).U8(1).U8(ctNone)).b},
       {"type 200", Packed(onePoint, Bytes().U8(200).U8(1)).b},
-      {"stored points left unused", Packed(Bytes().P(1, 1).P(2, 2), Bytes().U8(ctMoveTo).U8(1)).b},
   };
   for (const auto& e : cases) {
     SCOPED_TRACE(e.name);
@@ -173,6 +172,21 @@ TEST(Complex, MalformedPackedBlobsRaiseAndLeaveTheContourClear) {
     FAIL();
   } catch (const EComplexStreamError& e) {
     EXPECT_STREQ(e.what(), "Packed contour: unknown command type 7 at offset 2");
+  }
+}
+
+// Stored bytes that no command uses are no fault: the points the runs use are read.
+TEST(Complex, PackedBlobsWithPointsLeftOverRead) {
+  const Bytes cases[] = {
+      Packed(Bytes().P(1, 1).P(2, 2), Bytes().U8(ctMoveTo).U8(1)),
+      Packed(Bytes().P(1, 1).D(2), Bytes().U8(ctMoveTo).U8(1)),
+  };
+  for (const Bytes& bytes : cases) {
+    TComplexContour c;
+    Load(c, bytes.b);
+    EXPECT_TRUE(c.IsPacked());
+    EXPECT_EQ(Saved(c), bytes.b);
+    ExpectCommands(c, {{ctMoveTo, 1, 1, 0}});
   }
 }
 
@@ -257,18 +271,34 @@ TEST(Complex, OldFormsDecodeByVersion) {
   EXPECT_THROW(Load(c, v259.b, 262), EReadError);
 }
 
-TEST(Complex, OldFormFaultsKeepTheCommandsReadSoFar) {
-  Bytes unknownCode;
-  unknownCode.U8(1).I16(1).I16(3).I16('s').P(0, 0).I16('s').P(1, 0).I16('x').P(1, 1);
-  TComplexContour c;
-  try {
-    Load(c, unknownCode.b, 270 - 10);
-    FAIL();
-  } catch (const EComplexStreamError& e) {
-    EXPECT_STREQ(e.what(), "Old-form contour: unknown item code 120 in part 0");
+// An item of any other code is its code alone: nothing more is read for it and it adds no command.
+TEST(Complex, OldFormItemsOfOtherCodesAddNothing) {
+  struct TCase {
+    Bytes Stream;
+    uint16_t Version;
+    std::vector<Cmd> Commands;
+    int64_t Left; // bytes after the contour
+  } cases[] = {
+      {Bytes().U8(1).I16(1).I16(3).I16('s').P(0, 0).I16('s').P(1, 0).I16('x').P(1, 1),
+       260,
+       {{ctMoveTo, 0, 0, 0}, {ctLineTo, 1, 0, 0}, {ctCloseByLine, 0, 0, 0}},
+       16},
+      {Bytes().U8(0).I16(1).P(0, 0).I16(3).I16('s').P(1, 0).I16(0).I16('a').P(2, 1).P(3, 0),
+       259,
+       {{ctMoveTo, 0, 0, 0}, {ctLineTo, 1, 0, 0}, {ctArcTo, 3, 0, -1}},
+       0},
+  };
+  for (const TCase& c : cases) {
+    TMemoryStream stream(c.Stream.b);
+    TComplexContour contour;
+    contour.LoadFromStream(stream, c.Version);
+    ExpectCommands(contour, c.Commands);
+    EXPECT_EQ(stream.Remaining(), c.Left);
   }
-  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 1, 0, 0}});
+}
 
+TEST(Complex, OldFormFaultsKeepTheCommandsReadSoFar) {
+  TComplexContour c;
   Bytes shortStream;
   shortStream.U8(0).I16(1).I16(3).I16('s').P(0, 0).I16('a').D(1).P(2, 0).I16('s').D(5);
   EXPECT_THROW(Load(c, shortStream.b, 261), EReadError);

@@ -263,7 +263,6 @@ TEST(PointLists, StreamFormLimits) {
     bool closed;
   } bad[] = {
       {"no count", {1}, {{7, 7}}, true},
-      {"negative count", {0xFF, 0xFF, 0}, {{7, 7}}, true}, // refused before the list changes
       {"count beyond the data", {2, 0, 0, 0, 0, 0, 0, 0, 0, 0}, {}, true},
       {"no Closed byte", {1, 0, 0, 0, 0, 0, 0, 0, 0xF0, 0x3F, 0, 0, 0, 0, 0, 0, 0, 0x40}, {{1, 2}}, false},
   };
@@ -275,6 +274,14 @@ TEST(PointLists, StreamFormLimits) {
     EXPECT_EQ(Points(read), k.points);
     EXPECT_EQ(read.Closed, k.closed);
   }
+
+  // A negative count holds no points; the Closed byte after it is read.
+  TMemoryStream negative(std::vector<uint8_t>{0xFF, 0xFF, 1});
+  Fill(read, {{7, 7}}, false);
+  read.LoadFromStream(negative, 257);
+  EXPECT_EQ(Points(read), std::vector<TXY>{});
+  EXPECT_TRUE(read.Closed);
+  EXPECT_EQ(negative.Remaining(), 0);
 }
 
 } // namespace

@@ -204,6 +204,34 @@ TEST(XmlDocumentTest, TypedAttributesRoundTrip) {
   EXPECT_EQ(doc.DocumentElement().SelectNode("d").GetAttr("x"), "0.1");
 }
 
+// Numbers are written in the general float form, with the fewest digits that read back the same value.
+TEST(XmlDocumentTest, FloatAttributesInTheGeneralForm) {
+  const struct {
+    double Value;
+    const char* Text;
+  } cases[] = {
+      {0.0002, "0.0002"},
+      {100000, "100000"},
+      {7e-5, "7E-5"},
+      {0.0001, "0.0001"},
+      {-2.5, "-2.5"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123456789012345.67, "123456789012345.67"},
+      {1e15, "1E15"},
+      {1.5e300, "1.5E300"},
+      {-0.0, "0"},
+      {std::nan(""), "NAN"},
+      {-HUGE_VAL, "-INF"},
+  };
+  TXmlElement e = TXmlElement::CreateElement("e");
+  for (const auto& c : cases) {
+    e.SetFloatAttr("x", c.Value);
+    EXPECT_EQ(e.GetAttr("x"), c.Text) << c.Text;
+    const double back = e.NeedFloatAttr("x");
+    EXPECT_TRUE(back == c.Value || (std::isnan(back) && std::isnan(c.Value))) << c.Text;
+  }
+}
+
 TEST(XmlDocumentTest, AttributesKeepOrderOnReplace) {
   TXmlDocument doc;
   TXmlElement e = doc.CreateDocumentElement("e");

@@ -18,6 +18,7 @@
 #include "Libraries/QelLib/foundation/TaskExecutions.h"
 #include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/SystemReasons.h"
 #include "platform/rtl/Utf16.h"
 
 namespace {
@@ -153,7 +154,8 @@ std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPat
       if (!TImportForm::AcceptsFileName(name) || (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) continue;
       named.push_back(name);
     }
-    if (error) throw Exception(Format("Папку \"%s\" не удалось прочитать: %s", {path, error.message()}));
+    if (error)
+      throw Exception(Format("Папку \"%s\" не удалось прочитать: %s", {path, SystemReason(error.value())}));
     std::sort(named.begin(), named.end());
     for (const std::string& file : named) take(file);
   }

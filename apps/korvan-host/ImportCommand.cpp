@@ -23,6 +23,7 @@
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
 #include "platform/rtl/FileOpenChecks.h"
+#include "platform/rtl/SystemReasons.h"
 #include "platform/rtl/Utf16.h"
 #include "platform/text/CodePages.h"
 #include "platform/text/EscapedTexts.h"
@@ -232,7 +233,8 @@ std::vector<std::string> CheckedPaths(const std::vector<std::string>& aPaths) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       DIR* folder = ::opendir(path.c_str());
-      if (!folder) throw EKorvanHostError(Format("Папку \"%s\" не удалось прочитать: %s", {path, std::strerror(errno)}));
+      if (!folder)
+        throw EKorvanHostError(Format("Папку \"%s\" не удалось прочитать: %s", {path, SystemReason(errno)}));
       ::closedir(folder);
     } else if (const std::string failure = RegularFileOpenFailure(path); !failure.empty()) {
       throw EKorvanHostError(failure);

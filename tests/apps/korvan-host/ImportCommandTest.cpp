@@ -30,6 +30,9 @@
 namespace {
 
 const std::string kData = QEL_TEST_DATA_DIR;
+// The system's reasons as the user reads them.
+const std::string kMissing = "нет такого файла или папки", kLoop = "символические ссылки образуют петлю",
+                  kNoRights = "нет прав доступа";
 // Two small plans, each with one block and one parcel with coordinates.
 const std::string kWest = kData + "/shell/wizard/PlanWest.xml";
 const std::string kEast = kData + "/shell/wizard/PlanEast.xml";
@@ -188,10 +191,10 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
 TEST_F(ImportCommandTest, NothingIsWrittenBeforeThePathsAndTheRowAreChecked) {
   const std::string missing = Folder() + "/missing.xml", loop = Folder() + "/loop.xml";
   std::filesystem::create_symlink("loop.xml", loop);
-  for (const auto& [path, error] : {std::pair{missing, ENOENT}, {loop, ELOOP}}) {
+  for (const auto& [path, reason] : {std::pair{missing, kMissing}, {loop, kLoop}}) {
     const THostRun run = RunHost(Command({"--import", kWest, "--import", path, Database()}));
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Err, "korvan-host: Файл \"" + path + "\" не удалось открыть: " + std::strerror(error) + "\n");
+    EXPECT_EQ(run.Err, "korvan-host: Файл \"" + path + "\" не удалось открыть: " + reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(Database()));
   }
 
@@ -452,10 +455,11 @@ TEST_F(ImportCommandTest, NamesAreOpenedAsBytesAndEveryFileFoundIsInTheSummary) 
   EXPECT_EQ(run.Exit, 1) << run.Err;
   EXPECT_NE(run.Err.find("Итог: импортировано 1, не распознано 0, с ошибкой 2\n"), std::string::npos) << run.Err;
   EXPECT_NE(run.Err.find("  " + folder + "/west\\xFF.xml: импортирован\n"), std::string::npos) << run.Err;
-  for (const auto& [name, error] : {std::pair{"loop.xml", ELOOP}, {"gone.xml", ENOENT}}) {
+  for (const auto& [name, reason] : {std::pair{"loop.xml", kLoop}, {"gone.xml", kMissing}}) {
     const std::string path = folder + "/" + name;
-    EXPECT_NE(run.Err.find("  " + path + ": ошибка: Файл \"" + path + "\" не удалось открыть: " + std::strerror(error) + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Err.find("  " + path + ": ошибка: Файл \"" + path + "\" не удалось открыть: " + reason + "\n"),
+        std::string::npos)
         << run.Err;
   }
   // Named through a terminal, whose arguments go as bytes.
@@ -471,7 +475,7 @@ TEST_F(ImportCommandTest, NamesAreOpenedAsBytesAndEveryFileFoundIsInTheSummary) 
   const THostRun refused = RunHostWithoutRoot({"--import", closed, shared.Path() + "/host.gpkg"});
   if (refused.Exit == 126 || refused.Exit == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
   EXPECT_EQ(refused.Exit, 1);
-  EXPECT_EQ(refused.Err, "korvan-host: Файл \"" + closed + "\" не удалось открыть: " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(refused.Err, "korvan-host: Файл \"" + closed + "\" не удалось открыть: " + kNoRights + "\n");
 }
 
 // The project's map asked for where the project has none: every file is named with the reason and what
@@ -526,7 +530,8 @@ TEST_F(ImportCommandTest, ADatabaseInAMissingFolderIsRefusedUnlessItIsTheDefault
   const THostRun refused = RunHostWithoutRoot({"--import", kWest, closed + "/host.gpkg"});
   if (refused.Exit == 126 || refused.Exit == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
   EXPECT_EQ(refused.Exit, 1);
-  EXPECT_EQ(refused.Err, "korvan-host: Не удалось создать базу данных \"" + closed + "/host.gpkg\": " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(refused.Err,
+            "korvan-host: Не удалось создать базу данных \"" + closed + "/host.gpkg\": " + kNoRights + "\n");
 }
 
 // Qt's own notices (here that XDG_RUNTIME_DIR is not set) stay off the user's terminal, unless Qt's

@@ -227,6 +227,8 @@ TImportForm::TImportForm(QWidget* aParent)
                               QStringLiteral("Информация")});
     lvFiles->header()->setStretchLastSection(false);
     lvFiles->setColumnWidth(colNumber, 30);
+    // The version, a short text, as wide as its caption; the path, which tells the files apart, wider.
+    lvFiles->setColumnWidth(colVersion, lvFiles->header()->sectionSizeHint(colVersion));
     lvFiles->setColumnWidth(colPath, 300);
     lvFiles->setColumnWidth(colInfo, 250);
     page->addWidget(lvFiles, 1, 0, 3, 1);
@@ -792,14 +794,16 @@ namespace {
 
 struct TColumnKey {
   const char* Key;
-  const char* Default;
+  const char* Default; // nil: the width the form gives the column
   int Column;
 };
-// The widths of the first four file-list columns; the information column keeps its design width.
+// The widths of the first four file-list columns; the information column keeps its design width. The
+// version and path columns have, until a width is stored, the widths the form gives them: the version its
+// caption's, the path its design width.
 constexpr TColumnKey kColumnKeys[] = {{"ImportKPT.IndexColumnWidth", "30", colNumber},
                                       {"ImportKPT.VersionColumnWidth", "50", colKind},
-                                      {"ImportKPT.PathColumnWidth", "300", colVersion},
-                                      {"ImportKPT.InfoColumnWidth", "250", colPath}};
+                                      {"ImportKPT.PathColumnWidth", nullptr, colVersion},
+                                      {"ImportKPT.InfoColumnWidth", nullptr, colPath}};
 
 } // namespace
 
@@ -818,7 +822,9 @@ std::vector<std::pair<const char*, QCheckBox*>> TImportForm::CheckBoxPreferences
 
 void TImportForm::LoadPreferences() {
   for (const TColumnKey& column : kColumnKeys)
-    ApplyPreference(column.Key, column.Default, [&](const std::string& aValue) { lvFiles->setColumnWidth(column.Column, ToInteger(aValue)); });
+    ApplyPreference(
+        column.Key, column.Default ? column.Default : std::to_string(lvFiles->columnWidth(column.Column)),
+        [&](const std::string& aValue) { lvFiles->setColumnWidth(column.Column, ToInteger(aValue)); });
   const auto checks = CheckBoxPreferences();
   for (const auto& [key, box] : checks) {
     const bool defaultChecked = box != ChangeCoordinatesXYCheckBox;

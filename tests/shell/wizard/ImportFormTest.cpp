@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -251,7 +252,11 @@ TEST_F(ImportFormTest, PreferencesDefaultsAndRoundTrip) {
   const std::string mapId = StdStr(Form->cbbMaps->itemData(2).toString());
   EXPECT_EQ(mapId.front(), '{');
   // Four width keys for the first four columns by position; the information column keeps its design width.
-  EXPECT_EQ(ColumnWidths(*Form), (std::vector<int>{30, 50, 300, 250, 250}));
+  // Nothing stored, the version is as wide as its caption and the path, which tells the files apart,
+  // wider.
+  EXPECT_EQ(ColumnWidths(*Form),
+            (std::vector<int>{30, 50, Form->lvFiles->header()->sectionSizeHint(2), 300, 250}));
+  EXPECT_LT(Form->lvFiles->columnWidth(2), 100);
 
   Form->cbbMaps->setCurrentIndex(2);
   Form->ZonesCheckBox->setChecked(false);

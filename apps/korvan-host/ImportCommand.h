@@ -23,11 +23,12 @@ struct THostImportRequest {
   std::vector<std::string> Modules;
 };
 
-// Exit codes of the import.
+// Exit codes of the program.
 enum THostImportExit : int {
   hieImported = 0,   // every file imported
   hieIncomplete = 1, // a file failed or was not recognised, or the import could not run
   hieUsage = 2,      // the command line was wrong
+  hieNoDisplay = 3,  // the window was asked for where no display can be opened
   hieStopped = 130,  // stopped on request (Ctrl-C, SIGTERM)
 };
 

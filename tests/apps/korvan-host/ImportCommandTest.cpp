@@ -320,6 +320,37 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
       << terminal.Out;
 }
 
+// Without a display the window is refused in Russian, saying what to do without one, before Qt would
+// abort with a text of its own, and before a database is made. (The import runs without one in every
+// test here.)
+TEST(HostWithoutDisplay, TheWindowIsRefusedInRussianSayingWhatToDo) {
+  const std::string database = std::string(QEL_TEST_BINARY_DIR) + "/no-display.gpkg";
+  std::filesystem::remove(database);
+  const struct {
+    const char* Platform;
+    const char* Display;
+    const char* Reason;
+  } cases[] = {
+      {nullptr, nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
+      {"xcb", nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
+      {"xcb", ":65000", "открыть его не удалось (DISPLAY=:65000)"},
+      {nullptr, ":65000", "открыть его не удалось (DISPLAY=:65000)"},
+  };
+  for (const auto& c : cases) {
+    QProcessEnvironment environment = HostEnvironment();
+    if (c.Platform) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(c.Platform));
+    if (c.Display) environment.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(c.Display));
+    const THostRun run = RunHost({"--smoke", database}, environment);
+    EXPECT_EQ(run.Exit, 3) << run.Err;
+    EXPECT_EQ(
+        run.Err.rfind(std::string("korvan-host: окну программы нужен дисплей, а ") + c.Reason + ". ", 0), 0u)
+        << run.Err;
+    EXPECT_NE(run.Err.find("QT_QPA_PLATFORM=offscreen korvan-host --smoke"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("korvan-host --import ПУТЬ"), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(database));
+  }
+}
+
 // Asked for every table of the database, as QGIS asks, GDAL offers what it lists by default, the layers'
 // views, their tables of records and the list of layers, each of which reads whole; none of the store's
 // own tables.

@@ -124,6 +124,8 @@ public:
       const std::string text = EscapeControlCharacters(FromCommand(aText));
       if (aKind == krkFileSaved) {
         FSavedFiles.push_back(text);
+      } else if (aKind == krkNote) {
+        FNotes.push_back(text);
       } else if (aKind >= krkItemDone && aKind <= krkItemNotStarted) {
         // The tab between the name and the reason stays a tab through the escaping.
         const size_t tab = text.find('\t');
@@ -156,6 +158,7 @@ public:
 
   const std::vector<TItem>& Items() const { return FItems; }
   const std::vector<std::string>& SavedFiles() const { return FSavedFiles; }
+  const std::vector<std::string>& Notes() const { return FNotes; }
 
   static std::string Outcome(const TItem& anItem) {
     switch (anItem.Kind) {
@@ -223,6 +226,7 @@ private:
   int64_t FObjects = 0;
   std::vector<TItem> FItems;
   std::vector<std::string> FSavedFiles;
+  std::vector<std::string> FNotes;
 };
 
 // The paths made absolute, each checked before anything is written: a file must open, a folder must be
@@ -254,6 +258,7 @@ std::u16string CommandParameters(const std::vector<std::string>& aPaths, const T
   QJsonObject parameters{{QStringLiteral("files"), files}};
   if (!aRequest.Map.empty()) parameters.insert(QStringLiteral("map"), QString::fromStdString(aRequest.Map));
   if (aRequest.SourceSystem) parameters.insert(QStringLiteral("sourceSystem"), QString::fromStdString(*aRequest.SourceSystem));
+  if (!aRequest.SwapXY.empty()) parameters.insert(QStringLiteral("swapXY"), aRequest.SwapXY == "yes");
   const QString json = QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
   return std::u16string(reinterpret_cast<const char16_t*>(json.utf16()), static_cast<size_t>(json.size()));
 }
@@ -265,6 +270,8 @@ void PrintSummary(const TImportSink& aSink) {
   if (counts[3] > 0) std::fprintf(stderr, ", не начато %d", counts[3]);
   std::fputs("\n", stderr);
   for (const TItem& item : aSink.Items()) std::fprintf(stderr, "  %s: %s\n", item.Path.c_str(), TImportSink::Outcome(item).c_str());
+  for (const std::string& note : aSink.Notes())
+    std::fprintf(stderr, "%s\n", note.c_str());
   if (aSink.SavedFiles().empty()) return;
   std::fprintf(stderr, "Журналы импорта сохранены:\n");
   for (const std::string& file : aSink.SavedFiles()) std::fprintf(stderr, "  %s\n", file.c_str());
@@ -276,7 +283,7 @@ const char* HostUsageText() {
   return "Использование:\n"
          "  korvan-host [--register МОДУЛЬ]... [--coordinate-system СТРОКА] [--smoke] [БАЗА]\n"
          "  korvan-host --import ПУТЬ [--import ПУТЬ]... [--map new|one|project] [--coordinate-system СТРОКА]\n"
-         "              [--source-system СТРОКА] [--register МОДУЛЬ]... [БАЗА]\n"
+         "              [--source-system СТРОКА] [--swap-xy yes|no] [--register МОДУЛЬ]... [БАЗА]\n"
          "  korvan-host --help\n"
          "\n"
          "Без --import открывает окно программы с базой данных БАЗА (она создаётся, если её нет, в существующей\n"
@@ -295,6 +302,10 @@ const char* HostUsageText() {
          "                     система координат файлов в том же виде: координаты пересчитываются из неё в систему\n"
          "                     координат базы данных (метод \"По параметрам СК\"); файлы Талмира дают X на север,\n"
          "                     поэтому их системе нужна 1 в последнем поле (координаты X и Y поменяны местами)\n"
+         "  --swap-xy yes|no   поменять местами координаты X и Y результата или нет (как \"Поменять\n"
+         "                     местами координаты X и Y\" мастера импорта); без параметра - как сохранено\n"
+         "                     в мастере. X файлов Талмира направлен на север: в базе данных с местной\n"
+         "                     системой координат без yes другие ГИС покажут карту повёрнутой\n"
          "  --register МОДУЛЬ  зарегистрировать модуль расширения\n"
          "  --smoke            закрыть окно сразу после показа\n"
          "  --help             показать эту справку\n"

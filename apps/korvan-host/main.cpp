@@ -6,7 +6,8 @@
 // dialog copies ("caption","format","parameters",swapXY), for instance
 // "WGS 84 / Pseudo-Mercator","EPSG","3857",0. --smoke quits as soon as the window is shown. Where no
 // display can be opened the program says so in Russian and ends with hieNoDisplay.
-//   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--source-system ROW] ... [DATABASE]
+//   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--source-system ROW]
+//               [--swap-xy yes|no] ... [DATABASE]
 // imports agency files without a window (ImportCommand.h); --help prints the usage.
 
 #include <QApplication>
@@ -132,14 +133,16 @@ int main(int argc, char** argv) {
   THostImportRequest import;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    const bool valued = argument == "--register" || argument == "--coordinate-system" || argument == "--source-system" ||
-                        argument == "--import" || argument == "--map";
+    const bool valued = argument == "--register" || argument == "--coordinate-system" ||
+                        argument == "--source-system" || argument == "--import" || argument == "--map" ||
+                        argument == "--swap-xy";
     if (valued && i + 1 >= argc) return Usage("у параметра " + argument + " нет значения");
     if (argument == "--register") modules.push_back(argv[++i]);
     else if (argument == "--coordinate-system") coordinateSystem = argv[++i];
     else if (argument == "--import") import.Paths.push_back(argv[++i]);
     else if (argument == "--map") import.Map = argv[++i];
     else if (argument == "--source-system") import.SourceSystem = argv[++i];
+    else if (argument == "--swap-xy") import.SwapXY = argv[++i];
     else if (argument == "--smoke") smoke = true;
     else if (argument == "--help") help = true;
     else if (argument.rfind("--", 0) == 0) return Usage("неизвестный параметр " + argument);
@@ -156,6 +159,9 @@ int main(int argc, char** argv) {
   if (import.SourceSystem && !importing) return Usage("--source-system действует только вместе с --import");
   if (!import.Map.empty() && import.Map != "new" && import.Map != "one" && import.Map != "project")
     return Usage("--map принимает new, one или project, а не " + import.Map);
+  if (!import.SwapXY.empty() && !importing) return Usage("--swap-xy действует только вместе с --import");
+  if (!import.SwapXY.empty() && import.SwapXY != "yes" && import.SwapXY != "no")
+    return Usage("--swap-xy принимает yes или no, а не " + import.SwapXY);
   // The import shows no window and needs no display.
   if (importing) qputenv("QT_QPA_PLATFORM", "offscreen");
   else if (!DisplayGiven())

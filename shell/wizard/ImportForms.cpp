@@ -1009,7 +1009,9 @@ std::unique_ptr<TPlanStream> TImportForm::StartFirstListedFile(int& aRow) {
 }
 
 void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
-                                      const TCoordinateReferenceDef* aSourceSystem, TImportRunObserver& anObserver) {
+                                      const TCoordinateReferenceDef* aSourceSystem,
+                                      std::optional<bool> aChangeCoordinatesXY,
+                                      TImportRunObserver& anObserver) {
   if (isVisible() || Busy()) throw Exception("Мастер импорта открыт: импорт без окна невозможен, пока он не закрыт");
   struct TObserving {
     TImportForm& Form;
@@ -1022,6 +1024,7 @@ void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames
     TransformationTypeComboBox->setCurrentIndex(1);
     SetSourceCoordinateSystem(*aSourceSystem);
   }
+  if (aChangeCoordinatesXY) ChangeCoordinatesXYCheckBox->setChecked(*aChangeCoordinatesXY);
   AddFiles(aFileNames);
   ShowPage(kLogPage);
   RunImport();
@@ -1090,7 +1093,10 @@ void TImportForm::RunImport() {
       if (FRunObserver) FRunObserver->FileStarted(row, count, path);
       // The list shows such a file as unknown before the run; the run passes over it in silence.
       if (caption == kUnknownKind) {
-        NotifyFileEnded(lfoUnknown, {});
+        const std::string unread = FRunObserver ? UnreadAgencyKindName(path) : std::string();
+        NotifyFileEnded(lfoUnknown, unread.empty()
+                                        ? unread
+                                        : Format("вид файла Талмира не импортируется (%s)", {unread}));
         continue;
       }
       importer.Clear();

@@ -20,6 +20,7 @@
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
 #include "bench/PlanGenerator.h"
+#include "formats/recognition/TalmirFile.h"
 #include "formats/documents/PlanStream.h"
 #include "platform/text/CodePages.h"
 #include "tests/apps/korvan-host/HostProcess.h"
@@ -173,6 +174,8 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
       {{"--import", "a.xml", "--frobnicate"}, 2, "неизвестный параметр --frobnicate"},
       {{"--import", "a.xml", "--smoke"}, 2, "--smoke не сочетается с --import"},
       {{"--import", "a.xml", "one.gpkg", "two.gpkg"}, 2, "база данных указана дважды"},
+      {{"--swap-xy", "yes"}, 2, "--swap-xy действует только вместе с --import"},
+      {{"--import", "a.xml", "--swap-xy", "1"}, 2, "--swap-xy принимает yes или no, а не 1"},
   };
   for (const auto& c : cases) {
     const THostRun run = RunHost(c.Arguments);
@@ -349,6 +352,68 @@ TEST(HostWithoutDisplay, TheWindowIsRefusedInRussianSayingWhatToDo) {
     EXPECT_NE(run.Err.find("korvan-host --import ПУТЬ"), std::string::npos) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(database));
   }
+}
+
+// The agency's X is the northing. Into a database of the local system the numbers go as the files give
+// them unless X and Y are exchanged, and the summary then says that another GIS shows the map turned and
+// how to exchange them; --swap-xy chooses for the run as the wizard's box does. A database of a system of
+// its own is not told of it.
+TEST_F(ImportCommandTest, XAndYAreExchangedAsAskedAndAMapTurnedInAnotherGisIsToldOf) {
+  const std::string plan = kData + "/apps/korvan-host/PlanZone37.xml";
+  const std::string turned = "в другой ГИС карта будет выглядеть повёрнутой";
+  const struct {
+    const char* Swap;
+    bool Exchanged;
+  } cases[] = {{nullptr, false}, {"yes", true}, {"no", false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string database = Folder() + "/local" + std::to_string(n++) + ".gpkg";
+    std::vector<std::string> arguments{"--import", plan};
+    if (c.Swap) arguments.insert(arguments.end(), {"--swap-xy", c.Swap});
+    arguments.push_back(database);
+    const THostRun run = RunHost(Command(arguments));
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
+    EXPECT_EQ(HasVertex(vertices, {400000, 6180000}), c.Exchanged) << (c.Swap ? c.Swap : "-");
+    EXPECT_EQ(HasVertex(vertices, {6180000, 400000}), !c.Exchanged) << (c.Swap ? c.Swap : "-");
+    const size_t told = run.Err.find(turned);
+    EXPECT_EQ(told != std::string::npos, !c.Exchanged) << run.Err;
+    if (told == std::string::npos) continue;
+    EXPECT_GT(told, run.Err.find("Итог: импортировано 1")) << run.Err;
+    EXPECT_NE(run.Err.find("--swap-xy yes", told), std::string::npos) << run.Err;
+  }
+  const THostRun declared =
+      RunHost(Command({"--import", plan, "--coordinate-system",
+                       "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0", Folder() + "/utm.gpkg"}));
+  ASSERT_EQ(declared.Exit, 0) << declared.Err;
+  EXPECT_EQ(declared.Err.find(turned), std::string::npos) << declared.Err;
+}
+
+// A file whose document element names a kind of the agency that the add-on does not read is told as
+// such, one of no kind as not recognised, and the summary then says once which kinds the add-on reads.
+TEST_F(ImportCommandTest, FilesOfKindsNotReadAreToldAndTheKindsReadAreNamed) {
+  const std::string room = Folder() + "/room.xml", other = Folder() + "/other.xml";
+  std::ofstream(room, std::ios::binary)
+      << "<?xml version=\"1.0\"?>\n<extract_about_property_room><details/></extract_about_property_room>\n";
+  std::ofstream(other, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Sklad><Item/></Sklad>\n";
+  const std::string folder = AgencyFolder({{kWest, "west.xml"}, {room, "room.xml"}, {other, "other.xml"}});
+  const std::string kinds = "Импортируются файлы Талмира видов: " + ImportedKindsText() + ".\n";
+  const THostRun run = RunHost(Command({"--import", folder, Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(
+      run.Err.find("  " + folder +
+                   "/room.xml: пропущен: вид файла Талмира не импортируется (extract_about_property_room)\n"),
+      std::string::npos)
+      << run.Err;
+  EXPECT_NE(run.Err.find("  " + folder + "/other.xml: пропущен, вид файла не распознан\n"), std::string::npos)
+      << run.Err;
+  const size_t named = run.Err.find(kinds);
+  EXPECT_NE(named, std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find(kinds, named + 1), std::string::npos) << run.Err;
+  EXPECT_GT(named, run.Err.find("Итог:")) << run.Err;
+  const THostRun imported = RunHost(Command({"--import", kWest, Database()}));
+  EXPECT_EQ(imported.Exit, 0) << imported.Err;
+  EXPECT_EQ(imported.Err.find("Импортируются файлы Талмира видов"), std::string::npos) << imported.Err;
 }
 
 // Asked for every table of the database, as QGIS asks, GDAL offers what it lists by default, the layers'

@@ -106,7 +106,10 @@ public:
   HRESULT Progress(int32_t anItem, int32_t aCount, const char16_t* aName, int32_t aState, int32_t aShareRead,
                    int64_t anObjects) override {
     return Guarded([&] {
-      if (aState == kisStarted) FItemStart = std::chrono::steady_clock::now();
+      if (aState == kisStarted) {
+        FItemStart = std::chrono::steady_clock::now();
+        FNameApart = false;
+      }
       FItem = anItem;
       FCount = aCount;
       FName = EscapeControlCharacters(FromCommand(aName));
@@ -195,26 +198,48 @@ private:
   std::string ItemTitle() const { return Format("Файл %d из %d: %s", {FItem, FCount, FName}); }
 
   // "Файл 3 из 10 · прочитано 45% · объектов: 1200 · 0:01:05 · осталось 0:01:20 · name.xml", cut to the
-  // terminal's width. The time left is the file's, guessed from its share read once a tenth is.
+  // terminal's width. The time left is the file's, guessed from its share read once a tenth is. The name
+  // keeps its end, which tells the files of a folder apart; where the line would leave it less than
+  // kNameTail characters with the time left shown, the name gets a line of its own as the file starts,
+  // and the line goes without it.
   void DrawLine() {
     const std::string share = FShareRead < 0 ? "?" : std::to_string(FShareRead / 10) + "%";
-    std::string head = Format("Файл %d из %d · прочитано %s · объектов: %s · %s · ",
+    std::string head = Format("Файл %d из %d · прочитано %s · объектов: %s · %s",
                               {FItem, FCount, share, std::to_string(FObjects), Elapsed(Seconds())});
-    if (FState != kisEnded && FShareRead >= 100 && FShareRead < 1000)
-      head += "осталось " + Elapsed(SecondsSince(FItemStart) * (1000 - FShareRead) / FShareRead) + " · ";
+    const bool timed = FState != kisEnded && FShareRead >= 100 && FShareRead < 1000;
+    if (timed) head += " · осталось " + Elapsed(SecondsSince(FItemStart) * (1000 - FShareRead) / FShareRead);
+    const size_t width = static_cast<size_t>(std::max(TerminalWidth() - 1, 1));
     std::string name = std::filesystem::path(FName).filename().string();
-    const size_t width = static_cast<size_t>(TerminalWidth() - 1), used = Utf8Length(head);
-    if (used + Utf8Length(name) > width) name = used + 1 < width ? "…" + std::string(Utf8Tail(name, width - used - 1)) : "";
-    std::fprintf(stderr, "\r%s%s\x1b[K", head.c_str(), name.c_str());
+    if (FState == kisStarted && !FNameApart) {
+      const size_t widest =
+          Utf8Length(head) + (timed ? 0 : Utf8Length(" · осталось 0:00:00")) + Utf8Length(" · ");
+      if (widest + std::min(Utf8Length(name), kNameTail) > width) {
+        std::fprintf(stderr, "\r\x1b[K%s\n", ItemTitle().c_str());
+        FNameApart = true;
+      }
+    }
+    if (!FNameApart) {
+      head += " · ";
+      const size_t used = Utf8Length(head);
+      if (used + Utf8Length(name) > width)
+        name = used + 1 < width ? "…" + std::string(Utf8Tail(name, width - used - 1)) : "";
+      head += name;
+    }
+    std::fprintf(stderr, "\r%s\x1b[K", std::string(Utf8Left(head, width)).c_str());
     std::fflush(stderr);
     FShown = true;
   }
+
+  // The least of a name's end that the progress line shows.
+  static constexpr size_t kNameTail = 30;
 
   const bool FTerminal;
   const bool FSharedTerminal;
   const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point FItemStart = FStart;
   bool FShown = false;
+  // The item's name was given a line of its own.
+  bool FNameApart = false;
   // The item the progress is of, until its outcome arrives; items the command passes over before its run
   // have none.
   bool FItemOpen = false;

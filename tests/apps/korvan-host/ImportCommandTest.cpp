@@ -298,7 +298,8 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
   EXPECT_NE(piped.Err.find("Файл 2 из 2: " + folder + "/" + longName + ": импортирован"), std::string::npos) << piped.Err;
   EXPECT_EQ(piped.Err.find_first_of("\r\x1b"), std::string::npos) << piped.Err;
 
-  const THostRun terminal = RunHostOnTerminal(Command({"--import", folder, Folder() + "/terminal.gpkg"}), 100);
+  const THostRun terminal =
+      RunHostOnTerminal(Command({"--import", folder, Folder() + "/terminal.gpkg"}), 140);
   EXPECT_EQ(terminal.Exit, 0) << terminal.Out;
   EXPECT_EQ(terminal.Out.find("Файл 1 из 2: "), std::string::npos) << terminal.Out;
   EXPECT_NE(terminal.Out.find("Процесс импорта завершен\r\n"), std::string::npos) << terminal.Out;
@@ -311,7 +312,7 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
     const std::string line = (*it)[1];
     size_t characters = 0;
     for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    EXPECT_LE(characters, 99u) << line;
+    EXPECT_LE(characters, 139u) << line;
     EXPECT_NE((*it)[2], "0") << line; // the file the line is of, also after its end
     EXPECT_LE(std::stoi((*it)[3]), 100);
     names.insert((*it)[5]);
@@ -321,6 +322,31 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
   // The long name keeps its end, cut to the width.
   EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& aName) { return aName.rfind("…nnn", 0) == 0 && aName.size() > 20 && aName.substr(aName.size() - 7) == "nnn.xml"; }))
       << terminal.Out;
+}
+
+// On a terminal of 80 columns the line leaves a name too little room for the end that tells the files of
+// a folder apart: each name gets a line of its own, whole, as its file starts, and the redrawn line stays
+// within the width.
+TEST_F(ImportCommandTest, OnANarrowTerminalEachNameHasALineOfItsOwn) {
+  const std::vector<std::string> names = {"talmir_extract_26_05_060402_east_block.xml",
+                                          "talmir_extract_26_05_060402_west_block.xml"};
+  const std::string folder = AgencyFolder({{kEast, names[0]}, {kWest, names[1]}});
+  const THostRun run = RunHostOnTerminal(Command({"--import", folder, Database()}), 80);
+  EXPECT_EQ(run.Exit, 0) << run.Out;
+  const std::vector<std::string> lines = PrintedLines(run.Out);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string title = "Файл " + std::to_string(i + 1) + " из 2: " + folder + "/" + names[i];
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 1) << title << "\n" << run.Out;
+  }
+  int drawings = 0;
+  for (const std::string& line : lines)
+    if (line.rfind("Файл ", 0) == 0 && line.find(" · прочитано ") != std::string::npos) {
+      ++drawings;
+      const size_t erased = line.rfind("\x1b[K");
+      EXPECT_LE(Utf8Length(line.substr(0, erased)), 79u) << line;
+      EXPECT_EQ(erased, line.size() - 3) << line;
+    }
+  EXPECT_GE(drawings, 4) << run.Out;
 }
 
 // Without a display the window is refused in Russian, saying what to do without one, before Qt would

@@ -495,52 +495,67 @@ TEST_F(ImportCommandTest, TheFilesSystemGivenTheCoordinatesAreTransformedIntoThe
 
 // On a terminal the share read of a plan of several blocks, whose readers each hold the file open at a
 // place of their own, only grows and ends at 100 %; the objects written only grow; once a tenth is read,
-// the line tells the time left. The share follows the writing, so that the time left means something: it
-// is never further ahead of the objects written than the item readers can be, while the first reader
-// runs a whole block ahead of them.
+// and never before, the line tells the time left. The share follows the writing, so that the time left
+// means something: it is never further ahead of the objects written than the item readers can be, while
+// the first reader runs a whole block ahead of them. Of four large blocks the first reader runs far ahead;
+// of a hundred small ones, whose writing starts once the first reader is a block ahead, the share is
+// drawn below a tenth at first.
 TEST_F(ImportCommandTest, TheShareReadOnlyGrowsAndTheTimeLeftFollowsATenth) {
-  TPlanShape shape;
-  shape.FBlocks = 4;
-  shape.FParcels = 40000;
-  shape.FVertices = 4;
-  const std::string plan = Folder() + "/plan.xml";
-  TPlanGenerator::Write(plan, shape);
-  const THostRun run = RunHostOnTerminal(Command({"--import", plan, Database()}));
-  ASSERT_EQ(run.Exit, 0) << run.Out.substr(run.Out.size() - std::min<size_t>(run.Out.size(), 2000));
-  const std::regex drawn("\rФайл 1 из 1 · прочитано (\\d+)% · объектов: (\\d+) · \\d+:\\d\\d:\\d\\d · (осталось \\d+:\\d\\d:\\d\\d · )?plan\\.xml\x1b\\[K");
-  struct TDraw {
-    int Share;
-    int64_t Objects;
-    bool Timed;
-  };
-  std::vector<TDraw> draws;
-  for (std::sregex_iterator it(run.Out.begin(), run.Out.end(), drawn), end; it != end; ++it)
-    draws.push_back({std::stoi((*it)[1]), std::stoll((*it)[2]), (*it)[3].matched});
-  ASSERT_GE(draws.size(), 5u);
-  // Ahead of the objects written: the batch being mapped, the batches queued, and one more built by each
-  // item reader while it waits for room; as a share of all, with a margin for the blocks' own parts and
-  // what a reader's buffer holds.
-  const double total = static_cast<double>(draws.back().Objects);
-  const double ahead =
-      100.0 * static_cast<double>((1 + kPlanBatchesAhead + kPlanItemReaders) * kPlanBatchItems) / total + 10;
-  int share = 0, timed = 0;
-  int64_t objects = 0;
-  std::string shares;
-  for (const TDraw& draw : draws) {
-    shares += " " + std::to_string(draw.Share) + "/" + std::to_string(draw.Objects);
-    EXPECT_LE(draw.Share, 100.0 * static_cast<double>(draw.Objects) / total + ahead) << shares;
-    EXPECT_GE(draw.Share, share) << shares;
-    EXPECT_GE(draw.Objects, objects);
-    if (draw.Timed) {
-      ++timed;
-      EXPECT_GE(draw.Share, 10) << shares;
-      EXPECT_LT(draw.Share, 100) << shares;
+  const struct {
+    int Blocks;
+    int64_t Parcels;
+    bool DrawnBelowATenth;
+  } plans[] = {{4, 40000, false}, {100, 100000, true}};
+  for (const auto& p : plans) {
+    SCOPED_TRACE(p.Blocks);
+    TPlanShape shape;
+    shape.FBlocks = p.Blocks;
+    shape.FParcels = p.Parcels;
+    shape.FVertices = 4;
+    const std::string plan = Folder() + "/plan" + std::to_string(p.Blocks) + "/plan.xml";
+    std::filesystem::create_directories(std::filesystem::path(plan).parent_path());
+    TPlanGenerator::Write(plan, shape);
+    const THostRun run =
+        RunHostOnTerminal(Command({"--import", plan, Folder() + "/plan" + std::to_string(p.Blocks) + ".gpkg"}));
+    ASSERT_EQ(run.Exit, 0) << run.Out.substr(run.Out.size() - std::min<size_t>(run.Out.size(), 2000));
+    const std::regex drawn("\rФайл 1 из 1 · прочитано (\\d+)% · объектов: (\\d+) · \\d+:\\d\\d:\\d\\d · "
+                           "(осталось \\d+:\\d\\d:\\d\\d · )?plan\\.xml\x1b\\[K");
+    struct TDraw {
+      int Share;
+      int64_t Objects;
+      bool Timed;
+    };
+    std::vector<TDraw> draws;
+    for (std::sregex_iterator it(run.Out.begin(), run.Out.end(), drawn), end; it != end; ++it)
+      draws.push_back({std::stoi((*it)[1]), std::stoll((*it)[2]), (*it)[3].matched});
+    ASSERT_GE(draws.size(), 5u);
+    // Ahead of the objects written: the batch being mapped, the batches queued, and one more built by each
+    // item reader while it waits for room; as a share of all, with a margin for the blocks' own parts and
+    // what a reader's buffer holds.
+    const double total = static_cast<double>(draws.back().Objects);
+    const double ahead =
+        100.0 * static_cast<double>((1 + kPlanBatchesAhead + kPlanItemReaders) * kPlanBatchItems) / total + 10;
+    int share = 0, timed = 0, below = 0;
+    int64_t objects = 0;
+    std::string shares;
+    for (const TDraw& draw : draws) {
+      shares += " " + std::to_string(draw.Share) + "/" + std::to_string(draw.Objects) + (draw.Timed ? "+" : "");
+      EXPECT_LE(draw.Share, 100.0 * static_cast<double>(draw.Objects) / total + ahead) << shares;
+      EXPECT_GE(draw.Share, share) << shares;
+      EXPECT_GE(draw.Objects, objects);
+      below += draw.Share > 0 && draw.Share < 10;
+      if (draw.Timed) {
+        ++timed;
+        EXPECT_GE(draw.Share, 10) << shares;
+        EXPECT_LT(draw.Share, 100) << shares;
+      }
+      share = draw.Share;
+      objects = draw.Objects;
     }
-    share = draw.Share;
-    objects = draw.Objects;
+    EXPECT_EQ(share, 100) << shares;
+    EXPECT_GT(timed, 0) << shares;
+    if (p.DrawnBelowATenth) EXPECT_GT(below, 0) << shares;
   }
-  EXPECT_EQ(share, 100) << shares;
-  EXPECT_GT(timed, 0) << shares;
 }
 
 // Names that hold line breaks or a terminal's control sequence are printed escaped, on a terminal and off

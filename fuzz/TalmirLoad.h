@@ -2,7 +2,8 @@
 // Recognition and loading of an agency file, shared by the stream and the file targets. The input is one
 // selector byte, then the file. Recognition runs on a plain file object; the document class of the
 // recognised kind then loads the file, or, when nothing was recognised, the (kind, version) row the
-// selector picks (kinds that recognition never yields are reached so).
+// selector picks (kinds that recognition never yields are reached so), after the look for the name of a
+// kind not read.
 
 #include <cstddef>
 #include <cstdint>
@@ -77,6 +78,8 @@ inline void RecogniseAndLoad(const uint8_t* aData, size_t aSize, bool aThroughFi
   }
 
   const bool recognised = probe->FFileType != tmftNone && probe->FFileType != tmftUnknown;
+  // A file of no kind is looked at for the name of a kind of the agency that is not read.
+  if (aThroughFile && !recognised) UnreadAgencyKindName(fileName);
   TRef<TTalmirFile> document = NewDocument(recognised ? probe->FFileType : forced.Kind, fileName);
   if (!document) return;
   document->FFileType = recognised ? probe->FFileType : forced.Kind;

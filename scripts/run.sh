@@ -4,7 +4,8 @@
 #   BUILD_DIR       build tree (default: build)
 #   RUN_SKIP_BUILD  1: use the build tree as it is
 # Arguments are passed to the host: a database file, --smoke to quit once the window is shown, or --import
-# to import agency files without a window (korvan-host --help).
+# to import agency files without a window (korvan-host --help). The window needs a display; without one the
+# host says so and ends with exit code 3 (QT_QPA_PLATFORM=offscreen with --smoke, and --import, need none).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

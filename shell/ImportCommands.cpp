@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QCheckBox>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,8 +17,10 @@
 #include <vector>
 
 #include "Libraries/QelLib/foundation/TaskExecutions.h"
+#include "formats/recognition/TalmirFile.h"
 #include "platform/rtl/FileOpenChecks.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/SystemReasons.h"
 #include "platform/rtl/Utf16.h"
 
 namespace {
@@ -59,6 +62,7 @@ public:
 
   void FileEnded(TListedFileOutcome anOutcome, const std::string& aReason, int64_t anObjectsWritten) override {
     Report(kisEnded, anObjectsWritten);
+    ++FEnded[anOutcome];
     const int32_t kind = anOutcome == lfoImported ? krkItemDone : anOutcome == lfoUnknown ? krkItemUnknown : krkItemFailed;
     WriteLine(FWriter, kind, aReason.empty() ? FPath : FPath + "\t" + aReason);
     FItem = 0;
@@ -70,6 +74,8 @@ public:
 
   // The rows of the run that have started, from the first.
   int Started() const { return FStarted; }
+  // The rows that ended so.
+  int Ended(TListedFileOutcome anOutcome) const { return FEnded[anOutcome]; }
 
 private:
   void Report(TKorvanItemState aState, int64_t anObjects) {
@@ -88,6 +94,7 @@ private:
   IKorvanResponseWriter* FWriter;
   int FItem = 0;
   int FStarted = 0;
+  int FEnded[lfoFailed + 1] = {};
   int FCount = 0;
   int32_t FShareRead = 0;
   std::string FPath;
@@ -122,6 +129,11 @@ TImportCommandParameters TImportCommandParameters::Parse(const std::u16string& a
   } else {
     throw Exception(Format("Параметры команды импорта: неизвестная карта \"%s\"", {map.toVariant().toString().toStdString()}));
   }
+  const QJsonValue swap = object.value(QStringLiteral("swapXY"));
+  if (swap.isBool())
+    result.ChangeCoordinatesXY = swap.toBool();
+  else if (!swap.isUndefined())
+    throw Exception("Параметры команды импорта: swapXY не true и не false");
   const QJsonValue source = object.value(QStringLiteral("sourceSystem"));
   if (source.isUndefined()) return result;
   if (!source.isString()) throw Exception("Параметры команды импорта: система координат файлов не строка");
@@ -129,7 +141,8 @@ TImportCommandParameters TImportCommandParameters::Parse(const std::u16string& a
   return result;
 }
 
-std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPaths, IKorvanResponseWriter* aWriter) {
+std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPaths,
+                                            IKorvanResponseWriter* aWriter, int* aNotTaken) {
   namespace fs = std::filesystem;
   std::vector<std::string> files;
   // A file that will not open is told now, with the reason, and left out of the run.
@@ -141,8 +154,12 @@ std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPat
   for (const std::string& path : aPaths) {
     std::error_code error;
     if (!fs::is_directory(path, error)) {
-      if (TImportForm::AcceptsFileName(path)) take(path);
-      else WriteLine(aWriter, krkItemUnknown, path + "\tмастер импорта принимает только файлы .xml");
+      if (TImportForm::AcceptsFileName(path)) {
+        take(path);
+      } else {
+        WriteLine(aWriter, krkItemUnknown, path + "\tмастер импорта принимает только файлы .xml");
+        if (aNotTaken) ++*aNotTaken;
+      }
       continue;
     }
     std::vector<std::string> named;
@@ -153,7 +170,8 @@ std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPat
       if (!TImportForm::AcceptsFileName(name) || (::stat(name.c_str(), &info) == 0 && S_ISDIR(info.st_mode))) continue;
       named.push_back(name);
     }
-    if (error) throw Exception(Format("Папку \"%s\" не удалось прочитать: %s", {path, error.message()}));
+    if (error)
+      throw Exception(Format("Папку \"%s\" не удалось прочитать: %s", {path, SystemReason(error.value())}));
     std::sort(named.begin(), named.end());
     for (const std::string& file : named) take(file);
   }
@@ -163,15 +181,33 @@ std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPat
 void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKorvanModuleProcessController* aController,
                       IKorvanResponseWriter* aWriter) {
   const TImportCommandParameters parameters = TImportCommandParameters::Parse(aParameters);
-  const std::vector<std::string> files = ImportCommandFiles(parameters.Paths, aWriter);
+  int notTaken = 0;
+  const std::vector<std::string> files = ImportCommandFiles(parameters.Paths, aWriter, &notTaken);
   TCommandObserver observer(aController, aWriter);
+  const auto writeNotes = [&] {
+    if (notTaken + observer.Ended(lfoUnknown) > 0)
+      WriteLine(aWriter, krkNote, "Импортируются файлы Талмира видов: " + ImportedKindsText() + ".");
+    // The agency's X is the northing; written first, as the x of a system with no axes of its own, it puts
+    // the map on its side for any program that takes x as the easting.
+    if (observer.Ended(lfoImported) > 0 && aForm.DatabaseCoordinateReference().IsNull() &&
+        !aForm.ChangeCoordinatesXYCheckBox->isChecked())
+      WriteLine(
+          aWriter, krkNote,
+          "Система координат базы данных местная, и X файлов (на север) записан первой координатой: в другой "
+          "ГИС карта будет выглядеть повёрнутой, отражённой относительно диагонали. Чтобы поменять X и Y "
+          "местами, импортируйте с --swap-xy yes (в мастере импорта - \"Поменять местами координаты X и "
+          "Y\").");
+  };
   try {
-    aForm.ImportWithoutWindow(files, parameters.Map, parameters.SourceSystem ? &*parameters.SourceSystem : nullptr, observer);
+    aForm.ImportWithoutWindow(files, parameters.Map,
+                              parameters.SourceSystem ? &*parameters.SourceSystem : nullptr,
+                              parameters.ChangeCoordinatesXY, observer);
   } catch (const ENoProjectMap& e) {
     for (const std::string& file : files)
       WriteLine(aWriter, krkItemFailed, file + "\t" + e.what() + ": сначала импортируйте файлы в новую карту (--map one)");
   } catch (const EExecutionTerminated&) {
     for (size_t i = static_cast<size_t>(observer.Started()); i < files.size(); ++i) WriteLine(aWriter, krkItemNotStarted, files[i]);
+    writeNotes();
     throw;
   } catch (const std::exception& e) {
     // A run that fails before its first file (a transformation that cannot be prepared) names every file
@@ -180,6 +216,7 @@ void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKo
     for (const std::string& file : files)
       WriteLine(aWriter, krkItemFailed, file + "\t" + e.what());
   }
+  writeNotes();
 }
 
 int32_t OpenFileShareRead(const std::string& aPath) {

@@ -10,14 +10,17 @@
 #include "shell/wizard/ImportForms.h"
 
 // What the command's parameters ask for: a JSON object {"files": [PATH, ...], "map": ENTRY,
-// "sourceSystem": ROW}. ENTRY is one of "new", "one" and "project", or left out for the entry saved with
-// the wizard's preferences. ROW, the CSV row of a coordinate system, is the files' system: the import
-// transforms from it into the database's by the method "По параметрам СК"; left out, the method is the
-// wizard's first. A path's bytes that are not UTF-8 are written as the lone surrogates of NameToUtf16.
+// "sourceSystem": ROW, "swapXY": SWAP}. ENTRY is one of "new", "one" and "project", or left out for the
+// entry saved with the wizard's preferences. ROW, the CSV row of a coordinate system, is the files'
+// system: the import transforms from it into the database's by the method "По параметрам СК"; left out,
+// the method is the wizard's first. SWAP, true or false, ticks "Поменять местами координаты X и Y" or not
+// for this run; left out, as saved. A path's bytes that are not UTF-8 are written as the lone surrogates
+// of NameToUtf16.
 struct TImportCommandParameters {
   std::vector<std::string> Paths;
   TImportForm::TMapEntry Map = TImportForm::meSaved;
   std::optional<TCoordinateReferenceDef> SourceSystem;
+  std::optional<bool> ChangeCoordinatesXY;
 
   // Raises on a text that is not such an object.
   static TImportCommandParameters Parse(const std::u16string& aText);
@@ -25,9 +28,10 @@ struct TImportCommandParameters {
 
 // The files of the paths in the order given: a folder gives the files in it the wizard takes, in name
 // order; a file is itself. A named file the wizard does not take is written to aWriter as an item not
-// recognised, and a file that cannot be opened as a failed item with the system's reason; both are left
-// out.
-std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPaths, IKorvanResponseWriter* aWriter);
+// recognised (counted in aNotTaken when given), and a file that cannot be opened as a failed item with
+// the system's reason; both are left out.
+std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPaths,
+                                            IKorvanResponseWriter* aWriter, int* aNotTaken = nullptr);
 
 // Runs the import of the parameters in the wizard without showing it: its lines and the outcome of each
 // file go to aWriter, its progress to aController, which is asked for a stop at every check. Either may
@@ -35,7 +39,9 @@ std::vector<std::string> ImportCommandFiles(const std::vector<std::string>& aPat
 // import into, when the parameters ask for the project's map, fails every file with what to do; so does a
 // run that fails before its first file, with its reason. How the run ends otherwise (a stop, after which
 // every file not started is written as such, or a later failure) leaves as an exception, as from the
-// wizard's run.
+// wizard's run. Notes for the summary follow the outcomes: the kinds the import reads, when a file was of
+// none of them; and, when files were imported into a database of the local system without X and Y
+// exchanged, that another GIS shows the map turned, and how to exchange them.
 void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKorvanModuleProcessController* aController,
                       IKorvanResponseWriter* aWriter);
 

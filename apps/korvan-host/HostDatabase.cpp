@@ -4,10 +4,10 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform/host/model/HostMapScan.h"
 #include "platform/host/model/HostMetadata.h"
+#include "platform/rtl/SystemReasons.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ void MakeFolders(const std::string& aFolder) {
     if (pos != aFolder.size() && aFolder[pos] != '/') continue;
     const std::string part = aFolder.substr(0, pos);
     if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-      throw EKorvanHostError(Format("Папку \"%s\" не удалось создать: %s", {part, std::strerror(errno)}));
+      throw EKorvanHostError(Format("Папку \"%s\" не удалось создать: %s", {part, SystemReason(errno)}));
   }
 }
 

@@ -24,6 +24,7 @@
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
 #include "platform/rtl/FileOpenChecks.h"
+#include "platform/rtl/SystemReasons.h"
 #include "platform/rtl/Utf16.h"
 #include "platform/text/CodePages.h"
 #include "platform/text/EscapedTexts.h"
@@ -106,7 +107,10 @@ public:
   HRESULT Progress(int32_t anItem, int32_t aCount, const char16_t* aName, int32_t aState, int32_t aShareRead,
                    int64_t anObjects) override {
     return Guarded([&] {
-      if (aState == kisStarted) FItemStart = std::chrono::steady_clock::now();
+      if (aState == kisStarted) {
+        FItemStart = std::chrono::steady_clock::now();
+        FNameApart = false;
+      }
       FItem = anItem;
       FCount = aCount;
       FName = EscapeControlCharacters(FromCommand(aName));
@@ -124,6 +128,8 @@ public:
       const std::string text = EscapeControlCharacters(FromCommand(aText));
       if (aKind == krkFileSaved) {
         FSavedFiles.push_back(text);
+      } else if (aKind == krkNote) {
+        FNotes.push_back(text);
       } else if (aKind >= krkItemDone && aKind <= krkItemNotStarted) {
         // The tab between the name and the reason stays a tab through the escaping.
         const size_t tab = text.find('\t');
@@ -156,6 +162,7 @@ public:
 
   const std::vector<TItem>& Items() const { return FItems; }
   const std::vector<std::string>& SavedFiles() const { return FSavedFiles; }
+  const std::vector<std::string>& Notes() const { return FNotes; }
 
   static std::string Outcome(const TItem& anItem) {
     switch (anItem.Kind) {
@@ -193,26 +200,48 @@ private:
   std::string ItemTitle() const { return Format("Файл %d из %d: %s", {FItem, FCount, FName}); }
 
   // "Файл 3 из 10 · прочитано 45% · объектов: 1200 · 0:01:05 · осталось 0:01:20 · name.xml", cut to the
-  // terminal's width. The time left is the file's, guessed from its share read once a tenth is.
+  // terminal's width. The time left is the file's, guessed from its share read once a tenth is. The name
+  // keeps its end, which tells the files of a folder apart; where the line would leave it less than
+  // kNameTail characters with the time left shown, the name gets a line of its own as the file starts,
+  // and the line goes without it.
   void DrawLine() {
     const std::string share = FShareRead < 0 ? "?" : std::to_string(FShareRead / 10) + "%";
-    std::string head = Format("Файл %d из %d · прочитано %s · объектов: %s · %s · ",
+    std::string head = Format("Файл %d из %d · прочитано %s · объектов: %s · %s",
                               {FItem, FCount, share, std::to_string(FObjects), Elapsed(Seconds())});
-    if (FState != kisEnded && FShareRead >= 100 && FShareRead < 1000)
-      head += "осталось " + Elapsed(SecondsSince(FItemStart) * (1000 - FShareRead) / FShareRead) + " · ";
+    const bool timed = FState != kisEnded && FShareRead >= 100 && FShareRead < 1000;
+    if (timed) head += " · осталось " + Elapsed(SecondsSince(FItemStart) * (1000 - FShareRead) / FShareRead);
+    const size_t width = static_cast<size_t>(std::max(TerminalWidth() - 1, 1));
     std::string name = std::filesystem::path(FName).filename().string();
-    const size_t width = static_cast<size_t>(TerminalWidth() - 1), used = Utf8Length(head);
-    if (used + Utf8Length(name) > width) name = used + 1 < width ? "…" + std::string(Utf8Tail(name, width - used - 1)) : "";
-    std::fprintf(stderr, "\r%s%s\x1b[K", head.c_str(), name.c_str());
+    if (FState == kisStarted && !FNameApart) {
+      const size_t widest =
+          Utf8Length(head) + (timed ? 0 : Utf8Length(" · осталось 0:00:00")) + Utf8Length(" · ");
+      if (widest + std::min(Utf8Length(name), kNameTail) > width) {
+        std::fprintf(stderr, "\r\x1b[K%s\n", ItemTitle().c_str());
+        FNameApart = true;
+      }
+    }
+    if (!FNameApart) {
+      head += " · ";
+      const size_t used = Utf8Length(head);
+      if (used + Utf8Length(name) > width)
+        name = used + 1 < width ? "…" + std::string(Utf8Tail(name, width - used - 1)) : "";
+      head += name;
+    }
+    std::fprintf(stderr, "\r%s\x1b[K", std::string(Utf8Left(head, width)).c_str());
     std::fflush(stderr);
     FShown = true;
   }
+
+  // The least of a name's end that the progress line shows.
+  static constexpr size_t kNameTail = 30;
 
   const bool FTerminal;
   const bool FSharedTerminal;
   const std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
   std::chrono::steady_clock::time_point FItemStart = FStart;
   bool FShown = false;
+  // The item's name was given a line of its own.
+  bool FNameApart = false;
   // The item the progress is of, until its outcome arrives; items the command passes over before its run
   // have none.
   bool FItemOpen = false;
@@ -224,6 +253,7 @@ private:
   int64_t FObjects = 0;
   std::vector<TItem> FItems;
   std::vector<std::string> FSavedFiles;
+  std::vector<std::string> FNotes;
 };
 
 // The paths made absolute, each checked before anything is written: a file must open, a folder must be
@@ -234,7 +264,8 @@ std::vector<std::string> CheckedPaths(const std::vector<std::string>& aPaths) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
       DIR* folder = ::opendir(path.c_str());
-      if (!folder) throw EKorvanHostError(Format("Папку \"%s\" не удалось прочитать: %s", {path, std::strerror(errno)}));
+      if (!folder)
+        throw EKorvanHostError(Format("Папку \"%s\" не удалось прочитать: %s", {path, SystemReason(errno)}));
       ::closedir(folder);
     } else if (const std::string failure = RegularFileOpenFailure(path); !failure.empty()) {
       throw EKorvanHostError(failure);
@@ -254,6 +285,7 @@ std::u16string CommandParameters(const std::vector<std::string>& aPaths, const T
   QJsonObject parameters{{QStringLiteral("files"), files}};
   if (!aRequest.Map.empty()) parameters.insert(QStringLiteral("map"), QString::fromStdString(aRequest.Map));
   if (aRequest.SourceSystem) parameters.insert(QStringLiteral("sourceSystem"), QString::fromStdString(*aRequest.SourceSystem));
+  if (!aRequest.SwapXY.empty()) parameters.insert(QStringLiteral("swapXY"), aRequest.SwapXY == "yes");
   const QString json = QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
   return std::u16string(reinterpret_cast<const char16_t*>(json.utf16()), static_cast<size_t>(json.size()));
 }
@@ -265,6 +297,8 @@ void PrintSummary(const TImportSink& aSink) {
   if (counts[3] > 0) std::fprintf(stderr, ", не начато %d", counts[3]);
   std::fputs("\n", stderr);
   for (const TItem& item : aSink.Items()) std::fprintf(stderr, "  %s: %s\n", item.Path.c_str(), TImportSink::Outcome(item).c_str());
+  for (const std::string& note : aSink.Notes())
+    std::fprintf(stderr, "%s\n", note.c_str());
   if (aSink.SavedFiles().empty()) return;
   std::fprintf(stderr, "Журналы импорта сохранены:\n");
   for (const std::string& file : aSink.SavedFiles()) std::fprintf(stderr, "  %s\n", file.c_str());
@@ -276,7 +310,7 @@ const char* HostUsageText() {
   return "Использование:\n"
          "  korvan-host [--register МОДУЛЬ]... [--coordinate-system СТРОКА] [--smoke] [БАЗА]\n"
          "  korvan-host --import ПУТЬ [--import ПУТЬ]... [--map new|one|project] [--coordinate-system СТРОКА]\n"
-         "              [--source-system СТРОКА] [--register МОДУЛЬ]... [БАЗА]\n"
+         "              [--source-system СТРОКА] [--swap-xy yes|no] [--register МОДУЛЬ]... [БАЗА]\n"
          "  korvan-host --help\n"
          "\n"
          "Без --import открывает окно программы с базой данных БАЗА (она создаётся, если её нет, в существующей\n"
@@ -295,6 +329,10 @@ const char* HostUsageText() {
          "                     система координат файлов в том же виде: координаты пересчитываются из неё в систему\n"
          "                     координат базы данных (метод \"По параметрам СК\"); файлы Талмира дают X на север,\n"
          "                     поэтому их системе нужна 1 в последнем поле (координаты X и Y поменяны местами)\n"
+         "  --swap-xy yes|no   поменять местами координаты X и Y результата или нет (как \"Поменять\n"
+         "                     местами координаты X и Y\" мастера импорта); без параметра - как сохранено\n"
+         "                     в мастере. X файлов Талмира направлен на север: в базе данных с местной\n"
+         "                     системой координат без yes другие ГИС покажут карту повёрнутой\n"
          "  --register МОДУЛЬ  зарегистрировать модуль расширения\n"
          "  --smoke            закрыть окно сразу после показа\n"
          "  --help             показать эту справку\n"
@@ -303,7 +341,9 @@ const char* HostUsageText() {
          "Ctrl-C (или SIGTERM) останавливает импорт после текущего файла; записанное до этого остаётся в базе\n"
          "данных, остальные файлы в итоге названы не начатыми.\n"
          "Коды завершения: 0 - все файлы импортированы; 1 - есть файлы с ошибкой, с ошибками в объектах или\n"
-         "нераспознанные, либо импорт не выполнен; 2 - неверная командная строка; 130 - импорт остановлен.\n";
+         "нераспознанные, либо импорт не выполнен; 2 - неверная командная строка; 3 - окну нужен дисплей, а его\n"
+         "нет (без дисплея окно проверяют с QT_QPA_PLATFORM=offscreen, а импортируют с --import); 130 - импорт\n"
+         "остановлен.\n";
 }
 
 int RunHostImport(const THostImportRequest& aRequest) {

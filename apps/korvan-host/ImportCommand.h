@@ -1,13 +1,14 @@
 #pragma once
 // The host program's import without a window:
 //   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--coordinate-system ROW]
-//               [--source-system ROW] [--register MODULE]... [DATABASE]
+//               [--source-system ROW] [--swap-xy yes|no] [--register MODULE]... [DATABASE]
 // checks the paths, the rows and the database before anything is written, loads the add-ons, and has the
 // import add-on run its import command (the wizard's run, not shown) on the files, transforming from the
-// files' system into the database's when --source-system names it. The run's log lines go to standard
-// output; its progress to standard error (a line redrawn in place on a terminal, a line per file as it
-// starts and ends otherwise), then a summary per file. Every name and line printed has its control
-// characters escaped. Ctrl-C or SIGTERM asks the run to stop at its next check.
+// files' system into the database's when --source-system names it, exchanging X and Y of the result as
+// --swap-xy says. The run's log lines go to standard output; its progress to standard error (a line
+// redrawn in place on a terminal, a line per file as it starts and ends otherwise), then a summary per
+// file with the add-on's notes on the run. Every name and line printed has its control characters
+// escaped. Ctrl-C or SIGTERM asks the run to stop at its next check.
 
 #include <optional>
 #include <string>
@@ -20,14 +21,17 @@ struct THostImportRequest {
   std::string DatabaseName; // empty: the user's default database
   std::optional<std::string> CoordinateSystem;
   std::optional<std::string> SourceSystem; // the files' system, a row as for CoordinateSystem
+  // "yes" or "no": X and Y of the result exchanged or not; empty for the wizard's saved choice.
+  std::string SwapXY;
   std::vector<std::string> Modules;
 };
 
-// Exit codes of the import.
+// Exit codes of the program.
 enum THostImportExit : int {
   hieImported = 0,   // every file imported
   hieIncomplete = 1, // a file failed or was not recognised, or the import could not run
   hieUsage = 2,      // the command line was wrong
+  hieNoDisplay = 3,  // the window was asked for where no display can be opened
   hieStopped = 130,  // stopped on request (Ctrl-C, SIGTERM)
 };
 

@@ -4,8 +4,10 @@
 // modules, loads the add-ons of the registry and shows the main window. --coordinate-system stores the
 // database's coordinate system before the add-ons load: ROW is the CSV row that the coordinate-system
 // dialog copies ("caption","format","parameters",swapXY), for instance
-// "WGS 84 / Pseudo-Mercator","EPSG","3857",0. --smoke quits as soon as the window is shown.
-//   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--source-system ROW] ... [DATABASE]
+// "WGS 84 / Pseudo-Mercator","EPSG","3857",0. --smoke quits as soon as the window is shown. Where no
+// display can be opened the program says so in Russian and ends with hieNoDisplay.
+//   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--source-system ROW]
+//               [--swap-xy yes|no] ... [DATABASE]
 // imports agency files without a window (ImportCommand.h); --help prints the usage.
 
 #include <QApplication>
@@ -13,7 +15,9 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <optional>
@@ -38,10 +42,60 @@ int Usage(const std::string& aProblem) {
   return hieUsage;
 }
 
+bool EnvironmentSet(const char* aName) {
+  const char* value = std::getenv(aName);
+  return value && *value;
+}
+
+// Whether Qt may find a display for the window: a platform that needs none is named in QT_QPA_PLATFORM
+// (offscreen, minimal, ...: Qt tries the entries of the list in turn, each with its options after ':'), or
+// the display of the ones that need it is given.
+bool DisplayGiven() {
+  const std::string platforms = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+  if (platforms.empty()) return EnvironmentSet("DISPLAY") || EnvironmentSet("WAYLAND_DISPLAY");
+  for (size_t begin = 0; begin <= platforms.size();) {
+    const size_t end = std::min(platforms.find(';', begin), platforms.size());
+    const std::string entry = platforms.substr(begin, end - begin);
+    const std::string name = entry.substr(0, entry.find(':'));
+    if (name == "xcb") {
+      if (EnvironmentSet("DISPLAY")) return true;
+    } else if (name.rfind("wayland", 0) == 0) {
+      if (EnvironmentSet("WAYLAND_DISPLAY")) return true;
+    } else if (!name.empty()) {
+      return true;
+    }
+    begin = end + 1;
+  }
+  return false;
+}
+
+// What the user is told where the window has no display, before Qt would abort with a text of its own.
+int NoDisplay(const std::string& aWhy) {
+  std::fprintf(
+      stderr,
+      "korvan-host: окну программы нужен дисплей, а %s. Без дисплея окно проверяют с "
+      "QT_QPA_PLATFORM=offscreen (QT_QPA_PLATFORM=offscreen korvan-host --smoke [БАЗА]), а файлы Талмира "
+      "импортируют без окна: korvan-host --import ПУТЬ [БАЗА].\n",
+      aWhy.c_str());
+  std::fflush(stderr);
+  return hieNoDisplay;
+}
+
+// True while Qt starts: a fatal error then is its platform plugin failing to open the display given.
+bool GStartingQt = false;
+QtMessageHandler GQtHandler = nullptr;
+
 // Qt's own notices (a missing XDG_RUNTIME_DIR, what a platform plugin cannot do) tell the user nothing
-// and would break into the progress of an import without a window; only its errors are printed.
-void QuietQtNotices(QtMsgType aType, const QMessageLogContext&, const QString& aMessage) {
-  if (aType == QtCriticalMsg || aType == QtFatalMsg) std::fprintf(stderr, "%s\n", aMessage.toLocal8Bit().constData());
+// and would break into the progress of an import without a window; only its errors are printed, unless
+// its logging rules ask for more.
+void QtMessages(QtMsgType aType, const QMessageLogContext& aContext, const QString& aMessage) {
+  if (aType == QtFatalMsg && GStartingQt)
+    std::_Exit(
+        NoDisplay("открыть его не удалось (DISPLAY=" + qEnvironmentVariable("DISPLAY").toStdString() + ")"));
+  if (GQtHandler)
+    GQtHandler(aType, aContext, aMessage);
+  else if (aType == QtCriticalMsg || aType == QtFatalMsg)
+    std::fprintf(stderr, "%s\n", aMessage.toLocal8Bit().constData());
 }
 
 // The coordinate bridge of the host folder pulls in GDAL and its hundred libraries, whose mapping took a
@@ -80,14 +134,16 @@ int main(int argc, char** argv) {
   THostImportRequest import;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    const bool valued = argument == "--register" || argument == "--coordinate-system" || argument == "--source-system" ||
-                        argument == "--import" || argument == "--map";
+    const bool valued = argument == "--register" || argument == "--coordinate-system" ||
+                        argument == "--source-system" || argument == "--import" || argument == "--map" ||
+                        argument == "--swap-xy";
     if (valued && i + 1 >= argc) return Usage("у параметра " + argument + " нет значения");
     if (argument == "--register") modules.push_back(argv[++i]);
     else if (argument == "--coordinate-system") coordinateSystem = argv[++i];
     else if (argument == "--import") import.Paths.push_back(argv[++i]);
     else if (argument == "--map") import.Map = argv[++i];
     else if (argument == "--source-system") import.SourceSystem = argv[++i];
+    else if (argument == "--swap-xy") import.SwapXY = argv[++i];
     else if (argument == "--smoke") smoke = true;
     else if (argument == "--help") help = true;
     else if (argument.rfind("--", 0) == 0) return Usage("неизвестный параметр " + argument);
@@ -104,12 +160,20 @@ int main(int argc, char** argv) {
   if (import.SourceSystem && !importing) return Usage("--source-system действует только вместе с --import");
   if (!import.Map.empty() && import.Map != "new" && import.Map != "one" && import.Map != "project")
     return Usage("--map принимает new, one или project, а не " + import.Map);
-  TBridgePreload bridgePreload;
+  if (!import.SwapXY.empty() && !importing) return Usage("--swap-xy действует только вместе с --import");
+  if (!import.SwapXY.empty() && import.SwapXY != "yes" && import.SwapXY != "no")
+    return Usage("--swap-xy принимает yes или no, а не " + import.SwapXY);
   // The import shows no window and needs no display.
   if (importing) qputenv("QT_QPA_PLATFORM", "offscreen");
+  else if (!DisplayGiven())
+    return NoDisplay("его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)");
+  TBridgePreload bridgePreload;
+  const QtMessageHandler qtHandler = qInstallMessageHandler(&QtMessages);
   // Qt's notices reach the terminal when its logging rules ask for them.
-  if (qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) qInstallMessageHandler(&QuietQtNotices);
+  if (!qEnvironmentVariableIsEmpty("QT_LOGGING_RULES")) GQtHandler = qtHandler;
+  GStartingQt = true;
   QApplication application(argc, argv);
+  GStartingQt = false;
   application.setApplicationName("korvan-host");
   // The host program loads Qt's translations once for the whole process; the add-ons never do.
   InstallHostQtTranslations();

@@ -234,6 +234,49 @@ std::string FileTypeCaption(TTalmirFileType aType) {
   return aType <= tmftLfr ? captions[aType] : "";
 }
 
+std::string ImportedKindsText() {
+  std::vector<std::string> kinds;
+  for (auto row = std::begin(kFileKinds); row != std::end(kFileKinds);) {
+    const TTalmirFileType kind = row->FKind;
+    std::string first, last;
+    int versions = 0;
+    for (; row != std::end(kFileKinds) && row->FKind == kind; ++row) {
+      if (row->FImportRoutine == tirNone || !row->FVersion) continue;
+      if (versions++ == 0 || row->FVersion < first) first = row->FVersion;
+      if (last < row->FVersion) last = row->FVersion;
+    }
+    if (versions > 0)
+      kinds.push_back(FileTypeCaption(kind) + (versions > 1 ? " (" + first + "–" + last + ")" : ""));
+  }
+  std::string text;
+  for (size_t i = 0; i < kinds.size(); ++i)
+    text += (i == 0 ? "" : i + 1 == kinds.size() ? " и " : ", ") + kinds[i];
+  return text;
+}
+
+std::string UnreadAgencyKindName(const std::string& aFileName) {
+  TXMLSeqParser parser;
+  parser.ReaderSettings().RaiseParseErrors = false;
+  TXMLNodeRef root;
+  try {
+    parser.InitFile(aFileName);
+    if (!parser.ReadNextChildElementHeader(root)) return {};
+  } catch (const Exception&) {
+    return {};
+  }
+  std::string name(root->NodeName());
+  name.erase(0, name.find(':') + 1);
+  bool agencys = false;
+  for (const TRootKind& known : kRootKinds) {
+    // A kind read in another form than this file's is not a kind unread.
+    if (name == known.RootName) return {};
+    const std::string_view stem =
+        std::string_view(known.RootName).substr(0, std::string_view(known.RootName).rfind('_') + 1);
+    agencys = agencys || (name.size() > stem.size() && name.compare(0, stem.size(), stem) == 0);
+  }
+  return agencys ? name : std::string();
+}
+
 TTalmirFile::TTalmirFile() = default;
 
 TTalmirFile::TTalmirFile(std::string aFilename) : FFilename(std::move(aFilename)) {}

@@ -96,6 +96,15 @@ TRef<TTalmirFile> CreateTalmirDocument(TTalmirFileType aKind, std::string_view a
 // Short caption of a kind for lists; empty for tmftNone and tmftKp.
 std::string FileTypeCaption(TTalmirFileType aType);
 
+// The kinds the import reads, for the user: their captions in the order of TalmirFileKinds, a kind of
+// several schema versions with its first and last ("КПТ (05–10), КВЗУ (05–07), ... и ПОН (05–05.2)").
+std::string ImportedKindsText();
+
+// The name of the document element of a file recognition gives no kind, when the name is one of the
+// agency's for a kind the import does not read: it begins as a name recognition takes does, up to the
+// last word ("extract_about_property_" ...). Empty otherwise, and for a file that does not open.
+std::string UnreadAgencyKindName(const std::string& aFileName);
+
 // Scheme and host of the agency portal; the portal hrefs of the stylesheet instructions begin with it.
 inline constexpr std::string_view kTalmirPortalAddress = "https://portal.talmir.ru";
 

@@ -291,7 +291,7 @@ public:
 
 // Kinds of the lines a command writes: the lines of its log (header, information, error, warning), an
 // item's outcome (its name, a tab, then the reason where there is one; an item a stop left alone is not
-// started) and a file it saved (its path).
+// started), a file it saved (its path) and a note on the run as a whole, for the host's summary.
 enum TKorvanResponseKind : int32_t {
   krkHeader = 0,
   krkInformation = 1,
@@ -302,6 +302,7 @@ enum TKorvanResponseKind : int32_t {
   krkItemFailed = 12,
   krkItemNotStarted = 13,
   krkFileSaved = 20,
+  krkNote = 30,
 };
 
 class IKorvanResponseWriter : public IUnknown {

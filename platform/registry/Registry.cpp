@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SystemReasons.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -199,7 +200,7 @@ void MakeFolders(const std::string& aFolder) {
     if (pos == aFolder.size() || aFolder[pos] == '/') {
       const std::string part = aFolder.substr(0, pos);
       if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST)
-        throw ERegistryException(Format("Не удалось создать папку \"%s\": %s", {part, std::strerror(errno)}));
+        throw ERegistryException(Format("Не удалось создать папку \"%s\": %s", {part, SystemReason(errno)}));
     }
   }
 }
@@ -299,7 +300,8 @@ std::unique_ptr<TFd> LockRegistryFile(const std::string& aFileName, bool aWrite,
   int fd = ::open(lockName.c_str(), (aWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NONBLOCK | O_CLOEXEC, 0600);
   if (fd < 0) {
     if (aWrite)
-      throw ERegistryException(Format("Не удалось заблокировать файл реестра \"%s\": %s", {aFileName, std::strerror(errno)}));
+      throw ERegistryException(
+          Format("Не удалось заблокировать файл реестра \"%s\": %s", {aFileName, SystemReason(errno)}));
     return nullptr;
   }
   auto lock = std::make_unique<TFd>(fd);
@@ -320,7 +322,8 @@ void WriteRegistryFile(const std::string& aFileName, const TRegData& aData, int 
   std::string temp = aFileName + ".XXXXXX";
   TFd fd(::mkstemp(temp.data()));
   if (fd.Get() < 0)
-    throw ERegistryException(Format("Не удалось записать файл реестра \"%s\": %s", {aFileName, std::strerror(errno)}));
+    throw ERegistryException(
+        Format("Не удалось записать файл реестра \"%s\": %s", {aFileName, SystemReason(errno)}));
   bool ok = ::fchmod(fd.Get(), 0600) == 0;
   for (size_t done = 0; ok && done < content.size();) {
     const ssize_t n = ::write(fd.Get(), content.data() + done, content.size() - done);
@@ -334,7 +337,8 @@ void WriteRegistryFile(const std::string& aFileName, const TRegData& aData, int 
   if (!ok) {
     const int error = errno;
     ::unlink(temp.c_str());
-    throw ERegistryException(Format("Не удалось записать файл реестра \"%s\": %s", {aFileName, std::strerror(error)}));
+    throw ERegistryException(
+        Format("Не удалось записать файл реестра \"%s\": %s", {aFileName, SystemReason(error)}));
   }
   WriteGeneration(aLockFd, ++aGeneration);
 }

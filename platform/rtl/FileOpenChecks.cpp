@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SystemReasons.h"
 
 std::string RegularFileOpenFailure(const std::string& aFileName) {
   // As OpenRegularFile opens: never waiting for the other end of a named pipe.
@@ -15,7 +15,7 @@ std::string RegularFileOpenFailure(const std::string& aFileName) {
   struct stat info {};
   const int error = handle < 0 ? errno : ::fstat(handle, &info) == 0 ? 0 : errno;
   if (handle >= 0) ::close(handle);
-  if (error != 0) return Format("Файл \"%s\" не удалось открыть: %s", {aFileName, std::strerror(error)});
+  if (error != 0) return Format("Файл \"%s\" не удалось открыть: %s", {aFileName, SystemReason(error)});
   try {
     CheckRegularFileMode(aFileName, info.st_mode);
   } catch (const EFOpenError& e) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SystemReasons.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ void TZipArchive::ExtractTo(std::string_view aName, const std::string& aTargetFi
                            {aName, FFileName, zip_strerror(FArchive)}));
   std::unique_ptr<FILE, TFileCloser> target(std::fopen(aTargetFile.c_str(), "wb"));
   if (!target)
-    throw EFCreateError(Format("Не удалось создать файл \"%s\": %s", {aTargetFile, std::strerror(errno)}));
+    throw EFCreateError(Format("Не удалось создать файл \"%s\": %s", {aTargetFile, SystemReason(errno)}));
   std::vector<char> buffer(64 * 1024);
   bool written = true;
   std::string failure;
@@ -138,7 +139,7 @@ TPrivateTempFolder::TPrivateTempFolder(std::string_view aPrefix) {
   std::string pattern = (base / (std::string(aPrefix) + "-XXXXXX")).string();
   if (!mkdtemp(pattern.data()))
     throw EFCreateError(
-        Format("Не удалось создать временную папку \"%s\": %s", {pattern, std::strerror(errno)}));
+        Format("Не удалось создать временную папку \"%s\": %s", {pattern, SystemReason(errno)}));
   FPath = std::move(pattern);
 }
 

@@ -269,6 +269,8 @@ TImportForm::TImportForm(QWidget* aParent)
                               QStringLiteral("Информация")});
     lvFiles->header()->setStretchLastSection(false);
     lvFiles->setColumnWidth(colNumber, 30);
+    // The version, a short text, as wide as its caption; the path, which tells the files apart, wider.
+    lvFiles->setColumnWidth(colVersion, lvFiles->header()->sectionSizeHint(colVersion));
     lvFiles->setColumnWidth(colPath, 300);
     lvFiles->setColumnWidth(colInfo, 250);
     page->addWidget(lvFiles, 1, 0, 3, 1);
@@ -841,14 +843,16 @@ namespace {
 
 struct TColumnKey {
   const char* Key;
-  const char* Default;
+  const char* Default; // nil: the width the form gives the column
   int Column;
 };
-// The widths of the first four file-list columns; the information column keeps its design width.
+// The widths of the first four file-list columns; the information column keeps its design width. The
+// version and path columns have, until a width is stored, the widths the form gives them: the version its
+// caption's, the path its design width.
 constexpr TColumnKey kColumnKeys[] = {{"ImportKPT.IndexColumnWidth", "30", colNumber},
                                       {"ImportKPT.VersionColumnWidth", "50", colKind},
-                                      {"ImportKPT.PathColumnWidth", "300", colVersion},
-                                      {"ImportKPT.InfoColumnWidth", "250", colPath}};
+                                      {"ImportKPT.PathColumnWidth", nullptr, colVersion},
+                                      {"ImportKPT.InfoColumnWidth", nullptr, colPath}};
 
 } // namespace
 
@@ -867,7 +871,9 @@ std::vector<std::pair<const char*, QCheckBox*>> TImportForm::CheckBoxPreferences
 
 void TImportForm::LoadPreferences() {
   for (const TColumnKey& column : kColumnKeys)
-    ApplyPreference(column.Key, column.Default, [&](const std::string& aValue) { lvFiles->setColumnWidth(column.Column, ToInteger(aValue)); });
+    ApplyPreference(
+        column.Key, column.Default ? column.Default : std::to_string(lvFiles->columnWidth(column.Column)),
+        [&](const std::string& aValue) { lvFiles->setColumnWidth(column.Column, ToInteger(aValue)); });
   const auto checks = CheckBoxPreferences();
   for (const auto& [key, box] : checks) {
     const bool defaultChecked = box != ChangeCoordinatesXYCheckBox;
@@ -1052,7 +1058,9 @@ std::unique_ptr<TPlanStream> TImportForm::StartFirstListedFile(int& aRow) {
 }
 
 void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
-                                      const TCoordinateReferenceDef* aSourceSystem, TImportRunObserver& anObserver) {
+                                      const TCoordinateReferenceDef* aSourceSystem,
+                                      std::optional<bool> aChangeCoordinatesXY,
+                                      TImportRunObserver& anObserver) {
   if (isVisible() || Busy()) throw Exception("Мастер импорта открыт: импорт без окна невозможен, пока он не закрыт");
   struct TObserving {
     TImportForm& Form;
@@ -1065,6 +1073,7 @@ void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames
     TransformationTypeComboBox->setCurrentIndex(1);
     SetSourceCoordinateSystem(*aSourceSystem);
   }
+  if (aChangeCoordinatesXY) ChangeCoordinatesXYCheckBox->setChecked(*aChangeCoordinatesXY);
   AddFiles(aFileNames);
   ShowPage(kLogPage);
   RunImport();
@@ -1133,7 +1142,10 @@ void TImportForm::RunImport() {
       if (FRunObserver) FRunObserver->FileStarted(row, count, path);
       // The list shows such a file as unknown before the run; the run passes over it in silence.
       if (caption == kUnknownKind) {
-        NotifyFileEnded(lfoUnknown, {});
+        const std::string unread = FRunObserver ? UnreadAgencyKindName(path) : std::string();
+        NotifyFileEnded(lfoUnknown, unread.empty()
+                                        ? unread
+                                        : Format("вид файла Талмира не импортируется (%s)", {unread}));
         continue;
       }
       importer.Clear();

@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -119,6 +120,7 @@ public:
   void InitTransformation();
   void SetSourceCoordinateSystem(const TCoordinateReferenceDef& aReference);
   const TCoordinateReferenceDef& SourceCoordinateReference() const { return FSourceCoordinateReferences; }
+  const TCoordinateReferenceDef& DatabaseCoordinateReference() const { return FDatabaseCoordinateReferences; }
   void FillMapList();
   std::string GetSelectedMapId() const;
   void SelectMapById(const std::string& anId);
@@ -139,11 +141,14 @@ public:
   enum TMapEntry : int { meSaved, meNewForEachFile, meNewForAllFiles, meProjectMap };
   // The run without a window: the wizard as it is when shown (saved preferences, the first transformation
   // method), the map entry chosen, with aSourceSystem the method "По параметрам СК" from that system,
-  // the files added as from the open dialog, then the run on the log page, followed by anObserver.
-  // Refused while the wizard is open; the project's map asked for where there is none raises
-  // ENoProjectMap before anything is added.
-  void ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap, const TCoordinateReferenceDef* aSourceSystem,
-                           TImportRunObserver& anObserver);
+  // with aChangeCoordinatesXY "Поменять местами координаты X и Y" ticked or not for this run, the files
+  // added as from the open dialog, then the run on the log page, followed by anObserver. Refused while
+  // the wizard is open; the project's map asked for where there is none raises ENoProjectMap before
+  // anything is added. A file of no kind the import reads ends with a reason when its document element
+  // names a kind of the agency that is not read.
+  void ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
+                           const TCoordinateReferenceDef* aSourceSystem,
+                           std::optional<bool> aChangeCoordinatesXY, TImportRunObserver& anObserver);
   // Whether the file list takes a file of this name (an ".xml" file).
   static bool AcceptsFileName(const std::string& aFileName);
   void RunImport();

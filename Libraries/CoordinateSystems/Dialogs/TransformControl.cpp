@@ -72,6 +72,14 @@ TTransformControl::TTransformControl(QWidget* aParent)
   FClearBtn = AddButton("Очистить", 170, &TTransformControl::Clear);
   FUpBtn = AddButton("Поднять", 205, &TTransformControl::MoveUp);
   FDownBtn = AddButton("Опустить", 230, &TTransformControl::MoveDown);
+  // One width for the column of buttons, wide enough for each caption in the font the control starts
+  // with; the panel grows with it.
+  int buttonWidth = px(72);
+  for (const QPushButton* button : FRightPanel->findChildren<QPushButton*>())
+    buttonWidth = std::max(buttonWidth, button->sizeHint().width());
+  for (QPushButton* button : FRightPanel->findChildren<QPushButton*>())
+    button->resize(buttonWidth, button->height());
+  FRightPanel->setFixedWidth(std::max(px(80), buttonWidth + px(8)));
 
   FTrLV->setObjectName(QStringLiteral("TrLV"));
   FTrLV->setColumnCount(1);

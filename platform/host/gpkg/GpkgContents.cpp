@@ -415,9 +415,20 @@ void AddGeometryTypes(TSqliteDb& aSql) {
   }
 }
 
+// Prepositions and conjunctions: a shortened name that ends on one reads as if it went on.
+bool IsLinkWord(std::string_view aWord) {
+  static constexpr std::string_view kWords[] = {
+      "а",    "без", "в",   "во",    "для",   "до",    "за",    "и",   "из",    "или", "к",    "ко",
+      "либо", "на",  "над", "но",    "о",     "об",    "обо",   "от",  "по",    "под", "при",  "про",
+      "с",    "со",  "у",   "через", "между", "перед", "после", "что", "чтобы", "как", "также"};
+  for (std::string_view word : kWords)
+    if (SameText(aWord, word)) return true;
+  return false;
+}
+
 // A part of a view's name: what names may not hold becomes a blank, blanks run together; a text longer
 // than aLength characters keeps the words that fit with the brackets they open closed after them (a first
-// word too long for that is cut), and no separator at its end.
+// word too long for that is cut), no separator at its end, and no preposition or conjunction there.
 std::string NamePart(const std::string& aText, size_t aLength) {
   if (!IsValidUtf8(aText)) return {};
   std::string part;
@@ -449,8 +460,18 @@ std::string NamePart(const std::string& aText, size_t aLength) {
     kept = std::string_view(part).substr(0, end);
   for (size_t count = aLength; kept.empty() && count > 0; --count)
     if (fits(Utf8Left(part, count))) kept = Utf8Left(part, count);
-  while (!kept.empty() && std::strchr(" -:.(", kept.back()) != nullptr)
-    kept.remove_suffix(1);
+  const auto trimmed = [](std::string_view aKept) {
+    while (!aKept.empty() && std::strchr(" -:.(", aKept.back()) != nullptr)
+      aKept.remove_suffix(1);
+    return aKept;
+  };
+  kept = trimmed(kept);
+  for (size_t before;
+       (before = kept.find_last_of(" (")) != std::string_view::npos && IsLinkWord(kept.substr(before + 1));) {
+    const std::string_view shorter = trimmed(kept.substr(0, before));
+    if (shorter.empty()) break;
+    kept = shorter;
+  }
   return std::string(kept) + std::string(open(kept), ')');
 }
 

@@ -8,6 +8,7 @@
 #include "platform/korvan/Korvan_TLB.h"
 #include "platform/rtl/Classes.h"
 #include "platform/rtl/SysUtils.h"
+#include "platform/rtl/SystemReasons.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ std::string WhySqliteFileNotWritable(const std::string& aPath) {
     switch (anError) {
     case EACCES:
     case EPERM: return "нет прав на запись";
-    case EROFS: return "файловая система доступна только для чтения";
-    default: return std::strerror(anError);
+    default:
+      return SystemReason(anError);
     }
   };
   if (::faccessat(AT_FDCWD, aPath.c_str(), W_OK, AT_EACCESS) != 0) return reason(errno);
@@ -77,7 +78,8 @@ void CreateEmptySqliteFile(const std::string& aPath, const std::string& aFileNam
   int file = ::open(aPath.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   if (file < 0) {
     if (errno == EEXIST) throw EKorvanHostError(Format("Файл \"%s\" уже существует", {aFileName}));
-    throw EKorvanHostError(Format("Не удалось создать базу данных \"%s\": %s", {aFileName, std::strerror(errno)}));
+    throw EKorvanHostError(
+        Format("Не удалось создать базу данных \"%s\": %s", {aFileName, SystemReason(errno)}));
   }
   ::close(file);
 }

@@ -89,7 +89,8 @@ struct TItemDialogUser {
   }
 };
 
-// The buttons keep their place and size, scaled only by the screen's resolution, whatever the font.
+// The buttons keep their place and size, scaled only by the screen's resolution, whatever the font; they
+// are one width, wide enough for every caption in the font the control starts with.
 TEST_F(TControlFixture, ButtonsKeepTheirPlaceAndSizeInAnyFont) {
   const double scale = std::max(FControl.logicalDpiX(), 96) / 96.0;
   const auto px = [scale](int aValue) { return static_cast<int>(aValue * scale); };
@@ -100,6 +101,9 @@ TEST_F(TControlFixture, ButtonsKeepTheirPlaceAndSizeInAnyFont) {
                 {"Удалить", 145}, {"Очистить", 170},   {"Поднять", 205}, {"Опустить", 230}};
   const QList<QPushButton*> buttons = FControl.findChildren<QPushButton*>();
   ASSERT_EQ(buttons.size(), 9);
+  int width = px(72);
+  for (const QPushButton* button : buttons)
+    width = std::max(width, button->sizeHint().width());
   for (int pointSize : {FControl.font().pointSize(), 16}) {
     QFont font = FControl.font();
     font.setPointSize(pointSize);
@@ -108,10 +112,10 @@ TEST_F(TControlFixture, ButtonsKeepTheirPlaceAndSizeInAnyFont) {
       EXPECT_EQ(buttons[i]->text().toStdString(), layout[i].Caption);
       const QRect r = buttons[i]->geometry();
       EXPECT_EQ((std::vector<int>{r.left(), r.top(), r.width(), r.height()}),
-                (std::vector<int>{px(4), px(layout[i].Top), px(72), px(23)}))
+                (std::vector<int>{px(4), px(layout[i].Top), width, px(23)}))
           << layout[i].Caption << " at " << pointSize << " pt";
     }
-    EXPECT_EQ(buttons[0]->parentWidget()->width(), px(80));
+    EXPECT_EQ(buttons[0]->parentWidget()->width(), std::max(px(80), width + px(8)));
   }
 }
 

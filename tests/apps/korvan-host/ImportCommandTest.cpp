@@ -20,6 +20,7 @@
 #include "apps/korvan-host/HostCoordinateSystems.h"
 #include "apps/korvan-host/HostDatabase.h"
 #include "bench/PlanGenerator.h"
+#include "formats/recognition/TalmirFile.h"
 #include "formats/documents/PlanStream.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/text/CodePages.h"
@@ -31,6 +32,9 @@
 namespace {
 
 const std::string kData = QEL_TEST_DATA_DIR;
+// The system's reasons as the user reads them.
+const std::string kMissing = "нет такого файла или папки", kLoop = "символические ссылки образуют петлю",
+                  kNoRights = "нет прав доступа";
 // Two small plans, each with one block and one parcel with coordinates.
 const std::string kWest = kData + "/shell/wizard/PlanWest.xml";
 const std::string kEast = kData + "/shell/wizard/PlanEast.xml";
@@ -174,6 +178,8 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
       {{"--source-system", "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1", "--smoke", "one.gpkg"},
        2,
        "--source-system действует только вместе с --import"},
+      {{"--swap-xy", "yes"}, 2, "--swap-xy действует только вместе с --import"},
+      {{"--import", "a.xml", "--swap-xy", "1"}, 2, "--swap-xy принимает yes или no, а не 1"},
   };
   for (const auto& c : cases) {
     const THostRun run = RunHost(c.Arguments);
@@ -192,10 +198,10 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
 TEST_F(ImportCommandTest, NothingIsWrittenBeforeThePathsAndTheRowAreChecked) {
   const std::string missing = Folder() + "/missing.xml", loop = Folder() + "/loop.xml";
   std::filesystem::create_symlink("loop.xml", loop);
-  for (const auto& [path, error] : {std::pair{missing, ENOENT}, {loop, ELOOP}}) {
+  for (const auto& [path, reason] : {std::pair{missing, kMissing}, {loop, kLoop}}) {
     const THostRun run = RunHost(Command({"--import", kWest, "--import", path, Database()}));
     EXPECT_EQ(run.Exit, 1);
-    EXPECT_EQ(run.Err, "korvan-host: Файл \"" + path + "\" не удалось открыть: " + std::strerror(error) + "\n");
+    EXPECT_EQ(run.Err, "korvan-host: Файл \"" + path + "\" не удалось открыть: " + reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(Database()));
   }
 
@@ -330,7 +336,8 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
   EXPECT_NE(piped.Err.find("Файл 2 из 2: " + folder + "/" + longName + ": импортирован"), std::string::npos) << piped.Err;
   EXPECT_EQ(piped.Err.find_first_of("\r\x1b"), std::string::npos) << piped.Err;
 
-  const THostRun terminal = RunHostOnTerminal(Command({"--import", folder, Folder() + "/terminal.gpkg"}), 100);
+  const THostRun terminal =
+      RunHostOnTerminal(Command({"--import", folder, Folder() + "/terminal.gpkg"}), 140);
   EXPECT_EQ(terminal.Exit, 0) << terminal.Out;
   EXPECT_EQ(terminal.Out.find("Файл 1 из 2: "), std::string::npos) << terminal.Out;
   EXPECT_NE(terminal.Out.find("Процесс импорта завершен\r\n"), std::string::npos) << terminal.Out;
@@ -343,7 +350,7 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
     const std::string line = (*it)[1];
     size_t characters = 0;
     for (char c : line) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    EXPECT_LE(characters, 99u) << line;
+    EXPECT_LE(characters, 139u) << line;
     EXPECT_NE((*it)[2], "0") << line; // the file the line is of, also after its end
     EXPECT_LE(std::stoi((*it)[3]), 100);
     names.insert((*it)[5]);
@@ -353,6 +360,124 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
   // The long name keeps its end, cut to the width.
   EXPECT_TRUE(std::any_of(names.begin(), names.end(), [](const std::string& aName) { return aName.rfind("…nnn", 0) == 0 && aName.size() > 20 && aName.substr(aName.size() - 7) == "nnn.xml"; }))
       << terminal.Out;
+}
+
+// On a terminal of 80 columns the line leaves a name too little room for the end that tells the files of
+// a folder apart: each name gets a line of its own, whole, as its file starts, and the redrawn line stays
+// within the width.
+TEST_F(ImportCommandTest, OnANarrowTerminalEachNameHasALineOfItsOwn) {
+  const std::vector<std::string> names = {"talmir_extract_26_05_060402_east_block.xml",
+                                          "talmir_extract_26_05_060402_west_block.xml"};
+  const std::string folder = AgencyFolder({{kEast, names[0]}, {kWest, names[1]}});
+  const THostRun run = RunHostOnTerminal(Command({"--import", folder, Database()}), 80);
+  EXPECT_EQ(run.Exit, 0) << run.Out;
+  const std::vector<std::string> lines = PrintedLines(run.Out);
+  for (size_t i = 0; i < names.size(); ++i) {
+    const std::string title = "Файл " + std::to_string(i + 1) + " из 2: " + folder + "/" + names[i];
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 1) << title << "\n" << run.Out;
+  }
+  int drawings = 0;
+  for (const std::string& line : lines)
+    if (line.rfind("Файл ", 0) == 0 && line.find(" · прочитано ") != std::string::npos) {
+      ++drawings;
+      const size_t erased = line.rfind("\x1b[K");
+      EXPECT_LE(Utf8Length(line.substr(0, erased)), 79u) << line;
+      EXPECT_EQ(erased, line.size() - 3) << line;
+    }
+  EXPECT_GE(drawings, 4) << run.Out;
+}
+
+// Without a display the window is refused in Russian, saying what to do without one, before Qt would
+// abort with a text of its own, and before a database is made. (The import runs without one in every
+// test here.)
+TEST(HostWithoutDisplay, TheWindowIsRefusedInRussianSayingWhatToDo) {
+  const std::string database = std::string(QEL_TEST_BINARY_DIR) + "/no-display.gpkg";
+  std::filesystem::remove(database);
+  const struct {
+    const char* Platform;
+    const char* Display;
+    const char* Reason;
+  } cases[] = {
+      {nullptr, nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
+      {"xcb", nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
+      {"xcb", ":65000", "открыть его не удалось (DISPLAY=:65000)"},
+      {nullptr, ":65000", "открыть его не удалось (DISPLAY=:65000)"},
+  };
+  for (const auto& c : cases) {
+    QProcessEnvironment environment = HostEnvironment();
+    if (c.Platform) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(c.Platform));
+    if (c.Display) environment.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(c.Display));
+    const THostRun run = RunHost({"--smoke", database}, environment);
+    EXPECT_EQ(run.Exit, 3) << run.Err;
+    EXPECT_EQ(
+        run.Err.rfind(std::string("korvan-host: окну программы нужен дисплей, а ") + c.Reason + ". ", 0), 0u)
+        << run.Err;
+    EXPECT_NE(run.Err.find("QT_QPA_PLATFORM=offscreen korvan-host --smoke"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("korvan-host --import ПУТЬ"), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(database));
+  }
+}
+
+// The agency's X is the northing. Into a database of the local system the numbers go as the files give
+// them unless X and Y are exchanged, and the summary then says that another GIS shows the map turned and
+// how to exchange them; --swap-xy chooses for the run as the wizard's box does. A database of a system of
+// its own is not told of it.
+TEST_F(ImportCommandTest, XAndYAreExchangedAsAskedAndAMapTurnedInAnotherGisIsToldOf) {
+  const std::string plan = kData + "/apps/korvan-host/PlanZone37.xml";
+  const std::string turned = "в другой ГИС карта будет выглядеть повёрнутой";
+  const struct {
+    const char* Swap;
+    bool Exchanged;
+  } cases[] = {{nullptr, false}, {"yes", true}, {"no", false}};
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string database = Folder() + "/local" + std::to_string(n++) + ".gpkg";
+    std::vector<std::string> arguments{"--import", plan};
+    if (c.Swap) arguments.insert(arguments.end(), {"--swap-xy", c.Swap});
+    arguments.push_back(database);
+    const THostRun run = RunHost(Command(arguments));
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
+    EXPECT_EQ(HasVertex(vertices, {400000, 6180000}), c.Exchanged) << (c.Swap ? c.Swap : "-");
+    EXPECT_EQ(HasVertex(vertices, {6180000, 400000}), !c.Exchanged) << (c.Swap ? c.Swap : "-");
+    const size_t told = run.Err.find(turned);
+    EXPECT_EQ(told != std::string::npos, !c.Exchanged) << run.Err;
+    if (told == std::string::npos) continue;
+    EXPECT_GT(told, run.Err.find("Итог: импортировано 1")) << run.Err;
+    EXPECT_NE(run.Err.find("--swap-xy yes", told), std::string::npos) << run.Err;
+  }
+  const THostRun declared =
+      RunHost(Command({"--import", plan, "--coordinate-system",
+                       "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0", Folder() + "/utm.gpkg"}));
+  ASSERT_EQ(declared.Exit, 0) << declared.Err;
+  EXPECT_EQ(declared.Err.find(turned), std::string::npos) << declared.Err;
+}
+
+// A file whose document element names a kind of the agency that the add-on does not read is told as
+// such, one of no kind as not recognised, and the summary then says once which kinds the add-on reads.
+TEST_F(ImportCommandTest, FilesOfKindsNotReadAreToldAndTheKindsReadAreNamed) {
+  const std::string room = Folder() + "/room.xml", other = Folder() + "/other.xml";
+  std::ofstream(room, std::ios::binary)
+      << "<?xml version=\"1.0\"?>\n<extract_about_property_room><details/></extract_about_property_room>\n";
+  std::ofstream(other, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Sklad><Item/></Sklad>\n";
+  const std::string folder = AgencyFolder({{kWest, "west.xml"}, {room, "room.xml"}, {other, "other.xml"}});
+  const std::string kinds = "Импортируются файлы Талмира видов: " + ImportedKindsText() + ".\n";
+  const THostRun run = RunHost(Command({"--import", folder, Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(
+      run.Err.find("  " + folder +
+                   "/room.xml: пропущен: вид файла Талмира не импортируется (extract_about_property_room)\n"),
+      std::string::npos)
+      << run.Err;
+  EXPECT_NE(run.Err.find("  " + folder + "/other.xml: пропущен, вид файла не распознан\n"), std::string::npos)
+      << run.Err;
+  const size_t named = run.Err.find(kinds);
+  EXPECT_NE(named, std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find(kinds, named + 1), std::string::npos) << run.Err;
+  EXPECT_GT(named, run.Err.find("Итог:")) << run.Err;
+  const THostRun imported = RunHost(Command({"--import", kWest, Database()}));
+  EXPECT_EQ(imported.Exit, 0) << imported.Err;
+  EXPECT_EQ(imported.Err.find("Импортируются файлы Талмира видов"), std::string::npos) << imported.Err;
 }
 
 // Asked for every table of the database, as QGIS asks, GDAL offers what it lists by default, the layers'
@@ -543,52 +668,67 @@ TEST_F(ImportCommandTest, CaptionsCannotForgeTheSummaryAndReadBackOrAreRefused) 
 
 // On a terminal the share read of a plan of several blocks, whose readers each hold the file open at a
 // place of their own, only grows and ends at 100 %; the objects written only grow; once a tenth is read,
-// the line tells the time left. The share follows the writing, so that the time left means something: it
-// is never further ahead of the objects written than the item readers can be, while the first reader
-// runs a whole block ahead of them.
+// and never before, the line tells the time left. The share follows the writing, so that the time left
+// means something: it is never further ahead of the objects written than the item readers can be, while
+// the first reader runs a whole block ahead of them. Of four large blocks the first reader runs far ahead;
+// of a hundred small ones, whose writing starts once the first reader is a block ahead, the share is
+// drawn below a tenth at first.
 TEST_F(ImportCommandTest, TheShareReadOnlyGrowsAndTheTimeLeftFollowsATenth) {
-  TPlanShape shape;
-  shape.FBlocks = 4;
-  shape.FParcels = 40000;
-  shape.FVertices = 4;
-  const std::string plan = Folder() + "/plan.xml";
-  TPlanGenerator::Write(plan, shape);
-  const THostRun run = RunHostOnTerminal(Command({"--import", plan, Database()}));
-  ASSERT_EQ(run.Exit, 0) << run.Out.substr(run.Out.size() - std::min<size_t>(run.Out.size(), 2000));
-  const std::regex drawn("\rФайл 1 из 1 · прочитано (\\d+)% · объектов: (\\d+) · \\d+:\\d\\d:\\d\\d · (осталось \\d+:\\d\\d:\\d\\d · )?plan\\.xml\x1b\\[K");
-  struct TDraw {
-    int Share;
-    int64_t Objects;
-    bool Timed;
-  };
-  std::vector<TDraw> draws;
-  for (std::sregex_iterator it(run.Out.begin(), run.Out.end(), drawn), end; it != end; ++it)
-    draws.push_back({std::stoi((*it)[1]), std::stoll((*it)[2]), (*it)[3].matched});
-  ASSERT_GE(draws.size(), 5u);
-  // Ahead of the objects written: the batch being mapped, the batches queued, and one more built by each
-  // item reader while it waits for room; as a share of all, with a margin for the blocks' own parts and
-  // what a reader's buffer holds.
-  const double total = static_cast<double>(draws.back().Objects);
-  const double ahead =
-      100.0 * static_cast<double>((1 + kPlanBatchesAhead + kPlanItemReaders) * kPlanBatchItems) / total + 10;
-  int share = 0, timed = 0;
-  int64_t objects = 0;
-  std::string shares;
-  for (const TDraw& draw : draws) {
-    shares += " " + std::to_string(draw.Share) + "/" + std::to_string(draw.Objects);
-    EXPECT_LE(draw.Share, 100.0 * static_cast<double>(draw.Objects) / total + ahead) << shares;
-    EXPECT_GE(draw.Share, share) << shares;
-    EXPECT_GE(draw.Objects, objects);
-    if (draw.Timed) {
-      ++timed;
-      EXPECT_GE(draw.Share, 10) << shares;
-      EXPECT_LT(draw.Share, 100) << shares;
+  const struct {
+    int Blocks;
+    int64_t Parcels;
+    bool DrawnBelowATenth;
+  } plans[] = {{4, 40000, false}, {100, 100000, true}};
+  for (const auto& p : plans) {
+    SCOPED_TRACE(p.Blocks);
+    TPlanShape shape;
+    shape.FBlocks = p.Blocks;
+    shape.FParcels = p.Parcels;
+    shape.FVertices = 4;
+    const std::string plan = Folder() + "/plan" + std::to_string(p.Blocks) + "/plan.xml";
+    std::filesystem::create_directories(std::filesystem::path(plan).parent_path());
+    TPlanGenerator::Write(plan, shape);
+    const THostRun run =
+        RunHostOnTerminal(Command({"--import", plan, Folder() + "/plan" + std::to_string(p.Blocks) + ".gpkg"}));
+    ASSERT_EQ(run.Exit, 0) << run.Out.substr(run.Out.size() - std::min<size_t>(run.Out.size(), 2000));
+    const std::regex drawn("\rФайл 1 из 1 · прочитано (\\d+)% · объектов: (\\d+) · \\d+:\\d\\d:\\d\\d · "
+                           "(осталось \\d+:\\d\\d:\\d\\d · )?plan\\.xml\x1b\\[K");
+    struct TDraw {
+      int Share;
+      int64_t Objects;
+      bool Timed;
+    };
+    std::vector<TDraw> draws;
+    for (std::sregex_iterator it(run.Out.begin(), run.Out.end(), drawn), end; it != end; ++it)
+      draws.push_back({std::stoi((*it)[1]), std::stoll((*it)[2]), (*it)[3].matched});
+    ASSERT_GE(draws.size(), 5u);
+    // Ahead of the objects written: the batch being mapped, the batches queued, and one more built by each
+    // item reader while it waits for room; as a share of all, with a margin for the blocks' own parts and
+    // what a reader's buffer holds.
+    const double total = static_cast<double>(draws.back().Objects);
+    const double ahead =
+        100.0 * static_cast<double>((1 + kPlanBatchesAhead + kPlanItemReaders) * kPlanBatchItems) / total + 10;
+    int share = 0, timed = 0, below = 0;
+    int64_t objects = 0;
+    std::string shares;
+    for (const TDraw& draw : draws) {
+      shares += " " + std::to_string(draw.Share) + "/" + std::to_string(draw.Objects) + (draw.Timed ? "+" : "");
+      EXPECT_LE(draw.Share, 100.0 * static_cast<double>(draw.Objects) / total + ahead) << shares;
+      EXPECT_GE(draw.Share, share) << shares;
+      EXPECT_GE(draw.Objects, objects);
+      below += draw.Share > 0 && draw.Share < 10;
+      if (draw.Timed) {
+        ++timed;
+        EXPECT_GE(draw.Share, 10) << shares;
+        EXPECT_LT(draw.Share, 100) << shares;
+      }
+      share = draw.Share;
+      objects = draw.Objects;
     }
-    share = draw.Share;
-    objects = draw.Objects;
+    EXPECT_EQ(share, 100) << shares;
+    EXPECT_GT(timed, 0) << shares;
+    if (p.DrawnBelowATenth) EXPECT_GT(below, 0) << shares;
   }
-  EXPECT_EQ(share, 100) << shares;
-  EXPECT_GT(timed, 0) << shares;
 }
 
 // Names that hold line breaks or a terminal's control sequence are printed escaped, on a terminal and off
@@ -625,10 +765,11 @@ TEST_F(ImportCommandTest, NamesAreOpenedAsBytesAndEveryFileFoundIsInTheSummary) 
   EXPECT_EQ(run.Exit, 1) << run.Err;
   EXPECT_NE(run.Err.find("Итог: импортировано 1, не распознано 0, с ошибкой 2\n"), std::string::npos) << run.Err;
   EXPECT_NE(run.Err.find("  " + folder + "/west\\xFF.xml: импортирован\n"), std::string::npos) << run.Err;
-  for (const auto& [name, error] : {std::pair{"loop.xml", ELOOP}, {"gone.xml", ENOENT}}) {
+  for (const auto& [name, reason] : {std::pair{"loop.xml", kLoop}, {"gone.xml", kMissing}}) {
     const std::string path = folder + "/" + name;
-    EXPECT_NE(run.Err.find("  " + path + ": ошибка: Файл \"" + path + "\" не удалось открыть: " + std::strerror(error) + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        run.Err.find("  " + path + ": ошибка: Файл \"" + path + "\" не удалось открыть: " + reason + "\n"),
+        std::string::npos)
         << run.Err;
   }
   // Named through a terminal, whose arguments go as bytes.
@@ -644,7 +785,7 @@ TEST_F(ImportCommandTest, NamesAreOpenedAsBytesAndEveryFileFoundIsInTheSummary) 
   const THostRun refused = RunHostWithoutRoot({"--import", closed, shared.Path() + "/host.gpkg"});
   if (refused.Exit == 126 || refused.Exit == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
   EXPECT_EQ(refused.Exit, 1);
-  EXPECT_EQ(refused.Err, "korvan-host: Файл \"" + closed + "\" не удалось открыть: " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(refused.Err, "korvan-host: Файл \"" + closed + "\" не удалось открыть: " + kNoRights + "\n");
 }
 
 // The project's map asked for where the project has none: every file is named with the reason and what
@@ -699,7 +840,8 @@ TEST_F(ImportCommandTest, ADatabaseInAMissingFolderIsRefusedUnlessItIsTheDefault
   const THostRun refused = RunHostWithoutRoot({"--import", kWest, closed + "/host.gpkg"});
   if (refused.Exit == 126 || refused.Exit == 127) GTEST_SKIP() << "the host cannot run as a user without rights here";
   EXPECT_EQ(refused.Exit, 1);
-  EXPECT_EQ(refused.Err, "korvan-host: Не удалось создать базу данных \"" + closed + "/host.gpkg\": " + std::strerror(EACCES) + "\n");
+  EXPECT_EQ(refused.Err,
+            "korvan-host: Не удалось создать базу данных \"" + closed + "/host.gpkg\": " + kNoRights + "\n");
 }
 
 // Qt's own notices (here that XDG_RUNTIME_DIR is not set) stay off the user's terminal, unless Qt's

@@ -712,6 +712,46 @@ TEST(TalmirFileTest, HeaderEdgeCases) {
             "");
 }
 
+// A file of no kind recognition gives names a kind of the agency that is not read when its document
+// element is named as those of the kinds read are, up to their last word; the name comes without its
+// prefix.
+TEST(TalmirFileTest, KindsOfTheAgencyNotReadAreNamedByTheirDocumentElement) {
+  const struct {
+    const char* Xml;
+    const char* Name;
+  } cases[] = {
+      {"<extract_about_property_room><details/></extract_about_property_room>",
+       "extract_about_property_room"},
+      {"<?xml-stylesheet type=\"text/xsl\" href=\"space.xsl\"?>\n<ns:extract_base_params_car_parking_space "
+       "xmlns:ns=\"urn:x\"/>",
+       "extract_base_params_car_parking_space"},
+      {"<extract_cadastral_plan_zone/>", "extract_cadastral_plan_zone"},
+      // A kind that is read, in a form that is not; names of no kind of the agency; no element at all.
+      {"<?xml-stylesheet type=\"text/xsl\" href=\"new.xsl\"?>\n<extract_about_property_build/>", ""},
+      {"<extract_about_property_/>", ""},
+      {"<extract_register/>", ""},
+      {"<Extract_About_Property_Room/>", ""},
+      {"<KPT><extract_about_property_room/></KPT>", ""},
+      {"<Sklad/>", ""},
+      {"не XML", ""},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string path = std::string(QEL_TEST_BINARY_DIR) + "/unread" + std::to_string(n++) + ".xml";
+    std::ofstream(path, std::ios::binary) << c.Xml;
+    EXPECT_EQ(UnreadAgencyKindName(path), c.Name) << c.Xml;
+  }
+  EXPECT_EQ(UnreadAgencyKindName(std::string(QEL_TEST_BINARY_DIR) + "/missing.xml"), "");
+}
+
+// The kinds the import reads, as the user is told them: every kind with an import routine, a kind of
+// several schema versions with its first and last.
+TEST(TalmirFileTest, ImportedKindsText) {
+  EXPECT_EQ(ImportedKindsText(),
+            "КПТ (05–10), КВЗУ (05–07), КПЗУ, Схема КПТ, ЭКПТ, ЭВОНЗУ, ЭВОНЗ, ЭВОНС, ЭВОХЗУ, "
+            "ЭВОХЗ, ЭВОХС и ПОН (05–05.2)");
+}
+
 TEST(TalmirFileTest, FileTypeCaption) {
   const char* const captions[] = {"",          "Неизвестный", "КПТ",    "КВЗУ",  "КПЗУ",  "",
                                   "Схема КПТ", "ЭКПТ",        "ЭВОНЗУ", "ЭВОНЗ", "ЭВОНС", "ЭВОХЗУ",

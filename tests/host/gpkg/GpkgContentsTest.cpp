@@ -5,9 +5,11 @@
 
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
+#include "platform/text/CodePages.h"
 
 #include <gdal_utils.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <vector>
@@ -215,8 +217,8 @@ TEST_F(GpkgContents, AStoreWithoutLayersListsNoneOfItsOwnTables) {
   EXPECT_EQ(names(), std::vector<std::string>{"Слои"});
 }
 
-// A long name is shortened at a word, with the brackets it opens closed, keeping the map's name, which
-// tells maps of one territory apart, whole.
+// A long name is shortened at a word, with the brackets it opens closed and never after a preposition
+// or a conjunction, keeping the map's name, which tells maps of one territory apart, whole.
 TEST_F(GpkgContents, LongNamesAreShortenedAtAWordWithTheirBracketsClosed) {
   struct TCase {
     const char *Layer, *Caption, *Map;
@@ -230,9 +232,14 @@ TEST_F(GpkgContents, LongNamesAreShortenedAtAWordWithTheirBracketsClosed) {
       {"Зоны с особыми условиями использования территорий (по данным реестра недвижимости)",
        "Сведения о частях зоны (участках и контурах, учтённых в реестре до 2017 года) и о правах на них",
        "План территории (№ 7 от 2020-01-01)",
-       "Зоны с особыми условиями использования территорий (по) - План территории (№ 7 от 2020-01-01)",
-       "Зоны с особыми условиями использования. Сведения о частях зоны (участках и) - План территории (№ 7 от "
+       "Зоны с особыми условиями использования территорий - План территории (№ 7 от 2020-01-01)",
+       "Зоны с особыми условиями использования. Сведения о частях зоны (участках) - План территории (№ 7 от "
        "2020-01-01)"},
+      {"Здания, сооружения, незавершённые объекты", "Характеристики сооружений и незавершённых объектов",
+       "26:05:060402 (№26/501/16-410584 от 2016-11-22)",
+       "Здания сооружения незавершённые объекты - 26:05:060402 (№26/501/16-410584 от 2016-11-22)",
+       "Здания сооружения незавершённые. Характеристики сооружений - 26:05:060402 (№26/501/16-410584 от "
+       "2016-11-22)"},
       {"ОченьДлинноеНазваниеСлояБезПробеловКотороеНеПомещаетсяВИмяПредставленияЦеликом", "Права", "План 2",
        "ОченьДлинноеНазваниеСлояБезПробеловКотороеНеПомещаетсяВИ - План 2",
        "ОченьДлинноеНазваниеСлояБезПробеловКот. Права - План 2"},
@@ -251,6 +258,51 @@ TEST_F(GpkgContents, LongNamesAreShortenedAtAWordWithTheirBracketsClosed) {
     EXPECT_TRUE(layers.count(c.View)) << c.View;
     EXPECT_TRUE(layers.count(c.RecordView)) << c.RecordView;
   }
+}
+
+// Each part of a shortened name stays within its bound together with the brackets it closes: the layer's
+// name 56 characters (38 beside a table's caption), the map's what the layer's leaves of 112 (56 beside a
+// caption), the caption what the two leave.
+TEST_F(GpkgContents, ShortenedPartsStayWithinTheirBoundsWithTheBracketsTheyClose) {
+  const std::string layerName =
+      "Слой (один (два (три (четыре (пять (шесть (семь (восемь (девять (десять (одиннадцать";
+  const std::string mapName =
+      "Карта (север (юг (восток (запад (центр (окраина (пригород (посёлок (хутор (село (выселки";
+  const std::string caption =
+      "Таблица (первая (вторая (третья (четвёртая (пятая (шестая (седьмая (восьмая (девятая (десятая";
+  TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(Db->GetArea(Host.AreaId)->Maps()->Add());
+  map->SetName(mapName);
+  map->Save();
+  TRef<IKorvanLayer> layer = map->Layers()->Add();
+  layer->SetName(layerName);
+  layer->Save();
+  AddSemTable(*layer, caption, "Records", 1, {{"Value", kftString}});
+  // The part's length in characters, and whether its brackets close in order.
+  const auto length = [](const std::string& aPart) { return Utf8Length(aPart); };
+  const auto closed = [](const std::string& aPart) {
+    int depth = 0;
+    for (char c : aPart)
+      if ((depth += c == '(' ? 1 : c == ')' ? -1 : 0) < 0) return false;
+    return depth == 0;
+  };
+  int views = 0;
+  for (const auto& [name, ogrLayer] : OgrLayers(FileName())) {
+    if (name.rfind("Слой (", 0) != 0) continue;
+    ++views;
+    const size_t table = name.find(". "), mapAt = name.rfind(" - ");
+    ASSERT_NE(mapAt, std::string::npos) << name;
+    const std::string layerPart = name.substr(0, std::min(table, mapAt)), mapPart = name.substr(mapAt + 3);
+    EXPECT_LE(length(layerPart), table == std::string::npos ? 56u : 38u) << name;
+    EXPECT_LE(length(mapPart), table == std::string::npos ? 112u - length(layerPart) : 56u) << name;
+    for (const std::string& part : {layerPart, mapPart})
+      EXPECT_TRUE(closed(part)) << part;
+    EXPECT_GT(length(layerPart), 20u) << name; // shortened, not lost
+    if (table == std::string::npos) continue;
+    const std::string tablePart = name.substr(table + 2, mapAt - table - 2);
+    EXPECT_LE(length(tablePart), 117u - length(layerPart) - length(" - " + mapPart)) << name;
+    EXPECT_TRUE(closed(tablePart)) << tablePart;
+  }
+  EXPECT_EQ(views, 2);
 }
 
 // The names a reference book gives codes read on one line in the views, whatever the layout of the

@@ -7,6 +7,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHeaderView>
 #include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -251,7 +252,11 @@ TEST_F(ImportFormTest, PreferencesDefaultsAndRoundTrip) {
   const std::string mapId = StdStr(Form->cbbMaps->itemData(2).toString());
   EXPECT_EQ(mapId.front(), '{');
   // Four width keys for the first four columns by position; the information column keeps its design width.
-  EXPECT_EQ(ColumnWidths(*Form), (std::vector<int>{30, 50, 300, 250, 250}));
+  // Nothing stored, the version is as wide as its caption and the path, which tells the files apart,
+  // wider.
+  EXPECT_EQ(ColumnWidths(*Form),
+            (std::vector<int>{30, 50, Form->lvFiles->header()->sectionSizeHint(2), 300, 250}));
+  EXPECT_LT(Form->lvFiles->columnWidth(2), 100);
 
   Form->cbbMaps->setCurrentIndex(2);
   Form->ZonesCheckBox->setChecked(false);
@@ -771,24 +776,25 @@ TEST_F(ImportFormTest, TheOpenDialogStartsWhereFilesWereLastChosen) {
   EXPECT_TRUE(Boxes.empty());
 }
 
-// A file chosen that does not open is told in Russian, the system's reason after it.
+// A file chosen that does not open is told in Russian, the system's reason too.
 TEST_F(ImportFormTest, AFileThatDoesNotOpenIsToldInRussian) {
   const std::string missing = StdStr(FScratch.filePath(QStringLiteral("missing.xml")));
   const std::string loop = StdStr(FScratch.filePath(QStringLiteral("loop.xml")));
   ASSERT_TRUE(QFile::link(QStr(loop), QStr(loop)));
   std::vector<std::string> answer;
   const auto before = TImportForm::SetOpenFilesDialog([&](QWidget*, const std::string&) { return answer; });
-  for (const auto& [path, error] : {std::pair{missing, ENOENT}, {loop, ELOOP}}) {
+  for (const auto& [path, reason] :
+       {std::pair{missing, "нет такого файла или папки"}, {loop, "символические ссылки образуют петлю"}}) {
     answer = {path};
     Boxes.clear();
     Form->AddFileToListBitBtn->click();
-    EXPECT_EQ(Boxes, (std::vector<std::string>{"Файл \"" + path + "\" не удалось открыть: " + std::strerror(error)}));
+    EXPECT_EQ(Boxes, (std::vector<std::string>{"Файл \"" + path + "\" не удалось открыть: " + reason}));
   }
   TImportForm::SetOpenFilesDialog(before);
   EXPECT_EQ(Form->lvFiles->topLevelItemCount(), 0);
 }
 
-// A listed file gone before its turn in the run fails with the same Russian words and the system's reason.
+// A listed file gone before its turn in the run fails with the same Russian words and reason.
 TEST_F(ImportFormTest, AListedFileGoneBeforeItsTurnIsToldInRussian) {
   const std::string path = WriteFile("extract.xml", ReadText(kData + "/formats/Kvzu07.xml"));
   Form->AddFiles({path});
@@ -796,7 +802,9 @@ TEST_F(ImportFormTest, AListedFileGoneBeforeItsTurnIsToldInRussian) {
   ASSERT_TRUE(QFile::remove(QStr(path)));
   WalkToTheRun();
   const std::string errors = Joined(Form->Errors());
-  EXPECT_NE(errors.find("Файл \"" + path + "\" не удалось открыть: " + std::strerror(ENOENT)), std::string::npos) << errors;
+  EXPECT_NE(errors.find("Файл \"" + path + "\" не удалось открыть: нет такого файла или папки"),
+            std::string::npos)
+      << errors;
   EXPECT_EQ(errors.find("Cannot open"), std::string::npos) << errors;
 }
 

@@ -1021,13 +1021,13 @@ TEST_F(ImportFormTest, TheImportWithoutAWindowGivenASystemTransformsByParameters
     bool StopRequested() override { return false; }
   } observer;
   Form->hide();
-  Form->ImportWithoutWindow({kWest}, TImportForm::meNewForEachFile, nullptr, observer);
+  Form->ImportWithoutWindow({kWest}, TImportForm::meNewForEachFile, nullptr, std::nullopt, observer);
   const std::vector<TDRect> plain = BoundsOf("Земельный участок");
   ASSERT_EQ(plain.size(), 1u);
 
   Form->CsDataList().Add(MakeRef<TCsData>("77", Tmerc("МСК Ольховка, район", "5000")).Get());
   const TCoordinateReferenceDef source = Tmerc("МСК Ольховка, сдвиг", "1000");
-  Form->ImportWithoutWindow({kWest}, TImportForm::meNewForEachFile, &source, observer);
+  Form->ImportWithoutWindow({kWest}, TImportForm::meNewForEachFile, &source, std::nullopt, observer);
   EXPECT_EQ(Form->TransformationTypeComboBox->currentIndex(), 1);
   EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
   const std::vector<TDRect> both = BoundsOf("Земельный участок");

@@ -63,7 +63,7 @@ void OperationToBSON(TMapObjectElementOperation anOperation, const TRef<IBSONObj
 
 TMapObjectElementOperation OperationFromBSON(const TRef<IBSONObject>& aDoc) {
   if (!aDoc->HasProperty("Operation")) return eoNone;
-  return static_cast<TMapObjectElementOperation>(NeedIntIn(aDoc, "Operation", eoNone, eoDelete));
+  return static_cast<TMapObjectElementOperation>(IntInAt(aDoc, "Operation", eoNone, eoDelete));
 }
 
 TKorvanID IDAt(const TRef<IBSONObject>& aDoc, const std::string& aKey, IKorvanIDConvertor* aConvertor) {

@@ -422,6 +422,8 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
       {[](IBSONObject& d) { Shape0(d)->Remove("Contour"); }, "BSON key \"Contour\": missing", kRead},
       {[&](IBSONObject& d) { Put(Shape0(d), "Operation", TBSON::IntValue(3)); },
        "BSON key \"Operation\": 3 out of range 0..2", kRead},
+      {[&](IBSONObject& d) { Put(Shape0(d), "Operation", TBSON::StringValue("1")); },
+       "Ошибка преобразования типа: Integer", kRead},
       {[](IBSONObject& d) {
          Shape0(d)
              ->Values("Contour")

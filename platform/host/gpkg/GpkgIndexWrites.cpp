@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <unordered_set>
 
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
@@ -364,6 +365,39 @@ bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') text += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   const std::string tail = "usingrtree(id,minx,maxx,miny,maxy)";
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+std::vector<TGpkgIndexEntry> GpkgIndexEntries(TSqliteDb& aSql, const std::string& anIndex) {
+  // The leaves are the nodes that are no parent: the root too when the tree is one node.
+  std::unordered_set<int64_t> inner;
+  {
+    TSqliteStatement parents(aSql.Handle(),
+                             "SELECT DISTINCT parentnode FROM " + QuoteStoreName(anIndex + "_parent"));
+    while (parents.Step())
+      inner.insert(parents.ColumnInt64(0));
+  }
+  std::vector<TGpkgIndexEntry> entries;
+  TSqliteStatement nodes(aSql.Handle(), "SELECT nodeno, data FROM " + QuoteStoreName(anIndex + "_node"));
+  size_t nodeBytes = 0;
+  while (nodes.Step()) {
+    const std::string_view data = nodes.ColumnBlob(1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (nodeBytes == 0) nodeBytes = data.size();
+    if (data.size() != nodeBytes || data.size() < kHeadBytes) IndexDamaged(anIndex);
+    if (inner.count(nodes.ColumnInt64(0))) continue;
+    const size_t count = ReadBig(bytes + 2, 2);
+    if (kHeadBytes + count * kCellBytes > data.size()) IndexDamaged(anIndex);
+    for (size_t i = 0; i < count; ++i) {
+      const unsigned char* at = bytes + kHeadBytes + i * kCellBytes;
+      TGpkgIndexEntry& entry = entries.emplace_back();
+      entry.first = static_cast<int64_t>(ReadBig(at, 8));
+      for (size_t b = 0; b < 4; ++b) {
+        const auto bits = static_cast<uint32_t>(ReadBig(at + 8 + 4 * b, 4));
+        std::memcpy(&entry.second[b], &bits, 4);
+      }
+    }
+  }
+  return entries;
 }
 
 TGpkgIndexWrites::TGpkgIndexWrites(TSqliteDb& aSql, std::string anIndex) : FSql(aSql), FIndex(std::move(anIndex)) {}

@@ -8,9 +8,11 @@
 // module's own would; its nodes are not the module's node for node, as the module moves some cells of an
 // overfull node into other nodes where this splits it.
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "platform/host/model/HostShapes.h"
@@ -23,6 +25,14 @@ THostBounds GpkgIndexBox(const THostBounds& aBounds);
 // Whether the table anIndex is an R*Tree of one id and two single-precision dimensions, as the store
 // makes it: the only kind whose tables TGpkgIndexWrites writes itself.
 bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex);
+
+// An entry of an index: an object's id and its box as the index keeps it (minimum x, maximum x, minimum y,
+// maximum y).
+using TGpkgIndexEntry = std::pair<int64_t, std::array<float, 4>>;
+// The entries of an index of the store's kind, read from the leaves of its tree in one pass over its
+// nodes, in no order; for a tree SQLite's check (rtreecheck) passes. Nodes not all of one size, or one
+// holding more cells than it can, raise "Пространственный индекс \"%s\" повреждён".
+std::vector<TGpkgIndexEntry> GpkgIndexEntries(TSqliteDb& aSql, const std::string& anIndex);
 
 class TGpkgIndexWrites {
 public:

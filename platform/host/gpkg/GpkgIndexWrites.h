@@ -45,6 +45,10 @@ public:
   // would keep it (GpkgIndexBox).
   bool Drop(int64_t anId, THostBounds& aBounds);
   // Writes the gathered entries into the index, each in place of the one the index holds for its object.
+  // A node the entries reach that SQLite's check of the tree (rtreecheck) would refuse (a root's depth
+  // that is not the tree's, a node under two parents, a lost row of the tables of rowids or parents, a
+  // cell's box beyond its parent's) raises "Пространственный индекс \"%s\" повреждён" before anything
+  // is written, and nothing is.
   void Write();
 
 private:

@@ -347,4 +347,53 @@ TEST_F(GpkgPublication, AGeometryThatCannotBeReadIsNamedInAWarning) {
   }
 }
 
+// The index another program emptied is made again at a commit inside the store's transaction and found
+// whole at the next; the transaction is rolled back, and with it the index made again: the next commit
+// checks the index again and makes it again, so that it holds every object.
+TEST_F(GpkgPublication, TheIndexIsCheckedAgainAfterTheTransactionThatCheckedItIsRolledBack) {
+  std::vector<TRef<IKorvanMapObject>> placed;
+  for (int i = 0; i < 20; ++i)
+    placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
+  FObjects->Commit();
+  Elsewhere("DELETE FROM \"" + FIndex + "\"");
+  Db->StartTransaction();
+  for (int i : {0, 1}) {
+    Reshape(*placed[i], i * 20, 0, i * 20 + 10, 10);
+    FObjects->Commit();
+  }
+  Db->RollbackTransaction();
+  FObjects = Db->MapObjects();
+  TRef<IKorvanMapObject> added = Add(-100, 0, -90, 10);
+  FObjects->Commit();
+  EXPECT_EQ(Query("SELECT count(*) FROM \"" + FIndex + "\""), "21");
+  EXPECT_EQ(Found(-99, 1, -98, 2), std::vector<std::string>{added->Id()});
+  EXPECT_EQ(Found(301, 1, 302, 2), std::vector<std::string>{placed[15]->Id()});
+  EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), 21u);
+}
+
+// The index another program emptied is made again by a commit that then fails: undone with the commit,
+// the index is the emptied one again, and the next commit makes it again.
+TEST_F(GpkgPublication, AnIndexMadeAgainByACommitThatFailedIsCheckedAgain) {
+  std::vector<TRef<IKorvanMapObject>> placed;
+  for (int i = 0; i < 20; ++i)
+    placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
+  FObjects->Commit();
+  Elsewhere("DELETE FROM \"" + FIndex + "\"");
+  Reshape(*placed[0], 0, 0, 10, 10);
+  // An arc between vertices near the largest numbers: its envelope is not finite, and the commit fails.
+  TRef<IKorvanMapObject> refused = FObjects->AddObject(FLayer->Id());
+  TRef<IKorvanContourPart> part = refused->Shapes()->Add(-1, FStyle)->Contour()->AddPart(-1);
+  part->AddVertex(-1, -1e308, 0, 0);
+  part->AddVertex(-1, 1e308, 0, 1);
+  EXPECT_HOST_ERROR(FObjects->Commit(), "Границы фигуры не конечны");
+  FObjects->Cancel();
+  FObjects = Db->MapObjects();
+  TRef<IKorvanMapObject> added = Add(-100, 0, -90, 10);
+  FObjects->Commit();
+  EXPECT_EQ(Query("SELECT count(*) FROM \"" + FIndex + "\""), "21");
+  EXPECT_EQ(Found(-99, 1, -98, 2), std::vector<std::string>{added->Id()});
+  EXPECT_EQ(Found(301, 1, 302, 2), std::vector<std::string>{placed[15]->Id()});
+  EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), 21u);
+}
+
 } // namespace

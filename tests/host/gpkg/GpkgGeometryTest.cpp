@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -200,17 +201,10 @@ TEST(GpkgGeometry, TheBoxOfABlobIsItsGeometrysWhateverItsEnvelope) {
     const char* What;
     std::string Blob;
     TGpkgBlobBox Kind;
-    THostBounds Box;
+    // Least X, least Y, greatest X, greatest Y.
+    std::array<double, 4> Box;
   };
-  const auto box = [](double anX1, double anY1, double anX2, double anY2) {
-    THostBounds b;
-    b.X1 = anX1;
-    b.Y1 = anY1;
-    b.X2 = anX2;
-    b.Y2 = anY2;
-    return b;
-  };
-  const THostBounds square = box(10, 20, 30, 50), none;
+  const std::array<double, 4> square = {10, 20, 30, 50}, none = {};
   std::string nested = TForeignBlob().Header(0, {}).Bytes();
   for (int i = 0; i < 40; ++i)
     nested = TForeignBlob().Raw(nested).Type(7).Word(1).Bytes();
@@ -233,10 +227,14 @@ TEST(GpkgGeometry, TheBoxOfABlobIsItsGeometrysWhateverItsEnvelope) {
       {"NaN envelope", Square(TForeignBlob().Header(1, {nan, nan, nan, nan})), gbBox, square},
       {"envelope the geometry contradicts", Square(TForeignBlob().Header(1, {0, 1, 0, 1})), gbBox, square},
       {"envelope one side off", Square(TForeignBlob().Header(1, {10, 30, 20, 49})), gbBox, square},
-      {"half circle", TForeignBlob().Header(0, {}).Type(8).Points({{0, 0}, {1, 1}, {2, 0}}).Bytes(), gbBox,
-       box(0, 0, 2, 1)},
-      {"whole circle", TForeignBlob().Header(0, {}).Type(8).Points({{0, 0}, {2, 0}, {0, 0}}).Bytes(), gbBox,
-       box(0, -1, 2, 1)},
+      {"half circle",
+       TForeignBlob().Header(0, {}).Type(8).Points({{0, 0}, {1, 1}, {2, 0}}).Bytes(),
+       gbBox,
+       {0, 0, 2, 1}},
+      {"whole circle",
+       TForeignBlob().Header(0, {}).Type(8).Points({{0, 0}, {2, 0}, {0, 0}}).Bytes(),
+       gbBox,
+       {0, -1, 2, 1}},
       {"half circle to the left in a curve polygon",
        TForeignBlob()
            .Header(0, {})
@@ -249,7 +247,8 @@ TEST(GpkgGeometry, TheBoxOfABlobIsItsGeometrysWhateverItsEnvelope) {
            .Type(8)
            .Points({{0, 0}, {-1, -1}, {0, -2}})
            .Bytes(),
-       gbBox, box(-1, -2, 0, 0)},
+       gbBox,
+       {-1, -2, 0, 0}},
       {"collection of a polygon and a multi-point",
        TForeignBlob()
            .Header(0, {})
@@ -262,7 +261,8 @@ TEST(GpkgGeometry, TheBoxOfABlobIsItsGeometrysWhateverItsEnvelope) {
            .Number(-5)
            .Number(60)
            .Bytes(),
-       gbBox, box(-5, 20, 30, 60)},
+       gbBox,
+       {-5, 20, 30, 60}},
       {"empty point",
        TForeignBlob().Header(1, {nan, nan, nan, nan}, 0x10).Type(1).Number(nan).Number(nan).Bytes(), gbEmpty,
        none},
@@ -302,10 +302,10 @@ TEST(GpkgGeometry, TheBoxOfABlobIsItsGeometrysWhateverItsEnvelope) {
         EXPECT_TRUE(b.IsEmpty());
         continue;
       }
-      EXPECT_NEAR(b.X1, c.Box.X1, 1e-12);
-      EXPECT_NEAR(b.Y1, c.Box.Y1, 1e-12);
-      EXPECT_NEAR(b.X2, c.Box.X2, 1e-12);
-      EXPECT_NEAR(b.Y2, c.Box.Y2, 1e-12);
+      EXPECT_NEAR(b.X1, c.Box[0], 1e-12);
+      EXPECT_NEAR(b.Y1, c.Box[1], 1e-12);
+      EXPECT_NEAR(b.X2, c.Box[2], 1e-12);
+      EXPECT_NEAR(b.Y2, c.Box[3], 1e-12);
     }
   }
 }

@@ -49,6 +49,18 @@ protected:
     st.BindDouble(5, aBounds.Y2);
     st.Execute();
   }
+  // The index of aHealthy copied into the test's file, aDamage made to the copy through a plain connection
+  // as another program could make it, and the copy opened.
+  void OpenDamaged(const std::string& aHealthy, const std::string& aDamage) {
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open(aHealthy.c_str(), &plain), SQLITE_OK);
+    sqlite3_exec(plain, ("VACUUM INTO '" + FName + "'").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(plain);
+    ASSERT_EQ(sqlite3_open(FName.c_str(), &plain), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(plain, aDamage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(plain);
+    Sql = std::make_unique<TSqliteDb>(FName, false);
+  }
   std::string Text(const std::string& aQuery) {
     TSqliteStatement st(Sql->Handle(), aQuery);
     return st.Step() ? std::string(st.ColumnText(0)) : "<no row>";
@@ -196,16 +208,7 @@ TEST_F(GpkgIndexWrites, ADamagedTreeIsReportedAndNotFollowed) {
   ASSERT_EQ(std::rename(FName.c_str(), healthy.c_str()), 0);
   for (const std::string& damage : damages) {
     SCOPED_TRACE(damage);
-    {
-      sqlite3* plain = nullptr;
-      ASSERT_EQ(sqlite3_open(healthy.c_str(), &plain), SQLITE_OK);
-      sqlite3_exec(plain, ("VACUUM INTO '" + FName + "'").c_str(), nullptr, nullptr, nullptr);
-      sqlite3_close(plain);
-      ASSERT_EQ(sqlite3_open(FName.c_str(), &plain), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(plain, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-      sqlite3_close(plain);
-    }
-    Sql = std::make_unique<TSqliteDb>(FName, false);
+    ASSERT_NO_FATAL_FAILURE(OpenDamaged(healthy, damage));
     TGpkgIndexWrites writes(*Sql, "ours");
     writes.Add(1000, Box(600, 601, 600, 601));
     try {
@@ -261,16 +264,7 @@ TEST_F(GpkgIndexWrites, ATreeSQLitesCheckRefusesIsRefusedBeforeAnythingIsWritten
   ASSERT_EQ(std::rename(FName.c_str(), healthy.c_str()), 0);
   for (const auto& [what, damage] : damages) {
     SCOPED_TRACE(what);
-    {
-      sqlite3* plain = nullptr;
-      ASSERT_EQ(sqlite3_open(healthy.c_str(), &plain), SQLITE_OK);
-      sqlite3_exec(plain, ("VACUUM INTO '" + FName + "'").c_str(), nullptr, nullptr, nullptr);
-      sqlite3_close(plain);
-      ASSERT_EQ(sqlite3_open(FName.c_str(), &plain), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(plain, damage, nullptr, nullptr, nullptr), SQLITE_OK);
-      sqlite3_close(plain);
-    }
-    Sql = std::make_unique<TSqliteDb>(FName, false);
+    ASSERT_NO_FATAL_FAILURE(OpenDamaged(healthy, damage));
     EXPECT_NE(Text("SELECT rtreecheck('ours')"), "ok");
     const size_t before = std::hash<std::string>{}(Text(tables));
     TGpkgIndexWrites writes(*Sql, "ours");

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,6 +38,37 @@ protected:
     FStyle = AddStyle(*FLayer, aName)->Id();
     FView = aName + " - Карта";
     FIndex = "rtree_" + FView + "_geom";
+  }
+
+  // A new layer (UseLayer) of three objects committed, one above the other; gives the lowest and the
+  // topmost.
+  std::pair<TRef<IKorvanMapObject>, TRef<IKorvanMapObject>> ThreeObjects(const std::string& aLayer) {
+    UseLayer(aLayer);
+    TRef<IKorvanMapObject> low = Add(0, 0, 10, 10);
+    Add(20, 30, 30, 40);
+    TRef<IKorvanMapObject> top = Add(50, 50, 60, 60);
+    FObjects->Commit();
+    return {low, top};
+  }
+
+  // Twenty objects in a row committed, then the view's index emptied by another program.
+  std::vector<TRef<IKorvanMapObject>> RowWithItsIndexEmptied() {
+    std::vector<TRef<IKorvanMapObject>> placed;
+    for (int i = 0; i < 20; ++i)
+      placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
+    FObjects->Commit();
+    Elsewhere("DELETE FROM \"" + FIndex + "\"");
+    return placed;
+  }
+  // One more object committed: the index holds it and the objects before it, and GDAL's spatial filter
+  // finds them through it.
+  void ExpectTheNextCommitIndexesAll(const std::vector<TRef<IKorvanMapObject>>& aPlaced) {
+    TRef<IKorvanMapObject> added = Add(-100, 0, -90, 10);
+    FObjects->Commit();
+    EXPECT_EQ(Query("SELECT count(*) FROM \"" + FIndex + "\""), std::to_string(aPlaced.size() + 1));
+    EXPECT_EQ(Found(-99, 1, -98, 2), std::vector<std::string>{added->Id()});
+    EXPECT_EQ(Found(301, 1, 302, 2), std::vector<std::string>{aPlaced[15]->Id()});
+    EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), aPlaced.size() + 1);
   }
 
   // The object's shape becomes the rectangle.
@@ -294,11 +326,7 @@ TEST_F(GpkgPublication, TheExtentCoversAGeometryAnotherProgramWroteWithAnyEnvelo
   int layer = 0;
   for (const auto& [what, blob] : rewrites) {
     SCOPED_TRACE(what);
-    UseLayer("Участки " + std::to_string(++layer));
-    TRef<IKorvanMapObject> low = Add(0, 0, 10, 10);
-    Add(20, 30, 30, 40);
-    TRef<IKorvanMapObject> top = Add(50, 50, 60, 60);
-    FObjects->Commit();
+    const auto [low, top] = ThreeObjects("Участки " + std::to_string(++layer));
     ThroughGdal("UPDATE " + ObjectTable() + " SET geom = X'" + HexText(blob) + "' WHERE fid = " + Fid(*top));
     Reshape(*low, 0, 5, 10, 15);
     FObjects->Commit();
@@ -327,11 +355,7 @@ TEST_F(GpkgPublication, AGeometryThatCannotBeReadIsNamedInAWarning) {
   int layer = 0;
   for (const auto& [what, hex] : rewrites) {
     SCOPED_TRACE(what);
-    UseLayer("Участки " + std::to_string(++layer));
-    TRef<IKorvanMapObject> low = Add(0, 0, 10, 10);
-    Add(20, 30, 30, 40);
-    TRef<IKorvanMapObject> top = Add(50, 50, 60, 60);
-    FObjects->Commit();
+    const auto [low, top] = ThreeObjects("Участки " + std::to_string(++layer));
     Elsewhere("UPDATE " + ObjectTable() + " SET geom = X'" + hex + "' WHERE fid = " + Fid(*top), false);
     for (double y : {5.0, 6.0}) {
       Reshape(*low, 0, y, 10, y + 10);
@@ -351,11 +375,7 @@ TEST_F(GpkgPublication, AGeometryThatCannotBeReadIsNamedInAWarning) {
 // whole at the next; the transaction is rolled back, and with it the index made again: the next commit
 // checks the index again and makes it again, so that it holds every object.
 TEST_F(GpkgPublication, TheIndexIsCheckedAgainAfterTheTransactionThatCheckedItIsRolledBack) {
-  std::vector<TRef<IKorvanMapObject>> placed;
-  for (int i = 0; i < 20; ++i)
-    placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
-  FObjects->Commit();
-  Elsewhere("DELETE FROM \"" + FIndex + "\"");
+  const std::vector<TRef<IKorvanMapObject>> placed = RowWithItsIndexEmptied();
   Db->StartTransaction();
   for (int i : {0, 1}) {
     Reshape(*placed[i], i * 20, 0, i * 20 + 10, 10);
@@ -363,22 +383,13 @@ TEST_F(GpkgPublication, TheIndexIsCheckedAgainAfterTheTransactionThatCheckedItIs
   }
   Db->RollbackTransaction();
   FObjects = Db->MapObjects();
-  TRef<IKorvanMapObject> added = Add(-100, 0, -90, 10);
-  FObjects->Commit();
-  EXPECT_EQ(Query("SELECT count(*) FROM \"" + FIndex + "\""), "21");
-  EXPECT_EQ(Found(-99, 1, -98, 2), std::vector<std::string>{added->Id()});
-  EXPECT_EQ(Found(301, 1, 302, 2), std::vector<std::string>{placed[15]->Id()});
-  EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), 21u);
+  ExpectTheNextCommitIndexesAll(placed);
 }
 
 // The index another program emptied is made again by a commit that then fails: undone with the commit,
 // the index is the emptied one again, and the next commit makes it again.
 TEST_F(GpkgPublication, AnIndexMadeAgainByACommitThatFailedIsCheckedAgain) {
-  std::vector<TRef<IKorvanMapObject>> placed;
-  for (int i = 0; i < 20; ++i)
-    placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
-  FObjects->Commit();
-  Elsewhere("DELETE FROM \"" + FIndex + "\"");
+  const std::vector<TRef<IKorvanMapObject>> placed = RowWithItsIndexEmptied();
   Reshape(*placed[0], 0, 0, 10, 10);
   // An arc between vertices near the largest numbers: its envelope is not finite, and the commit fails.
   TRef<IKorvanMapObject> refused = FObjects->AddObject(FLayer->Id());
@@ -388,12 +399,7 @@ TEST_F(GpkgPublication, AnIndexMadeAgainByACommitThatFailedIsCheckedAgain) {
   EXPECT_HOST_ERROR(FObjects->Commit(), "Границы фигуры не конечны");
   FObjects->Cancel();
   FObjects = Db->MapObjects();
-  TRef<IKorvanMapObject> added = Add(-100, 0, -90, 10);
-  FObjects->Commit();
-  EXPECT_EQ(Query("SELECT count(*) FROM \"" + FIndex + "\""), "21");
-  EXPECT_EQ(Found(-99, 1, -98, 2), std::vector<std::string>{added->Id()});
-  EXPECT_EQ(Found(301, 1, 302, 2), std::vector<std::string>{placed[15]->Id()});
-  EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), 21u);
+  ExpectTheNextCommitIndexesAll(placed);
 }
 
 } // namespace

@@ -414,7 +414,9 @@ bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex) {
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::vector<TGpkgIndexEntry> GpkgIndexEntries(TSqliteDb& aSql, const std::string& anIndex) {
+void ForEachGpkgIndexEntry(
+    TSqliteDb& aSql, const std::string& anIndex,
+    const std::function<void(int64_t anId, const std::array<float, 4>& aBox)>& aVisit) {
   // The leaves are the nodes that are no parent: the root too when the tree is one node.
   std::unordered_set<int64_t> inner;
   {
@@ -423,9 +425,9 @@ std::vector<TGpkgIndexEntry> GpkgIndexEntries(TSqliteDb& aSql, const std::string
     while (parents.Step())
       inner.insert(parents.ColumnInt64(0));
   }
-  std::vector<TGpkgIndexEntry> entries;
   TSqliteStatement nodes(aSql.Handle(), "SELECT nodeno, data FROM " + QuoteStoreName(anIndex + "_node"));
   size_t nodeBytes = 0;
+  std::array<float, 4> box;
   while (nodes.Step()) {
     const std::string_view data = nodes.ColumnBlob(1);
     const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
@@ -436,15 +438,13 @@ std::vector<TGpkgIndexEntry> GpkgIndexEntries(TSqliteDb& aSql, const std::string
     if (kHeadBytes + count * kCellBytes > data.size()) IndexDamaged(anIndex);
     for (size_t i = 0; i < count; ++i) {
       const unsigned char* at = bytes + kHeadBytes + i * kCellBytes;
-      TGpkgIndexEntry& entry = entries.emplace_back();
-      entry.first = static_cast<int64_t>(ReadBig(at, 8));
       for (size_t b = 0; b < 4; ++b) {
         const auto bits = static_cast<uint32_t>(ReadBig(at + 8 + 4 * b, 4));
-        std::memcpy(&entry.second[b], &bits, 4);
+        std::memcpy(&box[b], &bits, 4);
       }
+      aVisit(static_cast<int64_t>(ReadBig(at, 8)), box);
     }
   }
-  return entries;
 }
 
 TGpkgIndexWrites::TGpkgIndexWrites(TSqliteDb& aSql, std::string anIndex) : FSql(aSql), FIndex(std::move(anIndex)) {}

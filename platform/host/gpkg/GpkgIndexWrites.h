@@ -10,9 +10,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 
 #include "platform/host/model/HostShapes.h"
@@ -26,13 +26,12 @@ THostBounds GpkgIndexBox(const THostBounds& aBounds);
 // makes it: the only kind whose tables TGpkgIndexWrites writes itself.
 bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex);
 
-// An entry of an index: an object's id and its box as the index keeps it (minimum x, maximum x, minimum y,
-// maximum y).
-using TGpkgIndexEntry = std::pair<int64_t, std::array<float, 4>>;
-// The entries of an index of the store's kind, read from the leaves of its tree in one pass over its
-// nodes, in no order; for a tree SQLite's check (rtreecheck) passes. Nodes not all of one size, or one
-// holding more cells than it can, raise "Пространственный индекс \"%s\" повреждён".
-std::vector<TGpkgIndexEntry> GpkgIndexEntries(TSqliteDb& aSql, const std::string& anIndex);
+// Each entry of an index of the store's kind, its id and its box as the index keeps it (minimum x,
+// maximum x, minimum y, maximum y), read from the leaves of its tree in one pass over its nodes, in no
+// order; for a tree SQLite's check (rtreecheck) passes. Nodes not all of one size, or one holding more cells
+// than it can, raise "Пространственный индекс \"%s\" повреждён".
+void ForEachGpkgIndexEntry(TSqliteDb& aSql, const std::string& anIndex,
+                           const std::function<void(int64_t anId, const std::array<float, 4>& aBox)>& aVisit);
 
 class TGpkgIndexWrites {
 public:

@@ -2,8 +2,8 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <array>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <utility>
@@ -90,6 +90,23 @@ void ForEachObjectBox(
     }
     if (!aVisit(fid, kind, box)) return;
   }
+}
+
+// A digest of an index entry: its id and the bits of its box, mixed (the finalizer of SplitMix64) so that
+// sums of digests of different entries differ but by chance.
+uint64_t EntryDigest(int64_t anId, const std::array<float, 4>& aBox) {
+  const auto mix = [](uint64_t aValue) {
+    aValue = (aValue ^ (aValue >> 30)) * 0xBF58476D1CE4E5B9ull;
+    aValue = (aValue ^ (aValue >> 27)) * 0x94D049BB133111EBull;
+    return aValue ^ (aValue >> 31);
+  };
+  uint64_t digest = mix(static_cast<uint64_t>(anId) + 0x9E3779B97F4A7C15ull);
+  for (const float side : aBox) {
+    uint32_t bits;
+    std::memcpy(&bits, &side, sizeof bits);
+    digest = mix(digest + bits + 0x9E3779B97F4A7C15ull);
+  }
+  return digest;
 }
 
 // The object whose geometry another program made unreadable is left out of the view's extent and index.
@@ -270,24 +287,25 @@ bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std
       check.BindText(1, index);
       if (!check.Step() || check.ColumnText(0) != "ok") return false;
     }
-    // The entries by id, each box as the index keeps it, against the objects in the order of their fids.
-    std::vector<TGpkgIndexEntry> entries = GpkgIndexEntries(sql, index);
-    std::sort(entries.begin(), entries.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    size_t next = 0;
-    bool holds = true;
+    // The entries against the objects, each as a digest of its id and its box as the index keeps it: the
+    // sums of the digests and the counts agree when the index holds each object's entry and no other.
+    uint64_t entries = 0, entrySum = 0, objects = 0, objectSum = 0;
+    ForEachGpkgIndexEntry(sql, index, [&](int64_t anId, const std::array<float, 4>& aBox) {
+      ++entries;
+      entrySum += EntryDigest(anId, aBox);
+    });
     ForEachObjectBox(sql, GpkgObjectTable(aFeatureTable),
                      [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
                        if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
-                       // An object of no place has no entry: one of its id is found beside the next object's.
+                       // An object of no place has no entry.
                        if (aKind != gbBox) return true;
                        const THostBounds kept = GpkgIndexBox(aBox);
-                       holds = next < entries.size() && entries[next].first == aFid &&
-                               entries[next].second[0] == kept.X1 && entries[next].second[1] == kept.X2 &&
-                               entries[next].second[2] == kept.Y1 && entries[next].second[3] == kept.Y2;
-                       ++next;
-                       return holds;
+                       ++objects;
+                       objectSum += EntryDigest(
+                           aFid, {float(kept.X1), float(kept.X2), float(kept.Y1), float(kept.Y2)});
+                       return true;
                      });
-    return holds && next == entries.size();
+    return entries == objects && entrySum == objectSum;
   } catch (const EKorvanHostError&) {
     // A table of the index missing or made another way: what making it again meets names it.
     return false;

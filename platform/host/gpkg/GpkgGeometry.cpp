@@ -468,7 +468,8 @@ TGpkgBlobBox BlobBox(TBlobBytes& aBytes, THostBounds& aBox) {
   const double tolerance =
       1e-9 * std::max({1.0, std::fabs(box.X1), std::fabs(box.X2), std::fabs(box.Y1), std::fabs(box.Y2)});
   if (kind != 0 && SameSide(envelope[0], box.X1, tolerance) && SameSide(envelope[1], box.X2, tolerance) &&
-      SameSide(envelope[2], box.Y1, tolerance) && SameSide(envelope[3], box.Y2, tolerance)) {
+      SameSide(envelope[2], box.Y1, tolerance) && SameSide(envelope[3], box.Y2, tolerance) &&
+      envelope[0] <= envelope[1] && envelope[2] <= envelope[3]) {
     aBox.X1 = envelope[0];
     aBox.X2 = envelope[1];
     aBox.Y1 = envelope[2];

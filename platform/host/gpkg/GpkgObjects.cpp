@@ -294,17 +294,16 @@ bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std
       ++entries;
       entrySum += EntryDigest(anId, aBox);
     });
-    ForEachObjectBox(sql, GpkgObjectTable(aFeatureTable),
-                     [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
-                       if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
-                       // An object of no place has no entry.
-                       if (aKind != gbBox) return true;
-                       const THostBounds kept = GpkgIndexBox(aBox);
-                       ++objects;
-                       objectSum += EntryDigest(
-                           aFid, {float(kept.X1), float(kept.X2), float(kept.Y1), float(kept.Y2)});
-                       return true;
-                     });
+    ForEachObjectBox(
+        sql, GpkgObjectTable(aFeatureTable), [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
+          if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
+          // An object of no place has no entry.
+          if (aKind != gbBox) return true;
+          const THostBounds kept = GpkgIndexBox(aBox);
+          ++objects;
+          objectSum += EntryDigest(aFid, {float(kept.X1), float(kept.X2), float(kept.Y1), float(kept.Y2)});
+          return true;
+        });
     return entries == objects && entrySum == objectSum;
   } catch (const EKorvanHostError&) {
     // A table of the index missing or made another way: what making it again meets names it.

@@ -268,6 +268,8 @@ TEST_F(GpkgIndexWrites, ATreeSQLitesCheckRefusesIsRefusedBeforeAnythingIsWritten
     EXPECT_NE(Text("SELECT rtreecheck('ours')"), "ok");
     const size_t before = std::hash<std::string>{}(Text(tables));
     TGpkgIndexWrites writes(*Sql, "ours");
+    // An entry the index holds goes through SQLite's module, ahead of the others.
+    writes.Add(300, Box(300.25, 300.75, 300.25, 300.75));
     for (int k = 0; k < 25; ++k)
       writes.Add(1000 + k, Box(k * 20 + 0.5, k * 20 + 1, k * 20 + 0.5, k * 20 + 1));
     try {

@@ -19,7 +19,7 @@ seed_only=${FUZZ_SEED_ONLY:-0}
 jobs=${JOBS:-3}
 all_targets=(talmir_stream talmir_file contour_streams bson json host_serial mif_mid mif_pair zip_geometry korvancs
              parvek_cfg settings_xml districts_csv contour_xml xml_skim transform_clipboard gis_configuration vect_image korvan_binary korvan_bson
-             host_sys_data host_store host_areas gpkg_srs gpkg_index registry_file proj_definition)
+             host_sys_data host_store host_areas gpkg_srs gpkg_geometry gpkg_index registry_file proj_definition)
 read -r -a targets <<< "${FUZZ_TARGETS:-${all_targets[*]}}"
 
 launcher=()

@@ -428,6 +428,9 @@ int RunHostImport(const THostImportRequest& aRequest) {
     stopped = GStopRequested;
   }
   sink->ClearLine();
+  // What the store met in the database and went past (a geometry another program wrote that it cannot read).
+  for (const std::string& warning : host->HostDb()->TakeWarnings())
+    report("Предупреждение", warning);
   PrintSummary(*sink.Get());
   addons.UninitializeAll();
   const auto& items = sink->Items();

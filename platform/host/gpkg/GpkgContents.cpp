@@ -620,20 +620,21 @@ void MakeViewTables(TSqliteDb& aSql) {
 }
 
 // Registers the feature view as of aType, and keeps the kinds written to the layer.
-void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const TViewSource& aSource,
+void Register(THostDb& aDb, THostKey aLayer, const std::string& aName, const TViewSource& aSource,
               int64_t aSrsId, const char* aType, uint32_t aKinds) {
-  RegisterContents(aSql, aName, "features", aSource.LayerName,
-                   GpkgObjectsExtent(aSql, aName, aSource.FeatureTable), aSrsId);
-  TSqliteStatement& columns =
-      aSql.Cached("INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
-                  "VALUES (?, 'geom', ?, ?, 0, 0)");
+  TSqliteDb& sql = aDb.Sql();
+  RegisterContents(sql, aName, "features", aSource.LayerName,
+                   GpkgObjectsExtent(aDb, aName, aSource.FeatureTable), aSrsId);
+  TSqliteStatement& columns = sql.Cached(
+      "INSERT INTO gpkg_geometry_columns (table_name, column_name, geometry_type_name, srs_id, z, m) "
+      "VALUES (?, 'geom', ?, ?, 0, 0)");
   columns.BindText(1, aName);
   columns.BindText(2, aType);
   columns.BindInt64(3, aSrsId);
   columns.Execute();
-  RegisterCurveExtensions(aSql, aName);
+  RegisterCurveExtensions(sql, aName);
   TSqliteStatement& kept =
-      aSql.Cached("INSERT OR REPLACE INTO korvan_gpkg_views (layer_id, view_name, kinds) VALUES (?, ?, ?)");
+      sql.Cached("INSERT OR REPLACE INTO korvan_gpkg_views (layer_id, view_name, kinds) VALUES (?, ?, ?)");
   kept.BindInt64(1, static_cast<int64_t>(aLayer));
   kept.BindText(2, aName);
   kept.BindInt64(3, aKinds);
@@ -642,36 +643,37 @@ void Register(TSqliteDb& aSql, THostKey aLayer, const std::string& aName, const 
 
 // The feature view of a layer, made again where it changed; the layer's objects become multi-geometries
 // of one where the type it declares now wants that and did not before.
-void UpdateFeatureView(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSource) {
+void UpdateFeatureView(THostDb& aDb, THostKey aLayer, const TViewSource& aSource) {
+  TSqliteDb& sql = aDb.Sql();
   std::string current;
   uint32_t kinds = 0;
-  const bool known = StoredView(aSql, aLayer, current, kinds);
+  const bool known = StoredView(sql, aLayer, current, kinds);
   // Objects the layer had before its view are of kinds not known yet.
-  if (!known) kinds = GpkgObjectKinds(aSql, aSource.FeatureTable);
+  if (!known) kinds = GpkgObjectKinds(sql, aSource.FeatureTable);
   // A layer nothing was written to is declared as its styles draw, so that other programs show it as a
   // layer of that kind rather than a table.
-  const uint32_t declared = kinds ? kinds : StyleKinds(aSql, aLayer);
-  const int64_t srsId = DeclaredGpkgSrsId(aSql);
-  const std::string name = ViewName(aSql, BaseName(aSource, aLayer), current, "Слой " + LocalIdText(aLayer));
+  const uint32_t declared = kinds ? kinds : StyleKinds(sql, aLayer);
+  const int64_t srsId = DeclaredGpkgSrsId(sql);
+  const std::string name = ViewName(sql, BaseName(aSource, aLayer), current, "Слой " + LocalIdText(aLayer));
   const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(aSource, declared);
   const char* type = GpkgGeometryTypeName(declared);
-  const bool indexed = GpkgViewIndexExists(aSql, name);
-  if (known && name == current && indexed && ViewStatement(aSql, name) == statement &&
-      Registered(aSql, name, aSource.LayerName, srsId, type))
+  const bool indexed = GpkgViewIndexExists(sql, name);
+  if (known && name == current && indexed && ViewStatement(sql, name) == statement &&
+      Registered(sql, name, aSource.LayerName, srsId, type))
     return;
-  const std::string registeredType = known ? RegisteredType(aSql, current) : std::string();
+  const std::string registeredType = known ? RegisteredType(sql, current) : std::string();
   if (known) {
-    DropView(aSql, current);
+    DropView(sql, current);
     if (name != current) {
-      DropGpkgViewIndex(aSql, current);
-      UnregisterTable(aSql, current);
+      DropGpkgViewIndex(sql, current);
+      UnregisterTable(sql, current);
     }
   }
-  MakeViewTables(aSql);
-  if (GpkgTypeWantsMulti(declared) && registeredType != type) PromoteGpkgObjects(aSql, aSource.FeatureTable);
-  aSql.Exec(statement);
-  if (name != current || !indexed) MakeGpkgViewIndex(aSql, name, aSource.FeatureTable, "");
-  Register(aSql, aLayer, name, aSource, srsId, type, kinds);
+  MakeViewTables(sql);
+  if (GpkgTypeWantsMulti(declared) && registeredType != type) PromoteGpkgObjects(sql, aSource.FeatureTable);
+  sql.Exec(statement);
+  if (name != current || !indexed) MakeGpkgViewIndex(aDb, name, aSource.FeatureTable, "");
+  Register(aDb, aLayer, name, aSource, srsId, type, kinds);
 }
 
 void UpdateRecordViews(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSource) {
@@ -767,7 +769,7 @@ void UpdateGpkgLayerView(THostDb& aDb, THostKey aLayer) {
     RemoveViews(sql, aLayer);
     return;
   }
-  UpdateFeatureView(sql, aLayer, source);
+  UpdateFeatureView(aDb, aLayer, source);
   UpdateRecordViews(sql, aLayer, source);
 }
 
@@ -847,7 +849,7 @@ void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatu
   }
   THostBounds bounds = extent;
   if (aRecompute)
-    bounds = GpkgObjectsExtent(sql, name, aFeatureTable);
+    bounds = GpkgObjectsExtent(aDb, name, aFeatureTable);
   else
     bounds.Include(aGrown);
   TSqliteStatement& st = sql.Cached("UPDATE gpkg_contents SET min_x = ?, min_y = ?, max_x = ?, max_y = ?, "

@@ -3,6 +3,7 @@
 // ISO WKB with arcs as circular strings; the kinds of geometry a blob holds and the types that cover them.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -52,7 +53,19 @@ const char* GpkgGeometryTypeName(uint32_t aKinds);
 bool GpkgTypeWantsMulti(uint32_t aKinds);
 // A polygon or a curve polygon of the blob becomes a multi-polygon or a multi-surface of one.
 void PromoteGpkgGeometry(std::string& aBlob);
-// The bytes at the start of a blob of the store that hold its header with the envelope.
-constexpr size_t GpkgEnvelopeHeadBytes = 40;
-// The envelope a blob of the store holds in its header; False when it holds none.
-bool GpkgGeometryEnvelope(const void* aBlob, size_t aSize, THostBounds& aBounds);
+// What a stored geometry blob gives of its place.
+enum TGpkgBlobBox : uint8_t {
+  gbBox,        // its box
+  gbEmpty,      // an empty geometry: no place
+  gbUnreadable, // no geometry blob this reads
+};
+// Reads aSize bytes of a blob from anOffset into aBuffer; False when they cannot be read.
+using TGpkgBlobRead = std::function<bool(size_t anOffset, void* aBuffer, size_t aSize)>;
+// The box of a GeoPackage geometry blob as any program may write it: a header of either byte order with no
+// envelope or an envelope of XY, XYZ, XYM or XYZM (NaN where the geometry is empty), then WKB of either
+// byte order, of two to four dimensions, in ISO's codes or with the high bits of Z and M. The box is the
+// geometry's, arcs of circular strings whole; the envelope's numbers stand where they agree with it, so
+// that the box of a blob the store wrote is its envelope. Reads the whole blob: the second form in
+// pieces, for a blob too large to be held whole.
+TGpkgBlobBox GpkgBlobBox(const void* aBlob, size_t aSize, THostBounds& aBox);
+TGpkgBlobBox GpkgBlobBox(size_t aSize, const TGpkgBlobRead& aRead, THostBounds& aBox);

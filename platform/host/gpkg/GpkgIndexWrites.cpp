@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <numeric>
+#include <unordered_set>
 
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
@@ -96,13 +97,18 @@ struct TNode {
 class TTree {
 public:
   TTree(TSqliteDb& aSql, const std::string& anIndex, size_t aNodeBytes)
-      : FSql(aSql), FIndex(anIndex), FNodeBytes(aNodeBytes), FMaxCells((aNodeBytes - kHeadBytes) / kCellBytes),
-        FMinCells(FMaxCells / 3),
-        FRead(aSql.Handle(), "SELECT data FROM " + QuoteStoreName(anIndex + "_node") + " WHERE nodeno = ?") {
-    Read(kRootNode);
+      : FSql(aSql), FIndex(anIndex), FNodeBytes(aNodeBytes),
+        FMaxCells((aNodeBytes - kHeadBytes) / kCellBytes), FMinCells(FMaxCells / 3),
+        FRead(aSql.Handle(), "SELECT data FROM " + QuoteStoreName(anIndex + "_node") + " WHERE nodeno = ?"),
+        FRowNodeOf(aSql.Handle(),
+                   "SELECT nodeno FROM " + QuoteStoreName(anIndex + "_rowid") + " WHERE rowid = ?"),
+        FParentOf(aSql.Handle(),
+                  "SELECT parentnode FROM " + QuoteStoreName(anIndex + "_parent") + " WHERE nodeno = ?") {
+    TNode& root = Read(kRootNode);
     // A tree of 50 levels would hold more entries than a file can.
     if (FRootDepth > 50) Damaged();
     FDepth = FRootDepth;
+    CheckCells(root, FDepth);
   }
 
   void Insert(const TCell& aCell) {
@@ -113,16 +119,17 @@ public:
       // The module leaves no inner node empty: an empty tree is a root of depth 0.
       if (node->Cells.empty()) Damaged();
       const size_t at = ChooseCell(*node, aCell.Box);
+      path.emplace_back(node, at);
+      // A damaged tree may lead back to a node on the way: followed, it would be changed as two nodes.
+      for (const auto& step : path)
+        if (step.first->Number == node->Cells[at].Id) Damaged();
+      TNode& child = Child(*node, at, level - 1);
       TCell& cell = node->Cells[at];
       if (!Contains(cell.Box, aCell.Box)) {
         Unite(cell.Box, aCell.Box);
         node->Changed = true;
       }
-      path.emplace_back(node, at);
-      // A damaged tree may lead back to a node on the way: followed, it would be changed as two nodes.
-      for (const auto& step : path)
-        if (step.first->Number == cell.Id) Damaged();
-      node = &Node(cell.Id);
+      node = &child;
     }
     node->Cells.push_back(aCell);
     node->Changed = true;
@@ -186,6 +193,47 @@ private:
   TNode& Node(int64_t aNumber) {
     const auto found = FNodes.find(aNumber);
     return found != FNodes.end() ? *found->second : Read(aNumber);
+  }
+
+  // The node the cell anAt of aParent leads to, aLevel above the leaves. Read the first time, it is checked
+  // as SQLite's check of the module's trees (rtreecheck) would check it, before anything is written: its
+  // cells lie within the parent's cell, its row in the table of parents names the parent, and the rows of
+  // its cells name it (CheckCells).
+  TNode& Child(const TNode& aParent, size_t anAt, int aLevel) {
+    const TCell& cell = aParent.Cells[anAt];
+    if (const auto found = FNodes.find(cell.Id); found != FNodes.end()) return *found->second;
+    TNode& node = Read(cell.Id);
+    for (const TCell& own : node.Cells)
+      if (!Contains(cell.Box, own.Box)) Damaged();
+    if (Owner(FParents, FParentOf, cell.Id) != aParent.Number) Damaged();
+    CheckCells(node, aLevel);
+    return node;
+  }
+
+  // The cells of a leaf (aLevel 0) are objects whose rows in the table of rowids name the leaf; those of an
+  // inner node are nodes whose rows in the table of parents name it, each once. A root one level short of
+  // the tree takes nodes for objects, a leaf under two parents is named by one, a lost row names none.
+  void CheckCells(const TNode& aNode, int aLevel) {
+    std::vector<int64_t> ids;
+    for (const TCell& cell : aNode.Cells) {
+      if ((aLevel == 0 ? Owner(FRowNodes, FRowNodeOf, cell.Id) : Owner(FParents, FParentOf, cell.Id)) !=
+          aNode.Number)
+        Damaged();
+      ids.push_back(cell.Id);
+    }
+    // Nor does a node hold one twice.
+    std::sort(ids.begin(), ids.end());
+    if (std::adjacent_find(ids.begin(), ids.end()) != ids.end()) Damaged();
+  }
+
+  // The node a row of the table of rowids or of parents names, as this write leaves it (aWritten) or as it
+  // is (aLookup); 0 when there is no row.
+  static int64_t Owner(const std::unordered_map<int64_t, int64_t>& aWritten, TSqliteStatement& aLookup,
+                       int64_t aKey) {
+    if (const auto written = aWritten.find(aKey); written != aWritten.end()) return written->second;
+    TStatementReset reset(aLookup);
+    aLookup.BindInt64(1, aKey);
+    return aLookup.Step() ? aLookup.ColumnInt64(0) : 0;
   }
 
   [[noreturn]] void Damaged() const { IndexDamaged(FIndex); }
@@ -345,7 +393,7 @@ private:
   TSqliteDb& FSql;
   const std::string& FIndex;
   const size_t FNodeBytes, FMaxCells, FMinCells;
-  TSqliteStatement FRead;
+  TSqliteStatement FRead, FRowNodeOf, FParentOf;
   int FRootDepth = 0, FDepth = 0;
   int64_t FLastNode = 0;
   std::unordered_map<int64_t, std::unique_ptr<TNode>> FNodes;
@@ -364,6 +412,39 @@ bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex) {
     if (c != ' ' && c != '\t' && c != '\n' && c != '\r') text += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   const std::string tail = "usingrtree(id,minx,maxx,miny,maxy)";
   return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+void ForEachGpkgIndexEntry(
+    TSqliteDb& aSql, const std::string& anIndex,
+    const std::function<void(int64_t anId, const std::array<float, 4>& aBox)>& aVisit) {
+  // The leaves are the nodes that are no parent: the root too when the tree is one node.
+  std::unordered_set<int64_t> inner;
+  {
+    TSqliteStatement parents(aSql.Handle(),
+                             "SELECT DISTINCT parentnode FROM " + QuoteStoreName(anIndex + "_parent"));
+    while (parents.Step())
+      inner.insert(parents.ColumnInt64(0));
+  }
+  TSqliteStatement nodes(aSql.Handle(), "SELECT nodeno, data FROM " + QuoteStoreName(anIndex + "_node"));
+  size_t nodeBytes = 0;
+  std::array<float, 4> box;
+  while (nodes.Step()) {
+    const std::string_view data = nodes.ColumnBlob(1);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
+    if (nodeBytes == 0) nodeBytes = data.size();
+    if (data.size() != nodeBytes || data.size() < kHeadBytes) IndexDamaged(anIndex);
+    if (inner.count(nodes.ColumnInt64(0))) continue;
+    const size_t count = ReadBig(bytes + 2, 2);
+    if (kHeadBytes + count * kCellBytes > data.size()) IndexDamaged(anIndex);
+    for (size_t i = 0; i < count; ++i) {
+      const unsigned char* at = bytes + kHeadBytes + i * kCellBytes;
+      for (size_t b = 0; b < 4; ++b) {
+        const auto bits = static_cast<uint32_t>(ReadBig(at + 8 + 4 * b, 4));
+        std::memcpy(&box[b], &bits, 4);
+      }
+      aVisit(static_cast<int64_t>(ReadBig(at, 8)), box);
+    }
+  }
 }
 
 TGpkgIndexWrites::TGpkgIndexWrites(TSqliteDb& aSql, std::string anIndex) : FSql(aSql), FIndex(std::move(anIndex)) {}
@@ -412,6 +493,8 @@ void TGpkgIndexWrites::Write() {
   // any node is read.
   const int64_t lastId =
       ownKind ? FSql.QueryInt64("SELECT max(rowid) FROM " + QuoteStoreName(FIndex + "_rowid"), 0) : 0;
+  // A tree found damaged leaves nothing written, the module's writes included.
+  TSqliteTransaction transaction(FSql);
   std::vector<TCell> cells;
   cells.reserve(entries.size());
   for (const auto& [id, bounds] : entries) {
@@ -436,13 +519,16 @@ void TGpkgIndexWrites::Write() {
     st.BindDouble(5, bounds.Y2);
     st.Execute();
   }
-  if (cells.empty()) return;
-  const int64_t nodeBytes =
-      FSql.QueryInt64("SELECT length(data) FROM " + QuoteStoreName(FIndex + "_node") + " WHERE nodeno = 1", 0);
-  if (nodeBytes < static_cast<int64_t>(kHeadBytes + 3 * kCellBytes))
-    IndexDamaged(FIndex);
-  TSqliteShadowWrites shadow(FSql);
-  TTree tree(FSql, FIndex, static_cast<size_t>(nodeBytes));
-  for (const TCell& cell : cells) tree.Insert(cell);
-  tree.Write();
+  if (!cells.empty()) {
+    const int64_t nodeBytes = FSql.QueryInt64(
+        "SELECT length(data) FROM " + QuoteStoreName(FIndex + "_node") + " WHERE nodeno = 1", 0);
+    if (nodeBytes < static_cast<int64_t>(kHeadBytes + 3 * kCellBytes)) IndexDamaged(FIndex);
+    // Every node the entries reach is read and checked before any is written.
+    TTree tree(FSql, FIndex, static_cast<size_t>(nodeBytes));
+    for (const TCell& cell : cells)
+      tree.Insert(cell);
+    TSqliteShadowWrites shadow(FSql);
+    tree.Write();
+  }
+  transaction.Commit();
 }

@@ -8,7 +8,9 @@
 // module's own would; its nodes are not the module's node for node, as the module moves some cells of an
 // overfull node into other nodes where this splits it.
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +26,13 @@ THostBounds GpkgIndexBox(const THostBounds& aBounds);
 // makes it: the only kind whose tables TGpkgIndexWrites writes itself.
 bool GpkgIndexOfStoreKind(TSqliteDb& aSql, const std::string& anIndex);
 
+// Each entry of an index of the store's kind, its id and its box as the index keeps it (minimum x,
+// maximum x, minimum y, maximum y), read from the leaves of its tree in one pass over its nodes, in no
+// order; for a tree SQLite's check (rtreecheck) passes. Nodes not all of one size, or one holding more cells
+// than it can, raise "Пространственный индекс \"%s\" повреждён".
+void ForEachGpkgIndexEntry(TSqliteDb& aSql, const std::string& anIndex,
+                           const std::function<void(int64_t anId, const std::array<float, 4>& aBox)>& aVisit);
+
 class TGpkgIndexWrites {
 public:
   // anIndex: the index's table, unquoted: an R*Tree of id, minx, maxx, miny, maxy.
@@ -35,6 +44,10 @@ public:
   // would keep it (GpkgIndexBox).
   bool Drop(int64_t anId, THostBounds& aBounds);
   // Writes the gathered entries into the index, each in place of the one the index holds for its object.
+  // A node the entries reach that SQLite's check of the tree (rtreecheck) would refuse (a root's depth
+  // that is not the tree's, a node under two parents, a lost row of the tables of rowids or parents, a
+  // cell's box beyond its parent's) raises "Пространственный индекс \"%s\" повреждён" before anything
+  // is written, and nothing is.
   void Write();
 
 private:

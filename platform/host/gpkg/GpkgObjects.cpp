@@ -2,11 +2,16 @@
 
 #include <sqlite3.h>
 
+#include <array>
+#include <cstring>
+#include <functional>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgIndexWrites.h"
+#include "platform/host/model/HostDb.h"
 #include "platform/host/model/HostStoreTables.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
@@ -17,17 +22,99 @@ namespace {
 
 const char* const SrsIdKey = "gpkg_srs_id";
 
-// The envelope in the head of a stored object's geometry, read through an open blob: a query would
-// load the geometry whole, tens of megabytes for an object of millions of vertices. False where the
-// row cannot be opened so or holds no envelope.
-bool StoredEnvelope(TSqliteDb& aSql, const std::string& aTable, int64_t anId, THostBounds& aBounds) {
-  sqlite3_blob* blob = nullptr;
-  const bool opened = sqlite3_blob_open(aSql.Handle(), "main", aTable.c_str(), "geom", anId, 0, &blob) == SQLITE_OK;
-  unsigned char head[GpkgEnvelopeHeadBytes];
-  const bool read = opened && sqlite3_blob_bytes(blob) >= static_cast<int>(sizeof head) &&
-                    sqlite3_blob_read(blob, head, sizeof head, 0) == SQLITE_OK;
-  sqlite3_blob_close(blob);
-  return read && GpkgGeometryEnvelope(head, sizeof head, aBounds);
+// Reads stored geometries through an open blob, in pieces: a query would load a geometry of millions of
+// vertices whole. A row SQLite cannot open so (a value that is no blob or text) is read through a query.
+class TStoredGeometries {
+public:
+  TStoredGeometries(TSqliteDb& aSql, std::string aTable) : FSql(aSql), FTable(std::move(aTable)) {}
+  ~TStoredGeometries() { Close(); }
+  TStoredGeometries(const TStoredGeometries&) = delete;
+  TStoredGeometries& operator=(const TStoredGeometries&) = delete;
+
+  // What the geometry of the object gives; False when the table has no row of the fid.
+  bool Box(int64_t aFid, TGpkgBlobBox& aKind, THostBounds& aBox) {
+    const bool opened = FBlob ? sqlite3_blob_reopen(FBlob, aFid) == SQLITE_OK
+                              : sqlite3_blob_open(FSql.Handle(), "main", FTable.c_str(), "geom", aFid, 0,
+                                                  &FBlob) == SQLITE_OK;
+    if (opened) {
+      const TGpkgBlobRead read = [this](size_t anOffset, void* aBuffer, size_t aSize) {
+        return sqlite3_blob_read(FBlob, aBuffer, static_cast<int>(aSize), static_cast<int>(anOffset)) ==
+               SQLITE_OK;
+      };
+      aKind = GpkgBlobBox(static_cast<size_t>(sqlite3_blob_bytes(FBlob)), read, aBox);
+      return true;
+    }
+    // A handle that failed to move is of no further use.
+    Close();
+    TSqliteStatement& st = FSql.Cached("SELECT geom FROM " + QuoteStoreName(FTable) + " WHERE fid = ?");
+    TStatementReset reset(st);
+    st.BindInt64(1, aFid);
+    if (!st.Step()) return false;
+    const std::string_view blob = st.ColumnBlob(0);
+    aKind = GpkgBlobBox(blob.data(), blob.size(), aBox);
+    return true;
+  }
+
+private:
+  void Close() {
+    sqlite3_blob_close(FBlob);
+    FBlob = nullptr;
+  }
+
+  TSqliteDb& FSql;
+  std::string FTable;
+  sqlite3_blob* FBlob = nullptr;
+};
+
+// Each object of the table in the order of fids, with what its geometry gives, until aVisit answers False.
+void ForEachObjectBox(
+    TSqliteDb& aSql, const std::string& aTable,
+    const std::function<bool(int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox)>& aVisit) {
+  // Geometries up to this size come with their rows; larger ones are read in pieces.
+  constexpr int64_t kWholeBytes = int64_t(1) << 20;
+  TSqliteStatement& rows =
+      aSql.Cached("SELECT fid, length(geom), CASE WHEN length(geom) <= ?1 THEN geom END FROM " +
+                  QuoteStoreName(aTable) + " ORDER BY fid");
+  TStatementReset reset(rows);
+  rows.BindInt64(1, kWholeBytes);
+  TStoredGeometries large(aSql, aTable);
+  while (rows.Step()) {
+    const int64_t fid = rows.ColumnInt64(0);
+    TGpkgBlobBox kind;
+    THostBounds box;
+    if (rows.ColumnIsNull(2) && !rows.ColumnIsNull(1)) {
+      if (!large.Box(fid, kind, box)) continue;
+    } else {
+      const std::string_view blob = rows.ColumnBlob(2);
+      kind = GpkgBlobBox(blob.data(), blob.size(), box);
+    }
+    if (!aVisit(fid, kind, box)) return;
+  }
+}
+
+// A digest of an index entry: its id and the bits of its box, mixed (the finalizer of SplitMix64) so that
+// sums of digests of different entries differ but by chance.
+uint64_t EntryDigest(int64_t anId, const std::array<float, 4>& aBox) {
+  const auto mix = [](uint64_t aValue) {
+    aValue = (aValue ^ (aValue >> 30)) * 0xBF58476D1CE4E5B9ull;
+    aValue = (aValue ^ (aValue >> 27)) * 0x94D049BB133111EBull;
+    return aValue ^ (aValue >> 31);
+  };
+  uint64_t digest = mix(static_cast<uint64_t>(anId) + 0x9E3779B97F4A7C15ull);
+  for (const float side : aBox) {
+    uint32_t bits;
+    std::memcpy(&bits, &side, sizeof bits);
+    digest = mix(digest + bits + 0x9E3779B97F4A7C15ull);
+  }
+  return digest;
+}
+
+// The object whose geometry another program made unreadable is left out of the view's extent and index.
+void WarnUnreadable(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable, int64_t aFid) {
+  aDb.AddWarning(
+      Format("Геометрия объекта %s в таблице \"%s\" не читается как геометрия GeoPackage: объект не "
+             "учтён в охвате и пространственном индексе \"%s\"",
+             {LocalIdText(static_cast<THostKey>(aFid)), GpkgObjectTable(aFeatureTable), aView}));
 }
 
 bool TableExists(TSqliteDb& aSql, const std::string& aName) {
@@ -160,44 +247,64 @@ bool GpkgViewIndexExists(TSqliteDb& aSql, const std::string& aView) {
   return TableExists(aSql, GpkgViewIndex(aView));
 }
 
-void MakeGpkgViewIndex(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable,
+void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
                        const std::string& aFormer) {
-  if (!aFormer.empty()) DropGpkgViewIndex(aSql, aFormer);
-  DropGpkgViewIndex(aSql, aView);
+  TSqliteDb& sql = aDb.Sql();
+  if (!aFormer.empty()) DropGpkgViewIndex(sql, aFormer);
+  DropGpkgViewIndex(sql, aView);
   const std::string index = QuoteStoreName(GpkgViewIndex(aView));
   const std::string objects = QuoteStoreName(GpkgObjectTable(aFeatureTable));
-  aSql.Exec("CREATE VIRTUAL TABLE " + index + " USING rtree(id, minx, maxx, miny, maxy)");
+  sql.Exec("CREATE VIRTUAL TABLE " + index + " USING rtree(id, minx, maxx, miny, maxy)");
   {
-    TGpkgIndexWrites entries(aSql, GpkgViewIndex(aView));
-    TSqliteStatement& rows = aSql.Cached("SELECT fid, geom FROM " + objects);
-    TStatementReset reset(rows);
-    while (rows.Step()) {
-      const std::string_view blob = rows.ColumnBlob(1);
-      THostBounds bounds;
-      if (GpkgGeometryEnvelope(blob.data(), blob.size(), bounds)) entries.Add(rows.ColumnInt64(0), bounds);
-    }
-    rows.Reset();
+    TGpkgIndexWrites entries(sql, GpkgViewIndex(aView));
+    ForEachObjectBox(sql, GpkgObjectTable(aFeatureTable),
+                     [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
+                       if (aKind == gbBox) entries.Add(aFid, aBox);
+                       if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
+                       return true;
+                     });
     entries.Write();
   }
   for (const auto& [end, body] : IndexTriggers)
-    aSql.Exec("CREATE TRIGGER " + QuoteStoreName(GpkgViewIndex(aView) + end) + " " + Filled(body, index, objects));
-  TSqliteStatement& registration = aSql.Cached(
-      "INSERT OR REPLACE INTO gpkg_extensions (table_name, column_name, extension_name, definition, scope) VALUES "
-      "(?, 'geom', 'gpkg_rtree_index', 'http://www.geopackage.org/spec120/#extension_rtree', 'write-only')");
+    sql.Exec("CREATE TRIGGER " + QuoteStoreName(GpkgViewIndex(aView) + end) + " " +
+             Filled(body, index, objects));
+  TSqliteStatement& registration = sql.Cached(
+      "INSERT OR REPLACE INTO gpkg_extensions (table_name, column_name, extension_name, definition, "
+      "scope) VALUES (?, 'geom', 'gpkg_rtree_index', "
+      "'http://www.geopackage.org/spec120/#extension_rtree', 'write-only')");
   registration.BindText(1, aView);
   registration.Execute();
 }
 
-bool GpkgViewIndexHoldsObjects(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable) {
+bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
+  TSqliteDb& sql = aDb.Sql();
   const std::string index = GpkgViewIndex(aView);
-  if (!GpkgIndexOfStoreKind(aSql, index)) return false;
+  if (!GpkgIndexOfStoreKind(sql, index)) return false;
   try {
-    TSqliteStatement& check = aSql.Cached("SELECT rtreecheck(?)");
-    TStatementReset reset(check);
-    check.BindText(1, index);
-    if (!check.Step() || check.ColumnText(0) != "ok") return false;
-    return aSql.QueryInt64("SELECT count(*) FROM " + QuoteStoreName(index + "_rowid"), -1) ==
-           aSql.QueryInt64("SELECT count(*) FROM " + QuoteStoreName(GpkgObjectTable(aFeatureTable)), -1);
+    TSqliteStatement& check = sql.Cached("SELECT rtreecheck(?)");
+    {
+      TStatementReset reset(check);
+      check.BindText(1, index);
+      if (!check.Step() || check.ColumnText(0) != "ok") return false;
+    }
+    // The entries against the objects, each as a digest of its id and its box as the index keeps it: the
+    // sums of the digests and the counts agree when the index holds each object's entry and no other.
+    uint64_t entries = 0, entrySum = 0, objects = 0, objectSum = 0;
+    ForEachGpkgIndexEntry(sql, index, [&](int64_t anId, const std::array<float, 4>& aBox) {
+      ++entries;
+      entrySum += EntryDigest(anId, aBox);
+    });
+    ForEachObjectBox(
+        sql, GpkgObjectTable(aFeatureTable), [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
+          if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
+          // An object of no place has no entry.
+          if (aKind != gbBox) return true;
+          const THostBounds kept = GpkgIndexBox(aBox);
+          ++objects;
+          objectSum += EntryDigest(aFid, {float(kept.X1), float(kept.X2), float(kept.Y1), float(kept.Y2)});
+          return true;
+        });
+    return entries == objects && entrySum == objectSum;
   } catch (const EKorvanHostError&) {
     // A table of the index missing or made another way: what making it again meets names it.
     return false;
@@ -215,11 +322,12 @@ void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {
   registration.Execute();
 }
 
-THostBounds GpkgObjectsExtent(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable) {
+THostBounds GpkgObjectsExtent(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
+  TSqliteDb& sql = aDb.Sql();
   const std::string index = QuoteStoreName(GpkgViewIndex(aView));
   THostBounds bounds;
   {
-    TSqliteStatement& st = aSql.Cached("SELECT min(minx), max(maxx), min(miny), max(maxy) FROM " + index);
+    TSqliteStatement& st = sql.Cached("SELECT min(minx), max(maxx), min(miny), max(maxy) FROM " + index);
     TStatementReset reset(st);
     if (!st.Step() || st.ColumnIsNull(0)) return THostBounds();
     bounds.X1 = st.ColumnDouble(0);
@@ -231,14 +339,13 @@ THostBounds GpkgObjectsExtent(TSqliteDb& aSql, const std::string& aView, const s
   // objects: the object of the index's outermost bound need not be the outermost exactly. The objects on
   // the index's edges give exact bounds the extent reaches at least; an object that reaches beyond them
   // has its index bound beyond them too, so a second pass over those finds the extent.
-  TSqliteStatement& geometry =
-      aSql.Cached("SELECT geom FROM " + QuoteStoreName(GpkgObjectTable(aFeatureTable)) + " WHERE fid = ?");
+  TStoredGeometries geometries(sql, GpkgObjectTable(aFeatureTable));
   for (int pass = 0; pass < 2; ++pass) {
     std::set<int64_t> edges;
     const std::pair<const char*, double> sides[] = {
         {"minx <= ?", bounds.X1}, {"maxx >= ?", bounds.X2}, {"miny <= ?", bounds.Y1}, {"maxy >= ?", bounds.Y2}};
     for (const auto& [condition, value] : sides) {
-      TSqliteStatement& st = aSql.Cached("SELECT id FROM " + index + " WHERE " + condition);
+      TSqliteStatement& st = sql.Cached("SELECT id FROM " + index + " WHERE " + condition);
       TStatementReset reset(st);
       st.BindDouble(1, value);
       while (st.Step())
@@ -246,16 +353,11 @@ THostBounds GpkgObjectsExtent(TSqliteDb& aSql, const std::string& aView, const s
     }
     THostBounds exact;
     for (int64_t id : edges) {
-      if (THostBounds object; StoredEnvelope(aSql, GpkgObjectTable(aFeatureTable), id, object)) {
-        exact.Include(object);
-        continue;
-      }
-      TStatementReset reset(geometry);
-      geometry.BindInt64(1, id);
+      TGpkgBlobBox kind;
       THostBounds object;
-      if (!geometry.Step()) continue;
-      const std::string_view blob = geometry.ColumnBlob(0);
-      if (GpkgGeometryEnvelope(blob.data(), blob.size(), object)) exact.Include(object);
+      if (!geometries.Box(id, kind, object)) continue;
+      if (kind == gbBox) exact.Include(object);
+      if (kind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, id);
     }
     if (exact.IsEmpty()) return exact;
     bounds = exact;

@@ -8,6 +8,7 @@
 
 #include "platform/host/model/HostShapes.h"
 
+class THostDb;
 class TSqliteDb;
 
 // The srs_id declared last (DeclareGpkgCoordinateSystem), that of every object's blob; -1 when none was.
@@ -30,20 +31,22 @@ void PromoteGpkgObjects(TSqliteDb& aSql, const std::string& aFeatureTable);
 // programs built on it find an index of a view, keyed by the view's fid, the object's key.
 std::string GpkgViewIndex(const std::string& aView);
 bool GpkgViewIndexExists(TSqliteDb& aSql, const std::string& aView);
-// Makes the spatial index of the view aView over the layer's objects, filled from them, with its
-// registration, and the triggers by which a program that writes the object table with GeoPackage's
-// functions would keep it up (the store's connection fires no triggers: the store keeps it up itself).
-// The index of the view's former name aFormer (when not empty) goes.
-void MakeGpkgViewIndex(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable,
+// Makes the spatial index of the view aView over the layer's objects, filled from them (GpkgBlobBox: a
+// geometry that cannot be read is left out and named in the store's warnings), with its registration, and
+// the triggers by which a program that writes the object table with GeoPackage's functions would keep it
+// up (the store's connection fires no triggers: the store keeps it up itself). The index of the view's
+// former name aFormer (when not empty) goes.
+void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
                        const std::string& aFormer);
 // Whether the view's spatial index is as the store keeps it: of the kind the store makes, a tree SQLite's
-// check (rtreecheck) passes, one entry for each object of the layer. Reads the whole index and counts the
-// objects; an index whose tables SQLite cannot read is not.
-bool GpkgViewIndexHoldsObjects(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable);
+// check (rtreecheck) passes, and for each object of the layer that has a place (GpkgBlobBox) one entry,
+// of its id and its box, and no other entry. Reads the whole index and every object's geometry; an
+// index whose tables SQLite cannot read is not.
+bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable);
 // Drops the spatial index of a view with its registration and its triggers.
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView);
 
-// The extent of the objects the view's index holds, exactly as their geometries give it (the index keeps
-// bounds rounded outward to single precision: the objects near its edges are read); empty when there are
-// none.
-THostBounds GpkgObjectsExtent(TSqliteDb& aSql, const std::string& aView, const std::string& aFeatureTable);
+// The extent of the objects the view's index holds, exactly as their geometries give it (GpkgBlobBox; the
+// index keeps bounds rounded outward to single precision: the objects near its edges are read); empty when
+// there are none. A geometry that cannot be read is left out and named in the store's warnings.
+THostBounds GpkgObjectsExtent(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable);

@@ -47,17 +47,17 @@ public:
       if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
     }
     if (!GpkgViewIndexExists(sql, view)) {
-      MakeGpkgViewIndex(sql, view, aTable, "");
+      MakeGpkgViewIndex(aDb, view, aTable, "");
     } else {
       const int64_t version = sql.QueryInt64("PRAGMA data_version", 0);
       TIndexChecked& checked = aChecks[aLayer];
       if (checked.DataVersion != version || checked.Generation != aDb.Generation()) {
-        if (GpkgViewIndexHoldsObjects(sql, view, aTable))
+        if (GpkgViewIndexHoldsObjects(aDb, view, aTable))
           checked = {version, aDb.Generation()};
         else
           // Made again from the objects; checked again at the next commit, as undoing this one would
           // bring the old index back.
-          MakeGpkgViewIndex(sql, view, aTable, "");
+          MakeGpkgViewIndex(aDb, view, aTable, "");
       }
     }
     FIndex = QuoteStoreName(GpkgViewIndex(view));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <utility>
 
 #include "platform/host/model/HostStoreTables.h"
 #include "platform/host/store/SqlFragments.h"
@@ -832,6 +833,16 @@ void THostDb::WritePreference(int32_t aSection, int32_t aScope, const std::strin
   st.BindText(3, aKey);
   st.BindText(4, aValue);
   st.Execute();
+}
+
+void THostDb::AddWarning(const std::string& aText) {
+  std::lock_guard<std::mutex> guard(FWarningsLock);
+  if (FWarned.insert(aText).second) FWarnings.push_back(aText);
+}
+
+std::vector<std::string> THostDb::TakeWarnings() {
+  std::lock_guard<std::mutex> guard(FWarningsLock);
+  return std::exchange(FWarnings, {});
 }
 
 // ---- caches ----

@@ -208,6 +208,12 @@ public:
   void EnsureLookupIndex(const std::string& aTable, const std::string& aColumn);
   void ForgetLookupIndexes(const std::string& aTable);
 
+  // What the store met and went past that the user is to hear of (a geometry another program wrote that
+  // cannot be read), each text once while the store is open; any thread may add. TakeWarnings hands over
+  // those not taken yet.
+  void AddWarning(const std::string& aText);
+  std::vector<std::string> TakeWarnings();
+
   // The spatial reference of feature tables of a database that declares no coordinate system: undefined
   // cartesian.
   static constexpr int32_t FeatureSrsId = -1;
@@ -267,6 +273,9 @@ private:
   TKeyBlock FKeysAhead;
   // The work handed on up to the last transaction the store's thread is to begin (BackgroundMark).
   uint64_t FKeysMark = 0;
+  std::mutex FWarningsLock;
+  std::set<std::string> FWarned;
+  std::vector<std::string> FWarnings;
   // After the connection: the thread ends before the connection closes.
   THostBackground FBackground;
 };

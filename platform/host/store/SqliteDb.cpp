@@ -40,6 +40,26 @@ std::string SchemaProblemText(std::string_view aMessage) {
       return Format("в таблице \"%s\" нет столбца \"%s\"",
                     {NameIn(rest.substr(0, at)), std::string(rest.substr(at + middle.size()))});
   }
+  // SQLite's refusals of a change to the tables a virtual table keeps its data in.
+  const std::pair<std::string_view, const char*> shadow[] = {
+      {" may not be modified", "служебную таблицу \"%s\" изменяет только SQLite"},
+      {" may not be dropped", "служебную таблицу \"%s\" удаляет только SQLite"},
+      {" may not be altered", "служебную таблицу \"%s\" перестраивает только SQLite"},
+  };
+  if (after("table ", rest))
+    for (const auto& [tail, text] : shadow)
+      if (rest.size() > tail.size() && rest.substr(rest.size() - tail.size()) == tail)
+        return Format(text, {NameIn(rest.substr(0, rest.size() - tail.size()))});
+  if (after("object name reserved for internal use: ", rest))
+    return Format("имя \"%s\" принадлежит служебной таблице SQLite", {NameIn(rest)});
+  if (after("trigger \"", rest)) {
+    constexpr std::string_view middle = "\" may not write to shadow table \"";
+    const size_t at = rest.find(middle);
+    if (at != std::string_view::npos && rest.size() > at + middle.size() + 1 && rest.back() == '"')
+      return Format("триггер \"%s\" не может изменять служебную таблицу \"%s\"",
+                    {std::string(rest.substr(0, at)),
+                     NameIn(rest.substr(at + middle.size(), rest.size() - at - middle.size() - 1))});
+  }
   if (after("cannot modify ", rest)) {
     constexpr std::string_view tail = " because it is a view";
     if (rest.size() > tail.size() && rest.substr(rest.size() - tail.size()) == tail)

@@ -807,6 +807,51 @@ TEST_F(ImportCommandTest, TheProjectsMapAskedForWhereThereIsNoneNamesEveryFileAn
   EXPECT_EQ(run.Exit, 0) << run.Err;
 }
 
+// A parcel whose geometry another program left unreadable is named in a warning of the next import that
+// writes to its layer; the import goes on and ends as it would.
+TEST_F(ImportCommandTest, AGeometryTheStoreCannotReadIsNamedInAWarning) {
+  THostRun run = RunHost(Command({"--import", kWest, "--map", "one", Database()}));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  std::string table, view;
+  int64_t fid = 0;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT 'korvan_gpkg_' || l.feature_table, v.view_name FROM korvan_layers l JOIN "
+                           "korvan_gpkg_views v ON v.layer_id = l.id WHERE l.name = 'Земельные участки'",
+                           -1, &st, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    view = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    fid = CountRows(Database(), ("SELECT fid FROM \"" + table + "\"").c_str());
+    ASSERT_GT(fid, 0);
+    // As a program that fires no triggers writes it.
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    EXPECT_EQ(sqlite3_exec(db, ("UPDATE \"" + table + "\" SET geom = zeroblob(60)").c_str(), nullptr, nullptr,
+                           nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  run = RunHost(Command({"--import", kEast, "--map", "project", Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  char id[13];
+  std::snprintf(id, sizeof id, "%012llX", static_cast<unsigned long long>(fid));
+  EXPECT_NE(
+      run.Err.find(
+          "Предупреждение: Геометрия объекта " + std::string(id) + " в таблице \"" + table +
+          "\" не читается как геометрия GeoPackage: объект не учтён в охвате и пространственном индексе \"" +
+          view + "\"\n"),
+      std::string::npos)
+      << run.Err;
+}
+
 // A folder's plan named in capitals is one the wizard takes.
 TEST_F(ImportCommandTest, AFolderFileNamedInCapitalsIsImported) {
   const std::string folder = AgencyFolder({{kWest, "WEST.XML"}});

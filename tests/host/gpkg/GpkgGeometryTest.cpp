@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/korvan/Korvan_TLB.h"
+#include "tests/host/GpkgForeignBlob.h"
 #include "tests/host/GpkgWkbText.h"
 
 namespace {
@@ -181,6 +185,182 @@ TEST(GpkgGeometry, StorageFormRoundTripsExactly) {
   // A count far beyond the data is refused before anything is allocated for it.
   std::string huge = "\xFF\xFF\xFF\x7F";
   EXPECT_THROW(DecodeParts(huge.data(), huge.size()), EKorvanHostError);
+}
+
+// A polygon (10 20, 30 20, 30 50, 10 50) of aType with aDims coordinates a point, after the header.
+std::string Square(TForeignBlob aHead, uint32_t aType = 3, int aDims = 2) {
+  return aHead.Type(aType).Word(1).Points({{10, 20}, {30, 20}, {30, 50}, {10, 50}, {10, 20}}, aDims).Bytes();
+}
+
+// The box of a blob written by another program: from its geometry whatever envelope its header holds,
+// read whole or in pieces alike.
+TEST(GpkgGeometry, TheBoxOfABlobIsItsGeometrysWhateverItsEnvelope) {
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  const std::initializer_list<double> xy = {10, 30, 20, 50};
+  struct TCase {
+    const char* What;
+    std::string Blob;
+    TGpkgBlobBox Kind;
+    // Least X, least Y, greatest X, greatest Y.
+    std::array<double, 4> Box;
+  };
+  const std::array<double, 4> square = {10, 20, 30, 50}, none = {};
+  std::string nested = TForeignBlob().Header(0, {}).Bytes();
+  for (int i = 0; i < 40; ++i)
+    nested = TForeignBlob().Raw(nested).Type(7).Word(1).Bytes();
+  nested = TForeignBlob().Raw(nested).Type(1).Number(1).Number(2).Bytes();
+  const TCase cases[] = {
+      {"XY envelope", Square(TForeignBlob().Header(1, xy)), gbBox, square},
+      {"no envelope", Square(TForeignBlob().Header(0, {})), gbBox, square},
+      {"XYZ envelope", Square(TForeignBlob().Header(2, {10, 30, 20, 50, 7, 7}), 1003, 3), gbBox, square},
+      {"XYM envelope", Square(TForeignBlob().Header(3, {10, 30, 20, 50, 9, 9}), 2003, 3), gbBox, square},
+      {"XYZM envelope", Square(TForeignBlob().Header(4, {10, 30, 20, 50, 7, 7, 9, 9}), 3003, 4), gbBox,
+       square},
+      {"Z by the high bit", Square(TForeignBlob().Header(0, {}), 0x80000003u, 3), gbBox, square},
+      {"big-endian", Square(TForeignBlob(false).Header(1, xy)), gbBox, square},
+      {"big-endian header, little-endian WKB",
+       TForeignBlob(false)
+           .Header(2, {10, 30, 20, 50, 7, 7})
+           .Raw(Square(TForeignBlob().Raw(""), 1003, 3))
+           .Bytes(),
+       gbBox, square},
+      {"NaN envelope", Square(TForeignBlob().Header(1, {nan, nan, nan, nan})), gbBox, square},
+      {"envelope the geometry contradicts", Square(TForeignBlob().Header(1, {0, 1, 0, 1})), gbBox, square},
+      {"envelope one side off", Square(TForeignBlob().Header(1, {10, 30, 20, 49})), gbBox, square},
+      {"envelope of a point, within rounding but inside out",
+       TForeignBlob().Header(1, {5 + 1e-9, 5 - 1e-9, 7, 7}).Type(1).Number(5).Number(7).Bytes(),
+       gbBox,
+       {5, 7, 5, 7}},
+      {"half circle",
+       TForeignBlob().Header(0, {}).Type(8).Points({{0, 0}, {1, 1}, {2, 0}}).Bytes(),
+       gbBox,
+       {0, 0, 2, 1}},
+      {"whole circle",
+       TForeignBlob().Header(0, {}).Type(8).Points({{0, 0}, {2, 0}, {0, 0}}).Bytes(),
+       gbBox,
+       {0, -1, 2, 1}},
+      {"half circle to the left in a curve polygon",
+       TForeignBlob()
+           .Header(0, {})
+           .Type(10)
+           .Word(1)
+           .Type(9)
+           .Word(2)
+           .Type(2)
+           .Points({{0, -1}, {0, 0}})
+           .Type(8)
+           .Points({{0, 0}, {-1, -1}, {0, -2}})
+           .Bytes(),
+       gbBox,
+       {-1, -2, 0, 0}},
+      {"collection of a polygon and a multi-point",
+       TForeignBlob()
+           .Header(0, {})
+           .Type(7)
+           .Word(2)
+           .Raw(Square(TForeignBlob().Raw("")))
+           .Type(4)
+           .Word(1)
+           .Type(1)
+           .Number(-5)
+           .Number(60)
+           .Bytes(),
+       gbBox,
+       {-5, 20, 30, 60}},
+      {"empty point",
+       TForeignBlob().Header(1, {nan, nan, nan, nan}, 0x10).Type(1).Number(nan).Number(nan).Bytes(), gbEmpty,
+       none},
+      {"empty line string", TForeignBlob().Header(0, {}).Type(2).Word(0).Bytes(), gbEmpty, none},
+      {"empty flag over a polygon", Square(TForeignBlob().Header(1, xy, 0x10)), gbBox, square},
+      {"empty blob", "", gbUnreadable, none},
+      {"short blob", std::string("GP\0\x01", 4), gbUnreadable, none},
+      {"zeros", std::string(60, '\0'), gbUnreadable, none},
+      {"envelope kind 5", Square(TForeignBlob().Header(5, xy)), gbUnreadable, none},
+      {"extended form", Square(TForeignBlob().Header(1, xy, 0x20)), gbUnreadable, none},
+      {"header cut in its envelope", TForeignBlob().Header(1, {10, 30}).Bytes(), gbUnreadable, none},
+      {"point cut", TForeignBlob().Header(0, {}).Type(1).Number(1).Bytes(), gbUnreadable, none},
+      {"count beyond the bytes", TForeignBlob().Header(0, {}).Type(2).Word(1000).Number(1).Number(2).Bytes(),
+       gbUnreadable, none},
+      {"unknown type", TForeignBlob().Header(0, {}).Type(99).Word(0).Bytes(), gbUnreadable, none},
+      {"byte order 2",
+       TForeignBlob().Header(0, {}).Raw(std::string("\x02\x01\0\0\0", 5)).Number(1).Number(2).Bytes(),
+       gbUnreadable, none},
+      {"circular string of two points", TForeignBlob().Header(0, {}).Type(8).Points({{0, 0}, {1, 1}}).Bytes(),
+       gbUnreadable, none},
+      {"infinite coordinate", TForeignBlob().Header(0, {}).Type(2).Points({{0, 0}, {inf, 1}}).Bytes(),
+       gbUnreadable, none},
+      {"nested too deep", nested, gbUnreadable, none},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    const TGpkgBlobRead read = [&](size_t anOffset, void* aBuffer, size_t aSize) {
+      EXPECT_LE(anOffset + aSize, c.Blob.size());
+      std::memcpy(aBuffer, c.Blob.data() + anOffset, aSize);
+      return true;
+    };
+    THostBounds whole, pieces;
+    EXPECT_EQ(GpkgBlobBox(c.Blob.data(), c.Blob.size(), whole), c.Kind);
+    EXPECT_EQ(GpkgBlobBox(c.Blob.size(), read, pieces), c.Kind);
+    for (const THostBounds& b : {whole, pieces}) {
+      if (c.Kind != gbBox) {
+        EXPECT_TRUE(b.IsEmpty());
+        continue;
+      }
+      EXPECT_NEAR(b.X1, c.Box[0], 1e-12);
+      EXPECT_NEAR(b.Y1, c.Box[1], 1e-12);
+      EXPECT_NEAR(b.X2, c.Box[2], 1e-12);
+      EXPECT_NEAR(b.Y2, c.Box[3], 1e-12);
+    }
+  }
+}
+
+// The box of a blob the store wrote is its envelope, number for number, arcs and all, whether the
+// blob is read whole or in pieces that cut its points.
+TEST(GpkgGeometry, TheBoxOfTheStoresOwnBlobIsItsEnvelope) {
+  std::vector<THostVertex> ring;
+  for (int i = 0; i < 9000; ++i)
+    ring.push_back({500000.123 + 37 * std::cos(i * 0.001), 6000000.456 + 41 * std::sin(i * 0.001),
+                    i % 3 == 0 ? 0.3 : 0});
+  const THostParts cases[] = {
+      {Part(false, {{1, 0, 0}, {-1, 0, 1}})},
+      {Part(true, {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}})},
+      {Part(true, {{1, 0, 0}, {0, -1, std::tan(3 * M_PI / 8)}})},
+      {Part(true, {{0, 0, 1e300}, {1, 0, 0}})},
+      {Part(true, ring), Part(false, {{3, 4, 0}})},
+  };
+  for (const THostParts& parts : cases) {
+    std::string blob;
+    THostBounds envelope;
+    ASSERT_TRUE(EncodeGpkgGeometry(HostPartRefs(parts), 7, blob, &envelope));
+    const TGpkgBlobRead read = [&](size_t anOffset, void* aBuffer, size_t aSize) {
+      std::memcpy(aBuffer, blob.data() + anOffset, aSize);
+      return true;
+    };
+    THostBounds whole, pieces;
+    ASSERT_EQ(GpkgBlobBox(blob.data(), blob.size(), whole), gbBox);
+    ASSERT_EQ(GpkgBlobBox(blob.size(), read, pieces), gbBox);
+    for (const THostBounds& b : {whole, pieces}) {
+      EXPECT_EQ(b.X1, envelope.X1);
+      EXPECT_EQ(b.X2, envelope.X2);
+      EXPECT_EQ(b.Y1, envelope.Y1);
+      EXPECT_EQ(b.Y2, envelope.Y2);
+    }
+  }
+  // A reader that fails after the first piece leaves the blob unreadable, whether the piece ends in a
+  // point or in the head of a curve.
+  std::vector<THostVertex> straight = ring;
+  for (THostVertex& v : straight)
+    v.C = 0;
+  for (const auto& vertices : {ring, straight}) {
+    std::string blob;
+    ASSERT_TRUE(EncodeGpkgGeometry({Part(true, vertices)}, 7, blob));
+    THostBounds box;
+    const TGpkgBlobRead failing = [&](size_t anOffset, void* aBuffer, size_t aSize) {
+      std::memcpy(aBuffer, blob.data() + anOffset, aSize);
+      return anOffset == 0;
+    };
+    EXPECT_EQ(GpkgBlobBox(blob.size(), failing, box), gbUnreadable);
+  }
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -47,6 +48,18 @@ protected:
     st.BindDouble(4, aBounds.Y1);
     st.BindDouble(5, aBounds.Y2);
     st.Execute();
+  }
+  // The index of aHealthy copied into the test's file, aDamage made to the copy through a plain connection
+  // as another program could make it, and the copy opened.
+  void OpenDamaged(const std::string& aHealthy, const std::string& aDamage) {
+    sqlite3* plain = nullptr;
+    ASSERT_EQ(sqlite3_open(aHealthy.c_str(), &plain), SQLITE_OK);
+    sqlite3_exec(plain, ("VACUUM INTO '" + FName + "'").c_str(), nullptr, nullptr, nullptr);
+    sqlite3_close(plain);
+    ASSERT_EQ(sqlite3_open(FName.c_str(), &plain), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(plain, aDamage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(plain);
+    Sql = std::make_unique<TSqliteDb>(FName, false);
   }
   std::string Text(const std::string& aQuery) {
     TSqliteStatement st(Sql->Handle(), aQuery);
@@ -195,16 +208,7 @@ TEST_F(GpkgIndexWrites, ADamagedTreeIsReportedAndNotFollowed) {
   ASSERT_EQ(std::rename(FName.c_str(), healthy.c_str()), 0);
   for (const std::string& damage : damages) {
     SCOPED_TRACE(damage);
-    {
-      sqlite3* plain = nullptr;
-      ASSERT_EQ(sqlite3_open(healthy.c_str(), &plain), SQLITE_OK);
-      sqlite3_exec(plain, ("VACUUM INTO '" + FName + "'").c_str(), nullptr, nullptr, nullptr);
-      sqlite3_close(plain);
-      ASSERT_EQ(sqlite3_open(FName.c_str(), &plain), SQLITE_OK);
-      ASSERT_EQ(sqlite3_exec(plain, damage.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
-      sqlite3_close(plain);
-    }
-    Sql = std::make_unique<TSqliteDb>(FName, false);
+    ASSERT_NO_FATAL_FAILURE(OpenDamaged(healthy, damage));
     TGpkgIndexWrites writes(*Sql, "ours");
     writes.Add(1000, Box(600, 601, 600, 601));
     try {
@@ -218,6 +222,63 @@ TEST_F(GpkgIndexWrites, ADamagedTreeIsReportedAndNotFollowed) {
     ASSERT_EQ(sqlite3_db_config(Sql->Handle(), SQLITE_DBCONFIG_DEFENSIVE, -1, &defensive), SQLITE_OK);
     EXPECT_EQ(defensive, 1);
     EXPECT_HOST_ERROR(Sql->Exec("DELETE FROM ours_node WHERE nodeno = 1"), "may not be modified");
+    Sql.reset();
+    Remove();
+  }
+  std::remove(healthy.c_str());
+}
+
+// A tree SQLite's check refuses, damaged where the entries reach it, is refused before anything is
+// written: the entries of a commit spread over the whole index, so that every leaf is reached.
+TEST_F(GpkgIndexWrites, ATreeSQLitesCheckRefusesIsRefusedBeforeAnythingIsWritten) {
+  Open(4096);
+  MakeIndex("ours");
+  {
+    TGpkgIndexWrites writes(*Sql, "ours");
+    for (int i = 1; i <= 500; ++i)
+      writes.Add(i, Box(i, i + 1, i, i + 1));
+    writes.Write();
+  }
+  ASSERT_GE(std::stoi(Text("SELECT count(*) FROM ours_parent")), 5);
+  const std::pair<const char*, const char*> damages[] = {
+      {"the root's depth one less than the tree's",
+       "UPDATE ours_node SET data = CAST(X'0000' || substr(data, 3) AS BLOB) WHERE nodeno = 1"},
+      {"a leaf under two parents: the root's second cell leads to the leaf of its first",
+       "UPDATE ours_node SET data = CAST(substr(data, 1, 28) || substr(data, 5, 8) || substr(data, 37) AS "
+       "BLOB) "
+       "WHERE nodeno = 1"},
+      {"a lost row of the table of rowids", "DELETE FROM ours_rowid WHERE rowid = 250"},
+      {"a lost row of the table of parents",
+       "DELETE FROM ours_parent WHERE nodeno = (SELECT max(nodeno) FROM ours_parent)"},
+      {"a child's box beyond its parent's cell: the root's first cell shrunk to a point",
+       "UPDATE ours_node SET data = CAST(substr(data, 1, 12) || zeroblob(16) || substr(data, 29) AS BLOB) "
+       "WHERE nodeno = 1"},
+  };
+  const std::string tables =
+      "SELECT (SELECT group_concat(nodeno || hex(data)) FROM ours_node) || (SELECT "
+      "group_concat(rowid || ':' || nodeno) FROM ours_rowid) || (SELECT group_concat(nodeno || "
+      "':' || parentnode) FROM ours_parent)";
+  const std::string healthy = FName + ".healthy";
+  Sql.reset();
+  std::remove(healthy.c_str());
+  ASSERT_EQ(std::rename(FName.c_str(), healthy.c_str()), 0);
+  for (const auto& [what, damage] : damages) {
+    SCOPED_TRACE(what);
+    ASSERT_NO_FATAL_FAILURE(OpenDamaged(healthy, damage));
+    EXPECT_NE(Text("SELECT rtreecheck('ours')"), "ok");
+    const size_t before = std::hash<std::string>{}(Text(tables));
+    TGpkgIndexWrites writes(*Sql, "ours");
+    // An entry the index holds goes through SQLite's module, ahead of the others.
+    writes.Add(300, Box(300.25, 300.75, 300.25, 300.75));
+    for (int k = 0; k < 25; ++k)
+      writes.Add(1000 + k, Box(k * 20 + 0.5, k * 20 + 1, k * 20 + 0.5, k * 20 + 1));
+    try {
+      writes.Write();
+      ADD_FAILURE() << "no error";
+    } catch (const EKorvanHostError& e) {
+      EXPECT_EQ(std::string(e.what()), "Пространственный индекс \"ours\" повреждён");
+    }
+    EXPECT_EQ(std::hash<std::string>{}(Text(tables)), before) << "the tree was written";
     Sql.reset();
     Remove();
   }

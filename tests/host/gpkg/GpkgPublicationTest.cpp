@@ -2,6 +2,7 @@
 // the extent's edge goes or grows, and the view and its index themselves where another program dropped,
 // emptied, damaged or replaced them.
 
+#include "tests/host/GpkgForeignBlob.h"
 #include "tests/host/HostFixture.h"
 #include "tests/host/OgrLayers.h"
 #include "platform/host/gpkg/GpkgGeometry.h"
@@ -13,6 +14,7 @@
 #include <cstring>
 #include <iterator>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,6 +38,37 @@ protected:
     FStyle = AddStyle(*FLayer, aName)->Id();
     FView = aName + " - Карта";
     FIndex = "rtree_" + FView + "_geom";
+  }
+
+  // A new layer (UseLayer) of three objects committed, one above the other; gives the lowest and the
+  // topmost.
+  std::pair<TRef<IKorvanMapObject>, TRef<IKorvanMapObject>> ThreeObjects(const std::string& aLayer) {
+    UseLayer(aLayer);
+    TRef<IKorvanMapObject> low = Add(0, 0, 10, 10);
+    Add(20, 30, 30, 40);
+    TRef<IKorvanMapObject> top = Add(50, 50, 60, 60);
+    FObjects->Commit();
+    return {low, top};
+  }
+
+  // Twenty objects in a row committed, then the view's index emptied by another program.
+  std::vector<TRef<IKorvanMapObject>> RowWithItsIndexEmptied() {
+    std::vector<TRef<IKorvanMapObject>> placed;
+    for (int i = 0; i < 20; ++i)
+      placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
+    FObjects->Commit();
+    Elsewhere("DELETE FROM \"" + FIndex + "\"");
+    return placed;
+  }
+  // One more object committed: the index holds it and the objects before it, and GDAL's spatial filter
+  // finds them through it.
+  void ExpectTheNextCommitIndexesAll(const std::vector<TRef<IKorvanMapObject>>& aPlaced) {
+    TRef<IKorvanMapObject> added = Add(-100, 0, -90, 10);
+    FObjects->Commit();
+    EXPECT_EQ(Query("SELECT count(*) FROM \"" + FIndex + "\""), std::to_string(aPlaced.size() + 1));
+    EXPECT_EQ(Found(-99, 1, -98, 2), std::vector<std::string>{added->Id()});
+    EXPECT_EQ(Found(301, 1, 302, 2), std::vector<std::string>{aPlaced[15]->Id()});
+    EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), aPlaced.size() + 1);
   }
 
   // The object's shape becomes the rectangle.
@@ -75,15 +108,39 @@ protected:
     return ids;
   }
 
-  // Runs statements through a connection of its own, as another program (the sqlite3 shell) would.
-  void Elsewhere(const std::string& aSql) {
+  // Runs statements through a connection of its own, as another program (the sqlite3 shell) would; with
+  // aTriggers False, as one that fires no triggers.
+  void Elsewhere(const std::string& aSql, bool aTriggers = true) {
     sqlite3* other = nullptr;
     ASSERT_EQ(sqlite3_open_v2(FileName().c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    if (!aTriggers) sqlite3_db_config(other, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(other, aSql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "") << aSql;
     sqlite3_free(error);
     sqlite3_close(other);
   }
+
+  // Runs a statement as a GIS program built on GDAL would: on GDAL's connection to the file, which has
+  // GeoPackage's functions, so that the triggers of the view's index keep the index up.
+  void ThroughGdal(const std::string& aSql) {
+    static const bool registered = (GDALAllRegister(), true);
+    (void)registered;
+    const char* const drivers[] = {"GPKG", nullptr};
+    GDALDatasetH dataset =
+        GDALOpenEx(FileName().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    CPLErrorReset();
+    OGRLayerH result = GDALDatasetExecuteSQL(dataset, aSql.c_str(), nullptr, nullptr);
+    EXPECT_EQ(CPLGetLastErrorType(), CE_None) << CPLGetLastErrorMsg() << " " << aSql;
+    if (result) GDALDatasetReleaseResultSet(dataset, result);
+    GDALClose(dataset);
+  }
+
+  // The fid of an object in the layer's table of object geometries.
+  std::string Fid(IKorvanMapObject& anObject) {
+    return std::to_string(std::stoull(anObject.Id(), nullptr, 16));
+  }
+  std::string ObjectTable() { return "\"korvan_gpkg_layer_" + FLayer->Id() + "\""; }
 
   TRef<IKorvanMapObjects> FObjects;
   TRef<IKorvanLayer> FLayer;
@@ -172,10 +229,15 @@ TEST_F(GpkgPublication, AnIndexAnotherProgramEmptiedDamagedOrReplacedIsMadeAgain
       // The root's depth one less than the tree's.
       "UPDATE %2 SET data = CAST(X'0000' || substr(data, 3) AS BLOB) WHERE nodeno = 1",
       // The root's second cell leads to the leaf of its first: that leaf under two parents.
-      "UPDATE %2 SET data = CAST(substr(data, 1, 28) || substr(data, 5, 8) || substr(data, 37) AS BLOB) WHERE nodeno = 1",
+      "UPDATE %2 SET data = CAST(substr(data, 1, 28) || substr(data, 5, 8) || substr(data, 37) AS BLOB) "
+      "WHERE nodeno = 1",
       "DELETE FROM %3 WHERE rowid = (SELECT max(rowid) FROM %3)",
       "DELETE FROM %4 WHERE nodeno = (SELECT max(nodeno) FROM %4)",
       "DELETE FROM %2 WHERE nodeno > 1",
+      // Counts and tree as they were, boxes or ids not the objects'.
+      "UPDATE %1 SET minx = minx + 1e6, maxx = maxx + 1e6 WHERE id % 2 = 0",
+      "UPDATE %1 SET miny = miny - 50, maxy = maxy - 50",
+      "UPDATE %1 SET id = -id WHERE id IN (SELECT id FROM %1 ORDER BY id DESC LIMIT 100)",
   };
   int layer = 0;
   for (const std::string& damage : damages) {
@@ -237,6 +299,107 @@ TEST_F(GpkgPublication, ATableOfTheIndexDroppedOrReplacedIsNamed) {
     Add(20, 0, 30, 10);
     EXPECT_HOST_ERROR(FObjects->Commit(), "Ошибка базы данных: " + c.Named + " (");
   }
+}
+
+// Another program rewrote the geometry of the topmost object with an envelope of another kind, none, or
+// one its geometry contradicts; an update then moves the lowest object: the extent the view registers,
+// and GDAL's, covers the rewritten object where its geometry lies, and GDAL's spatial filter finds it
+// there.
+TEST_F(GpkgPublication, TheExtentCoversAGeometryAnotherProgramWroteWithAnyEnvelope) {
+  const double nan = std::nan("");
+  // The topmost object rewritten as the square (50 100, 60 110).
+  const auto square = [](TForeignBlob aHead, uint32_t aType, int aDims) {
+    return aHead.Type(aType)
+        .Word(1)
+        .Points({{50, 100}, {60, 100}, {60, 110}, {50, 110}, {50, 100}}, aDims)
+        .Bytes();
+  };
+  const std::pair<const char*, std::string> rewrites[] = {
+      {"no envelope", square(TForeignBlob().Header(0, {}), 3, 2)},
+      {"XYZ", square(TForeignBlob().Header(2, {50, 60, 100, 110, 7, 7}), 1003, 3)},
+      {"XYM", square(TForeignBlob().Header(3, {50, 60, 100, 110, 9, 9}), 2003, 3)},
+      {"XYZM", square(TForeignBlob().Header(4, {50, 60, 100, 110, 7, 7, 9, 9}), 3003, 4)},
+      {"big-endian", square(TForeignBlob(false).Header(1, {50, 60, 100, 110}), 3, 2)},
+      {"NaN envelope", square(TForeignBlob().Header(1, {nan, nan, nan, nan}), 3, 2)},
+      {"envelope (0, 1, 0, 1)", square(TForeignBlob().Header(1, {0, 1, 0, 1}), 3, 2)},
+  };
+  int layer = 0;
+  for (const auto& [what, blob] : rewrites) {
+    SCOPED_TRACE(what);
+    const auto [low, top] = ThreeObjects("Участки " + std::to_string(++layer));
+    ThroughGdal("UPDATE " + ObjectTable() + " SET geom = X'" + HexText(blob) + "' WHERE fid = " + Fid(*top));
+    Reshape(*low, 0, 5, 10, 15);
+    FObjects->Commit();
+    EXPECT_EQ(Extent(), "0.0 5.0 60.0 110.0");
+    GDALDatasetH dataset = OpenOgr(FileName());
+    ASSERT_NE(dataset, nullptr);
+    OGREnvelope extent;
+    EXPECT_EQ(OGR_L_GetExtent(GDALDatasetGetLayerByName(dataset, FView.c_str()), &extent, FALSE),
+              OGRERR_NONE);
+    GDALClose(dataset);
+    EXPECT_TRUE(extent.MinX <= 50 && extent.MaxX >= 60 && extent.MinY <= 100 && extent.MaxY >= 110)
+        << extent.MinX << " " << extent.MinY << " " << extent.MaxX << " " << extent.MaxY;
+    EXPECT_EQ(Found(51, 101, 52, 102), std::vector<std::string>{top->Id()});
+  }
+  EXPECT_EQ(Db->TakeWarnings(), std::vector<std::string>{});
+}
+
+// A geometry another program left that cannot be read (no bytes, a few, zeros) is left out of the
+// extent and of the view's index, and named in the store's warnings, once.
+TEST_F(GpkgPublication, AGeometryThatCannotBeReadIsNamedInAWarning) {
+  const std::pair<const char*, std::string> rewrites[] = {
+      {"no bytes", ""},
+      {"a short header", "47500001"},
+      {"zeros", std::string(120, '0')},
+  };
+  int layer = 0;
+  for (const auto& [what, hex] : rewrites) {
+    SCOPED_TRACE(what);
+    const auto [low, top] = ThreeObjects("Участки " + std::to_string(++layer));
+    Elsewhere("UPDATE " + ObjectTable() + " SET geom = X'" + hex + "' WHERE fid = " + Fid(*top), false);
+    for (double y : {5.0, 6.0}) {
+      Reshape(*low, 0, y, 10, y + 10);
+      FObjects->Commit();
+    }
+    EXPECT_EQ(Extent(), "0.0 6.0 30.0 40.0");
+    EXPECT_EQ(Query("SELECT count(*) FROM \"" + FIndex + "\" WHERE id = " + Fid(*top)), "0");
+    EXPECT_EQ(Db->TakeWarnings(),
+              std::vector<std::string>{"Геометрия объекта " + top->Id() + " в таблице " + ObjectTable() +
+                                       " не читается как геометрия GeoPackage: объект не учтён в охвате и "
+                                       "пространственном индексе \"" +
+                                       FView + "\""});
+  }
+}
+
+// The index another program emptied is made again at a commit inside the store's transaction and found
+// whole at the next; the transaction is rolled back, and with it the index made again: the next commit
+// checks the index again and makes it again, so that it holds every object.
+TEST_F(GpkgPublication, TheIndexIsCheckedAgainAfterTheTransactionThatCheckedItIsRolledBack) {
+  const std::vector<TRef<IKorvanMapObject>> placed = RowWithItsIndexEmptied();
+  Db->StartTransaction();
+  for (int i : {0, 1}) {
+    Reshape(*placed[i], i * 20, 0, i * 20 + 10, 10);
+    FObjects->Commit();
+  }
+  Db->RollbackTransaction();
+  FObjects = Db->MapObjects();
+  ExpectTheNextCommitIndexesAll(placed);
+}
+
+// The index another program emptied is made again by a commit that then fails: undone with the commit,
+// the index is the emptied one again, and the next commit makes it again.
+TEST_F(GpkgPublication, AnIndexMadeAgainByACommitThatFailedIsCheckedAgain) {
+  const std::vector<TRef<IKorvanMapObject>> placed = RowWithItsIndexEmptied();
+  Reshape(*placed[0], 0, 0, 10, 10);
+  // An arc between vertices near the largest numbers: its envelope is not finite, and the commit fails.
+  TRef<IKorvanMapObject> refused = FObjects->AddObject(FLayer->Id());
+  TRef<IKorvanContourPart> part = refused->Shapes()->Add(-1, FStyle)->Contour()->AddPart(-1);
+  part->AddVertex(-1, -1e308, 0, 0);
+  part->AddVertex(-1, 1e308, 0, 1);
+  EXPECT_HOST_ERROR(FObjects->Commit(), "Границы фигуры не конечны");
+  FObjects->Cancel();
+  FObjects = Db->MapObjects();
+  ExpectTheNextCommitIndexesAll(placed);
 }
 
 } // namespace

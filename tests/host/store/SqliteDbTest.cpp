@@ -145,18 +145,34 @@ TEST_F(SqliteDb, ProblemsAreNamedInRussianBeforeSqlitesText) {
   for (const int code : {SQLITE_OK, SQLITE_ROW, SQLITE_DONE}) EXPECT_EQ(SqliteProblemText(code), "") << code;
 }
 
-// A table or a column another program dropped, renamed or replaced by a view is named in Russian.
+// A table or a column another program dropped, renamed or replaced by a view is named in Russian, and so
+// is a table SQLite keeps to itself that a statement would change or put a view or a trigger in place of.
 TEST_F(SqliteDb, ATableOrColumnNotAsTheStoreMadeItIsNamed) {
   const std::string path = std::filesystem::absolute(FileName()).string();
   Db->Sql().Exec("CREATE TABLE t (a)");
   Db->Sql().Exec("CREATE VIEW v AS SELECT a FROM t");
+  Db->Sql().Exec("CREATE VIRTUAL TABLE r USING rtree(id, x1, x2)");
   const std::pair<const char*, std::string> cases[] = {
       {"SELECT * FROM missing", "нет таблицы \"missing\" (no such table: missing"},
       {"SELECT * FROM main.missing", "нет таблицы \"missing\" (no such table: main.missing"},
       {"UPDATE t SET b = 1", "нет столбца \"b\" (no such column: b"},
       {"SELECT t.b FROM t", "нет столбца \"t.b\" (no such column: t.b"},
       {"INSERT INTO t (b) VALUES (1)", "в таблице \"t\" нет столбца \"b\" (table t has no column named b"},
-      {"INSERT INTO v VALUES (1)", "\"v\" — представление, а не таблица (cannot modify v because it is a view"},
+      {"INSERT INTO v VALUES (1)",
+       "\"v\" — представление, а не таблица (cannot modify v because it is a view"},
+      // The tables of a virtual table: a change, a view or a trigger in their place.
+      {"DELETE FROM r_node",
+       "служебную таблицу \"r_node\" изменяет только SQLite (table r_node may not be modified"},
+      {"DROP TABLE r_parent",
+       "служебную таблицу \"r_parent\" удаляет только SQLite (table r_parent may not be dropped"},
+      {"ALTER TABLE r_rowid RENAME TO s",
+       "служебную таблицу \"r_rowid\" перестраивает только SQLite (table r_rowid may not be altered"},
+      {"CREATE VIEW r_node AS SELECT 1",
+       "имя \"r_node\" принадлежит служебной таблице SQLite (object name reserved for internal use: r_node"},
+      {"CREATE TRIGGER w AFTER INSERT ON t BEGIN DELETE FROM r_node; END",
+       "триггер \"w\" не может изменять служебную таблицу \"r_node\" (trigger \"w\" may not write to shadow "
+       "table "
+       "\"r_node\""},
   };
   for (const auto& [statement, problem] : cases) {
     try {

@@ -8,8 +8,8 @@ namespace KVOKSFile {
 
 namespace {
 
-// The attribute as a whole decimal number, blanks around it allowed; anything else, and a number that
-// names no level, raises: keeping the ground level would hide a contour drawn at another one.
+// The attribute as a whole decimal number, blanks around it allowed; anything else raises. A number that
+// names no level is kept in the level's byte as it falls.
 void ReadUnderground(TUnderground& aValue, const TXMLNode* aNode) {
   const TXMLAttribute* attribute = aNode->FindAttribute("Underground");
   if (!attribute) return;
@@ -20,9 +20,7 @@ void ReadUnderground(TUnderground& aValue, const TXMLNode* aNode) {
   const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
     throw EConvertError(Format("'%s' is not a valid integer value", {attribute->Value}));
-  if (value < ugGroundContour || value > ugOvergroundContour)
-    throw EConvertError(Format("'%s' is not a valid contour level (0, 1 or 2)", {attribute->Value}));
-  aValue = static_cast<TUnderground>(value);
+  aValue = static_cast<TUnderground>(static_cast<uint8_t>(value));
 }
 
 } // namespace

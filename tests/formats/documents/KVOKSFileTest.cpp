@@ -142,7 +142,8 @@ TEST(KVOKSFileTest, AddressOfAFileWithoutItsNamespaceTakesTheEarlierPrefix) {
   EXPECT_THAT(ModelLeaves(*address), ElementsAre("FAddressOrLocation=1", "FRegion=77", "FCity.FName=Велград"));
 }
 
-// The level of a contour is the attribute's ordinal; a text that names no level raises.
+// The level of a contour is the attribute's ordinal, a number that names no level kept in the level's
+// byte as it falls; a text that is no whole number raises.
 TEST(KVOKSFileTest, UndergroundIsAnOrdinal) {
   struct TCase {
     const char* Attribute;
@@ -156,8 +157,11 @@ TEST(KVOKSFileTest, UndergroundIsAnOrdinal) {
       {"Underground=''", std::nullopt},
       {"Underground='x'", std::nullopt},
       {"Underground='1.0'", std::nullopt},
-      {"Underground='3'", std::nullopt},
-      {"Underground='-1'", std::nullopt},
+      {"Underground='3'", TUnderground(3)},
+      {"Underground='255'", TUnderground(255)},
+      {"Underground='-1'", TUnderground(255)},
+      {"Underground='258'", TUnderground(2)},
+      {"Underground='99999999999'", std::nullopt},
   };
   for (const TCase& c : cases) {
     const std::string xml = std::string("<SpatialElement ") + c.Attribute + "/>";

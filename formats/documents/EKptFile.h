@@ -14,6 +14,6 @@ public:
   explicit TEKptFile(std::string aFilename) : TTalmirFile(std::move(aFilename)) {}
 
 protected:
-  // A version other than 01 raises ENotSupportedException naming it.
+  // The blocks; a version without a block class loads none.
   void LoadData() override;
 };

@@ -14,7 +14,6 @@ public:
   explicit TKptFile(std::string aFilename) : TTalmirFile(std::move(aFilename)) {}
 
 protected:
-  // Versions without a block class (05 to 07) raise ENotSupportedException naming the version: loading
-  // nothing would let the import report an empty plan as done.
+  // The root's namespace prefixes, then the blocks; versions without a block class (05 to 07) load none.
   void LoadData() override;
 };

@@ -1,28 +1,17 @@
 #include "formats/documents/KVOKSFile.Elements.h"
 
-#include <charconv>
-
 #include "platform/rtl/SysUtils.h"
 
 namespace KVOKSFile {
 
 namespace {
 
-// The attribute as a whole decimal number, blanks around it allowed; anything else, and a number that
-// names no level, raises: keeping the ground level would hide a contour drawn at another one.
+// The attribute's text read by the platform's integer conversion, which raises for a text that is no
+// integer. A number that names no level is kept in the level's byte as it falls.
 void ReadUnderground(TUnderground& aValue, const TXMLNode* aNode) {
   const TXMLAttribute* attribute = aNode->FindAttribute("Underground");
   if (!attribute) return;
-  const std::string_view text = TrimText(attribute->Value);
-  std::string_view digits = text;
-  if (!digits.empty() && digits.front() == '+') digits.remove_prefix(1);
-  int value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || ec != std::errc() || end != digits.data() + digits.size())
-    throw EConvertError(Format("'%s' is not a valid integer value", {attribute->Value}));
-  if (value < ugGroundContour || value > ugOvergroundContour)
-    throw EConvertError(Format("'%s' is not a valid contour level (0, 1 or 2)", {attribute->Value}));
-  aValue = static_cast<TUnderground>(value);
+  aValue = static_cast<TUnderground>(static_cast<uint8_t>(StrToInt(attribute->Value)));
 }
 
 } // namespace

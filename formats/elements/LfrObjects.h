@@ -9,7 +9,6 @@
 #include "formats/elements/CadastralNumbers.h"
 #include "formats/elements/DocumentWithoutAppliedFile.h"
 #include "formats/elements/EntitySpatial.h"
-#include "formats/elements/Parcel.h"
 #include "formats/core/TalmirElements.h"
 #include "platform/xml/XmlSeqParser.h"
 
@@ -39,14 +38,11 @@ public:
   explicit TLfrObjectList(const char* anItemName) : FItemName(anItemName) {}
 
   using TTalmirElementList<T>::LoadFromXml;
-  // The parser stands inside the collection element; it is left after its end tag. The message pump
-  // gets its chance after every child, so a long collection keeps the user interface alive.
+  // The parser stands inside the collection element; it is left after its end tag.
   void LoadFromXml(TXMLSeqParser& aXmlSeqParser) {
     TXMLNodeRef node;
-    while (aXmlSeqParser.ReadNextChildNode(node)) {
+    while (aXmlSeqParser.ReadNextChildNode(node))
       if (node->NodeType() == ntElement && node->NodeName() == FItemName) this->AddLoaded(node.Get());
-      ProcessMessages();
-    }
   }
 
 private:

@@ -48,8 +48,7 @@ template <class Self, TTalmirFileType K, const char* V> std::vector<TElementFiel
 } // namespace
 
 void ProcessMessages() {
-  // One clock read per parcel is far below the cost of reading the parcel.
-  ThrottledProcessMessages(false);
+  ThrottledProcessMessages(true);
 }
 
 QEL_TALMIR_FIELDS(TKptParcel10, CreateAs<TKptLandUnit10>(QEL_F(FParentCadastralNumber)),

@@ -31,8 +31,8 @@
 
 class TXMLSeqParser;
 
-// Lets pending window messages through the current run's pump, throttled like every other step; the
-// parcel lists call it after every parcel node.
+// Lets pending window messages through the current run's pump at once, however soon after the last
+// time; the parcel lists call it after every parcel node.
 void ProcessMessages();
 
 // A parcel formed from another one: its number and contours.

@@ -540,13 +540,13 @@ TEST_F(TalmirImporterTest, OnePumpPerRun) {
     TRunContextScope scope(*run);
     execution.OperationStarted("", 0); // a top-level start resets the timer and pumps
     EXPECT_EQ(pumps, 1);
-    ProcessMessages();
+    ThrottledProcessMessages(false);
     execution.OperationIterate(1);
     EXPECT_EQ(pumps, 1);
     importer.CheckStopped();
     EXPECT_EQ(pumps, 2);
     ResetProcessMessagesThrottle();
-    ProcessMessages();
+    ThrottledProcessMessages(false);
     EXPECT_EQ(pumps, 3);
     execution.OperationIterate(1);
     EXPECT_EQ(pumps, 3);

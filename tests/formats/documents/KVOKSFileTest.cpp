@@ -142,7 +142,8 @@ TEST(KVOKSFileTest, AddressOfAFileWithoutItsNamespaceTakesTheEarlierPrefix) {
   EXPECT_THAT(ModelLeaves(*address), ElementsAre("FAddressOrLocation=1", "FRegion=77", "FCity.FName=Велград"));
 }
 
-// The level of a contour is the attribute's ordinal; a text that names no level raises.
+// The level of a contour is the attribute's ordinal as the platform's integer conversion reads it, a
+// number that names no level kept in the level's byte as it falls; a text that is no integer raises.
 TEST(KVOKSFileTest, UndergroundIsAnOrdinal) {
   struct TCase {
     const char* Attribute;
@@ -151,21 +152,29 @@ TEST(KVOKSFileTest, UndergroundIsAnOrdinal) {
       {"", ugGroundContour},
       {"Underground='0'", ugGroundContour},
       {"Underground='1'", ugUndergroundContour},
-      {"Underground=' 2 '", ugOvergroundContour},
+      {"Underground=' 2'", ugOvergroundContour},
       {"Underground='+2'", ugOvergroundContour},
+      {"Underground='$2'", ugOvergroundContour},
+      {"Underground='0x1'", ugUndergroundContour},
+      {"Underground='2 '", std::nullopt},
       {"Underground=''", std::nullopt},
       {"Underground='x'", std::nullopt},
       {"Underground='1.0'", std::nullopt},
-      {"Underground='3'", std::nullopt},
-      {"Underground='-1'", std::nullopt},
+      {"Underground='3'", TUnderground(3)},
+      {"Underground='255'", TUnderground(255)},
+      {"Underground='-1'", TUnderground(255)},
+      {"Underground='258'", TUnderground(2)},
+      {"Underground='99999999999'", std::nullopt},
   };
   for (const TCase& c : cases) {
     const std::string xml = std::string("<SpatialElement ") + c.Attribute + "/>";
-    if (c.Expected) {
-      EXPECT_EQ(LoadElement<TSpatialElementOKSOut>(xml)->FUnderground, *c.Expected) << xml;
-    } else {
-      EXPECT_THROW(LoadElement<TSpatialElementOKSOut>(xml), EConvertError) << xml;
+    // As numbers, so that a failure shows them.
+    std::optional<int> read;
+    try {
+      read = LoadElement<TSpatialElementOKSOut>(xml)->FUnderground;
+    } catch (const EConvertError&) {
     }
+    EXPECT_EQ(read, c.Expected ? std::optional<int>(*c.Expected) : std::nullopt) << xml;
   }
 }
 

@@ -186,33 +186,32 @@ TEST_F(ListForRatingFileTest, TruncatedListRaisesWithLineAndColumnAndKeepsWhatIt
   EXPECT_EQ(file->FFlats.Count(), 0);
 }
 
-// The message pump gets its chance in every collection, not only among the parcels.
-TEST_F(ListForRatingFileTest, MessagesArePumpedInEveryCollection) {
-  std::vector<std::string> seen;
-  TListForRatingFile* current = nullptr;
-  TPumpSpy pump([&] {
-    seen.push_back(std::to_string(current->FBuildings.Count()) + std::to_string(current->FConstructions.Count()) +
-                   std::to_string(current->FUncompleteds.Count()) + std::to_string(current->FFlats.Count()) +
-                   std::to_string(current->FParcels.Count()));
-  });
-  const std::string xml = "<ListForRating Version='05.2'><Objects><Buildings><Building/></Buildings>"
-                          "<Constructions><Construction/></Constructions><Uncompleteds><Uncompleted/></Uncompleteds>"
-                          "<Flats><Flat/></Flats><Parcels><Parcel/></Parcels></Objects></ListForRating>";
-  TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
-  TRef<TListForRatingFile> file = MakeRef<TListForRatingFile>();
-  current = file.Get();
-  file->Scan(stream);
-  EXPECT_EQ(seen, (std::vector<std::string>{"10000", "11000", "11100", "11110", "11111"}));
-
-  // Throttled like the parcels: within the interval only the first call gets through.
-  seen.clear();
-  pump.SetClockRuns(false);
-  ResetProcessMessagesThrottle();
-  TMemoryStream again(std::vector<uint8_t>(xml.begin(), xml.end()));
-  TRef<TListForRatingFile> second = MakeRef<TListForRatingFile>();
-  current = second.Get();
-  second->Scan(again);
-  EXPECT_EQ(seen.size(), 1u);
+// The message pump gets its chance after every node of a parcel collection, however little time has
+// passed since it last ran, and nowhere else.
+TEST_F(ListForRatingFileTest, MessagesArePumpedAfterEveryParcelNodeOnly) {
+  const std::string xml =
+      "<ListForRating Version='05.2'><Objects><Buildings><Building/><Building/></Buildings>"
+      "<Constructions><Construction/></Constructions><Uncompleteds><Uncompleted/></Uncompleteds>"
+      "<Flats><Flat/></Flats><Parcels><Parcel/><Comment/><Parcel/></Parcels></Objects>"
+      "</ListForRating>";
+  for (const bool clockRuns : {true, false}) {
+    SCOPED_TRACE(clockRuns ? "clock runs" : "clock stopped");
+    std::vector<std::string> seen;
+    TListForRatingFile* current = nullptr;
+    TPumpSpy pump(
+        [&] {
+          seen.push_back(std::to_string(current->FBuildings.Count()) +
+                         std::to_string(current->FConstructions.Count()) +
+                         std::to_string(current->FUncompleteds.Count()) +
+                         std::to_string(current->FFlats.Count()) + std::to_string(current->FParcels.Count()));
+        },
+        clockRuns);
+    TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
+    TRef<TListForRatingFile> file = MakeRef<TListForRatingFile>();
+    current = file.Get();
+    file->Scan(stream);
+    EXPECT_EQ(seen, (std::vector<std::string>{"21111", "21111", "21112"}));
+  }
 }
 
 // Object lists read from a node take every child element; element lists are replaced by a new reading.

@@ -188,23 +188,21 @@ TEST_F(ParcelTest, ListsTakeTheirOwnNodesAndFactoriesRefuseUnknownKinds) {
   EXPECT_FALSE(CreateOffspringParcel(tmftEKpt, "01"));
 }
 
-// The run's pump gets its chance after parcel nodes of every name, at most once per interval.
-TEST_F(ParcelTest, MessageHookIsCalledAfterParcelNodesAndThrottled) {
-  TXmlText xml("<Parcels><Parcel CadastralNumber='1'/><Other/><Parcel CadastralNumber='3'/></Parcels>");
-  TXMLNodeRef header;
-  ASSERT_TRUE(xml.Parser().ReadNextChildElementHeader(header));
-  int calls = 0;
-  TPumpSpy pump([&] { ++calls; });
-  TParcelList parcels;
-  parcels.LoadFromXml(xml.Parser(), tmftKpt, "10");
-  EXPECT_EQ(parcels.Count(), 2);
-  EXPECT_EQ(calls, 3);
-
-  calls = 0;
-  pump.SetClockRuns(false);
-  ResetProcessMessagesThrottle();
-  for (int i = 0; i < 5; ++i) ProcessMessages();
-  EXPECT_EQ(calls, 1);
+// The run's pump gets its chance after every parcel node, whatever its name, however little time has
+// passed since the last one.
+TEST_F(ParcelTest, MessageHookIsCalledAfterEveryParcelNode) {
+  for (const bool clockRuns : {true, false}) {
+    SCOPED_TRACE(clockRuns ? "clock runs" : "clock stopped");
+    TXmlText xml("<Parcels><Parcel CadastralNumber='1'/><Other/><Parcel CadastralNumber='3'/></Parcels>");
+    TXMLNodeRef header;
+    ASSERT_TRUE(xml.Parser().ReadNextChildElementHeader(header));
+    int calls = 0;
+    TPumpSpy pump([&] { ++calls; }, clockRuns);
+    TParcelList parcels;
+    parcels.LoadFromXml(xml.Parser(), tmftKpt, "10");
+    EXPECT_EQ(parcels.Count(), 2);
+    EXPECT_EQ(calls, 3);
+  }
 }
 
 } // namespace

@@ -14,6 +14,6 @@ public:
   explicit TEKptFile(std::string aFilename) : TTalmirFile(std::move(aFilename)) {}
 
 protected:
-  // The blocks; a version without a block class loads none.
+  // A version other than 01 raises ENotSupportedException naming it.
   void LoadData() override;
 };

@@ -14,6 +14,7 @@ public:
   explicit TKptFile(std::string aFilename) : TTalmirFile(std::move(aFilename)) {}
 
 protected:
-  // The root's namespace prefixes, then the blocks; versions without a block class (05 to 07) load none.
+  // Versions without a block class (05 to 07) raise ENotSupportedException naming the version: loading
+  // nothing would let the import report an empty plan as done.
   void LoadData() override;
 };

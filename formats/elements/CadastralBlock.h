@@ -112,8 +112,8 @@ extern const TCadastralBlockClass kCadastralBlocks09;
 extern const TCadastralBlockClass kCadastralBlocks08;
 extern const TCadastralBlockClass kCadastralBlocks01;
 
-// Raises ENotSupportedException "Загрузка файла <caption> версии <version> не поддерживается" for a file
-// whose version has no reader class; raised before anything is read, so no partial file is seen.
+// Raises ENotSupportedException "Загрузка файла <caption> версии <version> не поддерживается" for a plan
+// whose version has no block class; raised before anything is read, so no partial plan is seen.
 [[noreturn]] void RaiseUnsupportedPlanVersion(std::string_view aCaption, std::string_view aVersion);
 
 class TCadastralBlockList : public TRefObjectList {

@@ -134,28 +134,23 @@ std::vector<uint8_t> FileBytes(const std::string& aPath) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Recognised versions without a block class load no blocks and raise nothing; the header read by
-// recognition stays available.
-TEST_F(PlanFileTest, VersionsWithoutBlockClassLoadNoBlocks) {
-  struct TCase {
-    const char* Name;
-    const char* CadastralNumber;
-  } cases[] = {
-      {"Kpt05.xml", "69:10:0000023"}, {"Kpt06.xml", "69:10:0000022"}, {"Kpt07.xml", "69:10:0000021"}};
-  for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TRef<TKptFile> file = MakeRef<TKptFile>(std::string(QEL_TEST_DATA_DIR) + "/formats/" + c.Name);
-    EXPECT_NO_THROW(file->Scan());
+// Recognised versions without a block class say so instead of loading an empty plan; the header read
+// by recognition stays available.
+TEST_F(PlanFileTest, VersionsWithoutBlockClassRaise) {
+  for (const char* name : {"Kpt05.xml", "Kpt06.xml", "Kpt07.xml"}) {
+    SCOPED_TRACE(name);
+    TRef<TKptFile> file = MakeRef<TKptFile>(std::string(QEL_TEST_DATA_DIR) + "/formats/" + name);
+    try {
+      file->Scan();
+      ADD_FAILURE() << "no error";
+    } catch (const ENotSupportedException& e) {
+      EXPECT_EQ(e.Message(), "Загрузка файла КПТ версии " + file->FFileVersion + " не поддерживается");
+    }
     EXPECT_EQ(file->FFileType, tmftKpt);
     EXPECT_EQ(file->FCadastralBlocks.Count(), 0);
-    ASSERT_TRUE(file->FInfoData);
-    EXPECT_EQ(file->FInfoData->FCadastralNumber, c.CadastralNumber);
   }
-  TRef<TEKptFile> unified = MakeRef<TEKptFile>(PlanPath("EKpt01.xml"));
-  unified->FFileType = tmftEKpt;
-  unified->FFileVersion = "02";
-  EXPECT_NO_THROW(unified->Scan());
-  EXPECT_EQ(unified->FCadastralBlocks.Count(), 0);
+  TRef<TEKptFile> wrongKind = MakeRef<TEKptFile>(PlanPath("Kpt10.xml"));
+  EXPECT_THROW(wrongKind->Scan(), ENotSupportedException);
 }
 
 // A file cut inside the second block raises with the position; the blocks read before it stay loaded,

@@ -37,8 +37,10 @@ template <class TOrdinates> TRef<TContourPart> BuildContourPart(const TOrdinates
   for (int32_t i = 0; i < anOrdinates.Count(); ++i) {
     const TOrdinateBase& ordinate = *anOrdinates.Items(i);
     if (ordinate.FX.empty() || ordinate.FY.empty()) continue;
-    part->AddVertex(OrdinateCoordinate(ordinate.FX, ordinate.FPlace), OrdinateCoordinate(ordinate.FY, ordinate.FPlace),
-                    0);
+    // x first: when neither reads, the error names x
+    const double x = OrdinateCoordinate(ordinate.FX, ordinate.FPlace);
+    const double y = OrdinateCoordinate(ordinate.FY, ordinate.FPlace);
+    part->AddVertex(x, y, 0);
   }
   CloseRepeatedRing(*part);
   return part;

@@ -365,6 +365,14 @@ TEST(EVBaseFileTest, CoordinatesTakeOnlyThePoint) {
   EXPECT_THROW(ContourOf<TEntitySpatialZUOut>("1;2 3;4,5"), EConvertError);
 }
 
+// x is converted before y: when neither reads, the error names the text of x.
+TEST(EVBaseFileTest, XIsConvertedBeforeY) {
+  const std::string message = "'1,5' is not a valid floating point value";
+  EXPECT_THAT([] { ContourOf<TEntitySpatialOKSOut>("1,5;2,5"); }, ThrowsMessage<EConvertError>(message));
+  EXPECT_THAT([] { ContourOf<TEntitySpatialZUZacrep>("1,5;2,5"); }, ThrowsMessage<EConvertError>(message));
+  EXPECT_THAT([] { ContourOf<TEntitySpatialZUOut>("1,5;2,5"); }, ThrowsMessage<EConvertError>(message));
+}
+
 // Infinities and NaN, which the number conversion takes, are refused as coordinates that do not read.
 TEST(EVBaseFileTest, CoordinatesAreFinite) {
   for (const char* bad : {"inf", "-INF", "nan", "NaN"}) {

@@ -1,10 +1,7 @@
 #include "formats/documents/SchemaParcelsFile.h"
 
-#include "formats/elements/CadastralBlock.h"
-
+// A version without a parcel class reads the children all the same and keeps none of them.
 void TSchemaParcelsFile::LoadData() {
-  const TTalmirFileKind* kind = FindTalmirFileKind(tmftSchemaParcels, FFileVersion);
-  if (!kind || !kind->FCreateParcel) RaiseUnsupportedPlanVersion("Схема КПТ", FFileVersion);
   if (!FXmlSeqParser.GoToPath("/SchemaParcels/NewParcels")) return;
   TXMLNodeRef header;
   bool open = false;

@@ -12,10 +12,11 @@ namespace {
 using namespace TalmirFields;
 
 // A last vertex equal to the first (same point and convexity) is the ring's repeated start: it goes and
-// the part is closed. Two equal vertices leave a closed part of one; a single vertex stays as it is.
+// the part is closed. Two equal vertices leave a closed part of one; a single vertex, its own first and
+// last, leaves an empty closed part.
 void CloseRepeatedRing(TContourPart& aPart) {
   const int32_t count = aPart.VertexCount();
-  if (count < 2 || !SameVertex(aPart.FirstVertex(), aPart.LastVertex())) return;
+  if (count == 0 || !SameVertex(aPart.FirstVertex(), aPart.LastVertex())) return;
   aPart.DeleteVertex(count - 1);
   aPart.SetClosed(true);
 }
@@ -36,14 +37,16 @@ template <class TOrdinates> TRef<TContourPart> BuildContourPart(const TOrdinates
   for (int32_t i = 0; i < anOrdinates.Count(); ++i) {
     const TOrdinateBase& ordinate = *anOrdinates.Items(i);
     if (ordinate.FX.empty() || ordinate.FY.empty()) continue;
-    part->AddVertex(OrdinateCoordinate(ordinate.FX, ordinate.FPlace), OrdinateCoordinate(ordinate.FY, ordinate.FPlace),
-                    0);
+    // x first: when neither reads, the error names x
+    const double x = OrdinateCoordinate(ordinate.FX, ordinate.FPlace);
+    const double y = OrdinateCoordinate(ordinate.FY, ordinate.FPlace);
+    part->AddVertex(x, y, 0);
   }
   CloseRepeatedRing(*part);
   return part;
 }
 
-// One part per spatial element that gives a vertex at least.
+// One part per spatial element that keeps a vertex at least.
 template <class TElements> TRef<TContour> BuildContour(const TElements& anElements) {
   TRef<TContour> contour = MakeRef<TContour>();
   for (int32_t i = 0; i < anElements.Count(); ++i) {

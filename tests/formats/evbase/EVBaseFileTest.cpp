@@ -331,8 +331,9 @@ TEST(EVBaseFileTest, ContoursOfBothFamilies) {
       {"last point differs", "0;0 10;0 10;10 0;0.001", "open 0 0, 10 0, 10 10, 0 0.001"},
       {"fallback names", "_1.5;2.5 _3;4", "open 1.5 2.5, 3 4"},
       {"ordinate without y", "1;1 2 3;3", "open 1 1, 3 3"},
-      {"three elements in order", "0;0 1;0 1;1 0;0|5;5 6;5 6;6|7;7",
-       "closed 0 0, 1 0, 1 1 | open 5 5, 6 5, 6 6 | open 7 7"},
+      {"three elements in order", "0;0 1;0 1;1 0;0|5;5 6;5 6;6|7;7 8;8",
+       "closed 0 0, 1 0, 1 1 | open 5 5, 6 5, 6 6 | open 7 7, 8 8"},
+      {"element of one usable ordinate", "0;0 1;0 1;1|7;7 8|9;9 9;9", "open 0 0, 1 0, 1 1 | closed 9 9"},
       {"element without usable ordinate", "1;1 2;2|3|4;4 5;5", "open 1 1, 2 2 | open 4 4, 5 5"},
       {"pair of one point", "1;1 1;1", "closed 1 1"},
       {"three ordinates back to the start", "1;1 2;2 1;1", "closed 1 1, 2 2"},
@@ -346,10 +347,30 @@ TEST(EVBaseFileTest, ContoursOfBothFamilies) {
   }
 }
 
+// One usable ordinate is the part's first and last vertex at once: the closing leaves an empty closed
+// part, which the contour leaves out.
+TEST(EVBaseFileTest, PartOfOneOrdinateIsEmptyAndClosed) {
+  const std::string xml = "<e><ordinates><o><x>7</x><y>8</y></o><o><x>9</x></o></ordinates></e>";
+  for (TRef<TContourPart> part : {LoadElement<TSpatialElementOKSOut>(xml)->CreateContourPart(),
+                                  LoadElement<TSpatialElementZacrep>(xml)->CreateContourPart(),
+                                  LoadElement<TSpatialsElementZUOut>(xml)->CreateContourPart()}) {
+    EXPECT_EQ(part->VertexCount(), 0);
+    EXPECT_TRUE(part->Closed());
+  }
+}
+
 TEST(EVBaseFileTest, CoordinatesTakeOnlyThePoint) {
   EXPECT_THROW(ContourOf<TEntitySpatialOKSOut>("1,5;2 3;4"), EConvertError);
   EXPECT_THROW(ContourOf<TEntitySpatialZUZacrep>("1;2 3;4,5"), EConvertError);
   EXPECT_THROW(ContourOf<TEntitySpatialZUOut>("1;2 3;4,5"), EConvertError);
+}
+
+// x is converted before y: when neither reads, the error names the text of x.
+TEST(EVBaseFileTest, XIsConvertedBeforeY) {
+  const std::string message = "'1,5' is not a valid floating point value";
+  EXPECT_THAT([] { ContourOf<TEntitySpatialOKSOut>("1,5;2,5"); }, ThrowsMessage<EConvertError>(message));
+  EXPECT_THAT([] { ContourOf<TEntitySpatialZUZacrep>("1,5;2,5"); }, ThrowsMessage<EConvertError>(message));
+  EXPECT_THAT([] { ContourOf<TEntitySpatialZUOut>("1,5;2,5"); }, ThrowsMessage<EConvertError>(message));
 }
 
 // Infinities and NaN, which the number conversion takes, are refused as coordinates that do not read.

@@ -1,9 +1,11 @@
 #include "formats/documents/KvzuFile.h"
 
+#include "formats/elements/CadastralBlock.h"
 #include "formats/core/NameSpaces.h"
 
-// A version whose document element is another (05) finds no "/KVZU/Parcels" and loads nothing.
 void TKvzuFile::LoadData() {
+  const TTalmirFileKind* kind = FindTalmirFileKind(tmftKvzu, FFileVersion);
+  if (!kind || !kind->FCreateParcel) RaiseUnsupportedPlanVersion("КВЗУ", FFileVersion);
   ReadRootNamespaces(FXmlSeqParser);
   if (!FXmlSeqParser.GoToPath("/KVZU/Parcels")) return;
   TXMLNodeRef node;

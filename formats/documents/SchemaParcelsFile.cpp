@@ -1,7 +1,10 @@
 #include "formats/documents/SchemaParcelsFile.h"
 
-// A version without a parcel class reads the children all the same and keeps none of them.
+#include "formats/elements/CadastralBlock.h"
+
 void TSchemaParcelsFile::LoadData() {
+  const TTalmirFileKind* kind = FindTalmirFileKind(tmftSchemaParcels, FFileVersion);
+  if (!kind || !kind->FCreateParcel) RaiseUnsupportedPlanVersion("Схема КПТ", FFileVersion);
   if (!FXmlSeqParser.GoToPath("/SchemaParcels/NewParcels")) return;
   TXMLNodeRef header;
   bool open = false;

@@ -77,17 +77,20 @@ TEST_F(KvzuFileTest, MessagesArePumpedTwicePerChild) {
   EXPECT_EQ(seen, (std::vector<std::string>{"10", "10", "10", "11", "11", "11"}));
 }
 
-// A version-05 extract has another document element: it scans without error and loads nothing; the
-// header read by recognition stays.
-TEST_F(KvzuFileTest, VersionWithAnotherDocumentElementLoadsNothing) {
+// A version-05 extract has another document element and no parcel class: loading says so instead of
+// leaving an empty extract to be imported as done; the header read by recognition stays.
+TEST_F(KvzuFileTest, VersionWithoutParcelClassRaises) {
   TRef<TKvzuFile> file = MakeRef<TKvzuFile>(std::string(QEL_TEST_DATA_DIR) + "/formats/Kvzu05.xml");
-  EXPECT_NO_THROW(file->Scan());
+  try {
+    file->Scan();
+    ADD_FAILURE() << "no error";
+  } catch (const ENotSupportedException& e) {
+    EXPECT_EQ(e.Message(), "Загрузка файла КВЗУ версии 05 не поддерживается");
+  }
   EXPECT_EQ(file->FFileType, tmftKvzu);
-  EXPECT_EQ(file->FFileVersion, "05");
   ASSERT_TRUE(file->FInfoData);
   EXPECT_EQ(file->FInfoData->FCadastralNumber, "61:44:0050706:17");
   EXPECT_EQ(file->FParcels.Count(), 0);
-  EXPECT_EQ(file->FOffspringParcels.Count(), 0);
 }
 
 } // namespace

@@ -36,15 +36,19 @@ TEST_F(SchemaParcelsFileTest, LoadsTheNewParcels) {
                                                 "[1].FCadastralNumber=:ЗУ2", "[1].FSpecialNote=примечание"}));
 }
 
-// Another schema version has no parcel class: it scans without error and loads no parcels.
-TEST_F(SchemaParcelsFileTest, OtherVersionLoadsNoParcels) {
+// Another schema version has no parcel class: loading says so rather than import an empty schema.
+TEST_F(SchemaParcelsFileTest, OtherVersionRaisesAndLoadsNoParcels) {
   const std::string xml = "<SchemaParcels><eDocument Version='02'/><NewParcels><NewParcel Definition=':ЗУ1'/>"
                           "</NewParcels></SchemaParcels>";
   TMemoryStream stream(std::vector<uint8_t>(xml.begin(), xml.end()));
   TRef<TSchemaParcelsFile> file = MakeRef<TSchemaParcelsFile>(std::string());
-  EXPECT_NO_THROW(file->Scan(stream));
+  try {
+    file->Scan(stream);
+    ADD_FAILURE() << "no error";
+  } catch (const ENotSupportedException& e) {
+    EXPECT_EQ(e.Message(), "Загрузка файла Схема КПТ версии 02 не поддерживается");
+  }
   EXPECT_EQ(file->FFileType, tmftSchemaParcels);
-  EXPECT_EQ(file->FFileVersion, "02");
   EXPECT_EQ(file->FParcels.Count(), 0);
 }
 

@@ -68,7 +68,7 @@ const TKindCase kCases[] = {
      nullptr, &typeid(TKvzuParcel07), &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
     {"landplots/Kvzu06.xml", tmftKvzu, "06", true, &typeid(TKvzuFile6InfoData), &typeid(TKvzuFile), true,
      nullptr, &typeid(TKvzuParcel06), &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
-    {"Kvzu05.xml", tmftKvzu, "05", true, &typeid(TKvzuFile5InfoData), &typeid(TKvzuFile), true, nullptr,
+    {"Kvzu05.xml", tmftKvzu, "05", true, &typeid(TKvzuFile5InfoData), &typeid(TKvzuFile), false, nullptr,
      nullptr, &typeid(TKvzuOffspringParcel06), &kKvzuEntitySpatials06, tirKvzu},
     {"landplots/Kpzu06.xml", tmftKpzu, "06", true, &typeid(TKpzuFile6InfoData), &typeid(TKpzuFile), true,
      nullptr, nullptr, nullptr, &kKpzuEntitySpatials06, tirKpzu},
@@ -106,7 +106,7 @@ const TKindCase kCases[] = {
 
     // Versions without a row of their own: no header, the kind's document and routine, as before.
     {"<SchemaParcels><eDocument Version=\"02\"/></SchemaParcels>", tmftSchemaParcels, "02", false, nullptr,
-     &typeid(TSchemaParcelsFile), true, nullptr, nullptr, nullptr, &kSchemaParcelsEntitySpatials01,
+     &typeid(TSchemaParcelsFile), false, nullptr, nullptr, nullptr, &kSchemaParcelsEntitySpatials01,
      tirSchemaParcels},
     {"<ListForRating Version=\"06\"><Objects/></ListForRating>", tmftLfr, "06", false, nullptr,
      &typeid(TListForRatingFile), true, nullptr, nullptr, nullptr, nullptr, tirListForRating},

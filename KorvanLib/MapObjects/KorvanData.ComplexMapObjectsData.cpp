@@ -164,22 +164,25 @@ TRef<TComplexShapeData> ReadShape(TStream& aStream, uint16_t aVersion, bool aCur
 void ReadShapes(TStream& aStream, uint16_t aVersion, bool aCurrent, TComplexShapeDataList& aList) {
   const int32_t count = PlainRead<int16_t>(aStream, 0);
   if (count < 0) ListError("List capacity out of bounds (%d)", count);
-  TComplexShapeDataList shapes;
-  shapes.SetCapacity(count);
-  for (int32_t i = 0; i < count; ++i) shapes.Add(ReadShape(aStream, aVersion, aCurrent).Get());
-  aList.AssignItems(shapes);
+  aList.SetCapacity(count);
+  for (int32_t i = 0; i < count; ++i) aList.Add(ReadShape(aStream, aVersion, aCurrent).Get());
 }
 
-TRef<TComplexMapObjectData> ReadMapObject(TStream& aStream, uint16_t aVersion, bool aNormalize) {
-  TRef<TComplexMapObjectData> object = MakeRef<TComplexMapObjectData>();
-  object->ID = ReadTIDField(aStream, false);
-  object->Bounds = ReadRect(aStream);
+// Each field goes into anObject as it is read; the shapes are appended to those it holds.
+void ReadMapObjectInto(TComplexMapObjectData& anObject, TStream& aStream, uint16_t aVersion, bool aNormalize) {
+  anObject.ID = ReadTIDField(aStream, false);
+  anObject.Bounds = ReadRect(aStream);
   if (aVersion < kVersionNoBoundsTail) {
     uint8_t skipped[16];
     aStream.ReadBuffer(skipped, sizeof(skipped));
   }
-  ReadShapes(aStream, aVersion, false, object->Shapes());
-  if (aNormalize) DRectNormalize(object->Bounds);
+  ReadShapes(aStream, aVersion, false, anObject.Shapes());
+  if (aNormalize) DRectNormalize(anObject.Bounds);
+}
+
+TRef<TComplexMapObjectData> ReadMapObject(TStream& aStream, uint16_t aVersion, bool aNormalize) {
+  TRef<TComplexMapObjectData> object = MakeRef<TComplexMapObjectData>();
+  ReadMapObjectInto(*object, aStream, aVersion, aNormalize);
   return object;
 }
 
@@ -328,10 +331,7 @@ TDRect TComplexMapObjectData::CalcBounds() const {
 void TComplexMapObjectData::LoadFromStream(TStream& aStream) { LoadFromStream(aStream, DataVersion, true); }
 
 void TComplexMapObjectData::LoadFromStream(TStream& aStream, uint16_t aVersion, bool aNormalize) {
-  TRef<TComplexMapObjectData> read = ReadMapObject(aStream, aVersion, aNormalize);
-  ID = read->ID;
-  Bounds = read->Bounds;
-  FShapes.AssignItems(read->FShapes);
+  ReadMapObjectInto(*this, aStream, aVersion, aNormalize);
 }
 
 void TComplexMapObjectData::SaveToStream(TStream& aStream) const {

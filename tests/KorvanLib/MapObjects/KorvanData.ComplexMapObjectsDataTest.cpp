@@ -288,21 +288,23 @@ TEST(ComplexShapeStream, CurrentFormReaderIgnoresTheVersion) {
   EXPECT_EQ(list.GetItem(0)->Contour().CommandCount(), 3);
 }
 
-TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
+TEST(ComplexShapeStream, ShapesReadAreAppendedAndAFailureKeepsThoseBeforeIt) {
   struct TCase {
     const char* Name;
     uint16_t Version;
     TBytes Record;
     const char* Message;
+    int32_t Appended; // the shapes the list gains, read before any failure
   };
   std::vector<TCase> cases = {
+      {"one shape", 284, TBytes().U16(1).Append(PackedPath()).Id(""), "<no exception>", 1},
       {"id length above 12", 284, TBytes().U16(1).Append(PackedPath()).U8(13).I32(0).I32(0).I32(0),
-       "Invalid identifier length: 13"},
+       "Invalid identifier length: 13", 0},
       // a negative count cannot be reserved
-      {"negative count", 284, TBytes().U16(0xFFFF), "List capacity out of bounds (-1)"},
+      {"negative count", 284, TBytes().U16(0xFFFF), "List capacity out of bounds (-1)", 0},
       // the shapes are read until the bytes end
-      {"count beyond the bytes", 284, TBytes().U16(2).Append(PackedPath()).Id(""), "Stream read error"},
-      {"bad id text", 284, TBytes().U16(1).Append(PackedPath()).Id("ZZZZ"), "Invalid identifier: [ZZZZ]"},
+      {"count beyond the bytes", 284, TBytes().U16(2).Append(PackedPath()).Id(""), "Stream read error", 1},
+      {"bad id text", 284, TBytes().U16(1).Append(PackedPath()).Id("ZZZZ"), "Invalid identifier: [ZZZZ]", 0},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -317,8 +319,9 @@ TEST(ComplexShapeStream, MalformedRecordsRaiseAndLeaveTheListAsItWas) {
       message = e.Message();
     }
     EXPECT_EQ(message, c.Message);
-    ASSERT_EQ(list.Count(), 1);
+    ASSERT_EQ(list.Count(), 1 + c.Appended);
     EXPECT_EQ(list.GetItem(0), kept.Get());
+    for (int32_t i = 1; i < list.Count(); ++i) EXPECT_GT(list.GetItem(i)->Contour().CommandCount(), 0) << i;
   }
 }
 
@@ -440,6 +443,21 @@ TEST(ComplexMapObjects, ObjectBoundsNormalisedByTheUnitsReaderOnly) {
   stream.SetPosition(0);
   object.LoadFromStream(stream, CurrentDataVersion, false);
   EXPECT_TRUE(DRectEquals(object.Bounds, TDRect{5, 6, 1, 2}));
+}
+
+// A map object reads into itself: each field as it comes, the shapes appended to those it holds, so a
+// record cut short leaves what was read before the cut.
+TEST(ComplexMapObjects, AnObjectReadsIntoItselfAppendingItsShapes) {
+  for (const int32_t count : {1, 2}) {
+    SCOPED_TRACE(count);
+    TMemoryStream stream(TBytes().Id("").F64(1).F64(2).F64(5).F64(6).U16(count).Append(PackedPath()).Id("").Get());
+    TComplexMapObjectData object;
+    object.Shapes().Add(MakeRef<TComplexShapeData>().Get());
+    if (count == 1) object.LoadFromStream(stream);
+    else EXPECT_THROW(object.LoadFromStream(stream), EReadError);
+    EXPECT_EQ(object.Shapes().Count(), 2);
+    EXPECT_TRUE(DRectEquals(object.Bounds, TDRect{1, 2, 5, 6}));
+  }
 }
 
 TEST(ComplexMapObjects, Bounds) {

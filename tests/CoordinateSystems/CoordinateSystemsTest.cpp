@@ -600,7 +600,7 @@ TEST(CoordinateReferenceList, BlankLinesAreSkippedAndTheFirstBadRowEndsTheLoadin
 
 // A list is read whatever its size.
 TEST(CoordinateReferenceList, ReadsAListOfAnySize) {
-  std::vector<uint8_t> bytes(static_cast<size_t>(kMaxStoredListSize) + 1, ' ');
+  std::vector<uint8_t> bytes(size_t{17} << 20, ' ');
   const std::string rows = "\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n";
   std::copy(rows.begin(), rows.end(), bytes.begin());
   TMemoryStream stream(bytes);

@@ -187,25 +187,16 @@ TEST(CsDataListCsv, ABadLineStopsTheLoadingAndKeepsTheRowsBeforeIt) {
   std::remove(fileName.c_str());
 }
 
-// A table beyond the size of any real one is refused before it is read; one of that size reads.
-TEST(CsDataListCsv, ATableBeyondTheSizeOfAnyRealOneIsRefused) {
+// A table is read whatever its size.
+TEST(CsDataListCsv, ATableOfAnySizeReads) {
   const std::string fileName = Scratch("districts-huge.csv");
-  // One row whose parameters fill the file up to the size.
+  // One row whose parameters fill the file up to 17 MB.
   const std::string start = "\"77\",\"A\",\"F\",\"", end = "\",0\r\n";
-  WriteBytes(fileName, start + std::string(kMaxStoredListSize - start.size() - end.size(), 'p') + end);
+  WriteBytes(fileName, start + std::string((size_t{17} << 20) - start.size() - end.size(), 'p') + end);
   TCsDataList table;
   table.LoadFromCsvFile(fileName);
   ASSERT_EQ(table.Count(), 1);
   EXPECT_EQ(table.Items(0)->CadNumber(), "77");
-
-  std::filesystem::resize_file(fileName, kMaxStoredListSize + 1);
-  try {
-    table.LoadFromCsvFile(fileName);
-    ADD_FAILURE() << "no error";
-  } catch (const EReadError& error) {
-    EXPECT_EQ(error.Message(), "Файл слишком велик для списка (17 МБ): списки и таблицы читаются размером до 16 МБ");
-  }
-  EXPECT_EQ(table.Count(), 1);
   std::remove(fileName.c_str());
 }
 

@@ -134,16 +134,8 @@ std::vector<TCsvRecord> ParseCsvText(std::string_view aText) {
   return records;
 }
 
-std::string StoredListSizeRefusal(int64_t aSize) {
-  if (aSize <= kMaxStoredListSize) return {};
-  const int64_t megabyte = 1 << 20;
-  return Format("Файл слишком велик для списка (%d МБ): списки и таблицы читаются размером до %d МБ",
-                {(aSize + megabyte - 1) / megabyte, kMaxStoredListSize / megabyte});
-}
-
 std::vector<TCsvRecord> ReadCsvFile(const std::string& aFileName) {
   TFileStream file(aFileName, fmOpenRead);
-  if (const std::string refusal = StoredListSizeRefusal(file.Size()); !refusal.empty()) throw EReadError(refusal);
   std::string bytes(static_cast<size_t>(file.Size()), '\0');
   file.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
   return ParseCsvText(StoredTextToUtf8(bytes));

@@ -27,15 +27,8 @@ struct TCsvRecord {
 // without fields), is a record.
 std::vector<TCsvRecord> ParseCsvText(std::string_view aText);
 
-// The largest per-district table that ReadCsvFile reads. Real ones stay within a few megabytes; a list of
-// 50 MB took a minute and hundreds of megabytes to read.
-constexpr int64_t kMaxStoredListSize = 16 << 20;
-// Why a list of aSize bytes is not read; empty when it is within kMaxStoredListSize.
-std::string StoredListSizeRefusal(int64_t aSize);
-
 // The records of a CSV file (StoredTextToUtf8, ParseCsvText). A file that cannot be opened or read raises
-// the stream error with the system's message, as does one beyond kMaxStoredListSize (before it is read);
-// bytes in an encoding that does not read raise EConvertError.
+// the stream error with the system's message; bytes in an encoding that does not read raise EConvertError.
 std::vector<TCsvRecord> ReadCsvFile(const std::string& aFileName);
 
 // Writes the lines, each ended by CR LF, in code page 1251, or as UTF-8 after a byte-order mark where the

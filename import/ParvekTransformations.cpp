@@ -14,11 +14,13 @@
 void TParvekTransformation::GeometryContourToKorvanContour(const TContour& aContour, IKorvanContour& anKorvanContour,
                                                            bool aChangeCoordinatesXY, bool anIsAddToExistsContour) {
   FLastError.clear();
+  FFirstError.clear();
   if (!anIsAddToExistsContour) anKorvanContour.Clear();
   for (int32_t i = 0; i < aContour.Count(); ++i) {
     TRef<IKorvanContourPart> part = anKorvanContour.AddPart(-1);
     GeometryContourPartToKorvanContourPart(*aContour.Items(i), *part, aChangeCoordinatesXY);
   }
+  if (!FFirstError.empty()) FLastError = std::move(FFirstError);
 }
 
 void TParvekTransformation::GeometryContourPartToKorvanContourPart(const TContourPart& aPart,
@@ -29,6 +31,7 @@ void TParvekTransformation::GeometryContourPartToKorvanContourPart(const TContou
   for (int32_t i = 0; i < aPart.VertexCount(); ++i) {
     const TDVertex v = aPart.Vertex(i);
     TDPoint p = Transform(TDPoint{v.X, v.Y});
+    if (FFirstError.empty() && HasErrors()) FFirstError = FLastError;
     if (!std::isfinite(p.X) || !std::isfinite(p.Y))
       throw ETransformedVertexNotFinite(Format("Вершина фигуры X %g, Y %g после преобразования задана не конечными "
                                                "числами: X %g, Y %g",
@@ -94,8 +97,9 @@ TDRect TCsTransformation::Transform(const TDRect& aBounds) {
 }
 
 void TCsTransformation::KeepFailure(const TFunctionResult& aResult, std::string aText) {
-  // A chain of transformations fails without a message; the failure must still be seen.
-  FLastError = aResult.FMessage.empty() ? std::move(aText) : aResult.FMessage;
+  // The failure names what failed, followed by the library's reason where it gave one (a chain of
+  // transformations fails without a message).
+  FLastError = aResult.FMessage.empty() ? std::move(aText) : aText + ": " + aResult.FMessage;
 }
 
 // ---- TCustomTransformation ----

@@ -31,7 +31,8 @@ public:
   virtual TDPoint Transform(const TDPoint& aPoint) = 0;
   virtual TDRect Transform(const TDRect& aBounds) = 0;
   // Clears LastError, then appends (or, unless anIsAddToExistsContour, first clears and writes) one
-  // host part per part of aContour.
+  // host part per part of aContour. LastError then tells the contour's first failure: the vertex that
+  // failed first is the one to look at.
   virtual void GeometryContourToKorvanContour(const TContour& aContour, IKorvanContour& anKorvanContour,
                                               bool aChangeCoordinatesXY, bool anIsAddToExistsContour);
   // Writes the part's closed flag and its vertices, each transformed, then swapped when asked; the
@@ -46,6 +47,10 @@ public:
 
 protected:
   std::string FLastError;
+
+private:
+  // The first failure of the contour being written.
+  std::string FFirstError;
 };
 
 // Through an affine coordinate space; never fails.

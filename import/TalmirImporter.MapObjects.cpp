@@ -158,10 +158,10 @@ void RestoreParts(IKorvanContour& aContour, const std::vector<TSavedPart>& aPart
 }
 
 // Transforms into the host contour; on failure the host contour is left as it was before (appending) or
-// empty, and the failure's text is returned in anError, naming the object of aKey where a vertex left the
-// finite numbers. A transformation that cannot be prepared, and host failures, leave as they are.
-bool TryTransform(TTalmirImporter& anImporter, const std::string* aDistrict, std::string_view aKey,
-                  const TContour& aContour, IKorvanContour& anKorvanContour, bool anAppend, std::string& anError) {
+// empty, and the failure's text is returned in anError, naming the first vertex that failed. A
+// transformation that cannot be prepared, and host failures, leave as they are.
+bool TryTransform(TTalmirImporter& anImporter, const std::string* aDistrict, const TContour& aContour,
+                  IKorvanContour& anKorvanContour, bool anAppend, std::string& anError) {
   TAffineTransformation identity;
   TParvekTransformation& transformation = Transformation(anImporter, identity);
   if (aDistrict)
@@ -174,36 +174,41 @@ bool TryTransform(TTalmirImporter& anImporter, const std::string* aDistrict, std
     if (!transformation.HasErrors()) return true;
     anError = transformation.LastError();
   } catch (const ETransformedVertexNotFinite& e) {
-    anError = Format("Объект \"%s\": %s", {aKey, e.Message()});
+    anError = e.Message();
   }
   anKorvanContour.Clear();
   RestoreParts(anKorvanContour, saved);
   return false;
 }
 
+// A shape that does not transform has no place on the map: its object keeps its values and an error line
+// naming it, and gets no vertex, so that it is drawn nowhere and stays out of the bounds.
 bool WriteTransformed(TTalmirImporter& anImporter, const std::string& aDistrict, std::string_view aKey,
                       const TContour& aContour, IKorvanContour& anKorvanContour, bool anAppend) {
   std::string error;
-  if (TryTransform(anImporter, &aDistrict, aKey, aContour, anKorvanContour, anAppend, error)) {
+  const bool transformed = TryTransform(anImporter, &aDistrict, aContour, anKorvanContour, anAppend, error);
+  anImporter.CountTransformedShape(transformed);
+  if (transformed) {
     anImporter.ExtendImportedObjectsBounds(anKorvanContour);
     return true;
   }
-  anImporter.AddError(error);
-  if (anKorvanContour.PartCount() == 0) AddOriginVertex(anKorvanContour);
+  anImporter.AddError(Format("Объект \"%s\": %s", {aKey, error}));
   return false;
 }
 
 // One vertex at a point of the file's plane, transformed like the shapes (the district as the last
-// shape chose it when aDistrict is nil) and swapped on request; where the transformation fails, the point
-// as it is, swapped.
-void AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistrict, const TDPoint& aPoint,
-                          IKorvanContour& anKorvanContour) {
+// shape chose it when aDistrict is nil) and swapped on request. Where the transformation fails the
+// contour gets nothing; for the point of an object of its own (aKey given) that is the object's error.
+bool AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistrict, const std::string_view* aKey,
+                          const TDPoint& aPoint, IKorvanContour& anKorvanContour) {
   TRef<TContour> point = MakeRef<TContour>();
   point->Add()->AddVertex(aPoint, 0);
   std::string error;
-  if (TryTransform(anImporter, aDistrict, {}, *point, anKorvanContour, true, error)) return;
-  const bool swap = anImporter.ImportSettings().FChangeCoordinatesXY;
-  anKorvanContour.AddPart(-1)->AddVertex(-1, swap ? aPoint.Y : aPoint.X, swap ? aPoint.X : aPoint.Y, 0);
+  const bool transformed = TryTransform(anImporter, aDistrict, *point, anKorvanContour, true, error);
+  if (!aKey) return transformed;
+  anImporter.CountTransformedShape(transformed);
+  if (!transformed) anImporter.AddError(Format("Объект \"%s\": %s", {*aKey, error}));
+  return transformed;
 }
 
 } // namespace
@@ -263,17 +268,17 @@ bool TransformContour(TTalmirImporter& anImporter, const std::string& aBlockNumb
 void AddOriginVertex(IKorvanContour& anKorvanContour) { anKorvanContour.AddPart(-1)->AddVertex(-1, 0, 0, 0); }
 
 void AddBlockCenterPoint(TTalmirImporter& anImporter, const TEntitySpatial* aBlockContour,
-                         const std::string& aBlockNumber, IKorvanContour& anKorvanContour) {
+                         const std::string& aBlockNumber, std::string_view aKey, IKorvanContour& anKorvanContour) {
   if (!aBlockContour || aBlockContour->Count() == 0) {
     AddOriginVertex(anKorvanContour);
     return;
   }
-  AddTransformedVertex(anImporter, &aBlockNumber, aBlockContour->GetExtentCenter(), anKorvanContour);
+  AddTransformedVertex(anImporter, &aBlockNumber, &aKey, aBlockContour->GetExtentCenter(), anKorvanContour);
 }
 
-void AddPointVertex(TTalmirImporter& anImporter, const std::string& aDistrict, const TDPoint& aPoint,
-                    IKorvanContour& anKorvanContour) {
-  AddTransformedVertex(anImporter, &aDistrict, aPoint, anKorvanContour);
+void AddPointVertex(TTalmirImporter& anImporter, const std::string& aDistrict, std::string_view aKey,
+                    const TDPoint& aPoint, IKorvanContour& anKorvanContour) {
+  AddTransformedVertex(anImporter, &aDistrict, &aKey, aPoint, anKorvanContour);
 }
 
 void AddCadNumberCaption(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TContour& aContour,
@@ -286,7 +291,9 @@ void AddCadNumberCaption(TTalmirImporter& anImporter, IKorvanMapObject& anObject
     AddOriginVertex(*contour);
     return;
   }
-  AddTransformedVertex(anImporter, nullptr, ContourMassCenter(&aContour, false), *contour);
+  // A label point that does not transform leaves the caption without a vertex, drawn nowhere; its
+  // shape's error names the object.
+  AddTransformedVertex(anImporter, nullptr, nullptr, ContourMassCenter(&aContour, false), *contour);
 }
 
 std::string GetContourObjectName(std::string_view aNumber, std::string_view aContourNumber) {

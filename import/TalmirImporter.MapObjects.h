@@ -35,10 +35,10 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
 
 // Fills the host contour with the file contour through the run's transformation (the per-district one
 // chooses by aKey), swapped on request; unless anAppend, the host contour is cleared first. When the
-// transformation fails, a vertex of it overflowing included, nothing it wrote stays: the error is logged
-// and the origin placeholder written instead (when the host contour would otherwise stay empty). A
-// transformation that cannot be prepared for the district raises. The bounds of what was written extend
-// the importer's. True when the contour was transformed.
+// transformation fails, a vertex of it overflowing included, nothing it wrote stays: the contour is left
+// as it was (appending) or empty, so that the object is drawn nowhere, and an error line names the object
+// and the first vertex that failed. A transformation that cannot be prepared for the district raises. The
+// bounds of what was written extend the importer's. True when the contour was transformed.
 bool WriteGeometry(TTalmirImporter& anImporter, const std::string& aKey, const TContour& aContour,
                    IKorvanContour& anKorvanContour, bool anAppend = false);
 // WriteGeometry for objects that are keyed by no cadastral number (bounds, zones): the per-district
@@ -49,17 +49,18 @@ bool TransformContour(TTalmirImporter& anImporter, const std::string& aBlockNumb
 // A new part with one vertex at (0, 0).
 void AddOriginVertex(IKorvanContour& anKorvanContour);
 // A new part with one vertex at the centre of the block's contour, through the transformation chosen by
-// the block's number and swapped on request; (0, 0) when the block has no contour.
+// the block's number and swapped on request; (0, 0) when the block has no contour. Where the
+// transformation fails, nothing, and an error line names the object of aKey.
 void AddBlockCenterPoint(TTalmirImporter& anImporter, const TEntitySpatial* aBlockContour,
-                         const std::string& aBlockNumber, IKorvanContour& anKorvanContour);
+                         const std::string& aBlockNumber, std::string_view aKey, IKorvanContour& anKorvanContour);
 // A new part with one vertex at a point of the file's plane (a survey point), through the transformation
-// chosen by aDistrict and swapped on request like the shapes; the point as it is, swapped, where the
-// transformation fails. It does not widen the bounds of what was written.
-void AddPointVertex(TTalmirImporter& anImporter, const std::string& aDistrict, const TDPoint& aPoint,
-                    IKorvanContour& anKorvanContour);
+// chosen by aDistrict and swapped on request like the shapes; where the transformation fails, nothing, and
+// an error line names the object of aKey. It does not widen the bounds of what was written.
+void AddPointVertex(TTalmirImporter& anImporter, const std::string& aDistrict, std::string_view aKey,
+                    const TDPoint& aPoint, IKorvanContour& anKorvanContour);
 // By the caption mode: nothing, or a new shape with the full or the short caption style whose one vertex
 // is the label point of the contour, transformed and swapped like the contour's shape ((0, 0) for a
-// contour without parts).
+// contour without parts; no vertex where the label point does not transform).
 void AddCadNumberCaption(TTalmirImporter& anImporter, IKorvanMapObject& anObject, const TContour& aContour,
                          const std::string& aShortStyleId, const std::string& aFullStyleId);
 

@@ -184,7 +184,7 @@ TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImport
     if (contour->Count() > 0)
       TransformContour(anImporter, aBlock.FCadastralNumber, anAccountNumber, *contour, *shape);
     else
-      AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, *shape);
+      AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, anAccountNumber, *shape);
     if (aBound) anImporter.CheckStopped();
   }
   return object;
@@ -265,7 +265,7 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
     if (aContour.Count() > 0)
       WriteGeometry(anImporter, aKey, aContour, *shape);
     else
-      AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, *shape);
+      AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, aKey, *shape);
     AddCadNumberCaption(anImporter, anObject, aContour, shortCaption, fullCaption);
   };
 
@@ -276,7 +276,7 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
     }
     TRef<IKorvanMapObject> item = object(number);
     if (!item) return;
-    AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber,
+    AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, number,
                         *item->Shapes()->Add(-1, parcelStyle)->Contour());
     WriteKptParcelValues(anImporter, *item, aBlock, aParcel, number);
     anImporter.CheckStopped();
@@ -375,7 +375,7 @@ void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
   const std::string& contourStyle = aLayer.StyleIds[0];
   const std::string& pointStyle = aLayer.StyleIds[1];
   if (!hasGeometry) {
-    AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber,
+    AddBlockCenterPoint(anImporter, aBlock.FSpatialData.Get(), aBlock.FCadastralNumber, number,
                         *object->Shapes()->Add(-1, contourStyle)->Contour());
   } else {
     for (int32_t c = 0; c < anObject.FEntitySpatials.Count(); ++c) {
@@ -430,7 +430,7 @@ void ImportBlockOMSPoints(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
     const TOMSPoint& point = *aBlock.FOMSPoints.Items(i);
     if (TRef<IKorvanMapObject> object =
             PrepareMapObject(anImporter, *layer.Layer, table, point.FNumber, kKeyNumber)) {
-      AddPointVertex(anImporter, aBlock.FCadastralNumber, point.FPoint,
+      AddPointVertex(anImporter, aBlock.FCadastralNumber, point.FNumber, point.FPoint,
                      *object->Shapes()->Add(-1, layer.StyleIds[0])->Contour());
       SetSemValue(anImporter, *object, table, 0, point.FNumber, "Number");
       SetSemValue(anImporter, *object, table, 0, point.FName, "Name");

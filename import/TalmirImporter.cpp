@@ -159,6 +159,8 @@ void TTalmirImporter::Clear() {
   FKeyLookups.clear();
   FFileObjectKeys.clear();
   DRectClear(FImportedObjectsBounds);
+  FTransformedShapes = 0;
+  FUntransformedShapes = 0;
 }
 
 std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
@@ -354,7 +356,8 @@ void TTalmirImporter::CommitChanges() {
     const uint64_t own = db->BackgroundMark();
     FCommits.push_back(
         {std::move(db), std::numeric_limits<uint64_t>::max(), own,
-         TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds},
+         TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds,
+                FTransformedShapes, FUntransformedShapes},
          std::exchange(FUncommitted, 0)});
     CheckStopped();
   } catch (const EExecutionTerminated& e) {
@@ -412,6 +415,8 @@ void TTalmirImporter::FinishCommit(size_t aLeft) {
     FWarnings.resize(shown.Warnings);
     FObjectsWithoutGeometry.resize(shown.WithoutGeometry);
     FImportedObjectsBounds = shown.Bounds;
+    FTransformedShapes = shown.Transformed;
+    FUntransformedShapes = shown.Untransformed;
     AbandonWriteBatch();
     RecreateMapObjects();
     if (locked)

@@ -79,7 +79,7 @@ public:
   TTalmirImporter(const TTalmirImporter&) = delete;
   TTalmirImporter& operator=(const TTalmirImporter&) = delete;
 
-  // Empties the three lists and the bounds; the shared map, the collections and the stop request stay.
+  // Empties the three lists, the bounds and the counts of shapes; the shared map, the collections and the stop request stay.
   void Clear();
   // Imports one file whose content is loaded into the map aMapGuid names: a global map id or one of the
   // new-map texts. Whatever ends the file leaves as an exception; the lines added so far and the objects
@@ -101,6 +101,11 @@ public:
   const std::vector<std::string>& Warnings() const { return FWarnings; }
   const std::vector<std::string>& ObjectsWithoutGeometry() const { return FObjectsWithoutGeometry; }
   const TDRect& ImportedObjectsBounds() const { return FImportedObjectsBounds; }
+  // The shapes of the file that went through the transformation, and those it failed on (each an error
+  // line of its object). A file whose every such shape failed wrote no coordinate at all.
+  int64_t TransformedShapes() const { return FTransformedShapes; }
+  int64_t UntransformedShapes() const { return FUntransformedShapes; }
+  bool NoShapeTransformed() const { return FUntransformedShapes > 0 && FTransformedShapes == 0; }
   // Filled by the caller before the first file.
   TImportSettings& ImportSettings() const { return *FImportSettings; }
   TTableStructure* TableStructure() const { return FTableStructure; }
@@ -114,6 +119,7 @@ public:
   void AddError(const std::string& aText);
   void AddWarning(const std::string& aText);
   void AddObjectWithoutGeometry(const std::string& aKey) { FObjectsWithoutGeometry.push_back(aKey); }
+  void CountTransformedShape(bool aTransformed) { ++(aTransformed ? FTransformedShapes : FUntransformedShapes); }
   // Lets waiting window messages through the run's pump when kStopCheckMilliseconds have passed since
   // the check last did (the first check does), then raises "Процесс принудительно остановлен"
   // (EExecutionTerminated: the request is the run's, so the run ends with the file) when a stop was
@@ -289,6 +295,8 @@ private:
   TRef<TRunContext> FRunContext;
   TIntervalTimer FStopCheckTimer;
   TDRect FImportedObjectsBounds;
+  int64_t FTransformedShapes = 0;
+  int64_t FUntransformedShapes = 0;
   TRef<IKorvanVectorMap> FKorvanMap;
   std::string FFileMapId;
   std::deque<TKeyLookup> FKeyLookups;
@@ -303,6 +311,8 @@ private:
     size_t Warnings = 0;
     size_t WithoutGeometry = 0;
     TDRect Bounds;
+    int64_t Transformed = 0;
+    int64_t Untransformed = 0;
   };
   // A commit the host writes while the import goes on: the database writing it, the work of that
   // database waited for with it (all, or what was handed on up to the next commit) and that of the commit

@@ -151,58 +151,38 @@ TFunctionResult TContourTransformer::TryInverseTransform(TDPoint& aPoint) {
 
 namespace {
 
-TCSPoint Centre(const TCSRect& aBox) {
-  return CSPoint((aBox.P1.X + aBox.P2.X) / 2, (aBox.P1.Y + aBox.P2.Y) / 2, 0);
-}
-
-// The area a system tells: its own def's, else the one the provider gave its reference.
-const TCSRect* AreaOf(const TCoordinateReferenceDef& aDef, const TCoordinateReference* aReference) {
-  if (aDef.FBoundingBoxValid) return &aDef.FBoundingBox;
-  if (aReference && aReference->BoundingBoxValid()) return &aReference->BoundingBox();
-  return nullptr;
-}
-
 std::string SystemName(const TCoordinateReferenceDef& aDef) {
   return TrimText(aDef.FCaption).empty() ? aDef.ToString() : aDef.FCaption;
+}
+
+// The catalog's message on one line, for when the provider kept no reason of its own.
+std::string OneLine(std::string aText) {
+  for (char& ch : aText)
+    if (ch == '\r' || ch == '\n') ch = ' ';
+  std::string line;
+  for (char ch : aText)
+    if (ch != ' ' || (!line.empty() && line.back() != ' ')) line += ch;
+  return std::string(TrimText(line));
 }
 
 } // namespace
 
 void CheckSourceTransforms(TCoordinateSystemCatalog& aCatalog, const TCoordinateReferenceDef& aSource,
-                           const TCoordinateReferenceDef& aTarget, const TDPoint* aFirstVertex) {
-  // Exchanged axes decide no point's fate: the systems are tried as they are defined, the library's
-  // transformation alone, whose failures carry its reason.
+                           const TCoordinateReferenceDef& aTarget) {
+  // Exchanged axes change no system: the two are tried as they are defined.
   TCoordinateReferenceDef source = aSource, target = aTarget;
   source.FSwitchXY = false;
   target.FSwitchXY = false;
   TContourTransformer transformer;
-  transformer.Initialize(aCatalog, source, target);
-  TCoordinateTransformation* transformation = transformer.Transformation();
-  if (!transformer.NeedTransform() || !transformation) return;
-  const auto refuse = [&](const std::string& aReason, const TDPoint* aPoint) {
+  try {
+    transformer.Initialize(aCatalog, source, target);
+  } catch (const ECoordinateSystemTransformerError& e) {
+    std::string reason;
+    if (TCoordinateSystemProvider* provider = aCatalog.ProviderOf(source)) reason = TrimText(provider->GetLastError());
+    if (reason.empty()) reason = OneLine(e.Message());
     std::string text = Format("Координаты не пересчитываются из системы координат \"%s\" в систему координат \"%s\"",
                               {SystemName(aSource), SystemName(aTarget)});
-    if (aPoint) text += Format(" (проверена точка X %s, Y %s)", {FloatToStrInv(aPoint->X), FloatToStrInv(aPoint->Y)});
-    if (!aReason.empty()) text += ": " + aReason;
+    text += ": " + (reason.empty() ? std::string("преобразование между ними не создаётся") : reason);
     throw ECoordinateSystemTransformerError(text);
-  };
-  // The point in the system as it is defined; its failure names it as given.
-  const auto tryPoint = [&](const TDPoint& aPoint, bool aSwapped) {
-    TCSPointArray points{aSwapped ? CSPoint(aPoint.Y, aPoint.X, 0) : CSPoint(aPoint.X, aPoint.Y, 0)};
-    TCSBooleanArray success;
-    std::string reason;
-    if (transformation->TryTransformPoints(points, success, reason) && (success.empty() || success[0] != 0)) return;
-    refuse(reason, &aPoint);
-  };
-  if (aFirstVertex) tryPoint(*aFirstVertex, aSource.FSwitchXY);
-  std::string reason;
-  if (const TCSRect* area = AreaOf(source, transformation->Source())) {
-    const TCSPoint centre = Centre(*area);
-    tryPoint({centre.X, centre.Y}, false);
-  } else if (const TCSRect* targetArea = AreaOf(target, transformation->Target())) {
-    TCSRect back{Centre(*targetArea), Centre(*targetArea)};
-    if (!transformation->TryInverseTransformRect(back, reason)) refuse(reason, nullptr);
-    const TCSPoint point = Centre(back);
-    tryPoint({point.X, point.Y}, false);
   }
 }

@@ -81,11 +81,9 @@ private:
   bool FNeedTransform = false;
 };
 
-// Raises ECoordinateSystemTransformerError when a point does not transform from aSource into aTarget: the
-// first vertex of the files when given (as the files give it), then the centre of the area of use of
-// aSource, or, when aSource tells none, the centre of aTarget's area brought back into aSource. A Russian
-// sentence naming the point says so and the library's reason follows it. From such a source the files'
-// points do not transform, and an import would write nothing but wrong coordinates. Passes for the same
-// system; a transformation the catalog cannot make raises with the catalog's message.
+// Raises ECoordinateSystemTransformerError when no transformation from aSource into aTarget can be made,
+// whatever the points: a Russian sentence naming both systems, followed by the provider's reason (a height
+// system, a grid that is not installed). Points that one transformation made cannot take are errors of
+// their objects, not of the run. Passes for the same system.
 void CheckSourceTransforms(TCoordinateSystemCatalog& aCatalog, const TCoordinateReferenceDef& aSource,
-                           const TCoordinateReferenceDef& aTarget, const TDPoint* aFirstVertex = nullptr);
+                           const TCoordinateReferenceDef& aTarget);

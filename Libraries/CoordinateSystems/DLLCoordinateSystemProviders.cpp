@@ -171,7 +171,11 @@ bool TDllCoordinateSystemProvider::TryCreateCoordinateTransformation(
   if (!TryCreateReference(aSourceDef, source) || !TryCreateReference(aTargetDef, target)) return false;
   try {
     KgHandle handle = 0;
-    if (!FLibrary->TryCreateCoordinateTransformer(source->Handle(), target->Handle(), "", handle)) return false;
+    if (!FLibrary->TryCreateCoordinateTransformer(source->Handle(), target->Handle(), "", handle)) {
+      // Kept now: releasing the two systems below is a call of the library, which clears its last error.
+      FLastError = FLibrary->LastFailureMessage();
+      return false;
+    }
     aCoordinateTransformation =
         MakeRef<TDllProviderCoordinateTransformation>(source.Get(), target.Get(), FLibrary.Get(), handle);
     return true;

@@ -127,7 +127,9 @@ TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow, T
   if (aUse == rrSource && def.IsNull())
     throw Exception(
         "Строка системы координат файлов описывает локальную систему: из неё координаты не пересчитываются");
-  Test(def);
+  // The files' system is never stored, only printed (escaped): the catalog alone judges it.
+  if (aUse == rrSource) FCatalog->TestCoordinateSystem(def);
+  else Test(def);
   return def;
 }
 

@@ -51,7 +51,8 @@ public:
   // swap of X and Y as 0, 1 or -1, and an optional area), tested against the catalog (Test). A row that
   // is not UTF-8, has a quote left open, another swap field or nothing in its first three fields raises
   // with the catalog's message, as does a system the catalog refuses; the files' system may not be a
-  // null (local) one.
+  // null (local) one. The database's system is tested as Test says; the files' system, which is never
+  // stored, by the catalog only.
   TCoordinateReferenceDef ReadRow(std::string_view aRow, TRowUse aUse = rrDatabase);
   // Raises with the catalog's message when the catalog refuses the system, as the dialog tests what is
   // entered; a null system is the local one and passes. A caption, format or parameters holding a

@@ -292,8 +292,15 @@ std::u16string CommandParameters(const std::vector<std::string>& aPaths, const T
 
 void PrintSummary(const TImportSink& aSink) {
   int counts[4] = {0, 0, 0, 0};
-  for (const TItem& item : aSink.Items()) ++counts[item.Kind - krkItemDone];
-  std::fprintf(stderr, "Итог: импортировано %d, не распознано %d, с ошибкой %d", counts[0], counts[1], counts[2]);
+  // Imported files whose objects have errors are counted as their lines tell them.
+  int withErrors = 0;
+  for (const TItem& item : aSink.Items()) {
+    ++counts[item.Kind - krkItemDone];
+    if (item.Kind == krkItemDone && !item.Reason.empty()) ++withErrors;
+  }
+  std::fprintf(stderr, "Итог: импортировано %d", counts[0]);
+  if (withErrors > 0) std::fprintf(stderr, " (из них содержат ошибки: %d)", withErrors);
+  std::fprintf(stderr, ", не распознано %d, с ошибкой %d", counts[1], counts[2]);
   if (counts[3] > 0) std::fprintf(stderr, ", не начато %d", counts[3]);
   std::fputs("\n", stderr);
   for (const TItem& item : aSink.Items()) std::fprintf(stderr, "  %s: %s\n", item.Path.c_str(), TImportSink::Outcome(item).c_str());

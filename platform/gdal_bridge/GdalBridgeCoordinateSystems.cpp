@@ -4,6 +4,7 @@
 #include <cpl_string.h>
 #include <ogr_spatialref.h>
 #include <ogr_srs_api.h>
+#include <proj.h>
 
 #include <algorithm>
 #include <charconv>
@@ -93,6 +94,77 @@ std::string EpsgCodeOf(const OGRSpatialReference& aSrs) {
     if (authority && code && EQUAL(authority, kEpsg)) return code;
   }
   Fail(kgeUnsupportedFormat, "The coordinate system has no EPSG code");
+}
+
+// A height system gives no plane coordinates: nothing transforms from or into it.
+bool IsHeightOnly(const OGRSpatialReference& aSrs) {
+  return aSrs.IsVertical() && !aSrs.IsCompound() && !aSrs.IsGeographic() && !aSrs.IsProjected();
+}
+
+struct TProjContextDeleter {
+  void operator()(PJ_CONTEXT* aContext) const { proj_context_destroy(aContext); }
+};
+struct TProjDeleter {
+  void operator()(PJ* anObject) const { proj_destroy(anObject); }
+};
+struct TProjListDeleter {
+  void operator()(PJ_OBJ_LIST* aList) const { proj_list_destroy(aList); }
+};
+using TProjPtr = std::unique_ptr<PJ, TProjDeleter>;
+
+TProjPtr ProjObject(PJ_CONTEXT* aContext, const OGRSpatialReference& aSrs) {
+  char* json = nullptr;
+  if (aSrs.exportToPROJJSON(&json, nullptr) != OGRERR_NONE || !json) {
+    CPLFree(json);
+    return nullptr;
+  }
+  TProjPtr object(proj_create(aContext, json));
+  CPLFree(json);
+  return object;
+}
+
+// Why no operation from aSource into aTarget can run, whatever the point: every operation PROJ knows
+// between them needs a grid that is not installed. Empty when one can run, and when PROJ offers none (GDAL
+// then decides).
+std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+  std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> context(proj_context_create());
+  if (!context) return std::string();
+  proj_log_level(context.get(), PJ_LOG_NONE);
+  const TProjPtr source = ProjObject(context.get(), aSource), target = ProjObject(context.get(), aTarget);
+  if (!source || !target) return std::string();
+  PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(context.get(), nullptr);
+  if (!factory) return std::string();
+  proj_operation_factory_context_set_spatial_criterion(context.get(), factory,
+                                                       PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
+  std::unique_ptr<PJ_OBJ_LIST, TProjListDeleter> operations(
+      proj_create_operations(context.get(), source.get(), target.get(), factory));
+  proj_operation_factory_context_destroy(factory);
+  const int count = operations ? proj_list_get_count(operations.get()) : 0;
+  std::vector<std::string> missing;
+  for (int i = 0; i < count; ++i) {
+    const TProjPtr operation(proj_list_get(context.get(), operations.get(), i));
+    if (!operation) continue;
+    if (proj_coordoperation_is_instantiable(context.get(), operation.get())) return std::string();
+    // A grid named with '@' is optional: PROJ runs the operation without it.
+    bool required = false;
+    const int grids = proj_coordoperation_get_grid_used_count(context.get(), operation.get());
+    for (int g = 0; g < grids; ++g) {
+      const char* name = nullptr;
+      int available = 1;
+      if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, nullptr,
+                                             nullptr, nullptr, &available) ||
+          available || !name || name[0] == '@')
+        continue;
+      required = true;
+      if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.emplace_back(name);
+    }
+    if (grids > 0 && !required) return std::string();
+  }
+  if (count == 0) return std::string();
+  std::string names;
+  for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
+  return names.empty() ? "No operation between the systems can be used"
+                       : "No operation between the systems can be used: grids not found: " + names;
 }
 
 } // namespace
@@ -214,6 +286,15 @@ bool IsSameCoordinateSystem(const TCoordinateSystemObject& aLeft, const TCoordin
 
 std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObject& aSource,
                                                     const TCoordinateSystemObject& aTarget) {
+  // Refused whatever the points, so that no caller takes every point's failure for a fault of its own.
+  for (const TCoordinateSystemObject* system : {&aSource, &aTarget})
+    if (IsHeightOnly(*system->Srs)) {
+      const char* name = system->Srs->GetName();
+      Fail(kgeTransformFailed, std::string("The system \"") + (name ? name : "") +
+                                   "\" is a vertical (height) system: it has no horizontal coordinates");
+    }
+  if (const std::string reason = MissingGridsReason(*aSource.Srs, *aTarget.Srs); !reason.empty())
+    Fail(kgeTransformFailed, reason);
   auto transformer = std::make_unique<TTransformerObject>();
   transformer->Forward.reset(OGRCreateCoordinateTransformation(aSource.Srs.get(), aTarget.Srs.get()));
   if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the transformation"));

@@ -55,7 +55,6 @@
 #include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
 #include "platform/text/EscapedTexts.h"
-#include "platform/xml/XmlSeqParser.h"
 #include "Libraries/Controls/FileVersions.h"
 #include "shell/dialogs/MinorDialogs.h"
 #include "shell/grid/CsDataFrames.h"
@@ -163,46 +162,6 @@ std::pair<QString, QString> LocaleSeparators() {
     return QString(aDefault);
   };
   return {separatorOf(date, QLatin1Char('/')), separatorOf(time, QLatin1Char(':'))};
-}
-
-std::string_view LocalName(std::string_view aName) {
-  const size_t colon = aName.find(':');
-  return colon == std::string_view::npos ? aName : aName.substr(colon + 1);
-}
-
-// The first vertex the file gives, as written: the X and Y of its first ordinate (attributes of an
-// "Ordinate" or "NewOrdinate", children of an "ordinate"). False when it has none or cannot be read.
-bool FirstOrdinate(const std::string& aFileName, TDPoint& aPoint) {
-  try {
-    TXMLSeqParser parser;
-    parser.ReaderSettings().RaiseParseErrors = false;
-    parser.InitFile(aFileName);
-    TXMLNodeRef node;
-    bool open = false;
-    for (int depth = 0;;) {
-      if (!parser.ReadNextChildElementHeader(node, open)) {
-        if (depth == 0 || !parser.GoToPath("..")) return false;
-        --depth;
-        continue;
-      }
-      const std::string_view name = LocalName(node->NodeName());
-      std::string x, y;
-      if (name == "Ordinate" || name == "NewOrdinate") {
-        x = node->GetAttribute("X");
-        y = node->GetAttribute("Y");
-      } else if (name == "ordinate" && open) {
-        for (TXMLNodeRef child; parser.ReadNextChildNode(child);) {
-          const std::string_view childName = LocalName(child->NodeName());
-          if (childName == "x" || childName == "_x") x = child->Text();
-          else if (childName == "y" || childName == "_y") y = child->Text();
-        }
-      }
-      if (TryStrToFloatInv(TrimText(x), aPoint.X) && TryStrToFloatInv(TrimText(y), aPoint.Y)) return true;
-      if (open) ++depth;
-    }
-  } catch (const std::exception&) {
-    return false;
-  }
 }
 
 } // namespace
@@ -735,15 +694,10 @@ void TImportForm::InitTransformation() {
     TCoordinateSystemCatalog* catalog = CoordinateSystemCatalog();
     if (!catalog) throw Exception("Не инициализирован каталог систем координат");
     if (TransformationTypeComboBox->currentIndex() == 1) {
+      // A source no point transforms from is refused before anything is written, saying why.
+      CheckSourceTransforms(*catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
       static_cast<TCsTransformation&>(*FParvekTransformation)
           .Initialize(*catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
-      // A source the files' points do not transform from is refused before anything is written.
-      TDPoint first{};
-      bool found = false;
-      for (int row = 0; row < lvFiles->topLevelItemCount() && !found; ++row)
-        if (const QTreeWidgetItem* item = lvFiles->topLevelItem(row); item->text(colKind) != QString::fromUtf8(kUnknownKind))
-          found = FirstOrdinate(item->data(colPath, Qt::UserRole).toByteArray().toStdString(), first);
-      CheckSourceTransforms(*catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences, found ? &first : nullptr);
     } else
       static_cast<TCustomTransformation&>(*FParvekTransformation)
           .Initialize(FCsDataList.get(), *catalog, FSourceCoordinateReferences, FDatabaseCoordinateReferences);
@@ -1169,11 +1123,20 @@ void TImportForm::RunImport() {
           AddLogLine("\tКадастровые номера объектов, без геометрии:", llkWarning);
           AddLogLines(importer.ObjectsWithoutGeometry(), llkWarning, "\t");
         }
-        LogLine({caption, version, path, "файл импортирован"}, llkInformation);
-        NotifyFileEnded(lfoImported, importer.Errors().empty()
-                                         ? std::string()
-                                         : Format("файл содержит ошибки (%d)",
-                                                  {static_cast<int>(importer.Errors().size())}));
+        const int errors = static_cast<int>(importer.Errors().size());
+        if (importer.NoShapeTransformed()) {
+          // Every shape failed: the file wrote its objects without a coordinate, which is no import.
+          const std::string reason = Format(
+              "ни одна фигура файла не трансформирована, объекты записаны без координат (ошибок: %d)", {errors});
+          LogLine({caption, version, path, reason}, llkError);
+          NotifyFileEnded(lfoFailed, reason);
+        } else {
+          // Every log tells the file as its outcome does.
+          const std::string reason = errors == 0 ? std::string() : Format("файл содержит ошибки (%d)", {errors});
+          LogLine({caption, version, path, reason.empty() ? "файл импортирован" : "файл импортирован, " + reason},
+                  llkInformation);
+          NotifyFileEnded(lfoImported, reason);
+        }
       } catch (const EExecutionTerminated&) {
         throw;
       } catch (const std::exception& e) {

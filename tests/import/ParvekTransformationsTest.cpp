@@ -88,7 +88,8 @@ TEST_F(ParvekTransformationsTest, CoordinateSystemFailuresAreKeptNotRaised) {
   EXPECT_EQ(Written(*host), (std::vector<std::string>{"-1:(1010 20 0)(1030 20 0.5)(1030 40 0)",
                                                       "0:(-1 2 0)(1003 4 -1)"}));
   EXPECT_TRUE(transformation.HasErrors());
-  EXPECT_EQ(transformation.LastError(), "Точка вне области");
+  // The failure names the point that failed, the library's reason after it.
+  EXPECT_EQ(transformation.LastError(), "Не удается трансформировать точку (-1, 2): Точка вне области");
 
   // The next contour starts without the error.
   TRef<TContour> good = MakeRef<TContour>();

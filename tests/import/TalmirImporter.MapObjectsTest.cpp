@@ -199,9 +199,9 @@ TEST_F(MapObjectsTest, AKeyMetAgainInTheFileKeepsWhatTheFileWrote) {
   EXPECT_EQ(next->Shapes()->Count(), 0);
 }
 
-// A contour the transformation fails on leaves none of its partly transformed points: the error is
-// logged and the origin placeholder stands in; the bounds grow only by what was transformed.
-TEST_F(MapObjectsTest, AFailedTransformationWritesThePlaceholder) {
+// A contour the transformation fails on leaves none of its partly transformed points and no placeholder:
+// the object is drawn nowhere, and an error line names it; the bounds grow only by what was transformed.
+TEST_F(MapObjectsTest, AShapeThatFailsToTransformGetsNoVertexAndNamesItsObject) {
   TPartlyFailing transformation;
   Importer->ImportSettings().FTransformer = &transformation;
   TImportLayer parcels = PrepareImportLayer(*Importer, *Map(), ilkParcels);
@@ -213,20 +213,21 @@ TEST_F(MapObjectsTest, AFailedTransformationWritesThePlaceholder) {
 
   TRef<IKorvanContour> bad = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
   EXPECT_FALSE(WriteGeometry(*Importer, "2", *Square(495, 0, 10), *bad));
-  EXPECT_EQ(Parts(*bad), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+  EXPECT_EQ(Parts(*bad), (std::vector<std::vector<TVertex>>{}));
   ASSERT_EQ(Importer->Errors().size(), 1u);
-  EXPECT_NE(Importer->Errors()[0].find("точка вне области"), std::string::npos) << Importer->Errors()[0];
+  EXPECT_NE(Importer->Errors()[0].find("\tОшибка: Объект \"2\": точка вне области"), std::string::npos)
+      << Importer->Errors()[0];
 
   // Appended contours: a failure keeps what the shape held before and adds nothing.
   EXPECT_FALSE(WriteGeometry(*Importer, "1", *Square(600, 0, 1), *good, true));
   EXPECT_EQ(Parts(*good).size(), 1u);
   EXPECT_EQ(Parts(*good)[0][2], (TVertex{1010, 10}));
 
-  // Finite points the transformation takes beyond the finite numbers: an error of the object, naming it,
-  // and the placeholder; the file goes on.
+  // Finite points the transformation takes beyond the finite numbers: an error of the object, naming it;
+  // the file goes on.
   TRef<IKorvanContour> overflow = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
   EXPECT_FALSE(WriteGeometry(*Importer, "50:01:0000001:3", *Square(950, 0, 10), *overflow));
-  EXPECT_EQ(Parts(*overflow), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+  EXPECT_EQ(Parts(*overflow), (std::vector<std::vector<TVertex>>{}));
   ASSERT_EQ(Importer->Errors().size(), 3u);
   EXPECT_NE(Importer->Errors()[2].find("Объект \"50:01:0000001:3\": Вершина фигуры X 950, Y 0 после преобразования "
                                        "задана не конечными числами"),
@@ -236,10 +237,17 @@ TEST_F(MapObjectsTest, AFailedTransformationWritesThePlaceholder) {
   const TDRect& bounds = Importer->ImportedObjectsBounds();
   EXPECT_DOUBLE_EQ(bounds.X1, 1000);
   EXPECT_DOUBLE_EQ(bounds.X2, 1010);
+  EXPECT_EQ(Importer->TransformedShapes(), 1);
+  EXPECT_EQ(Importer->UntransformedShapes(), 3);
+  EXPECT_FALSE(Importer->NoShapeTransformed());
+  Importer->Clear();
+  EXPECT_FALSE(WriteGeometry(*Importer, "2", *Square(495, 0, 10), *bad));
+  EXPECT_TRUE(Importer->NoShapeTransformed());
 }
 
 // A chain of transformations (here from a source with its axes exchanged) fails without a message of its
-// own: the failure is an error line of the object all the same, and the object is still written.
+// own: the failure is an error line of the object all the same, and the object is still written, its
+// shape without a vertex.
 TEST_F(MapObjectsTest, AChainOfTransformationsThatFailsGivesAnErrorOfTheObject) {
   TShiftCatalog catalog;
   TCoordinateReferenceDef source = Shift("Местная", "1000");
@@ -259,11 +267,11 @@ TEST_F(MapObjectsTest, AChainOfTransformationsThatFailsGivesAnErrorOfTheObject) 
   // No point with a negative Y transforms.
   TRef<IKorvanContour> bad = object->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
   EXPECT_FALSE(WriteGeometry(*Importer, "2", *Square(0, -20, 10), *bad));
-  EXPECT_EQ(Parts(*bad), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
+  EXPECT_EQ(Parts(*bad), (std::vector<std::vector<TVertex>>{}));
   ASSERT_EQ(Importer->Errors().size(), 1u);
-  EXPECT_NE(Importer->Errors()[0].find("\tОшибка: Не удается трансформировать точку (10, -20)"),
-            std::string::npos)
-      << Importer->Errors()[0];
+  // The first vertex that failed, not the last.
+  const std::string& error = Importer->Errors()[0];
+  EXPECT_EQ(error.substr(error.find('\t')), "\tОшибка: Объект \"2\": Не удается трансформировать точку (0, -20)");
   EXPECT_EQ(object->Shapes()->Count(), 2);
 }
 
@@ -314,10 +322,10 @@ TEST_F(MapObjectsTest, PlaceholdersAndCaptionsFollowTheShapes) {
   TImportLayer parcels = PrepareImportLayer(*Importer, *Map(), ilkParcels);
   TRef<IKorvanMapObject> parcel = Importer->KorvanMapObjects().AddObject(parcels.Layer->Id());
   TRef<IKorvanContour> center = parcel->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
-  AddBlockCenterPoint(*Importer, Square(10, 20, 10).Get(), "77:01:0001001", *center);
+  AddBlockCenterPoint(*Importer, Square(10, 20, 10).Get(), "77:01:0001001", "77:01:0001001:1", *center);
   EXPECT_EQ(Parts(*center), (std::vector<std::vector<TVertex>>{{{25, 1015}}}));
   TRef<IKorvanContour> none = parcel->Shapes()->Add(-1, parcels.StyleIds[0])->Contour();
-  AddBlockCenterPoint(*Importer, nullptr, "77:01:0001001", *none);
+  AddBlockCenterPoint(*Importer, nullptr, "77:01:0001001", "77:01:0001001:1", *none);
   EXPECT_EQ(Parts(*none), (std::vector<std::vector<TVertex>>{{{0, 0}}}));
 
   const int32_t shapes = parcel->Shapes()->Count();

@@ -531,11 +531,10 @@ TEST_F(ImportCommandTest, TheFilesSystemGivenTheCoordinatesAreTransformedIntoThe
   EXPECT_TRUE(HasVertex(ParcelVertices(plain), {6180000, 400000}));
 }
 
-// A files' system the files' points do not transform from (a height system, a grid that is not installed)
-// is refused before anything is written, with the library's reason after the sentence: by the command
-// when the system's area does not transform, else when the run starts, for every file, by the files'
-// first vertex. So is a local system, and any system where the database has none to transform into.
-TEST_F(ImportCommandTest, AFilesSystemTheFilesDoNotTransformFromIsRefusedBeforeAnythingIsWritten) {
+// A files' system from which no point transforms into the database's (a height system, a grid that is not
+// installed) is refused before anything is written, with the library's reason after the sentence; so is a
+// local system, and any system where the database has none to transform into. No point decides it.
+TEST_F(ImportCommandTest, AFilesSystemNoPointTransformsFromIsRefusedBeforeAnythingIsWritten) {
   const std::string plan =
       AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
   const std::string zone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0";
@@ -547,73 +546,245 @@ TEST_F(ImportCommandTest, AFilesSystemTheFilesDoNotTransformFromIsRefusedBeforeA
     std::string Row;
     std::string Database;
     std::string Refusal; // the whole message, or its beginning when the library's reason follows
-    bool ReasonFollows;
-    bool ByTheCommand; // else by the run, as the outcome of the file
+    std::string Reason;  // a word of the reason that follows
   } cases[] = {
       {"\"EGM96 height\",\"EPSG\",\"5773\",1", utm,
-       sentence + "\"EGM96 height\" в систему координат \"WGS 84 / UTM zone 38N\" (проверена точка X 6180000, Y 400000): ",
-       true, false},
+       sentence + "\"EGM96 height\" в систему координат \"WGS 84 / UTM zone 38N\": ", "vertical"},
       {"\"Сетка\",\"PROJ4\",\"+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs\",1", utm,
-       sentence + "\"Сетка\" в систему координат \"WGS 84 / UTM zone 38N\": ", true, true},
+       sentence + "\"Сетка\" в систему координат \"WGS 84 / UTM zone 38N\": ", "nonexistent_grid.gsb"},
       {"\"Местная\",\"\",\"\",0", utm,
-       "Строка системы координат файлов описывает локальную систему: из неё координаты не пересчитываются", false, true},
+       "Строка системы координат файлов описывает локальную систему: из неё координаты не пересчитываются", ""},
       {"\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1", local,
        "У базы данных нет системы координат, в которую пересчитать координаты файлов: задайте её (--coordinate-system)",
-       false, true},
+       ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Row);
     const std::string before = ReadText(c.Database);
     const THostRun run = RunHost(Command({"--import", plan, "--source-system", c.Row, c.Database}));
     EXPECT_EQ(run.Exit, 1);
-    const std::string head = c.ByTheCommand ? "korvan-host: " : "\n  " + plan + ": ошибка: ";
-    const size_t at = run.Err.find(head + c.Refusal);
-    EXPECT_NE(at, std::string::npos) << run.Err;
-    if (at == std::string::npos) continue;
-    if (c.ByTheCommand) EXPECT_EQ(at, 0u) << run.Err;
-    const size_t end = run.Err.find('\n', at + head.size());
-    if (c.ReasonFollows) EXPECT_GT(end, at + head.size() + c.Refusal.size()) << run.Err;
-    else EXPECT_EQ(end, at + head.size() + c.Refusal.size()) << run.Err;
-    if (c.ByTheCommand) EXPECT_EQ(end + 1, run.Err.size()) << run.Err;
+    const std::string head = "korvan-host: " + c.Refusal;
+    ASSERT_EQ(run.Err.rfind(head, 0), 0u) << run.Err;
+    const std::string reason = run.Err.substr(head.size(), run.Err.size() - head.size() - 1);
+    EXPECT_EQ(run.Err.back(), '\n');
+    EXPECT_EQ(reason.find('\n'), std::string::npos) << run.Err;
+    if (c.Reason.empty()) EXPECT_EQ(reason, "") << run.Err;
+    else EXPECT_NE(reason.find(c.Reason), std::string::npos) << run.Err;
     EXPECT_EQ(ReadText(c.Database), before);
-    if (!c.ByTheCommand || c.Database != utm) continue;
-    // Asked to make the database in that system, the command makes nothing.
+    if (c.Database != utm) continue;
+    // Asked to make the database in that system, the command makes nothing, and says why as well.
     const std::string fresh = Folder() + "/fresh.gpkg";
     const THostRun made =
         RunHost(Command({"--import", plan, "--coordinate-system", zone38, "--source-system", c.Row, fresh}));
     EXPECT_EQ(made.Exit, 1);
-    EXPECT_EQ(made.Err.rfind("korvan-host: " + c.Refusal, 0), 0u) << made.Err;
+    EXPECT_EQ(made.Err, run.Err);
     EXPECT_FALSE(std::filesystem::exists(fresh));
   }
 }
 
-// Objects the transformation fails on, in a file whose first vertex transforms: every such object is an
-// error line of the run and keeps the origin in place of its coordinates, and the file's line, the summary
-// and the exit code say so.
-TEST_F(ImportCommandTest, ObjectsTheTransformationFailsOnAreErrorsOfTheirFile) {
-  // The first parcel in degrees, the second parcel and the block in metres, which no latitude takes.
-  std::string text = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
-  const size_t first = text.find("<Parcel "), second = text.find("<Parcel ", first + 1);
-  std::string degrees = text.substr(first, second - first);
-  for (const auto& [from, to] : {std::pair{"X=\"6180", "X=\"55.0"}, {"Y=\"400", "Y=\"45.0"}})
-    for (size_t at; (at = degrees.find(from)) != std::string::npos;) degrees.replace(at, std::strlen(from), to);
-  text.replace(first, second - first, degrees);
-  const std::string plan = Folder() + "/mixed.xml";
-  std::ofstream(plan, std::ios::binary) << text;
-  const THostRun run = RunHost(
-      Command({"--import", plan, "--coordinate-system", "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0",
-               "--source-system", "\"WGS 84\",\"EPSG\",\"4326\",1", Database()}));
+namespace {
+
+// The plan of zone 37 with every ordinate (X, Y) of the text between aFrom and aTo (the whole text when
+// both are npos) moved to anX + (X - 6180000) * aScale, aY + (Y - 400000) * aScale.
+std::string MovedOrdinates(std::string aText, double anX, double aY, double aScale, size_t aFrom = std::string::npos,
+                           size_t aTo = std::string::npos) {
+  if (aFrom == std::string::npos) aFrom = 0;
+  if (aTo == std::string::npos) aTo = aText.size();
+  const std::regex ordinate(R"re(X="(\d+)" Y="(\d+)")re");
+  std::string part = aText.substr(aFrom, aTo - aFrom), moved;
+  auto last = part.cbegin();
+  for (std::sregex_iterator it(part.cbegin(), part.cend(), ordinate), end; it != end; ++it) {
+    moved.append(last, (*it)[0].first);
+    std::ostringstream text;
+    text.precision(15);
+    text << "X=\"" << anX + (std::stod((*it)[1]) - 6180000) * aScale << "\" Y=\"" << aY + (std::stod((*it)[2]) - 400000) * aScale
+         << "\"";
+    moved += text.str();
+    last = (*it)[0].second;
+  }
+  moved.append(last, part.cend());
+  return aText.replace(aFrom, aTo - aFrom, moved);
+}
+
+// What gdaltransform makes of the points (easting or longitude first).
+std::vector<std::pair<double, double>> GdalTransformed(const std::string& aSource, const std::string& aTarget,
+                                                       const std::vector<std::pair<double, double>>& aPoints) {
+  QProcess gdal;
+  gdal.start(QStringLiteral("gdaltransform"), {"-s_srs", QString::fromStdString(aSource), "-t_srs",
+                                               QString::fromStdString(aTarget), "-output_xy"});
+  EXPECT_TRUE(gdal.waitForStarted()) << "gdaltransform (gdal-bin) is missing";
+  std::ostringstream input;
+  input.precision(15);
+  for (const auto& [x, y] : aPoints) input << x << " " << y << "\n";
+  gdal.write(QByteArray::fromStdString(input.str()));
+  gdal.closeWriteChannel();
+  EXPECT_TRUE(gdal.waitForFinished());
+  std::istringstream output(gdal.readAllStandardOutput().toStdString());
+  std::vector<std::pair<double, double>> points;
+  for (double x, y; output >> x >> y;) points.emplace_back(x, y);
+  return points;
+}
+
+bool HasVertexNear(const std::vector<std::pair<double, double>>& aVertices, std::pair<double, double> aVertex) {
+  return std::any_of(aVertices.begin(), aVertices.end(), [&](const auto& aStored) {
+    return std::abs(aStored.first - aVertex.first) < 1e-3 && std::abs(aStored.second - aVertex.second) < 1e-3;
+  });
+}
+
+// The extent of the parcels' view as GDAL reads it from the file (what "zoom to layer" shows), and the
+// cadastral numbers of the parcels it shows.
+std::pair<OGREnvelope, std::set<std::string>> ParcelView(const std::string& aDatabase) {
+  std::pair<OGREnvelope, std::set<std::string>> result{};
+  GDALDatasetH dataset = OpenOgr(aDatabase);
+  if (!dataset) return result;
+  for (int i = 0; i < GDALDatasetGetLayerCount(dataset); ++i) {
+    OGRLayerH layer = GDALDatasetGetLayer(dataset, i);
+    if (std::string(OGR_L_GetName(layer)).rfind("Земельные участки - ", 0) != 0) continue;
+    OGR_L_GetExtent(layer, &result.first, FALSE);
+    OGR_L_ResetReading(layer);
+    while (OGRFeatureH feature = OGR_L_GetNextFeature(layer)) {
+      result.second.insert(OGR_F_GetFieldAsString(feature, OGR_F_GetFieldIndex(feature, "CadastralNumber")));
+      OGR_F_Destroy(feature);
+    }
+  }
+  GDALClose(dataset);
+  return result;
+}
+
+// How many rows of the store's tables with a column "CadastralNumber" hold aNumber there.
+int64_t StoredNumbers(const std::string& aDatabase, const std::string& aNumber) {
+  sqlite3* db = nullptr;
+  int64_t count = 0;
+  if (sqlite3_open_v2(aDatabase.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) return -1;
+  std::vector<std::string> tables;
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db,
+                     "SELECT m.name FROM sqlite_master m, pragma_table_info(m.name) p WHERE m.type = 'table' AND "
+                     "p.name = 'CadastralNumber'",
+                     -1, &st, nullptr);
+  while (sqlite3_step(st) == SQLITE_ROW) tables.emplace_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+  sqlite3_finalize(st);
+  for (const std::string& table : tables) {
+    const std::string sql = "SELECT count(*) FROM \"" + table + "\" WHERE CadastralNumber = ?";
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, aNumber.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW) count += sqlite3_column_int64(st, 0);
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return count;
+}
+
+} // namespace
+
+// A valid files' system imports wherever its area of use lies, whatever the database's area: a datum grid
+// that covers the files (Germany, into a system whose area's centre lies in Norway), degrees east of 90°
+// given latitude first. The vertices lie where gdaltransform puts them.
+TEST_F(ImportCommandTest, AValidFilesSystemImportsWhereverItsAreaLies) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const struct {
+    const char* Name;
+    double X, Y, Scale; // where the plan is moved: the agency's X is the northing or the latitude
+    std::string Database, Source;
+    std::string GdalSource, GdalTarget;
+  } cases[] = {
+      {"germany", 5500000, 3500000, 1, "\"ETRS89 / UTM zone 32N\",\"EPSG\",\"25832\",0",
+       "\"DHDN GK3 BETA2007\",\"PROJ4\",\"+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel "
+       "+nadgrids=BETA2007.gsb +units=m +no_defs\",1",
+       "+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +nadgrids=BETA2007.gsb +units=m +no_defs",
+       "EPSG:25832"},
+      {"japan", 35.0, 139.7, 1e-5, "\"WGS 84 / UTM zone 54N\",\"EPSG\",\"32654\",0", "\"JGD2000\",\"EPSG\",\"4612\",1",
+       "EPSG:4612", "EPSG:32654"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string plan = Folder() + "/" + c.Name + ".xml", database = Folder() + "/" + c.Name + ".gpkg";
+    std::ofstream(plan, std::ios::binary) << MovedOrdinates(zone37, c.X, c.Y, c.Scale);
+    const THostRun run = RunHost(
+        Command({"--import", plan, "--coordinate-system", c.Database, "--source-system", c.Source, database}));
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    EXPECT_EQ(run.Out.find("Ошибка"), std::string::npos) << run.Out;
+    // Three vertices of the file, easting (longitude) first.
+    const std::vector<std::pair<double, double>> expected = GdalTransformed(
+        c.GdalSource, c.GdalTarget,
+        {{c.Y, c.X}, {c.Y + 100 * c.Scale, c.X + 80 * c.Scale}, {c.Y + 50 * c.Scale, c.X + 150 * c.Scale}});
+    ASSERT_EQ(expected.size(), 3u);
+    const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
+    for (const auto& point : expected) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first << " " << point.second;
+  }
+}
+
+// A parcel whose vertices do not transform is an error of that parcel, wherever it stands: first in the
+// first file or last in the last, the other objects and files import all the same. The error line names
+// the parcel and its first vertex that failed; the parcel keeps its values and has no geometry, so that
+// no GIS draws it and the layer's extent is its neighbours'. Every line and the summary tell the file as
+// imported with errors; a file none of whose shapes transform ends as an error.
+TEST_F(ImportCommandTest, AShapeThatDoesNotTransformIsItsObjectsErrorWhereverItStands) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const size_t first = zone37.find("<Parcel "), second = zone37.find("<Parcel ", first + 1),
+               last = zone37.find("</Parcels>");
+  // X 6,160,000, Y 30,000,000: beyond the projection's domain.
+  const std::string firstBad = MovedOrdinates(zone37, 6160000, 30000000, 1, first, second);
+  const std::string lastBad = MovedOrdinates(zone37, 6160000, 30000000, 1, second, last);
+  const std::string zone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0",
+                    zone37Row = "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1";
+  const struct {
+    const char* Name;
+    std::vector<std::pair<const std::string*, const char*>> Files;
+    const char* Bad;        // the file with the parcel that fails
+    const char* Parcel;     // the parcel that fails
+    const char* Vertex;     // its first vertex
+  } cases[] = {
+      {"first", {{&firstBad, "a.xml"}, {&zone37, "b.xml"}}, "a.xml", "37:05:0102003:7", "(6160000, 30000000)"},
+      {"last", {{&zone37, "a.xml"}, {&lastBad, "b.xml"}}, "b.xml", "37:05:0102003:8", "(6160100, 30000000)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Folder() + "/" + c.Name, database = Folder() + "/" + c.Name + ".gpkg";
+    std::filesystem::create_directories(folder);
+    for (const auto& [text, name] : c.Files) std::ofstream(folder + "/" + name, std::ios::binary) << *text;
+    const THostRun run = RunHost(
+        Command({"--import", folder, "--coordinate-system", zone38, "--source-system", zone37Row, database}));
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    const std::string error = std::string("Ошибка: Объект \"") + c.Parcel + "\": Не удается трансформировать точку " +
+                              c.Vertex + "\n";
+    EXPECT_NE(run.Out.find(error), std::string::npos) << run.Out;
+    EXPECT_EQ(run.Out.find("Ошибка: ", run.Out.find(error) + 1), std::string::npos) << run.Out;
+    const std::string bad = folder + "/" + c.Bad;
+    const std::string good = folder + "/" + (std::string(c.Bad) == "a.xml" ? "b.xml" : "a.xml");
+    EXPECT_NE(run.Err.find("\n  " + bad + ": импортирован, файл содержит ошибки (1)\n"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("\n  " + good + ": импортирован\n"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("Итог: импортировано 2 (из них содержат ошибки: 1), не распознано 0, с ошибкой 0\n"),
+              std::string::npos)
+        << run.Err;
+    // The main log tells the file as its line does.
+    EXPECT_NE(run.Out.find("  " + bad + "  файл импортирован, файл содержит ошибки (1)\n"), std::string::npos)
+        << run.Out;
+    // The parcel is stored with its values (in both files' maps), and drawn nowhere: the view of the
+    // parcels, which lists the objects with a geometry, and its extent leave it out.
+    const auto [extent, shown] = ParcelView(database);
+    EXPECT_EQ(shown, (std::set<std::string>{"37:05:0102003:7", "37:05:0102003:8"}));
+    EXPECT_EQ(StoredNumbers(database, c.Parcel), 2);
+    EXPECT_GT(extent.MinX, 20000) << extent.MinX;
+    EXPECT_GT(extent.MinY, 6000000) << extent.MinY;
+    EXPECT_FALSE(HasVertex(ParcelVertices(database), {0, 0}));
+    EXPECT_EQ(ParcelVertices(database).size(), std::string(c.Name) == "first" ? 20u : 25u);
+  }
+
+  // Every shape of the file fails: no coordinate is written and the file ends as an error.
+  const std::string none = Folder() + "/none.xml", database = Folder() + "/none.gpkg";
+  std::ofstream(none, std::ios::binary) << MovedOrdinates(zone37, 6160000, 30000000, 1);
+  const THostRun run =
+      RunHost(Command({"--import", none, "--coordinate-system", zone38, "--source-system", zone37Row, database}));
   EXPECT_EQ(run.Exit, 1) << run.Err;
-  EXPECT_NE(run.Out.find("Ошибка: Не удается трансформировать точку"), std::string::npos) << run.Out;
-  EXPECT_NE(run.Out.find("Процесс импорта завершен с ошибками\n"), std::string::npos) << run.Out;
-  EXPECT_TRUE(std::regex_search(
-      run.Err, std::regex("\n  " + plan + R"(: импортирован, файл содержит ошибки \([1-9]\d*\)\n)")))
+  EXPECT_NE(run.Err.find("\n  " + none + ": ошибка: ни одна фигура файла не трансформирована, объекты записаны без "
+                                         "координат (ошибок: 3)\n"),
+            std::string::npos)
       << run.Err;
-  const std::vector<std::pair<double, double>> vertices = ParcelVertices(Database());
-  EXPECT_TRUE(HasVertex(vertices, {0, 0}));
-  EXPECT_FALSE(HasVertex(vertices, {6180100, 400000}));
-  EXPECT_FALSE(HasVertex(vertices, {400000, 6180100}));
-  EXPECT_FALSE(HasVertex(vertices, {55, 45}));
+  EXPECT_NE(run.Err.find("Итог: импортировано 0, не распознано 0, с ошибкой 1\n"), std::string::npos) << run.Err;
+  EXPECT_TRUE(ParcelVertices(database).empty());
+  EXPECT_EQ(StoredNumbers(database, "37:05:0102003:7"), 1);
+  EXPECT_EQ(StoredNumbers(database, "37:05:0102003:8"), 1);
 }
 
 // A system's caption that holds a line break is printed escaped wherever it is printed, and is stored and
@@ -651,6 +822,12 @@ TEST_F(ImportCommandTest, CaptionsCannotForgeTheSummaryAndReadBackOrAreRefused) 
   EXPECT_EQ(run.Err, "korvan-host: Система координат не сохраняется в базе данных: в её названии есть символ "
                      "U+001B, которого конфигурация базы данных не допускает\n");
   EXPECT_FALSE(std::filesystem::exists(coloured));
+  // The files' system is never stored, only printed: its caption is taken whatever it holds, and printed
+  // escaped.
+  run = RunHost(Command({"--import", plan, "--source-system", "\"red\x1b[31mRED\",\"EPSG\",\"32637\",1", Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("Система координат файлов: red\\x1B[31mRED\n"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find('\x1b'), std::string::npos) << run.Err;
 
   // A configuration another program left unreadable: the import says so and writes nothing.
   {

@@ -385,6 +385,46 @@ TEST_F(GdalBridge, OneFailingPointFailsTheWholeBulkAndChangesNothing) {
   EXPECT_EQ(y, 95);
 }
 
+// A transformer no point could go through is refused when it is made, saying why: from or into a height
+// system, or where every operation between the systems needs a grid that is not installed. A grid that is
+// installed, or is optional ('@'), makes a transformer as before. (The last error's text is JSON: its quotes
+// come escaped.)
+TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
+  const struct {
+    const char* Format;
+    const char* Source;
+    const char* Target;
+    const char* Reason; // empty: made
+  } cases[] = {
+      {"EPSG", "5773", "32638", "EGM96 height\\\" is a vertical (height) system: it has no horizontal coordinates"},
+      {"EPSG", "32638", "5773", "EGM96 height\\\" is a vertical (height) system"},
+      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs", "32638",
+       "No operation between the systems can be used: grids not found: nonexistent_grid.gsb"},
+      {"PROJ4",
+       "+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +nadgrids=BETA2007.gsb +units=m +no_defs",
+       "25832", ""},
+      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=@nonexistent_grid.gsb +units=m +no_defs", "32638", ""},
+      {"EPSG", "4612", "32654", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source);
+    const KgHandle source = System(c.Format, c.Source), target = System("EPSG", c.Target);
+    ASSERT_TRUE(source && target);
+    KgHandle handle = 0;
+    const KgBool made = B.CreateTransformer(source, target, "", &handle);
+    if (handle) FTransformers.push_back(handle);
+    if (!*c.Reason) {
+      EXPECT_EQ(made, 1) << LastError().Message;
+      continue;
+    }
+    EXPECT_EQ(made, 0);
+    EXPECT_EQ(handle, 0);
+    const TError error = LastError();
+    EXPECT_EQ(error.Code, kgeTransformFailed);
+    EXPECT_THAT(error.Message, HasSubstr(c.Reason));
+  }
+}
+
 TEST_F(GdalBridge, BoundsBothWays) {
   const KgHandle transformer = Transformer(System("EPSG", "4326"), System("EPSG", "3857"));
   // corners given in any order

@@ -976,10 +976,10 @@ TEST_F(ImportFormTest, EveryTransformationMethodMovesTheObjects) {
   expectMoved(perDistrict, plain, 1, -1000, 0);
 }
 
-// A source system the files' points do not transform from (a height system, which takes degrees only; a
-// grid that is not installed) is refused when a run by "По параметрам СК" starts: the message box says
-// why, with the library's reason after the sentence, and nothing is written.
-TEST_F(ImportFormTest, ASourceTheFilesDoNotTransformFromIsRefusedWhenTheRunStarts) {
+// A source system no point transforms from (a height system; a grid that is not installed) is refused
+// when a run by "По параметрам СК" starts: the message box says why, with the library's reason after the
+// sentence, and nothing is written.
+TEST_F(ImportFormTest, ASourceNoPointTransformsFromIsRefusedWhenTheRunStarts) {
   Form->hide();
   TCoordinateReferenceDef utm = CoordinateReferenceDefFromDatum("EPSG", "32638");
   utm.FCaption = "WGS 84 / UTM zone 38N";
@@ -1001,7 +1001,7 @@ TEST_F(ImportFormTest, ASourceTheFilesDoNotTransformFromIsRefusedWhenTheRunStart
     form.btnNext->click();
     ASSERT_EQ(Boxes.size(), 1u) << Joined(Boxes);
     const std::string sentence = "Координаты не пересчитываются из системы координат \"" + source.FCaption +
-                                 "\" в систему координат \"WGS 84 / UTM zone 38N\" (проверена точка X 6180000, Y 400000): ";
+                                 "\" в систему координат \"WGS 84 / UTM zone 38N\": ";
     EXPECT_EQ(Boxes[0].rfind(sentence, 0), 0u) << Boxes[0];
     EXPECT_GT(Boxes[0].size(), sentence.size()) << Boxes[0];
     EXPECT_TRUE(form.Log().empty()) << Joined(form.Log());

@@ -123,7 +123,7 @@ QEL_TALMIR_FIELDS(TLandRecordBaseParams, Read(QEL_F(FRecordInfo), "record_info")
                   Read(QEL_F(FObject), "object"), Read(QEL_F(FCadLinks), "cad_links"),
                   Read(QEL_F(FParams), "params"), Read(QEL_F(FAddressLocation), "address_location"),
                   Read(QEL_F(FCost), "cost"), Read(QEL_F(FObjectParts), "object_parts"),
-                  Read(QEL_F(FContours), "contours_location/contours"),
+                  Read(QEL_F(FContours), "contours").In("contours_location"),
                   Read(QEL_F(FSpecialNotes), "special_notes"))
 
 } // namespace EVBaseFile

@@ -335,7 +335,7 @@ class TContourZUOut : public TTalmirElement {
 
 class TContoursZUOut : public TTalmirElementList<TContourZUOut> {};
 
-// Its contours are read from "contours_location/contours" only.
+// Its contours are the "contours" of its (first) "contours_location" only.
 class TLandRecordBaseParams : public TTalmirElement {
   QEL_TALMIR_ELEMENT(TLandRecordBaseParams)
   TSubObject<TRecordInfo> FRecordInfo;

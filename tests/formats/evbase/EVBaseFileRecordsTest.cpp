@@ -300,6 +300,11 @@ TEST(EVBaseFileRecordsTest, ReadingRules) {
        "<l><contours><c><number_pp>decoy</number_pp></c></contours><contours_location><contours><c>"
        "<number_pp>1</number_pp></c><c><cad_number>2</cad_number></c></contours></contours_location></l>",
        {"FContours[0].FNumberPp=1", "FContours[1].FCadNumber=2"}},
+      {"base-params land contours of the first location only, like any element given twice",
+       &LoadedLeaves<TLandRecordBaseParams>,
+       "<l><contours_location><borders/></contours_location><contours_location><contours><c>"
+       "<number_pp>decoy</number_pp></c></contours></contours_location></l>",
+       {}},
   };
   for (const TLeavesCase& c : cases)
     EXPECT_THAT(c.Load(c.Xml), ElementsAreArray(c.Expected)) << c.Name;

@@ -15,12 +15,6 @@ void Report(const TProgressLog& aLog, const std::string& aMessage) {
   if (aLog) aLog(aMessage, 0, 0);
 }
 
-// A pair into a key field that the host keeps for itself (ID, SIMID): the host refuses to have it set,
-// so applying the pair would stop the copy at its first object.
-bool IntoHostKey(const TFieldIDPair& aPair) {
-  return SameText(aPair.TargetFieldName, "ID") || SameText(aPair.TargetFieldName, "SIMID");
-}
-
 // The first field whose name, or else whose caption, is the text (field by field, name first).
 TRef<IKorvanSemFieldInfo> FindField(IKorvanSemFields& aFields, const std::string& aText) {
   if (aText.empty()) return nullptr;
@@ -54,7 +48,7 @@ void TSemDataHelper::CopySemTable(std::string_view aLayerID, std::string_view aS
   std::vector<TPair> pairs;
   for (int32_t i = 0; i < aScheme.Count(); ++i) {
     const TFieldIDPair& pair = aScheme.GetItem(i);
-    if (!IntoHostKey(pair)) pairs.push_back({pair.SourceFieldName, pair.TargetFieldName});
+    pairs.push_back({pair.SourceFieldName, pair.TargetFieldName});
   }
   const std::string sourceKey = source->Name(), targetKey = target->Name();
   const bool single = source->LinkType() == 0;

@@ -21,7 +21,7 @@ public:
   explicit TSemDataHelper(TKorvanDbHelper* aHelper) : TObjectsHelper(aHelper) {}
 
   // Copies by every pair of aScheme, whatever tables the pair names, from the source into the target
-  // table; only pairs into the host's own keys (ID, SIMID) are left out.
+  // table; a pair into the host's own keys (ID, SIMID) raises the host's refusal.
   void CopySemTable(std::string_view aLayerID, std::string_view aSourceTableID, std::string_view aTargetTableID,
                     const TFieldMapper& aScheme, const TProgressLog& aLog);
   // Every object of the layer, or only the listed ones (nil: no list).

@@ -252,9 +252,8 @@ TRef<IKorvanSemTable> TSemTablesHelper::CreateCopySemTable(IKorvanLayer& aTarget
 void TSemTablesHelper::DeleteSemTable(std::string_view aSemTableID) {
   if (!IsExist(aSemTableID)) return;
   TRef<IKorvanSemTable> table = Db().GetSemTable(std::string(aSemTableID));
-  const std::string dbTable = table->DbTableName();
+  FHelper->DbTables().DeleteDbTableIfExists(table->DbTable()->Name());
   const std::string name = table->Name();
-  if (!dbTable.empty()) FHelper->DbTables().DeleteDbTableIfExists(dbTable);
   table->Delete();
   Log().LogInfo("Удалена семантическая таблица %s", {name});
 }

@@ -344,7 +344,7 @@ TRef<IKorvanShape> TKorvanAPIHelper::TryGetObjectShape(const std::string& aMapOb
 TRef<IKorvanShape> TKorvanAPIHelper::TryGetObjectShape(const std::string& aMapObjectId, int32_t aShapeIndex,
                                                        TRef<IKorvanMapObject>& aMapObject) const {
   aMapObject = TryGetObject(aMapObjectId);
-  if (!aMapObject || aShapeIndex < 0) return nullptr;
+  if (!aMapObject) return nullptr;
   TRef<IKorvanShapes> shapes = aMapObject->Shapes();
   return aShapeIndex < shapes->Count() ? shapes->Item(aShapeIndex) : nullptr;
 }

@@ -84,20 +84,30 @@ TEST_F(SemDataTest, CopyAppliesEveryPairToTheGivenTablesAndCommitsEvery32Objects
   EXPECT_EQ(Records(ids[0], "kinds"), 0);
 }
 
-// A key pair ("@") applies like any other; only pairs into the host's own keys, which it refuses to have
-// set, are left out, and the copy runs past them.
-TEST_F(SemDataTest, CopyLeavesOutOnlyThePairsIntoTheHostsKeys) {
+// A key pair ("@") applies like any other, and so does a pair into a key the host keeps for itself: the
+// host refuses that one, and its refusal reaches the caller before anything is committed.
+TEST_F(SemDataTest, CopyWritesEveryPairAndRaisesTheHostsRefusalOfItsKeys) {
   std::vector<std::string> ids = AddObjects(2, *Border);
   TRef<TFieldMapper> mapper = MakeRef<TFieldMapper>();
   mapper->AddKeys(Main->Name(), "CN", Copy->Name(), "NUMBER");
-  mapper->AddKeys(Main->Name(), "ID", Copy->Name(), "ID");
-  mapper->Add(Main->Id(), "CN", Copy->Id(), "simid");
-  mapper->Add(Main->Id(), "ID", Copy->Id(), "Id");
   mapper->Add(Main->Id(), "AREA", Copy->Id(), "SQUARE");
   Helper->SemData().CopySemTable(Layer->Id(), Main->Id(), Copy->Id(), *mapper, nullptr);
   for (int i = 0; i < 2; ++i) {
     EXPECT_EQ(Value(ids[i], "copy", "NUMBER"), "n" + std::to_string(i));
     EXPECT_EQ(Value(ids[i], "copy", "SQUARE"), std::to_string(i));
+  }
+  for (const char* key : {"ID", "simid"}) {
+    TRef<TFieldMapper> keys = MakeRef<TFieldMapper>();
+    keys->Add(Main->Id(), "AREA", Copy->Id(), "SQUARE");
+    keys->Add(Main->Id(), "CN", Copy->Id(), key);
+    Spy->Commits = 0;
+    try {
+      Helper->SemData().CopySemTable(Layer->Id(), Main->Id(), Copy->Id(), *keys, nullptr);
+      ADD_FAILURE() << "no error for the pair into " << key;
+    } catch (const EKorvanHostError& e) {
+      EXPECT_EQ(e.Message(), std::string("Ключевое поле \"") + key + "\" нельзя изменить");
+    }
+    EXPECT_EQ(Spy->Commits, 0) << key;
   }
 }
 

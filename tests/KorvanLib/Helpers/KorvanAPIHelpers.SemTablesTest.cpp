@@ -265,6 +265,17 @@ TEST_F(SemTablesTest, DeletedSemanticTablesTakeTheirDatabaseTables) {
   EXPECT_EQ(log->Lines, (std::vector<std::string>{"Удалена таблица holders", "Удалена семантическая таблица Правообладатели"}));
 }
 
+// The database table to drop is the one the semantic table gives (its DbTable), named as the host names it.
+TEST_F(SemTablesTest, ADeletedTablesDatabaseTableIsTheOneItGives) {
+  auto log = MakeRef<TLinesLog>();
+  Helper = MakeRef<TKorvanDbHelper>(TRef<IKorvanDb>(Db), TRef<ILogger>(log));
+  Holders->SetDbTableName("HOLDERS");
+  Holders->Save();
+  Sem().DeleteSemTable(Holders->Id());
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("holders"));
+  EXPECT_EQ(log->Lines, (std::vector<std::string>{"Удалена таблица holders", "Удалена семантическая таблица Правообладатели"}));
+}
+
 TEST_F(SemTablesTest, RecordsAreReadBackAndTablesCopied) {
   auto data = MakeRef<TSemTableData>();
   data->SetID(StrToBinId(Db->NewId()));

@@ -373,6 +373,13 @@ TEST_F(KorvanAPIHelperTest, NavigatesToShapesAndPoints) {
   EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[0], 2, monmNoScale));
   EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[0], 0, monmNone));
   EXPECT_FALSE(Helper->TryNavigateToObjectShape(Ids[2], 0, monmNoScale));
+  // A negative index is below the shape count, so the host is asked for it and refuses it.
+  try {
+    Helper->TryNavigateToObjectShape(Ids[0], -1, monmNoScale);
+    ADD_FAILURE() << "no error for the shape index -1";
+  } catch (const EKorvanHostError& e) {
+    EXPECT_EQ(e.Message(), "Индекс -1 вне границ (0..1)");
+  }
 
   Host.App->HostSelection().Clear();
   EXPECT_TRUE(Helper->TrySelectObjectShape(Ids[0], StyleIds[1], monmNone));

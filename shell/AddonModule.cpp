@@ -69,16 +69,11 @@ void TAddonModule::Initialize(IM2AddOnManager* AManager) {
   const intptr_t handle = FKorvan->MainWindow()->Handle();
   if (!HasWidgetApplication()) throw Exception("У программы нет пользовательского интерфейса для мастера импорта");
   FreeImportForm();
-  // The wizard stays created whatever its binding does: the command shows it as the binding left it, and
-  // disconnecting frees it.
+  // The wizard stays created whatever its binding does: a failed binding (no schema file beside the module
+  // included) fails the connection, the command shows the wizard as the binding left it, and disconnecting
+  // frees it.
   FImportForm = new TImportForm(TNonModalForm::WindowOfHandle(static_cast<uintptr_t>(handle)));
-  try {
-    FImportForm->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
-  } catch (const std::exception&) {
-    // Without the schema file the command says so when it is run: a host drops an add-on whose
-    // connection fails, and the command with it.
-    if (FileExists(GetConfigFileName())) throw;
-  }
+  FImportForm->Init(FKorvan.Get(), GetDatabaseCoordinateReference());
 }
 
 void TAddonModule::Uninitialize() {

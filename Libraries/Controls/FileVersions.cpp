@@ -36,11 +36,9 @@ std::string TFileVersion::Version() const {
 }
 
 void TFileVersion::SetVersionPattern(std::string aPattern) {
-  if (aPattern.empty()) aPattern = "{version}";
   if (aPattern == FVersionPattern) return;
-  FVersionPattern = std::move(aPattern);
+  FVersionPattern = aPattern.empty() ? std::string("{version}") : std::move(aPattern);
   Update();
-  if (FVersionLabel) FVersionLabel->setText(QStr(Version()));
 }
 
 void TFileVersion::SetVersionLabel(QLabel* aLabel) {

@@ -19,7 +19,8 @@ public:
   // VersionPattern with every "{version}" (ignoring case) replaced by the file version, or "-.-.-.-".
   std::string Version() const;
   const std::string& VersionPattern() const { return FVersionPattern; }
-  // An empty pattern stores "{version}"; a changed pattern runs Update.
+  // A text other than the pattern is stored ("{version}" for an empty one) and runs Update; the label keeps
+  // its text until it is set again.
   void SetVersionPattern(std::string aPattern);
   QLabel* VersionLabel() const { return FVersionLabel; }
   void SetVersionLabel(QLabel* aLabel);

@@ -13,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QSettings>
 #include <charconv>
 #include <cstdlib>
 #include <cxxabi.h>
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "Libraries/Controls/HtmlHelps.h"
+#include "Libraries/Controls/PrivateProfiles.h"
 
 #include "platform/rtl/SysUtils.h"
 
@@ -221,8 +221,7 @@ std::pair<std::string, std::string> TWhatsThis::HelpKey(const QWidget* aComponen
 
 std::string TWhatsThis::HelpContext(const QWidget* aComponent, int aHitTest) const {
   const auto [section, key] = HelpKey(aComponent, aHitTest);
-  QSettings profile(QStr(Profile), QSettings::IniFormat);
-  return StdStr(profile.value(QStr(section + "/" + key)).toString().left(256));
+  return GetPrivateProfileText(Profile, section, key, 256);
 }
 
 void TWhatsThis::HelpFor(const QWidget* aComponent, int aHitTest) {
@@ -236,10 +235,7 @@ void TWhatsThis::HelpFor(const QWidget* aComponent, int aHitTest) {
   form.FormName->setText(QStr(section));
   form.ItemName->setText(QStr(key));
   form.HelpCtx->setText(QStr(context));
-  if (ShowModalForm(form) == mrOk) {
-    QSettings profile(QStr(Profile), QSettings::IniFormat);
-    profile.setValue(QStr(section + "/" + key), form.HelpCtx->text());
-  }
+  if (ShowModalForm(form) == mrOk) WritePrivateProfileText(Profile, section, key, StdStr(form.HelpCtx->text()));
 }
 
 void TWhatsThis::Click(const QPoint& aGlobalPoint, int aHitTest) {

@@ -963,7 +963,8 @@ void TSimpleGrid::InitEditing() {
     DoInitRowEditing();
     InitDataEditor();
   } else {
-    InitDataEditor();
+    // No data row: the editor record stays as it was; the editor and the cell buttons go.
+    PlaceControls();
   }
 }
 
@@ -1334,6 +1335,11 @@ bool TSimpleGrid::HandleKey(QKeyEvent* anEvent, bool aFromEditor) {
     ShowCustomDialog();
     return true;
   }
+  // With sgoReturnUseForMoveNext Return only moves on, whatever the cell offers.
+  if (isReturn && mods == Qt::NoModifier && FOptionsEx.Contains(sgoReturnUseForMoveNext)) {
+    MoveToNextEditableCell();
+    return true;
+  }
   if (key == Qt::Key_Tab && mods == Qt::NoModifier) return MoveToNextCell(true);
   if (key == Qt::Key_Backtab || (key == Qt::Key_Tab && mods == Qt::ShiftModifier)) return MoveToNextCell(false);
   if (isReturn && mods == Qt::NoModifier) {
@@ -1345,8 +1351,7 @@ bool TSimpleGrid::HandleKey(QKeyEvent* anEvent, bool aFromEditor) {
       ShowCustomDialog();
       return true;
     }
-    ApplyEditing();
-    if (FOptionsEx.Contains(sgoReturnUseForMoveNext)) MoveToNextEditableCell();
+    if (FEditor->isVisible()) ApplyEditing();
     return true;
   }
   if (aFromEditor) {
@@ -1362,6 +1367,11 @@ bool TSimpleGrid::HandleKey(QKeyEvent* anEvent, bool aFromEditor) {
     const bool passes = mods == Qt::NoModifier && IsNavigateMode() &&
                         (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Home || key == Qt::Key_End);
     if (!passes) return false;
+    // With the whole text selected Home and End are the grid's: to the first or last cell of the line.
+    if (key == Qt::Key_Home || key == Qt::Key_End) {
+      keyPressEvent(anEvent);
+      return true;
+    }
   }
   if (mods == Qt::NoModifier && (key == Qt::Key_Left || key == Qt::Key_Right)) {
     MoveToNextCell(key == Qt::Key_Right);

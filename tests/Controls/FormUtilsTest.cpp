@@ -134,10 +134,39 @@ TEST(WhatsThisTest, EscapeEndsTrackingWithoutHelp) {
   EXPECT_TRUE(boxes.Texts.empty());
 }
 
+// The profile is a hand-kept INI file: each context is the text of its line, whatever characters it holds,
+// and keys and sections are found ignoring case.
+TEST(WhatsThisTest, ContextsAreTheTextsOfTheirProfileLines) {
+  QTemporaryDir folder;
+  TWhatsThis& whatsThis = WhatsThis();
+  whatsThis.Profile = StdStr(folder.filePath(QStringLiteral("host.INI")));
+  WriteFile(QStr(whatsThis.Profile), "; help of the wizard\r\n[TFoo]\r\nPopup=#12 popups.txt\r\nComma = a,b.html \r\n"
+                                     "Semicolon=x;y.html\r\nQuoted=\"  q.html  \"\r\nname=lower.html\r\n"
+                                     "[Forms]\r\nForm(2)=caption.html\r\n");
+  TFoo form;
+  auto* layout = new QVBoxLayout(&form);
+  const struct {
+    const char* Name;
+    const char* Context;
+  } cases[] = {{"Popup", "#12 popups.txt"}, {"Comma", "a,b.html"}, {"Semicolon", "x;y.html"},
+               {"Quoted", "  q.html  "},    {"Name", "lower.html"},  {"Missing", ""}};
+  for (const auto& c : cases) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QString::fromLatin1(c.Name));
+    layout->addWidget(edit);
+    EXPECT_EQ(whatsThis.HelpContext(edit, HTCLIENT), c.Context) << c.Name;
+  }
+  EXPECT_EQ(whatsThis.HelpContext(&form, HTCAPTION), "caption.html");
+}
+
 TEST(WhatsThisTest, DesignModeAssignsTheContextAndKeepsTracking) {
   QTemporaryDir folder;
   TWhatsThis& whatsThis = WhatsThis();
   whatsThis.Profile = StdStr(folder.filePath(QStringLiteral("host.INI")));
+  // Assigning one context leaves every other line of the profile as it was.
+  const QByteArray others = "; help of the wizard\r\n[Forms]\r\nForm(2)=caption.html\r\n[TFoo]\r\nComma=a,b.html\r\n"
+                            "Semicolon=x;y.html\r\n\r\n[TBar]\r\nArea=bar.html\r\n";
+  WriteFile(QStr(whatsThis.Profile), others);
   whatsThis.DesignMode = true;
   TFoo form;
   auto* layout = new QVBoxLayout(&form);
@@ -158,6 +187,11 @@ TEST(WhatsThisTest, DesignModeAssignsTheContextAndKeepsTracking) {
   SetModalFormRunner(before);
   EXPECT_EQ(seen, "TFoo|Area");
   EXPECT_EQ(whatsThis.HelpContext(edit, HTCLIENT), "area.html");
+  QFile profile(QStr(whatsThis.Profile));
+  ASSERT_TRUE(profile.open(QIODevice::ReadOnly));
+  EXPECT_EQ(profile.readAll().toStdString(),
+            "; help of the wizard\r\n[Forms]\r\nForm(2)=caption.html\r\n[TFoo]\r\nComma=a,b.html\r\n"
+            "Semicolon=x;y.html\r\nArea=area.html\r\n\r\n[TBar]\r\nArea=bar.html\r\n");
   EXPECT_TRUE(whatsThis.Tracking());
   EXPECT_EQ(whatsThis.ModalForm(), &form);
   whatsThis.DesignMode = false;

@@ -85,7 +85,11 @@ TEST(FileVersionTest, CaptionGetsTheVersionAndLabelsTheirPattern) {
   EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира");
   QLabel label;
   version.SetVersionLabel(&label);
+  EXPECT_EQ(label.text().toStdString(), "1.2.3.4");
+  // A new pattern changes the version; the label shows it once it is set again.
   version.SetVersionPattern("v{VERSION} / {version}");
+  EXPECT_EQ(label.text().toStdString(), "1.2.3.4");
+  version.SetVersionLabel(&label);
   EXPECT_EQ(label.text().toStdString(), "v1.2.3.4 / 1.2.3.4");
   EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира"); // not shown, nothing updated
   // Each Update, the one a new pattern runs too, takes the caption as it stands and appends the version.
@@ -102,6 +106,16 @@ TEST(FileVersionTest, CaptionGetsTheVersionAndLabelsTheirPattern) {
   EXPECT_EQ(version.Version(), "Sürüm ıd 1.2.3.4");
   version.SetVersionPattern("");
   EXPECT_EQ(version.VersionPattern(), "{version}");
+  {
+    // An empty text differs from "{version}": it is stored as "{version}" and runs Update all the same.
+    TFileVersion fresh(&form, std::string("1.2.3.4"));
+    fresh.SetShowInFormCaption(true);
+    EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира (1.2.3.4)");
+    fresh.SetVersionPattern("");
+    EXPECT_EQ(fresh.VersionPattern(), "{version}");
+    EXPECT_EQ(form.windowTitle().toStdString(), "Импорт файлов Талмира (1.2.3.4) (1.2.3.4)");
+    form.setWindowTitle(QStringLiteral("Импорт файлов Талмира"));
+  }
 
   TFileVersion none(&form, std::nullopt);
   EXPECT_EQ(none.Version(), "-.-.-.-");

@@ -35,6 +35,7 @@ protected:
 };
 
 TEST_F(AddonLoaderTest, OnlyModulesRegisteredByAbsolutePathsOfFilesAreLoaded) {
+  WriteConfig();
   ASSERT_TRUE(FAddons->RegisterModule(ModuleFile()));
   const std::string key = "CLSID\\" + kClassId + "\\InprocServer32";
   const std::string entry = "HKEY_LOCAL_MACHINE\\Software\\Classes\\" + key;

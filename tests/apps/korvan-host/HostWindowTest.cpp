@@ -60,6 +60,7 @@ protected:
 };
 
 TEST_F(HostWindowTest, LoadsTheAddonShowsItsCommandAndRunsIt) {
+  WriteConfig();
   auto window = StartHost();
   ASSERT_EQ(window->Addons().Addons().size(), 1u);
   QAction* command = window->FindCommand(CommandPath);
@@ -73,6 +74,7 @@ TEST_F(HostWindowTest, LoadsTheAddonShowsItsCommandAndRunsIt) {
   EXPECT_FALSE(command->icon().isNull());
 
   // Without "Parvek.cfg" the add-on's error reaches the message box and the log.
+  std::filesystem::remove(ConfigFile());
   command->trigger();
   EXPECT_NE(window->Log().toPlainText().indexOf(QString::fromStdString(ConfigFile())), -1)
       << window->Log().toPlainText().toStdString();

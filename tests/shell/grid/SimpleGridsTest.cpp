@@ -418,6 +418,82 @@ TEST_F(SimpleGridTest, FailingEventsAreShownNotThrownThroughQt) {
   EXPECT_EQ(FGrid.DataCol(), colName);
 }
 
+// With sgoReturnUseForMoveNext Return moves on to the next editable cell whatever the cell offers; without
+// it, Return opens the drop-down, else the dialog, of a cell without editable text and applies an edit in
+// the in-place editor only.
+TEST_F(SimpleGridTest, ReturnMovesOnWithItsOptionAndOpensTheCellWithout) {
+  TSimpleGridColumn* custom = FGrid.Columns().GetItem(colCustom);
+  custom->SetTextEditable(false);
+  custom->SetDropDown(gddNone);
+  TPlayer player([](TSimpleDropDownForm& aForm) { aForm.Cancel(); });
+  int rowApplies = 0;
+  FGrid.OnApplyRowEditing = [&](TSimpleGrid&) { ++rowApplies; };
+  struct {
+    bool MoveNext;
+    int Col;
+    int DropDowns, Dialogs, RowApplies; // what the Return opened or applied (-1: the moves' own)
+    int Row, ColAfter;                  // where it left the current cell
+  } cases[] = {
+      {true, colKind, 0, 0, -1, 0, colPrice},  {true, colCustom, 0, 0, -1, 1, colName},
+      {false, colKind, 1, 0, 0, 0, colKind},   {false, colCustom, 0, 1, 0, 0, colCustom},
+      {false, colFlag, 0, 0, 0, 0, colFlag}, // a check box: no editor, nothing applied
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.MoveNext) + " " + std::to_string(c.Col));
+    FGrid.SetOptionsEx(c.MoveNext ? TSimpleGridOptions{sgoReturnUseForMoveNext} : TSimpleGridOptions{});
+    FGrid.SetDataRow(0);
+    FGrid.SetDataCol(c.Col);
+    player.Shown = 0;
+    FDialogs.clear();
+    rowApplies = 0;
+    QWidget* target = FGrid.InplaceEditor()->isVisible() ? static_cast<QWidget*>(FGrid.InplaceEditor()) : &FGrid;
+    Key(target, Qt::Key_Return);
+    EXPECT_EQ(player.Shown, c.DropDowns);
+    EXPECT_EQ(FDialogs.size(), static_cast<size_t>(c.Dialogs));
+    if (c.RowApplies >= 0) EXPECT_EQ(rowApplies, c.RowApplies);
+    EXPECT_EQ(FGrid.DataRow(), c.Row);
+    EXPECT_EQ(FGrid.DataCol(), c.ColAfter);
+  }
+}
+
+// Home and End in the in-place editor belong to the grid while the whole text is selected, and to the
+// editor otherwise.
+TEST_F(SimpleGridTest, HomeAndEndOfAWhollySelectedEditGoToTheEndsOfTheRow) {
+  QLineEdit* editor = FGrid.InplaceEditor();
+  FGrid.SetDataRow(1);
+  for (const auto& [key, col] : {std::pair{Qt::Key_Home, int(colName)}, std::pair{Qt::Key_End, int(kColumns - 1)}}) {
+    FGrid.SetDataCol(colCount);
+    ASSERT_TRUE(editor->isVisible());
+    editor->selectAll();
+    Key(editor, key);
+    EXPECT_EQ(FGrid.DataCol(), col) << key;
+    EXPECT_EQ(FGrid.DataRow(), 1) << key;
+  }
+  FGrid.SetDataCol(colName);
+  editor->setCursorPosition(3);
+  Key(editor, Qt::Key_Home);
+  EXPECT_EQ(FGrid.DataCol(), colName);
+  EXPECT_EQ(editor->cursorPosition(), 0);
+}
+
+// Without data rows the editor and the cell buttons go, the editor record stays as it was and no row
+// editing begins.
+TEST_F(SimpleGridTest, WithoutDataRowsTheEditorRecordStays) {
+  int rowEditings = 0;
+  FGrid.OnInitRowEditing = [&](TSimpleGrid&) { ++rowEditings; };
+  FGrid.SetDataCol(colCustom);
+  ASSERT_EQ(FGrid.EditorText(), "");
+  FGrid.SetDataCol(colName);
+  ASSERT_EQ(FGrid.EditorText(), "name 0");
+  rowEditings = 0;
+  FGrid.SetDataRowCount(0);
+  EXPECT_EQ(FGrid.DataRow(), -1);
+  EXPECT_EQ(FGrid.EditorText(), "name 0");
+  EXPECT_EQ(rowEditings, 0);
+  EXPECT_FALSE(FGrid.InplaceEditor()->isVisible());
+  EXPECT_FALSE(FGrid.DialogButton()->isVisible());
+}
+
 TEST_F(SimpleGridTest, CurrentCellMovesAndClamps) {
   FGrid.SetDataRow(10);
   EXPECT_EQ(FGrid.DataRow(), 2);

@@ -112,6 +112,7 @@ TEST_F(ParvekModuleTest, ExportsExactlyTheEntryPoints) {
 }
 
 TEST_F(ParvekModuleTest, LoadsThroughTheRegistryWithItsAttributesAndCommand) {
+  WriteConfig();
   THostAddon& addon = Load();
   EXPECT_TRUE(HostReports.empty()) << HostReports.front();
   TRegistry registry(HKEY_CLASSES_ROOT);
@@ -158,21 +159,18 @@ TEST_F(ParvekModuleTest, LoadsThroughTheRegistryWithItsAttributesAndCommand) {
 }
 
 TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
+  WriteConfig();
   THostAddon& addon = Load();
   ASSERT_TRUE(addon.Initialized);
   ASSERT_NE(ImportForm(), nullptr);
   EXPECT_FALSE(ImportForm()->isVisible());
-  // Without "Parvek.cfg" the wizard's binding stopped at the schema file: the database's coordinate
-  // system, taken last, is not there yet.
-  const QLineEdit* source = ImportForm()->findChild<QLineEdit*>(QStringLiteral("CsEdit"));
-  ASSERT_NE(source, nullptr);
-  EXPECT_EQ(source->text(), QString());
 
   EXPECT_EQ(addon.AddOn->Notify(1, nullptr), S_OK);
   EXPECT_EQ(addon.AddOn->ExecuteMacro(3, nullptr), S_OK);
   EXPECT_TRUE(Reports.empty());
 
   // Without "Parvek.cfg" beside the module the command fails: the host hears it under the add-on's hint.
+  std::filesystem::remove(ConfigFile());
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), E_FAIL);
   ASSERT_EQ(Reports.size(), 1u);
   EXPECT_EQ(Reports[0], "Импорт файлов Талмира | Ошибка. Не найден конфигурационный файл \"" + ConfigFile() + "\"");
@@ -199,8 +197,6 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   WriteConfig();
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
   EXPECT_TRUE(ImportForm()->isVisible());
-  // The wizard is bound once, when the host connects: it is shown as that binding left it.
-  EXPECT_EQ(source->text(), QString());
   EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
   EXPECT_TRUE(Reports.empty());
 
@@ -222,30 +218,39 @@ TEST_F(ParvekModuleTest, RunsEveryMethodAndReportsItsFailuresToTheHost) {
   EXPECT_EQ(canUnloadNow(), S_OK);
 }
 
-// A wizard whose binding to the host failed at the schema file stays created: the failure reaches the host,
-// the command shows the wizard as it is (a run then reports the reference-book manager it lacks, see the
-// wizard's tests), and disconnecting frees it.
+// A wizard whose binding to the host failed at the schema file, missing or broken, stays created: the
+// failure reaches the host and fails the connection, the command shows the wizard as it is once the file
+// is there (a run then reports the reference-book manager it lacks, see the wizard's tests), and
+// disconnecting frees it.
 TEST_F(ParvekModuleTest, AWizardWhoseBindingFailedStaysCreated) {
-  std::ofstream(ConfigFile()) << "not a schema";
   ASSERT_TRUE(Addons->RegisterModule(ModuleFile()));
   Addons->LoadRegistered(false);
   ASSERT_EQ(Addons->Addons().size(), 1u);
   THostAddon& addon = *Addons->Addons().at(0);
-  EXPECT_EQ(addon.AddOn->Initialize(Manager.Get()), E_FAIL);
-  ASSERT_EQ(Reports.size(), 1u);
-  EXPECT_EQ(Reports[0].rfind(
-                "Импорт файлов Талмира | Ошибка. Невозможно загрузить файл \"" + ConfigFile() + "\".", 0),
-            0u)
-      << Reports[0];
-  ASSERT_NE(ImportForm(), nullptr);
-  EXPECT_FALSE(ImportForm()->isVisible());
+  for (const bool missing : {true, false}) {
+    SCOPED_TRACE(missing ? "no schema file" : "a broken schema file");
+    Reports.clear();
+    if (missing)
+      std::filesystem::remove(ConfigFile());
+    else
+      std::ofstream(ConfigFile()) << "not a schema";
+    EXPECT_EQ(addon.AddOn->Initialize(Manager.Get()), E_FAIL);
+    ASSERT_EQ(Reports.size(), 1u);
+    EXPECT_EQ(Reports[0].rfind(
+                  "Импорт файлов Талмира | Ошибка. Невозможно загрузить файл \"" + ConfigFile() + "\".", 0),
+              0u)
+        << Reports[0];
+    ASSERT_NE(ImportForm(), nullptr);
+    EXPECT_FALSE(ImportForm()->isVisible());
 
-  EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
-  EXPECT_EQ(Reports.size(), 1u) << Reports.back();
-  EXPECT_TRUE(ImportForm()->isVisible());
+    if (missing) std::ofstream(ConfigFile()) << "not a schema";
+    EXPECT_EQ(addon.AddOn->ExecuteMacro(0, nullptr), S_OK);
+    EXPECT_EQ(Reports.size(), 1u) << Reports.back();
+    EXPECT_TRUE(ImportForm()->isVisible());
 
-  EXPECT_EQ(addon.AddOn->Uninitialize(), S_OK);
-  EXPECT_EQ(ImportForm(), nullptr);
+    EXPECT_EQ(addon.AddOn->Uninitialize(), S_OK);
+    EXPECT_EQ(ImportForm(), nullptr);
+  }
 }
 
 TEST_F(ParvekModuleTest, TheWizardReceivesTheCoordinateSystemOfTheDatabase) {
@@ -276,6 +281,7 @@ TEST_F(ParvekModuleTest, AMissingOrBrokenModuleIsReportedAndPassedOver) {
     registry.WriteKeyValue(addOns + "{33333333-3333-3333-3333-333333333333}", "Active", "0");
     registry.WriteKeyValue(addOns + "not-a-class-id", "Active", "1");
   }
+  WriteConfig();
   THostAddon& addon = Load();
   ASSERT_EQ(HostReports.size(), 3u);
   EXPECT_NE(HostReports[0].find("Nothing.so"), std::string::npos) << HostReports[0];

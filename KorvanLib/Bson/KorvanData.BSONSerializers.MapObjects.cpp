@@ -339,19 +339,17 @@ void ReadSemTables(TSemDataTableList& aList, const TRef<IBSONArray>& anArray,
   });
 }
 
+// Every id read is kept as it stands, an id without an ID text and a repeated one included.
 void ReadTopoLinks(TTopoLinksData& aLinks, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   aLinks.FOperation = OperationFromBSON(aDoc);
-  const TKorvanIDDynArray ids = TKorvanIDSerializer::KorvanIDsFromBSON("TopoLinks", aDoc, aConvertor);
-  aLinks.Clear();
-  for (const TKorvanID& id : ids)
-    aLinks.Add(id);
+  aLinks.FList = TKorvanIDSerializer::KorvanIDsFromBSON("TopoLinks", aDoc, aConvertor);
 }
 
 // Absent parts stand for empty ones, as the writer leaves them out.
 void ReadMapObject(TMapObjectData& anObject, const TRef<IBSONObject>& aDoc, IKorvanIDConvertor* aConvertor) {
   if (!aDoc) Fail("Version", "no document to read");
-  if (!aDoc->HasProperty("Version") || aDoc->Values("Version")->VType() != kInt32 ||
-      aDoc->Values("Version")->AsInteger() != kMapObjectVersion)
+  // A "Version" of another kind raises the model's conversion error.
+  if (!aDoc->HasProperty("Version") || aDoc->Values("Version")->AsInteger() != kMapObjectVersion)
     throw EKorvanBsonError("Неподдерживаемый формат TMapObjectData");
   anObject.FOwnerID = IDAt(aDoc, "OwnerID", aConvertor);
   anObject.FID = IDAt(aDoc, "ID", aConvertor);

@@ -385,13 +385,9 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
 }
 
 void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TGridFormat& aFormat) {
-  TFormatDataList list;
-  LoadFormatDataListFromStream(aStream, list);
-  const int32_t col = TStreamEx::ReadInt32(aStream);
-  const int32_t row = TStreamEx::ReadInt32(aStream);
-  aFormat.Assign(&list);
-  aFormat.FCol = col;
-  aFormat.FRow = row;
+  LoadFormatDataListFromStream(aStream, aFormat);
+  aFormat.FCol = TStreamEx::ReadInt32(aStream);
+  aFormat.FRow = TStreamEx::ReadInt32(aStream);
 }
 
 void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const TGridFormat& aFormat) {
@@ -428,13 +424,15 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
 
 // ---- format lists
 
+// Every kind is dropped, then each record is read into the ensured entry of its kind: a record that fails
+// leaves the kinds read before it.
 void TKorvanVectImagesDataBinarySerializer::LoadFormatDataListFromStream(TStream& aStream, TFormatDataList& aList) {
+  aList.DropAllKinds();
   const uint8_t count = TStreamEx::ReadUInt8(aStream);
-  TFormatDataList list;
   for (int i = 0; i < count; ++i) {
     const uint8_t kind = TStreamEx::ReadUInt8(aStream);
     if (kind >= kFormatKindCount) RaiseBadValue("format kind", kind);
-    TFormatData& data = list.Ensure(static_cast<TFormatKind>(kind));
+    TFormatData& data = aList.Ensure(static_cast<TFormatKind>(kind));
     switch (kind) {
     case gfFont: data.Font = ReadFontRecord(aStream); break;
     case gfTextFormat: data.TextFormat = TStreamEx::ReadInt32(aStream); break;
@@ -451,7 +449,6 @@ void TKorvanVectImagesDataBinarySerializer::LoadFormatDataListFromStream(TStream
     default: data.Value = TStreamEx::ReadDouble(aStream); break;
     }
   }
-  aList.Assign(&list);
 }
 
 void TKorvanVectImagesDataBinarySerializer::SaveFormatDataListToStream(TStream& aStream, const TFormatDataList& aList) {

@@ -16,8 +16,9 @@ class TGridContents;
 
 // Readers follow DataVersion; writers write the current layout. A reader takes the whole
 // record before it changes the target: a short or malformed stream raises EReadError and leaves the
-// target as it was. An image is the exception: it is emptied first and keeps the figures read before a
-// failure. Enumeration bytes are taken as stored; a negative count reads no item. The map figure's own
+// target as it was. An image and a format list are the exceptions: an image is emptied first and keeps
+// the figures read before a failure; a format list drops its kinds first and keeps the records read
+// before a failure (so does a grid format, whose list is read into it). Enumeration bytes are taken as stored; a negative count reads no item. The map figure's own
 // fields are plain reads: what the stream no longer holds keeps its value.
 class TKorvanVectImagesDataBinarySerializer {
 public:
@@ -39,6 +40,7 @@ public:
   void LoadFromStream(TStream& aStream, TGridContents& aContents);
   void SaveToStream(TStream& aStream, const TGridContents& aContents);
   // A count byte, then each present kind's byte and payload in kind order; a kind above 12 is refused.
+  // Reading drops every kind first, then reads each record into the entry of its kind.
   void LoadFormatDataListFromStream(TStream& aStream, TFormatDataList& aList);
   void SaveFormatDataListToStream(TStream& aStream, const TFormatDataList& aList);
 

@@ -76,7 +76,7 @@ TBytes Deflate(const TBytes& aBytes) {
 TBytes Inflate(const TBytes& aData, int32_t aMaxSize) {
   if (aData.empty()) return {};
   z_stream stream{};
-  if (inflateInit(&stream) != Z_OK) throw EKorvanException("Invalid picture data: inflate failed");
+  if (const int status = inflateInit(&stream); status != Z_OK) throw EZDecompressionError(zError(status));
   stream.next_in = const_cast<Bytef*>(aData.data());
   stream.avail_in = static_cast<uInt>(aData.size());
   TBytes result;
@@ -92,14 +92,12 @@ TBytes Inflate(const TBytes& aData, int32_t aMaxSize) {
     if (status == Z_BUF_ERROR && stream.avail_out != 0) break; // the input ended before the data did
     if (status == Z_BUF_ERROR) status = Z_OK;
   }
-  const char* message = stream.msg;
-  const std::string error = message ? message : "";
+  // zlib's own text: the stream's message where it gives one, else the text of the status.
+  const std::string error = stream.msg ? stream.msg : zError(status);
   inflateEnd(&stream);
   if (result.size() > static_cast<size_t>(aMaxSize))
     throw EKorvanException(Format("Invalid picture data: more than %d bytes", {aMaxSize}));
-  if (status != Z_STREAM_END)
-    throw EKorvanException("Invalid picture data: " +
-                           (error.empty() ? std::string("incomplete stream") : error));
+  if (status != Z_STREAM_END) throw EZDecompressionError(error);
   return result;
 }
 
@@ -126,9 +124,7 @@ void WriteRectAttrs(TXmlElement& anElement, const TDRect& aRect) {
 // ---- TFigureData
 
 bool TFigureData::IsEqual(const TFigureData* aFigure) const {
-  // Figures of different classes differ even where one derives from the other.
-  if (!aFigure || typeid(*aFigure) != typeid(*this)) return false;
-  return FName == aFigure->FName && FVisible == aFigure->FVisible;
+  return aFigure && FName == aFigure->FName && FVisible == aFigure->FVisible;
 }
 
 void TFigureData::Assign(const TFigureData* aFigure) {
@@ -140,9 +136,7 @@ void TFigureData::Assign(const TFigureData* aFigure) {
 
 void TFigureData::LoadFromXML(const TXmlElement& anElement) {
   QEL_ASSERT(static_cast<bool>(anElement), "LoadFromXML: no element");
-  TRef<TFigureData> loaded = Clone();
-  loaded->ReadXML(anElement);
-  Assign(loaded.Get());
+  ReadXML(anElement);
 }
 
 void TFigureData::ReadXML(const TXmlElement& anElement) {
@@ -235,6 +229,10 @@ void TRectFigureData::SaveToXML(TXmlElement& anElement) const {
 }
 
 TRef<TFigureData> TEllipseFigureData::CreateObject() const { return MakeRef<TEllipseFigureData>(); }
+
+bool TEllipseFigureData::IsEqual(const TFigureData* aFigure) const {
+  return As<TEllipseFigureData>(aFigure) && TRectFigureData::IsEqual(aFigure);
+}
 
 // ---- TLineFigureData
 

@@ -19,6 +19,9 @@
 
 class TVectImageData;
 
+// Compressed picture data that zlib cannot inflate; the message is zlib's own.
+QEL_DECLARE_EXCEPTION(EZDecompressionError, Exception);
+
 // Base of every figure: name, visibility and the bounds its users keep. A figure belongs to at most one
 // image, which holds a reference to it; its back link FVectImage is set only by that image.
 class TFigureData : public TRefObject {
@@ -27,12 +30,14 @@ public:
   virtual TRef<TFigureData> CreateObject() const = 0;
   // The type text of the XML form.
   virtual std::string FigureType() const = 0;
-  // Same class, then the fields of each level; FBounds is not compared.
+  // Each level checks that aFigure is of its class or a descendant, then compares its fields, so a
+  // rectangle equals an ellipse of its geometry while the ellipse does not equal the rectangle. FBounds is
+  // not compared.
   virtual bool IsEqual(const TFigureData* aFigure) const;
   // Name, visibility, bounds and the fields of every level aFigure shares with this one; never the back
   // link, and nothing is shared afterwards.
   virtual void Assign(const TFigureData* aFigure);
-  // Reads the element; a bad element raises and leaves the figure as it was.
+  // Reads the element field by field; a bad element raises and leaves what was read before it.
   void LoadFromXML(const TXmlElement& anElement);
   virtual void SaveToXML(TXmlElement& anElement) const;
 
@@ -92,6 +97,8 @@ class TEllipseFigureData : public TRectFigureData {
 public:
   TRef<TFigureData> CreateObject() const override;
   std::string FigureType() const override { return "ellipse"; }
+  // Only another ellipse can be equal.
+  bool IsEqual(const TFigureData* aFigure) const override;
 };
 
 class TLineFigureData : public TFigureData {

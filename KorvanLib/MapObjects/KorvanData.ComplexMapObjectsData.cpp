@@ -144,18 +144,24 @@ void ReadShapeContour(TStream& aStream, int16_t aKind, uint16_t aVersion, TCompl
   }
 }
 
-// Reads a shape record into a new shape. aCurrent: the contour is in its current form whatever
+// Reads a shape record into aShape: its contour (emptied first), then its style id, so a record that
+// fails leaves what was read before the failure. aCurrent: the contour is in its current form whatever
 // aVersion says.
-TRef<TComplexShapeData> ReadShape(TStream& aStream, uint16_t aVersion, bool aCurrent) {
-  TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
+void ReadShapeInto(TComplexShapeData& aShape, TStream& aStream, uint16_t aVersion, bool aCurrent) {
   if (aCurrent) {
-    shape->Contour().LoadFromStream(aStream, CurrentDataVersion);
+    aShape.Contour().LoadFromStream(aStream, CurrentDataVersion);
   } else {
     const int16_t kind =
         aVersion >= ComplexShapeVersionNoKind ? int16_t(cskComplex) : PlainRead<int16_t>(aStream, 0);
-    ReadShapeContour(aStream, kind, aVersion, shape->Contour());
+    aShape.Contour().Clear();
+    ReadShapeContour(aStream, kind, aVersion, aShape.Contour());
   }
-  shape->StyleID = ReadTIDField(aStream, true);
+  aShape.StyleID = ReadTIDField(aStream, true);
+}
+
+TRef<TComplexShapeData> ReadShape(TStream& aStream, uint16_t aVersion, bool aCurrent) {
+  TRef<TComplexShapeData> shape = MakeRef<TComplexShapeData>();
+  ReadShapeInto(*shape, aStream, aVersion, aCurrent);
   return shape;
 }
 
@@ -216,15 +222,11 @@ bool TComplexShapeData::IsEqual(const TComplexShapeData* aShape) const {
 void TComplexShapeData::LoadFromStream(TStream& aStream) { LoadFromStream(aStream, DataVersion); }
 
 void TComplexShapeData::LoadFromStream(TStream& aStream, uint16_t aVersion) {
-  TRef<TComplexShapeData> read = ReadShape(aStream, aVersion, false);
-  StyleID = read->StyleID;
-  FContour.Assign(&read->FContour);
+  ReadShapeInto(*this, aStream, aVersion, false);
 }
 
 void TComplexShapeData::LoadCurrentFromStream(TStream& aStream) {
-  TRef<TComplexShapeData> read = ReadShape(aStream, CurrentDataVersion, true);
-  StyleID = read->StyleID;
-  FContour.Assign(&read->FContour);
+  ReadShapeInto(*this, aStream, CurrentDataVersion, true);
 }
 
 void TComplexShapeData::SaveToStream(TStream& aStream) const {

@@ -28,11 +28,12 @@ constexpr uint16_t ComplexShapeVersionNoKind = 265;
 // The sector record's magic word.
 constexpr uint16_t ComplexSectorMagic = 0xFFF3;
 
-// The readers of shapes, shape lists and objects read the whole record before they change their target: a
-// short or malformed stream raises (EReadError or EComplexStreamError) and leaves the target as it was,
-// but in the plain reads (a shape list's count, the older contour kinds, a shape's style id), which take
-// what the stream holds and zeros for the rest. A
-// negative count of points or objects reads none, a negative count of shapes raises the list's capacity
+// The readers of shapes, shape lists and objects read into their target as they go: a shape its contour
+// (emptied first) and then its style id, a list appends each shape once it is read, an object takes its
+// id, its bounds and then its shapes. A short or malformed stream raises (EReadError or
+// EComplexStreamError) and leaves what was read before the failure; the plain reads (a shape list's
+// count, the older contour kinds, a shape's style id) take what the stream holds and zeros for the rest.
+// A negative count of points or objects reads none, a negative count of shapes raises the list's capacity
 // error. A shape of a contour kind the reader does not know gets an empty contour. The layout is chosen by
 // aVersion where a reader takes one, else by DataVersion.
 

@@ -618,9 +618,7 @@ QEL_DATA_MEMBERS(TSymbolPainterData, &TPainterData::ClassInfo, Member(QEL_M(FPic
 
 void TPainterData::LoadFromXML(const TXmlElement& aNode) {
   QEL_ASSERT(static_cast<bool>(aNode), "LoadFromXML: no element");
-  TRef<TPainterData> loaded = Clone();
-  loaded->ReadXML(aNode);
-  Assign(loaded.Get());
+  ReadXML(aNode);
 }
 
 void TPainterData::ReadXML(const TXmlElement& aNode) {
@@ -703,12 +701,12 @@ void TTextPainterData::ReadXML(const TXmlElement& aNode) {
   TPainterData::ReadXML(aNode);
   Text = aNode.NeedAttr("Text");
   BackColor = TextToColor(aNode.GetAttr("BackColor", "white"));
-  int32_t flags = 0;
-  if (aNode.GetBoolAttr("Opaque", false)) flags |= 1;
-  if (aNode.GetBoolAttr("UsePenAndBrush", false)) flags |= 2;
-  flags += aNode.GetEnumAttr("HAlign", TextAlignNames(HorAlignNames), tpfHorLeft) * 0x10;
-  flags += aNode.GetEnumAttr("VAlign", TextAlignNames(VerAlignNames), tpfVerBottom) * 0x100;
-  SetFlags(flags);
+  // The flags are built up in place, one attribute after the other.
+  SetFlags(0);
+  if (aNode.GetBoolAttr("Opaque", false)) SetFlags(Flags() | 1);
+  if (aNode.GetBoolAttr("UsePenAndBrush", false)) SetFlags(Flags() | 2);
+  SetFlags(Flags() + aNode.GetEnumAttr("HAlign", TextAlignNames(HorAlignNames), tpfHorLeft) * 0x10);
+  SetFlags(Flags() + aNode.GetEnumAttr("VAlign", TextAlignNames(VerAlignNames), tpfVerBottom) * 0x100);
   FontAttrs = LoadFontAttrsFromXml(aNode.SelectNode("Font"));
   PenAttrs = LoadPenAttrsFromXml(aNode.SelectNode("LetterPen"));
   BrushAttrs = LoadBrushAttrsFromXml(aNode.SelectNode("LetterBrush"));

@@ -692,7 +692,7 @@ class TPainterData : public TMetaObjectData {
   virtual std::string PainterType() const = 0;
   // A new painter of the same kind and content.
   virtual TRef<TPainterData> Clone() const = 0;
-  // Reads the painter's element; a bad element raises and leaves the painter as it was.
+  // Reads the painter's element field by field; a bad element raises and leaves what was read before it.
   void LoadFromXML(const TXmlElement& aNode);
   virtual void SaveToXML(TXmlElement& aNode) const;
   // A new free-standing element "Painter" filled by SaveToXML.

@@ -107,7 +107,8 @@ void WriteVariantTable(TStrMarshal& aWriter, const TVariantTable& aTable) {
     for (const TVariant& cell : row) aWriter.WriteVariant(cell);
 }
 
-TVariantTable ReadVariantTable(TStrUnmarshal& aReader) {
+// Makes aTable R rows of C cells and fills them in order: a failure leaves the cells read before it.
+void ReadVariantTable(TStrUnmarshal& aReader, TVariantTable& aTable) {
   const int32_t rows = aReader.ReadInt32();
   const int32_t columns = aReader.ReadInt32();
   const size_t remaining = aReader.Pos >= 0 && static_cast<size_t>(aReader.Pos) < aReader.Data.size()
@@ -118,10 +119,9 @@ TVariantTable ReadVariantTable(TStrUnmarshal& aReader) {
                                   : static_cast<uint64_t>(rows) * static_cast<uint64_t>(columns) <=
                                         remaining / kMinVariantSize);
   if (!fits) throw Exception("Error unmarshaling: end of data reached");
-  TVariantTable table(static_cast<size_t>(rows), TVariantDynArray(static_cast<size_t>(columns)));
-  for (TVariantDynArray& row : table)
+  aTable.assign(static_cast<size_t>(rows), TVariantDynArray(static_cast<size_t>(columns)));
+  for (TVariantDynArray& row : aTable)
     for (TVariant& cell : row) aReader.ReadVariant(cell);
-  return table;
 }
 
 // The first aCount entries (aCount clamped to the vector), or the entries after them.
@@ -341,16 +341,15 @@ void TDbTableChange::SaveTo(TStrMarshal& aWriter) const {
   WriteVariantTable(aWriter, Values);
 }
 
+// Each field as it is read: a failure leaves the fields read before it.
 void TDbTableChange::LoadFrom(TStrUnmarshal& aReader) {
-  TDbTableChange result;
   // Into the byte of the type as it falls: nothing is validated.
-  result.ChangeType = static_cast<TDbTableChangeType>(static_cast<uint8_t>(aReader.ReadInt32()));
-  result.TableId = aReader.ReadString();
-  result.TableName = aReader.ReadString();
-  result.FieldNames = aReader.ReadStrings();
-  result.KeyFieldCount = aReader.ReadInt32();
-  result.Values = ReadVariantTable(aReader);
-  *this = std::move(result);
+  ChangeType = static_cast<TDbTableChangeType>(static_cast<uint8_t>(aReader.ReadInt32()));
+  TableId = aReader.ReadString();
+  TableName = aReader.ReadString();
+  FieldNames = aReader.ReadStrings();
+  KeyFieldCount = aReader.ReadInt32();
+  ReadVariantTable(aReader, Values);
 }
 
 void TDbTableSelect::SaveTo(TStrMarshal& aWriter) const {
@@ -362,15 +361,13 @@ void TDbTableSelect::SaveTo(TStrMarshal& aWriter) const {
   WriteVariantTable(aWriter, KeyFieldValues);
 }
 
+// Each field as it is read: a failure leaves the fields read before it.
 void TDbTableSelect::LoadFrom(TStrUnmarshal& aReader) {
-  TDbTableSelect result;
-  result.TableName = aReader.ReadString();
-  result.SelectFieldNames = aReader.ReadStrings();
-  result.SelectNotNullLongValues =
-      static_cast<TSelectNotNullLongValues>(static_cast<uint8_t>(aReader.ReadInt32()));
-  result.KeyFieldNames = aReader.ReadStrings();
-  result.KeyFieldValues = ReadVariantTable(aReader);
-  *this = std::move(result);
+  TableName = aReader.ReadString();
+  SelectFieldNames = aReader.ReadStrings();
+  SelectNotNullLongValues = static_cast<TSelectNotNullLongValues>(static_cast<uint8_t>(aReader.ReadInt32()));
+  KeyFieldNames = aReader.ReadStrings();
+  ReadVariantTable(aReader, KeyFieldValues);
 }
 
 TDbTableSelectDynArray TSemTablesQuery::ToDbTableSelect() const {

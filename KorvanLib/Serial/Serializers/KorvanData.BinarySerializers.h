@@ -11,7 +11,8 @@ class TKorvanVectImagesDataBinarySerializer;
 
 // Readers read a whole record before they change the target: a short or malformed stream raises the
 // stream error and leaves the target as it was; painter lists (a style's too), the field lists of table
-// structures and sectors are emptied first and keep what was read before a failure. A negative count
+// structures and sectors are emptied first and keep what was read before a failure, and complex shapes,
+// shape lists and map objects read into their target as they go (see the complex map objects). A negative count
 // reads no item. The plain reads of the layouts (a style's magic, version, flags, kind and create
 // attributes; the field records before version 284) take what the stream holds and raise nothing. A
 // record's version word is DataVersion while the record is read and is put back afterwards, also on

@@ -413,6 +413,10 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
        "Неподдерживаемый формат TMapObjectData", kKept},
       {[](IBSONObject& d) { Put(d, "Version", TBSON::IntValue(0)); },
        "Неподдерживаемый формат TMapObjectData", kKept},
+      {[](IBSONObject& d) { Put(d, "Version", TBSON::StringValue("1")); },
+       "Ошибка преобразования типа: Integer", kKept},
+      {[](IBSONObject& d) { Put(d, "Version", TBSON::DoubleValue(1)); },
+       "Ошибка преобразования типа: Integer", kKept},
       {[](IBSONObject& d) { Put(d, "ID", TBSON::DoubleValue(1)); },
        "BSON key \"ID\": expected an id text or an id document", kKept},
       {[](IBSONObject& d) { d.Remove("Bounds"); }, "BSON key \"Bounds\": missing", kRead},
@@ -469,10 +473,29 @@ TEST(MapObjectBSON, MalformedDocumentsRaise) {
       EXPECT_EQ(e.Message(), c.Message);
     }
     EXPECT_EQ(target->FID.ID.ToString(), c.IDAfter) << c.Message;
-    if (std::string(c.Message).starts_with("Неподдерживаемый")) {
+    // A version refused or of another kind: nothing is read.
+    if (std::string(c.IDAfter) == kKept && !std::string(c.Message).starts_with("BSON key")) {
       EXPECT_EQ(Describe(*target), before) << c.Message;
     }
   }
+}
+
+// The links read are the ids of the document as they stand: ids known by name alone and repeated ids
+// are all kept, whatever the links held before.
+TEST(MapObjectBSON, TopologyLinksKeepEveryIdRead) {
+  TRef<IBSONObject> doc = NewDoc();
+  doc->AddInteger("Operation", eoDelete);
+  TRef<IBSONArray> ids = doc->AddArray("TopoLinks", nullptr);
+  for (const char* text : {"@A", "@B", "000100000001", "000100000001"})
+    ids->AddObject(nullptr)->AddString("ID", text);
+  TRef<TTopoLinksData> links = MakeRef<TTopoLinksData>();
+  links->Add("000900000001");
+  MS::FromBSON(*links, Reload(doc), nullptr);
+  std::vector<std::string> read;
+  for (const TKorvanID& id : links->FList)
+    read.push_back(IDS::KorvanIDToText(id, nullptr));
+  EXPECT_EQ(read, (std::vector<std::string>{"@A", "@B", "000100000001", "000100000001"}));
+  EXPECT_EQ(links->FOperation, eoDelete);
 }
 
 // Keys read always that another writer left out read as their null values.

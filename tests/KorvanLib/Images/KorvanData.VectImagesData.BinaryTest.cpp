@@ -250,6 +250,30 @@ TEST(VectImageBinary, FormatBrushesKeepTheirTransparencyByte) {
   }
 }
 
+// A format list drops its kinds, then reads each record into the entry of its kind: a record that fails
+// leaves the records read before it (a grid format the same, its list being read into it).
+TEST(VectImageBinary, AFormatListKeepsTheRecordsReadBeforeAFailure) {
+  TExpected bytes;
+  bytes.Byte(3).Byte(gfColWidth).Dbl(0.5).Byte(gfTextFormat).Int(0x112).Byte(gfRowHeight).Fill(4);
+  TFormatDataList list;
+  list.Ensure(gfBrush);
+  list.Ensure(gfColWidth).Value = 9;
+  TMemoryStream stream = StreamOf(bytes);
+  EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFormatDataListFromStream(stream, list), EReadError);
+  EXPECT_EQ(list.Kinds(), FormatKindBit(gfColWidth) | FormatKindBit(gfTextFormat) | FormatKindBit(gfRowHeight));
+  EXPECT_EQ(list.Find(gfColWidth)->Value, 0.5);
+  ASSERT_NE(list.Find(gfTextFormat), nullptr);
+  EXPECT_EQ(list.Find(gfTextFormat)->TextFormat, 0x112);
+
+  TGridFormat format(4, 5);
+  format.Ensure(gfBrush);
+  TMemoryStream formatStream = StreamOf(TExpected().Byte(1).Byte(gfColWidth).Dbl(0.5).Int(7));
+  EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFromStream(formatStream, format), EReadError);
+  EXPECT_EQ(format.Kinds(), FormatKindBit(gfColWidth));
+  EXPECT_EQ(format.FCol, 7);
+  EXPECT_EQ(format.FRow, 5);
+}
+
 TEST(VectImageBinary, PictureGoldenBytesWithAndWithoutPicture) {
   auto none = MakeRef<TPictureFigureData>();
   none->FPen = SamplePen();

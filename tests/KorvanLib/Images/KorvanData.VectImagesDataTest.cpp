@@ -235,12 +235,14 @@ TEST(VectImages, PictureBytesAreCompressedAndReadBack) {
   EXPECT_EQ(picture->ToXml().Text(), "");
 }
 
-// A compressed picture is what its data inflates to, whatever "DataSize" says or whether it is there;
-// data that does not inflate, or inflates beyond the bound of a picture, is refused and the figure keeps
-// what it had.
+// A compressed picture is what its data inflates to, whatever "DataSize" says or whether it is there.
+// Data that does not inflate raises zlib's own error, data that inflates beyond the bound of a picture is
+// refused; the attributes read before the data are read, the picture stays as it was.
 TEST(VectImages, CompressedPicturesInflateWhateverTheirDeclaredSize) {
   TRef<TPictureFigureData> source = MakeRef<TPictureFigureData>();
   source->FPicture = RepeatedBytes(100000, 7);
+  source->FName = "read";
+  source->FHorAlign = haRight;
   const TXmlElement good = source->ToXml();
   const std::string payload = good.Text();
   TRef<TPictureFigureData> bomb = MakeRef<TPictureFigureData>();
@@ -251,16 +253,16 @@ TEST(VectImages, CompressedPicturesInflateWhateverTheirDeclaredSize) {
     const char* FName;
     std::string FDataSize;
     std::string FText;
-    const char* FMessagePart; // nullptr: the picture reads
+    const char* FMessagePart; // the whole message; nullptr: the picture reads
   } cases[] = {
       {"declared smaller", "1000", payload, nullptr},
       {"declared larger", "100001", payload, nullptr},
       {"negative size", "-5", payload, nullptr},
       {"huge size", "2000000000", payload, nullptr},
       {"missing size", "", payload, nullptr},
-      {"not zlib", "4", "AQIDBA==", "Invalid picture data"},
-      {"cut short", "100000", payload.substr(0, payload.size() / 2 / 4 * 4), "Invalid picture data"},
-      {"beyond the bound of a picture", "1", bombPayload, "Invalid picture data"},
+      {"not zlib", "4", "AQIDBA==", "incorrect header check"},
+      {"cut short", "100000", payload.substr(0, payload.size() / 2 / 4 * 4), "buffer error"},
+      {"beyond the bound of a picture", "1", bombPayload, "Invalid picture data: more than 67108864 bytes"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.FName);
@@ -280,10 +282,42 @@ TEST(VectImages, CompressedPicturesInflateWhateverTheirDeclaredSize) {
       EXPECT_EQ(figure->FPicture, source->FPicture);
       continue;
     }
-    EXPECT_NE(message.find(c.FMessagePart), std::string::npos) << message;
-    EXPECT_EQ(figure->FName, "kept");
+    EXPECT_EQ(message, c.FMessagePart);
+    EXPECT_EQ(figure->FName, "read");
+    EXPECT_EQ(figure->FHorAlign, haRight);
     EXPECT_EQ(figure->FPicture, (TBytes{9, 9}));
   }
+}
+
+// A figure reads its element field by field: a bad attribute raises and what was read before it stays.
+TEST(VectImages, AFigureReadsItsElementFieldByField) {
+  struct TCase {
+    const char* Xml;
+    const char* Name;       // the name after the failure
+    double RectX2;          // the rectangle's X2 after the failure
+    const char* Alignment;  // the text's alignment after the failure
+  };
+  const TCase cases[] = {
+      {"<Figure type=\"text\" Name=\"N\" X1=\"0\" Y1=\"0\" X2=\"7\"/>", "N", 9, "LeftJustify"},
+      {"<Figure type=\"text\" Name=\"N\" X1=\"0\" Y1=\"0\" X2=\"7\" Y2=\"1\" Alignment=\"Center\" "
+       "Orientation=\"Upwards\"/>",
+       "N", 7, "Center"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Xml);
+    TRef<TTextFigureData> text = MakeRef<TTextFigureData>();
+    text->FName = "old";
+    text->FRect = {0, 0, 9, 9};
+    TXmlDocument document;
+    document.LoadXML(c.Xml);
+    EXPECT_THROW(text->LoadFromXML(document.DocumentElement()), EXmlError);
+    EXPECT_EQ(text->FName, c.Name);
+    EXPECT_EQ(text->FRect.X2, c.RectX2);
+    EXPECT_EQ(text->FAlignment, std::string_view(c.Alignment) == "Center" ? taCenter : taLeftJustify);
+  }
+  TXmlDocument document;
+  document.LoadXML("<Figure type=\"picture\" X1=\"0\" Y1=\"0\" X2=\"1\" Y2=\"1\" Compressed=\"1\">AQIDBA==</Figure>");
+  EXPECT_THROW(MakeRef<TPictureFigureData>()->LoadFromXML(document.DocumentElement()), EZDecompressionError);
 }
 
 // Uncompressed picture text is decoded whatever its size: the bytes are in the document already.
@@ -381,16 +415,27 @@ TEST(VectImages, BackLinkIsKeptByTheImageOnly) {
   EXPECT_EQ(first->RefCount(), 1);
 }
 
-TEST(VectImages, FiguresOfDifferentClassesAreNeverEqual) {
+// A figure compared with a descendant of its class compares the levels it has: a rectangle equals an
+// ellipse (or a text, a picture) of its geometry, while the descendant does not equal the rectangle.
+TEST(VectImages, AFigureEqualsADescendantOfItsGeometry) {
   TRef<TRectFigureData> rect = MakeRef<TRectFigureData>();
   TRef<TEllipseFigureData> ellipse = MakeRef<TEllipseFigureData>();
   TRef<TTextFigureData> text = MakeRef<TTextFigureData>();
   TRef<TPictureFigureData> picture = MakeRef<TPictureFigureData>();
-  for (TFigureData* other : std::initializer_list<TFigureData*>{ellipse.Get(), text.Get(), picture.Get()}) {
-    EXPECT_FALSE(rect->IsEqual(other));
-    EXPECT_FALSE(other->IsEqual(rect.Get()));
+  for (TRectFigureData* figure : std::initializer_list<TRectFigureData*>{rect.Get(), ellipse.Get(), text.Get(),
+                                                                         picture.Get()}) {
+    figure->FRect = {1, 2, 3, 4};
+    figure->FPen = MakePenAttrs(psDash, 0x112233, pmCopy, 1, 1);
   }
-  EXPECT_TRUE(rect->IsEqual(MakeRef<TRectFigureData>().Get()));
+  for (TFigureData* other : std::initializer_list<TFigureData*>{ellipse.Get(), text.Get(), picture.Get()}) {
+    EXPECT_TRUE(rect->IsEqual(other)) << other->FigureType();
+    EXPECT_FALSE(other->IsEqual(rect.Get())) << other->FigureType();
+  }
+  EXPECT_FALSE(ellipse->IsEqual(text.Get()));
+  EXPECT_FALSE(text->IsEqual(ellipse.Get()));
+  ellipse->FRect.X2 = 5;
+  EXPECT_FALSE(rect->IsEqual(ellipse.Get()));
+  EXPECT_FALSE(rect->IsEqual(MakeRef<TLineFigureData>().Get()));
   EXPECT_FALSE(rect->IsEqual(nullptr));
 
   // Assign copies the levels the two share.

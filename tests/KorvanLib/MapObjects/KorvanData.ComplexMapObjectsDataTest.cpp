@@ -325,6 +325,43 @@ TEST(ComplexShapeStream, ShapesReadAreAppendedAndAFailureKeepsThoseBeforeIt) {
   }
 }
 
+// A shape read on its own reads into itself: its contour (emptied first, whatever the layout), then its
+// style id, so a style id that does not read leaves the new contour and the old style id.
+TEST(ComplexShapeStream, AShapeReadOnItsOwnKeepsTheContourReadBeforeAFailure) {
+  struct TCase {
+    const char* Name;
+    uint16_t Version;  // 0: the current-form reader
+    TBytes Record;
+    const char* Message;
+    std::vector<TCmd> Contour;
+  };
+  const std::vector<TCmd> packed = {{ctMoveTo, 1, 2, 0}, {ctLineTo, 3, 4, 0}, {ctCloseByLine, 0, 0, 0}};
+  const std::vector<TCase> cases = {
+      {"bad id text", 284, TBytes().Append(PackedPath()).Id("ZZZZ"), "Invalid identifier: [ZZZZ]", packed},
+      {"current form", 0, TBytes().Append(PackedPath()).U8(13), "Invalid identifier length: 13", packed},
+      {"older polyline", 260, TBytes().U16(1).U16(1).Point(2, 3).U8(0).Id("1"), "Invalid identifier: [1]",
+       {{ctLineTo, 2, 3, 0}}},
+      {"unknown kind", 260, TBytes().U16(9).Id("12"), "Invalid identifier: [12]", {}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TComplexShapeData shape;
+    shape.Contour().AddMoveTo(TDPoint{9, 9});
+    shape.StyleID = StrToBinId(kStyleId);
+    TMemoryStream stream(c.Record.Get());
+    std::string message = "<no exception>";
+    try {
+      if (c.Version == 0) shape.LoadCurrentFromStream(stream);
+      else shape.LoadFromStream(stream, c.Version);
+    } catch (const Exception& e) {
+      message = e.Message();
+    }
+    EXPECT_EQ(message, c.Message);
+    ExpectCommands(shape.Contour(), c.Contour);
+    EXPECT_EQ(shape.StyleID.ToString(), kStyleId);
+  }
+}
+
 // A negative point count of an older polyline reads no point; a negative object count of a sector reads
 // no object.
 TEST(ComplexShapeStream, NegativeCountsReadNothing) {

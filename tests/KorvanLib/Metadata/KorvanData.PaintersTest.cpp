@@ -131,18 +131,23 @@ TEST(Painters, BaseXmlFormAndDefaults) {
   EXPECT_TRUE(SameBrushAttrs(std->BrushAttrs, InitBrushAttrs()));
 }
 
-TEST(Painters, BadElementsRaiseAndLeaveThePainter) {
+// A painter reads its element field by field: a bad element raises and what was read before it stays.
+TEST(Painters, BadElementsRaiseAndKeepWhatWasReadBeforeThem) {
   struct TCase {
     const char* FXml;
     const char* FMessage;
+    const char* FName;  // the caption after the failure
+    bool FEnabled;      // Enabled after the failure
   } cases[] = {
-      {"<Painter type=\"std\"/>", "Не задан атрибут \"ID\""},
-      {"<Painter type=\"std\" ID=\"12\"/>", "Invalid identifier: [12]"},
-      {"<Painter type=\"text\" ID=\"\"/>", "Не задан атрибут \"Text\""},
-      {"<Painter type=\"symbol\" ID=\"\"/>", "Не найден атрибут \"PaintMethod\""},
-      {"<Painter type=\"text\" ID=\"\" Text=\"a\" HAlign=\"Middle\"/>", ""},
-      {"<Painter type=\"text\" ID=\"\" Text=\"a\" BackColor=\"Red\"/>", "Can't convert string <Red> to color"},
-      {"<Painter type=\"symbol\" ID=\"\" PaintMethod=\"Fill\"><Drawing X1=\"0\"/></Painter>", "Не задан атрибут"},
+      {"<Painter type=\"std\" Caption=\"C\" Enabled=\"0\"/>", "Не задан атрибут \"ID\"", "kept", true},
+      {"<Painter type=\"std\" ID=\"12\" Caption=\"C\"/>", "Invalid identifier: [12]", "kept", true},
+      {"<Painter type=\"text\" ID=\"\" Enabled=\"0\"/>", "Не задан атрибут \"Text\"", "Метод отображения", false},
+      {"<Painter type=\"symbol\" ID=\"\" Caption=\"C\"/>", "Не найден атрибут \"PaintMethod\"", "C", true},
+      {"<Painter type=\"text\" ID=\"\" Text=\"a\" HAlign=\"Middle\"/>", "", "Метод отображения", true},
+      {"<Painter type=\"text\" ID=\"\" Caption=\"C\" Text=\"a\" BackColor=\"Red\"/>",
+       "Can't convert string <Red> to color", "C", true},
+      {"<Painter type=\"symbol\" ID=\"\" Caption=\"C\" PaintMethod=\"Fill\"><Drawing X1=\"0\"/></Painter>",
+       "Не задан атрибут", "C", true},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.FXml);
@@ -154,8 +159,18 @@ TEST(Painters, BadElementsRaiseAndLeaveThePainter) {
     const std::string message = MessageOf([&] { painter->LoadFromXML(element); });
     EXPECT_NE(message, "<no exception>");
     EXPECT_NE(message.find(c.FMessage), std::string::npos) << message;
-    EXPECT_EQ(painter->Name(), "kept");
+    EXPECT_EQ(painter->Name(), c.FName);
+    EXPECT_EQ(painter->Enabled(), c.FEnabled);
   }
+  // The text and the flags read before a bad alignment stay.
+  TXmlDocument textDocument;
+  TRef<TTextPainterData> text = MakeRef<TTextPainterData>();
+  text->SetFlags(0x202);
+  EXPECT_THROW(text->LoadFromXML(ElementOf(textDocument, "<Painter type=\"text\" ID=\"\" Text=\"a\" Opaque=\"1\" "
+                                                     "HAlign=\"right\" VAlign=\"Middle\"/>")),
+               EXmlError);
+  EXPECT_EQ(text->Text, "a");
+  EXPECT_EQ(text->Flags(), 0x21);
 
   // The list is emptied first and a bad painter keeps those read before it; an unknown kind is passed over.
   TPainterDataList list;

@@ -325,6 +325,53 @@ TEST(TableChanges, UnstorableTablesAreRefusedBeforeWriting) {
   EXPECT_EQ(writer.Pos, 0);
 }
 
+// A change and a select read field by field: a record cut short leaves the fields read before the cut,
+// and a table made before the cut keeps the cells read.
+TEST(TableChanges, ACutRecordLeavesTheFieldsReadBeforeTheCut) {
+  TDbTableChange source;
+  source.InitInsert("9", "T9", {"A", "B", "C"}, 0);
+  source.AppendRecord({TVariant(int32_t(1)), TVariant(int32_t(2)), TVariant(int32_t(3))});
+  const TBytes changeBytes = Marshalled([&](TStrMarshal& w) { source.SaveTo(w); });
+  ASSERT_EQ(changeBytes.size(), 64u);
+  struct TCase {
+    size_t Length;  // the bytes left of the record
+    std::vector<std::string> Names;
+    TVariantTable Values;
+  };
+  const TCase cases[] = {
+      {30, {"ID", "NAME"}, {{TVariant(int32_t(5))}}},                          // inside the field names
+      {54, {"A", "B", "C"}, {{TVariant(int32_t(1)), TVariant(), TVariant()}}}, // inside the second cell
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Length);
+    TDbTableChange change = SampleChange();
+    change.Values = {{TVariant(int32_t(5))}};
+    TStrUnmarshal reader(TBytes(changeBytes.begin(), changeBytes.begin() + static_cast<std::ptrdiff_t>(c.Length)),
+                         kStrMarshalAnsi);
+    EXPECT_THROW(change.LoadFrom(reader), Exception);
+    EXPECT_EQ(change.ChangeType, TableChange_Insert);
+    EXPECT_EQ(change.TableId, "9");
+    EXPECT_EQ(change.TableName, "T9");
+    EXPECT_EQ(change.FieldNames, c.Names);
+    EXPECT_EQ(change.Values, c.Values);
+  }
+
+  TDbTableSelect select;
+  select.TableName = "old";
+  select.KeyFieldNames = {"OLD"};
+  TStrUnmarshal reader(Marshalled([&](TStrMarshal& w) {
+                         w.WriteString("T");
+                         w.WriteStrings({"A"});
+                         w.WriteInt32(SelectNotNullLongValues_Data);
+                       }),
+                       kStrMarshalAnsi);
+  EXPECT_THROW(select.LoadFrom(reader), Exception);
+  EXPECT_EQ(select.TableName, "T");
+  EXPECT_EQ(select.SelectFieldNames, std::vector<std::string>{"A"});
+  EXPECT_EQ(select.SelectNotNullLongValues, SelectNotNullLongValues_Data);
+  EXPECT_EQ(select.KeyFieldNames, std::vector<std::string>{"OLD"});
+}
+
 TEST(TableChanges, DamagedBuffersRaiseAndKeepTheRecord) {
   const TBytes bytes = HexBytes(kSampleChangeBytes);
   for (size_t length = 0; length < bytes.size(); ++length) {

@@ -2,6 +2,7 @@
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
 #include "Libraries/QelLib/serial/QelLib.JSON.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.TextReadWriteUtils.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -64,7 +65,10 @@ std::string TMSKCoordinateReference::ZonesToParameters(const TCoordinateReferenc
   aZones.WriteToJson(zones);
   TRef<IJSONObject> object = TJSON::JSONObject();
   object->AddArray("Zones", zones);
-  return object->ToString();
+  // The text writer escapes control characters, so that the text always parses back.
+  std::string parameters;
+  TTextJSONWriter::Write(object->AsJSONValue(), parameters);
+  return parameters;
 }
 
 void TMSKCoordinateReference::UpdateParameters() {

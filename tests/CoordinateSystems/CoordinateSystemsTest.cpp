@@ -10,6 +10,7 @@
 #include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "Libraries/QelLib/serial/QelLib.JSON.Classes.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.TextReadWriteUtils.h"
 #include "platform/rtl/Classes.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -349,7 +350,9 @@ TEST(CoordinateReferenceDefJSON, WritesOnlyWhatIsSetAndReadsBack) {
   const TCoordinateReferenceDef def = FullDef();
   def.WriteToJson(object);
   EXPECT_EQ(object->Count(), 6);
-  const std::string text = object->ToString();
+  // The text writer's form reads back (the model's own text copies the line breaks of the parameters).
+  std::string text;
+  TTextJSONWriter::Write(object->AsJSONValue(), text);
   TCoordinateReferenceDef back;
   back.ReadFromJson(TJSON::FromJSONString(text)->GetAsObject());
   ExpectSameDef(back, def);
@@ -497,7 +500,9 @@ TEST(CoordinateReferenceList, JsonArrayRoundTrip) {
 
   TCoordinateReferenceList back;
   back.Add(MakeRef<TCoordinateReference>(MakeDef("old", "F", "P")).Get());
-  back.ReadFromJson(TJSON::FromJSONString(array->ToString())->GetAsArray());
+  std::string text;
+  TTextJSONWriter::Write(array->AsJSONValue(), text);
+  back.ReadFromJson(TJSON::FromJSONString(text)->GetAsArray());
   ASSERT_EQ(back.Count(), 2);
   ExpectSameDef(back.GetItem(0)->Def(), FullDef());
   ExpectSameDef(back.GetItem(1)->Def(), MakeDef("", "GDAL.EPSG", "4326"));

@@ -40,6 +40,23 @@ TEST(ZonedReference, ReadsZonesInOrderAndWritesThemBack) {
   EXPECT_EQ(back->Caption(), "MSK-Test");
 }
 
+// Zones whose texts hold control characters (parameters over several lines) are written so that the
+// parameters read back.
+TEST(ZonedReference, ZoneTextsWithLineBreaksReadBack) {
+  TRef<TMSKCoordinateReference> zoned = MakeRef<TMSKCoordinateReference>();
+  TCoordinateReferenceDef zone = CoordinateReferenceDefFromDatum("LOCAL", "line 1\r\nline 2\t\x01");
+  zone.FCaption = "Зона\n1";
+  zone.TryParseBbox("0 0 100 100");
+  zoned->CoordinateReferences().Add(MakeRef<TCoordinateReference>(zone).Get());
+  zoned->UpdateParameters();
+  EXPECT_EQ(zoned->Parameters().find('\n'), std::string::npos) << zoned->Parameters();
+  TRef<TMSKCoordinateReference> back = MakeRef<TMSKCoordinateReference>(zoned->Def());
+  back->BuildFromParameters();
+  ASSERT_EQ(back->CoordinateReferences().Count(), 1);
+  EXPECT_TRUE(back->CoordinateReferences().Items(0)->Def().IsEqual(zone));
+  EXPECT_EQ(back->CoordinateReferences().Items(0)->Parameters(), zone.FParameters);
+}
+
 TEST(ZonedReference, ParameterTexts) {
   TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum("MSK", R"({"Zones":[]})");
   EXPECT_EQ(dynamic_cast<TMSKCoordinateReference&>(*TKorvanCoordinateReference::CreateFrom(def))

@@ -84,9 +84,12 @@ TEST(ZonedReference, ParameterTexts) {
   }
   def.FFormat = "EPSG";
   EXPECT_THROW(TKorvanCoordinateReference::CreateFrom(def), ECriticalCoordinateSystemError);
-  def.FFormat = " msk ";
+  def.SetFormat(" msk ");
   EXPECT_TRUE(TKorvanCoordinateReference::IsKorvanCoordinateSystem(def));
-  // Creating compares the format as it stands, ignoring only the case.
+  // A format stored as written (a CSV row keeps its blanks) is compared as it stands, ignoring only the
+  // case, both by the format test and by creating.
+  def.FFormat = " msk ";
+  EXPECT_FALSE(TKorvanCoordinateReference::IsKorvanCoordinateSystem(def));
   def.FParameters = R"({"Zones":[]})";
   try {
     TKorvanCoordinateReference::CreateFrom(def);

@@ -111,7 +111,7 @@ void TMSKCoordinateTransformation::Build(TCoordinateSystemCatalog*, const TCoord
 
 void TMSKCoordinateTransformation::BuildZones(TCoordinateSystemCatalog* aCatalog, TMSKCoordinateReference* aSource) {
   const TCoordinateReferenceList& zones = aSource->CoordinateReferences();
-  QEL_ASSERT(zones.Count() > 0, "Не заданы зоны МСК");
+  QEL_ASSERT(zones.Count() > 0, "");
   QEL_ASSERT(aCatalog, "Zoned transformations are built through a catalog");
   FLastZoneAssigned = false;
   FLastTransformation = nullptr;

@@ -175,9 +175,10 @@ bool TMSKCoordinateTransformation::TryTransformPoints(TCSPointArray& aPoints, TC
   for (size_t i = 0; i < points.size(); ++i) {
     TCoordinateTransformation* zone = ZoneOf(points[i]);
     if (!zone) {
+      // A point without a zone ends the walk: the points after it are not visited.
       anErrorMessage = NoZoneMessage();
       result = false;
-      continue;
+      break;
     }
     std::string message;
     if (zone->TryTransformPoint(points[i], message)) {

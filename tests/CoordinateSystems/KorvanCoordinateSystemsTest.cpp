@@ -134,12 +134,13 @@ TEST(ZonedTransformation, PointOutsideEveryZoneFailsAndChangesNothing) {
   EXPECT_EQ(message, noZone);
   EXPECT_EQ(point.X, 250);
 
-  // one point outside fails the bulk; no point is replaced, the flags tell which ones had a zone
+  // one point outside fails the bulk and ends the walk; no point is replaced, the flags tell which of
+  // the points before it were transformed
   TCSPointArray points = {{10, 10, 0}, {250, 50, 0}, {150, 10, 0}};
   TCSBooleanArray success;
   EXPECT_FALSE(transformation->TryTransformPoints(points, success, message));
   EXPECT_EQ(message, noZone);
-  EXPECT_EQ(success, (TCSBooleanArray{1, 0, 1}));
+  EXPECT_EQ(success, (TCSBooleanArray{1, 0, 0}));
   EXPECT_EQ(points[0].X, 10);
   EXPECT_EQ(points[2].X, 150);
 

@@ -331,8 +331,7 @@ TFunctionResult ReadCSListLines(TStream& aStream, std::vector<TCsvRecord>& aRows
                                            {kUnsupportedListEncoding, StoredTextFaultMessage(fault, bytes)});
   }
   // A row runs on over the line breaks inside its quoted fields, as the per-district table reads.
-  for (TCsvRecord& record : ParseCsvText(text))
-    if (!IsBlank(record.Text)) aRows.push_back(std::move(record));
+  aRows = ParseCsvText(text);
   return TFunctionResult::OkResult();
 }
 
@@ -386,7 +385,8 @@ bool TCoordinateReferenceDef::IsSameName(std::string_view aCaption) const {
 
 bool TCoordinateReferenceDef::IsSameFormat(std::string_view aFormat) const {
   if (aFormat.empty()) return false;
-  return SameText(TrimText(aFormat), TrimText(FFormat));
+  // The format as stored: a CSV row keeps it as written.
+  return SameText(TrimText(aFormat), FFormat);
 }
 
 bool TCoordinateReferenceDef::IsSameDatum(const TCoordinateReferenceDef& aDef) const {

@@ -134,7 +134,8 @@ struct TCoordinateReferenceDef {
   bool IsNull() const;
   // False when either trimmed caption is empty; else the captions compared ignoring case.
   bool IsSameName(std::string_view aCaption) const;
-  // False for an empty argument; else the trimmed argument and the format compared ignoring case.
+  // False for an empty argument; else the trimmed argument and the format as stored (a CSV row keeps it
+  // untrimmed) compared ignoring case.
   bool IsSameFormat(std::string_view aFormat) const;
   // Both have a datum and trimmed formats, trimmed parameters and SwitchXY agree (case-sensitive);
   // caption and box are ignored.
@@ -205,8 +206,8 @@ std::string CSVDecodeParameters(std::string_view aText);
 
 // The rows of a coordinate-system list, from the stream's start: the bytes read as StoredTextToUtf8 reads
 // them (UTF-8 after a UTF-8 mark or when well-formed, code page 1251 otherwise); a row runs on over the
-// line breaks inside its quoted fields (ParseCsvText) and keeps the number of the line it begins on. Lines
-// of nothing but blanks and control characters are no rows. A UTF-16 or UTF-32 mark is the error
+// line breaks inside its quoted fields (ParseCsvText) and keeps the number of the line it begins on; an
+// empty line is a row too (a reference list stops there). A UTF-16 or UTF-32 mark is the error
 // "Неподдерживаемая кодировка файла со списком систем координат", a UTF-8 mark before bytes that are not
 // UTF-8, or lines in both encodings, that text with the reason after it. None gives rows.
 TFunctionResult ReadCSListLines(TStream& aStream, std::vector<TCsvRecord>& aRows);
@@ -379,9 +380,9 @@ public:
   void ReadFromJson(const TRef<IJSONArray>& anArray);
   void WriteToJson(const TRef<IJSONArray>& anArray) const;
 
-  // Appends one reference per row up to the first row that does not read: that row's error, after
-  // "Строка N: " with the line it begins on, is the result, and the rows before it stay. Blank lines are
-  // skipped. An encoding that does not read is an error and adds nothing.
+  // Appends one reference per row up to the first row that does not read (a blank line included): that
+  // row's error is the result, and the rows before it stay. An encoding that does not read is an error
+  // and adds nothing.
   TFunctionResult TryLoadFromStream(TStream& aStream);
   // Raises ECoordinateSystemError with the result's message when asked and the result is an error.
   void LoadFromStream(TStream& aStream, bool aThrowExceptions);

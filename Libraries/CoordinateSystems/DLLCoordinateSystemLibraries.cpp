@@ -168,13 +168,13 @@ TCoordinateSystemError TCoordinateSystemLibrary::GetLastError() {
   return result;
 }
 
-std::string TCoordinateSystemLibrary::LastFailureMessage() {
+void TCoordinateSystemLibrary::RaiseLastError() {
   const TCoordinateSystemError error = GetLastError();
-  if (!error.Message.empty()) return error.Message;
-  return Format("The library \"%s\" failed without an error message (code %d)", {FFileName, error.Code});
+  if (error.Code != 0 || !error.Message.empty()) throw ECoordinateSystemError(error.Message);
+  // A failure the library left without a code must not pass for success.
+  throw ECoordinateSystemError(
+      Format("The library \"%s\" failed without an error message (code %d)", {FFileName, error.Code}));
 }
-
-void TCoordinateSystemLibrary::RaiseLastError() { throw ECoordinateSystemError(LastFailureMessage()); }
 
 bool TCoordinateSystemLibrary::TryCreateCoordinateSystem(const std::string& aFormat, const std::string& aParameters,
                                                          KgHandle& aHandle) {
@@ -278,7 +278,7 @@ bool TCoordinateSystemLibrary::TryLoadCoordinateSystemFormats(TCoordinateReferen
   if (!FGetSupportedFormats(&formats)) return false;
   TLibraryText text(FDestroyData, formats);
   const TRef<IJSONValue> value = text ? text.Json() : TJSON::JSONValue();
-  QEL_ASSERT(value->IsArray(), "Список форматов систем координат библиотеки не является массивом JSON");
+  QEL_ASSERT(value->IsArray(), "");
   const TRef<IJSONArray> items = value->GetAsArray();
   for (int32_t i = 0; i < items->Count(); ++i) {
     const TRef<IJSONObject> item = items->Items(i);
@@ -322,8 +322,8 @@ bool TCoordinateSystemLibrary::TryGetGeofileInfo(const std::string& aFileName, T
   aGeoInfo.PROJ4Crs = answer->TryGetValue("PROJ4").DefString("");
   aGeoInfo.AxisMapping = answer->TryGetValue("AxisMapping").DefString("");
   const TJSONValue geoTransform = answer->TryGetValue("GeoTransform");
-  QEL_ASSERT(geoTransform.IsArray() && static_cast<TRef<IJSONArray>>(geoTransform)->Count() == 6,
-             "GeoTransform библиотеки не является массивом из шести чисел");
+  // Six numbers: a shorter array would leave part of the matrix at the identity and pass for valid.
+  QEL_ASSERT(geoTransform.IsArray() && static_cast<TRef<IJSONArray>>(geoTransform)->Count() == 6, "");
   const TRef<IJSONArray> values = geoTransform;
   const auto at = [&](int32_t anIndex) { return values->Items(anIndex).DefDouble(0); };
   aGeoInfo.Matrix.tx = at(0);

@@ -37,11 +37,10 @@ public:
   void Finalize();
 
   TCoordinateSystemError GetLastError();
-  // Raises ECoordinateSystemError with the last error's message; a failure the library left without a
-  // code or a message raises a general message instead of passing for success.
+  // Raises ECoordinateSystemError with the last error's message (empty when the library gave a code
+  // without one); a failure the library left without a code or a message raises a general message
+  // instead of passing for success.
   [[noreturn]] void RaiseLastError();
-  // The last error's message, or the general message when the library gave none.
-  std::string LastFailureMessage();
 
   bool TryCreateCoordinateSystem(const std::string& aFormat, const std::string& aParameters, KgHandle& aHandle);
   // False without calling when the library is not active or the handle is 0.

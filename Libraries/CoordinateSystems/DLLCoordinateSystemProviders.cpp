@@ -48,7 +48,7 @@ bool TDllProviderCoordinateTransformation::TryTransformPoints(TCSPointArray& aPo
   aSuccess.assign(aPoints.size(), 0);
   try {
     if (!FLibrary->TryTransformPoints(FHandle, aPoints.data(), aSuccess.data(), count)) {
-      anErrorMessage = FLibrary->LastFailureMessage();
+      anErrorMessage = FLibrary->GetLastError().Message;
     } else if (const auto failed = std::count(aSuccess.begin(), aSuccess.end(), 0); failed > 0) {
       anErrorMessage = Format("Can't transform %d of %d points", {static_cast<int>(failed), count});
     } else {
@@ -77,7 +77,7 @@ bool TDllProviderCoordinateTransformation::TryBounds(TCSRect& aRect, std::string
   try {
     if (anInverse ? FLibrary->TryInverseTransformRect(FHandle, aRect) : FLibrary->TryTransformRect(FHandle, aRect))
       return true;
-    anErrorMessage = FLibrary->LastFailureMessage();
+    anErrorMessage = FLibrary->GetLastError().Message;
   } catch (const Exception& e) {
     anErrorMessage = e.Message();
   }
@@ -107,12 +107,8 @@ void TDllCoordinateSystemProvider::EnsureInitialized() {
 
 std::string TDllCoordinateSystemProvider::GetLastError() {
   if (!FLastError.empty()) return FLastError;
-  if (!FLibrary->Active()) return std::string();
-  try {
-    return FLibrary->GetLastError().Message;
-  } catch (const Exception& e) {
-    return e.Message();
-  }
+  EnsureInitialized();
+  return FLibrary->GetLastError().Message;
 }
 
 void TDllCoordinateSystemProvider::LoadCoordinateReferenceFormats(TCoordinateReferenceFormatList& aFormats) {
@@ -138,7 +134,6 @@ bool TDllCoordinateSystemProvider::TryCreateReference(const TCoordinateReference
                                                       TRef<TDllProviderCoordinateReference>& aReference) {
   aReference = nullptr;
   try {
-    EnsureInitialized();
     KgHandle handle = 0;
     if (!FLibrary->TryCreateCoordinateSystem(aDef.FFormat, aDef.FParameters, handle)) return false;
     // the reference owns the handle from here on, also when reading its def fails
@@ -156,6 +151,7 @@ bool TDllCoordinateSystemProvider::TryCreateCoordinateReference(const TCoordinat
                                                                 TRef<TCoordinateReference>& aCoordinateReference) {
   FLastError.clear();
   aCoordinateReference = nullptr;
+  EnsureInitialized();
   TRef<TDllProviderCoordinateReference> reference;
   if (!TryCreateReference(aCoordinateSystemDef, reference)) return false;
   aCoordinateReference = reference;
@@ -167,6 +163,7 @@ bool TDllCoordinateSystemProvider::TryCreateCoordinateTransformation(
     TRef<TCoordinateTransformation>& aCoordinateTransformation) {
   FLastError.clear();
   aCoordinateTransformation = nullptr;
+  EnsureInitialized();
   TRef<TDllProviderCoordinateReference> source, target;
   if (!TryCreateReference(aSourceDef, source) || !TryCreateReference(aTargetDef, target)) return false;
   try {
@@ -187,8 +184,8 @@ bool TDllCoordinateSystemProvider::TryCreateCoordinateTransformation(
 
 bool TDllCoordinateSystemProvider::TryGetGeofileInfo(const std::string& aFileName, TGeoFileInfo& aGeoInfo) {
   FLastError.clear();
+  EnsureInitialized();
   try {
-    EnsureInitialized();
     return FLibrary->TryGetGeofileInfo(aFileName, aGeoInfo);
   } catch (const Exception& e) {
     FLastError = e.Message();
@@ -208,11 +205,11 @@ bool TDllCoordinateSystemProvider::TryExportCoordinateReferenceTo(TCoordinateRef
                                                                   TCoordinateReferenceDef& aCoordinateReferenceDef) {
   FLastError.clear();
   aCoordinateReferenceDef.Clear();
+  EnsureInitialized();
   // a handle means something only to the library that made it
   const auto* reference = dynamic_cast<TDllProviderCoordinateReference*>(aCoordinateReference);
   if (!reference || reference->Library() != FLibrary.Get()) return false;
   try {
-    EnsureInitialized();
     return FLibrary->TryExportCoordinateSystemTo(reference->Handle(), aFormat, aCoordinateReferenceDef);
   } catch (const Exception& e) {
     FLastError = e.Message();

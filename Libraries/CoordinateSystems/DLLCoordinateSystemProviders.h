@@ -53,7 +53,8 @@ private:
 };
 
 // A provider over one bridge library. Every operation first initialises the library when it is not
-// active; the Try operations keep what they catch as the last error and answer False.
+// active, and a loading or initialisation failure raises to the caller; past that, the Try operations
+// keep what they catch as the last error and answer False.
 class TDllCoordinateSystemProvider : public TCoordinateSystemProvider {
 public:
   TDllCoordinateSystemProvider(std::string aName, std::string aFileName, std::string aParameters);

@@ -2,6 +2,7 @@
 
 #include "Libraries/CoordinateSystems/CoordinateSystemCatalogs.h"
 #include "Libraries/QelLib/serial/QelLib.JSON.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.TextReadWriteUtils.h"
 #include "platform/rtl/TextCase.h"
 
 namespace {
@@ -64,7 +65,10 @@ std::string TMSKCoordinateReference::ZonesToParameters(const TCoordinateReferenc
   aZones.WriteToJson(zones);
   TRef<IJSONObject> object = TJSON::JSONObject();
   object->AddArray("Zones", zones);
-  return object->ToString();
+  // The text writer escapes control characters, so that the text always parses back.
+  std::string parameters;
+  TTextJSONWriter::Write(object->AsJSONValue(), parameters);
+  return parameters;
 }
 
 void TMSKCoordinateReference::UpdateParameters() {
@@ -107,7 +111,7 @@ void TMSKCoordinateTransformation::Build(TCoordinateSystemCatalog*, const TCoord
 
 void TMSKCoordinateTransformation::BuildZones(TCoordinateSystemCatalog* aCatalog, TMSKCoordinateReference* aSource) {
   const TCoordinateReferenceList& zones = aSource->CoordinateReferences();
-  QEL_ASSERT(zones.Count() > 0, "Не заданы зоны МСК");
+  QEL_ASSERT(zones.Count() > 0, "");
   QEL_ASSERT(aCatalog, "Zoned transformations are built through a catalog");
   FLastZoneAssigned = false;
   FLastTransformation = nullptr;
@@ -171,9 +175,10 @@ bool TMSKCoordinateTransformation::TryTransformPoints(TCSPointArray& aPoints, TC
   for (size_t i = 0; i < points.size(); ++i) {
     TCoordinateTransformation* zone = ZoneOf(points[i]);
     if (!zone) {
+      // A point without a zone ends the walk: the points after it are not visited.
       anErrorMessage = NoZoneMessage();
       result = false;
-      continue;
+      break;
     }
     std::string message;
     if (zone->TryTransformPoint(points[i], message)) {

@@ -85,8 +85,9 @@ public:
 
   const TCoordinateTransformationList& Transformations() const { return FTransformations; }
 
-  // Every point is tried; the result is True only when every point was transformed, and only then are the
-  // points replaced. The flags tell which points their zone transformed.
+  // Point by point up to the first one without a zone; the result is True only when every point was
+  // transformed, and only then are the points replaced. The flags tell which points their zone
+  // transformed.
   bool TryTransformPoints(TCSPointArray& aPoints, TCSBooleanArray& aSuccess, std::string& anErrorMessage) override;
   bool TryTransformPoint(TCSPoint& aPoint, std::string& anErrorMessage) override;
   // Corner by corner (each may use another zone); unchanged unless both corners succeed. Not normalised.

@@ -10,6 +10,7 @@
 #include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "Libraries/QelLib/serial/QelLib.JSON.Classes.h"
+#include "Libraries/QelLib/serial/QelLib.JSON.TextReadWriteUtils.h"
 #include "platform/rtl/Classes.h"
 #include "platform/xml/XmlDocument.h"
 
@@ -181,6 +182,14 @@ TEST(CoordinateReferenceDef, NullDatumAndNameTerms) {
   EXPECT_FALSE(a.IsSameName(""));
   EXPECT_TRUE(a.IsSameFormat(" f "));
   EXPECT_FALSE(a.IsSameFormat(""));
+  // The format is compared as stored: a CSV row keeps blanks around it.
+  TCoordinateReferenceDef row;
+  ASSERT_TRUE(row.TryFromCSV(R"("A", MSK ,"P")").Success());
+  EXPECT_EQ(row.FFormat, " MSK ");
+  EXPECT_FALSE(row.IsSameFormat("MSK"));
+  EXPECT_FALSE(row.IsSameFormat(" MSK "));
+  row.SetFormat(row.FFormat);
+  EXPECT_TRUE(row.IsSameFormat(" msk "));
 
   TCoordinateReferenceDef parsed = MakeDef("Keep", "X", "Y");
   EXPECT_FALSE(parsed.TryParse("no colon"));
@@ -349,7 +358,9 @@ TEST(CoordinateReferenceDefJSON, WritesOnlyWhatIsSetAndReadsBack) {
   const TCoordinateReferenceDef def = FullDef();
   def.WriteToJson(object);
   EXPECT_EQ(object->Count(), 6);
-  const std::string text = object->ToString();
+  // The text writer's form reads back (the model's own text copies the line breaks of the parameters).
+  std::string text;
+  TTextJSONWriter::Write(object->AsJSONValue(), text);
   TCoordinateReferenceDef back;
   back.ReadFromJson(TJSON::FromJSONString(text)->GetAsObject());
   ExpectSameDef(back, def);
@@ -497,7 +508,9 @@ TEST(CoordinateReferenceList, JsonArrayRoundTrip) {
 
   TCoordinateReferenceList back;
   back.Add(MakeRef<TCoordinateReference>(MakeDef("old", "F", "P")).Get());
-  back.ReadFromJson(TJSON::FromJSONString(array->ToString())->GetAsArray());
+  std::string text;
+  TTextJSONWriter::Write(array->AsJSONValue(), text);
+  back.ReadFromJson(TJSON::FromJSONString(text)->GetAsArray());
   ASSERT_EQ(back.Count(), 2);
   ExpectSameDef(back.GetItem(0)->Def(), FullDef());
   ExpectSameDef(back.GetItem(1)->Def(), MakeDef("", "GDAL.EPSG", "4326"));
@@ -564,22 +577,24 @@ TEST(CoordinateReferenceList, LoadsTheFixtureListsInBothEncodings) {
   }
 }
 
-// Lines of nothing but blanks are skipped; the first row that does not read ends the loading with its
-// error, after the line it begins on. A file with lines in two encodings adds nothing.
-TEST(CoordinateReferenceList, BlankLinesAreSkippedAndTheFirstBadRowEndsTheLoading) {
+// The first row that does not read, a blank line included, ends the loading with its error; the rows
+// before it stay. A file with lines in two encodings adds nothing.
+TEST(CoordinateReferenceList, TheFirstBlankOrBadRowEndsTheLoading) {
+  const std::string empty = std::string(kCSDataError) + ": Данные пустые";
   struct TCase {
     std::string Text;
     int32_t Count;
     std::string Message;
   } cases[] = {
-      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n\r\n\"C\",\"F\",\"3\"\r\n", 3, ""},
-      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n\r\n\r\n", 2, ""},
-      {"\"A\",\"F\",\"1\"\r\n  \t \r\n\"B\",\"F\",\"2\"", 2, ""},
-      {"\"A\",\"F\",\"1\"\r\n" + std::string(4, '\0') + "\r\n\"B\",\"F\",\"2\"\r\n", 2, ""},
-      {"\"A\",\"F\",\"1\"\n\r\"B\",\"F\",\"2\"\n\r", 2, ""},
-      {"\"A\",\"F\",\"1\"\r\n\r\n\"B\",\"F\"\r\n\"C\",\"F\",\"3\"", 1,
+      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n\r\n\"C\",\"F\",\"3\"\r\n", 2, empty},
+      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n\r\n\r\n", 2, empty},
+      {"\"A\",\"F\",\"1\"\r\n  \t \r\n\"B\",\"F\",\"2\"", 1, empty},
+      {"\"A\",\"F\",\"1\"\r\n" + std::string(4, '\0') + "\r\n\"B\",\"F\",\"2\"\r\n", 1, empty},
+      {"\r\n\"A\",\"F\",\"1\"\r\n", 0, empty},
+      {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\"\r\n\"C\",\"F\",\"3\"", 1,
        std::string(kCSDataError) + ": Неверный формат описания системы координат"},
       {"\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n", 2, ""},
+      {"\"A\",\"F\",\"1\"\n\"B\",\"F\",\"2\"", 2, ""},
       // "Зона" in UTF-8, then in code page 1251: read as either, one of them would be garbled.
       {"\"A\",\"F\",\"1\"\r\n\"Зона\",\"F\",\"2\"\r\n\"\xC7\xEE\xED\xE0\",\"F\",\"3\"\r\n", 0,
        std::string(kUnsupportedEncoding) +
@@ -600,14 +615,13 @@ TEST(CoordinateReferenceList, BlankLinesAreSkippedAndTheFirstBadRowEndsTheLoadin
 
 // A list is read whatever its size.
 TEST(CoordinateReferenceList, ReadsAListOfAnySize) {
-  std::vector<uint8_t> bytes(size_t{17} << 20, ' ');
-  const std::string rows = "\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"2\"\r\n";
-  std::copy(rows.begin(), rows.end(), bytes.begin());
-  TMemoryStream stream(bytes);
+  const std::string rows = "\"A\",\"F\",\"1\"\r\n\"B\",\"F\",\"" + std::string(size_t{17} << 20, 'x') + "\"\r\n";
+  TMemoryStream stream(std::vector<uint8_t>(rows.begin(), rows.end()));
   TCoordinateReferenceList list;
   const TFunctionResult result = list.TryLoadFromStream(stream);
   EXPECT_FALSE(result.Fail()) << result.FMessage;
-  EXPECT_EQ(list.Count(), 2);
+  ASSERT_EQ(list.Count(), 2);
+  EXPECT_EQ(list.GetItem(1)->Parameters().size(), size_t{17} << 20);
 }
 
 TEST(CoordinateReferenceList, RefusesUtf16Lists) {

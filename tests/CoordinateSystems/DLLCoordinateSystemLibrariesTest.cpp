@@ -148,6 +148,11 @@ TEST(CoordinateSystemLibrary, SystemsAndTheirDefs) {
   EXPECT_TRUE(library->IsCoordinateSystemSame(b, b));
   EXPECT_EQ(MessageOf<ECoordinateSystemError>([&] { library->IsCoordinateSystemSame(a, 999); }), "Unknown handle");
   EXPECT_EQ(MessageOf<ECoordinateSystemError>([&] { library->GetCoordinateSystemDef(999); }), "Unknown handle");
+  // a failure with a code but no message raises with that empty message
+  KgHandle silent = 0;
+  ASSERT_TRUE(library->TryCreateCoordinateSystem("STUB", "nomessage", silent));
+  EXPECT_EQ(MessageOf<ECoordinateSystemError>([&] { library->GetCoordinateSystemDef(silent); }), "");
+  EXPECT_TRUE(library->DestroyCoordinateSystem(silent));
 
   TCoordinateReferenceDef exported;
   ASSERT_TRUE(library->TryExportCoordinateSystemTo(a, "WKT", exported));
@@ -198,7 +203,7 @@ TEST(CoordinateSystemLibrary, FormatListMustBeAnArray) {
   library->Initialize("");
   TCoordinateReferenceFormatList formats;
   EXPECT_THAT(MessageOf<EAssertionFailed>([&] { library->TryLoadCoordinateSystemFormats(formats); }),
-              HasSubstr("DLLCoordinateSystemLibraries"));
+              ::testing::StartsWith("Assertion failure (DLLCoordinateSystemLibraries.cpp, line "));
   EXPECT_EQ(formats.Count(), 0);
   EXPECT_EQ(probe.LiveTexts(), 0);
 }
@@ -274,6 +279,6 @@ TEST(CoordinateSystemLibrary, GeofileAnswers) {
   EXPECT_EQ(lines[5], "PixelSize: 0.5 x -0.5");
 
   EXPECT_THAT(MessageOf<EAssertionFailed>([&] { library->TryGetGeofileInfo("/data/shortgt.tif", info); }),
-              HasSubstr("DLLCoordinateSystemLibraries"));
+              ::testing::StartsWith("Assertion failure (DLLCoordinateSystemLibraries.cpp, line "));
   EXPECT_EQ(probe.LiveTexts(), 0);
 }

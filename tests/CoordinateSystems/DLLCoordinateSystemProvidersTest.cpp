@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 
@@ -101,6 +102,10 @@ TEST_F(DllProvider, PointsAndRectangles) {
   EXPECT_FALSE(transformation->TryTransformRect(rect, message));
   EXPECT_EQ(message, "Bounds out of range");
   EXPECT_EQ(rect.ToString(), "-5 0 10 20");
+  // the library's message as it is, also when it gave a code without one
+  rect = {{0, -5, 0}, {10, 20, 0}};
+  EXPECT_FALSE(transformation->TryTransformRect(rect, message));
+  EXPECT_EQ(message, "");
   point = {1500, 2500, 0};
   ASSERT_TRUE(transformation->TryInverseTransformPoint(point));
   EXPECT_TRUE(point.IsEqual({500, 500, 0}));
@@ -193,11 +198,55 @@ TEST(DllProviderFailures, LoadingAndListFailuresRaise) {
   }
   EXPECT_THROW(Provider("formats_not_array")->LoadCoordinateReferenceFormats(formats), EAssertionFailed);
   EXPECT_EQ(formats.Count(), 0);
-  // the Try operations catch loading failures and keep the message
-  TRef<TDllCoordinateSystemProvider> provider = Provider("init_fails");
-  TRef<TCoordinateReference> reference;
-  EXPECT_FALSE(provider->TryCreateCoordinateReference(Stub("a"), reference));
-  EXPECT_THAT(provider->GetLastError(), EndsWith("Нет данных PROJ"));
+}
+
+// Every other operation first loads and initialises the library; a failure there raises to the caller,
+// the Try operations included.
+TEST(DllProviderFailures, LoadingFailuresRaiseFromEveryOperation) {
+  struct TCase {
+    const char* Name;
+    std::function<void(TDllCoordinateSystemProvider&)> Call;
+  } cases[] = {
+      {"TryCreateCoordinateReference",
+       [](TDllCoordinateSystemProvider& aProvider) {
+         TRef<TCoordinateReference> reference;
+         aProvider.TryCreateCoordinateReference(Stub("a"), reference);
+       }},
+      {"TryCreateCoordinateTransformation",
+       [](TDllCoordinateSystemProvider& aProvider) {
+         TRef<TCoordinateTransformation> transformation;
+         aProvider.TryCreateCoordinateTransformation(Stub("a"), Stub("b"), transformation);
+       }},
+      {"TryGetGeofileInfo",
+       [](TDllCoordinateSystemProvider& aProvider) {
+         TGeoFileInfo info;
+         aProvider.TryGetGeofileInfo("/data/ok.tif", info);
+       }},
+      {"TryExportCoordinateReferenceTo",
+       [](TDllCoordinateSystemProvider& aProvider) {
+         TCoordinateReferenceDef def;
+         aProvider.TryExportCoordinateReferenceTo(nullptr, "WKT", def);
+       }},
+      {"GetLastError", [](TDllCoordinateSystemProvider& aProvider) { aProvider.GetLastError(); }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TRef<TDllCoordinateSystemProvider> failing = Provider("init_fails");
+    try {
+      c.Call(*failing);
+      ADD_FAILURE() << "no exception";
+    } catch (const ECoordinateSystemError& e) {
+      EXPECT_EQ(e.Message(), "Ошибка инициализации модуля \"" + StubFile("init_fails") + "\". Нет данных PROJ");
+    }
+    TRef<TDllCoordinateSystemProvider> incomplete = Provider("missing_export");
+    try {
+      c.Call(*incomplete);
+      ADD_FAILURE() << "no exception";
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(), "Не найдена функция \"TransformBounds\"");
+    }
+    EXPECT_FALSE(incomplete->Library()->Active());
+  }
 }
 
 TEST_F(DllProvider, ExportsOnlyItsOwnReferences) {

@@ -346,8 +346,6 @@ TCoordinateReferenceDef TCoordinateSystemEditorForm::ReadEntry() const {
   def.SetFormat(format ? format->Name() : std::string());
   def.FParameters = Trimmed(DatumMemo->toPlainText());
   def.FSwitchXY = SwitchXY->isChecked();
-  // The area goes along when it reads, so that a special editor does not lose it.
-  def.TryParseBbox(StdStr(BoundsEdit->text()));
   return def;
 }
 

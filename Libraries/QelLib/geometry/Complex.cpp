@@ -464,16 +464,14 @@ void TComplexContour::UpdateCommandAt(int32_t anIndex) const {
 void TComplexContour::UpdateAll() const {
   const int32_t n = FCommands.Count();
   auto* cmds = reinterpret_cast<TContourInternalCommand*>(FCommands.Data());
-  bool partOpen = false;
-  TDPoint partStart{0, 0};
+  // The part's start is the last ctMoveTo (command 0 before any), also for a part that begins after a
+  // close command without one.
+  int32_t partStart = 0;
   for (int32_t i = 0; i < n; ++i) {
     TContourInternalCommand& c = cmds[i];
-    if (IsPointType(c.CommandType) && (c.CommandType == ctMoveTo || !partOpen)) {
-      partStart = c.Point;
-      partOpen = true;
-    }
-    UpdateCommand(c, i > 0 ? &cmds[i - 1] : nullptr, partOpen ? &partStart : nullptr);
-    if (IsCloseType(c.CommandType)) partOpen = false;
+    if (c.CommandType == ctMoveTo) partStart = i;
+    const bool hasStart = partStart < i && IsPointType(cmds[partStart].CommandType);
+    UpdateCommand(c, i > 0 ? &cmds[i - 1] : nullptr, hasStart ? &cmds[partStart].Point : nullptr);
   }
 }
 
@@ -633,8 +631,9 @@ void TComplexContour::DecodePacked(const std::vector<uint8_t>& aBlob) const {
   auto pointAt = [&](int32_t k) { return TDPoint{ReadDoubleAt(points + k * PointBytes), ReadDoubleAt(points + k * PointBytes + 8)}; };
   const TDPoint firstPoint = counts.Points > 0 ? pointAt(0) : TDPoint{0, 0};
   int32_t nextPoint = 0;
-  bool partOpen = false;
-  TDPoint partStart{0, 0};
+  // The part's start is the last ctMoveTo point (the first stored point before any), also for a part
+  // that begins after a close command without one.
+  TDPoint partStart = firstPoint;
   bool hasPrevious = false;
   TDPoint previous{0, 0};
   auto add = [&](TCommandType t, const TDPoint& p, double aConvexity) {
@@ -662,10 +661,7 @@ void TComplexContour::DecodePacked(const std::vector<uint8_t>& aBlob) const {
       if (t == ctArcTo) pos += n * 8;
       for (int32_t k = 0; k < n; ++k) {
         const TDPoint p = pointAt(nextPoint++);
-        if (t == ctMoveTo || !partOpen) {
-          partStart = p;
-          partOpen = true;
-        }
+        if (t == ctMoveTo) partStart = p;
         add(t, p, t == ctArcTo ? ReadDoubleAt(convexities + k * 8) : 0);
       }
     } else {
@@ -674,8 +670,7 @@ void TComplexContour::DecodePacked(const std::vector<uint8_t>& aBlob) const {
         convexity = ReadDoubleAt(runs + pos);
         pos += 8;
       }
-      add(t, partOpen ? partStart : hasPrevious ? previous : firstPoint, convexity);
-      partOpen = false;
+      add(t, partStart, convexity);
     }
   }
 }

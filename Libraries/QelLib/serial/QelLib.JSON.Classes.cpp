@@ -107,10 +107,15 @@ private:
 
 namespace {
 
-// Appends the text of a string in double quotes. '"', '\' and '/' get a backslash, control characters
-// are always escaped, characters above 127 become \u escapes (surrogate pairs beyond the BMP) when
-// anEncodeAbove127 is set and stay UTF-8 otherwise; bytes that are not UTF-8 become U+FFFD.
-void AppendQuoted(std::string& aOut, std::string_view aText, bool anEncodeAbove127) {
+// Appends the text of a string in double quotes. '"', '\' and '/' always get a backslash. Without
+// output options control characters are copied as they are; with either option backspace, tab, line
+// feed, form feed and carriage return become \b, \t, \n, \f, \r, other characters below 32 \u escapes
+// under EncodeBelow32, and characters above 127 \u escapes (surrogate pairs beyond the BMP) under
+// EncodeAbove127; everything else is copied. Bytes that are not UTF-8 become U+FFFD.
+void AppendQuoted(std::string& aOut, std::string_view aText, const TJSONOutputOptions& anOptions) {
+  const bool escapes = !anOptions.IsEmpty();
+  const bool anEncodeBelow32 = anOptions.Contains(EncodeBelow32);
+  const bool anEncodeAbove127 = anOptions.Contains(EncodeAbove127);
   static const char kHex[] = "0123456789ABCDEF";
   auto appendU = [&aOut](uint32_t aUnit) {
     aOut += "\\u";
@@ -124,6 +129,10 @@ void AppendQuoted(std::string& aOut, std::string_view aText, bool anEncodeAbove1
   while (i < n) {
     const auto c = static_cast<unsigned char>(aText[i]);
     if (c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '/') {
+      ++i;
+      continue;
+    }
+    if (c < 0x20 && (!escapes || (!anEncodeBelow32 && c != '\b' && c != '\t' && c != '\n' && c != '\f' && c != '\r'))) {
       ++i;
       continue;
     }
@@ -212,13 +221,12 @@ void AppendQuoted(std::string& aOut, std::string_view aText, bool anEncodeAbove1
 void AppendValueText(std::string& aOut, IJSONValue* aValue, const TJSONStrParams& aParams);
 
 void AppendObjectText(std::string& aOut, IJSONObject* anObject, const TJSONStrParams& aParams) {
-  const bool above127 = aParams.OutputOptions.Contains(EncodeAbove127);
   aOut.push_back('{');
   const int32_t count = anObject->Count();
   for (int32_t i = 0; i < count; ++i) {
     TJSONPair* pair = anObject->Pairs(i);
     if (i > 0) aOut.push_back(',');
-    AppendQuoted(aOut, pair->Name(), above127);
+    AppendQuoted(aOut, pair->Name(), aParams.OutputOptions);
     aOut.push_back(':');
     AppendValueText(aOut, pair->Value().Get(), aParams);
   }
@@ -254,7 +262,6 @@ void AppendDoubleText(std::string& aOut, double aValue) {
 }
 
 void AppendContentText(std::string& aOut, const TInternalJSONValue& aContent, const TJSONStrParams& aParams) {
-  const bool above127 = aParams.OutputOptions.Contains(EncodeAbove127);
   switch (aContent.JVType) {
   case jtNull:
     aOut += "null";
@@ -272,13 +279,13 @@ void AppendContentText(std::string& aOut, const TInternalJSONValue& aContent, co
     aOut += aContent.AsBool() ? "true" : "false";
     break;
   case jtString:
-    AppendQuoted(aOut, aContent.AsString, above127);
+    AppendQuoted(aOut, aContent.AsString, aParams.OutputOptions);
     break;
   case jtGUID:
-    AppendQuoted(aOut, GUIDToString(aContent.AsGUID()), above127);
+    AppendQuoted(aOut, GUIDToString(aContent.AsGUID()), aParams.OutputOptions);
     break;
   case jtBinary:
-    AppendQuoted(aOut, BytesToBase64(aContent.AsBinary, 0), above127);
+    AppendQuoted(aOut, BytesToBase64(aContent.AsBinary, 0), aParams.OutputOptions);
     break;
   case jtObject:
     if (aContent.AsObject)

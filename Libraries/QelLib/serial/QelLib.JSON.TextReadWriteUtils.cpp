@@ -38,11 +38,11 @@ TTextJSONWriter::~TTextJSONWriter() {
   if (FOwnedStream) delete FStream;
 }
 
-// The text is the model's own compact form: it already escapes what JSON requires and writes numbers
-// with '.' and at most 15 significant digits.
+// The text is the model's compact form with every control character escaped, so that it always parses
+// back; numbers with '.' and at most 15 significant digits, other characters as their UTF-8 bytes.
 void TTextJSONWriter::DoWriteValue(const TRef<IJSONValue>& aValue) {
   CheckWritable(*aValue);
-  const std::string text = aValue->ToString();
+  const std::string text = aValue->ToString(TJSONStrParams{{EncodeBelow32}, jovDefault});
   FStream->WriteBuffer(text.data(), static_cast<int64_t>(text.size()));
 }
 

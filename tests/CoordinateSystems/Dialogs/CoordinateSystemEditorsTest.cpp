@@ -180,11 +180,14 @@ TEST_F(TEditorFixture, OkAnswersWhatWasEntered) {
   EXPECT_TRUE(def.FBoundingBoxValid);
   EXPECT_EQ(def.FBoundingBox.ToString(), "0 0 10 20");
 
+  // An empty entry is read without validation: a null def, without the area typed beside it.
   Init({cseEnableEmpty}, DialogDef("Kept", "LOCAL", "kept"));
-  Enter("", "", "", "");
+  Enter("", "", "", "1 2 3 4");
   FForm.OkButtonClick();
+  EXPECT_EQ(FForm.result(), mrOk);
   EXPECT_TRUE(FForm.CoordinateReference().IsNull());
   EXPECT_EQ(FForm.CoordinateReference().FCaption, "");
+  EXPECT_FALSE(FForm.CoordinateReference().FBoundingBoxValid);
 }
 
 TEST_F(TEditorFixture, OkOnTheListTakesTheSelectedEntry) {
@@ -309,14 +312,17 @@ TEST_F(TEditorFixture, ConstructionGoesToTheEditorOfTheFormat) {
   RegisterCoordinateSystemCustomEditor("LOCAL", editor.Get()); // replaces, does not add
   EXPECT_EQ(FindCoordinateSystemCustomEditor("Local"), editor.Get());
 
+  // The editor gets the entry read without validation, so without the area, and the def it gives back
+  // is shown as it is.
   Enter("Plant", "LOCAL", "grid", "1 1 2 2");
   EXPECT_EQ(FForm.CustomEditor(), editor.Get());
   EXPECT_FALSE(FForm.CustomEditButton->isHidden());
   FForm.CustomEditButton->click();
   EXPECT_EQ(editor->FGiven.FCaption, "Plant");
-  EXPECT_TRUE(editor->FGiven.FBoundingBoxValid);
+  EXPECT_FALSE(editor->FGiven.FBoundingBoxValid);
   EXPECT_EQ(FForm.NameEdit->text().toStdString(), "Plant (edited)");
-  EXPECT_EQ(FForm.BoundsEdit->text().toStdString(), "1 1 2 2");
+  EXPECT_EQ(FForm.BoundsEdit->text().toStdString(), "");
+  EXPECT_FALSE(FForm.CoordinateReference().FBoundingBoxValid);
 
   auto other = MakeRef<TCaptionEditor>();
   const int32_t references = editor->RefCount();

@@ -122,6 +122,7 @@ STUB_API KgBool GetCoordinateSystemInfo(KgHandle aHandle, char** aCSInfo) {
     *aCSInfo = Text("not json");
     return 1;
   }
+  if (strcmp(system->Parameters, "nomessage") == 0) return Fail(9, "");
   char info[1024];
   snprintf(info, sizeof(info),
            "{\"Type\":\"Projected\",\"Caption\":\"Stub %s\",\"Format\":\"STUB\",\"Parameters\":\"%s\","
@@ -193,6 +194,7 @@ STUB_API KgBool TransformPoints(KgHandle aTransformHandle, int32_t aPointsCount,
 static KgBool ShiftBounds(KgHandle aTransformHandle, KgRect* aRect, double aSign) {
   if (!IsTransformer(aTransformHandle)) return Fail(2, "Unknown handle");
   if (aRect->P1.X < 0) return Fail(6, "Bounds out of range");
+  if (aRect->P1.Y < 0) return Fail(9, "");
   aRect->P1.X += aSign * 1000;
   aRect->P2.X += aSign * 1000;
   aRect->P1.Y += aSign * 2000;

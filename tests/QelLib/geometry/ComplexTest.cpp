@@ -243,6 +243,33 @@ TEST(Complex, ArcAfterACloseStartsAtThePartStart) {
   ExpectArcRecord(edited, 4, {0, 0}, {0, 8});
 }
 
+// A part that begins after a close command without a ctMoveTo has the last ctMoveTo as its start, when
+// the stream is unpacked and when an update ends: its close command stands there and closes its arc there.
+TEST(Complex, APartWithoutItsOwnMoveToStartsAtTheLastMoveTo) {
+  const Bytes points = Bytes().P(0, 0).P(4, 0).P(4, 4).P(10, 0).P(10, 4);
+  const Bytes runs = Bytes().U8(ctMoveTo).U8(1).U8(ctLineTo).U8(2).U8(ctCloseByLine).U8(ctLineTo).U8(2).U8(ctCloseByArc).D(0.5);
+  const std::vector<Cmd> expected = {{ctMoveTo, 0, 0, 0},   {ctLineTo, 4, 0, 0},  {ctLineTo, 4, 4, 0},
+                                     {ctCloseByLine, 0, 0, 0}, {ctLineTo, 10, 0, 0}, {ctLineTo, 10, 4, 0},
+                                     {ctCloseByArc, 0, 0, 0.5}};
+  TComplexContour packed;
+  Load(packed, Packed(points, runs).b);
+  ExpectCommands(packed, expected);
+  ExpectArcRecord(packed, 6, {10, 4}, {0, 0});
+
+  TComplexContour edited;
+  edited.BeginUpdate();
+  edited.AddMoveTo({0, 0});
+  edited.AddLineTo({4, 0});
+  edited.AddLineTo({4, 4});
+  edited.AddCloseByLine();
+  edited.AddLineTo({10, 0});
+  edited.AddLineTo({10, 4});
+  edited.AddCloseByArc(0.5);
+  edited.EndUpdate();
+  ExpectCommands(edited, expected);
+  ExpectArcRecord(edited, 6, {10, 4}, {0, 0});
+}
+
 TEST(Complex, OldFormsDecodeByVersion) {
   // From version 260: item count + 1, closing code and convexity, start point, items with convexities.
   Bytes v260;

@@ -119,14 +119,15 @@ TEST(TextJSONReader, ReadsTheWholeStreamFromItsStart) {
 
 TEST(TextJSONWriter, WritesCompactUtf8AtTheStreamPosition) {
   TRef<IJSONObject> o = TJSON::JSONObject();
-  o->Add("Имя", "Значение\n\"/\\");
+  o->Add("Имя", "Значение\n\"/\\\x01\x7F");
   o->AddInt64("big", 9007199254740993LL);
   o->Add("d", 0.1);
   o->Add("nan", std::nan(""));
   o->Add("bytes", TBytes{1, 2, 3});
   o->AddArray("a", nullptr)->Add();
   const std::string expected =
-      R"({"Имя":"Значение\n\"\/\\","big":9007199254740993,"d":0.1,"nan":"NAN","bytes":"AQID","a":[null]})";
+      R"({"Имя":"Значение\n\"\/\\\u0001)" "\x7F"
+      R"(","big":9007199254740993,"d":0.1,"nan":"NAN","bytes":"AQID","a":[null]})";
 
   TMemoryStream stream;
   stream.WriteBuffer("xy", 2);

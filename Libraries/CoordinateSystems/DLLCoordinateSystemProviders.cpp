@@ -170,7 +170,7 @@ bool TDllCoordinateSystemProvider::TryCreateCoordinateTransformation(
     KgHandle handle = 0;
     if (!FLibrary->TryCreateCoordinateTransformer(source->Handle(), target->Handle(), "", handle)) {
       // Kept now: releasing the two systems below is a call of the library, which clears its last error.
-      FLastError = FLibrary->LastFailureMessage();
+      FLastError = FLibrary->GetLastError().Message;
       return false;
     }
     aCoordinateTransformation =

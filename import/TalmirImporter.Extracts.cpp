@@ -217,7 +217,8 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
     }
     anImporter.CheckStopped();
   }
-  // Every part is one shape, ignoring or not: a contour without elements stands in it as the origin.
+  // Every part is one shape, ignoring or not: a contour without elements stands in it as the origin, and a
+  // part without any contour leaves its shape empty.
   for (const TContours& part : aPlot.Parts) {
     TRef<IKorvanContour> shape = object->Shapes()->Add(-1, style)->Contour();
     for (const TRef<TContour>& contour : part) {
@@ -228,8 +229,6 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
         AddOriginVertex(*shape);
       }
     }
-    // A part without any contour would be a shape without a vertex.
-    if (shape->PartCount() == 0) AddOriginVertex(*shape);
     anImporter.CheckStopped();
   }
   if (object->Shapes()->Count() == 0) {

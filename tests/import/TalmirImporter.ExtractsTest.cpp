@@ -209,16 +209,20 @@ TEST_F(ExtractImportTest, ALandPlotWithoutGeometryLiesAtTheOriginWithAWarning) {
 }
 
 // Every part of a land plot is one shape, objects without geometry ignored or not: a contour of the part
-// without elements stands in it as the origin, and the plot is not listed for it.
+// without elements stands in it as the origin, and the plot is not listed for it; a part without any
+// contour is an empty shape.
 TEST_F(ExtractImportTest, EveryPartOfALandPlotIsAShapeWithTheOriginForAContourWithoutElements) {
   struct TCase {
     bool Ignore;
     std::vector<int32_t> Emptied;
     const char* Vertices;
+    bool NoContours = false;
   };
   const TCase cases[] = {{true, {0, 1}, "0 0; 0 0"},
                          {true, {0}, "0 0; 5049.07 5056.08"},
-                         {false, {1}, "5007.01 5014.02; 0 0"}};
+                         {false, {1}, "5007.01 5014.02; 0 0"},
+                         {false, {}, "", true},
+                         {true, {}, "", true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.Ignore ? "ignoring, " : "") << c.Emptied.size() << " emptied");
     TRef<TExtractAboutPropertyLandFile> file =
@@ -226,6 +230,7 @@ TEST_F(ExtractImportTest, EveryPartOfALandPlotIsAShapeWithTheOriginForAContourWi
     const std::string number = file->FLandRecord->FObject->FCommonData->FCadNumber;
     TLandPartProperty& part = *file->FLandRecord->FObjectParts.Items(0);
     for (const int32_t i : c.Emptied) part.FContours.Items(i)->FEntitySpatial->FSpatialsElements.Clear();
+    if (c.NoContours) part.FContours.Clear();
     ImportFresh(*file, {.Ignore = c.Ignore});
     TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", number);
     ASSERT_TRUE(object);

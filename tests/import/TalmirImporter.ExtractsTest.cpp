@@ -242,6 +242,41 @@ TEST_F(ExtractImportTest, EveryPartOfALandPlotIsAShapeWithTheOriginForAContourWi
   }
 }
 
+// A transformation no point of the file's plane passes.
+class TFailingEverywhere : public TAffineTransformation {
+public:
+  using TAffineTransformation::Transform;
+  TDPoint Transform(const TDPoint& aPoint) override {
+    FLastError = "точка вне области";
+    return aPoint;
+  }
+};
+
+// A land plot none of whose contours transforms is drawn nowhere: its shapes, the part's included, get no
+// vertex (no placeholder at the origin), and each is an error of the plot.
+TEST_F(ExtractImportTest, ALandPlotWhoseContoursDoNotTransformIsDrawnNowhere) {
+  TRef<TExtractAboutPropertyLandFile> file = Load<TExtractAboutPropertyLandFile>("ExtractAboutPropertyLand.xml");
+  const std::string number = file->FLandRecord->FObject->FCommonData->FCadNumber;
+  TFailingEverywhere failing;
+  AllKinds();
+  Importer->ImportSettings().FTransformer = &failing;
+  Import(*file);
+  Importer->ImportSettings().FTransformer = nullptr;
+  TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", number);
+  ASSERT_TRUE(object);
+  // Two contours, the third without elements at the origin, and the part of two contours.
+  ASSERT_EQ(object->Shapes()->Count(), 4);
+  EXPECT_EQ(FirstVertices(*object, 0), "");
+  EXPECT_EQ(FirstVertices(*object, 1), "");
+  EXPECT_EQ(FirstVertices(*object, 2), "0 0");
+  EXPECT_EQ(FirstVertices(*object, 3), "");
+  EXPECT_EQ(std::count_if(Importer->Errors().begin(), Importer->Errors().end(),
+                          [&](const std::string& aLine) {
+                            return aLine.find("Объект \"" + number + "\": точка вне области") != std::string::npos;
+                          }),
+            4);
+}
+
 TEST_F(ExtractImportTest, ACoordinateThatIsNoNumberEndsTheFileBeforeTheObjectIsTouched) {
   TRef<TExtractBaseParamsBuildFile> file = Load<TExtractBaseParamsBuildFile>("ExtractBaseParamsBuild.xml");
   AllKinds(true);

@@ -87,15 +87,19 @@ TEST_F(ExtractImportTest, AnEmptyContourEndsTheWalkOfAnExtractAboutABuildingOrCo
     int Shapes;
     // The block number the object ends with: the file's (written) or the one stored before (left).
     bool ValuesWritten;
+    // In update mode, whether an earlier import wrote the object.
+    bool Existing = true;
   };
   // Three contours: the fixture's two, then its first again.
   const TCase cases[] = {{"ExtractAboutPropertyBuild.xml", 1, false, 1, true},
                          {"ExtractAboutPropertyConstruction.xml", 1, false, 1, true},
                          {"ExtractAboutPropertyBuild.xml", 1, true, 1, false},
                          {"ExtractAboutPropertyConstruction.xml", 1, true, 1, false},
+                         {"ExtractAboutPropertyBuild.xml", 1, true, 1, true, false},
                          {"ExtractAboutPropertyConstruction.xml", 0, false, -1, false}};
   for (const TCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.File << ", contour " << c.Emptied << (c.Update ? ", update" : ""));
+    SCOPED_TRACE(testing::Message() << c.File << ", contour " << c.Emptied << (c.Update ? ", update" : "")
+                                    << (c.Existing ? "" : " of a new object"));
     TearDown();
     SetUp();
     TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
@@ -111,7 +115,7 @@ TEST_F(ExtractImportTest, AnEmptyContourEndsTheWalkOfAnExtractAboutABuildingOrCo
     ASSERT_TRUE(contours && common);
     const std::string number = common->FCadNumber;
     const std::string fileBlock = common->FQuarterCadNumber;
-    if (c.Update) {
+    if (c.Update && c.Existing) {
       common->FQuarterCadNumber = "50:01:0000009";
       AllKinds();
       Import(*file);

@@ -49,47 +49,85 @@ void SetText(TTalmirImporter& anImporter, IKorvanMapObject& anObject, std::strin
   SetSemValue(anImporter, anObject, aTable, 0, aValue, aField);
 }
 
-// One building or construction of its extract: the contours to write decided first, then one object.
-// anAlwaysAnObject: an extract without contours still gives an object with its values. aCheckBeforeCommit:
-// a stop is looked for before the closing commit too, not only after it.
-void ImportRealtyRecord(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aNumber,
-                        const TContours& aContours, bool anAlwaysAnObject, bool aCheckBeforeCommit,
-                        const std::function<void(IKorvanMapObject&)>& aValues) {
+// The building or construction of an extract about it: one object with a shape per contour. While objects
+// without geometry are ignored, a contour without elements ends the walk (the number is listed): the
+// shapes before it stay and the values are not written, except into an object added now, which would
+// otherwise be left without its key; with no shape before it the object is not touched at all. An
+// extract without contours gives the object with its values. aCheckBeforeCommit: a stop is looked for
+// before the closing commit too, not only by the commit itself.
+void ImportAboutRealty(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aNumber,
+                       const TContours& aContours, bool aCheckBeforeCommit,
+                       const std::function<void(IKorvanMapObject&)>& aValues) {
   if (!anImporter.ImportSettings().FImportRealtyObjects) return;
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkRealtyObjects);
-  const bool ignore = Ignoring(anImporter);
-  std::vector<const TContour*> toWrite;
-  bool skipped = false;
-  for (const TRef<TContour>& contour : aContours) {
-    if (contour->Count() == 0 && ignore)
-      skipped = true;
-    else
-      toWrite.push_back(contour.Get());
-  }
-  if (skipped) anImporter.AddObjectWithoutGeometry(aNumber);
+  size_t count = aContours.size();
+  if (Ignoring(anImporter))
+    for (size_t i = 0; i < aContours.size(); ++i)
+      if (aContours[i]->Count() == 0) {
+        count = i;
+        anImporter.AddObjectWithoutGeometry(aNumber);
+        break;
+      }
+  const bool cut = count < aContours.size();
   const auto finish = [&] {
     if (aCheckBeforeCommit) anImporter.CheckStopped();
     anImporter.CommitChanges();
   };
-  if (toWrite.empty() && (!aContours.empty() || !anAlwaysAnObject)) {
+  if (cut && count == 0) {
     finish();
     return;
   }
+  bool added = false;
   TRef<IKorvanMapObject> object =
-      PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
+      PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber, &added);
   if (!object) {
     finish();
     return;
   }
-  for (const TContour* contour : toWrite) {
+  for (size_t i = 0; i < count; ++i) {
+    const TContour& contour = *aContours[i];
     TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
-    if (contour->Count() > 0)
-      WriteGeometry(anImporter, aNumber, *contour, *shape);
+    if (contour.Count() > 0)
+      WriteGeometry(anImporter, aNumber, contour, *shape);
     else
       AddOriginVertex(*shape);
   }
-  aValues(*object);
+  if (!cut || added) aValues(*object);
   finish();
+}
+
+// The building or construction of an extract of its main characteristics: every contour is an object of
+// its own with the full values, until a contour without elements while objects without geometry are
+// ignored (the number is listed). In update mode the contours after the first add their shapes to the
+// object the first one found or added, so that it keeps them all. aBatch: a batch commit comes after
+// each contour, before its stop check.
+void ImportBaseParamsRealty(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aNumber,
+                            const TContours& aContours, bool aBatch,
+                            const std::function<void(IKorvanMapObject&)>& aValues) {
+  if (!anImporter.ImportSettings().FImportRealtyObjects) return;
+  TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkRealtyObjects);
+  const bool ignore = Ignoring(anImporter);
+  for (size_t i = 0; i < aContours.size(); ++i) {
+    const TContour& contour = *aContours[i];
+    if (contour.Count() == 0 && ignore) {
+      anImporter.AddObjectWithoutGeometry(aNumber);
+      break;
+    }
+    TRef<IKorvanMapObject> object =
+        PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
+    // A key its field cannot hold is refused for every contour alike: once is enough.
+    if (!object) break;
+    TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
+    if (contour.Count() > 0)
+      WriteGeometry(anImporter, aNumber, contour, *shape);
+    else
+      AddOriginVertex(*shape);
+    aValues(*object);
+    if (aBatch) anImporter.CommitBatch(static_cast<int32_t>(i));
+    anImporter.CheckStopped();
+  }
+  anImporter.CheckStopped();
+  anImporter.CommitChanges();
 }
 
 template <class TRecord>
@@ -179,7 +217,8 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
     }
     anImporter.CheckStopped();
   }
-  // Every part is one shape, ignoring or not: a contour without elements stands in it as the origin.
+  // Every part is one shape, ignoring or not: a contour without elements stands in it as the origin, and a
+  // part without any contour leaves its shape empty.
   for (const TContours& part : aPlot.Parts) {
     TRef<IKorvanContour> shape = object->Shapes()->Add(-1, style)->Contour();
     for (const TRef<TContour>& contour : part) {
@@ -190,8 +229,6 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
         AddOriginVertex(*shape);
       }
     }
-    // A part without any contour would be a shape without a vertex.
-    if (shape->PartCount() == 0) AddOriginVertex(*shape);
     anImporter.CheckStopped();
   }
   if (object->Shapes()->Count() == 0) {
@@ -291,8 +328,8 @@ void ImportAboutPropertyBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMa
   const TBuildRecordAboutProperty& record = *aFile.FBuildRecord;
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(
-      anImporter, aMap, number, BuildContours(record.FContours), true, true,
+  ImportAboutRealty(
+      anImporter, aMap, number, BuildContours(record.FContours), true,
       [&](IKorvanMapObject& anObject) { WriteBuildValues(anImporter, anObject, record, common, number); });
 }
 
@@ -301,10 +338,10 @@ void ImportAboutPropertyConstruction(TTalmirImporter& anImporter, IKorvanVectorM
   const TConstructionRecordAboutProperty& record = *aFile.FConstructionRecord;
   const TCommonData* common = CommonOf(record.FObjectCommonData.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), true, false,
-                     [&](IKorvanMapObject& anObject) {
-                       WriteConstructionValues(anImporter, anObject, record, common, number, true);
-                     });
+  ImportAboutRealty(anImporter, aMap, number, BuildContours(record.FContours), false,
+                    [&](IKorvanMapObject& anObject) {
+                      WriteConstructionValues(anImporter, anObject, record, common, number, true);
+                    });
 }
 
 void ImportBaseParamsBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
@@ -312,8 +349,8 @@ void ImportBaseParamsBuild(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
   const TBuildRecordBaseParams& record = *aFile.FBuildRecord;
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(
-      anImporter, aMap, number, BuildContours(record.FContours), false, true,
+  ImportBaseParamsRealty(
+      anImporter, aMap, number, BuildContours(record.FContours), false,
       [&](IKorvanMapObject& anObject) { WriteBuildValues(anImporter, anObject, record, common, number); });
 }
 
@@ -322,8 +359,8 @@ void ImportBaseParamsConstruction(TTalmirImporter& anImporter, IKorvanVectorMap&
   const TConstructionRecordBaseParams& record = *aFile.FConstructionRecord;
   const TCommonData* common = CommonOf(record.FObject.Get());
   const std::string number = TextOf(common, &TCommonData::FCadNumber);
-  ImportRealtyRecord(anImporter, aMap, number, BuildContours(record.FContours), false, true,
-                     [&](IKorvanMapObject& anObject) {
-                       WriteConstructionValues(anImporter, anObject, record, common, number, false);
-                     });
+  ImportBaseParamsRealty(anImporter, aMap, number, BuildContours(record.FContours), true,
+                         [&](IKorvanMapObject& anObject) {
+                           WriteConstructionValues(anImporter, anObject, record, common, number, false);
+                         });
 }

@@ -235,9 +235,11 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
 
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
-                                        std::string_view aKeyField) {
+                                        std::string_view aKeyField, bool* anAdded) {
+  if (anAdded) *anAdded = false;
   if (!anImporter.ImportSettings().FUpdateExistsObjects) {
     anImporter.CountWrittenObject();
+    if (anAdded) *anAdded = true;
     return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
   }
   // A key its field cannot hold is stored by no object: the object would be found by no later import and
@@ -251,6 +253,7 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   TObjectOrigin origin;
   TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
   if (origin == ooExisting) object->Shapes()->Clear();
+  if (anAdded) *anAdded = origin == ooNew;
   anImporter.CountWrittenObject();
   return object;
 }

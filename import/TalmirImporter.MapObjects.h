@@ -28,10 +28,11 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
 // only what the kind's writers write replaces them. An object the file met before keeps what the file
 // wrote for it, its further contours being added. Nil in update mode for a key longer than its key field,
 // with an error line naming the key: the caller writes nothing of that object. Every object handed out
-// is one step of the run's progress (its activity's OperationIterate).
+// is one step of the run's progress (its activity's OperationIterate). anAdded, when given, tells whether
+// the object was added now (it holds no values yet, not even its key).
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
-                                        std::string_view aKeyField);
+                                        std::string_view aKeyField, bool* anAdded = nullptr);
 
 // Fills the host contour with the file contour through the run's transformation (the per-district one
 // chooses by aKey), swapped on request; unless anAppend, the host contour is cleared first. When the

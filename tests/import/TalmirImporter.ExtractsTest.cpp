@@ -1,5 +1,6 @@
-// The six unified-register extracts imported through the engine: one object each, a shape per contour,
-// and geometry decided before the object is touched.
+// The six unified-register extracts imported through the engine: one object each with a shape per contour
+// (the main characteristics of a building or construction: an object per contour in add mode), and
+// geometry decided before the object is touched.
 
 #include <gtest/gtest.h>
 
@@ -42,17 +43,19 @@ TEST_F(ExtractImportTest, EveryExtractGivesItsOneObjectAndAnUpdateKeepsIt) {
     std::string Table;
     std::string Number;
     int Shapes;
+    // Objects in add mode; an update leaves one.
+    int Objects = 1;
   };
   // Shapes: about a land plot two contours, a third without geometry at the origin and one part (the parts
   // switch is on); about a building or a
-  // construction two contours; the main characteristics of a building two contours, of a construction
-  // and of a land plot one.
+  // construction two contours; the main characteristics of a building two contours (an object each in add
+  // mode), of a construction and of a land plot one.
   const TCase cases[] = {
       {"ExtractAboutPropertyLand.xml", kParcels, kParcelTable, "apl-r003", 4},
       {"ExtractAboutPropertyBuild.xml", kRealty, kRealtyTable, "apb-r003", 2},
       {"ExtractAboutPropertyConstruction.xml", kRealty, kRealtyTable, "apc-r003", 2},
       {"ExtractBaseParamsLand.xml", kParcels, kParcelTable, "bpl-r003", 2},
-      {"ExtractBaseParamsBuild.xml", kRealty, kRealtyTable, "bpb-r003", 2},
+      {"ExtractBaseParamsBuild.xml", kRealty, kRealtyTable, "bpb-r003", 2, 2},
       {"ExtractBaseParamsConstruction.xml", kRealty, kRealtyTable, "bpc-r003", 1},
   };
   for (const TCase& c : cases) {
@@ -64,23 +67,71 @@ TEST_F(ExtractImportTest, EveryExtractGivesItsOneObjectAndAnUpdateKeepsIt) {
       SCOPED_TRACE(update);
       AllKinds(update);
       Import(*file);
-      EXPECT_EQ(LayerCounts(), (std::map<std::string, int>{{c.Layer, 1}}));
-      TRef<IKorvanMapObject> object = ObjectOf(c.Layer, c.Table, "CadastralNumber", c.Number);
-      ASSERT_TRUE(object);
-      EXPECT_EQ(object->Shapes()->Count(), c.Shapes);
+      const int objects = update ? 1 : c.Objects;
+      EXPECT_EQ(LayerCounts(), (std::map<std::string, int>{{c.Layer, objects}}));
+      for (const TRef<IKorvanMapObject>& object : ObjectsOf(c.Layer, c.Table, "CadastralNumber", c.Number))
+        EXPECT_EQ(object->Shapes()->Count(), c.Shapes / objects);
     }
   }
 }
 
-TEST_F(ExtractImportTest, AnEmptyContourIsSkippedAndListedWhenIgnoringTheObjectKeepsItsValues) {
-  TRef<TExtractAboutPropertyConstructionFile> file =
-      Load<TExtractAboutPropertyConstructionFile>("ExtractAboutPropertyConstruction.xml");
-  const std::string number = file->FConstructionRecord->FObjectCommonData->FCommonData->FCadNumber;
-  file->FConstructionRecord->FContours.Items(0)->FEntitySpatial->FSpatialsElements.Clear();
-  TRef<IKorvanMapObject> object = ImportIgnoring(*file, number, false);
-  ASSERT_TRUE(object);
-  EXPECT_EQ(object->Shapes()->Count(), 1);
-  EXPECT_NE(ValueText(*object, kRealtyTable, "CadastralNumberBlock"), "<null>");
+// While objects without geometry are ignored, a contour without elements ends the walk of the building or
+// construction of an extract about it (its number listed once): the shapes before it stay; the values are
+// written into an object added now (else it would lack its key), not into one found again. A first
+// contour without elements leaves the object untouched: a new one is not added.
+TEST_F(ExtractImportTest, AnEmptyContourEndsTheWalkOfAnExtractAboutABuildingOrConstructionWhenIgnoring) {
+  struct TCase {
+    const char* File;
+    int32_t Emptied;
+    bool Update;
+    int Shapes;
+    // The block number the object ends with: the file's (written) or the one stored before (left).
+    bool ValuesWritten;
+    // In update mode, whether an earlier import wrote the object.
+    bool Existing = true;
+  };
+  // Three contours: the fixture's two, then its first again.
+  const TCase cases[] = {{"ExtractAboutPropertyBuild.xml", 1, false, 1, true},
+                         {"ExtractAboutPropertyConstruction.xml", 1, false, 1, true},
+                         {"ExtractAboutPropertyBuild.xml", 1, true, 1, false},
+                         {"ExtractAboutPropertyConstruction.xml", 1, true, 1, false},
+                         {"ExtractAboutPropertyBuild.xml", 1, true, 1, true, false},
+                         {"ExtractAboutPropertyConstruction.xml", 0, false, -1, false}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.File << ", contour " << c.Emptied << (c.Update ? ", update" : "")
+                                    << (c.Existing ? "" : " of a new object"));
+    TearDown();
+    SetUp();
+    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
+    TContoursOKSOut* contours = nullptr;
+    TCommonData* common = nullptr;
+    if (auto* build = dynamic_cast<TExtractAboutPropertyBuildFile*>(file.Get())) {
+      contours = &build->FBuildRecord->FContours;
+      common = build->FBuildRecord->FObject->FCommonData.Own();
+    } else if (auto* construction = dynamic_cast<TExtractAboutPropertyConstructionFile*>(file.Get())) {
+      contours = &construction->FConstructionRecord->FContours;
+      common = construction->FConstructionRecord->FObjectCommonData->FCommonData.Own();
+    }
+    ASSERT_TRUE(contours && common);
+    const std::string number = common->FCadNumber;
+    const std::string fileBlock = common->FQuarterCadNumber;
+    if (c.Update && c.Existing) {
+      common->FQuarterCadNumber = "50:01:0000009";
+      AllKinds();
+      Import(*file);
+      common->FQuarterCadNumber = fileBlock;
+    }
+    contours->Add(contours->Items(0));
+    contours->Items(c.Emptied)->FEntitySpatial->FSpatialsElements.Clear();
+    TRef<IKorvanMapObject> object = ImportIgnoring(*file, number, c.Update);
+    if (c.Shapes < 0) {
+      EXPECT_EQ(LayerCounts()[kRealty], 0);
+      continue;
+    }
+    ASSERT_TRUE(object);
+    EXPECT_EQ(object->Shapes()->Count(), c.Shapes);
+    EXPECT_EQ(ValueText(*object, kRealtyTable, "CadastralNumberBlock"), c.ValuesWritten ? fileBlock : "50:01:0000009");
+  }
 }
 
 // A building or construction whose contours all lack elements, while objects without geometry are
@@ -99,7 +150,8 @@ TEST_F(ExtractImportTest, AnObjectWithoutAnyGeometryIsLeftUntouchedWhenIgnoring)
       for (int32_t i = 0; i < aRecord.FContours.Count(); ++i)
         aRecord.FContours.Items(i)->FEntitySpatial->FSpatialsElements.Clear();
     };
-    AllKinds();
+    // In update mode: one object of the main characteristics keeps both contours.
+    AllKinds(true);
     Import(*file);
     if (auto* base = dynamic_cast<TExtractBaseParamsBuildFile*>(file.Get()))
       emptyContours(*base->FBuildRecord, *base->FBuildRecord->FObject->FCommonData);
@@ -161,16 +213,20 @@ TEST_F(ExtractImportTest, ALandPlotWithoutGeometryLiesAtTheOriginWithAWarning) {
 }
 
 // Every part of a land plot is one shape, objects without geometry ignored or not: a contour of the part
-// without elements stands in it as the origin, and the plot is not listed for it.
+// without elements stands in it as the origin, and the plot is not listed for it; a part without any
+// contour is an empty shape.
 TEST_F(ExtractImportTest, EveryPartOfALandPlotIsAShapeWithTheOriginForAContourWithoutElements) {
   struct TCase {
     bool Ignore;
     std::vector<int32_t> Emptied;
     const char* Vertices;
+    bool NoContours = false;
   };
   const TCase cases[] = {{true, {0, 1}, "0 0; 0 0"},
                          {true, {0}, "0 0; 5049.07 5056.08"},
-                         {false, {1}, "5007.01 5014.02; 0 0"}};
+                         {false, {1}, "5007.01 5014.02; 0 0"},
+                         {false, {}, "", true},
+                         {true, {}, "", true}};
   for (const TCase& c : cases) {
     SCOPED_TRACE(testing::Message() << (c.Ignore ? "ignoring, " : "") << c.Emptied.size() << " emptied");
     TRef<TExtractAboutPropertyLandFile> file =
@@ -178,6 +234,7 @@ TEST_F(ExtractImportTest, EveryPartOfALandPlotIsAShapeWithTheOriginForAContourWi
     const std::string number = file->FLandRecord->FObject->FCommonData->FCadNumber;
     TLandPartProperty& part = *file->FLandRecord->FObjectParts.Items(0);
     for (const int32_t i : c.Emptied) part.FContours.Items(i)->FEntitySpatial->FSpatialsElements.Clear();
+    if (c.NoContours) part.FContours.Clear();
     ImportFresh(*file, {.Ignore = c.Ignore});
     TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", number);
     ASSERT_TRUE(object);
@@ -189,9 +246,44 @@ TEST_F(ExtractImportTest, EveryPartOfALandPlotIsAShapeWithTheOriginForAContourWi
   }
 }
 
+// A transformation no point of the file's plane passes.
+class TFailingEverywhere : public TAffineTransformation {
+public:
+  using TAffineTransformation::Transform;
+  TDPoint Transform(const TDPoint& aPoint) override {
+    FLastError = "точка вне области";
+    return aPoint;
+  }
+};
+
+// A land plot none of whose contours transforms is drawn nowhere: its shapes, the part's included, get no
+// vertex (no placeholder at the origin), and each is an error of the plot.
+TEST_F(ExtractImportTest, ALandPlotWhoseContoursDoNotTransformIsDrawnNowhere) {
+  TRef<TExtractAboutPropertyLandFile> file = Load<TExtractAboutPropertyLandFile>("ExtractAboutPropertyLand.xml");
+  const std::string number = file->FLandRecord->FObject->FCommonData->FCadNumber;
+  TFailingEverywhere failing;
+  AllKinds();
+  Importer->ImportSettings().FTransformer = &failing;
+  Import(*file);
+  Importer->ImportSettings().FTransformer = nullptr;
+  TRef<IKorvanMapObject> object = ObjectOf(kParcels, kParcelTable, "CadastralNumber", number);
+  ASSERT_TRUE(object);
+  // Two contours, the third without elements at the origin, and the part of two contours.
+  ASSERT_EQ(object->Shapes()->Count(), 4);
+  EXPECT_EQ(FirstVertices(*object, 0), "");
+  EXPECT_EQ(FirstVertices(*object, 1), "");
+  EXPECT_EQ(FirstVertices(*object, 2), "0 0");
+  EXPECT_EQ(FirstVertices(*object, 3), "");
+  EXPECT_EQ(std::count_if(Importer->Errors().begin(), Importer->Errors().end(),
+                          [&](const std::string& aLine) {
+                            return aLine.find("Объект \"" + number + "\": точка вне области") != std::string::npos;
+                          }),
+            4);
+}
+
 TEST_F(ExtractImportTest, ACoordinateThatIsNoNumberEndsTheFileBeforeTheObjectIsTouched) {
   TRef<TExtractBaseParamsBuildFile> file = Load<TExtractBaseParamsBuildFile>("ExtractBaseParamsBuild.xml");
-  AllKinds();
+  AllKinds(true);
   Import(*file);
   const std::string number = file->FBuildRecord->FObject->FCommonData->FCadNumber;
   TEntitySpatialOKSOut& spatial = *file->FBuildRecord->FContours.Items(1)->FEntitySpatial;
@@ -259,20 +351,24 @@ TEST_F(ExtractImportTest, BuildingsAndConstructionsCarryTheValuesOfTheirElements
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.File);
     ImportFresh(*LoadFile(kTestFormatsDir + "extracts/" + c.File), {.PlainText = true});
-    TRef<IKorvanMapObject> object = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", c.Values.at("CadastralNumber"));
-    ASSERT_TRUE(object);
-    TRow row = Row(*object, kRealtyTable);
-    if (c.Values.count("LocAddressReadable") == 0) {
-      TRow expected = c.Values;
-      expected.insert(address.begin(), address.end());
-      EXPECT_EQ(row, expected);
-      continue;
+    // The main characteristics of a building: an object per contour, each with the values.
+    const std::vector<TRef<IKorvanMapObject>> objects =
+        ObjectsOf(kRealty, kRealtyTable, "CadastralNumber", c.Values.at("CadastralNumber"));
+    ASSERT_FALSE(objects.empty());
+    for (const TRef<IKorvanMapObject>& object : objects) {
+      TRow row = Row(*object, kRealtyTable);
+      if (c.Values.count("LocAddressReadable") == 0) {
+        TRow expected = c.Values;
+        expected.insert(address.begin(), address.end());
+        EXPECT_EQ(row, expected);
+        continue;
+      }
+      // The other address fields as pinned above.
+      std::erase_if(row, [](const auto& aField) {
+        return aField.first.rfind("LocAddress", 0) == 0 && aField.first != "LocAddressReadable";
+      });
+      EXPECT_EQ(row, c.Values);
     }
-    // The other address fields as pinned above.
-    std::erase_if(row, [](const auto& aField) {
-      return aField.first.rfind("LocAddress", 0) == 0 && aField.first != "LocAddressReadable";
-    });
-    EXPECT_EQ(row, c.Values);
   }
 }
 
@@ -445,7 +541,8 @@ TEST_F(ExtractImportTest, WithoutContoursOnlyTheExtractsAboutAnObjectWriteIt) {
 
 // A stop that arrives while a building or construction is written is honoured once the object is whole,
 // with all its shapes and its values: before the closing commit, or, for the extract about a
-// construction, by the commit's own check after it.
+// construction, by the commit's own check after it; for the main characteristics, after the object of
+// the first contour.
 TEST_F(ExtractImportTest, AStopWhileARealtyObjectIsWrittenLeavesItWhole) {
   struct TCase {
     const char* File;
@@ -456,7 +553,7 @@ TEST_F(ExtractImportTest, AStopWhileARealtyObjectIsWrittenLeavesItWhole) {
   const TCase cases[] = {
       {"ExtractAboutPropertyBuild.xml", "apb-r003", 2, "Процесс принудительно остановлен"},
       {"ExtractAboutPropertyConstruction.xml", "apc-r003", 2, "Критическая ошибка: Процесс принудительно остановлен"},
-      {"ExtractBaseParamsBuild.xml", "bpb-r003", 2, "Процесс принудительно остановлен"},
+      {"ExtractBaseParamsBuild.xml", "bpb-r003", 1, "Процесс принудительно остановлен"},
       {"ExtractBaseParamsConstruction.xml", "bpc-r003", 1, "Процесс принудительно остановлен"},
   };
   for (const TCase& c : cases) {
@@ -479,6 +576,85 @@ TEST_F(ExtractImportTest, AStopWhileARealtyObjectIsWrittenLeavesItWhole) {
     ASSERT_TRUE(object);
     EXPECT_EQ(object->Shapes()->Count(), c.Shapes);
     EXPECT_NE(ValueText(*object, kRealtyTable, "CadastralNumberBlock"), "<null>");
+  }
+}
+
+// The main characteristics of a building or construction: every contour is an object of its own with the
+// full values in add mode, a construction's committed in batches (a commit after the contour of index 500);
+// in update mode the one object found keeps a shape per contour. While objects without geometry are
+// ignored, a contour without elements ends the walk: the objects before it stay, the number is listed.
+TEST_F(ExtractImportTest, EachContourOfTheMainCharacteristicsOfABuildingOrConstructionIsAnObject) {
+  struct TCase {
+    const char* File;
+    size_t Contours;
+    // Commits of the import in add mode (each commits the collection of deletions and that of the rest).
+    int Commits;
+    // The contour without elements, while ignoring; none when negative.
+    int32_t Emptied = -1;
+  };
+  const TCase cases[] = {{"ExtractBaseParamsBuild.xml", 3, 2},
+                         {"ExtractBaseParamsConstruction.xml", 3, 2},
+                         {"ExtractBaseParamsConstruction.xml", 502, 4},
+                         {"ExtractBaseParamsBuild.xml", 3, 2, 2}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.File << ", " << c.Contours << " contours, emptied " << c.Emptied);
+    TearDown();
+    SetUp();
+    TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
+    TContoursOKSOut* contours = nullptr;
+    std::string number;
+    if (auto* build = dynamic_cast<TExtractBaseParamsBuildFile*>(file.Get())) {
+      contours = &build->FBuildRecord->FContours;
+      number = build->FBuildRecord->FObject->FCommonData->FCadNumber;
+    } else if (auto* construction = dynamic_cast<TExtractBaseParamsConstructionFile*>(file.Get())) {
+      contours = &construction->FConstructionRecord->FContours;
+      number = construction->FConstructionRecord->FObject->FCommonData->FCadNumber;
+    }
+    ASSERT_TRUE(contours);
+    // The fixture's contours, then its first again and again; the first vertex of each.
+    TRef<TContourOKSOut> first(contours->Items(0));
+    while (static_cast<size_t>(contours->Count()) < c.Contours) contours->Add(first.Get());
+    std::vector<std::string> vertices;
+    for (int32_t i = 0; i < contours->Count(); ++i) {
+      const TDVertex v = contours->Items(i)->FEntitySpatial->CreateContour()->Items(0)->Vertex(0);
+      vertices.push_back(FloatToStrGeneral(v.X) + " " + FloatToStrGeneral(v.Y));
+    }
+    // A contour without elements put in before the one of that index.
+    size_t written = c.Contours;
+    if (c.Emptied >= 0) {
+      contours->Insert(c.Emptied, MakeRef<TContourOKSOut>().Get());
+      written = static_cast<size_t>(c.Emptied);
+    }
+    TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
+    Importer.reset();
+    Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
+    AllKinds();
+    Importer->ImportSettings().FIgnoreObjectsWithoutGeometry = c.Emptied >= 0;
+    Import(*file);
+    EXPECT_EQ(log->Commits, c.Commits);
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(),
+              std::vector<std::string>(c.Emptied >= 0 ? 1 : 0, number));
+    std::vector<TRef<IKorvanMapObject>> objects = ObjectsOf(kRealty, kRealtyTable, "CadastralNumber", number);
+    ASSERT_EQ(objects.size(), written);
+    std::vector<std::string> shapes;
+    for (const TRef<IKorvanMapObject>& object : objects) {
+      ASSERT_EQ(object->Shapes()->Count(), 1);
+      shapes.push_back(FirstVertices(*object, 0));
+      EXPECT_NE(ValueText(*object, kRealtyTable, "CadastralNumberBlock"), "<null>");
+    }
+    std::sort(shapes.begin(), shapes.end());
+    std::vector<std::string> expected(vertices.begin(), vertices.begin() + static_cast<std::ptrdiff_t>(written));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(shapes, expected);
+
+    // Again in update mode: the first object found keeps a shape per contour, the others are deleted.
+    AllKinds(true);
+    Import(*file);
+    objects = ObjectsOf(kRealty, kRealtyTable, "CadastralNumber", number);
+    ASSERT_EQ(objects.size(), 1u);
+    ASSERT_EQ(objects[0]->Shapes()->Count(), static_cast<int32_t>(written));
+    for (size_t i = 0; i < written; ++i)
+      EXPECT_EQ(FirstVertices(*objects[0], static_cast<int32_t>(i)), vertices[i]);
   }
 }
 

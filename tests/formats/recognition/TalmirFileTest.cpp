@@ -521,18 +521,18 @@ TEST(TalmirFileTest, ABadNumberNamesItsPlace) {
   }
 }
 
-// Malformed XML is told in a Russian sentence, with the parser's own text after it in brackets; the
+// Malformed XML is told in Russian, with the names the parser gives and none of its English; the
 // reader's own refusals are its words alone.
-TEST(TalmirFileTest, MalformedXmlIsToldInRussianBeforeTheParsersText) {
+TEST(TalmirFileTest, MalformedXmlIsToldInRussian) {
   const struct {
     const char* From;
     const char* To;
-    const char* Said;  // nil: the reader's own words, no text of the parser
+    const char* Said;  // how what is told begins; nil: the reader's own words
   } cases[] = {
-      {"</Name>", "</Nam>", "закрывающий тег не соответствует открывающему"},
+      {"</Name>", "</Nam>", "закрывающий тег </Nam> не соответствует открывающему <Name> из строки "},
       {"X=\"110\"", "X=\"1<10\"", "в значении атрибута стоит символ \"<\""},
       {"X=\"110\"", "X=110", "значение атрибута не заключено в кавычки"},
-      {"X=\"110\"", "X=\"110\" X=\"111\"", "атрибут указан дважды"},
+      {"X=\"110\"", "X=\"110\" X=\"111\"", "атрибут X указан дважды"},
       {"<KPT xmlns", "<!DOCTYPE KPT [<!ENTITY e \"x\">]><KPT xmlns", nullptr},
   };
   for (const auto& c : cases) {
@@ -552,10 +552,8 @@ TEST(TalmirFileTest, MalformedXmlIsToldInRussianBeforeTheParsersText) {
         EXPECT_EQ(what, "Объявления сущностей не допускаются");
         continue;
       }
-      const std::string sentence = std::string(c.Said) + " (";
-      EXPECT_TRUE(what.starts_with(sentence)) << what;
-      EXPECT_TRUE(what.ends_with(")")) << what;
-      EXPECT_GT(what.size(), sentence.size() + 1) << what;
+      EXPECT_TRUE(what.starts_with(c.Said)) << what;
+      EXPECT_EQ(what.find('('), std::string::npos) << what;
     }
   }
 }

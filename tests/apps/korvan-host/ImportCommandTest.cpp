@@ -454,13 +454,21 @@ TEST_F(ImportCommandTest, XAndYAreExchangedAsAskedAndAMapTurnedInAnotherGisIsTol
 }
 
 // A file whose document element names a kind of the agency that the add-on does not read is told as
-// such, one of no kind as not recognised, and the summary then says once which kinds the add-on reads.
+// such (the capital-construction extracts of the older schema too: a building, a construction, a room),
+// one of no kind as not recognised, and the summary then says once which kinds the add-on reads.
 TEST_F(ImportCommandTest, FilesOfKindsNotReadAreToldAndTheKindsReadAreNamed) {
-  const std::string room = Folder() + "/room.xml", other = Folder() + "/other.xml";
+  const std::string room = Folder() + "/room.xml", other = Folder() + "/other.xml",
+                    oldRoom = Folder() + "/old-room.xml";
   std::ofstream(room, std::ios::binary)
       << "<?xml version=\"1.0\"?>\n<extract_about_property_room><details/></extract_about_property_room>\n";
   std::ofstream(other, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Sklad><Item/></Sklad>\n";
-  const std::string folder = AgencyFolder({{kWest, "west.xml"}, {room, "room.xml"}, {other, "other.xml"}});
+  std::ofstream(oldRoom, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KPOKS><Realty><Flat CadastralNumber=\"77:02:0021010:1044:12\">"
+         "<Area>41.5</Area></Flat></Realty></KPOKS>\n";
+  const std::string folder =
+      AgencyFolder({{kWest, "west.xml"}, {room, "room.xml"}, {other, "other.xml"}, {oldRoom, "old-room.xml"},
+                    {kData + "/formats/Kvoks03.xml", "old-building.xml"},
+                    {kData + "/formats/kvoks/Construction.xml", "old-construction.xml"}});
   const std::string kinds = "Импортируются файлы Талмира видов: " + ImportedKindsText() + ".\n";
   const THostRun run = RunHost(Command({"--import", folder, Database()}));
   EXPECT_EQ(run.Exit, 1) << run.Err;
@@ -469,6 +477,12 @@ TEST_F(ImportCommandTest, FilesOfKindsNotReadAreToldAndTheKindsReadAreNamed) {
                    "/room.xml: пропущен: вид файла Талмира не импортируется (extract_about_property_room)\n"),
       std::string::npos)
       << run.Err;
+  for (const auto& [name, element] : {std::pair<std::string, std::string>{"old-building.xml", "KVOKS"},
+                                      {"old-construction.xml", "KVOKS"},
+                                      {"old-room.xml", "KPOKS"}})
+    EXPECT_NE(run.Err.find("  " + folder + "/" + name + ": пропущен: вид файла Талмира не импортируется (" + element + ")\n"),
+              std::string::npos)
+        << run.Err;
   EXPECT_NE(run.Err.find("  " + folder + "/other.xml: пропущен, вид файла не распознан\n"), std::string::npos)
       << run.Err;
   const size_t named = run.Err.find(kinds);

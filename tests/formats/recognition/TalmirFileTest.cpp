@@ -711,8 +711,8 @@ TEST(TalmirFileTest, HeaderEdgeCases) {
 }
 
 // A file of no kind recognition gives names a kind of the agency that is not read when its document
-// element is named as those of the kinds read are, up to their last word; the name comes without its
-// prefix.
+// element is named as those of the kinds read are, up to their last word, or as the capital-construction
+// extracts of the older schema; the name comes without its prefix.
 TEST(TalmirFileTest, KindsOfTheAgencyNotReadAreNamedByTheirDocumentElement) {
   const struct {
     const char* Xml;
@@ -724,6 +724,11 @@ TEST(TalmirFileTest, KindsOfTheAgencyNotReadAreNamedByTheirDocumentElement) {
        "xmlns:ns=\"urn:x\"/>",
        "extract_base_params_car_parking_space"},
       {"<extract_cadastral_plan_zone/>", "extract_cadastral_plan_zone"},
+      // The capital-construction extract and passport of the older schema, read by no kind.
+      {"<KVOKS><Realty><Building CadastralNumber=\"77:02:0021010:1044\"/></Realty></KVOKS>", "KVOKS"},
+      {"<ns:KPOKS xmlns:ns=\"urn:x\"><Realty><Flat/></Realty></ns:KPOKS>", "KPOKS"},
+      {"<Kvoks/>", ""},
+      {"<KVOKS_Room/>", ""},
       // A kind that is read, in a form that is not; names of no kind of the agency; no element at all.
       {"<?xml-stylesheet type=\"text/xsl\" href=\"new.xsl\"?>\n<extract_about_property_build/>", ""},
       {"<extract_about_property_/>", ""},

@@ -285,7 +285,7 @@ std::u16string CommandParameters(const std::vector<std::string>& aPaths, const T
   QJsonObject parameters{{QStringLiteral("files"), files}};
   if (!aRequest.Map.empty()) parameters.insert(QStringLiteral("map"), QString::fromStdString(aRequest.Map));
   if (aRequest.SourceSystem) parameters.insert(QStringLiteral("sourceSystem"), QString::fromStdString(*aRequest.SourceSystem));
-  if (!aRequest.SwapXY.empty()) parameters.insert(QStringLiteral("swapXY"), aRequest.SwapXY == "yes");
+  if (aRequest.SwapXY) parameters.insert(QStringLiteral("swapXY"), *aRequest.SwapXY == "yes");
   const QString json = QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
   return std::u16string(reinterpret_cast<const char16_t*>(json.utf16()), static_cast<size_t>(json.size()));
 }

@@ -21,8 +21,8 @@ struct THostImportRequest {
   std::string DatabaseName; // empty: the user's default database
   std::optional<std::string> CoordinateSystem;
   std::optional<std::string> SourceSystem; // the files' system, a row as for CoordinateSystem
-  // "yes" or "no": X and Y of the result exchanged or not; empty for the wizard's saved choice.
-  std::string SwapXY;
+  // "yes" or "no": X and Y of the result exchanged or not; none for the wizard's saved choice.
+  std::optional<std::string> SwapXY;
   std::vector<std::string> Modules;
 };
 

@@ -180,6 +180,8 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
        "--source-system действует только вместе с --import"},
       {{"--swap-xy", "yes"}, 2, "--swap-xy действует только вместе с --import"},
       {{"--import", "a.xml", "--swap-xy", "1"}, 2, "--swap-xy принимает yes или no, а не 1"},
+      {{"--import", "a.xml", "--swap-xy", ""}, 2, "--swap-xy принимает yes или no, а не пустое значение"},
+      {{"--swap-xy", ""}, 2, "--swap-xy действует только вместе с --import"},
   };
   for (const auto& c : cases) {
     const THostRun run = RunHost(c.Arguments);
@@ -364,49 +366,61 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
 
 // On a terminal of 80 columns the line leaves a name too little room for the end that tells the files of
 // a folder apart: each name gets a line of its own, whole, as its file starts, and the redrawn line stays
-// within the width.
+// within the width; on one of 40, where the line itself is wider, it is cut to the width.
 TEST_F(ImportCommandTest, OnANarrowTerminalEachNameHasALineOfItsOwn) {
   const std::vector<std::string> names = {"talmir_extract_26_05_060402_east_block.xml",
                                           "talmir_extract_26_05_060402_west_block.xml"};
   const std::string folder = AgencyFolder({{kEast, names[0]}, {kWest, names[1]}});
-  const THostRun run = RunHostOnTerminal(Command({"--import", folder, Database()}), 80);
-  EXPECT_EQ(run.Exit, 0) << run.Out;
-  const std::vector<std::string> lines = PrintedLines(run.Out);
-  for (size_t i = 0; i < names.size(); ++i) {
-    const std::string title = "Файл " + std::to_string(i + 1) + " из 2: " + folder + "/" + names[i];
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 1) << title << "\n" << run.Out;
-  }
-  int drawings = 0;
-  for (const std::string& line : lines)
-    if (line.rfind("Файл ", 0) == 0 && line.find(" · прочитано ") != std::string::npos) {
-      ++drawings;
-      const size_t erased = line.rfind("\x1b[K");
-      EXPECT_LE(Utf8Length(line.substr(0, erased)), 79u) << line;
-      EXPECT_EQ(erased, line.size() - 3) << line;
+  for (const unsigned short columns : {80, 40}) {
+    SCOPED_TRACE(columns);
+    const THostRun run = RunHostOnTerminal(
+        Command({"--import", folder, Folder() + "/narrow" + std::to_string(columns) + ".gpkg"}), columns);
+    EXPECT_EQ(run.Exit, 0) << run.Out;
+    const std::vector<std::string> lines = PrintedLines(run.Out);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string title = "Файл " + std::to_string(i + 1) + " из 2: " + folder + "/" + names[i];
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 1) << title << "\n" << run.Out;
     }
-  EXPECT_GE(drawings, 4) << run.Out;
+    int drawings = 0;
+    for (const std::string& line : lines)
+      if (line.rfind("Файл ", 0) == 0 && line.find(" · прочитано ") != std::string::npos) {
+        ++drawings;
+        const size_t erased = line.rfind("\x1b[K");
+        EXPECT_LE(Utf8Length(line.substr(0, erased)), columns - 1u) << line;
+        EXPECT_EQ(erased, line.size() - 3) << line;
+      }
+    EXPECT_GE(drawings, 4) << run.Out;
+  }
 }
 
 // Without a display the window is refused in Russian, saying what to do without one, before Qt would
-// abort with a text of its own, and before a database is made. (The import runs without one in every
-// test here.)
+// abort with a text of its own, and before a database is made; a display that does not open is named by
+// the variable that gave it. (The import runs without one in every test here.)
 TEST(HostWithoutDisplay, TheWindowIsRefusedInRussianSayingWhatToDo) {
   const std::string database = std::string(QEL_TEST_BINARY_DIR) + "/no-display.gpkg";
   std::filesystem::remove(database);
   const struct {
     const char* Platform;
     const char* Display;
+    const char* Wayland;
     const char* Reason;
   } cases[] = {
-      {nullptr, nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
-      {"xcb", nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
-      {"xcb", ":65000", "открыть его не удалось (DISPLAY=:65000)"},
-      {nullptr, ":65000", "открыть его не удалось (DISPLAY=:65000)"},
+      {nullptr, nullptr, nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
+      {"xcb", nullptr, nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
+      {"xcb", ":65000", nullptr, "открыть его не удалось (DISPLAY=:65000)"},
+      {nullptr, ":65000", nullptr, "открыть его не удалось (DISPLAY=:65000)"},
+      // A Wayland desktop gives only WAYLAND_DISPLAY.
+      {nullptr, nullptr, "nonexistent-0", "открыть его не удалось (WAYLAND_DISPLAY=nonexistent-0)"},
+      {"wayland", ":65000", "nonexistent-0", "открыть его не удалось (WAYLAND_DISPLAY=nonexistent-0)"},
+      {nullptr, ":65000", "nonexistent-0", "открыть его не удалось (WAYLAND_DISPLAY=nonexistent-0, DISPLAY=:65000)"},
+      {"garbage", nullptr, nullptr, "открыть его не удалось (QT_QPA_PLATFORM=garbage)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reason);
     QProcessEnvironment environment = HostEnvironment();
     if (c.Platform) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(c.Platform));
     if (c.Display) environment.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(c.Display));
+    if (c.Wayland) environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromUtf8(c.Wayland));
     const THostRun run = RunHost({"--smoke", database}, environment);
     EXPECT_EQ(run.Exit, 3) << run.Err;
     EXPECT_EQ(

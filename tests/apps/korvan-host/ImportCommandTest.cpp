@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -239,55 +240,136 @@ TEST(ImportCommandDatabase, ADatabaseOpenForViewingIsRefusedAndLeftAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(database + "-wal"));
 }
 
-// Ctrl-C, or SIGTERM, during the second of four plans: that plan is imported to its end, the run stops at
-// the check after it, what the two plans wrote stays, and the summary names the plans not started.
-TEST_F(ImportCommandTest, CtrlCStopsAfterTheFileInProgressAndKeepsWhatWasCommitted) {
-  const std::string folder = Folder() + "/agency";
-  std::filesystem::create_directories(folder);
-  TPlanShape shape;
-  shape.FBlocks = 1;
-  shape.FParcels = 4000;
-  shape.FVertices = 4;
+namespace {
+
+// Four plans of a folder, the second of aParcels parcels, long enough to be in progress when a signal
+// comes as it starts, the others of a thousand.
+std::vector<std::string> WriteFourPlans(const std::string& aFolder, int64_t aParcels) {
+  std::filesystem::create_directories(aFolder);
   const std::vector<std::string> names = {"plan1.xml", "plan2.xml", "plan3.xml", "plan4.xml"};
-  for (const std::string& name : names) TPlanGenerator::Write(folder + "/" + name, shape);
+  for (const std::string& name : names)
+    TPlanGenerator::Write(aFolder + "/" + name,
+                          {.FBlocks = 1, .FParcels = name == "plan2.xml" ? aParcels : 1000, .FVertices = 4});
+  return names;
+}
+
+// The host importing aFolder into aDatabase; its standard error read until the second plan has started.
+void StartAtTheSecondPlan(QProcess& aProcess, const std::vector<std::string>& anArguments, std::string& anErr) {
+  aProcess.setProcessEnvironment(HostEnvironment());
+  // Waiting for standard error, where the progress goes, not for the log's lines.
+  aProcess.setReadChannel(QProcess::StandardError);
+  aProcess.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(anArguments));
+  while (anErr.find("Файл 2 из 4: ") == std::string::npos && aProcess.waitForReadyRead(60000))
+    anErr += aProcess.readAllStandardError().toStdString();
+}
+
+// Returns once the database holds a thousand objects past aFirst (the first plan's), or the host has
+// ended: the second plan is being written.
+void WaitForObjectsOfTheSecondPlan(const QProcess& aProcess, const std::string& aDatabase, int64_t aFirst) {
+  while (CountRows(aDatabase, "SELECT COUNT(*) FROM korvan_objects") <= aFirst + 1000 &&
+         aProcess.state() == QProcess::Running)
+    QThread::msleep(5);
+}
+
+} // namespace
+
+// Ctrl-C, or SIGTERM, during the second of four plans says at once that the import stops, and the
+// importer stops at its next check, inside the plan: what the plans wrote stays, the plan cut short is a
+// file with the stop as its error, and the summary names the plans not started.
+TEST_F(ImportCommandTest, CtrlCSaysAtOnceThatTheImportStopsAndStopsInsideTheFile) {
+  const std::string folder = Folder() + "/agency";
+  const int64_t parcels = 40000;
+  const std::vector<std::string> names = WriteFourPlans(folder, parcels);
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     const std::string database = Folder() + "/stopped" + std::to_string(signal) + ".gpkg";
     QProcess process;
-    process.setProcessEnvironment(HostEnvironment());
-    process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, "--map", "new", database})));
     std::string err;
-    while (err.find("Файл 2 из 4: ") == std::string::npos && process.waitForReadyRead(60000))
-      err += process.readAllStandardError().toStdString();
+    StartAtTheSecondPlan(process, Command({"--import", folder, "--map", "new", database}), err);
     ASSERT_NE(err.find("Файл 2 из 4: "), std::string::npos) << err;
+    WaitForObjectsOfTheSecondPlan(process, database, ReportedObjects(err));
     ::kill(static_cast<pid_t>(process.processId()), signal);
     ASSERT_TRUE(process.waitForFinished(120000));
     err += process.readAllStandardError().toStdString();
     const std::string out = process.readAllStandardOutput().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130) << err;
-    EXPECT_NE(err.find("Импорт остановлен"), std::string::npos) << err;
-    // The run stops after the file in progress when the signal arrives; on a busy machine that may be a
-    // file after the one whose start was read.
-    int started = 2;
-    while (started < 4 && err.find("Файл " + std::to_string(started + 1) + " из 4") != std::string::npos) ++started;
-    ASSERT_LT(started, 4) << err;
-    EXPECT_NE(err.find("Итог: импортировано " + std::to_string(started) + ", не распознано 0, с ошибкой 0, не начато " +
-                       std::to_string(4 - started) + "\n"),
+    // The plan in progress when the signal arrives (on a busy machine a later one than the second) ends
+    // with the stop, after the text that says the import stops.
+    std::smatch cut;
+    ASSERT_TRUE(std::regex_search(err, cut,
+                                  std::regex(R"(Файл (\d) из 4: [^\n]*: ошибка: (Критическая ошибка: )?Процесс )"
+                                             R"(принудительно остановлен \(объектов: (\d+), )")))
+        << err;
+    const size_t stopping = err.find("Импорт останавливается: он прервётся после объекта, который записывается сейчас");
+    EXPECT_LT(stopping, static_cast<size_t>(cut.position(0))) << err;
+    const int stopped = std::stoi(cut[1]);
+    EXPECT_GE(stopped, 2);
+    EXPECT_LT(std::stoll(cut[3]), stopped == 2 ? parcels : 1000) << err;
+    if (stopped == 2) EXPECT_GT(std::stoll(cut[3]), 1000) << err;
+    EXPECT_NE(err.find("Итог: импортировано " + std::to_string(stopped - 1) +
+                       ", не распознано 0, с ошибкой 1, не начато " + std::to_string(4 - stopped) + "\n"),
               std::string::npos)
         << err;
-    for (size_t i = 0; i < names.size(); ++i)
-      EXPECT_NE(err.find("  " + folder + "/" + names[i] + (static_cast<int>(i) < started ? ": импортирован\n" : ": не начат\n")),
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_NE(err.find("  " + folder + "/" + names[i - 1] +
+                         (i < stopped   ? ": импортирован\n"
+                          : i > stopped ? ": не начат\n"
+                                        : ": ошибка: ")),
                 std::string::npos)
-          << names[i] << "\n" << err;
-    // A stopped run writes no closing lines; its logs are saved and named.
+          << names[i - 1] << "\n" << err;
+    EXPECT_NE(err.find("Импорт остановлен"), std::string::npos) << err;
+    // A stopped run writes no closing lines; its logs are saved and named, the plan cut short in them.
     EXPECT_EQ(out.find("Процесс импорта завершен"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex(names[stopped - 1] + "  (Критическая ошибка: )?Процесс принудительно остановлен\n")))
+        << out;
     EXPECT_NE(err.find("ParvekLogs_"), std::string::npos) << err;
-    const int64_t objects = CountRows(database, "SELECT COUNT(*) FROM korvan_objects");
-    EXPECT_GT(objects, started * shape.FParcels);
-    EXPECT_EQ(objects, ReportedObjects(err)) << err;
-    EXPECT_EQ(CountRows(database, "SELECT COUNT(*) FROM korvan_maps"), started);
+    EXPECT_EQ(CountRows(database, "SELECT COUNT(*) FROM korvan_objects"), ReportedObjects(err) + std::stoll(cut[3]))
+        << err;
+    EXPECT_EQ(CountRows(database, "SELECT COUNT(*) FROM korvan_maps"), stopped);
   }
+}
+
+// A second stop request while the first is under way ends the program at once, saying what the database
+// keeps: the plans ended, and at least the objects the plan in progress had written when last shown.
+TEST_F(ImportCommandTest, ASecondCtrlCEndsAtOnceSayingWhatWasKept) {
+  const std::string folder = Folder() + "/agency";
+  const int64_t parcels = 40000;
+  WriteFourPlans(folder, parcels);
+  const std::string database = Folder() + "/interrupted.gpkg";
+  QProcess process;
+  std::string err;
+  StartAtTheSecondPlan(process, Command({"--import", folder, "--map", "new", database}), err);
+  ASSERT_NE(err.find("Файл 2 из 4: "), std::string::npos) << err;
+  WaitForObjectsOfTheSecondPlan(process, database, ReportedObjects(err));
+  // Two signals of different kinds are both delivered, the second while the first stop is under way.
+  const pid_t pid = static_cast<pid_t>(process.processId());
+  ::kill(pid, SIGTERM);
+  ::kill(pid, SIGINT);
+  ASSERT_TRUE(process.waitForFinished(120000));
+  err += process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 130) << err;
+  EXPECT_NE(err.find("Импорт останавливается: "), std::string::npos) << err;
+  std::smatch kept;
+  ASSERT_TRUE(std::regex_search(
+      err, kept,
+      std::regex(R"(korvan-host: импорт прерван повторным Ctrl-C\. В базе данных осталось записанное до этого: )"
+                 R"(файлов завершено (\d) из 4; из файла (\d) \((plan\d\.xml)\) записано объектов: не меньше )"
+                 R"((\d+), импорт его не закончен(; остальные файлы не начаты)?\.\n$)")))
+      << err;
+  const int ended = std::stoi(kept[1]);
+  EXPECT_GE(ended, 1);
+  EXPECT_EQ(std::stoi(kept[2]), ended + 1);
+  EXPECT_EQ(kept[3], "plan" + std::to_string(ended + 1) + ".xml");
+  EXPECT_EQ(kept[5].matched, ended + 1 < 4);
+  // No summary: the program ended at once.
+  EXPECT_EQ(err.find("Итог:"), std::string::npos) << err;
+  const int64_t stored = CountRows(database, "SELECT COUNT(*) FROM korvan_objects");
+  EXPECT_GE(stored, ReportedObjects(err) + std::stoll(kept[4])) << err;
+  // The plan in progress was not written whole.
+  EXPECT_LT(stored, ReportedObjects(err) + (kept[2] == "2" ? parcels : 1000)) << err;
 }
 
 // A commit that fails, another program's partial UNIQUE index refusing a parcel of a later batch while the

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <string_view>
 
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
 #include "apps/korvan-host/AddonLoader.h"
@@ -35,18 +36,73 @@ namespace {
 const TGUID kImportAddonClass = {0xC0EE6F5E, 0x298D, 0x4ED8, {0xAE, 0xFA, 0x32, 0x4D, 0x51, 0x68, 0xD1, 0x7E}};
 
 std::atomic<bool> GStopRequested{false};
+// Ctrl-C and SIGTERM received while the run goes.
+std::atomic<int> GInterrupts{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
-void RequestStop(int) { GStopRequested = true; }
+// A text the signal handler writes as it stands: it may call nothing but write(2) and _exit.
+struct TPreparedText {
+  char Text[2048];
+  size_t Length = 0;
 
-// While it lives, Ctrl-C and SIGTERM ask the run to stop at its next check; a second one ends the program
-// as usual.
+  void Set(std::string_view aText) {
+    // Cut at the start of a character where it does not fit, ending with its line feed.
+    size_t length = std::min(aText.size(), sizeof Text - 1);
+    if (length < aText.size())
+      while (length > 0 && (static_cast<unsigned char>(aText[length]) & 0xC0) == 0x80) --length;
+    std::memcpy(Text, aText.data(), length);
+    if (length > 0 && Text[length - 1] != '\n') Text[length++] = '\n';
+    Length = length;
+  }
+  void Write() const {
+    for (size_t done = 0; done < Length;) {
+      const ssize_t written = ::write(STDERR_FILENO, Text + done, Length - done);
+      if (written > 0) done += static_cast<size_t>(written);
+      else if (written < 0 && errno != EINTR) return;
+    }
+  }
+};
+
+// What the first stop request says at once, and what a second one says of what was kept as it ends the
+// program: the run keeps the latter up to date in one text while the handler may write the other.
+TPreparedText GStoppingText;
+TPreparedText GKeptTexts[2];
+std::atomic<int> GKeptText{0};
+
+void SetKeptText(std::string_view aText) {
+  const int next = 1 - GKeptText.load();
+  GKeptTexts[next].Set(aText);
+  GKeptText.store(next);
+}
+
+void RequestStop(int) {
+  const int error = errno;
+  if (GInterrupts.fetch_add(1) == 0) {
+    GStopRequested = true;
+    GStoppingText.Write();
+  } else {
+    GKeptTexts[GKeptText.load()].Write();
+    ::_exit(hieStopped);
+  }
+  errno = error;
+}
+
+// While it lives, Ctrl-C and SIGTERM ask the run to stop at its next check and say so at once; a second
+// one ends the program at once, saying what the database keeps.
 class TStopOnInterrupt {
 public:
-  TStopOnInterrupt() {
+  explicit TStopOnInterrupt(bool aTerminal) {
     GStopRequested = false;
+    GInterrupts = 0;
+    // On a terminal the progress line gives way to the text; it is drawn again below it.
+    GStoppingText.Set(std::string(aTerminal ? "\r\x1b[K" : "") +
+                      "Импорт останавливается: он прервётся после объекта, который записывается сейчас; "
+                      "записанное до этого останется в базе данных, итог будет напечатан. Повторный Ctrl-C "
+                      "завершит программу сразу.");
     struct sigaction action {};
     action.sa_handler = &RequestStop;
-    action.sa_flags = SA_RESETHAND;
+    // A read or write of the run that the signal meets goes on.
+    action.sa_flags = SA_RESTART;
     sigemptyset(&action.sa_mask);
     for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &FBefore[i]);
   }
@@ -98,7 +154,10 @@ struct TItem {
 // kept for the summary.
 class TImportSink : public TComObject, public IKorvanModuleProcessController, public IKorvanResponseWriter {
 public:
-  TImportSink() : FTerminal(::isatty(STDERR_FILENO) == 1), FSharedTerminal(FTerminal && ::isatty(STDOUT_FILENO) == 1) {}
+  TImportSink()
+      : FTerminal(::isatty(STDERR_FILENO) == 1), FSharedTerminal(FTerminal && ::isatty(STDOUT_FILENO) == 1) {
+    PrepareKeptText();
+  }
 
   QEL_COM_IUNKNOWN
 
@@ -118,6 +177,8 @@ public:
       FShareRead = aShareRead;
       FObjects = anObjects;
       FItemOpen = true;
+      // Before it is shown: what is seen has been prepared.
+      PrepareKeptText();
       if (FTerminal) DrawLine();
       else if (aState == kisStarted) std::fprintf(stderr, "%s\n", ItemTitle().c_str());
     });
@@ -134,13 +195,16 @@ public:
         // The tab between the name and the reason stays a tab through the escaping.
         const size_t tab = text.find('\t');
         TItem item{text.substr(0, tab), aKind, tab == std::string::npos ? std::string() : text.substr(tab + 1)};
-        if (!FTerminal && FItemOpen)
+        const bool open = FItemOpen;
+        if (open) ++FItemsEnded;
+        FItemOpen = false;
+        PrepareKeptText();
+        if (!FTerminal && open)
           std::fprintf(stderr, "%s: %s (объектов: %lld, %s)\n", ItemTitle().c_str(), Outcome(item).c_str(),
                        static_cast<long long>(FObjects), Elapsed(Seconds()).c_str());
         else if (!FTerminal && aKind != krkItemNotStarted)
           std::fprintf(stderr, "%s: %s\n", item.Path.c_str(), Outcome(item).c_str());
         FItems.push_back(std::move(item));
-        FItemOpen = false;
       } else {
         // The progress line steps aside while a line of the log goes to the same terminal.
         const bool shown = FShown && FSharedTerminal;
@@ -232,6 +296,24 @@ private:
     FShown = true;
   }
 
+  // What a second stop request says of what the database keeps, as the run stands now. The objects of
+  // the file in progress are those of its last progress: its commit after them may have kept more.
+  void PrepareKeptText() {
+    std::string text = "korvan-host: импорт прерван повторным Ctrl-C. ";
+    if (FCount == 0) {
+      text += "Импорт файлов не начат.";
+    } else {
+      text += Format("В базе данных осталось записанное до этого: файлов завершено %d из %d",
+                     {FItemsEnded, FCount});
+      if (FItemOpen)
+        text += Format("; из файла %d (%s) записано объектов: не меньше %s, импорт его не закончен",
+                       {FItem, std::filesystem::path(FName).filename().string(), std::to_string(FObjects)});
+      if (FItemsEnded + (FItemOpen ? 1 : 0) < FCount) text += "; остальные файлы не начаты";
+      text += ".";
+    }
+    SetKeptText(text);
+  }
+
   // The least of a name's end that the progress line shows.
   static constexpr size_t kNameTail = 30;
 
@@ -245,6 +327,8 @@ private:
   // The item the progress is of, until its outcome arrives; items the command passes over before its run
   // have none.
   bool FItemOpen = false;
+  // Items of the run whose outcome arrived.
+  int32_t FItemsEnded = 0;
   int32_t FItem = 0;
   int32_t FCount = 0;
   std::string FName;
@@ -285,7 +369,7 @@ std::u16string CommandParameters(const std::vector<std::string>& aPaths, const T
   QJsonObject parameters{{QStringLiteral("files"), files}};
   if (!aRequest.Map.empty()) parameters.insert(QStringLiteral("map"), QString::fromStdString(aRequest.Map));
   if (aRequest.SourceSystem) parameters.insert(QStringLiteral("sourceSystem"), QString::fromStdString(*aRequest.SourceSystem));
-  if (!aRequest.SwapXY.empty()) parameters.insert(QStringLiteral("swapXY"), aRequest.SwapXY == "yes");
+  if (aRequest.SwapXY) parameters.insert(QStringLiteral("swapXY"), *aRequest.SwapXY == "yes");
   const QString json = QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
   return std::u16string(reinterpret_cast<const char16_t*>(json.utf16()), static_cast<size_t>(json.size()));
 }
@@ -345,8 +429,10 @@ const char* HostUsageText() {
          "  --help             показать эту справку\n"
          "\n"
          "Импорт пишет журнал в стандартный вывод, ход работы и итог по файлам в стандартный поток ошибок.\n"
-         "Ctrl-C (или SIGTERM) останавливает импорт после текущего файла; записанное до этого остаётся в базе\n"
-         "данных, остальные файлы в итоге названы не начатыми.\n"
+         "Ctrl-C (или SIGTERM) сразу сообщает об остановке и останавливает импорт после объекта, который\n"
+         "записывается: записанное до этого остаётся в базе данных, файл, импорт которого прерван, в итоге\n"
+         "назван с ошибкой \"Процесс принудительно остановлен\", остальные - не начатыми. Повторный Ctrl-C\n"
+         "завершает программу сразу, назвав, что осталось в базе данных.\n"
          "Коды завершения: 0 - все файлы импортированы; 1 - есть файлы с ошибкой, с ошибками в объектах или\n"
          "нераспознанные, либо импорт не выполнен; 2 - неверная командная строка; 3 - окну нужен дисплей, а его\n"
          "нет (без дисплея окно проверяют с QT_QPA_PLATFORM=offscreen, а импортируют с --import); 130 - импорт\n"
@@ -430,7 +516,7 @@ int RunHostImport(const THostImportRequest& aRequest) {
   HRESULT result;
   bool stopped;
   {
-    TStopOnInterrupt interrupt;
+    TStopOnInterrupt interrupt(::isatty(STDERR_FILENO) == 1);
     result = command->ExecuteCommand(0, CommandParameters(paths, aRequest).c_str(), sink.Get(), sink.Get());
     stopped = GStopRequested;
   }

@@ -8,7 +8,8 @@
 // --swap-xy says. The run's log lines go to standard output; its progress to standard error (a line
 // redrawn in place on a terminal, a line per file as it starts and ends otherwise), then a summary per
 // file with the add-on's notes on the run. Every name and line printed has its control characters
-// escaped. Ctrl-C or SIGTERM asks the run to stop at its next check.
+// escaped. Ctrl-C or SIGTERM says at once that the run stops and asks it to stop at the importer's next
+// check, inside the file in progress; a second one ends the program at once, saying what was kept.
 
 #include <optional>
 #include <string>
@@ -21,8 +22,8 @@ struct THostImportRequest {
   std::string DatabaseName; // empty: the user's default database
   std::optional<std::string> CoordinateSystem;
   std::optional<std::string> SourceSystem; // the files' system, a row as for CoordinateSystem
-  // "yes" or "no": X and Y of the result exchanged or not; empty for the wizard's saved choice.
-  std::string SwapXY;
+  // "yes" or "no": X and Y of the result exchanged or not; none for the wizard's saved choice.
+  std::optional<std::string> SwapXY;
   std::vector<std::string> Modules;
 };
 

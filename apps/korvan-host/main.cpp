@@ -69,6 +69,37 @@ bool DisplayGiven() {
   return false;
 }
 
+// The variables that gave the display Qt failed to open: of the platforms it tries (the list in
+// QT_QPA_PLATFORM, else Wayland, then X), the variables set, "WAYLAND_DISPLAY=wayland-1, DISPLAY=:0"; or
+// QT_QPA_PLATFORM itself where its list names another platform (one Qt lacks) or none of them is set.
+std::string FailedDisplayVariables() {
+  const auto named = [](const char* aName) {
+    return std::string(aName) + "=" + EscapeControlCharacters(qEnvironmentVariable(aName).toStdString());
+  };
+  std::string platforms = qEnvironmentVariable("QT_QPA_PLATFORM").toStdString();
+  const bool chosen = !platforms.empty();
+  if (!chosen) platforms = "wayland;xcb";
+  std::vector<const char*> variables;
+  bool other = false;
+  for (size_t begin = 0; begin <= platforms.size();) {
+    const size_t end = std::min(platforms.find(';', begin), platforms.size());
+    const std::string entry = platforms.substr(begin, end - begin);
+    const std::string name = entry.substr(0, entry.find(':'));
+    const char* variable = name == "xcb"                   ? "DISPLAY"
+                           : name.rfind("wayland", 0) == 0 ? "WAYLAND_DISPLAY"
+                                                           : nullptr;
+    if (!variable)
+      other = other || !name.empty();
+    else if (EnvironmentSet(variable) && std::find(variables.begin(), variables.end(), variable) == variables.end())
+      variables.push_back(variable);
+    begin = end + 1;
+  }
+  if (chosen && (other || variables.empty())) return named("QT_QPA_PLATFORM");
+  std::string text;
+  for (const char* variable : variables) text += (text.empty() ? "" : ", ") + named(variable);
+  return text;
+}
+
 // What the user is told where the window has no display, before Qt would abort with a text of its own.
 int NoDisplay(const std::string& aWhy) {
   std::fprintf(
@@ -90,8 +121,7 @@ QtMessageHandler GQtHandler = nullptr;
 // its logging rules ask for more.
 void QtMessages(QtMsgType aType, const QMessageLogContext& aContext, const QString& aMessage) {
   if (aType == QtFatalMsg && GStartingQt)
-    std::_Exit(
-        NoDisplay("открыть его не удалось (DISPLAY=" + qEnvironmentVariable("DISPLAY").toStdString() + ")"));
+    std::_Exit(NoDisplay("открыть его не удалось (" + FailedDisplayVariables() + ")"));
   if (GQtHandler)
     GQtHandler(aType, aContext, aMessage);
   else if (aType == QtCriticalMsg || aType == QtFatalMsg)
@@ -160,9 +190,11 @@ int main(int argc, char** argv) {
   if (import.SourceSystem && !importing) return Usage("--source-system действует только вместе с --import");
   if (!import.Map.empty() && import.Map != "new" && import.Map != "one" && import.Map != "project")
     return Usage("--map принимает new, one или project, а не " + import.Map);
-  if (!import.SwapXY.empty() && !importing) return Usage("--swap-xy действует только вместе с --import");
-  if (!import.SwapXY.empty() && import.SwapXY != "yes" && import.SwapXY != "no")
-    return Usage("--swap-xy принимает yes или no, а не " + import.SwapXY);
+  if (import.SwapXY && !importing) return Usage("--swap-xy действует только вместе с --import");
+  // An empty value is a wrong one, not the option left out.
+  if (import.SwapXY && *import.SwapXY != "yes" && *import.SwapXY != "no")
+    return Usage("--swap-xy принимает yes или no, а не " +
+                 (import.SwapXY->empty() ? std::string("пустое значение") : *import.SwapXY));
   // The import shows no window and needs no display.
   if (importing) qputenv("QT_QPA_PLATFORM", "offscreen");
   else if (!DisplayGiven())

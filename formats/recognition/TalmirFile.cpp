@@ -266,6 +266,9 @@ std::string UnreadAgencyKindName(const std::string& aFileName) {
   }
   std::string name(root->NodeName());
   name.erase(0, name.find(':') + 1);
+  // The capital-construction extract and passport of the older schema: a building, a construction, a room.
+  for (const char* older : {"KVOKS", "KPOKS"})
+    if (name == older) return name;
   bool agencys = false;
   for (const TRootKind& known : kRootKinds) {
     // A kind read in another form than this file's is not a kind unread.

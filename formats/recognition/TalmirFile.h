@@ -102,7 +102,8 @@ std::string ImportedKindsText();
 
 // The name of the document element of a file recognition gives no kind, when the name is one of the
 // agency's for a kind the import does not read: it begins as a name recognition takes does, up to the
-// last word ("extract_about_property_" ...). Empty otherwise, and for a file that does not open.
+// last word ("extract_about_property_" ...), or it is one of the older schema's capital-construction
+// extracts ("KVOKS", "KPOKS"). Empty otherwise, and for a file that does not open.
 std::string UnreadAgencyKindName(const std::string& aFileName);
 
 // Scheme and host of the agency portal; the portal hrefs of the stylesheet instructions begin with it.

@@ -112,6 +112,84 @@ void CaptureGeneric(void*, const char* aFormat, ...) {
   va_end(arguments);
 }
 
+namespace {
+
+// What libxml2 found, by its error code, in the words of the reader's messages; nil for a code of no
+// common failure.
+const char* FoundText(int aCode) {
+  switch (aCode) {
+  case XML_ERR_NO_MEMORY: return "недостаточно памяти";
+  case XML_ERR_DOCUMENT_START:
+  case XML_ERR_DOCUMENT_EMPTY: return "документ не начинается с элемента";
+  case XML_ERR_DOCUMENT_END: return "документ оборван или после корневого элемента есть лишнее";
+  case XML_ERR_EXTRA_CONTENT: return "после корневого элемента есть лишнее";
+  case XML_ERR_INVALID_HEX_CHARREF:
+  case XML_ERR_INVALID_DEC_CHARREF:
+  case XML_ERR_INVALID_CHARREF: return "ссылка на недопустимый символ";
+  case XML_ERR_INVALID_CHAR: return "недопустимый символ";
+  case XML_ERR_ENTITYREF_SEMICOL_MISSING: return "ссылка на сущность не закрыта символом \";\"";
+  case XML_ERR_UNDECLARED_ENTITY: return "ссылка на необъявленную сущность";
+  case XML_ERR_UNSUPPORTED_ENCODING: return "кодировка документа не поддерживается";
+  case XML_ERR_LT_IN_ATTRIBUTE: return "в значении атрибута стоит символ \"<\"";
+  case XML_ERR_ATTRIBUTE_NOT_STARTED: return "значение атрибута не заключено в кавычки";
+  case XML_ERR_ATTRIBUTE_NOT_FINISHED: return "значение атрибута не закрыто кавычкой";
+  case XML_ERR_ATTRIBUTE_WITHOUT_VALUE: return "у атрибута нет значения";
+  case XML_ERR_ATTRIBUTE_REDEFINED:
+  case XML_NS_ERR_ATTRIBUTE_REDEFINED: return "атрибут указан дважды";
+  case XML_ERR_COMMENT_NOT_FINISHED: return "комментарий не закрыт";
+  case XML_ERR_PI_NOT_FINISHED: return "инструкция обработки не закрыта";
+  case XML_ERR_CDATA_NOT_FINISHED: return "раздел CDATA не закрыт";
+  case XML_ERR_MISPLACED_CDATA_END: return "в тексте стоит \"]]>\"";
+  case XML_ERR_RESERVED_XML_NAME: return "объявление XML стоит не в начале документа";
+  case XML_ERR_XMLDECL_NOT_STARTED:
+  case XML_ERR_XMLDECL_NOT_FINISHED:
+  case XML_ERR_VERSION_MISSING: return "объявление XML составлено неправильно";
+  case XML_ERR_SPACE_REQUIRED: return "не хватает пробела";
+  case XML_ERR_NAME_REQUIRED: return "имя элемента или атрибута неправильно";
+  case XML_ERR_GT_REQUIRED: return "тег не закрыт символом \">\"";
+  case XML_ERR_LTSLASH_REQUIRED: return "нет закрывающего тега";
+  case XML_ERR_EQUAL_REQUIRED: return "после имени атрибута нет знака \"=\"";
+  case XML_ERR_TAG_NAME_MISMATCH: return "закрывающий тег не соответствует открывающему";
+  case XML_ERR_TAG_NOT_FINISHED: return "документ кончается внутри элемента";
+  case XML_ERR_HYPHEN_IN_COMMENT: return "в комментарии два дефиса подряд";
+  case XML_ERR_INVALID_ENCODING: return "байты не соответствуют кодировке документа";
+  case XML_NS_ERR_QNAME: return "имя с префиксом пространства имён составлено неправильно";
+  case XML_NS_ERR_UNDEFINED_NAMESPACE: return "префикс пространства имён не объявлен";
+  default: return nullptr;
+  }
+}
+
+// libxml2's failure in Russian, with the names and the line its message gives; empty for a code of no
+// common failure, which keeps libxml2's own text.
+std::string SaidInRussian(const xmlError& anError) {
+  const char* found = FoundText(anError.code);
+  if (!found) return {};
+  const std::string first = anError.str1 ? anError.str1 : "";
+  const std::string second = anError.str2 ? anError.str2 : "";
+  if (first.empty()) return found;
+  switch (anError.code) {
+  case XML_ERR_TAG_NAME_MISMATCH:
+    if (second.empty()) break;
+    return Format("закрывающий тег </%s> не соответствует открывающему <%s> из строки %d",
+                  {second, first, anError.int1});
+  case XML_ERR_TAG_NOT_FINISHED:
+    return Format("документ кончается внутри элемента <%s> из строки %d", {first, anError.int1});
+  case XML_ERR_GT_REQUIRED: return Format("тег <%s> не закрыт символом \">\"", {first});
+  case XML_ERR_ATTRIBUTE_REDEFINED:
+    return Format("атрибут %s указан дважды", {second.empty() ? first : first + ":" + second});
+  case XML_NS_ERR_ATTRIBUTE_REDEFINED: return Format("атрибут %s указан дважды", {first});
+  case XML_ERR_ATTRIBUTE_WITHOUT_VALUE: return Format("у атрибута %s нет значения", {first});
+  case XML_ERR_UNDECLARED_ENTITY: return Format("ссылка на необъявленную сущность %s", {first});
+  case XML_ERR_UNSUPPORTED_ENCODING: return Format("кодировка документа %s не поддерживается", {first});
+  case XML_ERR_PI_NOT_FINISHED: return Format("инструкция обработки %s не закрыта", {first});
+  case XML_NS_ERR_UNDEFINED_NAMESPACE: return Format("префикс пространства имён %s не объявлен", {first});
+  default: break;
+  }
+  return found;
+}
+
+} // namespace
+
 void TErrorCapture::Take(const xmlError* anError) {
   if (!anError) return;
   if (anError->level >= XML_ERR_ERROR && IsEncodingFailure(*anError)) EncodingFailed = true;
@@ -119,12 +197,14 @@ void TErrorCapture::Take(const xmlError* anError) {
   if (FirstMessage.empty() && anError->level >= XML_ERR_ERROR) {
     FirstMessage = message;
     FirstCode = anError->code;
+    FirstSaid = SaidInRussian(*anError);
   }
   if (anError->level < XML_ERR_FATAL) return;
   if (!Failed) {
     Set(std::move(message), anError->line, anError->int2);
     FromLibrary = true;
     Code = anError->code;
+    Said = SaidInRussian(*anError);
   } else if (Line <= 0 && anError->line > 0) {
     // A failure raised without a position (a failed conversion) takes the place where parsing stopped.
     Line = anError->line;
@@ -154,6 +234,7 @@ void TErrorCapture::Conclude() {
   Set(FirstMessage, 0, 0);
   FromLibrary = true;
   Code = FirstCode;
+  Said = FirstSaid;
 }
 
 void TErrorCapture::LocateUndecodable(
@@ -223,55 +304,11 @@ void TErrorCapture::LocateUndecodable(
   Column = column;
 }
 
-namespace {
-
-// What libxml2 found, by its error code, in the words of the reader's messages.
-const char* FoundText(int aCode) {
-  switch (aCode) {
-  case XML_ERR_NO_MEMORY: return "недостаточно памяти";
-  case XML_ERR_DOCUMENT_START:
-  case XML_ERR_DOCUMENT_EMPTY: return "документ не начинается с элемента";
-  case XML_ERR_DOCUMENT_END: return "документ оборван или после корневого элемента есть лишнее";
-  case XML_ERR_EXTRA_CONTENT: return "после корневого элемента есть лишнее";
-  case XML_ERR_INVALID_HEX_CHARREF:
-  case XML_ERR_INVALID_DEC_CHARREF:
-  case XML_ERR_INVALID_CHARREF: return "ссылка на недопустимый символ";
-  case XML_ERR_INVALID_CHAR: return "недопустимый символ";
-  case XML_ERR_ENTITYREF_SEMICOL_MISSING: return "ссылка на сущность не закрыта символом \";\"";
-  case XML_ERR_UNDECLARED_ENTITY: return "ссылка на необъявленную сущность";
-  case XML_ERR_UNSUPPORTED_ENCODING: return "кодировка документа не поддерживается";
-  case XML_ERR_LT_IN_ATTRIBUTE: return "в значении атрибута стоит символ \"<\"";
-  case XML_ERR_ATTRIBUTE_NOT_STARTED: return "значение атрибута не заключено в кавычки";
-  case XML_ERR_ATTRIBUTE_NOT_FINISHED: return "значение атрибута не закрыто кавычкой";
-  case XML_ERR_ATTRIBUTE_WITHOUT_VALUE: return "у атрибута нет значения";
-  case XML_ERR_ATTRIBUTE_REDEFINED:
-  case XML_NS_ERR_ATTRIBUTE_REDEFINED: return "атрибут указан дважды";
-  case XML_ERR_COMMENT_NOT_FINISHED: return "комментарий не закрыт";
-  case XML_ERR_PI_NOT_FINISHED: return "инструкция обработки не закрыта";
-  case XML_ERR_CDATA_NOT_FINISHED: return "раздел CDATA не закрыт";
-  case XML_ERR_MISPLACED_CDATA_END: return "в тексте стоит \"]]>\"";
-  case XML_ERR_RESERVED_XML_NAME: return "объявление XML стоит не в начале документа";
-  case XML_ERR_XMLDECL_NOT_STARTED:
-  case XML_ERR_XMLDECL_NOT_FINISHED:
-  case XML_ERR_VERSION_MISSING: return "объявление XML составлено неправильно";
-  case XML_ERR_SPACE_REQUIRED: return "не хватает пробела";
-  case XML_ERR_NAME_REQUIRED: return "имя элемента или атрибута неправильно";
-  case XML_ERR_GT_REQUIRED: return "тег не закрыт символом \">\"";
-  case XML_ERR_LTSLASH_REQUIRED: return "нет закрывающего тега";
-  case XML_ERR_EQUAL_REQUIRED: return "после имени атрибута нет знака \"=\"";
-  case XML_ERR_TAG_NAME_MISMATCH: return "закрывающий тег не соответствует открывающему";
-  case XML_ERR_TAG_NOT_FINISHED: return "документ кончается внутри элемента";
-  case XML_ERR_HYPHEN_IN_COMMENT: return "в комментарии два дефиса подряд";
-  case XML_ERR_INVALID_ENCODING: return "байты не соответствуют кодировке документа";
-  case XML_NS_ERR_QNAME: return "имя с префиксом пространства имён составлено неправильно";
-  default: return "документ XML составлен неправильно";
-  }
-}
-
-} // namespace
 
 std::string TErrorCapture::Describe(const std::string& aSource) const {
-  const std::string what = FromLibrary ? Format("%s (%s)", {FoundText(Code), Message}) : Message;
+  const std::string what = !FromLibrary    ? Message
+                           : !Said.empty() ? Said
+                                           : Format("документ XML составлен неправильно (%s)", {Message});
   if (Line <= 0) {
     if (aSource.empty()) return Format("Ошибка XML: %s", {what});
     return Format("Ошибка XML в файле \"%s\": %s", {aSource, what});

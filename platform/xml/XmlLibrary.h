@@ -31,13 +31,15 @@ struct TErrorCapture {
   std::string Message;
   int Line = 0;
   int Column = 0;
-  // Message is libxml2's text (English), with libxml2's error code when it gave one (else 0); False:
-  // the reader's own words.
+  // Message is libxml2's text (English), with libxml2's error code when it gave one (else 0), and Said
+  // the failure in Russian where the code is of a common one (else empty); False: the reader's own words.
   bool FromLibrary = false;
   int Code = 0;
+  std::string Said;
   bool EncodingFailed = false;  // the input's bytes did not convert from their encoding
   std::string FirstMessage;     // the first message of any level or channel, for a failure without one
   int FirstCode = 0;            // libxml2's code of FirstMessage; 0 for the generic channel
+  std::string FirstSaid;        // FirstMessage in Russian, as Said
 
   void Reset() { *this = TErrorCapture(); }
   // Records anError when it is the first fatal one; warnings and recoverable errors (an undeclared
@@ -54,8 +56,9 @@ struct TErrorCapture {
   void LocateUndecodable(const std::string& anEncoding,
                          const std::function<void(const std::function<bool(std::string_view)>&)>& aRead);
   // "Ошибка XML, строка L, столбец C: message", with the source file named when given and the position
-  // left out when unknown. libxml2's text comes after a Russian sentence that says what it found:
-  // "значение атрибута не закрыто кавычкой (AttValue: ' expected)".
+  // left out when unknown. A common failure of libxml2 is told in Russian, with the names its text gives
+  // ("закрывающий тег </b> не соответствует открывающему <a> из строки 3"); any other keeps libxml2's
+  // text after a Russian sentence: "документ XML составлен неправильно (...)".
   std::string Describe(const std::string& aSource) const;
 };
 

@@ -1051,7 +1051,13 @@ void TImportForm::SelectMapEntry(TMapEntry aMap) {
 
 void TImportForm::PumpMessages() {
   QCoreApplication::processEvents();
-  if (FRunObserver && FProcessed) FRunObserver->FileProgress(FImportActivity->FSteps);
+  if (!FRunObserver || !FProcessed) return;
+  FRunObserver->FileProgress(FImportActivity->FSteps);
+  // Without a window nothing waits for the file's end: the importer stops at its next check.
+  if (FRunObserver->StopRequested()) {
+    FTerminated = true;
+    FRunContext->Activity()->Terminate();
+  }
 }
 
 void TImportForm::NotifyFileEnded(TListedFileOutcome anOutcome, const std::string& aReason) {
@@ -1137,7 +1143,10 @@ void TImportForm::RunImport() {
                   llkInformation);
           NotifyFileEnded(lfoImported, reason);
         }
-      } catch (const EExecutionTerminated&) {
+      } catch (const EExecutionTerminated& e) {
+        // The importer stopped inside the file: the file ends as on any failure, and so does the run.
+        LogLine({caption, version, path, e.what()}, llkError);
+        NotifyFileEnded(lfoFailed, e.what());
         throw;
       } catch (const std::exception& e) {
         LogLine({caption, version, path, e.what()}, llkError);

@@ -66,7 +66,8 @@ public:
   virtual void FileEnded(TListedFileOutcome anOutcome, const std::string& aReason, int64_t anObjectsWritten) = 0;
   // A log file the run saved.
   virtual void LogSaved(const std::string& aPath) = 0;
-  // Asked at every stop check: True asks for a stop, as Close does.
+  // Asked at every stop check and as the importer lets messages through: True asks for a stop, as Close
+  // does, that also stops the importer inside the file.
   virtual bool StopRequested() = 0;
 };
 

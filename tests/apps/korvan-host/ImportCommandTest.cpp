@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 
 #include <QProcess>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -180,6 +181,8 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
        "--source-system действует только вместе с --import"},
       {{"--swap-xy", "yes"}, 2, "--swap-xy действует только вместе с --import"},
       {{"--import", "a.xml", "--swap-xy", "1"}, 2, "--swap-xy принимает yes или no, а не 1"},
+      {{"--import", "a.xml", "--swap-xy", ""}, 2, "--swap-xy принимает yes или no, а не пустое значение"},
+      {{"--swap-xy", ""}, 2, "--swap-xy действует только вместе с --import"},
   };
   for (const auto& c : cases) {
     const THostRun run = RunHost(c.Arguments);
@@ -237,55 +240,136 @@ TEST(ImportCommandDatabase, ADatabaseOpenForViewingIsRefusedAndLeftAsItWas) {
   EXPECT_FALSE(std::filesystem::exists(database + "-wal"));
 }
 
-// Ctrl-C, or SIGTERM, during the second of four plans: that plan is imported to its end, the run stops at
-// the check after it, what the two plans wrote stays, and the summary names the plans not started.
-TEST_F(ImportCommandTest, CtrlCStopsAfterTheFileInProgressAndKeepsWhatWasCommitted) {
-  const std::string folder = Folder() + "/agency";
-  std::filesystem::create_directories(folder);
-  TPlanShape shape;
-  shape.FBlocks = 1;
-  shape.FParcels = 4000;
-  shape.FVertices = 4;
+namespace {
+
+// Four plans of a folder, the second of aParcels parcels, long enough to be in progress when a signal
+// comes as it starts, the others of a thousand.
+std::vector<std::string> WriteFourPlans(const std::string& aFolder, int64_t aParcels) {
+  std::filesystem::create_directories(aFolder);
   const std::vector<std::string> names = {"plan1.xml", "plan2.xml", "plan3.xml", "plan4.xml"};
-  for (const std::string& name : names) TPlanGenerator::Write(folder + "/" + name, shape);
+  for (const std::string& name : names)
+    TPlanGenerator::Write(aFolder + "/" + name,
+                          {.FBlocks = 1, .FParcels = name == "plan2.xml" ? aParcels : 1000, .FVertices = 4});
+  return names;
+}
+
+// The host importing aFolder into aDatabase; its standard error read until the second plan has started.
+void StartAtTheSecondPlan(QProcess& aProcess, const std::vector<std::string>& anArguments, std::string& anErr) {
+  aProcess.setProcessEnvironment(HostEnvironment());
+  // Waiting for standard error, where the progress goes, not for the log's lines.
+  aProcess.setReadChannel(QProcess::StandardError);
+  aProcess.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(anArguments));
+  while (anErr.find("Файл 2 из 4: ") == std::string::npos && aProcess.waitForReadyRead(60000))
+    anErr += aProcess.readAllStandardError().toStdString();
+}
+
+// Returns once the database holds a thousand objects past aFirst (the first plan's), or the host has
+// ended: the second plan is being written.
+void WaitForObjectsOfTheSecondPlan(const QProcess& aProcess, const std::string& aDatabase, int64_t aFirst) {
+  while (CountRows(aDatabase, "SELECT COUNT(*) FROM korvan_objects") <= aFirst + 1000 &&
+         aProcess.state() == QProcess::Running)
+    QThread::msleep(5);
+}
+
+} // namespace
+
+// Ctrl-C, or SIGTERM, during the second of four plans says at once that the import stops, and the
+// importer stops at its next check, inside the plan: what the plans wrote stays, the plan cut short is a
+// file with the stop as its error, and the summary names the plans not started.
+TEST_F(ImportCommandTest, CtrlCSaysAtOnceThatTheImportStopsAndStopsInsideTheFile) {
+  const std::string folder = Folder() + "/agency";
+  const int64_t parcels = 40000;
+  const std::vector<std::string> names = WriteFourPlans(folder, parcels);
   for (const int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     const std::string database = Folder() + "/stopped" + std::to_string(signal) + ".gpkg";
     QProcess process;
-    process.setProcessEnvironment(HostEnvironment());
-    process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, "--map", "new", database})));
     std::string err;
-    while (err.find("Файл 2 из 4: ") == std::string::npos && process.waitForReadyRead(60000))
-      err += process.readAllStandardError().toStdString();
+    StartAtTheSecondPlan(process, Command({"--import", folder, "--map", "new", database}), err);
     ASSERT_NE(err.find("Файл 2 из 4: "), std::string::npos) << err;
+    WaitForObjectsOfTheSecondPlan(process, database, ReportedObjects(err));
     ::kill(static_cast<pid_t>(process.processId()), signal);
     ASSERT_TRUE(process.waitForFinished(120000));
     err += process.readAllStandardError().toStdString();
     const std::string out = process.readAllStandardOutput().toStdString();
     EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(process.exitCode(), 130) << err;
-    EXPECT_NE(err.find("Импорт остановлен"), std::string::npos) << err;
-    // The run stops after the file in progress when the signal arrives; on a busy machine that may be a
-    // file after the one whose start was read.
-    int started = 2;
-    while (started < 4 && err.find("Файл " + std::to_string(started + 1) + " из 4") != std::string::npos) ++started;
-    ASSERT_LT(started, 4) << err;
-    EXPECT_NE(err.find("Итог: импортировано " + std::to_string(started) + ", не распознано 0, с ошибкой 0, не начато " +
-                       std::to_string(4 - started) + "\n"),
+    // The plan in progress when the signal arrives (on a busy machine a later one than the second) ends
+    // with the stop, after the text that says the import stops.
+    std::smatch cut;
+    ASSERT_TRUE(std::regex_search(err, cut,
+                                  std::regex(R"(Файл (\d) из 4: [^\n]*: ошибка: (Критическая ошибка: )?Процесс )"
+                                             R"(принудительно остановлен \(объектов: (\d+), )")))
+        << err;
+    const size_t stopping = err.find("Импорт останавливается: он прервётся после объекта, который записывается сейчас");
+    EXPECT_LT(stopping, static_cast<size_t>(cut.position(0))) << err;
+    const int stopped = std::stoi(cut[1]);
+    EXPECT_GE(stopped, 2);
+    EXPECT_LT(std::stoll(cut[3]), stopped == 2 ? parcels : 1000) << err;
+    if (stopped == 2) EXPECT_GT(std::stoll(cut[3]), 1000) << err;
+    EXPECT_NE(err.find("Итог: импортировано " + std::to_string(stopped - 1) +
+                       ", не распознано 0, с ошибкой 1, не начато " + std::to_string(4 - stopped) + "\n"),
               std::string::npos)
         << err;
-    for (size_t i = 0; i < names.size(); ++i)
-      EXPECT_NE(err.find("  " + folder + "/" + names[i] + (static_cast<int>(i) < started ? ": импортирован\n" : ": не начат\n")),
+    for (int i = 1; i <= 4; ++i)
+      EXPECT_NE(err.find("  " + folder + "/" + names[i - 1] +
+                         (i < stopped   ? ": импортирован\n"
+                          : i > stopped ? ": не начат\n"
+                                        : ": ошибка: ")),
                 std::string::npos)
-          << names[i] << "\n" << err;
-    // A stopped run writes no closing lines; its logs are saved and named.
+          << names[i - 1] << "\n" << err;
+    EXPECT_NE(err.find("Импорт остановлен"), std::string::npos) << err;
+    // A stopped run writes no closing lines; its logs are saved and named, the plan cut short in them.
     EXPECT_EQ(out.find("Процесс импорта завершен"), std::string::npos) << out;
+    EXPECT_TRUE(std::regex_search(
+        out, std::regex(names[stopped - 1] + "  (Критическая ошибка: )?Процесс принудительно остановлен\n")))
+        << out;
     EXPECT_NE(err.find("ParvekLogs_"), std::string::npos) << err;
-    const int64_t objects = CountRows(database, "SELECT COUNT(*) FROM korvan_objects");
-    EXPECT_GT(objects, started * shape.FParcels);
-    EXPECT_EQ(objects, ReportedObjects(err)) << err;
-    EXPECT_EQ(CountRows(database, "SELECT COUNT(*) FROM korvan_maps"), started);
+    EXPECT_EQ(CountRows(database, "SELECT COUNT(*) FROM korvan_objects"), ReportedObjects(err) + std::stoll(cut[3]))
+        << err;
+    EXPECT_EQ(CountRows(database, "SELECT COUNT(*) FROM korvan_maps"), stopped);
   }
+}
+
+// A second stop request while the first is under way ends the program at once, saying what the database
+// keeps: the plans ended, and at least the objects the plan in progress had written when last shown.
+TEST_F(ImportCommandTest, ASecondCtrlCEndsAtOnceSayingWhatWasKept) {
+  const std::string folder = Folder() + "/agency";
+  const int64_t parcels = 40000;
+  WriteFourPlans(folder, parcels);
+  const std::string database = Folder() + "/interrupted.gpkg";
+  QProcess process;
+  std::string err;
+  StartAtTheSecondPlan(process, Command({"--import", folder, "--map", "new", database}), err);
+  ASSERT_NE(err.find("Файл 2 из 4: "), std::string::npos) << err;
+  WaitForObjectsOfTheSecondPlan(process, database, ReportedObjects(err));
+  // Two signals of different kinds are both delivered, the second while the first stop is under way.
+  const pid_t pid = static_cast<pid_t>(process.processId());
+  ::kill(pid, SIGTERM);
+  ::kill(pid, SIGINT);
+  ASSERT_TRUE(process.waitForFinished(120000));
+  err += process.readAllStandardError().toStdString();
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit);
+  EXPECT_EQ(process.exitCode(), 130) << err;
+  EXPECT_NE(err.find("Импорт останавливается: "), std::string::npos) << err;
+  std::smatch kept;
+  ASSERT_TRUE(std::regex_search(
+      err, kept,
+      std::regex(R"(korvan-host: импорт прерван повторным Ctrl-C\. В базе данных осталось записанное до этого: )"
+                 R"(файлов завершено (\d) из 4; из файла (\d) \((plan\d\.xml)\) записано объектов: не меньше )"
+                 R"((\d+), импорт его не закончен(; остальные файлы не начаты)?\.\n$)")))
+      << err;
+  const int ended = std::stoi(kept[1]);
+  EXPECT_GE(ended, 1);
+  EXPECT_EQ(std::stoi(kept[2]), ended + 1);
+  EXPECT_EQ(kept[3], "plan" + std::to_string(ended + 1) + ".xml");
+  EXPECT_EQ(kept[5].matched, ended + 1 < 4);
+  // No summary: the program ended at once.
+  EXPECT_EQ(err.find("Итог:"), std::string::npos) << err;
+  const int64_t stored = CountRows(database, "SELECT COUNT(*) FROM korvan_objects");
+  EXPECT_GE(stored, ReportedObjects(err) + std::stoll(kept[4])) << err;
+  // The plan in progress was not written whole.
+  EXPECT_LT(stored, ReportedObjects(err) + (kept[2] == "2" ? parcels : 1000)) << err;
 }
 
 // A commit that fails, another program's partial UNIQUE index refusing a parcel of a later batch while the
@@ -364,49 +448,61 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
 
 // On a terminal of 80 columns the line leaves a name too little room for the end that tells the files of
 // a folder apart: each name gets a line of its own, whole, as its file starts, and the redrawn line stays
-// within the width.
+// within the width; on one of 40, where the line itself is wider, it is cut to the width.
 TEST_F(ImportCommandTest, OnANarrowTerminalEachNameHasALineOfItsOwn) {
   const std::vector<std::string> names = {"talmir_extract_26_05_060402_east_block.xml",
                                           "talmir_extract_26_05_060402_west_block.xml"};
   const std::string folder = AgencyFolder({{kEast, names[0]}, {kWest, names[1]}});
-  const THostRun run = RunHostOnTerminal(Command({"--import", folder, Database()}), 80);
-  EXPECT_EQ(run.Exit, 0) << run.Out;
-  const std::vector<std::string> lines = PrintedLines(run.Out);
-  for (size_t i = 0; i < names.size(); ++i) {
-    const std::string title = "Файл " + std::to_string(i + 1) + " из 2: " + folder + "/" + names[i];
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 1) << title << "\n" << run.Out;
-  }
-  int drawings = 0;
-  for (const std::string& line : lines)
-    if (line.rfind("Файл ", 0) == 0 && line.find(" · прочитано ") != std::string::npos) {
-      ++drawings;
-      const size_t erased = line.rfind("\x1b[K");
-      EXPECT_LE(Utf8Length(line.substr(0, erased)), 79u) << line;
-      EXPECT_EQ(erased, line.size() - 3) << line;
+  for (const unsigned short columns : {80, 40}) {
+    SCOPED_TRACE(columns);
+    const THostRun run = RunHostOnTerminal(
+        Command({"--import", folder, Folder() + "/narrow" + std::to_string(columns) + ".gpkg"}), columns);
+    EXPECT_EQ(run.Exit, 0) << run.Out;
+    const std::vector<std::string> lines = PrintedLines(run.Out);
+    for (size_t i = 0; i < names.size(); ++i) {
+      const std::string title = "Файл " + std::to_string(i + 1) + " из 2: " + folder + "/" + names[i];
+      EXPECT_EQ(std::count(lines.begin(), lines.end(), title), 1) << title << "\n" << run.Out;
     }
-  EXPECT_GE(drawings, 4) << run.Out;
+    int drawings = 0;
+    for (const std::string& line : lines)
+      if (line.rfind("Файл ", 0) == 0 && line.find(" · прочитано ") != std::string::npos) {
+        ++drawings;
+        const size_t erased = line.rfind("\x1b[K");
+        EXPECT_LE(Utf8Length(line.substr(0, erased)), columns - 1u) << line;
+        EXPECT_EQ(erased, line.size() - 3) << line;
+      }
+    EXPECT_GE(drawings, 4) << run.Out;
+  }
 }
 
 // Without a display the window is refused in Russian, saying what to do without one, before Qt would
-// abort with a text of its own, and before a database is made. (The import runs without one in every
-// test here.)
+// abort with a text of its own, and before a database is made; a display that does not open is named by
+// the variable that gave it. (The import runs without one in every test here.)
 TEST(HostWithoutDisplay, TheWindowIsRefusedInRussianSayingWhatToDo) {
   const std::string database = std::string(QEL_TEST_BINARY_DIR) + "/no-display.gpkg";
   std::filesystem::remove(database);
   const struct {
     const char* Platform;
     const char* Display;
+    const char* Wayland;
     const char* Reason;
   } cases[] = {
-      {nullptr, nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
-      {"xcb", nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
-      {"xcb", ":65000", "открыть его не удалось (DISPLAY=:65000)"},
-      {nullptr, ":65000", "открыть его не удалось (DISPLAY=:65000)"},
+      {nullptr, nullptr, nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
+      {"xcb", nullptr, nullptr, "его нет (не заданы ни DISPLAY, ни WAYLAND_DISPLAY)"},
+      {"xcb", ":65000", nullptr, "открыть его не удалось (DISPLAY=:65000)"},
+      {nullptr, ":65000", nullptr, "открыть его не удалось (DISPLAY=:65000)"},
+      // A Wayland desktop gives only WAYLAND_DISPLAY.
+      {nullptr, nullptr, "nonexistent-0", "открыть его не удалось (WAYLAND_DISPLAY=nonexistent-0)"},
+      {"wayland", ":65000", "nonexistent-0", "открыть его не удалось (WAYLAND_DISPLAY=nonexistent-0)"},
+      {nullptr, ":65000", "nonexistent-0", "открыть его не удалось (WAYLAND_DISPLAY=nonexistent-0, DISPLAY=:65000)"},
+      {"garbage", nullptr, nullptr, "открыть его не удалось (QT_QPA_PLATFORM=garbage)"},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.Reason);
     QProcessEnvironment environment = HostEnvironment();
     if (c.Platform) environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QString::fromUtf8(c.Platform));
     if (c.Display) environment.insert(QStringLiteral("DISPLAY"), QString::fromUtf8(c.Display));
+    if (c.Wayland) environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QString::fromUtf8(c.Wayland));
     const THostRun run = RunHost({"--smoke", database}, environment);
     EXPECT_EQ(run.Exit, 3) << run.Err;
     EXPECT_EQ(
@@ -454,13 +550,21 @@ TEST_F(ImportCommandTest, XAndYAreExchangedAsAskedAndAMapTurnedInAnotherGisIsTol
 }
 
 // A file whose document element names a kind of the agency that the add-on does not read is told as
-// such, one of no kind as not recognised, and the summary then says once which kinds the add-on reads.
+// such (the capital-construction extracts of the older schema too: a building, a construction, a room),
+// one of no kind as not recognised, and the summary then says once which kinds the add-on reads.
 TEST_F(ImportCommandTest, FilesOfKindsNotReadAreToldAndTheKindsReadAreNamed) {
-  const std::string room = Folder() + "/room.xml", other = Folder() + "/other.xml";
+  const std::string room = Folder() + "/room.xml", other = Folder() + "/other.xml",
+                    oldRoom = Folder() + "/old-room.xml";
   std::ofstream(room, std::ios::binary)
       << "<?xml version=\"1.0\"?>\n<extract_about_property_room><details/></extract_about_property_room>\n";
   std::ofstream(other, std::ios::binary) << "<?xml version=\"1.0\"?>\n<Sklad><Item/></Sklad>\n";
-  const std::string folder = AgencyFolder({{kWest, "west.xml"}, {room, "room.xml"}, {other, "other.xml"}});
+  std::ofstream(oldRoom, std::ios::binary)
+      << "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<KPOKS><Realty><Flat CadastralNumber=\"77:02:0021010:1044:12\">"
+         "<Area>41.5</Area></Flat></Realty></KPOKS>\n";
+  const std::string folder =
+      AgencyFolder({{kWest, "west.xml"}, {room, "room.xml"}, {other, "other.xml"}, {oldRoom, "old-room.xml"},
+                    {kData + "/formats/Kvoks03.xml", "old-building.xml"},
+                    {kData + "/formats/kvoks/Construction.xml", "old-construction.xml"}});
   const std::string kinds = "Импортируются файлы Талмира видов: " + ImportedKindsText() + ".\n";
   const THostRun run = RunHost(Command({"--import", folder, Database()}));
   EXPECT_EQ(run.Exit, 1) << run.Err;
@@ -469,6 +573,12 @@ TEST_F(ImportCommandTest, FilesOfKindsNotReadAreToldAndTheKindsReadAreNamed) {
                    "/room.xml: пропущен: вид файла Талмира не импортируется (extract_about_property_room)\n"),
       std::string::npos)
       << run.Err;
+  for (const auto& [name, element] : {std::pair<std::string, std::string>{"old-building.xml", "KVOKS"},
+                                      {"old-construction.xml", "KVOKS"},
+                                      {"old-room.xml", "KPOKS"}})
+    EXPECT_NE(run.Err.find("  " + folder + "/" + name + ": пропущен: вид файла Талмира не импортируется (" + element + ")\n"),
+              std::string::npos)
+        << run.Err;
   EXPECT_NE(run.Err.find("  " + folder + "/other.xml: пропущен, вид файла не распознан\n"), std::string::npos)
       << run.Err;
   const size_t named = run.Err.find(kinds);

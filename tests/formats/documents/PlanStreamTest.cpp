@@ -247,6 +247,22 @@ TEST_F(PlanStreamTest, AFailureInTheItemsIsRaisedAfterTheBatchesBeforeIt) {
   }
 }
 
+// A CDATA section longer than a node may hold is refused where it stands also in a part of the plan that
+// every reader passes over, past what the parser reads ahead: the stream raises it as the whole load does.
+TEST_F(PlanStreamTest, ACDataSectionBeyondTheTextBoundIsRefusedWhereItStands) {
+  const std::string path = FFolder + "/plan.xml";
+  TPlanGenerator::Write(path, {false, 1, 4 * kPlanBatchItems, 4});
+  std::string text = ReadText(path);
+  std::string note = "<Note>";
+  for (int i = 0; i < 20000; ++i) note += "<h/>";
+  note += "<y><![CDATA[" + std::string(10000100, 'x') + "]]></y></Note>";
+  text.insert(text.find("<Parcels>"), note);
+  const std::string file = Write("cdata.xml", text);
+  const std::string expected = WholeLoadError(file);
+  EXPECT_TRUE(expected.ends_with(": Текст длиннее 10000000 байт")) << expected;
+  EXPECT_EQ(PlanStreamError(file, tmftKpt, "10"), expected);
+}
+
 // Two failures, a value that does not read and malformed XML or another such value after or before it,
 // wherever they fall among the readers' batches, the blocks' item sections and their own parts: the
 // stream raises the one the whole load meets first. Parcels and buildings are counted from 0 in their

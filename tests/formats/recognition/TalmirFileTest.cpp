@@ -521,18 +521,18 @@ TEST(TalmirFileTest, ABadNumberNamesItsPlace) {
   }
 }
 
-// Malformed XML is told in a Russian sentence, with the parser's own text after it in brackets; the
+// Malformed XML is told in Russian, with the names the parser gives and none of its English; the
 // reader's own refusals are its words alone.
-TEST(TalmirFileTest, MalformedXmlIsToldInRussianBeforeTheParsersText) {
+TEST(TalmirFileTest, MalformedXmlIsToldInRussian) {
   const struct {
     const char* From;
     const char* To;
-    const char* Said;  // nil: the reader's own words, no text of the parser
+    const char* Said;  // how what is told begins; nil: the reader's own words
   } cases[] = {
-      {"</Name>", "</Nam>", "закрывающий тег не соответствует открывающему"},
+      {"</Name>", "</Nam>", "закрывающий тег </Nam> не соответствует открывающему <Name> из строки "},
       {"X=\"110\"", "X=\"1<10\"", "в значении атрибута стоит символ \"<\""},
       {"X=\"110\"", "X=110", "значение атрибута не заключено в кавычки"},
-      {"X=\"110\"", "X=\"110\" X=\"111\"", "атрибут указан дважды"},
+      {"X=\"110\"", "X=\"110\" X=\"111\"", "атрибут X указан дважды"},
       {"<KPT xmlns", "<!DOCTYPE KPT [<!ENTITY e \"x\">]><KPT xmlns", nullptr},
   };
   for (const auto& c : cases) {
@@ -552,10 +552,8 @@ TEST(TalmirFileTest, MalformedXmlIsToldInRussianBeforeTheParsersText) {
         EXPECT_EQ(what, "Объявления сущностей не допускаются");
         continue;
       }
-      const std::string sentence = std::string(c.Said) + " (";
-      EXPECT_TRUE(what.starts_with(sentence)) << what;
-      EXPECT_TRUE(what.ends_with(")")) << what;
-      EXPECT_GT(what.size(), sentence.size() + 1) << what;
+      EXPECT_TRUE(what.starts_with(c.Said)) << what;
+      EXPECT_EQ(what.find('('), std::string::npos) << what;
     }
   }
 }
@@ -713,8 +711,8 @@ TEST(TalmirFileTest, HeaderEdgeCases) {
 }
 
 // A file of no kind recognition gives names a kind of the agency that is not read when its document
-// element is named as those of the kinds read are, up to their last word; the name comes without its
-// prefix.
+// element is named as those of the kinds read are, up to their last word, or as the capital-construction
+// extracts of the older schema; the name comes without its prefix.
 TEST(TalmirFileTest, KindsOfTheAgencyNotReadAreNamedByTheirDocumentElement) {
   const struct {
     const char* Xml;
@@ -726,6 +724,11 @@ TEST(TalmirFileTest, KindsOfTheAgencyNotReadAreNamedByTheirDocumentElement) {
        "xmlns:ns=\"urn:x\"/>",
        "extract_base_params_car_parking_space"},
       {"<extract_cadastral_plan_zone/>", "extract_cadastral_plan_zone"},
+      // The capital-construction extract and passport of the older schema, read by no kind.
+      {"<KVOKS><Realty><Building CadastralNumber=\"77:02:0021010:1044\"/></Realty></KVOKS>", "KVOKS"},
+      {"<ns:KPOKS xmlns:ns=\"urn:x\"><Realty><Flat/></Realty></ns:KPOKS>", "KPOKS"},
+      {"<Kvoks/>", ""},
+      {"<KVOKS_Room/>", ""},
       // A kind that is read, in a form that is not; names of no kind of the agency; no element at all.
       {"<?xml-stylesheet type=\"text/xsl\" href=\"new.xsl\"?>\n<extract_about_property_build/>", ""},
       {"<extract_about_property_/>", ""},

@@ -289,6 +289,37 @@ TEST_F(XmlSeqParserTest, MalformedRaisesWithPosition) {
   EXPECT_FALSE(FParser.ReadNextChildNode(node));
 }
 
+// The parser's common failures are told in Russian, with the names and the line its own text gives; one
+// of no common kind keeps the parser's text after a Russian sentence.
+TEST_F(XmlSeqParserTest, ParserFailuresAreToldInRussian) {
+  const struct {
+    const char* Xml;
+    const char* Said;
+  } cases[] = {
+      {"<r>\n<a/>", "строка 2, столбец 5: документ оборван или после корневого элемента есть лишнее"},
+      {"<r>\n<a>\n</b></r>", "строка 3, столбец 5: закрывающий тег </b> не соответствует открывающему <a> из строки 2"},
+      {"<r><a x=\"1\" x=\"2\"/></r>", "строка 1, столбец 18: атрибут x указан дважды"},
+      {"<r xmlns:p=\"urn:p\"><a p:x=\"1\" p:x=\"2\"/></r>", "строка 1, столбец 38: атрибут p:x указан дважды"},
+      {"<r><a x/></r>", "строка 1, столбец 8: у атрибута x нет значения"},
+      {"<r><a x=1/></r>", "строка 1, столбец 9: значение атрибута не заключено в кавычки"},
+      {"<?xml version=\"1.0\" encoding=\"x-unknown\"?><r/>",
+       "строка 1, столбец 41: кодировка документа x-unknown не поддерживается"},
+      {"<?xml version=\"1.0\" standalone=\"maybe\"?><r/>",
+       "строка 1, столбец 33: документ XML составлен неправильно (standalone accepts only 'yes' or 'no')"},
+  };
+  for (const auto& c : cases) {
+    Init(c.Xml);
+    TXMLNodeRef node;
+    try {
+      while (FParser.ReadNextChildNode(node)) {
+      }
+      ADD_FAILURE() << "no error: " << c.Xml;
+    } catch (const EXmlParseError& e) {
+      EXPECT_EQ(e.Message(), std::string("Ошибка XML, ") + c.Said) << c.Xml;
+    }
+  }
+}
+
 TEST_F(XmlSeqParserTest, ProbeModeAnswersFalseAndKeepsError) {
   // libxml2 parses a little ahead of the reader: the padding keeps the error beyond that.
   std::string padding;
@@ -713,28 +744,32 @@ TEST_F(XmlSeqParserTest, PassingOverChildNodesCountsAsSinglePasses) {
   EXPECT_EQ(RunScript(FParser, {"node"}), "y{'1'}");
 }
 
-// A text longer than a node may hold is refused where it stands, whether the reader builds its node or
-// passes over it.
+// A text or CDATA section longer than a node may hold is refused where it stands, whether the reader
+// builds its node or passes over it.
 TEST_F(XmlSeqParserTest, HugeTextIsRefusedAlsoWhenPassedOver) {
-  std::string xml = "<r><a><f>";
-  for (int i = 0; i < 18000; ++i) xml += "<h/>";
-  xml += "</f>\n<y>" + std::string(10000100, 'x') + "</y></a><b/></r>";
-  const auto error = [&](const std::function<void()>& aRead) {
-    Init(xml);
-    EXPECT_EQ(RunScript(FParser, {"/r/a", "elem"}), "T | a+");
-    try {
-      aRead();
-    } catch (const EXmlParseError& e) {
-      return std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + " " +
-             e.Message().substr(e.Message().find(": ") + 2);
-    }
-    return std::string("no error");
-  };
-  TXMLNodeRef node;
-  const std::string built = error([&] { FParser.PassOverNextChildNode() && FParser.ReadNextChildNode(node); });
-  EXPECT_EQ(built.substr(built.find(' ') + 1), "Текст длиннее 10000000 байт");
-  EXPECT_EQ(error([&] { FParser.GoToPath(".."); }), built);
-  EXPECT_EQ(error([&] { FParser.PassOverChildNodes(2); }), built);
+  for (const bool cdata : {false, true}) {
+    SCOPED_TRACE(cdata ? "CDATA" : "text");
+    std::string xml = "<r><a><f>";
+    for (int i = 0; i < 18000; ++i) xml += "<h/>";
+    const std::string text = std::string(10000100, 'x');
+    xml += "</f>\n<y>" + (cdata ? "<![CDATA[" + text + "]]>" : text) + "</y></a><b/></r>";
+    const auto error = [&](const std::function<void()>& aRead) {
+      Init(xml);
+      EXPECT_EQ(RunScript(FParser, {"/r/a", "elem"}), "T | a+");
+      try {
+        aRead();
+      } catch (const EXmlParseError& e) {
+        return std::to_string(e.Line()) + ":" + std::to_string(e.Column()) + " " +
+               e.Message().substr(e.Message().find(": ") + 2);
+      }
+      return std::string("no error");
+    };
+    TXMLNodeRef node;
+    const std::string built = error([&] { FParser.PassOverNextChildNode() && FParser.ReadNextChildNode(node); });
+    EXPECT_EQ(built.substr(built.find(' ') + 1), "Текст длиннее 10000000 байт");
+    EXPECT_EQ(error([&] { FParser.GoToPath(".."); }), built);
+    EXPECT_EQ(error([&] { FParser.PassOverChildNodes(2); }), built);
+  }
 }
 
 namespace {
@@ -864,7 +899,7 @@ TEST_F(XmlSeqParserTest, SkimmingWhatIsPassedOverReadsWhatParsingReads) {
     const int item = std::stoi(read.substr(last + 7));
     ASSERT_GT(item, 2000);
     const std::string failed = compare(ItemsToSkim(4000, crLf, false, item), true);
-    EXPECT_NE(failed.find("(Opening and ending tag mismatch: bad line"), std::string::npos)
+    EXPECT_NE(failed.find("закрывающий тег </bda> не соответствует открывающему <bad> из строки"), std::string::npos)
         << failed.substr(failed.size() - 300);
   }
   compare(PairsToSkim(8000), true);

@@ -251,6 +251,16 @@ bool GpkgViewIndexExists(TSqliteDb& aSql, const std::string& aView) {
   return TableExists(aSql, GpkgViewIndex(aView));
 }
 
+std::vector<std::string> GpkgViewIndexNames(const std::string& aView) {
+  const std::string index = GpkgViewIndex(aView);
+  std::vector<std::string> names = {index};
+  for (const char* shadow : IndexShadowTables)
+    names.push_back(index + shadow);
+  for (const auto& trigger : IndexTriggers)
+    names.push_back(index + trigger.first);
+  return names;
+}
+
 void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
                        const std::string& aFormer) {
   TSqliteDb& sql = aDb.Sql();

@@ -317,6 +317,7 @@ public:
 class TNoListener : public TRefObject, public IHostModelListener {
 public:
   void Opened(THostDb&) override {}
+  std::vector<std::string> LayerTableNames(const std::string&) override { return {}; }
   void LayerAdded(THostDb&, THostKey, const std::string&, const std::string&) override {}
   void LayerChanged(THostDb&, THostKey) override {}
   void MapChanged(THostDb&, THostKey) override {}

@@ -110,12 +110,34 @@ uint64_t EntryDigest(int64_t anId, const std::array<float, 4>& aBox) {
   return digest;
 }
 
-// The object whose geometry another program made unreadable is left out of the view's extent and index.
+// The warning of aCount objects of the table whose geometries cannot be read, aFirst the least of their ids.
+std::string UnreadableText(const std::string& aTable, const std::string& aView, size_t aCount,
+                           const std::vector<THostKey>& aFirst) {
+  if (aCount == 1)
+    return Format("Геометрия объекта %s в таблице \"%s\" не читается как геометрия GeoPackage: объект не учтён в "
+                  "охвате и пространственном индексе \"%s\"",
+                  {LocalIdText(aFirst.front()), aTable, aView});
+  std::string ids;
+  for (const THostKey key : aFirst)
+    ids += (ids.empty() ? "" : ", ") + LocalIdText(key);
+  const std::string tail = " не читаются как геометрия GeoPackage%s: объекты не учтены в охвате и "
+                           "пространственном индексе \"%s\"";
+  if (aCount == aFirst.size())
+    return Format("Геометрии объектов %s в таблице \"%s\"" + tail, {ids, aTable, "", aView});
+  // The genitive after a number: "объекта" after 21, 101, ..., "объектов" after the others.
+  const char* const objects = aCount % 10 == 1 && aCount % 100 != 11 ? "объекта" : "объектов";
+  return Format("Геометрии %d %s в таблице \"%s\"" + tail,
+                {static_cast<int64_t>(aCount), objects, aTable, " (первые: " + ids + ")", aView});
+}
+
+// The object whose geometry another program made unreadable is left out of the view's extent and index;
+// the store's warnings name each table once, however many of its objects it meets.
 void WarnUnreadable(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable, int64_t aFid) {
-  aDb.AddWarning(
-      Format("Геометрия объекта %s в таблице \"%s\" не читается как геометрия GeoPackage: объект не "
-             "учтён в охвате и пространственном индексе \"%s\"",
-             {LocalIdText(static_cast<THostKey>(aFid)), GpkgObjectTable(aFeatureTable), aView}));
+  const std::string table = GpkgObjectTable(aFeatureTable);
+  aDb.AddObjectWarning(table + '\n' + aView, static_cast<THostKey>(aFid),
+                       [table, aView](size_t aCount, const std::vector<THostKey>& aFirst) {
+                         return UnreadableText(table, aView, aCount, aFirst);
+                       });
 }
 
 bool TableExists(TSqliteDb& aSql, const std::string& aName) {

@@ -455,6 +455,50 @@ TEST_F(GpkgPublication, AGeometryThatCannotBeReadIsNamedInAWarning) {
   }
 }
 
+// Many geometries of a layer another program made unreadable: one warning for the table, of how many
+// and the least of their ids; each object only once.
+TEST_F(GpkgPublication, GeometriesThatCannotBeReadAreCountedInOneWarningPerTable) {
+  for (const int unreadable : {3, 21}) {
+    SCOPED_TRACE(unreadable);
+    UseLayer("Участки " + std::to_string(unreadable));
+    std::vector<TRef<IKorvanMapObject>> placed;
+    for (int i = 0; i < 30; ++i) placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
+    FObjects->Commit();
+    // The objects from the fifth on.
+    std::string fids, ids;
+    for (int i = 4; i < 4 + unreadable; ++i) fids += (fids.empty() ? "" : ", ") + Fid(*placed[i]);
+    for (int i = 4; i < 4 + std::min(unreadable, 5); ++i) ids += (ids.empty() ? "" : ", ") + placed[i]->Id();
+    Elsewhere("UPDATE " + ObjectTable() + " SET geom = zeroblob(60) WHERE fid IN (" + fids + ")", false);
+    Reshape(*placed[0], 0, 5, 10, 15);
+    FObjects->Commit();
+    const std::string tail = " в таблице " + ObjectTable() +
+                             " не читаются как геометрия GeoPackage%s: объекты не учтены в охвате и "
+                             "пространственном индексе \"" + FView + "\"";
+    const std::string expected = unreadable == 3
+                                     ? "Геометрии объектов " + ids + Format(tail, {""})
+                                     : "Геометрии 21 объекта" + Format(tail, {" (первые: " + ids + ")"});
+    EXPECT_EQ(Db->TakeWarnings(), std::vector<std::string>{expected});
+    Reshape(*placed[0], 0, 6, 10, 16);
+    FObjects->Commit();
+    EXPECT_EQ(Db->TakeWarnings(), std::vector<std::string>{});
+  }
+}
+
+// The store's own connection made the geometry of the topmost object an integer, which SQLite gives no
+// handle of a blob for; moving the lowest object computes the extent again: the object on its edge is
+// read all the same, and named.
+TEST_F(GpkgPublication, AGeometryThatIsNoBlobOnTheEdgeIsNamed) {
+  const auto [low, top] = ThreeObjects("Дороги");
+  Db->Sql().Exec("UPDATE " + ObjectTable() + " SET geom = 42 WHERE fid = " + Fid(*top));
+  Reshape(*low, 0, 5, 10, 15);
+  FObjects->Commit();
+  EXPECT_EQ(Extent(), "0.0 5.0 30.0 40.0");
+  EXPECT_EQ(Db->TakeWarnings(),
+            std::vector<std::string>{"Геометрия объекта " + top->Id() + " в таблице " + ObjectTable() +
+                                     " не читается как геометрия GeoPackage: объект не учтён в охвате и "
+                                     "пространственном индексе \"" + FView + "\""});
+}
+
 // The index another program emptied is made again at a commit inside the store's transaction and found
 // whole at the next; the transaction is rolled back, and with it the index made again: the next commit
 // checks the index again and makes it again, so that it holds every object.

@@ -413,9 +413,9 @@ void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {
     std::vector<std::string> shadows;
     for (const char* shadow : IndexShadowTables)
       shadows.push_back(index + shadow);
-    if (!std::all_of(shadows.begin(), shadows.end(), [&](const std::string& aTable) { return TableExists(aSql, aTable); }))
+    if (!std::all_of(shadows.begin(), shadows.end(), [&](const std::string& aTable) { return TableExists(aSql, aTable); }) ||
+        !DropUnopenedVirtualTable(aSql, index, shadows))
       throw;
-    DropUnopenedVirtualTable(aSql, index, shadows);
   }
   TSqliteStatement& registration =
       aSql.Cached("DELETE FROM gpkg_extensions WHERE table_name = ? AND extension_name = 'gpkg_rtree_index'");

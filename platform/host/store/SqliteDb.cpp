@@ -348,13 +348,12 @@ TSqliteShadowWrites::~TSqliteShadowWrites() {
   sqlite3_db_config(FDb.Handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
 }
 
-void DropUnopenedVirtualTable(TSqliteDb& aDb, const std::string& aName, const std::vector<std::string>& aShadowTables) {
+bool DropUnopenedVirtualTable(TSqliteDb& aDb, const std::string& aName, const std::vector<std::string>& aShadowTables) {
   {
     TSqliteStatement row(aDb.Handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? AND "
                                        "rootpage = 0 AND sql LIKE 'CREATE VIRTUAL TABLE %'");
     row.BindText(1, aName);
-    if (!row.Step())
-      throw EKorvanHostError(Format("Ошибка базы данных: \"%s\" — не виртуальная таблица", {aName}));
+    if (!row.Step()) return false;
   }
   TSqliteTransaction unit(aDb);
   {
@@ -374,6 +373,7 @@ void DropUnopenedVirtualTable(TSqliteDb& aDb, const std::string& aName, const st
     aDb.Exec("PRAGMA writable_schema = RESET");
   }
   unit.Commit();
+  return true;
 }
 
 int TSqliteDb::WaitForLock(void* aDb, int aTries) {

@@ -215,8 +215,8 @@ private:
 // through its module, which opens it first and refuses data another program damaged), with the tables
 // the module keeps its data in (aShadowTables, each a table of the file): those are dropped as tables,
 // then the virtual table's row of the schema (it has no pages of its own) is taken out, and the connection
-// reads the schema again. In one unit of work; a name that is no virtual table raises.
-void DropUnopenedVirtualTable(TSqliteDb& aDb, const std::string& aName, const std::vector<std::string>& aShadowTables);
+// reads the schema again. In one unit of work; False, and nothing done, when aName is no virtual table.
+bool DropUnopenedVirtualTable(TSqliteDb& aDb, const std::string& aName, const std::vector<std::string>& aShadowTables);
 
 // Resets a statement when it leaves scope, so that no read stays open.
 class TStatementReset {

@@ -521,10 +521,21 @@ bool NameTaken(TSqliteDb& aSql, const std::string& aName) {
   return st.Step();
 }
 
+// The first of the names a view would take that a table, view, index or trigger has already, in any case
+// of letters: its own, and for a feature view (anIndexed) those of its spatial index; empty when none is.
+std::string TakenViewName(TSqliteDb& aSql, const std::string& aName, bool anIndexed) {
+  if (NameTaken(aSql, aName)) return aName;
+  if (anIndexed)
+    for (const std::string& name : GpkgViewIndexNames(aName))
+      if (NameTaken(aSql, name)) return name;
+  return {};
+}
+
 // A view keeps its name while that is the base name or the base name numbered; otherwise the base name,
-// numbered from 2 on when it is taken (aFallback when a thousand are).
+// numbered from 2 on while it or a name of the view's index is taken, else aFallback, which is refused
+// when it is taken as well.
 std::string ViewName(TSqliteDb& aSql, const std::string& aBase, const std::string& aCurrent,
-                     const std::string& aFallback) {
+                     const std::string& aFallback, bool anIndexed) {
   if (aCurrent == aBase && IsCheckedTableName(aCurrent)) return aCurrent;
   if (IsCheckedTableName(aCurrent) && aCurrent.size() > aBase.size() + 3 &&
       aCurrent.compare(0, aBase.size() + 2, aBase + " (") == 0 && aCurrent.back() == ')' &&
@@ -532,8 +543,13 @@ std::string ViewName(TSqliteDb& aSql, const std::string& aBase, const std::strin
     return aCurrent;
   for (int n = 1; n <= 1000; ++n) {
     const std::string name = n == 1 ? aBase : aBase + " (" + std::to_string(n) + ")";
-    if (IsCheckedTableName(name) && !NameTaken(aSql, name)) return name;
+    if (IsCheckedTableName(name) && TakenViewName(aSql, name, anIndexed).empty()) return name;
   }
+  if (aFallback != aCurrent)
+    if (const std::string taken = TakenViewName(aSql, aFallback, anIndexed); !taken.empty())
+      throw EKorvanHostError(Format("Представление \"%s\" не создано: имя \"%s\" уже занято в базе данных "
+                                    "таблицей, представлением, индексом или триггером",
+                                    {aFallback, taken}));
   return aFallback;
 }
 
@@ -654,7 +670,8 @@ void UpdateFeatureView(THostDb& aDb, THostKey aLayer, const TViewSource& aSource
   // layer of that kind rather than a table.
   const uint32_t declared = kinds ? kinds : StyleKinds(sql, aLayer);
   const int64_t srsId = DeclaredGpkgSrsId(sql);
-  const std::string name = ViewName(sql, BaseName(aSource, aLayer), current, "Слой " + LocalIdText(aLayer));
+  const std::string name =
+      ViewName(sql, BaseName(aSource, aLayer), current, "Слой " + LocalIdText(aLayer), true);
   const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + ViewBody(aSource, declared);
   const char* type = GpkgGeometryTypeName(declared);
   const bool indexed = GpkgViewIndexExists(sql, name);
@@ -683,7 +700,7 @@ void UpdateRecordViews(TSqliteDb& aSql, THostKey aLayer, const TViewSource& aSou
     const std::string current = found == stored.end() ? std::string() : found->second;
     if (found != stored.end()) stored.erase(found);
     const std::string name =
-        ViewName(aSql, RecordBaseName(aSource, aLayer, table), current, "Записи " + LocalIdText(table.Key));
+        ViewName(aSql, RecordBaseName(aSource, aLayer, table), current, "Записи " + LocalIdText(table.Key), false);
     const std::string statement = "CREATE VIEW " + QuoteSqlName(name) + " AS " + RecordViewBody(table);
     if (name == current && ViewStatement(aSql, name) == statement && RecordViewRegistered(aSql, name, table.Caption))
       continue;
@@ -741,15 +758,25 @@ std::vector<THostKey> Layers(TSqliteDb& aSql, const char* aQuery) {
 
 // The spatial index another program (GDAL's CreateSpatialIndex) made for a feature table that stores
 // made before the tables of object geometries registered, with the triggers it made.
+std::string ForeignIndex(const std::string& aTable) { return "rtree_" + aTable + "_geom"; }
+const char* const ForeignIndexTriggers[] = {"_insert",  "_update1", "_update2", "_update3", "_update4",
+                                            "_update5", "_update6", "_update7", "_delete"};
+
 void DropForeignIndex(TSqliteDb& aSql, const std::string& aTable) {
-  const std::string index = "rtree_" + aTable + "_geom";
-  for (const char* trigger : {"_insert", "_update1", "_update2", "_update3", "_update4", "_update5", "_update6",
-                              "_update7", "_delete"})
+  const std::string index = ForeignIndex(aTable);
+  for (const char* trigger : ForeignIndexTriggers)
     aSql.Exec("DROP TRIGGER IF EXISTS " + QuoteStoreName(index + trigger));
   aSql.Exec("DROP TABLE IF EXISTS " + QuoteStoreName(index));
 }
 
 } // namespace
+
+std::vector<std::string> GpkgLayerTableNames(const std::string& aTable) {
+  std::vector<std::string> names = {GpkgObjectTable(aTable), ForeignIndex(aTable)};
+  for (const char* trigger : ForeignIndexTriggers)
+    names.push_back(ForeignIndex(aTable) + trigger);
+  return names;
+}
 
 void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable) {
   MakeGpkgObjectTable(aSql, aTable, DeclaredGpkgSrsId(aSql));

@@ -11,11 +11,16 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/model/HostDb.h"
 
 class TSqliteDb;
 
+// The names of what the store makes beside a layer's feature table aTable, or drops with the layer: its
+// table of object geometries, and the spatial index (with its triggers) another program made of the
+// feature table in a store made before these.
+std::vector<std::string> GpkgLayerTableNames(const std::string& aTable);
 // A new layer's table of object geometries, next to its feature table aTable.
 void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable);
 // Before a layer and its feature table go: its views with what registers them, its objects' table and

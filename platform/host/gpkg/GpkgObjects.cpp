@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <functional>
@@ -109,12 +110,34 @@ uint64_t EntryDigest(int64_t anId, const std::array<float, 4>& aBox) {
   return digest;
 }
 
-// The object whose geometry another program made unreadable is left out of the view's extent and index.
+// The warning of aCount objects of the table whose geometries cannot be read, aFirst the least of their ids.
+std::string UnreadableText(const std::string& aTable, const std::string& aView, size_t aCount,
+                           const std::vector<THostKey>& aFirst) {
+  if (aCount == 1)
+    return Format("Геометрия объекта %s в таблице \"%s\" не читается как геометрия GeoPackage: объект не учтён в "
+                  "охвате и пространственном индексе \"%s\"",
+                  {LocalIdText(aFirst.front()), aTable, aView});
+  std::string ids;
+  for (const THostKey key : aFirst)
+    ids += (ids.empty() ? "" : ", ") + LocalIdText(key);
+  const std::string tail = " не читаются как геометрия GeoPackage%s: объекты не учтены в охвате и "
+                           "пространственном индексе \"%s\"";
+  if (aCount == aFirst.size())
+    return Format("Геометрии объектов %s в таблице \"%s\"" + tail, {ids, aTable, "", aView});
+  // The genitive after a number: "объекта" after 21, 101, ..., "объектов" after the others.
+  const char* const objects = aCount % 10 == 1 && aCount % 100 != 11 ? "объекта" : "объектов";
+  return Format("Геометрии %d %s в таблице \"%s\"" + tail,
+                {static_cast<int64_t>(aCount), objects, aTable, " (первые: " + ids + ")", aView});
+}
+
+// The object whose geometry another program made unreadable is left out of the view's extent and index;
+// the store's warnings name each table once, however many of its objects it meets.
 void WarnUnreadable(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable, int64_t aFid) {
-  aDb.AddWarning(
-      Format("Геометрия объекта %s в таблице \"%s\" не читается как геометрия GeoPackage: объект не "
-             "учтён в охвате и пространственном индексе \"%s\"",
-             {LocalIdText(static_cast<THostKey>(aFid)), GpkgObjectTable(aFeatureTable), aView}));
+  const std::string table = GpkgObjectTable(aFeatureTable);
+  aDb.AddObjectWarning(table + '\n' + aView, static_cast<THostKey>(aFid),
+                       [table, aView](size_t aCount, const std::vector<THostKey>& aFirst) {
+                         return UnreadableText(table, aView, aCount, aFirst);
+                       });
 }
 
 bool TableExists(TSqliteDb& aSql, const std::string& aName) {
@@ -147,6 +170,9 @@ const std::pair<const char*, const char*> IndexTriggers[] = {
      "BEGIN DELETE FROM %1$s WHERE id IN (OLD.\"fid\", NEW.\"fid\"); END"},
     {"_delete", "AFTER DELETE ON %2$s WHEN OLD.\"geom\" NOT NULL BEGIN DELETE FROM %1$s WHERE id = OLD.\"fid\"; END"},
 };
+
+// The tables SQLite's R*Tree module keeps an index's tree in, by the ends of their names.
+const char* const IndexShadowTables[] = {"_node", "_rowid", "_parent"};
 
 // aText with %1$s and %2$s replaced.
 std::string Filled(const char* aText, const std::string& aFirst, const std::string& aSecond) {
@@ -247,6 +273,16 @@ bool GpkgViewIndexExists(TSqliteDb& aSql, const std::string& aView) {
   return TableExists(aSql, GpkgViewIndex(aView));
 }
 
+std::vector<std::string> GpkgViewIndexNames(const std::string& aView) {
+  const std::string index = GpkgViewIndex(aView);
+  std::vector<std::string> names = {index};
+  for (const char* shadow : IndexShadowTables)
+    names.push_back(index + shadow);
+  for (const auto& trigger : IndexTriggers)
+    names.push_back(index + trigger.first);
+  return names;
+}
+
 void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
                        const std::string& aFormer) {
   TSqliteDb& sql = aDb.Sql();
@@ -276,53 +312,21 @@ void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string
   registration.Execute();
 }
 
-bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
-  TSqliteDb& sql = aDb.Sql();
-  const std::string index = GpkgViewIndex(aView);
-  if (!GpkgIndexOfStoreKind(sql, index)) return false;
+namespace {
+
+// SQLite's check of the index's tree (rtreecheck) passes; not when it raises (a root it cannot read).
+bool IndexTreeSound(TSqliteDb& aSql, const std::string& anIndex) {
   try {
-    TSqliteStatement& check = sql.Cached("SELECT rtreecheck(?)");
-    {
-      TStatementReset reset(check);
-      check.BindText(1, index);
-      if (!check.Step() || check.ColumnText(0) != "ok") return false;
-    }
-    // The entries against the objects, each as a digest of its id and its box as the index keeps it: the
-    // sums of the digests and the counts agree when the index holds each object's entry and no other.
-    uint64_t entries = 0, entrySum = 0, objects = 0, objectSum = 0;
-    ForEachGpkgIndexEntry(sql, index, [&](int64_t anId, const std::array<float, 4>& aBox) {
-      ++entries;
-      entrySum += EntryDigest(anId, aBox);
-    });
-    ForEachObjectBox(
-        sql, GpkgObjectTable(aFeatureTable), [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
-          if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
-          // An object of no place has no entry.
-          if (aKind != gbBox) return true;
-          const THostBounds kept = GpkgIndexBox(aBox);
-          ++objects;
-          objectSum += EntryDigest(aFid, {float(kept.X1), float(kept.X2), float(kept.Y1), float(kept.Y2)});
-          return true;
-        });
-    return entries == objects && entrySum == objectSum;
+    TSqliteStatement& check = aSql.Cached("SELECT rtreecheck(?)");
+    TStatementReset reset(check);
+    check.BindText(1, anIndex);
+    return check.Step() && check.ColumnText(0) == "ok";
   } catch (const EKorvanHostError&) {
-    // A table of the index missing or made another way: what making it again meets names it.
     return false;
   }
 }
 
-void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {
-  const std::string index = GpkgViewIndex(aView);
-  for (const auto& trigger : IndexTriggers)
-    aSql.Exec("DROP TRIGGER IF EXISTS " + QuoteStoreName(index + trigger.first));
-  aSql.Exec("DROP TABLE IF EXISTS " + QuoteStoreName(index));
-  TSqliteStatement& registration =
-      aSql.Cached("DELETE FROM gpkg_extensions WHERE table_name = ? AND extension_name = 'gpkg_rtree_index'");
-  registration.BindText(1, aView);
-  registration.Execute();
-}
-
-THostBounds GpkgObjectsExtent(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
+THostBounds ExtentThroughIndex(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
   TSqliteDb& sql = aDb.Sql();
   const std::string index = QuoteStoreName(GpkgViewIndex(aView));
   THostBounds bounds;
@@ -363,4 +367,71 @@ THostBounds GpkgObjectsExtent(THostDb& aDb, const std::string& aView, const std:
     bounds = exact;
   }
   return bounds;
+}
+
+} // namespace
+
+bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
+  TSqliteDb& sql = aDb.Sql();
+  const std::string index = GpkgViewIndex(aView);
+  if (!GpkgIndexOfStoreKind(sql, index)) return false;
+  try {
+    if (!IndexTreeSound(sql, index)) return false;
+    // The entries against the objects, each as a digest of its id and its box as the index keeps it: the
+    // sums of the digests and the counts agree when the index holds each object's entry and no other.
+    uint64_t entries = 0, entrySum = 0, objects = 0, objectSum = 0;
+    ForEachGpkgIndexEntry(sql, index, [&](int64_t anId, const std::array<float, 4>& aBox) {
+      ++entries;
+      entrySum += EntryDigest(anId, aBox);
+    });
+    ForEachObjectBox(
+        sql, GpkgObjectTable(aFeatureTable), [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
+          if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
+          // An object of no place has no entry.
+          if (aKind != gbBox) return true;
+          const THostBounds kept = GpkgIndexBox(aBox);
+          ++objects;
+          objectSum += EntryDigest(aFid, {float(kept.X1), float(kept.X2), float(kept.Y1), float(kept.Y2)});
+          return true;
+        });
+    return entries == objects && entrySum == objectSum;
+  } catch (const EKorvanHostError&) {
+    // A table of the index missing or made another way: what making it again meets names it.
+    return false;
+  }
+}
+
+void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {
+  const std::string index = GpkgViewIndex(aView);
+  for (const auto& trigger : IndexTriggers)
+    aSql.Exec("DROP TRIGGER IF EXISTS " + QuoteStoreName(index + trigger.first));
+  try {
+    aSql.Exec("DROP TABLE IF EXISTS " + QuoteStoreName(index));
+  } catch (const EKorvanHostError&) {
+    // SQLite drops the index through its module, which refuses to open a tree whose root another program
+    // cut short. The index is made again from the objects: its tables are dropped as tables when they are.
+    std::vector<std::string> shadows;
+    for (const char* shadow : IndexShadowTables)
+      shadows.push_back(index + shadow);
+    if (!std::all_of(shadows.begin(), shadows.end(), [&](const std::string& aTable) { return TableExists(aSql, aTable); }) ||
+        !DropUnopenedVirtualTable(aSql, index, shadows))
+      throw;
+  }
+  TSqliteStatement& registration =
+      aSql.Cached("DELETE FROM gpkg_extensions WHERE table_name = ? AND extension_name = 'gpkg_rtree_index'");
+  registration.BindText(1, aView);
+  registration.Execute();
+}
+
+THostBounds GpkgObjectsExtent(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
+  try {
+    return ExtentThroughIndex(aDb, aView, aFeatureTable);
+  } catch (const EKorvanHostError&) {
+    // SQLite's module refuses to read an index whose tree another program damaged (its root cut short, a
+    // depth beyond the module's bound), which the first commit to the layer would find and make again: it
+    // is made again here, where the view is made again before that commit.
+    if (IndexTreeSound(aDb.Sql(), GpkgViewIndex(aView))) throw;
+  }
+  MakeGpkgViewIndex(aDb, aView, aFeatureTable, "");
+  return ExtentThroughIndex(aDb, aView, aFeatureTable);
 }

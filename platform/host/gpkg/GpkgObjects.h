@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/host/model/HostShapes.h"
 
@@ -31,6 +32,9 @@ void PromoteGpkgObjects(TSqliteDb& aSql, const std::string& aFeatureTable);
 // programs built on it find an index of a view, keyed by the view's fid, the object's key.
 std::string GpkgViewIndex(const std::string& aView);
 bool GpkgViewIndexExists(TSqliteDb& aSql, const std::string& aView);
+// The names the spatial index of the view aView takes: its table, the tables SQLite keeps its tree in and
+// its triggers.
+std::vector<std::string> GpkgViewIndexNames(const std::string& aView);
 // Makes the spatial index of the view aView over the layer's objects, filled from them (GpkgBlobBox: a
 // geometry that cannot be read is left out and named in the store's warnings), with its registration, and
 // the triggers by which a program that writes the object table with GeoPackage's functions would keep it

@@ -178,6 +178,10 @@ class TGpkgPublication : public TRefObject, public IHostModelListener {
 public:
   void Opened(THostDb& aDb) override { UpgradeGpkgPublication(aDb); }
 
+  std::vector<std::string> LayerTableNames(const std::string& aTable) override {
+    return GpkgLayerTableNames(aTable);
+  }
+
   void LayerAdded(THostDb& aDb, THostKey, const std::string& aTable, const std::string&) override {
     AddGpkgLayer(aDb.Sql(), aTable);
   }

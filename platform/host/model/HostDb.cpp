@@ -317,6 +317,7 @@ public:
 class TNoListener : public TRefObject, public IHostModelListener {
 public:
   void Opened(THostDb&) override {}
+  std::vector<std::string> LayerTableNames(const std::string&) override { return {}; }
   void LayerAdded(THostDb&, THostKey, const std::string&, const std::string&) override {}
   void LayerChanged(THostDb&, THostKey) override {}
   void MapChanged(THostDb&, THostKey) override {}
@@ -837,12 +838,35 @@ void THostDb::WritePreference(int32_t aSection, int32_t aScope, const std::strin
 
 void THostDb::AddWarning(const std::string& aText) {
   std::lock_guard<std::mutex> guard(FWarningsLock);
-  if (FWarned.insert(aText).second) FWarnings.push_back(aText);
+  if (FWarned.insert(aText).second) FWarnings.emplace_back(aText, false);
+}
+
+void THostDb::AddObjectWarning(const std::string& aGroup, THostKey anObject, const TObjectsWarningText& aText) {
+  std::lock_guard<std::mutex> guard(FWarningsLock);
+  auto [group, added] = FObjectWarnings.try_emplace(aGroup);
+  if (added) group->second.Text = aText;
+  if (!group->second.Warned.insert(anObject).second) return;
+  if (group->second.Pending.empty()) FWarnings.emplace_back(aGroup, true);
+  group->second.Pending.push_back(anObject);
 }
 
 std::vector<std::string> THostDb::TakeWarnings() {
   std::lock_guard<std::mutex> guard(FWarningsLock);
-  return std::exchange(FWarnings, {});
+  std::vector<std::string> texts;
+  for (auto& [text, isGroup] : std::exchange(FWarnings, {})) {
+    if (!isGroup) {
+      texts.push_back(std::move(text));
+      continue;
+    }
+    TObjectWarnings& group = FObjectWarnings.at(text);
+    std::vector<THostKey> pending = std::exchange(group.Pending, {});
+    const size_t named = std::min(pending.size(), kWarnedObjectsNamed);
+    std::partial_sort(pending.begin(), pending.begin() + static_cast<std::ptrdiff_t>(named), pending.end());
+    const size_t count = pending.size();
+    pending.resize(named);
+    texts.push_back(group.Text(count, pending));
+  }
+  return texts;
 }
 
 // ---- caches ----

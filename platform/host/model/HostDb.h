@@ -17,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "platform/host/model/HostBackground.h"
@@ -208,11 +209,19 @@ public:
   void EnsureLookupIndex(const std::string& aTable, const std::string& aColumn);
   void ForgetLookupIndexes(const std::string& aTable);
 
-  // What the store met and went past that the user is to hear of (a geometry another program wrote that
-  // cannot be read), each text once while the store is open; any thread may add. TakeWarnings hands over
-  // those not taken yet.
+  // What the store met and went past that the user is to hear of, each text once while the store is open;
+  // any thread may add. TakeWarnings hands over those not taken yet.
   void AddWarning(const std::string& aText);
   std::vector<std::string> TakeWarnings();
+  // The text of a warning about aCount objects of one group, aFirst the least of their keys in order, up
+  // to kWarnedObjectsNamed of them.
+  using TObjectsWarningText = std::function<std::string(size_t aCount, const std::vector<THostKey>& aFirst)>;
+  static constexpr size_t kWarnedObjectsNamed = 5;
+  // An object the store went past (its geometry another program wrote cannot be read), of a group
+  // (aGroup: the table it is in): TakeWarnings gives one warning per group of the objects added since the
+  // last take, made by the aText the group was first given; each object counts once while the store is
+  // open.
+  void AddObjectWarning(const std::string& aGroup, THostKey anObject, const TObjectsWarningText& aText);
 
   // The spatial reference of feature tables of a database that declares no coordinate system: undefined
   // cartesian.
@@ -273,9 +282,16 @@ private:
   TKeyBlock FKeysAhead;
   // The work handed on up to the last transaction the store's thread is to begin (BackgroundMark).
   uint64_t FKeysMark = 0;
+  struct TObjectWarnings {
+    TObjectsWarningText Text;
+    std::unordered_set<THostKey> Warned;
+    std::vector<THostKey> Pending;
+  };
   std::mutex FWarningsLock;
   std::set<std::string> FWarned;
-  std::vector<std::string> FWarnings;
+  std::map<std::string, TObjectWarnings> FObjectWarnings;
+  // The warnings not taken yet in order: a text, or the group whose pending objects make one.
+  std::vector<std::pair<std::string, bool>> FWarnings;
   // After the connection: the thread ends before the connection closes.
   THostBackground FBackground;
 };

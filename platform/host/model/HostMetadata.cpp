@@ -8,6 +8,7 @@
 #include "platform/host/store/SqlFragments.h"
 #include "platform/rtl/TextCase.h"
 
+#include <algorithm>
 #include <type_traits>
 
 namespace {
@@ -308,22 +309,31 @@ TRef<IKorvanMaps> THostVectorMap::MapsByOwner() { return MakeRef<THostMaps>(FDb,
 class THostStyles;
 class THostSemTables;
 
-// The name of a new layer's feature table: "layer_" and its id, or, when a table, view or index of the
-// database has that name already (another program's, a user's table), the first of "layer_<id>_1",
-// "layer_<id>_2", ... that none has. The layer keeps the name it got in its row.
+// The index of a feature table by the objects' ids.
+std::string FeatureIndexName(const std::string& aTable) { return "korvan_fx_" + aTable; }
+
+// The name of a new layer's feature table: "layer_" and its id, or, when a table, view, index or trigger
+// of the database has that name or one of the names made beside it (its index, the listener's
+// LayerTableNames), in any case of letters (another program's, a user's), the first of "layer_<id>_1",
+// "layer_<id>_2", ... whose names none has. The layer keeps the name it got in its row; the names beside
+// it follow from it.
 std::string FreeFeatureTableName(THostDb& aDb, THostKey aLayer) {
   const auto taken = [&aDb](const std::string& aName) {
     if (aDb.TableNameTaken(aName)) return true;
-    TSqliteStatement& st =
-        aDb.Sql().Cached("SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE");
+    TSqliteStatement& st = aDb.Sql().Cached("SELECT 1 FROM sqlite_master WHERE name = ? COLLATE NOCASE");
     TStatementReset reset(st);
     st.BindText(1, aName);
     return st.Step();
   };
+  const auto free = [&](const std::string& aTable) {
+    if (taken(aTable) || taken(FeatureIndexName(aTable))) return false;
+    const std::vector<std::string> beside = aDb.Listener().LayerTableNames(aTable);
+    return std::none_of(beside.begin(), beside.end(), taken);
+  };
   const std::string name = "layer_" + LocalIdText(aLayer);
-  if (!taken(name)) return name;
+  if (free(name)) return name;
   for (int n = 1;; ++n)
-    if (std::string candidate = name + "_" + std::to_string(n); !taken(candidate)) return candidate;
+    if (std::string candidate = name + "_" + std::to_string(n); free(candidate)) return candidate;
 }
 
 class THostLayer : public THostMetaObject, public IKorvanLayer, public THostSysObjectFace {
@@ -354,7 +364,7 @@ void THostLayer::CreateFeatureTable(const std::string& aTable) {
   MakeStoreTable(sql, aTable,
                  "(fid INTEGER PRIMARY KEY AUTOINCREMENT NOT NULL, object_id TEXT NOT NULL, "
                  "shape_index INTEGER NOT NULL, style_id TEXT NOT NULL, contour BLOB NOT NULL)");
-  sql.Exec("CREATE INDEX " + QuoteStoreName("korvan_fx_" + aTable) + " ON " + QuoteStoreName(aTable) +
+  sql.Exec("CREATE INDEX " + QuoteStoreName(FeatureIndexName(aTable)) + " ON " + QuoteStoreName(aTable) +
            " (object_id)");
   FDb->Listener().LayerAdded(*FDb, FKey, aTable, FName);
 }

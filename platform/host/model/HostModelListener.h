@@ -34,6 +34,9 @@ class IHostModelListener : public virtual IInterface {
 public:
   // A store was opened for writing, after the upgrades opening makes (not for a store just created).
   virtual void Opened(THostDb& aDb) = 0;
+  // The names of the tables, indexes and triggers it makes beside a layer's feature table aTable, or drops
+  // with it: a new layer takes a feature table whose names are all free.
+  virtual std::vector<std::string> LayerTableNames(const std::string& aTable) = 0;
   // A new layer's feature table aTable was made; the layer's row is stored next.
   virtual void LayerAdded(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string& aName) = 0;
   // A layer, or one of its semantic tables or styles, was stored or deleted (nothing for a key that is no

@@ -9,6 +9,7 @@
 #include <thread>
 #include <utility>
 
+#include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteFileLocks.h"
 #include "platform/host/store/SqlitePrivateView.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -345,6 +346,34 @@ TSqliteShadowWrites::TSqliteShadowWrites(TSqliteDb& aDb) : FDb(aDb) {
 TSqliteShadowWrites::~TSqliteShadowWrites() {
   // Setting a known option of an open connection does not fail.
   sqlite3_db_config(FDb.Handle(), SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+}
+
+bool DropUnopenedVirtualTable(TSqliteDb& aDb, const std::string& aName, const std::vector<std::string>& aShadowTables) {
+  {
+    TSqliteStatement row(aDb.Handle(), "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ? AND "
+                                       "rootpage = 0 AND sql LIKE 'CREATE VIRTUAL TABLE %'");
+    row.BindText(1, aName);
+    if (!row.Step()) return false;
+  }
+  TSqliteTransaction unit(aDb);
+  {
+    TSqliteShadowWrites shadow(aDb);
+    for (const std::string& table : aShadowTables)
+      aDb.Exec("DROP TABLE " + QuoteStoreName(table));
+    // The schema's table is written directly only here, and read again at once, whatever happens.
+    aDb.Exec("PRAGMA writable_schema = ON");
+    try {
+      TSqliteStatement row(aDb.Handle(), "DELETE FROM sqlite_master WHERE type = 'table' AND name = ? AND rootpage = 0");
+      row.BindText(1, aName);
+      row.Execute();
+    } catch (...) {
+      aDb.Exec("PRAGMA writable_schema = RESET");
+      throw;
+    }
+    aDb.Exec("PRAGMA writable_schema = RESET");
+  }
+  unit.Commit();
+  return true;
 }
 
 int TSqliteDb::WaitForLock(void* aDb, int aTries) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/ole/Variant.h"
 
@@ -209,6 +210,13 @@ public:
 private:
   TSqliteDb& FDb;
 };
+
+// Drops a virtual table that its module cannot open, whatever its data is (SQLite drops a virtual table
+// through its module, which opens it first and refuses data another program damaged), with the tables
+// the module keeps its data in (aShadowTables, each a table of the file): those are dropped as tables,
+// then the virtual table's row of the schema (it has no pages of its own) is taken out, and the connection
+// reads the schema again. In one unit of work; False, and nothing done, when aName is no virtual table.
+bool DropUnopenedVirtualTable(TSqliteDb& aDb, const std::string& aName, const std::vector<std::string>& aShadowTables);
 
 // Resets a statement when it leaves scope, so that no read stays open.
 class TStatementReset {

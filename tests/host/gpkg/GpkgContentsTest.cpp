@@ -468,6 +468,45 @@ TEST_F(GpkgContents, NamesFromOutsideMakeViewsOfSafeNames) {
   EXPECT_EQ(Db->Sql().QueryInt64("SELECT COUNT(*) FROM korvan_layers", 0), 3);
 }
 
+// Names the view of a new layer or its spatial index would take that a table or a trigger of the database
+// has already, in any case of letters: the view is numbered past them, its objects are found through its
+// index and what had the names stays. With every name of the view taken, the layer is refused, naming the
+// name taken.
+TEST_F(GpkgContents, AViewTakesNoNameThatItsIndexWouldFindTaken) {
+  const std::string taken[] = {
+      "CREATE TABLE \"RTREE_Участки - Карта_GEOM_node\" (a)",
+      "CREATE TRIGGER \"rtree_Участки - Карта (2)_geom_insert\" AFTER INSERT ON korvan_info BEGIN SELECT 1; END",
+  };
+  for (const std::string& statement : taken) Db->Sql().Exec(statement);
+  const std::string schema =
+      "SELECT group_concat(name || ' ' || sql, '\n') FROM (SELECT * FROM sqlite_master WHERE name IN "
+      "('RTREE_Участки - Карта_GEOM_node', 'rtree_Участки - Карта (2)_geom_insert') ORDER BY name)";
+  const std::string before = Query(schema);
+  TRef<IKorvanLayer> layer = AddLayer("Участки");
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  AddSquare(*objects, *layer, AddStyle(*layer, "Участок")->Id(), 0, 10);
+  objects->Commit();
+  const auto layers = OgrLayers(FileName());
+  ASSERT_TRUE(layers.count("Участки - Карта (3)"));
+  EXPECT_EQ(layers.at("Участки - Карта (3)").Features, 1);
+  EXPECT_EQ(Query("SELECT count(*) FROM \"rtree_Участки - Карта (3)_geom\" WHERE minx <= 1 AND maxx >= 1"), "1");
+  EXPECT_EQ(Query(schema), before);
+
+  TRef<IKorvanLayer> refused = Map()->Layers()->Add();
+  {
+    TSqliteTransaction transaction(Db->Sql());
+    for (int n = 1; n <= 1000; ++n)
+      Db->Sql().Exec("CREATE TABLE \"Дороги - Карта" + (n == 1 ? std::string() : " (" + std::to_string(n) + ")") +
+                     "\" (a)");
+    Db->Sql().Exec("CREATE TABLE \"RTREE_Слой " + refused->Id() + "_GEOM\" (a)");
+    transaction.Commit();
+  }
+  refused->SetName("Дороги");
+  EXPECT_HOST_ERROR(refused->Save(), "Представление \"Слой " + refused->Id() + "\" не создано: имя \"rtree_Слой " +
+                                         refused->Id() + "_geom\" уже занято");
+  EXPECT_FALSE(Db->LayerExists(refused->Id()));
+}
+
 // GDAL's check of a GeoPackage wants each registered geometry column declared in SQL as the type its
 // registration names; a view's column takes the declared type of a typed table that gives no rows. A file
 // whose table of types has only the columns of dates gets those of geometry when a view is made again.

@@ -217,6 +217,11 @@ TEST(GpkgGeometry, TheBoxOfABlobIsItsGeometrysWhateverItsEnvelope) {
       {"XYZM envelope", Square(TForeignBlob().Header(4, {10, 30, 20, 50, 7, 7, 9, 9}), 3003, 4), gbBox,
        square},
       {"Z by the high bit", Square(TForeignBlob().Header(0, {}), 0x80000003u, 3), gbBox, square},
+      {"M by the high bit",
+       TForeignBlob().Header(0, {}).Type(0x40000002u).Word(2).Number(1).Number(2).Number(100).Number(3).Number(4)
+           .Number(200).Bytes(),
+       gbBox,
+       {1, 2, 3, 4}},
       {"big-endian", Square(TForeignBlob(false).Header(1, xy)), gbBox, square},
       {"big-endian header, little-endian WKB",
        TForeignBlob(false)

@@ -120,6 +120,37 @@ protected:
     sqlite3_close(other);
   }
 
+  // Runs a statement as another program would (Elsewhere), %1 in it the view's index and %2, %3, %4 its
+  // tables of nodes, of rowids and of parents.
+  void DamageIndex(const std::string& aStatement) {
+    std::string statement = aStatement;
+    for (const auto& [mark, table] : {std::pair{"%1", FIndex}, {"%2", FIndex + "_node"}, {"%3", FIndex + "_rowid"},
+                                      {"%4", FIndex + "_parent"}})
+      for (size_t at; (at = statement.find(mark)) != std::string::npos;) statement.replace(at, 2, "\"" + table + "\"");
+    Elsewhere(statement);
+  }
+
+  // Closes the store and opens it again, as the next run of a program would, with the layer used.
+  void ReopenWithTheLayer() {
+    const std::string layer = FLayer->Id(), map = Host.MapId;
+    FObjects = nullptr;
+    FLayer = nullptr;
+    Reopen();
+    Host.Db = Db;
+    Host.MapId = map;
+    FObjects = Db->MapObjects();
+    FLayer = Db->GetLayer(layer);
+  }
+
+  // The bytes of the view's index, table by table.
+  std::string IndexBytes() {
+    return Query("SELECT (SELECT group_concat(nodeno || ':' || hex(data), ' ') FROM (SELECT * FROM \"" + FIndex +
+                 "_node\" ORDER BY nodeno)) || ' / ' || (SELECT group_concat(rowid || ':' || nodeno, ' ') FROM "
+                 "(SELECT * FROM \"" + FIndex + "_rowid\" ORDER BY rowid)) || ' / ' || (SELECT "
+                 "group_concat(nodeno || ':' || parentnode, ' ') FROM (SELECT * FROM \"" + FIndex +
+                 "_parent\" ORDER BY nodeno))");
+  }
+
   // Runs a statement as a GIS program built on GDAL would: on GDAL's connection to the file, which has
   // GeoPackage's functions, so that the triggers of the view's index keep the index up.
   void ThroughGdal(const std::string& aSql) {
@@ -248,11 +279,7 @@ TEST_F(GpkgPublication, AnIndexAnotherProgramEmptiedDamagedOrReplacedIsMadeAgain
     for (int i = 0; i < 200; ++i) placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
     FObjects->Commit();
     ASSERT_GE(std::stoi(Query("SELECT count(*) FROM \"" + FIndex + "_parent\"")), 2);
-    std::string statement = damage;
-    for (const auto& [mark, table] : {std::pair{"%1", FIndex}, {"%2", FIndex + "_node"}, {"%3", FIndex + "_rowid"},
-                                      {"%4", FIndex + "_parent"}})
-      for (size_t at; (at = statement.find(mark)) != std::string::npos;) statement.replace(at, 2, "\"" + table + "\"");
-    Elsewhere(statement);
+    DamageIndex(damage);
     // One object moved up, one added.
     Reshape(*placed[1], 20, 100, 30, 110);
     placed.push_back(Add(-100, 0, -90, 10));
@@ -269,6 +296,63 @@ TEST_F(GpkgPublication, AnIndexAnotherProgramEmptiedDamagedOrReplacedIsMadeAgain
     EXPECT_EQ(Found(21, 101, 22, 102), std::vector<std::string>{placed[1]->Id()});
     EXPECT_EQ(Found(2001, 1, 2002, 2), std::vector<std::string>{placed[100]->Id()});
   }
+}
+
+// Another program cut the root of the view's index short, or gave it a depth beyond SQLite's bound, and
+// the next run opens the store: SQLite can neither read nor drop that index. The run's first commit to the
+// layer, or a table added to the layer before it (its view is made again), makes the index again from the
+// objects all the same, so that GDAL finds every object and the file stays sound.
+TEST_F(GpkgPublication, AnIndexSQLiteCannotOpenIsMadeAgainByTheNextRun) {
+  const std::string damages[] = {
+      "UPDATE %2 SET data = substr(data, 1, 100) WHERE nodeno = 1",
+      "UPDATE %2 SET data = CAST(X'00FF' || substr(data, 3) AS BLOB) WHERE nodeno = 1",
+  };
+  int layer = 0;
+  for (const std::string& damage : damages)
+    for (const bool tableFirst : {false, true}) {
+      SCOPED_TRACE(damage + (tableFirst ? ", a table added first" : ""));
+      UseLayer("Участки " + std::to_string(++layer));
+      std::vector<std::string> placed;
+      for (int i = 0; i < 200; ++i) placed.push_back(Add(i * 20, 0, i * 20 + 10, 10)->Id());
+      FObjects->Commit();
+      DamageIndex(damage);
+      ReopenWithTheLayer();
+      try {
+        if (tableFirst) AddSemTable(*FLayer, "Сведения", "Notes" + std::to_string(layer), 0, {{"Note", kftString}});
+        Reshape(*FObjects->GetObject(placed[1]), 20, 100, 30, 110);
+        placed.push_back(Add(-100, 0, -90, 10)->Id());
+        FObjects->Commit();
+      } catch (const EKorvanHostError& e) {
+        ADD_FAILURE() << e.Message();
+        FObjects->Cancel();
+        FObjects = Db->MapObjects();
+        continue;
+      }
+      EXPECT_EQ(Query("SELECT rtreecheck('" + FIndex + "')"), "ok");
+      EXPECT_EQ(Query("PRAGMA integrity_check"), "ok");
+      EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), placed.size());
+      EXPECT_EQ(Found(21, 101, 22, 102), std::vector<std::string>{placed[1]});
+      EXPECT_EQ(Found(2001, 1, 2002, 2), std::vector<std::string>{placed[100]});
+    }
+}
+
+// An index that holds the objects is kept as it is, node for node, by the next run: 200 objects at
+// coordinates a float cannot hold exactly, one moved away and back, the store opened again, one object
+// written again where it is.
+TEST_F(GpkgPublication, AnIntactIndexIsKeptByTheNextRun) {
+  std::vector<std::string> placed;
+  for (int i = 0; i < 200; ++i) placed.push_back(Add(i * 20 + 0.1, 0.1, i * 20 + 10.1, 10.1)->Id());
+  FObjects->Commit();
+  for (double y : {500.1, 0.1}) {
+    Reshape(*FObjects->GetObject(placed[7]), 140.1, y, 150.1, y + 10);
+    FObjects->Commit();
+  }
+  const std::string before = IndexBytes();
+  ASSERT_NE(before, "");
+  ReopenWithTheLayer();
+  Reshape(*FObjects->GetObject(placed[50]), 1000.1, 0.1, 1010.1, 10.1);
+  FObjects->Commit();
+  EXPECT_EQ(IndexBytes(), before);
 }
 
 // A table of the index that another program dropped or replaced by a view cannot be made again through
@@ -369,6 +453,50 @@ TEST_F(GpkgPublication, AGeometryThatCannotBeReadIsNamedInAWarning) {
                                        "пространственном индексе \"" +
                                        FView + "\""});
   }
+}
+
+// Many geometries of a layer another program made unreadable: one warning for the table, of how many
+// and the least of their ids; each object only once.
+TEST_F(GpkgPublication, GeometriesThatCannotBeReadAreCountedInOneWarningPerTable) {
+  for (const int unreadable : {3, 21}) {
+    SCOPED_TRACE(unreadable);
+    UseLayer("Участки " + std::to_string(unreadable));
+    std::vector<TRef<IKorvanMapObject>> placed;
+    for (int i = 0; i < 30; ++i) placed.push_back(Add(i * 20, 0, i * 20 + 10, 10));
+    FObjects->Commit();
+    // The objects from the fifth on.
+    std::string fids, ids;
+    for (int i = 4; i < 4 + unreadable; ++i) fids += (fids.empty() ? "" : ", ") + Fid(*placed[i]);
+    for (int i = 4; i < 4 + std::min(unreadable, 5); ++i) ids += (ids.empty() ? "" : ", ") + placed[i]->Id();
+    Elsewhere("UPDATE " + ObjectTable() + " SET geom = zeroblob(60) WHERE fid IN (" + fids + ")", false);
+    Reshape(*placed[0], 0, 5, 10, 15);
+    FObjects->Commit();
+    const std::string tail = " в таблице " + ObjectTable() +
+                             " не читаются как геометрия GeoPackage%s: объекты не учтены в охвате и "
+                             "пространственном индексе \"" + FView + "\"";
+    const std::string expected = unreadable == 3
+                                     ? "Геометрии объектов " + ids + Format(tail, {""})
+                                     : "Геометрии 21 объекта" + Format(tail, {" (первые: " + ids + ")"});
+    EXPECT_EQ(Db->TakeWarnings(), std::vector<std::string>{expected});
+    Reshape(*placed[0], 0, 6, 10, 16);
+    FObjects->Commit();
+    EXPECT_EQ(Db->TakeWarnings(), std::vector<std::string>{});
+  }
+}
+
+// The store's own connection made the geometry of the topmost object an integer, which SQLite gives no
+// handle of a blob for; moving the lowest object computes the extent again: the object on its edge is
+// read all the same, and named.
+TEST_F(GpkgPublication, AGeometryThatIsNoBlobOnTheEdgeIsNamed) {
+  const auto [low, top] = ThreeObjects("Дороги");
+  Db->Sql().Exec("UPDATE " + ObjectTable() + " SET geom = 42 WHERE fid = " + Fid(*top));
+  Reshape(*low, 0, 5, 10, 15);
+  FObjects->Commit();
+  EXPECT_EQ(Extent(), "0.0 5.0 30.0 40.0");
+  EXPECT_EQ(Db->TakeWarnings(),
+            std::vector<std::string>{"Геометрия объекта " + top->Id() + " в таблице " + ObjectTable() +
+                                     " не читается как геометрия GeoPackage: объект не учтён в охвате и "
+                                     "пространственном индексе \"" + FView + "\""});
 }
 
 // The index another program emptied is made again at a commit inside the store's transaction and found

@@ -13,6 +13,7 @@ public:
   int TablesChanged = 0;
 
   void Opened(THostDb&) override {}
+  std::vector<std::string> LayerTableNames(const std::string&) override { return {}; }
   void LayerAdded(THostDb&, THostKey, const std::string&, const std::string&) override {}
   void LayerChanged(THostDb&, THostKey) override { ++LayersChanged; }
   void MapChanged(THostDb&, THostKey) override {}

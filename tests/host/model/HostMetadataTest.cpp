@@ -214,9 +214,10 @@ TEST_F(HostMetadata, ObjectsOfUnsavedOwnersAreRefused) {
   EXPECT_HOST_ERROR(style->Save(), "Слой");
 }
 
-// Names a new layer's feature table would take that a table, view or index of the database has already (a
-// user's, another program's): the layer takes a free name, and its objects, a style's deletion and its
-// own deletion use that table; what had the names is left as it was.
+// Names a new layer's feature table would take, or the tables and indexes made beside it, that a table,
+// view or index of the database has already in any case of letters (a user's, another program's): the
+// layer takes a free name, and its objects, a style's deletion and its own deletion use that table; what
+// had the names is left as it was.
 TEST_F(HostMetadata, ALayerWhoseFeatureTableNameIsTakenTakesAFreeOne) {
   const struct {
     const char* Taken;
@@ -226,10 +227,14 @@ TEST_F(HostMetadata, ALayerWhoseFeatureTableNameIsTakenTakesAFreeOne) {
       {"a view named in capitals", {"CREATE VIEW \"LAYER_%s\" AS SELECT 1 AS a"}},
       {"an index, and a table of the next name",
        {"CREATE INDEX \"layer_%s\" ON korvan_info (key)", "CREATE TABLE \"layer_%s_1\" (a)"}},
+      {"an index named in capitals", {"CREATE INDEX \"LAYER_%s\" ON korvan_info (key)"}},
+      {"the name of its objects' table", {"CREATE TABLE \"korvan_gpkg_layer_%s\" (a)"}},
+      {"the name of its index, and of the next one's objects' table in capitals",
+       {"CREATE TABLE \"korvan_fx_layer_%s\" (a)", "CREATE VIEW \"KORVAN_GPKG_LAYER_%s_1\" AS SELECT 1 AS a"}},
   };
   const std::string schema =
       "SELECT group_concat(type || ' ' || name || ' ' || coalesce(sql, ''), '\n') FROM "
-      "(SELECT * FROM sqlite_master WHERE name LIKE 'layer_%' ORDER BY name)";
+      "(SELECT * FROM sqlite_master WHERE name LIKE '%layer\\_%' ESCAPE '\\' ORDER BY name)";
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Taken);
     TRef<IKorvanLayer> layer = Map()->Layers()->Add();
@@ -252,6 +257,7 @@ TEST_F(HostMetadata, ALayerWhoseFeatureTableNameIsTakenTakesAFreeOne) {
       part->AddVertex(-1, x, y, 0);
     objects->Commit();
     EXPECT_EQ(Query("SELECT COUNT(*) FROM \"" + table + "\""), "1");
+    EXPECT_EQ(Query("SELECT COUNT(*) FROM \"korvan_gpkg_" + table + "\""), "1");
     EXPECT_HOST_ERROR(style->Delete(), "используется объектами карты");
     unused->Delete();
     objects->DeleteObject(object->Id());

@@ -16,7 +16,7 @@ struct TPlanShape {
   bool FUnified = false; // the unified-register form instead of version 10
   int FBlocks = 4;
   int64_t FParcels = 1000;
-  int FVertices = 40; // per outer ring, the closing repeat not counted
+  int FVertices = 40; // per outer ring, the closing repeat not counted; 0: parcels without coordinates (version 10 only)
   int FBuildings = 0;           // per block, in a realty section after its parcels (version 10 only)
   bool FOwnPartsFirst = false;  // survey points, contour and zone before the item sections (version 10 only)
   int64_t FWrittenParcels = -1; // only the plan's first parcels are written, this many (all when negative)
@@ -184,7 +184,13 @@ private:
         "<adrOut4:Street Type=\"ул\" Name=\"Ольховая\"/><adrOut4:Note>г. Велигорск, ул. Ольховая, д. " +
         std::to_string(aParcel + 1) + "</adrOut4:Note></Address></Location>"
         "<Utilization Utilization=\"141001000000\" ByDoc=\"для ИЖС\"/>"
-        "<CadastralCost Value=\"1250000.5\" Unit=\"383\"/>\n<EntitySpatial EntSys=\"ID0\">\n");
+        "<CadastralCost Value=\"1250000.5\" Unit=\"383\"/>\n");
+    // A parcel whose boundary is not surveyed carries no spatial element.
+    if (FShape.FVertices == 0) {
+      Put("</Parcel>\n");
+      return;
+    }
+    Put("<EntitySpatial EntSys=\"ID0\">\n");
     KptRing(x, y, 20, FShape.FVertices, comma, false);
     if (aParcel % 10 == 9) KptRing(x, y, 5, 10, comma, true);
     if (aParcel % 25 == 24) {

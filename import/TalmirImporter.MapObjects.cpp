@@ -20,55 +20,62 @@ enum TObjectOrigin : uint8_t { ooNew, ooExisting, ooThisFile };
 
 using TKeyLookup = TTalmirImporter::TKeyLookup;
 
-// Whether anId, as the store writes ids, is that of an object the file found or added.
+// The local id number of anId; false when anId is not a local id text as the store writes ids.
+bool ObjectNumber(const std::string& anId, uint64_t& aNumber) {
+  return TryParseLocalId(anId, aNumber) && LocalIdText(aNumber) == anId;
+}
+
+// Whether anId is that of an object the file found or added.
 bool IsFileObject(TTalmirImporter& anImporter, const std::string& anId) {
   uint64_t number = 0;
-  if (!TryParseLocalId(anId, number) || LocalIdText(number) != anId) return false;
-  return anImporter.FileObjectKeys().contains(number);
+  return ObjectNumber(anId, number) && anImporter.FileObjects().Contains(number);
 }
 
-// A key of the file now names the object of aNumber, in place of the one of aFormer (none when nil).
-void NameFileObject(TTalmirImporter& anImporter, uint64_t aNumber, const uint64_t* aFormer) {
-  std::unordered_map<uint64_t, uint32_t>& keys = anImporter.FileObjectKeys();
-  if (aFormer) {
-    const auto former = keys.find(*aFormer);
-    if (--former->second == 0) keys.erase(former);
-  }
-  ++keys[aNumber];
-}
-
-// How the objects of a layer are found by their keys in the key field of the table of that caption.
-TKeyLookup& KeyLookup(TTalmirImporter& anImporter, const std::string& aLayerId, std::string_view aTableCaption,
-                      std::string_view aKeyField) {
+// How the objects of a layer are found by their keys in the key field of the table of that caption; what
+// it kept of the write batch before is let go.
+TKeyLookup& KeyLookup(TTalmirImporter& anImporter, IKorvanLayer& aLayer, const std::string& aLayerId,
+                      std::string_view aTableCaption, std::string_view aKeyField) {
   std::deque<TKeyLookup>& lookups = anImporter.KeyLookups();
+  TKeyLookup* found = nullptr;
   for (TKeyLookup& lookup : lookups)
-    if (lookup.LayerId == aLayerId && lookup.Caption == aTableCaption && lookup.KeyField == aKeyField) return lookup;
-  TKeyLookup& lookup = lookups.emplace_back();
-  lookup.LayerId = aLayerId;
-  lookup.Caption = aTableCaption;
-  lookup.KeyField = aKeyField;
-  lookup.Condition = Format("[%s]=?", {aKeyField});
-  lookup.Key = TVariant::ArrayOf({TVariant(std::string())});
-  return lookup;
+    if (lookup.LayerId == aLayerId && lookup.Caption == aTableCaption && lookup.KeyField == aKeyField) {
+      found = &lookup;
+      break;
+    }
+  if (!found) {
+    found = &lookups.emplace_back();
+    found->LayerId = aLayerId;
+    found->Caption = aTableCaption;
+    found->KeyField = aKeyField;
+    found->Condition = Format("[%s]=?", {aKeyField});
+    found->Key = TVariant::ArrayOf({TVariant(std::string())});
+    found->InFileMap = aLayer.MapId() == anImporter.FileMapId();
+  }
+  if (found->Batch != anImporter.WriteBatch()) {
+    // The batch before has been committed: a search finds what it wrote.
+    found->Batch = anImporter.WriteBatch();
+    found->BatchObjects.clear();
+    found->TablesFound = false;
+    found->DbTables.clear();
+  }
+  return *found;
 }
 
 // The database tables keys are looked up in: every table of the layer with the caption (two imports that
 // met while the layer got its first tables may each have made one). Found once in each write batch: while
 // the batch holds the write lock nothing else changes the structure, and the import changes it only
-// between batches. None in a map made for the file: each object of its layers is one the file's keys
-// found or made already.
+// between batches.
 const std::vector<TRef<IKorvanSemDbTable>>& KeyTables(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                                      TKeyLookup& aLookup) {
-  if (aLookup.Batch != anImporter.WriteBatch()) {
-    aLookup.DbTables.clear();
+  if (!aLookup.TablesFound) {
     TRef<IKorvanSemTables> tables = aLayer.SemTables();
-    const int32_t count = aLayer.MapId() == anImporter.FileMapId() ? 0 : tables->Count();
+    const int32_t count = tables->Count();
     for (int32_t i = 0; i < count; ++i) {
       TRef<IKorvanSemTable> table = tables->Item(i);
       if (table->Name() == aLookup.Caption) aLookup.DbTables.push_back(table->DbTable());
       anImporter.CheckStopped();
     }
-    aLookup.Batch = anImporter.WriteBatch();
+    aLookup.TablesFound = true;
   }
   return aLookup.DbTables;
 }
@@ -80,19 +87,25 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   IKorvanMapObjects& objects = anImporter.KorvanMapObjects();
   const std::string layerId = aLayer.Id();
   const std::string_view key = TrimText(aKey);
-  TKeyLookup& lookup = KeyLookup(anImporter, layerId, aTableCaption, aKeyField);
-  TTextIndex<uint64_t>::TEntry* known = lookup.FileObjects.Find(key);
-  if (known) {
-    const std::string id = LocalIdText(known->Value);
+  TKeyLookup& lookup = KeyLookup(anImporter, aLayer, layerId, aTableCaption, aKeyField);
+  const auto inBatch = lookup.BatchObjects.find(key);
+  const bool metInBatch = inBatch != lookup.BatchObjects.end();
+  if (metInBatch) {
+    const std::string id = LocalIdText(inBatch->second);
     if (objects.ObjectExists(id)) {
       anOrigin = ooThisFile;
       return objects.GetObject(id);
     }
   }
 
-  TRef<IKorvanMapObject> chosen;
-  const std::vector<TRef<IKorvanSemDbTable>>& tables = KeyTables(anImporter, aLayer, lookup);
+  // Every object of a layer of the map made for the file is one the file's keys found or made: only a key
+  // met before can have one there.
+  const bool metBefore = lookup.InFileMap && lookup.FileKeys.Add(key);
+  const bool search = !lookup.InFileMap || metBefore || metInBatch;
+  static const std::vector<TRef<IKorvanSemDbTable>> kNone;
+  const std::vector<TRef<IKorvanSemDbTable>>& tables = search ? KeyTables(anImporter, aLayer, lookup) : kNone;
   if (!tables.empty()) lookup.Key.PutElementAt(0, TVariant(std::string(key)));
+  TRef<IKorvanMapObject> chosen;
   for (const TRef<IKorvanSemDbTable>& table : tables) {
     TRef<IKorvanSemDbDataSet> rows = table->Select("[ID]", lookup.Condition, lookup.Key);
     IKorvanMapObjects& forDelete = anImporter.KorvanMapObjectsForDelete();
@@ -111,17 +124,14 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
       rows->Next();
     }
   }
-  anOrigin = chosen ? ooExisting : ooNew;
+  // An object the file wrote, found again in a later batch, keeps what the file wrote for it.
+  anOrigin = !chosen ? ooNew : IsFileObject(anImporter, chosen->Id()) ? ooThisFile : ooExisting;
   if (!chosen) chosen = objects.AddObject(layerId);
-  // Nothing above adds a key: what the first search found is still where it was.
-  const uint64_t number = lookup.FileObjectNumber(chosen->Id());
-  if (known) {
-    NameFileObject(anImporter, number, &known->Value);
-    known->Value = number;
-  } else {
-    lookup.AddFileObject(key, number);
-    NameFileObject(anImporter, number, nullptr);
-  }
+  uint64_t number = 0;
+  const bool numbered = ObjectNumber(chosen->Id(), number);
+  QEL_ASSERT(numbered, "the store gave an object an id that is no local id text");
+  anImporter.FileObjects().Add(number);
+  lookup.BatchObjects.insert_or_assign(std::string(key), number);
   return chosen;
 }
 
@@ -212,19 +222,6 @@ bool AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistr
 }
 
 } // namespace
-
-uint64_t TTalmirImporter::TKeyLookup::FileObjectNumber(const std::string& anId) {
-  uint64_t number = 0;
-  const bool parsed = TryParseLocalId(anId, number);
-  QEL_ASSERT(parsed, "the store gave an object an id that is no local id text");
-  return number;
-}
-
-void TTalmirImporter::TKeyLookup::AddFileObject(std::string_view aKey, uint64_t aNumber) {
-  char* text = static_cast<char*>(Arena->allocate(aKey.size(), 1));
-  std::copy(aKey.begin(), aKey.end(), text);
-  FileObjects.AddNew(std::string_view(text, aKey.size()), aNumber);
-}
 
 TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                              std::string_view aTableCaption, const std::string& aKey,

@@ -17,19 +17,19 @@ struct TDPoint;
 // The layer's object whose key field in the table of that caption holds aKey as the field stores it
 // (trimmed; a key too long for the field is stored by none), else a new object of the layer. Only objects of this layer are taken
 // or deleted. The first object found is kept; later objects of the same key are deleted at the next commit,
-// except the ones the current file wrote. An object this file already found or added for the key is
-// returned again.
+// except the ones the current file found or added. An object this file already found or added for the key
+// is returned again.
 TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                              std::string_view aTableCaption, const std::string& aKey,
                                              std::string_view aKeyField);
 
 // The object to write for aKey: in update mode the one FindOrCreateMapObject gives, otherwise a new one.
 // An object that existed before this file loses its shapes and keeps its values and sub-table records:
-// only what the kind's writers write replaces them. An object the file met before keeps what the file
-// wrote for it, its further contours being added. Nil in update mode for a key longer than its key field,
-// with an error line naming the key: the caller writes nothing of that object. Every object handed out
-// is one step of the run's progress (its activity's OperationIterate). anAdded, when given, tells whether
-// the object was added now (it holds no values yet, not even its key).
+// only what the kind's writers write replaces them. An object the file found or added before keeps what
+// the file wrote for it, its further contours being added. Nil in update mode for a key longer than its
+// key field, with an error line naming the key: the caller writes nothing of that object. Every object
+// handed out is one step of the run's progress (its activity's OperationIterate). anAdded, when given,
+// tells whether the object was added now (it holds no values yet, not even its key).
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField, bool* anAdded = nullptr);

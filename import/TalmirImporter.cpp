@@ -157,7 +157,7 @@ void TTalmirImporter::Clear() {
   FWarnings.clear();
   FObjectsWithoutGeometry.clear();
   FKeyLookups.clear();
-  FFileObjectKeys.clear();
+  FFileObjects.Clear();
   DRectClear(FImportedObjectsBounds);
   FTransformedShapes = 0;
   FUntransformedShapes = 0;

@@ -6,7 +6,6 @@
 #include <deque>
 #include <limits>
 #include <memory>
-#include <memory_resource>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -14,9 +13,9 @@
 
 #include "Libraries/QelLib/foundation/RunContexts.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
+#include "import/FileObjectSets.h"
 #include "import/TalmirImporter.Structure.h"
 #include "platform/rtl/RefObjects.h"
-#include "platform/rtl/TextIndex.h"
 #include "platform/korvan/Korvan_TLB.h"
 
 class TTalmirFile;
@@ -115,6 +114,12 @@ public:
   void SetTerminated(bool aTerminated);
   TRunContext& RunContext() const { return *FRunContext; }
 
+  // Hashes texts for maps that find std::string keys by std::string_view.
+  struct TNameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }
+  };
+
   // ---- services of the kind imports ----
   void AddError(const std::string& aText);
   void AddWarning(const std::string& aText);
@@ -191,33 +196,28 @@ public:
   TFolderNames& GeometryFolderNames();
 
   // How the objects of a layer are found by their keys in update mode, for the current file: the
-  // database tables keys are looked up in (those of the layer's tables of the caption), as found in
-  // the write batch numbered Batch, with the condition on the key field; and the objects the file has
-  // found or added, by key, with their ids, so that an object met again in the same file keeps what the
-  // file wrote for it. Emptied by Clear.
+  // database tables keys are looked up in (those of the layer's tables of the caption) with the condition
+  // on the key field, found once in each write batch; the objects the batch found or added, by key, which
+  // no search finds before the batch's commit writes their keys; and, in a map made for the file, the keys
+  // met before, the only ones whose objects a search there can find. Nothing is kept per object past its
+  // batch but a few bytes: a file may meet millions. Emptied by Clear.
   struct TKeyLookup {
     std::string LayerId;
     std::string Caption;
     std::string KeyField;
     std::string Condition;
+    bool InFileMap = false; // the layer is one of the map made for the file
     std::vector<TRef<IKorvanSemDbTable>> DbTables;
-    uint64_t Batch = 0;
-    TVariant Key; // the one-item array a key is looked up with
-    // A file may meet hundreds of thousands of objects, kept as long as the file: the keys' texts live in
-    // an arena of their own, apart from the heap's short-lived blocks, whose reuse they would otherwise
-    // scatter. An object's id is kept as its local id number.
-    std::unique_ptr<std::pmr::monotonic_buffer_resource> Arena = std::make_unique<std::pmr::monotonic_buffer_resource>();
-    TTextIndex<uint64_t> FileObjects;
-    // The number of the local id anId, as FileObjects keeps it.
-    static uint64_t FileObjectNumber(const std::string& anId);
-    // Records the object of the local id number aNumber as that of aKey, which FileObjects does not hold yet.
-    void AddFileObject(std::string_view aKey, uint64_t aNumber);
+    uint64_t Batch = 0;       // the write batch BatchObjects and DbTables belong to
+    bool TablesFound = false; // DbTables were found in that batch
+    TVariant Key;             // the one-item array a key is looked up with
+    std::unordered_map<std::string, uint64_t, TNameHash, std::equal_to<>> BatchObjects; // by key: local id number
+    TKeyFilter FileKeys; // in a map made for the file: the keys met in it
   };
   std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
-  // The objects the file's lookups hold, by local id number, with the count of keys that name each: an
-  // object met under many keys is asked after once per surplus row, which a walk over every key made
-  // quadratic in the keys. Emptied by Clear.
-  std::unordered_map<uint64_t, uint32_t>& FileObjectKeys() { return FFileObjectKeys; }
+  // The objects the file found or added in update mode, by local id number: none of them is deleted as
+  // another key's duplicate, and one found again keeps what the file wrote for it. Emptied by Clear.
+  TObjectNumberSet& FileObjects() { return FFileObjects; }
 
   // What a kind was prepared with for a map in the current file (PrepareImportLayer): found or made once
   // under the write lock, it serves the file's later blocks, whose search would wait for every commit
@@ -300,7 +300,7 @@ private:
   TRef<IKorvanVectorMap> FKorvanMap;
   std::string FFileMapId;
   std::deque<TKeyLookup> FKeyLookups;
-  std::unordered_map<uint64_t, uint32_t> FFileObjectKeys;
+  TObjectNumberSet FFileObjects;
   std::vector<TPreparedLayer> FPreparedLayers;
   // The database whose transaction the write batch holds; nil outside a batch.
   TRef<IKorvanDb> FWriteDb;
@@ -327,10 +327,6 @@ private:
   std::deque<TCommitInFlight> FCommits; // oldest first
   // Objects written since the last commit handed on, counted once a commit writes them.
   int32_t FUncommitted = 0;
-  struct TNameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view aKey) const { return std::hash<std::string_view>{}(aKey); }
-  };
   template <class T> using TNameMap = std::unordered_map<std::string, T, TNameHash, std::equal_to<>>;
   TNameMap<TNameMap<TSemField>> FSchemaFields; // by table caption, then field name
   // The fields found last by where their caption and name texts lie; a slot is used only when the

@@ -172,6 +172,27 @@ TEST_F(MapObjectsTest, UpdateModeNeverDeletesAnObjectTheFileWrote) {
   EXPECT_EQ(ObjectCount(), 2);
 }
 
+// An object is the file's own only while that file is imported: for the next file, an object the file
+// before wrote whose key field holds another key is a duplicate of that key like any other.
+TEST_F(MapObjectsTest, TheNextFileDeletesADuplicateTheFileBeforeWrote) {
+  TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> old = objects->AddObject(zones.Layer->Id());
+  old->SemData()->SetValue("Данные зоны", "AccountNumber", TVariant("50.12.2.7"), 0);
+  objects->Commit();
+  objects = nullptr;
+
+  NewImporter(true);
+  TRef<IKorvanMapObject> written = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "50.12.2.70", "AccountNumber");
+  SetSemValue(*Importer, *written, kTableZones, 0, "50.12.2.7", "AccountNumber");
+  Importer->CommitChanges();
+  Importer->Clear();
+  EXPECT_EQ(PrepareMapObject(*Importer, *zones.Layer, kTableZones, "50.12.2.7", "AccountNumber")->Id(), old->Id());
+  Importer->CommitChanges();
+  EXPECT_FALSE(Db->MapObjects()->ObjectExists(written->Id()));
+  EXPECT_EQ(ObjectCount(), 1);
+}
+
 // Update mode on a layer without its main table adds; in one file a key met again gives the same object
 // with its shapes kept, so every contour written for it stays.
 TEST_F(MapObjectsTest, AKeyMetAgainInTheFileKeepsWhatTheFileWrote) {

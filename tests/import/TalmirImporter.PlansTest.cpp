@@ -14,6 +14,7 @@
 #include "formats/documents/KPTFile.h"
 #include "formats/elements/CadastralBlock.h"
 #include "formats/elements/RealtyObjectItem.h"
+#include "platform/ole/LocalIds.h"
 #include "tests/support/HostTestSupport.h"
 
 namespace {
@@ -276,6 +277,35 @@ TEST_F(PlanImportTest, LaterBlocksTakeWhatTheFirstPreparedAndTheNextFileLooksAga
   ASSERT_TRUE(table);
   EXPECT_EQ(Query("SELECT COUNT(*) FROM \"" + table->DbTableName() + "\""), "2");
   EXPECT_EQ(LayerCounts()[kParcels], 6);
+}
+
+// In update mode a key met again in a later block (its write batch committed since) takes the object the
+// file wrote for it, keeping what the file wrote: in the map made for the file as in a map made before.
+TEST_F(PlanImportTest, AKeyMetAgainInALaterBlockAddsToTheObjectTheFileWrote) {
+  for (const bool fileMap : {true, false}) {
+    SCOPED_TRACE(fileMap);
+    TearDown();
+    SetUp();
+    NewPlan();
+    AddParcel("50:01:0000001:7").FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
+    TRef<TCadastralBlock> second = MakeRef<TCadastralBlock10>();
+    second->FCadastralNumber = "50:01:0000002";
+    Plan->FCadastralBlocks.Add(second.Get());
+    Block = second.Get();
+    AddParcel("50:01:0000002:1").FEntitySpatials.Add(Contour({{5, 5}, {5, 6}, {6, 6}}).Get());
+    AddParcel("50:01:0000001:7").FEntitySpatials.Add(Contour({{3, 3}, {3, 4}, {4, 4}}).Get());
+    AllKinds(true);
+    Importer->Clear();
+    Importer->ImportFile(*Plan, fileMap ? std::string(kNewMapForEachFile) : MapGuid());
+    EXPECT_EQ(Importer->Errors(), std::vector<std::string>{});
+    const std::string parcels = "FROM korvan_objects o JOIN korvan_layers l ON o.layer_id = l.id WHERE l.name = '" +
+                                kParcels + "'";
+    EXPECT_EQ(Query("SELECT COUNT(*) " + parcels), "2");
+    TRef<IKorvanMapObject> parcel = Stored(LocalIdText(std::stoull(Query("SELECT MIN(o.id) " + parcels))));
+    ASSERT_EQ(parcel->Shapes()->Count(), 2);
+    EXPECT_EQ(FirstVertices(*parcel, 0), "1 1");
+    EXPECT_EQ(FirstVertices(*parcel, 1), "3 3");
+  }
 }
 
 TEST_F(PlanImportTest, ArcsArriveAsCircularStrings) {

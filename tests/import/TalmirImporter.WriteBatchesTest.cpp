@@ -15,6 +15,7 @@
 #include "formats/elements/CadastralBlock.h"
 #include "formats/elements/EntitySpatial.h"
 #include "formats/elements/Parcel.h"
+#include "formats/elements/RealtyObjectItem.h"
 #include "import/TalmirImporter.MapObjects.h"
 #include "tests/support/HostTestSupport.h"
 
@@ -48,6 +49,13 @@ TRef<TKptFile> Plan(int aCount) {
   }
   return plan;
 }
+
+// Counts the steps of a run's progress: the objects the run wrote.
+class TCountingActivity : public TTaskActivity {
+public:
+  void OperationIterate(std::string_view, int32_t aStepCount) override { Steps += aStepCount; }
+  int64_t Steps = 0;
+};
 
 // The message of what aCall raises; empty when it raises nothing.
 std::string FailureOf(const std::function<void()>& aCall) {
@@ -205,6 +213,39 @@ TEST_F(WriteBatchesTest, AFileStoppedHalfwayIsImportedAgainWithEveryKeyOnce) {
   Import(*plan);
   EXPECT_EQ(ParcelsAndKeys(), std::make_pair(600, 600));
   EXPECT_EQ(LayerCounts()["Кадастровые кварталы"], 1);
+}
+
+// A file that fails in its second batch of realty objects (the record of a construction's parameters
+// refused) keeps what it wrote: the first batch, committed before, and the objects up to the failure,
+// committed after it. The run counts every object kept.
+TEST_F(WriteBatchesTest, AFileThatFailsCountsTheObjectsTheCommitAfterItsFailureKept) {
+  TRef<TKptFile> plan = Plan(0);
+  TCadastralBlock& block = *plan->FCadastralBlocks.Items(0);
+  for (int i = 1; i <= 600; ++i) {
+    TRef<TConstruction> construction = MakeRef<TConstruction>();
+    construction->FCadastralNumber = "50:01:0000001:" + std::to_string(1000 + i);
+    TRef<TEntitySpatial> contour = MakeRef<TKptEntitySpatial10>();
+    contour->Add()->AddVertex(i, 0, 0);
+    construction->FEntitySpatials.Add(contour.Get());
+    TRef<TKeyParameter> parameter = MakeRef<TKeyParameter>();
+    parameter->FTypeCode = "05";
+    parameter->FValue = "12";
+    construction->FKeyParameters.Add(parameter.Get());
+    block.FRealtyObjects.Add(construction.Get());
+  }
+  int parameters = 0;
+  Log->FailSetValue = [&](const std::string& aTable, const std::string& aField) {
+    return aTable == "Характеристики сооружений и незавершенных объектов" && aField == "Parameter" &&
+           ++parameters == 551;
+  };
+  TRef<TCountingActivity> activity = MakeRef<TCountingActivity>();
+  TRef<TRunContext> context = MakeRef<TRunContext>(activity.Get());
+  Importer.reset();
+  Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, Log), Schema.Get(), context.Get());
+  AllKinds(true);
+  EXPECT_EQ(FailureOf([&] { Import(*plan); }), "Критическая ошибка: Критическая ошибка: Injected failure");
+  EXPECT_EQ(LayerCounts()["Здания, сооружения, незавершенные объекты"], 551);
+  EXPECT_EQ(activity->Steps, ObjectCount()); // the block and 551 realty objects
 }
 
 // A commit that fails (a parcel of the second batch takes an id the store already holds) ends the file

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "Libraries/QelLib/foundation/TextLines.h"
 #include "Libraries/QelLib/foundation/RunContexts.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "import/FileObjectSets.h"
@@ -98,7 +99,8 @@ public:
   // What the run reads after each file.
   const std::vector<std::string>& Errors() const { return FErrors; }
   const std::vector<std::string>& Warnings() const { return FWarnings; }
-  const std::vector<std::string>& ObjectsWithoutGeometry() const { return FObjectsWithoutGeometry; }
+  // A plan may list hundreds of thousands: they are kept a few bytes over their text each.
+  const TTextLines& ObjectsWithoutGeometry() const { return FObjectsWithoutGeometry; }
   const TDRect& ImportedObjectsBounds() const { return FImportedObjectsBounds; }
   // The shapes of the file that went through the transformation, and those it failed on (each an error
   // line of its object). A file whose every such shape failed wrote no coordinate at all.
@@ -289,7 +291,7 @@ private:
   TRef<IKorvanMapObjects> FKorvanMapObjectsForDelete;
   std::vector<std::string> FErrors;
   std::vector<std::string> FWarnings;
-  std::vector<std::string> FObjectsWithoutGeometry;
+  TTextLines FObjectsWithoutGeometry;
   TRef<TImportSettings> FImportSettings;
   TTableStructure* FTableStructure;
   TRef<TRunContext> FRunContext;

@@ -98,7 +98,7 @@ void ImportPass(TImportStore& aStore, const std::string& aStorePath, const TTalm
   }
   DumpLines("ERRORS", importer.Errors(), out);
   DumpLines("WARNINGS", importer.Warnings(), out);
-  DumpLines("WITHOUT GEOMETRY", importer.ObjectsWithoutGeometry(), out);
+  DumpLines("WITHOUT GEOMETRY", importer.ObjectsWithoutGeometry().ToVector(), out);
   DumpStore(aStorePath, out);
 }
 

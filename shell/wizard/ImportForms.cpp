@@ -876,7 +876,7 @@ std::string TImportForm::FormatLogLine(const std::vector<std::string>& aTexts, s
   return line;
 }
 
-void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix) {
+std::string TImportForm::KeepLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix) {
   // The saved lists escape what the line took from files and paths; the screen shows it as it is.
   const std::string saved = aPrefix + EscapeControlCharacters(aLine);
   switch (aKind) {
@@ -884,17 +884,34 @@ void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const
   case llkWarning: FWarnings.push_back(saved); break;
   default: FLog.push_back(saved); break;
   }
-  const std::string text = aPrefix + aLine;
+  std::string text = aPrefix + aLine;
   if (FRunObserver) FRunObserver->LineAdded(text, aKind);
-  QString html = QStr(text).toHtmlEscaped().replace(QLatin1Char('\t'), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"));
+  return text;
+}
+
+void TImportForm::ShowLogLine(const std::string& aText, TLogLineKind aKind) {
+  QString html = QStr(aText).toHtmlEscaped().replace(QLatin1Char('\t'), QStringLiteral("&nbsp;&nbsp;&nbsp;&nbsp;"));
   const QColor colour = aKind == llkError ? QColor(Qt::red) : aKind == llkWarning ? palette().color(QPalette::Disabled, QPalette::Text) : QColor(Qt::black);
   html = QStringLiteral("<span style=\"white-space:pre;color:%1;%2\">%3</span>").arg(colour.name(), aKind == llkHeader ? QStringLiteral("font-weight:bold;") : QString(), html);
   LogRichEdit->append(html);
   LogRichEdit->verticalScrollBar()->setValue(LogRichEdit->verticalScrollBar()->maximum());
 }
 
-void TImportForm::AddLogLines(const std::vector<std::string>& aLines, TLogLineKind aKind, const std::string& aPrefix) {
-  for (const std::string& line : aLines) AddLogLine(line, aKind, aPrefix);
+void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix) {
+  ShowLogLine(KeepLogLine(aLine, aKind, aPrefix), aKind);
+}
+
+template <class TLines>
+void TImportForm::AddLogLines(const TLines& aLines, TLogLineKind aKind, const std::string& aPrefix) {
+  size_t count = 0;
+  for (const auto& line : aLines) {
+    const std::string text = KeepLogLine(std::string(line), aKind, aPrefix);
+    if (++count <= kShownListLines) ShowLogLine(text, aKind);
+  }
+  if (count > kShownListLines)
+    ShowLogLine(aPrefix + Format("… и ещё %d: в окне не показаны, все они есть в сохранённом журнале",
+                                 {static_cast<int64_t>(count - kShownListLines)}),
+                aKind);
 }
 
 void TImportForm::LogLine(const std::vector<std::string>& aTexts, TLogLineKind aKind) { AddLogLine(FormatLogLine(aTexts, "  "), aKind); }
@@ -924,7 +941,7 @@ std::string TImportForm::LogFolder() {
   return StdStr(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Parvek"));
 }
 
-std::string TImportForm::SaveLogList(const std::vector<std::string>& aList, const std::string& aBase) {
+std::string TImportForm::SaveLogList(const TTextLines& aList, const std::string& aBase) {
   if (aList.empty()) return {};
   const QString folder = QStr(LogFolder());
   // A folder that cannot be made shows as its file that cannot be written.
@@ -937,7 +954,7 @@ std::string TImportForm::SaveLogList(const std::vector<std::string>& aList, cons
   if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
   // Code page 1251, lines ended by CR LF; UTF-8 after its mark only when 1251 cannot hold the text.
   std::string text;
-  for (const std::string& line : aList) text.append(line).append("\r\n");
+  for (const std::string_view line : aList) text.append(line).append("\r\n");
   const std::string bytes = Utf8ToAnsiOrMarkedUtf8(text);
   file.write(bytes.data(), static_cast<qint64>(bytes.size()));
   if (!file.commit()) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));

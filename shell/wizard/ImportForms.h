@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "Libraries/QelLib/foundation/TextLines.h"
 #include "Libraries/CoordinateSystems/CoordinateSystems.h"
 #include "Libraries/QelLib/geometry/Geometry.h"
 #include "platform/korvan/Korvan_TLB.h"
@@ -168,15 +169,15 @@ public:
   // Writes the lines whole (temporary file, then rename) in UTF-8 under a name no earlier run used;
   // empty lines list: no file, empty path. The lists hold their lines as saved: what came from a file or
   // a path has its control characters escaped, so that no text can add a line of its own.
-  std::string SaveLogList(const std::vector<std::string>& aList, const std::string& aBase);
+  std::string SaveLogList(const TTextLines& aList, const std::string& aBase);
   std::string SaveImportLog() { return SaveLogList(FLog, "ParvekLogs"); }
   std::string SaveWarningLog() { return SaveLogList(FWarnings, "ParvekWarnings"); }
   std::string SaveErrorLog() { return SaveLogList(FErrors, "ParvekErrors"); }
   // The folder of the log files: the user's configuration folder followed by "Parvek".
   static std::string LogFolder();
-  const std::vector<std::string>& Log() const { return FLog; }
-  const std::vector<std::string>& Errors() const { return FErrors; }
-  const std::vector<std::string>& Warnings() const { return FWarnings; }
+  const TTextLines& Log() const { return FLog; }
+  const TTextLines& Errors() const { return FErrors; }
+  const TTextLines& Warnings() const { return FWarnings; }
   const std::vector<std::string>& SavedLogFiles() const { return FSavedLogFiles; }
   const TDRect& ImportedObjectsBounds() const { return FImportedObjectsBounds; }
   void MoveToImportedObjects();
@@ -242,7 +243,15 @@ private:
   void FormShow();
   void ShowPage(int anIndex);
   int CurrentPage() const;
-  void AddLogLines(const std::vector<std::string>& aLines, TLogLineKind aKind, const std::string& aPrefix);
+  // AddLogLine for each line, but the rich edit shows the first kShownListLines of them and then one line
+  // telling how many more the saved log holds: a plan may list hundreds of thousands of numbers, and a
+  // line of the rich edit takes about a kilobyte and a tenth of a millisecond.
+  static constexpr size_t kShownListLines = 1000;
+  template <class TLines> void AddLogLines(const TLines& aLines, TLogLineKind aKind, const std::string& aPrefix);
+  // The line in the kind's list and to the run's observer.
+  std::string KeepLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix);
+  // A line of the rich edit, in the kind's colour and style.
+  void ShowLogLine(const std::string& aText, TLogLineKind aKind);
   void LogLine(const std::vector<std::string>& aTexts, TLogLineKind aKind);
   void SelectMapEntry(TMapEntry aMap);
   // Lets the window messages through; tells the observer of a run how far the file has got.
@@ -266,9 +275,9 @@ private:
   bool FProcessed = false;
   int FBusy = 0;
   bool FReleaseWhenIdle = false;
-  std::vector<std::string> FErrors;
-  std::vector<std::string> FWarnings;
-  std::vector<std::string> FLog;
+  TTextLines FErrors;
+  TTextLines FWarnings;
+  TTextLines FLog;
   std::vector<std::string> FSavedLogFiles;
   TRef<TRefBooksManager> FRefBooksManager;
   TRef<TTableStructure> FTableStructure;

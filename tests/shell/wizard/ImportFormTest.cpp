@@ -28,6 +28,7 @@
 #include <functional>
 
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
+#include "bench/PlanGenerator.h"
 #include "Libraries/CoordinateSystems/Transformer.h"
 #include "import/CsDataList.h"
 #include "import/TParvekSettings.h"
@@ -55,16 +56,17 @@ std::string ReadText(const std::string& aPath) {
 // The text of a saved log (code page 1251, or UTF-8 after its mark).
 std::string LogText(const std::string& aPath) { return StoredTextToUtf8(ReadText(aPath)); }
 
-std::string Joined(const std::vector<std::string>& aLines) {
+// Of a vector of lines or the wizard's lists.
+template <class TLines> std::string Joined(const TLines& aLines) {
   std::string all;
-  for (const std::string& line : aLines) all += line + "\n";
+  for (const auto& line : aLines) all.append(line).append("\n");
   return all;
 }
 
 // The index of the first line holding aText, or -1.
-int LineOf(const std::vector<std::string>& aLines, const std::string& aText) {
+template <class TLines> int LineOf(const TLines& aLines, const std::string& aText) {
   for (size_t i = 0; i < aLines.size(); ++i)
-    if (aLines[i].find(aText) != std::string::npos) return static_cast<int>(i);
+    if (std::string_view(aLines[i]).find(aText) != std::string::npos) return static_cast<int>(i);
   return -1;
 }
 
@@ -882,6 +884,34 @@ TEST_F(ImportFormTest, ACleanRunWritesTheObjectsOfEveryFile) {
   EXPECT_FALSE(Form->btnNext->isEnabled());
   EXPECT_TRUE(Form->GoToImportedObjectsButton->isEnabled());
   EXPECT_TRUE(Boxes.empty());
+}
+
+// A plan listing thousands of parcels without coordinates: the list and the saved warnings log keep every
+// number, the window shows the first thousand and then how many more the saved log holds.
+TEST_F(ImportFormTest, AListOfThousandsOfNumbersIsSavedWholeAndShownInPart) {
+  TPlanShape shape;
+  shape.FBlocks = 1;
+  shape.FParcels = 1500;
+  shape.FVertices = 0;
+  const std::string plan = StdStr(FScratch.filePath(QStringLiteral("bare.xml")));
+  TPlanGenerator::Write(plan, shape);
+  Form->AddFiles({plan});
+  WalkToTheRun();
+  ASSERT_TRUE(Form->IgnoreObjectsWithoutGeometryCheckBox->isChecked());
+  const auto numbers = [](const std::string& aText) {
+    return static_cast<int>(std::count(aText.begin(), aText.end(), '\t')) - 1; // less the list's heading
+  };
+  EXPECT_EQ(numbers(Joined(Form->Warnings())), 1500);
+  std::string saved;
+  for (const std::string& path : Form->SavedLogFiles())
+    if (path.find("ParvekWarnings") != std::string::npos) saved = LogText(path);
+  EXPECT_EQ(numbers(saved), 1500) << saved.substr(0, 300);
+  const std::string screen = StdStr(Form->LogRichEdit->toPlainText());
+  const std::string more = "… и ещё 500: в окне не показаны, все они есть в сохранённом журнале";
+  EXPECT_EQ(Occurrences(screen, more), 1);
+  EXPECT_EQ(Occurrences(screen, ":1500\n"), 0);
+  EXPECT_EQ(Occurrences(screen, ":1000\n"), 1);
+  EXPECT_EQ(Occurrences(Joined(Form->Warnings()), more), 0);
 }
 
 // The caption mode chosen on the settings page gives the parcels captions of its style.

@@ -1,0 +1,40 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "Libraries/QelLib/foundation/TextLines.h"
+#include "platform/rtl/SysUtils.h"
+
+namespace {
+
+TEST(TextLines, KeepsEveryLineAsGivenAndCutsBack) {
+  TTextLines lines;
+  EXPECT_TRUE(lines.empty());
+  const std::vector<std::string> given{"50:01:0000001:1", "", "строка\tс табуляцией", std::string("a\0b", 3)};
+  for (const std::string& line : given) lines.push_back(line);
+  EXPECT_EQ(lines.size(), 4u);
+  EXPECT_TRUE(lines == given);
+  EXPECT_EQ(lines.ToVector(), given);
+  EXPECT_EQ(lines.back(), std::string("a\0b", 3));
+  EXPECT_EQ(lines[1], "");
+  std::vector<std::string> walked(lines.begin(), lines.end());
+  EXPECT_EQ(walked, given);
+
+  lines.resize(2);
+  EXPECT_TRUE(lines == (std::vector<std::string>{"50:01:0000001:1", ""}));
+  lines.resize(5); // more than it holds: unchanged
+  EXPECT_EQ(lines.size(), 2u);
+  lines.push_back("next");
+  EXPECT_EQ(lines[2], "next");
+  EXPECT_FALSE(lines == (std::vector<std::string>{"50:01:0000001:1", "", "nex"}));
+  lines.resize(0);
+  EXPECT_TRUE(lines.empty());
+  lines.push_back("x");
+  EXPECT_TRUE(lines == std::vector<std::string>{"x"});
+  lines.clear();
+  EXPECT_TRUE(lines == std::vector<std::string>{});
+  EXPECT_THROW(lines[0], EAssertionFailed);
+}
+
+} // namespace

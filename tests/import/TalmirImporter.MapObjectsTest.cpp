@@ -152,45 +152,31 @@ TEST_F(MapObjectsTest, UpdateModeLooksAKeyUpInEveryTableOfTheCaption) {
 }
 
 // An object the file wrote itself is never taken for a duplicate of another key's object, even when its
-// key field holds that key: only objects that were there before the file are deleted.
-TEST_F(MapObjectsTest, UpdateModeNeverDeletesAnObjectTheFileWrote) {
-  TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
-  TRef<IKorvanMapObjects> objects = Db->MapObjects();
-  TRef<IKorvanMapObject> old = objects->AddObject(zones.Layer->Id());
-  old->SemData()->SetValue("Данные зоны", "AccountNumber", TVariant("50.12.2.7"), 0);
-  objects->Commit();
-  objects = nullptr;
+// key field holds that key: only objects that were there before the file are deleted. It is the file's own
+// only while that file is imported: for the next file (after Clear) it is a duplicate like any other.
+TEST_F(MapObjectsTest, AnObjectTheFileWroteIsADuplicateOnlyForTheNextFile) {
+  for (const bool nextFile : {false, true}) {
+    SCOPED_TRACE(nextFile ? "next file" : "same file");
+    // Keys of their own for each case, on one layer.
+    const std::string key = nextFile ? "50.12.3.7" : "50.12.2.7", other = key + "0";
+    TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
+    TRef<IKorvanMapObjects> objects = Db->MapObjects();
+    TRef<IKorvanMapObject> old = objects->AddObject(zones.Layer->Id());
+    old->SemData()->SetValue("Данные зоны", "AccountNumber", TVariant(key), 0);
+    objects->Commit();
+    objects = nullptr;
+    const int before = ObjectCount();
 
-  NewImporter(true);
-  TRef<IKorvanMapObject> written = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "50.12.2.70", "AccountNumber");
-  SetSemValue(*Importer, *written, kTableZones, 0, "50.12.2.7", "AccountNumber");
-  Importer->CommitChanges();
-  TRef<IKorvanMapObject> found = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "50.12.2.7", "AccountNumber");
-  EXPECT_EQ(found->Id(), old->Id());
-  Importer->CommitChanges();
-  EXPECT_TRUE(Db->MapObjects()->ObjectExists(written->Id()));
-  EXPECT_EQ(ObjectCount(), 2);
-}
-
-// An object is the file's own only while that file is imported: for the next file, an object the file
-// before wrote whose key field holds another key is a duplicate of that key like any other.
-TEST_F(MapObjectsTest, TheNextFileDeletesADuplicateTheFileBeforeWrote) {
-  TImportLayer zones = PrepareImportLayer(*Importer, *Map(), ilkZones);
-  TRef<IKorvanMapObjects> objects = Db->MapObjects();
-  TRef<IKorvanMapObject> old = objects->AddObject(zones.Layer->Id());
-  old->SemData()->SetValue("Данные зоны", "AccountNumber", TVariant("50.12.2.7"), 0);
-  objects->Commit();
-  objects = nullptr;
-
-  NewImporter(true);
-  TRef<IKorvanMapObject> written = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "50.12.2.70", "AccountNumber");
-  SetSemValue(*Importer, *written, kTableZones, 0, "50.12.2.7", "AccountNumber");
-  Importer->CommitChanges();
-  Importer->Clear();
-  EXPECT_EQ(PrepareMapObject(*Importer, *zones.Layer, kTableZones, "50.12.2.7", "AccountNumber")->Id(), old->Id());
-  Importer->CommitChanges();
-  EXPECT_FALSE(Db->MapObjects()->ObjectExists(written->Id()));
-  EXPECT_EQ(ObjectCount(), 1);
+    NewImporter(true);
+    TRef<IKorvanMapObject> written = PrepareMapObject(*Importer, *zones.Layer, kTableZones, other, "AccountNumber");
+    SetSemValue(*Importer, *written, kTableZones, 0, key, "AccountNumber");
+    Importer->CommitChanges();
+    if (nextFile) Importer->Clear();
+    EXPECT_EQ(PrepareMapObject(*Importer, *zones.Layer, kTableZones, key, "AccountNumber")->Id(), old->Id());
+    Importer->CommitChanges();
+    EXPECT_EQ(Db->MapObjects()->ObjectExists(written->Id()), !nextFile);
+    EXPECT_EQ(ObjectCount(), before + (nextFile ? 0 : 1));
+  }
 }
 
 // Update mode on a layer without its main table adds; in one file a key met again gives the same object

@@ -12,6 +12,7 @@
 #include "KorvanLib/Images/KorvanData.VectImagesData.h"
 #include "KorvanLib/Serial/DataVersions.h"
 #include "platform/rtl/Classes.h"
+#include "tests/support/PackedFields.h"
 
 namespace {
 
@@ -261,9 +262,9 @@ TEST(VectImageBinary, AFormatListKeepsTheRecordsReadBeforeAFailure) {
   TMemoryStream stream = StreamOf(bytes);
   EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFormatDataListFromStream(stream, list), EReadError);
   EXPECT_EQ(list.Kinds(), FormatKindBit(gfColWidth) | FormatKindBit(gfTextFormat) | FormatKindBit(gfRowHeight));
-  EXPECT_EQ(list.Find(gfColWidth)->Value, 0.5);
+  EXPECT_EQ(Unpacked(list.Find(gfColWidth)->Value), 0.5);
   ASSERT_NE(list.Find(gfTextFormat), nullptr);
-  EXPECT_EQ(list.Find(gfTextFormat)->TextFormat, 0x112);
+  EXPECT_EQ(Unpacked(list.Find(gfTextFormat)->TextFormat), 0x112);
 
   TGridFormat format(4, 5);
   format.Ensure(gfBrush);

@@ -383,6 +383,37 @@ std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText) {
   return std::string(kUtf8Mark) + FromUtf8(aText, CP_UTF8);
 }
 
+void LinesToAnsiOrMarkedUtf8(size_t aCount, const std::function<std::string_view(size_t)>& aLine,
+                             const std::function<void(std::string_view)>& aWrite) {
+  // The 1251 bytes read back as the text when every line's bytes read back as the line, none of them is
+  // UTF-8 with a character beyond ASCII (the whole would read as UTF-8, or as lines of two encodings), and
+  // the first does not begin with a byte-order mark (a line ends in CR LF, which no mark holds).
+  bool ansi = true;
+  for (size_t i = 0; i < aCount && ansi; ++i) {
+    const std::string_view line = aLine(i);
+    if (IsAscii(line)) continue;
+    const std::string bytes = Utf8ToAnsi(line);
+    if (i == 0 && (StartsWith(bytes, kUtf8Mark) || StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF") ||
+                   StartsWith(bytes, std::string_view("\0\0\xFE\xFF", 4))))
+      ansi = false;
+    else if (IsValidUtf8(bytes) && !IsAscii(bytes))
+      ansi = false;
+    else
+      ansi = AnsiToUtf8(bytes) == line;
+  }
+  constexpr size_t kPiece = 1 << 20;
+  std::string piece;
+  if (!ansi) piece = kUtf8Mark;
+  for (size_t i = 0; i < aCount; ++i) {
+    const std::string_view line = aLine(i);
+    piece.append(ansi ? Utf8ToAnsi(line) : FromUtf8(line, CP_UTF8)).append("\r\n");
+    if (piece.size() < kPiece) continue;
+    aWrite(piece);
+    piece.clear();
+  }
+  if (!piece.empty()) aWrite(piece);
+}
+
 TStoredTextFault TryStoredTextToUtf8(std::string_view aBytes, std::string& aText) {
   if (StartsWith(aBytes, kUtf8Mark)) {
     const std::string_view text = aBytes.substr(kUtf8Mark.size());

@@ -3,6 +3,7 @@
 // any other code page ICU knows by number.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,12 @@ inline std::string Utf8ToOem(std::string_view aText) { return FromUtf8(aText, CP
 // bytes would not read back as the text (a character 1251 cannot hold, bytes that read as UTF-8 or as a
 // UTF-16 mark; StoredTextToUtf8).
 std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText);
+
+// Utf8ToAnsiOrMarkedUtf8 of aCount lines, each ended by CR LF, for a list too long to be held twice: the
+// lines (aLine gives line i; none holds a CR or LF) are read twice, once to choose the encoding and once to
+// hand the bytes to aWrite in pieces of about a megabyte.
+void LinesToAnsiOrMarkedUtf8(size_t aCount, const std::function<std::string_view(size_t)>& aLine,
+                             const std::function<void(std::string_view)>& aWrite);
 
 // What keeps the bytes of a stored text file from reading (TryStoredTextToUtf8).
 enum TStoredTextFault : uint8_t {

@@ -952,11 +952,11 @@ std::string TImportForm::SaveLogList(const TTextLines& aList, const std::string&
   for (int i = 1; QFileInfo::exists(path); ++i) path = QStringLiteral("%1/%2_%3_%4.txt").arg(folder, QStr(aBase), stamp).arg(i);
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
-  // Code page 1251, lines ended by CR LF; UTF-8 after its mark only when 1251 cannot hold the text.
-  std::string text;
-  for (const std::string_view line : aList) text.append(line).append("\r\n");
-  const std::string bytes = Utf8ToAnsiOrMarkedUtf8(text);
-  file.write(bytes.data(), static_cast<qint64>(bytes.size()));
+  // Code page 1251, lines ended by CR LF; UTF-8 after its mark only when 1251 cannot hold the text. Written
+  // in pieces: a plan's list of numbers may run to hundreds of thousands of lines.
+  LinesToAnsiOrMarkedUtf8(
+      aList.size(), [&aList](size_t anIndex) { return aList[anIndex]; },
+      [&file](std::string_view aBytes) { file.write(aBytes.data(), static_cast<qint64>(aBytes.size())); });
   if (!file.commit()) throw EFCreateError(Format("Не удалось записать файл \"%s\": %s", {StdStr(path), StdStr(file.errorString())}));
   FSavedLogFiles.push_back(StdStr(path));
   if (FRunObserver) FRunObserver->LogSaved(StdStr(path));

@@ -186,4 +186,45 @@ TEST(CodePages, StoredTextsReadBackAsWritten) {
   }
 }
 
+// Lines written in pieces give the bytes the whole text gives, each line ended by CR LF, whichever line
+// rules code page 1251 out; a list of many lines comes in several pieces.
+TEST(CodePages, LinesGiveTheBytesOfTheirWholeText) {
+  const std::vector<std::vector<std::string>> lists = {
+      {"plain", "Зона 1", "А№ 1"},
+      {"Зона 1", "В°"},          // 1251 bytes that read as UTF-8
+      {"яюза", "plain"},         // a start that reads as a UTF-16 mark
+      {std::string("\0\0юя", 6), "plain"}, // and as a UTF-32 mark
+      {"п»їтекст"},              // and as the UTF-8 mark
+      {"plain", "Zone ✓"},       // a character 1251 lacks
+      {"plain", "\xFF\xC0" "bad"}, // bytes that are not UTF-8
+      {"ascii", "only"},
+  };
+  for (const auto& lines : lists) {
+    SCOPED_TRACE(lines.back());
+    std::string whole;
+    for (const std::string& line : lines) whole.append(line).append("\r\n");
+    std::string written;
+    int pieces = 0;
+    LinesToAnsiOrMarkedUtf8(
+        lines.size(), [&](size_t anIndex) { return std::string_view(lines[anIndex]); },
+        [&](std::string_view aBytes) {
+          written.append(aBytes);
+          ++pieces;
+        });
+    EXPECT_EQ(written, Utf8ToAnsiOrMarkedUtf8(whole));
+    EXPECT_EQ(pieces, 1);
+  }
+  const std::vector<std::string> many(200000, "50:01:0000001:123");
+  size_t bytes = 0;
+  int pieces = 0;
+  LinesToAnsiOrMarkedUtf8(
+      many.size(), [&](size_t anIndex) { return std::string_view(many[anIndex]); },
+      [&](std::string_view aBytes) {
+        bytes += aBytes.size();
+        ++pieces;
+      });
+  EXPECT_EQ(bytes, many.size() * (many[0].size() + 2));
+  EXPECT_EQ(pieces, 4);
+}
+
 } // namespace

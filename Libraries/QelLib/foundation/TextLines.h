@@ -1,6 +1,7 @@
 #pragma once
-// Lines of text kept in one buffer, a few bytes over their own text each: for lists that grow with a file
-// (the numbers of its objects without geometry, the lines of a run's logs).
+// Lines of text kept in blocks of about 64 KiB, a few bytes over their own text each and no buffer that
+// doubles as it grows: for lists that grow with a file (the numbers of its objects without geometry, the
+// lines of a run's logs).
 
 #include <cstddef>
 #include <cstdint>
@@ -58,8 +59,12 @@ public:
   friend bool operator==(const TTextLines& aLines, const std::vector<std::string>& aVector);
 
 private:
-  std::string FText;
-  // Where each line ends in FText.
+  static constexpr size_t kBlock = 64 * 1024;
+  // Blocks of text, none grown beyond its first reserve; a line longer than a block has a block of its own.
+  std::vector<std::string> FBlocks;
+  // The index of each block's first line.
+  std::vector<size_t> FFirstLines;
+  // Where each line ends in its block.
   std::vector<uint32_t> FEnds;
 };
 

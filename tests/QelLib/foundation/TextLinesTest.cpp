@@ -37,4 +37,23 @@ TEST(TextLines, KeepsEveryLineAsGivenAndCutsBack) {
   EXPECT_THROW(lines[0], EAssertionFailed);
 }
 
+// Lines beyond one block of text, a line longer than a block among them, read back and cut back across
+// blocks.
+TEST(TextLines, ManyLinesAndALongOneReadBackAcrossBlocks) {
+  std::vector<std::string> given;
+  for (int i = 0; i < 20000; ++i) given.push_back("50:01:0000001:" + std::to_string(i));
+  given[7000] = std::string(200000, 'x');
+  TTextLines lines;
+  for (const std::string& line : given) lines.push_back(line);
+  EXPECT_TRUE(lines == given);
+  for (const size_t count : {size_t(7001), size_t(7000), size_t(6999), size_t(1)}) {
+    lines.resize(count);
+    given.resize(count);
+    EXPECT_TRUE(lines == given) << count;
+  }
+  lines.push_back("next");
+  given.push_back("next");
+  EXPECT_TRUE(lines == given);
+}
+
 } // namespace

@@ -372,6 +372,12 @@ std::pair<size_t, size_t> FirstLinesByEncoding(std::string_view aBytes) {
   return {utf8, other};
 }
 
+// A UTF-16 or UTF-32 byte-order mark (UTF-32 little endian starts with the UTF-16 little-endian one).
+bool StartsWithWideMark(std::string_view aBytes) {
+  return StartsWith(aBytes, "\xFF\xFE") || StartsWith(aBytes, "\xFE\xFF") ||
+         StartsWith(aBytes, std::string_view("\0\0\xFE\xFF", 4));
+}
+
 } // namespace
 
 std::string Utf8ToAnsiOrMarkedUtf8(std::string_view aText) {
@@ -393,8 +399,7 @@ void LinesToAnsiOrMarkedUtf8(size_t aCount, const std::function<std::string_view
     const std::string_view line = aLine(i);
     if (IsAscii(line)) continue;
     const std::string bytes = Utf8ToAnsi(line);
-    if (i == 0 && (StartsWith(bytes, kUtf8Mark) || StartsWith(bytes, "\xFF\xFE") || StartsWith(bytes, "\xFE\xFF") ||
-                   StartsWith(bytes, std::string_view("\0\0\xFE\xFF", 4))))
+    if (i == 0 && (StartsWith(bytes, kUtf8Mark) || StartsWithWideMark(bytes)))
       ansi = false;
     else if (IsValidUtf8(bytes) && !IsAscii(bytes))
       ansi = false;
@@ -421,10 +426,7 @@ TStoredTextFault TryStoredTextToUtf8(std::string_view aBytes, std::string& aText
     aText = text;
     return stfNone;
   }
-  // UTF-32 little endian starts with the UTF-16 little-endian mark.
-  if (StartsWith(aBytes, "\xFF\xFE") || StartsWith(aBytes, "\xFE\xFF") ||
-      StartsWith(aBytes, std::string_view("\0\0\xFE\xFF", 4)))
-    return stfUnicodeMark;
+  if (StartsWithWideMark(aBytes)) return stfUnicodeMark;
   if (IsValidUtf8(aBytes)) {
     aText = aBytes;
     return stfNone;

@@ -44,11 +44,7 @@ TIsolatedCase ImportOneParcel(const TScratchDir& aDir, int aVertices) {
     TImportStore store(storePath);
     const double cpu = CpuSeconds();
     const auto start = std::chrono::steady_clock::now();
-    TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(path);
-    probe->ScanFileInfo();
-    // Not read yet: the importer reads a plan while it imports it.
-    TRef<TTalmirFile> file = CreateTalmirDocument(probe->FFileType, probe->FFileVersion, path);
-    if (!file) throw std::runtime_error("the plan was not recognised");
+    TRef<TTalmirFile> file = RecognisedFile(path);
     TTalmirImporter importer(store.Host.App, store.Schema.Get());
     TAffineTransformation identity;
     TImportStore::WizardSettings(importer.ImportSettings(), identity);

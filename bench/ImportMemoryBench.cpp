@@ -125,10 +125,7 @@ TProcessRun RunImporter(const std::string& aFolder, const std::string& aPlan) {
     std::filesystem::remove(storePath);
     TImportStore store(storePath);
     const auto start = std::chrono::steady_clock::now();
-    TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aPlan);
-    probe->ScanFileInfo();
-    TRef<TTalmirFile> file = CreateTalmirDocument(probe->FFileType, probe->FFileVersion, aPlan);
-    if (!file) throw std::runtime_error("the plan is not recognised: " + aPlan);
+    TRef<TTalmirFile> file = RecognisedFile(aPlan);
     TTalmirImporter importer(store.Host.App, store.Schema.Get());
     TAffineTransformation identity;
     TImportStore::WizardSettings(importer.ImportSettings(), identity);

@@ -20,6 +20,16 @@
 #include "import/TalmirImporter.h"
 #include "tests/support/HostTestSupport.h"
 
+// The agency file at aPath recognised by its header and not read yet: the importer reads a plan while it
+// imports it. Raises when the file is of no kind the system reads.
+inline TRef<TTalmirFile> RecognisedFile(const std::string& aPath) {
+  TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aPath);
+  probe->ScanFileInfo();
+  TRef<TTalmirFile> file = CreateTalmirDocument(probe->FFileType, probe->FFileVersion, aPath);
+  if (!file) throw std::runtime_error("the file is not recognised: " + aPath);
+  return file;
+}
+
 inline std::string ModuleDataDir() {
   if (const char* dir = std::getenv("QEL_BENCH_DATA_DIR")) return std::string(dir) + "/";
   return std::string(QEL_DATA_DIR) + "/";

@@ -45,10 +45,7 @@ struct TReimport {
 // Imports the plan at aPath, read while it is imported, into the store's map: with the wizard's settings
 // (existing objects updated), or its parcels alone added.
 void Import(TImportStore& aStore, const std::string& aPath, bool anUpdate) {
-  TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(aPath);
-  probe->ScanFileInfo();
-  TRef<TTalmirFile> file = CreateTalmirDocument(probe->FFileType, probe->FFileVersion, aPath);
-  if (!file) throw std::runtime_error("the plan is not recognised: " + aPath);
+  TRef<TTalmirFile> file = RecognisedFile(aPath);
   TTalmirImporter importer(aStore.Host.App, aStore.Schema.Get());
   TAffineTransformation identity;
   TImportSettings& s = importer.ImportSettings();

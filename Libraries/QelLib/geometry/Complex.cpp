@@ -451,6 +451,15 @@ void TComplexContour::UpdateCommandAt(int32_t anIndex) const {
   TContourInternalCommand& c = *Cmd(anIndex);
   if (IsCloseType(c.CommandType)) UpdateClosePoint(anIndex);
   if (!IsArcType(c.CommandType)) return;
+  // A convexity too small for an arc makes a straight edge: nothing to compute, the command stays. A
+  // convexity that is no number is demoted, so that no NaN reaches a record.
+  if (c.ArcIndex >= 0 && c.ArcIndex < FArcData.Count()) {
+    TContourInternalArcData& record = *Arc(c.ArcIndex);
+    if (!std::isnan(record.Convexity) && std::fabs(record.Convexity) <= StraightConvexityEpsilon) {
+      record = {record.Convexity, c.Point, 0, 0};
+      return;
+    }
+  }
   ComputeArc(c, Cmd(anIndex - 1)->Point, true);
 }
 

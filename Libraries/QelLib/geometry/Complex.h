@@ -66,8 +66,9 @@ using PContourInternalArcDataArray = TContourInternalArcData*;
 // A contour as a command path. Parts begin at a ctMoveTo, at command 0 or right after a close command;
 // a close command returns to the last ctMoveTo (command 0 before any) and stores that point. The chord
 // of an arc command runs from the previous command's point to its own point. An arc command at index 0
-// ends no edge and keeps its type and convexity; an arc that cannot be built is demoted to its line
-// form, except right after a close command at the end of an update.
+// ends no edge and keeps its type and convexity, and one whose convexity is too small for an arc is a
+// straight edge that stays as given until an update ends. An arc that cannot be built is demoted to its
+// line form, except right after a close command at the end of an update.
 class TComplexContour {
 public:
   explicit TComplexContour(int32_t aCapacity = 0);

@@ -517,6 +517,21 @@ TEST(Complex, DegenerateArcsRightAfterACloseAreDemotedOrKept) {
   }
 }
 
+// An arc command whose convexity is too small for an arc is a straight edge: added outside an update
+// nothing is computed and the command stays; at the end of an update, as when read, it becomes a line.
+TEST(Complex, AnArcTooFlatToComputeStaysUntilAnUpdateEnds) {
+  TComplexContour c;
+  c.AddMoveTo({0, 0});
+  c.AddArcTo({2, 0}, 1e-11);
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctArcTo, 2, 0, 1e-11}});
+  TComplexContour back;
+  Load(back, Saved(c));
+  ExpectCommands(back, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 2, 0, 0}});
+  c.BeginUpdate();
+  c.EndUpdate();
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 2, 0, 0}});
+}
+
 // Before any ctMoveTo a part starts at the first stored point: its close command stands there and closes
 // its arc there.
 TEST(Complex, UnpackedCommandsBeforeAnyMoveToStartAtTheFirstStoredPoint) {

@@ -146,7 +146,8 @@ public:
   // Always the packed form; a contour still packed writes its blob unchanged.
   void SaveToStream(TStream& aStream) const;
   // Clears, then reads the layout of aVersion: the packed form from ComplexStreamVersionPacked on
-  // (kept packed; malformed blobs raise EComplexStreamError and leave the contour clear), the old form
+  // (kept packed; a block length past the stream raises the stream's EReadError, malformed runs raise
+  // EComplexStreamError, both leaving the contour clear), the old form
   // below (an item of an unknown code is its code alone and adds nothing; a short stream raises and the
   // commands read so far stay).
   void LoadFromStream(TStream& aStream, uint16_t aVersion);

@@ -79,7 +79,8 @@ TCoordinateSystemCatalog::~TCoordinateSystemCatalog() {
 }
 
 void TCoordinateSystemCatalog::SetConfigurator(TCoordinateSystemConfigurator* aConfigurator) {
-  QEL_ASSERT(aConfigurator, "A catalog needs a configurator");
+  // Named by the unit's path and line: the text logs and users know this check by.
+  if (!aConfigurator) AssertFailed("", "Libraries\\CoordinateSystems\\CoordinateSystemCatalogs", 128);
   FConfigurator = aConfigurator;
 }
 
@@ -201,7 +202,7 @@ TFunctionResult TCoordinateSystemCatalog::TryCreateTransformation(TCoordinateRef
 }
 
 void TCoordinateSystemCatalog::TestCoordinateSystem(const TCoordinateReferenceDef& aDef) {
-  if (TrimText(aDef.FFormat).empty())
+  if (aDef.FFormat.empty())
     throw ECoordinateSystemError("Параметры системы координат заданы неверно. Не задан формат описанния СК");
   TCoordinateSystemProvider* provider = ProviderOf(aDef);
   if (!provider)

@@ -55,7 +55,7 @@ void TMSKCoordinateReference::BuildFromParameters() {
       throw ECoordinateSystemError("Ошибка считывания параметров МСК. Не заданы параметры зон");
     FCoordinateReferences.ReadFromJson(static_cast<TRef<IJSONArray>>(zones));
   } catch (const Exception& e) {
-    FCoordinateReferences.Clear();
+    // The zones read before the fault stay.
     throw ECoordinateSystemError(::Format(kReadErrorPrefix, {e.Message()}));
   }
 }
@@ -111,7 +111,8 @@ void TMSKCoordinateTransformation::Build(TCoordinateSystemCatalog*, const TCoord
 
 void TMSKCoordinateTransformation::BuildZones(TCoordinateSystemCatalog* aCatalog, TMSKCoordinateReference* aSource) {
   const TCoordinateReferenceList& zones = aSource->CoordinateReferences();
-  QEL_ASSERT(zones.Count() > 0, "");
+  // Named by the unit's path and line: the text logs and users know this check by.
+  if (zones.Count() == 0) AssertFailed("", "Libraries\\CoordinateSystems\\KorvanCoordinateSystems", 470);
   QEL_ASSERT(aCatalog, "Zoned transformations are built through a catalog");
   FLastZoneAssigned = false;
   FLastTransformation = nullptr;
@@ -170,34 +171,28 @@ bool TMSKCoordinateTransformation::TryTransformPoints(TCSPointArray& aPoints, TC
   anErrorMessage.clear();
   if (aPoints.empty()) return true;
   aSuccess.assign(aPoints.size(), 0);
-  TCSPointArray points = aPoints;
-  bool result = true;
-  for (size_t i = 0; i < points.size(); ++i) {
-    TCoordinateTransformation* zone = ZoneOf(points[i]);
+  // Each point is replaced as it succeeds, so the flags always tell which points hold target coordinates.
+  // A point its zone cannot transform keeps its flag 0 and leaves the result alone; the message is that
+  // of the last point tried.
+  for (size_t i = 0; i < aPoints.size(); ++i) {
+    TCoordinateTransformation* zone = ZoneOf(aPoints[i]);
     if (!zone) {
       // A point without a zone ends the walk: the points after it are not visited.
       anErrorMessage = NoZoneMessage();
-      result = false;
-      break;
+      return false;
     }
-    std::string message;
-    if (zone->TryTransformPoint(points[i], message)) {
+    TCSPoint point = aPoints[i];
+    if (zone->TryTransformPoint(point, anErrorMessage)) {
+      aPoints[i] = point;
       aSuccess[i] = 1;
-    } else {
-      anErrorMessage = message;
-      result = false;
     }
   }
-  if (result) aPoints = std::move(points);
-  return result;
+  return true;
 }
 
 bool TMSKCoordinateTransformation::TryTransformRect(TCSRect& aRect, std::string& anErrorMessage) {
-  anErrorMessage.clear();
-  TCSRect rect = aRect;
-  if (!TryTransformPoint(rect.P1, anErrorMessage) || !TryTransformPoint(rect.P2, anErrorMessage)) return false;
-  aRect = rect;
-  return true;
+  // Corner by corner, each through its own zone; P1 keeps its new value when P2 fails.
+  return TryTransformPoint(aRect.P1, anErrorMessage) && TryTransformPoint(aRect.P2, anErrorMessage);
 }
 
 bool TMSKCoordinateTransformation::TryInverseTransformRect(TCSRect& aRect, std::string& anErrorMessage) {

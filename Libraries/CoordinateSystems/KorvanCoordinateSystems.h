@@ -47,7 +47,7 @@ public:
   const TCoordinateReferenceList& CoordinateReferences() const { return FCoordinateReferences; }
 
   // {"Zones": [...]} into the zones; empty parameters give no zones. Any failure raises
-  // ECoordinateSystemError "Ошибка считывания параметров МСК. Ошибка: ...".
+  // ECoordinateSystemError "Ошибка считывания параметров МСК. Ошибка: ..."; the zones read before it stay.
   void BuildFromParameters() override;
   void UpdateParameters() override;
   void Test(TCoordinateSystemCatalog* aCatalog) override;
@@ -65,7 +65,7 @@ private:
 };
 
 // From a zoned system into any system the catalog can reach from every zone. A point goes through the
-// zone whose area holds it, the zone used last being tried first. Failures leave coordinates unchanged.
+// zone whose area holds it, the zone used last being tried first.
 class TMSKCoordinateTransformation : public TCoordinateTransformation {
 public:
   using TCoordinateTransformation::TryInverseTransformRect;
@@ -85,12 +85,12 @@ public:
 
   const TCoordinateTransformationList& Transformations() const { return FTransformations; }
 
-  // Point by point up to the first one without a zone; the result is True only when every point was
-  // transformed, and only then are the points replaced. The flags tell which points their zone
-  // transformed.
+  // Point by point up to the first one without a zone, which makes the result False. Each point its zone
+  // transforms is replaced and flagged; one its zone fails keeps its coordinates and flag 0 and leaves
+  // the result True.
   bool TryTransformPoints(TCSPointArray& aPoints, TCSBooleanArray& aSuccess, std::string& anErrorMessage) override;
   bool TryTransformPoint(TCSPoint& aPoint, std::string& anErrorMessage) override;
-  // Corner by corner (each may use another zone); unchanged unless both corners succeed. Not normalised.
+  // Corner by corner (each may use another zone); P1 keeps its new value when P2 fails. Not normalised.
   bool TryTransformRect(TCSRect& aRect, std::string& anErrorMessage) override;
   // Each corner through the first zone whose carried area holds it; normalised.
   bool TryInverseTransformRect(TCSRect& aRect, std::string& anErrorMessage) override;

@@ -125,6 +125,8 @@ TEST(CoordinateSystemCatalog, DecisionChainWithoutTheBridge) {
 
 TEST(CoordinateSystemCatalog, TestsCoordinateSystems) {
   TAffineZoneCatalog fixture("tests");
+  TCoordinateReferenceDef blankFormat = CoordinateReferenceDefFromDatum("", "x");
+  blankFormat.FFormat = " ";
   TCoordinateSystemCatalog& catalog = fixture.FCatalog;
   EXPECT_NO_THROW(catalog.TestCoordinateSystem(LocalDef("A")));
   EXPECT_NO_THROW(catalog.TestCoordinateSystem(TwoAffineZones()));
@@ -136,6 +138,8 @@ TEST(CoordinateSystemCatalog, TestsCoordinateSystems) {
            Case{CoordinateReferenceDefFromDatum(" ", "x"),
                 "Параметры системы координат заданы неверно. Не задан формат описанния СК"},
            Case{CoordinateReferenceDefFromDatum("F", "x"), "Параметры системы координат заданы неверно. Не известный формат: F"},
+           // a format read as it stands (a list row keeps its blanks) is not empty but unknown
+           Case{blankFormat, "Параметры системы координат заданы неверно. Не известный формат:  "},
            Case{CoordinateReferenceDefFromDatum("MSK", "not json"),
                 "Координатная система заданная следующими параметрами \" (MSK:not json)\" не поддерживается.\r\n"
                 "Ошибка: Ошибка считывания параметров МСК."},
@@ -148,6 +152,15 @@ TEST(CoordinateSystemCatalog, TestsCoordinateSystems) {
     }
   }
   EXPECT_THROW(catalog.TestCoordinateSystem("MSK", R"({"Zone":[]})"), ECoordinateSystemError);
+}
+
+TEST(CoordinateSystemCatalog, ANilConfiguratorIsAnInternalError) {
+  try {
+    TCoordinateSystemCatalog catalog(static_cast<TCoordinateSystemConfigurator*>(nullptr));
+    ADD_FAILURE() << "no exception";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message(), "Assertion failure (Libraries\\CoordinateSystems\\CoordinateSystemCatalogs, line 128)");
+  }
 }
 
 // The real bridge library behind the catalog.

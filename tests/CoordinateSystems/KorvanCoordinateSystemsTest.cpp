@@ -82,6 +82,13 @@ TEST(ZonedReference, ParameterTexts) {
       EXPECT_THAT(e.Message(), HasSubstr(c.FExpected)) << c.FParameters;
     }
   }
+  // a zone that cannot be read stops the reading; the zones read before it stay
+  TRef<TMSKCoordinateReference> partly = MakeRef<TMSKCoordinateReference>(
+      ZonedDef("MSK-Partly", {ZoneJson("Zone 1", "LOCAL", "zone1", "0 0 100 100"), R"({"Caption":"no format"})"}));
+  EXPECT_THROW(partly->BuildFromParameters(), ECoordinateSystemError);
+  ASSERT_EQ(partly->CoordinateReferences().Count(), 1);
+  EXPECT_EQ(partly->CoordinateReferences().Items(0)->Caption(), "Zone 1");
+
   def.FFormat = "EPSG";
   EXPECT_THROW(TKorvanCoordinateReference::CreateFrom(def), ECriticalCoordinateSystemError);
   def.SetFormat(" msk ");
@@ -134,14 +141,15 @@ TEST(ZonedTransformation, PointOutsideEveryZoneFailsAndChangesNothing) {
   EXPECT_EQ(message, noZone);
   EXPECT_EQ(point.X, 250);
 
-  // one point outside fails the bulk and ends the walk; no point is replaced, the flags tell which of
-  // the points before it were transformed
+  // one point outside fails the bulk and ends the walk; the points before it are replaced as their flags
+  // say, the point and those after it are left alone
   TCSPointArray points = {{10, 10, 0}, {250, 50, 0}, {150, 10, 0}};
   TCSBooleanArray success;
   EXPECT_FALSE(transformation->TryTransformPoints(points, success, message));
   EXPECT_EQ(message, noZone);
   EXPECT_EQ(success, (TCSBooleanArray{1, 0, 0}));
-  EXPECT_EQ(points[0].X, 10);
+  EXPECT_EQ(points[0].X, 1010);
+  EXPECT_EQ(points[1].X, 250);
   EXPECT_EQ(points[2].X, 150);
 
   points = {{10, 10, 0}, {150, 10, 0}};
@@ -159,11 +167,18 @@ TEST(ZonedTransformation, RectanglesCornerByCorner) {
   EXPECT_EQ(rect.P1.X, 1010);
   EXPECT_EQ(rect.P2.X, 2110);
 
-  // the second corner outside: the first corner is not left transformed
+  // the second corner outside: the first corner keeps its new value, the second is left alone
   rect = {{10, 10, 0}, {300, 20, 0}};
-  EXPECT_FALSE(transformation->TryTransformRect(rect));
-  EXPECT_EQ(rect.P1.X, 10);
+  std::string message;
+  EXPECT_FALSE(transformation->TryTransformRect(rect, message));
+  EXPECT_EQ(message, "Для точки координатной системы \"MSK-Test\" не найдено соответствующее преобразование");
+  EXPECT_EQ(rect.P1.X, 1010);
   EXPECT_EQ(rect.P2.X, 300);
+  // the first corner outside: neither corner changes
+  rect = {{300, 10, 0}, {10, 20, 0}};
+  EXPECT_FALSE(transformation->TryTransformRect(rect));
+  EXPECT_EQ(rect.P1.X, 300);
+  EXPECT_EQ(rect.P2.X, 10);
 
   // back through the zones' areas carried into the target
   rect = {{1010, 10, 0}, {2110, 20, 0}};
@@ -195,7 +210,8 @@ TEST(ZonedProvider, RefusesWhatItCannotBuild) {
            Case{LocalDef("Target"), TwoAffineZones(), "Не возможно построить преобразования из \"Target\" в \"MSK-Test\""},
            Case{noBox, LocalDef("Target"), "Не заданы границы зоны \"Zone 2\" для координатной системы \"MSK-NoBox\""},
            Case{unknownZone, LocalDef("Target"), "Преобразование не поддерживается или не существует"},
-           Case{ZonedDef("MSK-Empty", {}), LocalDef("Target"), "Assertion failure (KorvanCoordinateSystems.cpp, line "},
+           Case{ZonedDef("MSK-Empty", {}), LocalDef("Target"),
+                "Assertion failure (Libraries\\CoordinateSystems\\KorvanCoordinateSystems, line 470)"},
            Case{LocalDef("A"), LocalDef("B", "other"), "Не поддерживаемое преобразования СК"},
        }) {
     EXPECT_FALSE(provider->TryCreateCoordinateTransformation(c.FSource, c.FTarget, transformation));
@@ -259,7 +275,7 @@ TEST_F(ZonedOverBridge, EachZoneThroughItsProjection) {
               EndsWith("Преобразование не поддерживается или не существует"));
 }
 
-TEST_F(ZonedOverBridge, AZoneThatFailsSomePointsFailsTheBulk) {
+TEST_F(ZonedOverBridge, APointItsZoneFailsKeepsItsFlagOffAndTheBulkSucceeds) {
   // the zone's own transformation refuses latitudes beyond the pole
   const TCoordinateReferenceDef zoned =
       ZonedDef("MSK-Geo", {ZoneJson("Geographic", "EPSG", "4326", "-180 -100 180 100")});
@@ -269,9 +285,12 @@ TEST_F(ZonedOverBridge, AZoneThatFailsSomePointsFailsTheBulk) {
   TCSPointArray points = {{30, 50, 0}, {30, 95, 0}};
   TCSBooleanArray success;
   std::string message;
-  EXPECT_FALSE(transformation->TryTransformPoints(points, success, message));
+  // the point that transforms is replaced, the other keeps its coordinates; the message is the zone's
+  EXPECT_TRUE(transformation->TryTransformPoints(points, success, message));
   EXPECT_FALSE(message.empty());
   EXPECT_EQ(success, (TCSBooleanArray{1, 0}));
-  EXPECT_EQ(points[0].X, 30);
+  EXPECT_NEAR(points[0].X, 3339584.72, 0.01);
+  EXPECT_NEAR(points[0].Y, 6446275.84, 0.01);
+  EXPECT_EQ(points[1].X, 30);
   EXPECT_EQ(points[1].Y, 95);
 }

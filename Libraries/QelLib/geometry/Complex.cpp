@@ -106,11 +106,10 @@ TPackedCounts ScanRuns(const uint8_t* aRuns, int32_t aRunBytes, int32_t aStoredP
   return counts;
 }
 
-int32_t ReadLength(TStream& aStream, const char* aName) {
+// A block length; one that runs past the stream is a short stream, checked before the block is allocated.
+int32_t ReadLength(TStream& aStream) {
   const int32_t length = TStreamEx::ReadInt32(aStream);
-  if (length < 0 || length > aStream.Remaining())
-    PackedError("%s length %d does not fit the %d remaining bytes",
-                {aName, length, static_cast<int64_t>(aStream.Remaining())});
+  if (length < 0 || length > aStream.Remaining()) throw EReadError("Stream read error");
   return length;
 }
 
@@ -294,7 +293,8 @@ void TComplexContour::DoInsert(int32_t anIndex, const TContourCommand& aCommand)
   if (arc) rec.ArcIndex = FArcData.Count();
   FCommands.InsertRecs(anIndex, &rec);
   if (arc) {
-    const TContourInternalArcData data{aCommand.Convexity, {0, 0}, 0, 0};
+    // Until it is computed the record draws nothing: a point at the command's own point.
+    const TContourInternalArcData data{aCommand.Convexity, aCommand.Point, 0, 0};
     FArcData.AddRec(&data);
   }
   if (IsPointType(aCommand.CommandType)) ++FPointCount;
@@ -412,66 +412,77 @@ bool TComplexContour::IsInterior(int32_t anIndex) const {
   return (t == ctLineTo || t == ctArcTo) && anIndex > 0 && !IsCloseType(Cmd(anIndex - 1)->CommandType);
 }
 
-int32_t TComplexContour::PartStart(int32_t anIndex) const {
-  const auto* cmds = reinterpret_cast<const TContourInternalCommand*>(FCommands.Data());
-  int32_t j = anIndex;
-  while (j > 0 && cmds[j].CommandType != ctMoveTo && !IsCloseType(cmds[j - 1].CommandType)) --j;
-  return j;
-}
-
-void TComplexContour::UpdateCommand(TContourInternalCommand& aCommand, const TContourInternalCommand* aPrevious,
-                                    const TDPoint* aPartStart) const {
-  if (IsCloseType(aCommand.CommandType)) {
-    // A close command at its own part's start closes an empty part: it stays where the path is.
-    if (aPartStart)
-      aCommand.Point = *aPartStart;
-    else if (aPrevious)
-      aCommand.Point = aPrevious->Point;
-  }
-  if (!IsArcType(aCommand.CommandType)) return;
-  TContourInternalArcData arc;
-  const bool hasRecord = aCommand.ArcIndex >= 0 && aCommand.ArcIndex < FArcData.Count();
-  if (hasRecord && aPrevious &&
-      TryMakeArc(aPrevious->Point, aCommand.Point, Arc(aCommand.ArcIndex)->Convexity, arc)) {
-    *Arc(aCommand.ArcIndex) = arc;
+void TComplexContour::ComputeArc(TContourInternalCommand& aCommand, const TDPoint& P1, bool aDemote) const {
+  if (aCommand.ArcIndex < 0 || aCommand.ArcIndex >= FArcData.Count()) {
+    aCommand.CommandType = LineForm(aCommand.CommandType);
+    aCommand.ArcIndex = -1;
     return;
   }
-  aCommand.CommandType = LineForm(aCommand.CommandType);
-  aCommand.ArcIndex = -1;
+  TContourInternalArcData& record = *Arc(aCommand.ArcIndex);
+  TContourInternalArcData arc;
+  if (TryMakeArc(P1, aCommand.Point, record.Convexity, arc)) {
+    record = arc;
+  } else if (aDemote) {
+    aCommand.CommandType = LineForm(aCommand.CommandType);
+    aCommand.ArcIndex = -1;
+  } else {
+    record = {record.Convexity, aCommand.Point, 0, 0};
+  }
 }
 
-void TComplexContour::UpdateClosePoint(int32_t anIndex) {
-  TContourInternalCommand& c = *Cmd(anIndex);
-  const int32_t start = PartStart(anIndex);
-  if (start < anIndex)
-    c.Point = Cmd(start)->Point;
-  else if (anIndex > 0)
-    c.Point = Cmd(anIndex - 1)->Point;
+int32_t TComplexContour::LastMoveTo(int32_t anIndex) const {
+  const auto* cmds = reinterpret_cast<const TContourInternalCommand*>(FCommands.Data());
+  for (int32_t j = anIndex - 1; j > 0; --j)
+    if (cmds[j].CommandType == ctMoveTo) return j;
+  return 0;
+}
+
+void TComplexContour::UpdateClosePoint(int32_t anIndex) const {
+  if (anIndex == 0) return;
+  const int32_t start = LastMoveTo(anIndex);
+  // A part start that is no point (a close command as command 0) leaves the close where the path is.
+  const TContourInternalCommand& s = *Cmd(start);
+  Cmd(anIndex)->Point = IsPointType(s.CommandType) ? s.Point : Cmd(anIndex - 1)->Point;
 }
 
 void TComplexContour::UpdateCommandAt(int32_t anIndex) const {
+  // No edge ends at command 0: an arc command there keeps its type and convexity.
+  if (anIndex <= 0) return;
   TContourInternalCommand& c = *Cmd(anIndex);
-  const TContourInternalCommand* previous = anIndex > 0 ? Cmd(anIndex - 1) : nullptr;
-  if (IsCloseType(c.CommandType)) {
-    const int32_t start = PartStart(anIndex);
-    const TDPoint partStart = Cmd(start)->Point;
-    UpdateCommand(c, previous, start < anIndex ? &partStart : nullptr);
-  } else {
-    UpdateCommand(c, previous, nullptr);
+  if (IsCloseType(c.CommandType)) UpdateClosePoint(anIndex);
+  if (!IsArcType(c.CommandType)) return;
+  // A convexity too small for an arc makes a straight edge: nothing to compute, the command stays. A
+  // convexity that is no number is demoted, so that no NaN reaches a record.
+  if (c.ArcIndex >= 0 && c.ArcIndex < FArcData.Count()) {
+    TContourInternalArcData& record = *Arc(c.ArcIndex);
+    if (!std::isnan(record.Convexity) && std::fabs(record.Convexity) <= StraightConvexityEpsilon) {
+      record = {record.Convexity, c.Point, 0, 0};
+      return;
+    }
   }
+  ComputeArc(c, Cmd(anIndex - 1)->Point, true);
 }
 
 void TComplexContour::UpdateAll() const {
   const int32_t n = FCommands.Count();
   auto* cmds = reinterpret_cast<TContourInternalCommand*>(FCommands.Data());
   // The part's start is the last ctMoveTo (command 0 before any), also for a part that begins after a
-  // close command without one.
+  // close command without one. Command 0 ends no edge and is left as it is.
   int32_t partStart = 0;
-  for (int32_t i = 0; i < n; ++i) {
+  for (int32_t i = 1; i < n; ++i) {
     TContourInternalCommand& c = cmds[i];
-    if (c.CommandType == ctMoveTo) partStart = i;
-    const bool hasStart = partStart < i && IsPointType(cmds[partStart].CommandType);
-    UpdateCommand(c, i > 0 ? &cmds[i - 1] : nullptr, hasStart ? &cmds[partStart].Point : nullptr);
+    const TContourInternalCommand& previous = cmds[i - 1];
+    if (c.CommandType == ctMoveTo) {
+      partStart = i;
+      continue;
+    }
+    const bool hasStart = IsPointType(cmds[partStart].CommandType);
+    if (IsCloseType(c.CommandType)) c.Point = hasStart ? cmds[partStart].Point : previous.Point;
+    if (!IsArcType(c.CommandType)) continue;
+    // An arc is demoted only where it follows a point command (and a close by arc only where its part
+    // starts at one); right after a close command one that cannot be built stays as it is.
+    const bool demote = IsPointType(previous.CommandType) && (c.CommandType == ctArcTo || hasStart);
+    ComputeArc(c, previous.Point, demote);
   }
 }
 
@@ -480,15 +491,14 @@ void TComplexContour::RecalcAround(int32_t anIndex, bool aStructural) {
   if (anIndex < n) UpdateCommandAt(anIndex);
   if (anIndex + 1 < n) UpdateCommandAt(anIndex + 1);
   if (!aStructural) return;
-  // The part's start may have moved: its close command ends there, and the command after the close
-  // starts its chord there.
+  // The part's start may have moved: every close command up to the next ctMoveTo ends there, and the
+  // command after each close starts its chord there.
   for (int32_t j = anIndex; j < n; ++j) {
     const TCommandType t = Cmd(j)->CommandType;
     if (j > anIndex && t == ctMoveTo) break;
     if (IsCloseType(t)) {
       UpdateCommandAt(j);
       if (j + 1 < n) UpdateCommandAt(j + 1);
-      break;
     }
   }
 }
@@ -599,11 +609,11 @@ void TComplexContour::LoadFromStream(TStream& aStream, uint16_t aVersion) {
   }
   // The blob is laid out as in the stream: Int32 L1, the points, Int32 L2, the runs.
   // A point block that ends in part of a point holds the whole points before it.
-  const int32_t pointBytes = ReadLength(aStream, "point block");
+  const int32_t pointBytes = ReadLength(aStream);
   std::vector<uint8_t> blob(4 + static_cast<size_t>(pointBytes));
   std::memcpy(blob.data(), &pointBytes, 4);
   aStream.ReadBuffer(blob.data() + 4, pointBytes);
-  const int32_t runBytes = ReadLength(aStream, "run block");
+  const int32_t runBytes = ReadLength(aStream);
   blob.resize(blob.size() + 4 + static_cast<size_t>(runBytes));
   std::memcpy(blob.data() + 4 + pointBytes, &runBytes, 4);
   aStream.ReadBuffer(blob.data() + 8 + pointBytes, runBytes);
@@ -634,13 +644,19 @@ void TComplexContour::DecodePacked(const std::vector<uint8_t>& aBlob) const {
   // The part's start is the last ctMoveTo point (the first stored point before any), also for a part
   // that begins after a close command without one.
   TDPoint partStart = firstPoint;
-  bool hasPrevious = false;
+  // An arc stands when it can be built on the chord from the last point command; its record is then
+  // computed on the chord its edge runs along, from the previous command's point, which differs only
+  // right after a close command (that stores its part's start).
+  bool hasLastPoint = false;
+  TDPoint lastPoint{0, 0};
+  bool afterClose = false;
   TDPoint previous{0, 0};
   auto add = [&](TCommandType t, const TDPoint& p, double aConvexity) {
     TContourInternalCommand c{t, p, -1};
     if (IsArcType(t)) {
       TContourInternalArcData arc;
-      if (hasPrevious && TryMakeArc(previous, p, aConvexity, arc)) {
+      if (hasLastPoint && TryMakeArc(lastPoint, p, aConvexity, arc)) {
+        if (afterClose && !TryMakeArc(previous, p, aConvexity, arc)) arc = {aConvexity, p, 0, 0};
         c.ArcIndex = FArcData.Count();
         FArcData.AddRec(&arc);
       } else {
@@ -649,7 +665,11 @@ void TComplexContour::DecodePacked(const std::vector<uint8_t>& aBlob) const {
     }
     FCommands.AddRec(&c);
     previous = p;
-    hasPrevious = true;
+    afterClose = IsCloseType(t);
+    if (IsPointType(t)) {
+      lastPoint = p;
+      hasLastPoint = true;
+    }
   };
 
   int32_t pos = 0;

@@ -63,10 +63,12 @@ using TContourInternalArcDataArray = TContourInternalArcData[];
 using PContourInternalCommandArray = TContourInternalCommand*;
 using PContourInternalArcDataArray = TContourInternalArcData*;
 
-// A contour as a command path. Parts begin at a ctMoveTo, at command 0 or right after a close command.
-// The chord of an arc command runs from the previous command's point (a close command's point is its
-// part's start) to its own point, or to its part's start for ctCloseByArc; an arc command at index 0
-// has no chord and is demoted to its line form, as is every arc that cannot be built.
+// A contour as a command path. Parts begin at a ctMoveTo, at command 0 or right after a close command;
+// a close command returns to the last ctMoveTo (command 0 before any) and stores that point. The chord
+// of an arc command runs from the previous command's point to its own point. An arc command at index 0
+// ends no edge and keeps its type and convexity, and one whose convexity is too small for an arc is a
+// straight edge that stays as given until an update ends. An arc that cannot be built is demoted to its
+// line form, except right after a close command at the end of an update.
 class TComplexContour {
 public:
   explicit TComplexContour(int32_t aCapacity = 0);
@@ -144,7 +146,8 @@ public:
   // Always the packed form; a contour still packed writes its blob unchanged.
   void SaveToStream(TStream& aStream) const;
   // Clears, then reads the layout of aVersion: the packed form from ComplexStreamVersionPacked on
-  // (kept packed; malformed blobs raise EComplexStreamError and leave the contour clear), the old form
+  // (kept packed; a block length past the stream raises the stream's EReadError, malformed runs raise
+  // EComplexStreamError, both leaving the contour clear), the old form
   // below (an item of an unknown code is its code alone and adds nothing; a short stream raises and the
   // commands read so far stay).
   void LoadFromStream(TStream& aStream, uint16_t aVersion);
@@ -165,14 +168,14 @@ private:
   TContourInternalCommand* Cmd(int32_t anIndex) const;
   TContourInternalArcData* Arc(int32_t anIndex) const;
   double CommandConvexity(const TContourInternalCommand& aCommand) const;
-  // Index of the first command of anIndex's part.
-  int32_t PartStart(int32_t anIndex) const;
-  // Refreshes a close command's point and computes (or demotes) an arc command, given the previous
-  // command (nullptr for index 0) and the part's start point (nullptr when the command is the start).
-  void UpdateCommand(TContourInternalCommand& aCommand, const TContourInternalCommand* aPrevious,
-                     const TDPoint* aPartStart) const;
+  // The start a close command at anIndex returns to: the last ctMoveTo before it, command 0 before any.
+  int32_t LastMoveTo(int32_t anIndex) const;
+  // Computes the arc of an arc command on the chord from P1 to its point. Where none can be built the
+  // command is demoted, or with aDemote False stays an arc command whose record draws nothing.
+  void ComputeArc(TContourInternalCommand& aCommand, const TDPoint& P1, bool aDemote) const;
+  // Refreshes the close command's point and recomputes the arc of the edge that ends at anIndex.
   void UpdateCommandAt(int32_t anIndex) const;
-  void UpdateClosePoint(int32_t anIndex);
+  void UpdateClosePoint(int32_t anIndex) const;
   void UpdateAll() const;
   // After an edit at anIndex outside an update. aStructural: the edited command was or is a break
   // command or its part's start, so the close commands of the part are refreshed too.

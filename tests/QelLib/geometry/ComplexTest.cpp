@@ -4,9 +4,12 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <numbers>
+#include <typeinfo>
 
 #include "Libraries/QelLib/geometry/Complex.h"
+#include "Libraries/QelLib/geometry/Complex.Queries.h"
 #include "Libraries/QelLib/geometry/Geometry.Arcs.h"
 #include "platform/rtl/Classes.h"
 
@@ -65,7 +68,7 @@ void ExpectCommands(const TComplexContour& aContour, const std::vector<Cmd>& anE
   for (const Cmd& e : anExpected) {
     SCOPED_TRACE(i);
     const TContourCommand c = aContour.GetCom(i++);
-    EXPECT_EQ(c.CommandType, e.t);
+    EXPECT_EQ(int(c.CommandType), int(e.t));
     EXPECT_DOUBLE_EQ(c.Point.X, e.x);
     EXPECT_DOUBLE_EQ(c.Point.Y, e.y);
     EXPECT_DOUBLE_EQ(c.Convexity, e.c);
@@ -148,9 +151,6 @@ TEST(Complex, MalformedPackedBlobsRaiseAndLeaveTheContourClear) {
     std::vector<uint8_t> bytes;
   } cases[] = {
       {"half a point named", Packed(Bytes().D(1), Bytes().U8(ctMoveTo).U8(1)).b},
-      {"negative point block", Bytes().I32(-16).I32(0).b},
-      {"point block beyond the stream", Bytes().I32(32).P(1, 1).I32(0).b},
-      {"run block beyond the stream", Bytes().I32(16).P(1, 1).I32(3).U8(0).U8(1).b},
       {"run without its count", Packed(onePoint, Bytes().U8(ctMoveTo)).b},
       {"run needs more points than stored", Packed(onePoint, Bytes().U8(ctMoveTo).U8(2)).b},
       {"arc run convexities beyond the run block", Packed(onePoint, Bytes().U8(ctArcTo).U8(1).U8(0)).b},
@@ -172,6 +172,33 @@ TEST(Complex, MalformedPackedBlobsRaiseAndLeaveTheContourClear) {
     FAIL();
   } catch (const EComplexStreamError& e) {
     EXPECT_STREQ(e.what(), "Packed contour: unknown command type 7 at offset 2");
+  }
+}
+
+// A length that runs past the stream is a short stream: the stream's own read error.
+TEST(Complex, PackedLengthsPastTheStreamRaiseTheStreamReadError) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"negative point block", Bytes().I32(-16).I32(0).b},
+      {"point block beyond the stream", Bytes().I32(32).P(1, 1).I32(0).b},
+      {"run block beyond the stream", Bytes().I32(16).P(1, 1).I32(3).U8(0).U8(1).b},
+      {"run block length cut short", Bytes().I32(16).P(1, 1).I16(2).b},
+  };
+  for (const auto& e : cases) {
+    SCOPED_TRACE(e.name);
+    TComplexContour c;
+    c.AddMoveTo({5, 5});
+    try {
+      Load(c, e.bytes);
+      ADD_FAILURE() << "no exception";
+    } catch (const EReadError& x) {
+      EXPECT_STREQ(x.what(), "Stream read error");
+      EXPECT_EQ(typeid(x), typeid(EReadError));
+    }
+    EXPECT_FALSE(c.IsPacked());
+    EXPECT_TRUE(c.IsClear());
   }
 }
 
@@ -371,16 +398,147 @@ TEST(Complex, ArcsAreComputedOutsideUpdatesAndOnTheOutermostEndUpdate) {
   EXPECT_EQ(c.GetCom(1).Convexity, 0);
 }
 
-TEST(Complex, ArcAddedAsTheFirstCommandBecomesALine) {
+// No edge ends at command 0: an arc command there keeps its type and convexity, outside an update, at the
+// end of one, in the parts a path is split into and in the stream written.
+TEST(Complex, ArcAsTheFirstCommandKeepsItsTypeAndConvexity) {
   TComplexContour c;
-  c.AddArcTo({1, 1}, 1);
-  EXPECT_EQ(c.GetCommandType(0), ctLineTo);
+  c.AddArcTo({1, 1}, 0.5);
+  ExpectCommands(c, {{ctArcTo, 1, 1, 0.5}});
+  EXPECT_EQ(Saved(c), Packed(Bytes().P(1, 1), Bytes().U8(ctArcTo).U8(1).D(0.5)).b);
+  c.BeginUpdate();
+  c.EndUpdate();
+  ExpectCommands(c, {{ctArcTo, 1, 1, 0.5}});
+
+  TComplexContour close;
+  close.AddCloseByArc(0.25);
+  ExpectCommands(close, {{ctCloseByArc, 0, 0, 0.25}});
+  EXPECT_EQ(Saved(close), Packed(Bytes(), Bytes().U8(ctCloseByArc).D(0.25)).b);
+
+  // Once a move stands before it, the arc is computed on its chord.
   c.BeginUpdate();
   c.AddCloseByArc(1);
   c.InsertCommand(0, MoveToCommand({0, 0}));
   c.EndUpdate();
-  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 1, 1, 0}, {ctCloseByArc, 0, 0, 1}});
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctArcTo, 1, 1, 0.5}, {ctCloseByArc, 0, 0, 1}});
+  ExpectArcRecord(c, 1, {0, 0}, {1, 1});
   ExpectArcRecord(c, 2, {1, 1}, {0, 0});
+
+  // A part that begins with an arc right after a close command keeps it when the path is split.
+  TComplexContour path;
+  path.AddMoveTo({0, 0});
+  path.AddLineTo({4, 0});
+  path.AddCloseByLine();
+  path.AddArcTo({4, 4}, 0.5);
+  path.AddLineTo({0, 4});
+  std::vector<std::unique_ptr<TComplexContour>> parts;
+  GetParts(path, parts, {cpPolyline, cpPolygon});
+  ASSERT_EQ(parts.size(), 2u);
+  ExpectCommands(*parts[1], {{ctArcTo, 4, 4, 0.5}, {ctLineTo, 0, 4, 0}});
+}
+
+// A part without its own ctMoveTo closes at the last ctMoveTo also outside an update: an empty update
+// changes nothing, the path reads back as it was saved, and moving that ctMoveTo moves every close
+// command that returns to it.
+TEST(Complex, OutsideAnUpdateAPartWithoutItsOwnMoveToClosesAtTheLastMoveTo) {
+  TComplexContour c;
+  c.AddMoveTo({0, 0});
+  c.AddLineTo({4, 0});
+  c.AddLineTo({4, 4});
+  c.AddCloseByLine();
+  c.AddLineTo({10, 0});
+  c.AddLineTo({10, 4});
+  c.AddCloseByArc(0.5);
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 4, 0, 0}, {ctLineTo, 4, 4, 0}, {ctCloseByLine, 0, 0, 0},
+                     {ctLineTo, 10, 0, 0}, {ctLineTo, 10, 4, 0}, {ctCloseByArc, 0, 0, 0.5}});
+  ExpectArcRecord(c, 6, {10, 4}, {0, 0});
+  const TContourInternalArcData arc = c.GetInternalArcData()[0];
+
+  const std::vector<uint8_t> saved = Saved(c);
+  c.BeginUpdate();
+  c.EndUpdate();
+  EXPECT_EQ(Saved(c), saved);
+  const TContourInternalArcData after = c.GetInternalArcData()[0];
+  EXPECT_TRUE(after.Center.X == arc.Center.X && after.Center.Y == arc.Center.Y && after.Sweep == arc.Sweep);
+  TComplexContour back;
+  Load(back, saved);
+  EXPECT_TRUE(back.IsEqual(&c));
+  ExpectArcRecord(back, 6, {10, 4}, {0, 0});
+
+  c.SetPoint(0, {0, -2});
+  EXPECT_DOUBLE_EQ(c.GetCom(3).Point.Y, -2);
+  EXPECT_DOUBLE_EQ(c.GetCom(6).Point.Y, -2);
+  ExpectArcRecord(c, 6, {10, 4}, {0, -2});
+}
+
+// An arc or close by arc right after a close command whose arc cannot be built: kept at the end of an
+// update (it follows no point command), demoted outside one (its edge starts at the part's start), and
+// when unpacked decided on the chord from the last point command.
+TEST(Complex, DegenerateArcsRightAfterACloseAreDemotedOrKept) {
+  enum TWay { wayUpdate, wayOutside, wayUnpacked };
+  struct Case {
+    const char* name;
+    TContourCommand command;
+    TCommandType update, outside, unpacked;
+  } cases[] = {
+      // The edge runs from the part's start to itself; the chord from the last point is sound.
+      {"arc back to the part's start", ArcToCommand({0, 0}, 0.5), ctArcTo, ctLineTo, ctArcTo},
+      {"close by arc", CloseByArcCommand(0.5), ctCloseByArc, ctCloseByLine, ctCloseByArc},
+      // The edge is sound; the chord from the last point has no length.
+      {"arc to the last point", ArcToCommand({4, 4}, 0.5), ctArcTo, ctArcTo, ctLineTo},
+  };
+  for (const Case& e : cases) {
+    SCOPED_TRACE(e.name);
+    for (TWay way : {wayUpdate, wayOutside, wayUnpacked}) {
+      SCOPED_TRACE(way);
+      TComplexContour c;
+      if (way == wayUpdate) c.BeginUpdate();
+      c.AddMoveTo({0, 0});
+      c.AddLineTo({4, 0});
+      c.AddLineTo({4, 4});
+      c.AddCloseByLine();
+      c.AddCommand(e.command);
+      if (way == wayUpdate) c.EndUpdate();
+      if (way == wayUnpacked) {
+        Bytes points = Bytes().P(0, 0).P(4, 0).P(4, 4);
+        Bytes runs = Bytes().U8(ctMoveTo).U8(1).U8(ctLineTo).U8(2).U8(ctCloseByLine).U8(e.command.CommandType);
+        if (e.command.CommandType == ctArcTo) {
+          points.P(e.command.Point.X, e.command.Point.Y);
+          runs.U8(1);
+        }
+        runs.D(e.command.Convexity);
+        Load(c, Packed(points, runs).b);
+      }
+      const TCommandType expected = way == wayUpdate ? e.update : way == wayOutside ? e.outside : e.unpacked;
+      EXPECT_EQ(int(c.GetCommandType(4)), int(expected));
+      EXPECT_EQ(c.GetCom(4).Convexity, expected == e.command.CommandType ? 0.5 : 0);
+      // A kept arc still holds the edge's arc wherever that can be built.
+      if (expected == ctArcTo && e.command.Point.X == 4) ExpectArcRecord(c, 4, {0, 0}, {4, 4});
+    }
+  }
+}
+
+// An arc command whose convexity is too small for an arc is a straight edge: added outside an update
+// nothing is computed and the command stays; at the end of an update, as when read, it becomes a line.
+TEST(Complex, AnArcTooFlatToComputeStaysUntilAnUpdateEnds) {
+  TComplexContour c;
+  c.AddMoveTo({0, 0});
+  c.AddArcTo({2, 0}, 1e-11);
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctArcTo, 2, 0, 1e-11}});
+  TComplexContour back;
+  Load(back, Saved(c));
+  ExpectCommands(back, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 2, 0, 0}});
+  c.BeginUpdate();
+  c.EndUpdate();
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 2, 0, 0}});
+}
+
+// Before any ctMoveTo a part starts at the first stored point: its close command stands there and closes
+// its arc there.
+TEST(Complex, UnpackedCommandsBeforeAnyMoveToStartAtTheFirstStoredPoint) {
+  TComplexContour c;
+  Load(c, Packed(Bytes().P(5, 5).P(9, 5).P(9, 9), Bytes().U8(ctLineTo).U8(3).U8(ctCloseByArc).D(0.5)).b);
+  ExpectCommands(c, {{ctLineTo, 5, 5, 0}, {ctLineTo, 9, 5, 0}, {ctLineTo, 9, 9, 0}, {ctCloseByArc, 5, 5, 0.5}});
+  ExpectArcRecord(c, 3, {9, 9}, {5, 5});
 }
 
 TEST(Complex, BadIndexesAndTypesRaiseAndChangeNothing) {

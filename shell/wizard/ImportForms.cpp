@@ -1175,7 +1175,8 @@ void TImportForm::RunImport() {
     // The wizard's check after a file, or the importer inside one when the host lets the add-on go.
     static_cast<TTaskActivity*>(FRunContext->Activity())->ClearTerminated();
     failure = std::make_exception_ptr(EExecutionTerminated(kStopped));
-  } catch (const std::exception&) {
+  } catch (...) {
+    // Whatever ends the run, an object that is no exception too, passes on after the logs are saved.
     failure = std::current_exception();
   }
 

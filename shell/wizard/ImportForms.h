@@ -244,9 +244,10 @@ private:
   void ShowPage(int anIndex);
   int CurrentPage() const;
   // AddLogLine for each line, but the rich edit shows the first kShownListLines of them and then one line
-  // telling how many more the saved log holds: a plan may list hundreds of thousands of numbers, and a
-  // line of the rich edit takes about a kilobyte and a tenth of a millisecond.
-  static constexpr size_t kShownListLines = 1000;
+  // telling how many more the saved log holds: a plan may list hundreds of thousands of numbers, and the
+  // rich edit takes over a second for ten thousand lines, a quarter of a minute and some 80 MB for a
+  // hundred thousand (bench/WizardLogBench).
+  static constexpr size_t kShownListLines = 10000;
   template <class TLines> void AddLogLines(const TLines& aLines, TLogLineKind aKind, const std::string& aPrefix);
   // The line in the kind's list and to the run's observer.
   std::string KeepLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix);

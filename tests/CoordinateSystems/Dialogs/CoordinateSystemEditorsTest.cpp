@@ -211,6 +211,23 @@ TEST_F(TEditorFixture, OkOnTheListTakesTheSelectedEntry) {
   EXPECT_TRUE(FForm.CoordinateReference().IsNull());
 }
 
+// The pages answer apart: a system picked from the list is what OK answers on the list page, and the
+// entry page keeps showing what it showed (the def the dialog opened with) whichever page is shown.
+TEST_F(TEditorFixture, APickFromTheListLeavesTheEntryPageAsItWas) {
+  Init({}, DialogDef("Mine", "LOCAL", "mine"));
+  ASSERT_FALSE(OnListPage());
+  FForm.PageControl->setCurrentWidget(FForm.SelectTabSheet);
+  FForm.ListView->topLevelItem(2)->setSelected(true);
+  ASSERT_EQ(SelectedCaption(), "WGS 84");
+  FForm.PageControl->setCurrentWidget(FForm.EditTabSheet);
+  EXPECT_EQ(FForm.NameEdit->text().toStdString(), "Mine");
+  EXPECT_EQ(FForm.TypeComboBox->currentText().toStdString(), "LOCAL");
+  EXPECT_EQ(FForm.DatumMemo->toPlainText().toStdString(), "mine");
+  FForm.OkButtonClick();
+  EXPECT_EQ(FForm.result(), mrOk);
+  EXPECT_TRUE(FForm.CoordinateReference().IsEqual(DialogDef("Mine", "LOCAL", "mine")));
+}
+
 TEST_F(TEditorFixture, ClipboardCarriesTheRowAndABadRowChangesNothing) {
   Init({});
   Enter("Copied", "LOCAL", "a\"b", "1 2 3 4");

@@ -887,11 +887,11 @@ TEST_F(ImportFormTest, ACleanRunWritesTheObjectsOfEveryFile) {
 }
 
 // A plan listing thousands of parcels without coordinates: the list and the saved warnings log keep every
-// number, the window shows the first thousand and then how many more the saved log holds.
+// number, the window shows the first ten thousand and then how many more the saved log holds.
 TEST_F(ImportFormTest, AListOfThousandsOfNumbersIsSavedWholeAndShownInPart) {
   TPlanShape shape;
   shape.FBlocks = 1;
-  shape.FParcels = 1500;
+  shape.FParcels = 10007;
   shape.FVertices = 0;
   const std::string plan = StdStr(FScratch.filePath(QStringLiteral("bare.xml")));
   TPlanGenerator::Write(plan, shape);
@@ -901,16 +901,17 @@ TEST_F(ImportFormTest, AListOfThousandsOfNumbersIsSavedWholeAndShownInPart) {
   const auto numbers = [](const std::string& aText) {
     return static_cast<int>(std::count(aText.begin(), aText.end(), '\t')) - 1; // less the list's heading
   };
-  EXPECT_EQ(numbers(Joined(Form->Warnings())), 1500);
+  EXPECT_EQ(numbers(Joined(Form->Warnings())), 10007);
   std::string saved;
   for (const std::string& path : Form->SavedLogFiles())
     if (path.find("ParvekWarnings") != std::string::npos) saved = LogText(path);
-  EXPECT_EQ(numbers(saved), 1500) << saved.substr(0, 300);
+  EXPECT_EQ(numbers(saved), 10007) << saved.substr(0, 300);
   const std::string screen = StdStr(Form->LogRichEdit->toPlainText());
-  const std::string more = "… и ещё 500: в окне не показаны, все они есть в сохранённом журнале";
+  const std::string more = "… и ещё 7: в окне не показаны, все они есть в сохранённом журнале";
   EXPECT_EQ(Occurrences(screen, more), 1);
-  EXPECT_EQ(Occurrences(screen, ":1500\n"), 0);
-  EXPECT_EQ(Occurrences(screen, ":1000\n"), 1);
+  // An ordinary plan's list is shown whole: the numbers past the first thousand are on the screen too.
+  for (const char* shown : {":1\n", ":1001\n", ":1500\n", ":10000\n"}) EXPECT_EQ(Occurrences(screen, shown), 1) << shown;
+  EXPECT_EQ(Occurrences(screen, ":10001\n"), 0);
   EXPECT_EQ(Occurrences(Joined(Form->Warnings()), more), 0);
 }
 

@@ -32,6 +32,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -111,8 +112,9 @@ TProcessRun RunCommand(const std::string& aFolder, const std::string& aPlan) {
   std::stringstream text;
   text << in.rdbuf();
   std::filesystem::remove(database);
+  // The file's end line: imported, with the remark on objects left out for want of coordinates if any.
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 ||
-      text.str().find(": импортирован (объектов: ") == std::string::npos)
+      !std::regex_search(text.str(), std::regex(": импортирован(; [^\n]*)? \\(объектов: ")))
     throw std::runtime_error("the command did not import " + aPlan + ", see " + output);
   return run;
 }

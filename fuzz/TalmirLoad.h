@@ -78,8 +78,12 @@ inline void RecogniseAndLoad(const uint8_t* aData, size_t aSize, bool aThroughFi
   }
 
   const bool recognised = probe->FFileType != tmftNone && probe->FFileType != tmftUnknown;
-  // A file of no kind is looked at for the name of a kind of the agency that is not read.
-  if (aThroughFile && !recognised) UnreadAgencyKindName(fileName);
+  // A file of no kind is looked at for the name of a kind of the agency that is not read, and for an
+  // encoding its declaration names that the reader does not support.
+  if (aThroughFile && !recognised) {
+    UnreadAgencyKindName(fileName);
+    UnsupportedDeclaredEncoding(fileName);
+  }
   TRef<TTalmirFile> document = NewDocument(recognised ? probe->FFileType : forced.Kind, fileName);
   if (!document) return;
   document->FFileType = recognised ? probe->FFileType : forced.Kind;

@@ -47,6 +47,7 @@ public:
     FName = NameToUtf16(aPath);
     FReadSeen = false;
     FShareRead = 0;
+    FLeftOut = 0;
     FLastReport = {};
     Report(kisStarted, 0);
   }
@@ -60,11 +61,23 @@ public:
     Report(kisWorking, anObjectsWritten);
   }
 
+  void FileLeftOutObjectsWithoutGeometry(int64_t aCount) override { FLeftOut = aCount; }
+
   void FileEnded(TListedFileOutcome anOutcome, const std::string& aReason, int64_t anObjectsWritten) override {
-    Report(kisEnded, anObjectsWritten);
+    // A file that failed (a stop among them) was read as far as its readers went.
+    Report(kisEnded, anObjectsWritten, anOutcome != lfoFailed);
     ++FEnded[anOutcome];
-    const int32_t kind = anOutcome == lfoImported ? krkItemDone : anOutcome == lfoUnknown ? krkItemUnknown : krkItemFailed;
-    WriteLine(FWriter, kind, aReason.empty() ? FPath : FPath + "\t" + aReason);
+    const int32_t kind = anOutcome == lfoImported  ? krkItemDone
+                         : anOutcome == lfoUnknown ? krkItemUnknown
+                         : anOutcome == lfoSkipped ? krkItemSkipped
+                                                   : krkItemFailed;
+    std::string text = aReason.empty() ? FPath : FPath + "\t" + aReason;
+    if (FLeftOut > 0)
+      text += (aReason.empty() ? "\t\t" : "\t") +
+              Format("не импортировано объектов без координат: %d (чтобы импортировать их, укажите "
+                     "--without-coordinates keep)",
+                     {FLeftOut});
+    WriteLine(FWriter, kind, text);
     FItem = 0;
   }
 
@@ -78,15 +91,17 @@ public:
   int Ended(TListedFileOutcome anOutcome) const { return FEnded[anOutcome]; }
 
 private:
-  void Report(TKorvanItemState aState, int64_t anObjects) {
+  // aWhole: the file ended read whole.
+  void Report(TKorvanItemState aState, int64_t anObjects, bool aWhole = false) {
     if (!FController) return;
     int32_t share = aState == kisStarted ? 0 : OpenFileShareRead(FPath);
     if (share >= 0) FReadSeen = true;
-    // Not open (any more): read whole once it was seen open or objects are being written from it.
-    else if (aState == kisEnded || FReadSeen || anObjects > 0) share = 1000;
+    // Not open (any more) while it is imported: read whole once it was seen open or objects are being
+    // written from it. Of a file that ended before its end, what was last seen.
+    else if (aState != kisEnded && (FReadSeen || anObjects > 0)) share = 1000;
     else share = 0;
     // The readers come and go at places of their own: what is shown only grows.
-    FShareRead = aState == kisEnded ? 1000 : std::max(FShareRead, share);
+    FShareRead = aState == kisEnded && aWhole ? 1000 : std::max(FShareRead, share);
     FController->Progress(FItem, FCount, FName.c_str(), aState, FShareRead, anObjects);
   }
 
@@ -94,7 +109,8 @@ private:
   IKorvanResponseWriter* FWriter;
   int FItem = 0;
   int FStarted = 0;
-  int FEnded[lfoFailed + 1] = {};
+  int FEnded[lfoSkipped + 1] = {};
+  int64_t FLeftOut = 0;
   int FCount = 0;
   int32_t FShareRead = 0;
   std::string FPath;
@@ -134,6 +150,11 @@ TImportCommandParameters TImportCommandParameters::Parse(const std::u16string& a
     result.ChangeCoordinatesXY = swap.toBool();
   else if (!swap.isUndefined())
     throw Exception("Параметры команды импорта: swapXY не true и не false");
+  const QJsonValue ignore = object.value(QStringLiteral("ignoreWithoutCoordinates"));
+  if (ignore.isBool())
+    result.IgnoreObjectsWithoutGeometry = ignore.toBool();
+  else if (!ignore.isUndefined())
+    throw Exception("Параметры команды импорта: ignoreWithoutCoordinates не true и не false");
   const QJsonValue source = object.value(QStringLiteral("sourceSystem"));
   if (source.isUndefined()) return result;
   if (!source.isString()) throw Exception("Параметры команды импорта: система координат файлов не строка");
@@ -185,7 +206,7 @@ void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKo
   const std::vector<std::string> files = ImportCommandFiles(parameters.Paths, aWriter, &notTaken);
   TCommandObserver observer(aController, aWriter);
   const auto writeNotes = [&] {
-    if (notTaken + observer.Ended(lfoUnknown) > 0)
+    if (notTaken + observer.Ended(lfoUnknown) + observer.Ended(lfoSkipped) > 0)
       WriteLine(aWriter, krkNote, "Импортируются файлы Талмира видов: " + ImportedKindsText() + ".");
     // The agency's X is the northing; written first, as the x of a system with no axes of its own, it puts
     // the map on its side for any program that takes x as the easting.
@@ -201,7 +222,7 @@ void RunImportCommand(TImportForm& aForm, const std::u16string& aParameters, IKo
   try {
     aForm.ImportWithoutWindow(files, parameters.Map,
                               parameters.SourceSystem ? &*parameters.SourceSystem : nullptr,
-                              parameters.ChangeCoordinatesXY, observer);
+                              parameters.ChangeCoordinatesXY, observer, parameters.IgnoreObjectsWithoutGeometry);
   } catch (const ENoProjectMap& e) {
     for (const std::string& file : files)
       WriteLine(aWriter, krkItemFailed, file + "\t" + e.what() + ": сначала импортируйте файлы в новую карту (--map one)");

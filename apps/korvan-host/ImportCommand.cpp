@@ -13,11 +13,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string_view>
 
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
@@ -147,6 +150,7 @@ struct TItem {
   std::string Path;
   int32_t Kind;
   std::string Reason;
+  std::string Remark; // what the user should know of an item that is no failure
 };
 
 // What the add-on's command talks to: stop requests from Ctrl-C and SIGTERM, its progress shown on
@@ -189,12 +193,17 @@ public:
       const std::string text = EscapeControlCharacters(FromCommand(aText));
       if (aKind == krkFileSaved) {
         FSavedFiles.push_back(text);
+        PrepareKeptText();
       } else if (aKind == krkNote) {
         FNotes.push_back(text);
-      } else if (aKind >= krkItemDone && aKind <= krkItemNotStarted) {
-        // The tab between the name and the reason stays a tab through the escaping.
+      } else if (aKind >= krkItemDone && aKind <= krkItemSkipped) {
+        // The tabs between the name, the reason and the remark stay tabs through the escaping.
         const size_t tab = text.find('\t');
-        TItem item{text.substr(0, tab), aKind, tab == std::string::npos ? std::string() : text.substr(tab + 1)};
+        TItem item{text.substr(0, tab), aKind, tab == std::string::npos ? std::string() : text.substr(tab + 1), {}};
+        if (const size_t second = item.Reason.find('\t'); second != std::string::npos) {
+          item.Remark = item.Reason.substr(second + 1);
+          item.Reason.erase(second);
+        }
         const bool open = FItemOpen;
         if (open) ++FItemsEnded;
         FItemOpen = false;
@@ -229,13 +238,17 @@ public:
   const std::vector<std::string>& Notes() const { return FNotes; }
 
   static std::string Outcome(const TItem& anItem) {
+    std::string outcome;
     switch (anItem.Kind) {
-    case krkItemDone:
-      return anItem.Reason.empty() ? "импортирован" : "импортирован, " + anItem.Reason;
-    case krkItemUnknown: return anItem.Reason.empty() ? "пропущен, вид файла не распознан" : "пропущен: " + anItem.Reason;
-    case krkItemNotStarted: return "не начат";
-    default: return "ошибка: " + anItem.Reason;
+    case krkItemDone: outcome = anItem.Reason.empty() ? "импортирован" : "импортирован, " + anItem.Reason; break;
+    case krkItemUnknown:
+      outcome = anItem.Reason.empty() ? "пропущен, вид файла не распознан" : "пропущен: " + anItem.Reason;
+      break;
+    case krkItemSkipped: outcome = "пропущен: " + anItem.Reason; break;
+    case krkItemNotStarted: outcome = "не начат"; break;
+    default: outcome = "ошибка: " + anItem.Reason; break;
     }
+    return anItem.Remark.empty() ? outcome : outcome + "; " + anItem.Remark;
   }
 
 protected:
@@ -311,6 +324,14 @@ private:
       if (FItemsEnded + (FItemOpen ? 1 : 0) < FCount) text += "; остальные файлы не начаты";
       text += ".";
     }
+    // The run saves its logs as it ends, which the program then does not wait for.
+    if (FSavedFiles.empty()) {
+      text += " Журналы импорта не сохранены.";
+    } else {
+      text += " Журналы импорта сохранены: ";
+      for (size_t i = 0; i < FSavedFiles.size(); ++i) text += (i > 0 ? ", " : "") + FSavedFiles[i];
+      text += ".";
+    }
     SetKeptText(text);
   }
 
@@ -370,12 +391,14 @@ std::u16string CommandParameters(const std::vector<std::string>& aPaths, const T
   if (!aRequest.Map.empty()) parameters.insert(QStringLiteral("map"), QString::fromStdString(aRequest.Map));
   if (aRequest.SourceSystem) parameters.insert(QStringLiteral("sourceSystem"), QString::fromStdString(*aRequest.SourceSystem));
   if (aRequest.SwapXY) parameters.insert(QStringLiteral("swapXY"), *aRequest.SwapXY == "yes");
+  if (aRequest.WithoutCoordinates)
+    parameters.insert(QStringLiteral("ignoreWithoutCoordinates"), *aRequest.WithoutCoordinates == "skip");
   const QString json = QString::fromUtf8(QJsonDocument(parameters).toJson(QJsonDocument::Compact));
   return std::u16string(reinterpret_cast<const char16_t*>(json.utf16()), static_cast<size_t>(json.size()));
 }
 
 void PrintSummary(const TImportSink& aSink) {
-  int counts[4] = {0, 0, 0, 0};
+  int counts[krkItemSkipped - krkItemDone + 1] = {};
   // Imported files whose objects have errors are counted as their lines tell them.
   int withErrors = 0;
   for (const TItem& item : aSink.Items()) {
@@ -384,8 +407,13 @@ void PrintSummary(const TImportSink& aSink) {
   }
   std::fprintf(stderr, "Итог: импортировано %d", counts[0]);
   if (withErrors > 0) std::fprintf(stderr, " (из них содержат ошибки: %d)", withErrors);
-  std::fprintf(stderr, ", не распознано %d, с ошибкой %d", counts[1], counts[2]);
-  if (counts[3] > 0) std::fprintf(stderr, ", не начато %d", counts[3]);
+  std::fprintf(stderr, ", не распознано %d", counts[krkItemUnknown - krkItemDone]);
+  // Files of kinds of the agency that are not imported, apart from the files not recognised.
+  if (counts[krkItemSkipped - krkItemDone] > 0)
+    std::fprintf(stderr, ", пропущено %d", counts[krkItemSkipped - krkItemDone]);
+  std::fprintf(stderr, ", с ошибкой %d", counts[krkItemFailed - krkItemDone]);
+  if (counts[krkItemNotStarted - krkItemDone] > 0)
+    std::fprintf(stderr, ", не начато %d", counts[krkItemNotStarted - krkItemDone]);
   std::fputs("\n", stderr);
   for (const TItem& item : aSink.Items()) std::fprintf(stderr, "  %s: %s\n", item.Path.c_str(), TImportSink::Outcome(item).c_str());
   for (const std::string& note : aSink.Notes())
@@ -397,15 +425,37 @@ void PrintSummary(const TImportSink& aSink) {
 
 } // namespace
 
-const char* HostUsageText() {
+std::string HostCommand(const char* anArgv0) {
+  if (const char* script = std::getenv("KORVAN_HOST_COMMAND"); script && *script)
+    return EscapeControlCharacters(script);
+  const std::string program = anArgv0 && *anArgv0 ? anArgv0 : "korvan-host";
+  // Bytes the shell takes as they stand; anything else is quoted.
+  const bool plain = std::all_of(program.begin(), program.end(), [](char c) {
+    return static_cast<unsigned char>(c) >= 0x80 || std::isalnum(static_cast<unsigned char>(c)) ||
+           std::string_view("/._+-,:@%=").find(c) != std::string_view::npos;
+  });
+  std::string quoted = program;
+  if (!plain) {
+    quoted = "'";
+    for (const char c : program) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    quoted += "'";
+  }
+  return EscapeControlCharacters(quoted);
+}
+
+std::string HostUsageText(const std::string& aCommand) {
+  // The lines that go on a command are set under its first option.
+  const std::string on(Utf8Length(aCommand) + 3, ' ');
   return "Использование:\n"
-         "  korvan-host [--register МОДУЛЬ]... [--coordinate-system СТРОКА] [--smoke] [БАЗА]\n"
-         "  korvan-host --import ПУТЬ [--import ПУТЬ]... [--map new|one|project] [--coordinate-system СТРОКА]\n"
-         "              [--source-system СТРОКА] [--swap-xy yes|no] [--register МОДУЛЬ]... [БАЗА]\n"
-         "  korvan-host --help\n"
+         "  " + aCommand + " [--register МОДУЛЬ]... [--coordinate-system СТРОКА] [--smoke] [БАЗА]\n"
+         "  " + aCommand + " --import ПУТЬ [--import ПУТЬ]... [--map new|one|project]\n" +
+         on + "[--coordinate-system СТРОКА] [--source-system СТРОКА] [--swap-xy yes|no]\n" +
+         on + "[--without-coordinates keep|skip] [--register МОДУЛЬ]... [БАЗА]\n"
+         "  " + aCommand + " --help\n"
          "\n"
          "Без --import открывает окно программы с базой данных БАЗА (она создаётся, если её нет, в существующей\n"
          "папке; по умолчанию ~/.local/share/korvan-host/Korvan.gpkg, её папка создаётся при необходимости).\n"
+         "Относительные пути отсчитываются от текущей папки.\n"
          "\n"
          "  --import ПУТЬ      импортировать без окна файл Талмира или файлы .xml папки (по порядку имён) так же,\n"
          "                     как мастер импорта, с его настройками, сохранёнными последними\n"
@@ -424,6 +474,11 @@ const char* HostUsageText() {
          "                     местами координаты X и Y\" мастера импорта); без параметра - как сохранено\n"
          "                     в мастере. X файлов Талмира направлен на север: в базе данных с местной\n"
          "                     системой координат без yes другие ГИС покажут карту повёрнутой\n"
+         "  --without-coordinates keep|skip\n"
+         "                     импортировать объекты без координат (keep) или пропустить их (skip), как\n"
+         "                     \"Игнорировать элементы без координат\" мастера импорта, только в этот раз; без\n"
+         "                     параметра - как сохранено в мастере (по умолчанию пропускаются, итог\n"
+         "                     называет их число)\n"
          "  --register МОДУЛЬ  зарегистрировать модуль расширения\n"
          "  --smoke            закрыть окно сразу после показа\n"
          "  --help             показать эту справку\n"
@@ -431,11 +486,13 @@ const char* HostUsageText() {
          "Импорт пишет журнал в стандартный вывод, ход работы и итог по файлам в стандартный поток ошибок.\n"
          "Ctrl-C (или SIGTERM) сразу сообщает об остановке и останавливает импорт после объекта, который\n"
          "записывается: записанное до этого остаётся в базе данных, файл, импорт которого прерван, в итоге\n"
-         "назван с ошибкой \"Процесс принудительно остановлен\", остальные - не начатыми. Повторный Ctrl-C\n"
-         "завершает программу сразу, назвав, что осталось в базе данных.\n"
-         "Коды завершения: 0 - все файлы импортированы; 1 - есть файлы с ошибкой, с ошибками в объектах или\n"
-         "нераспознанные, либо импорт не выполнен; 2 - неверная командная строка; 3 - окну нужен дисплей, а его\n"
-         "нет (без дисплея окно проверяют с QT_QPA_PLATFORM=offscreen, а импортируют с --import); 130 - импорт\n"
+         "назван с ошибкой \"Процесс принудительно остановлен\", остальные - не начатыми; сохранённый журнал\n"
+         "называет их и остановку. Повторный Ctrl-C завершает программу сразу, назвав, что осталось в базе\n"
+         "данных и сохранены ли журналы.\n"
+         "Коды завершения: 0 - все файлы импортированы (файлы Талмира тех видов, которые не импортируются,\n"
+         "пропускаются и на код не влияют); 1 - есть файлы с ошибкой, с ошибками в объектах или нераспознанные,\n"
+         "либо импорт не выполнен; 2 - неверная командная строка; 3 - окну нужен дисплей, а его нет (без\n"
+         "дисплея окно проверяют с QT_QPA_PLATFORM=offscreen, а импортируют с --import); 130 - импорт\n"
          "остановлен.\n";
 }
 
@@ -513,13 +570,13 @@ int RunHostImport(const THostImportRequest& aRequest) {
     return hieIncomplete;
   }
 
-  HRESULT result;
-  bool stopped;
-  {
-    TStopOnInterrupt interrupt(::isatty(STDERR_FILENO) == 1);
-    result = command->ExecuteCommand(0, CommandParameters(paths, aRequest).c_str(), sink.Get(), sink.Get());
-    stopped = GStopRequested;
-  }
+  std::optional<TStopOnInterrupt> interrupt(std::in_place, ::isatty(STDERR_FILENO) == 1);
+  const HRESULT result =
+      command->ExecuteCommand(0, CommandParameters(paths, aRequest).c_str(), sink.Get(), sink.Get());
+  const bool stopped = GStopRequested;
+  // After a stop, a second Ctrl-C ends the program at once, saying what was kept, until the program ends;
+  // otherwise Ctrl-C ends it as any program.
+  if (!stopped) interrupt.reset();
   sink->ClearLine();
   // What the store met in the database and went past (a geometry another program wrote that it cannot read).
   for (const std::string& warning : host->HostDb()->TakeWarnings())
@@ -543,8 +600,9 @@ int RunHostImport(const THostImportRequest& aRequest) {
     std::fprintf(stderr, "korvan-host: в указанных путях нет файлов для импорта\n");
     return hieIncomplete;
   }
-  // A file imported with errors of its objects counts as one with an error.
+  // A file imported with errors of its objects counts as one with an error; a file of a kind of the agency
+  // that is not imported, told in the summary, does not.
   for (const TItem& item : items)
-    if (item.Kind != krkItemDone || !item.Reason.empty()) return hieIncomplete;
+    if (item.Kind != krkItemSkipped && (item.Kind != krkItemDone || !item.Reason.empty())) return hieIncomplete;
   return hieImported;
 }

@@ -1,15 +1,17 @@
 #pragma once
 // The host program's import without a window:
 //   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--coordinate-system ROW]
-//               [--source-system ROW] [--swap-xy yes|no] [--register MODULE]... [DATABASE]
+//               [--source-system ROW] [--swap-xy yes|no] [--without-coordinates keep|skip]
+//               [--register MODULE]... [DATABASE]
 // checks the paths, the rows and the database before anything is written, loads the add-ons, and has the
 // import add-on run its import command (the wizard's run, not shown) on the files, transforming from the
 // files' system into the database's when --source-system names it, exchanging X and Y of the result as
-// --swap-xy says. The run's log lines go to standard output; its progress to standard error (a line
-// redrawn in place on a terminal, a line per file as it starts and ends otherwise), then a summary per
-// file with the add-on's notes on the run. Every name and line printed has its control characters
-// escaped. Ctrl-C or SIGTERM says at once that the run stops and asks it to stop at the importer's next
-// check, inside the file in progress; a second one ends the program at once, saying what was kept.
+// --swap-xy says, keeping or leaving out objects without coordinates as --without-coordinates says. The
+// run's log lines go to standard output; its progress to standard error (a line redrawn in place on a
+// terminal, a line per file as it starts and ends otherwise), then a summary per file with the add-on's
+// notes on the run. Every name and line printed has its control characters escaped. Ctrl-C or SIGTERM
+// says at once that the run stops and asks it to stop at the importer's next check, inside the file in
+// progress; a second one, until the program ends, ends it at once, saying what was kept.
 
 #include <optional>
 #include <string>
@@ -24,12 +26,14 @@ struct THostImportRequest {
   std::optional<std::string> SourceSystem; // the files' system, a row as for CoordinateSystem
   // "yes" or "no": X and Y of the result exchanged or not; none for the wizard's saved choice.
   std::optional<std::string> SwapXY;
+  // "keep" or "skip": objects without coordinates imported or left out; none for the wizard's saved choice.
+  std::optional<std::string> WithoutCoordinates;
   std::vector<std::string> Modules;
 };
 
 // Exit codes of the program.
 enum THostImportExit : int {
-  hieImported = 0,   // every file imported
+  hieImported = 0,   // every file imported, but those of kinds of the agency that are not imported
   hieIncomplete = 1, // a file failed or was not recognised, or the import could not run
   hieUsage = 2,      // the command line was wrong
   hieNoDisplay = 3,  // the window was asked for where no display can be opened
@@ -40,5 +44,11 @@ enum THostImportExit : int {
 // widget, never shown).
 int RunHostImport(const THostImportRequest& aRequest);
 
-// The usage text of the program, in Russian.
-const char* HostUsageText();
+// The usage text of the program, in Russian, for the command that started it (HostCommand).
+std::string HostUsageText(const std::string& aCommand);
+
+// The command the user started the program with, for the commands its texts suggest: the launcher
+// script's own (KORVAN_HOST_COMMAND, "bash path/scripts/run.sh" as typed) when the script started it, else
+// the program as it was named (anArgv0), quoted for the shell where it needs to be; control characters
+// escaped.
+std::string HostCommand(const char* anArgv0);

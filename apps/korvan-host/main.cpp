@@ -7,8 +7,9 @@
 // "WGS 84 / Pseudo-Mercator","EPSG","3857",0. --smoke quits as soon as the window is shown. Where no
 // display can be opened the program says so in Russian and ends with hieNoDisplay.
 //   korvan-host --import PATH [--import PATH]... [--map new|one|project] [--source-system ROW]
-//               [--swap-xy yes|no] ... [DATABASE]
-// imports agency files without a window (ImportCommand.h); --help prints the usage.
+//               [--swap-xy yes|no] [--without-coordinates keep|skip] ... [DATABASE]
+// imports agency files without a window (ImportCommand.h); --help prints the usage. The usage and the
+// message without a display name the command the user started the program with (HostCommand).
 
 #include <QApplication>
 #include <QTimer>
@@ -37,8 +38,11 @@
 
 namespace {
 
+// How the user started the program, for the commands its texts suggest.
+std::string GCommand = "korvan-host";
+
 int Usage(const std::string& aProblem) {
-  std::fprintf(stderr, "korvan-host: %s\n\n%s", aProblem.c_str(), HostUsageText());
+  std::fprintf(stderr, "korvan-host: %s\n\n%s", aProblem.c_str(), HostUsageText(GCommand).c_str());
   return hieUsage;
 }
 
@@ -105,9 +109,9 @@ int NoDisplay(const std::string& aWhy) {
   std::fprintf(
       stderr,
       "korvan-host: окну программы нужен дисплей, а %s. Без дисплея окно проверяют с "
-      "QT_QPA_PLATFORM=offscreen (QT_QPA_PLATFORM=offscreen korvan-host --smoke [БАЗА]), а файлы Талмира "
-      "импортируют без окна: korvan-host --import ПУТЬ [БАЗА].\n",
-      aWhy.c_str());
+      "QT_QPA_PLATFORM=offscreen (QT_QPA_PLATFORM=offscreen %s --smoke [БАЗА]), а файлы Талмира "
+      "импортируют без окна: %s --import ПУТЬ [БАЗА].\n",
+      aWhy.c_str(), GCommand.c_str(), GCommand.c_str());
   std::fflush(stderr);
   return hieNoDisplay;
 }
@@ -156,6 +160,7 @@ private:
 
 int main(int argc, char** argv) {
   KeepLargeBlocksMapped();
+  GCommand = HostCommand(argc > 0 ? argv[0] : nullptr);
   // The command line is read before Qt starts, so that a wrong one needs no display.
   std::vector<std::string> modules;
   std::string databaseName;
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
     const std::string argument = argv[i];
     const bool valued = argument == "--register" || argument == "--coordinate-system" ||
                         argument == "--source-system" || argument == "--import" || argument == "--map" ||
-                        argument == "--swap-xy";
+                        argument == "--swap-xy" || argument == "--without-coordinates";
     if (valued && i + 1 >= argc) return Usage("у параметра " + argument + " нет значения");
     if (argument == "--register") modules.push_back(argv[++i]);
     else if (argument == "--coordinate-system") coordinateSystem = argv[++i];
@@ -174,6 +179,7 @@ int main(int argc, char** argv) {
     else if (argument == "--map") import.Map = argv[++i];
     else if (argument == "--source-system") import.SourceSystem = argv[++i];
     else if (argument == "--swap-xy") import.SwapXY = argv[++i];
+    else if (argument == "--without-coordinates") import.WithoutCoordinates = argv[++i];
     else if (argument == "--smoke") smoke = true;
     else if (argument == "--help") help = true;
     else if (argument.rfind("--", 0) == 0) return Usage("неизвестный параметр " + argument);
@@ -181,7 +187,7 @@ int main(int argc, char** argv) {
     else databaseName = argument;
   }
   if (help) {
-    std::fputs(HostUsageText(), stdout);
+    std::fputs(HostUsageText(GCommand).c_str(), stdout);
     return 0;
   }
   const bool importing = !import.Paths.empty();
@@ -195,6 +201,10 @@ int main(int argc, char** argv) {
   if (import.SwapXY && *import.SwapXY != "yes" && *import.SwapXY != "no")
     return Usage("--swap-xy принимает yes или no, а не " +
                  (import.SwapXY->empty() ? std::string("пустое значение") : *import.SwapXY));
+  if (import.WithoutCoordinates && !importing) return Usage("--without-coordinates действует только вместе с --import");
+  if (import.WithoutCoordinates && *import.WithoutCoordinates != "keep" && *import.WithoutCoordinates != "skip")
+    return Usage("--without-coordinates принимает keep или skip, а не " +
+                 (import.WithoutCoordinates->empty() ? std::string("пустое значение") : *import.WithoutCoordinates));
   // The import shows no window and needs no display.
   if (importing) qputenv("QT_QPA_PLATFORM", "offscreen");
   else if (!DisplayGiven())

@@ -1,6 +1,8 @@
 #include "formats/recognition/TalmirFile.h"
 
+#include <fstream>
 #include <iterator>
+#include <string_view>
 #include <vector>
 
 #include "formats/documents/EKptFile.h"
@@ -278,6 +280,46 @@ std::string UnreadAgencyKindName(const std::string& aFileName) {
     agencys = agencys || (name.size() > stem.size() && name.compare(0, stem.size(), stem) == 0);
   }
   return agencys ? name : std::string();
+}
+
+std::string UnsupportedDeclaredEncoding(const std::string& aFileName) {
+  char head[512];
+  std::ifstream file(aFileName, std::ios::binary);
+  file.read(head, sizeof head);
+  std::string_view declaration(head, static_cast<size_t>(file.gcount()));
+  if (!declaration.starts_with("<?xml")) return {};
+  declaration = declaration.substr(0, declaration.find("?>"));
+  size_t at = declaration.find("encoding");
+  if (at == std::string_view::npos) return {};
+  at += std::string_view("encoding").size();
+  const auto skipBlanks = [&] {
+    while (at < declaration.size() && std::string_view(" \t\r\n").find(declaration[at]) != std::string_view::npos) ++at;
+  };
+  skipBlanks();
+  if (at >= declaration.size() || declaration[at] != '=') return {};
+  ++at;
+  skipBlanks();
+  if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
+  const size_t end = declaration.find(declaration[at], at + 1);
+  if (end == std::string_view::npos) return {};
+  const std::string name(declaration.substr(at + 1, end - at - 1));
+  // A name as XML writes one: a Latin letter, then letters, digits, '.', '_' and '-'.
+  const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  if (name.empty() || !letter(name[0])) return {};
+  for (const char c : name)
+    if (!letter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '_' && c != '-') return {};
+  // The reader is asked with a document that holds nothing else to fail on.
+  const std::string probe = "<?xml version=\"1.0\" encoding=\"" + name + "\"?><a/>";
+  TMemoryStream stream(std::vector<uint8_t>(probe.begin(), probe.end()));
+  TXMLSeqParser parser;
+  parser.ReaderSettings().RaiseParseErrors = false;
+  TXMLNodeRef root;
+  try {
+    parser.InitStream(stream);
+    if (parser.ReadNextChildElementHeader(root)) return {};
+  } catch (const Exception&) {
+  }
+  return name;
 }
 
 TTalmirFile::TTalmirFile() = default;

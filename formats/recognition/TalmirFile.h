@@ -106,6 +106,10 @@ std::string ImportedKindsText();
 // extracts ("KVOKS", "KPOKS"). Empty otherwise, and for a file that does not open.
 std::string UnreadAgencyKindName(const std::string& aFileName);
 
+// The encoding the XML declaration at a file's start names (`<?xml ... encoding="X-UNKNOWN"?>`) when the
+// XML reader does not support it; empty otherwise, and for a file that does not open.
+std::string UnsupportedDeclaredEncoding(const std::string& aFileName);
+
 // Scheme and host of the agency portal; the portal hrefs of the stylesheet instructions begin with it.
 inline constexpr std::string_view kTalmirPortalAddress = "https://portal.talmir.ru";
 

@@ -290,8 +290,10 @@ public:
 };
 
 // Kinds of the lines a command writes: the lines of its log (header, information, error, warning), an
-// item's outcome (its name, a tab, then the reason where there is one; an item a stop left alone is not
-// started), a file it saved (its path) and a note on the run as a whole, for the host's summary.
+// item's outcome (its name, a tab, then the reason where there is one, then, after another tab, a remark
+// that is no failure where there is one; an item a stop left alone is not started, an item of a kind the
+// command knows and does not work on is skipped), a file it saved (its path) and a note on the run as a
+// whole, for the host's summary.
 enum TKorvanResponseKind : int32_t {
   krkHeader = 0,
   krkInformation = 1,
@@ -301,6 +303,7 @@ enum TKorvanResponseKind : int32_t {
   krkItemUnknown = 11,
   krkItemFailed = 12,
   krkItemNotStarted = 13,
+  krkItemSkipped = 14,
   krkFileSaved = 20,
   krkNote = 30,
 };

@@ -63,6 +63,8 @@ namespace {
 
 constexpr const char* kUnknownKind = "Неизвестный";
 constexpr const char* kStopped = "Процесс остановлен";
+// A file cut short by a stop, in one wording wherever the importer met the stop.
+constexpr const char* kStoppedInFile = "Процесс принудительно остановлен";
 constexpr const char* kModuleTitle = "Импорт файлов Талмира";
 constexpr int kPageCount = 4;
 constexpr int kLogPage = 3;
@@ -1031,7 +1033,8 @@ std::unique_ptr<TPlanStream> TImportForm::StartFirstListedFile(int& aRow) {
 void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
                                       const TCoordinateReferenceDef* aSourceSystem,
                                       std::optional<bool> aChangeCoordinatesXY,
-                                      TImportRunObserver& anObserver) {
+                                      TImportRunObserver& anObserver,
+                                      std::optional<bool> anIgnoreObjectsWithoutGeometry) {
   if (isVisible() || Busy()) throw Exception("Мастер импорта открыт: импорт без окна невозможен, пока он не закрыт");
   struct TObserving {
     TImportForm& Form;
@@ -1045,6 +1048,7 @@ void TImportForm::ImportWithoutWindow(const std::vector<std::string>& aFileNames
     SetSourceCoordinateSystem(*aSourceSystem);
   }
   if (aChangeCoordinatesXY) ChangeCoordinatesXYCheckBox->setChecked(*aChangeCoordinatesXY);
+  if (anIgnoreObjectsWithoutGeometry) IgnoreObjectsWithoutGeometryCheckBox->setChecked(*anIgnoreObjectsWithoutGeometry);
   AddFiles(aFileNames);
   ShowPage(kLogPage);
   RunImport();
@@ -1095,6 +1099,8 @@ void TImportForm::RunImport() {
   ProgressBar->setValue(0);
 
   std::exception_ptr failure;
+  // The first row the run has not started.
+  int notStarted = 0;
   try {
     LogLine({"Проверка структуры данных и справочников..."}, llkHeader);
     if (!FRefBooksManager) throw Exception("Не  инициализирован \"FRefBooksManager\"");
@@ -1116,13 +1122,20 @@ void TImportForm::RunImport() {
       const std::string version = StdStr(item->text(colVersion));
       const std::string path = item->data(colPath, Qt::UserRole).toByteArray().toStdString();
       FImportActivity->FSteps = 0;
+      notStarted = row + 1;
       if (FRunObserver) FRunObserver->FileStarted(row, count, path);
-      // The list shows such a file as unknown before the run; the run passes over it in silence.
+      // The list shows such a file as unknown before the run; the run passes over it in silence. Without a
+      // window its end says what kept it out, where that is known: a kind of the agency not imported, or a
+      // declared encoding the reader does not support.
       if (caption == kUnknownKind) {
-        const std::string unread = FRunObserver ? UnreadAgencyKindName(path) : std::string();
-        NotifyFileEnded(lfoUnknown, unread.empty()
-                                        ? unread
-                                        : Format("вид файла Талмира не импортируется (%s)", {unread}));
+        if (!FRunObserver) continue;
+        if (const std::string unread = UnreadAgencyKindName(path); !unread.empty()) {
+          NotifyFileEnded(lfoSkipped, Format("вид файла Талмира не импортируется (%s)", {unread}));
+        } else {
+          const std::string encoding = UnsupportedDeclaredEncoding(path);
+          NotifyFileEnded(lfoUnknown, encoding.empty() ? encoding
+                                                       : Format("кодировка файла не поддерживается (%s)", {encoding}));
+        }
         continue;
       }
       importer.Clear();
@@ -1145,6 +1158,8 @@ void TImportForm::RunImport() {
                   llkWarning);
           AddLogLine("\tКадастровые номера объектов, без геометрии:", llkWarning);
           AddLogLines(importer.ObjectsWithoutGeometry(), llkWarning, "\t");
+          if (FRunObserver)
+            FRunObserver->FileLeftOutObjectsWithoutGeometry(static_cast<int64_t>(importer.ObjectsWithoutGeometry().size()));
         }
         const int errors = static_cast<int>(importer.Errors().size());
         if (importer.NoShapeTransformed()) {
@@ -1160,10 +1175,10 @@ void TImportForm::RunImport() {
                   llkInformation);
           NotifyFileEnded(lfoImported, reason);
         }
-      } catch (const EExecutionTerminated& e) {
+      } catch (const EExecutionTerminated&) {
         // The importer stopped inside the file: the file ends as on any failure, and so does the run.
-        LogLine({caption, version, path, e.what()}, llkError);
-        NotifyFileEnded(lfoFailed, e.what());
+        LogLine({caption, version, path, kStoppedInFile}, llkError);
+        NotifyFileEnded(lfoFailed, kStoppedInFile);
         throw;
       } catch (const std::exception& e) {
         LogLine({caption, version, path, e.what()}, llkError);
@@ -1175,6 +1190,17 @@ void TImportForm::RunImport() {
     // The wizard's check after a file, or the importer inside one when the host lets the add-on go.
     static_cast<TTaskActivity*>(FRunContext->Activity())->ClearTerminated();
     failure = std::make_exception_ptr(EExecutionTerminated(kStopped));
+    // Without a window the saved log is all that tells the stop afterwards: the files not started, then
+    // the stop itself.
+    if (FRunObserver) {
+      for (int row = notStarted; row < count; ++row) {
+        const QTreeWidgetItem* item = lvFiles->topLevelItem(row);
+        LogLine({StdStr(item->text(colKind)), StdStr(item->text(colVersion)),
+                 item->data(colPath, Qt::UserRole).toByteArray().toStdString(), "импорт файла не начат"},
+                llkInformation);
+      }
+      LogLine({"Процесс импорта остановлен"}, llkHeader);
+    }
   } catch (...) {
     // Whatever ends the run, an object that is no exception too, passes on after the logs are saved.
     failure = std::current_exception();

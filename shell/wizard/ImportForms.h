@@ -47,8 +47,9 @@ class TTransformControl;
 // Kinds of log lines: header, information, error, warning.
 enum TLogLineKind : int { llkHeader = 0, llkInformation = 1, llkError = 2, llkWarning = 3 };
 
-// What a listed file came to in a run.
-enum TListedFileOutcome : int { lfoImported, lfoUnknown, lfoFailed };
+// What a listed file came to in a run: imported, of no kind recognised, failed, or of a kind of the agency
+// that is not imported.
+enum TListedFileOutcome : int { lfoImported, lfoUnknown, lfoFailed, lfoSkipped };
 
 // The import without a window asked for the project's map where the project has none to import into.
 QEL_DECLARE_EXCEPTION(ENoProjectMap, Exception);
@@ -65,6 +66,8 @@ public:
   virtual void FileStarted(int anIndex, int aCount, const std::string& aPath) = 0;
   virtual void FileProgress(int64_t anObjectsWritten) = 0;
   virtual void FileEnded(TListedFileOutcome anOutcome, const std::string& aReason, int64_t anObjectsWritten) = 0;
+  // Before its end: how many objects the file left out for want of coordinates, when it left out some.
+  virtual void FileLeftOutObjectsWithoutGeometry(int64_t /*aCount*/) {}
   // A log file the run saved.
   virtual void LogSaved(const std::string& aPath) = 0;
   // Asked at every stop check and as the importer lets messages through: True asks for a stop, as Close
@@ -143,14 +146,17 @@ public:
   enum TMapEntry : int { meSaved, meNewForEachFile, meNewForAllFiles, meProjectMap };
   // The run without a window: the wizard as it is when shown (saved preferences, the first transformation
   // method), the map entry chosen, with aSourceSystem the method "По параметрам СК" from that system,
-  // with aChangeCoordinatesXY "Поменять местами координаты X и Y" ticked or not for this run, the files
+  // with aChangeCoordinatesXY "Поменять местами координаты X и Y" and with anIgnoreObjectsWithoutGeometry
+  // "Игнорировать элементы без координат" ticked or not for this run (the saved choices stay), the files
   // added as from the open dialog, then the run on the log page, followed by anObserver. Refused while
   // the wizard is open; the project's map asked for where there is none raises ENoProjectMap before
   // anything is added. A file of no kind the import reads ends with a reason when its document element
-  // names a kind of the agency that is not read.
+  // names a kind of the agency that is not read (skipped) or its declared encoding is not supported. A
+  // stop is recorded in the main log: the files not started, then that the run was stopped.
   void ImportWithoutWindow(const std::vector<std::string>& aFileNames, TMapEntry aMap,
                            const TCoordinateReferenceDef* aSourceSystem,
-                           std::optional<bool> aChangeCoordinatesXY, TImportRunObserver& anObserver);
+                           std::optional<bool> aChangeCoordinatesXY, TImportRunObserver& anObserver,
+                           std::optional<bool> anIgnoreObjectsWithoutGeometry = std::nullopt);
   // Whether the file list takes a file of this name (an ".xml" file).
   static bool AcceptsFileName(const std::string& aFileName);
   void RunImport();

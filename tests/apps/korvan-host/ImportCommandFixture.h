@@ -31,9 +31,16 @@ inline const std::string kData = QEL_TEST_DATA_DIR;
 // The system's reasons as the user reads them.
 inline const std::string kMissing = "нет такого файла или папки",
                          kLoop = "символические ссылки образуют петлю", kNoRights = "нет прав доступа";
-// Two small plans, each with one block and one parcel with coordinates.
+// Two small plans, each with one block, one parcel with coordinates and one without.
 inline const std::string kWest = kData + "/shell/wizard/PlanWest.xml";
 inline const std::string kEast = kData + "/shell/wizard/PlanEast.xml";
+
+// What the summary adds to the line of a file that left out aCount objects for want of coordinates (each
+// of the two small plans leaves out one parcel).
+inline std::string LeftOutRemark(int aCount) {
+  return "; не импортировано объектов без координат: " + std::to_string(aCount) +
+         " (чтобы импортировать их, укажите --without-coordinates keep)";
+}
 
 inline std::string ReadText(const std::string& aPath) {
   std::ifstream in(aPath, std::ios::binary);

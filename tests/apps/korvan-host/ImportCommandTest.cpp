@@ -48,7 +48,7 @@ TEST_F(ImportCommandTest, ExitCodesAndTheSummaryPerFile) {
   EXPECT_NE(run.Out.find("Процесс импорта завершен с ошибками\n"), std::string::npos) << run.Out;
   // The summary names every file the wizard takes, with what it came to; the text file is not one.
   EXPECT_NE(run.Err.find("Итог: импортировано 1, не распознано 1, с ошибкой 1\n"), std::string::npos) << run.Err;
-  EXPECT_NE(run.Err.find("  " + folder + "/west.xml: импортирован\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("  " + folder + "/west.xml: импортирован" + LeftOutRemark(1) + "\n"), std::string::npos) << run.Err;
   EXPECT_NE(run.Err.find("  " + folder + "/other.xml: пропущен, вид файла не распознан\n"), std::string::npos) << run.Err;
   EXPECT_TRUE(std::regex_search(run.Err, std::regex("  " + folder + "/cut.xml: ошибка: .+\n"))) << run.Err;
   EXPECT_EQ(run.Err.find("notes.txt"), std::string::npos) << run.Err;
@@ -88,6 +88,13 @@ TEST(ImportCommandLine, AWrongCommandLineEndsWithTheUsage) {
       {{"--import", "a.xml", "--swap-xy", "1"}, 2, "--swap-xy принимает yes или no, а не 1"},
       {{"--import", "a.xml", "--swap-xy", ""}, 2, "--swap-xy принимает yes или no, а не пустое значение"},
       {{"--swap-xy", ""}, 2, "--swap-xy действует только вместе с --import"},
+      {{"--without-coordinates", "keep"}, 2, "--without-coordinates действует только вместе с --import"},
+      {{"--import", "a.xml", "--without-coordinates", "yes"},
+       2,
+       "--without-coordinates принимает keep или skip, а не yes"},
+      {{"--import", "a.xml", "--without-coordinates", ""},
+       2,
+       "--without-coordinates принимает keep или skip, а не пустое значение"},
   };
   for (const auto& c : cases) {
     const THostRun run = RunHost(c.Arguments);
@@ -262,7 +269,7 @@ TEST_F(ImportCommandTest, ASecondCtrlCEndsAtOnceSayingWhatWasKept) {
       err, kept,
       std::regex(R"(korvan-host: импорт прерван повторным Ctrl-C\. В базе данных осталось записанное до этого: )"
                  R"(файлов завершено (\d) из 4; из файла (\d) \((plan\d\.xml)\) записано объектов: не меньше )"
-                 R"((\d+), импорт его не закончен(; остальные файлы не начаты)?\.\n$)")))
+                 R"((\d+), импорт его не закончен(; остальные файлы не начаты)?\. Журналы импорта не сохранены\.\n$)")))
       << err;
   const int ended = std::stoi(kept[1]);
   EXPECT_GE(ended, 1);
@@ -320,7 +327,9 @@ TEST_F(ImportCommandTest, ProgressIsOneLineRedrawnOnATerminalAndALinePerFileOthe
   EXPECT_EQ(piped.Exit, 0) << piped.Err;
   EXPECT_NE(piped.Err.find("Файл 1 из 2: " + folder + "/east.xml\n"), std::string::npos) << piped.Err;
   EXPECT_TRUE(std::regex_search(piped.Err, std::regex("Файл 1 из 2: " + folder +
-                                                      "/east.xml: импортирован \\(объектов: \\d+, \\d+:\\d\\d:\\d\\d\\)\n")))
+                                                      "/east.xml: импортирован; не импортировано объектов без координат: 1 "
+                                                      "\\(чтобы импортировать их, укажите --without-coordinates keep\\) "
+                                                      "\\(объектов: \\d+, \\d+:\\d\\d:\\d\\d\\)\n")))
       << piped.Err;
   EXPECT_NE(piped.Err.find("Файл 2 из 2: " + folder + "/" + longName + ": импортирован"), std::string::npos) << piped.Err;
   EXPECT_EQ(piped.Err.find_first_of("\r\x1b"), std::string::npos) << piped.Err;
@@ -413,8 +422,10 @@ TEST(HostWithoutDisplay, TheWindowIsRefusedInRussianSayingWhatToDo) {
     EXPECT_EQ(
         run.Err.rfind(std::string("korvan-host: окну программы нужен дисплей, а ") + c.Reason + ". ", 0), 0u)
         << run.Err;
-    EXPECT_NE(run.Err.find("QT_QPA_PLATFORM=offscreen korvan-host --smoke"), std::string::npos) << run.Err;
-    EXPECT_NE(run.Err.find("korvan-host --import ПУТЬ"), std::string::npos) << run.Err;
+    // The program as it was named, the command the user has.
+    EXPECT_NE(run.Err.find(std::string("QT_QPA_PLATFORM=offscreen ") + QEL_KORVAN_HOST + " --smoke"), std::string::npos)
+        << run.Err;
+    EXPECT_NE(run.Err.find(std::string(": ") + QEL_KORVAN_HOST + " --import ПУТЬ"), std::string::npos) << run.Err;
     EXPECT_FALSE(std::filesystem::exists(database));
   }
 }
@@ -862,7 +873,8 @@ TEST_F(ImportCommandTest, NamesAreOpenedAsBytesAndEveryFileFoundIsInTheSummary) 
   const THostRun run = RunHost(Command({"--import", folder, Database()}));
   EXPECT_EQ(run.Exit, 1) << run.Err;
   EXPECT_NE(run.Err.find("Итог: импортировано 1, не распознано 0, с ошибкой 2\n"), std::string::npos) << run.Err;
-  EXPECT_NE(run.Err.find("  " + folder + "/west\\xFF.xml: импортирован\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("  " + folder + "/west\\xFF.xml: импортирован" + LeftOutRemark(1) + "\n"), std::string::npos)
+      << run.Err;
   for (const auto& [name, reason] : {std::pair{"loop.xml", kLoop}, {"gone.xml", kMissing}}) {
     const std::string path = folder + "/" + name;
     EXPECT_NE(
@@ -873,7 +885,8 @@ TEST_F(ImportCommandTest, NamesAreOpenedAsBytesAndEveryFileFoundIsInTheSummary) 
   // Named through a terminal, whose arguments go as bytes.
   const THostRun named = RunHostOnTerminal(Command({"--import", folder + "/west\xff.xml", Folder() + "/named.gpkg"}));
   EXPECT_EQ(named.Exit, 0) << named.Out;
-  EXPECT_NE(named.Out.find("  " + folder + "/west\\xFF.xml: импортирован\r\n"), std::string::npos) << named.Out;
+  EXPECT_NE(named.Out.find("  " + folder + "/west\\xFF.xml: импортирован" + LeftOutRemark(1) + "\r\n"), std::string::npos)
+      << named.Out;
 
   TSharedTempFolder shared;
   ASSERT_FALSE(shared.Path().empty());
@@ -955,7 +968,7 @@ TEST_F(ImportCommandTest, AFolderFileNamedInCapitalsIsImported) {
   const std::string folder = AgencyFolder({{kWest, "WEST.XML"}});
   const THostRun run = RunHost(Command({"--import", folder, Database()}));
   EXPECT_EQ(run.Exit, 0) << run.Err;
-  EXPECT_NE(run.Err.find("  " + folder + "/WEST.XML: импортирован\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Err.find("  " + folder + "/WEST.XML: импортирован" + LeftOutRemark(1) + "\n"), std::string::npos) << run.Err;
 }
 
 // A database named in a folder that is not there is refused, by the window and the import alike, and no

@@ -336,9 +336,11 @@ TEST_F(ImportEndToEndTest, TheCommandWritesWhatTheWizardWritesForAFolderOfEveryK
   Child<QComboBox>(Form, "cbbMaps")->setCurrentIndex(2);
   Run();
 
-  // The file of a kind no recognition yields is passed over; the others are imported.
+  // The file of a kind of the agency that is not imported is skipped; the others are imported.
   EXPECT_EQ(command.Exit, 1) << command.Err;
-  EXPECT_NE(command.Err.find("Итог: импортировано 15 (из них содержат ошибки: 6), не распознано 1, с ошибкой 0"), std::string::npos) << command.Err;
+  EXPECT_NE(command.Err.find("Итог: импортировано 15 (из них содержат ошибки: 6), не распознано 0, пропущено 1, с ошибкой 0"),
+            std::string::npos)
+      << command.Err;
   std::ostringstream byCommand, byWizard;
   DumpStore(byCommandFile, byCommand);
   DumpStore(byWizardFile, byWizard);

@@ -1,0 +1,183 @@
+// A stop of the import without a window by Ctrl-C as the saved logs and the terminal tell it: the file cut
+// short in one wording, the files not started and the stop in the main saved log, the share read as far as
+// it went; a second Ctrl-C of the same signal ends the program at once saying what was kept.
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QProcess>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bench/PlanGenerator.h"
+#include "tests/apps/korvan-host/HostProcess.h"
+#include "tests/apps/korvan-host/ImportCommandFixture.h"
+
+namespace {
+
+// The host program run to its end on a pseudo-terminal of 100 columns, like RunHostOnTerminal; aWatch is
+// called with the child and what it wrote so far as output arrives and every 10 ms.
+THostRun RunHostOnTerminalWatched(const std::vector<std::string>& anArguments,
+                                  const std::function<void(pid_t aChild, const std::string& anOut)>& aWatch) {
+  const QStringList environment = HostEnvironment().toStringList();
+  std::vector<std::string> texts{QEL_KORVAN_HOST};
+  texts.insert(texts.end(), anArguments.begin(), anArguments.end());
+  std::vector<std::string> variables;
+  for (const QString& variable : environment) variables.push_back(variable.toStdString());
+  std::vector<char*> argv, envp;
+  for (std::string& text : texts) argv.push_back(text.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+  winsize size{};
+  size.ws_row = 30;
+  size.ws_col = 100;
+  int terminal = -1;
+  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
+  THostRun run;
+  if (child < 0) return run;
+  if (child == 0) {
+    ::execve(argv[0], argv.data(), envp.data());
+    ::_exit(127);
+  }
+  char buffer[4096];
+  for (;;) {
+    pollfd ready{terminal, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 10);
+    if (polled > 0) {
+      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+      if (n > 0) run.Out.append(buffer, static_cast<size_t>(n));
+      else if (n < 0 && errno == EINTR) continue;
+      else break; // EIO once the child has closed its side
+    } else if (polled < 0 && errno != EINTR) {
+      break;
+    }
+    aWatch(child, run.Out);
+  }
+  ::close(terminal);
+  int status = 0;
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
+  return run;
+}
+
+int64_t StoredObjects(const std::string& aDatabase) {
+  return CountRows(aDatabase, "SELECT COUNT(*) FROM korvan_objects");
+}
+
+// Ctrl-C on a terminal while a plan is written: the progress line gives way to the text of the stop, the
+// plan's last drawing shows how far it was read, the plan ends with the stop in one wording wherever the
+// importer met it (between objects, or in the commit of a batch), and the main saved log names the plan
+// not started and says that the run was stopped.
+TEST_F(ImportCommandTest, ACtrlCIsRecordedInTheSavedLogsInOneWording) {
+  const std::string folder = Folder() + "/agency";
+  std::filesystem::create_directories(folder);
+  TPlanGenerator::Write(folder + "/a.xml", {.FBlocks = 4, .FParcels = 40000, .FVertices = 4});
+  std::filesystem::copy_file(kWest, folder + "/b.xml");
+  // Stopped at several places: the importer meets a stop between objects or in a batch's commit.
+  for (const int64_t at : {3000, 9000, 15000}) {
+    SCOPED_TRACE(at);
+    const std::string database = Folder() + "/stopped" + std::to_string(at) + ".gpkg";
+    const std::string config = Folder() + "/config" + std::to_string(at);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    bool sent = false;
+    const THostRun run = RunHostOnTerminalWatched(Command({"--import", folder, "--map", "new", database}),
+                                                  [&](pid_t aChild, const std::string&) {
+                                                    if (!sent && StoredObjects(database) > at)
+                                                      sent = ::kill(aChild, SIGINT) == 0;
+                                                  });
+    ASSERT_TRUE(sent);
+    EXPECT_EQ(run.Exit, 130) << run.Out;
+    const std::string& out = run.Out;
+    // The line drawn in place is cleared before the text.
+    EXPECT_NE(out.find("\r\x1b[KИмпорт останавливается: "), std::string::npos) << out;
+    const std::regex drawn("\rФайл 1 из 2 · прочитано (\\d+)% ");
+    int last = -1;
+    for (std::sregex_iterator it(out.begin(), out.end(), drawn), end; it != end; ++it) last = std::stoi((*it)[1]);
+    EXPECT_GE(last, 0) << out;
+    EXPECT_LT(last, 100) << out;
+    EXPECT_NE(out.find("  " + folder + "/a.xml: ошибка: Процесс принудительно остановлен\r\n"), std::string::npos)
+        << out;
+    EXPECT_NE(out.find("  " + folder + "/b.xml: не начат\r\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Критическая ошибка"), std::string::npos) << out;
+
+    // The saved logs: the main one, then the one of errors.
+    std::smatch saved;
+    ASSERT_TRUE(std::regex_search(
+        out, saved, std::regex("\r\n  (\\S+/ParvekLogs_\\S+)\r\n  (\\S+/ParvekErrors_\\S+)\r\n")))
+        << out;
+    const std::string log = StoredTextToUtf8(ReadText(saved[1]));
+    const size_t notStarted = log.find(folder + "/b.xml  импорт файла не начат\r\n");
+    EXPECT_NE(notStarted, std::string::npos) << log;
+    EXPECT_NE(log.find("  Процесс импорта остановлен\r\n", notStarted), std::string::npos) << log;
+    EXPECT_EQ(log.find("Процесс импорта завершен"), std::string::npos) << log;
+    const std::string errors = StoredTextToUtf8(ReadText(saved[2]));
+    EXPECT_NE(errors.find(folder + "/a.xml  Процесс принудительно остановлен\r\n"), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("Критическая ошибка"), std::string::npos) << errors;
+  }
+}
+
+// A second Ctrl-C, the same signal as the first, while the first stop is under way ends the program at once
+// with exit code 130, saying what the database keeps and what became of the saved logs.
+TEST_F(ImportCommandTest, ASecondCtrlCOfTheSameSignalEndsAtOnceSayingWhatWasKept) {
+  const std::string folder = Folder() + "/agency";
+  std::filesystem::create_directories(folder);
+  TPlanGenerator::Write(folder + "/plan.xml", {.FBlocks = 4, .FParcels = 40000, .FVertices = 4});
+  // The second signal must come before the program has ended on its own: tried again when it came late.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    const std::string database = Folder() + "/twice" + std::to_string(attempt) + ".gpkg";
+    // The logs of each attempt in a folder of its own.
+    const std::string config = Folder() + "/config" + std::to_string(attempt);
+    QProcessEnvironment environment = HostEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+    process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, database})));
+    ASSERT_TRUE(process.waitForStarted());
+    while (StoredObjects(database) <= 1000 && process.state() == QProcess::Running) QThread::msleep(5);
+    const pid_t pid = static_cast<pid_t>(process.processId());
+    ASSERT_EQ(::kill(pid, SIGINT), 0);
+    std::string err;
+    while (err.find("Импорт останавливается: ") == std::string::npos && process.waitForReadyRead(60000))
+      err += process.readAllStandardError().toStdString();
+    ASSERT_NE(err.find("Импорт останавливается: "), std::string::npos) << err;
+    ::kill(pid, SIGINT);
+    ASSERT_TRUE(process.waitForFinished(120000));
+    err += process.readAllStandardError().toStdString();
+    const bool late = process.exitStatus() == QProcess::NormalExit && err.find("повторным Ctrl-C") == std::string::npos;
+    if (late && attempt + 1 < 5) continue;
+    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+    EXPECT_EQ(process.exitCode(), 130) << err;
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(err, kept,
+                                  std::regex(R"(\nkorvan-host: импорт прерван повторным Ctrl-C\. В базе данных осталось )"
+                                             R"(записанное до этого: [^\n]*\. (Журналы импорта не сохранены|Журналы )"
+                                             R"(импорта сохранены: ([^\n]*))\.\n$)")))
+        << err;
+    // The logs the text names are there; where it says none were saved, none are.
+    const std::string logs = config + "/Parvek";
+    if (kept[2].matched) {
+      std::stringstream paths(kept[2].str());
+      for (std::string path; std::getline(paths, path, ',');) {
+        if (path.front() == ' ') path.erase(0, 1);
+        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+      }
+    } else {
+      EXPECT_TRUE(!std::filesystem::exists(logs) || std::filesystem::is_empty(logs)) << err;
+    }
+    break;
+  }
+}
+
+} // namespace

@@ -1,0 +1,93 @@
+// The host program as the README starts it, through scripts/run.sh from a folder of the user's (the build
+// tree under test, not built again): paths mean what they mean where the user typed them, and the
+// program's messages name the command the user started it with.
+
+#include <gtest/gtest.h>
+
+#include <QProcess>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/apps/korvan-host/HostProcess.h"
+#include "tests/apps/korvan-host/ImportCommandFixture.h"
+
+namespace {
+
+const std::filesystem::path kRepository =
+    std::filesystem::weakly_canonical(std::filesystem::path(QEL_TEST_DATA_DIR) / ".." / "..");
+const std::filesystem::path kBuildTree =
+    std::filesystem::weakly_canonical(std::filesystem::path(QEL_HOST_FOLDER) / "..");
+
+// scripts/run.sh named as from aFolder, the way a user in that folder types it.
+std::string ScriptAsTyped(const std::string& aFolder) {
+  return std::filesystem::relative(kRepository / "scripts" / "run.sh", aFolder).string();
+}
+
+// bash SCRIPT ARGUMENTS in aFolder, without a display, on the build tree under test.
+THostRun RunScript(const std::string& aFolder, const std::vector<std::string>& anArguments) {
+  QProcessEnvironment environment = HostEnvironment();
+  environment.insert(QStringLiteral("RUN_SKIP_BUILD"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("BUILD_DIR"), QString::fromStdString(kBuildTree.string()));
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.setWorkingDirectory(QString::fromStdString(aFolder));
+  QStringList arguments{QString::fromStdString(ScriptAsTyped(aFolder))};
+  arguments << HostArguments(anArguments);
+  process.start(QStringLiteral("bash"), arguments);
+  THostRun run;
+  if (!process.waitForFinished(120000)) {
+    process.kill();
+    process.waitForFinished();
+  } else if (process.exitStatus() == QProcess::NormalExit) {
+    run.Exit = process.exitCode();
+  }
+  run.Out = process.readAllStandardOutput().toStdString();
+  run.Err = process.readAllStandardError().toStdString();
+  return run;
+}
+
+// A file, a folder and a database named relative to the user's folder are found and made there, not in
+// the repository.
+TEST_F(ImportCommandTest, RelativePathsThroughTheRunScriptMeanWhatTheyMeanWhereTheyWereTyped) {
+  const std::string user = Folder() + "/user";
+  std::filesystem::create_directories(user + "/in/more");
+  std::filesystem::copy_file(kWest, user + "/in/plan.xml");
+  std::filesystem::copy_file(kEast, user + "/in/more/east.xml");
+  ASSERT_FALSE(std::filesystem::exists(kRepository / "db.gpkg"));
+  const THostRun run = RunScript(user, {"--import", "in/plan.xml", "--import", "in/more", "db.gpkg"});
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("  " + user + "/in/plan.xml: импортирован" + LeftOutRemark(1) + "\n"), std::string::npos)
+      << run.Err;
+  EXPECT_NE(run.Err.find("  " + user + "/in/more/east.xml: импортирован" + LeftOutRemark(1) + "\n"), std::string::npos)
+      << run.Err;
+  EXPECT_TRUE(std::filesystem::exists(user + "/db.gpkg"));
+  EXPECT_FALSE(std::filesystem::exists(kRepository / "db.gpkg"));
+  EXPECT_EQ(CountRows(user + "/db.gpkg", "SELECT COUNT(*) FROM korvan_maps"), 2);
+}
+
+// Without a display, and in the usage, the program suggests the command the user started it with: the
+// script as typed when the script started it, else the program as named.
+TEST_F(ImportCommandTest, MessagesNameTheCommandTheUserStartedTheProgramWith) {
+  const std::string user = Folder() + "/user";
+  std::filesystem::create_directories(user);
+  const std::string script = "bash " + ScriptAsTyped(user);
+  const THostRun window = RunScript(user, {"--smoke"});
+  EXPECT_EQ(window.Exit, 3) << window.Err;
+  EXPECT_NE(window.Err.find("QT_QPA_PLATFORM=offscreen " + script + " --smoke [БАЗА]"), std::string::npos) << window.Err;
+  EXPECT_NE(window.Err.find(": " + script + " --import ПУТЬ [БАЗА]"), std::string::npos) << window.Err;
+
+  const THostRun usage = RunScript(user, {"--help"});
+  EXPECT_EQ(usage.Exit, 0) << usage.Err;
+  EXPECT_NE(usage.Out.find("\n  " + script + " --import ПУТЬ [--import ПУТЬ]..."), std::string::npos) << usage.Out;
+  EXPECT_NE(usage.Out.find("\n  " + script + " --help\n"), std::string::npos) << usage.Out;
+
+  const THostRun direct = RunHost({"--help"});
+  EXPECT_EQ(direct.Exit, 0) << direct.Err;
+  EXPECT_NE(direct.Out.find(std::string("\n  ") + QEL_KORVAN_HOST + " --import ПУТЬ [--import ПУТЬ]..."),
+            std::string::npos)
+      << direct.Out;
+}
+
+} // namespace

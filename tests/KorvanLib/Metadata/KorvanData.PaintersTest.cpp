@@ -231,7 +231,7 @@ TEST(Painters, EqualityAndCopy) {
   TRef<TTextPainterData> text = MakeRef<TTextPainterData>();
   EXPECT_FALSE(text->IsEqual(a.Get()));
   EXPECT_FALSE(a->IsEqual(text.Get()));
-  EXPECT_THROW(a->Assign(text.Get()), EInvalidCast);
+  EXPECT_THROW(MakeRef<TStdPainterData>()->Assign(text.Get()), EInvalidCast);
 
   a->SetVisibleMax(100);
   a->PenAttrs.Width = 3;

@@ -663,7 +663,8 @@ class TStyleInfo : public TRefObject {
 
   // 1 defines geometry, 2 / 4 / 8 no creation / add-shape / change-style menu, 0x10..0x30 paint order.
   int32_t GetFlags() const;
-  // A paint order other than 0x00..0x30 fails the internal check "Unknown paint order", nothing changed.
+  // A paint order other than 0x00..0x30 fails the internal check "Unknown paint order" after the Booleans
+  // were set; the order stays.
   void SetFromFlags(int32_t aFlags);
   // Point counts that do not fit in 16 bits raise EKorvanException, nothing given out.
   TCreateAttrs GetCreateAttrs() const;

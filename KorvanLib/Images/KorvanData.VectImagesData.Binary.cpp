@@ -94,8 +94,9 @@ struct TReader {
   TStream& Stream;
   uint16_t Version;
 
+  // Before version 277 there is no name: the figure keeps its own.
   void Header(TFigureData& aFigure) {
-    aFigure.FName = Version >= kFigureNameVersion ? TStreamEx::ReadAnsiString(Stream) : std::string();
+    if (Version >= kFigureNameVersion) aFigure.FName = TStreamEx::ReadAnsiString(Stream);
     aFigure.FVisible = Version >= kFigureVisibleVersion ? TStreamEx::ReadBoolean(Stream) : true;
     if (Version < kVisibleKeptVersion) aFigure.FVisible = true;
   }

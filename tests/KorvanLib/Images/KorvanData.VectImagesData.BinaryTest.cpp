@@ -502,6 +502,17 @@ TEST_P(VectImageBinaryOlder, ReadsTheLayoutOfItsVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, VectImageBinaryOlder, testing::ValuesIn(OlderCases()));
 
+// The name is read only from version 277 on: before, a figure keeps the name it has.
+TEST(VectImageBinary, AFigureKeepsItsNameBeforeVersion277) {
+  TDataVersionKeeper keeper(276);
+  auto rect = MakeRef<TRectFigureData>();
+  rect->FName = "Рамка";
+  TMemoryStream stream = StreamOf(TExpected().Dbls({0, 0, 1, 1}).PenWithoutMode().Brush());
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *rect);
+  EXPECT_EQ(stream.Remaining(), 0);
+  EXPECT_EQ(rect->FName, "Рамка");
+}
+
 // ---- refused and truncated input
 
 struct TRefusedCase {

@@ -88,7 +88,7 @@ std::string TRefBooksHelper::AddOrUpdateRefBook(TRefBookData& aData) {
     TRef<IKorvanRefBooks> books = Db().RefBooks();
     book = id.empty() ? books->Add() : books->AddWithId(id);
     // The host stores a reference book with its table's name.
-    book->SetDbTableName(TableNameFor(*book, aData.TableName()));
+    book->SetDbTableName(FHelper->DbTables().TableNameFor(aData.TableName(), book->Id()));
   }
   book->SetName(aData.Name());
   book->Save();
@@ -101,7 +101,8 @@ std::string TRefBooksHelper::AddOrUpdateRefBook(TRefBookData& aData) {
 
 void TRefBooksHelper::UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRefBookData) {
   aRefBook.SetName(aRefBookData.Name());
-  if (aRefBook.DbTableName().empty()) aRefBook.SetDbTableName(TableNameFor(aRefBook, aRefBookData.TableName()));
+  if (aRefBook.DbTableName().empty())
+    aRefBook.SetDbTableName(FHelper->DbTables().TableNameFor(aRefBookData.TableName(), aRefBook.Id()));
   WriteSysData(aRefBook, aRefBookData);
   aRefBook.Save();
   aRefBookData.EnsurePrimaryIndex();
@@ -109,28 +110,6 @@ void TRefBooksHelper::UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRef
 }
 
 void TRefBooksHelper::DeleteRefBook(IKorvanRefBook& aRefBook) { aRefBook.Delete(); }
-
-std::string TRefBooksHelper::TableNameFor(IKorvanRefBook& aBook, const std::string& aName) {
-  TDbTablesHelper& tables = FHelper->DbTables();
-  if (!tables.SemDbTableExists(aName) || !TableKeptByAnother(aBook, aName)) return aName;
-  return tables.MakeUniqueTableName(aName);
-}
-
-bool TRefBooksHelper::TableKeptByAnother(IKorvanRefBook& aBook, const std::string& aName) {
-  const std::string id = aBook.Id();
-  const auto keeps = [&](IKorvanRefBook& anOther) { return anOther.Id() != id && SameText(anOther.DbTableName(), aName); };
-  if (FirstRefBook(Db(), keeps)) return true;
-  TRef<IKorvanSysObjects> semTables = Db().SystemObjects(ksoSemTable, kcmDescend);
-  for (int32_t i = 0, count = semTables ? semTables->Count() : 0; i < count; ++i)
-    if (SameText(Db().GetSemTable(semTables->Item(i)->Id())->DbTableName(), aName)) return true;
-  // A name the store keeps for something other than a database table (a view of a layer's objects).
-  try {
-    Db().DbTables()->Table(aName);
-  } catch (const EKorvanHostError&) {
-    return true;
-  }
-  return false;
-}
 
 std::unique_ptr<TRefBookInfo> TRefBooksHelper::GetRefBookInfo(std::string_view anID) {
   auto info = std::make_unique<TRefBookInfo>();

@@ -54,12 +54,6 @@ public:
   void DeleteRefBook(IKorvanRefBook& aRefBook);
   // The record and the rows of a reference book; for an unknown id an empty record and no rows.
   std::unique_ptr<TRefBookInfo> GetRefBookInfo(std::string_view anID);
-
-private:
-  std::string TableNameFor(IKorvanRefBook& aBook, const std::string& aName);
-  // Another reference book or a semantic table has the table, or the store keeps the name for no
-  // database table.
-  bool TableKeptByAnother(IKorvanRefBook& aBook, const std::string& aName);
 };
 
 class TRefBookContentHelper : public TObjectsHelper {

@@ -232,6 +232,64 @@ TEST_F(SemTablesTest, SemanticTablesAreWrittenWithTheirDatabaseTables) {
   EXPECT_TRUE(Db->LayerExists(Layer->Id()));
 }
 
+// A new semantic table takes up a database table of its record's name that no other object keeps (one left
+// behind), with its rows; a table another semantic table or a reference book keeps is never taken over.
+TEST_F(SemTablesTest, ANewTableTakesUpATableNoOtherObjectKeeps) {
+  auto orphan = MakeRef<TSemTableData>();
+  AddField(*orphan, "ID", "String", 12);
+  AddField(*orphan, "KIND", "String", 50);
+  Helper->DbTables().AddOrUpdateDbTable("left_behind", *orphan);
+  TRef<IKorvanSemDbTable> left = Db->DbTables()->Table("left_behind");
+  left->Insert("[ID],[KIND]", "?,?", TVariant::ArrayOf({TVariant("000100000077"), TVariant("Аренда")}));
+
+  auto data = MakeRef<TSemTableData>();
+  data->SetID(StrToBinId(Db->NewId()));
+  data->SetName("Оставленная");
+  data->SetTableName("left_behind");
+  data->SetOwnerID(StrToBinId(Layer->Id()));
+  AddField(*data, "ID", "String", 12);
+  AddField(*data, "KIND", "String", 50);
+  AddField(*data, "NOTE", "String", 20);
+  Sem().AddOrUpdateSemTable(*data);
+  EXPECT_EQ(data->TableName(), "left_behind");
+  EXPECT_EQ(Db->GetSemTable(data->ID().ToString())->DbTableName(), "left_behind");
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("left_behind1"));
+  TRef<IKorvanSemDbDataSet> rows = Db->DbTables()->Table("left_behind")->Select("[KIND],[NOTE]", "", TVariant::Null());
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Fields(0).AsString(), "Аренда");
+
+  // a reference book's table
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  book->SetName("Виды");
+  book->SetDbTableName("kinds");
+  book->Content()->Fields()->AddField("CODE", kftString, 10, 0, 0);
+  book->Content()->ApplyStructure();
+  book->Save();
+  auto other = MakeRef<TSemTableData>();
+  other->SetID(StrToBinId(Db->NewId()));
+  other->SetName("Виды");
+  other->SetTableName("KINDS");
+  other->SetOwnerID(StrToBinId(Layer->Id()));
+  AddField(*other, "ID", "String", 12);
+  Sem().AddOrUpdateSemTable(*other);
+  EXPECT_EQ(other->TableName(), "KINDS1");
+  EXPECT_EQ(book->Content()->Fields()->Count(), 1);
+}
+
+// A semantic table without an id fails the internal check, which names the unit of the database helpers.
+TEST_F(SemTablesTest, ATableWithoutAnIdFailsTheCheckOfTheDatabaseHelpers) {
+  auto data = MakeRef<TSemTableData>();
+  data->SetName("Без кода");
+  data->SetOwnerID(StrToBinId(Layer->Id()));
+  try {
+    Sem().AddOrUpdateSemTable(*data);
+    ADD_FAILURE() << "no error";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(e.Message().rfind("Не задан ID для семантической таблицы (KorvanAPIHelpers.DbHelpers, line ", 0), 0u)
+        << e.Message();
+  }
+}
+
 TEST_F(SemTablesTest, OwnersOfSemanticTables) {
   EXPECT_EQ(Sem().GetSemTablesByOwner(Layer->Id())->Count(), 3);
   EXPECT_EQ(Sem().GetSemTablesByOwner(Host.MapId)->Count(), 0);

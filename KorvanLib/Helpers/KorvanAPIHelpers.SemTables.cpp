@@ -36,9 +36,6 @@ template <class F> void ForOwnTables(IKorvanSysObjectInfo& anOwner, F aVisit) {
 constexpr int32_t PrimaryIndexFlag = 1;
 constexpr int32_t UniqueIndexFlag = 2;
 
-// The columns the host keeps in every semantic table.
-bool IsSystemColumn(std::string_view aName) { return SameText(aName, "ID") || SameText(aName, "SIMID"); }
-
 bool MatchesID(const TKorvanID& a, const TKorvanID& b) {
   if (!TGUIDEx::IsEmptyGUID(a.Guid) && !TGUIDEx::IsEmptyGUID(b.Guid)) return a.Guid == b.Guid;
   if (a.ID.IsEmpty() || b.ID.IsEmpty()) return !a.Name.empty() && !b.Name.empty() && SameText(a.Name, b.Name);
@@ -117,7 +114,8 @@ void TDbTablesHelper::WriteStructure(IKorvanSemDbTable& aTable, TTableData& aTab
     for (int32_t i = 0; i < fields->Count();) {
       TRef<IKorvanDbField> field = fields->Item(i);
       const std::string name = field->Name();
-      if (IsSystemColumn(name) || aTableData.Fields().FindByName(name)) ++i;
+      // A system column of a semantic table is the host's: deleting it raises the host's error.
+      if (aTableData.Fields().FindByName(name)) ++i;
       else field->Delete();
     }
   for (int32_t i = 0; i < aTableData.Fields().Count(); ++i) {

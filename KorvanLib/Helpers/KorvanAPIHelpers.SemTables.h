@@ -31,10 +31,10 @@ public:
   // Drops the table with its rows when it exists.
   void DeleteDbTableIfExists(std::string_view aTableName);
   // Creates the table (aTableName, or the record's table name when empty) with the record's fields and
-  // indexes, or brings an existing one to them: fields the record lacks go (the system columns "ID" and
-  // "SIMID" stay), the others get the record's type, size and precision, and the indexes are replaced
-  // by the record's, named I0, I1, ... A failing host call raises; what was changed before it is not
-  // undone.
+  // indexes, or brings an existing one to them: fields the record lacks go (a semantic table's system
+  // columns "ID" and "SIMID" are the host's, which refuses to delete them), the others get the record's
+  // type, size and precision, and the indexes are replaced by the record's, named I0, I1, ... A failing
+  // host call raises; what was changed before it is not undone.
   void AddOrUpdateDbTable(std::string_view aTableName, TTableData& aTableData);
 
 private:

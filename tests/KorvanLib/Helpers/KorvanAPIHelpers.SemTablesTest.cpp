@@ -142,6 +142,14 @@ TEST_F(SemTablesTest, DatabaseTablesAreMadeAndBroughtToTheRecord) {
   tables.AddOrUpdateDbTable("", *data); // the record's name
   Db->DbTables()->Table("dCodes")->Insert("[A],[C]", "?,?", TVariant::ArrayOf({TVariant("a"), TVariant("c")}));
 
+  // A field named like a system column is an ordinary one here: a record without it deletes it.
+  auto withId = MakeRef<TTableData>();
+  for (const char* name : {"ID", "SIMID", "A", "B", "C"}) AddField(*withId, name, "String", 20);
+  tables.AddOrUpdateDbTable("dCodes", *withId);
+  tables.AddOrUpdateDbTable("dCodes", *data);
+  EXPECT_EQ(Structure(*Db->DbTables()->Table("dCodes")),
+            (std::vector<std::string>{"A:10:20", "B:10:20", "C:10:20", "I0(A)3"}));
+
   auto next = MakeRef<TTableData>();
   AddField(*next, "C", "String", 40);
   AddField(*next, "D", "Integer", 0);
@@ -203,12 +211,24 @@ TEST_F(SemTablesTest, SemanticTablesAreWrittenWithTheirDatabaseTables) {
   EXPECT_EQ(Structure(*table->DbTable()),
             (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "KIND:10:50", "I0(ID;SIMID)3"}));
 
-  // An update keeps the host's table, whose name the record takes; the system columns stay.
+  // An update keeps the host's table, whose name the record takes. A record without a system column
+  // asks for it to be deleted, which the host refuses: the metadata written before stays.
   data->SetName("Ограничения");
   data->SetTableName("elsewhere");
   data->Fields().Delete(2);
   AddField(*data, "NOTE", "Memo", 0);
+  auto idField = TRef<TFieldData>(data->Fields().GetItem(0));
   data->Fields().Delete(0);
+  try {
+    Sem().AddOrUpdateSemTable(*data);
+    ADD_FAILURE() << "no error";
+  } catch (const EKorvanHostError& e) {
+    EXPECT_EQ(e.Message(), "Системный столбец \"ID\" нельзя удалить");
+  }
+  EXPECT_EQ(Db->GetSemTable(id)->Name(), "Ограничения");
+  EXPECT_EQ(Structure(*Db->GetSemTable(id)->DbTable()),
+            (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "KIND:10:50", "I0(ID;SIMID)3"}));
+  data->Fields().Insert(0, idField.Get());
   EXPECT_EQ(Sem().AddOrUpdateSemTable(*data), id);
   EXPECT_EQ(data->TableName(), "rights1");
   EXPECT_EQ(Db->GetSemTable(id)->Name(), "Ограничения");

@@ -168,7 +168,8 @@ struct TReader {
     RectPart(aFigure);
     Serializer.LoadFromStream(Stream, aFigure.FContents);
     Serializer.LoadFromStream(Stream, aFigure.FFormats);
-    for (TFormatDataList* list : {&aFigure.FCellFormat, &aFigure.FRowFormat, &aFigure.FColFormat, &aFigure.FGridFormat})
+    for (TFormatDataList* list :
+         {&aFigure.FCellFormat, &aFigure.FRowFormat, &aFigure.FColFormat, &aFigure.FGridFormat})
       Serializer.LoadFormatDataListFromStream(Stream, *list);
     aFigure.SetStoredColCount(TStreamEx::ReadInt32(Stream));
     aFigure.SetStoredRowCount(TStreamEx::ReadInt32(Stream));

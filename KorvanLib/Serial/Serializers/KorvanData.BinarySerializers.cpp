@@ -309,7 +309,8 @@ void ReadSymbolBody(TStream& aStream, uint16_t aVersion, TSymbolPainterData& aPa
   aPainter.SetPictureZoomScale(TStreamEx::ReadDouble(aStream));
   aPainter.SetPaintMethod(
       static_cast<TPicturePaintMethod>(aVersion >= kPainterV261 ? TStreamEx::ReadUInt8(aStream) : 0));
-  if (aVersion < kSymbolScaleVersion) aPainter.SetPictureZoomScale(ReciprocalOrZero(aPainter.PictureZoomScale()));
+  if (aVersion < kSymbolScaleVersion)
+    aPainter.SetPictureZoomScale(ReciprocalOrZero(aPainter.PictureZoomScale()));
   anImages.LoadFromStream(aStream, aPainter.Picture());
 }
 
@@ -507,7 +508,8 @@ TFieldData& FindOrAddField(TFieldDataList& aFields, const std::string& aName) {
 // each value as it is read; a failure leaves what the record gave it before.
 void ReadFieldRecord(TStream& aStream, TFieldDataList& aFields) {
   if (DataVersion >= kFieldRecordVersion) {
-    TFieldData& field = FindOrAddField(aFields, std::string(Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxNameLength)));
+    TFieldData& field =
+        FindOrAddField(aFields, std::string(Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxNameLength)));
     field.SetCaption(TStreamEx::ReadAnsiString(aStream));
     const std::string idText(Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxIdTextLength));
     field.SetRefBookID(StrToBinId(idText));
@@ -530,7 +532,8 @@ void ReadFieldRecord(TStream& aStream, TFieldDataList& aFields) {
   field.SetRefBookID(StrToBinId(ReadShortStringField(aStream, kOldIdCapacity)));
   const int16_t count = PlainRead<int16_t>(aStream, 0);
   std::vector<std::string> displayFields;
-  for (int32_t i = 0; i < count; ++i) displayFields.push_back(ReadShortStringField(aStream, kOldNameCapacity));
+  for (int32_t i = 0; i < count; ++i)
+    displayFields.push_back(ReadShortStringField(aStream, kOldNameCapacity));
   field.SetRefBookDisplayFields(std::move(displayFields));
 }
 

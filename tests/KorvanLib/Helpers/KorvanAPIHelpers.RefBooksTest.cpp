@@ -260,12 +260,14 @@ TEST_F(RefBooksTest, ReferenceBooksAreWrittenWithTheirTablesAndRows) {
 TEST_F(RefBooksTest, ABookMadeAgainTakesUpItsTableLeftBehind) {
   const std::string id = Helper->RefBooks().AddOrUpdateRefBook(*BookData("", "Категории земель", "ct_lands"));
   TSemDataRecordList rows(true);
-  rows.Add(Record({{"CODE", TVariant("003001000000")}, {"NAME", TVariant("Земли населённых пунктов")}}).Get());
+  rows.Add(
+      Record({{"CODE", TVariant("003001000000")}, {"NAME", TVariant("Земли населённых пунктов")}}).Get());
   Helper->RefBookContent().UpdateContent(id, rows);
   Helper->RefBooks().DeleteRefBook(*Db->GetRefBook(id));
   ASSERT_TRUE(Helper->DbTables().SemDbTableExists("ct_lands"));
 
-  const std::string again = Helper->RefBooks().AddOrUpdateRefBook(*BookData("", "Категории земель", "ct_lands"));
+  const std::string again =
+      Helper->RefBooks().AddOrUpdateRefBook(*BookData("", "Категории земель", "ct_lands"));
   EXPECT_NE(again, id);
   TRef<IKorvanRefBook> book = Db->GetRefBook(again);
   EXPECT_EQ(book->DbTableName(), "ct_lands");

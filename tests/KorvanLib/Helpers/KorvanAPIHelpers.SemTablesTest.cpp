@@ -274,7 +274,8 @@ TEST_F(SemTablesTest, ANewTableTakesUpATableNoOtherObjectKeeps) {
   EXPECT_EQ(data->TableName(), "left_behind");
   EXPECT_EQ(Db->GetSemTable(data->ID().ToString())->DbTableName(), "left_behind");
   EXPECT_FALSE(Helper->DbTables().SemDbTableExists("left_behind1"));
-  TRef<IKorvanSemDbDataSet> rows = Db->DbTables()->Table("left_behind")->Select("[KIND],[NOTE]", "", TVariant::Null());
+  TRef<IKorvanSemDbDataSet> rows =
+      Db->DbTables()->Table("left_behind")->Select("[KIND],[NOTE]", "", TVariant::Null());
   ASSERT_FALSE(rows->Eof());
   EXPECT_EQ(rows->Fields(0).AsString(), "Аренда");
 
@@ -305,7 +306,8 @@ TEST_F(SemTablesTest, ATableWithoutAnIdFailsTheCheckOfTheDatabaseHelpers) {
     Sem().AddOrUpdateSemTable(*data);
     ADD_FAILURE() << "no error";
   } catch (const EAssertionFailed& e) {
-    EXPECT_EQ(e.Message().rfind("Не задан ID для семантической таблицы (KorvanAPIHelpers.DbHelpers, line ", 0), 0u)
+    EXPECT_EQ(
+        e.Message().rfind("Не задан ID для семантической таблицы (KorvanAPIHelpers.DbHelpers, line ", 0), 0u)
         << e.Message();
   }
 }

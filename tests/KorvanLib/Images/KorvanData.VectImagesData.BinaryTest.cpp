@@ -283,7 +283,8 @@ TEST(VectImageBinary, FormatRecordsAreReadAsTheyLie) {
   TExpected golden;
   golden.Byte(2).Byte(gfFont).Str("Sans").Byte(0).Fill(3, 'q').Fill(56);
   golden.Byte(fsBold).Int(0x112233).Word(12).Dbl(-2).Byte(7).Byte(204);
-  golden.Byte(gfLeftPen).Byte(psDash).Dbl(0.5).Dbl(std::numeric_limits<double>::infinity()).Int(0xFF).Byte(20);
+  const double infinite = std::numeric_limits<double>::infinity();
+  golden.Byte(gfLeftPen).Byte(psDash).Dbl(0.5).Dbl(infinite).Int(0xFF).Byte(20);
   TFormatDataList list;
   TMemoryStream stream = StreamOf(golden);
   TKorvanVectImagesDataBinarySerializer().LoadFormatDataListFromStream(stream, list);
@@ -594,8 +595,10 @@ std::vector<TRefusedCase> RefusedCases() {
   return {
       {"picture count beyond the bytes left", picture, PictureBytes(gtBitmap, 100, 0, 0, 0), typeRead},
       {"negative picture count", picture, PictureBytes(gtBitmap, -1, 0, 0, 0), typeRead},
-      {"cell count beyond the bytes left", grid, GridBytes(TExpected().Int(0x7FFFFFFF), noFormats), contentsCut},
-      {"format count beyond the bytes left", grid, GridBytes(noCells, TExpected().Int(1000000)), contentsRead},
+      {"cell count beyond the bytes left", grid, GridBytes(TExpected().Int(0x7FFFFFFF), noFormats),
+       contentsCut},
+      {"format count beyond the bytes left", grid, GridBytes(noCells, TExpected().Int(1000000)),
+       contentsRead},
       {"format kind 13", grid, GridBytes(noCells, oneFormat(TExpected().Byte(13).Dbl(0))), contentsRead},
       {"format record count beyond the bytes left", grid,
        GridBytes(noCells, TExpected().Int(1).Byte(200).Fill(8)), contentsRead},

@@ -306,11 +306,15 @@ std::vector<TPainterField> PainterFields(const TPainterData& aSample) {
   }
   default: {
     using Y = TSymbolPainterData;
-    fields.push_back(PainterField<Y>(headerEnd + 8, [](Y& t, const Y& s) { t.SetPictureZoomScale(s.PictureZoomScale()); }));
-    fields.push_back(PainterField<Y>(headerEnd + 9, [](Y& t, const Y& s) { t.SetPaintMethod(s.PaintMethod()); }));
+    fields.push_back(PainterField<Y>(headerEnd + 8,
+                                     [](Y& t, const Y& s) { t.SetPictureZoomScale(s.PictureZoomScale()); }));
+    fields.push_back(
+        PainterField<Y>(headerEnd + 9, [](Y& t, const Y& s) { t.SetPaintMethod(s.PaintMethod()); }));
     // the picture: its margins, then its one figure whole
-    fields.push_back(PainterField<Y>(headerEnd + 41, [](Y& t, const Y& s) { t.Picture().Margins = s.Picture().Margins; }));
-    fields.push_back(PainterField<Y>(SymbolPainterBytes().Size(), [](Y& t, const Y& s) { t.Picture().Assign(s.Picture()); }));
+    fields.push_back(
+        PainterField<Y>(headerEnd + 41, [](Y& t, const Y& s) { t.Picture().Margins = s.Picture().Margins; }));
+    fields.push_back(PainterField<Y>(SymbolPainterBytes().Size(),
+                                     [](Y& t, const Y& s) { t.Picture().Assign(s.Picture()); }));
     break;
   }
   }
@@ -349,10 +353,12 @@ TEST(BinarySerializerPainters, APainterWhoseKindNumberIsNotItsClassIsRefused) {
   EXPECT_THROW(painter->Assign(SampleTextPainter().Get()), EInvalidCast);
   ASSERT_EQ(painter->TypeID(), 2);
   TMemoryStream written;
-  EXPECT_EQ(MessageOf([&] { serializer.SaveToStream(written, *painter); }), "Не найден соответствующий тип PainterData");
+  EXPECT_EQ(MessageOf([&] { serializer.SaveToStream(written, *painter); }),
+            "Не найден соответствующий тип PainterData");
   EXPECT_EQ(written.Size(), 0);
   TMemoryStream stream(TextPainterBytes(284).Get());
-  EXPECT_EQ(MessageOf([&] { serializer.LoadFromStream(stream, *painter); }), "Не найден соответствующий тип PainterData");
+  EXPECT_EQ(MessageOf([&] { serializer.LoadFromStream(stream, *painter); }),
+            "Не найден соответствующий тип PainterData");
   EXPECT_EQ(stream.Position(), 0);
 }
 

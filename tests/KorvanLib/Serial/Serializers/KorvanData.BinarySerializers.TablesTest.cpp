@@ -291,9 +291,9 @@ TEST(BinarySerializerTables, EveryCutOfTheRecordsRaises) {
   before->SetTableName("T");
   before->Fields().Add()->SetName("OLD");
   // a field is added once its name is read
-  const size_t firstNameEnd = TGoldenBytes().Append(Signature()).U16(284).I16(2).Str("ID").Size();
-  const size_t secondNameEnd =
-      TGoldenBytes().Append(Signature()).U16(284).I16(2).Str("ID").Str(Ansi("Код")).Str("").Str("KIND").Size();
+  const TGoldenBytes firstName = TGoldenBytes().Append(Signature()).U16(284).I16(2).Str("ID");
+  const size_t firstNameEnd = firstName.Size();
+  const size_t secondNameEnd = TGoldenBytes(firstName).Str(Ansi("Код")).Str("").Str("KIND").Size();
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));

@@ -99,7 +99,8 @@ std::vector<TRecordField> RasterMapFields() {
   fields.push_back(FieldOf<T>(34, [](T& t, const T& s) { t.SetOffset(s.Offset()); }));
   fields.push_back(FieldOf<T>(50, [](T& t, const T& s) { t.SetTabSize(s.TabSize()); }));
   fields.push_back(FieldOf<T>(58, [](T& t, const T& s) { t.SetTabDiv(s.TabDiv().X, s.TabDiv().Y); }));
-  fields.push_back(FieldOf<T>(66, [](T& t, const T& s) { t.SetTabNumStep(s.TabNumStep().X, s.TabNumStep().Y); }));
+  fields.push_back(
+      FieldOf<T>(66, [](T& t, const T& s) { t.SetTabNumStep(s.TabNumStep().X, s.TabNumStep().Y); }));
   fields.push_back(
       FieldOf<T>(74, [](T& t, const T& s) { t.SetTabNumStart(s.TabNumStart().X, s.TabNumStart().Y); }));
   fields.push_back(FieldOf<T>(86, [](T& t, const T& s) { t.SetColor(s.Color()); }));
@@ -108,8 +109,9 @@ std::vector<TRecordField> RasterMapFields() {
 
 std::vector<TRecordCase> RecordCases() {
   return {
-      MakeCase<TAreaData>("area", SampleArea, TGoldenBytes().U16(284).F64(-1.5).F64(2).F64(300).F64(4e6),
-                          {FieldOf<TAreaData>(34, [](TAreaData& t, const TAreaData& s) { t.SetBounds(s.Bounds()); })}),
+      MakeCase<TAreaData>(
+          "area", SampleArea, TGoldenBytes().U16(284).F64(-1.5).F64(2).F64(300).F64(4e6),
+          {FieldOf<TAreaData>(34, [](TAreaData& t, const TAreaData& s) { t.SetBounds(s.Bounds()); })}),
       MakeCase<TVectorMapData>("vector map", SampleVectorMap, TGoldenBytes().U16(284).F64(0.001).F64(0.5),
                                ScaleRangeFields<TVectorMapData>(10)),
       MakeCase<TRasterMapData>("raster map", SampleRasterMap,

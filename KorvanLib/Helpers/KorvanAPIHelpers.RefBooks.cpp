@@ -87,9 +87,8 @@ std::string TRefBooksHelper::AddOrUpdateRefBook(TRefBookData& aData) {
   if (!book) {
     TRef<IKorvanRefBooks> books = Db().RefBooks();
     book = id.empty() ? books->Add() : books->AddWithId(id);
-    // The host stores a reference book with its table's name; a name another table has would make
-    // this book restructure that table.
-    book->SetDbTableName(FHelper->DbTables().MakeUniqueTableName(aData.TableName()));
+    // The host stores a reference book with its table's name.
+    book->SetDbTableName(FHelper->DbTables().TableNameFor(aData.TableName(), book->Id()));
   }
   book->SetName(aData.Name());
   book->Save();
@@ -103,7 +102,7 @@ std::string TRefBooksHelper::AddOrUpdateRefBook(TRefBookData& aData) {
 void TRefBooksHelper::UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRefBookData) {
   aRefBook.SetName(aRefBookData.Name());
   if (aRefBook.DbTableName().empty())
-    aRefBook.SetDbTableName(FHelper->DbTables().MakeUniqueTableName(aRefBookData.TableName()));
+    aRefBook.SetDbTableName(FHelper->DbTables().TableNameFor(aRefBookData.TableName(), aRefBook.Id()));
   WriteSysData(aRefBook, aRefBookData);
   aRefBook.Save();
   aRefBookData.EnsurePrimaryIndex();

@@ -42,11 +42,13 @@ public:
   // else by name; nil when all fail.
   TRef<IKorvanRefBook> GetRefBook(const TKorvanID& anID);
   // Writes the metadata and the database table of a reference book, found by the record's id or made
-  // (under that id when it has one) and returns its id. A new book gets a free database-table name and
-  // is removed again when its table cannot be made.
+  // (under that id when it has one) and returns its id. A new book takes the record's table name: a
+  // table of that name left behind (by DeleteRefBook) is taken up with its rows; one that another
+  // reference book, a semantic table or the store keeps gets a free name beside it. A new book whose
+  // table cannot be written stays as the host keeps it.
   std::string AddOrUpdateRefBook(TRefBookData& aData);
   // Name, metadata and database table of an existing reference book; an existing database-table name
-  // is kept.
+  // is kept, an empty one is the record's as for a new book.
   void UpdateRefBook(IKorvanRefBook& aRefBook, TRefBookData& aRefBookData);
   // The metadata only; the database table stays.
   void DeleteRefBook(IKorvanRefBook& aRefBook);

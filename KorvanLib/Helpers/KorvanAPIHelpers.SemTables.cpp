@@ -36,9 +36,6 @@ template <class F> void ForOwnTables(IKorvanSysObjectInfo& anOwner, F aVisit) {
 constexpr int32_t PrimaryIndexFlag = 1;
 constexpr int32_t UniqueIndexFlag = 2;
 
-// The columns the host keeps in every semantic table.
-bool IsSystemColumn(std::string_view aName) { return SameText(aName, "ID") || SameText(aName, "SIMID"); }
-
 bool MatchesID(const TKorvanID& a, const TKorvanID& b) {
   if (!TGUIDEx::IsEmptyGUID(a.Guid) && !TGUIDEx::IsEmptyGUID(b.Guid)) return a.Guid == b.Guid;
   if (a.ID.IsEmpty() || b.ID.IsEmpty()) return !a.Name.empty() && !b.Name.empty() && SameText(a.Name, b.Name);
@@ -55,6 +52,31 @@ bool TDbTablesHelper::SemDbTableExists(std::string_view aTableName) {
 
 std::string TDbTablesHelper::MakeUniqueTableName(std::string_view aName) {
   return Db().DbTables()->UniqueTableName(std::string(aName));
+}
+
+std::string TDbTablesHelper::TableNameFor(const std::string& aName, const std::string& anOwnId) {
+  if (!SemDbTableExists(aName) || !TableKeptByAnother(aName, anOwnId)) return aName;
+  return MakeUniqueTableName(aName);
+}
+
+bool TDbTablesHelper::TableKeptByAnother(const std::string& aName, const std::string& anOwnId) {
+  TRef<IKorvanRefBooks> books = Db().RefBooks();
+  for (int32_t i = 0, count = books->Count(); i < count; ++i) {
+    TRef<IKorvanRefBook> book = books->Item(i);
+    if (book && book->Id() != anOwnId && SameText(book->DbTableName(), aName)) return true;
+  }
+  TRef<IKorvanSysObjects> semTables = Db().SystemObjects(ksoSemTable, kcmDescend);
+  for (int32_t i = 0, count = semTables ? semTables->Count() : 0; i < count; ++i) {
+    const std::string id = semTables->Item(i)->Id();
+    if (id != anOwnId && SameText(Db().GetSemTable(id)->DbTableName(), aName)) return true;
+  }
+  // A name the store keeps for something other than a database table (a view of a layer's objects).
+  try {
+    Db().DbTables()->Table(aName);
+  } catch (const EKorvanHostError&) {
+    return true;
+  }
+  return false;
 }
 
 void TDbTablesHelper::MakeUniqueTableNames(std::string_view aName1, std::string_view aName2,
@@ -92,7 +114,8 @@ void TDbTablesHelper::WriteStructure(IKorvanSemDbTable& aTable, TTableData& aTab
     for (int32_t i = 0; i < fields->Count();) {
       TRef<IKorvanDbField> field = fields->Item(i);
       const std::string name = field->Name();
-      if (IsSystemColumn(name) || aTableData.Fields().FindByName(name)) ++i;
+      // A system column of a semantic table is the host's: deleting it raises the host's error.
+      if (aTableData.Fields().FindByName(name)) ++i;
       else field->Delete();
     }
   for (int32_t i = 0; i < aTableData.Fields().Count(); ++i) {
@@ -201,7 +224,9 @@ TRef<IKorvanSemTables> TSemTablesHelper::GetSemTablesByOwner(std::string_view an
 }
 
 std::string TSemTablesHelper::AddOrUpdateSemTable(TSemTableData& aSemTableData) {
-  QEL_ASSERT(!aSemTableData.ID().IsEmpty(), "Не задан ID для семантической таблицы");
+  // The check names the unit of the database helpers, to which the semantic tables' helper belongs.
+  if (aSemTableData.ID().IsEmpty())
+    AssertFailed("Не задан ID для семантической таблицы", "KorvanAPIHelpers.DbHelpers", __LINE__);
   const std::string id = aSemTableData.ID().ToString();
   TRef<IKorvanSemTable> table = IsExist(id) ? Db().GetSemTable(id) : nullptr;
   aSemTableData.EnsurePrimaryIndex();
@@ -211,8 +236,7 @@ std::string TSemTablesHelper::AddOrUpdateSemTable(TSemTableData& aSemTableData) 
     FHelper->DbTables().AddOrUpdateDbTable(aSemTableData.TableName(), aSemTableData);
     return table->Id();
   }
-  // A name another table has would make this table restructure that one.
-  aSemTableData.SetTableName(FHelper->DbTables().MakeUniqueTableName(aSemTableData.TableName()));
+  aSemTableData.SetTableName(FHelper->DbTables().TableNameFor(aSemTableData.TableName(), id));
   table = GetSemTablesByOwner(aSemTableData.OwnerID().ToString())->AddWithId(id);
   WriteMetadata(*table, aSemTableData, true);
   // A database table that cannot be made fails the call; the table made above stays.

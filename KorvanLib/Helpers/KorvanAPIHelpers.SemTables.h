@@ -18,6 +18,11 @@ public:
   bool SemDbTableExists(std::string_view aTableName);
   // A name no database table has: aName itself, or aName with a number the host appends.
   std::string MakeUniqueTableName(std::string_view aName);
+  // The database-table name of a new semantic table or reference book (of id anOwnId) whose record names
+  // aName: aName itself, also when a table of that name is left behind by no object (it is taken up with
+  // its rows); a free name beside it when another reference book or semantic table keeps that table, or
+  // the store keeps the name for something other than a database table.
+  std::string TableNameFor(const std::string& aName, const std::string& anOwnId);
   // Two different free names; when the host gives the same name twice the second is tried as the
   // first 50 characters of aName2 with "_1" ... "_100" appended. Raises "Не удалось создать уникальное
   // имя для таблицы %s" after that.
@@ -26,14 +31,15 @@ public:
   // Drops the table with its rows when it exists.
   void DeleteDbTableIfExists(std::string_view aTableName);
   // Creates the table (aTableName, or the record's table name when empty) with the record's fields and
-  // indexes, or brings an existing one to them: fields the record lacks go (the system columns "ID" and
-  // "SIMID" stay), the others get the record's type, size and precision, and the indexes are replaced
-  // by the record's, named I0, I1, ... A failing host call raises; what was changed before it is not
-  // undone.
+  // indexes, or brings an existing one to them: fields the record lacks go (a semantic table's system
+  // columns "ID" and "SIMID" are the host's, which refuses to delete them), the others get the record's
+  // type, size and precision, and the indexes are replaced by the record's, named I0, I1, ... A failing
+  // host call raises; what was changed before it is not undone.
   void AddOrUpdateDbTable(std::string_view aTableName, TTableData& aTableData);
 
 private:
   void WriteStructure(IKorvanSemDbTable& aTable, TTableData& aTableData, bool anExists);
+  bool TableKeptByAnother(const std::string& aName, const std::string& anOwnId);
 };
 
 class TSemTablesHelper : public TObjectsHelper {
@@ -59,9 +65,9 @@ public:
   // для объекта %s" for any other id.
   TRef<IKorvanSemTables> GetSemTablesByOwner(std::string_view anOwnerId);
   // Writes the metadata and the database table of a semantic table that must have an id, and returns its
-  // id. An existing table keeps its database table, whose name the record then takes; a new one gets a
-  // free database-table name (the record takes it too), and is removed again when its database table
-  // cannot be made.
+  // id. An existing table keeps its database table, whose name the record then takes; a new one takes
+  // the record's table name as TDbTablesHelper::TableNameFor gives it (the record takes that too). A new
+  // table whose database table cannot be made stays as the host keeps it.
   std::string AddOrUpdateSemTable(TSemTableData& aSemTableData);
   // Drops the database table and then deletes the metadata; nothing for an unknown id.
   void DeleteSemTable(std::string_view aSemTableID);

@@ -202,6 +202,9 @@ public:
   // A new count cuts off the texts and formats beyond it.
   void SetColCount(int32_t aValue);
   void SetRowCount(int32_t aValue);
+  // The count as a stored form gives it: the texts and formats beyond it are kept.
+  void SetStoredColCount(int32_t aValue) { FColCount = aValue; }
+  void SetStoredRowCount(int32_t aValue) { FRowCount = aValue; }
   // The first visible column and row, kept as they are given.
   int32_t LeftCol() const { return FLeftCol; }
   void SetLeftCol(int32_t aValue) { FLeftCol = aValue; }

@@ -1,6 +1,5 @@
 #include "KorvanLib/Images/KorvanData.VectImagesData.Binary.h"
 
-#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -38,58 +37,54 @@ constexpr int kFontRecordSize = 82;
   throw EReadError(Format("Stream read error: invalid %s %d", {aField, aValue}));
 }
 
+// An Int32 count and that many bytes; the count is checked against the bytes left before they are
+// allocated.
+TBytes ReadCountedBytes(TStream& aStream) {
+  const int32_t count = TStreamEx::ReadInt32(aStream);
+  TStreamEx::CheckRemaining(aStream, count);
+  TBytes bytes(static_cast<size_t>(count));
+  aStream.ReadBuffer(bytes.data(), count);
+  return bytes;
+}
+
 TDRect ReadRect(TStream& aStream) {
   TDRect r = stream_points::ReadRect(aStream);
   DRectNormalize(r);
   return r;
 }
 
-// ---- font records of format lists: the 82 bytes of the record at their fixed offsets
+// ---- records of format lists: the members as they lie in memory, not their stream forms
 
+// The font's 82 bytes: the name field (its length byte and 64 characters, those past the length as they
+// are), then the other fields at their fixed offsets.
 void WriteFontRecord(TStream& aStream, const TFontAttrsEx& aFont) {
-  const int length = aFont.NameLength < kFontNameCapacity ? aFont.NameLength : kFontNameCapacity;
-  std::array<char, kFontNameCapacity> name{};
-  std::memcpy(name.data(), aFont.NameChars, static_cast<size_t>(length));
-  TStreamEx::WriteUInt8(aStream, static_cast<uint8_t>(length));
-  aStream.WriteBuffer(name.data(), kFontNameCapacity);
-  TStreamEx::WriteUInt8(aStream, aFont.Style);
-  TStreamEx::WriteInt32(aStream, aFont.Color);
-  TStreamEx::WriteInt16(aStream, aFont.Size);
-  TStreamEx::WriteDouble(aStream, aFont.SizeScale);
-  TStreamEx::WriteUInt8(aStream, aFont.Pitch);
-  TStreamEx::WriteUInt8(aStream, aFont.CharSet);
+  TFontAttrsEx font = aFont;
+  if (font.NameLength > kFontNameCapacity) font.NameLength = kFontNameCapacity;
+  aStream.WriteBuffer(&font, kFontRecordSize);
 }
 
+// Nothing is normalised: a size scale, pitch or character set reads as stored. A name length beyond its
+// field would reach the bytes after it and is refused.
 TFontAttrsEx ReadFontRecord(TStream& aStream) {
-  std::vector<uint8_t> bytes(kFontRecordSize);
-  aStream.ReadBuffer(bytes.data(), kFontRecordSize);
-  TMemoryStream record(std::move(bytes));
-  TFontAttrsEx font{};
-  const uint8_t length = TStreamEx::ReadUInt8(record);
-  if (length > kFontNameCapacity) RaiseBadValue("font name length", length);
-  record.ReadBuffer(font.NameChars, kFontNameCapacity);
-  std::memset(font.NameChars + length, 0, static_cast<size_t>(kFontNameCapacity - length));
-  font.NameLength = length;
-  font.Style = TStreamEx::ReadUInt8(record);
-  font.Color = TStreamEx::ReadInt32(record);
-  font.Size = TStreamEx::ReadInt16(record);
-  font.SizeScale = TStreamEx::ReadDouble(record);
-  font.Pitch = TStreamEx::ReadUInt8(record);
-  font.CharSet = TStreamEx::ReadUInt8(record);
-  NormalizeFontAttrs(font);
+  TFontAttrsEx font;
+  aStream.ReadBuffer(&font, kFontRecordSize);
+  if (font.NameLength > kFontNameCapacity) RaiseBadValue("font name length", font.NameLength);
   return font;
 }
 
-// The brush of a format record, its 10 bytes as they lie in memory: unlike the stream form of a brush,
-// a transparency above 10 stays as stored.
+// The brush's 10 bytes: unlike the stream form of a brush, a transparency above 10 stays as stored.
 TBrushAttrsEx ReadBrushRecord(TStream& aStream) {
-  std::vector<uint8_t> bytes(sizeof(TBrushAttrsEx));
-  aStream.ReadBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
-  const uint8_t transparency = bytes[offsetof(TBrushAttrsEx, Transparency)];
-  TMemoryStream record(std::move(bytes));
-  TBrushAttrsEx brush = ReadBrushAttrs(record);
-  brush.Transparency = transparency;
+  TBrushAttrsEx brush;
+  aStream.ReadBuffer(&brush, sizeof brush);
   return brush;
+}
+
+// The pen's 22 bytes whatever the stream's version: a mode outside its names or a width scale that is
+// not finite stays as stored.
+TPenAttrsEx ReadPenRecord(TStream& aStream) {
+  TPenAttrsEx pen;
+  aStream.ReadBuffer(&pen, sizeof pen);
+  return pen;
 }
 
 // ---- figure records
@@ -99,8 +94,9 @@ struct TReader {
   TStream& Stream;
   uint16_t Version;
 
+  // Before version 277 there is no name: the figure keeps its own.
   void Header(TFigureData& aFigure) {
-    aFigure.FName = Version >= kFigureNameVersion ? TStreamEx::ReadAnsiString(Stream) : std::string();
+    if (Version >= kFigureNameVersion) aFigure.FName = TStreamEx::ReadAnsiString(Stream);
     aFigure.FVisible = Version >= kFigureVisibleVersion ? TStreamEx::ReadBoolean(Stream) : true;
     if (Version < kVisibleKeptVersion) aFigure.FVisible = true;
   }
@@ -157,43 +153,29 @@ struct TReader {
 
   void Picture(TPictureFigureData& aFigure) {
     Rect(aFigure);
-    TBytes picture;
-    const uint8_t type = TKorvanVectImagesDataBinarySerializer::ReadOptionalBytes(Stream, picture);
-    aFigure.FPictureType = static_cast<TPictureGraphicType>(type);
-    aFigure.FPicture = std::move(picture);
+    // the type byte is the flag of the optional bytes: taken before the bytes are read
+    aFigure.FPictureType = static_cast<TPictureGraphicType>(TStreamEx::ReadUInt8(Stream));
+    aFigure.FPicture = aFigure.FPictureType != 0 ? ReadCountedBytes(Stream) : TBytes();
     aFigure.FHorAlign = static_cast<THorAlign>(TStreamEx::ReadUInt8(Stream));
     aFigure.FVerAlign = static_cast<TVerAlign>(TStreamEx::ReadUInt8(Stream));
     aFigure.FStretch = static_cast<TPictureStretch>(TStreamEx::ReadUInt8(Stream));
     aFigure.FTransparentBack = TStreamEx::ReadBoolean(Stream);
   }
 
+  // Field by field, the contents and formats item by item. The counts stand as they were stored; texts and
+  // formats beyond them are kept.
   void Grid(TGridFigureData& aFigure) {
     RectPart(aFigure);
-    TGridContents contents;
-    Serializer.LoadFromStream(Stream, contents);
-    TGridFormats formats;
-    Serializer.LoadFromStream(Stream, formats);
-    TFormatDataList lists[4];
-    for (TFormatDataList& list : lists)
-      Serializer.LoadFormatDataListFromStream(Stream, list);
-    const int32_t colCount = TStreamEx::ReadInt32(Stream);
-    const int32_t rowCount = TStreamEx::ReadInt32(Stream);
-    const int32_t leftCol = TStreamEx::ReadInt32(Stream);
-    const int32_t topRow = TStreamEx::ReadInt32(Stream);
+    Serializer.LoadFromStream(Stream, aFigure.FContents);
+    Serializer.LoadFromStream(Stream, aFigure.FFormats);
+    for (TFormatDataList* list :
+         {&aFigure.FCellFormat, &aFigure.FRowFormat, &aFigure.FColFormat, &aFigure.FGridFormat})
+      Serializer.LoadFormatDataListFromStream(Stream, *list);
+    aFigure.SetStoredColCount(TStreamEx::ReadInt32(Stream));
+    aFigure.SetStoredRowCount(TStreamEx::ReadInt32(Stream));
+    aFigure.SetLeftCol(TStreamEx::ReadInt32(Stream));
+    aFigure.SetTopRow(TStreamEx::ReadInt32(Stream));
     if (Version >= kParseFieldsVersion) aFigure.FParseFields = TStreamEx::ReadBoolean(Stream);
-    aFigure.FContents.Clear();
-    aFigure.FFormats.Clear();
-    aFigure.SetColCount(colCount);
-    aFigure.SetRowCount(rowCount);
-    aFigure.SetLeftCol(leftCol);
-    aFigure.SetTopRow(topRow);
-    // The counts stand as they were stored; texts and formats beyond them are kept.
-    aFigure.FContents.Assign(contents);
-    aFigure.FFormats.Assign(formats);
-    aFigure.FCellFormat.Assign(&lists[0]);
-    aFigure.FRowFormat.Assign(&lists[1]);
-    aFigure.FColFormat.Assign(&lists[2]);
-    aFigure.FGridFormat.Assign(&lists[3]);
   }
 
   // The map's own fields are plain reads: what the stream no longer holds keeps its value.
@@ -319,12 +301,6 @@ struct TWriter {
   }
 };
 
-TGridCell ReadCell(TStream& aStream) {
-  const int32_t col = TStreamEx::ReadInt32(aStream);
-  const int32_t row = TStreamEx::ReadInt32(aStream);
-  return TGridCell(col, row, TStreamEx::ReadAnsiString(aStream));
-}
-
 } // namespace
 
 // ---- images and figures
@@ -355,10 +331,7 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
 }
 
 void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TFigureData& aFigure) {
-  // A copy keeps what the stream does not carry (the bounds) and takes the failures.
-  TRef<TFigureData> copy = aFigure.Clone();
-  TReader{*this, aStream, DataVersion}.Figure(*copy);
-  aFigure.Assign(copy.Get());
+  TReader{*this, aStream, DataVersion}.Figure(aFigure);
 }
 
 void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const TFigureData& aFigure) {
@@ -367,15 +340,15 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
 
 // ---- grid parts
 
+// As an image its figures: the formats read before a failure stay, the one that fails is not kept.
 void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TGridFormats& aFormats) {
+  aFormats.Clear();
   const int32_t count = TStreamEx::ReadInt32(aStream);
-  TGridFormats formats;
   for (int32_t i = 0; i < count; ++i) {
     TGridFormat format(0, 0);
     LoadFromStream(aStream, format);
-    formats.Add(format);
+    aFormats.Add(format);
   }
-  aFormats.Assign(formats);
 }
 
 void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const TGridFormats& aFormats) {
@@ -397,7 +370,9 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
 }
 
 void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TGridCell& aCell) {
-  aCell = ReadCell(aStream);
+  aCell.FCol = TStreamEx::ReadInt32(aStream);
+  aCell.FRow = TStreamEx::ReadInt32(aStream);
+  aCell.FText = TStreamEx::ReadAnsiString(aStream);
 }
 
 void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const TGridCell& aCell) {
@@ -406,14 +381,15 @@ void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const
   TStreamEx::WriteAnsiString(aStream, aCell.FText);
 }
 
+// Cell by cell: the cells read before a failure stay.
 void TKorvanVectImagesDataBinarySerializer::LoadFromStream(TStream& aStream, TGridContents& aContents) {
+  aContents.Clear();
   const int32_t count = TStreamEx::ReadInt32(aStream);
-  TGridContents contents;
   for (int32_t i = 0; i < count; ++i) {
-    const TGridCell cell = ReadCell(aStream);
-    contents.Add(cell.FCol, cell.FRow, cell.FText);
+    TGridCell cell(0, 0, std::string());
+    LoadFromStream(aStream, cell);
+    aContents.Add(cell.FCol, cell.FRow, cell.FText);
   }
-  aContents.Assign(contents);
 }
 
 void TKorvanVectImagesDataBinarySerializer::SaveToStream(TStream& aStream, const TGridContents& aContents) {
@@ -440,12 +416,7 @@ void TKorvanVectImagesDataBinarySerializer::LoadFormatDataListFromStream(TStream
     case gfLeftPen:
     case gfTopPen:
     case gfRightPen:
-    case gfBottomPen: {
-      // the record as it lies in memory: the current pen form whatever the stream's version is
-      TDataVersionKeeper keeper(CurrentDataVersion);
-      data.Pen = ReadPenAttrs(aStream);
-      break;
-    }
+    case gfBottomPen: data.Pen = ReadPenRecord(aStream); break;
     default: data.Value = TStreamEx::ReadDouble(aStream); break;
     }
   }
@@ -474,15 +445,7 @@ void TKorvanVectImagesDataBinarySerializer::SaveFormatDataListToStream(TStream& 
 
 uint8_t TKorvanVectImagesDataBinarySerializer::ReadOptionalBytes(TStream& aStream, TBytes& aBytes) {
   const uint8_t flag = TStreamEx::ReadUInt8(aStream);
-  TBytes bytes;
-  if (flag != 0) {
-    const int32_t count = TStreamEx::ReadInt32(aStream);
-    // Checked before the bytes are allocated.
-    TStreamEx::CheckRemaining(aStream, count);
-    bytes.resize(static_cast<size_t>(count));
-    aStream.ReadBuffer(bytes.data(), count);
-  }
-  aBytes = std::move(bytes);
+  aBytes = flag != 0 ? ReadCountedBytes(aStream) : TBytes();
   return flag;
 }
 

@@ -14,12 +14,12 @@ class TGridFormats;
 class TGridCell;
 class TGridContents;
 
-// Readers follow DataVersion; writers write the current layout. A reader takes the whole
-// record before it changes the target: a short or malformed stream raises EReadError and leaves the
-// target as it was. An image and a format list are the exceptions: an image is emptied first and keeps
-// the figures read before a failure; a format list drops its kinds first and keeps the records read
-// before a failure (so does a grid format, whose list is read into it). Enumeration bytes are taken as stored; a negative count reads no item. The map figure's own
-// fields are plain reads: what the stream no longer holds keeps its value.
+// Readers follow DataVersion; writers write the current layout. A reader reads field by field into its
+// target: a short or malformed stream raises EReadError and leaves the fields read before the failure,
+// the others as they were. A list is emptied first and keeps the items read before a failure: an image
+// its figures, contents their cells, cell formats their formats (the item that fails is not kept), a
+// format list its records. Enumeration bytes are taken as stored; a negative count reads no item. The
+// map figure's own fields are plain reads: what the stream no longer holds keeps its value.
 class TKorvanVectImagesDataBinarySerializer {
 public:
   // Figures that an image holds at most in its form (its count is a signed 16-bit number).
@@ -40,7 +40,8 @@ public:
   void LoadFromStream(TStream& aStream, TGridContents& aContents);
   void SaveToStream(TStream& aStream, const TGridContents& aContents);
   // A count byte, then each present kind's byte and payload in kind order; a kind above 12 is refused.
-  // Reading drops every kind first, then reads each record into the entry of its kind.
+  // Reading drops every kind first, then reads each record into the entry of its kind. The payloads are
+  // the records as they lie in memory, nothing normalised; a font name length above 64 is refused.
   void LoadFormatDataListFromStream(TStream& aStream, TFormatDataList& aList);
   void SaveFormatDataListToStream(TStream& aStream, const TFormatDataList& aList);
 

@@ -523,13 +523,13 @@ int32_t TStyleInfo::GetFlags() const {
 }
 
 void TStyleInfo::SetFromFlags(int32_t aFlags) {
-  // Checked before anything changes, so a stored style with an unknown order is not half read.
-  const int32_t order = aFlags & 0xF0;
-  QEL_ASSERT(order <= 0x30, "Unknown paint order");
   DefineGeometry = (aFlags & 1) != 0;
   CreationMenu = (aFlags & 2) == 0;
   AddShapeMenu = (aFlags & 4) == 0;
   ChangeStyleMenu = (aFlags & 8) == 0;
+  // An unknown order fails after the Booleans were set; the order stays as it was.
+  const int32_t order = aFlags & 0xF0;
+  QEL_ASSERT(order <= 0x30, "Unknown paint order");
   PaintOrder = static_cast<TPaintOrder>(order >> 4);
 }
 

@@ -52,8 +52,9 @@ class TObjectData : public TRefObject {
   // The compared members; False for nil and for an object of another class (a class that compares
   // nothing of its own, such as TVectorMapData, is not checked: its base decides).
   virtual bool IsEqual(const TObjectData* aData) const;
-  // The copied members; raises EInvalidCast for nil and for an object of another class (checked as for
-  // IsEqual), nothing changes then.
+  // The copied members, base part first; an object of another class (checked as for IsEqual) raises
+  // EInvalidCast after the parts of the classes it shares were copied; nil raises it before anything
+  // changes.
   virtual void Assign(const TObjectData* aData);
   // Calls the visitor's overload of the object's class; raises EAbstractError where there is none.
   virtual void Visit(TMetaObjectDataVisitor& aVisitor);
@@ -662,7 +663,8 @@ class TStyleInfo : public TRefObject {
 
   // 1 defines geometry, 2 / 4 / 8 no creation / add-shape / change-style menu, 0x10..0x30 paint order.
   int32_t GetFlags() const;
-  // A paint order other than 0x00..0x30 fails the internal check "Unknown paint order", nothing changed.
+  // A paint order other than 0x00..0x30 fails the internal check "Unknown paint order" after the Booleans
+  // were set; the order stays.
   void SetFromFlags(int32_t aFlags);
   // Point counts that do not fit in 16 bits raise EKorvanException, nothing given out.
   TCreateAttrs GetCreateAttrs() const;

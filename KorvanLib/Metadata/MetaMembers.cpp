@@ -48,14 +48,18 @@ bool SameMembers(const TRefObject& anObject, const TRefObject* anOther, const TD
 }
 
 void CopyMembers(TRefObject& anObject, const TRefObject* aSource, const TDataClass& aClass) {
-  for (const TDataClass* c : aClass.Chain())
-    if (c->Covers(mfNotCopied) && !c->IsInstance(aSource)) throw EInvalidCast("Invalid class typecast");
+  // nil has no part to copy: refused before anything changes
   if (!aSource) throw EInvalidCast("Invalid class typecast");
   if (aSource == &anObject) return;
   TRefObject& source = const_cast<TRefObject&>(*aSource);
-  for (const TDataClass* c : aClass.Chain())
+  // Base part first: a source of another class gives the parts of the classes it shares with the object,
+  // then fails at the first class it is not of.
+  for (const TDataClass* c : aClass.Chain()) {
+    if (!c->Covers(mfNotCopied)) continue;
+    if (!c->IsInstance(aSource)) throw EInvalidCast("Invalid class typecast");
     for (const TDataMember& member : c->Members())
       if (!member.Has(mfNotCopied)) member.FCopy(member.FMember(anObject), member.FMember(source));
+  }
 }
 
 void VisitMembers(TRefObject& anObject, const TDataClass& aClass, const TMemberVisitor& aVisitor) {

@@ -116,8 +116,9 @@ void ClearMembers(TRefObject& anObject, const TDataClass& aClass);
 // False for nil; otherwise, from the root class down, every class with compared members requires
 // anOther to be of that class and its members to be the same.
 bool SameMembers(const TRefObject& anObject, const TRefObject* anOther, const TDataClass& aClass);
-// Raises EInvalidCast (nothing changed) for nil or unless aSource is of every class with copied
-// members; then copies those members, bases first. Copying an object onto itself changes nothing.
+// Copies the members of every class with copied members, bases first; raises EInvalidCast at the first
+// such class aSource is not of, after the parts of the classes before it were copied. nil raises
+// EInvalidCast before anything changes; copying an object onto itself changes nothing.
 void CopyMembers(TRefObject& anObject, const TRefObject* aSource, const TDataClass& aClass);
 // Hands every member of aClass and its bases, bases first and in declared order, to aVisitor.
 using TMemberVisitor = std::function<void(const TDataMember& aMember, TMemberValue aValue)>;

@@ -53,7 +53,8 @@ struct TBrushAttrsEx {
 };
 
 // Font; its 82 bytes in memory are a stored form too, so the name is a short string of code page 1251
-// bytes (length byte, then at most 64 characters; bytes past the length are kept zero).
+// bytes (length byte, then at most 64 characters; bytes past the length are zero in a font set here,
+// and as they were stored in one read as it lies).
 struct TFontAttrsEx {
   uint8_t NameLength;
   char NameChars[64];

@@ -35,22 +35,16 @@ void WriteZeros(TStream& aStream, int aCount) {
   aStream.WriteBuffer(zeros, aCount);
 }
 
-struct TScaleRange {
-  double VisibleMin;
-  double VisibleMax;
-};
-
-TScaleRange ReadScaleRange(TStream& aStream) {
-  TScaleRange r;
-  r.VisibleMin = TStreamEx::ReadDouble(aStream);
-  r.VisibleMax = TStreamEx::ReadDouble(aStream);
-  return r;
+// The scale range of a map or a layer, value by value.
+template <class T> void ReadScaleRange(TStream& aStream, T& aData) {
+  aData.SetVisibleMin(TStreamEx::ReadDouble(aStream));
+  aData.SetVisibleMax(TStreamEx::ReadDouble(aStream));
 }
 
 // The map record: its version word, then the scale range.
-TScaleRange ReadMapRecord(TStream& aStream) {
+template <class T> void ReadMapRecord(TStream& aStream, T& aData) {
   ReadDataVersion(aStream);
-  return ReadScaleRange(aStream);
+  ReadScaleRange(aStream, aData);
 }
 
 void WriteMapRecord(TStream& aStream, const TMapData& aData) {
@@ -87,22 +81,17 @@ void TKorvanDataBinarySerializer::SaveToStream(TStream&, const TProjectData&) {}
 
 void TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TRasterMapData& aRasterMapData) {
   TDataVersionKeeper keeper;
-  const TScaleRange range = ReadMapRecord(aStream);
-  const TDPoint offset = ReadPoint(aStream);
-  const TDPoint tabSize = ReadPoint(aStream);
-  const TPoint tabDiv = ReadIntPoint(aStream);
-  const TPoint tabNumStep = ReadIntPoint(aStream);
-  const TPoint tabNumStart = ReadIntPoint(aStream);
+  ReadMapRecord(aStream, aRasterMapData);
+  aRasterMapData.SetOffset(ReadPoint(aStream));
+  aRasterMapData.SetTabSize(ReadPoint(aStream));
+  TPoint point = ReadIntPoint(aStream);
+  aRasterMapData.SetTabDiv(point.X, point.Y);
+  point = ReadIntPoint(aStream);
+  aRasterMapData.SetTabNumStep(point.X, point.Y);
+  point = ReadIntPoint(aStream);
+  aRasterMapData.SetTabNumStart(point.X, point.Y);
   SkipBytes(aStream, kRasterReservedBytes);
-  const int32_t color = TStreamEx::ReadInt32(aStream);
-  aRasterMapData.SetVisibleMin(range.VisibleMin);
-  aRasterMapData.SetVisibleMax(range.VisibleMax);
-  aRasterMapData.SetOffset(offset);
-  aRasterMapData.SetTabSize(tabSize);
-  aRasterMapData.SetTabDiv(tabDiv.X, tabDiv.Y);
-  aRasterMapData.SetTabNumStep(tabNumStep.X, tabNumStep.Y);
-  aRasterMapData.SetTabNumStart(tabNumStart.X, tabNumStart.Y);
-  aRasterMapData.SetColor(static_cast<TColor>(color));
+  aRasterMapData.SetColor(static_cast<TColor>(TStreamEx::ReadInt32(aStream)));
 }
 
 void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TRasterMapData& aRasterMapData) {
@@ -118,9 +107,7 @@ void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TRasterMa
 
 void TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TVectorMapData& aVectorMapData) {
   TDataVersionKeeper keeper;
-  const TScaleRange range = ReadMapRecord(aStream);
-  aVectorMapData.SetVisibleMin(range.VisibleMin);
-  aVectorMapData.SetVisibleMax(range.VisibleMax);
+  ReadMapRecord(aStream, aVectorMapData);
 }
 
 void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TVectorMapData& aVectorMapData) {
@@ -131,9 +118,7 @@ void TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TLayerData& a
   TDataVersionKeeper keeper;
   ReadDataVersion(aStream);
   SkipBytes(aStream, kLayerReservedBytes);
-  const TScaleRange range = ReadScaleRange(aStream);
-  aLayerData.SetVisibleMin(range.VisibleMin);
-  aLayerData.SetVisibleMax(range.VisibleMax);
+  ReadScaleRange(aStream, aLayerData);
 }
 
 void TKorvanDataBinarySerializer::SaveToStream(TStream& aStream, const TLayerData& aLayerData) {
@@ -261,8 +246,17 @@ template <class TWrite> void WriteWhole(TStream& aStream, TWrite aWrite) {
   throw Exception("Не найден соответствующий тип PainterData");
 }
 
+// The kind number must be 1 to 3 and that of the painter's class: a number another class has (what a
+// failed Assign leaves) would read and write the painter as that class.
 void CheckPainterType(const TPainterData& aPainter) {
-  if (aPainter.TypeID() < 1 || aPainter.TypeID() > 3) RaiseUnknownPainter();
+  bool matches = false;
+  switch (aPainter.TypeID()) {
+  case 1: matches = dynamic_cast<const TStdPainterData*>(&aPainter) != nullptr; break;
+  case 2: matches = dynamic_cast<const TTextPainterData*>(&aPainter) != nullptr; break;
+  case 3: matches = dynamic_cast<const TSymbolPainterData*>(&aPainter) != nullptr; break;
+  default: break;
+  }
+  if (!matches) RaiseUnknownPainter();
 }
 
 // -- painter records
@@ -285,20 +279,16 @@ void ReadTextBody(TStream& aStream, uint16_t aVersion, TTextPainterData& aPainte
     aPainter.FontAttrs = ReadFontAttrs(aStream);
     aPainter.Text = TStreamEx::ReadAnsiString(aStream);
   } else {
-    const TColor color = TStreamEx::ReadInt32(aStream);
-    const std::string fontName = TStreamEx::ReadAnsiString(aStream);
-    const int16_t size = TStreamEx::ReadInt16(aStream);
-    const uint8_t style = TStreamEx::ReadUInt8(aStream);
-    std::string text = TStreamEx::ReadAnsiString(aStream);
-    const double sizeScale = ReciprocalOrZero(TStreamEx::ReadDouble(aStream));
-    TFontAttrsEx font{};
-    SetFontName(font, fontName);
-    font.Style = style;
-    font.Color = color;
-    font.Size = size;
-    font.SizeScale = sizeScale;
-    aPainter.FontAttrs = font;
-    aPainter.Text = std::move(text);
+    // The older layout's font values, each into the font record as it is read.
+    TFontAttrsEx& font = aPainter.FontAttrs;
+    font.Color = TStreamEx::ReadInt32(aStream);
+    SetFontName(font, TStreamEx::ReadAnsiString(aStream));
+    font.Size = TStreamEx::ReadInt16(aStream);
+    font.Style = TStreamEx::ReadUInt8(aStream);
+    aPainter.Text = TStreamEx::ReadAnsiString(aStream);
+    font.SizeScale = ReciprocalOrZero(TStreamEx::ReadDouble(aStream));
+    font.Pitch = 0;
+    font.CharSet = 0;
   }
   int32_t flags = 0;
   if (aVersion >= kTextFlagsVersion) {
@@ -316,44 +306,41 @@ void ReadTextBody(TStream& aStream, uint16_t aVersion, TTextPainterData& aPainte
 
 void ReadSymbolBody(TStream& aStream, uint16_t aVersion, TSymbolPainterData& aPainter,
                     TKorvanVectImagesDataBinarySerializer& anImages) {
-  double zoomScale = TStreamEx::ReadDouble(aStream);
-  const uint8_t paintMethod = aVersion >= kPainterV261 ? TStreamEx::ReadUInt8(aStream) : 0;
-  if (aVersion < kSymbolScaleVersion) zoomScale = ReciprocalOrZero(zoomScale);
-  aPainter.SetPictureZoomScale(zoomScale);
-  aPainter.SetPaintMethod(static_cast<TPicturePaintMethod>(paintMethod));
+  aPainter.SetPictureZoomScale(TStreamEx::ReadDouble(aStream));
+  aPainter.SetPaintMethod(
+      static_cast<TPicturePaintMethod>(aVersion >= kPainterV261 ? TStreamEx::ReadUInt8(aStream) : 0));
+  if (aVersion < kSymbolScaleVersion)
+    aPainter.SetPictureZoomScale(ReciprocalOrZero(aPainter.PictureZoomScale()));
   anImages.LoadFromStream(aStream, aPainter.Picture());
 }
 
-// Reads the record into a copy and assigns it at the end. The header's version chooses the body's
-// layout; the attribute records follow DataVersion, which a standalone painter sets to that version.
+// Reads the record field by field into the painter: a failure leaves the fields read before it. The
+// header's version chooses the body's layout; the attribute records follow DataVersion, which a
+// standalone painter sets to that version (its older records would read as the current ones otherwise).
 void ReadPainterRecord(TStream& aStream, TPainterData& aPainter, bool aStandalone,
                        TKorvanVectImagesDataBinarySerializer& anImages) {
   CheckPainterType(aPainter);
   const uint16_t version = ReadWord(aStream);
   std::optional<TDataVersionKeeper> keeper;
   if (aStandalone) keeper.emplace(version);
-  TRef<TPainterData> work = aPainter.Clone();
-  work->SetName(TStreamEx::ReadAnsiString(aStream));
-  double visibleMin = TStreamEx::ReadDouble(aStream);
-  double visibleMax = TStreamEx::ReadDouble(aStream);
+  aPainter.SetName(TStreamEx::ReadAnsiString(aStream));
+  aPainter.SetVisibleMin(TStreamEx::ReadDouble(aStream));
+  aPainter.SetVisibleMax(TStreamEx::ReadDouble(aStream));
   if (version < kPainterScaleVersion) {
-    visibleMin = ReciprocalOrZero(visibleMin);
-    visibleMax = ReciprocalOrZero(visibleMax);
+    aPainter.SetVisibleMin(ReciprocalOrZero(aPainter.VisibleMin()));
+    aPainter.SetVisibleMax(ReciprocalOrZero(aPainter.VisibleMax()));
   }
-  work->SetVisibleMin(visibleMin);
-  work->SetVisibleMax(visibleMax);
-  switch (work->TypeID()) {
+  switch (aPainter.TypeID()) {
   case 1:
-    ReadStdBody(aStream, version, static_cast<TStdPainterData&>(*work));
+    ReadStdBody(aStream, version, static_cast<TStdPainterData&>(aPainter));
     break;
   case 2:
-    ReadTextBody(aStream, version, static_cast<TTextPainterData&>(*work));
+    ReadTextBody(aStream, version, static_cast<TTextPainterData&>(aPainter));
     break;
   default:
-    ReadSymbolBody(aStream, version, static_cast<TSymbolPainterData&>(*work), anImages);
+    ReadSymbolBody(aStream, version, static_cast<TSymbolPainterData&>(aPainter), anImages);
     break;
   }
-  aPainter.Assign(work.Get());
 }
 
 void WritePainterRecord(TStream& aStream, const TPainterData& aPainter,
@@ -495,62 +482,59 @@ void BuildExtValues(const TStyleData& aStyle, TValueList& aList) {
   aList.Cleanup();
 }
 
+// Painter by painter: an entry of the wrong kind raises after the entries before it were applied.
 void ApplyExtValues(const TPainterDataList& aPainters, const TValueList& aList) {
   const TValueList* entries = aList.GetList(0);
   if (!entries) return;
-  std::vector<std::pair<TSymbolPainterData*, bool>> changes;
   for (int32_t i = 0; i < aPainters.Count() && i < entries->Count(); ++i) {
     const TValueList* entry = entries->GetList(i);
     auto* symbol = dynamic_cast<TSymbolPainterData*>(aPainters.GetItem(i));
-    if (entry && symbol && entry->HasValue(0)) changes.emplace_back(symbol, entry->GetBoolean(0));
+    if (entry && symbol && entry->HasValue(0))
+      symbol->SetIgnorePictureZoomScaleForFontSizesAndLineWidths(entry->GetBoolean(0));
   }
-  for (const auto& [symbol, value] : changes) symbol->SetIgnorePictureZoomScaleForFontSizesAndLineWidths(value);
 }
 
 // -- table structures
 
-struct TFieldRecord {
-  std::string Name;
-  std::string Caption;
-  TBinId RefBookID;
-  std::string KeyField;
-  std::vector<std::string> DisplayFields;
-};
-
-TFieldRecord ReadFieldRecord(TStream& aStream) {
-  TFieldRecord record;
-  std::string idText;
-  if (DataVersion >= kFieldRecordVersion) {
-    record.Name = Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxNameLength);
-    record.Caption = TStreamEx::ReadAnsiString(aStream);
-    idText = Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxIdTextLength);
-    if (!idText.empty()) {
-      record.KeyField = TStreamEx::ReadAnsiString(aStream);
-      const int16_t count = TStreamEx::ReadInt16(aStream);
-      for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(TStreamEx::ReadAnsiString(aStream));
-    }
-  } else {
-    record.Name = ReadShortStringField(aStream, kOldNameCapacity);
-    record.KeyField = ReadShortStringField(aStream, kOldNameCapacity);
-    idText = ReadShortStringField(aStream, kOldIdCapacity);
-    const int16_t count = PlainRead<int16_t>(aStream, 0);
-    for (int32_t i = 0; i < count; ++i) record.DisplayFields.push_back(ReadShortStringField(aStream, kOldNameCapacity));
-    record.Caption = record.Name;
-  }
-  record.RefBookID = StrToBinId(idText);
-  return record;
+// The field of a record's name: found ignoring case, else appended.
+TFieldData& FindOrAddField(TFieldDataList& aFields, const std::string& aName) {
+  if (TFieldData* field = aFields.FindByName(aName)) return *field;
+  TFieldData* field = aFields.Add();
+  field->SetName(aName);
+  return *field;
 }
 
-void ApplyFieldRecord(TFieldDataList& aFields, TFieldRecord& aRecord) {
-  TFieldData* field = aFields.FindByName(aRecord.Name);
-  if (!field) {
-    field = aFields.Add();
-    field->SetName(aRecord.Name);
+// Reads one field record field by field: the field is found or added once its name is read and takes
+// each value as it is read; a failure leaves what the record gave it before.
+void ReadFieldRecord(TStream& aStream, TFieldDataList& aFields) {
+  if (DataVersion >= kFieldRecordVersion) {
+    TFieldData& field =
+        FindOrAddField(aFields, std::string(Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxNameLength)));
+    field.SetCaption(TStreamEx::ReadAnsiString(aStream));
+    const std::string idText(Utf8Left(TStreamEx::ReadAnsiString(aStream), kMaxIdTextLength));
+    field.SetRefBookID(StrToBinId(idText));
+    std::vector<std::string> displayFields;
+    if (idText.empty()) {
+      field.SetRefBookKeyField(std::string());
+    } else {
+      field.SetRefBookKeyField(TStreamEx::ReadAnsiString(aStream));
+      const int16_t count = TStreamEx::ReadInt16(aStream);
+      for (int32_t i = 0; i < count; ++i) displayFields.push_back(TStreamEx::ReadAnsiString(aStream));
+    }
+    field.SetRefBookDisplayFields(std::move(displayFields));
+    return;
   }
-  field->SetCaption(std::move(aRecord.Caption));
-  field->SetRefBookID(aRecord.RefBookID);
-  field->SetRefBookKeyField(std::move(aRecord.KeyField));
-  field->SetRefBookDisplayFields(std::move(aRecord.DisplayFields));
+  // The older layout: the caption is the name.
+  const std::string name = ReadShortStringField(aStream, kOldNameCapacity);
+  TFieldData& field = FindOrAddField(aFields, name);
+  field.SetCaption(name);
+  field.SetRefBookKeyField(ReadShortStringField(aStream, kOldNameCapacity));
+  field.SetRefBookID(StrToBinId(ReadShortStringField(aStream, kOldIdCapacity)));
+  const int16_t count = PlainRead<int16_t>(aStream, 0);
+  std::vector<std::string> displayFields;
+  for (int32_t i = 0; i < count; ++i)
+    displayFields.push_back(ReadShortStringField(aStream, kOldNameCapacity));
+  field.SetRefBookDisplayFields(std::move(displayFields));
 }
 
 void WriteFieldRecord(TStream& aStream, const TFieldData& aField) {
@@ -683,10 +667,7 @@ void LoadTableStructure(TStream& aStream, TTableData& aTable, const TSyncWithBas
     else
       DataVersion = kTableVersionWithoutSignature;
     const int16_t count = TStreamEx::ReadInt16(aStream);
-    for (int32_t i = 0; i < count; ++i) {
-      TFieldRecord record = ReadFieldRecord(aStream);
-      ApplyFieldRecord(aTable.Fields(), record);
-    }
+    for (int32_t i = 0; i < count; ++i) ReadFieldRecord(aStream, aTable.Fields());
   }
   if (aSyncWithBaseTable && *aSyncWithBaseTable) (*aSyncWithBaseTable)(aTable);
   ReadTableDocument(aStream, aTable);
@@ -746,15 +727,12 @@ uint16_t TKorvanDataBinarySerializer::LoadFromStream(TStream& aStream, TStyleDat
         break;
       }
   }
-  TRef<TStyleInfo> info = MakeRef<TStyleInfo>();
-  info->Assign(&aStyleData.StyleInfo());
-  info->SetFromFlags(flags);
-  info->SetFromCreateAttrs(attrs);
+  aStyleData.StyleInfo().SetFromFlags(flags);
+  aStyleData.StyleInfo().SetFromCreateAttrs(attrs);
   if (aWithExtValues && aStream.Position() < aStream.Size()) {
     TValueList extValues;
     if (extValues.TryLoadFromStream(aStream)) ApplyExtValues(painters, extValues);
   }
-  aStyleData.StyleInfo().Assign(info.Get());
   return version;
 }
 

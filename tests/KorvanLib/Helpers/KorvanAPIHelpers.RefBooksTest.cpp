@@ -254,6 +254,51 @@ TEST_F(RefBooksTest, ReferenceBooksAreWrittenWithTheirTablesAndRows) {
   EXPECT_TRUE(Helper->DbTables().SemDbTableExists("ct_categories1"));
 }
 
+// A reference book made again after DeleteRefBook takes up the table its record names, left behind with
+// its rows. A table another reference book or a semantic table keeps is never taken over: the new book
+// gets a free name beside it.
+TEST_F(RefBooksTest, ABookMadeAgainTakesUpItsTableLeftBehind) {
+  const std::string id = Helper->RefBooks().AddOrUpdateRefBook(*BookData("", "Категории земель", "ct_lands"));
+  TSemDataRecordList rows(true);
+  rows.Add(
+      Record({{"CODE", TVariant("003001000000")}, {"NAME", TVariant("Земли населённых пунктов")}}).Get());
+  Helper->RefBookContent().UpdateContent(id, rows);
+  Helper->RefBooks().DeleteRefBook(*Db->GetRefBook(id));
+  ASSERT_TRUE(Helper->DbTables().SemDbTableExists("ct_lands"));
+
+  const std::string again =
+      Helper->RefBooks().AddOrUpdateRefBook(*BookData("", "Категории земель", "ct_lands"));
+  EXPECT_NE(again, id);
+  TRef<IKorvanRefBook> book = Db->GetRefBook(again);
+  EXPECT_EQ(book->DbTableName(), "ct_lands");
+  EXPECT_EQ(Rows(*book), std::vector<std::string>{"003001000000=Земли населённых пунктов"});
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("ct_lands1"));
+
+  // the same book under its old id takes it up as well
+  Helper->RefBooks().DeleteRefBook(*book);
+  EXPECT_EQ(Helper->RefBooks().AddOrUpdateRefBook(*BookData(id, "Категории земель", "ct_lands")), id);
+  EXPECT_EQ(Db->GetRefBook(id)->DbTableName(), "ct_lands");
+  EXPECT_EQ(Rows(*Db->GetRefBook(id)).size(), 1u);
+
+  // tables other objects keep: another book's (the name compared ignoring case), a semantic table's
+  auto semTable = MakeRef<TSemTableData>();
+  semTable->SetID(StrToBinId(Db->NewId()));
+  semTable->SetName("Участки");
+  semTable->SetTableName("sem_parcels");
+  semTable->SetOwnerID(StrToBinId(Host.MapId));
+  Helper->SemTables().AddOrUpdateSemTable(*semTable);
+  ASSERT_EQ(semTable->TableName(), "sem_parcels");
+  const std::string other = Helper->RefBooks().AddOrUpdateRefBook(*BookData("", "Копия", "CT_LANDS"));
+  EXPECT_EQ(Db->GetRefBook(other)->DbTableName(), "CT_LANDS1");
+  const std::string parcels = Helper->RefBooks().AddOrUpdateRefBook(*BookData("", "Участки", "sem_parcels"));
+  EXPECT_EQ(Db->GetRefBook(parcels)->DbTableName(), "sem_parcels1");
+  EXPECT_EQ(Rows(*Db->GetRefBook(id)).size(), 1u);
+  // a name the store keeps for no database table: its list of layers, a view
+  ASSERT_TRUE(Helper->DbTables().SemDbTableExists("Слои"));
+  const std::string layers = Helper->RefBooks().AddOrUpdateRefBook(*BookData("", "Слои", "Слои"));
+  EXPECT_EQ(Db->GetRefBook(layers)->DbTableName(), "Слои1");
+}
+
 // A failure after the reference book was made leaves it as the host keeps it: the helper undoes nothing.
 TEST_F(RefBooksTest, AReferenceBookWhoseTableCannotBeWrittenStays) {
   TRef<TRefBookData> data = BookData("", "Сломанный", "ct_broken");

@@ -142,6 +142,14 @@ TEST_F(SemTablesTest, DatabaseTablesAreMadeAndBroughtToTheRecord) {
   tables.AddOrUpdateDbTable("", *data); // the record's name
   Db->DbTables()->Table("dCodes")->Insert("[A],[C]", "?,?", TVariant::ArrayOf({TVariant("a"), TVariant("c")}));
 
+  // A field named like a system column is an ordinary one here: a record without it deletes it.
+  auto withId = MakeRef<TTableData>();
+  for (const char* name : {"ID", "SIMID", "A", "B", "C"}) AddField(*withId, name, "String", 20);
+  tables.AddOrUpdateDbTable("dCodes", *withId);
+  tables.AddOrUpdateDbTable("dCodes", *data);
+  EXPECT_EQ(Structure(*Db->DbTables()->Table("dCodes")),
+            (std::vector<std::string>{"A:10:20", "B:10:20", "C:10:20", "I0(A)3"}));
+
   auto next = MakeRef<TTableData>();
   AddField(*next, "C", "String", 40);
   AddField(*next, "D", "Integer", 0);
@@ -203,12 +211,24 @@ TEST_F(SemTablesTest, SemanticTablesAreWrittenWithTheirDatabaseTables) {
   EXPECT_EQ(Structure(*table->DbTable()),
             (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "KIND:10:50", "I0(ID;SIMID)3"}));
 
-  // An update keeps the host's table, whose name the record takes; the system columns stay.
+  // An update keeps the host's table, whose name the record takes. A record without a system column
+  // asks for it to be deleted, which the host refuses: the metadata written before stays.
   data->SetName("Ограничения");
   data->SetTableName("elsewhere");
   data->Fields().Delete(2);
   AddField(*data, "NOTE", "Memo", 0);
+  auto idField = TRef<TFieldData>(data->Fields().GetItem(0));
   data->Fields().Delete(0);
+  try {
+    Sem().AddOrUpdateSemTable(*data);
+    ADD_FAILURE() << "no error";
+  } catch (const EKorvanHostError& e) {
+    EXPECT_EQ(e.Message(), "Системный столбец \"ID\" нельзя удалить");
+  }
+  EXPECT_EQ(Db->GetSemTable(id)->Name(), "Ограничения");
+  EXPECT_EQ(Structure(*Db->GetSemTable(id)->DbTable()),
+            (std::vector<std::string>{"ID:10:12", "SIMID:10:12", "KIND:10:50", "I0(ID;SIMID)3"}));
+  data->Fields().Insert(0, idField.Get());
   EXPECT_EQ(Sem().AddOrUpdateSemTable(*data), id);
   EXPECT_EQ(data->TableName(), "rights1");
   EXPECT_EQ(Db->GetSemTable(id)->Name(), "Ограничения");
@@ -230,6 +250,66 @@ TEST_F(SemTablesTest, SemanticTablesAreWrittenWithTheirDatabaseTables) {
   broken->SetID(StrToBinId(Layer->Id()));
   EXPECT_THROW(Sem().AddOrUpdateSemTable(*broken), EKorvanHostError);
   EXPECT_TRUE(Db->LayerExists(Layer->Id()));
+}
+
+// A new semantic table takes up a database table of its record's name that no other object keeps (one left
+// behind), with its rows; a table another semantic table or a reference book keeps is never taken over.
+TEST_F(SemTablesTest, ANewTableTakesUpATableNoOtherObjectKeeps) {
+  auto orphan = MakeRef<TSemTableData>();
+  AddField(*orphan, "ID", "String", 12);
+  AddField(*orphan, "KIND", "String", 50);
+  Helper->DbTables().AddOrUpdateDbTable("left_behind", *orphan);
+  TRef<IKorvanSemDbTable> left = Db->DbTables()->Table("left_behind");
+  left->Insert("[ID],[KIND]", "?,?", TVariant::ArrayOf({TVariant("000100000077"), TVariant("Аренда")}));
+
+  auto data = MakeRef<TSemTableData>();
+  data->SetID(StrToBinId(Db->NewId()));
+  data->SetName("Оставленная");
+  data->SetTableName("left_behind");
+  data->SetOwnerID(StrToBinId(Layer->Id()));
+  AddField(*data, "ID", "String", 12);
+  AddField(*data, "KIND", "String", 50);
+  AddField(*data, "NOTE", "String", 20);
+  Sem().AddOrUpdateSemTable(*data);
+  EXPECT_EQ(data->TableName(), "left_behind");
+  EXPECT_EQ(Db->GetSemTable(data->ID().ToString())->DbTableName(), "left_behind");
+  EXPECT_FALSE(Helper->DbTables().SemDbTableExists("left_behind1"));
+  TRef<IKorvanSemDbDataSet> rows =
+      Db->DbTables()->Table("left_behind")->Select("[KIND],[NOTE]", "", TVariant::Null());
+  ASSERT_FALSE(rows->Eof());
+  EXPECT_EQ(rows->Fields(0).AsString(), "Аренда");
+
+  // a reference book's table
+  TRef<IKorvanRefBook> book = Db->RefBooks()->Add();
+  book->SetName("Виды");
+  book->SetDbTableName("kinds");
+  book->Content()->Fields()->AddField("CODE", kftString, 10, 0, 0);
+  book->Content()->ApplyStructure();
+  book->Save();
+  auto other = MakeRef<TSemTableData>();
+  other->SetID(StrToBinId(Db->NewId()));
+  other->SetName("Виды");
+  other->SetTableName("KINDS");
+  other->SetOwnerID(StrToBinId(Layer->Id()));
+  AddField(*other, "ID", "String", 12);
+  Sem().AddOrUpdateSemTable(*other);
+  EXPECT_EQ(other->TableName(), "KINDS1");
+  EXPECT_EQ(book->Content()->Fields()->Count(), 1);
+}
+
+// A semantic table without an id fails the internal check, which names the unit of the database helpers.
+TEST_F(SemTablesTest, ATableWithoutAnIdFailsTheCheckOfTheDatabaseHelpers) {
+  auto data = MakeRef<TSemTableData>();
+  data->SetName("Без кода");
+  data->SetOwnerID(StrToBinId(Layer->Id()));
+  try {
+    Sem().AddOrUpdateSemTable(*data);
+    ADD_FAILURE() << "no error";
+  } catch (const EAssertionFailed& e) {
+    EXPECT_EQ(
+        e.Message().rfind("Не задан ID для семантической таблицы (KorvanAPIHelpers.DbHelpers, line ", 0), 0u)
+        << e.Message();
+  }
 }
 
 TEST_F(SemTablesTest, OwnersOfSemanticTables) {

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -275,6 +277,77 @@ TEST(VectImageBinary, AFormatListKeepsTheRecordsReadBeforeAFailure) {
   EXPECT_EQ(format.FRow, 5);
 }
 
+// The records of a format list are the members as they lie: a font's size scale, pitch and the bytes past
+// its name, a pen's mode and width scale are kept whatever they hold, and written back byte for byte.
+TEST(VectImageBinary, FormatRecordsAreReadAsTheyLie) {
+  TExpected golden;
+  golden.Byte(2).Byte(gfFont).Str("Sans").Byte(0).Fill(3, 'q').Fill(56);
+  golden.Byte(fsBold).Int(0x112233).Word(12).Dbl(-2).Byte(7).Byte(204);
+  const double infinite = std::numeric_limits<double>::infinity();
+  golden.Byte(gfLeftPen).Byte(psDash).Dbl(0.5).Dbl(infinite).Int(0xFF).Byte(20);
+  TFormatDataList list;
+  TMemoryStream stream = StreamOf(golden);
+  TKorvanVectImagesDataBinarySerializer().LoadFormatDataListFromStream(stream, list);
+  ASSERT_EQ(list.Kinds(), FormatKindBit(gfFont) | FormatKindBit(gfLeftPen));
+  const TFontAttrsEx font = list.Find(gfFont)->Font;
+  EXPECT_EQ(FontName(font), "Sans");
+  EXPECT_EQ(Unpacked(font.SizeScale), -2);
+  EXPECT_EQ(int(font.Pitch), 7);
+  const TPenAttrsEx pen = list.Find(gfLeftPen)->Pen;
+  EXPECT_EQ(int(pen.Mode), 20);
+  EXPECT_TRUE(std::isinf(Unpacked(pen.WidthScale)));
+  TMemoryStream written;
+  TKorvanVectImagesDataBinarySerializer().SaveFormatDataListToStream(written, list);
+  EXPECT_EQ(written.Bytes(), golden.Data);
+}
+
+// A grid is read field by field, its contents and formats item by item: a cut among the formats leaves
+// the header, the rectangle, every stored cell and the formats read before it; the format lists and the
+// counts, which follow, keep what the figure held. A format the cut falls in is not kept.
+TEST(VectImageBinary, AGridIsReadFieldByField) {
+  TExpected bytes;
+  bytes.Str("Tally").Byte(1).Dbls({0, 0, 4, 3});
+  bytes.Int(2).Int(0).Int(0).Str("A").Int(2).Int(1).Str("B");
+  bytes.Int(2).Byte(1).Byte(gfColWidth).Dbl(0.05).Int(0).Int(0);
+  bytes.Byte(2).Byte(gfTextFormat).Int(0x21).Byte(gfBrush).Byte(bsCross).Int(0xFF);
+  auto grid = MakeRef<TGridFigureData>();
+  grid->FName = "old";
+  grid->SetColCount(7);
+  grid->SetRowCount(6);
+  grid->SetText(1, 1, "old");
+  grid->FFormats.Ensure(4, 4).Ensure(gfRowHeight);
+  TMemoryStream stream = StreamOf(bytes);
+  EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *grid), EReadError);
+  EXPECT_EQ(grid->FName, "Tally");
+  EXPECT_TRUE(DRectSame(grid->FRect, TDRect{0, 0, 4, 3}));
+  ASSERT_EQ(grid->FContents.Count(), 2);
+  EXPECT_EQ(grid->GetText(0, 0), "A");
+  EXPECT_EQ(grid->GetText(2, 1), "B");
+  ASSERT_EQ(grid->FFormats.Count(), 1);
+  EXPECT_EQ(grid->FFormats.Items(0).FCol, 0);
+  EXPECT_EQ(grid->FFormats.Items(0).Kinds(), FormatKindBit(gfColWidth));
+  EXPECT_EQ(Unpacked(grid->FFormats.Items(0).Find(gfColWidth)->Value), 0.05);
+  EXPECT_EQ(grid->FCellFormat.Kinds(), 127);
+  EXPECT_EQ(grid->ColCount(), 7);
+  EXPECT_EQ(grid->RowCount(), 6);
+}
+
+// Contents are read cell by cell and a cell field by field: what was read before a cut stays.
+TEST(VectImageBinary, GridContentsAndCellsKeepWhatWasReadBeforeACut) {
+  TGridContents contents;
+  contents.SetText(3, 3, "old");
+  TMemoryStream contentsStream = StreamOf(TExpected().Int(3).Int(0).Int(1).Str("C").Int(5));
+  EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFromStream(contentsStream, contents), EReadError);
+  ASSERT_EQ(contents.Count(), 1);
+  EXPECT_EQ(contents.GetText(0, 1), "C");
+  TGridCell cell(8, 9, "old");
+  TMemoryStream cellStream = StreamOf(TExpected().Int(4).Int(5).Byte(3).Byte('a'));
+  EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFromStream(cellStream, cell), EReadError);
+  EXPECT_EQ(cell.FCol, 4);
+  EXPECT_EQ(cell.FRow, 5);
+  EXPECT_EQ(cell.FText, "old");
+}
+
 TEST(VectImageBinary, PictureGoldenBytesWithAndWithoutPicture) {
   auto none = MakeRef<TPictureFigureData>();
   none->FPen = SamplePen();
@@ -430,12 +503,25 @@ TEST_P(VectImageBinaryOlder, ReadsTheLayoutOfItsVersion) {
 
 INSTANTIATE_TEST_SUITE_P(Versions, VectImageBinaryOlder, testing::ValuesIn(OlderCases()));
 
+// The name is read only from version 277 on: before, a figure keeps the name it has.
+TEST(VectImageBinary, AFigureKeepsItsNameBeforeVersion277) {
+  TDataVersionKeeper keeper(276);
+  auto rect = MakeRef<TRectFigureData>();
+  rect->FName = "Рамка";
+  TMemoryStream stream = StreamOf(TExpected().Dbls({0, 0, 1, 1}).PenWithoutMode().Brush());
+  TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *rect);
+  EXPECT_EQ(stream.Remaining(), 0);
+  EXPECT_EQ(rect->FName, "Рамка");
+}
+
 // ---- refused and truncated input
 
 struct TRefusedCase {
   const char* Name;
   std::function<TRef<TFigureData>()> Empty;
   TExpected Bytes;
+  // What the figure holds after the failure: the fields read before it.
+  std::function<void(const TFigureData&)> Check;
 };
 
 void PrintTo(const TRefusedCase& aCase, std::ostream* aStream) { *aStream << aCase.Name; }
@@ -467,8 +553,36 @@ TExpected GridBytes(const TExpected& aContents, const TExpected& aFormats, int32
 }
 
 std::vector<TRefusedCase> RefusedCases() {
-  const auto picture = [] { return TRef<TFigureData>(MakeRef<TPictureFigureData>()); };
-  const auto grid = [] { return TRef<TFigureData>(MakeRef<TGridFigureData>()); };
+  // A picture that held bytes, a grid that held a cell text and a count of its own.
+  const auto picture = [] {
+    auto figure = MakeRef<TPictureFigureData>();
+    figure->FPicture = {1, 2};
+    return TRef<TFigureData>(figure);
+  };
+  const auto grid = [] {
+    auto figure = MakeRef<TGridFigureData>();
+    figure->SetText(1, 1, "old");
+    figure->SetColCount(7);
+    return TRef<TFigureData>(figure);
+  };
+  // The type byte is read before its bytes fail; the picture keeps its bytes.
+  const auto typeRead = [](const TFigureData& aFigure) {
+    const auto& p = As<TPictureFigureData>(aFigure);
+    EXPECT_EQ(p.FPictureType, gtBitmap);
+    EXPECT_EQ(p.FPicture, (TBytes{1, 2}));
+  };
+  // The contents are read before the formats fail; the counts, which follow, keep their values.
+  const auto contentsRead = [](const TFigureData& aFigure) {
+    const auto& g = As<TGridFigureData>(aFigure);
+    EXPECT_EQ(g.FContents.Count(), 0);
+    EXPECT_EQ(g.ColCount(), 7);
+  };
+  // The contents fail: the texts read before the failure stay, the old one is gone.
+  const auto contentsCut = [](const TFigureData& aFigure) {
+    const auto& g = As<TGridFigureData>(aFigure);
+    EXPECT_EQ(g.GetText(1, 1), "");
+    EXPECT_EQ(g.ColCount(), 7);
+  };
   const TExpected noCells = TExpected().Int(0);
   const TExpected noFormats = TExpected().Int(0);
   // one cell format holding a single record
@@ -479,28 +593,33 @@ std::vector<TRefusedCase> RefusedCases() {
     return b.Int(0).Int(0);
   };
   return {
-      {"picture count beyond the bytes left", picture, PictureBytes(gtBitmap, 100, 0, 0, 0)},
-      {"negative picture count", picture, PictureBytes(gtBitmap, -1, 0, 0, 0)},
-      {"cell count beyond the bytes left", grid, GridBytes(TExpected().Int(0x7FFFFFFF), noFormats)},
-      {"format count beyond the bytes left", grid, GridBytes(noCells, TExpected().Int(1000000))},
-      {"format kind 13", grid, GridBytes(noCells, oneFormat(TExpected().Byte(13).Dbl(0)))},
+      {"picture count beyond the bytes left", picture, PictureBytes(gtBitmap, 100, 0, 0, 0), typeRead},
+      {"negative picture count", picture, PictureBytes(gtBitmap, -1, 0, 0, 0), typeRead},
+      {"cell count beyond the bytes left", grid, GridBytes(TExpected().Int(0x7FFFFFFF), noFormats),
+       contentsCut},
+      {"format count beyond the bytes left", grid, GridBytes(noCells, TExpected().Int(1000000)),
+       contentsRead},
+      {"format kind 13", grid, GridBytes(noCells, oneFormat(TExpected().Byte(13).Dbl(0))), contentsRead},
       {"format record count beyond the bytes left", grid,
-       GridBytes(noCells, TExpected().Int(1).Byte(200).Fill(8))},
+       GridBytes(noCells, TExpected().Int(1).Byte(200).Fill(8)), contentsRead},
       {"font name longer than its field", grid,
-       GridBytes(noCells, oneFormat(TExpected().Byte(gfFont).Byte(65).Fill(64, 'a').Fill(17)))},
+       GridBytes(noCells, oneFormat(TExpected().Byte(gfFont).Byte(65).Fill(64, 'a').Fill(17))), contentsRead},
   };
 }
 
 class VectImageBinaryRefused : public testing::TestWithParam<TRefusedCase> {};
 
-TEST_P(VectImageBinaryRefused, RaisesTheStreamErrorAndChangesNothing) {
+// A figure is read field by field: a failure leaves the fields read before it (the header, the rectangle,
+// pen and brush first of all) and keeps the others.
+TEST_P(VectImageBinaryRefused, RaisesTheStreamErrorAndKeepsTheFieldsReadBefore) {
   const TRefusedCase& c = GetParam();
   TRef<TFigureData> figure = c.Empty();
   figure->FName = "before";
-  const TRef<TFigureData> before = figure->Clone();
   TMemoryStream stream = StreamOf(c.Bytes);
   EXPECT_THROW(TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, *figure), EReadError);
-  EXPECT_TRUE(figure->IsEqual(before.Get()));
+  EXPECT_EQ(figure->FName, "");
+  EXPECT_TRUE(DRectSame(dynamic_cast<const TNoAttrsRectFigureData&>(*figure).FRect, TDRect{0, 0, 1, 1}));
+  c.Check(*figure);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, VectImageBinaryRefused, testing::ValuesIn(RefusedCases()));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <tuple>
 
@@ -9,6 +10,7 @@
 #include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/rtl/TextCase.h"
 #include "tests/KorvanLib/Model/MessageOf.h"
+#include "tests/support/PackedFields.h"
 
 namespace {
 
@@ -199,9 +201,9 @@ TEST(MetaData, AssignCopiesAndRejectsAnotherClassUnchanged) {
   EXPECT_EQ(copy->VisibleMin(), 0);
   EXPECT_EQ(copy->TabDiv(), (TPoint{0, 0}));
 
+  // nil is refused before anything changes
   TRef<TAreaData> area = MakeRef<TAreaData>();
   area->SetName("kept");
-  EXPECT_THROW(area->Assign(source.Get()), EInvalidCast);
   EXPECT_THROW(area->Assign(nullptr), EInvalidCast);
   EXPECT_EQ(area->Name(), "kept");
 
@@ -216,6 +218,88 @@ TEST(MetaData, AssignCopiesAndRejectsAnotherClassUnchanged) {
   bookCopy->Clear();
   EXPECT_EQ(bookCopy->RefBookType(), rbInternal);
   EXPECT_EQ(bookCopy->GroupName(), "other");
+}
+
+// Assign from an object of another class copies the parts of the classes the source shares with the
+// target, base first, then fails with the invalid type-cast error at the first class it is not of.
+TEST(MetaData, AssignFromAnotherClassCopiesTheSharedBasePartsThenFails) {
+  struct TCase {
+    const char* Name;
+    TRef<TObjectData> Target;
+    TRef<TObjectData> Source;
+    std::function<void(const TObjectData&)> Check;
+  };
+  TRef<TRasterMapData> map = MakeRef<TRasterMapData>();
+  map->SetID(Id(7));
+  map->SetName("Планшеты Талмир");
+  map->SetOwnerID(Id(8));
+  map->SetIdentity("raster");
+  map->SetVisibleMax(5000);
+  TRef<TAreaData> area = MakeRef<TAreaData>();
+  area->SetBounds({1, 2, 3, 4});
+  area->SetIsClassifier(true);
+
+  TRef<TRefBookData> book = MakeRef<TRefBookData>();
+  book->SetName("Виды угодий");
+  book->SetTableName("ct_lands");
+  AddField(*book, "CODE", 10);
+  book->SetRefBookType(rbExternal);
+  TRef<TSemTableData> semTable = MakeRef<TSemTableData>();
+  semTable->SetLinkType(stLinkOneToMany);
+
+  TRef<TTextPainterData> text = MakeRef<TTextPainterData>();
+  text->SetName("Подпись");
+  text->SetVisibleMax(250);
+  TRef<TStdPainterData> standard = MakeRef<TStdPainterData>();
+  standard->PenAttrs.Width = 3;
+
+  TRef<TFieldModifierData> fieldModifier = MakeRef<TFieldModifierData>();
+  fieldModifier->SetStyleID(StrToTID("000100000009"));
+  fieldModifier->SetFieldID("AREA");
+  TRef<TStyleModifierData> styleModifier = MakeRef<TStyleModifierData>();
+  styleModifier->Modifiers().CreatePainter("000100000001", 1);
+
+  const TCase cases[] = {
+      {"area from a raster map", area, map,
+       [](const TObjectData& aData) {
+         const auto& a = static_cast<const TAreaData&>(aData);
+         EXPECT_EQ(a.ID(), Id(7));
+         EXPECT_EQ(a.Name(), "Планшеты Талмир");
+         EXPECT_EQ(a.OwnerID(), Id(8));
+         EXPECT_EQ(a.Identity(), "raster");
+         EXPECT_TRUE(DRectSame(a.Bounds(), TDRect{1, 2, 3, 4}));
+         EXPECT_TRUE(a.IsClassifier());
+       }},
+      {"semantic table from a reference book", semTable, book,
+       [](const TObjectData& aData) {
+         const auto& t = static_cast<const TSemTableData&>(aData);
+         EXPECT_EQ(t.Name(), "Виды угодий");
+         EXPECT_EQ(t.TableName(), "ct_lands");
+         ASSERT_EQ(t.Fields().Count(), 1);
+         EXPECT_EQ(t.Fields().GetItem(0)->Name(), "CODE");
+         EXPECT_EQ(t.LinkType(), stLinkOneToMany);
+       }},
+      {"standard painter from a text painter", standard, text,
+       [](const TObjectData& aData) {
+         const auto& p = static_cast<const TStdPainterData&>(aData);
+         EXPECT_EQ(p.Name(), "Подпись");
+         EXPECT_EQ(p.VisibleMax(), 250);
+         EXPECT_EQ(p.TypeID(), 2);
+         EXPECT_EQ(Unpacked(p.PenAttrs.Width), 3);
+       }},
+      {"style modifier from a field modifier", styleModifier, fieldModifier,
+       [](const TObjectData& aData) {
+         const auto& m = static_cast<const TStyleModifierData&>(aData);
+         EXPECT_EQ(m.StyleID().Text(), "000100000009");
+         EXPECT_EQ(m.FieldID(), "AREA");
+         EXPECT_EQ(m.Modifiers().Count(), 1);
+       }},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    EXPECT_THROW(c.Target->Assign(c.Source.Get()), EInvalidCast);
+    c.Check(*c.Target);
+  }
 }
 
 TEST(MetaData, TableAssignDeepCopiesFieldsAndIndexes) {

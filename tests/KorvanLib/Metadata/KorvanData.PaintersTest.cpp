@@ -231,7 +231,7 @@ TEST(Painters, EqualityAndCopy) {
   TRef<TTextPainterData> text = MakeRef<TTextPainterData>();
   EXPECT_FALSE(text->IsEqual(a.Get()));
   EXPECT_FALSE(a->IsEqual(text.Get()));
-  EXPECT_THROW(a->Assign(text.Get()), EInvalidCast);
+  EXPECT_THROW(MakeRef<TStdPainterData>()->Assign(text.Get()), EInvalidCast);
 
   a->SetVisibleMax(100);
   a->PenAttrs.Width = 3;
@@ -272,9 +272,14 @@ TEST(StyleInfo, FlagsAndCreationAttributes) {
   EXPECT_EQ(info.PaintOrder, poAfterAll);
   EXPECT_EQ(info.GetFlags(), 0x3E);
 
-  // An unknown paint order fails the internal check and changes nothing.
+  // An unknown paint order fails the internal check after the Booleans were set; the order stays.
   EXPECT_EQ(MessageOf([&] { info.SetFromFlags(0x41); }).rfind("Unknown paint order (KorvanData.MetaData.cpp, line ", 0), 0u);
-  EXPECT_THROW(info.SetFromFlags(0xF0), EAssertionFailed);
+  EXPECT_TRUE(info.DefineGeometry);
+  EXPECT_TRUE(info.CreationMenu);
+  EXPECT_TRUE(info.AddShapeMenu);
+  EXPECT_TRUE(info.ChangeStyleMenu);
+  EXPECT_EQ(info.PaintOrder, poAfterAll);
+  EXPECT_THROW(info.SetFromFlags(0xFE), EAssertionFailed);
   EXPECT_EQ(info.GetFlags(), 0x3E);
 
   info.CreationStartingEdge = seArc;

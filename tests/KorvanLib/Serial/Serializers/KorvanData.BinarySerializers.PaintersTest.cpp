@@ -262,22 +262,104 @@ TEST(BinarySerializerPainters, OlderLayouts) {
   }
 }
 
-TEST(BinarySerializerPainters, EveryCutRaisesAndLeavesThePainterAsItWas) {
+// One field of a painter record: where its bytes end, and how it passes from the sample to the painter read.
+struct TPainterField {
+  size_t End;
+  std::function<void(TPainterData& aTarget, const TPainterData& aSample)> Take;
+};
+
+template <class T> TPainterField PainterField(size_t anEnd, std::function<void(T&, const T&)> aTake) {
+  return {anEnd, [aTake](TPainterData& aTarget, const TPainterData& aSample) {
+            aTake(static_cast<T&>(aTarget), static_cast<const T&>(aSample));
+          }};
+}
+
+// The fields of the sample of a kind in reading order.
+std::vector<TPainterField> PainterFields(const TPainterData& aSample) {
+  using P = TPainterData;
+  const size_t nameEnd = 2 + 1 + Ansi(aSample.Name()).size();
+  std::vector<TPainterField> fields = {
+      PainterField<P>(nameEnd, [](P& t, const P& s) { t.SetName(s.Name()); }),
+      PainterField<P>(nameEnd + 8, [](P& t, const P& s) { t.SetVisibleMin(s.VisibleMin()); }),
+      PainterField<P>(nameEnd + 16, [](P& t, const P& s) { t.SetVisibleMax(s.VisibleMax()); })};
+  const size_t headerEnd = nameEnd + 16;
+  switch (aSample.TypeID()) {
+  case 1: {
+    using S = TStdPainterData;
+    fields.push_back(PainterField<S>(headerEnd + 10, [](S& t, const S& s) { t.BrushAttrs = s.BrushAttrs; }));
+    fields.push_back(PainterField<S>(headerEnd + 32, [](S& t, const S& s) { t.PenAttrs = s.PenAttrs; }));
+    break;
+  }
+  case 2: {
+    using X = TTextPainterData;
+    const auto& text = static_cast<const X&>(aSample);
+    const size_t fontEnd = headerEnd + 1 + FontName(text.FontAttrs).size() + 17;
+    const size_t textEnd = fontEnd + 1 + Ansi(text.Text).size();
+    fields.push_back(PainterField<X>(fontEnd, [](X& t, const X& s) { t.FontAttrs = s.FontAttrs; }));
+    fields.push_back(PainterField<X>(textEnd, [](X& t, const X& s) { t.Text = s.Text; }));
+    // the flags are read before the back colour and applied after it, at the end of the record
+    fields.push_back(PainterField<X>(textEnd + 8, [](X& t, const X& s) {
+      t.BackColor = s.BackColor;
+      t.SetFlags(s.Flags());
+    }));
+    break;
+  }
+  default: {
+    using Y = TSymbolPainterData;
+    fields.push_back(PainterField<Y>(headerEnd + 8,
+                                     [](Y& t, const Y& s) { t.SetPictureZoomScale(s.PictureZoomScale()); }));
+    fields.push_back(
+        PainterField<Y>(headerEnd + 9, [](Y& t, const Y& s) { t.SetPaintMethod(s.PaintMethod()); }));
+    // the picture: its margins, then its one figure whole
+    fields.push_back(
+        PainterField<Y>(headerEnd + 41, [](Y& t, const Y& s) { t.Picture().Margins = s.Picture().Margins; }));
+    fields.push_back(PainterField<Y>(SymbolPainterBytes().Size(),
+                                     [](Y& t, const Y& s) { t.Picture().Assign(s.Picture()); }));
+    break;
+  }
+  }
+  return fields;
+}
+
+// A painter record is read field by field: a cut leaves the fields read before it and the others as they
+// were.
+TEST(BinarySerializerPainters, EveryCutRaisesAndKeepsTheFieldsReadBefore) {
   TKorvanDataBinarySerializer serializer;
   for (const TPainterCase& c : PainterCases()) {
     SCOPED_TRACE(c.Name);
     const std::vector<uint8_t>& bytes = c.Golden.Get();
     const TRef<TPainterData> sample = c.Sample();
+    const std::vector<TPainterField> fields = PainterFields(*sample);
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
       SCOPED_TRACE(cut);
       TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
       const TRef<TPainterData> target = EmptyOfKind(*sample);
+      const TRef<TPainterData> expected = EmptyOfKind(*sample);
+      for (const TPainterField& field : fields)
+        if (field.End <= cut) field.Take(*expected, *sample);
       TDataVersionKeeper keeper(290);
       EXPECT_THROW(serializer.LoadFromStream(stream, *target), EReadError);
       EXPECT_EQ(DataVersion, 290);
-      EXPECT_TRUE(target->IsEqual(EmptyOfKind(*sample).Get()));
+      EXPECT_TRUE(target->IsEqual(expected.Get()));
     }
   }
+}
+
+// A painter whose kind number is not that of its class (what a failed Assign from a painter of another
+// kind leaves) is neither written nor read as the other kind.
+TEST(BinarySerializerPainters, APainterWhoseKindNumberIsNotItsClassIsRefused) {
+  TKorvanDataBinarySerializer serializer;
+  const TRef<TStdPainterData> painter = MakeRef<TStdPainterData>();
+  EXPECT_THROW(painter->Assign(SampleTextPainter().Get()), EInvalidCast);
+  ASSERT_EQ(painter->TypeID(), 2);
+  TMemoryStream written;
+  EXPECT_EQ(MessageOf([&] { serializer.SaveToStream(written, *painter); }),
+            "Не найден соответствующий тип PainterData");
+  EXPECT_EQ(written.Size(), 0);
+  TMemoryStream stream(TextPainterBytes(284).Get());
+  EXPECT_EQ(MessageOf([&] { serializer.LoadFromStream(stream, *painter); }),
+            "Не найден соответствующий тип PainterData");
+  EXPECT_EQ(stream.Position(), 0);
 }
 
 // The paint method is the byte as stored, also beyond the table of methods.

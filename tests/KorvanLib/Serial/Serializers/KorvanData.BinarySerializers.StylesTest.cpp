@@ -161,12 +161,53 @@ TEST(BinarySerializerStyles, ExtensionValuesOfTheWrongKindRaise) {
     } catch (const Exception& e) {
       EXPECT_EQ(e.Message(), c.Message);
     }
-    // The painters read stay, unchanged; the style's own settings are not taken.
+    // The painters read stay, unchanged; the style's own settings, taken before the extension values,
+    // stay too.
     ASSERT_EQ(read.Painters().Count(), 2);
     EXPECT_FALSE(static_cast<TSymbolPainterData*>(read.Painters().GetItem(1))
                      ->IgnorePictureZoomScaleForFontSizesAndLineWidths());
-    EXPECT_EQ(read.StyleInfo().MaxPointCount, 99);
+    EXPECT_EQ(read.StyleInfo().MaxPointCount, 10);
+    EXPECT_EQ(read.StyleInfo().PaintOrder, poAfterMap);
   }
+}
+
+// The style's settings are set on its style info as the steps go: an unknown paint order fails after the
+// painters were read and the Booleans of the flags were set; the create attributes, which follow, are
+// not taken.
+TEST(BinarySerializerStyles, AnUnknownPaintOrderFailsAfterTheBooleansWereSet) {
+  TKorvanDataBinarySerializer serializer;
+  TGoldenBytes bytes;
+  bytes.U16(0xFFFE).U16(284).I32(0x4E).I16(1).I16(1).U16(284).Str("").F64(0).F64(0).Zeros(10).Zeros(22);
+  bytes.U8(2).U8(1).U8(1).U8(0).I16(10).I16(2);
+  TMemoryStream stream(bytes.Get());
+  TStyleData read;
+  read.StyleInfo().MaxPointCount = 99;
+  read.StyleInfo().PaintOrder = poAfterLayer;
+  EXPECT_THROW(serializer.LoadFromStream(stream, read, false), EAssertionFailed);
+  EXPECT_EQ(DataVersion, CurrentDataVersion);
+  EXPECT_EQ(read.Painters().Count(), 1);
+  const TStyleInfo& info = read.StyleInfo();
+  EXPECT_FALSE(info.DefineGeometry);
+  EXPECT_FALSE(info.CreationMenu);
+  EXPECT_FALSE(info.AddShapeMenu);
+  EXPECT_FALSE(info.ChangeStyleMenu);
+  EXPECT_EQ(info.PaintOrder, poAfterLayer);
+  EXPECT_EQ(info.MaxPointCount, 99);
+  EXPECT_EQ(info.CreationStartingEdge, seLine);
+}
+
+// Extension values apply painter by painter: an entry of the wrong kind raises after the entries before
+// it were applied.
+TEST(BinarySerializerStyles, ExtensionValuesApplyPainterByPainter) {
+  TStyleData style;
+  for (int i = 0; i < 2; ++i) style.Painters().Add(MakeRef<TSymbolPainterData>().Get());
+  TValueList values;
+  TValueList* entries = values.EnsureList(0);
+  entries->EnsureList(0)->SetBoolean(0, true, false);
+  entries->EnsureList(1)->SetVariant(0, TVariant("x"));
+  EXPECT_THROW(TKorvanDataBinarySerializer::LoadExtValues(style, values), EVariantError);
+  EXPECT_TRUE(static_cast<TSymbolPainterData*>(style.Painters().GetItem(0))
+                  ->IgnorePictureZoomScaleForFontSizesAndLineWidths());
 }
 
 TEST(BinarySerializerStyles, OlderLayouts) {

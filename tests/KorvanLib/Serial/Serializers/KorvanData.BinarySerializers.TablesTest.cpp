@@ -158,30 +158,45 @@ TEST(BinarySerializerTables, OlderFieldRecordsTakeWhatTheBytesHold) {
   EXPECT_EQ(read.Fields().GetItem(1)->Name(), "");
 }
 
+// A field record is read field by field: the field is found or added once its name is read, and takes
+// each value as it is read; a record that fails leaves what it gave its field before the failure.
 TEST(BinarySerializerTables, BadRecordsRaiseAndKeepTheFieldsReadBeforeThem) {
   struct TCase {
     const char* Name;
     TGoldenBytes Bytes;
     const char* Message;
     std::vector<std::string> Fields;
+    std::function<void(const TFieldData&)> Check; // the last field
   };
+  const auto none = [](const TFieldData&) {};
   const std::vector<TCase> cases = {
       {"name field length above 64",
        TGoldenBytes().Zeros(31).I16(1).U8(65).Zeros(64).Field("", 64).Field("", 12).I16(0),
        "Stream read error: string longer than its field",
-       {}},
+       {},
+       none},
       {"id field length above 12",
-       TGoldenBytes().Zeros(31).I16(1).Field("A", 64).Field("", 64).U8(13).Zeros(12).I16(0),
+       TGoldenBytes().Zeros(31).I16(1).Field("A", 64).Field("KEY", 64).U8(13).Zeros(12).I16(0),
        "Stream read error: string longer than its field",
-       {}},
+       {"A"},
+       [](const TFieldData& f) {
+         EXPECT_EQ(f.Caption(), "A");
+         EXPECT_EQ(f.RefBookKeyField(), "KEY");
+       }},
       {"display names beyond the bytes",
-       AfterAGoodRecord(TGoldenBytes().Str("00020000000A").Str("").I16(9).Str("C")),
+       AfterAGoodRecord(TGoldenBytes().Str("00020000000A").Str("CODE").I16(9).Str("C")),
        "Stream read error",
-       {"A"}},
+       {"A", "B"},
+       [](const TFieldData& f) {
+         EXPECT_EQ(f.RefBookID(), StrToBinId("00020000000A"));
+         EXPECT_EQ(f.RefBookKeyField(), "CODE");
+         EXPECT_TRUE(f.RefBookDisplayFields().empty());
+       }},
       {"a bad reference-book id",
        AfterAGoodRecord(TGoldenBytes().Str("XYZ").Str("").I16(0)),
        "Invalid identifier: [XYZ]",
-       {"A"}},
+       {"A", "B"},
+       [](const TFieldData& f) { EXPECT_FALSE(f.IsRefbookUsed()); }},
   };
   TKorvanDataBinarySerializer serializer;
   const TRef<TSemTableData> before = SampleTable<TSemTableData>();
@@ -193,6 +208,7 @@ TEST(BinarySerializerTables, BadRecordsRaiseAndKeepTheFieldsReadBeforeThem) {
     table.Assign(before.Get());
     EXPECT_EQ(MessageOf([&] { serializer.LoadFromStream(stream, table, {}); }), c.Message);
     EXPECT_EQ(table.Fields().FieldNames(), c.Fields);
+    if (!c.Fields.empty()) c.Check(*table.Fields().GetItem(table.Fields().Count() - 1));
     EXPECT_EQ(table.TableName(), "T");
     EXPECT_EQ(DataVersion, CurrentDataVersion);
   }
@@ -274,8 +290,10 @@ TEST(BinarySerializerTables, EveryCutOfTheRecordsRaises) {
   const TRef<TSemTableData> before = MakeRef<TSemTableData>();
   before->SetTableName("T");
   before->Fields().Add()->SetName("OLD");
-  const size_t firstRecordEnd =
-      TGoldenBytes().Append(Signature()).U16(284).I16(2).Str("ID").Str(Ansi("Код")).Str("").Size();
+  // a field is added once its name is read
+  const TGoldenBytes firstName = TGoldenBytes().Append(Signature()).U16(284).I16(2).Str("ID");
+  const size_t firstNameEnd = firstName.Size();
+  const size_t secondNameEnd = TGoldenBytes(firstName).Str(Ansi("Код")).Str("").Str("KIND").Size();
   for (size_t cut = 0; cut < bytes.size(); ++cut) {
     SCOPED_TRACE(cut);
     TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
@@ -290,7 +308,7 @@ TEST(BinarySerializerTables, EveryCutOfTheRecordsRaises) {
     } else if (cut < blockStart) {
       // the records read before the cut stay
       EXPECT_THROW(serializer.LoadFromStream(stream, target, {}), EReadError);
-      EXPECT_EQ(target.Fields().Count(), cut < firstRecordEnd ? 0 : 1);
+      EXPECT_EQ(target.Fields().Count(), cut < firstNameEnd ? 0 : cut < secondNameEnd ? 1 : 2);
       EXPECT_EQ(target.TableName(), "T");
     } else {
       // a cut document is left out

@@ -47,21 +47,38 @@ TRef<TLayerData> SampleLayer() {
   return layer;
 }
 
-// One record kind: a sample, its golden bytes at the current version, and the serializer calls.
+// One field of a record: where its bytes end, and how it passes from the sample to the object read.
+struct TRecordField {
+  size_t End;
+  std::function<void(TObjectData& aTarget, const TObjectData& aSample)> Take;
+};
+
+// One record kind: a sample, its golden bytes at the current version, its fields in reading order, and
+// the serializer calls.
 struct TRecordCase {
   const char* Name;
   std::function<TRef<TObjectData>()> Sample;
   std::function<TRef<TObjectData>()> Empty;
   TGoldenBytes Golden;
+  std::vector<TRecordField> Fields;
   std::function<void(TKorvanDataSerializer&, TStream&, TObjectData&)> Load;
   std::function<void(TKorvanDataSerializer&, TStream&, const TObjectData&)> Save;
 };
 
-template <class T> TRecordCase MakeCase(const char* aName, std::function<TRef<T>()> aSample, TGoldenBytes aGolden) {
+template <class T> TRecordField FieldOf(size_t anEnd, std::function<void(T&, const T&)> aTake) {
+  return {anEnd, [aTake](TObjectData& aTarget, const TObjectData& aSample) {
+            aTake(static_cast<T&>(aTarget), static_cast<const T&>(aSample));
+          }};
+}
+
+template <class T>
+TRecordCase MakeCase(const char* aName, std::function<TRef<T>()> aSample, TGoldenBytes aGolden,
+                     std::vector<TRecordField> aFields) {
   return TRecordCase{aName,
                      [aSample] { return TRef<TObjectData>(aSample().Get()); },
                      [] { return TRef<TObjectData>(MakeRef<T>().Get()); },
                      std::move(aGolden),
+                     std::move(aFields),
                      [](TKorvanDataSerializer& s, TStream& aStream, TObjectData& d) {
                        s.LoadFromStream(aStream, static_cast<T&>(d));
                      },
@@ -70,10 +87,33 @@ template <class T> TRecordCase MakeCase(const char* aName, std::function<TRef<T>
                      }};
 }
 
+// The scale range of a map or a layer whose first value ends at aMinEnd.
+template <class T> std::vector<TRecordField> ScaleRangeFields(size_t aMinEnd) {
+  return {FieldOf<T>(aMinEnd, [](T& t, const T& s) { t.SetVisibleMin(s.VisibleMin()); }),
+          FieldOf<T>(aMinEnd + 8, [](T& t, const T& s) { t.SetVisibleMax(s.VisibleMax()); })};
+}
+
+std::vector<TRecordField> RasterMapFields() {
+  using T = TRasterMapData;
+  std::vector<TRecordField> fields = ScaleRangeFields<T>(10);
+  fields.push_back(FieldOf<T>(34, [](T& t, const T& s) { t.SetOffset(s.Offset()); }));
+  fields.push_back(FieldOf<T>(50, [](T& t, const T& s) { t.SetTabSize(s.TabSize()); }));
+  fields.push_back(FieldOf<T>(58, [](T& t, const T& s) { t.SetTabDiv(s.TabDiv().X, s.TabDiv().Y); }));
+  fields.push_back(
+      FieldOf<T>(66, [](T& t, const T& s) { t.SetTabNumStep(s.TabNumStep().X, s.TabNumStep().Y); }));
+  fields.push_back(
+      FieldOf<T>(74, [](T& t, const T& s) { t.SetTabNumStart(s.TabNumStart().X, s.TabNumStart().Y); }));
+  fields.push_back(FieldOf<T>(86, [](T& t, const T& s) { t.SetColor(s.Color()); }));
+  return fields;
+}
+
 std::vector<TRecordCase> RecordCases() {
   return {
-      MakeCase<TAreaData>("area", SampleArea, TGoldenBytes().U16(284).F64(-1.5).F64(2).F64(300).F64(4e6)),
-      MakeCase<TVectorMapData>("vector map", SampleVectorMap, TGoldenBytes().U16(284).F64(0.001).F64(0.5)),
+      MakeCase<TAreaData>(
+          "area", SampleArea, TGoldenBytes().U16(284).F64(-1.5).F64(2).F64(300).F64(4e6),
+          {FieldOf<TAreaData>(34, [](TAreaData& t, const TAreaData& s) { t.SetBounds(s.Bounds()); })}),
+      MakeCase<TVectorMapData>("vector map", SampleVectorMap, TGoldenBytes().U16(284).F64(0.001).F64(0.5),
+                               ScaleRangeFields<TVectorMapData>(10)),
       MakeCase<TRasterMapData>("raster map", SampleRasterMap,
                                TGoldenBytes()
                                    .U16(284)
@@ -90,8 +130,10 @@ std::vector<TRecordCase> RecordCases() {
                                    .I32(10)
                                    .I32(20)
                                    .Zeros(8)
-                                   .I32(0x00FF8040)),
-      MakeCase<TLayerData>("layer", SampleLayer, TGoldenBytes().U16(284).Zeros(13).F64(1e-4).F64(2)),
+                                   .I32(0x00FF8040),
+                               RasterMapFields()),
+      MakeCase<TLayerData>("layer", SampleLayer, TGoldenBytes().U16(284).Zeros(13).F64(1e-4).F64(2),
+                           ScaleRangeFields<TLayerData>(23)),
   };
 }
 
@@ -134,20 +176,25 @@ TEST(BinarySerializerRecords, ReservedBytesAreIgnoredWhenRead) {
   EXPECT_EQ(layer.VisibleMax(), 4);
 }
 
-TEST(BinarySerializerRecords, EveryCutRaisesAndLeavesTheTargetAsItWas) {
+// A record is read field by field: a cut leaves the fields read before it and the others as they were.
+TEST(BinarySerializerRecords, EveryCutRaisesAndKeepsTheFieldsReadBefore) {
   TKorvanDataBinarySerializer serializer;
   for (const TRecordCase& c : RecordCases()) {
     SCOPED_TRACE(c.Name);
     const std::vector<uint8_t>& bytes = c.Golden.Get();
+    const TRef<TObjectData> sample = c.Sample();
     for (size_t cut = 0; cut < bytes.size(); ++cut) {
       SCOPED_TRACE(cut);
       TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(cut)));
       TRef<TObjectData> target = c.Empty();
+      TRef<TObjectData> expected = c.Empty();
+      for (const TRecordField& field : c.Fields)
+        if (field.End <= cut) field.Take(*expected, *sample);
       DataVersion = 290;
       EXPECT_THROW(c.Load(serializer, stream, *target), EReadError);
       EXPECT_EQ(DataVersion, 290);
       DataVersion = CurrentDataVersion;
-      EXPECT_TRUE(target->IsEqual(c.Empty().Get()));
+      EXPECT_TRUE(target->IsEqual(expected.Get()));
     }
   }
 }

@@ -778,8 +778,8 @@ std::vector<std::string> GpkgLayerTableNames(const std::string& aTable) {
   return names;
 }
 
-void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable) {
-  MakeGpkgObjectTable(aSql, aTable, DeclaredGpkgSrsId(aSql));
+void AddGpkgLayer(TSqliteDb& aSql, THostKey aLayer, const std::string& aTable) {
+  MakeGpkgObjectTable(aSql, aLayer, aTable, DeclaredGpkgSrsId(aSql));
 }
 
 void RemoveGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable) {
@@ -924,17 +924,19 @@ void UpgradeGpkgPublication(THostDb& aDb) {
   for (const auto& [layer, table] : missing)
     own.push_back(GpkgObjectTable(table));
   RegisterStoreTables(sql, own);
+  // A table of the form that refuses objects without geometry is made again, with their rows.
   std::erase_if(missing, [&sql](const std::pair<THostKey, std::string>& aLayer) {
-    return GpkgObjectTableExists(sql, aLayer.second);
+    return GpkgObjectTableExists(sql, aLayer.second) && !GpkgObjectTableRefusesNoGeometry(sql, aLayer.second);
   });
   if (missing.empty()) return;
   TSqliteTransaction transaction(sql);
   const int32_t srsId = DeclaredGpkgSrsId(sql);
   for (const auto& [layer, table] : missing) {
-    MakeGpkgObjectTable(sql, table, srsId);
+    RemoveViews(sql, layer);
+    DropStoreTable(sql, GpkgObjectTable(table), true);
+    MakeGpkgObjectTable(sql, layer, table, srsId);
     // The feature table is the host's own now (opening registered it so); its views are made anew, of the
     // kinds its objects have.
-    RemoveViews(sql, layer);
     DropForeignIndex(sql, table);
     if (HasColumn(sql, table, "geom")) sql.Exec("UPDATE " + QuoteStoreName(table) + " SET geom = NULL");
   }

@@ -32,7 +32,8 @@ public:
   TStoredGeometries(const TStoredGeometries&) = delete;
   TStoredGeometries& operator=(const TStoredGeometries&) = delete;
 
-  // What the geometry of the object gives; False when the table has no row of the fid.
+  // What the geometry of the object gives (no place where it has none); False when the table has no row
+  // of the fid.
   bool Box(int64_t aFid, TGpkgBlobBox& aKind, THostBounds& aBox) {
     const bool opened = FBlob ? sqlite3_blob_reopen(FBlob, aFid) == SQLITE_OK
                               : sqlite3_blob_open(FSql.Handle(), "main", FTable.c_str(), "geom", aFid, 0,
@@ -51,6 +52,11 @@ public:
     TStatementReset reset(st);
     st.BindInt64(1, aFid);
     if (!st.Step()) return false;
+    aBox = THostBounds();
+    if (st.ColumnIsNull(0)) {
+      aKind = gbEmpty;
+      return true;
+    }
     const std::string_view blob = st.ColumnBlob(0);
     aKind = GpkgBlobBox(blob.data(), blob.size(), aBox);
     return true;
@@ -67,7 +73,8 @@ private:
   sqlite3_blob* FBlob = nullptr;
 };
 
-// Each object of the table in the order of fids, with what its geometry gives, until aVisit answers False.
+// Each object of the table in the order of fids, with what its geometry gives (no place where it has
+// none), until aVisit answers False.
 void ForEachObjectBox(
     TSqliteDb& aSql, const std::string& aTable,
     const std::function<bool(int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox)>& aVisit) {
@@ -83,7 +90,9 @@ void ForEachObjectBox(
     const int64_t fid = rows.ColumnInt64(0);
     TGpkgBlobBox kind;
     THostBounds box;
-    if (rows.ColumnIsNull(2) && !rows.ColumnIsNull(1)) {
+    if (rows.ColumnIsNull(1)) {
+      kind = gbEmpty;
+    } else if (rows.ColumnIsNull(2)) {
       if (!large.Box(fid, kind, box)) continue;
     } else {
       const std::string_view blob = rows.ColumnBlob(2);
@@ -205,9 +214,15 @@ bool GpkgObjectTableExists(TSqliteDb& aSql, const std::string& aFeatureTable) {
   return TableExists(aSql, GpkgObjectTable(aFeatureTable));
 }
 
-void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int32_t aSrsId) {
-  MakeStoreTable(aSql, GpkgObjectTable(aFeatureTable),
-                 "(fid INTEGER PRIMARY KEY NOT NULL, geom GEOMETRY NOT NULL)");
+bool GpkgObjectTableRefusesNoGeometry(TSqliteDb& aSql, const std::string& aFeatureTable) {
+  TSqliteStatement& st = aSql.Cached("SELECT \"notnull\" FROM pragma_table_info(?) WHERE name = 'geom'");
+  TStatementReset reset(st);
+  st.BindText(1, GpkgObjectTable(aFeatureTable));
+  return st.Step() && st.ColumnInt64(0) != 0;
+}
+
+void MakeGpkgObjectTable(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable, int32_t aSrsId) {
+  MakeStoreTable(aSql, GpkgObjectTable(aFeatureTable), "(fid INTEGER PRIMARY KEY NOT NULL, geom GEOMETRY)");
   const std::string table = QuoteStoreName(GpkgObjectTable(aFeatureTable));
   TSqliteStatement& shapes = aSql.Cached("SELECT object_id, contour FROM " + QuoteStoreName(aFeatureTable) +
                                          " ORDER BY object_id, shape_index");
@@ -224,11 +239,13 @@ void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int3
     for (const THostPartRefs& shape : refs)
       shapeRefs.push_back(&shape);
     THostBounds bounds;
-    if (TryParseLocalId(object, key) && key != 0 &&
-        EncodeGpkgObjectGeometry(shapeRefs, aSrsId, blob, scratch, bounds)) {
+    if (TryParseLocalId(object, key) && key != 0) {
       insert.Reset();
       insert.BindInt64(1, static_cast<int64_t>(key));
-      insert.BindBlob(2, blob.data(), blob.size());
+      if (EncodeGpkgObjectGeometry(shapeRefs, aSrsId, blob, scratch, bounds))
+        insert.BindBlob(2, blob.data(), blob.size());
+      else
+        insert.BindNull(2);
       insert.Execute();
     }
     parts.clear();
@@ -243,6 +260,11 @@ void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int3
     parts.push_back(DecodeParts(contour.data(), contour.size()));
   }
   if (!parts.empty()) flush();
+  // The layer's objects without shapes.
+  TSqliteStatement& bare = aSql.Cached("INSERT INTO " + table + " (fid) SELECT id FROM korvan_objects AS k WHERE "
+                                       "layer_id = ? AND NOT EXISTS (SELECT 1 FROM " + table + " WHERE fid = k.id)");
+  bare.BindInt64(1, static_cast<int64_t>(aLayer));
+  bare.Execute();
 }
 
 uint32_t GpkgObjectKinds(TSqliteDb& aSql, const std::string& aFeatureTable) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/host/model/HostModelListener.h"
 #include "platform/host/model/HostShapes.h"
 
 class THostDb;
@@ -17,12 +18,17 @@ int32_t DeclaredGpkgSrsId(TSqliteDb& aSql);
 void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId);
 
 // The table of a layer's object geometries ("korvan_gpkg_<feature table>"): fid, the object's key, and
-// geom.
+// geom, one row per object of the layer; geom is NULL where the object has no geometry (no shape, or
+// none that holds a vertex), so that other programs list it as a feature without one.
 std::string GpkgObjectTable(const std::string& aFeatureTable);
 bool GpkgObjectTableExists(TSqliteDb& aSql, const std::string& aFeatureTable);
-// Makes the table of a layer, filled with the objects of the shapes its feature table holds (stores made
-// before the table); the blobs are in the coordinate system aSrsId.
-void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int32_t aSrsId);
+// Whether the table is of the form stores made before objects without geometry had rows in it: its geom
+// refuses NULL.
+bool GpkgObjectTableRefusesNoGeometry(TSqliteDb& aSql, const std::string& aFeatureTable);
+// Makes the table of the layer aLayer, filled with the objects of the shapes its feature table holds and
+// a row without geometry for each other object of the layer (stores made before the table); the blobs are
+// in the coordinate system aSrsId.
+void MakeGpkgObjectTable(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable, int32_t aSrsId);
 // The kinds of the geometries the table holds (GpkgGeometryKind or-ed); reads every row.
 uint32_t GpkgObjectKinds(TSqliteDb& aSql, const std::string& aFeatureTable);
 // Each polygon and curve polygon the table holds becomes a multi-polygon or a multi-surface of one.

@@ -37,7 +37,7 @@ public:
   TGpkgShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable, TIndexChecks& aChecks)
       : FDb(aDb), FLayer(aLayer), FTable(aTable), FSrsId(DeclaredGpkgSrsId(aDb.Sql())) {
     TSqliteDb& sql = aDb.Sql();
-    if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aTable, FSrsId);
+    if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aLayer, aTable, FSrsId);
     FObjects = QuoteStoreName(GpkgObjectTable(aTable));
     std::string view;
     if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
@@ -94,12 +94,17 @@ public:
 
   void Written(THostKey anObject, const std::vector<const THostPartRefs*>& aShapes) override {
     THostBounds bounds;
-    if (!EncodeGpkgObjectGeometry(aShapes, FSrsId, FBlob, FScratch, bounds)) return;
-    FKinds |= GpkgGeometryKind(FBlob);
-    if (GpkgTypeWantsMulti(FStoredKinds | FKinds)) PromoteGpkgGeometry(FBlob);
     TSqliteDb& sql = FDb.Sql();
     TSqliteStatement& st = sql.Cached("INSERT OR REPLACE INTO " + FObjects + " (fid, geom) VALUES (?, ?)");
     st.BindInt64(1, static_cast<int64_t>(anObject));
+    if (!EncodeGpkgObjectGeometry(aShapes, FSrsId, FBlob, FScratch, bounds)) {
+      // A feature without geometry, of no place: in neither the index nor the extent.
+      st.BindNull(2);
+      st.Execute();
+      return;
+    }
+    FKinds |= GpkgGeometryKind(FBlob);
+    if (GpkgTypeWantsMulti(FStoredKinds | FKinds)) PromoteGpkgGeometry(FBlob);
     if (FBlob.size() <= kWholeGeometryBytes) {
       st.BindBlobStatic(2, FBlob.data(), FBlob.size());
       st.Execute();
@@ -182,8 +187,8 @@ public:
     return GpkgLayerTableNames(aTable);
   }
 
-  void LayerAdded(THostDb& aDb, THostKey, const std::string& aTable, const std::string&) override {
-    AddGpkgLayer(aDb.Sql(), aTable);
+  void LayerAdded(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string&) override {
+    AddGpkgLayer(aDb.Sql(), aLayer, aTable);
   }
 
   void LayerChanged(THostDb& aDb, THostKey aLayer) override { UpdateGpkgLayerView(aDb, aLayer); }

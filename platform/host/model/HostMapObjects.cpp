@@ -1087,7 +1087,8 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, THostWriteScratch& aScratch, 
   // took of the layer at any commit to the layer.
   IHostShapeWrites& shapes = aWrites.Of(*FDb, *layer);
   if (FShapesDirty && !FNew && ShapesAsStored(aSql, *layer, contour)) FShapesDirty = false;
-  if (FShapesDirty) {
+  // A new object is told to the listener with its shapes, none as well.
+  if (FShapesDirty || FNew) {
     const std::string table = QuoteStoreName(layer->FeatureTable);
     if (!FNew) {
       shapes.Removing(FKey);

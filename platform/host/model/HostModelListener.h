@@ -23,8 +23,8 @@ class IHostShapeWrites : public virtual IInterface {
 public:
   // The rows of the object's shapes are deleted next: the object goes, or its shapes are written anew.
   virtual void Removing(THostKey anObject) = 0;
-  // The rows of the object's shapes were added, one per item of aShapes in order (after Removing when it
-  // had shapes before); aShapes is empty when it has none now.
+  // The rows of the object's shapes were added, one per item of aShapes in order: for a new object, and
+  // for one whose shapes changed (after Removing); aShapes is empty when it has none.
   virtual void Written(THostKey anObject, const std::vector<const THostPartRefs*>& aShapes) = 0;
   // Every change of the commit to the layer's shapes was made.
   virtual void Done() = 0;

@@ -23,6 +23,9 @@ namespace {
 
 const char* const SrsIdKey = "gpkg_srs_id";
 
+// Geometries up to this size are read with their rows; larger ones in pieces.
+constexpr int64_t kWholeGeometryBytes = int64_t(1) << 20;
+
 // Reads stored geometries through an open blob, in pieces: a query would load a geometry of millions of
 // vertices whole. A row SQLite cannot open so (a value that is no blob or text) is read through a query.
 class TStoredGeometries {
@@ -78,13 +81,11 @@ private:
 void ForEachObjectBox(
     TSqliteDb& aSql, const std::string& aTable,
     const std::function<bool(int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox)>& aVisit) {
-  // Geometries up to this size come with their rows; larger ones are read in pieces.
-  constexpr int64_t kWholeBytes = int64_t(1) << 20;
   TSqliteStatement& rows =
       aSql.Cached("SELECT fid, length(geom), CASE WHEN length(geom) <= ?1 THEN geom END FROM " +
                   QuoteStoreName(aTable) + " ORDER BY fid");
   TStatementReset reset(rows);
-  rows.BindInt64(1, kWholeBytes);
+  rows.BindInt64(1, kWholeGeometryBytes);
   TStoredGeometries large(aSql, aTable);
   while (rows.Step()) {
     const int64_t fid = rows.ColumnInt64(0);
@@ -267,6 +268,31 @@ void MakeGpkgObjectTable(TSqliteDb& aSql, THostKey aLayer, const std::string& aF
   bare.Execute();
 }
 
+bool GpkgObjectBox(TSqliteDb& aSql, const std::string& aFeatureTable, int64_t aFid, TGpkgBlobBox& aKind,
+                   THostBounds& aBox) {
+  const std::string table = GpkgObjectTable(aFeatureTable);
+  aBox = THostBounds();
+  {
+    TSqliteStatement& row = aSql.Cached("SELECT length(geom), CASE WHEN length(geom) <= ?2 THEN geom END FROM " +
+                                        QuoteStoreName(table) + " WHERE fid = ?1");
+    TStatementReset reset(row);
+    row.BindInt64(1, aFid);
+    row.BindInt64(2, kWholeGeometryBytes);
+    if (!row.Step()) return false;
+    if (row.ColumnIsNull(0)) {
+      aKind = gbEmpty;
+      return true;
+    }
+    if (!row.ColumnIsNull(1)) {
+      const std::string_view blob = row.ColumnBlob(1);
+      aKind = GpkgBlobBox(blob.data(), blob.size(), aBox);
+      return true;
+    }
+  }
+  TStoredGeometries large(aSql, table);
+  return large.Box(aFid, aKind, aBox);
+}
+
 uint32_t GpkgObjectKinds(TSqliteDb& aSql, const std::string& aFeatureTable) {
   TSqliteStatement& st = aSql.Cached("SELECT geom FROM " + QuoteStoreName(GpkgObjectTable(aFeatureTable)));
   TStatementReset reset(st);
@@ -306,7 +332,7 @@ std::vector<std::string> GpkgViewIndexNames(const std::string& aView) {
 }
 
 void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
-                       const std::string& aFormer) {
+                       const std::string& aFormer, std::unordered_set<int64_t>* aPlaceless) {
   TSqliteDb& sql = aDb.Sql();
   if (!aFormer.empty()) DropGpkgViewIndex(sql, aFormer);
   DropGpkgViewIndex(sql, aView);
@@ -319,6 +345,7 @@ void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string
                      [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
                        if (aKind == gbBox) entries.Add(aFid, aBox);
                        if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
+                       if (aKind != gbBox && aPlaceless) aPlaceless->insert(aFid);
                        return true;
                      });
     entries.Write();
@@ -393,7 +420,8 @@ THostBounds ExtentThroughIndex(THostDb& aDb, const std::string& aView, const std
 
 } // namespace
 
-bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
+bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
+                               std::unordered_set<int64_t>* aPlaceless) {
   TSqliteDb& sql = aDb.Sql();
   const std::string index = GpkgViewIndex(aView);
   if (!GpkgIndexOfStoreKind(sql, index)) return false;
@@ -410,7 +438,10 @@ bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std
         sql, GpkgObjectTable(aFeatureTable), [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
           if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
           // An object of no place has no entry.
-          if (aKind != gbBox) return true;
+          if (aKind != gbBox) {
+            if (aPlaceless) aPlaceless->insert(aFid);
+            return true;
+          }
           const THostBounds kept = GpkgIndexBox(aBox);
           ++objects;
           objectSum += EntryDigest(aFid, {float(kept.X1), float(kept.X2), float(kept.Y1), float(kept.Y2)});
@@ -421,6 +452,25 @@ bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std
     // A table of the index missing or made another way: what making it again meets names it.
     return false;
   }
+}
+
+void AddGpkgObjectsWithoutRows(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable,
+                               std::unordered_set<int64_t>& aFids) {
+  const std::string table = QuoteStoreName(GpkgObjectTable(aFeatureTable));
+  // As many rows as objects: none is missing but where another program added rows of no object.
+  {
+    TSqliteStatement& counts = aSql.Cached("SELECT (SELECT count(*) FROM korvan_objects WHERE layer_id = ?) = "
+                                           "(SELECT count(*) FROM " + table + ")");
+    TStatementReset reset(counts);
+    counts.BindInt64(1, static_cast<int64_t>(aLayer));
+    if (counts.Step() && counts.ColumnInt64(0) != 0) return;
+  }
+  TSqliteStatement& missing = aSql.Cached("SELECT id FROM korvan_objects AS k WHERE layer_id = ? AND NOT EXISTS "
+                                          "(SELECT 1 FROM " + table + " WHERE fid = k.id)");
+  TStatementReset reset(missing);
+  missing.BindInt64(1, static_cast<int64_t>(aLayer));
+  while (missing.Step())
+    aFids.insert(missing.ColumnInt64(0));
 }
 
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {

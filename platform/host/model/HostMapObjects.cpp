@@ -1128,6 +1128,15 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, THostWriteScratch& aScratch, 
     // GeoPackage form is made, nor after.
     if (contour.capacity() > kKeptContourBytes) std::string().swap(contour);
     shapes.Written(FKey, written);
+  } else if (!shapes.Kept(FKey)) {
+    // What the listener keeps of the stored shapes was spoiled meanwhile: it is told them again.
+    if (!FShapesLoaded) LoadShapes();
+    std::vector<const THostPartRefs*>& written = aScratch.Shapes;
+    written.clear();
+    for (auto& shape : FShapes)
+      written.push_back(&shape->HostContour().PartRefs());
+    shapes.Removing(FKey);
+    shapes.Written(FKey, written);
   }
   if (FSemData) FSemData->WriteChanges(aSql, FId, aScratch.Entries, aScratch.Mask);
   if (FLinksDirty) {

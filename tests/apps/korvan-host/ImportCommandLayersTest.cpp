@@ -140,4 +140,55 @@ TEST_F(ImportCommandTest, AnObjectWithoutGeometryIsARowOfItsLayersView) {
   EXPECT_EQ(read.Errors, "");
 }
 
+// Another program zeroed the GeoPackage geometry of every parcel of a plan, so that GDAL cannot read them
+// and its spatial filter misses them; an update import of the same plan, which changes no shape, writes
+// them again from the parcels' own shapes: GDAL reads each, finds it through the view's index, and the
+// extent covers them.
+TEST_F(ImportCommandTest, AGeometryAnotherProgramSpoiledIsWrittenAgainByAnUpdateOfTheSamePlan) {
+  const std::string plan = kData + "/apps/korvan-host/PlanZone37.xml";
+  THostRun run = RunHost(Command({"--import", plan, "--map", "one", Database()}));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const TParcelsRead first = ReadParcels(Database());
+  ASSERT_EQ(first.Found.size(), 2u);
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
+    // As a program that fires no triggers writes it.
+    sqlite3_db_config(db, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(sqlite3_prepare_v2(db,
+                                 "SELECT 'korvan_gpkg_' || feature_table FROM korvan_layers WHERE name = "
+                                 "'Земельные участки'",
+                                 -1, &st, nullptr),
+              SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    const std::string table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    EXPECT_EQ(sqlite3_exec(db, ("UPDATE \"" + table + "\" SET geom = zeroblob(length(geom))").c_str(), nullptr,
+                           nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+  }
+  CPLPushErrorHandler(CPLQuietErrorHandler);
+  const TParcelsRead spoiled = ReadParcels(Database());
+  CPLPopErrorHandler();
+  EXPECT_EQ(spoiled.Found.size(), 0u);
+  EXPECT_NE(spoiled.Errors, "");
+
+  run = RunHost(Command({"--import", plan, "--map", "project", Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  const TParcelsRead read = ReadParcels(Database());
+  EXPECT_EQ(read.Errors, "");
+  EXPECT_EQ(read.Count, 2);
+  for (const auto& [number, parcel] : first.Parcels) {
+    SCOPED_TRACE(number);
+    ASSERT_TRUE(read.Parcels.count(number));
+    ASSERT_TRUE(read.Parcels.at(number).second);
+    EXPECT_EQ(EnvelopeText(*read.Parcels.at(number).second), EnvelopeText(*parcel.second));
+  }
+  EXPECT_EQ(read.Found, first.Found);
+  EXPECT_EQ(read.IndexRows, 2);
+  EXPECT_EQ(EnvelopeText(read.Extent), EnvelopeText(Covering(read)));
+}
+
 } // namespace

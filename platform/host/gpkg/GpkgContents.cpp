@@ -925,11 +925,15 @@ void UpgradeGpkgPublication(THostDb& aDb) {
     own.push_back(GpkgObjectTable(table));
   RegisterStoreTables(sql, own);
   // A table of the form that refuses objects without geometry is made again, with their rows.
-  std::erase_if(missing, [&sql](const std::pair<THostKey, std::string>& aLayer) {
+  const auto current = [&sql](const std::pair<THostKey, std::string>& aLayer) {
     return GpkgObjectTableExists(sql, aLayer.second) && !GpkgObjectTableRefusesNoGeometry(sql, aLayer.second);
-  });
+  };
+  std::erase_if(missing, current);
   if (missing.empty()) return;
   TSqliteTransaction transaction(sql);
+  // Asked again under the write lock: another connection may have made them since.
+  std::erase_if(missing, current);
+  if (missing.empty()) return;
   const int32_t srsId = DeclaredGpkgSrsId(sql);
   for (const auto& [layer, table] : missing) {
     RemoveViews(sql, layer);

@@ -3,7 +3,8 @@
 // and ten attribute values, committing every 500 objects. BM_RawSqlite inserts the same rows with
 // prepared statements and shape blobs encoded once; BM_HostStore reports its time as "ratio_to_raw".
 // BM_HostStoreUpdate rewrites every object of a layer found by its key value, as update-mode imports do,
-// at two sizes: the time per object stays flat when the key lookups are indexed.
+// at two sizes: the time per object stays flat when the key lookups are indexed. BM_HostStoreUpdateUnchanged
+// does so with every shape as it is stored (an update import of the same plan).
 
 #include <benchmark/benchmark.h>
 
@@ -217,7 +218,9 @@ void BM_HostStore(benchmark::State& state) {
   if (RawSecondsPerObject > 0) state.counters["ratio_to_raw"] = perObject / RawSecondsPerObject;
 }
 
-void BM_HostStoreUpdate(benchmark::State& state) {
+// Each object found by its key and written again with its shape moved by aShift in X and its values
+// changed, committing every 500 objects.
+void UpdateObjects(benchmark::State& state, double aShift) {
   const int count = static_cast<int>(state.range(0));
   const std::string file = BenchFile();
   const THostParts shape = Shape();
@@ -241,7 +244,7 @@ void BM_HostStoreUpdate(benchmark::State& state) {
       object->Shapes()->Clear();
       TRef<IKorvanContourPart> part = object->Shapes()->Add(-1, styleId)->Contour()->AddPart(-1);
       part->SetClosed(KorvanTrue);
-      for (const auto& v : shape[0].Vertices) part->AddVertex(-1, v.X + 1, v.Y, v.C);
+      for (const auto& v : shape[0].Vertices) part->AddVertex(-1, v.X + aShift, v.Y, v.C);
       TRef<IKorvanSemData> data = object->SemData();
       for (int f = 1; f < Fields; ++f) data->SetValue(table, FieldNames[f], TVariant(Value(f, i + 1, buffer, sizeof buffer)), 0);
       if ((i + 1) % CommitEvery == 0) objects->Commit();
@@ -260,9 +263,16 @@ void BM_HostStoreUpdate(benchmark::State& state) {
       benchmark::Counter(static_cast<double>(count) * static_cast<double>(state.iterations()) / seconds);
 }
 
+void BM_HostStoreUpdate(benchmark::State& state) { UpdateObjects(state, 1); }
+
+// As BM_HostStoreUpdate with every shape as it is stored: the store finds it unchanged, and checks that
+// what other programs read of it still reads back.
+void BM_HostStoreUpdateUnchanged(benchmark::State& state) { UpdateObjects(state, 0); }
+
 BENCHMARK(BM_RawSqlite)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HostStore)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_HostStoreUpdate)->Arg(5000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_HostStoreUpdateUnchanged)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -778,8 +778,8 @@ std::vector<std::string> GpkgLayerTableNames(const std::string& aTable) {
   return names;
 }
 
-void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable) {
-  MakeGpkgObjectTable(aSql, aTable, DeclaredGpkgSrsId(aSql));
+void AddGpkgLayer(TSqliteDb& aSql, THostKey aLayer, const std::string& aTable) {
+  MakeGpkgObjectTable(aSql, aLayer, aTable, DeclaredGpkgSrsId(aSql));
 }
 
 void RemoveGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable) {
@@ -924,17 +924,23 @@ void UpgradeGpkgPublication(THostDb& aDb) {
   for (const auto& [layer, table] : missing)
     own.push_back(GpkgObjectTable(table));
   RegisterStoreTables(sql, own);
-  std::erase_if(missing, [&sql](const std::pair<THostKey, std::string>& aLayer) {
-    return GpkgObjectTableExists(sql, aLayer.second);
-  });
+  // A table of the form that refuses objects without geometry is made again, with their rows.
+  const auto current = [&sql](const std::pair<THostKey, std::string>& aLayer) {
+    return GpkgObjectTableExists(sql, aLayer.second) && !GpkgObjectTableRefusesNoGeometry(sql, aLayer.second);
+  };
+  std::erase_if(missing, current);
   if (missing.empty()) return;
   TSqliteTransaction transaction(sql);
+  // Asked again under the write lock: another connection may have made them since.
+  std::erase_if(missing, current);
+  if (missing.empty()) return;
   const int32_t srsId = DeclaredGpkgSrsId(sql);
   for (const auto& [layer, table] : missing) {
-    MakeGpkgObjectTable(sql, table, srsId);
+    RemoveViews(sql, layer);
+    DropStoreTable(sql, GpkgObjectTable(table), true);
+    MakeGpkgObjectTable(sql, layer, table, srsId);
     // The feature table is the host's own now (opening registered it so); its views are made anew, of the
     // kinds its objects have.
-    RemoveViews(sql, layer);
     DropForeignIndex(sql, table);
     if (HasColumn(sql, table, "geom")) sql.Exec("UPDATE " + QuoteStoreName(table) + " SET geom = NULL");
   }

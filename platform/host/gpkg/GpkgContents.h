@@ -22,7 +22,7 @@ class TSqliteDb;
 // feature table in a store made before these.
 std::vector<std::string> GpkgLayerTableNames(const std::string& aTable);
 // A new layer's table of object geometries, next to its feature table aTable.
-void AddGpkgLayer(TSqliteDb& aSql, const std::string& aTable);
+void AddGpkgLayer(TSqliteDb& aSql, THostKey aLayer, const std::string& aTable);
 // Before a layer and its feature table go: its views with what registers them, its objects' table and
 // the spatial index another program made of the feature table in a store made before these.
 void RemoveGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable);
@@ -57,8 +57,9 @@ void GpkgObjectsWritten(THostDb& aDb, THostKey aLayer, const std::string& aFeatu
 // store without layers lists none of its own tables either.
 void MakeGpkgViewTables(TSqliteDb& aSql);
 
-// A store made before the tables of object geometries: each layer gets its table, filled from its shapes,
-// and its views anew, and the spatial index another program made of its feature table goes. A store made
-// before it registered its own tables gets the view tables' and the object tables' rows. Nothing else when
-// every layer has its table.
+// A store made before the tables of object geometries, or before they held rows of objects without
+// geometry: each layer gets its table anew, filled from its shapes and its objects, and its views anew,
+// and the spatial index another program made of its feature table goes. A store made before it
+// registered its own tables gets the view tables' and the object tables' rows. Nothing else when every
+// layer has its table as the store makes it now.
 void UpgradeGpkgPublication(THostDb& aDb);

@@ -23,6 +23,9 @@ namespace {
 
 const char* const SrsIdKey = "gpkg_srs_id";
 
+// Geometries up to this size are read with their rows; larger ones in pieces.
+constexpr int64_t kWholeGeometryBytes = int64_t(1) << 20;
+
 // Reads stored geometries through an open blob, in pieces: a query would load a geometry of millions of
 // vertices whole. A row SQLite cannot open so (a value that is no blob or text) is read through a query.
 class TStoredGeometries {
@@ -32,7 +35,8 @@ public:
   TStoredGeometries(const TStoredGeometries&) = delete;
   TStoredGeometries& operator=(const TStoredGeometries&) = delete;
 
-  // What the geometry of the object gives; False when the table has no row of the fid.
+  // What the geometry of the object gives (no place where it has none); False when the table has no row
+  // of the fid.
   bool Box(int64_t aFid, TGpkgBlobBox& aKind, THostBounds& aBox) {
     const bool opened = FBlob ? sqlite3_blob_reopen(FBlob, aFid) == SQLITE_OK
                               : sqlite3_blob_open(FSql.Handle(), "main", FTable.c_str(), "geom", aFid, 0,
@@ -51,6 +55,11 @@ public:
     TStatementReset reset(st);
     st.BindInt64(1, aFid);
     if (!st.Step()) return false;
+    aBox = THostBounds();
+    if (st.ColumnIsNull(0)) {
+      aKind = gbEmpty;
+      return true;
+    }
     const std::string_view blob = st.ColumnBlob(0);
     aKind = GpkgBlobBox(blob.data(), blob.size(), aBox);
     return true;
@@ -67,23 +76,24 @@ private:
   sqlite3_blob* FBlob = nullptr;
 };
 
-// Each object of the table in the order of fids, with what its geometry gives, until aVisit answers False.
+// Each object of the table in the order of fids, with what its geometry gives (no place where it has
+// none), until aVisit answers False.
 void ForEachObjectBox(
     TSqliteDb& aSql, const std::string& aTable,
     const std::function<bool(int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox)>& aVisit) {
-  // Geometries up to this size come with their rows; larger ones are read in pieces.
-  constexpr int64_t kWholeBytes = int64_t(1) << 20;
   TSqliteStatement& rows =
       aSql.Cached("SELECT fid, length(geom), CASE WHEN length(geom) <= ?1 THEN geom END FROM " +
                   QuoteStoreName(aTable) + " ORDER BY fid");
   TStatementReset reset(rows);
-  rows.BindInt64(1, kWholeBytes);
+  rows.BindInt64(1, kWholeGeometryBytes);
   TStoredGeometries large(aSql, aTable);
   while (rows.Step()) {
     const int64_t fid = rows.ColumnInt64(0);
     TGpkgBlobBox kind;
     THostBounds box;
-    if (rows.ColumnIsNull(2) && !rows.ColumnIsNull(1)) {
+    if (rows.ColumnIsNull(1)) {
+      kind = gbEmpty;
+    } else if (rows.ColumnIsNull(2)) {
       if (!large.Box(fid, kind, box)) continue;
     } else {
       const std::string_view blob = rows.ColumnBlob(2);
@@ -205,9 +215,15 @@ bool GpkgObjectTableExists(TSqliteDb& aSql, const std::string& aFeatureTable) {
   return TableExists(aSql, GpkgObjectTable(aFeatureTable));
 }
 
-void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int32_t aSrsId) {
-  MakeStoreTable(aSql, GpkgObjectTable(aFeatureTable),
-                 "(fid INTEGER PRIMARY KEY NOT NULL, geom GEOMETRY NOT NULL)");
+bool GpkgObjectTableRefusesNoGeometry(TSqliteDb& aSql, const std::string& aFeatureTable) {
+  TSqliteStatement& st = aSql.Cached("SELECT \"notnull\" FROM pragma_table_info(?) WHERE name = 'geom'");
+  TStatementReset reset(st);
+  st.BindText(1, GpkgObjectTable(aFeatureTable));
+  return st.Step() && st.ColumnInt64(0) != 0;
+}
+
+void MakeGpkgObjectTable(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable, int32_t aSrsId) {
+  MakeStoreTable(aSql, GpkgObjectTable(aFeatureTable), "(fid INTEGER PRIMARY KEY NOT NULL, geom GEOMETRY)");
   const std::string table = QuoteStoreName(GpkgObjectTable(aFeatureTable));
   TSqliteStatement& shapes = aSql.Cached("SELECT object_id, contour FROM " + QuoteStoreName(aFeatureTable) +
                                          " ORDER BY object_id, shape_index");
@@ -224,11 +240,13 @@ void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int3
     for (const THostPartRefs& shape : refs)
       shapeRefs.push_back(&shape);
     THostBounds bounds;
-    if (TryParseLocalId(object, key) && key != 0 &&
-        EncodeGpkgObjectGeometry(shapeRefs, aSrsId, blob, scratch, bounds)) {
+    if (TryParseLocalId(object, key) && key != 0) {
       insert.Reset();
       insert.BindInt64(1, static_cast<int64_t>(key));
-      insert.BindBlob(2, blob.data(), blob.size());
+      if (EncodeGpkgObjectGeometry(shapeRefs, aSrsId, blob, scratch, bounds))
+        insert.BindBlob(2, blob.data(), blob.size());
+      else
+        insert.BindNull(2);
       insert.Execute();
     }
     parts.clear();
@@ -243,6 +261,36 @@ void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int3
     parts.push_back(DecodeParts(contour.data(), contour.size()));
   }
   if (!parts.empty()) flush();
+  // The layer's objects without shapes.
+  TSqliteStatement& bare = aSql.Cached("INSERT INTO " + table + " (fid) SELECT id FROM korvan_objects AS k WHERE "
+                                       "layer_id = ? AND NOT EXISTS (SELECT 1 FROM " + table + " WHERE fid = k.id)");
+  bare.BindInt64(1, static_cast<int64_t>(aLayer));
+  bare.Execute();
+}
+
+bool GpkgObjectBox(TSqliteDb& aSql, const std::string& aFeatureTable, int64_t aFid, TGpkgBlobBox& aKind,
+                   THostBounds& aBox) {
+  const std::string table = GpkgObjectTable(aFeatureTable);
+  aBox = THostBounds();
+  {
+    TSqliteStatement& row = aSql.Cached("SELECT length(geom), CASE WHEN length(geom) <= ?2 THEN geom END FROM " +
+                                        QuoteStoreName(table) + " WHERE fid = ?1");
+    TStatementReset reset(row);
+    row.BindInt64(1, aFid);
+    row.BindInt64(2, kWholeGeometryBytes);
+    if (!row.Step()) return false;
+    if (row.ColumnIsNull(0)) {
+      aKind = gbEmpty;
+      return true;
+    }
+    if (!row.ColumnIsNull(1)) {
+      const std::string_view blob = row.ColumnBlob(1);
+      aKind = GpkgBlobBox(blob.data(), blob.size(), aBox);
+      return true;
+    }
+  }
+  TStoredGeometries large(aSql, table);
+  return large.Box(aFid, aKind, aBox);
 }
 
 uint32_t GpkgObjectKinds(TSqliteDb& aSql, const std::string& aFeatureTable) {
@@ -284,7 +332,7 @@ std::vector<std::string> GpkgViewIndexNames(const std::string& aView) {
 }
 
 void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
-                       const std::string& aFormer) {
+                       const std::string& aFormer, std::unordered_set<int64_t>* aPlaceless) {
   TSqliteDb& sql = aDb.Sql();
   if (!aFormer.empty()) DropGpkgViewIndex(sql, aFormer);
   DropGpkgViewIndex(sql, aView);
@@ -297,6 +345,7 @@ void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string
                      [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
                        if (aKind == gbBox) entries.Add(aFid, aBox);
                        if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
+                       if (aKind != gbBox && aPlaceless) aPlaceless->insert(aFid);
                        return true;
                      });
     entries.Write();
@@ -371,7 +420,8 @@ THostBounds ExtentThroughIndex(THostDb& aDb, const std::string& aView, const std
 
 } // namespace
 
-bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable) {
+bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
+                               std::unordered_set<int64_t>* aPlaceless) {
   TSqliteDb& sql = aDb.Sql();
   const std::string index = GpkgViewIndex(aView);
   if (!GpkgIndexOfStoreKind(sql, index)) return false;
@@ -388,7 +438,10 @@ bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std
         sql, GpkgObjectTable(aFeatureTable), [&](int64_t aFid, TGpkgBlobBox aKind, const THostBounds& aBox) {
           if (aKind == gbUnreadable) WarnUnreadable(aDb, aView, aFeatureTable, aFid);
           // An object of no place has no entry.
-          if (aKind != gbBox) return true;
+          if (aKind != gbBox) {
+            if (aPlaceless) aPlaceless->insert(aFid);
+            return true;
+          }
           const THostBounds kept = GpkgIndexBox(aBox);
           ++objects;
           objectSum += EntryDigest(aFid, {float(kept.X1), float(kept.X2), float(kept.Y1), float(kept.Y2)});
@@ -399,6 +452,25 @@ bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std
     // A table of the index missing or made another way: what making it again meets names it.
     return false;
   }
+}
+
+void AddGpkgObjectsWithoutRows(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable,
+                               std::unordered_set<int64_t>& aFids) {
+  const std::string table = QuoteStoreName(GpkgObjectTable(aFeatureTable));
+  // As many rows as objects: none is missing but where another program added rows of no object.
+  {
+    TSqliteStatement& counts = aSql.Cached("SELECT (SELECT count(*) FROM korvan_objects WHERE layer_id = ?) = "
+                                           "(SELECT count(*) FROM " + table + ")");
+    TStatementReset reset(counts);
+    counts.BindInt64(1, static_cast<int64_t>(aLayer));
+    if (counts.Step() && counts.ColumnInt64(0) != 0) return;
+  }
+  TSqliteStatement& missing = aSql.Cached("SELECT id FROM korvan_objects AS k WHERE layer_id = ? AND NOT EXISTS "
+                                          "(SELECT 1 FROM " + table + " WHERE fid = k.id)");
+  TStatementReset reset(missing);
+  missing.BindInt64(1, static_cast<int64_t>(aLayer));
+  while (missing.Step())
+    aFids.insert(missing.ColumnInt64(0));
 }
 
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {

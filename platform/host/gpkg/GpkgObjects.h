@@ -5,8 +5,11 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "platform/host/gpkg/GpkgGeometry.h"
+#include "platform/host/model/HostModelListener.h"
 #include "platform/host/model/HostShapes.h"
 
 class THostDb;
@@ -17,12 +20,21 @@ int32_t DeclaredGpkgSrsId(TSqliteDb& aSql);
 void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId);
 
 // The table of a layer's object geometries ("korvan_gpkg_<feature table>"): fid, the object's key, and
-// geom.
+// geom, one row per object of the layer; geom is NULL where the object has no geometry (no shape, or
+// none that holds a vertex), so that other programs list it as a feature without one.
 std::string GpkgObjectTable(const std::string& aFeatureTable);
 bool GpkgObjectTableExists(TSqliteDb& aSql, const std::string& aFeatureTable);
-// Makes the table of a layer, filled with the objects of the shapes its feature table holds (stores made
-// before the table); the blobs are in the coordinate system aSrsId.
-void MakeGpkgObjectTable(TSqliteDb& aSql, const std::string& aFeatureTable, int32_t aSrsId);
+// Whether the table is of the form stores made before objects without geometry had rows in it: its geom
+// refuses NULL.
+bool GpkgObjectTableRefusesNoGeometry(TSqliteDb& aSql, const std::string& aFeatureTable);
+// Makes the table of the layer aLayer, filled with the objects of the shapes its feature table holds and
+// a row without geometry for each other object of the layer (stores made before the table); the blobs are
+// in the coordinate system aSrsId.
+void MakeGpkgObjectTable(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable, int32_t aSrsId);
+// What the stored geometry of an object gives (GpkgBlobBox; no place where it has none); False when the
+// table has no row of it.
+bool GpkgObjectBox(TSqliteDb& aSql, const std::string& aFeatureTable, int64_t aFid, TGpkgBlobBox& aKind,
+                   THostBounds& aBox);
 // The kinds of the geometries the table holds (GpkgGeometryKind or-ed); reads every row.
 uint32_t GpkgObjectKinds(TSqliteDb& aSql, const std::string& aFeatureTable);
 // Each polygon and curve polygon the table holds becomes a multi-polygon or a multi-surface of one.
@@ -40,13 +52,20 @@ std::vector<std::string> GpkgViewIndexNames(const std::string& aView);
 // the triggers by which a program that writes the object table with GeoPackage's functions would keep it
 // up (the store's connection fires no triggers: the store keeps it up itself). The index of the view's
 // former name aFormer (when not empty) goes.
+// aPlaceless, when given, gets the objects whose geometry gives no box (none, empty or unreadable).
 void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
-                       const std::string& aFormer);
+                       const std::string& aFormer, std::unordered_set<int64_t>* aPlaceless = nullptr);
 // Whether the view's spatial index is as the store keeps it: of the kind the store makes, a tree SQLite's
 // check (rtreecheck) passes, and for each object of the layer that has a place (GpkgBlobBox) one entry,
 // of its id and its box, and no other entry. Reads the whole index and every object's geometry; an
-// index whose tables SQLite cannot read is not.
-bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable);
+// index whose tables SQLite cannot read is not. aPlaceless, when given, gets the objects whose geometry
+// gives no box (none, empty or unreadable) where every geometry was read.
+bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
+                               std::unordered_set<int64_t>* aPlaceless = nullptr);
+// Adds to aFids the objects of the layer aLayer that have no row in its table of object geometries
+// (another program deleted it).
+void AddGpkgObjectsWithoutRows(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable,
+                               std::unordered_set<int64_t>& aFids);
 // Drops the spatial index of a view with its registration and its triggers.
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView);
 

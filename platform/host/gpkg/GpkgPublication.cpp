@@ -11,6 +11,7 @@
 #include <optional>
 #include <set>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -22,10 +23,13 @@ constexpr size_t kGeometryPieceBytes = size_t(256) << 10;
 // data_version, which moves when another connection commits, and the store's generation, which moves
 // when the store's transaction is rolled back (a commit of map objects undone alone goes back to the
 // index it found). While neither moves only the store writes the index, which keeps it in step; another
-// program may have emptied, damaged or replaced it.
+// program may have emptied, damaged or replaced it. The check reads every object's geometry: the objects
+// whose geometry then gave no box, or that had no row, are kept, the only ones whose geometry may since
+// fail to read back (the store writes none that does not); more may be kept than are so.
 struct TIndexChecked {
   int64_t DataVersion = -1;
   uint64_t Generation = 0;
+  std::unordered_set<int64_t> Placeless;
 };
 using TIndexChecks = std::unordered_map<THostKey, TIndexChecked>;
 
@@ -37,7 +41,7 @@ public:
   TGpkgShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable, TIndexChecks& aChecks)
       : FDb(aDb), FLayer(aLayer), FTable(aTable), FSrsId(DeclaredGpkgSrsId(aDb.Sql())) {
     TSqliteDb& sql = aDb.Sql();
-    if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aTable, FSrsId);
+    if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aLayer, aTable, FSrsId);
     FObjects = QuoteStoreName(GpkgObjectTable(aTable));
     std::string view;
     if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
@@ -46,20 +50,25 @@ public:
       UpdateGpkgLayerView(aDb, aLayer);
       if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
     }
-    if (!GpkgViewIndexExists(sql, view)) {
-      MakeGpkgViewIndex(aDb, view, aTable, "");
-    } else {
-      const int64_t version = sql.QueryInt64("PRAGMA data_version", 0);
-      TIndexChecked& checked = aChecks[aLayer];
-      if (checked.DataVersion != version || checked.Generation != aDb.Generation()) {
-        if (GpkgViewIndexHoldsObjects(aDb, view, aTable))
-          checked = {version, aDb.Generation()};
-        else
-          // Made again from the objects; checked again at the next commit, as undoing this one would
-          // bring the old index back.
-          MakeGpkgViewIndex(aDb, view, aTable, "");
+    TIndexChecked& checked = aChecks[aLayer];
+    const bool indexed = GpkgViewIndexExists(sql, view);
+    const int64_t version = indexed ? sql.QueryInt64("PRAGMA data_version", 0) : -1;
+    if (!indexed || checked.DataVersion != version || checked.Generation != aDb.Generation()) {
+      // Until the check is done, nothing of it holds.
+      checked.DataVersion = -1;
+      checked.Placeless.clear();
+      if (indexed && GpkgViewIndexHoldsObjects(aDb, view, aTable, &checked.Placeless)) {
+        checked.DataVersion = version;
+        checked.Generation = aDb.Generation();
+      } else {
+        // Made again from the objects; checked again at the next commit, as undoing this one would bring
+        // the old index back.
+        checked.Placeless.clear();
+        MakeGpkgViewIndex(aDb, view, aTable, "", &checked.Placeless);
       }
+      AddGpkgObjectsWithoutRows(sql, aLayer, aTable, checked.Placeless);
     }
+    FPlaceless = &checked.Placeless;
     FIndex = QuoteStoreName(GpkgViewIndex(view));
     FIndexWrites.emplace(sql, GpkgViewIndex(view));
   }
@@ -94,12 +103,17 @@ public:
 
   void Written(THostKey anObject, const std::vector<const THostPartRefs*>& aShapes) override {
     THostBounds bounds;
-    if (!EncodeGpkgObjectGeometry(aShapes, FSrsId, FBlob, FScratch, bounds)) return;
-    FKinds |= GpkgGeometryKind(FBlob);
-    if (GpkgTypeWantsMulti(FStoredKinds | FKinds)) PromoteGpkgGeometry(FBlob);
     TSqliteDb& sql = FDb.Sql();
     TSqliteStatement& st = sql.Cached("INSERT OR REPLACE INTO " + FObjects + " (fid, geom) VALUES (?, ?)");
     st.BindInt64(1, static_cast<int64_t>(anObject));
+    if (!EncodeGpkgObjectGeometry(aShapes, FSrsId, FBlob, FScratch, bounds)) {
+      // A feature without geometry, of no place: in neither the index nor the extent.
+      st.BindNull(2);
+      st.Execute();
+      return;
+    }
+    FKinds |= GpkgGeometryKind(FBlob);
+    if (GpkgTypeWantsMulti(FStoredKinds | FKinds)) PromoteGpkgGeometry(FBlob);
     if (FBlob.size() <= kWholeGeometryBytes) {
       st.BindBlobStatic(2, FBlob.data(), FBlob.size());
       st.Execute();
@@ -123,6 +137,20 @@ public:
       if (OnEdge(old)) FRecompute = true;
     }
     FIndexWrites->Add(id, bounds);
+  }
+
+  bool Kept(THostKey anObject) override {
+    if (FPlaceless && !FPlaceless->count(static_cast<int64_t>(anObject))) return true;
+    TGpkgBlobBox kind;
+    THostBounds box;
+    if (!GpkgObjectBox(FDb.Sql(), FTable, static_cast<int64_t>(anObject), kind, box)) return false;
+    if (kind != gbEmpty) return kind == gbBox;
+    // No geometry: right where the object has no shape.
+    TSqliteStatement& st =
+        FDb.Sql().Cached("SELECT 1 FROM " + QuoteStoreName(FTable) + " WHERE object_id = ? LIMIT 1");
+    TStatementReset reset(st);
+    st.BindText(1, LocalIdText(anObject));
+    return !st.Step();
   }
 
   void Done() override {
@@ -159,6 +187,8 @@ private:
   int32_t FSrsId;
   // The object table and the view's spatial index, quoted; no index when the layer has no view.
   std::string FObjects, FIndex;
+  // The objects whose geometry may not read back (TIndexChecked); nil when the layer has no view: any may.
+  const std::unordered_set<int64_t>* FPlaceless = nullptr;
   // The index's entries of the objects written, put in at the end of the commit; the entries of objects
   // whose shapes went, by their boxes in the index, unless written again in place; entries to delete.
   std::optional<TGpkgIndexWrites> FIndexWrites;
@@ -182,8 +212,8 @@ public:
     return GpkgLayerTableNames(aTable);
   }
 
-  void LayerAdded(THostDb& aDb, THostKey, const std::string& aTable, const std::string&) override {
-    AddGpkgLayer(aDb.Sql(), aTable);
+  void LayerAdded(THostDb& aDb, THostKey aLayer, const std::string& aTable, const std::string&) override {
+    AddGpkgLayer(aDb.Sql(), aLayer, aTable);
   }
 
   void LayerChanged(THostDb& aDb, THostKey aLayer) override { UpdateGpkgLayerView(aDb, aLayer); }

@@ -311,6 +311,7 @@ class TNoShapeWrites : public TRefObject, public IHostShapeWrites {
 public:
   void Removing(THostKey) override {}
   void Written(THostKey, const std::vector<const THostPartRefs*>&) override {}
+  bool Kept(THostKey) override { return true; }
   void Done() override {}
 };
 

@@ -1087,7 +1087,8 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, THostWriteScratch& aScratch, 
   // took of the layer at any commit to the layer.
   IHostShapeWrites& shapes = aWrites.Of(*FDb, *layer);
   if (FShapesDirty && !FNew && ShapesAsStored(aSql, *layer, contour)) FShapesDirty = false;
-  if (FShapesDirty) {
+  // A new object is told to the listener with its shapes, none as well.
+  if (FShapesDirty || FNew) {
     const std::string table = QuoteStoreName(layer->FeatureTable);
     if (!FNew) {
       shapes.Removing(FKey);
@@ -1126,6 +1127,15 @@ void THostMapObject::WriteChanges(TSqliteDb& aSql, THostWriteScratch& aScratch, 
     // The scratch serves the next objects' shapes: the room a huge shape took is not kept while its
     // GeoPackage form is made, nor after.
     if (contour.capacity() > kKeptContourBytes) std::string().swap(contour);
+    shapes.Written(FKey, written);
+  } else if (!shapes.Kept(FKey)) {
+    // What the listener keeps of the stored shapes was spoiled meanwhile: it is told them again.
+    if (!FShapesLoaded) LoadShapes();
+    std::vector<const THostPartRefs*>& written = aScratch.Shapes;
+    written.clear();
+    for (auto& shape : FShapes)
+      written.push_back(&shape->HostContour().PartRefs());
+    shapes.Removing(FKey);
     shapes.Written(FKey, written);
   }
   if (FSemData) FSemData->WriteChanges(aSql, FId, aScratch.Entries, aScratch.Mask);

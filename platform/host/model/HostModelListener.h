@@ -23,9 +23,13 @@ class IHostShapeWrites : public virtual IInterface {
 public:
   // The rows of the object's shapes are deleted next: the object goes, or its shapes are written anew.
   virtual void Removing(THostKey anObject) = 0;
-  // The rows of the object's shapes were added, one per item of aShapes in order (after Removing when it
-  // had shapes before); aShapes is empty when it has none now.
+  // The rows of the object's shapes were added, one per item of aShapes in order: for a new object, and
+  // for one whose shapes changed (after Removing); aShapes is empty when it has none.
   virtual void Written(THostKey anObject, const std::vector<const THostPartRefs*>& aShapes) = 0;
+  // A stored object is written with its shapes as stored: whether what the listener keeps of them still
+  // holds (another program may have spoiled it). When not, Removing and Written follow with the stored
+  // shapes, whose rows stay as they are.
+  virtual bool Kept(THostKey anObject) = 0;
   // Every change of the commit to the layer's shapes was made.
   virtual void Done() = 0;
 };

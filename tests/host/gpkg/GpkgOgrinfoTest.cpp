@@ -213,7 +213,7 @@ TEST_F(GpkgOgrinfo, TheViewsSpatialIndexAndExtentFollowTheObjects) {
 }
 
 // GDAL's check passes on a layer that mixes parcels of one contour and of several, areas with arcs among
-// them, every blob of the type its view declares; and it passes again when another program took a view's
+// them, every blob of the type its view declares, and a parcel without geometry; and it passes again when another program took a view's
 // registration out, which the next commit to the layer makes again.
 TEST_F(GpkgOgrinfo, GdalsCheckPassesOnSingleAndMultiContourObjects) {
   if (std::system((std::string("test -f ") + ValidateGpkg).c_str()) != 0)
@@ -243,6 +243,8 @@ TEST_F(GpkgOgrinfo, GdalsCheckPassesOnSingleAndMultiContourObjects) {
   area(*parcels, parcel, {10, 20, 30}, false);
   area(*parcels, parcel, {40}, false);
   area(*curved, circle, {10, 20}, true);
+  // A parcel without geometry: a feature with an empty one.
+  objects->AddObject(parcels->Id());
   objects->Commit();
   EXPECT_EQ(Query("SELECT group_concat(geometry_type_name, ' ') FROM (SELECT geometry_type_name FROM "
                   "gpkg_geometry_columns ORDER BY table_name)"),

@@ -1,0 +1,98 @@
+// The host program's import without a window over what a database already holds: an update whose shapes
+// do not transform keeps the stored geometry; a files' system whose every real transformation needs a grid
+// that is not installed is refused before anything is written; a vertex far outside the projection's
+// domain is an error of its object, not a point on another continent.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/apps/korvan-host/ImportCommandFixture.h"
+
+namespace {
+
+const std::string kZone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0";
+const std::string kZone37Row = "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1";
+const std::string kParcel7 = "37:05:0102003:7", kParcel8 = "37:05:0102003:8";
+
+std::vector<std::pair<double, double>> Sorted(std::vector<std::pair<double, double>> aVertices) {
+  std::sort(aVertices.begin(), aVertices.end());
+  return aVertices;
+}
+
+// The plan's vertices of one parcel, easting first, as gdaltransform takes them from zone 37 into zone 38;
+// the plan's X and Y are moved by aShift.
+std::vector<std::pair<double, double>> InZone38(const std::vector<std::pair<double, double>>& aEastNorth,
+                                                double aShift = 0) {
+  std::vector<std::pair<double, double>> points;
+  for (const auto& [east, north] : aEastNorth) points.emplace_back(east + aShift, north + aShift);
+  return GdalTransformed("EPSG:32637", "EPSG:32638", points);
+}
+
+const std::vector<std::pair<double, double>> kOuter7 = {{400000, 6180000}, {400000, 6180080}, {400100, 6180080},
+                                                        {400100, 6180000}};
+const std::vector<std::pair<double, double>> kOuter8 = {{400000, 6180100}, {400000, 6180150}, {400050, 6180150},
+                                                        {400050, 6180100}};
+
+// A plan imported right into a map of the database, then imported again into the project's map (update
+// mode) with shapes that do not transform: from a files' system in which no vertex of the plan exists, every
+// object keeps the geometry it had and its error line says so; with one parcel's vertex far outside its
+// system's domain, that parcel keeps its shape while the other takes its new one.
+TEST_F(ImportCommandTest, AnUpdateWhoseShapesDoNotTransformKeepsTheStoredGeometry) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const std::string plan = AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  THostRun run = RunHost(Command({"--import", plan, "--map", "one", "--coordinate-system", kZone38,
+                                  "--source-system", kZone37Row, Database()}));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const std::vector<std::pair<double, double>> stored = Sorted(ParcelVertices(Database()));
+  ASSERT_EQ(stored.size(), 15u);
+  const auto [storedExtent, storedShown] = ParcelView(Database());
+  ASSERT_EQ(storedShown, (std::set<std::string>{kParcel7, kParcel8}));
+
+  // Latitude 6,180,000: not one vertex of the file exists in that system.
+  run = RunHost(Command({"--import", plan, "--map", "project", "--source-system", "\"WGS 84\",\"EPSG\",\"4326\",1",
+                         Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  for (const std::string& key : {std::string("37:05:0102003"), kParcel7, kParcel8}) {
+    const size_t at = run.Out.find("Ошибка: Объект \"" + key + "\": ");
+    ASSERT_NE(at, std::string::npos) << key << "\n" << run.Out;
+    const std::string line = run.Out.substr(at, run.Out.find('\n', at) - at);
+    EXPECT_NE(line.find("; объект сохранил прежнюю геометрию"), std::string::npos) << line;
+  }
+  EXPECT_NE(run.Err.find("(ошибок: 3)\n"), std::string::npos) << run.Err;
+  EXPECT_EQ(Sorted(ParcelVertices(Database())), stored);
+  const auto [extent, shown] = ParcelView(Database());
+  EXPECT_EQ(shown, storedShown);
+  EXPECT_DOUBLE_EQ(extent.MinX, storedExtent.MinX);
+  EXPECT_DOUBLE_EQ(extent.MaxY, storedExtent.MaxY);
+
+  // Parcel 8 moved by 10 m; parcel 7 with every vertex at easting 30,000,000.
+  const size_t first = zone37.find("<Parcel "), second = zone37.find("<Parcel ", first + 1),
+               last = zone37.find("</Parcels>");
+  std::string moved = MovedOrdinates(zone37, 6180010, 400010, 1, second, last);
+  moved = MovedOrdinates(moved, 6160000, 30000000, 1, first, moved.find("<Parcel ", first + 1));
+  const std::string update = Folder() + "/update.xml";
+  std::ofstream(update, std::ios::binary) << moved;
+  run = RunHost(Command({"--import", update, "--map", "project", "--source-system", kZone37Row, Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(run.Out.find("Ошибка: Объект \"" + kParcel7 +
+                         "\": Не удается трансформировать точку (6160000, 30000000); объект сохранил прежнюю "
+                         "геометрию\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Err.find("\n  " + update + ": импортирован, файл содержит ошибки (1)\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Out.find("  " + update + "  файл импортирован, файл содержит ошибки (1)\n"), std::string::npos)
+      << run.Out;
+  const std::vector<std::pair<double, double>> vertices = ParcelVertices(Database());
+  EXPECT_EQ(vertices.size(), stored.size());
+  for (const auto& point : InZone38(kOuter7)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
+  for (const auto& point : InZone38(kOuter8)) EXPECT_FALSE(HasVertexNear(vertices, point)) << point.first;
+  for (const auto& point : InZone38(kOuter8, 10)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
+  EXPECT_EQ(ParcelView(Database()).second, storedShown);
+}
+
+} // namespace

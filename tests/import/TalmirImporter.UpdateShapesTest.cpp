@@ -1,6 +1,7 @@
 // Update mode over objects stored before: an object whose new shapes do not all transform keeps the shapes
 // it had, whole, whatever kind of shape failed (a contour, a caption, a placeholder at its block's centre, a
-// survey point); one whose new shapes all transform has them in place of the old ones.
+// survey point); one whose new shapes all transform has them in place of the old ones. And the error line
+// of a zone or bound whose block's centre does not transform names the zone or bound.
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,22 @@ TEST_F(UpdateShapesTest, AnObjectThatKeptItsStoredShapesTakesNoShapeOfALaterBatc
   EXPECT_EQ(StoredShapes().at(kParcel), before.at(kParcel));
   ASSERT_EQ(Importer->Errors().size(), 1u);
   EXPECT_NE(Importer->Errors()[0].find(std::string("Объект \"") + kParcel + "\""), std::string::npos);
+}
+
+// The error line of a zone or a bound placed at its block's centre, when the centre does not transform,
+// names the zone or the bound (by its account number), not the block.
+TEST_F(UpdateShapesTest, AZoneOrBoundAtItsBlocksCentreThatDoesNotTransformIsNamedByItsNumber) {
+  AllKinds();
+  Importer->ImportSettings().FImportCadastralBlocks = false;
+  Importer->ImportSettings().FTransformer = &FTransformation;
+  TRef<TKptFile> plan = MakePlan({.BlockX = 450, .BlockSize = 200});
+  Import(*plan);
+  std::vector<std::string> named;
+  for (const std::string& line : Importer->Errors())
+    named.push_back(line.substr(line.find("Объект")));
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       std::string("Объект \"") + kBound + "\": Не удается трансформировать точку (550, 100)",
+                       std::string("Объект \"") + kZone + "\": Не удается трансформировать точку (550, 100)"}));
 }
 
 } // namespace

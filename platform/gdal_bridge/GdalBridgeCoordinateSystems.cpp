@@ -123,9 +123,24 @@ TProjPtr ProjObject(PJ_CONTEXT* aContext, const OGRSpatialReference& aSrs) {
   return object;
 }
 
+// What the user does to install missing grids: where PROJ looks for them, and where those of PROJ's own
+// list are downloaded from.
+std::string InstallGridsText(PJ_CONTEXT* aContext, const std::vector<std::string>& anUrls) {
+  const char* userFolder = proj_context_get_user_writable_directory(aContext, false);
+  std::string text = "Install them: put the grid files into ";
+  text += userFolder && *userFolder ? std::string(userFolder) + " or into a folder named in PROJ_DATA"
+                                    : std::string("a folder named in PROJ_DATA");
+  if (anUrls.empty()) return text;
+  text += "; download them from ";
+  for (size_t i = 0; i < anUrls.size(); ++i) text += (i ? ", " : "") + anUrls[i];
+  return text + " (projsync --file NAME does it)";
+}
+
 // Why no operation from aSource into aTarget can run, whatever the point: every operation PROJ knows
-// between them needs a grid that is not installed. Empty when one can run, and when PROJ offers none (GDAL
-// then decides).
+// between them needs a grid that is not installed. PROJ's "ballpark" operation, which it offers beside the
+// others and which leaves the datum shift out (tens of metres and more), is no such operation: it counts
+// only where PROJ knows no other, and then a transformer is made with it. Empty when one can run, and when
+// PROJ offers none (GDAL then decides).
 std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
   std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> context(proj_context_create());
   if (!context) return std::string();
@@ -140,31 +155,37 @@ std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpat
       proj_create_operations(context.get(), source.get(), target.get(), factory));
   proj_operation_factory_context_destroy(factory);
   const int count = operations ? proj_list_get_count(operations.get()) : 0;
-  std::vector<std::string> missing;
+  std::vector<std::string> missing, urls;
+  bool real = false;
   for (int i = 0; i < count; ++i) {
     const TProjPtr operation(proj_list_get(context.get(), operations.get(), i));
-    if (!operation) continue;
+    if (!operation || proj_coordoperation_has_ballpark_transformation(context.get(), operation.get())) continue;
+    real = true;
     if (proj_coordoperation_is_instantiable(context.get(), operation.get())) return std::string();
     // A grid named with '@' is optional: PROJ runs the operation without it.
     bool required = false;
     const int grids = proj_coordoperation_get_grid_used_count(context.get(), operation.get());
     for (int g = 0; g < grids; ++g) {
       const char* name = nullptr;
+      const char* url = nullptr;
       int available = 1;
-      if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, nullptr,
+      if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, &url,
                                              nullptr, nullptr, &available) ||
           available || !name || name[0] == '@')
         continue;
       required = true;
-      if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.emplace_back(name);
+      if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
+      missing.emplace_back(name);
+      if (url && *url) urls.emplace_back(url);
     }
     if (grids > 0 && !required) return std::string();
   }
-  if (count == 0) return std::string();
+  if (!real) return std::string();
+  if (missing.empty()) return "No operation between the systems can be used";
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-  return names.empty() ? "No operation between the systems can be used"
-                       : "No operation between the systems can be used: grids not found: " + names;
+  return "No operation between the systems can be used: grids not found: " + names + ". " +
+         InstallGridsText(context.get(), urls);
 }
 
 } // namespace

@@ -95,4 +95,42 @@ TEST_F(ImportCommandTest, AnUpdateWhoseShapesDoNotTransformKeepsTheStoredGeometr
   EXPECT_EQ(ParcelView(Database()).second, storedShown);
 }
 
+// A files' system whose every operation of the registry into the database's system needs a grid that is
+// not installed (NAD27 into NAD83 without the NADCON and NTv2 grids) is refused before anything is written,
+// as a grid named in the row is: the refusal names the grids and says where to install them, instead of
+// an import through PROJ's "ballpark" shift that leaves the datum shift (tens of metres) out. PROJ's
+// folder of the user's grids is one of the test's own, so that no grid a user installed changes this.
+TEST_F(ImportCommandTest, AFilesSystemWhoseEveryRealTransformationNeedsAMissingGridIsRefused) {
+  const std::string plan = AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  QProcessEnvironment environment = HostEnvironment();
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(Folder() + "/user-data"));
+  environment.remove(QStringLiteral("PROJ_NETWORK"));
+  const std::string nad83 = "\"NAD83 / UTM zone 15N\",\"EPSG\",\"26915\",0";
+  ASSERT_EQ(RunHost(Command({"--import", plan, "--coordinate-system", nad83, Database()}), environment).Exit, 0);
+  const std::string before = ReadText(Database());
+  const std::string refusal = "korvan-host: Координаты не пересчитываются из системы координат \"NAD27 / UTM zone "
+                              "15N\" в систему координат \"NAD83 / UTM zone 15N\": No operation between the systems "
+                              "can be used: grids not found: ";
+  const std::string install = ". Install them: put the grid files into " + Folder() + "/user-data/proj or into a folder "
+                              "named in PROJ_DATA";
+  for (const std::string& row : {std::string("\"NAD27 / UTM zone 15N\",\"EPSG\",\"26715\",1"),
+                                 std::string("\"Сетка\",\"PROJ4\",\"+proj=utm +zone=15 +datum=NAD27 +nadgrids="
+                                             "us_noaa_conus.tif +units=m +no_defs\",1")}) {
+    SCOPED_TRACE(row);
+    const THostRun run = RunHost(Command({"--import", plan, "--source-system", row, Database()}), environment);
+    EXPECT_EQ(run.Exit, 1);
+    const std::string head = row.rfind("\"Сетка\"", 0) == 0
+                                 ? std::string("korvan-host: Координаты не пересчитываются из системы координат "
+                                               "\"Сетка\" в систему координат \"NAD83 / UTM zone 15N\": No operation "
+                                               "between the systems can be used: grids not found: ")
+                                 : refusal;
+    EXPECT_EQ(run.Err.rfind(head, 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find("us_noaa_conus.tif"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(install), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("https://cdn.proj.org/us_noaa_conus.tif"), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(ReadText(Database()), before);
+  }
+}
+
 } // namespace

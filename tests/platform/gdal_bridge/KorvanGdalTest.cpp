@@ -386,25 +386,44 @@ TEST_F(GdalBridge, OneFailingPointFailsTheWholeBulkAndChangesNothing) {
 }
 
 // A transformer no point could go through is refused when it is made, saying why: from or into a height
-// system, or where every operation between the systems needs a grid that is not installed. A grid that is
-// installed, or is optional ('@'), makes a transformer as before. (The last error's text is JSON: its quotes
-// come escaped.)
+// system, or where every operation between the systems needs a grid that is not installed, whether the
+// grid is named in the definition or by the registry's operations between the two datums (PROJ's
+// "ballpark" shift, which leaves the datum shift out, does not count); the grids are named and the refusal
+// says where to install them. A grid that is installed, or is optional ('@'), makes a transformer as
+// before, and so does a pair of datums between which PROJ knows no operation but the ballpark one. (The
+// last error's text is JSON: its quotes come escaped.) PROJ's folder of the user's grids is one of the
+// test's own, so that no grid a user installed makes a transformer here.
 TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
+  const std::string grids = std::string(QEL_TEST_BINARY_DIR) + "/user-data";
+  const char* userData = std::getenv("XDG_DATA_HOME");
+  const std::string savedUserData = userData ? userData : "";
+  ::setenv("XDG_DATA_HOME", grids.c_str(), 1);
+  const std::string install = "Install them: put the grid files into " + grids + "/proj or into a folder named in PROJ_DATA";
   const struct {
     const char* Format;
     const char* Source;
     const char* Target;
-    const char* Reason; // empty: made
+    std::vector<std::string> Reason; // pieces of the reason; none: made
   } cases[] = {
-      {"EPSG", "5773", "32638", "EGM96 height\\\" is a vertical (height) system: it has no horizontal coordinates"},
-      {"EPSG", "32638", "5773", "EGM96 height\\\" is a vertical (height) system"},
+      {"EPSG", "5773", "32638", {"EGM96 height\\\" is a vertical (height) system: it has no horizontal coordinates"}},
+      {"EPSG", "32638", "5773", {"EGM96 height\\\" is a vertical (height) system"}},
       {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs", "32638",
-       "No operation between the systems can be used: grids not found: nonexistent_grid.gsb"},
+       {"No operation between the systems can be used: grids not found: nonexistent_grid.gsb. " + install}},
+      // NAD27 / UTM zone 15N into NAD83 / UTM zone 15N: every operation of the registry needs a grid that
+      // PROJ's data does not carry (NADCON, NTv2 of Canada, NADCON5).
+      {"EPSG", "26715", "26915",
+       {"No operation between the systems can be used: grids not found: ca_nrc_ntv2_0.tif, ca_nrc_ntv1_can.tif, "
+        "us_noaa_conus.tif, nadcon5.nad27.nad83_1986.conus.lat.trn.20160901.b",
+        ". " + install + "; download them from https://cdn.proj.org/ca_nrc_ntv2_0.tif, "
+        "https://cdn.proj.org/ca_nrc_ntv1_can.tif, https://cdn.proj.org/us_noaa_conus.tif (projsync --file NAME "
+        "does it)"}},
+      // Krassowsky's ellipsoid without a datum shift into WGS 84: PROJ knows only the ballpark operation.
+      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +units=m +no_defs", "32638", {}},
       {"PROJ4",
        "+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +nadgrids=BETA2007.gsb +units=m +no_defs",
-       "25832", ""},
-      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=@nonexistent_grid.gsb +units=m +no_defs", "32638", ""},
-      {"EPSG", "4612", "32654", ""},
+       "25832", {}},
+      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=@nonexistent_grid.gsb +units=m +no_defs", "32638", {}},
+      {"EPSG", "4612", "32654", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Source);
@@ -413,7 +432,7 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     KgHandle handle = 0;
     const KgBool made = B.CreateTransformer(source, target, "", &handle);
     if (handle) FTransformers.push_back(handle);
-    if (!*c.Reason) {
+    if (c.Reason.empty()) {
       EXPECT_EQ(made, 1) << LastError().Message;
       continue;
     }
@@ -421,8 +440,12 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     EXPECT_EQ(handle, 0);
     const TError error = LastError();
     EXPECT_EQ(error.Code, kgeTransformFailed);
-    EXPECT_THAT(error.Message, HasSubstr(c.Reason));
+    for (const std::string& piece : c.Reason) EXPECT_THAT(error.Message, HasSubstr(piece));
   }
+  if (userData)
+    ::setenv("XDG_DATA_HOME", savedUserData.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
 }
 
 TEST_F(GdalBridge, BoundsBothWays) {

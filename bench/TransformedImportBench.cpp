@@ -9,12 +9,20 @@
 //                          QEL_BENCH_TRANSFORM_RUNS imports each way (default 3). Counters: transformed_s
 //                          and identity_s (the fastest import each way: recognised, read while imported and
 //                          written), transformed_vs_identity (the first ÷ the second), transform_share (what
-//                          the transformation adds ÷ the transformed import), vertices
+//                          the transformation adds ÷ the transformed import), the same of the processor
+//                          time of the import's process, all its threads (..._cpu_s, cpu_...: steadier than
+//                          the clock on a busy machine), vertices
+//
+// QEL_BENCH_GDAL_FOLDER names another folder of the bridge library (one of another build, to set two
+// against each other); by default it is the one of this build tree.
 //
 //   build/bench/TransformedImportBench
 //   QEL_BENCH_TRANSFORM_PARCELS=200000 QEL_BENCH_TRANSFORM_RUNS=5 build/bench/TransformedImportBench
+#include <time.h>
+
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -27,24 +35,39 @@
 
 namespace {
 
+std::string GdalFolder() {
+  const char* folder = std::getenv("QEL_BENCH_GDAL_FOLDER");
+  return folder && *folder ? folder : QEL_GDAL_FOLDER;
+}
+
 TCoordinateReferenceDef Def(const char* aCode, bool aSwitchXY) {
   TCoordinateReferenceDef def = CoordinateReferenceDefFromDatum("EPSG", aCode);
   def.FSwitchXY = aSwitchXY;
   return def;
 }
 
+double ProcessCpuSeconds() {
+  timespec time{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &time);
+  return static_cast<double>(time.tv_sec) + static_cast<double>(time.tv_nsec) * 1e-9;
+}
+
+struct TSeconds {
+  double Clock = 0;
+  double Cpu = 0;
+};
+
 // Imports the plan into a fresh store in a child process, through the transformation or the identity;
-// the seconds of the import, or a failure.
-double ImportSeconds(const std::string& aFolder, const std::string& aPlan, bool aTransformed) {
+// the seconds of the import by the clock and of the process's processor time, or a failure.
+TSeconds ImportSeconds(const std::string& aFolder, const std::string& aPlan, bool aTransformed) {
   const TIsolatedCase run = TIsolatedCase::Run([&](double(&aFigures)[TIsolatedCase::kFigures]) {
     const std::string storePath = aFolder + "/store.gpkg";
     std::filesystem::remove(storePath);
     TImportStore store(storePath);
-    TRef<TGDALCoordinateSystemProvider> gdal = TGDALCoordinateSystemProvider::TryCreate(QEL_GDAL_FOLDER);
-    if (!gdal) throw std::runtime_error("the bridge library is not found in " QEL_GDAL_FOLDER);
+    TRef<TGDALCoordinateSystemProvider> gdal = TGDALCoordinateSystemProvider::TryCreate(GdalFolder());
+    if (!gdal) throw std::runtime_error("the bridge library is not found in " + GdalFolder());
     TCoordinateSystemCatalog catalog({gdal.Get()});
-    catalog.SetConfigurator(
-        MakeRef<TCoordinateSystemConfigurator>(std::string(QEL_GDAL_FOLDER) + "/no-lists").Get());
+    catalog.SetConfigurator(MakeRef<TCoordinateSystemConfigurator>(GdalFolder() + "/no-lists").Get());
     catalog.Initialize();
     TCsTransformation transformation;
     transformation.Initialize(catalog, Def("32637", true), Def("32638", false));
@@ -53,10 +76,12 @@ double ImportSeconds(const std::string& aFolder, const std::string& aPlan, bool 
     TImportStore::WizardSettings(importer.ImportSettings(), identity);
     if (aTransformed) importer.ImportSettings().FTransformer = &transformation;
     const auto start = std::chrono::steady_clock::now();
+    const double cpu = ProcessCpuSeconds();
     TRef<TTalmirFile> file = RecognisedFile(aPlan);
     importer.Clear();
     importer.ReadAndImportFile(*file, std::string(kNewMapForEachFile));
     aFigures[0] = SecondsSince(start);
+    aFigures[1] = ProcessCpuSeconds() - cpu;
     if (!importer.Errors().empty())
       throw std::runtime_error("the import listed errors, the first: " + importer.Errors().front());
     if (aTransformed && importer.TransformedShapes() == 0)
@@ -64,7 +89,7 @@ double ImportSeconds(const std::string& aFolder, const std::string& aPlan, bool 
     std::filesystem::remove(storePath);
   });
   if (!run.Error.empty()) throw std::runtime_error(run.Error);
-  return run.Figures[0];
+  return {run.Figures[0], run.Figures[1]};
 }
 
 void BM_TransformedImport(benchmark::State& aState) {
@@ -74,27 +99,35 @@ void BM_TransformedImport(benchmark::State& aState) {
   shape.FBlocks = 10;
   shape.FParcels = parcels;
   shape.FVertices = 4;
-  double transformed = 0, identity = 0;
+  TSeconds transformed, identity;
+  const auto fastest = [](TSeconds& aBest, const TSeconds& aRun) {
+    aBest.Clock = std::min(aBest.Clock, aRun.Clock);
+    aBest.Cpu = std::min(aBest.Cpu, aRun.Cpu);
+  };
   try {
     const TScratchDir dir("transformed-import");
     const std::string plan = dir.File("plan.xml");
     TPlanGenerator::Write(plan, shape);
     for (auto _ : aState) {
-      transformed = identity = 1e300;
+      transformed = identity = TSeconds{1e300, 1e300};
       for (int64_t i = 0; i < runs; ++i) {
-        identity = std::min(identity, ImportSeconds(dir.File(""), plan, false));
-        transformed = std::min(transformed, ImportSeconds(dir.File(""), plan, true));
+        fastest(identity, ImportSeconds(dir.File(""), plan, false));
+        fastest(transformed, ImportSeconds(dir.File(""), plan, true));
       }
-      aState.SetIterationTime(transformed);
+      aState.SetIterationTime(transformed.Clock);
     }
   } catch (const std::exception& e) {
     aState.SkipWithError(e.what());
     return;
   }
-  aState.counters["transformed_s"] = transformed;
-  aState.counters["identity_s"] = identity;
-  aState.counters["transformed_vs_identity"] = transformed / identity;
-  aState.counters["transform_share"] = (transformed - identity) / transformed;
+  aState.counters["transformed_s"] = transformed.Clock;
+  aState.counters["identity_s"] = identity.Clock;
+  aState.counters["transformed_vs_identity"] = transformed.Clock / identity.Clock;
+  aState.counters["transform_share"] = (transformed.Clock - identity.Clock) / transformed.Clock;
+  aState.counters["transformed_cpu_s"] = transformed.Cpu;
+  aState.counters["identity_cpu_s"] = identity.Cpu;
+  aState.counters["cpu_transformed_vs_identity"] = transformed.Cpu / identity.Cpu;
+  aState.counters["cpu_transform_share"] = (transformed.Cpu - identity.Cpu) / transformed.Cpu;
   // Each parcel's ring and its closing repeat.
   aState.counters["vertices"] = static_cast<double>(parcels * (shape.FVertices + 1));
 }

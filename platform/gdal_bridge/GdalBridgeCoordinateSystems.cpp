@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -319,10 +320,55 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
   auto transformer = std::make_unique<TTransformerObject>();
   transformer->Forward.reset(OGRCreateCoordinateTransformation(aSource.Srs.get(), aTarget.Srs.get()));
   if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the transformation"));
+  transformer->Inverse.reset(transformer->Forward->GetInverse());
   transformer->SourceIsGeographic = aSource.Srs->IsGeographic();
   transformer->TargetIsGeographic = aTarget.Srs->IsGeographic();
+  transformer->SourceUnit =
+      transformer->SourceIsGeographic ? aSource.Srs->GetAngularUnits() : aSource.Srs->GetLinearUnits();
   return transformer;
 }
+
+namespace {
+
+// How far a transformed point may come back from the point it was made of.
+constexpr double kRoundTripMetres = 1e-3;
+constexpr double kEarthRadiusMetres = 6378137;
+constexpr const char* kOutsideDomain =
+    "the point lies outside the domain of the systems: what it transforms to does not transform back to it";
+
+// The distance in metres between two points of the transformer's source; a geographic source's longitudes
+// are compared round the parallel, a turn apart being none.
+double SourceDistance(const TTransformerObject& aTransformer, double anX1, double anY1, double anX2, double anY2) {
+  const double unit = aTransformer.SourceUnit;
+  if (!aTransformer.SourceIsGeographic) return unit * std::hypot(anX2 - anX1, anY2 - anY1);
+  const double longitude = std::remainder((anX2 - anX1) * unit, 2 * std::numbers::pi);
+  return kEarthRadiusMetres * std::hypot(longitude * std::cos(anY1 * unit), (anY2 - anY1) * unit);
+}
+
+// Whether the transformed point (anX, anY, aZ) transforms back to its source point (aSourceX, aSourceY)
+// within a millimetre: far outside a projection's domain, PROJ answers numbers that lie somewhere else
+// entirely. A transformation without an inverse checks nothing.
+bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double anX, double anY, double aZ) {
+  if (!aTransformer.Inverse) return true;
+  int back = 0;
+  return aTransformer.Inverse->Transform(1, &anX, &anY, &aZ, nullptr, &back) && back && std::isfinite(anX) &&
+         std::isfinite(anY) && SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= kRoundTripMetres;
+}
+
+// ComesBack for the points of aSuccess that transformed, at once: clears the flag of each that does not.
+void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, const double* aSourceX,
+                              const double* aSourceY, const double* aX, const double* aY, const double* aZ,
+                              int* aSuccess) {
+  if (!aTransformer.Inverse) return;
+  std::vector<double> x(aX, aX + aCount), y(aY, aY + aCount), z(aZ, aZ + aCount);
+  std::vector<int> back(aCount, 0);
+  aTransformer.Inverse->Transform(aCount, x.data(), y.data(), z.data(), nullptr, back.data());
+  for (int32_t i = 0; i < aCount; ++i)
+    aSuccess[i] = aSuccess[i] && back[i] && std::isfinite(x[i]) && std::isfinite(y[i]) &&
+                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[i], y[i]) <= kRoundTripMetres;
+}
+
+} // namespace
 
 void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY, double& aZ) {
   double x = aX, y = aY, z = aZ;
@@ -330,6 +376,8 @@ void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY,
   if (!aTransformer.Forward->Transform(1, &x, &y, &z, nullptr, &success) || !success || !std::isfinite(x) ||
       !std::isfinite(y) || !std::isfinite(z))
     Fail(kgeTransformFailed, WithGdalMessage("Cannot transform the point"));
+  if (!ComesBack(aTransformer, aX, aY, x, y, z))
+    Fail(kgeTransformFailed, std::string("Cannot transform the point: ") + kOutsideDomain);
   aX = x;
   aY = y;
   aZ = z;
@@ -340,25 +388,31 @@ void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoi
   if (aCount == 0) return;
   if (!aPoints || !aSuccess) Fail(kgeInvalidArgument, "Points and success flags are required");
   // Transformed in copies, so that a failure leaves the caller's points as they were.
-  std::vector<double> x(aCount), y(aCount), z(aCount);
+  std::vector<double> sourceX(aCount), sourceY(aCount), z(aCount);
   std::vector<int> success(aCount, 0);
   for (int32_t i = 0; i < aCount; ++i) {
-    x[i] = aPoints[i].X;
-    y[i] = aPoints[i].Y;
+    sourceX[i] = aPoints[i].X;
+    sourceY[i] = aPoints[i].Y;
     z[i] = aPoints[i].Z;
   }
+  std::vector<double> x = sourceX, y = sourceY;
   aTransformer.Forward->Transform(aCount, x.data(), y.data(), z.data(), nullptr, success.data());
+  for (int32_t i = 0; i < aCount; ++i)
+    success[i] = success[i] && std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(z[i]);
+  const std::vector<int> transformed = success;
+  ClearPointsNotComingBack(aTransformer, aCount, sourceX.data(), sourceY.data(), x.data(), y.data(), z.data(),
+                           success.data());
   int32_t failed = 0, first = -1;
   for (int32_t i = 0; i < aCount; ++i) {
-    const bool good = success[i] && std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(z[i]);
-    aSuccess[i] = good ? 1 : 0;
-    if (!good && failed++ == 0) first = i;
+    aSuccess[i] = success[i] ? 1 : 0;
+    if (!success[i] && failed++ == 0) first = i;
   }
-  // PROJ's reason for the failed points follows, where it gave one.
-  if (failed > 0)
-    Fail(kgeTransformFailed,
-         WithGdalMessage("Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
-                         " points, the first at index " + std::to_string(first)));
+  // The reason of the first failed point follows: PROJ's, where it gave one.
+  if (failed > 0) {
+    const std::string text = "Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
+                             " points, the first at index " + std::to_string(first);
+    Fail(kgeTransformFailed, transformed[first] ? text + ": " + kOutsideDomain : WithGdalMessage(text));
+  }
   for (int32_t i = 0; i < aCount; ++i)
     aPoints[i] = KgPoint{x[i], y[i], z[i]};
 }

@@ -57,12 +57,15 @@ struct TTransformationDeleter {
 };
 using TTransformationPtr = std::unique_ptr<OGRCoordinateTransformation, TTransformationDeleter>;
 
-// A transformer; the inverse is made on first use.
+// A transformer and its inverse (nil when the transformation has none), which checks every point it
+// transforms and answers inverse bounds.
 struct TTransformerObject {
   TTransformationPtr Forward;
   TTransformationPtr Inverse;
   bool TargetIsGeographic = false;
   bool SourceIsGeographic = false;
+  // The source's unit: radians for a geographic source, metres otherwise.
+  double SourceUnit = 1;
 };
 
 // The library's one module object.

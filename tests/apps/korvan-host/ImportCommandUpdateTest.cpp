@@ -133,4 +133,41 @@ TEST_F(ImportCommandTest, AFilesSystemWhoseEveryRealTransformationNeedsAMissingG
   }
 }
 
+// A vertex far outside the projection's domain (northing 1e15 or 1e300 in a UTM zone 37N file, into a
+// database in zone 38N), which PROJ takes to a point on another continent, is a failure of its object like
+// a vertex that does not transform: the error line names the parcel and the vertex, the parcel is stored
+// with its values and drawn nowhere, and no vertex lies far from the plan; the other parcel lies where
+// gdaltransform puts it.
+TEST_F(ImportCommandTest, AVertexFarOutsideTheProjectionsDomainIsAnErrorOfItsObject) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const std::string vertex = "<sx:Ordinate X=\"6180100\" Y=\"400000\"/>"; // the first of parcel 8
+  for (const std::string northing : {"1e15", "1e300"}) {
+    SCOPED_TRACE(northing);
+    std::string text = zone37;
+    text.replace(text.find(vertex), vertex.size(), "<sx:Ordinate X=\"" + northing + "\" Y=\"400000\"/>");
+    const std::string plan = Folder() + "/far" + northing + ".xml", database = Folder() + "/far" + northing + ".gpkg";
+    std::ofstream(plan, std::ios::binary) << text;
+    const THostRun run = RunHost(
+        Command({"--import", plan, "--coordinate-system", kZone38, "--source-system", kZone37Row, database}));
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    const std::string error = "Ошибка: Объект \"" + kParcel8 + "\": Не удается трансформировать точку (";
+    const size_t at = run.Out.find(error);
+    EXPECT_NE(at, std::string::npos) << run.Out;
+    if (at != std::string::npos)
+      EXPECT_NE(run.Out.substr(at, run.Out.find('\n', at) - at).find(", 400000)"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Err.find("\n  " + plan + ": импортирован, файл содержит ошибки (1)\n"), std::string::npos) << run.Err;
+    EXPECT_EQ(ParcelView(database).second, std::set<std::string>{kParcel7});
+    EXPECT_EQ(StoredNumbers(database, kParcel8), 1);
+    const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
+    EXPECT_EQ(vertices.size(), 10u);
+    for (const auto& [x, y] : vertices) {
+      EXPECT_GT(x, 0) << x << " " << y;
+      EXPECT_LT(x, 100000) << x << " " << y;
+      EXPECT_GT(y, 6000000) << x << " " << y;
+      EXPECT_LT(y, 6300000) << x << " " << y;
+    }
+    for (const auto& point : InZone38(kOuter7)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
+  }
+}
+
 } // namespace

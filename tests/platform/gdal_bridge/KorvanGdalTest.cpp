@@ -448,6 +448,70 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
+// Where GDAL itself takes a point, easting or longitude first.
+KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
+  OGRSpatialReferenceH source = OSRNewSpatialReference(nullptr), target = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(source, aSource);
+  OSRImportFromEPSG(target, aTarget);
+  OSRSetAxisMappingStrategy(source, OAMS_TRADITIONAL_GIS_ORDER);
+  OSRSetAxisMappingStrategy(target, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformationH transformation = OCTNewCoordinateTransformation(source, target);
+  double x = anX, y = anY, z = 0;
+  int success = 0;
+  if (!transformation || !OCTTransformEx(transformation, 1, &x, &y, &z, &success) || !success) x = y = NAN;
+  OCTDestroyCoordinateTransformation(transformation);
+  OSRDestroySpatialReference(source);
+  OSRDestroySpatialReference(target);
+  return {x, y, z};
+}
+
+// A point far outside the projection's domain, which PROJ takes to coordinates somewhere else entirely
+// (northing 1e15 or 1e300 in UTM zone 37N, into zone 38N), fails like a point that does not transform:
+// what the transformer gives must transform back to the point within a millimetre. One such point fails
+// the bulk and leaves every point as it was. Points of the domain transform where GDAL puts them, from a
+// projected system or from a geographic one (a millimetre of longitude counted on its parallel), through a
+// datum shift as well.
+TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
+  const KgHandle utm = Transformer(System("EPSG", "32637"), System("EPSG", "32638"));
+  for (const double northing : {1e15, 1e300}) {
+    SCOPED_TRACE(northing);
+    double x = 400000, y = northing, z = 0;
+    EXPECT_EQ(B.TransformPoint(utm, &x, &y, &z), 0) << x << " " << y;
+    EXPECT_EQ(LastError().Code, kgeTransformFailed);
+    EXPECT_EQ(x, 400000);
+    EXPECT_EQ(y, northing);
+    std::vector<KgPoint> points = {{400000, 6180000, 0}, {400000, northing, 0}};
+    std::vector<KgBool> success(points.size(), 9);
+    EXPECT_EQ(B.TransformPoints(utm, 2, points.data(), success.data()), 0);
+    EXPECT_EQ(LastError().Message.rfind("Cannot transform 1 of 2 points, the first at index 1", 0), 0u)
+        << LastError().Message;
+    EXPECT_EQ(success, (std::vector<KgBool>{1, 0}));
+    EXPECT_EQ(points[0].Y, 6180000);
+    EXPECT_EQ(points[1].Y, northing);
+  }
+  const struct {
+    int Source, Target;
+    double X, Y;
+  } inDomain[] = {{32637, 32638, 400000, 6180000}, {32637, 32638, 166000, 100},
+                  {4326, 32637, 39.25, 55.75},     {4326, 32637, 36.5, 84},
+                  {4284, 32637, 37.5, 55.5},       {31467, 25832, 3500000, 5500000}};
+  for (const auto& c : inDomain) {
+    SCOPED_TRACE(std::to_string(c.Source) + " " + std::to_string(c.X) + " " + std::to_string(c.Y));
+    const KgHandle transformer = Transformer(System("EPSG", std::to_string(c.Source).c_str()),
+                                             System("EPSG", std::to_string(c.Target).c_str()));
+    const KgPoint expected = ByGdal(c.Source, c.Target, c.X, c.Y);
+    double x = c.X, y = c.Y, z = 0;
+    ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1) << LastError().Message;
+    EXPECT_NEAR(x, expected.X, 1e-6);
+    EXPECT_NEAR(y, expected.Y, 1e-6);
+    KgPoint point{c.X, c.Y, 0};
+    KgBool success = 0;
+    ASSERT_EQ(B.TransformPoints(transformer, 1, &point, &success), 1) << LastError().Message;
+    EXPECT_NEAR(point.X, expected.X, 1e-6);
+    EXPECT_NEAR(point.Y, expected.Y, 1e-6);
+  }
+}
+
 TEST_F(GdalBridge, BoundsBothWays) {
   const KgHandle transformer = Transformer(System("EPSG", "4326"), System("EPSG", "3857"));
   // corners given in any order

@@ -220,7 +220,8 @@ TEST_F(UpdateShapesTest, AnObjectWhoseNewShapesDoNotAllTransformKeepsItsStoredSh
       else
         EXPECT_NE(shapes, before.at(key)) << key;
     }
-    // One error line per object that kept its shapes, naming it and saying so.
+    // One error line per object that kept its shapes, naming it and saying so; the importer counts them.
+    EXPECT_EQ(Importer->ObjectsWithShapesKept(), static_cast<int64_t>(c.Kept.size()));
     EXPECT_EQ(Importer->Errors().size(), c.Kept.size()) << testing::PrintToString(Importer->Errors());
     for (size_t i = 0; i < std::min(c.Kept.size(), Importer->Errors().size()); ++i) {
       const std::string& line = Importer->Errors()[i];

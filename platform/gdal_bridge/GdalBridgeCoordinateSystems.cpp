@@ -54,21 +54,47 @@ std::string FixedNumber(double aValue) {
   return std::string(buffer, result.ptr);
 }
 
-// The area of use in the system's own coordinates; empty when unknown or not expressible as one
-// rectangle.
-std::string AreaOfUseText(const OGRSpatialReference& aSrs) {
-  double west, south, east, north;
-  if (!aSrs.GetAreaOfUse(&west, &south, &east, &north, nullptr)) return std::string();
+// The rectangle of degrees (west, south, east, north) in the system's own coordinates (in the traditional
+// GIS order of a system whose axis mapping is so set); false when it is not one rectangle there.
+bool AreaInSystem(const OGRSpatialReference& aSrs, double aWest, double aSouth, double anEast, double aNorth,
+                  TAreaOfUse& anArea) {
   OGRSpatialReference wgs84;
-  if (wgs84.importFromEPSG(4326) != OGRERR_NONE) return std::string();
+  if (wgs84.importFromEPSG(4326) != OGRERR_NONE) return false;
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   TTransformationPtr toSystem(OGRCreateCoordinateTransformation(&wgs84, &aSrs));
-  if (!toSystem) return std::string();
+  if (!toSystem) return false;
   double x1, y1, x2, y2;
-  if (!toSystem->TransformBounds(west, south, east, north, &x1, &y1, &x2, &y2, kDensifyPoints)) return std::string();
+  if (!toSystem->TransformBounds(aWest, aSouth, anEast, aNorth, &x1, &y1, &x2, &y2, kDensifyPoints)) return false;
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || x1 >= x2 || y1 >= y2)
-    return std::string();
-  return FixedNumber(x1) + " " + FixedNumber(y1) + " " + FixedNumber(x2) + " " + FixedNumber(y2);
+    return false;
+  anArea = TAreaOfUse{x1, y1, x2, y2};
+  return true;
+}
+
+// The area of use in the system's own coordinates; false when unknown or not expressible as one rectangle.
+bool AreaOfUse(const OGRSpatialReference& aSrs, TAreaOfUse& anArea) {
+  double west, south, east, north;
+  return aSrs.GetAreaOfUse(&west, &south, &east, &north, nullptr) &&
+         AreaInSystem(aSrs, west, south, east, north, anArea);
+}
+
+// The area of use of a transformer's source: for a geographic source the area's degrees in the source's
+// unit, across the antimeridian where the area crosses it (as the areas of the systems of Russia do).
+bool SourceAreaOfUse(const OGRSpatialReference& aSrs, TAreaOfUse& anArea) {
+  double west, south, east, north;
+  if (!aSrs.GetAreaOfUse(&west, &south, &east, &north, nullptr)) return false;
+  if (!aSrs.IsGeographic()) return AreaInSystem(aSrs, west, south, east, north, anArea);
+  const double radians = aSrs.GetAngularUnits();
+  if (!(radians > 0)) return false;
+  const double degree = std::numbers::pi / 180 / radians;
+  anArea = TAreaOfUse{west * degree, south * degree, east * degree, north * degree, 360 * degree};
+  return true;
+}
+
+std::string AreaOfUseText(const OGRSpatialReference& aSrs) {
+  TAreaOfUse area;
+  if (!AreaOfUse(aSrs, area)) return std::string();
+  return FixedNumber(area.X1) + " " + FixedNumber(area.Y1) + " " + FixedNumber(area.X2) + " " + FixedNumber(area.Y2);
 }
 
 const char* TypeText(const OGRSpatialReference& aSrs) {
@@ -325,6 +351,7 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
   transformer->TargetIsGeographic = aTarget.Srs->IsGeographic();
   transformer->SourceUnit =
       transformer->SourceIsGeographic ? aSource.Srs->GetAngularUnits() : aSource.Srs->GetLinearUnits();
+  transformer->SourceAreaKnown = SourceAreaOfUse(*aSource.Srs, transformer->SourceArea);
   return transformer;
 }
 
@@ -345,11 +372,27 @@ double SourceDistance(const TTransformerObject& aTransformer, double anX1, doubl
   return kEarthRadiusMetres * std::hypot(longitude * std::cos(anY1 * unit), (anY2 - anY1) * unit);
 }
 
+// Whether a source point lies in the area of use of the source system, where the system is meant to be
+// used and its transformations hold: such a point needs no check.
+bool InSourceArea(const TTransformerObject& aTransformer, double anX, double anY) {
+  const TAreaOfUse& area = aTransformer.SourceArea;
+  if (!aTransformer.SourceAreaKnown || !(anY >= area.Y1 && anY <= area.Y2)) return false;
+  if (area.Turn == 0) return anX >= area.X1 && anX <= area.X2;
+  // Longitudes: east of the west edge by no more than the area's width, a turn apart being none.
+  const double width = area.X2 >= area.X1 ? area.X2 - area.X1 : area.X2 - area.X1 + area.Turn;
+  double east = std::fmod(anX - area.X1, area.Turn);
+  if (east < 0) east += area.Turn;
+  return east <= width;
+}
+
 // Whether the transformed point (anX, anY, aZ) transforms back to its source point (aSourceX, aSourceY)
 // within a millimetre: far outside a projection's domain, PROJ answers numbers that lie somewhere else
-// entirely. A transformation without an inverse checks nothing.
+// entirely. A point of the source's area of use is not checked: its check costs as much as the
+// transformation itself (the transformed import benchmark: 4 to 8 % of an import whose points lie out of
+// the area, nothing measurable of one whose points lie in it). Nor is any point of a transformation
+// without an inverse.
 bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double anX, double anY, double aZ) {
-  if (!aTransformer.Inverse) return true;
+  if (!aTransformer.Inverse || InSourceArea(aTransformer, aSourceX, aSourceY)) return true;
   int back = 0;
   return aTransformer.Inverse->Transform(1, &anX, &anY, &aZ, nullptr, &back) && back && std::isfinite(anX) &&
          std::isfinite(anY) && SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= kRoundTripMetres;
@@ -360,12 +403,24 @@ void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, 
                               const double* aSourceY, const double* aX, const double* aY, const double* aZ,
                               int* aSuccess) {
   if (!aTransformer.Inverse) return;
-  std::vector<double> x(aX, aX + aCount), y(aY, aY + aCount), z(aZ, aZ + aCount);
-  std::vector<int> back(aCount, 0);
-  aTransformer.Inverse->Transform(aCount, x.data(), y.data(), z.data(), nullptr, back.data());
+  std::vector<int32_t> checked;
   for (int32_t i = 0; i < aCount; ++i)
-    aSuccess[i] = aSuccess[i] && back[i] && std::isfinite(x[i]) && std::isfinite(y[i]) &&
-                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[i], y[i]) <= kRoundTripMetres;
+    if (aSuccess[i] && !InSourceArea(aTransformer, aSourceX[i], aSourceY[i])) checked.push_back(i);
+  if (checked.empty()) return;
+  const size_t count = checked.size();
+  std::vector<double> x(count), y(count), z(count);
+  std::vector<int> back(count, 0);
+  for (size_t k = 0; k < count; ++k) {
+    x[k] = aX[checked[k]];
+    y[k] = aY[checked[k]];
+    z[k] = aZ[checked[k]];
+  }
+  aTransformer.Inverse->Transform(count, x.data(), y.data(), z.data(), nullptr, back.data());
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t i = checked[k];
+    aSuccess[i] = back[k] && std::isfinite(x[k]) && std::isfinite(y[k]) &&
+                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= kRoundTripMetres;
+  }
 }
 
 } // namespace

@@ -467,34 +467,41 @@ KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
 
 // A point far outside the projection's domain, which PROJ takes to coordinates somewhere else entirely
 // (northing 1e15 or 1e300 in UTM zone 37N, into zone 38N), fails like a point that does not transform:
-// what the transformer gives must transform back to the point within a millimetre. One such point fails
-// the bulk and leaves every point as it was. Points of the domain transform where GDAL puts them, from a
-// projected system or from a geographic one (a millimetre of longitude counted on its parallel), through a
-// datum shift as well.
+// outside the source's area of use (or from a source without one), what the transformer gives must
+// transform back to the point within a millimetre. One such point fails the bulk and leaves every point as
+// it was. Points of the domain transform where GDAL puts them, inside the source's area of use or outside
+// it, from a projected system or from a geographic one (a millimetre of longitude counted on its
+// parallel), through a datum shift as well.
 TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
-  const KgHandle utm = Transformer(System("EPSG", "32637"), System("EPSG", "32638"));
-  for (const double northing : {1e15, 1e300}) {
-    SCOPED_TRACE(northing);
-    double x = 400000, y = northing, z = 0;
-    EXPECT_EQ(B.TransformPoint(utm, &x, &y, &z), 0) << x << " " << y;
-    EXPECT_EQ(LastError().Code, kgeTransformFailed);
-    EXPECT_EQ(x, 400000);
-    EXPECT_EQ(y, northing);
-    std::vector<KgPoint> points = {{400000, 6180000, 0}, {400000, northing, 0}};
-    std::vector<KgBool> success(points.size(), 9);
-    EXPECT_EQ(B.TransformPoints(utm, 2, points.data(), success.data()), 0);
-    EXPECT_EQ(LastError().Message.rfind("Cannot transform 1 of 2 points, the first at index 1", 0), 0u)
-        << LastError().Message;
-    EXPECT_EQ(success, (std::vector<KgBool>{1, 0}));
-    EXPECT_EQ(points[0].Y, 6180000);
-    EXPECT_EQ(points[1].Y, northing);
-  }
+  const KgHandle withArea = Transformer(System("EPSG", "32637"), System("EPSG", "32638"));
+  const KgHandle withoutArea =
+      Transformer(System("PROJ4", "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs"), System("EPSG", "32638"));
+  for (const KgHandle utm : {withArea, withoutArea})
+    for (const double northing : {1e15, 1e300}) {
+      SCOPED_TRACE(std::string(utm == withArea ? "EPSG " : "PROJ4 ") + std::to_string(northing));
+      double x = 400000, y = northing, z = 0;
+      EXPECT_EQ(B.TransformPoint(utm, &x, &y, &z), 0) << x << " " << y;
+      EXPECT_EQ(LastError().Code, kgeTransformFailed);
+      EXPECT_EQ(x, 400000);
+      EXPECT_EQ(y, northing);
+      std::vector<KgPoint> points = {{400000, 6180000, 0}, {400000, northing, 0}};
+      std::vector<KgBool> success(points.size(), 9);
+      EXPECT_EQ(B.TransformPoints(utm, 2, points.data(), success.data()), 0);
+      EXPECT_EQ(LastError().Message.rfind("Cannot transform 1 of 2 points, the first at index 1", 0), 0u)
+          << LastError().Message;
+      EXPECT_EQ(success, (std::vector<KgBool>{1, 0}));
+      EXPECT_EQ(points[0].Y, 6180000);
+      EXPECT_EQ(points[1].Y, northing);
+    }
+  // In the area of use and out of it: UTM zone 37N covers 36° to 42° east, (50000, 6180000) lies at 32.6°;
+  // the area of Pulkovo 1942 runs east from 19.6° across the antimeridian (out of it, the operation GDAL
+  // takes there and the one it takes back differ, which would fail the check).
   const struct {
     int Source, Target;
     double X, Y;
-  } inDomain[] = {{32637, 32638, 400000, 6180000}, {32637, 32638, 166000, 100},
-                  {4326, 32637, 39.25, 55.75},     {4326, 32637, 36.5, 84},
-                  {4284, 32637, 37.5, 55.5},       {31467, 25832, 3500000, 5500000}};
+  } inDomain[] = {{32637, 32638, 400000, 6180000}, {32637, 32638, 50000, 6180000}, {32637, 32638, 166000, 100},
+                  {4326, 32637, 39.25, 55.75},     {4326, 32637, 30, 84},          {4284, 32637, 37.5, 55.5},
+                  {4284, 32637, 20, 40},           {31467, 25832, 3500000, 5500000}};
   for (const auto& c : inDomain) {
     SCOPED_TRACE(std::to_string(c.Source) + " " + std::to_string(c.X) + " " + std::to_string(c.Y));
     const KgHandle transformer = Transformer(System("EPSG", std::to_string(c.Source).c_str()),

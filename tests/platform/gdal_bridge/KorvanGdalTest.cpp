@@ -403,7 +403,7 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     const char* Format;
     const char* Source;
     const char* Target;
-    std::vector<std::string> Reason; // pieces of the reason; none: made
+    std::vector<std::string> Reason; // texts the reason holds; none: made
   } cases[] = {
       {"EPSG", "5773", "32638", {"EGM96 height\\\" is a vertical (height) system: it has no horizontal coordinates"}},
       {"EPSG", "32638", "5773", {"EGM96 height\\\" is a vertical (height) system"}},
@@ -440,7 +440,7 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     EXPECT_EQ(handle, 0);
     const TError error = LastError();
     EXPECT_EQ(error.Code, kgeTransformFailed);
-    for (const std::string& piece : c.Reason) EXPECT_THAT(error.Message, HasSubstr(piece));
+    for (const std::string& text : c.Reason) EXPECT_THAT(error.Message, HasSubstr(text));
   }
   if (userData)
     ::setenv("XDG_DATA_HOME", savedUserData.c_str(), 1);

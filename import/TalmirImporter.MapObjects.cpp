@@ -2,6 +2,7 @@
 
 #include <array>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "Libraries/QelLib/geometry/Contours.Helper.h"
@@ -19,6 +20,9 @@ namespace {
 enum TObjectOrigin : uint8_t { ooNew, ooExisting, ooThisFile };
 
 using TKeyLookup = TTalmirImporter::TKeyLookup;
+
+// What the error line of an object that keeps the shapes it had adds to the failure.
+constexpr const char* kShapesKept = "; объект сохранил прежнюю геометрию";
 
 // The local id number of anId; false when anId is not a local id text as the store writes ids.
 bool ObjectNumber(const std::string& anId, uint64_t& aNumber) {
@@ -191,8 +195,35 @@ bool TryTransform(TTalmirImporter& anImporter, const std::string* aDistrict, con
   return false;
 }
 
+// The stored form of an object as the store holds it, untouched by what this import changed of it: the
+// delete collection never changes an object it does not delete.
+TRef<IKorvanMapObject> StoredObject(TTalmirImporter& anImporter, IKorvanMapObject& anObject) {
+  return anImporter.KorvanMapObjectsForDelete().GetObject(anObject.Id());
+}
+
+// A new shape of the object being written did not transform: the object will end with the shapes it had,
+// when it has any. Returns whether it does (decided at its first failure).
+bool ObjectShapeFailed(TTalmirImporter& anImporter) {
+  TTalmirImporter::TObjectShapes& written = anImporter.ObjectShapes();
+  if (!written.Object) return false;
+  if (!written.Failed) {
+    written.Failed = true;
+    written.Keeps = written.Stored ? StoredObject(anImporter, *written.Object)->Shapes()->Count() > 0
+                                   : written.FirstNew > 0;
+    if (written.Keeps) anImporter.CountObjectWithShapesKept();
+  }
+  return written.Keeps;
+}
+
+// The error line of an object a shape of which did not transform.
+void AddShapeError(TTalmirImporter& anImporter, std::string_view aKey, const std::string& anError) {
+  const bool kept = ObjectShapeFailed(anImporter);
+  anImporter.AddError(Format("Объект \"%s\": %s%s", {aKey, anError, kept ? kShapesKept : ""}));
+}
+
 // A shape that does not transform has no place on the map: its object keeps its values and an error line
-// naming it, and gets no vertex, so that it is drawn nowhere and stays out of the bounds.
+// naming it, and gets no vertex, so that it is drawn nowhere and stays out of the bounds. An object that
+// had shapes before keeps them instead of its new ones (FinishMapObject).
 bool WriteTransformed(TTalmirImporter& anImporter, const std::string& aDistrict, std::string_view aKey,
                       const TContour& aContour, IKorvanContour& anKorvanContour, bool anAppend) {
   std::string error;
@@ -202,23 +233,40 @@ bool WriteTransformed(TTalmirImporter& anImporter, const std::string& aDistrict,
     anImporter.ExtendImportedObjectsBounds(anKorvanContour);
     return true;
   }
-  anImporter.AddError(Format("Объект \"%s\": %s", {aKey, error}));
+  AddShapeError(anImporter, aKey, error);
   return false;
 }
 
 // One vertex at a point of the file's plane, transformed like the shapes (the district as the last
 // shape chose it when aDistrict is nil) and swapped on request. Where the transformation fails the
 // contour gets nothing; for the point of an object of its own (aKey given) that is the object's error.
+// A caption's point (no aKey) that fails is an error only of an object that keeps the shapes it had for
+// it; otherwise its shape's error, if any, names the object.
 bool AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistrict, const std::string_view* aKey,
                           const TDPoint& aPoint, IKorvanContour& anKorvanContour) {
   TRef<TContour> point = MakeRef<TContour>();
   point->Add()->AddVertex(aPoint, 0);
   std::string error;
   const bool transformed = TryTransform(anImporter, aDistrict, *point, anKorvanContour, true, error);
-  if (!aKey) return transformed;
+  if (!aKey) {
+    const TTalmirImporter::TObjectShapes& written = anImporter.ObjectShapes();
+    if (!transformed && written.Object && !written.Failed && ObjectShapeFailed(anImporter))
+      anImporter.AddError(Format("Объект \"%s\": %s%s", {written.Key, error, kShapesKept}));
+    return transformed;
+  }
   anImporter.CountTransformedShape(transformed);
-  if (!transformed) anImporter.AddError(Format("Объект \"%s\": %s", {*aKey, error}));
+  if (!transformed) AddShapeError(anImporter, *aKey, error);
   return transformed;
+}
+
+// Copies the shapes of one object onto the end of another's, style and parts.
+void CopyShapes(IKorvanMapObject& aFrom, IKorvanShapes& aTo) {
+  TRef<IKorvanShapes> shapes = aFrom.Shapes();
+  const int32_t count = shapes->Count();
+  for (int32_t i = 0; i < count; ++i) {
+    TRef<IKorvanShape> shape = shapes->Item(i);
+    RestoreParts(*aTo.Add(-1, shape->StyleId())->Contour(), SaveParts(*shape->Contour()));
+  }
 }
 
 } // namespace
@@ -242,6 +290,7 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   // A key its field cannot hold is stored by no object: the object would be found by no later import and
   // added again by each.
   if (int32_t limit = 0; !FitsSemField(anImporter, aTableCaption, aKeyField, aKey, limit)) {
+    FinishMapObject(anImporter);
     anImporter.AddError(Format("Объект \"%s\": ключ длиннее поля \"%s\" (%d символов) в таблице \"%s\". В режиме "
                                "обновления объект не записан: ни один следующий импорт не нашёл бы его по ключу",
                                {TrimText(aKey), aKeyField, limit, aTableCaption}));
@@ -249,10 +298,44 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   }
   TObjectOrigin origin;
   TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
+  // The shapes of one object are written one after another (each kind writes an object whole before the
+  // next), also when one object is prepared again for each of its contours.
+  TTalmirImporter::TObjectShapes& written = anImporter.ObjectShapes();
+  const std::string id = object->Id();
+  if (!written.Object || written.Object->Id() != id) {
+    FinishMapObject(anImporter);
+    if (origin != ooNew) {
+      uint64_t number = 0;
+      ObjectNumber(id, number);
+      written.Object = object;
+      written.Key = aKey;
+      written.Stored = origin == ooExisting;
+      written.FirstNew = written.Stored ? 0 : object->Shapes()->Count();
+      written.DropNew = !written.Stored && anImporter.KeptObjects().Contains(number);
+    }
+  }
   if (origin == ooExisting) object->Shapes()->Clear();
   if (anAdded) *anAdded = origin == ooNew;
   anImporter.CountWrittenObject();
   return object;
+}
+
+void FinishMapObject(TTalmirImporter& anImporter) {
+  TTalmirImporter::TObjectShapes& pending = anImporter.ObjectShapes();
+  if (!pending.Object) return;
+  const TTalmirImporter::TObjectShapes written = std::exchange(pending, TTalmirImporter::TObjectShapes());
+  if (!(written.Failed && written.Keeps) && !written.DropNew) return;
+  TRef<IKorvanShapes> shapes = written.Object->Shapes();
+  if (written.Stored) {
+    // Its new shapes go; the stored ones come back as they were, so the store finds nothing to rewrite.
+    shapes->Clear();
+    CopyShapes(*StoredObject(anImporter, *written.Object), *shapes);
+    uint64_t number = 0;
+    if (ObjectNumber(written.Object->Id(), number)) anImporter.KeptObjects().Add(number);
+    return;
+  }
+  for (int32_t i = shapes->Count(); i-- > written.FirstNew;)
+    shapes->Item(i)->Delete();
 }
 
 bool WriteGeometry(TTalmirImporter& anImporter, const std::string& aKey, const TContour& aContour,

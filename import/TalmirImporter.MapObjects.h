@@ -26,20 +26,29 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
 // The object to write for aKey: in update mode the one FindOrCreateMapObject gives, otherwise a new one.
 // An object that existed before this file loses its shapes and keeps its values and sub-table records:
 // only what the kind's writers write replaces them. An object the file found or added before keeps what
-// the file wrote for it, its further contours being added. Nil in update mode for a key longer than its
-// key field, with an error line naming the key: the caller writes nothing of that object. Every object
-// handed out is one step of the run's progress (its activity's OperationIterate). anAdded, when given,
-// tells whether the object was added now (it holds no values yet, not even its key).
+// the file wrote for it, its further contours being added. In update mode an object that had shapes ends
+// with them, whole, unless every new shape written for it (contours, points, captions, placeholders at
+// its block's centre) transformed: the kinds write one object's shapes before they prepare the next.
+// Nil in update mode for a key longer than its key field, with an error line naming the key: the caller
+// writes nothing of that object. Every object handed out is one step of the run's progress (its
+// activity's OperationIterate). anAdded, when given, tells whether the object was added now (it holds no
+// values yet, not even its key).
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField, bool* anAdded = nullptr);
+// Ends the object of update mode whose new shapes were being written: when one of them did not transform
+// and it had shapes (stored, or written by the file before), those are its shapes again and the new ones
+// go; an object that kept its stored shapes earlier in the file takes no new shape. Called before the
+// next object is prepared and before every commit.
+void FinishMapObject(TTalmirImporter& anImporter);
 
 // Fills the host contour with the file contour through the run's transformation (the per-district one
 // chooses by aKey), swapped on request; unless anAppend, the host contour is cleared first. When the
 // transformation fails, a vertex of it overflowing included, nothing it wrote stays: the contour is left
 // as it was (appending) or empty, so that the object is drawn nowhere, and an error line names the object
-// and the first vertex that failed. A transformation that cannot be prepared for the district raises. The
-// bounds of what was written extend the importer's. True when the contour was transformed.
+// and the first vertex that failed, and says so when the object keeps the shapes it had (PrepareMapObject).
+// A transformation that cannot be prepared for the district raises. The bounds of what was written extend
+// the importer's. True when the contour was transformed.
 bool WriteGeometry(TTalmirImporter& anImporter, const std::string& aKey, const TContour& aContour,
                    IKorvanContour& anKorvanContour, bool anAppend = false);
 // WriteGeometry for objects that are keyed by no cadastral number (bounds, zones): the per-district

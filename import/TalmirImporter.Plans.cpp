@@ -1,6 +1,8 @@
 #include "import/TalmirImporter.Plans.h"
 
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
 #include "Libraries/QelLib/foundation/TaskExecutions.h"
@@ -286,24 +288,30 @@ void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, co
   if (aContours.Items(0)->FContourNumber.empty()) {
     // Contours that carry their own numbers: one object per number. Contours of one number (the plot's
     // own and those a MIF/MID file labels with it) are shapes of one object, in add mode as in update
-    // mode. A stop is honoured after the plot, by the walk of the list.
-    std::map<std::string, TRef<IKorvanMapObject>> objects;
+    // mode, written one after another in the order the numbers first come, so that each object is whole
+    // before the next is begun. A stop is honoured after the plot, by the walk of the list.
+    std::vector<std::pair<std::string, std::vector<const TEntitySpatial*>>> keys;
+    std::map<std::string, size_t> positions;
     for (int32_t c = 0; c < aContours.Count(); ++c) {
       const TEntitySpatial& contour = *aContours.Items(c);
-      const std::string key = !contour.FCadNumber.empty()
-                                  ? contour.FCadNumber
-                                  : GetContourObjectName(number, contour.FContourNumber);
+      std::string key = !contour.FCadNumber.empty() ? contour.FCadNumber
+                                                    : GetContourObjectName(number, contour.FContourNumber);
       if (contour.Count() == 0 && ignore) {
         anImporter.AddObjectWithoutGeometry(key);
         continue;
       }
-      // A key whose object is not to be written stays in the map as nil: its other contours write nothing.
-      const auto [entry, first] = objects.try_emplace(key);
-      TRef<IKorvanMapObject>& item = entry->second;
-      if (first) item = object(key);
+      const auto [entry, first] = positions.try_emplace(key, keys.size());
+      if (first) keys.emplace_back(std::move(key), std::vector<const TEntitySpatial*>{});
+      keys[entry->second].second.push_back(&contour);
+    }
+    for (const auto& [key, contours] : keys) {
+      // A key whose object is not to be written writes none of its contours.
+      TRef<IKorvanMapObject> item = object(key);
       if (!item) continue;
-      writeContour(*item, key, contour);
-      if (first) WriteKptParcelValues(anImporter, *item, aBlock, aParcel, key);
+      for (size_t c = 0; c < contours.size(); ++c) {
+        writeContour(*item, key, *contours[c]);
+        if (c == 0) WriteKptParcelValues(anImporter, *item, aBlock, aParcel, key);
+      }
     }
     return;
   }

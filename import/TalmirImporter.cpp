@@ -28,6 +28,7 @@
 #include "import/TalmirImporter.Extracts.h"
 #include "import/TalmirImporter.LandPlots.h"
 #include "import/TalmirImporter.ListForRating.h"
+#include "import/TalmirImporter.MapObjects.h"
 #include "import/TalmirImporter.Plans.h"
 #include "import/TalmirImporter.Structure.h"
 #include "platform/text/UserLocale.h"
@@ -161,6 +162,9 @@ void TTalmirImporter::Clear() {
   DRectClear(FImportedObjectsBounds);
   FTransformedShapes = 0;
   FUntransformedShapes = 0;
+  FObjectsWithShapesKept = 0;
+  FObjectShapes = TObjectShapes();
+  FKeptObjects.Clear();
 }
 
 std::string TTalmirImporter::GetFileMapName(const TTalmirFile& aTalmirFile) {
@@ -341,6 +345,7 @@ void TTalmirImporter::CommitBatch(int32_t anIndex) {
 }
 
 void TTalmirImporter::CommitChanges() {
+  FinishMapObject(*this);
   FinishCommit(kCommitsInFlight - 1);
   try {
     TRef<IKorvanDb> db = ActiveDb();
@@ -357,7 +362,7 @@ void TTalmirImporter::CommitChanges() {
     FCommits.push_back(
         {std::move(db), std::numeric_limits<uint64_t>::max(), own,
          TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds,
-                FTransformedShapes, FUntransformedShapes},
+                FTransformedShapes, FUntransformedShapes, FObjectsWithShapesKept},
          std::exchange(FUncommitted, 0)});
     CheckStopped();
   } catch (const EExecutionTerminated& e) {
@@ -417,6 +422,7 @@ void TTalmirImporter::FinishCommit(size_t aLeft) {
     FImportedObjectsBounds = shown.Bounds;
     FTransformedShapes = shown.Transformed;
     FUntransformedShapes = shown.Untransformed;
+    FObjectsWithShapesKept = shown.ShapesKept;
     AbandonWriteBatch();
     RecreateMapObjects();
     if (locked)
@@ -487,6 +493,7 @@ void TTalmirImporter::AbandonWriteBatch() noexcept {
 
 void TTalmirImporter::CommitAfterFailure() noexcept {
   try {
+    FinishMapObject(*this);
     FKorvanMapObjectsForDelete->Commit();
     FKorvanMapObjects->Commit();
     EndWriteBatch();
@@ -504,6 +511,7 @@ void TTalmirImporter::CommitAfterFailure() noexcept {
 void TTalmirImporter::RecreateMapObjects() {
   // What the collections hold and no commit was handed is dropped with them.
   FUncommitted = 0;
+  FObjectShapes = TObjectShapes();
   FSemDataObject = nullptr;
   FSemData = nullptr;
   FKorvanMapObjects = nullptr;

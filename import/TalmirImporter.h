@@ -221,6 +221,29 @@ public:
   // another key's duplicate, and one found again keeps what the file wrote for it. Emptied by Clear.
   TObjectNumberSet& FileObjects() { return FFileObjects; }
 
+  // The object of update mode whose new shapes are being written (PrepareMapObject), until the next
+  // object is prepared or the next commit (FinishMapObject, TalmirImporter.MapObjects.h): one stored
+  // before the file, whose shapes were cleared for the new ones, or one the file wrote before, whose shapes
+  // from FirstNew on are new. When one of the new shapes does not transform, the object ends with the
+  // shapes it had. Object nil: none.
+  struct TObjectShapes {
+    TRef<IKorvanMapObject> Object;
+    std::string Key;
+    bool Stored = false;      // stored before the file
+    int32_t FirstNew = 0;     // for an object of the file: the shapes it had
+    bool Failed = false;      // a new shape did not transform
+    bool Keeps = false;       // decided at the first failure: the object has shapes to keep
+    bool DropNew = false;     // the object kept its stored shapes earlier in the file: no new shape joins them
+  };
+  TObjectShapes& ObjectShapes() { return FObjectShapes; }
+  // The objects of the file that kept their stored shapes for want of new ones that all transform, by
+  // local id number. Emptied by Clear.
+  TObjectNumberSet& KeptObjects() { return FKeptObjects; }
+  // How many objects of the file keep the shapes they had because a new one did not transform (each has
+  // an error line that says so): with NoShapeTransformed, an update that changed no stored geometry.
+  int64_t ObjectsWithShapesKept() const { return FObjectsWithShapesKept; }
+  void CountObjectWithShapesKept() { ++FObjectsWithShapesKept; }
+
   // What a kind was prepared with for a map in the current file (PrepareImportLayer): found or made once
   // under the write lock, it serves the file's later blocks, whose search would wait for every commit
   // being written. Emptied with each file: another program may change the map between files.
@@ -299,6 +322,9 @@ private:
   TDRect FImportedObjectsBounds;
   int64_t FTransformedShapes = 0;
   int64_t FUntransformedShapes = 0;
+  int64_t FObjectsWithShapesKept = 0;
+  TObjectShapes FObjectShapes;
+  TObjectNumberSet FKeptObjects;
   TRef<IKorvanVectorMap> FKorvanMap;
   std::string FFileMapId;
   std::deque<TKeyLookup> FKeyLookups;
@@ -315,6 +341,7 @@ private:
     TDRect Bounds;
     int64_t Transformed = 0;
     int64_t Untransformed = 0;
+    int64_t ShapesKept = 0;
   };
   // A commit the host writes while the import goes on: the database writing it, the work of that
   // database waited for with it (all, or what was handed on up to the next commit) and that of the commit

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <numbers>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
@@ -53,21 +54,47 @@ std::string FixedNumber(double aValue) {
   return std::string(buffer, result.ptr);
 }
 
-// The area of use in the system's own coordinates; empty when unknown or not expressible as one
-// rectangle.
-std::string AreaOfUseText(const OGRSpatialReference& aSrs) {
-  double west, south, east, north;
-  if (!aSrs.GetAreaOfUse(&west, &south, &east, &north, nullptr)) return std::string();
+// The rectangle of degrees (west, south, east, north) in the system's own coordinates (in the traditional
+// GIS order of a system whose axis mapping is so set); false when it is not one rectangle there.
+bool AreaInSystem(const OGRSpatialReference& aSrs, double aWest, double aSouth, double anEast, double aNorth,
+                  TAreaOfUse& anArea) {
   OGRSpatialReference wgs84;
-  if (wgs84.importFromEPSG(4326) != OGRERR_NONE) return std::string();
+  if (wgs84.importFromEPSG(4326) != OGRERR_NONE) return false;
   wgs84.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   TTransformationPtr toSystem(OGRCreateCoordinateTransformation(&wgs84, &aSrs));
-  if (!toSystem) return std::string();
+  if (!toSystem) return false;
   double x1, y1, x2, y2;
-  if (!toSystem->TransformBounds(west, south, east, north, &x1, &y1, &x2, &y2, kDensifyPoints)) return std::string();
+  if (!toSystem->TransformBounds(aWest, aSouth, anEast, aNorth, &x1, &y1, &x2, &y2, kDensifyPoints)) return false;
   if (!std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2) || x1 >= x2 || y1 >= y2)
-    return std::string();
-  return FixedNumber(x1) + " " + FixedNumber(y1) + " " + FixedNumber(x2) + " " + FixedNumber(y2);
+    return false;
+  anArea = TAreaOfUse{x1, y1, x2, y2};
+  return true;
+}
+
+// The area of use in the system's own coordinates; false when unknown or not expressible as one rectangle.
+bool AreaOfUse(const OGRSpatialReference& aSrs, TAreaOfUse& anArea) {
+  double west, south, east, north;
+  return aSrs.GetAreaOfUse(&west, &south, &east, &north, nullptr) &&
+         AreaInSystem(aSrs, west, south, east, north, anArea);
+}
+
+// The area of use of a transformer's source: for a geographic source the area's degrees in the source's
+// unit, across the antimeridian where the area crosses it (as the areas of the systems of Russia do).
+bool SourceAreaOfUse(const OGRSpatialReference& aSrs, TAreaOfUse& anArea) {
+  double west, south, east, north;
+  if (!aSrs.GetAreaOfUse(&west, &south, &east, &north, nullptr)) return false;
+  if (!aSrs.IsGeographic()) return AreaInSystem(aSrs, west, south, east, north, anArea);
+  const double radians = aSrs.GetAngularUnits();
+  if (!(radians > 0)) return false;
+  const double degree = std::numbers::pi / 180 / radians;
+  anArea = TAreaOfUse{west * degree, south * degree, east * degree, north * degree, 360 * degree};
+  return true;
+}
+
+std::string AreaOfUseText(const OGRSpatialReference& aSrs) {
+  TAreaOfUse area;
+  if (!AreaOfUse(aSrs, area)) return std::string();
+  return FixedNumber(area.X1) + " " + FixedNumber(area.Y1) + " " + FixedNumber(area.X2) + " " + FixedNumber(area.Y2);
 }
 
 const char* TypeText(const OGRSpatialReference& aSrs) {
@@ -123,9 +150,24 @@ TProjPtr ProjObject(PJ_CONTEXT* aContext, const OGRSpatialReference& aSrs) {
   return object;
 }
 
+// What the user does to install missing grids: where PROJ looks for them, and where those of PROJ's own
+// list are downloaded from.
+std::string InstallGridsText(PJ_CONTEXT* aContext, const std::vector<std::string>& anUrls) {
+  const char* userFolder = proj_context_get_user_writable_directory(aContext, false);
+  std::string text = "Install them: put the grid files into ";
+  text += userFolder && *userFolder ? std::string(userFolder) + " or into a folder named in PROJ_DATA"
+                                    : std::string("a folder named in PROJ_DATA");
+  if (anUrls.empty()) return text;
+  text += "; download them from ";
+  for (size_t i = 0; i < anUrls.size(); ++i) text += (i ? ", " : "") + anUrls[i];
+  return text + " (projsync --file NAME does it)";
+}
+
 // Why no operation from aSource into aTarget can run, whatever the point: every operation PROJ knows
-// between them needs a grid that is not installed. Empty when one can run, and when PROJ offers none (GDAL
-// then decides).
+// between them needs a grid that is not installed. PROJ's "ballpark" operation, which it offers beside the
+// others and which leaves the datum shift out (tens of metres and more), is no such operation: it counts
+// only where PROJ knows no other, and then a transformer is made with it. Empty when one can run, and when
+// PROJ offers none (GDAL then decides).
 std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
   std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> context(proj_context_create());
   if (!context) return std::string();
@@ -140,31 +182,37 @@ std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpat
       proj_create_operations(context.get(), source.get(), target.get(), factory));
   proj_operation_factory_context_destroy(factory);
   const int count = operations ? proj_list_get_count(operations.get()) : 0;
-  std::vector<std::string> missing;
+  std::vector<std::string> missing, urls;
+  bool real = false;
   for (int i = 0; i < count; ++i) {
     const TProjPtr operation(proj_list_get(context.get(), operations.get(), i));
-    if (!operation) continue;
+    if (!operation || proj_coordoperation_has_ballpark_transformation(context.get(), operation.get())) continue;
+    real = true;
     if (proj_coordoperation_is_instantiable(context.get(), operation.get())) return std::string();
     // A grid named with '@' is optional: PROJ runs the operation without it.
     bool required = false;
     const int grids = proj_coordoperation_get_grid_used_count(context.get(), operation.get());
     for (int g = 0; g < grids; ++g) {
       const char* name = nullptr;
+      const char* url = nullptr;
       int available = 1;
-      if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, nullptr,
+      if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, &url,
                                              nullptr, nullptr, &available) ||
           available || !name || name[0] == '@')
         continue;
       required = true;
-      if (std::find(missing.begin(), missing.end(), name) == missing.end()) missing.emplace_back(name);
+      if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
+      missing.emplace_back(name);
+      if (url && *url) urls.emplace_back(url);
     }
     if (grids > 0 && !required) return std::string();
   }
-  if (count == 0) return std::string();
+  if (!real) return std::string();
+  if (missing.empty()) return "No operation between the systems can be used";
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-  return names.empty() ? "No operation between the systems can be used"
-                       : "No operation between the systems can be used: grids not found: " + names;
+  return "No operation between the systems can be used: grids not found: " + names + ". " +
+         InstallGridsText(context.get(), urls);
 }
 
 } // namespace
@@ -298,10 +346,84 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
   auto transformer = std::make_unique<TTransformerObject>();
   transformer->Forward.reset(OGRCreateCoordinateTransformation(aSource.Srs.get(), aTarget.Srs.get()));
   if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the transformation"));
+  transformer->Inverse.reset(transformer->Forward->GetInverse());
   transformer->SourceIsGeographic = aSource.Srs->IsGeographic();
   transformer->TargetIsGeographic = aTarget.Srs->IsGeographic();
+  transformer->SourceUnit =
+      transformer->SourceIsGeographic ? aSource.Srs->GetAngularUnits() : aSource.Srs->GetLinearUnits();
+  transformer->SourceAreaKnown = SourceAreaOfUse(*aSource.Srs, transformer->SourceArea);
   return transformer;
 }
+
+namespace {
+
+// How far a transformed point may come back from the point it was made of.
+constexpr double kRoundTripMetres = 1e-3;
+constexpr double kEarthRadiusMetres = 6378137;
+constexpr const char* kOutsideDomain =
+    "the point lies outside the domain of the systems: what it transforms to does not transform back to it";
+
+// The distance in metres between two points of the transformer's source; a geographic source's longitudes
+// are compared round the parallel, a turn apart being none.
+double SourceDistance(const TTransformerObject& aTransformer, double anX1, double anY1, double anX2, double anY2) {
+  const double unit = aTransformer.SourceUnit;
+  if (!aTransformer.SourceIsGeographic) return unit * std::hypot(anX2 - anX1, anY2 - anY1);
+  const double longitude = std::remainder((anX2 - anX1) * unit, 2 * std::numbers::pi);
+  return kEarthRadiusMetres * std::hypot(longitude * std::cos(anY1 * unit), (anY2 - anY1) * unit);
+}
+
+// Whether a source point lies in the area of use of the source system, where the system is meant to be
+// used and its transformations hold: such a point needs no check.
+bool InSourceArea(const TTransformerObject& aTransformer, double anX, double anY) {
+  const TAreaOfUse& area = aTransformer.SourceArea;
+  if (!aTransformer.SourceAreaKnown || !(anY >= area.Y1 && anY <= area.Y2)) return false;
+  if (area.Turn == 0) return anX >= area.X1 && anX <= area.X2;
+  // Longitudes: east of the west edge by no more than the area's width, a turn apart being none.
+  const double width = area.X2 >= area.X1 ? area.X2 - area.X1 : area.X2 - area.X1 + area.Turn;
+  double east = std::fmod(anX - area.X1, area.Turn);
+  if (east < 0) east += area.Turn;
+  return east <= width;
+}
+
+// Whether the transformed point (anX, anY, aZ) transforms back to its source point (aSourceX, aSourceY)
+// within a millimetre: far outside a projection's domain, PROJ answers numbers that lie somewhere else
+// entirely. A point of the source's area of use is not checked: its check costs as much as the
+// transformation itself (the transformed import benchmark: 4 to 8 % of an import whose points lie out of
+// the area, nothing measurable of one whose points lie in it). Nor is any point of a transformation
+// without an inverse.
+bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double anX, double anY, double aZ) {
+  if (!aTransformer.Inverse || InSourceArea(aTransformer, aSourceX, aSourceY)) return true;
+  int back = 0;
+  return aTransformer.Inverse->Transform(1, &anX, &anY, &aZ, nullptr, &back) && back && std::isfinite(anX) &&
+         std::isfinite(anY) && SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= kRoundTripMetres;
+}
+
+// ComesBack for the points of aSuccess that transformed, at once: clears the flag of each that does not.
+void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, const double* aSourceX,
+                              const double* aSourceY, const double* aX, const double* aY, const double* aZ,
+                              int* aSuccess) {
+  if (!aTransformer.Inverse) return;
+  std::vector<int32_t> checked;
+  for (int32_t i = 0; i < aCount; ++i)
+    if (aSuccess[i] && !InSourceArea(aTransformer, aSourceX[i], aSourceY[i])) checked.push_back(i);
+  if (checked.empty()) return;
+  const size_t count = checked.size();
+  std::vector<double> x(count), y(count), z(count);
+  std::vector<int> back(count, 0);
+  for (size_t k = 0; k < count; ++k) {
+    x[k] = aX[checked[k]];
+    y[k] = aY[checked[k]];
+    z[k] = aZ[checked[k]];
+  }
+  aTransformer.Inverse->Transform(count, x.data(), y.data(), z.data(), nullptr, back.data());
+  for (size_t k = 0; k < count; ++k) {
+    const int32_t i = checked[k];
+    aSuccess[i] = back[k] && std::isfinite(x[k]) && std::isfinite(y[k]) &&
+                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= kRoundTripMetres;
+  }
+}
+
+} // namespace
 
 void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY, double& aZ) {
   double x = aX, y = aY, z = aZ;
@@ -309,6 +431,8 @@ void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY,
   if (!aTransformer.Forward->Transform(1, &x, &y, &z, nullptr, &success) || !success || !std::isfinite(x) ||
       !std::isfinite(y) || !std::isfinite(z))
     Fail(kgeTransformFailed, WithGdalMessage("Cannot transform the point"));
+  if (!ComesBack(aTransformer, aX, aY, x, y, z))
+    Fail(kgeTransformFailed, std::string("Cannot transform the point: ") + kOutsideDomain);
   aX = x;
   aY = y;
   aZ = z;
@@ -319,25 +443,31 @@ void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoi
   if (aCount == 0) return;
   if (!aPoints || !aSuccess) Fail(kgeInvalidArgument, "Points and success flags are required");
   // Transformed in copies, so that a failure leaves the caller's points as they were.
-  std::vector<double> x(aCount), y(aCount), z(aCount);
+  std::vector<double> sourceX(aCount), sourceY(aCount), z(aCount);
   std::vector<int> success(aCount, 0);
   for (int32_t i = 0; i < aCount; ++i) {
-    x[i] = aPoints[i].X;
-    y[i] = aPoints[i].Y;
+    sourceX[i] = aPoints[i].X;
+    sourceY[i] = aPoints[i].Y;
     z[i] = aPoints[i].Z;
   }
+  std::vector<double> x = sourceX, y = sourceY;
   aTransformer.Forward->Transform(aCount, x.data(), y.data(), z.data(), nullptr, success.data());
+  for (int32_t i = 0; i < aCount; ++i)
+    success[i] = success[i] && std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(z[i]);
+  const std::vector<int> transformed = success;
+  ClearPointsNotComingBack(aTransformer, aCount, sourceX.data(), sourceY.data(), x.data(), y.data(), z.data(),
+                           success.data());
   int32_t failed = 0, first = -1;
   for (int32_t i = 0; i < aCount; ++i) {
-    const bool good = success[i] && std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(z[i]);
-    aSuccess[i] = good ? 1 : 0;
-    if (!good && failed++ == 0) first = i;
+    aSuccess[i] = success[i] ? 1 : 0;
+    if (!success[i] && failed++ == 0) first = i;
   }
-  // PROJ's reason for the failed points follows, where it gave one.
-  if (failed > 0)
-    Fail(kgeTransformFailed,
-         WithGdalMessage("Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
-                         " points, the first at index " + std::to_string(first)));
+  // The reason of the first failed point follows: PROJ's, where it gave one.
+  if (failed > 0) {
+    const std::string text = "Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
+                             " points, the first at index " + std::to_string(first);
+    Fail(kgeTransformFailed, transformed[first] ? text + ": " + kOutsideDomain : WithGdalMessage(text));
+  }
   for (int32_t i = 0; i < aCount; ++i)
     aPoints[i] = KgPoint{x[i], y[i], z[i]};
 }

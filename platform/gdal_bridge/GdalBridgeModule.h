@@ -57,12 +57,25 @@ struct TTransformationDeleter {
 };
 using TTransformationPtr = std::unique_ptr<OGRCoordinateTransformation, TTransformationDeleter>;
 
-// A transformer; the inverse is made on first use.
+// A rectangle of a system's own coordinates. Of a geographic system's longitudes, with Turn the units of
+// a whole turn: the rectangle runs east from X1 to X2, across the antimeridian when X2 < X1.
+struct TAreaOfUse {
+  double X1 = 0, Y1 = 0, X2 = 0, Y2 = 0;
+  double Turn = 0;
+};
+
+// A transformer and its inverse (nil when the transformation has none), which checks the points it
+// transforms from outside the source's area of use and answers inverse bounds.
 struct TTransformerObject {
   TTransformationPtr Forward;
   TTransformationPtr Inverse;
   bool TargetIsGeographic = false;
   bool SourceIsGeographic = false;
+  // The source's unit: radians for a geographic source, metres otherwise.
+  double SourceUnit = 1;
+  // The source's area of use in its own coordinates, when it has one.
+  bool SourceAreaKnown = false;
+  TAreaOfUse SourceArea;
 };
 
 // The library's one module object.

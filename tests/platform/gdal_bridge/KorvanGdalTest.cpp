@@ -386,25 +386,44 @@ TEST_F(GdalBridge, OneFailingPointFailsTheWholeBulkAndChangesNothing) {
 }
 
 // A transformer no point could go through is refused when it is made, saying why: from or into a height
-// system, or where every operation between the systems needs a grid that is not installed. A grid that is
-// installed, or is optional ('@'), makes a transformer as before. (The last error's text is JSON: its quotes
-// come escaped.)
+// system, or where every operation between the systems needs a grid that is not installed, whether the
+// grid is named in the definition or by the registry's operations between the two datums (PROJ's
+// "ballpark" shift, which leaves the datum shift out, does not count); the grids are named and the refusal
+// says where to install them. A grid that is installed, or is optional ('@'), makes a transformer as
+// before, and so does a pair of datums between which PROJ knows no operation but the ballpark one. (The
+// last error's text is JSON: its quotes come escaped.) PROJ's folder of the user's grids is one of the
+// test's own, so that no grid a user installed makes a transformer here.
 TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
+  const std::string grids = std::string(QEL_TEST_BINARY_DIR) + "/user-data";
+  const char* userData = std::getenv("XDG_DATA_HOME");
+  const std::string savedUserData = userData ? userData : "";
+  ::setenv("XDG_DATA_HOME", grids.c_str(), 1);
+  const std::string install = "Install them: put the grid files into " + grids + "/proj or into a folder named in PROJ_DATA";
   const struct {
     const char* Format;
     const char* Source;
     const char* Target;
-    const char* Reason; // empty: made
+    std::vector<std::string> Reason; // texts the reason holds; none: made
   } cases[] = {
-      {"EPSG", "5773", "32638", "EGM96 height\\\" is a vertical (height) system: it has no horizontal coordinates"},
-      {"EPSG", "32638", "5773", "EGM96 height\\\" is a vertical (height) system"},
+      {"EPSG", "5773", "32638", {"EGM96 height\\\" is a vertical (height) system: it has no horizontal coordinates"}},
+      {"EPSG", "32638", "5773", {"EGM96 height\\\" is a vertical (height) system"}},
       {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs", "32638",
-       "No operation between the systems can be used: grids not found: nonexistent_grid.gsb"},
+       {"No operation between the systems can be used: grids not found: nonexistent_grid.gsb. " + install}},
+      // NAD27 / UTM zone 15N into NAD83 / UTM zone 15N: every operation of the registry needs a grid that
+      // PROJ's data does not carry (NADCON, NTv2 of Canada, NADCON5).
+      {"EPSG", "26715", "26915",
+       {"No operation between the systems can be used: grids not found: ca_nrc_ntv2_0.tif, ca_nrc_ntv1_can.tif, "
+        "us_noaa_conus.tif, nadcon5.nad27.nad83_1986.conus.lat.trn.20160901.b",
+        ". " + install + "; download them from https://cdn.proj.org/ca_nrc_ntv2_0.tif, "
+        "https://cdn.proj.org/ca_nrc_ntv1_can.tif, https://cdn.proj.org/us_noaa_conus.tif (projsync --file NAME "
+        "does it)"}},
+      // Krassowsky's ellipsoid without a datum shift into WGS 84: PROJ knows only the ballpark operation.
+      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +units=m +no_defs", "32638", {}},
       {"PROJ4",
        "+proj=tmerc +lat_0=0 +lon_0=9 +k=1 +x_0=3500000 +y_0=0 +ellps=bessel +nadgrids=BETA2007.gsb +units=m +no_defs",
-       "25832", ""},
-      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=@nonexistent_grid.gsb +units=m +no_defs", "32638", ""},
-      {"EPSG", "4612", "32654", ""},
+       "25832", {}},
+      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=@nonexistent_grid.gsb +units=m +no_defs", "32638", {}},
+      {"EPSG", "4612", "32654", {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Source);
@@ -413,7 +432,7 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     KgHandle handle = 0;
     const KgBool made = B.CreateTransformer(source, target, "", &handle);
     if (handle) FTransformers.push_back(handle);
-    if (!*c.Reason) {
+    if (c.Reason.empty()) {
       EXPECT_EQ(made, 1) << LastError().Message;
       continue;
     }
@@ -421,7 +440,82 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     EXPECT_EQ(handle, 0);
     const TError error = LastError();
     EXPECT_EQ(error.Code, kgeTransformFailed);
-    EXPECT_THAT(error.Message, HasSubstr(c.Reason));
+    for (const std::string& text : c.Reason) EXPECT_THAT(error.Message, HasSubstr(text));
+  }
+  if (userData)
+    ::setenv("XDG_DATA_HOME", savedUserData.c_str(), 1);
+  else
+    ::unsetenv("XDG_DATA_HOME");
+}
+
+// Where GDAL itself takes a point, easting or longitude first.
+KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
+  OGRSpatialReferenceH source = OSRNewSpatialReference(nullptr), target = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(source, aSource);
+  OSRImportFromEPSG(target, aTarget);
+  OSRSetAxisMappingStrategy(source, OAMS_TRADITIONAL_GIS_ORDER);
+  OSRSetAxisMappingStrategy(target, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRCoordinateTransformationH transformation = OCTNewCoordinateTransformation(source, target);
+  double x = anX, y = anY, z = 0;
+  int success = 0;
+  if (!transformation || !OCTTransformEx(transformation, 1, &x, &y, &z, &success) || !success) x = y = NAN;
+  OCTDestroyCoordinateTransformation(transformation);
+  OSRDestroySpatialReference(source);
+  OSRDestroySpatialReference(target);
+  return {x, y, z};
+}
+
+// A point far outside the projection's domain, which PROJ takes to coordinates somewhere else entirely
+// (northing 1e15 or 1e300 in UTM zone 37N, into zone 38N), fails like a point that does not transform:
+// outside the source's area of use (or from a source without one), what the transformer gives must
+// transform back to the point within a millimetre. One such point fails the bulk and leaves every point as
+// it was. Points of the domain transform where GDAL puts them, inside the source's area of use or outside
+// it, from a projected system or from a geographic one (a millimetre of longitude counted on its
+// parallel), through a datum shift as well.
+TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
+  const KgHandle withArea = Transformer(System("EPSG", "32637"), System("EPSG", "32638"));
+  const KgHandle withoutArea =
+      Transformer(System("PROJ4", "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs"), System("EPSG", "32638"));
+  for (const KgHandle utm : {withArea, withoutArea})
+    for (const double northing : {1e15, 1e300}) {
+      SCOPED_TRACE(std::string(utm == withArea ? "EPSG " : "PROJ4 ") + std::to_string(northing));
+      double x = 400000, y = northing, z = 0;
+      EXPECT_EQ(B.TransformPoint(utm, &x, &y, &z), 0) << x << " " << y;
+      EXPECT_EQ(LastError().Code, kgeTransformFailed);
+      EXPECT_EQ(x, 400000);
+      EXPECT_EQ(y, northing);
+      std::vector<KgPoint> points = {{400000, 6180000, 0}, {400000, northing, 0}};
+      std::vector<KgBool> success(points.size(), 9);
+      EXPECT_EQ(B.TransformPoints(utm, 2, points.data(), success.data()), 0);
+      EXPECT_EQ(LastError().Message.rfind("Cannot transform 1 of 2 points, the first at index 1", 0), 0u)
+          << LastError().Message;
+      EXPECT_EQ(success, (std::vector<KgBool>{1, 0}));
+      EXPECT_EQ(points[0].Y, 6180000);
+      EXPECT_EQ(points[1].Y, northing);
+    }
+  // In the area of use and out of it: UTM zone 37N covers 36° to 42° east, (50000, 6180000) lies at 32.6°;
+  // the area of Pulkovo 1942 runs east from 19.6° across the antimeridian (out of it, the operation GDAL
+  // takes there and the one it takes back differ, which would fail the check).
+  const struct {
+    int Source, Target;
+    double X, Y;
+  } inDomain[] = {{32637, 32638, 400000, 6180000}, {32637, 32638, 50000, 6180000}, {32637, 32638, 166000, 100},
+                  {4326, 32637, 39.25, 55.75},     {4326, 32637, 30, 84},          {4284, 32637, 37.5, 55.5},
+                  {4284, 32637, 20, 40},           {31467, 25832, 3500000, 5500000}};
+  for (const auto& c : inDomain) {
+    SCOPED_TRACE(std::to_string(c.Source) + " " + std::to_string(c.X) + " " + std::to_string(c.Y));
+    const KgHandle transformer = Transformer(System("EPSG", std::to_string(c.Source).c_str()),
+                                             System("EPSG", std::to_string(c.Target).c_str()));
+    const KgPoint expected = ByGdal(c.Source, c.Target, c.X, c.Y);
+    double x = c.X, y = c.Y, z = 0;
+    ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1) << LastError().Message;
+    EXPECT_NEAR(x, expected.X, 1e-6);
+    EXPECT_NEAR(y, expected.Y, 1e-6);
+    KgPoint point{c.X, c.Y, 0};
+    KgBool success = 0;
+    ASSERT_EQ(B.TransformPoints(transformer, 1, &point, &success), 1) << LastError().Message;
+    EXPECT_NEAR(point.X, expected.X, 1e-6);
+    EXPECT_NEAR(point.Y, expected.Y, 1e-6);
   }
 }
 

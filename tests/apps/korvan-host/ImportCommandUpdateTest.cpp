@@ -1,0 +1,173 @@
+// The host program's import without a window over what a database already holds: an update whose shapes
+// do not transform keeps the stored geometry; a files' system whose every real transformation needs a grid
+// that is not installed is refused before anything is written; a vertex far outside the projection's
+// domain is an error of its object, not a point on another continent.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/apps/korvan-host/ImportCommandFixture.h"
+
+namespace {
+
+const std::string kZone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0";
+const std::string kZone37Row = "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",1";
+const std::string kParcel7 = "37:05:0102003:7", kParcel8 = "37:05:0102003:8";
+
+std::vector<std::pair<double, double>> Sorted(std::vector<std::pair<double, double>> aVertices) {
+  std::sort(aVertices.begin(), aVertices.end());
+  return aVertices;
+}
+
+// The plan's vertices of one parcel, easting first, as gdaltransform takes them from zone 37 into zone 38;
+// the plan's X and Y are moved by aShift.
+std::vector<std::pair<double, double>> InZone38(const std::vector<std::pair<double, double>>& aEastNorth,
+                                                double aShift = 0) {
+  std::vector<std::pair<double, double>> points;
+  for (const auto& [east, north] : aEastNorth) points.emplace_back(east + aShift, north + aShift);
+  return GdalTransformed("EPSG:32637", "EPSG:32638", points);
+}
+
+const std::vector<std::pair<double, double>> kOuter7 = {{400000, 6180000}, {400000, 6180080}, {400100, 6180080},
+                                                        {400100, 6180000}};
+const std::vector<std::pair<double, double>> kOuter8 = {{400000, 6180100}, {400000, 6180150}, {400050, 6180150},
+                                                        {400050, 6180100}};
+
+// A plan imported right into a map of the database, then imported again into the project's map (update
+// mode) with shapes that do not transform: from a files' system in which no vertex of the plan exists, every
+// object keeps the geometry it had and its error line says so; with one parcel's vertex far outside its
+// system's domain, that parcel keeps its shape while the other takes its new one.
+TEST_F(ImportCommandTest, AnUpdateWhoseShapesDoNotTransformKeepsTheStoredGeometry) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const std::string plan = AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  THostRun run = RunHost(Command({"--import", plan, "--map", "one", "--coordinate-system", kZone38,
+                                  "--source-system", kZone37Row, Database()}));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const std::vector<std::pair<double, double>> stored = Sorted(ParcelVertices(Database()));
+  ASSERT_EQ(stored.size(), 15u);
+  const auto [storedExtent, storedShown] = ParcelView(Database());
+  ASSERT_EQ(storedShown, (std::set<std::string>{kParcel7, kParcel8}));
+
+  // Latitude 6,180,000: not one vertex of the file exists in that system.
+  run = RunHost(Command({"--import", plan, "--map", "project", "--source-system", "\"WGS 84\",\"EPSG\",\"4326\",1",
+                         Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  for (const std::string& key : {std::string("37:05:0102003"), kParcel7, kParcel8}) {
+    const size_t at = run.Out.find("Ошибка: Объект \"" + key + "\": ");
+    ASSERT_NE(at, std::string::npos) << key << "\n" << run.Out;
+    const std::string line = run.Out.substr(at, run.Out.find('\n', at) - at);
+    EXPECT_NE(line.find("; объект сохранил прежнюю геометрию"), std::string::npos) << line;
+  }
+  EXPECT_NE(run.Err.find("(ошибок: 3)\n"), std::string::npos) << run.Err;
+  EXPECT_EQ(Sorted(ParcelVertices(Database())), stored);
+  const auto [extent, shown] = ParcelView(Database());
+  EXPECT_EQ(shown, storedShown);
+  EXPECT_DOUBLE_EQ(extent.MinX, storedExtent.MinX);
+  EXPECT_DOUBLE_EQ(extent.MaxY, storedExtent.MaxY);
+
+  // Parcel 8 moved by 10 m; parcel 7 with every vertex at easting 30,000,000.
+  const size_t first = zone37.find("<Parcel "), second = zone37.find("<Parcel ", first + 1),
+               last = zone37.find("</Parcels>");
+  std::string moved = MovedOrdinates(zone37, 6180010, 400010, 1, second, last);
+  moved = MovedOrdinates(moved, 6160000, 30000000, 1, first, moved.find("<Parcel ", first + 1));
+  const std::string update = Folder() + "/update.xml";
+  std::ofstream(update, std::ios::binary) << moved;
+  run = RunHost(Command({"--import", update, "--map", "project", "--source-system", kZone37Row, Database()}));
+  EXPECT_EQ(run.Exit, 1) << run.Err;
+  EXPECT_NE(run.Out.find("Ошибка: Объект \"" + kParcel7 +
+                         "\": Не удается трансформировать точку (6160000, 30000000); объект сохранил прежнюю "
+                         "геометрию\n"),
+            std::string::npos)
+      << run.Out;
+  EXPECT_NE(run.Err.find("\n  " + update + ": импортирован, файл содержит ошибки (1)\n"), std::string::npos) << run.Err;
+  EXPECT_NE(run.Out.find("  " + update + "  файл импортирован, файл содержит ошибки (1)\n"), std::string::npos)
+      << run.Out;
+  const std::vector<std::pair<double, double>> vertices = ParcelVertices(Database());
+  EXPECT_EQ(vertices.size(), stored.size());
+  for (const auto& point : InZone38(kOuter7)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
+  for (const auto& point : InZone38(kOuter8)) EXPECT_FALSE(HasVertexNear(vertices, point)) << point.first;
+  for (const auto& point : InZone38(kOuter8, 10)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
+  EXPECT_EQ(ParcelView(Database()).second, storedShown);
+}
+
+// A files' system whose every operation of the registry into the database's system needs a grid that is
+// not installed (NAD27 into NAD83 without the NADCON and NTv2 grids) is refused before anything is written,
+// as a grid named in the row is: the refusal names the grids and says where to install them, instead of
+// an import through PROJ's "ballpark" shift that leaves the datum shift (tens of metres) out. PROJ's
+// folder of the user's grids is one of the test's own, so that no grid a user installed changes this.
+TEST_F(ImportCommandTest, AFilesSystemWhoseEveryRealTransformationNeedsAMissingGridIsRefused) {
+  const std::string plan = AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  QProcessEnvironment environment = HostEnvironment();
+  environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(Folder() + "/user-data"));
+  environment.remove(QStringLiteral("PROJ_NETWORK"));
+  const std::string nad83 = "\"NAD83 / UTM zone 15N\",\"EPSG\",\"26915\",0";
+  ASSERT_EQ(RunHost(Command({"--import", plan, "--coordinate-system", nad83, Database()}), environment).Exit, 0);
+  const std::string before = ReadText(Database());
+  const std::string refusal = "korvan-host: Координаты не пересчитываются из системы координат \"NAD27 / UTM zone "
+                              "15N\" в систему координат \"NAD83 / UTM zone 15N\": No operation between the systems "
+                              "can be used: grids not found: ";
+  const std::string install = ". Install them: put the grid files into " + Folder() + "/user-data/proj or into a folder "
+                              "named in PROJ_DATA";
+  for (const std::string& row : {std::string("\"NAD27 / UTM zone 15N\",\"EPSG\",\"26715\",1"),
+                                 std::string("\"Сетка\",\"PROJ4\",\"+proj=utm +zone=15 +datum=NAD27 +nadgrids="
+                                             "us_noaa_conus.tif +units=m +no_defs\",1")}) {
+    SCOPED_TRACE(row);
+    const THostRun run = RunHost(Command({"--import", plan, "--source-system", row, Database()}), environment);
+    EXPECT_EQ(run.Exit, 1);
+    const std::string head = row.rfind("\"Сетка\"", 0) == 0
+                                 ? std::string("korvan-host: Координаты не пересчитываются из системы координат "
+                                               "\"Сетка\" в систему координат \"NAD83 / UTM zone 15N\": No operation "
+                                               "between the systems can be used: grids not found: ")
+                                 : refusal;
+    EXPECT_EQ(run.Err.rfind(head, 0), 0u) << run.Err;
+    EXPECT_NE(run.Err.find("us_noaa_conus.tif"), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find(install), std::string::npos) << run.Err;
+    EXPECT_NE(run.Err.find("https://cdn.proj.org/us_noaa_conus.tif"), std::string::npos) << run.Err;
+    EXPECT_EQ(std::count(run.Err.begin(), run.Err.end(), '\n'), 1) << run.Err;
+    EXPECT_EQ(ReadText(Database()), before);
+  }
+}
+
+// A vertex far outside the projection's domain (northing 1e15 or 1e300 in a UTM zone 37N file, into a
+// database in zone 38N), which PROJ takes to a point on another continent, is a failure of its object like
+// a vertex that does not transform: the error line names the parcel and the vertex, the parcel is stored
+// with its values and drawn nowhere, and no vertex lies far from the plan; the other parcel lies where
+// gdaltransform puts it.
+TEST_F(ImportCommandTest, AVertexFarOutsideTheProjectionsDomainIsAnErrorOfItsObject) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const std::string vertex = "<sx:Ordinate X=\"6180100\" Y=\"400000\"/>"; // the first of parcel 8
+  for (const std::string northing : {"1e15", "1e300"}) {
+    SCOPED_TRACE(northing);
+    std::string text = zone37;
+    text.replace(text.find(vertex), vertex.size(), "<sx:Ordinate X=\"" + northing + "\" Y=\"400000\"/>");
+    const std::string plan = Folder() + "/far" + northing + ".xml", database = Folder() + "/far" + northing + ".gpkg";
+    std::ofstream(plan, std::ios::binary) << text;
+    const THostRun run = RunHost(
+        Command({"--import", plan, "--coordinate-system", kZone38, "--source-system", kZone37Row, database}));
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    const std::string error = "Ошибка: Объект \"" + kParcel8 + "\": Не удается трансформировать точку (";
+    const size_t at = run.Out.find(error);
+    EXPECT_NE(at, std::string::npos) << run.Out;
+    if (at != std::string::npos)
+      EXPECT_NE(run.Out.substr(at, run.Out.find('\n', at) - at).find(", 400000)"), std::string::npos) << run.Out;
+    EXPECT_NE(run.Err.find("\n  " + plan + ": импортирован, файл содержит ошибки (1)\n"), std::string::npos) << run.Err;
+    EXPECT_EQ(ParcelView(database).second, std::set<std::string>{kParcel7});
+    EXPECT_EQ(StoredNumbers(database, kParcel8), 1);
+    const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
+    EXPECT_EQ(vertices.size(), 10u);
+    for (const auto& [x, y] : vertices) {
+      EXPECT_GT(x, 0) << x << " " << y;
+      EXPECT_LT(x, 100000) << x << " " << y;
+      EXPECT_GT(y, 6000000) << x << " " << y;
+      EXPECT_LT(y, 6300000) << x << " " << y;
+    }
+    for (const auto& point : InZone38(kOuter7)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
+  }
+}
+
+} // namespace

@@ -1,0 +1,273 @@
+// Update mode over objects stored before: an object whose new shapes do not all transform keeps the shapes
+// it had, whole, whatever kind of shape failed (a contour, a caption, a placeholder at its block's centre, a
+// survey point); one whose new shapes all transform has them in place of the old ones. And the error line
+// of a zone or bound whose block's centre does not transform names the zone or bound.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "KindImportFixture.h"
+#include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "formats/documents/KPTFile.h"
+#include "formats/elements/Bound.h"
+#include "formats/elements/CadastralBlock.h"
+#include "formats/elements/EntitySpatial.h"
+#include "formats/elements/OMSPoint.h"
+#include "formats/elements/Parcel.h"
+#include "formats/elements/Zone.h"
+#include "import/ParvekTransformations.h"
+#include "import/TalmirImporter.Structure.h"
+
+namespace {
+
+const std::string kParcels = "Земельные участки";
+const std::string kBounds = "Границы";
+const std::string kZones = "Зоны";
+const std::string kPoints = "Пункты опорной межевой сети";
+const std::string kBlocks = "Кадастровые кварталы";
+
+// Moves every point by 1000 in X; a point whose X lies in [500, 600) does not transform.
+class TBandFailing : public TParvekTransformation {
+public:
+  TDPoint Transform(const TDPoint& aPoint) override {
+    if (aPoint.X >= 500 && aPoint.X < 600) {
+      FLastError = Format("Не удается трансформировать точку (%s, %s)",
+                          {FloatToStrInv(aPoint.X), FloatToStrInv(aPoint.Y)});
+      return aPoint;
+    }
+    return TDPoint{aPoint.X + 1000, aPoint.Y};
+  }
+  TDRect Transform(const TDRect& aBounds) override { return aBounds; }
+};
+
+TRef<TEntitySpatial> Square(double anX, double anY, double aSize, const std::string& aNumber = {}) {
+  TRef<TEntitySpatial> contour = MakeRef<TKptEntitySpatial10>();
+  contour->FContourNumber = aNumber;
+  TContourPart* part = contour->Add();
+  part->AddVertex(anX, anY, 0);
+  part->AddVertex(anX, anY + aSize, 0);
+  part->AddVertex(anX + aSize, anY + aSize, 0);
+  part->AddVertex(anX + aSize, anY, 0);
+  part->SetClosed(true);
+  return contour;
+}
+
+TRef<TEntitySpatial> Line(double anX1, double anY1, double anX2, double anY2) {
+  TRef<TEntitySpatial> contour = MakeRef<TKptEntitySpatial10>();
+  TContourPart* part = contour->Add();
+  part->AddVertex(anX1, anY1, 0);
+  part->AddVertex(anX2, anY2, 0);
+  return contour;
+}
+
+TRef<TEntitySpatial> Empty() { return MakeRef<TKptEntitySpatial10>(); }
+
+// Where the objects of the plan lie. The plan has one block, one parcel of two numbered contours (one
+// object with a shape and a caption for each), one bound of a line and an empty boundary (a placeholder at
+// the block's centre), one zone of an empty contour (the same) and one survey point.
+struct TLayout {
+  double Shift = 0;                 // added to every X below
+  double BlockX = 0, BlockSize = 100;
+  double FirstX = 10, FirstSize = 20;
+  double SecondX = 40;
+  double PointX = 30;
+};
+
+class UpdateShapesTest : public KindImportFixture {
+protected:
+  TRef<TKptFile> MakePlan(const TLayout& aLayout, bool aTwoBlocks = false) {
+    const double s = aLayout.Shift;
+    TRef<TKptFile> plan = MakeRef<TKptFile>(kTestImportDir + "plan.xml");
+    plan->FFileType = tmftKpt;
+    plan->FFileVersion = TalmirVersions::k10;
+    TRef<TCadastralBlock> block = MakeRef<TCadastralBlock10>();
+    block->FCadastralNumber = "50:01:0000001";
+    block->FSpatialData = Square(aLayout.BlockX + s, 0, aLayout.BlockSize);
+    plan->FCadastralBlocks.Add(block.Get());
+
+    TRef<TParcel> parcel = MakeRef<TKptParcel10>();
+    parcel->FCadastralNumber = kParcel;
+    parcel->FEntitySpatials.Add(Square(aLayout.FirstX + s, 10, aLayout.FirstSize, "1").Get());
+    if (!aTwoBlocks) parcel->FEntitySpatials.Add(Square(aLayout.SecondX + s, 10, 20, "2").Get());
+    block->FParcels.Add(parcel.Get());
+
+    TRef<TBound> bound = MakeRef<TBound10>();
+    bound->FAccountNumber = kBound;
+    bound->FBoundaries.Add(Line(10 + s, 80, 90 + s, 80).Get());
+    bound->FBoundaries.Add(Empty().Get());
+    block->FBounds.Add(bound.Get());
+
+    TRef<TZone> zone = MakeRef<TZone10>();
+    zone->FAccountNumber = kZone;
+    zone->FEntitySpatials.Add(Empty().Get());
+    block->FZones.Add(zone.Get());
+
+    TRef<TOMSPoint> point = MakeRef<TOMSPoint>();
+    point->FNumber = kPoint;
+    point->FPoint = {aLayout.PointX + s, 30};
+    block->FOMSPoints.Add(point.Get());
+
+    if (aTwoBlocks) {
+      // The parcel met again in a block of its own, which the import writes in a batch after the first.
+      TRef<TCadastralBlock> next = MakeRef<TCadastralBlock10>();
+      next->FCadastralNumber = "50:01:0000002";
+      next->FSpatialData = Square(200, 0, 100);
+      TRef<TParcel> again = MakeRef<TKptParcel10>();
+      again->FCadastralNumber = kParcel;
+      again->FEntitySpatials.Add(Square(aLayout.SecondX + s, 10, 20, "2").Get());
+      next->FParcels.Add(again.Get());
+      plan->FCadastralBlocks.Add(next.Get());
+    }
+    return plan;
+  }
+
+  void ImportPlan(TKptFile& aPlan) {
+    AllKinds(true);
+    Importer->ImportSettings().FAddCaption = actAddShortCadNumber;
+    Importer->ImportSettings().FTransformer = &FTransformation;
+    Import(aPlan);
+  }
+
+  struct TObjectOf {
+    const std::string* Layer;
+    std::string_view Table;
+    const char* Field;
+    const char* Key;
+  };
+  static const std::vector<TObjectOf>& Objects() {
+    static const std::vector<TObjectOf> objects = {
+        {&kParcels, kTableParcels, "CadastralNumber", kParcel}, {&kBounds, kTableBounds, "AccountNumber", kBound},
+        {&kZones, kTableZones, "AccountNumber", kZone},         {&kPoints, kTableOMSPoints, "Number", kPoint},
+        {&kBlocks, kTableCadastralBlocks, "CadastralNumber", "50:01:0000001"}};
+    return objects;
+  }
+
+  // Every stored shape of each object, by its key: the style's name and each part's vertices.
+  std::map<std::string, std::string> StoredShapes() {
+    std::map<std::string, std::string> shapes;
+    for (const TObjectOf& of : Objects()) {
+      std::vector<TRef<IKorvanMapObject>> found = ObjectsOf(*of.Layer, std::string(of.Table), of.Field, of.Key);
+      std::string& text = shapes[of.Key];
+      text = std::to_string(found.size()) + " object(s)";
+      if (found.size() != 1) continue;
+      TRef<IKorvanShapes> list = found[0]->Shapes();
+      for (int32_t i = 0; i < list->Count(); ++i) {
+        text += " | " + Db->GetStyle(list->Item(i)->StyleId())->Name() + ":";
+        TRef<IKorvanContour> contour = list->Item(i)->Contour();
+        for (int32_t p = 0; p < contour->PartCount(); ++p) {
+          TRef<IKorvanContourPart> part = contour->Part(p);
+          text += " [";
+          for (int32_t v = 0; v < part->VertexCount(); ++v) {
+            double x, y, c;
+            part->Vertex(v, x, y, c);
+            text += (v ? ", " : "") + FloatToStrGeneral(x) + " " + FloatToStrGeneral(y);
+          }
+          text += "]";
+        }
+      }
+    }
+    return shapes;
+  }
+
+  static constexpr const char* kParcel = "50:01:0000001:1";
+  static constexpr const char* kBound = "50.01.2.1";
+  static constexpr const char* kZone = "50.01.2.2";
+  static constexpr const char* kPoint = "17";
+  TBandFailing FTransformation;
+};
+
+// Everything moved by 5; in each case but the first one kind of shape of one object (or two) does not
+// transform. The objects it fails for keep every shape they had, their error line says so; the others
+// have their new shapes only.
+TEST_F(UpdateShapesTest, AnObjectWhoseNewShapesDoNotAllTransformKeepsItsStoredShapesWhole) {
+  struct TCase {
+    const char* Name;
+    TLayout Layout;
+    std::vector<std::string> Kept;
+  };
+  const TCase cases[] = {
+      {"every shape transforms", {.Shift = 5}, {}},
+      // The parcel's first contour and its caption transform, its second contour does not.
+      {"second contour", {.Shift = 5, .SecondX = 540}, {kParcel}},
+      // Every vertex of the first contour transforms, the label point of its caption (550, 110) does not.
+      {"caption", {.Shift = 5, .FirstX = 445, .FirstSize = 200}, {kParcel}},
+      // The block's vertices transform, its centre (550, 100), where the bound's empty boundary and the
+      // zone stand, does not: the bound's line transforms, its placeholder does not.
+      {"block centre", {.Shift = 5, .BlockX = 445, .BlockSize = 200}, {kBound, kZone}},
+      {"survey point", {.Shift = 5, .PointX = 545}, {kPoint}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    TRef<TKptFile> first = MakePlan({});
+    ImportPlan(*first);
+    ASSERT_EQ(Importer->Errors(), std::vector<std::string>{});
+    const std::map<std::string, std::string> before = StoredShapes();
+
+    TRef<TKptFile> second = MakePlan(c.Layout);
+    ImportPlan(*second);
+    const std::map<std::string, std::string> after = StoredShapes();
+    for (const auto& [key, shapes] : after) {
+      EXPECT_EQ(shapes.rfind("1 object(s) | ", 0), 0u) << key << ": " << shapes;
+      const bool kept = std::find(c.Kept.begin(), c.Kept.end(), key) != c.Kept.end();
+      if (kept)
+        EXPECT_EQ(shapes, before.at(key)) << key;
+      else
+        EXPECT_NE(shapes, before.at(key)) << key;
+    }
+    // One error line per object that kept its shapes, naming it and saying so; the importer counts them.
+    EXPECT_EQ(Importer->ObjectsWithShapesKept(), static_cast<int64_t>(c.Kept.size()));
+    EXPECT_EQ(Importer->Errors().size(), c.Kept.size()) << testing::PrintToString(Importer->Errors());
+    for (size_t i = 0; i < std::min(c.Kept.size(), Importer->Errors().size()); ++i) {
+      const std::string& line = Importer->Errors()[i];
+      EXPECT_NE(line.find(std::string("Ошибка: Объект \"") + c.Kept[i] + "\": Не удается трансформировать точку ("),
+                std::string::npos)
+          << line;
+      EXPECT_NE(line.find("; объект сохранил прежнюю геометрию"), std::string::npos) << line;
+    }
+  }
+}
+
+// A parcel met again in a later block (its first batch committed in between) whose shapes in the first
+// block do not transform keeps the shapes stored before the file: the shapes of the later block, which
+// transform, are not added to them.
+TEST_F(UpdateShapesTest, AnObjectThatKeptItsStoredShapesTakesNoShapeOfALaterBatch) {
+  TRef<TKptFile> first = MakePlan({}, true);
+  ImportPlan(*first);
+  ASSERT_EQ(Importer->Errors(), std::vector<std::string>{});
+  const std::map<std::string, std::string> before = StoredShapes();
+  // Stored: the first block's contour with its caption, then the second block's with its caption.
+  ASSERT_EQ(before.at(kParcel),
+            "1 object(s) | Земельный участок: [1010 10, 1010 30, 1030 30, 1030 10] | Подпись ЗУ - короткий "
+            "кад.номер: [1020 20] | Земельный участок: [1040 10, 1040 30, 1060 30, 1060 10] | Подпись ЗУ - "
+            "короткий кад.номер: [1050 20]");
+
+  TRef<TKptFile> second = MakePlan({.Shift = 5, .FirstX = 540}, true);
+  ImportPlan(*second);
+  EXPECT_EQ(StoredShapes().at(kParcel), before.at(kParcel));
+  ASSERT_EQ(Importer->Errors().size(), 1u);
+  EXPECT_NE(Importer->Errors()[0].find(std::string("Объект \"") + kParcel + "\""), std::string::npos);
+}
+
+// The error line of a zone or a bound placed at its block's centre, when the centre does not transform,
+// names the zone or the bound (by its account number), not the block.
+TEST_F(UpdateShapesTest, AZoneOrBoundAtItsBlocksCentreThatDoesNotTransformIsNamedByItsNumber) {
+  AllKinds();
+  Importer->ImportSettings().FImportCadastralBlocks = false;
+  Importer->ImportSettings().FTransformer = &FTransformation;
+  TRef<TKptFile> plan = MakePlan({.BlockX = 450, .BlockSize = 200});
+  Import(*plan);
+  std::vector<std::string> named;
+  for (const std::string& line : Importer->Errors())
+    named.push_back(line.substr(line.find("Объект")));
+  EXPECT_EQ(named, (std::vector<std::string>{
+                       std::string("Объект \"") + kBound + "\": Не удается трансформировать точку (550, 100)",
+                       std::string("Объект \"") + kZone + "\": Не удается трансформировать точку (550, 100)"}));
+}
+
+} // namespace

@@ -1163,9 +1163,15 @@ void TImportForm::RunImport() {
         }
         const int errors = static_cast<int>(importer.Errors().size());
         if (importer.NoShapeTransformed()) {
-          // Every shape failed: the file wrote its objects without a coordinate, which is no import.
-          const std::string reason = Format(
-              "ни одна фигура файла не трансформирована, объекты записаны без координат (ошибок: %d)", {errors});
+          // Every shape failed, which is no import: objects that had a geometry kept it, the others were
+          // written without a coordinate.
+          const int64_t kept = importer.ObjectsWithShapesKept();
+          const std::string reason =
+              kept == 0 ? Format("ни одна фигура файла не трансформирована, объекты записаны без координат (ошибок: %d)",
+                                 {errors})
+                        : Format("ни одна фигура файла не трансформирована: объекты, у которых была геометрия, сохранили "
+                                 "её (%d), остальные записаны без координат (ошибок: %d)",
+                                 {kept, errors});
           LogLine({caption, version, path, reason}, llkError);
           NotifyFileEnded(lfoFailed, reason);
         } else {

@@ -63,7 +63,11 @@ TEST_F(ImportCommandTest, AnUpdateWhoseShapesDoNotTransformKeepsTheStoredGeometr
     const std::string line = run.Out.substr(at, run.Out.find('\n', at) - at);
     EXPECT_NE(line.find("; объект сохранил прежнюю геометрию"), std::string::npos) << line;
   }
-  EXPECT_NE(run.Err.find("(ошибок: 3)\n"), std::string::npos) << run.Err;
+  // The summary does not say the objects were written without coordinates: they kept what they had.
+  EXPECT_NE(run.Err.find(": ошибка: ни одна фигура файла не трансформирована: объекты, у которых была геометрия, "
+                         "сохранили её (3), остальные записаны без координат (ошибок: 3)\n"),
+            std::string::npos)
+      << run.Err;
   EXPECT_EQ(Sorted(ParcelVertices(Database())), stored);
   const auto [extent, shown] = ParcelView(Database());
   EXPECT_EQ(shown, storedShown);

@@ -692,8 +692,8 @@ TEST_F(ImportCommandTest, AShapeThatDoesNotTransformIsItsObjectsErrorWhereverItS
     // The main log tells the file as its line does.
     EXPECT_NE(run.Out.find("  " + bad + "  файл импортирован, файл содержит ошибки (1)\n"), std::string::npos)
         << run.Out;
-    // The parcel is stored with its values (in both files' maps), and drawn nowhere: the view of the
-    // parcels, which lists the objects with a geometry, and its extent leave it out.
+    // The parcel is stored with its values (in both files' maps), and drawn nowhere: it is a feature of the
+    // parcels' view without a geometry, which the view's extent leaves out.
     const auto [extent, shown] = ParcelView(database);
     EXPECT_EQ(shown, (std::set<std::string>{"37:05:0102003:7", "37:05:0102003:8"}));
     EXPECT_EQ(StoredNumbers(database, c.Parcel), 2);

@@ -209,6 +209,19 @@ inline std::pair<OGREnvelope, std::set<std::string>> ParcelView(const std::strin
   return result;
 }
 
+// The cadastral numbers of the parcels the views draw: the features with a geometry.
+inline std::set<std::string> DrawnParcels(const std::string& aDatabase) {
+  std::set<std::string> numbers;
+  for (const auto& layer : OgrLayers(aDatabase))
+    if (layer.first.rfind("Земельные участки - ", 0) == 0)
+      ForEachOgrFeature(aDatabase, layer.first, [&](OGRFeatureH aFeature) {
+        const OGRGeometryH geometry = OGR_F_GetGeometryRef(aFeature);
+        if (geometry && !OGR_G_IsEmpty(geometry))
+          numbers.insert(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "CadastralNumber")));
+      });
+  return numbers;
+}
+
 // How many rows of the store's tables with a column "CadastralNumber" hold aNumber there.
 inline int64_t StoredNumbers(const std::string& aDatabase, const std::string& aNumber) {
   sqlite3* db = nullptr;

@@ -160,7 +160,9 @@ TEST_F(ImportCommandTest, AVertexFarOutsideTheProjectionsDomainIsAnErrorOfItsObj
     if (at != std::string::npos)
       EXPECT_NE(run.Out.substr(at, run.Out.find('\n', at) - at).find(", 400000)"), std::string::npos) << run.Out;
     EXPECT_NE(run.Err.find("\n  " + plan + ": импортирован, файл содержит ошибки (1)\n"), std::string::npos) << run.Err;
-    EXPECT_EQ(ParcelView(database).second, std::set<std::string>{kParcel7});
+    // Parcel 8 is a feature of the view without a geometry.
+    EXPECT_EQ(ParcelView(database).second, (std::set<std::string>{kParcel7, kParcel8}));
+    EXPECT_EQ(DrawnParcels(database), std::set<std::string>{kParcel7});
     EXPECT_EQ(StoredNumbers(database, kParcel8), 1);
     const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
     EXPECT_EQ(vertices.size(), 10u);

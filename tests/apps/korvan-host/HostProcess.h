@@ -2,6 +2,7 @@
 // The host program of the build tree run as a process of its own, without a display: through pipes, or
 // on a pseudo-terminal that takes its standard output and error together.
 
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -12,6 +13,7 @@
 #include <QStringList>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -56,8 +58,10 @@ inline THostRun RunHost(const std::vector<std::string>& anArguments, const QProc
   return run;
 }
 
-// Runs the host program to its end on a pseudo-terminal of aColumns columns; Out holds all it wrote.
-inline THostRun RunHostOnTerminal(const std::vector<std::string>& anArguments, unsigned short aColumns = 100) {
+// Runs the host program to its end on a pseudo-terminal of aColumns columns; Out holds all it wrote. aWatch,
+// when given, is called with the child and what it wrote so far as output arrives and every 10 ms.
+inline THostRun RunHostOnTerminal(const std::vector<std::string>& anArguments, unsigned short aColumns = 100,
+                                  const std::function<void(pid_t aChild, const std::string& anOut)>& aWatch = {}) {
   const QStringList environment = HostEnvironment().toStringList();
   std::vector<std::string> texts{QEL_KORVAN_HOST};
   texts.insert(texts.end(), anArguments.begin(), anArguments.end());
@@ -81,10 +85,17 @@ inline THostRun RunHostOnTerminal(const std::vector<std::string>& anArguments, u
   }
   char buffer[4096];
   for (;;) {
-    const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-    if (n > 0) run.Out.append(buffer, static_cast<size_t>(n));
-    else if (n < 0 && errno == EINTR) continue;
-    else break; // EIO once the child has closed its side
+    pollfd ready{terminal, POLLIN, 0};
+    const int polled = ::poll(&ready, 1, 10);
+    if (polled > 0) {
+      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
+      if (n > 0) run.Out.append(buffer, static_cast<size_t>(n));
+      else if (n < 0 && errno == EINTR) continue;
+      else break; // EIO once the child has closed its side
+    } else if (polled < 0 && errno != EINTR) {
+      break;
+    }
+    if (aWatch) aWatch(child, run.Out);
   }
   ::close(terminal);
   int status = 0;

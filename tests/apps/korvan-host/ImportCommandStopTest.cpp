@@ -24,53 +24,6 @@
 
 namespace {
 
-// The host program run to its end on a pseudo-terminal of 100 columns, like RunHostOnTerminal; aWatch is
-// called with the child and what it wrote so far as output arrives and every 10 ms.
-THostRun RunHostOnTerminalWatched(const std::vector<std::string>& anArguments,
-                                  const std::function<void(pid_t aChild, const std::string& anOut)>& aWatch) {
-  const QStringList environment = HostEnvironment().toStringList();
-  std::vector<std::string> texts{QEL_KORVAN_HOST};
-  texts.insert(texts.end(), anArguments.begin(), anArguments.end());
-  std::vector<std::string> variables;
-  for (const QString& variable : environment) variables.push_back(variable.toStdString());
-  std::vector<char*> argv, envp;
-  for (std::string& text : texts) argv.push_back(text.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : variables) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-  winsize size{};
-  size.ws_row = 30;
-  size.ws_col = 100;
-  int terminal = -1;
-  const pid_t child = ::forkpty(&terminal, nullptr, nullptr, &size);
-  THostRun run;
-  if (child < 0) return run;
-  if (child == 0) {
-    ::execve(argv[0], argv.data(), envp.data());
-    ::_exit(127);
-  }
-  char buffer[4096];
-  for (;;) {
-    pollfd ready{terminal, POLLIN, 0};
-    const int polled = ::poll(&ready, 1, 10);
-    if (polled > 0) {
-      const ssize_t n = ::read(terminal, buffer, sizeof buffer);
-      if (n > 0) run.Out.append(buffer, static_cast<size_t>(n));
-      else if (n < 0 && errno == EINTR) continue;
-      else break; // EIO once the child has closed its side
-    } else if (polled < 0 && errno != EINTR) {
-      break;
-    }
-    aWatch(child, run.Out);
-  }
-  ::close(terminal);
-  int status = 0;
-  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (WIFEXITED(status)) run.Exit = WEXITSTATUS(status);
-  return run;
-}
-
 int64_t StoredObjects(const std::string& aDatabase) {
   return CountRows(aDatabase, "SELECT COUNT(*) FROM korvan_objects");
 }
@@ -91,11 +44,11 @@ TEST_F(ImportCommandTest, ACtrlCIsRecordedInTheSavedLogsInOneWording) {
     const std::string config = Folder() + "/config" + std::to_string(at);
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     bool sent = false;
-    const THostRun run = RunHostOnTerminalWatched(Command({"--import", folder, "--map", "new", database}),
-                                                  [&](pid_t aChild, const std::string&) {
-                                                    if (!sent && StoredObjects(database) > at)
-                                                      sent = ::kill(aChild, SIGINT) == 0;
-                                                  });
+    const THostRun run = RunHostOnTerminal(Command({"--import", folder, "--map", "new", database}), 100,
+                                           [&](pid_t aChild, const std::string&) {
+                                             if (!sent && StoredObjects(database) > at)
+                                               sent = ::kill(aChild, SIGINT) == 0;
+                                           });
     ASSERT_TRUE(sent);
     EXPECT_EQ(run.Exit, 130) << run.Out;
     const std::string& out = run.Out;

@@ -33,6 +33,14 @@ TEST(ObjectNumberSet, HoldsTheNumbersAddedAndNoOther) {
   for (uint64_t number : added)
     EXPECT_FALSE(set.Contains(number)) << number;
   EXPECT_EQ(set.BlockBytes(), 0u);
+  // A new block starts empty whatever the heap gives it: the memory of the blocks let go, which held
+  // every number of a million, is what the next blocks most likely get.
+  for (int i = 0; i < 64; ++i) {
+    const uint64_t number = 0x000100000000ULL + uint64_t(i) * 32768;
+    set.Add(number);
+    EXPECT_FALSE(set.Contains(number + 1)) << number + 1;
+    EXPECT_FALSE(set.Contains(number + 32767)) << number + 32767;
+  }
 }
 
 // Every key added is found, in whichever table it went; a key added again is found there and not added;

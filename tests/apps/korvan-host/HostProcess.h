@@ -40,12 +40,14 @@ inline QStringList HostArguments(const std::vector<std::string>& anArguments) {
   return arguments;
 }
 
-// Runs the host program to its end, its outputs through pipes.
-inline THostRun RunHost(const std::vector<std::string>& anArguments, const QProcessEnvironment& anEnvironment = HostEnvironment(),
-                        int aTimeoutMs = 120000) {
+// Runs a program to its end, its outputs through pipes, in aFolder when not empty.
+inline THostRun RunProgram(const QString& aProgram, const QStringList& anArguments,
+                           const QProcessEnvironment& anEnvironment, int aTimeoutMs = 120000,
+                           const std::string& aFolder = std::string()) {
   QProcess process;
   process.setProcessEnvironment(anEnvironment);
-  process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(anArguments));
+  if (!aFolder.empty()) process.setWorkingDirectory(QString::fromStdString(aFolder));
+  process.start(aProgram, anArguments);
   THostRun run;
   if (!process.waitForFinished(aTimeoutMs)) {
     process.kill();
@@ -56,6 +58,12 @@ inline THostRun RunHost(const std::vector<std::string>& anArguments, const QProc
   run.Out = process.readAllStandardOutput().toStdString();
   run.Err = process.readAllStandardError().toStdString();
   return run;
+}
+
+// Runs the host program to its end, its outputs through pipes.
+inline THostRun RunHost(const std::vector<std::string>& anArguments, const QProcessEnvironment& anEnvironment = HostEnvironment(),
+                        int aTimeoutMs = 120000) {
+  return RunProgram(QStringLiteral(QEL_KORVAN_HOST), HostArguments(anArguments), anEnvironment, aTimeoutMs);
 }
 
 // Runs the host program to its end on a pseudo-terminal of aColumns columns; Out holds all it wrote. aWatch,

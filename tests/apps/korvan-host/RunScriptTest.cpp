@@ -30,22 +30,9 @@ THostRun RunScript(const std::string& aFolder, const std::vector<std::string>& a
   QProcessEnvironment environment = HostEnvironment();
   environment.insert(QStringLiteral("RUN_SKIP_BUILD"), QStringLiteral("1"));
   environment.insert(QStringLiteral("BUILD_DIR"), QString::fromStdString(kBuildTree.string()));
-  QProcess process;
-  process.setProcessEnvironment(environment);
-  process.setWorkingDirectory(QString::fromStdString(aFolder));
   QStringList arguments{QString::fromStdString(ScriptAsTyped(aFolder))};
   arguments << HostArguments(anArguments);
-  process.start(QStringLiteral("bash"), arguments);
-  THostRun run;
-  if (!process.waitForFinished(120000)) {
-    process.kill();
-    process.waitForFinished();
-  } else if (process.exitStatus() == QProcess::NormalExit) {
-    run.Exit = process.exitCode();
-  }
-  run.Out = process.readAllStandardOutput().toStdString();
-  run.Err = process.readAllStandardError().toStdString();
-  return run;
+  return RunProgram(QStringLiteral("bash"), arguments, environment, 120000, aFolder);
 }
 
 // A file, a folder and a database named relative to the user's folder are found and made there, not in

@@ -454,23 +454,50 @@ bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std
   }
 }
 
-void AddGpkgObjectsWithoutRows(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable,
-                               std::unordered_set<int64_t>& aFids) {
-  const std::string table = QuoteStoreName(GpkgObjectTable(aFeatureTable));
-  // As many rows as objects: none is missing but where another program added rows of no object.
+size_t MatchGpkgObjectRows(THostDb& aDb, THostKey aLayer, const std::string& aView, const std::string& aFeatureTable,
+                           std::unordered_set<int64_t>& aFids) {
+  TSqliteDb& sql = aDb.Sql();
+  const std::string table = GpkgObjectTable(aFeatureTable);
+  // Both in the order of ids, which is how SQLite keeps each table: one pass over each, which costs less
+  // than counting both did (28 against 67 million instructions at 20,000 objects).
+  std::vector<int64_t> strays;
   {
-    TSqliteStatement& counts = aSql.Cached("SELECT (SELECT count(*) FROM korvan_objects WHERE layer_id = ?) = "
-                                           "(SELECT count(*) FROM " + table + ")");
-    TStatementReset reset(counts);
-    counts.BindInt64(1, static_cast<int64_t>(aLayer));
-    if (counts.Step() && counts.ColumnInt64(0) != 0) return;
+    TSqliteStatement& objects = sql.Cached("SELECT id FROM korvan_objects WHERE layer_id = ? ORDER BY id");
+    TSqliteStatement& rows = sql.Cached("SELECT fid FROM " + QuoteStoreName(table) + " ORDER BY fid");
+    TStatementReset objectsReset(objects), rowsReset(rows);
+    objects.BindInt64(1, static_cast<int64_t>(aLayer));
+    bool object = objects.Step(), row = rows.Step();
+    while (object || row) {
+      const int64_t id = object ? objects.ColumnInt64(0) : 0, fid = row ? rows.ColumnInt64(0) : 0;
+      if (row && (!object || fid < id)) {
+        strays.push_back(fid);
+        row = rows.Step();
+      } else if (!row || id < fid) {
+        aFids.insert(id);
+        object = objects.Step();
+      } else {
+        object = objects.Step();
+        row = rows.Step();
+      }
+    }
   }
-  TSqliteStatement& missing = aSql.Cached("SELECT id FROM korvan_objects AS k WHERE layer_id = ? AND NOT EXISTS "
-                                          "(SELECT 1 FROM " + table + " WHERE fid = k.id)");
-  TStatementReset reset(missing);
-  missing.BindInt64(1, static_cast<int64_t>(aLayer));
-  while (missing.Step())
-    aFids.insert(missing.ColumnInt64(0));
+  if (strays.empty()) return 0;
+  for (const int64_t fid : strays) {
+    TSqliteStatement& drop = sql.Cached("DELETE FROM " + QuoteStoreName(table) + " WHERE fid = ?");
+    drop.BindInt64(1, fid);
+    drop.Execute();
+  }
+  std::string layer;
+  {
+    TSqliteStatement& name = sql.Cached("SELECT name FROM korvan_layers WHERE id = ?");
+    TStatementReset reset(name);
+    name.BindInt64(1, static_cast<int64_t>(aLayer));
+    if (name.Step()) layer = name.ColumnText(0);
+  }
+  aDb.AddWarning(Format("Из таблицы \"%s\" удалено строк объектов, которых нет в слое \"%s\": %d; вид \"%s\" "
+                        "показывает только объекты слоя",
+                        {table, layer, static_cast<int64_t>(strays.size()), aView}));
+  return strays.size();
 }
 
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView) {

@@ -62,10 +62,12 @@ void MakeGpkgViewIndex(THostDb& aDb, const std::string& aView, const std::string
 // gives no box (none, empty or unreadable) where every geometry was read.
 bool GpkgViewIndexHoldsObjects(THostDb& aDb, const std::string& aView, const std::string& aFeatureTable,
                                std::unordered_set<int64_t>* aPlaceless = nullptr);
-// Adds to aFids the objects of the layer aLayer that have no row in its table of object geometries
-// (another program deleted it).
-void AddGpkgObjectsWithoutRows(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable,
-                               std::unordered_set<int64_t>& aFids);
+// The rows of the layer aLayer's table of object geometries against its objects: adds to aFids the objects
+// that have no row (another program deleted it), and deletes the rows of no object of the layer (another
+// program added them), saying in the store's warnings how many went from the table, of which layer and
+// view aView. Gives the number of rows deleted; the view's index may still hold entries of them.
+size_t MatchGpkgObjectRows(THostDb& aDb, THostKey aLayer, const std::string& aView, const std::string& aFeatureTable,
+                           std::unordered_set<int64_t>& aFids);
 // Drops the spatial index of a view with its registration and its triggers.
 void DropGpkgViewIndex(TSqliteDb& aSql, const std::string& aView);
 

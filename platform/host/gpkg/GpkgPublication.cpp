@@ -23,9 +23,10 @@ constexpr size_t kGeometryPieceBytes = size_t(256) << 10;
 // data_version, which moves when another connection commits, and the store's generation, which moves
 // when the store's transaction is rolled back (a commit of map objects undone alone goes back to the
 // index it found). While neither moves only the store writes the index, which keeps it in step; another
-// program may have emptied, damaged or replaced it. The check reads every object's geometry: the objects
-// whose geometry then gave no box, or that had no row, are kept, the only ones whose geometry may since
-// fail to read back (the store writes none that does not); more may be kept than are so.
+// program may have emptied, damaged or replaced it, or added rows of no object to the object table. The
+// check deletes those rows and reads every object's geometry: the objects whose geometry then gave no
+// box, or that had no row, are kept, the only ones whose geometry may since fail to read back (the store
+// writes none that does not); more may be kept than are so.
 struct TIndexChecked {
   int64_t DataVersion = -1;
   uint64_t Generation = 0;
@@ -57,6 +58,11 @@ public:
       // Until the check is done, nothing of it holds.
       checked.DataVersion = -1;
       checked.Placeless.clear();
+      // Rows of no object go first: an entry of the index that another program gave one is then one the
+      // index holds beyond the objects, and the index is made again. The view's extent may have taken them
+      // in where the view was made again since.
+      std::unordered_set<int64_t> withoutRows;
+      if (MatchGpkgObjectRows(aDb, aLayer, view, aTable, withoutRows) != 0) FRecompute = true;
       if (indexed && GpkgViewIndexHoldsObjects(aDb, view, aTable, &checked.Placeless)) {
         checked.DataVersion = version;
         checked.Generation = aDb.Generation();
@@ -66,7 +72,7 @@ public:
         checked.Placeless.clear();
         MakeGpkgViewIndex(aDb, view, aTable, "", &checked.Placeless);
       }
-      AddGpkgObjectsWithoutRows(sql, aLayer, aTable, checked.Placeless);
+      checked.Placeless.insert(withoutRows.begin(), withoutRows.end());
     }
     FPlaceless = &checked.Placeless;
     FIndex = QuoteStoreName(GpkgViewIndex(view));

@@ -191,4 +191,63 @@ TEST_F(ImportCommandTest, AGeometryAnotherProgramSpoiledIsWrittenAgainByAnUpdate
   EXPECT_EQ(EnvelopeText(read.Extent), EnvelopeText(Covering(read)));
 }
 
+// Rows another program added by hand to the parcels' table of object geometries, through GDAL's SQL (whose
+// triggers put them into the view's index) for objects that do not exist, are deleted by the next import
+// into the layer, with one warning saying how many and of which layer: GDAL then counts, finds and indexes
+// the parcels alone.
+TEST_F(ImportCommandTest, RowsAddedByHandForObjectsThatDoNotExistAreDeletedByTheNextImport) {
+  const std::string plan = kData + "/apps/korvan-host/PlanZone37.xml";
+  THostRun run = RunHost(Command({"--import", plan, "--map", "one", Database()}));
+  ASSERT_EQ(run.Exit, 0) << run.Err;
+  const TParcelsRead first = ReadParcels(Database());
+  ASSERT_EQ(first.Count, 2);
+  std::string table, view;
+  {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(
+        sqlite3_prepare_v2(db,
+                           "SELECT 'korvan_gpkg_' || l.feature_table, v.view_name FROM korvan_layers l JOIN "
+                           "korvan_gpkg_views v ON v.layer_id = l.id WHERE l.name = 'Земельные участки'",
+                           -1, &st, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+    table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    view = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+  {
+    const char* const drivers[] = {"GPKG", nullptr};
+    GDALDatasetH dataset = GDALOpenEx(Database().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr);
+    ASSERT_NE(dataset, nullptr);
+    for (const std::string& statement :
+         {"INSERT INTO \"" + table + "\" (fid, geom) SELECT fid + 1000000, geom FROM \"" + table + "\"",
+          "INSERT INTO \"" + table + "\" (fid) VALUES (7)"}) {
+      CPLErrorReset();
+      OGRLayerH result = GDALDatasetExecuteSQL(dataset, statement.c_str(), nullptr, nullptr);
+      EXPECT_EQ(CPLGetLastErrorType(), CE_None) << CPLGetLastErrorMsg() << " " << statement;
+      if (result) GDALDatasetReleaseResultSet(dataset, result);
+    }
+    GDALClose(dataset);
+  }
+  ASSERT_EQ(ReadParcels(Database()).Count, 5);
+
+  run = RunHost(Command({"--import", plan, "--map", "project", Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  const std::string warning = "Предупреждение: Из таблицы \"" + table +
+                              "\" удалено строк объектов, которых нет в слое \"Земельные участки\": 3; вид \"" + view +
+                              "\" показывает только объекты слоя\n";
+  const size_t at = run.Err.find(warning);
+  EXPECT_NE(at, std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find("удалено строк", at + warning.size()), std::string::npos) << run.Err;
+  const TParcelsRead read = ReadParcels(Database());
+  EXPECT_EQ(read.Errors, "");
+  EXPECT_EQ(read.Count, 2);
+  EXPECT_EQ(read.Found, first.Found);
+  EXPECT_EQ(read.IndexRows, 2);
+  EXPECT_EQ(EnvelopeText(read.Extent), EnvelopeText(Covering(read)));
+}
+
 } // namespace

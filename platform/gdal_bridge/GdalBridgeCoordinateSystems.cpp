@@ -352,24 +352,85 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
   transformer->SourceUnit =
       transformer->SourceIsGeographic ? aSource.Srs->GetAngularUnits() : aSource.Srs->GetLinearUnits();
   transformer->SourceAreaKnown = SourceAreaOfUse(*aSource.Srs, transformer->SourceArea);
+  if (transformer->Inverse) {
+    transformer->SourceGeographic.reset(aSource.Srs->CloneGeogCS());
+    transformer->TargetGeographic.reset(aTarget.Srs->CloneGeogCS());
+  }
   return transformer;
 }
 
 namespace {
 
-// How far a transformed point may come back from the point it was made of.
+// How far a transformed point may come back from the point it was made of, at least; and how many times
+// PROJ's own error of the datum part it may come back, where that is more. PROJ's inverse of a Helmert
+// shift that rotates is not exact: it comes back some millimetres off at rotations of 3", some decimetres
+// at 30". The multiple takes in the scale of a projection away from its centre (1.1 in a UTM zone's
+// neighbours, 6 at 80 degrees of latitude in Mercator) and the points between those measured. A point far
+// outside a projection's domain comes back kilometres off, or 1e15 metres.
 constexpr double kRoundTripMetres = 1e-3;
+constexpr double kRoundTripErrors = 10;
 constexpr double kEarthRadiusMetres = 6378137;
 constexpr const char* kOutsideDomain =
     "the point lies outside the domain of the systems: what it transforms to does not transform back to it";
 
-// The distance in metres between two points of the transformer's source; a geographic source's longitudes
-// are compared round the parallel, a turn apart being none.
+// The distance in metres between two points of a system of the unit (radians when geographic, metres
+// otherwise); longitudes are compared round the parallel, a turn apart being none.
+double Distance(bool aGeographic, double anUnit, double anX1, double anY1, double anX2, double anY2) {
+  if (!aGeographic) return anUnit * std::hypot(anX2 - anX1, anY2 - anY1);
+  const double longitude = std::remainder((anX2 - anX1) * anUnit, 2 * std::numbers::pi);
+  return kEarthRadiusMetres * std::hypot(longitude * std::cos(anY1 * anUnit), (anY2 - anY1) * anUnit);
+}
+
 double SourceDistance(const TTransformerObject& aTransformer, double anX1, double anY1, double anX2, double anY2) {
-  const double unit = aTransformer.SourceUnit;
-  if (!aTransformer.SourceIsGeographic) return unit * std::hypot(anX2 - anX1, anY2 - anY1);
-  const double longitude = std::remainder((anX2 - anX1) * unit, 2 * std::numbers::pi);
-  return kEarthRadiusMetres * std::hypot(longitude * std::cos(anY1 * unit), (anY2 - anY1) * unit);
+  return Distance(aTransformer.SourceIsGeographic, aTransformer.SourceUnit, anX1, anY1, anX2, anY2);
+}
+
+// The farthest, in metres, that points spread over the globe come back from the source's geographic
+// system through the target's: PROJ's own error of the datum part, which every point of the source meets
+// whatever its projection. Points that do not transform are left out (a grid covers its area only).
+double DatumRoundTripError(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+  OGRSpatialReference source(aSource), target(aTarget);
+  source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  const double unit = source.GetAngularUnits();
+  if (!(unit > 0)) return 0;
+  TTransformationPtr forward(OGRCreateCoordinateTransformation(&source, &target));
+  if (!forward) return 0;
+  TTransformationPtr inverse(forward->GetInverse());
+  if (!inverse) return 0;
+  // Every 30 degrees of longitude and about 19 of latitude, off round numbers, where the areas of
+  // operations end.
+  constexpr int kColumns = 12, kRows = 9;
+  const double degree = std::numbers::pi / 180 / unit;
+  std::vector<double> x0, y0;
+  for (int column = 0; column < kColumns; ++column)
+    for (int row = 0; row < kRows; ++row) {
+      x0.push_back((-172.13 + 30 * column) * degree);
+      y0.push_back((-77.27 + 19.3 * row) * degree);
+    }
+  const size_t count = x0.size();
+  std::vector<double> x = x0, y = y0, z(count, 0);
+  std::vector<int> there(count, 0), back(count, 0);
+  forward->Transform(count, x.data(), y.data(), z.data(), nullptr, there.data());
+  inverse->Transform(count, x.data(), y.data(), z.data(), nullptr, back.data());
+  double error = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (there[i] && back[i] && std::isfinite(x[i]) && std::isfinite(y[i]))
+      error = std::max(error, Distance(true, unit, x0[i], y0[i], x[i], y[i]));
+  return error;
+}
+
+double RoundTripTolerance(TTransformerObject& aTransformer) {
+  if (aTransformer.RoundTripTolerance < 0) {
+    double error = 0;
+    if (aTransformer.SourceGeographic && aTransformer.TargetGeographic) {
+      // GDAL's message of the point that failed stays for the reason of the failure.
+      CPLErrorStateBackuper gdalMessage;
+      error = DatumRoundTripError(*aTransformer.SourceGeographic, *aTransformer.TargetGeographic);
+    }
+    aTransformer.RoundTripTolerance = std::max(kRoundTripMetres, kRoundTripErrors * error);
+  }
+  return aTransformer.RoundTripTolerance;
 }
 
 // Whether a source point lies in the area of use of the source system, where the system is meant to be
@@ -386,7 +447,7 @@ bool InSourceArea(const TTransformerObject& aTransformer, double anX, double anY
 }
 
 // Whether the transformed point (anX, anY, aZ) transforms back to its source point (aSourceX, aSourceY)
-// within a millimetre: far outside a projection's domain, PROJ answers numbers that lie somewhere else
+// within the tolerance: far outside a projection's domain, PROJ answers numbers that lie somewhere else
 // entirely. A point of the source's area of use is not checked: its check costs as much as the
 // transformation itself (the transformed import benchmark: 4 to 8 % of an import whose points lie out of
 // the area, nothing measurable of one whose points lie in it). Nor is any point of a transformation
@@ -395,7 +456,8 @@ bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSource
   if (!aTransformer.Inverse || InSourceArea(aTransformer, aSourceX, aSourceY)) return true;
   int back = 0;
   return aTransformer.Inverse->Transform(1, &anX, &anY, &aZ, nullptr, &back) && back && std::isfinite(anX) &&
-         std::isfinite(anY) && SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= kRoundTripMetres;
+         std::isfinite(anY) &&
+         SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= RoundTripTolerance(aTransformer);
 }
 
 // ComesBack for the points of aSuccess that transformed, at once: clears the flag of each that does not.
@@ -416,10 +478,11 @@ void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, 
     z[k] = aZ[checked[k]];
   }
   aTransformer.Inverse->Transform(count, x.data(), y.data(), z.data(), nullptr, back.data());
+  const double tolerance = RoundTripTolerance(aTransformer);
   for (size_t k = 0; k < count; ++k) {
     const int32_t i = checked[k];
     aSuccess[i] = back[k] && std::isfinite(x[k]) && std::isfinite(y[k]) &&
-                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= kRoundTripMetres;
+                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= tolerance;
   }
 }
 

@@ -81,6 +81,8 @@ void TTransformationDeleter::operator()(OGRCoordinateTransformation* aTransforma
   OGRCoordinateTransformation::DestroyCT(aTransformation);
 }
 
+void TSpatialReferenceDeleter::operator()(OGRSpatialReference* aSrs) const { delete aSrs; }
+
 TBridgeModule& Module() {
   // Never destroyed: exports may still be called while the process tears down.
   static TBridgeModule* module = new TBridgeModule();

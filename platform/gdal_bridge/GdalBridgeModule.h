@@ -57,6 +57,11 @@ struct TTransformationDeleter {
 };
 using TTransformationPtr = std::unique_ptr<OGRCoordinateTransformation, TTransformationDeleter>;
 
+struct TSpatialReferenceDeleter {
+  void operator()(OGRSpatialReference* aSrs) const;
+};
+using TSpatialReferencePtr = std::unique_ptr<OGRSpatialReference, TSpatialReferenceDeleter>;
+
 // A rectangle of a system's own coordinates. Of a geographic system's longitudes, with Turn the units of
 // a whole turn: the rectangle runs east from X1 to X2, across the antimeridian when X2 < X1.
 struct TAreaOfUse {
@@ -76,6 +81,11 @@ struct TTransformerObject {
   // The source's area of use in its own coordinates, when it has one.
   bool SourceAreaKnown = false;
   TAreaOfUse SourceArea;
+  // The geographic systems of the source and the target, of which the tolerance of the check is measured
+  // when a point first needs it; the tolerance in metres, negative until then.
+  TSpatialReferencePtr SourceGeographic;
+  TSpatialReferencePtr TargetGeographic;
+  double RoundTripTolerance = -1;
 };
 
 // The library's one module object.

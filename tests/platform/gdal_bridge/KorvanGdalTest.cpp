@@ -448,11 +448,12 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
-// Where GDAL itself takes a point, easting or longitude first.
-KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
+// Where GDAL itself takes a point, easting or longitude first; the systems as gdaltransform takes them
+// ("EPSG:32637", a PROJ.4 row).
+KgPoint ByGdal(const std::string& aSource, const std::string& aTarget, double anX, double anY) {
   OGRSpatialReferenceH source = OSRNewSpatialReference(nullptr), target = OSRNewSpatialReference(nullptr);
-  OSRImportFromEPSG(source, aSource);
-  OSRImportFromEPSG(target, aTarget);
+  OSRSetFromUserInput(source, aSource.c_str());
+  OSRSetFromUserInput(target, aTarget.c_str());
   OSRSetAxisMappingStrategy(source, OAMS_TRADITIONAL_GIS_ORDER);
   OSRSetAxisMappingStrategy(target, OAMS_TRADITIONAL_GIS_ORDER);
   OGRCoordinateTransformationH transformation = OCTNewCoordinateTransformation(source, target);
@@ -465,10 +466,14 @@ KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
   return {x, y, z};
 }
 
+KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
+  return ByGdal("EPSG:" + std::to_string(aSource), "EPSG:" + std::to_string(aTarget), anX, anY);
+}
+
 // A point far outside the projection's domain, which PROJ takes to coordinates somewhere else entirely
 // (northing 1e15 or 1e300 in UTM zone 37N, into zone 38N), fails like a point that does not transform:
 // outside the source's area of use (or from a source without one), what the transformer gives must
-// transform back to the point within a millimetre. One such point fails the bulk and leaves every point as
+// transform back to the point within a millimetre (within PROJ's own error where that is more). One such point fails the bulk and leaves every point as
 // it was. Points of the domain transform where GDAL puts them, inside the source's area of use or outside
 // it, from a projected system or from a geographic one (a millimetre of longitude counted on its
 // parallel), through a datum shift as well.
@@ -516,6 +521,46 @@ TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
     ASSERT_EQ(B.TransformPoints(transformer, 1, &point, &success), 1) << LastError().Message;
     EXPECT_NEAR(point.X, expected.X, 1e-6);
     EXPECT_NEAR(point.Y, expected.Y, 1e-6);
+  }
+}
+
+// PROJ's own inverse of a datum shift that rotates is not exact (some millimetres at rotations of 3",
+// decimetres at 30"), and a PROJ.4 row has no area of use, so that every point is checked: such a point
+// comes back within PROJ's own error and transforms where GDAL puts it, while a point far outside the
+// projection's domain still fails.
+TEST_F(GdalBridge, APointOfARotatingDatumShiftComesBackWithinPROJsOwnError) {
+  const std::string shift = "+proj=utm +zone=37 +ellps=krass +towgs84=23.57,-140.95,-79.8,%R,%R,%R,-0.22 +units=m "
+                            "+no_defs";
+  std::vector<std::string> rows = {"+proj=utm +zone=37 +ellps=intl +towgs84=-189.681,18.3463,-42.7695,-0.33746,"
+                                   "-3.09264,2.53861,0.4598 +units=m +no_defs"};
+  for (const char* seconds : {"3", "10", "30"}) {
+    std::string row = shift;
+    for (size_t at; (at = row.find("%R")) != std::string::npos;) row.replace(at, 2, seconds);
+    rows.push_back(row);
+  }
+  const KgPoint points[] = {{400000, 6180000, 0}, {400100, 6180080, 0}, {500000, 0, 0}, {166000, 100, 0},
+                            {833000, 9300000, 0}, {-2000000, 6000000, 0}};
+  for (const std::string& row : rows) {
+    SCOPED_TRACE(row);
+    const KgHandle transformer = Transformer(System("PROJ4", row.c_str()), System("EPSG", "32638"));
+    std::vector<KgPoint> bulk(std::begin(points), std::end(points));
+    std::vector<KgBool> success(bulk.size(), 0);
+    ASSERT_EQ(B.TransformPoints(transformer, static_cast<int32_t>(bulk.size()), bulk.data(), success.data()), 1)
+        << LastError().Message;
+    for (size_t i = 0; i < bulk.size(); ++i) {
+      const KgPoint expected = ByGdal(row, "EPSG:32638", points[i].X, points[i].Y);
+      double x = points[i].X, y = points[i].Y, z = 0;
+      ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1) << points[i].X << " " << points[i].Y;
+      EXPECT_NEAR(x, expected.X, 1e-2);
+      EXPECT_NEAR(y, expected.Y, 1e-2);
+      EXPECT_NEAR(bulk[i].X, expected.X, 1e-2);
+      EXPECT_NEAR(bulk[i].Y, expected.Y, 1e-2);
+    }
+    for (const double northing : {1e15, 1e300}) {
+      double x = 400000, y = northing, z = 0;
+      EXPECT_EQ(B.TransformPoint(transformer, &x, &y, &z), 0) << x << " " << y;
+      EXPECT_EQ(y, northing);
+    }
   }
 }
 

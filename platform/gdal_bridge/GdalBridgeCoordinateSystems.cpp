@@ -43,7 +43,7 @@ int ParseEpsgCode(const std::string& aParameters) {
   const auto result = std::from_chars(code.data(), code.data() + code.size(), value);
   if (code.empty() || code.size() > 9 || result.ec != std::errc() || result.ptr != code.data() + code.size() ||
       value <= 0 || !std::all_of(code.begin(), code.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-    Fail(kgeInvalidDefinition, "Invalid EPSG code \"" + aParameters + "\"");
+    Fail(kgeInvalidDefinition, "Неверный код EPSG \"" + aParameters + "\"");
   return value;
 }
 
@@ -120,7 +120,7 @@ std::string EpsgCodeOf(const OGRSpatialReference& aSrs) {
     code = match->GetAuthorityCode(nullptr);
     if (authority && code && EQUAL(authority, kEpsg)) return code;
   }
-  Fail(kgeUnsupportedFormat, "The coordinate system has no EPSG code");
+  Fail(kgeUnsupportedFormat, "У системы координат нет кода EPSG");
 }
 
 // A height system gives no plane coordinates: nothing transforms from or into it.
@@ -154,13 +154,13 @@ TProjPtr ProjObject(PJ_CONTEXT* aContext, const OGRSpatialReference& aSrs) {
 // list are downloaded from.
 std::string InstallGridsText(PJ_CONTEXT* aContext, const std::vector<std::string>& anUrls) {
   const char* userFolder = proj_context_get_user_writable_directory(aContext, false);
-  std::string text = "Install them: put the grid files into ";
-  text += userFolder && *userFolder ? std::string(userFolder) + " or into a folder named in PROJ_DATA"
-                                    : std::string("a folder named in PROJ_DATA");
+  std::string text = "Установите их: положите файлы сеток в ";
+  text += userFolder && *userFolder ? "папку " + std::string(userFolder) + " или в папку, указанную в PROJ_DATA"
+                                    : std::string("папку, указанную в PROJ_DATA");
   if (anUrls.empty()) return text;
-  text += "; download them from ";
+  text += "; скачать их можно отсюда: ";
   for (size_t i = 0; i < anUrls.size(); ++i) text += (i ? ", " : "") + anUrls[i];
-  return text + " (projsync --file NAME does it)";
+  return text + " (или командой projsync --file ИМЯ)";
 }
 
 // Why no operation from aSource into aTarget can run, whatever the point: every operation PROJ knows
@@ -208,11 +208,11 @@ std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpat
     if (grids > 0 && !required) return std::string();
   }
   if (!real) return std::string();
-  if (missing.empty()) return "No operation between the systems can be used";
+  if (missing.empty()) return "Ни одно преобразование между системами координат не выполняется";
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-  return "No operation between the systems can be used: grids not found: " + names + ". " +
-         InstallGridsText(context.get(), urls);
+  return "Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: " + names +
+         ". " + InstallGridsText(context.get(), urls);
 }
 
 } // namespace
@@ -244,7 +244,7 @@ std::string PredefinedCoordinateSystemsJson() {
   int count = 0;
   std::unique_ptr<OSRCRSInfo*, void (*)(OSRCRSInfo**)> list(OSRGetCRSInfoListFromDatabase(kEpsg, nullptr, &count),
                                                             &OSRDestroyCRSInfoList);
-  if (!list) Fail(kgeInternal, WithGdalMessage("Cannot read the EPSG registry"));
+  if (!list) Fail(kgeInternal, WithGdalMessage("Не удается прочитать реестр EPSG"));
   TJsonText json;
   json.BeginArray();
   // the registry repeats a system for each of its areas of use
@@ -268,12 +268,12 @@ std::string PredefinedCoordinateSystemsJson() {
 }
 
 std::unique_ptr<TCoordinateSystemObject> MakeCoordinateSystem(const char* aFormat, const char* aParameters) {
-  if (!aFormat || !aParameters) Fail(kgeInvalidArgument, "Format and parameters are required");
+  if (!aFormat || !aParameters) Fail(kgeInvalidArgument, "Не заданы формат и описание системы координат");
   auto system = std::make_unique<TCoordinateSystemObject>();
   system->Format = Trimmed(aFormat);
   system->Parameters = aParameters;
   const std::string text = Trimmed(aParameters);
-  if (text.empty()) Fail(kgeInvalidDefinition, "The coordinate system definition is empty");
+  if (text.empty()) Fail(kgeInvalidDefinition, "Описание системы координат пусто");
   if (const std::string refusal = DefinitionFileRefusal(system->Format, text); !refusal.empty())
     Fail(kgeFileRefused, refusal);
   OGRSpatialReference& srs = *system->Srs;
@@ -285,10 +285,10 @@ std::unique_ptr<TCoordinateSystemObject> MakeCoordinateSystem(const char* aForma
   } else if (SameName(system->Format, kWkt)) {
     error = srs.importFromWkt(text.c_str());
   } else {
-    Fail(kgeUnsupportedFormat, "Unsupported coordinate system format \"" + system->Format + "\"");
+    Fail(kgeUnsupportedFormat, "Неподдерживаемый формат системы координат \"" + system->Format + "\"");
   }
   if (error != OGRERR_NONE)
-    Fail(kgeInvalidDefinition, WithGdalMessage("Invalid " + system->Format + " definition"));
+    Fail(kgeInvalidDefinition, WithGdalMessage("Неверное описание системы координат в формате " + system->Format));
   srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   return system;
 }
@@ -310,7 +310,7 @@ std::string CoordinateSystemInfoJson(const TCoordinateSystemObject& aSystem) {
 }
 
 std::string ExportCoordinateSystem(const TCoordinateSystemObject& aSystem, const char* aFormat) {
-  if (!aFormat) Fail(kgeInvalidArgument, "The format is required");
+  if (!aFormat) Fail(kgeInvalidArgument, "Не задан формат");
   const std::string format = Trimmed(aFormat);
   const OGRSpatialReference& srs = *aSystem.Srs;
   char* text = nullptr;
@@ -321,10 +321,10 @@ std::string ExportCoordinateSystem(const TCoordinateSystemObject& aSystem, const
   else if (SameName(format, kWkt))
     error = srs.exportToWkt(&text);
   else
-    Fail(kgeUnsupportedFormat, "Unsupported coordinate system format \"" + format + "\"");
+    Fail(kgeUnsupportedFormat, "Неподдерживаемый формат системы координат \"" + format + "\"");
   std::string result = TakeGdalText(text);
   if (error != OGRERR_NONE || result.empty())
-    Fail(kgeUnsupportedFormat, WithGdalMessage("Cannot describe the coordinate system as " + format));
+    Fail(kgeUnsupportedFormat, WithGdalMessage("Систему координат не удается описать в формате " + format));
   return result;
 }
 
@@ -338,14 +338,14 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
   for (const TCoordinateSystemObject* system : {&aSource, &aTarget})
     if (IsHeightOnly(*system->Srs)) {
       const char* name = system->Srs->GetName();
-      Fail(kgeTransformFailed, std::string("The system \"") + (name ? name : "") +
-                                   "\" is a vertical (height) system: it has no horizontal coordinates");
+      Fail(kgeTransformFailed, std::string("Система координат \"") + (name ? name : "") +
+                                   "\" — система высот: плановых координат в ней нет");
     }
   if (const std::string reason = MissingGridsReason(*aSource.Srs, *aTarget.Srs); !reason.empty())
     Fail(kgeTransformFailed, reason);
   auto transformer = std::make_unique<TTransformerObject>();
   transformer->Forward.reset(OGRCreateCoordinateTransformation(aSource.Srs.get(), aTarget.Srs.get()));
-  if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the transformation"));
+  if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Не удается создать преобразование"));
   transformer->Inverse.reset(transformer->Forward->GetInverse());
   transformer->SourceIsGeographic = aSource.Srs->IsGeographic();
   transformer->TargetIsGeographic = aTarget.Srs->IsGeographic();
@@ -371,7 +371,7 @@ constexpr double kRoundTripMetres = 1e-3;
 constexpr double kRoundTripErrors = 10;
 constexpr double kEarthRadiusMetres = 6378137;
 constexpr const char* kOutsideDomain =
-    "the point lies outside the domain of the systems: what it transforms to does not transform back to it";
+    "точка лежит вне области определения систем координат: обратный пересчёт не возвращает её на место";
 
 // The distance in metres between two points of a system of the unit (radians when geographic, metres
 // otherwise); longitudes are compared round the parallel, a turn apart being none.
@@ -493,18 +493,18 @@ void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY,
   int success = 0;
   if (!aTransformer.Forward->Transform(1, &x, &y, &z, nullptr, &success) || !success || !std::isfinite(x) ||
       !std::isfinite(y) || !std::isfinite(z))
-    Fail(kgeTransformFailed, WithGdalMessage("Cannot transform the point"));
+    Fail(kgeTransformFailed, WithGdalMessage("Не удается трансформировать точку"));
   if (!ComesBack(aTransformer, aX, aY, x, y, z))
-    Fail(kgeTransformFailed, std::string("Cannot transform the point: ") + kOutsideDomain);
+    Fail(kgeTransformFailed, std::string("Не удается трансформировать точку: ") + kOutsideDomain);
   aX = x;
   aY = y;
   aZ = z;
 }
 
 void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoint* aPoints, KgBool* aSuccess) {
-  if (aCount < 0) Fail(kgeInvalidArgument, "Negative number of points");
+  if (aCount < 0) Fail(kgeInvalidArgument, "Отрицательное число точек");
   if (aCount == 0) return;
-  if (!aPoints || !aSuccess) Fail(kgeInvalidArgument, "Points and success flags are required");
+  if (!aPoints || !aSuccess) Fail(kgeInvalidArgument, "Не переданы точки или их признаки успеха");
   // Transformed in copies, so that a failure leaves the caller's points as they were.
   std::vector<double> sourceX(aCount), sourceY(aCount), z(aCount);
   std::vector<int> success(aCount, 0);
@@ -527,8 +527,8 @@ void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoi
   }
   // The reason of the first failed point follows: PROJ's, where it gave one.
   if (failed > 0) {
-    const std::string text = "Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
-                             " points, the first at index " + std::to_string(first);
+    const std::string text = "Не удается трансформировать точки: " + std::to_string(failed) + " из " +
+                             std::to_string(aCount) + ", первая — с индексом " + std::to_string(first);
     Fail(kgeTransformFailed, transformed[first] ? text + ": " + kOutsideDomain : WithGdalMessage(text));
   }
   for (int32_t i = 0; i < aCount; ++i)
@@ -541,7 +541,7 @@ void TransformRect(TTransformerObject& aTransformer, KgRect& aRect, bool anInver
   if (anInverse) {
     if (!aTransformer.Inverse) {
       aTransformer.Inverse.reset(aTransformer.Forward->GetInverse());
-      if (!aTransformer.Inverse) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the inverse transformation"));
+      if (!aTransformer.Inverse) Fail(kgeTransformFailed, WithGdalMessage("Не удается создать обратное преобразование"));
     }
     transformation = aTransformer.Inverse.get();
     targetIsGeographic = aTransformer.SourceIsGeographic;
@@ -551,7 +551,7 @@ void TransformRect(TTransformerObject& aTransformer, KgRect& aRect, bool anInver
                                        std::max(aRect.P1.X, aRect.P2.X), std::max(aRect.P1.Y, aRect.P2.Y), &x1,
                                        &y1, &x2, &y2, kDensifyPoints) ||
       !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-    Fail(kgeTransformFailed, WithGdalMessage("Cannot transform the bounds"));
+    Fail(kgeTransformFailed, WithGdalMessage("Не удается трансформировать границы"));
   // Bounds across the antimeridian come with the east edge west of the west edge; one normalised
   // rectangle holds them with the east edge continued past 180 degrees.
   if (targetIsGeographic && x2 < x1) x2 += 360.0;

@@ -31,7 +31,8 @@ private:
 };
 
 [[noreturn]] void Fail(int aCode, std::string aMessage);
-// aText followed by GDAL's last message, when GDAL left one.
+// aText followed by GDAL's last message as GDAL gives it, marked as GDAL's (or as PROJ's, where GDAL passes
+// one of PROJ's on), when GDAL left one: "... (сообщение PROJ: ...)".
 std::string WithGdalMessage(std::string aText);
 // The content of a text GDAL allocated, which is freed.
 std::string TakeGdalText(char* aText);
@@ -143,11 +144,11 @@ template <class TBody> KgBool Guard(TBody&& aBody) {
   } catch (const EBridgeError& e) {
     SetLastError(e.Code() != kgeNone ? e.Code() : kgeInternal, e.Message());
   } catch (const std::bad_alloc&) {
-    SetLastError(kgeInternal, "Out of memory");
+    SetLastError(kgeInternal, "Недостаточно памяти");
   } catch (const std::exception& e) {
-    SetLastError(kgeInternal, std::string("Internal error: ") + e.what());
+    SetLastError(kgeInternal, std::string("Внутренняя ошибка: ") + e.what());
   } catch (...) {
-    SetLastError(kgeInternal, "Internal error");
+    SetLastError(kgeInternal, "Внутренняя ошибка");
   }
   return 0;
 }

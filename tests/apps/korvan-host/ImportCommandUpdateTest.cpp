@@ -114,10 +114,10 @@ TEST_F(ImportCommandTest, AFilesSystemWhoseEveryRealTransformationNeedsAMissingG
   ASSERT_EQ(RunHost(Command({"--import", plan, "--coordinate-system", nad83, Database()}), environment).Exit, 0);
   const std::string before = ReadText(Database());
   const std::string refusal = "korvan-host: Координаты не пересчитываются из системы координат \"NAD27 / UTM zone "
-                              "15N\" в систему координат \"NAD83 / UTM zone 15N\": No operation between the systems "
-                              "can be used: grids not found: ";
-  const std::string install = ". Install them: put the grid files into " + Folder() + "/user-data/proj or into a folder "
-                              "named in PROJ_DATA";
+                              "15N\" в систему координат \"NAD83 / UTM zone 15N\": Ни одно преобразование между "
+                              "системами координат не выполняется: не найдены файлы сеток: ";
+  const std::string install = ". Установите их: положите файлы сеток в папку " + Folder() +
+                              "/user-data/proj или в папку, указанную в PROJ_DATA";
   for (const std::string& row : {std::string("\"NAD27 / UTM zone 15N\",\"EPSG\",\"26715\",1"),
                                  std::string("\"Сетка\",\"PROJ4\",\"+proj=utm +zone=15 +datum=NAD27 +nadgrids="
                                              "us_noaa_conus.tif +units=m +no_defs\",1")}) {
@@ -126,8 +126,9 @@ TEST_F(ImportCommandTest, AFilesSystemWhoseEveryRealTransformationNeedsAMissingG
     EXPECT_EQ(run.Exit, 1);
     const std::string head = row.rfind("\"Сетка\"", 0) == 0
                                  ? std::string("korvan-host: Координаты не пересчитываются из системы координат "
-                                               "\"Сетка\" в систему координат \"NAD83 / UTM zone 15N\": No operation "
-                                               "between the systems can be used: grids not found: ")
+                                               "\"Сетка\" в систему координат \"NAD83 / UTM zone 15N\": Ни одно "
+                                               "преобразование между системами координат не выполняется: не найдены "
+                                               "файлы сеток: ")
                                  : refusal;
     EXPECT_EQ(run.Err.rfind(head, 0), 0u) << run.Err;
     EXPECT_NE(run.Err.find("us_noaa_conus.tif"), std::string::npos) << run.Err;

@@ -196,7 +196,7 @@ TEST(GdalBridgeExports, EveryCallFailsCleanlyBeforeInitialisation) {
   KgHandle handle = 77;
   EXPECT_EQ(b.CreateSystem("", "EPSG", "4326", &handle), 0);
   EXPECT_EQ(handle, 0u);
-  EXPECT_EQ(b.Take(b.LastError()), "{\"Code\":1,\"Message\":\"The library is not initialised\"}");
+  EXPECT_EQ(b.Take(b.LastError()), "{\"Code\":1,\"Message\":\"Библиотека не инициализирована\"}");
   EXPECT_EQ(b.Finalize(), 0);
   char* text = nullptr;
   EXPECT_EQ(b.Formats(&text), 0);
@@ -213,9 +213,30 @@ TEST_F(GdalBridge, LastErrorBelongsToTheLastCall) {
   EXPECT_EQ(B.CreateSystem("", "EPSG", "not a code", &handle), 0);
   const TError error = LastError();
   EXPECT_EQ(error.Code, kgeInvalidDefinition);
-  EXPECT_EQ(error.Message, "Invalid EPSG code \\\"not a code\\\"");
+  EXPECT_EQ(error.Message, "Неверный код EPSG \\\"not a code\\\"");
   System("EPSG", "4326");
   EXPECT_EQ(B.LastError(), nullptr);
+}
+
+// The library's own sentences are Russian; what GDAL says follows as GDAL gives it, marked as GDAL's, or
+// as PROJ's where GDAL passes PROJ's on.
+TEST_F(GdalBridge, MessagesOfGdalAndProjFollowMarkedAsTheirs) {
+  const struct {
+    const char* Format;
+    const char* Parameters;
+    const char* Message;
+  } cases[] = {
+      {"EPSG", "999999", "Неверное описание системы координат в формате EPSG (сообщение PROJ: proj_create_from_database: "},
+      {"PROJ4", "+proj=nowhere", "Неверное описание системы координат в формате PROJ4 (сообщение PROJ: proj_create: "},
+      {"WKT", "GEOGCS[\"x\"", "Неверное описание системы координат в формате WKT (сообщение GDAL: "},
+  };
+  for (const auto& c : cases) {
+    KgHandle handle = 0;
+    EXPECT_EQ(B.CreateSystem("", c.Format, c.Parameters, &handle), 0);
+    const TError error = LastError();
+    EXPECT_EQ(error.Message.rfind(c.Message, 0), 0u) << error.Message;
+    EXPECT_EQ(error.Message.back(), ')') << error.Message;
+  }
 }
 
 TEST_F(GdalBridge, FormatsAreAnArrayOfNameCaptionDescription) {
@@ -370,8 +391,8 @@ TEST_F(GdalBridge, OneFailingPointFailsTheWholeBulkAndChangesNothing) {
   EXPECT_EQ(B.TransformPoints(transformer, 3, points.data(), success.data()), 0);
   const TError error = LastError();
   EXPECT_EQ(error.Code, kgeTransformFailed);
-  // PROJ's reason follows the count.
-  const std::string count = "Cannot transform 1 of 3 points, the first at index 1: ";
+  // The reason GDAL gives follows the count, marked as GDAL's.
+  const std::string count = "Не удается трансформировать точки: 1 из 3, первая — с индексом 1 (сообщение ";
   EXPECT_EQ(error.Message.rfind(count, 0), 0u) << error.Message;
   EXPECT_GT(error.Message.size(), count.size()) << error.Message;
   EXPECT_EQ(success, (std::vector<KgBool>{1, 0, 1}));
@@ -398,25 +419,28 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
   const char* userData = std::getenv("XDG_DATA_HOME");
   const std::string savedUserData = userData ? userData : "";
   ::setenv("XDG_DATA_HOME", grids.c_str(), 1);
-  const std::string install = "Install them: put the grid files into " + grids + "/proj or into a folder named in PROJ_DATA";
+  const std::string install =
+      "Установите их: положите файлы сеток в папку " + grids + "/proj или в папку, указанную в PROJ_DATA";
   const struct {
     const char* Format;
     const char* Source;
     const char* Target;
     std::vector<std::string> Reason; // texts the reason holds; none: made
   } cases[] = {
-      {"EPSG", "5773", "32638", {"EGM96 height\\\" is a vertical (height) system: it has no horizontal coordinates"}},
-      {"EPSG", "32638", "5773", {"EGM96 height\\\" is a vertical (height) system"}},
+      {"EPSG", "5773", "32638", {"Система координат \\\"EGM96 height\\\" — система высот: плановых координат в ней нет"}},
+      {"EPSG", "32638", "5773", {"Система координат \\\"EGM96 height\\\" — система высот"}},
       {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs", "32638",
-       {"No operation between the systems can be used: grids not found: nonexistent_grid.gsb. " + install}},
+       {"Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: "
+        "nonexistent_grid.gsb. " + install}},
       // NAD27 / UTM zone 15N into NAD83 / UTM zone 15N: every operation of the registry needs a grid that
       // PROJ's data does not carry (NADCON, NTv2 of Canada, NADCON5).
       {"EPSG", "26715", "26915",
-       {"No operation between the systems can be used: grids not found: ca_nrc_ntv2_0.tif, ca_nrc_ntv1_can.tif, "
+       {"Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: "
+        "ca_nrc_ntv2_0.tif, ca_nrc_ntv1_can.tif, "
         "us_noaa_conus.tif, nadcon5.nad27.nad83_1986.conus.lat.trn.20160901.b",
-        ". " + install + "; download them from https://cdn.proj.org/ca_nrc_ntv2_0.tif, "
-        "https://cdn.proj.org/ca_nrc_ntv1_can.tif, https://cdn.proj.org/us_noaa_conus.tif (projsync --file NAME "
-        "does it)"}},
+        ". " + install + "; скачать их можно отсюда: https://cdn.proj.org/ca_nrc_ntv2_0.tif, "
+        "https://cdn.proj.org/ca_nrc_ntv1_can.tif, https://cdn.proj.org/us_noaa_conus.tif (или командой projsync "
+        "--file ИМЯ)"}},
       // Krassowsky's ellipsoid without a datum shift into WGS 84: PROJ knows only the ballpark operation.
       {"PROJ4", "+proj=utm +zone=37 +ellps=krass +units=m +no_defs", "32638", {}},
       {"PROJ4",
@@ -492,7 +516,10 @@ TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
       std::vector<KgPoint> points = {{400000, 6180000, 0}, {400000, northing, 0}};
       std::vector<KgBool> success(points.size(), 9);
       EXPECT_EQ(B.TransformPoints(utm, 2, points.data(), success.data()), 0);
-      EXPECT_EQ(LastError().Message.rfind("Cannot transform 1 of 2 points, the first at index 1", 0), 0u)
+      EXPECT_EQ(LastError().Message.rfind("Не удается трансформировать точки: 1 из 2, первая — с индексом 1: точка "
+                                          "лежит вне области определения систем координат",
+                                          0),
+                0u)
           << LastError().Message;
       EXPECT_EQ(success, (std::vector<KgBool>{1, 0}));
       EXPECT_EQ(points[0].Y, 6180000);
@@ -691,11 +718,11 @@ TEST_F(GdalBridge, GeofileInfoOpensLocalFilesOnly) {
   }
   char* text = nullptr;
   ASSERT_EQ(B.GeofileInfo((std::string(QEL_TEST_BINARY_DIR) + "/missing.tif").c_str(), &text), 1);
-  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"File not found: "));
+  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"Файл не найден: "));
   ASSERT_EQ(B.GeofileInfo(textFile.c_str(), &text), 1);
-  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"Not a raster file"));
+  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"GDAL не читает файл как растр"));
   ASSERT_EQ(B.GeofileInfo(QEL_TEST_BINARY_DIR, &text), 1);
-  EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Not a file: "));
+  EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Это не файл: "));
 }
 
 TEST_F(GdalBridge, GeofileInfoOpensLocalRasterFormatsOnly) {
@@ -720,7 +747,7 @@ TEST_F(GdalBridge, GeofileInfoOpensLocalRasterFormatsOnly) {
                                    "<TileLevel>1</TileLevel></DataWindow></GDAL_WMS>");
   for (const std::string& name : {vrt, wms}) {
     ASSERT_EQ(B.GeofileInfo(name.c_str(), &text), 1) << name;
-    EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Not a raster file GDAL can read")) << name;
+    EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"GDAL не читает файл как растр")) << name;
   }
 }
 

@@ -78,7 +78,8 @@ bool TCoordinateSystemPairTransformationCache::TryGet(const TCoordinateReference
     aTransformer = item->second;
     return true;
   }
-  TRef<TCompositeCoordinateTransformer> copy = MakeRef<TCompositeCoordinateTransformer>(chain->Source(), chain->Target());
+  TRef<TCompositeCoordinateTransformer> copy =
+      MakeRef<TCompositeCoordinateTransformer>(chain->Source(), chain->Target());
   for (TCoordinateTransformation* transformation : chain->Transformations()) copy->AddTransformation(transformation);
   aTransformer = copy.Get();
   return true;

@@ -541,7 +541,8 @@ void TransformRect(TTransformerObject& aTransformer, KgRect& aRect, bool anInver
   if (anInverse) {
     if (!aTransformer.Inverse) {
       aTransformer.Inverse.reset(aTransformer.Forward->GetInverse());
-      if (!aTransformer.Inverse) Fail(kgeTransformFailed, WithGdalMessage("Не удается создать обратное преобразование"));
+      if (!aTransformer.Inverse)
+        Fail(kgeTransformFailed, WithGdalMessage("Не удается создать обратное преобразование"));
     }
     transformation = aTransformer.Inverse.get();
     targetIsGeographic = aTransformer.SourceIsGeographic;

@@ -147,7 +147,8 @@ KgHandle TBridgeModule::AddTransformer(std::unique_ptr<TTransformerObject> anObj
 
 TTransformerObject& TBridgeModule::Transformer(KgHandle aHandle) {
   const auto found = FTransformers.find(aHandle);
-  if (found == FTransformers.end()) Fail(kgeInvalidHandle, "Неизвестный дескриптор преобразования " + std::to_string(aHandle));
+  if (found == FTransformers.end())
+    Fail(kgeInvalidHandle, "Неизвестный дескриптор преобразования " + std::to_string(aHandle));
   return *found->second;
 }
 

@@ -226,7 +226,8 @@ TEST_F(GdalBridge, MessagesOfGdalAndProjFollowMarkedAsTheirs) {
     const char* Parameters;
     const char* Message;
   } cases[] = {
-      {"EPSG", "999999", "Неверное описание системы координат в формате EPSG (сообщение PROJ: proj_create_from_database: "},
+      {"EPSG", "999999",
+       "Неверное описание системы координат в формате EPSG (сообщение PROJ: proj_create_from_database: "},
       {"PROJ4", "+proj=nowhere", "Неверное описание системы координат в формате PROJ4 (сообщение PROJ: proj_create: "},
       {"WKT", "GEOGCS[\"x\"", "Неверное описание системы координат в формате WKT (сообщение GDAL: "},
   };
@@ -427,7 +428,8 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     const char* Target;
     std::vector<std::string> Reason; // texts the reason holds; none: made
   } cases[] = {
-      {"EPSG", "5773", "32638", {"Система координат \\\"EGM96 height\\\" — система высот: плановых координат в ней нет"}},
+      {"EPSG", "5773", "32638",
+       {"Система координат \\\"EGM96 height\\\" — система высот: плановых координат в ней нет"}},
       {"EPSG", "32638", "5773", {"Система координат \\\"EGM96 height\\\" — система высот"}},
       {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs", "32638",
        {"Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: "
@@ -497,10 +499,10 @@ KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
 // A point far outside the projection's domain, which PROJ takes to coordinates somewhere else entirely
 // (northing 1e15 or 1e300 in UTM zone 37N, into zone 38N), fails like a point that does not transform:
 // outside the source's area of use (or from a source without one), what the transformer gives must
-// transform back to the point within a millimetre (within PROJ's own error where that is more). One such point fails the bulk and leaves every point as
-// it was. Points of the domain transform where GDAL puts them, inside the source's area of use or outside
-// it, from a projected system or from a geographic one (a millimetre of longitude counted on its
-// parallel), through a datum shift as well.
+// transform back to the point within a millimetre (within PROJ's own error where that is more). One such
+// point fails the bulk and leaves every point as it was. Points of the domain transform where GDAL puts
+// them, inside the source's area of use or outside it, from a projected system or from a geographic one (a
+// millimetre of longitude counted on its parallel), through a datum shift as well.
 TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
   const KgHandle withArea = Transformer(System("EPSG", "32637"), System("EPSG", "32638"));
   const KgHandle withoutArea =

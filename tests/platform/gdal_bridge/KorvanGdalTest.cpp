@@ -593,6 +593,40 @@ TEST_F(GdalBridge, APointOfARotatingDatumShiftComesBackWithinPROJsOwnError) {
   }
 }
 
+// The check at the antimeridian. Pulkovo 1942's area runs east from 19.6° across 180° to 169° west: its
+// east end on both sides of 180° lies in it (UTM zone 60N crosses 180° there), a point at 150° west out of
+// it, whose transform into UTM zone 37N, 171° from the zone's meridian, does not come back and fails. A
+// longitude past 180° of a source without an area comes back as its meridian's longitude west of 180°, the
+// same point, and transforms.
+TEST_F(GdalBridge, TheCheckAtTheAntimeridian) {
+  const std::string longLat = "+proj=longlat +ellps=WGS84 +no_defs";
+  const struct {
+    const char* Format;
+    std::string Source;
+    int Target;
+    double X, Y;
+    bool Transforms;
+  } cases[] = {{"EPSG", "4284", 32660, 179.5, 65, true}, {"EPSG", "4284", 32660, -179.5, 65, true},
+               {"EPSG", "4284", 32637, -150, 55, false}, {"PROJ4", longLat, 32660, 181, 65, true},
+               {"PROJ4", longLat, 32660, -179, 65, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source + " " + std::to_string(c.X) + " " + std::to_string(c.Y));
+    const KgHandle transformer =
+        Transformer(System(c.Format, c.Source.c_str()), System("EPSG", std::to_string(c.Target).c_str()));
+    double x = c.X, y = c.Y, z = 0;
+    ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), c.Transforms ? 1 : 0) << x << " " << y;
+    if (!c.Transforms) {
+      EXPECT_EQ(LastError().Code, kgeTransformFailed);
+      EXPECT_EQ(x, c.X);
+      continue;
+    }
+    const std::string source = c.Format == std::string("EPSG") ? "EPSG:" + c.Source : c.Source;
+    const KgPoint expected = ByGdal(source, "EPSG:" + std::to_string(c.Target), c.X, c.Y);
+    EXPECT_NEAR(x, expected.X, 1e-6);
+    EXPECT_NEAR(y, expected.Y, 1e-6);
+  }
+}
+
 TEST_F(GdalBridge, BoundsBothWays) {
   const KgHandle transformer = Transformer(System("EPSG", "4326"), System("EPSG", "3857"));
   // corners given in any order

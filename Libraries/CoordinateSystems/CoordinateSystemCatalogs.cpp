@@ -160,7 +160,8 @@ TCoordinateSystemProvider* TCoordinateSystemCatalog::ProviderOf(const TCoordinat
   TCoordinateReferenceFormat* format = FCoordinateFormats.FindByName(aDef.FFormat);
   if (!format) return nullptr;
   void* provider = FObjectProviderDictionary->Find(format);
-  QEL_ASSERT(provider, "A format without its provider");
+  // Named by the unit's path and line, as the check of the configurator.
+  if (!provider) AssertFailed("", "Libraries\\CoordinateSystems\\CoordinateSystemCatalogs", 368);
   return static_cast<TCoordinateSystemProvider*>(provider);
 }
 

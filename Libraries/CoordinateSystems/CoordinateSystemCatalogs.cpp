@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "Libraries/CoordinateSystems/CoordinateSystemStdTransformers.h"
+#include "Libraries/CoordinateSystems/DLLCoordinateSystemProviders.h"
 #include "Libraries/CoordinateSystems/KorvanCoordinateSystems.h"
 
 namespace {
@@ -30,6 +31,21 @@ void AppendDef(std::string& aKey, const TCoordinateReferenceDef& aDef) {
   }
 }
 
+// Whether one object of the transformation can serve every request: it keeps nothing from one point to
+// the next. Only the kinds known to hold nothing are so.
+bool HoldsNoState(TCoordinateTransformation* aTransformation) {
+  if (dynamic_cast<TDllProviderCoordinateTransformation*>(aTransformation) ||
+      dynamic_cast<TIdenticalCoordinateTransformer*>(aTransformation) ||
+      dynamic_cast<TInverseXYCoordinateTransformer*>(aTransformation) ||
+      dynamic_cast<TAffineCoordinateSystemTransformer*>(aTransformation))
+    return true;
+  const auto* chain = dynamic_cast<TCompositeCoordinateTransformer*>(aTransformation);
+  if (!chain) return false;
+  for (TCoordinateTransformation* item : chain->Transformations())
+    if (!HoldsNoState(item)) return false;
+  return true;
+}
+
 } // namespace
 
 // ---- TCoordinateSystemPairTransformationCache ----
@@ -46,7 +62,10 @@ void TCoordinateSystemPairTransformationCache::AddOrReplace(const TCoordinateRef
                                                             const TCoordinateReferenceDef& aTarget,
                                                             TCoordinateTransformation* aTransformer) {
   if (!aTransformer) return;
-  FItems[KeyOf(aSource, aTarget)] = aTransformer;
+  if (HoldsNoState(aTransformer))
+    FItems[KeyOf(aSource, aTarget)] = aTransformer;
+  else
+    FItems.erase(KeyOf(aSource, aTarget));
 }
 
 bool TCoordinateSystemPairTransformationCache::TryGet(const TCoordinateReferenceDef& aSource,
@@ -54,7 +73,15 @@ bool TCoordinateSystemPairTransformationCache::TryGet(const TCoordinateReference
                                                       TRef<TCoordinateTransformation>& aTransformer) {
   const auto item = FItems.find(KeyOf(aSource, aTarget));
   if (item == FItems.end()) return false;
-  aTransformer = item->second;
+  const auto* chain = dynamic_cast<TCompositeCoordinateTransformer*>(item->second.Get());
+  if (!chain) {
+    aTransformer = item->second;
+    return true;
+  }
+  TRef<TCompositeCoordinateTransformer> copy =
+      MakeRef<TCompositeCoordinateTransformer>(chain->Source(), chain->Target());
+  for (TCoordinateTransformation* transformation : chain->Transformations()) copy->AddTransformation(transformation);
+  aTransformer = copy.Get();
   return true;
 }
 
@@ -133,7 +160,8 @@ TCoordinateSystemProvider* TCoordinateSystemCatalog::ProviderOf(const TCoordinat
   TCoordinateReferenceFormat* format = FCoordinateFormats.FindByName(aDef.FFormat);
   if (!format) return nullptr;
   void* provider = FObjectProviderDictionary->Find(format);
-  QEL_ASSERT(provider, "A format without its provider");
+  // Named by the unit's path and line, as the check of the configurator.
+  if (!provider) AssertFailed("", "Libraries\\CoordinateSystems\\CoordinateSystemCatalogs", 368);
   return static_cast<TCoordinateSystemProvider*>(provider);
 }
 

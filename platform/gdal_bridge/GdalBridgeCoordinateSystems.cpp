@@ -43,7 +43,7 @@ int ParseEpsgCode(const std::string& aParameters) {
   const auto result = std::from_chars(code.data(), code.data() + code.size(), value);
   if (code.empty() || code.size() > 9 || result.ec != std::errc() || result.ptr != code.data() + code.size() ||
       value <= 0 || !std::all_of(code.begin(), code.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
-    Fail(kgeInvalidDefinition, "Invalid EPSG code \"" + aParameters + "\"");
+    Fail(kgeInvalidDefinition, "Неверный код EPSG \"" + aParameters + "\"");
   return value;
 }
 
@@ -120,7 +120,7 @@ std::string EpsgCodeOf(const OGRSpatialReference& aSrs) {
     code = match->GetAuthorityCode(nullptr);
     if (authority && code && EQUAL(authority, kEpsg)) return code;
   }
-  Fail(kgeUnsupportedFormat, "The coordinate system has no EPSG code");
+  Fail(kgeUnsupportedFormat, "У системы координат нет кода EPSG");
 }
 
 // A height system gives no plane coordinates: nothing transforms from or into it.
@@ -154,13 +154,13 @@ TProjPtr ProjObject(PJ_CONTEXT* aContext, const OGRSpatialReference& aSrs) {
 // list are downloaded from.
 std::string InstallGridsText(PJ_CONTEXT* aContext, const std::vector<std::string>& anUrls) {
   const char* userFolder = proj_context_get_user_writable_directory(aContext, false);
-  std::string text = "Install them: put the grid files into ";
-  text += userFolder && *userFolder ? std::string(userFolder) + " or into a folder named in PROJ_DATA"
-                                    : std::string("a folder named in PROJ_DATA");
+  std::string text = "Установите их: положите файлы сеток в ";
+  text += userFolder && *userFolder ? "папку " + std::string(userFolder) + " или в папку, указанную в PROJ_DATA"
+                                    : std::string("папку, указанную в PROJ_DATA");
   if (anUrls.empty()) return text;
-  text += "; download them from ";
+  text += "; скачать их можно отсюда: ";
   for (size_t i = 0; i < anUrls.size(); ++i) text += (i ? ", " : "") + anUrls[i];
-  return text + " (projsync --file NAME does it)";
+  return text + " (или командой projsync --file ИМЯ)";
 }
 
 // Why no operation from aSource into aTarget can run, whatever the point: every operation PROJ knows
@@ -208,11 +208,11 @@ std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpat
     if (grids > 0 && !required) return std::string();
   }
   if (!real) return std::string();
-  if (missing.empty()) return "No operation between the systems can be used";
+  if (missing.empty()) return "Ни одно преобразование между системами координат не выполняется";
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-  return "No operation between the systems can be used: grids not found: " + names + ". " +
-         InstallGridsText(context.get(), urls);
+  return "Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: " + names +
+         ". " + InstallGridsText(context.get(), urls);
 }
 
 } // namespace
@@ -244,7 +244,7 @@ std::string PredefinedCoordinateSystemsJson() {
   int count = 0;
   std::unique_ptr<OSRCRSInfo*, void (*)(OSRCRSInfo**)> list(OSRGetCRSInfoListFromDatabase(kEpsg, nullptr, &count),
                                                             &OSRDestroyCRSInfoList);
-  if (!list) Fail(kgeInternal, WithGdalMessage("Cannot read the EPSG registry"));
+  if (!list) Fail(kgeInternal, WithGdalMessage("Не удается прочитать реестр EPSG"));
   TJsonText json;
   json.BeginArray();
   // the registry repeats a system for each of its areas of use
@@ -268,12 +268,12 @@ std::string PredefinedCoordinateSystemsJson() {
 }
 
 std::unique_ptr<TCoordinateSystemObject> MakeCoordinateSystem(const char* aFormat, const char* aParameters) {
-  if (!aFormat || !aParameters) Fail(kgeInvalidArgument, "Format and parameters are required");
+  if (!aFormat || !aParameters) Fail(kgeInvalidArgument, "Не заданы формат и описание системы координат");
   auto system = std::make_unique<TCoordinateSystemObject>();
   system->Format = Trimmed(aFormat);
   system->Parameters = aParameters;
   const std::string text = Trimmed(aParameters);
-  if (text.empty()) Fail(kgeInvalidDefinition, "The coordinate system definition is empty");
+  if (text.empty()) Fail(kgeInvalidDefinition, "Описание системы координат пусто");
   if (const std::string refusal = DefinitionFileRefusal(system->Format, text); !refusal.empty())
     Fail(kgeFileRefused, refusal);
   OGRSpatialReference& srs = *system->Srs;
@@ -285,10 +285,10 @@ std::unique_ptr<TCoordinateSystemObject> MakeCoordinateSystem(const char* aForma
   } else if (SameName(system->Format, kWkt)) {
     error = srs.importFromWkt(text.c_str());
   } else {
-    Fail(kgeUnsupportedFormat, "Unsupported coordinate system format \"" + system->Format + "\"");
+    Fail(kgeUnsupportedFormat, "Неподдерживаемый формат системы координат \"" + system->Format + "\"");
   }
   if (error != OGRERR_NONE)
-    Fail(kgeInvalidDefinition, WithGdalMessage("Invalid " + system->Format + " definition"));
+    Fail(kgeInvalidDefinition, WithGdalMessage("Неверное описание системы координат в формате " + system->Format));
   srs.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   return system;
 }
@@ -310,7 +310,7 @@ std::string CoordinateSystemInfoJson(const TCoordinateSystemObject& aSystem) {
 }
 
 std::string ExportCoordinateSystem(const TCoordinateSystemObject& aSystem, const char* aFormat) {
-  if (!aFormat) Fail(kgeInvalidArgument, "The format is required");
+  if (!aFormat) Fail(kgeInvalidArgument, "Не задан формат");
   const std::string format = Trimmed(aFormat);
   const OGRSpatialReference& srs = *aSystem.Srs;
   char* text = nullptr;
@@ -321,10 +321,10 @@ std::string ExportCoordinateSystem(const TCoordinateSystemObject& aSystem, const
   else if (SameName(format, kWkt))
     error = srs.exportToWkt(&text);
   else
-    Fail(kgeUnsupportedFormat, "Unsupported coordinate system format \"" + format + "\"");
+    Fail(kgeUnsupportedFormat, "Неподдерживаемый формат системы координат \"" + format + "\"");
   std::string result = TakeGdalText(text);
   if (error != OGRERR_NONE || result.empty())
-    Fail(kgeUnsupportedFormat, WithGdalMessage("Cannot describe the coordinate system as " + format));
+    Fail(kgeUnsupportedFormat, WithGdalMessage("Систему координат не удается описать в формате " + format));
   return result;
 }
 
@@ -338,38 +338,99 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
   for (const TCoordinateSystemObject* system : {&aSource, &aTarget})
     if (IsHeightOnly(*system->Srs)) {
       const char* name = system->Srs->GetName();
-      Fail(kgeTransformFailed, std::string("The system \"") + (name ? name : "") +
-                                   "\" is a vertical (height) system: it has no horizontal coordinates");
+      Fail(kgeTransformFailed, std::string("Система координат \"") + (name ? name : "") +
+                                   "\" — система высот: плановых координат в ней нет");
     }
   if (const std::string reason = MissingGridsReason(*aSource.Srs, *aTarget.Srs); !reason.empty())
     Fail(kgeTransformFailed, reason);
   auto transformer = std::make_unique<TTransformerObject>();
   transformer->Forward.reset(OGRCreateCoordinateTransformation(aSource.Srs.get(), aTarget.Srs.get()));
-  if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the transformation"));
+  if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Не удается создать преобразование"));
   transformer->Inverse.reset(transformer->Forward->GetInverse());
   transformer->SourceIsGeographic = aSource.Srs->IsGeographic();
   transformer->TargetIsGeographic = aTarget.Srs->IsGeographic();
   transformer->SourceUnit =
       transformer->SourceIsGeographic ? aSource.Srs->GetAngularUnits() : aSource.Srs->GetLinearUnits();
   transformer->SourceAreaKnown = SourceAreaOfUse(*aSource.Srs, transformer->SourceArea);
+  if (transformer->Inverse) {
+    transformer->SourceGeographic.reset(aSource.Srs->CloneGeogCS());
+    transformer->TargetGeographic.reset(aTarget.Srs->CloneGeogCS());
+  }
   return transformer;
 }
 
 namespace {
 
-// How far a transformed point may come back from the point it was made of.
+// How far a transformed point may come back from the point it was made of, at least; and how many times
+// PROJ's own error of the datum part it may come back, where that is more. PROJ's inverse of a Helmert
+// shift that rotates is not exact: it comes back some millimetres off at rotations of 3", some decimetres
+// at 30". The multiple takes in the scale of a projection away from its centre (1.1 in a UTM zone's
+// neighbours, 6 at 80 degrees of latitude in Mercator) and the points between those measured. A point far
+// outside a projection's domain comes back kilometres off, or 1e15 metres.
 constexpr double kRoundTripMetres = 1e-3;
+constexpr double kRoundTripErrors = 10;
 constexpr double kEarthRadiusMetres = 6378137;
 constexpr const char* kOutsideDomain =
-    "the point lies outside the domain of the systems: what it transforms to does not transform back to it";
+    "точка лежит вне области определения систем координат: обратный пересчёт не возвращает её на место";
 
-// The distance in metres between two points of the transformer's source; a geographic source's longitudes
-// are compared round the parallel, a turn apart being none.
+// The distance in metres between two points of a system of the unit (radians when geographic, metres
+// otherwise); longitudes are compared round the parallel, a turn apart being none.
+double Distance(bool aGeographic, double anUnit, double anX1, double anY1, double anX2, double anY2) {
+  if (!aGeographic) return anUnit * std::hypot(anX2 - anX1, anY2 - anY1);
+  const double longitude = std::remainder((anX2 - anX1) * anUnit, 2 * std::numbers::pi);
+  return kEarthRadiusMetres * std::hypot(longitude * std::cos(anY1 * anUnit), (anY2 - anY1) * anUnit);
+}
+
 double SourceDistance(const TTransformerObject& aTransformer, double anX1, double anY1, double anX2, double anY2) {
-  const double unit = aTransformer.SourceUnit;
-  if (!aTransformer.SourceIsGeographic) return unit * std::hypot(anX2 - anX1, anY2 - anY1);
-  const double longitude = std::remainder((anX2 - anX1) * unit, 2 * std::numbers::pi);
-  return kEarthRadiusMetres * std::hypot(longitude * std::cos(anY1 * unit), (anY2 - anY1) * unit);
+  return Distance(aTransformer.SourceIsGeographic, aTransformer.SourceUnit, anX1, anY1, anX2, anY2);
+}
+
+// The farthest, in metres, that points spread over the globe come back from the source's geographic
+// system through the target's: PROJ's own error of the datum part, which every point of the source meets
+// whatever its projection. Points that do not transform are left out (a grid covers its area only).
+double DatumRoundTripError(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+  OGRSpatialReference source(aSource), target(aTarget);
+  source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
+  const double unit = source.GetAngularUnits();
+  if (!(unit > 0)) return 0;
+  TTransformationPtr forward(OGRCreateCoordinateTransformation(&source, &target));
+  if (!forward) return 0;
+  TTransformationPtr inverse(forward->GetInverse());
+  if (!inverse) return 0;
+  // Every 30 degrees of longitude and about 19 of latitude, off round numbers, where the areas of
+  // operations end.
+  constexpr int kColumns = 12, kRows = 9;
+  const double degree = std::numbers::pi / 180 / unit;
+  std::vector<double> x0, y0;
+  for (int column = 0; column < kColumns; ++column)
+    for (int row = 0; row < kRows; ++row) {
+      x0.push_back((-172.13 + 30 * column) * degree);
+      y0.push_back((-77.27 + 19.3 * row) * degree);
+    }
+  const size_t count = x0.size();
+  std::vector<double> x = x0, y = y0, z(count, 0);
+  std::vector<int> there(count, 0), back(count, 0);
+  forward->Transform(count, x.data(), y.data(), z.data(), nullptr, there.data());
+  inverse->Transform(count, x.data(), y.data(), z.data(), nullptr, back.data());
+  double error = 0;
+  for (size_t i = 0; i < count; ++i)
+    if (there[i] && back[i] && std::isfinite(x[i]) && std::isfinite(y[i]))
+      error = std::max(error, Distance(true, unit, x0[i], y0[i], x[i], y[i]));
+  return error;
+}
+
+double RoundTripTolerance(TTransformerObject& aTransformer) {
+  if (aTransformer.RoundTripTolerance < 0) {
+    double error = 0;
+    if (aTransformer.SourceGeographic && aTransformer.TargetGeographic) {
+      // GDAL's message of the point that failed stays for the reason of the failure.
+      CPLErrorStateBackuper gdalMessage;
+      error = DatumRoundTripError(*aTransformer.SourceGeographic, *aTransformer.TargetGeographic);
+    }
+    aTransformer.RoundTripTolerance = std::max(kRoundTripMetres, kRoundTripErrors * error);
+  }
+  return aTransformer.RoundTripTolerance;
 }
 
 // Whether a source point lies in the area of use of the source system, where the system is meant to be
@@ -386,7 +447,7 @@ bool InSourceArea(const TTransformerObject& aTransformer, double anX, double anY
 }
 
 // Whether the transformed point (anX, anY, aZ) transforms back to its source point (aSourceX, aSourceY)
-// within a millimetre: far outside a projection's domain, PROJ answers numbers that lie somewhere else
+// within the tolerance: far outside a projection's domain, PROJ answers numbers that lie somewhere else
 // entirely. A point of the source's area of use is not checked: its check costs as much as the
 // transformation itself (the transformed import benchmark: 4 to 8 % of an import whose points lie out of
 // the area, nothing measurable of one whose points lie in it). Nor is any point of a transformation
@@ -395,7 +456,8 @@ bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSource
   if (!aTransformer.Inverse || InSourceArea(aTransformer, aSourceX, aSourceY)) return true;
   int back = 0;
   return aTransformer.Inverse->Transform(1, &anX, &anY, &aZ, nullptr, &back) && back && std::isfinite(anX) &&
-         std::isfinite(anY) && SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= kRoundTripMetres;
+         std::isfinite(anY) &&
+         SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= RoundTripTolerance(aTransformer);
 }
 
 // ComesBack for the points of aSuccess that transformed, at once: clears the flag of each that does not.
@@ -416,10 +478,11 @@ void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, 
     z[k] = aZ[checked[k]];
   }
   aTransformer.Inverse->Transform(count, x.data(), y.data(), z.data(), nullptr, back.data());
+  const double tolerance = RoundTripTolerance(aTransformer);
   for (size_t k = 0; k < count; ++k) {
     const int32_t i = checked[k];
     aSuccess[i] = back[k] && std::isfinite(x[k]) && std::isfinite(y[k]) &&
-                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= kRoundTripMetres;
+                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= tolerance;
   }
 }
 
@@ -430,18 +493,18 @@ void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY,
   int success = 0;
   if (!aTransformer.Forward->Transform(1, &x, &y, &z, nullptr, &success) || !success || !std::isfinite(x) ||
       !std::isfinite(y) || !std::isfinite(z))
-    Fail(kgeTransformFailed, WithGdalMessage("Cannot transform the point"));
+    Fail(kgeTransformFailed, WithGdalMessage("Не удается трансформировать точку"));
   if (!ComesBack(aTransformer, aX, aY, x, y, z))
-    Fail(kgeTransformFailed, std::string("Cannot transform the point: ") + kOutsideDomain);
+    Fail(kgeTransformFailed, std::string("Не удается трансформировать точку: ") + kOutsideDomain);
   aX = x;
   aY = y;
   aZ = z;
 }
 
 void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoint* aPoints, KgBool* aSuccess) {
-  if (aCount < 0) Fail(kgeInvalidArgument, "Negative number of points");
+  if (aCount < 0) Fail(kgeInvalidArgument, "Отрицательное число точек");
   if (aCount == 0) return;
-  if (!aPoints || !aSuccess) Fail(kgeInvalidArgument, "Points and success flags are required");
+  if (!aPoints || !aSuccess) Fail(kgeInvalidArgument, "Не переданы точки или их признаки успеха");
   // Transformed in copies, so that a failure leaves the caller's points as they were.
   std::vector<double> sourceX(aCount), sourceY(aCount), z(aCount);
   std::vector<int> success(aCount, 0);
@@ -464,8 +527,8 @@ void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoi
   }
   // The reason of the first failed point follows: PROJ's, where it gave one.
   if (failed > 0) {
-    const std::string text = "Cannot transform " + std::to_string(failed) + " of " + std::to_string(aCount) +
-                             " points, the first at index " + std::to_string(first);
+    const std::string text = "Не удается трансформировать точки: " + std::to_string(failed) + " из " +
+                             std::to_string(aCount) + ", первая — с индексом " + std::to_string(first);
     Fail(kgeTransformFailed, transformed[first] ? text + ": " + kOutsideDomain : WithGdalMessage(text));
   }
   for (int32_t i = 0; i < aCount; ++i)
@@ -478,7 +541,8 @@ void TransformRect(TTransformerObject& aTransformer, KgRect& aRect, bool anInver
   if (anInverse) {
     if (!aTransformer.Inverse) {
       aTransformer.Inverse.reset(aTransformer.Forward->GetInverse());
-      if (!aTransformer.Inverse) Fail(kgeTransformFailed, WithGdalMessage("Cannot create the inverse transformation"));
+      if (!aTransformer.Inverse)
+        Fail(kgeTransformFailed, WithGdalMessage("Не удается создать обратное преобразование"));
     }
     transformation = aTransformer.Inverse.get();
     targetIsGeographic = aTransformer.SourceIsGeographic;
@@ -488,7 +552,7 @@ void TransformRect(TTransformerObject& aTransformer, KgRect& aRect, bool anInver
                                        std::max(aRect.P1.X, aRect.P2.X), std::max(aRect.P1.Y, aRect.P2.Y), &x1,
                                        &y1, &x2, &y2, kDensifyPoints) ||
       !std::isfinite(x1) || !std::isfinite(y1) || !std::isfinite(x2) || !std::isfinite(y2))
-    Fail(kgeTransformFailed, WithGdalMessage("Cannot transform the bounds"));
+    Fail(kgeTransformFailed, WithGdalMessage("Не удается трансформировать границы"));
   // Bounds across the antimeridian come with the east edge west of the west edge; one normalised
   // rectangle holds them with the east edge continued past 180 degrees.
   if (targetIsGeographic && x2 < x1) x2 += 360.0;

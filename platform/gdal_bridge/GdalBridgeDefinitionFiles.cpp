@@ -184,8 +184,8 @@ std::string DefinitionFileRefusal(std::string_view aFormat, std::string_view aTe
   else if (SameAscii(aFormat, "WKT")) path = PathNamedInWkt(aText);
   if (path.empty()) return {};
   // PROJ opens what a definition names as it stands: a pipe there would hold the caller forever.
-  return "The definition names a file by its path, which is not opened: \"" + path +
-         "\"; only files of PROJ's own data folders may be named";
+  return "Описание называет файл по пути, а такой файл не открывается: \"" + path +
+         "\"; называть можно только файлы из папок данных PROJ";
 }
 
 } // namespace KorvanGdal

@@ -37,17 +37,17 @@ bool IsVirtualName(const std::string& aName) { return STARTS_WITH_CI(aName.c_str
 std::string LocalFileName(const std::string& aName, std::string& aStatus) {
   // An absolute name rules out URLs and driver prefixes ("WMS:", "PG:", ...); "/vsi..." is GDAL's own.
   if (aName.empty() || aName[0] != '/' || IsVirtualName(aName))
-    Fail(kgeFileRefused, "Only absolute names of local files are accepted: \"" + aName + "\"");
+    Fail(kgeFileRefused, "Принимаются только полные имена локальных файлов: \"" + aName + "\"");
   std::unique_ptr<char, decltype(&std::free)> canonical(::realpath(aName.c_str(), nullptr), &std::free);
   struct stat info {};
   if (!canonical || ::stat(canonical.get(), &info) != 0) {
-    aStatus = "File not found: \"" + aName + "\"";
+    aStatus = "Файл не найден: \"" + aName + "\"";
     return std::string();
   }
   std::string name = canonical.get();
-  if (IsVirtualName(name)) Fail(kgeFileRefused, "Only local files are accepted: \"" + aName + "\"");
+  if (IsVirtualName(name)) Fail(kgeFileRefused, "Принимаются только локальные файлы: \"" + aName + "\"");
   if (!S_ISREG(info.st_mode)) {
-    aStatus = "Not a file: \"" + aName + "\"";
+    aStatus = "Это не файл: \"" + aName + "\"";
     return std::string();
   }
   return name;
@@ -66,14 +66,14 @@ std::string AxisMappingText(const OGRSpatialReference& aSrs) {
 } // namespace
 
 std::string GeofileInfoJson(const char* aFileName) {
-  if (!aFileName) Fail(kgeInvalidArgument, "The file name is required");
+  if (!aFileName) Fail(kgeInvalidArgument, "Не задано имя файла");
   std::string status;
   const std::string name = LocalFileName(aFileName, status);
   if (name.empty()) return StatusJson(status);
 
   GDALDatasetUniquePtr dataset(
       GDALDataset::Open(name.c_str(), GDAL_OF_RASTER | GDAL_OF_READONLY, kRasterDrivers, nullptr, nullptr));
-  if (!dataset) return StatusJson(WithGdalMessage("Not a raster file GDAL can read: \"" + name + "\""));
+  if (!dataset) return StatusJson(WithGdalMessage("GDAL не читает файл как растр: \"" + name + "\""));
 
   double geoTransform[6] = {0, 1, 0, 0, 0, 1};
   if (dataset->GetGeoTransform(geoTransform) != CE_None) {

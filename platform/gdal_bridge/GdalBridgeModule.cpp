@@ -7,6 +7,7 @@
 #include <ogr_srs_api.h>
 
 #include <cstring>
+#include <string_view>
 
 #include "platform/gdal_bridge/GdalBridgeJson.h"
 
@@ -33,11 +34,19 @@ bool IsBlank(const char* aText) {
 void Fail(int aCode, std::string aMessage) { throw EBridgeError(aCode, std::move(aMessage)); }
 
 std::string WithGdalMessage(std::string aText) {
-  const char* message = CPLGetLastErrorMsg();
-  if (message && *message) {
-    aText += ": ";
-    aText += message;
+  const char* last = CPLGetLastErrorMsg();
+  if (!last || !*last) return aText;
+  // GDAL passes PROJ's messages on after "PROJ: ".
+  std::string_view message = last, source = "GDAL";
+  if (message.rfind("PROJ: ", 0) == 0) {
+    source = "PROJ";
+    message.remove_prefix(6);
   }
+  aText += " (сообщение ";
+  aText += source;
+  aText += ": ";
+  aText += message;
+  aText += ")";
   return aText;
 }
 
@@ -81,6 +90,8 @@ void TTransformationDeleter::operator()(OGRCoordinateTransformation* aTransforma
   OGRCoordinateTransformation::DestroyCT(aTransformation);
 }
 
+void TSpatialReferenceDeleter::operator()(OGRSpatialReference* aSrs) const { delete aSrs; }
+
 TBridgeModule& Module() {
   // Never destroyed: exports may still be called while the process tears down.
   static TBridgeModule* module = new TBridgeModule();
@@ -89,7 +100,7 @@ TBridgeModule& Module() {
 
 void TBridgeModule::Initialize(const char* aParameters) {
   // The library takes no settings; anything given would be silently ignored otherwise.
-  if (!IsBlank(aParameters)) Fail(kgeInvalidArgument, "The library takes no initialisation parameters");
+  if (!IsBlank(aParameters)) Fail(kgeInvalidArgument, "Библиотека не принимает параметров инициализации");
   if (FInitCount == 0) {
     GDALAllRegister();
     // Grids and definitions come from the local PROJ data only.
@@ -107,7 +118,7 @@ void TBridgeModule::Finalize() {
 }
 
 void TBridgeModule::CheckInitialized() const {
-  if (FInitCount == 0) Fail(kgeNotInitialized, "The library is not initialised");
+  if (FInitCount == 0) Fail(kgeNotInitialized, "Библиотека не инициализирована");
 }
 
 KgHandle TBridgeModule::AddCoordinateSystem(std::unique_ptr<TCoordinateSystemObject> anObject) {
@@ -119,7 +130,7 @@ KgHandle TBridgeModule::AddCoordinateSystem(std::unique_ptr<TCoordinateSystemObj
 TCoordinateSystemObject& TBridgeModule::CoordinateSystem(KgHandle aHandle) {
   const auto found = FCoordinateSystems.find(aHandle);
   if (found == FCoordinateSystems.end())
-    Fail(kgeInvalidHandle, "Unknown coordinate system handle " + std::to_string(aHandle));
+    Fail(kgeInvalidHandle, "Неизвестный дескриптор системы координат " + std::to_string(aHandle));
   return *found->second;
 }
 
@@ -136,7 +147,8 @@ KgHandle TBridgeModule::AddTransformer(std::unique_ptr<TTransformerObject> anObj
 
 TTransformerObject& TBridgeModule::Transformer(KgHandle aHandle) {
   const auto found = FTransformers.find(aHandle);
-  if (found == FTransformers.end()) Fail(kgeInvalidHandle, "Unknown transformer handle " + std::to_string(aHandle));
+  if (found == FTransformers.end())
+    Fail(kgeInvalidHandle, "Неизвестный дескриптор преобразования " + std::to_string(aHandle));
   return *found->second;
 }
 
@@ -153,7 +165,7 @@ char* TBridgeModule::NewText(const std::string& aText) {
 }
 
 void TBridgeModule::DestroyText(char* aText) {
-  if (FTexts.erase(aText) == 0) Fail(kgeInvalidArgument, "The text was not handed out by this library");
+  if (FTexts.erase(aText) == 0) Fail(kgeInvalidArgument, "Текст выдан не этой библиотекой");
   delete[] aText;
 }
 

@@ -31,7 +31,8 @@ private:
 };
 
 [[noreturn]] void Fail(int aCode, std::string aMessage);
-// aText followed by GDAL's last message, when GDAL left one.
+// aText followed by GDAL's last message as GDAL gives it, marked as GDAL's (or as PROJ's, where GDAL passes
+// one of PROJ's on), when GDAL left one: "... (сообщение PROJ: ...)".
 std::string WithGdalMessage(std::string aText);
 // The content of a text GDAL allocated, which is freed.
 std::string TakeGdalText(char* aText);
@@ -57,6 +58,11 @@ struct TTransformationDeleter {
 };
 using TTransformationPtr = std::unique_ptr<OGRCoordinateTransformation, TTransformationDeleter>;
 
+struct TSpatialReferenceDeleter {
+  void operator()(OGRSpatialReference* aSrs) const;
+};
+using TSpatialReferencePtr = std::unique_ptr<OGRSpatialReference, TSpatialReferenceDeleter>;
+
 // A rectangle of a system's own coordinates. Of a geographic system's longitudes, with Turn the units of
 // a whole turn: the rectangle runs east from X1 to X2, across the antimeridian when X2 < X1.
 struct TAreaOfUse {
@@ -76,6 +82,11 @@ struct TTransformerObject {
   // The source's area of use in its own coordinates, when it has one.
   bool SourceAreaKnown = false;
   TAreaOfUse SourceArea;
+  // The geographic systems of the source and the target, of which the tolerance of the check is measured
+  // when a point first needs it; the tolerance in metres, negative until then.
+  TSpatialReferencePtr SourceGeographic;
+  TSpatialReferencePtr TargetGeographic;
+  double RoundTripTolerance = -1;
 };
 
 // The library's one module object.
@@ -133,11 +144,11 @@ template <class TBody> KgBool Guard(TBody&& aBody) {
   } catch (const EBridgeError& e) {
     SetLastError(e.Code() != kgeNone ? e.Code() : kgeInternal, e.Message());
   } catch (const std::bad_alloc&) {
-    SetLastError(kgeInternal, "Out of memory");
+    SetLastError(kgeInternal, "Недостаточно памяти");
   } catch (const std::exception& e) {
-    SetLastError(kgeInternal, std::string("Internal error: ") + e.what());
+    SetLastError(kgeInternal, std::string("Внутренняя ошибка: ") + e.what());
   } catch (...) {
-    SetLastError(kgeInternal, "Internal error");
+    SetLastError(kgeInternal, "Внутренняя ошибка");
   }
   return 0;
 }

@@ -12,7 +12,7 @@ using namespace KorvanGdal;
 namespace {
 
 template <class T> void CheckOut(T* aPointer) {
-  if (!aPointer) Fail(kgeInvalidArgument, "A result pointer is missing");
+  if (!aPointer) Fail(kgeInvalidArgument, "Не передан указатель для результата");
 }
 
 // Hands a copy of aText out through aResult; the export cleared it on entry, so a failure leaves none.
@@ -94,7 +94,7 @@ KgBool CreateCoordinateTransformer(KgHandle aSource, KgHandle aDest, const char*
   return Guard([&] {
     CheckOut(aTransformHandle);
     Module().CheckInitialized();
-    if (aParams && *aParams) Fail(kgeInvalidArgument, "The transformer takes no parameters");
+    if (aParams && *aParams) Fail(kgeInvalidArgument, "Преобразование не принимает параметров");
     *aTransformHandle = Module().AddTransformer(
         MakeTransformer(Module().CoordinateSystem(aSource), Module().CoordinateSystem(aDest)));
   });
@@ -109,7 +109,7 @@ KgBool DestroyCoordinateTransformer(KgHandle aHandle) {
 
 KgBool TransformPoint(KgHandle aTransformHandle, double* aX, double* aY, double* aZ) {
   return Guard([&] {
-    if (!aX || !aY || !aZ) Fail(kgeInvalidArgument, "Coordinates are required");
+    if (!aX || !aY || !aZ) Fail(kgeInvalidArgument, "Не переданы координаты");
     Module().CheckInitialized();
     TransformOnePoint(Module().Transformer(aTransformHandle), *aX, *aY, *aZ);
   });

@@ -123,6 +123,32 @@ TEST(CoordinateSystemCatalog, DecisionChainWithoutTheBridge) {
   EXPECT_EQ(fixture.FLocal->FTransformationRequests, 1);
 }
 
+// A zoned transformation remembers the zone of its last point; each request gets a new one, which
+// remembers nothing: (100, 50), on the edge of both zones, goes through the first zone, whatever the
+// transformation of an earlier request took last. So does a chain around one.
+TEST(CoordinateSystemCatalog, EveryRequestGetsItsOwnZonedTransformation) {
+  TAffineZoneCatalog fixture("zoned-requests");
+  TCoordinateReferenceDef swapped = TwoAffineZones();
+  swapped.FSwitchXY = true;
+  const struct {
+    TCoordinateReferenceDef Source;
+    TCSPoint Second, Edge; // a point of the second zone, the point on the edge, in the source's order
+  } cases[] = {{TwoAffineZones(), {150, 50, 0}, {100, 50, 0}}, {swapped, {50, 150, 0}, {50, 100, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source.FSwitchXY);
+    TRef<TCoordinateTransformation> first, second;
+    ASSERT_TRUE(fixture.FCatalog.TryCreateTransformation(c.Source, LocalDef("Target"), first).Success());
+    TCSPoint point = c.Second;
+    ASSERT_TRUE(first->TryTransformPoint(point));
+    ASSERT_TRUE(fixture.FCatalog.TryCreateTransformation(c.Source, LocalDef("Target"), second).Success());
+    EXPECT_NE(first.Get(), second.Get());
+    point = c.Edge;
+    ASSERT_TRUE(second->TryTransformPoint(point));
+    EXPECT_EQ(point.X, 1100);
+    EXPECT_EQ(point.Y, 50);
+  }
+}
+
 TEST(CoordinateSystemCatalog, TestsCoordinateSystems) {
   TAffineZoneCatalog fixture("tests");
   TCoordinateReferenceDef blankFormat = CoordinateReferenceDefFromDatum("", "x");
@@ -207,17 +233,31 @@ TEST_F(CatalogOverBridge, ProvidersDefinitionsAndAxisFlags) {
   EXPECT_FALSE(FCatalog.TryExportCoordinateReferenceTo(static_cast<TCoordinateReference*>(nullptr), "WKT", result));
 }
 
-// The catalog keeps what a provider built, by the pair of defs: a repeated request is the same object and
-// the bridge builds nothing again. With the base cache every request builds anew.
+// The catalog keeps what a provider built, by the pair of defs: a repeated request gets the bridge's
+// transformation again without the bridge building it anew. A chain around it (an end with exchanged axes)
+// is the caller's own: asking twice gives two chains, over the one transformation of the bridge. With the
+// base cache every request builds anew.
 TEST_F(CatalogOverBridge, RepeatedRequestsShareTheBuiltTransformation) {
   TCoordinateReferenceDef latLon = Epsg("4326", "WGS 84 lat/lon");
   latLon.FSwitchXY = true;
-  for (const TCoordinateReferenceDef& source : {Epsg("4326"), latLon}) {
-    TRef<TCoordinateTransformation> first, second;
-    ASSERT_TRUE(FCatalog.TryCreateTransformation(source, Epsg("3857"), first).Success());
-    ASSERT_TRUE(FCatalog.TryCreateTransformation(source, Epsg("3857"), second).Success());
-    EXPECT_EQ(first.Get(), second.Get());
-  }
+  TRef<TCoordinateTransformation> plain, again;
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(Epsg("4326"), Epsg("3857"), plain).Success());
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(Epsg("4326"), Epsg("3857"), again).Success());
+  EXPECT_EQ(plain.Get(), again.Get());
+  TRef<TCoordinateTransformation> first, second;
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(latLon, Epsg("3857"), first).Success());
+  ASSERT_TRUE(FCatalog.TryCreateTransformation(latLon, Epsg("3857"), second).Success());
+  EXPECT_NE(first.Get(), second.Get());
+  const auto* firstChain = dynamic_cast<TCompositeCoordinateTransformer*>(first.Get());
+  const auto* secondChain = dynamic_cast<TCompositeCoordinateTransformer*>(second.Get());
+  ASSERT_TRUE(firstChain && secondChain);
+  ASSERT_EQ(secondChain->Transformations().Count(), 2);
+  EXPECT_TRUE(dynamic_cast<TInverseXYCoordinateTransformer*>(secondChain->Transformations().Items(0)));
+  EXPECT_EQ(firstChain->Transformations().Items(1), secondChain->Transformations().Items(1));
+  EXPECT_EQ(second->Source(), first->Source());
+  TCSPoint point{55.7558, 37.6173, 0};
+  ASSERT_TRUE(second->TryTransformPoint(point));
+  EXPECT_NEAR(point.X, 6378137.0 * 37.6173 * M_PI / 180, 1e-3);
   auto* cache = dynamic_cast<TCoordinateSystemPairTransformationCache*>(FCatalog.TransformationCache());
   ASSERT_TRUE(cache);
   EXPECT_EQ(cache->Count(), 2u);
@@ -231,11 +271,11 @@ TEST_F(CatalogOverBridge, RepeatedRequestsShareTheBuiltTransformation) {
   EXPECT_EQ(cache->Count(), 0u);
 
   FCatalog.SetTransformationCache(MakeRef<TCoordinateSystemTransformationCache>().Get());
-  TRef<TCoordinateTransformation> first, second;
   ASSERT_TRUE(FCatalog.TryCreateTransformation(latLon, Epsg("3857"), first).Success());
   ASSERT_TRUE(FCatalog.TryCreateTransformation(latLon, Epsg("3857"), second).Success());
   EXPECT_NE(first.Get(), second.Get());
-  EXPECT_EQ(dynamic_cast<TCompositeCoordinateTransformer&>(*second).Transformations().Count(), 2);
+  EXPECT_NE(dynamic_cast<TCompositeCoordinateTransformer&>(*first).Transformations().Items(1),
+            dynamic_cast<TCompositeCoordinateTransformer&>(*second).Transformations().Items(1));
 }
 
 TEST_F(CatalogOverBridge, ZonedAndBridgeFormatsMeetThroughTheZonedProvider) {

@@ -224,7 +224,7 @@ TEST_F(GdalProvider, GeographicToWebMercatorAndBack) {
   TCSBooleanArray success;
   std::string message;
   EXPECT_FALSE(transformation->TryTransformPoints(points, success, message));
-  const std::string count = "Cannot transform 1 of 2 points, the first at index 1: ";
+  const std::string count = "Не удается трансформировать точки: 1 из 2, первая — с индексом 1 (сообщение GDAL: ";
   EXPECT_EQ(message.rfind(count, 0), 0u) << message;
   EXPECT_GT(message.size(), count.size()) << message;
   EXPECT_EQ(points[0].X, 30);
@@ -277,9 +277,9 @@ TEST_F(GdalProvider, GeoTiffInformation) {
   fs::remove(file);
 
   EXPECT_TRUE(P->TryGetGeofileInfo(file, info));
-  EXPECT_THAT(info.ErrorMessage, StartsWith("File not found"));
+  EXPECT_THAT(info.ErrorMessage, StartsWith("Файл не найден"));
   // A refused call leaves the record cleared; the library's last error says why.
   EXPECT_FALSE(P->TryGetGeofileInfo("/vsicurl/http://example.com/a.tif", info));
   EXPECT_EQ(info.ErrorMessage, "");
-  EXPECT_THAT(P->GetLastError(), StartsWith("Only absolute names of local files are accepted"));
+  EXPECT_THAT(P->GetLastError(), StartsWith("Принимаются только полные имена локальных файлов"));
 }

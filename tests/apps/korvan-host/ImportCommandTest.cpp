@@ -575,7 +575,7 @@ TEST_F(ImportCommandTest, AFilesSystemNoPointTransformsFromIsRefusedBeforeAnythi
     std::string Reason;  // a word of the reason that follows
   } cases[] = {
       {"\"EGM96 height\",\"EPSG\",\"5773\",1", utm,
-       sentence + "\"EGM96 height\" в систему координат \"WGS 84 / UTM zone 38N\": ", "vertical"},
+       sentence + "\"EGM96 height\" в систему координат \"WGS 84 / UTM zone 38N\": ", "система высот"},
       {"\"Сетка\",\"PROJ4\",\"+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs\",1", utm,
        sentence + "\"Сетка\" в систему координат \"WGS 84 / UTM zone 38N\": ", "nonexistent_grid.gsb"},
       {"\"Местная\",\"\",\"\",0", utm,

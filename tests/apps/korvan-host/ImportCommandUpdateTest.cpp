@@ -1,7 +1,8 @@
 // The host program's import without a window over what a database already holds: an update whose shapes
 // do not transform keeps the stored geometry; a files' system whose every real transformation needs a grid
 // that is not installed is refused before anything is written; a vertex far outside the projection's
-// domain is an error of its object, not a point on another continent.
+// domain is an error of its object, not a point on another continent, while a files' system whose datum
+// shift PROJ does not undo exactly imports where gdaltransform puts it.
 
 #include <gtest/gtest.h>
 
@@ -113,10 +114,10 @@ TEST_F(ImportCommandTest, AFilesSystemWhoseEveryRealTransformationNeedsAMissingG
   ASSERT_EQ(RunHost(Command({"--import", plan, "--coordinate-system", nad83, Database()}), environment).Exit, 0);
   const std::string before = ReadText(Database());
   const std::string refusal = "korvan-host: Координаты не пересчитываются из системы координат \"NAD27 / UTM zone "
-                              "15N\" в систему координат \"NAD83 / UTM zone 15N\": No operation between the systems "
-                              "can be used: grids not found: ";
-  const std::string install = ". Install them: put the grid files into " + Folder() + "/user-data/proj or into a folder "
-                              "named in PROJ_DATA";
+                              "15N\" в систему координат \"NAD83 / UTM zone 15N\": Ни одно преобразование между "
+                              "системами координат не выполняется: не найдены файлы сеток: ";
+  const std::string install = ". Установите их: положите файлы сеток в папку " + Folder() +
+                              "/user-data/proj или в папку, указанную в PROJ_DATA";
   for (const std::string& row : {std::string("\"NAD27 / UTM zone 15N\",\"EPSG\",\"26715\",1"),
                                  std::string("\"Сетка\",\"PROJ4\",\"+proj=utm +zone=15 +datum=NAD27 +nadgrids="
                                              "us_noaa_conus.tif +units=m +no_defs\",1")}) {
@@ -125,8 +126,9 @@ TEST_F(ImportCommandTest, AFilesSystemWhoseEveryRealTransformationNeedsAMissingG
     EXPECT_EQ(run.Exit, 1);
     const std::string head = row.rfind("\"Сетка\"", 0) == 0
                                  ? std::string("korvan-host: Координаты не пересчитываются из системы координат "
-                                               "\"Сетка\" в систему координат \"NAD83 / UTM zone 15N\": No operation "
-                                               "between the systems can be used: grids not found: ")
+                                               "\"Сетка\" в систему координат \"NAD83 / UTM zone 15N\": Ни одно "
+                                               "преобразование между системами координат не выполняется: не найдены "
+                                               "файлы сеток: ")
                                  : refusal;
     EXPECT_EQ(run.Err.rfind(head, 0), 0u) << run.Err;
     EXPECT_NE(run.Err.find("us_noaa_conus.tif"), std::string::npos) << run.Err;
@@ -173,6 +175,38 @@ TEST_F(ImportCommandTest, AVertexFarOutsideTheProjectionsDomainIsAnErrorOfItsObj
       EXPECT_LT(y, 6300000) << x << " " << y;
     }
     for (const auto& point : InZone38(kOuter7)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
+  }
+}
+
+// A files' system given as a PROJ.4 row whose datum shift rotates (a published seven-parameter row, and
+// Krassowsky's ellipsoid shifted with rotations of 3", 10" and 30"), which PROJ's own inverse does not undo
+// exactly and whose points are all checked for want of an area of use, imports where gdaltransform puts
+// every vertex, within a centimetre.
+TEST_F(ImportCommandTest, AFilesSystemWhoseDatumShiftRotatesImportsWhereGdalPutsIt) {
+  const std::string plan = AgencyFolder({{kData + "/apps/korvan-host/PlanZone37.xml", "zone37.xml"}}) + "/zone37.xml";
+  std::vector<std::string> rows = {"+proj=utm +zone=37 +ellps=intl +towgs84=-189.681,18.3463,-42.7695,-0.33746,"
+                                   "-3.09264,2.53861,0.4598 +units=m +no_defs"};
+  for (const std::string seconds : {"3", "10", "30"})
+    rows.push_back("+proj=utm +zone=37 +ellps=krass +towgs84=23.57,-140.95,-79.8," + seconds + "," + seconds + "," +
+                   seconds + ",-0.22 +units=m +no_defs");
+  // The parcels' vertices, easting first: the outer rings, the hole of parcel 7.
+  std::vector<std::pair<double, double>> plain = kOuter7;
+  plain.insert(plain.end(), kOuter8.begin(), kOuter8.end());
+  plain.insert(plain.end(), {{400040, 6180030}, {400040, 6180040}, {400060, 6180040}, {400060, 6180030}});
+  for (size_t i = 0; i < rows.size(); ++i) {
+    SCOPED_TRACE(rows[i]);
+    const std::string database = Folder() + "/rotating" + std::to_string(i) + ".gpkg";
+    const THostRun run = RunHost(Command({"--import", plan, "--coordinate-system", kZone38, "--source-system",
+                                          "\"Сдвиг с поворотом\",\"PROJ4\",\"" + rows[i] + "\",1", database}));
+    EXPECT_EQ(run.Exit, 0) << run.Err;
+    const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
+    EXPECT_EQ(vertices.size(), 15u);
+    const std::vector<std::pair<double, double>> expected = GdalTransformed(rows[i], "EPSG:32638", plain);
+    ASSERT_EQ(expected.size(), plain.size());
+    for (const auto& [x, y] : expected)
+      EXPECT_TRUE(std::any_of(vertices.begin(), vertices.end(), [&](const auto& aStored) {
+        return std::hypot(aStored.first - x, aStored.second - y) < 1e-2;
+      })) << std::fixed << x << " " << y;
   }
 }
 

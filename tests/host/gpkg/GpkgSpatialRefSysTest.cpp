@@ -194,9 +194,9 @@ TEST_F(GpkgSpatialRefSysDb, ADescriptionNamingAFileIsRefusedBeforePROJOpensIt) {
         message = e.Message();
       }
     }));
-    EXPECT_EQ(message, "Описание системы координат не передаётся PROJ: The definition names a file by its path, "
-                       "which is not opened: \"init=" + fifo.FileName() +
-                           ":x\"; only files of PROJ's own data folders may be named");
+    EXPECT_EQ(message, "Описание системы координат не передаётся PROJ: Описание называет файл по пути, а такой "
+                       "файл не открывается: \"init=" + fifo.FileName() +
+                           ":x\"; называть можно только файлы из папок данных PROJ");
     EXPECT_EQ(DeclaredGpkgSrsId(Db->Sql()), 32637);
   }
 }

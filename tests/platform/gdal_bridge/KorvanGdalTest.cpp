@@ -196,7 +196,7 @@ TEST(GdalBridgeExports, EveryCallFailsCleanlyBeforeInitialisation) {
   KgHandle handle = 77;
   EXPECT_EQ(b.CreateSystem("", "EPSG", "4326", &handle), 0);
   EXPECT_EQ(handle, 0u);
-  EXPECT_EQ(b.Take(b.LastError()), "{\"Code\":1,\"Message\":\"The library is not initialised\"}");
+  EXPECT_EQ(b.Take(b.LastError()), "{\"Code\":1,\"Message\":\"Библиотека не инициализирована\"}");
   EXPECT_EQ(b.Finalize(), 0);
   char* text = nullptr;
   EXPECT_EQ(b.Formats(&text), 0);
@@ -213,9 +213,31 @@ TEST_F(GdalBridge, LastErrorBelongsToTheLastCall) {
   EXPECT_EQ(B.CreateSystem("", "EPSG", "not a code", &handle), 0);
   const TError error = LastError();
   EXPECT_EQ(error.Code, kgeInvalidDefinition);
-  EXPECT_EQ(error.Message, "Invalid EPSG code \\\"not a code\\\"");
+  EXPECT_EQ(error.Message, "Неверный код EPSG \\\"not a code\\\"");
   System("EPSG", "4326");
   EXPECT_EQ(B.LastError(), nullptr);
+}
+
+// The library's own sentences are Russian; what GDAL says follows as GDAL gives it, marked as GDAL's, or
+// as PROJ's where GDAL passes PROJ's on.
+TEST_F(GdalBridge, MessagesOfGdalAndProjFollowMarkedAsTheirs) {
+  const struct {
+    const char* Format;
+    const char* Parameters;
+    const char* Message;
+  } cases[] = {
+      {"EPSG", "999999",
+       "Неверное описание системы координат в формате EPSG (сообщение PROJ: proj_create_from_database: "},
+      {"PROJ4", "+proj=nowhere", "Неверное описание системы координат в формате PROJ4 (сообщение PROJ: proj_create: "},
+      {"WKT", "GEOGCS[\"x\"", "Неверное описание системы координат в формате WKT (сообщение GDAL: "},
+  };
+  for (const auto& c : cases) {
+    KgHandle handle = 0;
+    EXPECT_EQ(B.CreateSystem("", c.Format, c.Parameters, &handle), 0);
+    const TError error = LastError();
+    EXPECT_EQ(error.Message.rfind(c.Message, 0), 0u) << error.Message;
+    EXPECT_EQ(error.Message.back(), ')') << error.Message;
+  }
 }
 
 TEST_F(GdalBridge, FormatsAreAnArrayOfNameCaptionDescription) {
@@ -370,8 +392,8 @@ TEST_F(GdalBridge, OneFailingPointFailsTheWholeBulkAndChangesNothing) {
   EXPECT_EQ(B.TransformPoints(transformer, 3, points.data(), success.data()), 0);
   const TError error = LastError();
   EXPECT_EQ(error.Code, kgeTransformFailed);
-  // PROJ's reason follows the count.
-  const std::string count = "Cannot transform 1 of 3 points, the first at index 1: ";
+  // The reason GDAL gives follows the count, marked as GDAL's.
+  const std::string count = "Не удается трансформировать точки: 1 из 3, первая — с индексом 1 (сообщение ";
   EXPECT_EQ(error.Message.rfind(count, 0), 0u) << error.Message;
   EXPECT_GT(error.Message.size(), count.size()) << error.Message;
   EXPECT_EQ(success, (std::vector<KgBool>{1, 0, 1}));
@@ -398,25 +420,29 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
   const char* userData = std::getenv("XDG_DATA_HOME");
   const std::string savedUserData = userData ? userData : "";
   ::setenv("XDG_DATA_HOME", grids.c_str(), 1);
-  const std::string install = "Install them: put the grid files into " + grids + "/proj or into a folder named in PROJ_DATA";
+  const std::string install =
+      "Установите их: положите файлы сеток в папку " + grids + "/proj или в папку, указанную в PROJ_DATA";
   const struct {
     const char* Format;
     const char* Source;
     const char* Target;
     std::vector<std::string> Reason; // texts the reason holds; none: made
   } cases[] = {
-      {"EPSG", "5773", "32638", {"EGM96 height\\\" is a vertical (height) system: it has no horizontal coordinates"}},
-      {"EPSG", "32638", "5773", {"EGM96 height\\\" is a vertical (height) system"}},
+      {"EPSG", "5773", "32638",
+       {"Система координат \\\"EGM96 height\\\" — система высот: плановых координат в ней нет"}},
+      {"EPSG", "32638", "5773", {"Система координат \\\"EGM96 height\\\" — система высот"}},
       {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs", "32638",
-       {"No operation between the systems can be used: grids not found: nonexistent_grid.gsb. " + install}},
+       {"Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: "
+        "nonexistent_grid.gsb. " + install}},
       // NAD27 / UTM zone 15N into NAD83 / UTM zone 15N: every operation of the registry needs a grid that
       // PROJ's data does not carry (NADCON, NTv2 of Canada, NADCON5).
       {"EPSG", "26715", "26915",
-       {"No operation between the systems can be used: grids not found: ca_nrc_ntv2_0.tif, ca_nrc_ntv1_can.tif, "
+       {"Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: "
+        "ca_nrc_ntv2_0.tif, ca_nrc_ntv1_can.tif, "
         "us_noaa_conus.tif, nadcon5.nad27.nad83_1986.conus.lat.trn.20160901.b",
-        ". " + install + "; download them from https://cdn.proj.org/ca_nrc_ntv2_0.tif, "
-        "https://cdn.proj.org/ca_nrc_ntv1_can.tif, https://cdn.proj.org/us_noaa_conus.tif (projsync --file NAME "
-        "does it)"}},
+        ". " + install + "; скачать их можно отсюда: https://cdn.proj.org/ca_nrc_ntv2_0.tif, "
+        "https://cdn.proj.org/ca_nrc_ntv1_can.tif, https://cdn.proj.org/us_noaa_conus.tif (или командой projsync "
+        "--file ИМЯ)"}},
       // Krassowsky's ellipsoid without a datum shift into WGS 84: PROJ knows only the ballpark operation.
       {"PROJ4", "+proj=utm +zone=37 +ellps=krass +units=m +no_defs", "32638", {}},
       {"PROJ4",
@@ -448,11 +474,12 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
-// Where GDAL itself takes a point, easting or longitude first.
-KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
+// Where GDAL itself takes a point, easting or longitude first; the systems as gdaltransform takes them
+// ("EPSG:32637", a PROJ.4 row).
+KgPoint ByGdal(const std::string& aSource, const std::string& aTarget, double anX, double anY) {
   OGRSpatialReferenceH source = OSRNewSpatialReference(nullptr), target = OSRNewSpatialReference(nullptr);
-  OSRImportFromEPSG(source, aSource);
-  OSRImportFromEPSG(target, aTarget);
+  OSRSetFromUserInput(source, aSource.c_str());
+  OSRSetFromUserInput(target, aTarget.c_str());
   OSRSetAxisMappingStrategy(source, OAMS_TRADITIONAL_GIS_ORDER);
   OSRSetAxisMappingStrategy(target, OAMS_TRADITIONAL_GIS_ORDER);
   OGRCoordinateTransformationH transformation = OCTNewCoordinateTransformation(source, target);
@@ -465,13 +492,17 @@ KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
   return {x, y, z};
 }
 
+KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
+  return ByGdal("EPSG:" + std::to_string(aSource), "EPSG:" + std::to_string(aTarget), anX, anY);
+}
+
 // A point far outside the projection's domain, which PROJ takes to coordinates somewhere else entirely
 // (northing 1e15 or 1e300 in UTM zone 37N, into zone 38N), fails like a point that does not transform:
 // outside the source's area of use (or from a source without one), what the transformer gives must
-// transform back to the point within a millimetre. One such point fails the bulk and leaves every point as
-// it was. Points of the domain transform where GDAL puts them, inside the source's area of use or outside
-// it, from a projected system or from a geographic one (a millimetre of longitude counted on its
-// parallel), through a datum shift as well.
+// transform back to the point within a millimetre (within PROJ's own error where that is more). One such
+// point fails the bulk and leaves every point as it was. Points of the domain transform where GDAL puts
+// them, inside the source's area of use or outside it, from a projected system or from a geographic one (a
+// millimetre of longitude counted on its parallel), through a datum shift as well.
 TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
   const KgHandle withArea = Transformer(System("EPSG", "32637"), System("EPSG", "32638"));
   const KgHandle withoutArea =
@@ -487,7 +518,10 @@ TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
       std::vector<KgPoint> points = {{400000, 6180000, 0}, {400000, northing, 0}};
       std::vector<KgBool> success(points.size(), 9);
       EXPECT_EQ(B.TransformPoints(utm, 2, points.data(), success.data()), 0);
-      EXPECT_EQ(LastError().Message.rfind("Cannot transform 1 of 2 points, the first at index 1", 0), 0u)
+      EXPECT_EQ(LastError().Message.rfind("Не удается трансформировать точки: 1 из 2, первая — с индексом 1: точка "
+                                          "лежит вне области определения систем координат",
+                                          0),
+                0u)
           << LastError().Message;
       EXPECT_EQ(success, (std::vector<KgBool>{1, 0}));
       EXPECT_EQ(points[0].Y, 6180000);
@@ -516,6 +550,80 @@ TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
     ASSERT_EQ(B.TransformPoints(transformer, 1, &point, &success), 1) << LastError().Message;
     EXPECT_NEAR(point.X, expected.X, 1e-6);
     EXPECT_NEAR(point.Y, expected.Y, 1e-6);
+  }
+}
+
+// PROJ's own inverse of a datum shift that rotates is not exact (some millimetres at rotations of 3",
+// decimetres at 30"), and a PROJ.4 row has no area of use, so that every point is checked: such a point
+// comes back within PROJ's own error and transforms where GDAL puts it, while a point far outside the
+// projection's domain still fails.
+TEST_F(GdalBridge, APointOfARotatingDatumShiftComesBackWithinPROJsOwnError) {
+  const std::string shift = "+proj=utm +zone=37 +ellps=krass +towgs84=23.57,-140.95,-79.8,%R,%R,%R,-0.22 +units=m "
+                            "+no_defs";
+  std::vector<std::string> rows = {"+proj=utm +zone=37 +ellps=intl +towgs84=-189.681,18.3463,-42.7695,-0.33746,"
+                                   "-3.09264,2.53861,0.4598 +units=m +no_defs"};
+  for (const char* seconds : {"3", "10", "30"}) {
+    std::string row = shift;
+    for (size_t at; (at = row.find("%R")) != std::string::npos;) row.replace(at, 2, seconds);
+    rows.push_back(row);
+  }
+  const KgPoint points[] = {{400000, 6180000, 0}, {400100, 6180080, 0}, {500000, 0, 0}, {166000, 100, 0},
+                            {833000, 9300000, 0}, {-2000000, 6000000, 0}};
+  for (const std::string& row : rows) {
+    SCOPED_TRACE(row);
+    const KgHandle transformer = Transformer(System("PROJ4", row.c_str()), System("EPSG", "32638"));
+    std::vector<KgPoint> bulk(std::begin(points), std::end(points));
+    std::vector<KgBool> success(bulk.size(), 0);
+    ASSERT_EQ(B.TransformPoints(transformer, static_cast<int32_t>(bulk.size()), bulk.data(), success.data()), 1)
+        << LastError().Message;
+    for (size_t i = 0; i < bulk.size(); ++i) {
+      const KgPoint expected = ByGdal(row, "EPSG:32638", points[i].X, points[i].Y);
+      double x = points[i].X, y = points[i].Y, z = 0;
+      ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1) << points[i].X << " " << points[i].Y;
+      EXPECT_NEAR(x, expected.X, 1e-2);
+      EXPECT_NEAR(y, expected.Y, 1e-2);
+      EXPECT_NEAR(bulk[i].X, expected.X, 1e-2);
+      EXPECT_NEAR(bulk[i].Y, expected.Y, 1e-2);
+    }
+    for (const double northing : {1e15, 1e300}) {
+      double x = 400000, y = northing, z = 0;
+      EXPECT_EQ(B.TransformPoint(transformer, &x, &y, &z), 0) << x << " " << y;
+      EXPECT_EQ(y, northing);
+    }
+  }
+}
+
+// The check at the antimeridian. Pulkovo 1942's area runs east from 19.6° across 180° to 169° west: its
+// east end on both sides of 180° lies in it (UTM zone 60N crosses 180° there), a point at 150° west out of
+// it, whose transform into UTM zone 37N, 171° from the zone's meridian, does not come back and fails. A
+// longitude past 180° of a source without an area comes back as its meridian's longitude west of 180°, the
+// same point, and transforms.
+TEST_F(GdalBridge, TheCheckAtTheAntimeridian) {
+  const std::string longLat = "+proj=longlat +ellps=WGS84 +no_defs";
+  const struct {
+    const char* Format;
+    std::string Source;
+    int Target;
+    double X, Y;
+    bool Transforms;
+  } cases[] = {{"EPSG", "4284", 32660, 179.5, 65, true}, {"EPSG", "4284", 32660, -179.5, 65, true},
+               {"EPSG", "4284", 32637, -150, 55, false}, {"PROJ4", longLat, 32660, 181, 65, true},
+               {"PROJ4", longLat, 32660, -179, 65, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source + " " + std::to_string(c.X) + " " + std::to_string(c.Y));
+    const KgHandle transformer =
+        Transformer(System(c.Format, c.Source.c_str()), System("EPSG", std::to_string(c.Target).c_str()));
+    double x = c.X, y = c.Y, z = 0;
+    ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), c.Transforms ? 1 : 0) << x << " " << y;
+    if (!c.Transforms) {
+      EXPECT_EQ(LastError().Code, kgeTransformFailed);
+      EXPECT_EQ(x, c.X);
+      continue;
+    }
+    const std::string source = c.Format == std::string("EPSG") ? "EPSG:" + c.Source : c.Source;
+    const KgPoint expected = ByGdal(source, "EPSG:" + std::to_string(c.Target), c.X, c.Y);
+    EXPECT_NEAR(x, expected.X, 1e-6);
+    EXPECT_NEAR(y, expected.Y, 1e-6);
   }
 }
 
@@ -646,11 +754,11 @@ TEST_F(GdalBridge, GeofileInfoOpensLocalFilesOnly) {
   }
   char* text = nullptr;
   ASSERT_EQ(B.GeofileInfo((std::string(QEL_TEST_BINARY_DIR) + "/missing.tif").c_str(), &text), 1);
-  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"File not found: "));
+  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"Файл не найден: "));
   ASSERT_EQ(B.GeofileInfo(textFile.c_str(), &text), 1);
-  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"Not a raster file"));
+  EXPECT_THAT(B.Take(text), StartsWith("{\"KorvanGDALVersion\":\"1.0\",\"Status\":\"GDAL не читает файл как растр"));
   ASSERT_EQ(B.GeofileInfo(QEL_TEST_BINARY_DIR, &text), 1);
-  EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Not a file: "));
+  EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Это не файл: "));
 }
 
 TEST_F(GdalBridge, GeofileInfoOpensLocalRasterFormatsOnly) {
@@ -675,7 +783,7 @@ TEST_F(GdalBridge, GeofileInfoOpensLocalRasterFormatsOnly) {
                                    "<TileLevel>1</TileLevel></DataWindow></GDAL_WMS>");
   for (const std::string& name : {vrt, wms}) {
     ASSERT_EQ(B.GeofileInfo(name.c_str(), &text), 1) << name;
-    EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"Not a raster file GDAL can read")) << name;
+    EXPECT_THAT(B.Take(text), HasSubstr("\"Status\":\"GDAL не читает файл как растр")) << name;
   }
 }
 

@@ -1,6 +1,5 @@
 #include "formats/recognition/TalmirFile.h"
 
-#include <fstream>
 #include <iterator>
 #include <string_view>
 #include <vector>
@@ -283,26 +282,17 @@ std::string UnreadAgencyKindName(const std::string& aFileName) {
 }
 
 std::string UnsupportedDeclaredEncoding(const std::string& aFileName) {
-  char head[512];
-  std::ifstream file(aFileName, std::ios::binary);
-  file.read(head, sizeof head);
-  std::string_view declaration(head, static_cast<size_t>(file.gcount()));
-  if (!declaration.starts_with("<?xml")) return {};
-  declaration = declaration.substr(0, declaration.find("?>"));
-  size_t at = declaration.find("encoding");
-  if (at == std::string_view::npos) return {};
-  at += std::string_view("encoding").size();
-  const auto skipBlanks = [&] {
-    while (at < declaration.size() && std::string_view(" \t\r\n").find(declaration[at]) != std::string_view::npos) ++at;
-  };
-  skipBlanks();
-  if (at >= declaration.size() || declaration[at] != '=') return {};
-  ++at;
-  skipBlanks();
-  if (at >= declaration.size() || (declaration[at] != '"' && declaration[at] != '\'')) return {};
-  const size_t end = declaration.find(declaration[at], at + 1);
-  if (end == std::string_view::npos) return {};
-  const std::string name(declaration.substr(at + 1, end - at - 1));
+  // The reader hands out the declaration as it stands after a byte-order mark, before it parses anything.
+  TXMLSeqParser reader;
+  reader.ReaderSettings().RaiseParseErrors = false;
+  TXMLNodeRef declaration;
+  try {
+    reader.InitFile(aFileName);
+    if (!reader.ReadNextChildHeader(declaration) || declaration->NodeType() != ntXMLDeclaration) return {};
+  } catch (const Exception&) {
+    return {};
+  }
+  const std::string name(declaration->GetAttribute("encoding"));
   // A name as XML writes one: a Latin letter, then letters, digits, '.', '_' and '-'.
   const auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
   if (name.empty() || !letter(name[0])) return {};

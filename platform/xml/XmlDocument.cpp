@@ -401,7 +401,9 @@ void TXmlDocument::Parse(std::span<const uint8_t> aBytes, const char* anEncoding
   context->sax->error = &xml_detail::CaptureGeneric;
   xmlDocPtr doc = xmlCtxtReadMemory(context.get(), reinterpret_cast<const char*>(aBytes.data()),
                                     static_cast<int>(aBytes.size()), aSource.empty() ? nullptr : aSource.c_str(),
-                                    anEncoding, xml_detail::kSafeParseOptions | XML_PARSE_NODICT | XML_PARSE_NOBLANKS);
+                                    anEncoding,
+                                    xml_detail::kSafeParseOptions | XML_PARSE_NODICT | XML_PARSE_NOBLANKS |
+                                        (anEncoding ? 0 : xml_detail::EncodingOptions(text)));
   auto core = doc ? std::make_shared<TXmlDocumentCore>(doc) : nullptr;
   if (core && xml_detail::DeclaresEntities(doc->intSubset)) {
     core.reset();

@@ -1,6 +1,7 @@
 #include "platform/xml/XmlLibrary.h"
 
 #include <iconv.h>
+#include <libxml/encoding.h>
 
 #include <algorithm>
 #include <array>
@@ -361,15 +362,32 @@ std::string LeadingText(std::string_view aBytes) {
   return std::string(aBytes.substr(0, kLimit));
 }
 
+std::string MarkedEncoding(std::string_view aFirstBytes) {
+  if (aFirstBytes.starts_with("\xEF\xBB\xBF")) return "UTF-8";
+  if (aFirstBytes.starts_with("\xFF\xFE")) return "UTF-16LE";
+  if (aFirstBytes.starts_with("\xFE\xFF")) return "UTF-16BE";
+  return {};
+}
+
 std::string AnnouncedEncoding(std::string_view aFirstBytes) {
-  auto starts = [&](std::string_view aMark) { return aFirstBytes.substr(0, aMark.size()) == aMark; };
-  if (starts("\xFF\xFE")) return "UTF-16LE";
-  if (starts("\xFE\xFF")) return "UTF-16BE";
+  if (std::string marked = MarkedEncoding(aFirstBytes); !marked.empty()) return marked;
   std::vector<std::pair<std::string, std::string>> items;
-  if (!starts("\xEF\xBB\xBF") && ParseDeclaration(LeadingText(aFirstBytes), items))
+  if (ParseDeclaration(LeadingText(aFirstBytes), items))
     for (const auto& [name, value] : items)
       if (name == "encoding" && !value.empty()) return value;
   return "UTF-8";
+}
+
+int EncodingOptions(std::string_view aFirstBytes) {
+  std::vector<std::pair<std::string, std::string>> items;
+  if (MarkedEncoding(aFirstBytes).empty() || !ParseDeclaration(LeadingText(aFirstBytes), items)) return 0;
+  for (const auto& [name, value] : items) {
+    if (name != "encoding") continue;
+    xmlCharEncodingHandlerPtr handler = xmlFindCharEncodingHandler(value.c_str());
+    if (!handler) return 0;
+    xmlCharEncCloseFunc(handler);
+  }
+  return XML_PARSE_IGNORE_ENC;
 }
 
 bool DeclaresEntities(const xmlDtd* aDtd) {

@@ -84,6 +84,14 @@ std::string LeadingText(std::string_view aBytes);
 // The encoding the document's first bytes announce: byte-order mark, else the declaration's encoding,
 // else "UTF-8".
 std::string AnnouncedEncoding(std::string_view aFirstBytes);
+// The encoding of a byte-order mark at the start of aFirstBytes ("UTF-8", "UTF-16LE", "UTF-16BE"), as
+// libxml2 tells one; empty without a mark.
+std::string MarkedEncoding(std::string_view aFirstBytes);
+// The parser options, beyond kSafeParseOptions, that a document whose first bytes are aFirstBytes needs
+// to be read in the encoding its first bytes announce. After a byte-order mark libxml2 would switch to
+// the encoding the declaration names and misread every byte after it: the declared encoding is then
+// ignored, unless libxml2 does not know it, which libxml2 refuses as it does without a mark.
+int EncodingOptions(std::string_view aFirstBytes);
 
 // True when a document type node declares general or parameter entities.
 bool DeclaresEntities(const xmlDtd* aDtd);

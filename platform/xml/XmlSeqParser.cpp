@@ -540,6 +540,7 @@ std::string TXMLSeqParser::ReadSourceTail(size_t aBytes) {
 std::string TXMLSeqParser::SourceEncoding() const {
   const xmlParserCtxt* context = FContext.get();
   if (!context) return std::string();
+  if (!FMarkedEncoding.empty()) return FMarkedEncoding;
   const xmlChar* encoding = context->encoding;
   if (!encoding && context->input) encoding = context->input->encoding;
   return std::string(Text(encoding));
@@ -579,6 +580,7 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
   FInput->Fill();
   FDeclarationPending = xml_detail::ParseDeclaration(xml_detail::LeadingText(FInput->Buffered()), FDeclaration);
   FEncoding = xml_detail::AnnouncedEncoding(FInput->Buffered());
+  FMarkedEncoding = xml_detail::MarkedEncoding(FInput->Buffered());
   FGuardAtStart = std::make_unique<xml_detail::TMarkupGuard>(FInput->Buffered());
 
   static const xmlSAXHandler handler = TCallbacks::Handler();
@@ -591,7 +593,7 @@ void TXMLSeqParser::Start(std::unique_ptr<TInput> anInput, const std::string& aN
                               aName.empty() ? nullptr : aName.c_str());
   if (!context) throw EXmlError("Не удалось создать анализатор XML");
   FContext.reset(context);
-  xmlCtxtUseOptions(context, xml_detail::kSafeParseOptions);
+  xmlCtxtUseOptions(context, xml_detail::kSafeParseOptions | xml_detail::EncodingOptions(FInput->Buffered()));
   FInput->Skip(first.size());
   FEof = false;
 }

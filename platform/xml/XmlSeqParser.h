@@ -82,7 +82,8 @@ public:
   TXMLSeqParser& operator=(const TXMLSeqParser&) = delete;
 
   // Starts reading the file from its beginning; a file that cannot be opened raises EFOpenError
-  // naming it.
+  // naming it. A byte-order mark decides the encoding whatever the XML declaration names, though an
+  // encoding the reader does not know fails the document with a mark as without one.
   void InitFile(const std::string& aFileName);
   // Starts reading the stream from position 0. The stream must outlive the reading. Parse errors name
   // aSourceName as those of InitFile name the file.
@@ -227,6 +228,7 @@ private:
   int FElementDepth = 0;      // elements open in the parser, those passed over included
   std::string FSourceName;
   std::string FEncoding;  // the one the document's first bytes announce
+  std::string FMarkedEncoding;  // the one of its byte-order mark, which it is read in; empty without one
   std::shared_ptr<TXMLNodeTree> FTree;
   // The qualified names of the current document, made once each; trees keep it alive.
   std::shared_ptr<TNameTable> FNames;

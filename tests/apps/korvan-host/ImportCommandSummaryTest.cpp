@@ -1,6 +1,7 @@
 // The import without a window as its summary tells the files: objects left out for want of coordinates,
 // and the switch that keeps them for one run; files of kinds of the agency that are not imported, counted
-// apart from those not recognised; a declared encoding the reader does not support, named.
+// apart from those not recognised; a declared encoding the reader does not support, named; a byte-order
+// mark that contradicts the declared encoding.
 
 #include <gtest/gtest.h>
 
@@ -89,15 +90,50 @@ TEST_F(ImportCommandTest, KindsNotImportedAreCountedApartAndLeaveTheExitCodeAlon
 }
 
 // A file whose declaration names an encoding the XML reader does not know is told so, with the name, and
-// counts as not recognised.
+// counts as not recognised; so is one that begins with a byte-order mark.
 TEST_F(ImportCommandTest, AnEncodingTheReaderDoesNotKnowIsNamed) {
-  const std::string odd = Folder() + "/odd.xml";
-  std::ofstream(odd, std::ios::binary) << "<?xml version=\"1.0\" encoding=\"X-UNKNOWN\"?>\n<KPT><CadastralBlocks/></KPT>\n";
-  const THostRun run = RunHost(Command({"--import", kWest, "--import", odd, Database()}));
+  const std::string odd = Folder() + "/odd.xml", marked = Folder() + "/odd-marked.xml";
+  const std::string text = "<?xml version=\"1.0\" encoding=\"X-UNKNOWN\"?>\n<KPT><CadastralBlocks/></KPT>\n";
+  std::ofstream(odd, std::ios::binary) << text;
+  std::ofstream(marked, std::ios::binary) << "\xEF\xBB\xBF" + text;
+  const THostRun run = RunHost(Command({"--import", kWest, "--import", odd, "--import", marked, Database()}));
   EXPECT_EQ(run.Exit, 1) << run.Err;
-  EXPECT_NE(run.Err.find("  " + odd + ": пропущен: кодировка файла не поддерживается (X-UNKNOWN)\n"), std::string::npos)
-      << run.Err;
-  EXPECT_NE(run.Err.find("Итог: импортировано 1, не распознано 1, с ошибкой 0\n"), std::string::npos) << run.Err;
+  for (const std::string& file : {odd, marked})
+    EXPECT_NE(run.Err.find("  " + file + ": пропущен: кодировка файла не поддерживается (X-UNKNOWN)\n"),
+              std::string::npos)
+        << run.Err;
+  EXPECT_NE(run.Err.find("Итог: импортировано 1, не распознано 2, с ошибкой 0\n"), std::string::npos) << run.Err;
+}
+
+// A plan saved with a UTF-8 byte-order mark that still declares windows-1251 is read as the mark says:
+// the zone's description is stored as the file writes it.
+TEST_F(ImportCommandTest, APlanWhoseByteOrderMarkContradictsItsDeclarationIsReadAsTheMarkSays) {
+  std::string text = ReadText(kWest);
+  const std::string declaration = "<?xml version=\"1.0\" encoding=\"utf-8\"?>";
+  ASSERT_EQ(text.rfind(declaration, 0), 0u);
+  text.replace(0, declaration.size(), "\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?>");
+  const size_t blockEnd = text.find("</CadastralBlock>");
+  ASSERT_NE(blockEnd, std::string::npos);
+  text.insert(blockEnd, R"(<Zones><Zone><AccountNumber>77.01.2.7</AccountNumber><Description>зона</Description>
+        <EntitySpatial><sx:SpatialElement>
+          <sx:SpelementUnit TypeUnit="Точка"><sx:Ordinate X="40" Y="40"/></sx:SpelementUnit>
+          <sx:SpelementUnit TypeUnit="Точка"><sx:Ordinate X="40" Y="60"/></sx:SpelementUnit>
+          <sx:SpelementUnit TypeUnit="Точка"><sx:Ordinate X="60" Y="60"/></sx:SpelementUnit>
+          <sx:SpelementUnit TypeUnit="Точка"><sx:Ordinate X="40" Y="40"/></sx:SpelementUnit>
+        </sx:SpatialElement></EntitySpatial></Zone></Zones>
+    )");
+  const std::string plan = Folder() + "/marked.xml";
+  std::ofstream(plan, std::ios::binary) << text;
+  const THostRun run = RunHost(Command({"--import", plan, Database()}));
+  EXPECT_EQ(run.Exit, 0) << run.Err;
+  EXPECT_NE(run.Err.find("Итог: импортировано 1, не распознано 0, с ошибкой 0\n"), std::string::npos) << run.Err;
+  std::vector<std::string> descriptions;
+  for (const auto& layer : OgrLayers(Database()))
+    if (layer.first.rfind("Зоны - ", 0) == 0)
+      ForEachOgrFeature(Database(), layer.first, [&](OGRFeatureH aFeature) {
+        descriptions.emplace_back(OGR_F_GetFieldAsString(aFeature, OGR_F_GetFieldIndex(aFeature, "Description")));
+      });
+  EXPECT_EQ(descriptions, std::vector<std::string>{"зона"});
 }
 
 } // namespace

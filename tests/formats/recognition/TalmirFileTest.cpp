@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -598,6 +599,57 @@ TEST(TalmirFileTest, ScanRecognisesOnlyOnce) {
   EXPECT_EQ(plain->FFileType, tmftEKpt);
   ASSERT_TRUE(plain->FInfoData);
   EXPECT_EQ(plain->FInfoData->FCadastralNumber, "38:36:000033");
+}
+
+// A plan saved with a byte-order mark whose declaration still names windows-1251 is recognised, its
+// header read and its content loaded as the mark says: each reads the texts of the plan without the mark.
+// A comment makes the file span several input blocks of the reader.
+TEST(TalmirFileTest, AByteOrderMarkDecidesTheEncodingOfKindHeaderAndContent) {
+  const auto contentLeaves = [](const TTalmirFile& aFile) {
+    const TCadastralBlockList& blocks = static_cast<const TKptFile&>(aFile).FCadastralBlocks;
+    std::vector<std::string> leaves;
+    for (int32_t i = 0; i < blocks.Count(); ++i) {
+      for (const std::string& leaf : ModelLeaves(blocks.Items(i)->FParcels)) leaves.push_back(leaf);
+      for (const std::string& leaf : ModelLeaves(blocks.Items(i)->FZones)) leaves.push_back(leaf);
+    }
+    return leaves;
+  };
+  const std::string original = DataFile("plans/Kpt10.xml");
+  TRef<TKptFile> plain = MakeRef<TKptFile>(original);
+  plain->Scan();
+  ASSERT_TRUE(plain->FInfoData);
+  const TTalmirFileInfoData& header = *plain->FInfoData;
+  ASSERT_EQ(header.FCoordSystem, "МСК-77");
+  const std::vector<std::string> leaves = contentLeaves(*plain);
+  ASSERT_NE(std::find(leaves.begin(), leaves.end(), "[0].FLocation.FAddress.FNote=г. Велигорск, ул. Ольховая, д. 7"),
+            leaves.end());
+
+  std::ifstream in(original, std::ios::binary);
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string utf8 = "encoding=\"utf-8\"?>";
+  ASSERT_EQ(text.find(utf8), 20u);
+  text.replace(20, utf8.size(), "encoding=\"windows-1251\"?>\n<!-- " + std::string(100000, '.') + " -->");
+  const std::string path = std::string(QEL_TEST_BINARY_DIR) + "/TalmirFileTest.marked.xml";
+  for (const auto& [mark, codePage] : {std::pair<std::string, int>{"\xEF\xBB\xBF", CP_UTF8},
+                                       {"\xFF\xFE", CP_UTF16LE}, {"\xFE\xFF", CP_UTF16BE}}) {
+    SCOPED_TRACE(codePage);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << mark + FromUtf8(text, codePage);
+    TRef<TTalmirFile> probe = MakeRef<TTalmirFile>(path);
+    probe->ScanFileInfo();
+    EXPECT_FALSE(probe->ParseError().Occurred) << probe->ParseError().Message;
+    EXPECT_EQ(probe->FFileType, tmftKpt);
+    EXPECT_EQ(probe->FFileVersion, "10");
+    ASSERT_TRUE(probe->FInfoData);
+    EXPECT_EQ(probe->FInfoData->FCadastralNumber, header.FCadastralNumber);
+    EXPECT_EQ(probe->FInfoData->FCoordSystem, header.FCoordSystem);
+    EXPECT_EQ(probe->FInfoData->FCertificationDocNumber, header.FCertificationDocNumber);
+    EXPECT_EQ(probe->FInfoData->FCertificationDocDate, header.FCertificationDocDate);
+    TRef<TTalmirFile> document = CreateTalmirDocument(probe->FFileType, probe->FFileVersion, path);
+    ASSERT_TRUE(document);
+    document->Scan();
+    EXPECT_EQ(contentLeaves(*document), leaves);
+  }
+  std::remove(path.c_str());
 }
 
 // A document reads the units of its rings packed: one parcel of twice the vertices costs no more

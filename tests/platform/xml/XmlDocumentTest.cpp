@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "platform/rtl/Classes.h"
+#include "platform/text/CodePages.h"
 #include "tests/platform/xml/MarkupLimitDocuments.h"
 
 namespace {
@@ -67,6 +68,12 @@ TEST(XmlDocumentTest, LoadsTextBytesAndForcedEncodings) {
   doc.LoadFromBytes(Bytes("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>" + kCyrillic1251 + "</a>"));
   EXPECT_EQ(doc.DocumentElement().Text(), kCyrillic);
   doc.LoadFromBytes(Bytes("<?xml version=\"1.0\" encoding=\"UTF-8\"?><a>" + kCyrillic1251 + "</a>"), "windows-1251");
+  EXPECT_EQ(doc.DocumentElement().Text(), kCyrillic);
+  // A byte-order mark tells the encoding over a declaration that names another one.
+  doc.LoadFromBytes(Bytes("\xEF\xBB\xBF<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>" + kCyrillic + "</a>"));
+  EXPECT_EQ(doc.DocumentElement().Text(), kCyrillic);
+  doc.LoadFromBytes(Bytes("\xFF\xFE" + FromUtf8("<?xml version=\"1.0\" encoding=\"windows-1251\"?><a>" + kCyrillic +
+                                                 "</a>", CP_UTF16LE)));
   EXPECT_EQ(doc.DocumentElement().Text(), kCyrillic);
   TMemoryStream stream(Bytes("<b x=\"1\"/>"));
   stream.SetPosition(3);

@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "platform/rtl/Classes.h"
+#include "platform/text/CodePages.h"
 #include "tests/QelLib/AllocationCounter.h"
 #include "tests/platform/xml/MarkupLimitDocuments.h"
 
@@ -271,6 +272,72 @@ TEST_F(XmlSeqParserTest, EncodingsDecodeToUtf8) {
 TEST_F(XmlSeqParserTest, DeclarationAfterByteOrderMark) {
   Init("\xEF\xBB\xBF<?xml version=\"1.0\"?><r/>");
   EXPECT_EQ(RunScript(FParser, {"head", "head"}), "?xml[version=1.0] | r");
+}
+
+// A byte-order mark tells the encoding the bytes are in; a declaration that names another one (as an
+// editor leaves it when it saves a file with a mark) does not change how they are read. A declared
+// encoding the reader does not know is refused with a mark as without one. The documents span several
+// input blocks, so that a decoder switched after the first block would misread the rest.
+TEST_F(XmlSeqParserTest, AByteOrderMarkDecidesTheEncodingOverTheDeclaration) {
+  const std::string zone = "\xD0\xB7\xD0\xBE\xD0\xBD\xD0\xB0"; // "зона" in UTF-8
+  constexpr int kItems = 6000;
+  const struct {
+    const char* Mark;      // the encoding of the mark and the bytes; "": no mark, the declared encoding
+    const char* Declared;  // "": no declaration of an encoding
+    const char* ReadIn;    // SourceEncoding once read; nil: the document is refused
+  } cases[] = {
+      {"", "", ""},
+      {"", "UTF-8", "UTF-8"},
+      {"", "windows-1251", "windows-1251"},
+      {"", "X-UNKNOWN", nullptr},
+      {"UTF-8", "", "UTF-8"},
+      {"UTF-8", "utf-8", "UTF-8"},
+      {"UTF-8", "windows-1251", "UTF-8"},
+      {"UTF-8", "KOI8-R", "UTF-8"},
+      {"UTF-8", "UTF-16", "UTF-8"},
+      {"UTF-8", "X-UNKNOWN", nullptr},
+      {"UTF-16LE", "UTF-16", "UTF-16LE"},
+      {"UTF-16LE", "windows-1251", "UTF-16LE"},
+      {"UTF-16LE", "UTF-8", "UTF-16LE"},
+      {"UTF-16LE", "X-UNKNOWN", nullptr},
+      {"UTF-16BE", "UTF-16", "UTF-16BE"},
+      {"UTF-16BE", "windows-1251", "UTF-16BE"},
+      {"UTF-16BE", "X-UNKNOWN", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string("mark ") + c.Mark + ", declared " + c.Declared);
+    const std::string declared = c.Declared;
+    std::string xml = "<?xml version=\"1.0\"" + (declared.empty() ? "" : " encoding=\"" + declared + "\"") + "?>\n<r>\n";
+    for (int i = 0; i < kItems; ++i) xml += "<z a=\"" + zone + "\">" + zone + "</z>\n";
+    xml += "</r>\n";
+    const std::string mark = c.Mark;
+    const std::string written = mark.empty() ? declared : mark;
+    const int codePage = written.empty() || written == "X-UNKNOWN" ? CP_UTF8 : CodePageFromName(written);
+    const std::string marks = mark == "UTF-8"      ? "\xEF\xBB\xBF"
+                              : mark == "UTF-16LE" ? "\xFF\xFE"
+                              : mark == "UTF-16BE" ? "\xFE\xFF"
+                                                   : "";
+    Init(marks + FromUtf8(xml, codePage));
+    int read = 0;
+    try {
+      TXMLNodeRef node;
+      ASSERT_TRUE(FParser.GoToPath("/r"));
+      ASSERT_TRUE(FParser.ReadNextChildElementHeader(node));
+      while (FParser.ReadNextChildNode(node)) {
+        EXPECT_EQ(node->Text(), zone);
+        EXPECT_EQ(node->GetAttribute("a"), zone);
+        if (node->Text() != zone) break;
+        ++read;
+      }
+      ASSERT_TRUE(c.ReadIn) << "read";
+      EXPECT_EQ(read, kItems);
+      EXPECT_EQ(FParser.SourceEncoding(), c.ReadIn);
+    } catch (const EXmlParseError& e) {
+      EXPECT_FALSE(c.ReadIn) << e.Message();
+      EXPECT_NE(e.Message().find("кодировка документа " + declared + " не поддерживается"), std::string::npos)
+          << e.Message();
+    }
+  }
 }
 
 TEST_F(XmlSeqParserTest, MalformedRaisesWithPosition) {

@@ -254,6 +254,47 @@ TEST_F(UpdateShapesTest, AnObjectThatKeptItsStoredShapesTakesNoShapeOfALaterBatc
   EXPECT_NE(Importer->Errors()[0].find(std::string("Объект \"") + kParcel + "\""), std::string::npos);
 }
 
+// A stored object without a geometry (its shapes deleted by hand) has none to keep when a new shape does not
+// transform: its error line does not say it kept one, the importer does not count it, and it takes its new
+// shapes that transformed.
+TEST_F(UpdateShapesTest, AStoredObjectWithoutAGeometryIsNotToldThatItKeptOne) {
+  struct TCase {
+    const char* Name;
+    TLayout First;
+    bool DeleteShapes;
+  };
+  const TCase cases[] = {
+      {"no shape at all", {}, true},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    TRef<TKptFile> first = MakePlan(c.First);
+    ImportPlan(*first);
+    if (c.DeleteShapes) {
+      TRef<IKorvanMapObjects> objects = Db->MapObjects();
+      objects->GetObject(ObjectOf(kParcels, std::string(kTableParcels), "CadastralNumber", kParcel)->Id())
+          ->Shapes()
+          ->Clear();
+      objects->Commit();
+    }
+    ASSERT_EQ(StoredShapes().at(kParcel).find('['), std::string::npos) << StoredShapes().at(kParcel);
+
+    // The parcel's first contour transforms, its second does not.
+    TRef<TKptFile> second = MakePlan({.Shift = 5, .SecondX = 540});
+    ImportPlan(*second);
+    ASSERT_EQ(Importer->Errors().size(), 1u) << testing::PrintToString(Importer->Errors());
+    const std::string& line = Importer->Errors()[0];
+    EXPECT_EQ(line.substr(line.find("Объект")),
+              std::string("Объект \"") + kParcel + "\": Не удается трансформировать точку (545, 10)");
+    EXPECT_EQ(Importer->ObjectsWithShapesKept(), 0);
+    EXPECT_EQ(StoredShapes().at(kParcel),
+              "1 object(s) | Земельный участок: [1015 10, 1015 30, 1035 30, 1035 10] | Подпись ЗУ - короткий "
+              "кад.номер: [1025 20] | Земельный участок: | Подпись ЗУ - короткий кад.номер:");
+  }
+}
+
 // The error line of a zone or a bound placed at its block's centre, when the centre does not transform,
 // names the zone or the bound (by its account number), not the block.
 TEST_F(UpdateShapesTest, AZoneOrBoundAtItsBlocksCentreThatDoesNotTransformIsNamedByItsNumber) {

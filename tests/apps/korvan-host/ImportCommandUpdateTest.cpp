@@ -99,6 +99,55 @@ TEST_F(ImportCommandTest, AnUpdateWhoseShapesDoNotTransformKeepsTheStoredGeometr
   EXPECT_EQ(ParcelView(Database()).second, storedShown);
 }
 
+// An update none of whose shapes transform (from a files' system in which no vertex of the plan exists)
+// tells apart, in its error lines and in the summary's counts, the objects that had a geometry and kept it
+// from those that had none: a parcel the database lacks.
+TEST_F(ImportCommandTest, AnUpdateNoShapeOfWhichTransformsCountsTheObjectsThatKeptAGeometry) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const std::string parcel8 = "<Parcel CadastralNumber=\"" + kParcel8 + "\"";
+  const size_t at8 = zone37.find(parcel8), end8 = zone37.find("</Parcel>", at8) + 9;
+  std::string parcel9 = zone37.substr(at8, end8 - at8);
+  parcel9.replace(parcel9.find(kParcel8), kParcel8.size(), "37:05:0102003:9");
+  std::string withParcel9 = zone37;
+  withParcel9.insert(withParcel9.find("</Parcels>"), parcel9 + "\n");
+  struct TCase {
+    const char* Name;
+    std::string First, Update;
+    std::vector<std::string> Kept, NotKept;
+    int KeptCount, Errors;
+  };
+  const std::string block = "37:05:0102003", parcel9Number = "37:05:0102003:9";
+  const TCase cases[] = {
+      {"a parcel the database lacks", zone37, withParcel9, {block, kParcel7, kParcel8}, {parcel9Number}, 3, 4},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Folder() + "/" + std::to_string(&c - cases);
+    std::filesystem::create_directories(folder);
+    const std::string first = folder + "/first.xml", update = folder + "/update.xml", database = folder + "/db.gpkg";
+    std::ofstream(first, std::ios::binary) << c.First;
+    std::ofstream(update, std::ios::binary) << c.Update;
+    THostRun run = RunHost(Command({"--import", first, "--map", "one", "--coordinate-system", kZone38,
+                                    "--source-system", kZone37Row, database}));
+    ASSERT_NE(run.Exit, 2) << run.Err;
+    run = RunHost(Command(
+        {"--import", update, "--map", "project", "--source-system", "\"WGS 84\",\"EPSG\",\"4326\",1", database}));
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    for (const auto& [keys, kept] : {std::pair(c.Kept, true), std::pair(c.NotKept, false)})
+      for (const std::string& key : keys) {
+        const size_t at = run.Out.find("Ошибка: Объект \"" + key + "\": ");
+        ASSERT_NE(at, std::string::npos) << key << "\n" << run.Out;
+        const std::string line = run.Out.substr(at, run.Out.find('\n', at) - at);
+        EXPECT_EQ(line.find("; объект сохранил прежнюю геометрию") != std::string::npos, kept) << line;
+      }
+    EXPECT_NE(run.Err.find("\n  " + update + ": ошибка: ни одна фигура файла не трансформирована: объекты, у которых "
+                           "была геометрия, сохранили её (" + std::to_string(c.KeptCount) +
+                           "), остальные записаны без координат (ошибок: " + std::to_string(c.Errors) + ")\n"),
+              std::string::npos)
+        << run.Err;
+  }
+}
+
 // A files' system whose every operation of the registry into the database's system needs a grid that is
 // not installed (NAD27 into NAD83 without the NADCON and NTv2 grids) is refused before anything is written,
 // as a grid named in the row is: the refusal names the grids and says where to install them, instead of

@@ -201,15 +201,28 @@ TRef<IKorvanMapObject> StoredObject(TTalmirImporter& anImporter, IKorvanMapObjec
   return anImporter.KorvanMapObjectsForDelete().GetObject(anObject.Id());
 }
 
+// Whether one of the first aCount shapes of the object (all of them when negative) has a vertex: shapes
+// whose transformation failed have none, and are no geometry to keep.
+bool HasGeometry(IKorvanMapObject& anObject, int32_t aCount = -1) {
+  TRef<IKorvanShapes> shapes = anObject.Shapes();
+  const int32_t count = aCount < 0 ? shapes->Count() : aCount;
+  for (int32_t i = 0; i < count; ++i) {
+    TRef<IKorvanContour> contour = shapes->Item(i)->Contour();
+    for (int32_t p = 0; p < contour->PartCount(); ++p)
+      if (contour->Part(p)->VertexCount() > 0) return true;
+  }
+  return false;
+}
+
 // A new shape of the object being written did not transform: the object will end with the shapes it had,
-// when it has any. Returns whether it does (decided at its first failure).
+// when they hold a geometry. Returns whether it does (decided at its first failure).
 bool ObjectShapeFailed(TTalmirImporter& anImporter) {
   TTalmirImporter::TObjectShapes& written = anImporter.ObjectShapes();
   if (!written.Object) return false;
   if (!written.Failed) {
     written.Failed = true;
-    written.Keeps = written.Stored ? StoredObject(anImporter, *written.Object)->Shapes()->Count() > 0
-                                   : written.FirstNew > 0;
+    written.Keeps = written.Stored ? HasGeometry(*StoredObject(anImporter, *written.Object))
+                                   : HasGeometry(*written.Object, written.FirstNew);
     if (written.Keeps) anImporter.CountObjectWithShapesKept();
   }
   return written.Keeps;

@@ -232,7 +232,7 @@ public:
     bool Stored = false;      // stored before the file
     int32_t FirstNew = 0;     // for an object of the file: the shapes it had
     bool Failed = false;      // a new shape did not transform
-    bool Keeps = false;       // decided at the first failure: the object has shapes to keep
+    bool Keeps = false;       // decided at the first failure: the object has a geometry to keep
     bool DropNew = false;     // the object kept its stored shapes earlier in the file: no new shape joins them
   };
   TObjectShapes& ObjectShapes() { return FObjectShapes; }

@@ -254,9 +254,10 @@ TEST_F(UpdateShapesTest, AnObjectThatKeptItsStoredShapesTakesNoShapeOfALaterBatc
   EXPECT_NE(Importer->Errors()[0].find(std::string("Объект \"") + kParcel + "\""), std::string::npos);
 }
 
-// A stored object without a geometry (its shapes deleted by hand) has none to keep when a new shape does not
-// transform: its error line does not say it kept one, the importer does not count it, and it takes its new
-// shapes that transformed.
+// A stored object without a geometry (its shapes deleted by hand, or shapes none of which has a vertex, as an
+// import stores a new object on whose every shape the transformation failed) has none to keep when a new
+// shape does not transform: its error line does not say it kept one, the importer does not count it, and it
+// takes its new shapes that transformed.
 TEST_F(UpdateShapesTest, AStoredObjectWithoutAGeometryIsNotToldThatItKeptOne) {
   struct TCase {
     const char* Name;
@@ -265,6 +266,7 @@ TEST_F(UpdateShapesTest, AStoredObjectWithoutAGeometryIsNotToldThatItKeptOne) {
   };
   const TCase cases[] = {
       {"no shape at all", {}, true},
+      {"shapes without a vertex", {.FirstX = 510, .SecondX = 540}, false},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -101,7 +101,8 @@ TEST_F(ImportCommandTest, AnUpdateWhoseShapesDoNotTransformKeepsTheStoredGeometr
 
 // An update none of whose shapes transform (from a files' system in which no vertex of the plan exists)
 // tells apart, in its error lines and in the summary's counts, the objects that had a geometry and kept it
-// from those that had none: a parcel the database lacks.
+// from those that had none: a parcel the database lacks, or one a first import stored without coordinates
+// (a vertex far outside its system's domain).
 TEST_F(ImportCommandTest, AnUpdateNoShapeOfWhichTransformsCountsTheObjectsThatKeptAGeometry) {
   const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
   const std::string parcel8 = "<Parcel CadastralNumber=\"" + kParcel8 + "\"";
@@ -110,6 +111,9 @@ TEST_F(ImportCommandTest, AnUpdateNoShapeOfWhichTransformsCountsTheObjectsThatKe
   parcel9.replace(parcel9.find(kParcel8), kParcel8.size(), "37:05:0102003:9");
   std::string withParcel9 = zone37;
   withParcel9.insert(withParcel9.find("</Parcels>"), parcel9 + "\n");
+  std::string far8 = zone37;
+  const std::string vertex = "<sx:Ordinate X=\"6180100\" Y=\"400000\"/>";
+  far8.replace(far8.find(vertex), vertex.size(), "<sx:Ordinate X=\"1e15\" Y=\"400000\"/>");
   struct TCase {
     const char* Name;
     std::string First, Update;
@@ -119,6 +123,7 @@ TEST_F(ImportCommandTest, AnUpdateNoShapeOfWhichTransformsCountsTheObjectsThatKe
   const std::string block = "37:05:0102003", parcel9Number = "37:05:0102003:9";
   const TCase cases[] = {
       {"a parcel the database lacks", zone37, withParcel9, {block, kParcel7, kParcel8}, {parcel9Number}, 3, 4},
+      {"a parcel stored without coordinates", far8, zone37, {block, kParcel7}, {kParcel8}, 2, 3},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -1,7 +1,8 @@
 // The host program's import without a window over what a database already holds: an update whose shapes
-// do not transform keeps the stored geometry; a files' system whose every real transformation needs a grid
-// that is not installed is refused before anything is written; a vertex far outside the projection's
-// domain is an error of its object, not a point on another continent.
+// do not transform keeps the stored geometry, and its lines and summary say what each object kept; a
+// files' system whose every real transformation needs a grid that is not installed is refused before
+// anything is written; a vertex far outside the projection's domain is an error of its object, not a point
+// on another continent.
 
 #include <gtest/gtest.h>
 
@@ -97,6 +98,59 @@ TEST_F(ImportCommandTest, AnUpdateWhoseShapesDoNotTransformKeepsTheStoredGeometr
   for (const auto& point : InZone38(kOuter8)) EXPECT_FALSE(HasVertexNear(vertices, point)) << point.first;
   for (const auto& point : InZone38(kOuter8, 10)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
   EXPECT_EQ(ParcelView(Database()).second, storedShown);
+}
+
+// An update that meets parcel 7 twice: first moved by 10 m, then, after parcel 8, at easting 30,000,000,
+// where it does not transform. Met again in the same block (one write batch), the parcel keeps the geometry
+// stored before the file; met again in a block after it, whose batch follows the commit of the first, it
+// keeps the geometry its first occurrence wrote. Its error line says which.
+TEST_F(ImportCommandTest, AParcelMetTwiceWhoseRepeatDoesNotTransformIsToldWhatItKept) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const size_t first = zone37.find("<Parcel "), second = zone37.find("<Parcel ", first + 1);
+  const std::string far7 = MovedOrdinates(zone37.substr(first, second - first), 6160000, 30000000, 1);
+  const std::string moved = MovedOrdinates(zone37, 6180010, 400010, 1, first, second);
+  std::string sameBlock = moved;
+  sameBlock.insert(sameBlock.find("</Parcels>"), far7);
+  const size_t spatial = zone37.find("<SpatialData>"), blockEnd = zone37.find("</CadastralBlock>");
+  std::string laterBlock = moved;
+  laterBlock.insert(laterBlock.find("</CadastralBlocks>"),
+                    "<CadastralBlock CadastralNumber=\"37:05:0102004\"><Parcels>" + far7 + "</Parcels>" +
+                        zone37.substr(spatial, blockEnd - spatial) + "</CadastralBlock>\n");
+  struct TCase {
+    const char* Name;
+    const std::string& Update;
+    int Shift; // of the geometry parcel 7 ends with
+    const char* Kept;
+  };
+  const TCase cases[] = {
+      {"same block", sameBlock, 0, "прежнюю геометрию"},
+      {"later block", laterBlock, 10, "геометрию, записанную для него ранее из этого файла"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Folder() + "/" + std::to_string(&c - cases);
+    std::filesystem::create_directories(folder);
+    const std::string plan = folder + "/zone37.xml", update = folder + "/update.xml",
+                      database = folder + "/db.gpkg";
+    std::ofstream(plan, std::ios::binary) << zone37;
+    std::ofstream(update, std::ios::binary) << c.Update;
+    THostRun run = RunHost(Command({"--import", plan, "--map", "one", "--coordinate-system", kZone38,
+                                    "--source-system", kZone37Row, database}));
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    run = RunHost(Command({"--import", update, "--map", "project", "--source-system", kZone37Row, database}));
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    const std::string error = "Ошибка: Объект \"" + kParcel7 +
+                              "\": Не удается трансформировать точку (6160000, 30000000); объект сохранил ";
+    EXPECT_NE(run.Out.find(error + c.Kept + "\n"), std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Err.find("\n  " + update + ": импортирован, файл содержит ошибки (1)\n"), std::string::npos)
+        << run.Err;
+    const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
+    EXPECT_EQ(vertices.size(), 15u);
+    for (const int shift : {0, 10})
+      for (const auto& point : InZone38(kOuter7, shift))
+        EXPECT_EQ(HasVertexNear(vertices, point), shift == c.Shift) << shift << ": " << point.first;
+  }
 }
 
 // An update none of whose shapes transform (from a files' system in which no vertex of the plan exists)

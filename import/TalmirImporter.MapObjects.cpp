@@ -17,12 +17,18 @@
 
 namespace {
 
-enum TObjectOrigin : uint8_t { ooNew, ooExisting, ooThisFile };
+// How the object of a key came: added now; stored before the file and found now; found or added by the
+// file before (ooStoredInBatch: found in the current write batch as stored before the file, so that the
+// store, until the batch's commit, still holds it as it was then).
+enum TObjectOrigin : uint8_t { ooNew, ooExisting, ooThisFile, ooStoredInBatch };
 
 using TKeyLookup = TTalmirImporter::TKeyLookup;
 
-// What the error line of an object that keeps the shapes it had adds to the failure.
+// What the error line of an object that keeps the shapes it had adds to the failure: those it had before
+// the file, or those the file wrote for it before (a commit has put them in place of the former ones).
 constexpr const char* kShapesKept = "; объект сохранил прежнюю геометрию";
+constexpr const char* kWrittenShapesKept =
+    "; объект сохранил геометрию, записанную для него ранее из этого файла";
 
 // The local id number of anId; false when anId is not a local id text as the store writes ids.
 bool ObjectNumber(const std::string& anId, uint64_t& aNumber) {
@@ -95,9 +101,9 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   const auto inBatch = lookup.BatchObjects.find(key);
   const bool metInBatch = inBatch != lookup.BatchObjects.end();
   if (metInBatch) {
-    const std::string id = LocalIdText(inBatch->second);
+    const std::string id = LocalIdText(inBatch->second.Number);
     if (objects.ObjectExists(id)) {
-      anOrigin = ooThisFile;
+      anOrigin = inBatch->second.Stored ? ooStoredInBatch : ooThisFile;
       return objects.GetObject(id);
     }
   }
@@ -135,7 +141,8 @@ TRef<IKorvanMapObject> FindOrCreate(TTalmirImporter& anImporter, IKorvanLayer& a
   const bool numbered = ObjectNumber(chosen->Id(), number);
   QEL_ASSERT(numbered, "the store gave an object an id that is no local id text");
   anImporter.FileObjects().Add(number);
-  lookup.BatchObjects.insert_or_assign(std::string(key), number);
+  lookup.BatchObjects.insert_or_assign(std::string(key),
+                                       TTalmirImporter::TBatchObject{number, anOrigin == ooExisting});
   return chosen;
 }
 
@@ -201,24 +208,56 @@ TRef<IKorvanMapObject> StoredObject(TTalmirImporter& anImporter, IKorvanMapObjec
   return anImporter.KorvanMapObjectsForDelete().GetObject(anObject.Id());
 }
 
-// A new shape of the object being written did not transform: the object will end with the shapes it had,
-// when it has any. Returns whether it does (decided at its first failure).
-bool ObjectShapeFailed(TTalmirImporter& anImporter) {
+// Whether one of the first aCount shapes of the object (all of them when negative) has a vertex: shapes
+// whose transformation failed have none, and are no geometry to keep.
+bool HasGeometry(IKorvanMapObject& anObject, int32_t aCount = -1) {
+  TRef<IKorvanShapes> shapes = anObject.Shapes();
+  const int32_t count = aCount < 0 ? shapes->Count() : aCount;
+  for (int32_t i = 0; i < count; ++i) {
+    TRef<IKorvanContour> contour = shapes->Item(i)->Contour();
+    for (int32_t p = 0; p < contour->PartCount(); ++p)
+      if (contour->Part(p)->VertexCount() > 0) return true;
+  }
+  return false;
+}
+
+// A new shape of the object being written did not transform: the object will end with the shapes it had
+// before the file, when the store still holds them and they hold a geometry, else with those the file
+// wrote for it before, when they hold one. Returns which (decided at its first failure).
+TTalmirImporter::TShapesKept ObjectShapeFailed(TTalmirImporter& anImporter) {
   TTalmirImporter::TObjectShapes& written = anImporter.ObjectShapes();
-  if (!written.Object) return false;
+  if (!written.Object) return TTalmirImporter::skNone;
   if (!written.Failed) {
     written.Failed = true;
-    written.Keeps = written.Stored ? StoredObject(anImporter, *written.Object)->Shapes()->Count() > 0
-                                   : written.FirstNew > 0;
-    if (written.Keeps) anImporter.CountObjectWithShapesKept();
+    if (written.Stored && HasGeometry(*StoredObject(anImporter, *written.Object)))
+      written.Keeps = TTalmirImporter::skStored;
+    else if (HasGeometry(*written.Object, written.FirstNew))
+      // Those of an object that kept its stored shapes earlier in the file are the stored ones.
+      written.Keeps = written.DropNew ? TTalmirImporter::skStored : TTalmirImporter::skWritten;
+    // An object that kept its stored shapes earlier in the file was counted then.
+    if (written.Keeps == TTalmirImporter::skStored && !written.DropNew)
+      anImporter.CountObjectWithShapesKept();
   }
   return written.Keeps;
 }
 
+// What the error line of the object being written adds to its failure.
+const char* KeptRemark(TTalmirImporter::TShapesKept aKept) {
+  switch (aKept) {
+  case TTalmirImporter::skStored:
+    return kShapesKept;
+  case TTalmirImporter::skWritten:
+    return kWrittenShapesKept;
+  case TTalmirImporter::skNone:
+    break;
+  }
+  return "";
+}
+
 // The error line of an object a shape of which did not transform.
 void AddShapeError(TTalmirImporter& anImporter, std::string_view aKey, const std::string& anError) {
-  const bool kept = ObjectShapeFailed(anImporter);
-  anImporter.AddError(Format("Объект \"%s\": %s%s", {aKey, anError, kept ? kShapesKept : ""}));
+  const char* remark = KeptRemark(ObjectShapeFailed(anImporter));
+  anImporter.AddError(Format("Объект \"%s\": %s%s", {aKey, anError, remark}));
 }
 
 // A shape that does not transform has no place on the map: its object keeps its values and an error line
@@ -250,8 +289,10 @@ bool AddTransformedVertex(TTalmirImporter& anImporter, const std::string* aDistr
   const bool transformed = TryTransform(anImporter, aDistrict, *point, anKorvanContour, true, error);
   if (!aKey) {
     const TTalmirImporter::TObjectShapes& written = anImporter.ObjectShapes();
-    if (!transformed && written.Object && !written.Failed && ObjectShapeFailed(anImporter))
-      anImporter.AddError(Format("Объект \"%s\": %s%s", {written.Key, error, kShapesKept}));
+    if (!transformed && written.Object && !written.Failed)
+      if (const TTalmirImporter::TShapesKept kept = ObjectShapeFailed(anImporter);
+          kept != TTalmirImporter::skNone)
+        anImporter.AddError(Format("Объект \"%s\": %s%s", {written.Key, error, KeptRemark(kept)}));
     return transformed;
   }
   anImporter.CountTransformedShape(transformed);
@@ -309,9 +350,9 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
       ObjectNumber(id, number);
       written.Object = object;
       written.Key = aKey;
-      written.Stored = origin == ooExisting;
-      written.FirstNew = written.Stored ? 0 : object->Shapes()->Count();
-      written.DropNew = !written.Stored && anImporter.KeptObjects().Contains(number);
+      written.Stored = origin == ooExisting || origin == ooStoredInBatch;
+      written.FirstNew = origin == ooExisting ? 0 : object->Shapes()->Count();
+      written.DropNew = anImporter.KeptObjects().Contains(number);
     }
   }
   if (origin == ooExisting) object->Shapes()->Clear();
@@ -324,9 +365,10 @@ void FinishMapObject(TTalmirImporter& anImporter) {
   TTalmirImporter::TObjectShapes& pending = anImporter.ObjectShapes();
   if (!pending.Object) return;
   const TTalmirImporter::TObjectShapes written = std::exchange(pending, TTalmirImporter::TObjectShapes());
-  if (!(written.Failed && written.Keeps) && !written.DropNew) return;
+  const TTalmirImporter::TShapesKept kept = written.Failed ? written.Keeps : TTalmirImporter::skNone;
+  if (kept == TTalmirImporter::skNone && !written.DropNew) return;
   TRef<IKorvanShapes> shapes = written.Object->Shapes();
-  if (written.Stored) {
+  if (kept == TTalmirImporter::skStored && written.Stored) {
     // Its new shapes go; the stored ones come back as they were, so the store finds nothing to rewrite.
     shapes->Clear();
     CopyShapes(*StoredObject(anImporter, *written.Object), *shapes);

@@ -26,9 +26,10 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
 // The object to write for aKey: in update mode the one FindOrCreateMapObject gives, otherwise a new one.
 // An object that existed before this file loses its shapes and keeps its values and sub-table records:
 // only what the kind's writers write replaces them. An object the file found or added before keeps what
-// the file wrote for it, its further contours being added. In update mode an object that had shapes ends
-// with them, whole, unless every new shape written for it (contours, points, captions, placeholders at
-// its block's centre) transformed: the kinds write one object's shapes before they prepare the next.
+// the file wrote for it, its further contours being added. In update mode an object that had a geometry
+// (a shape with a vertex) ends with its shapes, whole, unless every new shape written for it (contours,
+// points, captions, placeholders at its block's centre) transformed: the kinds write one object's shapes
+// before they prepare the next.
 // Nil in update mode for a key longer than its key field, with an error line naming the key: the caller
 // writes nothing of that object. Every object handed out is one step of the run's progress (its
 // activity's OperationIterate). anAdded, when given, tells whether the object was added now (it holds no
@@ -37,8 +38,8 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField, bool* anAdded = nullptr);
 // Ends the object of update mode whose new shapes were being written: when one of them did not transform
-// and it had shapes (stored, or written by the file before), those are its shapes again and the new ones
-// go; an object that kept its stored shapes earlier in the file takes no new shape. Called before the
+// and it had a geometry (stored, or written by the file before), its shapes are those again and the new
+// ones go; an object that kept its stored shapes earlier in the file takes no new shape. Called before the
 // next object is prepared and before every commit.
 void FinishMapObject(TTalmirImporter& anImporter);
 

@@ -197,6 +197,12 @@ public:
   // The folders the current file's geometry files are looked for in, listed once for the file.
   TFolderNames& GeometryFolderNames();
 
+  // An object the write batch found or added: its local id number, and whether it was stored before the
+  // file (until the batch's commit the store holds it as it was then).
+  struct TBatchObject {
+    uint64_t Number = 0;
+    bool Stored = false;
+  };
   // How the objects of a layer are found by their keys in update mode, for the current file: the
   // database tables keys are looked up in (those of the layer's tables of the caption) with the condition
   // on the key field, found once in each write batch; the objects the batch found or added, by key, which
@@ -213,7 +219,7 @@ public:
     uint64_t Batch = 0;       // the write batch BatchObjects and DbTables belong to
     bool TablesFound = false; // DbTables were found in that batch
     TVariant Key;             // the one-item array a key is looked up with
-    std::unordered_map<std::string, uint64_t, TNameHash, std::equal_to<>> BatchObjects; // by key: local id number
+    std::unordered_map<std::string, TBatchObject, TNameHash, std::equal_to<>> BatchObjects; // by key
     TKeyFilter FileKeys; // in a map made for the file: the keys met in it
   };
   std::deque<TKeyLookup>& KeyLookups() { return FKeyLookups; }
@@ -221,26 +227,34 @@ public:
   // another key's duplicate, and one found again keeps what the file wrote for it. Emptied by Clear.
   TObjectNumberSet& FileObjects() { return FFileObjects; }
 
+  // What an object of update mode ends with when one of its new shapes does not transform.
+  enum TShapesKept : uint8_t {
+    skNone,    // nothing: the new shapes stay
+    skStored,  // the shapes the object had before the file
+    skWritten, // the shapes the file wrote for the object before, committed in place of its former ones
+  };
   // The object of update mode whose new shapes are being written (PrepareMapObject), until the next
   // object is prepared or the next commit (FinishMapObject, TalmirImporter.MapObjects.h): one stored
   // before the file, whose shapes were cleared for the new ones, or one the file wrote before, whose shapes
   // from FirstNew on are new. When one of the new shapes does not transform, the object ends with the
-  // shapes it had. Object nil: none.
+  // shapes it had before the file, where the store still holds them and they have a geometry, else with
+  // those the file wrote for it before, where they have one. Object nil: none.
   struct TObjectShapes {
     TRef<IKorvanMapObject> Object;
     std::string Key;
-    bool Stored = false;      // stored before the file
-    int32_t FirstNew = 0;     // for an object of the file: the shapes it had
+    bool Stored = false;      // stored before the file, and the store still holds it as it was then
+    int32_t FirstNew = 0;     // the shapes the file wrote for it before (none when first met now)
     bool Failed = false;      // a new shape did not transform
-    bool Keeps = false;       // decided at the first failure: the object has shapes to keep
+    TShapesKept Keeps = skNone; // decided at the first failure
     bool DropNew = false;     // the object kept its stored shapes earlier in the file: no new shape joins them
   };
   TObjectShapes& ObjectShapes() { return FObjectShapes; }
   // The objects of the file that kept their stored shapes for want of new ones that all transform, by
   // local id number. Emptied by Clear.
   TObjectNumberSet& KeptObjects() { return FKeptObjects; }
-  // How many objects of the file keep the shapes they had because a new one did not transform (each has
-  // an error line that says so): with NoShapeTransformed, an update that changed no stored geometry.
+  // How many objects of the file keep the geometry they had before the file because a new shape did not
+  // transform (each has an error line that says so), each counted once: with NoShapeTransformed, an update
+  // that changed no stored geometry.
   int64_t ObjectsWithShapesKept() const { return FObjectsWithShapesKept; }
   void CountObjectWithShapesKept() { ++FObjectsWithShapesKept; }
 

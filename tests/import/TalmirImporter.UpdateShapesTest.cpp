@@ -1,12 +1,15 @@
 // Update mode over objects stored before: an object whose new shapes do not all transform keeps the shapes
 // it had, whole, whatever kind of shape failed (a contour, a caption, a placeholder at its block's centre, a
-// survey point); one whose new shapes all transform has them in place of the old ones. And the error line
-// of a zone or bound whose block's centre does not transform names the zone or bound.
+// survey point); one whose new shapes all transform has them in place of the old ones. One met twice in a
+// file keeps what it had before the file while the store still holds it, else what the file wrote for it,
+// and its error line says which; one without a geometry is not told it kept one. And the error line of a
+// zone or bound whose block's centre does not transform names the zone or bound.
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -122,6 +125,36 @@ protected:
       next->FParcels.Add(again.Get());
       plan->FCadastralBlocks.Add(next.Get());
     }
+    return plan;
+  }
+
+  // A plan of one block whose parcels are kParcel (one contour at aFirstX), another parcel and, when
+  // aRepeatX is given, kParcel again (one contour at aRepeatX): in the same block, or in a block of its own,
+  // which the import writes in a batch after the first one's.
+  TRef<TKptFile> RepeatPlan(double aFirstX, std::optional<double> aRepeatX = {}, bool aLaterBlock = false) {
+    TRef<TKptFile> plan = MakeRef<TKptFile>(kTestImportDir + "plan.xml");
+    plan->FFileType = tmftKpt;
+    plan->FFileVersion = TalmirVersions::k10;
+    const auto parcel = [](const char* aNumber, double anX) {
+      TRef<TParcel> made = MakeRef<TKptParcel10>();
+      made->FCadastralNumber = aNumber;
+      made->FEntitySpatials.Add(Square(anX, 10, 20).Get());
+      return made;
+    };
+    TRef<TCadastralBlock> block = MakeRef<TCadastralBlock10>();
+    block->FCadastralNumber = "50:01:0000001";
+    block->FSpatialData = Square(0, 0, 100);
+    block->FParcels.Add(parcel(kParcel, aFirstX).Get());
+    block->FParcels.Add(parcel("50:01:0000001:2", 60).Get());
+    plan->FCadastralBlocks.Add(block.Get());
+    if (!aRepeatX) return plan;
+    if (aLaterBlock) {
+      block = MakeRef<TCadastralBlock10>();
+      block->FCadastralNumber = "50:01:0000002";
+      block->FSpatialData = Square(200, 0, 100);
+      plan->FCadastralBlocks.Add(block.Get());
+    }
+    block->FParcels.Add(parcel(kParcel, *aRepeatX).Get());
     return plan;
   }
 
@@ -252,6 +285,98 @@ TEST_F(UpdateShapesTest, AnObjectThatKeptItsStoredShapesTakesNoShapeOfALaterBatc
   EXPECT_EQ(StoredShapes().at(kParcel), before.at(kParcel));
   ASSERT_EQ(Importer->Errors().size(), 1u);
   EXPECT_NE(Importer->Errors()[0].find(std::string("Объект \"") + kParcel + "\""), std::string::npos);
+}
+
+// A stored parcel met twice in one file, the second time (or both times) with a contour that does not
+// transform. While the batch that met it first is not committed, the store still holds its shapes as they
+// were before the file: it ends with those, and its error lines say it kept its former geometry. Met again
+// in a later batch, after the commit wrote what its first contour made of it, it keeps that, and its error
+// line says so. Counted once, among the objects that kept the geometry they had, only when it did.
+TEST_F(UpdateShapesTest, AParcelMetTwiceWhoseRepeatDoesNotTransformIsToldWhatItKept) {
+  const std::string former = "; объект сохранил прежнюю геометрию";
+  const std::string written = "; объект сохранил геометрию, записанную для него ранее из этого файла";
+  const std::string firstWritten =
+      "1 object(s) | Земельный участок: [1015 10, 1015 30, 1035 30, 1035 10] | Подпись "
+      "ЗУ - короткий кад.номер: [1025 20]";
+  struct TCase {
+    const char* Name;
+    double FirstX;
+    bool LaterBlock;
+    bool KeepsStored; // else the first contour's shape
+    std::vector<std::string> Errors;
+    int64_t Kept;
+  };
+  const TCase cases[] = {
+      {"same batch", 15, false, true, {"(540, 10)" + former}, 1},
+      {"later batch", 15, true, false, {"(540, 10)" + written}, 0},
+      {"same batch, both fail", 510, false, true, {"(510, 10)" + former, "(540, 10)" + former}, 1},
+      {"later batch, both fail", 510, true, true, {"(510, 10)" + former, "(540, 10)" + former}, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    TRef<TKptFile> first = RepeatPlan(10);
+    ImportPlan(*first);
+    ASSERT_EQ(Importer->Errors(), std::vector<std::string>{});
+    const std::string before = StoredShapes().at(kParcel);
+
+    TRef<TKptFile> second = RepeatPlan(c.FirstX, 540, c.LaterBlock);
+    ImportPlan(*second);
+    EXPECT_EQ(StoredShapes().at(kParcel), c.KeepsStored ? before : firstWritten);
+    std::vector<std::string> errors;
+    for (const std::string& line : Importer->Errors())
+      errors.push_back(line.substr(line.find("Объект")));
+    std::vector<std::string> expected;
+    for (const std::string& tail : c.Errors)
+      expected.push_back(std::string("Объект \"") + kParcel + "\": Не удается трансформировать точку " +
+                         tail);
+    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(Importer->ObjectsWithShapesKept(), c.Kept);
+  }
+}
+
+// A stored object without a geometry (its shapes deleted by hand, or shapes none of which has a vertex, as an
+// import stores a new object on whose every shape the transformation failed) has none to keep when a new
+// shape does not transform: its error line does not say it kept one, the importer does not count it, and it
+// takes its new shapes that transformed.
+TEST_F(UpdateShapesTest, AStoredObjectWithoutAGeometryIsNotToldThatItKeptOne) {
+  struct TCase {
+    const char* Name;
+    TLayout First;
+    bool DeleteShapes;
+  };
+  const TCase cases[] = {
+      {"no shape at all", {}, true},
+      {"shapes without a vertex", {.FirstX = 510, .SecondX = 540}, false},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TearDown();
+    SetUp();
+    TRef<TKptFile> first = MakePlan(c.First);
+    ImportPlan(*first);
+    if (c.DeleteShapes) {
+      TRef<IKorvanMapObjects> objects = Db->MapObjects();
+      objects->GetObject(ObjectOf(kParcels, std::string(kTableParcels), "CadastralNumber", kParcel)->Id())
+          ->Shapes()
+          ->Clear();
+      objects->Commit();
+    }
+    ASSERT_EQ(StoredShapes().at(kParcel).find('['), std::string::npos) << StoredShapes().at(kParcel);
+
+    // The parcel's first contour transforms, its second does not.
+    TRef<TKptFile> second = MakePlan({.Shift = 5, .SecondX = 540});
+    ImportPlan(*second);
+    ASSERT_EQ(Importer->Errors().size(), 1u) << testing::PrintToString(Importer->Errors());
+    const std::string& line = Importer->Errors()[0];
+    EXPECT_EQ(line.substr(line.find("Объект")),
+              std::string("Объект \"") + kParcel + "\": Не удается трансформировать точку (545, 10)");
+    EXPECT_EQ(Importer->ObjectsWithShapesKept(), 0);
+    EXPECT_EQ(StoredShapes().at(kParcel),
+              "1 object(s) | Земельный участок: [1015 10, 1015 30, 1035 30, 1035 10] | Подпись ЗУ - короткий "
+              "кад.номер: [1025 20] | Земельный участок: | Подпись ЗУ - короткий кад.номер:");
+  }
 }
 
 // The error line of a zone or a bound placed at its block's centre, when the centre does not transform,

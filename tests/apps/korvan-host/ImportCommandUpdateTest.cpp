@@ -1,8 +1,9 @@
 // The host program's import without a window over what a database already holds: an update whose shapes
-// do not transform keeps the stored geometry; a files' system whose every real transformation needs a grid
-// that is not installed is refused before anything is written; a vertex far outside the projection's
-// domain is an error of its object, not a point on another continent, while a files' system whose datum
-// shift PROJ does not undo exactly imports where gdaltransform puts it.
+// do not transform keeps the stored geometry, and its lines and summary say what each object kept; a
+// files' system whose every real transformation needs a grid that is not installed is refused before
+// anything is written; a vertex far outside the projection's domain is an error of its object, not a point
+// on another continent, while a files' system whose datum shift PROJ does not undo exactly imports where
+// gdaltransform puts it.
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,113 @@ TEST_F(ImportCommandTest, AnUpdateWhoseShapesDoNotTransformKeepsTheStoredGeometr
   for (const auto& point : InZone38(kOuter8)) EXPECT_FALSE(HasVertexNear(vertices, point)) << point.first;
   for (const auto& point : InZone38(kOuter8, 10)) EXPECT_TRUE(HasVertexNear(vertices, point)) << point.first;
   EXPECT_EQ(ParcelView(Database()).second, storedShown);
+}
+
+// An update that meets parcel 7 twice: first moved by 10 m, then, after parcel 8, at easting 30,000,000,
+// where it does not transform. Met again in the same block (one write batch), the parcel keeps the geometry
+// stored before the file; met again in a block after it, whose batch follows the commit of the first, it
+// keeps the geometry its first occurrence wrote. Its error line says which.
+TEST_F(ImportCommandTest, AParcelMetTwiceWhoseRepeatDoesNotTransformIsToldWhatItKept) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const size_t first = zone37.find("<Parcel "), second = zone37.find("<Parcel ", first + 1);
+  const std::string far7 = MovedOrdinates(zone37.substr(first, second - first), 6160000, 30000000, 1);
+  const std::string moved = MovedOrdinates(zone37, 6180010, 400010, 1, first, second);
+  std::string sameBlock = moved;
+  sameBlock.insert(sameBlock.find("</Parcels>"), far7);
+  const size_t spatial = zone37.find("<SpatialData>"), blockEnd = zone37.find("</CadastralBlock>");
+  std::string laterBlock = moved;
+  laterBlock.insert(laterBlock.find("</CadastralBlocks>"),
+                    "<CadastralBlock CadastralNumber=\"37:05:0102004\"><Parcels>" + far7 + "</Parcels>" +
+                        zone37.substr(spatial, blockEnd - spatial) + "</CadastralBlock>\n");
+  struct TCase {
+    const char* Name;
+    const std::string& Update;
+    int Shift; // of the geometry parcel 7 ends with
+    const char* Kept;
+  };
+  const TCase cases[] = {
+      {"same block", sameBlock, 0, "прежнюю геометрию"},
+      {"later block", laterBlock, 10, "геометрию, записанную для него ранее из этого файла"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Folder() + "/" + std::to_string(&c - cases);
+    std::filesystem::create_directories(folder);
+    const std::string plan = folder + "/zone37.xml", update = folder + "/update.xml",
+                      database = folder + "/db.gpkg";
+    std::ofstream(plan, std::ios::binary) << zone37;
+    std::ofstream(update, std::ios::binary) << c.Update;
+    THostRun run = RunHost(Command({"--import", plan, "--map", "one", "--coordinate-system", kZone38,
+                                    "--source-system", kZone37Row, database}));
+    ASSERT_EQ(run.Exit, 0) << run.Err;
+    run = RunHost(Command({"--import", update, "--map", "project", "--source-system", kZone37Row, database}));
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    const std::string error = "Ошибка: Объект \"" + kParcel7 +
+                              "\": Не удается трансформировать точку (6160000, 30000000); объект сохранил ";
+    EXPECT_NE(run.Out.find(error + c.Kept + "\n"), std::string::npos)
+        << run.Out;
+    EXPECT_NE(run.Err.find("\n  " + update + ": импортирован, файл содержит ошибки (1)\n"), std::string::npos)
+        << run.Err;
+    const std::vector<std::pair<double, double>> vertices = ParcelVertices(database);
+    EXPECT_EQ(vertices.size(), 15u);
+    for (const int shift : {0, 10})
+      for (const auto& point : InZone38(kOuter7, shift))
+        EXPECT_EQ(HasVertexNear(vertices, point), shift == c.Shift) << shift << ": " << point.first;
+  }
+}
+
+// An update none of whose shapes transform (from a files' system in which no vertex of the plan exists)
+// tells apart, in its error lines and in the summary's counts, the objects that had a geometry and kept it
+// from those that had none: a parcel the database lacks, or one a first import stored without coordinates
+// (a vertex far outside its system's domain).
+TEST_F(ImportCommandTest, AnUpdateNoShapeOfWhichTransformsCountsTheObjectsThatKeptAGeometry) {
+  const std::string zone37 = ReadText(kData + "/apps/korvan-host/PlanZone37.xml");
+  const std::string parcel8 = "<Parcel CadastralNumber=\"" + kParcel8 + "\"";
+  const size_t at8 = zone37.find(parcel8), end8 = zone37.find("</Parcel>", at8) + 9;
+  std::string parcel9 = zone37.substr(at8, end8 - at8);
+  parcel9.replace(parcel9.find(kParcel8), kParcel8.size(), "37:05:0102003:9");
+  std::string withParcel9 = zone37;
+  withParcel9.insert(withParcel9.find("</Parcels>"), parcel9 + "\n");
+  std::string far8 = zone37;
+  const std::string vertex = "<sx:Ordinate X=\"6180100\" Y=\"400000\"/>";
+  far8.replace(far8.find(vertex), vertex.size(), "<sx:Ordinate X=\"1e15\" Y=\"400000\"/>");
+  struct TCase {
+    const char* Name;
+    std::string First, Update;
+    std::vector<std::string> Kept, NotKept;
+    int KeptCount, Errors;
+  };
+  const std::string block = "37:05:0102003", parcel9Number = "37:05:0102003:9";
+  const TCase cases[] = {
+      {"a parcel the database lacks", zone37, withParcel9, {block, kParcel7, kParcel8}, {parcel9Number}, 3, 4},
+      {"a parcel stored without coordinates", far8, zone37, {block, kParcel7}, {kParcel8}, 2, 3},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string folder = Folder() + "/" + std::to_string(&c - cases);
+    std::filesystem::create_directories(folder);
+    const std::string first = folder + "/first.xml", update = folder + "/update.xml", database = folder + "/db.gpkg";
+    std::ofstream(first, std::ios::binary) << c.First;
+    std::ofstream(update, std::ios::binary) << c.Update;
+    THostRun run = RunHost(Command({"--import", first, "--map", "one", "--coordinate-system", kZone38,
+                                    "--source-system", kZone37Row, database}));
+    ASSERT_NE(run.Exit, 2) << run.Err;
+    run = RunHost(Command(
+        {"--import", update, "--map", "project", "--source-system", "\"WGS 84\",\"EPSG\",\"4326\",1", database}));
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    for (const auto& [keys, kept] : {std::pair(c.Kept, true), std::pair(c.NotKept, false)})
+      for (const std::string& key : keys) {
+        const size_t at = run.Out.find("Ошибка: Объект \"" + key + "\": ");
+        ASSERT_NE(at, std::string::npos) << key << "\n" << run.Out;
+        const std::string line = run.Out.substr(at, run.Out.find('\n', at) - at);
+        EXPECT_EQ(line.find("; объект сохранил прежнюю геометрию") != std::string::npos, kept) << line;
+      }
+    EXPECT_NE(run.Err.find("\n  " + update + ": ошибка: ни одна фигура файла не трансформирована: объекты, у которых "
+                           "была геометрия, сохранили её (" + std::to_string(c.KeptCount) +
+                           "), остальные записаны без координат (ошибок: " + std::to_string(c.Errors) + ")\n"),
+              std::string::npos)
+        << run.Err;
+  }
 }
 
 // A files' system whose every operation of the registry into the database's system needs a grid that is

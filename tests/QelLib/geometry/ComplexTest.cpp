@@ -517,6 +517,24 @@ TEST(Complex, DegenerateArcsRightAfterACloseAreDemotedOrKept) {
   }
 }
 
+// A part that starts at no point (the path begins with a close command) gives its close by arc no chord:
+// at the end of an update the command stays as it is, convexity and all.
+TEST(Complex, ACloseByArcOfAPartStartingAtNoPointIsKeptAtTheEndOfAnUpdate) {
+  for (const TContourCommand& first : {CloseByLineCommand(), CloseByArcCommand(0.25)}) {
+    SCOPED_TRACE(int(first.CommandType));
+    TComplexContour c;
+    c.BeginUpdate();
+    c.AddCommand(first);
+    c.AddLineTo({1, 0});
+    c.AddLineTo({1, 1});
+    c.AddCloseByArc(0.5);
+    c.EndUpdate();
+    EXPECT_EQ(int(c.GetCommandType(3)), int(ctCloseByArc));
+    EXPECT_EQ(c.GetCom(3).Convexity, 0.5);
+    EXPECT_EQ(c.GetCom(0).Convexity, first.Convexity);
+  }
+}
+
 // An arc command whose convexity is too small for an arc is a straight edge: added outside an update
 // nothing is computed and the command stays; at the end of an update, as when read, it becomes a line.
 TEST(Complex, AnArcTooFlatToComputeStaysUntilAnUpdateEnds) {

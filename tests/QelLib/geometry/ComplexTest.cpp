@@ -535,6 +535,48 @@ TEST(Complex, ACloseByArcOfAPartStartingAtNoPointIsKeptAtTheEndOfAnUpdate) {
   }
 }
 
+// A close command keeps the point set on it outside an update, while the path's geometry takes where it
+// stands after the close from the part's start: arcs, edges, bounds and the stream form are those of the
+// path as it was.
+TEST(Complex, SetPointOnACloseCommandKeepsThePointAndMovesNoEdge) {
+  auto build = [](TComplexContour& c) {
+    c.AddMoveTo({0, 0});
+    c.AddLineTo({4, 0});
+    c.AddLineTo({4, 4});
+    c.AddCloseByArc(0.5);
+    c.AddArcTo({0, 8}, 0.5);
+  };
+  TComplexContour c, untouched;
+  build(c);
+  build(untouched);
+  c.SetPoint(3, {7, 7});
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 4, 0, 0}, {ctLineTo, 4, 4, 0}, {ctCloseByArc, 7, 7, 0.5},
+                     {ctArcTo, 0, 8, 0.5}});
+  ExpectArcRecord(c, 3, {4, 4}, {0, 0});
+  ExpectArcRecord(c, 4, {0, 0}, {0, 8});
+
+  // An edit after the close still starts its chord at the part's start.
+  c.SetPoint(4, {0, 9});
+  untouched.SetPoint(4, {0, 9});
+  EXPECT_DOUBLE_EQ(c.GetCom(3).Point.X, 7);
+  ExpectArcRecord(c, 4, {0, 0}, {0, 9});
+  EXPECT_TRUE(c.IsEqual(&untouched));
+  EXPECT_EQ(Saved(c), Saved(untouched));
+  TComplexEdgeIterator edges(c, false), expected(untouched, false);
+  TComplexEdgeStep e, x;
+  while (expected.Next(x)) {
+    ASSERT_TRUE(edges.Next(e));
+    SCOPED_TRACE(x.Index);
+    EXPECT_TRUE(SamePoint(e.Edge.P1, x.Edge.P1) && SamePoint(e.Edge.P2, x.Edge.P2));
+    EXPECT_EQ(e.Edge.Sweep, x.Edge.Sweep);
+  }
+  EXPECT_FALSE(edges.Next(e));
+  TDRect bounds, expectedBounds;
+  ASSERT_TRUE(GetBounds(c, bounds, false) && GetBounds(untouched, expectedBounds, false));
+  EXPECT_TRUE(DRectSame(bounds, expectedBounds));
+  EXPECT_EQ(GetTouchInfo(c, {7, 7}, 0.5, {TouchVertex, TouchEdge}).Where, TouchNone);
+}
+
 // An arc command whose convexity is too small for an arc is a straight edge: added outside an update
 // nothing is computed and the command stays; at the end of an update, as when read, it becomes a line.
 TEST(Complex, AnArcTooFlatToComputeStaysUntilAnUpdateEnds) {

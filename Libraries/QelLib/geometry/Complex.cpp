@@ -390,10 +390,7 @@ void TComplexContour::SetCommandType(int32_t anIndex, TCommandType aCommandType)
   FPointCount += (IsPointType(aCommandType) ? 1 : 0) - (IsPointType(c.CommandType) ? 1 : 0);
   c.CommandType = aCommandType;
   Changed();
-  if (FUpdateCount == 0)
-    RecalcAround(anIndex, !interior || !IsInterior(anIndex));
-  else if (IsCloseType(aCommandType))
-    UpdateClosePoint(anIndex);
+  if (FUpdateCount == 0) RecalcAround(anIndex, !interior || !IsInterior(anIndex), true);
 }
 
 void TComplexContour::CalculateCenter(int32_t anIndex) {

@@ -133,8 +133,9 @@ public:
   void SetPoint(int32_t anIndex, const TDPoint& aPoint);
   // Only on an arc command with its arc record; otherwise raises "Неверный индекс изменяемой кривизны".
   void SetConvexity(int32_t anIndex, double aConvexity);
-  // Replaces the type byte; raises "Неверный индекс изменяемого типа команды" for a bad index and
-  // "Неверный тип команды" for ctNone or above, or for an arc type on a command without an arc record.
+  // Replaces the type byte, the point as it is; raises "Неверный индекс изменяемого типа команды" for a
+  // bad index and "Неверный тип команды" for ctNone or above, or for an arc type on a command without an
+  // arc record.
   void SetCommandType(int32_t anIndex, TCommandType aCommandType);
   // Recomputes the arc that ends at anIndex (nothing for a bad index).
   void CalculateCenter(int32_t anIndex);

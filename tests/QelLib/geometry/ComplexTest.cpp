@@ -651,9 +651,11 @@ TEST(Complex, EditingKeepsArcIndexesAndPointCount) {
   ExpectCommands(c, {{ctMoveTo, 0, 2, 0}, {ctLineTo, 4, 0, 0}, {ctCloseByArc, 0, 2, 0.5}});
   ExpectArcRecord(c, 2, {4, 0}, {0, 2});
 
-  // Type changes between a point command and a close command keep the point count.
+  // Type changes between a point command and a close command keep the point count. Only the type
+  // changes: the close command holds the line's point, which draws nothing.
   c.SetCommandType(1, ctCloseByLine);
-  ExpectCommands(c, {{ctMoveTo, 0, 2, 0}, {ctCloseByLine, 0, 2, 0}, {ctCloseByLine, 0, 2, 0}});
+  ExpectCommands(c, {{ctMoveTo, 0, 2, 0}, {ctCloseByLine, 4, 0, 0}, {ctCloseByLine, 0, 2, 0}});
+  EXPECT_EQ(GetTouchInfo(c, {4, 0}, 0.5, {TouchVertex, TouchEdge}).Where, TouchNone);
   // The second close command closes an empty part: its arc was demoted and has no record left.
   EXPECT_THROW(c.SetCommandType(2, ctCloseByArc), Exception);
 }

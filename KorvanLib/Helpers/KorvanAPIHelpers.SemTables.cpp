@@ -5,6 +5,7 @@
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjectHelpers.h"
 #include "KorvanLib/Helpers/KorvanAPIHelpers.SysObjects.h"
 #include "KorvanLib/Metadata/KorvanData.MetaData.h"
+#include "KorvanLib/Model/GisTypes.h"
 #include "KorvanLib/Model/KorvanData.TypesConverter.h"
 #include "Libraries/QelLib/foundation/GuidUtils.h"
 #include "platform/ole/Guid.h"
@@ -110,12 +111,16 @@ void TDbTablesHelper::AddOrUpdateDbTable(std::string_view aTableName, TTableData
 
 void TDbTablesHelper::WriteStructure(IKorvanSemDbTable& aTable, TTableData& aTableData, bool anExists) {
   TRef<IKorvanDbFields> fields = aTable.Fields();
+  // The host gives every semantic table both key columns; "SIMID" of a one-to-one table is its own, which
+  // no record of such a table holds. Any other system column a record lacks is asked to go, and the host
+  // refuses.
+  const auto* semTable = dynamic_cast<const TSemTableData*>(&aTableData);
+  const bool hostKeepsSimId = semTable && semTable->LinkType() == stLinkOneToOne;
   if (anExists)
     for (int32_t i = 0; i < fields->Count();) {
       TRef<IKorvanDbField> field = fields->Item(i);
       const std::string name = field->Name();
-      // A system column of a semantic table is the host's: deleting it raises the host's error.
-      if (aTableData.Fields().FindByName(name)) ++i;
+      if (aTableData.Fields().FindByName(name) || (hostKeepsSimId && IsSIMIDFieldName(name))) ++i;
       else field->Delete();
     }
   for (int32_t i = 0; i < aTableData.Fields().Count(); ++i) {

@@ -226,22 +226,36 @@ void AddCommands(TComplexContour& aContour, const std::vector<TContourCommand>& 
 
 TComplexEdgeIterator::TComplexEdgeIterator(const TComplexContour& aContour, bool aMerge)
     : FCommands(aContour.GetInternalCommands()), FArcs(aContour.GetInternalArcData()),
-      FCount(aContour.CommandCount()), FMerge(aMerge) {}
+      FCount(aContour.CommandCount()), FMerge(aMerge) {
+  if (FCount > 0) FPathPoint = FCommands[0].Point;
+}
 
 bool TComplexEdgeIterator::Next(TComplexEdgeStep& aStep) {
   while (++FIndex < FCount) {
     const TContourInternalCommand& c = FCommands[FIndex];
     if (c.CommandType == ctMoveTo || IsCloseType(FCommands[FIndex - 1].CommandType)) FPartStart = FIndex;
-    if (c.CommandType == ctMoveTo) continue;
+    if (c.CommandType == ctMoveTo) {
+      FLastMoveTo = FIndex;
+      FPathPoint = c.Point;
+      continue;
+    }
     TComplexEdge& e = aStep.Edge;
     e = {};
     aStep.Index = FIndex;
     aStep.Index1 = FIndex - 1;
     aStep.PartStart = FPartStart;
-    e.P1 = FCommands[FIndex - 1].Point;
+    e.P1 = FPathPoint;
+    if (IsCloseType(c.CommandType)) {
+      // The path returns to the last ctMoveTo; a start that is no point (a close command as command 0)
+      // leaves it where it is.
+      const TContourInternalCommand& start = FCommands[FLastMoveTo];
+      if (IsPointType(start.CommandType)) FPathPoint = start.Point;
+    } else {
+      FPathPoint = c.Point;
+    }
     // A close command that starts its own part closes nothing: it stays where the path is.
     aStep.Index2 = IsCloseType(c.CommandType) && FPartStart < FIndex ? FPartStart : FIndex;
-    e.P2 = FCommands[aStep.Index2].Point;
+    e.P2 = aStep.Index2 == FIndex ? FPathPoint : FCommands[aStep.Index2].Point;
     if (IsArcType(c.CommandType) && c.ArcIndex >= 0) {
       const TContourInternalArcData& arc = FArcs[c.ArcIndex];
       e.Convexity = arc.Convexity;
@@ -257,6 +271,7 @@ bool TComplexEdgeIterator::Next(TComplexEdgeStep& aStep) {
           if (next.CommandType != ctLineTo && next.CommandType != ctArcTo) break;
           if (!SamePoint(next.Point, e.P2)) break;
           aStep.Index2 = ++FIndex;
+          FPathPoint = next.Point;
         }
       if (SamePoint(e.P1, e.P2)) continue;
     }

@@ -58,7 +58,8 @@ struct TComplexEdgeStep {
 };
 
 // Walks the edges of a path in command order: every ctLineTo, ctArcTo and close command above index 0
-// ends one edge from the previous command's point. With aMerge, repeated points are passed over and
+// ends one edge from where the path stands after the previous command: its point, or for a close
+// command the point it returned to (never the point the close command holds). With aMerge, repeated points are passed over and
 // zero-length edges skipped; without it every edge is reported. The path must not change meanwhile.
 class TComplexEdgeIterator {
 public:
@@ -72,6 +73,9 @@ private:
   bool FMerge;
   int32_t FIndex = 0;
   int32_t FPartStart = 0;
+  // The last ctMoveTo (command 0 before any) and where the path stands after command FIndex.
+  int32_t FLastMoveTo = 0;
+  TDPoint FPathPoint{};
 };
 
 // The range of commands of one part and whether it ends with a close command.

@@ -320,10 +320,8 @@ int32_t TComplexContour::AddCommand(const TContourCommand& aCommand) {
   Unpack();
   const int32_t index = FCommands.Count();
   DoInsert(index, aCommand);
-  if (FUpdateCount == 0)
-    UpdateCommandAt(index);
-  else if (IsCloseType(aCommand.CommandType))
-    UpdateClosePoint(index);
+  if (IsCloseType(aCommand.CommandType)) UpdateClosePoint(index);
+  if (FUpdateCount == 0) UpdateCommandAt(index);
   return index;
 }
 
@@ -367,7 +365,7 @@ void TComplexContour::SetPoint(int32_t anIndex, const TDPoint& aPoint) {
   if (anIndex < 0 || anIndex >= FCommands.Count()) throw Exception("Неверный индекс изменяемой точки");
   Cmd(anIndex)->Point = aPoint;
   Changed();
-  if (FUpdateCount == 0) RecalcAround(anIndex, !IsInterior(anIndex));
+  if (FUpdateCount == 0) RecalcAround(anIndex, !IsInterior(anIndex), true);
 }
 
 void TComplexContour::SetConvexity(int32_t anIndex, double aConvexity) {
@@ -392,10 +390,7 @@ void TComplexContour::SetCommandType(int32_t anIndex, TCommandType aCommandType)
   FPointCount += (IsPointType(aCommandType) ? 1 : 0) - (IsPointType(c.CommandType) ? 1 : 0);
   c.CommandType = aCommandType;
   Changed();
-  if (FUpdateCount == 0)
-    RecalcAround(anIndex, !interior || !IsInterior(anIndex));
-  else if (IsCloseType(aCommandType))
-    UpdateClosePoint(anIndex);
+  if (FUpdateCount == 0) RecalcAround(anIndex, !interior || !IsInterior(anIndex), true);
 }
 
 void TComplexContour::CalculateCenter(int32_t anIndex) {
@@ -412,7 +407,8 @@ bool TComplexContour::IsInterior(int32_t anIndex) const {
   return (t == ctLineTo || t == ctArcTo) && anIndex > 0 && !IsCloseType(Cmd(anIndex - 1)->CommandType);
 }
 
-void TComplexContour::ComputeArc(TContourInternalCommand& aCommand, const TDPoint& P1, bool aDemote) const {
+void TComplexContour::ComputeArc(TContourInternalCommand& aCommand, const TDPoint& P1, const TDPoint& P2,
+                                 bool aDemote) const {
   if (aCommand.ArcIndex < 0 || aCommand.ArcIndex >= FArcData.Count()) {
     aCommand.CommandType = LineForm(aCommand.CommandType);
     aCommand.ArcIndex = -1;
@@ -420,13 +416,13 @@ void TComplexContour::ComputeArc(TContourInternalCommand& aCommand, const TDPoin
   }
   TContourInternalArcData& record = *Arc(aCommand.ArcIndex);
   TContourInternalArcData arc;
-  if (TryMakeArc(P1, aCommand.Point, record.Convexity, arc)) {
+  if (TryMakeArc(P1, P2, record.Convexity, arc)) {
     record = arc;
   } else if (aDemote) {
     aCommand.CommandType = LineForm(aCommand.CommandType);
     aCommand.ArcIndex = -1;
   } else {
-    record = {record.Convexity, aCommand.Point, 0, 0};
+    record = {record.Convexity, P2, 0, 0};
   }
 }
 
@@ -437,30 +433,40 @@ int32_t TComplexContour::LastMoveTo(int32_t anIndex) const {
   return 0;
 }
 
-void TComplexContour::UpdateClosePoint(int32_t anIndex) const {
-  if (anIndex == 0) return;
-  const int32_t start = LastMoveTo(anIndex);
+TDPoint TComplexContour::ReturnPoint(int32_t anIndex) const {
+  const TContourInternalCommand& s = *Cmd(LastMoveTo(anIndex));
+  if (IsPointType(s.CommandType)) return s.Point;
   // A part start that is no point (a close command as command 0) leaves the close where the path is.
-  const TContourInternalCommand& s = *Cmd(start);
-  Cmd(anIndex)->Point = IsPointType(s.CommandType) ? s.Point : Cmd(anIndex - 1)->Point;
+  for (int32_t j = anIndex - 1; j > 0; --j)
+    if (IsPointType(Cmd(j)->CommandType)) return Cmd(j)->Point;
+  return s.Point;
+}
+
+TDPoint TComplexContour::PathPoint(int32_t anIndex) const {
+  const TContourInternalCommand& c = *Cmd(anIndex);
+  return anIndex == 0 || IsPointType(c.CommandType) ? c.Point : ReturnPoint(anIndex);
+}
+
+void TComplexContour::UpdateClosePoint(int32_t anIndex) const {
+  if (anIndex > 0) Cmd(anIndex)->Point = ReturnPoint(anIndex);
 }
 
 void TComplexContour::UpdateCommandAt(int32_t anIndex) const {
   // No edge ends at command 0: an arc command there keeps its type and convexity.
   if (anIndex <= 0) return;
   TContourInternalCommand& c = *Cmd(anIndex);
-  if (IsCloseType(c.CommandType)) UpdateClosePoint(anIndex);
   if (!IsArcType(c.CommandType)) return;
+  const TDPoint P2 = IsCloseType(c.CommandType) ? ReturnPoint(anIndex) : c.Point;
   // A convexity too small for an arc makes a straight edge: nothing to compute, the command stays. A
   // convexity that is no number is demoted, so that no NaN reaches a record.
   if (c.ArcIndex >= 0 && c.ArcIndex < FArcData.Count()) {
     TContourInternalArcData& record = *Arc(c.ArcIndex);
     if (!std::isnan(record.Convexity) && std::fabs(record.Convexity) <= StraightConvexityEpsilon) {
-      record = {record.Convexity, c.Point, 0, 0};
+      record = {record.Convexity, P2, 0, 0};
       return;
     }
   }
-  ComputeArc(c, Cmd(anIndex - 1)->Point, true);
+  ComputeArc(c, PathPoint(anIndex - 1), P2, true);
 }
 
 void TComplexContour::UpdateAll() const {
@@ -482,21 +488,22 @@ void TComplexContour::UpdateAll() const {
     // An arc is demoted only where it follows a point command (and a close by arc only where its part
     // starts at one); right after a close command one that cannot be built stays as it is.
     const bool demote = IsPointType(previous.CommandType) && (c.CommandType == ctArcTo || hasStart);
-    ComputeArc(c, previous.Point, demote);
+    ComputeArc(c, previous.Point, c.Point, demote);
   }
 }
 
-void TComplexContour::RecalcAround(int32_t anIndex, bool aStructural) {
+void TComplexContour::RecalcAround(int32_t anIndex, bool aStructural, bool aKeepPoint) {
   const int32_t n = FCommands.Count();
   if (anIndex < n) UpdateCommandAt(anIndex);
   if (anIndex + 1 < n) UpdateCommandAt(anIndex + 1);
   if (!aStructural) return;
-  // The part's start may have moved: every close command up to the next ctMoveTo ends there, and the
-  // command after each close starts its chord there.
+  // The part's start may have moved: every close command up to the next ctMoveTo ends there and holds
+  // it, and the command after each close starts its chord there.
   for (int32_t j = anIndex; j < n; ++j) {
     const TCommandType t = Cmd(j)->CommandType;
     if (j > anIndex && t == ctMoveTo) break;
     if (IsCloseType(t)) {
+      if (j != anIndex || !aKeepPoint) UpdateClosePoint(j);
       UpdateCommandAt(j);
       if (j + 1 < n) UpdateCommandAt(j + 1);
     }

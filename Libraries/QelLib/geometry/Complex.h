@@ -38,9 +38,9 @@ TContourCommand ArcToCommand(const TDPoint& aP, double aConvexity);
 TContourCommand CloseByLineCommand();
 TContourCommand CloseByArcCommand(double aConvexity);
 
-// The stored form of one command. A close command stores its part's start point; ArcIndex is the
-// command's arc record for ctArcTo and ctCloseByArc, -1 when it has none. Naturally aligned: readers
-// take the point by reference.
+// The stored form of one command. A close command stores its part's start point unless SetPoint gave it
+// another; ArcIndex is the command's arc record for ctArcTo and ctCloseByArc, -1 when it has none.
+// Naturally aligned: readers take the point by reference.
 struct TContourInternalCommand {
   TCommandType CommandType;
   TDPoint Point;
@@ -64,8 +64,10 @@ using PContourInternalCommandArray = TContourInternalCommand*;
 using PContourInternalArcDataArray = TContourInternalArcData*;
 
 // A contour as a command path. Parts begin at a ctMoveTo, at command 0 or right after a close command;
-// a close command returns to the last ctMoveTo (command 0 before any) and stores that point. The chord
-// of an arc command runs from the previous command's point to its own point. An arc command at index 0
+// a close command returns to the last ctMoveTo (command 0 before any) and stores that point when it is
+// added, read or its part's start moves, and when an update ends. The point a close command holds draws
+// nothing: the path stands at its part's start after it. The chord of an arc command runs from where the
+// path stands after the previous command to its own point. An arc command at index 0
 // ends no edge and keeps its type and convexity, and one whose convexity is too small for an arc is a
 // straight edge that stays as given until an update ends. An arc that cannot be built is demoted to its
 // line form, except right after a close command at the end of an update.
@@ -126,12 +128,14 @@ public:
   // False when the command equals the present one; raises "Неверный индекс изменяемой команды".
   bool SetCommand(int32_t anIndex, const TContourCommand& aCommand);
   bool SetCom(int32_t anIndex, const TContourCommand& aCommand) { return SetCommand(anIndex, aCommand); }
-  // Raises "Неверный индекс изменяемой точки". A close command's point stays its part's start.
+  // Raises "Неверный индекс изменяемой точки". A close command keeps the point given: the path still
+  // returns to its part's start.
   void SetPoint(int32_t anIndex, const TDPoint& aPoint);
   // Only on an arc command with its arc record; otherwise raises "Неверный индекс изменяемой кривизны".
   void SetConvexity(int32_t anIndex, double aConvexity);
-  // Replaces the type byte; raises "Неверный индекс изменяемого типа команды" for a bad index and
-  // "Неверный тип команды" for ctNone or above, or for an arc type on a command without an arc record.
+  // Replaces the type byte, the point as it is; raises "Неверный индекс изменяемого типа команды" for a
+  // bad index and "Неверный тип команды" for ctNone or above, or for an arc type on a command without an
+  // arc record.
   void SetCommandType(int32_t anIndex, TCommandType aCommandType);
   // Recomputes the arc that ends at anIndex (nothing for a bad index).
   void CalculateCenter(int32_t anIndex);
@@ -170,16 +174,23 @@ private:
   double CommandConvexity(const TContourInternalCommand& aCommand) const;
   // The start a close command at anIndex returns to: the last ctMoveTo before it, command 0 before any.
   int32_t LastMoveTo(int32_t anIndex) const;
-  // Computes the arc of an arc command on the chord from P1 to its point. Where none can be built the
-  // command is demoted, or with aDemote False stays an arc command whose record draws nothing.
-  void ComputeArc(TContourInternalCommand& aCommand, const TDPoint& P1, bool aDemote) const;
-  // Refreshes the close command's point and recomputes the arc of the edge that ends at anIndex.
+  // The point a close command at anIndex > 0 returns to: its part's start, or where the path stands
+  // before it when that start is no point.
+  TDPoint ReturnPoint(int32_t anIndex) const;
+  // Where the path stands after command anIndex.
+  TDPoint PathPoint(int32_t anIndex) const;
+  // Computes the arc of an arc command on the chord from P1 to P2. Where none can be built the command
+  // is demoted, or with aDemote False stays an arc command whose record draws nothing.
+  void ComputeArc(TContourInternalCommand& aCommand, const TDPoint& P1, const TDPoint& P2, bool aDemote) const;
+  // Recomputes the arc of the edge that ends at anIndex.
   void UpdateCommandAt(int32_t anIndex) const;
+  // Stores the close command's return point as its point.
   void UpdateClosePoint(int32_t anIndex) const;
   void UpdateAll() const;
   // After an edit at anIndex outside an update. aStructural: the edited command was or is a break
-  // command or its part's start, so the close commands of the part are refreshed too.
-  void RecalcAround(int32_t anIndex, bool aStructural);
+  // command or its part's start, so the close commands of the part take their start again and their
+  // arcs are recomputed; with aKeepPoint the edited command keeps its point.
+  void RecalcAround(int32_t anIndex, bool aStructural, bool aKeepPoint = false);
   bool IsInterior(int32_t anIndex) const;
   void DoInsert(int32_t anIndex, const TContourCommand& aCommand);
   void DoDelete(int32_t anIndex);

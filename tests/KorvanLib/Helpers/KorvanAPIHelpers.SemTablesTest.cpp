@@ -252,6 +252,54 @@ TEST_F(SemTablesTest, SemanticTablesAreWrittenWithTheirDatabaseTables) {
   EXPECT_TRUE(Db->LayerExists(Layer->Id()));
 }
 
+// A record written again leaves its table as it was: the system columns the host gives a semantic table
+// stay. A record without a key column its link type needs still asks for it to be deleted, which the host
+// refuses.
+TEST_F(SemTablesTest, ARecordWrittenAgainKeepsTheHostsSystemColumns) {
+  struct TCase {
+    const char* Name;
+    TSemTableLinkType LinkType;
+    std::vector<std::string> Fields;
+    std::vector<std::string> Structure;
+    std::string Refused; // the key column left out of the record in the last write
+  } cases[] = {
+      {"one-to-one", stLinkOneToOne, {"ID", "LENGTH"}, {"ID:10:12", "SIMID:10:12", "LENGTH:10:20", "I0(ID)3"}, "ID"},
+      {"one-to-many", stLinkOneToMany, {"ID", "SIMID", "KIND"},
+       {"ID:10:12", "SIMID:10:12", "KIND:10:20", "I0(ID;SIMID)3"}, "SIMID"},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    auto data = MakeRef<TSemTableData>();
+    const std::string id = Db->NewId();
+    data->SetID(StrToBinId(id));
+    data->SetName(std::string("Таблица ") + c.Name);
+    data->SetTableName(std::string("t_") + (c.LinkType == stLinkOneToOne ? "one" : "many"));
+    data->SetLinkType(c.LinkType);
+    data->SetOwnerID(StrToBinId(Layer->Id()));
+    for (const std::string& name : c.Fields) AddField(*data, name, "String", name == "ID" || name == "SIMID" ? 12 : 20);
+    ASSERT_EQ(Sem().AddOrUpdateSemTable(*data), id);
+    ASSERT_EQ(Structure(*Db->GetSemTable(id)->DbTable()), c.Structure);
+
+    try {
+      EXPECT_EQ(Sem().AddOrUpdateSemTable(*data), id);
+    } catch (const Exception& e) {
+      ADD_FAILURE() << e.Message();
+    }
+    EXPECT_EQ(Structure(*Db->GetSemTable(id)->DbTable()), c.Structure);
+
+    const int32_t key = data->Fields().IndexByName(c.Refused);
+    ASSERT_GE(key, 0);
+    data->Fields().Delete(key);
+    try {
+      Sem().AddOrUpdateSemTable(*data);
+      ADD_FAILURE() << "no error";
+    } catch (const EKorvanHostError& e) {
+      EXPECT_EQ(e.Message(), "Системный столбец \"" + c.Refused + "\" нельзя удалить");
+    }
+    EXPECT_EQ(Structure(*Db->GetSemTable(id)->DbTable()), c.Structure);
+  }
+}
+
 // A new semantic table takes up a database table of its record's name that no other object keeps (one left
 // behind), with its rows; a table another semantic table or a reference book keeps is never taken over.
 TEST_F(SemTablesTest, ANewTableTakesUpATableNoOtherObjectKeeps) {

@@ -301,6 +301,35 @@ TEST(VectImageBinary, FormatRecordsAreReadAsTheyLie) {
   EXPECT_EQ(written.Bytes(), golden.Data);
 }
 
+// A font name may fill its field's 64 bytes (64 Cyrillic letters are 64 bytes of code page 1251): the
+// record is written with the length 64 and its image reads back whole.
+TEST(VectImageBinary, AFontNameFillingItsWholeFieldReadsBack) {
+  std::string cyrillic;
+  for (int i = 0; i < 16; ++i) cyrillic += "Шрфт";
+  for (const std::string& name : {std::string(64, 'W'), cyrillic}) {
+    SCOPED_TRACE(name);
+    TFontAttrsEx font = SampleFont();
+    SetFontName(font, name);
+    ASSERT_EQ(FontName(font), name);
+    auto grid = MakeRef<TGridFigureData>();
+    grid->FFormats.Ensure(1, 0).Ensure(gfFont).Font = font;
+    TVectImageData image;
+    image.Add(grid.Get());
+    const std::vector<uint8_t> bytes = Written(image);
+    const std::vector<uint8_t> field = TExpected().Byte(gfFont).Byte(64).Data;
+    EXPECT_NE(std::search(bytes.begin(), bytes.end(), field.begin(), field.end()), bytes.end());
+
+    TVectImageData read;
+    TMemoryStream stream(bytes);
+    TKorvanVectImagesDataBinarySerializer().LoadFromStream(stream, read);
+    ASSERT_EQ(read.Count(), 1);
+    EXPECT_TRUE(read.IsEqual(image));
+    const TGridFormat* format = dynamic_cast<const TGridFigureData&>(*read.GetItem(0)).FFormats.Find(1, 0);
+    ASSERT_TRUE(format && format->Find(gfFont));
+    EXPECT_EQ(FontName(format->Find(gfFont)->Font), name);
+  }
+}
+
 // A grid is read field by field, its contents and formats item by item: a cut among the formats leaves
 // the header, the rectangle, every stored cell and the formats read before it; the format lists and the
 // counts, which follow, keep what the figure held. A format the cut falls in is not kept.

@@ -517,6 +517,66 @@ TEST(Complex, DegenerateArcsRightAfterACloseAreDemotedOrKept) {
   }
 }
 
+// A part that starts at no point (the path begins with a close command) gives its close by arc no chord:
+// at the end of an update the command stays as it is, convexity and all.
+TEST(Complex, ACloseByArcOfAPartStartingAtNoPointIsKeptAtTheEndOfAnUpdate) {
+  for (const TContourCommand& first : {CloseByLineCommand(), CloseByArcCommand(0.25)}) {
+    SCOPED_TRACE(int(first.CommandType));
+    TComplexContour c;
+    c.BeginUpdate();
+    c.AddCommand(first);
+    c.AddLineTo({1, 0});
+    c.AddLineTo({1, 1});
+    c.AddCloseByArc(0.5);
+    c.EndUpdate();
+    EXPECT_EQ(int(c.GetCommandType(3)), int(ctCloseByArc));
+    EXPECT_EQ(c.GetCom(3).Convexity, 0.5);
+    EXPECT_EQ(c.GetCom(0).Convexity, first.Convexity);
+  }
+}
+
+// A close command keeps the point set on it outside an update, while the path's geometry takes where it
+// stands after the close from the part's start: arcs, edges, bounds and the stream form are those of the
+// path as it was.
+TEST(Complex, SetPointOnACloseCommandKeepsThePointAndMovesNoEdge) {
+  auto build = [](TComplexContour& c) {
+    c.AddMoveTo({0, 0});
+    c.AddLineTo({4, 0});
+    c.AddLineTo({4, 4});
+    c.AddCloseByArc(0.5);
+    c.AddArcTo({0, 8}, 0.5);
+  };
+  TComplexContour c, untouched;
+  build(c);
+  build(untouched);
+  c.SetPoint(3, {7, 7});
+  ExpectCommands(c, {{ctMoveTo, 0, 0, 0}, {ctLineTo, 4, 0, 0}, {ctLineTo, 4, 4, 0}, {ctCloseByArc, 7, 7, 0.5},
+                     {ctArcTo, 0, 8, 0.5}});
+  ExpectArcRecord(c, 3, {4, 4}, {0, 0});
+  ExpectArcRecord(c, 4, {0, 0}, {0, 8});
+
+  // An edit after the close still starts its chord at the part's start.
+  c.SetPoint(4, {0, 9});
+  untouched.SetPoint(4, {0, 9});
+  EXPECT_DOUBLE_EQ(c.GetCom(3).Point.X, 7);
+  ExpectArcRecord(c, 4, {0, 0}, {0, 9});
+  EXPECT_TRUE(c.IsEqual(&untouched));
+  EXPECT_EQ(Saved(c), Saved(untouched));
+  TComplexEdgeIterator edges(c, false), expected(untouched, false);
+  TComplexEdgeStep e, x;
+  while (expected.Next(x)) {
+    ASSERT_TRUE(edges.Next(e));
+    SCOPED_TRACE(x.Index);
+    EXPECT_TRUE(SamePoint(e.Edge.P1, x.Edge.P1) && SamePoint(e.Edge.P2, x.Edge.P2));
+    EXPECT_EQ(e.Edge.Sweep, x.Edge.Sweep);
+  }
+  EXPECT_FALSE(edges.Next(e));
+  TDRect bounds, expectedBounds;
+  ASSERT_TRUE(GetBounds(c, bounds, false) && GetBounds(untouched, expectedBounds, false));
+  EXPECT_TRUE(DRectSame(bounds, expectedBounds));
+  EXPECT_EQ(GetTouchInfo(c, {7, 7}, 0.5, {TouchVertex, TouchEdge}).Where, TouchNone);
+}
+
 // An arc command whose convexity is too small for an arc is a straight edge: added outside an update
 // nothing is computed and the command stays; at the end of an update, as when read, it becomes a line.
 TEST(Complex, AnArcTooFlatToComputeStaysUntilAnUpdateEnds) {
@@ -591,9 +651,11 @@ TEST(Complex, EditingKeepsArcIndexesAndPointCount) {
   ExpectCommands(c, {{ctMoveTo, 0, 2, 0}, {ctLineTo, 4, 0, 0}, {ctCloseByArc, 0, 2, 0.5}});
   ExpectArcRecord(c, 2, {4, 0}, {0, 2});
 
-  // Type changes between a point command and a close command keep the point count.
+  // Type changes between a point command and a close command keep the point count. Only the type
+  // changes: the close command holds the line's point, which draws nothing.
   c.SetCommandType(1, ctCloseByLine);
-  ExpectCommands(c, {{ctMoveTo, 0, 2, 0}, {ctCloseByLine, 0, 2, 0}, {ctCloseByLine, 0, 2, 0}});
+  ExpectCommands(c, {{ctMoveTo, 0, 2, 0}, {ctCloseByLine, 4, 0, 0}, {ctCloseByLine, 0, 2, 0}});
+  EXPECT_EQ(GetTouchInfo(c, {4, 0}, 0.5, {TouchVertex, TouchEdge}).Where, TouchNone);
   // The second close command closes an empty part: its arc was demoted and has no record left.
   EXPECT_THROW(c.SetCommandType(2, ctCloseByArc), Exception);
 }

@@ -90,35 +90,8 @@ void RequestStop(int) {
   errno = error;
 }
 
-// While it lives, Ctrl-C and SIGTERM ask the run to stop at its next check and say so at once; a second
-// one ends the program at once, saying what the database keeps.
-class TStopOnInterrupt {
-public:
-  explicit TStopOnInterrupt(bool aTerminal) {
-    GStopRequested = false;
-    GInterrupts = 0;
-    // On a terminal the progress line gives way to the text; it is drawn again below it.
-    GStoppingText.Set(std::string(aTerminal ? "\r\x1b[K" : "") +
-                      "Импорт останавливается: он прервётся после объекта, который записывается сейчас; "
-                      "записанное до этого останется в базе данных, итог будет напечатан. Повторный Ctrl-C "
-                      "завершит программу сразу.");
-    struct sigaction action {};
-    action.sa_handler = &RequestStop;
-    // A read or write of the run that the signal meets goes on.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &FBefore[i]);
-  }
-  ~TStopOnInterrupt() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &FBefore[i], nullptr);
-  }
-  TStopOnInterrupt(const TStopOnInterrupt&) = delete;
-  TStopOnInterrupt& operator=(const TStopOnInterrupt&) = delete;
-
-private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM};
-  struct sigaction FBefore[std::size(kSignals)] {};
-};
+// What a second stop request says before the run has told anything.
+constexpr const char* kNothingKept = "korvan-host: импорт прерван повторным Ctrl-C. Импорт файлов не начат. Журналы импорта не сохранены.";
 
 // A text of the add-on's command, its names byte for byte. What the command prints of it has its control
 // characters escaped (EscapeControlCharacters), so that no name adds lines to the summary or steers the
@@ -312,6 +285,10 @@ private:
   // What a second stop request says of what the database keeps, as the run stands now. The objects of
   // the file in progress are those of its last progress: its commit after them may have kept more.
   void PrepareKeptText() {
+    if (FCount == 0 && FSavedFiles.empty()) {
+      SetKeptText(kNothingKept);
+      return;
+    }
     std::string text = "korvan-host: импорт прерван повторным Ctrl-C. ";
     if (FCount == 0) {
       text += "Импорт файлов не начат.";
@@ -425,6 +402,34 @@ void PrintSummary(const TImportSink& aSink) {
 
 } // namespace
 
+THostImportStops::THostImportStops() {
+  GStopRequested = false;
+  GInterrupts = 0;
+  SetKeptText(kNothingKept);
+  // On a terminal the progress line gives way to the text; it is drawn again below it.
+  GStoppingText.Set(std::string(::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "") +
+                    "Импорт останавливается: он прервётся после объекта, который записывается сейчас; "
+                    "записанное до этого останется в базе данных, итог будет напечатан. Повторный Ctrl-C "
+                    "завершит программу сразу.");
+  struct sigaction action {};
+  action.sa_handler = &RequestStop;
+  // A read or write of the run that the signal meets goes on.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &FBefore[i]);
+  FInstalled = true;
+}
+
+THostImportStops::~THostImportStops() { Release(); }
+
+bool THostImportStops::Requested() { return GStopRequested; }
+
+void THostImportStops::Release() {
+  if (!FInstalled) return;
+  for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &FBefore[i], nullptr);
+  FInstalled = false;
+}
+
 std::string HostCommand(const char* anArgv0) {
   if (const char* script = std::getenv("KORVAN_HOST_COMMAND"); script && *script)
     return EscapeControlCharacters(script);
@@ -496,7 +501,7 @@ std::string HostUsageText(const std::string& aCommand) {
          "остановлен.\n";
 }
 
-int RunHostImport(const THostImportRequest& aRequest) {
+int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops) {
   TComPtr<TImportSink> sink(new TImportSink());
   const auto report = [&sink](const std::string& aCaption, const std::string& aMessage) {
     sink->ClearLine();
@@ -570,13 +575,13 @@ int RunHostImport(const THostImportRequest& aRequest) {
     return hieIncomplete;
   }
 
-  std::optional<TStopOnInterrupt> interrupt(std::in_place, ::isatty(STDERR_FILENO) == 1);
+  // A stop asked for before the run begins stops it before its first file.
   const HRESULT result =
       command->ExecuteCommand(0, CommandParameters(paths, aRequest).c_str(), sink.Get(), sink.Get());
   const bool stopped = GStopRequested;
   // After a stop, a second Ctrl-C ends the program at once, saying what was kept, until the program ends;
   // otherwise Ctrl-C ends it as any program.
-  if (!stopped) interrupt.reset();
+  if (!stopped) aStops.Release();
   sink->ClearLine();
   // What the store met in the database and went past (a geometry another program wrote that it cannot read).
   for (const std::string& warning : host->HostDb()->TakeWarnings())

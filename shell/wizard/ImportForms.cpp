@@ -517,7 +517,9 @@ bool TImportForm::eventFilter(QObject* aWatched, QEvent* anEvent) {
 
 void TImportForm::CheckStopRequest() {
   FRunContext->Pump().Process(true);
-  if (FRunObserver && FRunObserver->StopRequested()) FTerminated = true;
+  // Without a window a stop asked for while the run is prepared (the files added) is honoured as the run
+  // begins, so that its log names every file it did not start.
+  if (FRunObserver && FProcessed && FRunObserver->StopRequested()) FTerminated = true;
   if (!FTerminated) return;
   FTerminated = false;
   FProcessed = false;
@@ -1102,6 +1104,8 @@ void TImportForm::RunImport() {
   // The first row the run has not started.
   int notStarted = 0;
   try {
+    // Without a window a stop may come before the first file: it starts none and writes nothing.
+    if (FRunObserver) CheckStopRequest();
     LogLine({"Проверка структуры данных и справочников..."}, llkHeader);
     if (!FRefBooksManager) throw Exception("Не  инициализирован \"FRefBooksManager\"");
     // The first plan's readers go through it while the reference books are checked.
@@ -1115,6 +1119,7 @@ void TImportForm::RunImport() {
     LogLine({"Импорт файлов"}, llkHeader);
     TTalmirImporter importer(FKorvan.Get(), FTableStructure.Get(), FRunContext.Get());
     FillImportSettings(importer.ImportSettings());
+    if (FRunObserver) CheckStopRequest();
     for (int row = 0; row < count; ++row) {
       ProgressBar->setValue(ProgressBar->value() + 1);
       const QTreeWidgetItem* item = lvFiles->topLevelItem(row);

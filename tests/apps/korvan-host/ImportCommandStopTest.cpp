@@ -6,10 +6,12 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sqlite3.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <QProcess>
+#include <QThread>
 
 #include <cerrno>
 #include <filesystem>
@@ -26,6 +28,17 @@ namespace {
 
 int64_t StoredObjects(const std::string& aDatabase) {
   return CountRows(aDatabase, "SELECT COUNT(*) FROM korvan_objects");
+}
+
+// Whether process aPid holds aPath open.
+bool HoldsOpen(pid_t aPid, const std::string& aPath) {
+  std::error_code error;
+  const std::filesystem::path file = std::filesystem::canonical(aPath, error);
+  if (error) return false;
+  for (std::filesystem::directory_iterator it("/proc/" + std::to_string(aPid) + "/fd", error), end; !error && it != end;
+       it.increment(error))
+    if (std::filesystem::read_symlink(it->path(), error) == file) return true;
+  return false;
 }
 
 // Ctrl-C on a terminal while a plan is written: the progress line gives way to the text of the stop, the
@@ -131,6 +144,47 @@ TEST_F(ImportCommandTest, ASecondCtrlCOfTheSameSignalEndsAtOnceSayingWhatWasKept
     }
     break;
   }
+}
+
+// Ctrl-C before the database is open (here it waits for the lock another program holds on it) is answered
+// at once, as later; once the database opens, the run stops before its first file: the files are named
+// not started in the summary and in the main saved log, which ends with the stop, and nothing is written.
+TEST_F(ImportCommandTest, ACtrlCBeforeTheDatabaseOpensStopsTheRunBeforeItsFirstFile) {
+  const std::string folder = AgencyFolder({{kWest, "a.xml"}, {kEast, "b.xml"}});
+  OpenOrCreateHostDatabase(Database(), false);
+  sqlite3* lock = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &lock), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(lock, "PRAGMA locking_mode = EXCLUSIVE; BEGIN EXCLUSIVE; SELECT COUNT(*) FROM sqlite_master",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  QProcess process;
+  process.setProcessEnvironment(HostEnvironment());
+  process.setReadChannel(QProcess::StandardError);
+  process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, Database()})));
+  ASSERT_TRUE(process.waitForStarted());
+  const pid_t pid = static_cast<pid_t>(process.processId());
+  while (!HoldsOpen(pid, Database()) && process.state() == QProcess::Running) QThread::msleep(1);
+  ASSERT_EQ(::kill(pid, SIGINT), 0);
+  std::string err;
+  while (err.find("Импорт останавливается: ") == std::string::npos && process.waitForReadyRead(60000))
+    err += process.readAllStandardError().toStdString();
+  const bool answered = err.find("Импорт останавливается: ") != std::string::npos;
+  sqlite3_exec(lock, "COMMIT", nullptr, nullptr, nullptr);
+  sqlite3_close(lock);
+  ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+  err += process.readAllStandardError().toStdString();
+  EXPECT_TRUE(answered) << err;
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+  EXPECT_EQ(process.exitCode(), 130) << err;
+  for (const char* name : {"a.xml", "b.xml"})
+    EXPECT_NE(err.find("\n  " + folder + "/" + name + ": не начат\n"), std::string::npos) << err;
+  std::smatch saved;
+  ASSERT_TRUE(std::regex_search(err, saved, std::regex("\n  (\\S+/ParvekLogs_\\S+)\n"))) << err;
+  const std::string log = StoredTextToUtf8(ReadText(saved[1]));
+  for (const char* name : {"a.xml", "b.xml"})
+    EXPECT_NE(log.find(folder + "/" + name + "  импорт файла не начат\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Процесс импорта остановлен\r\n"), std::string::npos) << log;
+  EXPECT_EQ(StoredObjects(Database()), 0);
 }
 
 } // namespace

@@ -95,8 +95,11 @@ constexpr const char* kNothingKept = "korvan-host: импорт прерван �
 
 // A text of the add-on's command, its names byte for byte. What the command prints of it has its control
 // characters escaped (EscapeControlCharacters), so that no name adds lines to the summary or steers the
-// terminal.
+// terminal; a message's line breaks stay line breaks, its further lines begun by a tab.
 std::string FromCommand(const char16_t* aText) { return aText ? Utf16ToName(aText) : std::string(); }
+
+// A message of the program's own (an exception's text) as printed.
+std::string PrintedMessage(std::string_view aMessage) { return EscapeControlCharacters(aMessage, "\n\t"); }
 
 // The last aCount characters of aText.
 std::string_view Utf8Tail(std::string_view aText, size_t aCount) {
@@ -163,20 +166,23 @@ public:
 
   HRESULT WriteLine(int32_t aKind, const char16_t* aText) override {
     return Guarded([&] {
-      const std::string text = EscapeControlCharacters(FromCommand(aText));
+      const std::string raw = FromCommand(aText);
+      const std::string text = EscapeControlCharacters(raw);
       if (aKind == krkFileSaved) {
         FSavedFiles.push_back(text);
         PrepareKeptText();
       } else if (aKind == krkNote) {
         FNotes.push_back(text);
       } else if (aKind >= krkItemDone && aKind <= krkItemSkipped) {
-        // The tabs between the name, the reason and the remark stay tabs through the escaping.
-        const size_t tab = text.find('\t');
-        TItem item{text.substr(0, tab), aKind, tab == std::string::npos ? std::string() : text.substr(tab + 1), {}};
+        // The name, the reason (a message) and the remark, apart at their tabs.
+        const size_t tab = raw.find('\t');
+        TItem item{EscapeControlCharacters(raw.substr(0, tab)), aKind,
+                   tab == std::string::npos ? std::string() : raw.substr(tab + 1), {}};
         if (const size_t second = item.Reason.find('\t'); second != std::string::npos) {
-          item.Remark = item.Reason.substr(second + 1);
+          item.Remark = EscapeControlCharacters(item.Reason.substr(second + 1));
           item.Reason.erase(second);
         }
+        item.Reason = PrintedMessage(item.Reason);
         const bool open = FItemOpen;
         if (open) ++FItemsEnded;
         FItemOpen = false;
@@ -188,10 +194,12 @@ public:
           std::fprintf(stderr, "%s: %s\n", item.Path.c_str(), Outcome(item).c_str());
         FItems.push_back(std::move(item));
       } else {
-        // The progress line steps aside while a line of the log goes to the same terminal.
+        // The progress line steps aside while a line of the log goes to the same terminal. The line comes as
+        // the saved logs hold it: what it took from files and paths escaped, a message's line breaks (CR LF)
+        // each followed by a tab.
         const bool shown = FShown && FSharedTerminal;
         if (shown) ClearLine();
-        std::fprintf(stdout, "%s\n", text.c_str());
+        std::fprintf(stdout, "%s\n", EscapeControlCharacters(raw, "\n").c_str());
         std::fflush(stdout);
         if (shown) DrawLine();
       }
@@ -505,7 +513,7 @@ int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops) 
   TComPtr<TImportSink> sink(new TImportSink());
   const auto report = [&sink](const std::string& aCaption, const std::string& aMessage) {
     sink->ClearLine();
-    std::fprintf(stderr, "%s: %s\n", EscapeControlCharacters(aCaption).c_str(), EscapeControlCharacters(aMessage).c_str());
+    std::fprintf(stderr, "%s: %s\n", EscapeControlCharacters(aCaption).c_str(), PrintedMessage(aMessage).c_str());
   };
   TRef<THostApplication> host;
   std::vector<std::string> paths;
@@ -557,7 +565,7 @@ int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops) 
       std::fprintf(stderr, "Система координат файлов: %s\n",
                    EscapeControlCharacters(CoordinateSystemName(*source)).c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what()).c_str());
+    std::fprintf(stderr, "korvan-host: %s\n", PrintedMessage(e.what()).c_str());
     return hieIncomplete;
   }
 

@@ -9,7 +9,8 @@
 // --swap-xy says, keeping or leaving out objects without coordinates as --without-coordinates says. The
 // run's log lines go to standard output; its progress to standard error (a line redrawn in place on a
 // terminal, a line per file as it starts and ends otherwise), then a summary per file with the add-on's
-// notes on the run. Every name and line printed has its control characters escaped. Ctrl-C or SIGTERM
+// notes on the run. Every name and line printed has its control characters escaped; the line breaks of the
+// program's own messages stay, their further lines begun by a tab. Ctrl-C or SIGTERM
 // (THostImportStops, from the start of the program) says at once that the run stops and asks it to stop
 // at the importer's next check, inside the file in progress, or before the first file when the run has
 // not begun one; a second one, until the program ends, ends it at once, saying what was kept.

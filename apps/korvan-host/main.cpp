@@ -249,7 +249,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what()).c_str());
+    // The message's line breaks stay, its further lines begun by a tab.
+    std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what(), "\n\t").c_str());
     return 1;
   }
 

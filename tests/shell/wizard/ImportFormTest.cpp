@@ -1007,6 +1007,35 @@ TEST_F(ImportFormTest, EveryTransformationMethodMovesTheObjects) {
   expectMoved(perDistrict, plain, 1, -1000, 0);
 }
 
+// A message of the program's own keeps its line breaks in the saved logs (CR LF, as their lines end), its
+// further line begun by a tab, while what a path or a row brings stays escaped, a CR LF among it: a
+// district whose system the catalog refuses fails its file with the catalog's two sentences.
+TEST_F(ImportFormTest, ASavedLogKeepsTheLineBreaksOfAMessageAndEscapesWhatItQuotes) {
+  const std::string path = WriteFile("план\r\nподложный.xml", ReadText(kWest));
+  Form->AddFiles({path});
+  Form->btnNext->click();
+  Form->btnNext->click();
+  Form->TransformationTypeComboBox->setCurrentIndex(2);
+  TCoordinateReferenceDef refused = CoordinateReferenceDefFromDatum("EPSG", "999999");
+  refused.FCaption = "Нет\x1b[31m такой";
+  Form->CsDataList().Add(MakeRef<TCsData>("77:01", refused).Get());
+  Form->SetSourceCoordinateSystem(Database);
+  Form->btnNext->click();
+  std::string errors;
+  for (const std::string& file : Form->SavedLogFiles())
+    if (file.find("ParvekErrors") != std::string::npos) errors = LogText(file);
+  const std::string name = "/план\\r\\nподложный.xml  Ошибка создания преобразования СК из \"Нет\\x1B[31m такой (EPSG:999999)\" в \"";
+  const size_t at = errors.find(name);
+  ASSERT_NE(at, std::string::npos) << errors;
+  const size_t reason = errors.find("\".\r\n\tОшибка: ", at);
+  ASSERT_NE(reason, std::string::npos) << errors;
+  // The two lines end the log: the catalog's reason, whatever its words, is one line.
+  EXPECT_EQ(errors.find("\r\n", at), reason + 2) << errors;
+  EXPECT_EQ(errors.find("\r\n", reason + 4), errors.size() - 2) << errors;
+  EXPECT_EQ(errors.find("\\r\\n", at + name.size()), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
+}
+
 // A source system no point transforms from (a height system; a grid that is not installed) is refused
 // when a run by "По параметрам СК" starts: the message box says why, with the library's reason after the
 // sentence, and nothing is written.

@@ -44,10 +44,12 @@ bool HoldsOpen(pid_t aPid, const std::string& aPath) {
 // Ctrl-C on a terminal while a plan is written: the progress line gives way to the text of the stop, the
 // plan's last drawing shows how far it was read, the plan ends with the stop in one wording wherever the
 // importer met it (between objects, or in the commit of a batch), and the main saved log names the plan
-// not started and says that the run was stopped.
+// not started, and neither the plan cut short nor the one imported before it, and says that the run was
+// stopped.
 TEST_F(ImportCommandTest, ACtrlCIsRecordedInTheSavedLogsInOneWording) {
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(kEast, folder + "/0.xml");
   TPlanGenerator::Write(folder + "/a.xml", {.FBlocks = 4, .FParcels = 40000, .FVertices = 4});
   std::filesystem::copy_file(kWest, folder + "/b.xml");
   // Stopped at several places: the importer meets a stop between objects or in a batch's commit.
@@ -67,7 +69,7 @@ TEST_F(ImportCommandTest, ACtrlCIsRecordedInTheSavedLogsInOneWording) {
     const std::string& out = run.Out;
     // The line drawn in place is cleared before the text.
     EXPECT_NE(out.find("\r\x1b[KИмпорт останавливается: "), std::string::npos) << out;
-    const std::regex drawn("\rФайл 1 из 2 · прочитано (\\d+)% ");
+    const std::regex drawn("\rФайл 2 из 3 · прочитано (\\d+)% ");
     int last = -1;
     for (std::sregex_iterator it(out.begin(), out.end(), drawn), end; it != end; ++it) last = std::stoi((*it)[1]);
     EXPECT_GE(last, 0) << out;
@@ -77,14 +79,19 @@ TEST_F(ImportCommandTest, ACtrlCIsRecordedInTheSavedLogsInOneWording) {
     EXPECT_NE(out.find("  " + folder + "/b.xml: не начат\r\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Критическая ошибка"), std::string::npos) << out;
 
-    // The saved logs: the main one, then the one of errors.
+    // The saved logs: the main one, the one of warnings (the first plan's parcel without coordinates), then
+    // the one of errors.
     std::smatch saved;
-    ASSERT_TRUE(std::regex_search(
-        out, saved, std::regex("\r\n  (\\S+/ParvekLogs_\\S+)\r\n  (\\S+/ParvekErrors_\\S+)\r\n")))
+    ASSERT_TRUE(std::regex_search(out, saved,
+                                  std::regex("\r\n  (\\S+/ParvekLogs_\\S+)\r\n  \\S+/ParvekWarnings_\\S+\r\n  "
+                                             "(\\S+/ParvekErrors_\\S+)\r\n")))
         << out;
     const std::string log = StoredTextToUtf8(ReadText(saved[1]));
     const size_t notStarted = log.find(folder + "/b.xml  импорт файла не начат\r\n");
     EXPECT_NE(notStarted, std::string::npos) << log;
+    for (const char* started : {"/0.xml", "/a.xml"})
+      EXPECT_EQ(log.find(folder + started + "  импорт файла не начат"), std::string::npos) << log;
+    EXPECT_NE(log.find(folder + "/0.xml  файл импортирован"), std::string::npos) << log;
     EXPECT_NE(log.find("  Процесс импорта остановлен\r\n", notStarted), std::string::npos) << log;
     EXPECT_EQ(log.find("Процесс импорта завершен"), std::string::npos) << log;
     const std::string errors = StoredTextToUtf8(ReadText(saved[2]));

@@ -101,55 +101,76 @@ TEST_F(ImportCommandTest, ACtrlCIsRecordedInTheSavedLogsInOneWording) {
 }
 
 // A second Ctrl-C, the same signal as the first, while the first stop is under way ends the program at once
-// with exit code 130, saying what the database keeps and what became of the saved logs.
+// with exit code 130, saying what the database keeps and what became of the saved logs: sent at once, and
+// sent once the logs are saved, when it names them.
 TEST_F(ImportCommandTest, ASecondCtrlCOfTheSameSignalEndsAtOnceSayingWhatWasKept) {
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
   TPlanGenerator::Write(folder + "/plan.xml", {.FBlocks = 4, .FParcels = 40000, .FVertices = 4});
-  // The second signal must come before the program has ended on its own: tried again when it came late.
-  for (int attempt = 0; attempt < 5; ++attempt) {
-    const std::string database = Folder() + "/twice" + std::to_string(attempt) + ".gpkg";
-    // The logs of each attempt in a folder of its own.
-    const std::string config = Folder() + "/config" + std::to_string(attempt);
-    QProcessEnvironment environment = HostEnvironment();
-    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.setReadChannel(QProcess::StandardError);
-    process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, database})));
-    ASSERT_TRUE(process.waitForStarted());
-    while (StoredObjects(database) <= 1000 && process.state() == QProcess::Running) QThread::msleep(5);
-    const pid_t pid = static_cast<pid_t>(process.processId());
-    ASSERT_EQ(::kill(pid, SIGINT), 0);
-    std::string err;
-    while (err.find("Импорт останавливается: ") == std::string::npos && process.waitForReadyRead(60000))
+  for (const bool afterTheLogs : {false, true}) {
+    SCOPED_TRACE(afterTheLogs);
+    // The second signal must come before the program has ended on its own: tried again when it came late.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      const std::string name = std::to_string(afterTheLogs) + "-" + std::to_string(attempt);
+      const std::string database = Folder() + "/twice" + name + ".gpkg";
+      // The logs of each attempt in a folder of its own.
+      const std::string config = Folder() + "/config" + name;
+      const std::string logs = config + "/Parvek";
+      QProcessEnvironment environment = HostEnvironment();
+      environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
+      QProcess process;
+      process.setProcessEnvironment(environment);
+      process.setReadChannel(QProcess::StandardError);
+      process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, database})));
+      ASSERT_TRUE(process.waitForStarted());
+      while (StoredObjects(database) <= 1000 && process.state() == QProcess::Running) QThread::msleep(5);
+      const pid_t pid = static_cast<pid_t>(process.processId());
+      ASSERT_EQ(::kill(pid, SIGINT), 0);
+      std::string err;
+      while (err.find("Импорт останавливается: ") == std::string::npos && process.waitForReadyRead(60000))
+        err += process.readAllStandardError().toStdString();
+      ASSERT_NE(err.find("Импорт останавливается: "), std::string::npos) << err;
+      // The log of errors, the plan cut short in it, is saved last.
+      const auto errorsSaved = [&logs] {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(logs, error), end; !error && it != end; it.increment(error))
+          if (it->path().filename().string().rfind("ParvekErrors_", 0) == 0) return true;
+        return false;
+      };
+      if (afterTheLogs)
+        while (!errorsSaved() && !process.waitForFinished(1)) {
+        }
+      // Not to a process that has ended, whose number may have gone to another.
+      if (process.state() == QProcess::Running) ::kill(pid, SIGINT);
+      ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
       err += process.readAllStandardError().toStdString();
-    ASSERT_NE(err.find("Импорт останавливается: "), std::string::npos) << err;
-    ::kill(pid, SIGINT);
-    ASSERT_TRUE(process.waitForFinished(120000));
-    err += process.readAllStandardError().toStdString();
-    const bool late = process.exitStatus() == QProcess::NormalExit && err.find("повторным Ctrl-C") == std::string::npos;
-    if (late && attempt + 1 < 5) continue;
-    EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
-    EXPECT_EQ(process.exitCode(), 130) << err;
-    std::smatch kept;
-    ASSERT_TRUE(std::regex_search(err, kept,
-                                  std::regex(R"(\nkorvan-host: импорт прерван повторным Ctrl-C\. В базе данных осталось )"
-                                             R"(записанное до этого: [^\n]*\. (Журналы импорта не сохранены|Журналы )"
-                                             R"(импорта сохранены: ([^\n]*))\.\n$)")))
-        << err;
-    // The logs the text names are there; where it says none were saved, none are.
-    const std::string logs = config + "/Parvek";
-    if (kept[2].matched) {
-      std::stringstream paths(kept[2].str());
-      for (std::string path; std::getline(paths, path, ',');) {
-        if (path.front() == ' ') path.erase(0, 1);
-        EXPECT_TRUE(std::filesystem::exists(path)) << path;
+      const bool late = process.exitStatus() == QProcess::NormalExit && err.find("повторным Ctrl-C") == std::string::npos;
+      if (late && attempt + 1 < 5) continue;
+      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+      EXPECT_EQ(process.exitCode(), 130) << err;
+      std::smatch kept;
+      ASSERT_TRUE(std::regex_search(err, kept,
+                                    std::regex(R"(\nkorvan-host: импорт прерван повторным Ctrl-C\. В базе данных осталось )"
+                                               R"(записанное до этого: [^\n]*\. (Журналы импорта не сохранены|Журналы )"
+                                               R"(импорта сохранены: ([^\n]*))\.\n$)")))
+          << err;
+      // The logs the text names are there; where it says none were saved, none are.
+      if (kept[2].matched) {
+        std::stringstream paths(kept[2].str());
+        for (std::string path; std::getline(paths, path, ',');) {
+          if (path.front() == ' ') path.erase(0, 1);
+          EXPECT_TRUE(std::filesystem::exists(path)) << path;
+        }
+      } else {
+        EXPECT_TRUE(!std::filesystem::exists(logs) || std::filesystem::is_empty(logs)) << err;
       }
-    } else {
-      EXPECT_TRUE(!std::filesystem::exists(logs) || std::filesystem::is_empty(logs)) << err;
+      if (afterTheLogs) {
+        EXPECT_TRUE(kept[2].matched) << err;
+        EXPECT_NE(kept[2].str().find(logs + "/ParvekLogs_"), std::string::npos) << err;
+        EXPECT_NE(kept[2].str().find(logs + "/ParvekErrors_"), std::string::npos) << err;
+      }
+      break;
     }
-    break;
   }
 }
 

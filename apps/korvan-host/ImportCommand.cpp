@@ -430,8 +430,6 @@ THostImportStops::THostImportStops() {
 
 THostImportStops::~THostImportStops() { Release(); }
 
-bool THostImportStops::Requested() { return GStopRequested; }
-
 void THostImportStops::Release() {
   if (!FInstalled) return;
   for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &FBefore[i], nullptr);

@@ -55,8 +55,6 @@ public:
   ~THostImportStops();
   THostImportStops(const THostImportStops&) = delete;
   THostImportStops& operator=(const THostImportStops&) = delete;
-  // Whether a stop was asked for.
-  static bool Requested();
   // Ctrl-C and SIGTERM end the program as they did before.
   void Release();
 

@@ -9,7 +9,8 @@
 # with exit code 3 (QT_QPA_PLATFORM=offscreen with --smoke, and --import, need none). The host's texts
 # name this script as it was typed (KORVAN_HOST_COMMAND), the command the user has.
 set -euo pipefail
-repository=$(cd "$(dirname "$0")/.." && pwd)
+# CDPATH left out: with it cd may print the folder it found, which would become part of the path.
+repository=$(CDPATH='' cd -- "$(dirname -- "$0")/.." && pwd)
 
 build_dir=${BUILD_DIR:-build}
 case $build_dir in

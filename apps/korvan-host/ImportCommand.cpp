@@ -90,40 +90,16 @@ void RequestStop(int) {
   errno = error;
 }
 
-// While it lives, Ctrl-C and SIGTERM ask the run to stop at its next check and say so at once; a second
-// one ends the program at once, saying what the database keeps.
-class TStopOnInterrupt {
-public:
-  explicit TStopOnInterrupt(bool aTerminal) {
-    GStopRequested = false;
-    GInterrupts = 0;
-    // On a terminal the progress line gives way to the text; it is drawn again below it.
-    GStoppingText.Set(std::string(aTerminal ? "\r\x1b[K" : "") +
-                      "Импорт останавливается: он прервётся после объекта, который записывается сейчас; "
-                      "записанное до этого останется в базе данных, итог будет напечатан. Повторный Ctrl-C "
-                      "завершит программу сразу.");
-    struct sigaction action {};
-    action.sa_handler = &RequestStop;
-    // A read or write of the run that the signal meets goes on.
-    action.sa_flags = SA_RESTART;
-    sigemptyset(&action.sa_mask);
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &FBefore[i]);
-  }
-  ~TStopOnInterrupt() {
-    for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &FBefore[i], nullptr);
-  }
-  TStopOnInterrupt(const TStopOnInterrupt&) = delete;
-  TStopOnInterrupt& operator=(const TStopOnInterrupt&) = delete;
-
-private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM};
-  struct sigaction FBefore[std::size(kSignals)] {};
-};
+// What a second stop request says before the run has told anything.
+constexpr const char* kNothingKept = "korvan-host: импорт прерван повторным Ctrl-C. Импорт файлов не начат. Журналы импорта не сохранены.";
 
 // A text of the add-on's command, its names byte for byte. What the command prints of it has its control
 // characters escaped (EscapeControlCharacters), so that no name adds lines to the summary or steers the
-// terminal.
+// terminal; a message's line breaks stay line breaks, its further lines begun by a tab.
 std::string FromCommand(const char16_t* aText) { return aText ? Utf16ToName(aText) : std::string(); }
+
+// A message of the program's own (an exception's text) as printed.
+std::string PrintedMessage(std::string_view aMessage) { return EscapeControlCharacters(aMessage, "\n\t"); }
 
 // The last aCount characters of aText.
 std::string_view Utf8Tail(std::string_view aText, size_t aCount) {
@@ -190,20 +166,23 @@ public:
 
   HRESULT WriteLine(int32_t aKind, const char16_t* aText) override {
     return Guarded([&] {
-      const std::string text = EscapeControlCharacters(FromCommand(aText));
+      const std::string raw = FromCommand(aText);
+      const std::string text = EscapeControlCharacters(raw);
       if (aKind == krkFileSaved) {
         FSavedFiles.push_back(text);
         PrepareKeptText();
       } else if (aKind == krkNote) {
         FNotes.push_back(text);
       } else if (aKind >= krkItemDone && aKind <= krkItemSkipped) {
-        // The tabs between the name, the reason and the remark stay tabs through the escaping.
-        const size_t tab = text.find('\t');
-        TItem item{text.substr(0, tab), aKind, tab == std::string::npos ? std::string() : text.substr(tab + 1), {}};
+        // The name, the reason (a message) and the remark, apart at their tabs.
+        const size_t tab = raw.find('\t');
+        TItem item{EscapeControlCharacters(raw.substr(0, tab)), aKind,
+                   tab == std::string::npos ? std::string() : raw.substr(tab + 1), {}};
         if (const size_t second = item.Reason.find('\t'); second != std::string::npos) {
-          item.Remark = item.Reason.substr(second + 1);
+          item.Remark = EscapeControlCharacters(item.Reason.substr(second + 1));
           item.Reason.erase(second);
         }
+        item.Reason = PrintedMessage(item.Reason);
         const bool open = FItemOpen;
         if (open) ++FItemsEnded;
         FItemOpen = false;
@@ -215,10 +194,12 @@ public:
           std::fprintf(stderr, "%s: %s\n", item.Path.c_str(), Outcome(item).c_str());
         FItems.push_back(std::move(item));
       } else {
-        // The progress line steps aside while a line of the log goes to the same terminal.
+        // The progress line steps aside while a line of the log goes to the same terminal. The line comes as
+        // the saved logs hold it: what it took from files and paths escaped, a message's line breaks (CR LF)
+        // each followed by a tab.
         const bool shown = FShown && FSharedTerminal;
         if (shown) ClearLine();
-        std::fprintf(stdout, "%s\n", text.c_str());
+        std::fprintf(stdout, "%s\n", EscapeControlCharacters(raw, "\n").c_str());
         std::fflush(stdout);
         if (shown) DrawLine();
       }
@@ -312,6 +293,10 @@ private:
   // What a second stop request says of what the database keeps, as the run stands now. The objects of
   // the file in progress are those of its last progress: its commit after them may have kept more.
   void PrepareKeptText() {
+    if (FCount == 0 && FSavedFiles.empty()) {
+      SetKeptText(kNothingKept);
+      return;
+    }
     std::string text = "korvan-host: импорт прерван повторным Ctrl-C. ";
     if (FCount == 0) {
       text += "Импорт файлов не начат.";
@@ -425,6 +410,32 @@ void PrintSummary(const TImportSink& aSink) {
 
 } // namespace
 
+THostImportStops::THostImportStops() {
+  GStopRequested = false;
+  GInterrupts = 0;
+  SetKeptText(kNothingKept);
+  // On a terminal the progress line gives way to the text; it is drawn again below it.
+  GStoppingText.Set(std::string(::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "") +
+                    "Импорт останавливается: он прервётся после объекта, который записывается сейчас; "
+                    "записанное до этого останется в базе данных, итог будет напечатан. Повторный Ctrl-C "
+                    "завершит программу сразу.");
+  struct sigaction action {};
+  action.sa_handler = &RequestStop;
+  // A read or write of the run that the signal meets goes on.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &FBefore[i]);
+  FInstalled = true;
+}
+
+THostImportStops::~THostImportStops() { Release(); }
+
+void THostImportStops::Release() {
+  if (!FInstalled) return;
+  for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &FBefore[i], nullptr);
+  FInstalled = false;
+}
+
 std::string HostCommand(const char* anArgv0) {
   if (const char* script = std::getenv("KORVAN_HOST_COMMAND"); script && *script)
     return EscapeControlCharacters(script);
@@ -496,11 +507,11 @@ std::string HostUsageText(const std::string& aCommand) {
          "остановлен.\n";
 }
 
-int RunHostImport(const THostImportRequest& aRequest) {
+int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops) {
   TComPtr<TImportSink> sink(new TImportSink());
   const auto report = [&sink](const std::string& aCaption, const std::string& aMessage) {
     sink->ClearLine();
-    std::fprintf(stderr, "%s: %s\n", EscapeControlCharacters(aCaption).c_str(), EscapeControlCharacters(aMessage).c_str());
+    std::fprintf(stderr, "%s: %s\n", EscapeControlCharacters(aCaption).c_str(), PrintedMessage(aMessage).c_str());
   };
   TRef<THostApplication> host;
   std::vector<std::string> paths;
@@ -552,7 +563,7 @@ int RunHostImport(const THostImportRequest& aRequest) {
       std::fprintf(stderr, "Система координат файлов: %s\n",
                    EscapeControlCharacters(CoordinateSystemName(*source)).c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what()).c_str());
+    std::fprintf(stderr, "korvan-host: %s\n", PrintedMessage(e.what()).c_str());
     return hieIncomplete;
   }
 
@@ -570,13 +581,13 @@ int RunHostImport(const THostImportRequest& aRequest) {
     return hieIncomplete;
   }
 
-  std::optional<TStopOnInterrupt> interrupt(std::in_place, ::isatty(STDERR_FILENO) == 1);
+  // A stop asked for before the run begins stops it before its first file.
   const HRESULT result =
       command->ExecuteCommand(0, CommandParameters(paths, aRequest).c_str(), sink.Get(), sink.Get());
   const bool stopped = GStopRequested;
   // After a stop, a second Ctrl-C ends the program at once, saying what was kept, until the program ends;
   // otherwise Ctrl-C ends it as any program.
-  if (!stopped) interrupt.reset();
+  if (!stopped) aStops.Release();
   sink->ClearLine();
   // What the store met in the database and went past (a geometry another program wrote that it cannot read).
   for (const std::string& warning : host->HostDb()->TakeWarnings())

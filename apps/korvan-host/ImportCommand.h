@@ -9,10 +9,15 @@
 // --swap-xy says, keeping or leaving out objects without coordinates as --without-coordinates says. The
 // run's log lines go to standard output; its progress to standard error (a line redrawn in place on a
 // terminal, a line per file as it starts and ends otherwise), then a summary per file with the add-on's
-// notes on the run. Every name and line printed has its control characters escaped. Ctrl-C or SIGTERM
-// says at once that the run stops and asks it to stop at the importer's next check, inside the file in
-// progress; a second one, until the program ends, ends it at once, saying what was kept.
+// notes on the run. Every name and line printed has its control characters escaped; the line breaks of the
+// program's own messages stay, their further lines begun by a tab. Ctrl-C or SIGTERM
+// (THostImportStops, from the start of the program) says at once that the run stops and asks it to stop
+// at the importer's next check, inside the file in progress, or before the first file when the run has
+// not begun one; a second one, until the program ends, ends it at once, saying what was kept.
 
+#include <signal.h>
+
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,9 +45,28 @@ enum THostImportExit : int {
   hieStopped = 130,  // stopped on request (Ctrl-C, SIGTERM)
 };
 
+// Ctrl-C and SIGTERM of an import without a window. While it lives, the first says at once that the import
+// stops and asks the run to stop at its next check; a second ends the program at once, saying what the
+// database keeps. Made as the program starts, before Qt, the database and the add-on, each of which may
+// take seconds, so that no stop ends the program unanswered.
+class THostImportStops {
+public:
+  THostImportStops();
+  ~THostImportStops();
+  THostImportStops(const THostImportStops&) = delete;
+  THostImportStops& operator=(const THostImportStops&) = delete;
+  // Ctrl-C and SIGTERM end the program as they did before.
+  void Release();
+
+private:
+  static constexpr int kSignals[] = {SIGINT, SIGTERM};
+  struct sigaction FBefore[std::size(kSignals)] {};
+  bool FInstalled = false;
+};
+
 // Runs the import; returns the exit code. Needs the Qt application object (the add-on's wizard is a
-// widget, never shown).
-int RunHostImport(const THostImportRequest& aRequest);
+// widget, never shown). After a run that was not stopped, aStops is released.
+int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops);
 
 // The usage text of the program, in Russian, for the command that started it (HostCommand).
 std::string HostUsageText(const std::string& aCommand);

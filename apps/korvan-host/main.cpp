@@ -205,6 +205,9 @@ int main(int argc, char** argv) {
   if (import.WithoutCoordinates && *import.WithoutCoordinates != "keep" && *import.WithoutCoordinates != "skip")
     return Usage("--without-coordinates принимает keep или skip, а не " +
                  (import.WithoutCoordinates->empty() ? std::string("пустое значение") : *import.WithoutCoordinates));
+  // Ctrl-C is answered from here on: what follows may take seconds before the run begins.
+  std::optional<THostImportStops> stops;
+  if (importing) stops.emplace();
   // The import shows no window and needs no display.
   if (importing) qputenv("QT_QPA_PLATFORM", "offscreen");
   else if (!DisplayGiven())
@@ -223,7 +226,7 @@ int main(int argc, char** argv) {
     import.DatabaseName = databaseName;
     import.CoordinateSystem = coordinateSystem;
     import.Modules = modules;
-    return RunHostImport(import);
+    return RunHostImport(import, *stops);
   }
 
   TRef<THostApplication> host;
@@ -246,7 +249,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
     }
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what()).c_str());
+    // The message's line breaks stay, its further lines begun by a tab.
+    std::fprintf(stderr, "korvan-host: %s\n", EscapeControlCharacters(e.what(), "\n\t").c_str());
     return 1;
   }
 

@@ -13,15 +13,19 @@ void AppendHex(std::string& aText, const char* aPrefix, uint32_t aValue, int aDi
   for (int shift = (aDigits - 1) * 4; shift >= 0; shift -= 4) aText += kHex[(aValue >> shift) & 0xF];
 }
 
-} // namespace
-
-std::string EscapeControlCharacters(std::string_view aText) {
+// aLineBreak nil: every line break escaped.
+std::string Escaped(std::string_view aText, const std::string_view* aLineBreak) {
   std::string result;
   result.reserve(aText.size());
   const auto* bytes = reinterpret_cast<const uint8_t*>(aText.data());
   const auto length = static_cast<int32_t>(aText.size());
   for (int32_t at = 0; at < length;) {
     const int32_t start = at;
+    if (aLineBreak && aText.compare(static_cast<size_t>(at), 2, "\r\n") == 0) {
+      result += *aLineBreak;
+      at += 2;
+      continue;
+    }
     UChar32 c;
     U8_NEXT(bytes, at, length, c);
     if (c < 0) {
@@ -40,4 +44,12 @@ std::string EscapeControlCharacters(std::string_view aText) {
     }
   }
   return result;
+}
+
+} // namespace
+
+std::string EscapeControlCharacters(std::string_view aText) { return Escaped(aText, nullptr); }
+
+std::string EscapeControlCharacters(std::string_view aText, std::string_view aLineBreak) {
+  return Escaped(aText, &aLineBreak);
 }

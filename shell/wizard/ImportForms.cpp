@@ -517,7 +517,9 @@ bool TImportForm::eventFilter(QObject* aWatched, QEvent* anEvent) {
 
 void TImportForm::CheckStopRequest() {
   FRunContext->Pump().Process(true);
-  if (FRunObserver && FRunObserver->StopRequested()) FTerminated = true;
+  // Without a window a stop asked for while the run is prepared (the files added) is honoured as the run
+  // begins, so that its log names every file it did not start.
+  if (FRunObserver && FProcessed && FRunObserver->StopRequested()) FTerminated = true;
   if (!FTerminated) return;
   FTerminated = false;
   FProcessed = false;
@@ -878,17 +880,13 @@ std::string TImportForm::FormatLogLine(const std::vector<std::string>& aTexts, s
   return line;
 }
 
-std::string TImportForm::KeepLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix) {
-  // The saved lists escape what the line took from files and paths; the screen shows it as it is.
-  const std::string saved = aPrefix + EscapeControlCharacters(aLine);
+void TImportForm::KeepLogLine(const std::string& aSaved, TLogLineKind aKind) {
   switch (aKind) {
-  case llkError: FErrors.push_back(saved); break;
-  case llkWarning: FWarnings.push_back(saved); break;
-  default: FLog.push_back(saved); break;
+  case llkError: FErrors.push_back(aSaved); break;
+  case llkWarning: FWarnings.push_back(aSaved); break;
+  default: FLog.push_back(aSaved); break;
   }
-  std::string text = aPrefix + aLine;
-  if (FRunObserver) FRunObserver->LineAdded(text, aKind);
-  return text;
+  if (FRunObserver) FRunObserver->LineAdded(aSaved, aKind);
 }
 
 void TImportForm::ShowLogLine(const std::string& aText, TLogLineKind aKind) {
@@ -900,15 +898,17 @@ void TImportForm::ShowLogLine(const std::string& aText, TLogLineKind aKind) {
 }
 
 void TImportForm::AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix) {
-  ShowLogLine(KeepLogLine(aLine, aKind, aPrefix), aKind);
+  // The saved lists escape what the line took from files and paths; the screen shows it as it is.
+  KeepLogLine(aPrefix + EscapeControlCharacters(aLine), aKind);
+  ShowLogLine(aPrefix + aLine, aKind);
 }
 
 template <class TLines>
 void TImportForm::AddLogLines(const TLines& aLines, TLogLineKind aKind, const std::string& aPrefix) {
   size_t count = 0;
   for (const auto& line : aLines) {
-    const std::string text = KeepLogLine(std::string(line), aKind, aPrefix);
-    if (++count <= kShownListLines) ShowLogLine(text, aKind);
+    KeepLogLine(aPrefix + EscapeControlCharacters(line), aKind);
+    if (++count <= kShownListLines) ShowLogLine(aPrefix + std::string(line), aKind);
   }
   if (count > kShownListLines)
     ShowLogLine(aPrefix + Format("… и ещё %d: в окне не показаны, все они есть в сохранённом журнале",
@@ -918,12 +918,21 @@ void TImportForm::AddLogLines(const TLines& aLines, TLogLineKind aKind, const st
 
 void TImportForm::LogLine(const std::vector<std::string>& aTexts, TLogLineKind aKind) { AddLogLine(FormatLogLine(aTexts, "  "), aKind); }
 
+void TImportForm::LogMessageLine(const std::vector<std::string>& aTexts, const std::string& aMessage, TLogLineKind aKind) {
+  std::vector<std::string> texts = aTexts;
+  texts.push_back(aMessage);
+  const std::string line = FormatLogLine(texts, "  ");
+  // The message's line breaks end lines of the saved log, each further line begun by a tab as the lines
+  // under a heading are, so that nothing the message quotes can pass for a line of the log's own.
+  const std::string head = line.substr(0, line.size() - aMessage.size());
+  KeepLogLine(EscapeControlCharacters(head) + EscapeControlCharacters(aMessage, "\r\n\t"), aKind);
+  ShowLogLine(line, aKind);
+}
+
 // A header line naming a log file this run wrote, with the file as a link that opens it.
 void TImportForm::AddLinkLine(const std::string& aText, const std::string& aPath) {
   const std::string link = StdStr(QUrl::fromLocalFile(QStr(aPath)).toString());
-  const std::string line = FormatLogLine({aText, link}, "  ");
-  FLog.push_back(EscapeControlCharacters(line));
-  if (FRunObserver) FRunObserver->LineAdded(line, llkHeader);
+  KeepLogLine(EscapeControlCharacters(FormatLogLine({aText, link}, "  ")), llkHeader);
   const QString stamp = QStr(FormatLogLine({aText}, "  ")).toHtmlEscaped();
   LogRichEdit->append(QStringLiteral("<b style=\"white-space:pre\">%1  <a href=\"%2\">%3</a></b>").arg(stamp, QStr(link).toHtmlEscaped(), QStr(link).toHtmlEscaped()));
   LogRichEdit->verticalScrollBar()->setValue(LogRichEdit->verticalScrollBar()->maximum());
@@ -1102,6 +1111,8 @@ void TImportForm::RunImport() {
   // The first row the run has not started.
   int notStarted = 0;
   try {
+    // Without a window a stop may come before the first file: it starts none and writes nothing.
+    if (FRunObserver) CheckStopRequest();
     LogLine({"Проверка структуры данных и справочников..."}, llkHeader);
     if (!FRefBooksManager) throw Exception("Не  инициализирован \"FRefBooksManager\"");
     // The first plan's readers go through it while the reference books are checked.
@@ -1115,6 +1126,7 @@ void TImportForm::RunImport() {
     LogLine({"Импорт файлов"}, llkHeader);
     TTalmirImporter importer(FKorvan.Get(), FTableStructure.Get(), FRunContext.Get());
     FillImportSettings(importer.ImportSettings());
+    if (FRunObserver) CheckStopRequest();
     for (int row = 0; row < count; ++row) {
       ProgressBar->setValue(ProgressBar->value() + 1);
       const QTreeWidgetItem* item = lvFiles->topLevelItem(row);
@@ -1187,7 +1199,7 @@ void TImportForm::RunImport() {
         NotifyFileEnded(lfoFailed, kStoppedInFile);
         throw;
       } catch (const std::exception& e) {
-        LogLine({caption, version, path, e.what()}, llkError);
+        LogMessageLine({caption, version, path}, e.what(), llkError);
         NotifyFileEnded(lfoFailed, e.what());
       }
       CheckStopRequest();

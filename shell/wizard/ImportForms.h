@@ -58,7 +58,8 @@ QEL_DECLARE_EXCEPTION(ENoProjectMap, Exception);
 class TImportRunObserver {
 public:
   virtual ~TImportRunObserver() = default;
-  // A line of the log, as the log page shows it.
+  // A line of the log, as the saved logs hold it: what it took from files and paths escaped, a message's
+  // line breaks (CR LF) each followed by a tab.
   virtual void LineAdded(const std::string& aLine, TLogLineKind aKind) = 0;
   // Row anIndex (from 0) of aCount begins; while it is imported, the objects written from it so far; how
   // it ended, with the reason of a failure, or for a file imported with error lines how many it has. A
@@ -174,7 +175,8 @@ public:
   void AddLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix = {});
   // Writes the lines whole (temporary file, then rename) in UTF-8 under a name no earlier run used;
   // empty lines list: no file, empty path. The lists hold their lines as saved: what came from a file or
-  // a path has its control characters escaped, so that no text can add a line of its own.
+  // a path has its control characters escaped, so that no text can add a line of its own; a message's line
+  // breaks stay, each followed by a tab.
   std::string SaveLogList(const TTextLines& aList, const std::string& aBase);
   std::string SaveImportLog() { return SaveLogList(FLog, "ParvekLogs"); }
   std::string SaveWarningLog() { return SaveLogList(FWarnings, "ParvekWarnings"); }
@@ -255,11 +257,14 @@ private:
   // hundred thousand (bench/WizardLogBench).
   static constexpr size_t kShownListLines = 10000;
   template <class TLines> void AddLogLines(const TLines& aLines, TLogLineKind aKind, const std::string& aPrefix);
-  // The line in the kind's list and to the run's observer.
-  std::string KeepLogLine(const std::string& aLine, TLogLineKind aKind, const std::string& aPrefix);
+  // The line, as saved, in the kind's list and to the run's observer.
+  void KeepLogLine(const std::string& aSaved, TLogLineKind aKind);
   // A line of the rich edit, in the kind's colour and style.
   void ShowLogLine(const std::string& aText, TLogLineKind aKind);
   void LogLine(const std::vector<std::string>& aTexts, TLogLineKind aKind);
+  // LogLine of the texts and, last, a message of the program's own (an exception's), whose line breaks the
+  // saved logs keep.
+  void LogMessageLine(const std::vector<std::string>& aTexts, const std::string& aMessage, TLogLineKind aKind);
   void SelectMapEntry(TMapEntry aMap);
   // Lets the window messages through; tells the observer of a run how far the file has got.
   void PumpMessages();

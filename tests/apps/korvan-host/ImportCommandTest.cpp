@@ -609,6 +609,41 @@ TEST_F(ImportCommandTest, AFilesSystemNoPointTransformsFromIsRefusedBeforeAnythi
 }
 
 
+// A row the catalog refuses is refused with the catalog's message on lines of its own, as the program wrote
+// it, its further line begun by a tab; what the row brings stays escaped (a files' system may have any
+// caption, a database's system none with a control character): the import's database system, its files'
+// system, and the window's database system.
+TEST_F(ImportCommandTest, ARefusedRowKeepsTheLineBreaksOfTheMessageAndEscapesTheRow) {
+  const std::string refused = "\"Нет такой\",\"EPSG\",\"999999\",0";
+  const std::string coloured = "\"Нет\x1b[31m такой\",\"EPSG\",\"999999\",1";
+  const std::string zone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0";
+  QProcessEnvironment offscreen = HostEnvironment();
+  offscreen.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  const struct {
+    std::vector<std::string> Arguments;
+    QProcessEnvironment Environment;
+    std::string Caption; // as printed
+  } cases[] = {
+      {{"--import", kWest, "--coordinate-system", refused, Database()}, HostEnvironment(), "Нет такой"},
+      {{"--import", kWest, "--coordinate-system", zone38, "--source-system", coloured, Database()},
+       HostEnvironment(), "Нет\\x1B[31m такой"},
+      {{"--coordinate-system", refused, "--smoke", Database()}, offscreen, "Нет такой"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(i);
+    const THostRun run = RunHost(Command(cases[i].Arguments), cases[i].Environment);
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    const std::string head = "korvan-host: Координатная система заданная следующими параметрами \"" + cases[i].Caption +
+                             " (EPSG:999999)\" не поддерживается.\n\tОшибка: ";
+    EXPECT_EQ(run.Err.rfind(head, 0), 0u) << run.Err;
+    // The catalog's reason, whatever its words, on that one line.
+    EXPECT_GT(run.Err.size(), head.size() + 1) << run.Err;
+    EXPECT_EQ(run.Err.find('\n', head.size()), run.Err.size() - 1) << run.Err;
+    EXPECT_EQ(run.Err.find_first_of("\r\x1b"), std::string::npos) << run.Err;
+    EXPECT_FALSE(std::filesystem::exists(Database()));
+  }
+}
+
 // A valid files' system imports wherever its area of use lies, whatever the database's area: a datum grid
 // that covers the files (Germany, into a system whose area's centre lies in Norway), degrees east of 90°
 // given latitude first. The vertices lie where gdaltransform puts them.
@@ -840,11 +875,13 @@ TEST_F(ImportCommandTest, TheShareReadOnlyGrowsAndTheTimeLeftFollowsATenth) {
   }
 }
 
-// Names that hold line breaks or a terminal's control sequence are printed escaped, on a terminal and off
-// one: they add no line to the summary and colour nothing.
+// Names that hold line breaks (the CR LF of the program's own messages among them) or a terminal's control
+// sequence are printed escaped, on a terminal and off one: they add no line to the summary or the log and
+// colour nothing.
 TEST_F(ImportCommandTest, NamesCannotForgeTheSummaryNorSteerTheTerminal) {
   const std::string forged = "forged\n  x.xml: импортирован\nИтог: импортировано 9.xml", coloured = "red\x1b[31mRED.xml";
-  const std::string folder = AgencyFolder({{kWest, forged}, {kEast, coloured}});
+  const std::string folder =
+      AgencyFolder({{kWest, forged}, {kEast, coloured}, {kWest, "windows\r\nИтог: импортировано 9.xml"}});
   const THostRun piped = RunHost(Command({"--import", folder, Database()}));
   EXPECT_EQ(piped.Exit, 0) << piped.Err;
   const THostRun terminal = RunHostOnTerminal(Command({"--import", folder, Folder() + "/terminal.gpkg"}));
@@ -860,6 +897,11 @@ TEST_F(ImportCommandTest, NamesCannotForgeTheSummaryNorSteerTheTerminal) {
               std::string::npos)
         << printed;
     EXPECT_NE(printed.find("  " + folder + "/red\\x1B[31mRED.xml: импортирован"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("  " + folder + "/windows\\r\\nИтог: импортировано 9.xml: импортирован"), std::string::npos)
+        << printed;
+    // The log's lines of the file name it so.
+    EXPECT_NE(printed.find(folder + "/windows\\r\\nИтог: импортировано 9.xml  файл импортирован"), std::string::npos)
+        << printed;
   }
 }
 

@@ -77,4 +77,44 @@ TEST_F(ImportCommandTest, MessagesNameTheCommandTheUserStartedTheProgramWith) {
       << direct.Out;
 }
 
+// The script finds the build tree and names itself as it was typed wherever it is called from: with CDPATH
+// set (cd then prints the folder it found), from another folder with the build tree named relative to
+// the repository (as the default "build" is), and through a path with a blank, where the command the
+// usage names runs the program when pasted as printed.
+TEST_F(ImportCommandTest, TheRunScriptRunsFromAnyFolderAndNamesACommandThatCanBePasted) {
+  // The repository under a name with a blank: a link to it in the test's folder.
+  const std::string linked = Folder() + "/my parvek";
+  std::filesystem::create_directory_symlink(kRepository, linked);
+  const struct {
+    std::string Folder, Script, Command;
+  } cases[] = {
+      {kRepository.string(), "scripts/run.sh", "bash scripts/run.sh"},
+      {Folder(), "my parvek/scripts/run.sh", "bash my\\ parvek/scripts/run.sh"},
+  };
+  QProcessEnvironment environment = HostEnvironment();
+  environment.insert(QStringLiteral("CDPATH"), QStringLiteral("."));
+  environment.insert(QStringLiteral("RUN_SKIP_BUILD"), QStringLiteral("1"));
+  environment.insert(QStringLiteral("BUILD_DIR"),
+                     QString::fromStdString(std::filesystem::relative(kBuildTree, kRepository).string()));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Script);
+    const THostRun usage = RunProgram(QStringLiteral("bash"), {QString::fromStdString(c.Script), "--help"}, environment,
+                                      120000, c.Folder);
+    EXPECT_EQ(usage.Exit, 0) << usage.Err;
+    // The usage's last command line: "  COMMAND --help".
+    const size_t end = usage.Out.find(" --help\n");
+    const size_t begin = usage.Out.rfind("\n  ", end);
+    if (end == std::string::npos || begin == std::string::npos) {
+      ADD_FAILURE() << "no usage: " << usage.Out;
+      continue;
+    }
+    const std::string command = usage.Out.substr(begin + 3, end - begin - 3);
+    EXPECT_EQ(command, c.Command);
+    const THostRun pasted =
+        RunProgram(QStringLiteral("bash"), {"-c", QString::fromStdString(command + " --help")}, environment, 120000, c.Folder);
+    EXPECT_EQ(pasted.Exit, 0) << pasted.Err;
+    EXPECT_TRUE(pasted.Out == usage.Out) << pasted.Out;
+  }
+}
+
 } // namespace

@@ -22,4 +22,21 @@ TEST(EscapedTexts, ControlCharactersAndBytesThatAreNoUtf8AreEscaped) {
   for (const auto& c : cases) EXPECT_EQ(EscapeControlCharacters(c.Text), c.Escaped) << c.Escaped;
 }
 
+// A message keeps the line breaks the program writes (CR LF) as the break given; everything else is escaped
+// as in any text, a lone CR or LF among them.
+TEST(EscapedTexts, AMessageKeepsItsLineBreaksAsTheBreakGiven) {
+  const struct {
+    const char* Text;
+    const char* Escaped;
+  } cases[] = {
+      {"не поддерживается.\r\nОшибка: нет", "не поддерживается.\n\tОшибка: нет"},
+      {"a\nb\rc", "a\\nb\\rc"},
+      {"\r\r\n\n", "\\r\n\t\\n"},
+      {"\"red\x1b[31m\"\r\n\xff\r\n", "\"red\\x1B[31m\"\n\t\\xFF\n\t"},
+      {"\xc2\x85\r\n\xe2\x80\xa8", "\\u0085\n\t\\u2028"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(EscapeControlCharacters(c.Text, "\n\t"), c.Escaped) << c.Escaped;
+  EXPECT_EQ(EscapeControlCharacters("a.\r\nb", "\r\n\t"), "a.\r\n\tb");
+}
+
 } // namespace

@@ -887,32 +887,39 @@ TEST_F(ImportFormTest, ACleanRunWritesTheObjectsOfEveryFile) {
 }
 
 // A plan listing thousands of parcels without coordinates: the list and the saved warnings log keep every
-// number, the window shows the first ten thousand and then how many more the saved log holds.
+// number, the window shows the first ten thousand and then how many more the saved log holds; a list of
+// exactly ten thousand is shown whole, with no such line.
 TEST_F(ImportFormTest, AListOfThousandsOfNumbersIsSavedWholeAndShownInPart) {
-  TPlanShape shape;
-  shape.FBlocks = 1;
-  shape.FParcels = 10007;
-  shape.FVertices = 0;
-  const std::string plan = StdStr(FScratch.filePath(QStringLiteral("bare.xml")));
-  TPlanGenerator::Write(plan, shape);
-  Form->AddFiles({plan});
-  WalkToTheRun();
-  ASSERT_TRUE(Form->IgnoreObjectsWithoutGeometryCheckBox->isChecked());
-  const auto numbers = [](const std::string& aText) {
-    return static_cast<int>(std::count(aText.begin(), aText.end(), '\t')) - 1; // less the list's heading
-  };
-  EXPECT_EQ(numbers(Joined(Form->Warnings())), 10007);
-  std::string saved;
-  for (const std::string& path : Form->SavedLogFiles())
-    if (path.find("ParvekWarnings") != std::string::npos) saved = LogText(path);
-  EXPECT_EQ(numbers(saved), 10007) << saved.substr(0, 300);
-  const std::string screen = StdStr(Form->LogRichEdit->toPlainText());
-  const std::string more = "… и ещё 7: в окне не показаны, все они есть в сохранённом журнале";
-  EXPECT_EQ(Occurrences(screen, more), 1);
-  // An ordinary plan's list is shown whole: the numbers past the first thousand are on the screen too.
-  for (const char* shown : {":1\n", ":1001\n", ":1500\n", ":10000\n"}) EXPECT_EQ(Occurrences(screen, shown), 1) << shown;
-  EXPECT_EQ(Occurrences(screen, ":10001\n"), 0);
-  EXPECT_EQ(Occurrences(Joined(Form->Warnings()), more), 0);
+  for (const int parcels : {10007, 10000}) {
+    SCOPED_TRACE(parcels);
+    TPlanShape shape;
+    shape.FBlocks = 1;
+    shape.FParcels = parcels;
+    shape.FVertices = 0;
+    const std::string plan = StdStr(FScratch.filePath(QStringLiteral("bare%1.xml").arg(parcels)));
+    TPlanGenerator::Write(plan, shape);
+    while (Form->PageControl->currentIndex() > 0) Form->BtnPrev->click();
+    Form->lvFiles->clear();
+    Form->AddFiles({plan});
+    WalkToTheRun();
+    ASSERT_TRUE(Form->IgnoreObjectsWithoutGeometryCheckBox->isChecked());
+    const auto numbers = [](const std::string& aText) {
+      return static_cast<int>(std::count(aText.begin(), aText.end(), '\t')) - 1; // less the list's heading
+    };
+    EXPECT_EQ(numbers(Joined(Form->Warnings())), parcels);
+    std::string saved;
+    for (const std::string& path : Form->SavedLogFiles())
+      if (path.find("ParvekWarnings") != std::string::npos) saved = LogText(path);
+    EXPECT_EQ(numbers(saved), parcels) << saved.substr(0, 300);
+    const std::string screen = StdStr(Form->LogRichEdit->toPlainText());
+    EXPECT_EQ(Occurrences(screen, "… и ещё "), parcels > 10000 ? 1 : 0);
+    const std::string more = "… и ещё 7: в окне не показаны, все они есть в сохранённом журнале";
+    EXPECT_EQ(Occurrences(screen, more), parcels > 10000 ? 1 : 0);
+    // An ordinary plan's list is shown whole: the numbers past the first thousand are on the screen too.
+    for (const char* shown : {":1\n", ":1001\n", ":1500\n", ":10000\n"}) EXPECT_EQ(Occurrences(screen, shown), 1) << shown;
+    EXPECT_EQ(Occurrences(screen, ":10001\n"), 0);
+    EXPECT_EQ(Occurrences(Joined(Form->Warnings()), "… и ещё "), 0);
+  }
 }
 
 // The caption mode chosen on the settings page gives the parcels captions of its style.
@@ -1005,6 +1012,35 @@ TEST_F(ImportFormTest, EveryTransformationMethodMovesTheObjects) {
   });
   expectMoved(perDistrict, plain, 0, 0, 0);
   expectMoved(perDistrict, plain, 1, -1000, 0);
+}
+
+// A message of the program's own keeps its line breaks in the saved logs (CR LF, as their lines end), its
+// further line begun by a tab, while what a path or a row brings stays escaped, a CR LF among it: a
+// district whose system the catalog refuses fails its file with the catalog's two sentences.
+TEST_F(ImportFormTest, ASavedLogKeepsTheLineBreaksOfAMessageAndEscapesWhatItQuotes) {
+  const std::string path = WriteFile("план\r\nподложный.xml", ReadText(kWest));
+  Form->AddFiles({path});
+  Form->btnNext->click();
+  Form->btnNext->click();
+  Form->TransformationTypeComboBox->setCurrentIndex(2);
+  TCoordinateReferenceDef refused = CoordinateReferenceDefFromDatum("EPSG", "999999");
+  refused.FCaption = "Нет\x1b[31m такой";
+  Form->CsDataList().Add(MakeRef<TCsData>("77:01", refused).Get());
+  Form->SetSourceCoordinateSystem(Database);
+  Form->btnNext->click();
+  std::string errors;
+  for (const std::string& file : Form->SavedLogFiles())
+    if (file.find("ParvekErrors") != std::string::npos) errors = LogText(file);
+  const std::string name = "/план\\r\\nподложный.xml  Ошибка создания преобразования СК из \"Нет\\x1B[31m такой (EPSG:999999)\" в \"";
+  const size_t at = errors.find(name);
+  ASSERT_NE(at, std::string::npos) << errors;
+  const size_t reason = errors.find("\".\r\n\tОшибка: ", at);
+  ASSERT_NE(reason, std::string::npos) << errors;
+  // The two lines end the log: the catalog's reason, whatever its words, is one line.
+  EXPECT_EQ(errors.find("\r\n", at), reason + 2) << errors;
+  EXPECT_EQ(errors.find("\r\n", reason + 4), errors.size() - 2) << errors;
+  EXPECT_EQ(errors.find("\\r\\n", at + name.size()), std::string::npos) << errors;
+  EXPECT_EQ(errors.find('\x1b'), std::string::npos) << errors;
 }
 
 // A source system no point transforms from (a height system; a grid that is not installed) is refused

@@ -60,6 +60,29 @@ inline int64_t CountRows(const std::string& aDatabase, const char* aSql) {
   return count;
 }
 
+// The parcel layer's table of features and its view's name; both empty when the database has none.
+struct TParcelTables {
+  std::string Table, View;
+};
+inline TParcelTables ParcelTables(const std::string& aDatabase) {
+  TParcelTables tables;
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(aDatabase.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(db,
+                           "SELECT 'korvan_gpkg_' || l.feature_table, v.view_name FROM korvan_layers l JOIN "
+                           "korvan_gpkg_views v ON v.layer_id = l.id WHERE l.name = 'Земельные участки'",
+                           -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      tables.Table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+      tables.View = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
+    }
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(db);
+  return tables;
+}
+
 // The sum of the objects the end lines of the files give ("...: импортирован (объектов: N, ...)").
 inline int64_t ReportedObjects(const std::string& aProgress) {
   int64_t sum = 0;

@@ -201,23 +201,8 @@ TEST_F(ImportCommandTest, RowsAddedByHandForObjectsThatDoNotExistAreDeletedByThe
   ASSERT_EQ(run.Exit, 0) << run.Err;
   const TParcelsRead first = ReadParcels(Database());
   ASSERT_EQ(first.Count, 2);
-  std::string table, view;
-  {
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(Database().c_str(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(db,
-                           "SELECT 'korvan_gpkg_' || l.feature_table, v.view_name FROM korvan_layers l JOIN "
-                           "korvan_gpkg_views v ON v.layer_id = l.id WHERE l.name = 'Земельные участки'",
-                           -1, &st, nullptr),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    view = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
-  }
+  const auto [table, view] = ParcelTables(Database());
+  ASSERT_FALSE(table.empty());
   {
     const char* const drivers[] = {"GPKG", nullptr};
     GDALDatasetH dataset = GDALOpenEx(Database().c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr);

@@ -965,23 +965,11 @@ TEST_F(ImportCommandTest, TheProjectsMapAskedForWhereThereIsNoneNamesEveryFileAn
 TEST_F(ImportCommandTest, AGeometryTheStoreCannotReadIsNamedInAWarning) {
   THostRun run = RunHost(Command({"--import", kWest, "--map", "one", Database()}));
   ASSERT_EQ(run.Exit, 0) << run.Err;
-  std::string table, view;
+  const auto [table, view] = ParcelTables(Database());
+  ASSERT_FALSE(table.empty());
   int64_t fid = 0;
   {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(Database().c_str(), &db), SQLITE_OK);
-    sqlite3_stmt* st = nullptr;
-    ASSERT_EQ(
-        sqlite3_prepare_v2(db,
-                           "SELECT 'korvan_gpkg_' || l.feature_table, v.view_name FROM korvan_layers l JOIN "
-                           "korvan_gpkg_views v ON v.layer_id = l.id WHERE l.name = 'Земельные участки'",
-                           -1, &st, nullptr),
-        SQLITE_OK);
-    ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
-    table = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-    view = reinterpret_cast<const char*>(sqlite3_column_text(st, 1));
-    sqlite3_finalize(st);
-    sqlite3_close(db);
     fid = CountRows(Database(), ("SELECT fid FROM \"" + table + "\"").c_str());
     ASSERT_GT(fid, 0);
     // As a program that fires no triggers writes it.

@@ -77,55 +77,62 @@ void ImportAboutRealty(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, cons
     finish();
     return;
   }
-  bool added = false;
-  TRef<IKorvanMapObject> object =
-      PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber, &added);
-  if (!object) {
-    finish();
-    return;
+  {
+    TTalmirImporter::TWholeObject whole(anImporter);
+    bool added = false;
+    if (TRef<IKorvanMapObject> object =
+            PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber, &added)) {
+      for (size_t i = 0; i < count; ++i) {
+        const TContour& contour = *aContours[i];
+        TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
+        if (contour.Count() > 0)
+          WriteGeometry(anImporter, aNumber, contour, *shape);
+        else
+          AddOriginVertex(*shape);
+      }
+      if (!cut || added) aValues(*object);
+    }
   }
-  for (size_t i = 0; i < count; ++i) {
-    const TContour& contour = *aContours[i];
-    TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
-    if (contour.Count() > 0)
-      WriteGeometry(anImporter, aNumber, contour, *shape);
-    else
-      AddOriginVertex(*shape);
-  }
-  if (!cut || added) aValues(*object);
   finish();
 }
 
 // The building or construction of an extract of its main characteristics: every contour is an object of
 // its own with the full values, until a contour without elements while objects without geometry are
 // ignored (the number is listed). In update mode the contours after the first add their shapes to the
-// object the first one found or added, so that it keeps them all. aBatch: a batch commit comes after
-// each contour, before its stop check.
+// object the first one found or added, so that it keeps them all, and a stop waits for the last of them.
+// aBatch: a batch commit comes after each contour, before its stop check.
 void ImportBaseParamsRealty(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aNumber,
                             const TContours& aContours, bool aBatch,
                             const std::function<void(IKorvanMapObject&)>& aValues) {
   if (!anImporter.ImportSettings().FImportRealtyObjects) return;
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkRealtyObjects);
   const bool ignore = Ignoring(anImporter);
+  // One object for all the contours in update mode, one for each otherwise.
+  std::optional<TTalmirImporter::TWholeObject> all;
+  if (anImporter.ImportSettings().FUpdateExistsObjects) all.emplace(anImporter);
   for (size_t i = 0; i < aContours.size(); ++i) {
     const TContour& contour = *aContours[i];
     if (contour.Count() == 0 && ignore) {
       anImporter.AddObjectWithoutGeometry(aNumber);
       break;
     }
-    TRef<IKorvanMapObject> object =
-        PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
-    // A key its field cannot hold is refused for every contour alike: once is enough.
-    if (!object) break;
-    TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
-    if (contour.Count() > 0)
-      WriteGeometry(anImporter, aNumber, contour, *shape);
-    else
-      AddOriginVertex(*shape);
-    aValues(*object);
+    {
+      TTalmirImporter::TWholeObject whole(anImporter);
+      TRef<IKorvanMapObject> object =
+          PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
+      // A key its field cannot hold is refused for every contour alike: once is enough.
+      if (!object) break;
+      TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
+      if (contour.Count() > 0)
+        WriteGeometry(anImporter, aNumber, contour, *shape);
+      else
+        AddOriginVertex(*shape);
+      aValues(*object);
+    }
     if (aBatch) anImporter.CommitBatch(static_cast<int32_t>(i));
     anImporter.CheckStopped();
   }
+  all.reset();
   anImporter.CheckStopped();
   anImporter.CommitChanges();
 }
@@ -181,29 +188,17 @@ struct TLandPlot {
   std::function<void(IKorvanMapObject&)> Values;
 };
 
-void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TLandPlot& aPlot) {
-  if (!anImporter.ImportSettings().FImportParсels) return;
-  TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkParcels);
+// The object of a land plot, written whole; nothing when it is not to be written (PrepareMapObject).
+void WriteLandPlotObject(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TLandPlot& aPlot) {
   const bool ignore = Ignoring(anImporter);
   const std::string& number = aPlot.Number;
-  // Contours without elements still make the object: it is listed for each and, left without a shape,
-  // lies at the origin with the warning.
-  if (ignore && !aPlot.HasContoursOrParts) {
-    anImporter.AddObjectWithoutGeometry(number);
-    anImporter.CommitChanges();
-    anImporter.CheckStopped();
-    return;
-  }
+  TTalmirImporter::TWholeObject whole(anImporter);
   TRef<IKorvanMapObject> object =
-      PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, number, kKeyCadastralNumber);
-  if (!object) {
-    anImporter.CommitChanges();
-    anImporter.CheckStopped();
-    return;
-  }
-  const std::string& style = layer.StyleIds[0];
+      PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, number, kKeyCadastralNumber);
+  if (!object) return;
+  const std::string& style = aLayer.StyleIds[0];
   const auto caption = [&](const TContour& aContour) {
-    AddCadNumberCaption(anImporter, *object, aContour, layer.StyleIds[2], layer.StyleIds[1]);
+    AddCadNumberCaption(anImporter, *object, aContour, aLayer.StyleIds[2], aLayer.StyleIds[1]);
   };
   if (ignore && aPlot.Contours.empty()) anImporter.AddObjectWithoutGeometry(number);
   for (const TRef<TContour>& contour : aPlot.Contours) {
@@ -239,6 +234,22 @@ void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const T
     AddOriginVertex(*object->Shapes()->Add(-1, style)->Contour());
   }
   aPlot.Values(*object);
+}
+
+void ImportLandPlot(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const TLandPlot& aPlot) {
+  if (!anImporter.ImportSettings().FImportParсels) return;
+  TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkParcels);
+  const bool ignore = Ignoring(anImporter);
+  const std::string& number = aPlot.Number;
+  // Contours without elements still make the object: it is listed for each and, left without a shape,
+  // lies at the origin with the warning.
+  if (ignore && !aPlot.HasContoursOrParts) {
+    anImporter.AddObjectWithoutGeometry(number);
+    anImporter.CommitChanges();
+    anImporter.CheckStopped();
+    return;
+  }
+  WriteLandPlotObject(anImporter, layer, aPlot);
   anImporter.CommitChanges();
   anImporter.CheckStopped();
 }

@@ -1,5 +1,6 @@
 #include "import/TalmirImporter.LandPlots.h"
 
+#include <functional>
 #include <set>
 
 #include "formats/elements/Parcel.h"
@@ -32,21 +33,22 @@ const TEntitySpatial& OrEmpty(const TEntitySpatial* aContour) {
   return aContour ? *aContour : *empty;
 }
 
-// One object of a plot keyed aKey: one shape of the style with the contour (the origin for a contour
-// without parts) and its caption. Nil when the contour has no parts and objects without geometry are
-// ignored (the key is listed), or when the object is not to be written (PrepareMapObject): nothing is
-// touched.
-TRef<IKorvanMapObject> WritePlotObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
-                                       const TEntitySpatial& aContour, const std::string& aKey,
-                                       TPlotStyle aStyle) {
+// One object of a plot keyed aKey, written whole: one shape of the style with the contour (the origin for
+// a contour without parts), its caption, then the values aValues writes. Nothing is touched when the
+// contour has no parts and objects without geometry are ignored (the key is listed), or when the object
+// is not to be written (PrepareMapObject).
+void WritePlotObject(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TEntitySpatial& aContour,
+                     const std::string& aKey, TPlotStyle aStyle,
+                     const std::function<void(IKorvanMapObject&)>& aValues) {
   anImporter.CheckStopped();
   if (aContour.Count() == 0 && Ignoring(anImporter)) {
     anImporter.AddObjectWithoutGeometry(aKey);
-    return nullptr;
+    return;
   }
+  TTalmirImporter::TWholeObject whole(anImporter);
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, aKey, kKeyCadastralNumber);
-  if (!object) return nullptr;
+  if (!object) return;
   TRef<IKorvanContour> shape = object->Shapes()->Add(-1, aLayer.StyleIds[aStyle])->Contour();
   if (aContour.Count() > 0)
     WriteGeometry(anImporter, aKey, aContour, *shape);
@@ -54,7 +56,7 @@ TRef<IKorvanMapObject> WritePlotObject(TTalmirImporter& anImporter, const TImpor
     AddOriginVertex(*shape);
   AddCadNumberCaption(anImporter, *object, aContour, aLayer.StyleIds[psCaptionShort],
                       aLayer.StyleIds[psCaptionFull]);
-  return object;
+  aValues(*object);
 }
 
 std::string ContourKey(const std::string& aNumber, const TEntitySpatial& aContour) {
@@ -65,21 +67,22 @@ std::string ContourKey(const std::string& aNumber, const TEntitySpatial& aContou
 void ImportSubParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TParcel& aParcel,
                      int32_t anIndex, const std::string& aKey) {
   const TSubParcel& part = *aParcel.FSubParcels.Items(anIndex);
-  TRef<IKorvanMapObject> object =
-      WritePlotObject(anImporter, aLayer, OrEmpty(part.FEntitySpatial.Get()), aKey, psSubParcel);
-  if (!object) return;
-  WriteExtractParcelValues(anImporter, *object, aParcel, aKey);
-  WriteSubParcelValues(anImporter, *object, aKey, part.FState, part.FEncumbrance.Get(), part.FArea.Get());
+  WritePlotObject(anImporter, aLayer, OrEmpty(part.FEntitySpatial.Get()), aKey, psSubParcel,
+                  [&](IKorvanMapObject& anObject) {
+                    WriteExtractParcelValues(anImporter, anObject, aParcel, aKey);
+                    WriteSubParcelValues(anImporter, anObject, aKey, part.FState, part.FEncumbrance.Get(),
+                                         part.FArea.Get());
+                  });
 }
 
 void ImportEntryParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TParcel& aParcel,
                        const TEntryParcel& anEntry) {
   const TEntitySpatial& contour = OrEmpty(anEntry.FEntitySpatial.Get());
   const std::string key = GetContourObjectName(anEntry.FCadastralNumber, contour.FContourNumber);
-  TRef<IKorvanMapObject> object = WritePlotObject(anImporter, aLayer, contour, key, psEntryParcel);
-  if (!object) return;
-  WriteExtractParcelValues(anImporter, *object, aParcel, key);
-  WriteSubParcelValues(anImporter, *object, key, anEntry.FState, nullptr, anEntry.FArea.Get());
+  WritePlotObject(anImporter, aLayer, contour, key, psEntryParcel, [&](IKorvanMapObject& anObject) {
+    WriteExtractParcelValues(anImporter, anObject, aParcel, key);
+    WriteSubParcelValues(anImporter, anObject, key, anEntry.FState, nullptr, anEntry.FArea.Get());
+  });
 }
 
 // A sub-object the file gave; nil for one it lacks, which the model leaves as the empty instance all such
@@ -166,8 +169,9 @@ void ImportExtractParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer
   for (int32_t c = 0; c < aContours.Count(); ++c, ++tried) {
     const TEntitySpatial& contour = *aContours.Items(c);
     const std::string key = ContourKey(number, contour);
-    if (TRef<IKorvanMapObject> object = WritePlotObject(anImporter, aLayer, contour, key, psObject))
-      WriteExtractParcelValues(anImporter, *object, aParcel, key);
+    WritePlotObject(anImporter, aLayer, contour, key, psObject, [&](IKorvanMapObject& anObject) {
+      WriteExtractParcelValues(anImporter, anObject, aParcel, key);
+    });
     anImporter.CheckStopped();
   }
   const std::vector<std::string> partKeys = SubParcelKeys(aParcel);
@@ -224,10 +228,10 @@ void ImportOffspringParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
     for (int32_t c = 0; c < parcel.FEntitySpatials.Count(); ++c) {
       const TEntitySpatial& contour = *parcel.FEntitySpatials.Items(c);
       const std::string key = GetContourObjectName(parcel.FCadastralNumber, contour.FContourNumber);
-      if (TRef<IKorvanMapObject> object = WritePlotObject(anImporter, layer, contour, key, psObject)) {
-        SetText(anImporter, *object, key, "CadastralNumber");
-        SetText(anImporter, *object, GetShortCadastralNumber(key), "CadastralNumberShort");
-      }
+      WritePlotObject(anImporter, layer, contour, key, psObject, [&](IKorvanMapObject& anObject) {
+        SetText(anImporter, anObject, key, "CadastralNumber");
+        SetText(anImporter, anObject, GetShortCadastralNumber(key), "CadastralNumberShort");
+      });
     }
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();
@@ -243,8 +247,9 @@ void ImportFormingParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, c
     for (int32_t c = 0; c < parcel.FEntitySpatials.Count(); ++c) {
       const TEntitySpatial& contour = *parcel.FEntitySpatials.Items(c);
       const std::string key = GetContourObjectName(parcel.FCadastralNumber, contour.FContourNumber);
-      if (TRef<IKorvanMapObject> object = WritePlotObject(anImporter, layer, contour, key, psObject))
-        WriteFormingParcelValues(anImporter, *object, parcel, key);
+      WritePlotObject(anImporter, layer, contour, key, psObject, [&](IKorvanMapObject& anObject) {
+        WriteFormingParcelValues(anImporter, anObject, parcel, key);
+      });
     }
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();

@@ -107,6 +107,7 @@ void ImportLfrRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLay
     anImporter.AddObjectWithoutGeometry(number);
     return;
   }
+  TTalmirImporter::TWholeObject whole(anImporter);
   TRef<IKorvanMapObject> object =
       PrepareMapObject(anImporter, *aLayer.Layer, aLayer.TableCaption, number, kKeyCadastralNumber);
   if (!object) return;

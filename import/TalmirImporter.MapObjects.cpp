@@ -322,6 +322,7 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField, bool* anAdded) {
+  QEL_ASSERT(anImporter.WritingObject(), "an object is prepared outside the scope that writes it whole");
   if (anAdded) *anAdded = false;
   if (!anImporter.ImportSettings().FUpdateExistsObjects) {
     anImporter.CountWrittenObject();

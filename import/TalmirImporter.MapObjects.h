@@ -31,9 +31,10 @@ TRef<IKorvanMapObject> FindOrCreateMapObject(TTalmirImporter& anImporter, IKorva
 // points, captions, placeholders at its block's centre) transformed: the kinds write one object's shapes
 // before they prepare the next.
 // Nil in update mode for a key longer than its key field, with an error line naming the key: the caller
-// writes nothing of that object. Every object handed out is one step of the run's progress (its
-// activity's OperationIterate). anAdded, when given, tells whether the object was added now (it holds no
-// values yet, not even its key).
+// writes nothing of that object. Called inside a TTalmirImporter::TWholeObject that lasts to the object's
+// last value, so that a stop waits for the object to be whole. Every object handed out is one step of the
+// run's progress (its activity's OperationIterate). anAdded, when given, tells whether the object was
+// added now (it holds no values yet, not even its key).
 TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLayer& aLayer,
                                         std::string_view aTableCaption, const std::string& aKey,
                                         std::string_view aKeyField, bool* anAdded = nullptr);

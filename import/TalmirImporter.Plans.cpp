@@ -137,18 +137,21 @@ void ImportBlockObject(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, cons
     return;
   }
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkCadastralBlocks);
-  TRef<IKorvanMapObject> object =
-      PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, number, kKeyCadastralNumber);
-  if (!object) return;
-  TRef<IKorvanContour> contour = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
-  if (hasGeometry)
-    WriteGeometry(anImporter, number, *spatial, *contour);
-  else
-    AddOriginVertex(*contour);
-  SetSemValue(anImporter, *object, layer.TableCaption, 0, number, "CadastralNumber");
-  if (const TAreaCadastralBlock* area = aBlock.FAreaCadastralBlock.Get(); area && !area->FTotal.empty()) {
-    SetSemValue(anImporter, *object, layer.TableCaption, 0, area->FUnitCode, "AreaType");
-    SetSemValue(anImporter, *object, layer.TableCaption, 0, area->FTotal, "Area");
+  {
+    TTalmirImporter::TWholeObject whole(anImporter);
+    TRef<IKorvanMapObject> object =
+        PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, number, kKeyCadastralNumber);
+    if (!object) return;
+    TRef<IKorvanContour> contour = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
+    if (hasGeometry)
+      WriteGeometry(anImporter, number, *spatial, *contour);
+    else
+      AddOriginVertex(*contour);
+    SetSemValue(anImporter, *object, layer.TableCaption, 0, number, "CadastralNumber");
+    if (const TAreaCadastralBlock* area = aBlock.FAreaCadastralBlock.Get(); area && !area->FTotal.empty()) {
+      SetSemValue(anImporter, *object, layer.TableCaption, 0, area->FUnitCode, "AreaType");
+      SetSemValue(anImporter, *object, layer.TableCaption, 0, area->FTotal, "Area");
+    }
   }
   anImporter.CommitChanges();
   anImporter.CheckStopped();
@@ -171,8 +174,8 @@ std::vector<const TEntitySpatial*> ContoursToWrite(TTalmirImporter& anImporter,
 }
 
 // Writes one bound (aBound) or zone; nil when, ignoring objects without geometry, no contour is left to
-// write, or when the object is not to be written (PrepareMapObject). A bound's walk checks for a stop
-// after each contour, a zone's only after the zone.
+// write, or when the object is not to be written (PrepareMapObject). A bound's walk lets messages through
+// after each contour, a zone's only after the zone; a stop waits for the object's end (TWholeObject).
 TRef<IKorvanMapObject> WriteBlockItem(TTalmirImporter& anImporter, const TImportLayer& aLayer,
                                       const TCadastralBlock& aBlock, const std::string& anAccountNumber,
                                       const TEntitySpatialList& aContours, bool aBound) {
@@ -199,18 +202,21 @@ void ImportBlockBounds(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, cons
   const std::string_view table = layer.TableCaption;
   for (int32_t i = 0; i < aBlock.FBounds.Count(); ++i) {
     const TBound& bound = *aBlock.FBounds.Items(i);
-    if (TRef<IKorvanMapObject> object =
-            WriteBlockItem(anImporter, layer, aBlock, bound.FAccountNumber, bound.FBoundaries, true)) {
-      SetSemValue(anImporter, *object, table, 0, bound.FDescription, "Description");
-      SetSemValue(anImporter, *object, table, 0, bound.FAccountNumber, "AccountNumber");
-      SetSemValue(anImporter, *object, table, 0, bound.FMunicipalBoundaryType, "Municipal");
-      SetSemValue(anImporter, *object, table, 0, bound.FInhabitedLocalityBoundaryType, "InhabitedLocality");
-      SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");
-      if (const auto* water = dynamic_cast<const TBound01*>(&bound)) {
-        SetSemValue(anImporter, *object, table, 0, water->FWaterObjectType, "WaterObjectType");
-        SetSemValue(anImporter, *object, table, 0, water->FWaterObjectName, "WaterObjectName");
+    {
+      TTalmirImporter::TWholeObject whole(anImporter);
+      if (TRef<IKorvanMapObject> object =
+              WriteBlockItem(anImporter, layer, aBlock, bound.FAccountNumber, bound.FBoundaries, true)) {
+        SetSemValue(anImporter, *object, table, 0, bound.FDescription, "Description");
+        SetSemValue(anImporter, *object, table, 0, bound.FAccountNumber, "AccountNumber");
+        SetSemValue(anImporter, *object, table, 0, bound.FMunicipalBoundaryType, "Municipal");
+        SetSemValue(anImporter, *object, table, 0, bound.FInhabitedLocalityBoundaryType, "InhabitedLocality");
+        SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");
+        if (const auto* water = dynamic_cast<const TBound01*>(&bound)) {
+          SetSemValue(anImporter, *object, table, 0, water->FWaterObjectType, "WaterObjectType");
+          SetSemValue(anImporter, *object, table, 0, water->FWaterObjectName, "WaterObjectName");
+        }
+        SetSemValue(anImporter, *object, table, 0, bound.FRegistrationDate, "RegistrationDate");
       }
-      SetSemValue(anImporter, *object, table, 0, bound.FRegistrationDate, "RegistrationDate");
     }
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();
@@ -223,11 +229,14 @@ void ImportBlockZones(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const
   const std::string_view table = layer.TableCaption;
   for (int32_t i = 0; i < aBlock.FZones.Count(); ++i) {
     const TZone& zone = *aBlock.FZones.Items(i);
-    if (TRef<IKorvanMapObject> object =
-            WriteBlockItem(anImporter, layer, aBlock, zone.FAccountNumber, zone.FEntitySpatials, false)) {
-      SetSemValue(anImporter, *object, table, 0, zone.FDescription, "Description");
-      SetSemValue(anImporter, *object, table, 0, zone.FAccountNumber, "AccountNumber");
-      SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");
+    {
+      TTalmirImporter::TWholeObject whole(anImporter);
+      if (TRef<IKorvanMapObject> object =
+              WriteBlockItem(anImporter, layer, aBlock, zone.FAccountNumber, zone.FEntitySpatials, false)) {
+        SetSemValue(anImporter, *object, table, 0, zone.FDescription, "Description");
+        SetSemValue(anImporter, *object, table, 0, zone.FAccountNumber, "AccountNumber");
+        SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");
+      }
     }
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();
@@ -252,6 +261,8 @@ void ImportBlockParcels(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, con
 
 void ImportKptParcel(TTalmirImporter& anImporter, const TImportLayer& aLayer, const TCadastralBlock& aBlock,
                      const TParcel& aParcel, const TEntitySpatialList& aContours) {
+  // The parcel's objects are written whole before a stop is honoured.
+  TTalmirImporter::TWholeObject whole(anImporter);
   const std::string& number = aParcel.FCadastralNumber;
   const bool ignore = Settings(anImporter).FIgnoreObjectsWithoutGeometry;
   const std::string& parcelStyle = aLayer.StyleIds[0];
@@ -370,6 +381,7 @@ void ImportBlockRealtyObjects(TTalmirImporter& anImporter, IKorvanVectorMap& aMa
 
 void ImportRealtyObject(TTalmirImporter& anImporter, const TImportLayer& aLayer,
                         const TCadastralBlock& aBlock, const TRealtyObjectItem& anObject) {
+  TTalmirImporter::TWholeObject whole(anImporter);
   const std::string& number = anObject.FCadastralNumber;
   // Any contour with parts counts, so an empty first contour does not hide the ones after it.
   const bool hasGeometry = AnyContourHasParts(anObject.FEntitySpatials);
@@ -436,14 +448,17 @@ void ImportBlockOMSPoints(TTalmirImporter& anImporter, IKorvanVectorMap& aMap,
   const std::string_view table = layer.TableCaption;
   for (int32_t i = 0; i < aBlock.FOMSPoints.Count(); ++i) {
     const TOMSPoint& point = *aBlock.FOMSPoints.Items(i);
-    if (TRef<IKorvanMapObject> object =
-            PrepareMapObject(anImporter, *layer.Layer, table, point.FNumber, kKeyNumber)) {
-      AddPointVertex(anImporter, aBlock.FCadastralNumber, point.FNumber, point.FPoint,
-                     *object->Shapes()->Add(-1, layer.StyleIds[0])->Contour());
-      SetSemValue(anImporter, *object, table, 0, point.FNumber, "Number");
-      SetSemValue(anImporter, *object, table, 0, point.FName, "Name");
-      SetSemValue(anImporter, *object, table, 0, point.FKlass, "Klass");
-      SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");
+    {
+      TTalmirImporter::TWholeObject whole(anImporter);
+      if (TRef<IKorvanMapObject> object =
+              PrepareMapObject(anImporter, *layer.Layer, table, point.FNumber, kKeyNumber)) {
+        AddPointVertex(anImporter, aBlock.FCadastralNumber, point.FNumber, point.FPoint,
+                       *object->Shapes()->Add(-1, layer.StyleIds[0])->Contour());
+        SetSemValue(anImporter, *object, table, 0, point.FNumber, "Number");
+        SetSemValue(anImporter, *object, table, 0, point.FName, "Name");
+        SetSemValue(anImporter, *object, table, 0, point.FKlass, "Klass");
+        SetSemValue(anImporter, *object, table, 0, aBlock.FCadastralNumber, "CadastralNumberBlock");
+      }
     }
     anImporter.CommitBatch(i);
     anImporter.CheckStopped();

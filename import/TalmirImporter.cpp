@@ -330,7 +330,7 @@ void TTalmirImporter::SetTerminated(bool aTerminated) {
 void TTalmirImporter::CheckStopped() {
   if (FStopCheckTimer.Elapsed()) FRunContext->Pump().Process(true);
   TTaskActivity& activity = *FRunContext->Activity();
-  if (!activity.Terminated()) return;
+  if (FObjectsWritten > 0 || !activity.Terminated()) return;
   activity.ClearTerminated();
   // The request is the run's (the wizard's Close sets it too), so it ends the run, not only this file.
   throw EExecutionTerminated("Процесс принудительно остановлен");

@@ -130,8 +130,24 @@ public:
   // Lets waiting window messages through the run's pump when kStopCheckMilliseconds have passed since
   // the check last did (the first check does), then raises "Процесс принудительно остановлен"
   // (EExecutionTerminated: the request is the run's, so the run ends with the file) when a stop was
-  // requested.
+  // requested, unless an object is being written (TWholeObject): the request then waits for the first
+  // check after the object.
   void CheckStopped();
+  // Held while one object is written, from before it is prepared (PrepareMapObject) to its last value:
+  // a stop met inside it is honoured once the object is whole, so that what a stopped file commits holds
+  // no object half written (its geometry or a table of its records cut short). Scopes may nest.
+  class TWholeObject {
+  public:
+    explicit TWholeObject(TTalmirImporter& anImporter) : FImporter(anImporter) { ++FImporter.FObjectsWritten; }
+    ~TWholeObject() { --FImporter.FObjectsWritten; }
+    TWholeObject(const TWholeObject&) = delete;
+    TWholeObject& operator=(const TWholeObject&) = delete;
+
+  private:
+    TTalmirImporter& FImporter;
+  };
+  // Whether an object is being written (a TWholeObject lives).
+  bool WritingObject() const { return FObjectsWritten > 0; }
   // Called after the object with 0-based index anIndex of a list: commits every 500th, and at every
   // 5000th also flushes the database and takes fresh collections.
   void CommitBatch(int32_t anIndex);
@@ -333,6 +349,7 @@ private:
   TTableStructure* FTableStructure;
   TRef<TRunContext> FRunContext;
   TIntervalTimer FStopCheckTimer;
+  int32_t FObjectsWritten = 0; // the TWholeObject scopes alive
   TDRect FImportedObjectsBounds;
   int64_t FTransformedShapes = 0;
   int64_t FUntransformedShapes = 0;

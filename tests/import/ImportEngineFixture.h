@@ -16,6 +16,7 @@
 #include "import/RefBooksManager.h"
 #include "import/TParvekSettings.h"
 #include "import/TableStructure.h"
+#include "import/TalmirImporter.MapObjects.h"
 #include "import/TalmirImporter.Structure.h"
 #include "import/TalmirImporter.h"
 
@@ -42,6 +43,13 @@ protected:
     Importer.reset();
     Importer = std::make_unique<TTalmirImporter>(Host.App, Schema.Get());
     Importer->ImportSettings().FUpdateExistsObjects = anUpdate;
+  }
+
+  // The object to write for aKey, as a kind's import prepares it: inside the scope that writes it whole.
+  TRef<IKorvanMapObject> PrepareObject(IKorvanLayer& aLayer, std::string_view aTableCaption, const std::string& aKey,
+                                       std::string_view aKeyField) {
+    TTalmirImporter::TWholeObject whole(*Importer);
+    return PrepareMapObject(*Importer, aLayer, aTableCaption, aKey, aKeyField);
   }
 
   // The layer of the test's map with exactly this name; nil when none.

@@ -6,8 +6,10 @@
 #include "KindImportFixture.h"
 #include "formats/elements/Parcel.h"
 #include "formats/documents/KvzuFile.h"
+#include "formats/evbase/EVBaseFile.h"
 #include "import/TalmirImporter.LandPlots.h"
 #include "import/TalmirImporter.Structure.h"
+#include "tests/support/HostTestSupport.h"
 
 namespace {
 
@@ -235,6 +237,63 @@ TEST_F(LandPlotImportTest, AFormingPlotCarriesItsValuesAndTerritorialZone) {
                                       {"LocAddressNote", "образуется из части участка"},
                                       {"TerZoneAccountNumber", "47.07.2.9"},
                                       {"TerZoneNameZone", "Зона садоводства"}}));
+}
+
+// A stop that arrives while a plot's records are written (a right, a holder, a document, an encumbrance) is
+// honoured once the plot is whole: the update it stops leaves every table of the plot's records as the file
+// gives it, none cut short, the old records of none left, and the file ends stopped.
+TEST_F(LandPlotImportTest, AStopWhileAPlotsRecordsAreWrittenLeavesEveryTableWhole) {
+  const std::vector<std::string> tables = {"Сведения о правах", "Правообладатели", "Реквизиты документа",
+                                           "Сведения об ограничениях (обременениях) прав"};
+  struct TCase {
+    std::string File;
+    std::string StopAt; // the table whose first record asks for the stop
+  };
+  const std::string rights = kTestImportDir + "Kvzu07Rights.xml";
+  const std::string register_ = kTestFormatsDir + "extracts/ExtractAboutPropertyLand.xml";
+  const TCase cases[] = {{rights, tables[0]},   {rights, tables[1]},   {rights, tables[2]},
+                         {rights, tables[3]},   {register_, tables[0]}, {register_, tables[1]},
+                         {register_, tables[2]}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.File + ", " + c.StopAt);
+    TRef<TTalmirFile> file = LoadFile(c.File);
+    std::string number = "47:07:1044001:310";
+    if (auto* land = dynamic_cast<EVBaseFile::TExtractAboutPropertyLandFile*>(file.Get()))
+      number = land->FLandRecord->FObject->FCommonData->FCadNumber;
+    // How many records of each table the plot stores.
+    const auto records = [&] {
+      std::vector<int32_t> counts;
+      if (TRef<IKorvanMapObject> plot = ObjectOf(kParcels, kTable, "CadastralNumber", number))
+        for (const std::string& table : tables) counts.push_back(plot->SemData()->RecordCount(table));
+      return counts;
+    };
+    ImportFresh(*file);
+    const std::vector<int32_t> whole = records();
+    ASSERT_EQ(whole.size(), tables.size());
+    EXPECT_GT(whole[0] + whole[3], 0);
+
+    TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
+    Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
+    AllKinds(true);
+    bool asked = false;
+    log->FailAddRecord = [&](const std::string& aTable) {
+      if (aTable == c.StopAt && !asked) {
+        asked = true;
+        Importer->SetTerminated(true);
+      }
+      return false;
+    };
+    std::string message = "<no stop>";
+    try {
+      Import(*file);
+    } catch (const EExecutionTerminated& e) {
+      message = e.what();
+    }
+    EXPECT_TRUE(asked);
+    // Honoured after the plot, by the check after it or by that of the commit after it.
+    EXPECT_NE(message.find("Процесс принудительно остановлен"), std::string::npos) << message;
+    EXPECT_EQ(records(), whole);
+  }
 }
 
 TEST_F(LandPlotImportTest, OffspringAndFormingPlotsTakeTheirStyles) {

@@ -117,7 +117,7 @@ TEST_F(MapObjectsTest, UpdateModeRebuildsTheFirstObjectOfAKey) {
   objects = nullptr;
 
   NewImporter(true);
-  TRef<IKorvanMapObject> object = PrepareMapObject(*Importer, *zones.Layer, kTableZones, "77.01.2.45", "AccountNumber");
+  TRef<IKorvanMapObject> object = PrepareObject(*zones.Layer, kTableZones, "77.01.2.45", "AccountNumber");
   EXPECT_EQ(object->Id(), ids[0]);
   EXPECT_EQ(object->Shapes()->Count(), 0);
   EXPECT_EQ(ValueText(*object, "Данные зоны", "Description"), "старое описание");
@@ -146,7 +146,7 @@ TEST_F(MapObjectsTest, UpdateModeLooksAKeyUpInEveryTableOfTheCaption) {
   second->Save();
 
   NewImporter(true);
-  EXPECT_EQ(PrepareMapObject(*Importer, *zones.Layer, kTableZones, "77.01.2.46", "AccountNumber")->Id(), old->Id());
+  EXPECT_EQ(PrepareObject(*zones.Layer, kTableZones, "77.01.2.46", "AccountNumber")->Id(), old->Id());
   Importer->CommitChanges();
   EXPECT_EQ(ObjectCount(), 1);
 }
@@ -168,11 +168,11 @@ TEST_F(MapObjectsTest, AnObjectTheFileWroteIsADuplicateOnlyForTheNextFile) {
     const int before = ObjectCount();
 
     NewImporter(true);
-    TRef<IKorvanMapObject> written = PrepareMapObject(*Importer, *zones.Layer, kTableZones, other, "AccountNumber");
+    TRef<IKorvanMapObject> written = PrepareObject(*zones.Layer, kTableZones, other, "AccountNumber");
     SetSemValue(*Importer, *written, kTableZones, 0, key, "AccountNumber");
     Importer->CommitChanges();
     if (nextFile) Importer->Clear();
-    EXPECT_EQ(PrepareMapObject(*Importer, *zones.Layer, kTableZones, key, "AccountNumber")->Id(), old->Id());
+    EXPECT_EQ(PrepareObject(*zones.Layer, kTableZones, key, "AccountNumber")->Id(), old->Id());
     Importer->CommitChanges();
     EXPECT_EQ(Db->MapObjects()->ObjectExists(written->Id()), !nextFile);
     EXPECT_EQ(ObjectCount(), before + (nextFile ? 0 : 1));
@@ -184,14 +184,14 @@ TEST_F(MapObjectsTest, AnObjectTheFileWroteIsADuplicateOnlyForTheNextFile) {
 TEST_F(MapObjectsTest, AKeyMetAgainInTheFileKeepsWhatTheFileWrote) {
   TRef<IKorvanLayer> layer = FindOrCreateLayer(*Importer, *Map(), "Границы");
   NewImporter(true);
-  TRef<IKorvanMapObject> first = PrepareMapObject(*Importer, *layer, kTableBounds, "A", "AccountNumber");
+  TRef<IKorvanMapObject> first = PrepareObject(*layer, kTableBounds, "A", "AccountNumber");
   EXPECT_EQ(ObjectCount(), 0);
   TImportLayer bounds = PrepareImportLayer(*Importer, *Map(), ilkBounds);
-  first = PrepareMapObject(*Importer, *layer, kTableBounds, "B", "AccountNumber");
+  first = PrepareObject(*layer, kTableBounds, "B", "AccountNumber");
   first->Shapes()->Add(-1, bounds.StyleIds[0]);
   SetSemValue(*Importer, *first, kTableBounds, 0, "B", "AccountNumber");
   Importer->CommitChanges();
-  TRef<IKorvanMapObject> again = PrepareMapObject(*Importer, *layer, kTableBounds, "B", "AccountNumber");
+  TRef<IKorvanMapObject> again = PrepareObject(*layer, kTableBounds, "B", "AccountNumber");
   EXPECT_EQ(again->Id(), first->Id());
   EXPECT_EQ(again->Shapes()->Count(), 1);
   again->Shapes()->Add(-1, bounds.StyleIds[0]);
@@ -201,7 +201,7 @@ TEST_F(MapObjectsTest, AKeyMetAgainInTheFileKeepsWhatTheFileWrote) {
 
   // The next file rebuilds it as a whole.
   Importer->Clear();
-  TRef<IKorvanMapObject> next = PrepareMapObject(*Importer, *layer, kTableBounds, "B", "AccountNumber");
+  TRef<IKorvanMapObject> next = PrepareObject(*layer, kTableBounds, "B", "AccountNumber");
   EXPECT_EQ(next->Id(), first->Id());
   EXPECT_EQ(next->Shapes()->Count(), 0);
 }

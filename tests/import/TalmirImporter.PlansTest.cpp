@@ -446,13 +446,15 @@ TEST_F(PlanImportTest, WhileIgnoringAZoneKeepsItsEmptyContoursAtTheBlockCentre) 
   EXPECT_EQ(Importer->ObjectsWithoutGeometry(), std::vector<std::string>{});
 }
 
-// A stop that arrives while a bound's shapes are written ends the walk after that contour, before the
-// values; a zone's contours, and every object of a plot whose contours carry their own numbers, are all
-// written with their values before the stop is honoured.
-TEST_F(PlanImportTest, AStopEndsABoundAfterItsContourAndAZoneOrAPlotAfterTheWholeItem) {
+// A stop that arrives while a bound, a zone or a plot is written is honoured once it is whole: a bound's
+// or a zone's every contour and its values, every object of a plot whose contours carry their own numbers,
+// written anew (add mode) or in place of what was stored (an update, where the bound or zone gains a
+// third contour).
+TEST_F(PlanImportTest, AStopWhileABoundAZoneOrAPlotIsWrittenIsHonouredOnceItIsWhole) {
   enum TKind : uint8_t { kBound, kZone, kPlot };
   struct TCase {
     TKind Kind;
+    bool Update;
     std::string Layer;
     std::string Table;
     std::string KeyField;
@@ -460,29 +462,34 @@ TEST_F(PlanImportTest, AStopEndsABoundAfterItsContourAndAZoneOrAPlotAfterTheWhol
     std::vector<std::string> Keys; // the objects that got their values, each with every shape of its own
     int Shapes;
   };
-  // The bound is left without its values, so no key finds it.
   const TCase cases[] = {
-      {kBound, kBounds, kBoundTable, "AccountNumber", 1, {}, 2},
-      {kZone, kZones, "Данные зоны", "AccountNumber", 1, {"50.01.2.1"}, 2},
-      {kPlot, kParcels, kParcelTable, "CadastralNumber", 2, {"50:01:0000001:11", "50:01:0000001:12"}, 1},
+      {kBound, false, kBounds, kBoundTable, "AccountNumber", 1, {"50.01.2.1"}, 2},
+      {kZone, false, kZones, "Данные зоны", "AccountNumber", 1, {"50.01.2.1"}, 2},
+      {kPlot, false, kParcels, kParcelTable, "CadastralNumber", 2, {"50:01:0000001:11", "50:01:0000001:12"}, 1},
+      {kBound, true, kBounds, kBoundTable, "AccountNumber", 1, {"50.01.2.1"}, 3},
+      {kZone, true, kZones, "Данные зоны", "AccountNumber", 1, {"50.01.2.1"}, 3},
+      {kPlot, true, kParcels, kParcelTable, "CadastralNumber", 2, {"50:01:0000001:11", "50:01:0000001:12"}, 1},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Layer);
+    SCOPED_TRACE(c.Layer + (c.Update ? ", update" : ""));
     TearDown();
     SetUp();
     NewPlan();
+    TEntitySpatialList* contours = nullptr;
     if (c.Kind == kZone) {
       TRef<TZone> zone = MakeRef<TZone10>();
       zone->FAccountNumber = "50.01.2.1";
       zone->FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
       zone->FEntitySpatials.Add(Contour({{3, 3}, {3, 4}, {4, 4}}).Get());
       Block->FZones.Add(zone.Get());
+      contours = &zone->FEntitySpatials;
     } else if (c.Kind == kBound) {
       TRef<TBound> bound = MakeRef<TBound10>();
       bound->FAccountNumber = "50.01.2.1";
       bound->FBoundaries.Add(Contour({{1, 1}, {2, 2}}, false).Get());
       bound->FBoundaries.Add(Contour({{3, 3}, {4, 4}}, false).Get());
       Block->FBounds.Add(bound.Get());
+      contours = &bound->FBoundaries;
     } else {
       TParcel& parcel = AddParcel("50:01:0000001:1");
       for (const char* number : {"50:01:0000001:11", "50:01:0000001:12"}) {
@@ -494,6 +501,11 @@ TEST_F(PlanImportTest, AStopEndsABoundAfterItsContourAndAZoneOrAPlotAfterTheWhol
     TStoppingTransformation stopping(*Importer);
     AllKinds();
     Importer->ImportSettings().FImportCadastralBlocks = false;
+    if (c.Update) {
+      Import(*Plan);
+      if (contours) contours->Add(Contour({{5, 5}, {5, 6}, {6, 6}}).Get());
+      Importer->ImportSettings().FUpdateExistsObjects = true;
+    }
     Importer->ImportSettings().FTransformer = &stopping;
     EXPECT_THROW(Import(*Plan), EExecutionTerminated);
     Importer->ImportSettings().FTransformer = nullptr;
@@ -503,8 +515,6 @@ TEST_F(PlanImportTest, AStopEndsABoundAfterItsContourAndAZoneOrAPlotAfterTheWhol
       ASSERT_TRUE(object) << key;
       EXPECT_EQ(object->Shapes()->Count(), c.Shapes);
     }
-    if (c.Kind == kBound)
-      EXPECT_FALSE(static_cast<bool>(ObjectOf(c.Layer, c.Table, c.KeyField, "50.01.2.1")));
   }
 }
 
@@ -674,8 +684,9 @@ TEST_F(PlanImportTest, APlotTakesTheContoursOfAMifMidPairBesideThePlanAfterItsOw
   std::filesystem::remove_all(folder);
 }
 
-// A failure or a stop met inside a realty object ends the file as critical, the values' own wrapping
-// inside the object's; what the file wrote before stays, and the next file commits its own objects.
+// A failure met inside a realty object ends the file as critical, the values' own wrapping inside the
+// object's; a stop met there ends it once the object is whole. What the file wrote before stays, and the
+// next file commits its own objects.
 TEST_F(PlanImportTest, AFailureOrStopInsideARealtyObjectEndsTheFileAndKeepsWhatItWrote) {
   struct TCase {
     const char* Name;
@@ -684,8 +695,7 @@ TEST_F(PlanImportTest, AFailureOrStopInsideARealtyObjectEndsTheFileAndKeepsWhatI
   };
   const TCase cases[] = {
       {"a failing record of parameters", false, "Критическая ошибка: Критическая ошибка: Injected failure"},
-      {"a stop while the parameters are written", true,
-       "Критическая ошибка: Критическая ошибка: Процесс принудительно остановлен"},
+      {"a stop while the parameters are written", true, "Процесс принудительно остановлен"},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);

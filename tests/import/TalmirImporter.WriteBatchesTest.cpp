@@ -326,7 +326,7 @@ TEST_F(WriteBatchesTest, AFailedCommitEndsTheFileWithWhatCameBeforeItThoughTheNe
 TEST_F(WriteBatchesTest, TheKeyTableIsFoundAgainInEveryBatch) {
   TRef<IKorvanLayer> layer = FindOrCreateLayer(*Importer, *Map(), kLayerZones);
   NewImporter(true);
-  PrepareMapObject(*Importer, *layer, kTableZones, "6", "AccountNumber");
+  PrepareObject(*layer, kTableZones, "6", "AccountNumber");
   Importer->CommitChanges();
 
   TTalmirImporter structure(Host.App, Schema.Get());
@@ -339,11 +339,11 @@ TEST_F(WriteBatchesTest, TheKeyTableIsFoundAgainInEveryBatch) {
     ids.push_back(object->Id());
   }
   objects->Commit();
-  EXPECT_EQ(PrepareMapObject(*Importer, *layer, kTableZones, "7", "AccountNumber")->Id(), ids[0]);
+  EXPECT_EQ(PrepareObject(*layer, kTableZones, "7", "AccountNumber")->Id(), ids[0]);
   Importer->CommitChanges();
 
   Table(*layer, std::string(kTableZones))->Delete();
-  EXPECT_NE(PrepareMapObject(*Importer, *layer, kTableZones, "8", "AccountNumber")->Id(), ids[1]);
+  EXPECT_NE(PrepareObject(*layer, kTableZones, "8", "AccountNumber")->Id(), ids[1]);
   Importer->CommitChanges();
 }
 

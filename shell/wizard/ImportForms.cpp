@@ -1120,7 +1120,14 @@ void TImportForm::RunImport() {
     std::unique_ptr<TPlanStream> started = StartFirstListedFile(startedRow);
     {
       TRunContextScope scope(*FRunContext);
-      FRefBooksManager->EnsureRefBooks();
+      try {
+        FRefBooksManager->EnsureRefBooks();
+      } catch (const std::exception&) {
+        // A stop asked for while the books were checked (waiting, say, for the lock another program holds
+        // on the database) stops the run, which has started no file, whatever the check met.
+        CheckStopRequest();
+        throw;
+      }
     }
     LogLine({"Проверка структуры данных и справочников успешно завершена"}, llkHeader);
     LogLine({"Импорт файлов"}, llkHeader);

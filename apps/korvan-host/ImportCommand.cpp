@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string_view>
 
@@ -38,22 +39,28 @@ namespace {
 // The add-on whose command 0 imports agency files.
 const TGUID kImportAddonClass = {0xC0EE6F5E, 0x298D, 0x4ED8, {0xAE, 0xFA, 0x32, 0x4D, 0x51, 0x68, 0xD1, 0x7E}};
 
-std::atomic<bool> GStopRequested{false};
+// The handlers' state is set up before the program's own constructors run (InstallEarlyImportStops):
+// constant-initialized, which no constructor sets again after them.
+constinit std::atomic<bool> GStopRequested{false};
 // Ctrl-C and SIGTERM received while the run goes.
-std::atomic<int> GInterrupts{0};
+constinit std::atomic<int> GInterrupts{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
 // A text the signal handler writes as it stands: it may call nothing but write(2) and _exit.
 struct TPreparedText {
-  char Text[2048];
+  char Text[2048] = {};
   size_t Length = 0;
 
-  void Set(std::string_view aText) {
+  // aPrefix, then aText; nothing here needs more than the C library.
+  void Set(std::string_view aText, std::string_view aPrefix = {}) {
+    const size_t prefix = std::min(aPrefix.size(), sizeof Text - 1);
+    std::memcpy(Text, aPrefix.data(), prefix);
     // Cut at the start of a character where it does not fit, ending with its line feed.
-    size_t length = std::min(aText.size(), sizeof Text - 1);
+    size_t length = std::min(aText.size(), sizeof Text - 1 - prefix);
     if (length < aText.size())
       while (length > 0 && (static_cast<unsigned char>(aText[length]) & 0xC0) == 0x80) --length;
-    std::memcpy(Text, aText.data(), length);
+    std::memcpy(Text + prefix, aText.data(), length);
+    length += prefix;
     if (length > 0 && Text[length - 1] != '\n') Text[length++] = '\n';
     Length = length;
   }
@@ -68,9 +75,9 @@ struct TPreparedText {
 
 // What the first stop request says at once, and what a second one says of what was kept as it ends the
 // program: the run keeps the latter up to date in one text while the handler may write the other.
-TPreparedText GStoppingText;
-TPreparedText GKeptTexts[2];
-std::atomic<int> GKeptText{0};
+constinit TPreparedText GStoppingText;
+constinit TPreparedText GKeptTexts[2];
+constinit std::atomic<int> GKeptText{0};
 
 void SetKeptText(std::string_view aText) {
   const int next = 1 - GKeptText.load();
@@ -92,6 +99,32 @@ void RequestStop(int) {
 
 // What a second stop request says before the run has told anything.
 constexpr const char* kNothingKept = "korvan-host: импорт прерван повторным Ctrl-C. Импорт файлов не начат. Журналы импорта не сохранены.";
+constexpr const char* kStopping =
+    "Импорт останавливается: он прервётся после объекта, который записывается сейчас; записанное до этого "
+    "останется в базе данных, итог будет напечатан. Повторный Ctrl-C завершит программу сразу.";
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM};
+// What the signals did before the handlers took them, given back by THostImportStops::Release.
+constinit struct sigaction GBefore[std::size(kStopSignals)]{};
+constinit bool GStopsInstalled = false;
+
+// Installs the handlers with the texts they write, unless they are: with the C library alone, as it may
+// run before the libraries the program links are set up.
+void InstallStops() {
+  if (GStopsInstalled) return;
+  GStopRequested = false;
+  GInterrupts = 0;
+  SetKeptText(kNothingKept);
+  // On a terminal the progress line gives way to the text; it is drawn again below it.
+  GStoppingText.Set(kStopping, ::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "");
+  struct sigaction action {};
+  action.sa_handler = &RequestStop;
+  // A read or write of the run that the signal meets goes on.
+  action.sa_flags = SA_RESTART;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &action, &GBefore[i]);
+  GStopsInstalled = true;
+}
 
 // A text of the add-on's command, its names byte for byte. What the command prints of it has its control
 // characters escaped (EscapeControlCharacters), so that no name adds lines to the summary or steers the
@@ -410,31 +443,20 @@ void PrintSummary(const TImportSink& aSink) {
 
 } // namespace
 
-THostImportStops::THostImportStops() {
-  GStopRequested = false;
-  GInterrupts = 0;
-  SetKeptText(kNothingKept);
-  // On a terminal the progress line gives way to the text; it is drawn again below it.
-  GStoppingText.Set(std::string(::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "") +
-                    "Импорт останавливается: он прервётся после объекта, который записывается сейчас; "
-                    "записанное до этого останется в базе данных, итог будет напечатан. Повторный Ctrl-C "
-                    "завершит программу сразу.");
-  struct sigaction action {};
-  action.sa_handler = &RequestStop;
-  // A read or write of the run that the signal meets goes on.
-  action.sa_flags = SA_RESTART;
-  sigemptyset(&action.sa_mask);
-  for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &action, &FBefore[i]);
-  FInstalled = true;
+void InstallEarlyImportStops() { InstallStops(); }
+
+void ReleaseEarlyImportStops() {
+  if (!GStopsInstalled) return;
+  for (size_t i = 0; i < std::size(kStopSignals); ++i) ::sigaction(kStopSignals[i], &GBefore[i], nullptr);
+  GStopsInstalled = false;
 }
+
+// A stop asked for since the handlers were installed early stays asked for.
+THostImportStops::THostImportStops() { InstallStops(); }
 
 THostImportStops::~THostImportStops() { Release(); }
 
-void THostImportStops::Release() {
-  if (!FInstalled) return;
-  for (size_t i = 0; i < std::size(kSignals); ++i) ::sigaction(kSignals[i], &FBefore[i], nullptr);
-  FInstalled = false;
-}
+void THostImportStops::Release() { ReleaseEarlyImportStops(); }
 
 std::string HostCommand(const char* anArgv0) {
   if (const char* script = std::getenv("KORVAN_HOST_COMMAND"); script && *script)

@@ -15,9 +15,6 @@
 // at the importer's next check, inside the file in progress, or before the first file when the run has
 // not begun one; a second one, until the program ends, ends it at once, saying what was kept.
 
-#include <signal.h>
-
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -48,7 +45,8 @@ enum THostImportExit : int {
 // Ctrl-C and SIGTERM of an import without a window. While it lives, the first says at once that the import
 // stops and asks the run to stop at its next check; a second ends the program at once, saying what the
 // database keeps. Made as the program starts, before Qt, the database and the add-on, each of which may
-// take seconds, so that no stop ends the program unanswered.
+// take seconds, so that no stop ends the program unanswered; it takes over the handlers
+// InstallEarlyImportStops installed, with any stop asked for since.
 class THostImportStops {
 public:
   THostImportStops();
@@ -57,12 +55,14 @@ public:
   THostImportStops& operator=(const THostImportStops&) = delete;
   // Ctrl-C and SIGTERM end the program as they did before.
   void Release();
-
-private:
-  static constexpr int kSignals[] = {SIGINT, SIGTERM};
-  struct sigaction FBefore[std::size(kSignals)] {};
-  bool FInstalled = false;
 };
+
+// The handlers of THostImportStops installed before the constructors of the libraries the program links
+// run, from the program's first code (its preinit array), for a command line that asks for an import; it
+// needs nothing but the C library. ReleaseEarlyImportStops gives Ctrl-C and SIGTERM back where the
+// command line turns out to ask for no import.
+void InstallEarlyImportStops();
+void ReleaseEarlyImportStops();
 
 // Runs the import; returns the exit code. Needs the Qt application object (the add-on's wizard is a
 // widget, never shown). After a run that was not stopped, aStops is released.

@@ -23,6 +23,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -156,6 +157,40 @@ private:
   std::thread FThread;
 };
 
+// The options that take the argument after them as their value.
+bool TakesValue(std::string_view anArgument) {
+  for (const std::string_view option : {"--register", "--coordinate-system", "--source-system", "--import", "--map",
+                                        "--swap-xy", "--without-coordinates"})
+    if (anArgument == option) return true;
+  return false;
+}
+
+// Whether the command line asks for an import, read as main reads it.
+bool AsksForImport(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument = argv[i];
+    if (argument == "--import") return i + 1 < argc;
+    if (TakesValue(argument)) ++i;
+  }
+  return false;
+}
+
+// Ctrl-C and SIGTERM of an import are answered from the program's first code, before the constructors of
+// the libraries it links run (some milliseconds; the system's loader mapping and linking those libraries,
+// tens of milliseconds, comes before any code of the program). Not under AddressSanitizer, whose run time
+// is set up in that same array; main installs the handlers there.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QEL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if !defined(__SANITIZE_ADDRESS__) && !defined(QEL_ADDRESS_SANITIZER)
+void EarlyImportStops(int argc, char** argv, char**) {
+  if (AsksForImport(argc, argv)) InstallEarlyImportStops();
+}
+[[gnu::used, gnu::section(".preinit_array")]] void (*const GEarlyImportStops)(int, char**, char**) = &EarlyImportStops;
+#endif
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -169,9 +204,7 @@ int main(int argc, char** argv) {
   THostImportRequest import;
   for (int i = 1; i < argc; ++i) {
     const std::string argument = argv[i];
-    const bool valued = argument == "--register" || argument == "--coordinate-system" ||
-                        argument == "--source-system" || argument == "--import" || argument == "--map" ||
-                        argument == "--swap-xy" || argument == "--without-coordinates";
+    const bool valued = TakesValue(argument);
     if (valued && i + 1 >= argc) return Usage("у параметра " + argument + " нет значения");
     if (argument == "--register") modules.push_back(argv[++i]);
     else if (argument == "--coordinate-system") coordinateSystem = argv[++i];
@@ -208,6 +241,7 @@ int main(int argc, char** argv) {
   // Ctrl-C is answered from here on: what follows may take seconds before the run begins.
   std::optional<THostImportStops> stops;
   if (importing) stops.emplace();
+  else ReleaseEarlyImportStops();
   // The import shows no window and needs no display.
   if (importing) qputenv("QT_QPA_PLATFORM", "offscreen");
   else if (!DisplayGiven())

@@ -1,26 +1,32 @@
 // A stop of the import without a window by Ctrl-C as the saved logs and the terminal tell it: the file cut
 // short in one wording, the files not started and the stop in the main saved log, the share read as far as
-// it went; a second Ctrl-C of the same signal ends the program at once saying what was kept.
+// it went; a second Ctrl-C of the same signal ends the program at once saying what was kept; whatever the
+// moment of a stop, every object ends whole, as it was before the file or as the file gives it.
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "bench/PlanGenerator.h"
+#include "platform/host/model/HostDb.h"
 #include "tests/apps/korvan-host/HostProcess.h"
 #include "tests/apps/korvan-host/ImportCommandFixture.h"
 
@@ -28,6 +34,146 @@ namespace {
 
 int64_t StoredObjects(const std::string& aDatabase) {
   return CountRows(aDatabase, "SELECT COUNT(*) FROM korvan_objects");
+}
+
+// Calls aVisit with every stored object of the layer named aLayer whose field aKeyField of the table
+// aKeyTable holds aKey, read through the store as the host reads it.
+void ForEachStoredObject(const std::string& aDatabase, const std::string& aLayer, const std::string& aKeyTable,
+                         const std::string& aKeyField, const std::string& aKey,
+                         const std::function<void(IKorvanMapObject&)>& aVisit) {
+  TRef<THostDb> db = THostDb::Open(aDatabase);
+  TRef<IKorvanAreas> areas = db->Areas();
+  for (int32_t a = 0; a < areas->Count(); ++a) {
+    TRef<IKorvanMaps> maps = areas->Item(a)->Maps();
+    for (int32_t m = 0; m < maps->Count(); ++m) {
+      TRef<IKorvanVectorMap> map = KorvanCast<IKorvanVectorMap>(maps->Item(m));
+      TRef<IKorvanLayers> layers = map->Layers();
+      for (int32_t l = 0; l < layers->Count(); ++l) {
+        TRef<IKorvanLayer> layer = layers->Item(l);
+        if (layer->Name() != aLayer) continue;
+        TRef<IKorvanSemTables> tables = layer->SemTables();
+        for (int32_t t = 0; t < tables->Count(); ++t) {
+          if (tables->Item(t)->Name() != aKeyTable) continue;
+          TRef<IKorvanSemDbDataSet> rows =
+              tables->Item(t)->DbTable()->Select("[ID]", "[" + aKeyField + "]=?", TVariant(aKey));
+          for (; !rows->Eof(); rows->Next()) aVisit(*db->MapObjects()->GetObject(rows->Fields("ID").AsString()));
+        }
+      }
+    }
+  }
+}
+
+// Reads what the process writes on its standard output and error into anOut and anErr until aDone says
+// so or the process ends; false when the process ended first or nothing came for a minute.
+bool ReadUntil(QProcess& aProcess, std::string& anOut, std::string& anErr, const std::function<bool()>& aDone) {
+  QElapsedTimer quiet;
+  quiet.start();
+  while (!aDone()) {
+    aProcess.waitForReadyRead(20);
+    const QByteArray out = aProcess.readAllStandardOutput(), err = aProcess.readAllStandardError();
+    if (!out.isEmpty() || !err.isEmpty()) quiet.restart();
+    anOut += out.toStdString();
+    anErr += err.toStdString();
+    if (aDone()) return true;
+    if (aProcess.state() != QProcess::Running || quiet.elapsed() > 60000) return false;
+  }
+  return true;
+}
+
+// Runs the import of aCommand and sends Ctrl-C once the database holds more than anObjects objects, at
+// the commit of the batch written before the objects under test, each of which takes far longer to write
+// than the test takes to see that commit: the stop comes while one of them is written. The database is
+// read once the files' import has begun, the database long open.
+THostRun StoppedAfter(const std::vector<std::string>& aCommand, const std::string& aDatabase, int64_t anObjects) {
+  QProcess process;
+  process.setProcessEnvironment(HostEnvironment());
+  process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(aCommand));
+  THostRun run;
+  if (!process.waitForStarted()) return run;
+  if (ReadUntil(process, run.Out, run.Err, [&] { return run.Out.find("Импорт файлов") != std::string::npos; }))
+    while (StoredObjects(aDatabase) <= anObjects && !process.waitForFinished(2)) {
+    }
+  if (process.state() == QProcess::Running) ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+  if (!process.waitForFinished(600000)) process.kill();
+  process.waitForFinished();
+  if (process.exitStatus() == QProcess::NormalExit) run.Exit = process.exitCode();
+  run.Out += process.readAllStandardOutput().toStdString();
+  run.Err += process.readAllStandardError().toStdString();
+  return run;
+}
+
+// A land-plot extract: aPlain plots without records numbered 47:07:1044002:1 on, then the plots
+// 47:07:1044001:901 on (aHeavy of them) with aRights rights each, every right with one holder and one
+// document, their texts marked aTag.
+std::string ExtractWithRights(int aPlain, int aHeavy, int aRights, const std::string& aTag) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+      "<?xml-stylesheet type=\"text/xsl\" href=\"https://portal.talmir.ru/xsl/GKN/Vidimus/07/common.xsl\"?>\n"
+      "<KVZU xmlns:S7=\"urn://x-artefacts-talmir-ru/commons/complex-types/entity-spatial/2.0.1\">\n<Parcels>\n";
+  const auto plot = [&](const std::string& aNumber, int aPosition, int aRights) {
+    text += "<Parcel CadastralNumber=\"" + aNumber + "\" State=\"06\"><Name>01</Name><Category>003002000000</Category>"
+            "<EntitySpatial><S7:SpatialElement>";
+    const std::string x = std::to_string(1000 + aPosition * 20), y0 = "5000", y1 = "5010";
+    for (const auto& [px, py] : {std::pair{x, y0}, {x, y1}, {std::to_string(1010 + aPosition * 20), y1}, {x, y0}})
+      text += "<S7:SpelementUnit><S7:Ordinate X=\"" + px + "\" Y=\"" + py + "\"/></S7:SpelementUnit>";
+    text += "</S7:SpatialElement></EntitySpatial>";
+    if (aRights > 0) {
+      text += "<Rights>";
+      for (int r = 1; r <= aRights; ++r) {
+        const std::string n = std::to_string(r);
+        text += "<Right><Type>001002000000</Type><Owners><Owner><Person><FamilyName>" + aTag + n +
+                "</FamilyName><FirstName>Анна</FirstName></Person></Owner></Owners><Registration><RegNumber>47-" + aTag +
+                "-" + n + "</RegNumber></Registration><Documents><Document><CodeDocument>558101010000</CodeDocument>"
+                "<Name>Договор " + aTag + "</Name><Number>" + n + "</Number></Document></Documents></Right>";
+      }
+      text += "</Rights>";
+    }
+    text += "</Parcel>\n";
+  };
+  for (int i = 1; i <= aPlain; ++i) plot("47:07:1044002:" + std::to_string(i), i, 0);
+  for (int i = 1; i <= aHeavy; ++i) plot("47:07:1044001:" + std::to_string(900 + i), -i, aRights);
+  return text + "</Parcels>\n</KVZU>\n";
+}
+
+// A plan of version 10: aPlain parcels in the block 50:12:0000001, then, in the block 50:12:0000002,
+// aBounds bounds 50.12.2.1 on of aContours contours each, contour k from (k, 5000) to (k, 5001) moved
+// anX north.
+std::string PlanWithBounds(int aPlain, int aBounds, int aContours, int anX) {
+  std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
+                     "<?xml-stylesheet type=\"text/xsl\" href=\"https://portal.talmir.ru/xsl/GKN/KPT/10/common.xsl\"?>\n"
+                     "<KPT xmlns=\"urn://x-artefacts-talmir-ru/outputs/kpt/10.0.1\" "
+                     "xmlns:sx=\"urn://x-artefacts-talmir-ru/commons/complex-types/entity-spatial/2.0.1\">\n"
+                     "<CadastralBlocks>\n";
+  const auto point = [&](int anOrdX, int anOrdY) {
+    text += "<sx:SpelementUnit TypeUnit=\"Точка\"><sx:Ordinate X=\"" + std::to_string(anOrdX) + "\" Y=\"" +
+            std::to_string(anOrdY) + "\"/></sx:SpelementUnit>";
+  };
+  if (aPlain > 0) {
+    text += "<CadastralBlock CadastralNumber=\"50:12:0000001\"><Parcels>\n";
+    for (int i = 1; i <= aPlain; ++i) {
+      text += "<Parcel CadastralNumber=\"50:12:0000001:" + std::to_string(i) +
+              "\" State=\"06\"><EntitySpatial><sx:SpatialElement>";
+      for (const auto& [x, y] : {std::pair{i * 20, 100}, {i * 20, 110}, {i * 20 + 10, 110}, {i * 20, 100}}) point(x, y);
+      text += "</sx:SpatialElement></EntitySpatial></Parcel>\n";
+    }
+    text += "</Parcels></CadastralBlock>\n";
+  }
+  text += "<CadastralBlock CadastralNumber=\"50:12:0000002\"><Bounds>\n";
+  for (int b = 1; b <= aBounds; ++b) {
+    text += "<Bound><AccountNumber>50.12.2." + std::to_string(b) + "</AccountNumber><Boundaries>\n";
+    for (int k = 1; k <= aContours; ++k) {
+      text += "<Boundary NumberRecord=\"" + std::to_string(k) + "\"><EntitySpatial><sx:SpatialElement>";
+      point(k + anX, 5000);
+      point(k + anX, 5001);
+      text += "</sx:SpatialElement></EntitySpatial></Boundary>\n";
+    }
+    text += "</Boundaries></Bound>\n";
+  }
+  return text + "</Bounds></CadastralBlock>\n</CadastralBlocks>\n</KPT>\n";
+}
+
+void WriteText(const std::string& aPath, const std::string& aText) {
+  std::ofstream(aPath, std::ios::binary) << aText;
 }
 
 // Whether process aPid holds aPath open.
@@ -176,7 +322,8 @@ TEST_F(ImportCommandTest, ASecondCtrlCOfTheSameSignalEndsAtOnceSayingWhatWasKept
 
 // Ctrl-C before the database is open (here it waits for the lock another program holds on it) is answered
 // at once, as later; once the database opens, the run stops before its first file: the files are named
-// not started in the summary and in the main saved log, which ends with the stop, and nothing is written.
+// not started in the summary and in the main saved log, which ends with the stop, and nothing is written,
+// not even the reference books, which the run checks before its first file.
 TEST_F(ImportCommandTest, ACtrlCBeforeTheDatabaseOpensStopsTheRunBeforeItsFirstFile) {
   const std::string folder = AgencyFolder({{kWest, "a.xml"}, {kEast, "b.xml"}});
   OpenOrCreateHostDatabase(Database(), false);
@@ -213,6 +360,157 @@ TEST_F(ImportCommandTest, ACtrlCBeforeTheDatabaseOpensStopsTheRunBeforeItsFirstF
     EXPECT_NE(log.find(folder + "/" + name + "  импорт файла не начат\r\n"), std::string::npos) << log;
   EXPECT_NE(log.find("  Процесс импорта остановлен\r\n"), std::string::npos) << log;
   EXPECT_EQ(StoredObjects(Database()), 0);
+  EXPECT_EQ(CountRows(Database(), "SELECT COUNT(*) FROM korvan_ref_books"), 0);
+}
+
+// Ctrl-C while Qt starts (held up here reading its logging rules from a pipe that is not written yet) is
+// answered at once, as later; the run then stops before its first file.
+TEST_F(ImportCommandTest, ACtrlCWhileQtStartsIsAStop) {
+  const std::string folder = AgencyFolder({{kWest, "a.xml"}});
+  const std::string rules = Folder() + "/qtlogging.ini";
+  ASSERT_EQ(::mkfifo(rules.c_str(), 0600), 0);
+  QProcessEnvironment environment = HostEnvironment();
+  environment.insert(QStringLiteral("QT_LOGGING_CONF"), QString::fromStdString(rules));
+  QProcess process;
+  process.setProcessEnvironment(environment);
+  process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, Database()})));
+  ASSERT_TRUE(process.waitForStarted());
+  // The pipe opens for writing once Qt has opened it for reading: Qt's start then waits for the rules.
+  int writer = -1;
+  while ((writer = ::open(rules.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+         process.state() == QProcess::Running)
+    QThread::msleep(1);
+  ASSERT_GE(writer, 0) << "Qt did not read its logging rules from QT_LOGGING_CONF";
+  ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
+  std::string out, err;
+  const bool answered =
+      ReadUntil(process, out, err, [&] { return err.find("Импорт останавливается: ") != std::string::npos; });
+  ::close(writer);
+  ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+  err += process.readAllStandardError().toStdString();
+  EXPECT_TRUE(answered) << err;
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+  EXPECT_EQ(process.exitCode(), 130) << err;
+  EXPECT_NE(err.find("\n  " + folder + "/a.xml: не начат\n"), std::string::npos) << err;
+}
+
+// Ctrl-C while the run checks the structure and the reference books, which wait for the lock another
+// program holds on the database, stops the run as it stops before the first file: every file not started,
+// in the summary and in the saved main log, which ends with the stop; the lock's failure is no file's.
+TEST_F(ImportCommandTest, ACtrlCWhileTheReferenceBooksWaitForTheDatabaseIsAStop) {
+  const std::string folder = AgencyFolder({{kWest, "a.xml"}, {kEast, "b.xml"}});
+  // A database the add-on has met before: it connects without writing.
+  ASSERT_EQ(RunHost(Command({"--import", kWest, Database()})).Exit, 0);
+  sqlite3* lock = nullptr;
+  ASSERT_EQ(sqlite3_open(Database().c_str(), &lock), SQLITE_OK);
+  // Another program writes: the host reads on, and waits to write.
+  ASSERT_EQ(sqlite3_exec(lock, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  QProcess process;
+  process.setProcessEnvironment(HostEnvironment());
+  process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, Database()})));
+  ASSERT_TRUE(process.waitForStarted());
+  std::string out, err;
+  const bool checking = ReadUntil(process, out, err, [&] {
+    return out.find("Проверка структуры данных и справочников...") != std::string::npos;
+  });
+  if (checking) ::kill(static_cast<pid_t>(process.processId()), SIGINT);
+  // The lock is held until the program has ended: the books give up waiting for it.
+  ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
+  sqlite3_exec(lock, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(lock);
+  out += process.readAllStandardOutput().toStdString();
+  err += process.readAllStandardError().toStdString();
+  ASSERT_TRUE(checking) << out << err;
+  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
+  EXPECT_EQ(process.exitCode(), 130) << err;
+  for (const char* name : {"a.xml", "b.xml"})
+    EXPECT_NE(err.find("\n  " + folder + "/" + name + ": не начат\n"), std::string::npos) << err;
+  EXPECT_EQ((out + err).find("Error function"), std::string::npos) << out << err;
+  std::smatch saved;
+  ASSERT_TRUE(std::regex_search(err, saved, std::regex("\n  (\\S+/ParvekLogs_\\S+)\n"))) << err;
+  const std::string log = StoredTextToUtf8(ReadText(saved[1]));
+  for (const char* name : {"a.xml", "b.xml"})
+    EXPECT_NE(log.find(folder + "/" + name + "  импорт файла не начат\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Процесс импорта остановлен\r\n"), std::string::npos) << log;
+}
+
+// Ctrl-C while an update writes plots of many rights, each with its holder and document: every plot keeps
+// whole tables of records, those it had before the file or those the file gives, never some of each nor a
+// table cut short.
+TEST_F(ImportCommandTest, ACtrlCWhileAPlotOfManyRecordsIsWrittenLeavesEveryPlotWhole) {
+  constexpr int kPlain = 501, kHeavy = 3, kRights = 20000;
+  const std::string folder = Folder() + "/agency";
+  std::filesystem::create_directories(folder);
+  WriteText(folder + "/before.xml", ExtractWithRights(0, kHeavy, 2, "прежний"));
+  ASSERT_EQ(RunHost(Command({"--import", folder + "/before.xml", "--map", "one", Database()})).Exit, 0);
+  const int64_t before = StoredObjects(Database());
+  WriteText(folder + "/after.xml", ExtractWithRights(kPlain, kHeavy, kRights, "новый"));
+  // The plain plots are committed before the plots of many rights are written: the commit after the plot
+  // of index 500.
+  const THostRun run = StoppedAfter(Command({"--import", folder + "/after.xml", "--map", "project", Database()}),
+                                    Database(), before + kPlain - 1);
+  EXPECT_EQ(run.Exit, 130) << run.Err;
+  EXPECT_NE(run.Err.find("/after.xml: ошибка: Процесс принудительно остановлен\n"), std::string::npos) << run.Err;
+  int written = 0;
+  for (int i = 1; i <= kHeavy; ++i) {
+    const std::string number = "47:07:1044001:" + std::to_string(900 + i);
+    SCOPED_TRACE(number);
+    std::vector<std::vector<int32_t>> stored;
+    ForEachStoredObject(Database(), "Земельные участки", "Данные земельного участка", "CadastralNumber", number,
+                        [&](IKorvanMapObject& anObject) {
+                          TRef<IKorvanSemData> data = anObject.SemData();
+                          stored.push_back({data->RecordCount("Сведения о правах"),
+                                            data->RecordCount("Правообладатели"),
+                                            data->RecordCount("Реквизиты документа")});
+                        });
+    ASSERT_EQ(stored.size(), 1u);
+    const std::vector<int32_t> old = {2, 2, 2}, given = {kRights, kRights, kRights};
+    EXPECT_TRUE(stored[0] == old || stored[0] == given)
+        << stored[0][0] << " rights, " << stored[0][1] << " holders, " << stored[0][2] << " documents";
+    written += stored[0] == given;
+  }
+  // The stop came while a plot of many rights was written, which was finished.
+  EXPECT_GE(written, 1);
+}
+
+// Ctrl-C while an update writes bounds of many contours, every vertex of the file 10 m north of the stored
+// one: every bound keeps its contours whole, all where they were or all where the file puts them.
+TEST_F(ImportCommandTest, ACtrlCWhileABoundOfManyContoursIsWrittenLeavesEveryBoundWhole) {
+  constexpr int kPlain = 501, kBounds = 3, kContours = 30000;
+  const std::string folder = Folder() + "/agency";
+  std::filesystem::create_directories(folder);
+  WriteText(folder + "/before.xml", PlanWithBounds(0, kBounds, kContours, 0));
+  ASSERT_EQ(RunHost(Command({"--import", folder + "/before.xml", "--map", "one", "--swap-xy", "no", Database()})).Exit, 0);
+  const int64_t before = StoredObjects(Database());
+  WriteText(folder + "/after.xml", PlanWithBounds(kPlain, kBounds, kContours, 10));
+  const THostRun run = StoppedAfter(
+      Command({"--import", folder + "/after.xml", "--map", "project", "--swap-xy", "no", Database()}), Database(),
+      before + kPlain - 1);
+  EXPECT_EQ(run.Exit, 130) << run.Err;
+  EXPECT_NE(run.Err.find("/after.xml: ошибка: Процесс принудительно остановлен\n"), std::string::npos) << run.Err;
+  int moved = 0;
+  for (int b = 1; b <= kBounds; ++b) {
+    const std::string number = "50.12.2." + std::to_string(b);
+    SCOPED_TRACE(number);
+    int bounds = 0, where = 0, north = 0, contours = 0;
+    ForEachStoredObject(Database(), "Границы", "Данные границы", "AccountNumber", number, [&](IKorvanMapObject& aBound) {
+      ++bounds;
+      TRef<IKorvanShapes> shapes = aBound.Shapes();
+      contours = shapes->Count();
+      for (int32_t s = 0; s < contours; ++s) {
+        double x, y, c;
+        shapes->Item(s)->Contour()->Part(0)->Vertex(0, x, y, c);
+        where += x == s + 1 && y == 5000;
+        north += x == s + 11 && y == 5000;
+      }
+    });
+    ASSERT_EQ(bounds, 1);
+    EXPECT_EQ(contours, kContours);
+    EXPECT_TRUE((where == kContours && north == 0) || (north == kContours && where == 0))
+        << where << " contours where they were, " << north << " moved north";
+    moved += north == kContours;
+  }
+  EXPECT_GE(moved, 1);
 }
 
 } // namespace

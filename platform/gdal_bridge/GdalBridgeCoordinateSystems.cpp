@@ -163,19 +163,35 @@ std::string InstallGridsText(PJ_CONTEXT* aContext, const std::vector<std::string
   return text + " (или командой projsync --file ИМЯ)";
 }
 
-// Why no operation from aSource into aTarget can run, whatever the point: every operation PROJ knows
-// between them needs a grid that is not installed. PROJ's "ballpark" operation, which it offers beside the
-// others and which leaves the datum shift out (tens of metres and more), is no such operation: it counts
-// only where PROJ knows no other, and then a transformer is made with it. Empty when one can run, and when
-// PROJ offers none (GDAL then decides).
-std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+// A PROJ context of the bridge's own: quiet, and offline, as GDAL's are.
+std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> OfflineProjContext() {
   std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> context(proj_context_create());
-  if (!context) return std::string();
+  if (!context) return context;
   proj_log_level(context.get(), PJ_LOG_NONE);
+  proj_context_set_enable_network(context.get(), 0);
+  return context;
+}
+
+// What PROJ offers from one system into another.
+struct TOperationsOffered {
+  // Why no operation can run, whatever the point: every operation PROJ knows between them needs a grid that
+  // is not installed. PROJ's "ballpark" operation, which it offers beside the others and which leaves the
+  // datum shift out (tens of metres and more), is no such operation: it counts only where PROJ knows no
+  // other, and then a transformer is made with it. Empty when one can run, and when PROJ offers none (GDAL
+  // then decides).
+  std::string MissingGridsReason;
+  // The areas of use, in degrees, of the operations that can run, the ballpark one left out.
+  std::vector<TAreaOfUse> Areas;
+};
+
+TOperationsOffered OperationsOffered(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+  TOperationsOffered offered;
+  const auto context = OfflineProjContext();
+  if (!context) return offered;
   const TProjPtr source = ProjObject(context.get(), aSource), target = ProjObject(context.get(), aTarget);
-  if (!source || !target) return std::string();
+  if (!source || !target) return offered;
   PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(context.get(), nullptr);
-  if (!factory) return std::string();
+  if (!factory) return offered;
   proj_operation_factory_context_set_spatial_criterion(context.get(), factory,
                                                        PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
   std::unique_ptr<PJ_OBJ_LIST, TProjListDeleter> operations(
@@ -183,36 +199,46 @@ std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpat
   proj_operation_factory_context_destroy(factory);
   const int count = operations ? proj_list_get_count(operations.get()) : 0;
   std::vector<std::string> missing, urls;
-  bool real = false;
+  bool real = false, runs = false;
   for (int i = 0; i < count; ++i) {
     const TProjPtr operation(proj_list_get(context.get(), operations.get(), i));
     if (!operation || proj_coordoperation_has_ballpark_transformation(context.get(), operation.get())) continue;
     real = true;
-    if (proj_coordoperation_is_instantiable(context.get(), operation.get())) return std::string();
+    const bool instantiable = proj_coordoperation_is_instantiable(context.get(), operation.get());
     // A grid named with '@' is optional: PROJ runs the operation without it.
     bool required = false;
     const int grids = proj_coordoperation_get_grid_used_count(context.get(), operation.get());
-    for (int g = 0; g < grids; ++g) {
-      const char* name = nullptr;
-      const char* url = nullptr;
-      int available = 1;
-      if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, &url,
-                                             nullptr, nullptr, &available) ||
-          available || !name || name[0] == '@')
-        continue;
-      required = true;
-      if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
-      missing.emplace_back(name);
-      if (url && *url) urls.emplace_back(url);
-    }
-    if (grids > 0 && !required) return std::string();
+    if (!instantiable)
+      for (int g = 0; g < grids; ++g) {
+        const char* name = nullptr;
+        const char* url = nullptr;
+        int available = 1;
+        if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, &url,
+                                               nullptr, nullptr, &available) ||
+            available || !name || name[0] == '@')
+          continue;
+        required = true;
+        if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
+        missing.emplace_back(name);
+        if (url && *url) urls.emplace_back(url);
+      }
+    if (!instantiable && (grids == 0 || required)) continue;
+    runs = true;
+    TAreaOfUse area{0, 0, 0, 0, 360};
+    if (proj_get_area_of_use(context.get(), operation.get(), &area.X1, &area.Y1, &area.X2, &area.Y2, nullptr) &&
+        area.X1 >= -180 && area.X2 <= 180 && area.Y1 >= -90 && area.Y1 <= area.Y2 && area.Y2 <= 90)
+      offered.Areas.push_back(area);
   }
-  if (!real) return std::string();
-  if (missing.empty()) return "Ни одно преобразование между системами координат не выполняется";
+  if (!real || runs) return offered;
+  if (missing.empty()) {
+    offered.MissingGridsReason = "Ни одно преобразование между системами координат не выполняется";
+    return offered;
+  }
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-  return "Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: " + names +
-         ". " + InstallGridsText(context.get(), urls);
+  offered.MissingGridsReason = "Ни одно преобразование между системами координат не выполняется: не найдены файлы "
+                               "сеток: " + names + ". " + InstallGridsText(context.get(), urls);
+  return offered;
 }
 
 } // namespace
@@ -341,9 +367,10 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
       Fail(kgeTransformFailed, std::string("Система координат \"") + (name ? name : "") +
                                    "\" — система высот: плановых координат в ней нет");
     }
-  if (const std::string reason = MissingGridsReason(*aSource.Srs, *aTarget.Srs); !reason.empty())
-    Fail(kgeTransformFailed, reason);
+  TOperationsOffered offered = OperationsOffered(*aSource.Srs, *aTarget.Srs);
+  if (!offered.MissingGridsReason.empty()) Fail(kgeTransformFailed, offered.MissingGridsReason);
   auto transformer = std::make_unique<TTransformerObject>();
+  transformer->OperationAreas = std::move(offered.Areas);
   transformer->Forward.reset(OGRCreateCoordinateTransformation(aSource.Srs.get(), aTarget.Srs.get()));
   if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Не удается создать преобразование"));
   transformer->Inverse.reset(transformer->Forward->GetInverse());
@@ -385,10 +412,14 @@ double SourceDistance(const TTransformerObject& aTransformer, double anX1, doubl
   return Distance(aTransformer.SourceIsGeographic, aTransformer.SourceUnit, anX1, anY1, anX2, anY2);
 }
 
-// The farthest, in metres, that points spread over the globe come back from the source's geographic
-// system through the target's: PROJ's own error of the datum part, which every point of the source meets
-// whatever its projection. Points that do not transform are left out (a grid covers its area only).
-double DatumRoundTripError(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+// The farthest, in metres, that points come back from the source's geographic system through the
+// target's: PROJ's own error of the datum part, which every point of the source meets whatever its
+// projection. It is measured over the globe and inside each of anAreas, those of PROJ's operations between
+// the systems: Pulkovo 1942(58)'s shift into ETRF2000-PL, which PROJ takes a few kilometres out of Poland as
+// well, comes back a millimetre off, and no point of the globe's lies in Poland. Points that do not
+// transform are left out (a grid covers its area only).
+double DatumRoundTripError(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget,
+                           const std::vector<TAreaOfUse>& anAreas) {
   OGRSpatialReference source(aSource), target(aTarget);
   source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -408,6 +439,16 @@ double DatumRoundTripError(const OGRSpatialReference& aSource, const OGRSpatialR
       x0.push_back((-172.13 + 30 * column) * degree);
       y0.push_back((-77.27 + 19.3 * row) * degree);
     }
+  // Three by three points inside each operation's area, away from its edges; east across the antimeridian
+  // where the area crosses it.
+  for (const TAreaOfUse& area : anAreas) {
+    const double width = area.X2 >= area.X1 ? area.X2 - area.X1 : area.X2 - area.X1 + area.Turn;
+    for (const double across : {1.0 / 6, 0.5, 5.0 / 6})
+      for (const double up : {1.0 / 6, 0.5, 5.0 / 6}) {
+        x0.push_back(std::remainder(area.X1 + across * width, area.Turn) * degree);
+        y0.push_back((area.Y1 + up * (area.Y2 - area.Y1)) * degree);
+      }
+  }
   const size_t count = x0.size();
   std::vector<double> x = x0, y = y0, z(count, 0);
   std::vector<int> there(count, 0), back(count, 0);
@@ -426,7 +467,8 @@ double RoundTripTolerance(TTransformerObject& aTransformer) {
     if (aTransformer.SourceGeographic && aTransformer.TargetGeographic) {
       // GDAL's message of the point that failed stays for the reason of the failure.
       CPLErrorStateBackuper gdalMessage;
-      error = DatumRoundTripError(*aTransformer.SourceGeographic, *aTransformer.TargetGeographic);
+      error = DatumRoundTripError(*aTransformer.SourceGeographic, *aTransformer.TargetGeographic,
+                                  aTransformer.OperationAreas);
     }
     aTransformer.RoundTripTolerance = std::max(kRoundTripMetres, kRoundTripErrors * error);
   }

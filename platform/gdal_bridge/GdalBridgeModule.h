@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/gdal_bridge/KorvanGdal.h"
 
@@ -82,6 +83,9 @@ struct TTransformerObject {
   // The source's area of use in its own coordinates, when it has one.
   bool SourceAreaKnown = false;
   TAreaOfUse SourceArea;
+  // The areas of use, in degrees, of PROJ's operations between the systems (its ballpark one left out),
+  // where the tolerance is measured besides over the globe.
+  std::vector<TAreaOfUse> OperationAreas;
   // The geographic systems of the source and the target, of which the tolerance of the check is measured
   // when a point first needs it; the tolerance in metres, negative until then.
   TSpatialReferencePtr SourceGeographic;

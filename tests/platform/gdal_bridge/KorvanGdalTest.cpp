@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cpl_error.h>
 #include <dlfcn.h>
 #include <ogr_srs_api.h>
 
@@ -474,22 +475,31 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
-// Where GDAL itself takes a point, easting or longitude first; the systems as gdaltransform takes them
-// ("EPSG:32637", a PROJ.4 row).
-KgPoint ByGdal(const std::string& aSource, const std::string& aTarget, double anX, double anY) {
+// Where GDAL itself takes points, one by one as gdaltransform does, easting or longitude first; the
+// systems as gdaltransform takes them ("EPSG:32637", a PROJ.4 row). A point GDAL does not take is NaN.
+std::vector<KgPoint> ByGdal(const std::string& aSource, const std::string& aTarget, std::vector<KgPoint> aPoints) {
   OGRSpatialReferenceH source = OSRNewSpatialReference(nullptr), target = OSRNewSpatialReference(nullptr);
   OSRSetFromUserInput(source, aSource.c_str());
   OSRSetFromUserInput(target, aTarget.c_str());
   OSRSetAxisMappingStrategy(source, OAMS_TRADITIONAL_GIS_ORDER);
   OSRSetAxisMappingStrategy(target, OAMS_TRADITIONAL_GIS_ORDER);
+  // A point GDAL does not take is no news here.
+  CPLPushErrorHandler(CPLQuietErrorHandler);
   OGRCoordinateTransformationH transformation = OCTNewCoordinateTransformation(source, target);
-  double x = anX, y = anY, z = 0;
-  int success = 0;
-  if (!transformation || !OCTTransformEx(transformation, 1, &x, &y, &z, &success) || !success) x = y = NAN;
+  for (KgPoint& point : aPoints) {
+    int success = 0;
+    if (!transformation || !OCTTransformEx(transformation, 1, &point.X, &point.Y, &point.Z, &success) || !success)
+      point.X = point.Y = NAN;
+  }
+  CPLPopErrorHandler();
   OCTDestroyCoordinateTransformation(transformation);
   OSRDestroySpatialReference(source);
   OSRDestroySpatialReference(target);
-  return {x, y, z};
+  return aPoints;
+}
+
+KgPoint ByGdal(const std::string& aSource, const std::string& aTarget, double anX, double anY) {
+  return ByGdal(aSource, aTarget, std::vector<KgPoint>{{anX, anY, 0}})[0];
 }
 
 KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
@@ -550,6 +560,107 @@ TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
     ASSERT_EQ(B.TransformPoints(transformer, 1, &point, &success), 1) << LastError().Message;
     EXPECT_NEAR(point.X, expected.X, 1e-6);
     EXPECT_NEAR(point.Y, expected.Y, 1e-6);
+  }
+}
+
+// Points aDegrees outside the edges of the area of use of the system EPSG:aCode, aPerEdge along each edge
+// from corner to corner, in the system's own coordinates (easting first).
+std::vector<KgPoint> AroundTheAreaOfUse(int aCode, double aDegrees, int aPerEdge) {
+  OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(system, aCode);
+  OSRSetAxisMappingStrategy(system, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRSpatialReferenceH geographic = OSRCloneGeogCS(system);
+  OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
+  double west = NAN, south = NAN, east = NAN, north = NAN;
+  EXPECT_TRUE(OSRGetAreaOfUse(system, &west, &south, &east, &north, nullptr)) << aCode;
+  OGRCoordinateTransformationH toSystem = OCTNewCoordinateTransformation(geographic, system);
+  std::vector<KgPoint> points;
+  for (int i = 0; i < aPerEdge; ++i) {
+    const double along = static_cast<double>(i) / (aPerEdge - 1);
+    const double longitude = west + along * (east - west), latitude = south + along * (north - south);
+    for (KgPoint point : {KgPoint{west - aDegrees, latitude, 0}, KgPoint{east + aDegrees, latitude, 0},
+                          KgPoint{longitude, south - aDegrees, 0}, KgPoint{longitude, north + aDegrees, 0}}) {
+      EXPECT_TRUE(OCTTransform(toSystem, 1, &point.X, &point.Y, &point.Z)) << aCode;
+      points.push_back(KgPoint{point.X, point.Y, 0});
+    }
+  }
+  OCTDestroyCoordinateTransformation(toSystem);
+  OSRDestroySpatialReference(geographic);
+  OSRDestroySpatialReference(system);
+  return points;
+}
+
+// A point that GDAL transforms lands where GDAL puts it (within a centimetre), also where the bridge checks
+// it by transforming it back, out of the source's area of use, unless the round trip shows that it lies
+// outside the projection's domain. 0.05° (some 4 km) out of each edge of the area, PROJ's inverse of
+// Pulkovo 1942(58)'s shift into ETRF2000-PL, which rotates, comes back a millimetre off, as it does where
+// the shift's operation applies. They fail still: a vertex at northing 1e15 or 1e9, a point on the far
+// side of a transverse Mercator zone, latitudes beyond 90°; and a source whose every operation needs a
+// missing grid makes no transformer.
+TEST_F(GdalBridge, APointGdalTransformsLandsWhereGdalPutsIt) {
+  enum TOutcome { kLands, kRefused, kNoTransformer };
+  const std::string pulkovoLongLat = "+proj=longlat +ellps=krass +towgs84=23.57,-140.95,-79.8,0,-0.35,-0.79,-0.22 "
+                                     "+no_defs";
+  const struct {
+    const char* Format;
+    std::string Source;
+    int Target;
+    std::vector<KgPoint> Points;
+    TOutcome Outcome;
+  } cases[] = {
+      {"EPSG", "2174", 2180, AroundTheAreaOfUse(2174, 0.05, 11), kLands},
+      {"EPSG", "2173", 2180, AroundTheAreaOfUse(2173, 0.05, 11), kLands},
+      {"EPSG", "32637", 32638, {{400000, 1e15, 0}, {400000, 1e9, 0}}, kRefused},
+      {"EPSG", "28404", 3857, {{4400000, 1e15, 0}, {4400000, 1e9, 0}}, kRefused},
+      {"EPSG", "4284", 32637, {{-150, 55, 0}, {-141, 45, 0}}, kRefused},
+      {"PROJ4", pulkovoLongLat, 32637, {{39, 91, 0}, {39, -95, 0}}, kRefused},
+      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs", 32638,
+       {{400000, 6180000, 0}}, kNoTransformer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source + " into " + std::to_string(c.Target));
+    const KgHandle source = System(c.Format, c.Source.c_str());
+    const KgHandle target = System("EPSG", std::to_string(c.Target).c_str());
+    KgHandle transformer = 0;
+    const KgBool made = B.CreateTransformer(source, target, "", &transformer);
+    if (transformer) FTransformers.push_back(transformer);
+    if (c.Outcome == kNoTransformer) {
+      EXPECT_EQ(made, 0);
+      EXPECT_EQ(LastError().Code, kgeTransformFailed);
+      continue;
+    }
+    ASSERT_EQ(made, 1) << LastError().Message;
+    const std::string gdalSource = c.Format == std::string("EPSG") ? "EPSG:" + c.Source : c.Source;
+    const std::vector<KgPoint> expected = ByGdal(gdalSource, "EPSG:" + std::to_string(c.Target), c.Points);
+    for (size_t i = 0; i < c.Points.size(); ++i) {
+      SCOPED_TRACE(std::to_string(c.Points[i].X) + " " + std::to_string(c.Points[i].Y));
+      double x = c.Points[i].X, y = c.Points[i].Y, z = 0;
+      const KgBool transformed = B.TransformPoint(transformer, &x, &y, &z);
+      if (c.Outcome == kRefused) {
+        EXPECT_EQ(transformed, 0) << x << " " << y;
+        EXPECT_EQ(LastError().Code, kgeTransformFailed);
+        EXPECT_EQ(x, c.Points[i].X);
+        EXPECT_EQ(y, c.Points[i].Y);
+        continue;
+      }
+      ASSERT_TRUE(std::isfinite(expected[i].X)) << "GDAL does not take the point";
+      EXPECT_EQ(transformed, 1) << LastError().Message;
+      EXPECT_NEAR(x, expected[i].X, 1e-2);
+      EXPECT_NEAR(y, expected[i].Y, 1e-2);
+    }
+    // All at once: where GDAL puts them, or none moved.
+    const KgBool lands = c.Outcome == kLands ? 1 : 0;
+    std::vector<KgPoint> bulk = c.Points;
+    std::vector<KgBool> success(bulk.size(), 9);
+    if (B.TransformPoints(transformer, static_cast<int32_t>(bulk.size()), bulk.data(), success.data()) != lands) {
+      ADD_FAILURE() << "the points all at once: " << (lands ? LastError().Message : "transformed");
+      continue;
+    }
+    EXPECT_EQ(success, std::vector<KgBool>(bulk.size(), lands));
+    for (size_t i = 0; i < bulk.size(); ++i) {
+      EXPECT_NEAR(bulk[i].X, lands ? expected[i].X : c.Points[i].X, 1e-2) << i;
+      EXPECT_NEAR(bulk[i].Y, lands ? expected[i].Y : c.Points[i].Y, 1e-2) << i;
+    }
   }
 }
 

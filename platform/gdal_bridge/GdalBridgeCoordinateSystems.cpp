@@ -386,6 +386,17 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
   return transformer;
 }
 
+// PROJ's objects live in a context of their own, which they are destroyed before.
+struct TProjTransformation {
+  std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> Context;
+  TProjPtr Forward;
+  // The operation that Forward took for the point checked last, and whether it is PROJ's ballpark one.
+  TProjPtr Operation;
+  bool Ballpark = false;
+};
+
+void TProjTransformationDeleter::operator()(TProjTransformation* aTransformation) const { delete aTransformation; }
+
 namespace {
 
 // How far a transformed point may come back from the point it was made of, at least; and how many times
@@ -488,24 +499,86 @@ bool InSourceArea(const TTransformerObject& aTransformer, double anX, double anY
   return east <= width;
 }
 
-// Whether the transformed point (anX, anY, aZ) transforms back to its source point (aSourceX, aSourceY)
-// within the tolerance: far outside a projection's domain, PROJ answers numbers that lie somewhere else
-// entirely. A point of the source's area of use is not checked: its check costs as much as the
-// transformation itself (the transformed import benchmark: 4 to 8 % of an import whose points lie out of
-// the area, nothing measurable of one whose points lie in it). Nor is any point of a transformation
-// without an inverse.
-bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double anX, double anY, double aZ) {
-  if (!aTransformer.Inverse || InSourceArea(aTransformer, aSourceX, aSourceY)) return true;
-  int back = 0;
-  return aTransformer.Inverse->Transform(1, &anX, &anY, &aZ, nullptr, &back) && back && std::isfinite(anX) &&
-         std::isfinite(anY) &&
-         SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= RoundTripTolerance(aTransformer);
+// The same number, but for the last digits of a double: two operations between the same systems differ
+// by millimetres at least, far more than that.
+bool SameNumber(double aLeft, double aRight) {
+  return std::abs(aLeft - aRight) <= 1e-12 * std::max(1.0, std::abs(aRight));
 }
 
-// ComesBack for the points of aSuccess that transformed, at once: clears the flag of each that does not.
+// PROJ's own object of the forward transformation: the operations GDAL's forward chooses from, made by PROJ
+// from the same systems as GDAL makes them, and the one it chooses for a point.
+TProjTransformation* ProjTransformation(TTransformerObject& aTransformer) {
+  if (aTransformer.ProjTried) return aTransformer.Proj.get();
+  aTransformer.ProjTried = true;
+  std::unique_ptr<TProjTransformation, TProjTransformationDeleter> proj(new TProjTransformation);
+  proj->Context = OfflineProjContext();
+  PJ_CONTEXT* context = proj->Context.get();
+  if (!context) return nullptr;
+  const OGRSpatialReference* sourceSrs = aTransformer.Forward->GetSourceCS();
+  const OGRSpatialReference* targetSrs = aTransformer.Forward->GetTargetCS();
+  if (!sourceSrs || !targetSrs) return nullptr;
+  const TProjPtr source = ProjObject(context, *sourceSrs), target = ProjObject(context, *targetSrs);
+  if (!source || !target) return nullptr;
+  const TProjPtr forward(proj_create_crs_to_crs_from_pj(context, source.get(), target.get(), nullptr, nullptr));
+  if (!forward) return nullptr;
+  // Longitude or easting first, as GDAL takes the points.
+  proj->Forward.reset(proj_normalize_for_visualization(context, forward.get()));
+  if (proj->Forward) aTransformer.Proj = std::move(proj);
+  return aTransformer.Proj.get();
+}
+
+// Whether the operation that took the source point to (anX, anY, aZ) is one of PROJ's transformations
+// between the datums and takes the point back within the tolerance. The operation is PROJ's choice for the
+// source point that gives GDAL's numbers; the one of the point checked before is tried first, as
+// neighbouring points mostly take the same one (asking PROJ for it costs some 70 us a point, trying it 1).
+// PROJ's ballpark operation, which it takes where it knows no transformation of the datum and which leaves
+// the datum shift out, vouches for nothing.
+bool ItsOperationTakesItBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double aSourceZ,
+                             double anX, double anY, double aZ, double aTolerance) {
+  TProjTransformation* proj = ProjTransformation(aTransformer);
+  if (!proj) return false;
+  const PJ_COORD source = proj_coord(aSourceX, aSourceY, aSourceZ, HUGE_VAL);
+  const auto makesIt = [&](PJ* anOperation) {
+    const PJ_COORD there = proj_trans(anOperation, PJ_FWD, source);
+    return SameNumber(there.xyz.x, anX) && SameNumber(there.xyz.y, anY);
+  };
+  if (!proj->Operation || !makesIt(proj->Operation.get())) {
+    proj_trans(proj->Forward.get(), PJ_FWD, source);
+    proj->Operation.reset(proj_trans_get_last_used_operation(proj->Forward.get()));
+    if (!proj->Operation || !makesIt(proj->Operation.get())) return false;
+    proj->Ballpark = proj_coordoperation_has_ballpark_transformation(proj->Context.get(), proj->Operation.get());
+  }
+  if (proj->Ballpark) return false;
+  const PJ_COORD back = proj_trans(proj->Operation.get(), PJ_INV, proj_coord(anX, anY, aZ, HUGE_VAL));
+  return std::isfinite(back.xyz.x) && std::isfinite(back.xyz.y) &&
+         SourceDistance(aTransformer, aSourceX, aSourceY, back.xyz.x, back.xyz.y) <= aTolerance;
+}
+
+// Whether the transformed point (anX, anY, aZ) transforms back to its source point within the tolerance:
+// far outside a projection's domain, PROJ answers numbers that lie somewhere else entirely. A point of the
+// source's area of use is not checked: its check costs as much as the transformation itself (the
+// transformed import benchmark: 4 to 8 % of an import whose points lie out of the area, nothing measurable
+// of one whose points lie in it). Nor is any point of a transformation without an inverse.
+// The round trip asks about the projections' domain only, not PROJ's choice of operation: back through
+// GDAL's inverse, or else through the inverse of the operation the forward took, since near the edge of an
+// operation's area GDAL's inverse may take a neighbouring one, a metre or two apart (Pulkovo 1942's west
+// of 19.6° east).
+bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double aSourceZ, double anX,
+               double anY, double aZ) {
+  if (!aTransformer.Inverse || InSourceArea(aTransformer, aSourceX, aSourceY)) return true;
+  double x = anX, y = anY, z = aZ;
+  int back = 0;
+  const double tolerance = RoundTripTolerance(aTransformer);
+  return (aTransformer.Inverse->Transform(1, &x, &y, &z, nullptr, &back) && back && std::isfinite(x) &&
+          std::isfinite(y) && SourceDistance(aTransformer, aSourceX, aSourceY, x, y) <= tolerance) ||
+         ItsOperationTakesItBack(aTransformer, aSourceX, aSourceY, aSourceZ, anX, anY, aZ, tolerance);
+}
+
+// ComesBack for the points of aSuccess that transformed, GDAL's inverse of them at once: clears the flag of
+// each that does not come back.
 void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, const double* aSourceX,
-                              const double* aSourceY, const double* aX, const double* aY, const double* aZ,
-                              int* aSuccess) {
+                              const double* aSourceY, const double* aSourceZ, const double* aX, const double* aY,
+                              const double* aZ, int* aSuccess) {
   if (!aTransformer.Inverse) return;
   std::vector<int32_t> checked;
   for (int32_t i = 0; i < aCount; ++i)
@@ -523,8 +596,10 @@ void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, 
   const double tolerance = RoundTripTolerance(aTransformer);
   for (size_t k = 0; k < count; ++k) {
     const int32_t i = checked[k];
-    aSuccess[i] = back[k] && std::isfinite(x[k]) && std::isfinite(y[k]) &&
-                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= tolerance;
+    aSuccess[i] = (back[k] && std::isfinite(x[k]) && std::isfinite(y[k]) &&
+                   SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= tolerance) ||
+                  ItsOperationTakesItBack(aTransformer, aSourceX[i], aSourceY[i], aSourceZ[i], aX[i], aY[i], aZ[i],
+                                          tolerance);
   }
 }
 
@@ -536,7 +611,7 @@ void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY,
   if (!aTransformer.Forward->Transform(1, &x, &y, &z, nullptr, &success) || !success || !std::isfinite(x) ||
       !std::isfinite(y) || !std::isfinite(z))
     Fail(kgeTransformFailed, WithGdalMessage("Не удается трансформировать точку"));
-  if (!ComesBack(aTransformer, aX, aY, x, y, z))
+  if (!ComesBack(aTransformer, aX, aY, aZ, x, y, z))
     Fail(kgeTransformFailed, std::string("Не удается трансформировать точку: ") + kOutsideDomain);
   aX = x;
   aY = y;
@@ -555,13 +630,13 @@ void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoi
     sourceY[i] = aPoints[i].Y;
     z[i] = aPoints[i].Z;
   }
-  std::vector<double> x = sourceX, y = sourceY;
+  std::vector<double> x = sourceX, y = sourceY, sourceZ = z;
   aTransformer.Forward->Transform(aCount, x.data(), y.data(), z.data(), nullptr, success.data());
   for (int32_t i = 0; i < aCount; ++i)
     success[i] = success[i] && std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(z[i]);
   const std::vector<int> transformed = success;
-  ClearPointsNotComingBack(aTransformer, aCount, sourceX.data(), sourceY.data(), x.data(), y.data(), z.data(),
-                           success.data());
+  ClearPointsNotComingBack(aTransformer, aCount, sourceX.data(), sourceY.data(), sourceZ.data(), x.data(), y.data(),
+                           z.data(), success.data());
   int32_t failed = 0, first = -1;
   for (int32_t i = 0; i < aCount; ++i) {
     aSuccess[i] = success[i] ? 1 : 0;

@@ -71,6 +71,13 @@ struct TAreaOfUse {
   double Turn = 0;
 };
 
+// PROJ's own object of a transformer's forward transformation, of which the check asks the operation that
+// took a point (GdalBridgeCoordinateSystems.cpp).
+struct TProjTransformation;
+struct TProjTransformationDeleter {
+  void operator()(TProjTransformation* aTransformation) const;
+};
+
 // A transformer and its inverse (nil when the transformation has none), which checks the points it
 // transforms from outside the source's area of use and answers inverse bounds.
 struct TTransformerObject {
@@ -91,6 +98,9 @@ struct TTransformerObject {
   TSpatialReferencePtr SourceGeographic;
   TSpatialReferencePtr TargetGeographic;
   double RoundTripTolerance = -1;
+  // Made when a point first needs it; nil until then, and when PROJ cannot make it.
+  std::unique_ptr<TProjTransformation, TProjTransformationDeleter> Proj;
+  bool ProjTried = false;
 };
 
 // The library's one module object.

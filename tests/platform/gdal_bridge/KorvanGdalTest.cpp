@@ -592,11 +592,14 @@ std::vector<KgPoint> AroundTheAreaOfUse(int aCode, double aDegrees, int aPerEdge
 
 // A point that GDAL transforms lands where GDAL puts it (within a centimetre), also where the bridge checks
 // it by transforming it back, out of the source's area of use, unless the round trip shows that it lies
-// outside the projection's domain. 0.05° (some 4 km) out of each edge of the area, PROJ's inverse of
+// outside the projection's domain. 0.05° (some 4 km) out of each edge of the area: PROJ's inverse of
 // Pulkovo 1942(58)'s shift into ETRF2000-PL, which rotates, comes back a millimetre off, as it does where
-// the shift's operation applies. They fail still: a vertex at northing 1e15 or 1e9, a point on the far
-// side of a transverse Mercator zone, latitudes beyond 90°; and a source whose every operation needs a
-// missing grid makes no transformer.
+// the shift's operation applies; west of the area of Pulkovo 1942's Gauss-Kruger zone 4 (19.57° east; the
+// first zone of a files' system of the 29 zones), PROJ takes one of Pulkovo 1942's operations there and
+// another back, 1.5 m apart. They fail still: a vertex at northing 1e15 or 1e9, a point on the far side of
+// a transverse Mercator zone (where PROJ knows no shift of Pulkovo 1942's datum: its ballpark operation,
+// which leaves the shift out, vouches for no point), latitudes beyond 90°; and a source whose every
+// operation needs a missing grid makes no transformer.
 TEST_F(GdalBridge, APointGdalTransformsLandsWhereGdalPutsIt) {
   enum TOutcome { kLands, kRefused, kNoTransformer };
   const std::string pulkovoLongLat = "+proj=longlat +ellps=krass +towgs84=23.57,-140.95,-79.8,0,-0.35,-0.79,-0.22 "
@@ -610,6 +613,7 @@ TEST_F(GdalBridge, APointGdalTransformsLandsWhereGdalPutsIt) {
   } cases[] = {
       {"EPSG", "2174", 2180, AroundTheAreaOfUse(2174, 0.05, 11), kLands},
       {"EPSG", "2173", 2180, AroundTheAreaOfUse(2173, 0.05, 11), kLands},
+      {"EPSG", "28404", 3857, AroundTheAreaOfUse(28404, 0.05, 11), kLands},
       {"EPSG", "32637", 32638, {{400000, 1e15, 0}, {400000, 1e9, 0}}, kRefused},
       {"EPSG", "28404", 3857, {{4400000, 1e15, 0}, {4400000, 1e9, 0}}, kRefused},
       {"EPSG", "4284", 32637, {{-150, 55, 0}, {-141, 45, 0}}, kRefused},
@@ -644,7 +648,10 @@ TEST_F(GdalBridge, APointGdalTransformsLandsWhereGdalPutsIt) {
         continue;
       }
       ASSERT_TRUE(std::isfinite(expected[i].X)) << "GDAL does not take the point";
-      EXPECT_EQ(transformed, 1) << LastError().Message;
+      if (transformed != 1) {
+        ADD_FAILURE() << "refused: " << LastError().Message;
+        continue;
+      }
       EXPECT_NEAR(x, expected[i].X, 1e-2);
       EXPECT_NEAR(y, expected[i].Y, 1e-2);
     }

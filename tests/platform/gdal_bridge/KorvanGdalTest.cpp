@@ -674,35 +674,42 @@ TEST_F(GdalBridge, APointGdalTransformsLandsWhereGdalPutsIt) {
 // PROJ's own inverse of a datum shift that rotates is not exact (some millimetres at rotations of 3",
 // decimetres at 30"), and a PROJ.4 row has no area of use, so that every point is checked: such a point
 // comes back within PROJ's own error and transforms where GDAL puts it, while a point far outside the
-// projection's domain still fails.
+// projection's domain still fails. The error is measured at points over the globe, and a point far from
+// the zone's meridian comes back farther, in the zone's metres, than any of them (the projection's scale
+// there is 1.08 at 2500 km, 1.2 at 3800): with a rotation of 30" about the polar axis alone, whose error is
+// greatest at 45° of latitude, the two westmost points come back farther than PROJ's error measured,
+// within ten times it.
 TEST_F(GdalBridge, APointOfARotatingDatumShiftComesBackWithinPROJsOwnError) {
-  const std::string shift = "+proj=utm +zone=37 +ellps=krass +towgs84=23.57,-140.95,-79.8,%R,%R,%R,-0.22 +units=m "
-                            "+no_defs";
+  const std::string shift = "+proj=utm +zone=37 +ellps=krass +towgs84=23.57,-140.95,-79.8,%R,-0.22 +units=m +no_defs";
   std::vector<std::string> rows = {"+proj=utm +zone=37 +ellps=intl +towgs84=-189.681,18.3463,-42.7695,-0.33746,"
                                    "-3.09264,2.53861,0.4598 +units=m +no_defs"};
-  for (const char* seconds : {"3", "10", "30"}) {
+  for (const char* seconds : {"3,3,3", "10,10,10", "30,30,30", "0,0,30"}) {
     std::string row = shift;
-    for (size_t at; (at = row.find("%R")) != std::string::npos;) row.replace(at, 2, seconds);
+    row.replace(row.find("%R"), 2, seconds);
     rows.push_back(row);
   }
-  const KgPoint points[] = {{400000, 6180000, 0}, {400100, 6180080, 0}, {500000, 0, 0}, {166000, 100, 0},
-                            {833000, 9300000, 0}, {-2000000, 6000000, 0}};
+  const KgPoint points[] = {{400000, 6180000, 0},   {400100, 6180080, 0}, {500000, 0, 0},
+                            {166000, 100, 0},       {833000, 9300000, 0}, {-2000000, 6000000, 0},
+                            {-3300000, 5500000, 0}};
   for (const std::string& row : rows) {
     SCOPED_TRACE(row);
     const KgHandle transformer = Transformer(System("PROJ4", row.c_str()), System("EPSG", "32638"));
-    std::vector<KgPoint> bulk(std::begin(points), std::end(points));
-    std::vector<KgBool> success(bulk.size(), 0);
-    ASSERT_EQ(B.TransformPoints(transformer, static_cast<int32_t>(bulk.size()), bulk.data(), success.data()), 1)
-        << LastError().Message;
-    for (size_t i = 0; i < bulk.size(); ++i) {
-      const KgPoint expected = ByGdal(row, "EPSG:32638", points[i].X, points[i].Y);
-      double x = points[i].X, y = points[i].Y, z = 0;
-      ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1) << points[i].X << " " << points[i].Y;
-      EXPECT_NEAR(x, expected.X, 1e-2);
-      EXPECT_NEAR(y, expected.Y, 1e-2);
-      EXPECT_NEAR(bulk[i].X, expected.X, 1e-2);
-      EXPECT_NEAR(bulk[i].Y, expected.Y, 1e-2);
-    }
+    // Each row to its end or its first failure.
+    [&] {
+      std::vector<KgPoint> bulk(std::begin(points), std::end(points));
+      std::vector<KgBool> success(bulk.size(), 0);
+      ASSERT_EQ(B.TransformPoints(transformer, static_cast<int32_t>(bulk.size()), bulk.data(), success.data()), 1)
+          << LastError().Message;
+      for (size_t i = 0; i < bulk.size(); ++i) {
+        const KgPoint expected = ByGdal(row, "EPSG:32638", points[i].X, points[i].Y);
+        double x = points[i].X, y = points[i].Y, z = 0;
+        ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1) << points[i].X << " " << points[i].Y;
+        EXPECT_NEAR(x, expected.X, 1e-2);
+        EXPECT_NEAR(y, expected.Y, 1e-2);
+        EXPECT_NEAR(bulk[i].X, expected.X, 1e-2);
+        EXPECT_NEAR(bulk[i].Y, expected.Y, 1e-2);
+      }
+    }();
     for (const double northing : {1e15, 1e300}) {
       double x = 400000, y = northing, z = 0;
       EXPECT_EQ(B.TransformPoint(transformer, &x, &y, &z), 0) << x << " " << y;

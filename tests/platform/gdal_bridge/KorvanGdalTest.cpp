@@ -538,8 +538,8 @@ TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
       EXPECT_EQ(points[1].Y, northing);
     }
   // In the area of use and out of it: UTM zone 37N covers 36° to 42° east, (50000, 6180000) lies at 32.6°;
-  // the area of Pulkovo 1942 runs east from 19.6° across the antimeridian (out of it, the operation GDAL
-  // takes there and the one it takes back differ, which would fail the check).
+  // the area of Pulkovo 1942 runs east from 19.6° across the antimeridian (far out of it, where PROJ knows
+  // no shift of the datum, it takes its ballpark operation there and a shift back, which fails the check).
   const struct {
     int Source, Target;
     double X, Y;

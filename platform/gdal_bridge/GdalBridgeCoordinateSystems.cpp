@@ -545,8 +545,9 @@ bool ItsOperationTakesItBack(TTransformerObject& aTransformer, double aSourceX, 
   if (!proj->Operation || !makesIt(proj->Operation.get())) {
     proj_trans(proj->Forward.get(), PJ_FWD, source);
     proj->Operation.reset(proj_trans_get_last_used_operation(proj->Forward.get()));
-    if (!proj->Operation || !makesIt(proj->Operation.get())) return false;
+    if (!proj->Operation) return false;
     proj->Ballpark = proj_coordoperation_has_ballpark_transformation(proj->Context.get(), proj->Operation.get());
+    if (!makesIt(proj->Operation.get())) return false;
   }
   if (proj->Ballpark) return false;
   const PJ_COORD back = proj_trans(proj->Operation.get(), PJ_INV, proj_coord(anX, anY, aZ, HUGE_VAL));

@@ -163,19 +163,35 @@ std::string InstallGridsText(PJ_CONTEXT* aContext, const std::vector<std::string
   return text + " (или командой projsync --file ИМЯ)";
 }
 
-// Why no operation from aSource into aTarget can run, whatever the point: every operation PROJ knows
-// between them needs a grid that is not installed. PROJ's "ballpark" operation, which it offers beside the
-// others and which leaves the datum shift out (tens of metres and more), is no such operation: it counts
-// only where PROJ knows no other, and then a transformer is made with it. Empty when one can run, and when
-// PROJ offers none (GDAL then decides).
-std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+// A PROJ context of the bridge's own: quiet, and offline, as GDAL's are.
+std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> OfflineProjContext() {
   std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> context(proj_context_create());
-  if (!context) return std::string();
+  if (!context) return context;
   proj_log_level(context.get(), PJ_LOG_NONE);
+  proj_context_set_enable_network(context.get(), 0);
+  return context;
+}
+
+// What PROJ offers from one system into another.
+struct TOperationsOffered {
+  // Why no operation can run, whatever the point: every operation PROJ knows between them needs a grid that
+  // is not installed. PROJ's "ballpark" operation, which it offers beside the others and which leaves the
+  // datum shift out (tens of metres and more), is no such operation: it counts only where PROJ knows no
+  // other, and then a transformer is made with it. Empty when one can run, and when PROJ offers none (GDAL
+  // then decides).
+  std::string MissingGridsReason;
+  // The areas of use, in degrees, of the operations that can run, the ballpark one left out.
+  std::vector<TAreaOfUse> Areas;
+};
+
+TOperationsOffered OperationsOffered(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+  TOperationsOffered offered;
+  const auto context = OfflineProjContext();
+  if (!context) return offered;
   const TProjPtr source = ProjObject(context.get(), aSource), target = ProjObject(context.get(), aTarget);
-  if (!source || !target) return std::string();
+  if (!source || !target) return offered;
   PJ_OPERATION_FACTORY_CONTEXT* factory = proj_create_operation_factory_context(context.get(), nullptr);
-  if (!factory) return std::string();
+  if (!factory) return offered;
   proj_operation_factory_context_set_spatial_criterion(context.get(), factory,
                                                        PROJ_SPATIAL_CRITERION_PARTIAL_INTERSECTION);
   std::unique_ptr<PJ_OBJ_LIST, TProjListDeleter> operations(
@@ -183,36 +199,46 @@ std::string MissingGridsReason(const OGRSpatialReference& aSource, const OGRSpat
   proj_operation_factory_context_destroy(factory);
   const int count = operations ? proj_list_get_count(operations.get()) : 0;
   std::vector<std::string> missing, urls;
-  bool real = false;
+  bool real = false, runs = false;
   for (int i = 0; i < count; ++i) {
     const TProjPtr operation(proj_list_get(context.get(), operations.get(), i));
     if (!operation || proj_coordoperation_has_ballpark_transformation(context.get(), operation.get())) continue;
     real = true;
-    if (proj_coordoperation_is_instantiable(context.get(), operation.get())) return std::string();
+    const bool instantiable = proj_coordoperation_is_instantiable(context.get(), operation.get());
     // A grid named with '@' is optional: PROJ runs the operation without it.
     bool required = false;
     const int grids = proj_coordoperation_get_grid_used_count(context.get(), operation.get());
-    for (int g = 0; g < grids; ++g) {
-      const char* name = nullptr;
-      const char* url = nullptr;
-      int available = 1;
-      if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, &url,
-                                             nullptr, nullptr, &available) ||
-          available || !name || name[0] == '@')
-        continue;
-      required = true;
-      if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
-      missing.emplace_back(name);
-      if (url && *url) urls.emplace_back(url);
-    }
-    if (grids > 0 && !required) return std::string();
+    if (!instantiable)
+      for (int g = 0; g < grids; ++g) {
+        const char* name = nullptr;
+        const char* url = nullptr;
+        int available = 1;
+        if (!proj_coordoperation_get_grid_used(context.get(), operation.get(), g, &name, nullptr, nullptr, &url,
+                                               nullptr, nullptr, &available) ||
+            available || !name || name[0] == '@')
+          continue;
+        required = true;
+        if (std::find(missing.begin(), missing.end(), name) != missing.end()) continue;
+        missing.emplace_back(name);
+        if (url && *url) urls.emplace_back(url);
+      }
+    if (!instantiable && (grids == 0 || required)) continue;
+    runs = true;
+    TAreaOfUse area{0, 0, 0, 0, 360};
+    if (proj_get_area_of_use(context.get(), operation.get(), &area.X1, &area.Y1, &area.X2, &area.Y2, nullptr) &&
+        area.X1 >= -180 && area.X2 <= 180 && area.Y1 >= -90 && area.Y1 <= area.Y2 && area.Y2 <= 90)
+      offered.Areas.push_back(area);
   }
-  if (!real) return std::string();
-  if (missing.empty()) return "Ни одно преобразование между системами координат не выполняется";
+  if (!real || runs) return offered;
+  if (missing.empty()) {
+    offered.MissingGridsReason = "Ни одно преобразование между системами координат не выполняется";
+    return offered;
+  }
   std::string names;
   for (const std::string& name : missing) names += (names.empty() ? "" : ", ") + name;
-  return "Ни одно преобразование между системами координат не выполняется: не найдены файлы сеток: " + names +
-         ". " + InstallGridsText(context.get(), urls);
+  offered.MissingGridsReason = "Ни одно преобразование между системами координат не выполняется: не найдены файлы "
+                               "сеток: " + names + ". " + InstallGridsText(context.get(), urls);
+  return offered;
 }
 
 } // namespace
@@ -341,9 +367,10 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
       Fail(kgeTransformFailed, std::string("Система координат \"") + (name ? name : "") +
                                    "\" — система высот: плановых координат в ней нет");
     }
-  if (const std::string reason = MissingGridsReason(*aSource.Srs, *aTarget.Srs); !reason.empty())
-    Fail(kgeTransformFailed, reason);
+  TOperationsOffered offered = OperationsOffered(*aSource.Srs, *aTarget.Srs);
+  if (!offered.MissingGridsReason.empty()) Fail(kgeTransformFailed, offered.MissingGridsReason);
   auto transformer = std::make_unique<TTransformerObject>();
+  transformer->OperationAreas = std::move(offered.Areas);
   transformer->Forward.reset(OGRCreateCoordinateTransformation(aSource.Srs.get(), aTarget.Srs.get()));
   if (!transformer->Forward) Fail(kgeTransformFailed, WithGdalMessage("Не удается создать преобразование"));
   transformer->Inverse.reset(transformer->Forward->GetInverse());
@@ -358,6 +385,17 @@ std::unique_ptr<TTransformerObject> MakeTransformer(const TCoordinateSystemObjec
   }
   return transformer;
 }
+
+// PROJ's objects live in a context of their own, which they are destroyed before.
+struct TProjTransformation {
+  std::unique_ptr<PJ_CONTEXT, TProjContextDeleter> Context;
+  TProjPtr Forward;
+  // The operation that Forward took for the point checked last, and whether it is PROJ's ballpark one.
+  TProjPtr Operation;
+  bool Ballpark = false;
+};
+
+void TProjTransformationDeleter::operator()(TProjTransformation* aTransformation) const { delete aTransformation; }
 
 namespace {
 
@@ -385,10 +423,14 @@ double SourceDistance(const TTransformerObject& aTransformer, double anX1, doubl
   return Distance(aTransformer.SourceIsGeographic, aTransformer.SourceUnit, anX1, anY1, anX2, anY2);
 }
 
-// The farthest, in metres, that points spread over the globe come back from the source's geographic
-// system through the target's: PROJ's own error of the datum part, which every point of the source meets
-// whatever its projection. Points that do not transform are left out (a grid covers its area only).
-double DatumRoundTripError(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget) {
+// The farthest, in metres, that points come back from the source's geographic system through the
+// target's: PROJ's own error of the datum part, which every point of the source meets whatever its
+// projection. It is measured over the globe and inside each of anAreas, those of PROJ's operations between
+// the systems: Pulkovo 1942(58)'s shift into ETRF2000-PL, which PROJ takes a few kilometres out of Poland as
+// well, comes back a millimetre off, and no point of the globe's lies in Poland. Points that do not
+// transform are left out (a grid covers its area only).
+double DatumRoundTripError(const OGRSpatialReference& aSource, const OGRSpatialReference& aTarget,
+                           const std::vector<TAreaOfUse>& anAreas) {
   OGRSpatialReference source(aSource), target(aTarget);
   source.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
   target.SetAxisMappingStrategy(OAMS_TRADITIONAL_GIS_ORDER);
@@ -408,6 +450,16 @@ double DatumRoundTripError(const OGRSpatialReference& aSource, const OGRSpatialR
       x0.push_back((-172.13 + 30 * column) * degree);
       y0.push_back((-77.27 + 19.3 * row) * degree);
     }
+  // Three by three points inside each operation's area, away from its edges; east across the antimeridian
+  // where the area crosses it.
+  for (const TAreaOfUse& area : anAreas) {
+    const double width = area.X2 >= area.X1 ? area.X2 - area.X1 : area.X2 - area.X1 + area.Turn;
+    for (const double across : {1.0 / 6, 0.5, 5.0 / 6})
+      for (const double up : {1.0 / 6, 0.5, 5.0 / 6}) {
+        x0.push_back(std::remainder(area.X1 + across * width, area.Turn) * degree);
+        y0.push_back((area.Y1 + up * (area.Y2 - area.Y1)) * degree);
+      }
+  }
   const size_t count = x0.size();
   std::vector<double> x = x0, y = y0, z(count, 0);
   std::vector<int> there(count, 0), back(count, 0);
@@ -426,7 +478,8 @@ double RoundTripTolerance(TTransformerObject& aTransformer) {
     if (aTransformer.SourceGeographic && aTransformer.TargetGeographic) {
       // GDAL's message of the point that failed stays for the reason of the failure.
       CPLErrorStateBackuper gdalMessage;
-      error = DatumRoundTripError(*aTransformer.SourceGeographic, *aTransformer.TargetGeographic);
+      error = DatumRoundTripError(*aTransformer.SourceGeographic, *aTransformer.TargetGeographic,
+                                  aTransformer.OperationAreas);
     }
     aTransformer.RoundTripTolerance = std::max(kRoundTripMetres, kRoundTripErrors * error);
   }
@@ -446,24 +499,87 @@ bool InSourceArea(const TTransformerObject& aTransformer, double anX, double anY
   return east <= width;
 }
 
-// Whether the transformed point (anX, anY, aZ) transforms back to its source point (aSourceX, aSourceY)
-// within the tolerance: far outside a projection's domain, PROJ answers numbers that lie somewhere else
-// entirely. A point of the source's area of use is not checked: its check costs as much as the
-// transformation itself (the transformed import benchmark: 4 to 8 % of an import whose points lie out of
-// the area, nothing measurable of one whose points lie in it). Nor is any point of a transformation
-// without an inverse.
-bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double anX, double anY, double aZ) {
-  if (!aTransformer.Inverse || InSourceArea(aTransformer, aSourceX, aSourceY)) return true;
-  int back = 0;
-  return aTransformer.Inverse->Transform(1, &anX, &anY, &aZ, nullptr, &back) && back && std::isfinite(anX) &&
-         std::isfinite(anY) &&
-         SourceDistance(aTransformer, aSourceX, aSourceY, anX, anY) <= RoundTripTolerance(aTransformer);
+// The same number, but for the last digits of a double: two operations between the same systems differ
+// by millimetres at least, far more than that.
+bool SameNumber(double aLeft, double aRight) {
+  return std::abs(aLeft - aRight) <= 1e-12 * std::max(1.0, std::abs(aRight));
 }
 
-// ComesBack for the points of aSuccess that transformed, at once: clears the flag of each that does not.
+// PROJ's own object of the forward transformation: the operations GDAL's forward chooses from, made by PROJ
+// from the same systems as GDAL makes them, and the one it chooses for a point.
+TProjTransformation* ProjTransformation(TTransformerObject& aTransformer) {
+  if (aTransformer.ProjTried) return aTransformer.Proj.get();
+  aTransformer.ProjTried = true;
+  std::unique_ptr<TProjTransformation, TProjTransformationDeleter> proj(new TProjTransformation);
+  proj->Context = OfflineProjContext();
+  PJ_CONTEXT* context = proj->Context.get();
+  if (!context) return nullptr;
+  const OGRSpatialReference* sourceSrs = aTransformer.Forward->GetSourceCS();
+  const OGRSpatialReference* targetSrs = aTransformer.Forward->GetTargetCS();
+  if (!sourceSrs || !targetSrs) return nullptr;
+  const TProjPtr source = ProjObject(context, *sourceSrs), target = ProjObject(context, *targetSrs);
+  if (!source || !target) return nullptr;
+  const TProjPtr forward(proj_create_crs_to_crs_from_pj(context, source.get(), target.get(), nullptr, nullptr));
+  if (!forward) return nullptr;
+  // Longitude or easting first, as GDAL takes the points.
+  proj->Forward.reset(proj_normalize_for_visualization(context, forward.get()));
+  if (proj->Forward) aTransformer.Proj = std::move(proj);
+  return aTransformer.Proj.get();
+}
+
+// Whether the operation that took the source point to (anX, anY, aZ) is one of PROJ's transformations
+// between the datums and takes the point back within the tolerance. The operation is PROJ's choice for the
+// source point that gives GDAL's numbers; the one of the point checked before is tried first, as
+// neighbouring points mostly take the same one (asking PROJ for it costs some 70 us a point, trying it 1).
+// PROJ's ballpark operation, which it takes where it knows no transformation of the datum and which leaves
+// the datum shift out, vouches for nothing.
+bool ItsOperationTakesItBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double aSourceZ,
+                             double anX, double anY, double aZ, double aTolerance) {
+  TProjTransformation* proj = ProjTransformation(aTransformer);
+  if (!proj) return false;
+  const PJ_COORD source = proj_coord(aSourceX, aSourceY, aSourceZ, HUGE_VAL);
+  const auto makesIt = [&](PJ* anOperation) {
+    const PJ_COORD there = proj_trans(anOperation, PJ_FWD, source);
+    return SameNumber(there.xyz.x, anX) && SameNumber(there.xyz.y, anY);
+  };
+  if (!proj->Operation || !makesIt(proj->Operation.get())) {
+    proj_trans(proj->Forward.get(), PJ_FWD, source);
+    proj->Operation.reset(proj_trans_get_last_used_operation(proj->Forward.get()));
+    if (!proj->Operation) return false;
+    proj->Ballpark = proj_coordoperation_has_ballpark_transformation(proj->Context.get(), proj->Operation.get());
+    if (!makesIt(proj->Operation.get())) return false;
+  }
+  if (proj->Ballpark) return false;
+  const PJ_COORD back = proj_trans(proj->Operation.get(), PJ_INV, proj_coord(anX, anY, aZ, HUGE_VAL));
+  return std::isfinite(back.xyz.x) && std::isfinite(back.xyz.y) &&
+         SourceDistance(aTransformer, aSourceX, aSourceY, back.xyz.x, back.xyz.y) <= aTolerance;
+}
+
+// Whether the transformed point (anX, anY, aZ) transforms back to its source point within the tolerance:
+// far outside a projection's domain, PROJ answers numbers that lie somewhere else entirely. A point of the
+// source's area of use is not checked: its check costs as much as the transformation itself (the
+// transformed import benchmark: 4 to 8 % of an import whose points lie out of the area, nothing measurable
+// of one whose points lie in it). Nor is any point of a transformation without an inverse.
+// The round trip asks about the projections' domain only, not PROJ's choice of operation: back through
+// GDAL's inverse, or else through the inverse of the operation the forward took, since near the edge of an
+// operation's area GDAL's inverse may take a neighbouring one, a metre or two apart (Pulkovo 1942's west
+// of 19.6° east).
+bool ComesBack(TTransformerObject& aTransformer, double aSourceX, double aSourceY, double aSourceZ, double anX,
+               double anY, double aZ) {
+  if (!aTransformer.Inverse || InSourceArea(aTransformer, aSourceX, aSourceY)) return true;
+  double x = anX, y = anY, z = aZ;
+  int back = 0;
+  const double tolerance = RoundTripTolerance(aTransformer);
+  return (aTransformer.Inverse->Transform(1, &x, &y, &z, nullptr, &back) && back && std::isfinite(x) &&
+          std::isfinite(y) && SourceDistance(aTransformer, aSourceX, aSourceY, x, y) <= tolerance) ||
+         ItsOperationTakesItBack(aTransformer, aSourceX, aSourceY, aSourceZ, anX, anY, aZ, tolerance);
+}
+
+// ComesBack for the points of aSuccess that transformed, GDAL's inverse of them at once: clears the flag of
+// each that does not come back.
 void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, const double* aSourceX,
-                              const double* aSourceY, const double* aX, const double* aY, const double* aZ,
-                              int* aSuccess) {
+                              const double* aSourceY, const double* aSourceZ, const double* aX, const double* aY,
+                              const double* aZ, int* aSuccess) {
   if (!aTransformer.Inverse) return;
   std::vector<int32_t> checked;
   for (int32_t i = 0; i < aCount; ++i)
@@ -481,8 +597,10 @@ void ClearPointsNotComingBack(TTransformerObject& aTransformer, int32_t aCount, 
   const double tolerance = RoundTripTolerance(aTransformer);
   for (size_t k = 0; k < count; ++k) {
     const int32_t i = checked[k];
-    aSuccess[i] = back[k] && std::isfinite(x[k]) && std::isfinite(y[k]) &&
-                  SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= tolerance;
+    aSuccess[i] = (back[k] && std::isfinite(x[k]) && std::isfinite(y[k]) &&
+                   SourceDistance(aTransformer, aSourceX[i], aSourceY[i], x[k], y[k]) <= tolerance) ||
+                  ItsOperationTakesItBack(aTransformer, aSourceX[i], aSourceY[i], aSourceZ[i], aX[i], aY[i], aZ[i],
+                                          tolerance);
   }
 }
 
@@ -494,7 +612,7 @@ void TransformOnePoint(TTransformerObject& aTransformer, double& aX, double& aY,
   if (!aTransformer.Forward->Transform(1, &x, &y, &z, nullptr, &success) || !success || !std::isfinite(x) ||
       !std::isfinite(y) || !std::isfinite(z))
     Fail(kgeTransformFailed, WithGdalMessage("Не удается трансформировать точку"));
-  if (!ComesBack(aTransformer, aX, aY, x, y, z))
+  if (!ComesBack(aTransformer, aX, aY, aZ, x, y, z))
     Fail(kgeTransformFailed, std::string("Не удается трансформировать точку: ") + kOutsideDomain);
   aX = x;
   aY = y;
@@ -513,13 +631,13 @@ void TransformPointArray(TTransformerObject& aTransformer, int32_t aCount, KgPoi
     sourceY[i] = aPoints[i].Y;
     z[i] = aPoints[i].Z;
   }
-  std::vector<double> x = sourceX, y = sourceY;
+  std::vector<double> x = sourceX, y = sourceY, sourceZ = z;
   aTransformer.Forward->Transform(aCount, x.data(), y.data(), z.data(), nullptr, success.data());
   for (int32_t i = 0; i < aCount; ++i)
     success[i] = success[i] && std::isfinite(x[i]) && std::isfinite(y[i]) && std::isfinite(z[i]);
   const std::vector<int> transformed = success;
-  ClearPointsNotComingBack(aTransformer, aCount, sourceX.data(), sourceY.data(), x.data(), y.data(), z.data(),
-                           success.data());
+  ClearPointsNotComingBack(aTransformer, aCount, sourceX.data(), sourceY.data(), sourceZ.data(), x.data(), y.data(),
+                           z.data(), success.data());
   int32_t failed = 0, first = -1;
   for (int32_t i = 0; i < aCount; ++i) {
     aSuccess[i] = success[i] ? 1 : 0;

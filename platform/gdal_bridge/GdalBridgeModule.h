@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/gdal_bridge/KorvanGdal.h"
 
@@ -70,6 +71,13 @@ struct TAreaOfUse {
   double Turn = 0;
 };
 
+// PROJ's own object of a transformer's forward transformation, of which the check asks the operation that
+// took a point (GdalBridgeCoordinateSystems.cpp).
+struct TProjTransformation;
+struct TProjTransformationDeleter {
+  void operator()(TProjTransformation* aTransformation) const;
+};
+
 // A transformer and its inverse (nil when the transformation has none), which checks the points it
 // transforms from outside the source's area of use and answers inverse bounds.
 struct TTransformerObject {
@@ -82,11 +90,17 @@ struct TTransformerObject {
   // The source's area of use in its own coordinates, when it has one.
   bool SourceAreaKnown = false;
   TAreaOfUse SourceArea;
+  // The areas of use, in degrees, of PROJ's operations between the systems (its ballpark one left out),
+  // where the tolerance is measured besides over the globe.
+  std::vector<TAreaOfUse> OperationAreas;
   // The geographic systems of the source and the target, of which the tolerance of the check is measured
   // when a point first needs it; the tolerance in metres, negative until then.
   TSpatialReferencePtr SourceGeographic;
   TSpatialReferencePtr TargetGeographic;
   double RoundTripTolerance = -1;
+  // Made when a point first needs it; nil until then, and when PROJ cannot make it.
+  std::unique_ptr<TProjTransformation, TProjTransformationDeleter> Proj;
+  bool ProjTried = false;
 };
 
 // The library's one module object.

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cpl_error.h>
 #include <dlfcn.h>
 #include <ogr_srs_api.h>
 
@@ -474,22 +475,31 @@ TEST_F(GdalBridge, ATransformerNoPointGoesThroughIsRefusedSayingWhy) {
     ::unsetenv("XDG_DATA_HOME");
 }
 
-// Where GDAL itself takes a point, easting or longitude first; the systems as gdaltransform takes them
-// ("EPSG:32637", a PROJ.4 row).
-KgPoint ByGdal(const std::string& aSource, const std::string& aTarget, double anX, double anY) {
+// Where GDAL itself takes points, one by one as gdaltransform does, easting or longitude first; the
+// systems as gdaltransform takes them ("EPSG:32637", a PROJ.4 row). A point GDAL does not take is NaN.
+std::vector<KgPoint> ByGdal(const std::string& aSource, const std::string& aTarget, std::vector<KgPoint> aPoints) {
   OGRSpatialReferenceH source = OSRNewSpatialReference(nullptr), target = OSRNewSpatialReference(nullptr);
   OSRSetFromUserInput(source, aSource.c_str());
   OSRSetFromUserInput(target, aTarget.c_str());
   OSRSetAxisMappingStrategy(source, OAMS_TRADITIONAL_GIS_ORDER);
   OSRSetAxisMappingStrategy(target, OAMS_TRADITIONAL_GIS_ORDER);
+  // A point GDAL does not take is no news here.
+  CPLPushErrorHandler(CPLQuietErrorHandler);
   OGRCoordinateTransformationH transformation = OCTNewCoordinateTransformation(source, target);
-  double x = anX, y = anY, z = 0;
-  int success = 0;
-  if (!transformation || !OCTTransformEx(transformation, 1, &x, &y, &z, &success) || !success) x = y = NAN;
+  for (KgPoint& point : aPoints) {
+    int success = 0;
+    if (!transformation || !OCTTransformEx(transformation, 1, &point.X, &point.Y, &point.Z, &success) || !success)
+      point.X = point.Y = NAN;
+  }
+  CPLPopErrorHandler();
   OCTDestroyCoordinateTransformation(transformation);
   OSRDestroySpatialReference(source);
   OSRDestroySpatialReference(target);
-  return {x, y, z};
+  return aPoints;
+}
+
+KgPoint ByGdal(const std::string& aSource, const std::string& aTarget, double anX, double anY) {
+  return ByGdal(aSource, aTarget, std::vector<KgPoint>{{anX, anY, 0}})[0];
 }
 
 KgPoint ByGdal(int aSource, int aTarget, double anX, double anY) {
@@ -528,8 +538,8 @@ TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
       EXPECT_EQ(points[1].Y, northing);
     }
   // In the area of use and out of it: UTM zone 37N covers 36° to 42° east, (50000, 6180000) lies at 32.6°;
-  // the area of Pulkovo 1942 runs east from 19.6° across the antimeridian (out of it, the operation GDAL
-  // takes there and the one it takes back differ, which would fail the check).
+  // the area of Pulkovo 1942 runs east from 19.6° across the antimeridian (far out of it, where PROJ knows
+  // no shift of the datum, it takes its ballpark operation there and a shift back, which fails the check).
   const struct {
     int Source, Target;
     double X, Y;
@@ -553,38 +563,153 @@ TEST_F(GdalBridge, APointThatDoesNotTransformBackToItselfFails) {
   }
 }
 
+// Points aDegrees outside the edges of the area of use of the system EPSG:aCode, aPerEdge along each edge
+// from corner to corner, in the system's own coordinates (easting first).
+std::vector<KgPoint> AroundTheAreaOfUse(int aCode, double aDegrees, int aPerEdge) {
+  OGRSpatialReferenceH system = OSRNewSpatialReference(nullptr);
+  OSRImportFromEPSG(system, aCode);
+  OSRSetAxisMappingStrategy(system, OAMS_TRADITIONAL_GIS_ORDER);
+  OGRSpatialReferenceH geographic = OSRCloneGeogCS(system);
+  OSRSetAxisMappingStrategy(geographic, OAMS_TRADITIONAL_GIS_ORDER);
+  double west = NAN, south = NAN, east = NAN, north = NAN;
+  EXPECT_TRUE(OSRGetAreaOfUse(system, &west, &south, &east, &north, nullptr)) << aCode;
+  OGRCoordinateTransformationH toSystem = OCTNewCoordinateTransformation(geographic, system);
+  std::vector<KgPoint> points;
+  for (int i = 0; i < aPerEdge; ++i) {
+    const double along = static_cast<double>(i) / (aPerEdge - 1);
+    const double longitude = west + along * (east - west), latitude = south + along * (north - south);
+    for (KgPoint point : {KgPoint{west - aDegrees, latitude, 0}, KgPoint{east + aDegrees, latitude, 0},
+                          KgPoint{longitude, south - aDegrees, 0}, KgPoint{longitude, north + aDegrees, 0}}) {
+      EXPECT_TRUE(OCTTransform(toSystem, 1, &point.X, &point.Y, &point.Z)) << aCode;
+      points.push_back(KgPoint{point.X, point.Y, 0});
+    }
+  }
+  OCTDestroyCoordinateTransformation(toSystem);
+  OSRDestroySpatialReference(geographic);
+  OSRDestroySpatialReference(system);
+  return points;
+}
+
+// A point that GDAL transforms lands where GDAL puts it (within a centimetre), also where the bridge checks
+// it by transforming it back, out of the source's area of use, unless the round trip shows that it lies
+// outside the projection's domain. 0.05° (some 4 km) out of each edge of the area: PROJ's inverse of
+// Pulkovo 1942(58)'s shift into ETRF2000-PL, which rotates, comes back a millimetre off, as it does where
+// the shift's operation applies; west of the area of Pulkovo 1942's Gauss-Kruger zone 4 (19.57° east; the
+// first zone of a files' system of the 29 zones), PROJ takes one of Pulkovo 1942's operations there and
+// another back, 1.5 m apart. They fail still: a vertex at northing 1e15 or 1e9, a point on the far side of
+// a transverse Mercator zone (where PROJ knows no shift of Pulkovo 1942's datum: its ballpark operation,
+// which leaves the shift out, vouches for no point), latitudes beyond 90°; and a source whose every
+// operation needs a missing grid makes no transformer.
+TEST_F(GdalBridge, APointGdalTransformsLandsWhereGdalPutsIt) {
+  enum TOutcome { kLands, kRefused, kNoTransformer };
+  const std::string pulkovoLongLat = "+proj=longlat +ellps=krass +towgs84=23.57,-140.95,-79.8,0,-0.35,-0.79,-0.22 "
+                                     "+no_defs";
+  const struct {
+    const char* Format;
+    std::string Source;
+    int Target;
+    std::vector<KgPoint> Points;
+    TOutcome Outcome;
+  } cases[] = {
+      {"EPSG", "2174", 2180, AroundTheAreaOfUse(2174, 0.05, 11), kLands},
+      {"EPSG", "2173", 2180, AroundTheAreaOfUse(2173, 0.05, 11), kLands},
+      {"EPSG", "28404", 3857, AroundTheAreaOfUse(28404, 0.05, 11), kLands},
+      {"EPSG", "32637", 32638, {{400000, 1e15, 0}, {400000, 1e9, 0}}, kRefused},
+      {"EPSG", "28404", 3857, {{4400000, 1e15, 0}, {4400000, 1e9, 0}}, kRefused},
+      {"EPSG", "4284", 32637, {{-150, 55, 0}, {-141, 45, 0}}, kRefused},
+      {"PROJ4", pulkovoLongLat, 32637, {{39, 91, 0}, {39, -95, 0}}, kRefused},
+      {"PROJ4", "+proj=utm +zone=37 +ellps=krass +nadgrids=nonexistent_grid.gsb +units=m +no_defs", 32638,
+       {{400000, 6180000, 0}}, kNoTransformer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Source + " into " + std::to_string(c.Target));
+    const KgHandle source = System(c.Format, c.Source.c_str());
+    const KgHandle target = System("EPSG", std::to_string(c.Target).c_str());
+    KgHandle transformer = 0;
+    const KgBool made = B.CreateTransformer(source, target, "", &transformer);
+    if (transformer) FTransformers.push_back(transformer);
+    if (c.Outcome == kNoTransformer) {
+      EXPECT_EQ(made, 0);
+      EXPECT_EQ(LastError().Code, kgeTransformFailed);
+      continue;
+    }
+    ASSERT_EQ(made, 1) << LastError().Message;
+    const std::string gdalSource = c.Format == std::string("EPSG") ? "EPSG:" + c.Source : c.Source;
+    const std::vector<KgPoint> expected = ByGdal(gdalSource, "EPSG:" + std::to_string(c.Target), c.Points);
+    for (size_t i = 0; i < c.Points.size(); ++i) {
+      SCOPED_TRACE(std::to_string(c.Points[i].X) + " " + std::to_string(c.Points[i].Y));
+      double x = c.Points[i].X, y = c.Points[i].Y, z = 0;
+      const KgBool transformed = B.TransformPoint(transformer, &x, &y, &z);
+      if (c.Outcome == kRefused) {
+        EXPECT_EQ(transformed, 0) << x << " " << y;
+        EXPECT_EQ(LastError().Code, kgeTransformFailed);
+        EXPECT_EQ(x, c.Points[i].X);
+        EXPECT_EQ(y, c.Points[i].Y);
+        continue;
+      }
+      ASSERT_TRUE(std::isfinite(expected[i].X)) << "GDAL does not take the point";
+      if (transformed != 1) {
+        ADD_FAILURE() << "refused: " << LastError().Message;
+        continue;
+      }
+      EXPECT_NEAR(x, expected[i].X, 1e-2);
+      EXPECT_NEAR(y, expected[i].Y, 1e-2);
+    }
+    // All at once: where GDAL puts them, or none moved.
+    const KgBool lands = c.Outcome == kLands ? 1 : 0;
+    std::vector<KgPoint> bulk = c.Points;
+    std::vector<KgBool> success(bulk.size(), 9);
+    if (B.TransformPoints(transformer, static_cast<int32_t>(bulk.size()), bulk.data(), success.data()) != lands) {
+      ADD_FAILURE() << "the points all at once: " << (lands ? LastError().Message : "transformed");
+      continue;
+    }
+    EXPECT_EQ(success, std::vector<KgBool>(bulk.size(), lands));
+    for (size_t i = 0; i < bulk.size(); ++i) {
+      EXPECT_NEAR(bulk[i].X, lands ? expected[i].X : c.Points[i].X, 1e-2) << i;
+      EXPECT_NEAR(bulk[i].Y, lands ? expected[i].Y : c.Points[i].Y, 1e-2) << i;
+    }
+  }
+}
+
 // PROJ's own inverse of a datum shift that rotates is not exact (some millimetres at rotations of 3",
 // decimetres at 30"), and a PROJ.4 row has no area of use, so that every point is checked: such a point
 // comes back within PROJ's own error and transforms where GDAL puts it, while a point far outside the
-// projection's domain still fails.
+// projection's domain still fails. The error is measured at points over the globe, and a point far from
+// the zone's meridian comes back farther, in the zone's metres, than any of them (the projection's scale
+// there is 1.08 at 2500 km, 1.2 at 3800): with a rotation of 30" about the polar axis alone, whose error is
+// greatest at 45° of latitude, the two westmost points come back farther than PROJ's error measured,
+// within ten times it.
 TEST_F(GdalBridge, APointOfARotatingDatumShiftComesBackWithinPROJsOwnError) {
-  const std::string shift = "+proj=utm +zone=37 +ellps=krass +towgs84=23.57,-140.95,-79.8,%R,%R,%R,-0.22 +units=m "
-                            "+no_defs";
+  const std::string shift = "+proj=utm +zone=37 +ellps=krass +towgs84=23.57,-140.95,-79.8,%R,-0.22 +units=m +no_defs";
   std::vector<std::string> rows = {"+proj=utm +zone=37 +ellps=intl +towgs84=-189.681,18.3463,-42.7695,-0.33746,"
                                    "-3.09264,2.53861,0.4598 +units=m +no_defs"};
-  for (const char* seconds : {"3", "10", "30"}) {
+  for (const char* seconds : {"3,3,3", "10,10,10", "30,30,30", "0,0,30"}) {
     std::string row = shift;
-    for (size_t at; (at = row.find("%R")) != std::string::npos;) row.replace(at, 2, seconds);
+    row.replace(row.find("%R"), 2, seconds);
     rows.push_back(row);
   }
-  const KgPoint points[] = {{400000, 6180000, 0}, {400100, 6180080, 0}, {500000, 0, 0}, {166000, 100, 0},
-                            {833000, 9300000, 0}, {-2000000, 6000000, 0}};
+  const KgPoint points[] = {{400000, 6180000, 0},   {400100, 6180080, 0}, {500000, 0, 0},
+                            {166000, 100, 0},       {833000, 9300000, 0}, {-2000000, 6000000, 0},
+                            {-3300000, 5500000, 0}};
   for (const std::string& row : rows) {
     SCOPED_TRACE(row);
     const KgHandle transformer = Transformer(System("PROJ4", row.c_str()), System("EPSG", "32638"));
-    std::vector<KgPoint> bulk(std::begin(points), std::end(points));
-    std::vector<KgBool> success(bulk.size(), 0);
-    ASSERT_EQ(B.TransformPoints(transformer, static_cast<int32_t>(bulk.size()), bulk.data(), success.data()), 1)
-        << LastError().Message;
-    for (size_t i = 0; i < bulk.size(); ++i) {
-      const KgPoint expected = ByGdal(row, "EPSG:32638", points[i].X, points[i].Y);
-      double x = points[i].X, y = points[i].Y, z = 0;
-      ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1) << points[i].X << " " << points[i].Y;
-      EXPECT_NEAR(x, expected.X, 1e-2);
-      EXPECT_NEAR(y, expected.Y, 1e-2);
-      EXPECT_NEAR(bulk[i].X, expected.X, 1e-2);
-      EXPECT_NEAR(bulk[i].Y, expected.Y, 1e-2);
-    }
+    // Each row to its end or its first failure.
+    [&] {
+      std::vector<KgPoint> bulk(std::begin(points), std::end(points));
+      std::vector<KgBool> success(bulk.size(), 0);
+      ASSERT_EQ(B.TransformPoints(transformer, static_cast<int32_t>(bulk.size()), bulk.data(), success.data()), 1)
+          << LastError().Message;
+      for (size_t i = 0; i < bulk.size(); ++i) {
+        const KgPoint expected = ByGdal(row, "EPSG:32638", points[i].X, points[i].Y);
+        double x = points[i].X, y = points[i].Y, z = 0;
+        ASSERT_EQ(B.TransformPoint(transformer, &x, &y, &z), 1) << points[i].X << " " << points[i].Y;
+        EXPECT_NEAR(x, expected.X, 1e-2);
+        EXPECT_NEAR(y, expected.Y, 1e-2);
+        EXPECT_NEAR(bulk[i].X, expected.X, 1e-2);
+        EXPECT_NEAR(bulk[i].Y, expected.Y, 1e-2);
+      }
+    }();
     for (const double northing : {1e15, 1e300}) {
       double x = 400000, y = northing, z = 0;
       EXPECT_EQ(B.TransformPoint(transformer, &x, &y, &z), 0) << x << " " << y;

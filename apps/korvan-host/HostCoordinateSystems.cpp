@@ -19,8 +19,11 @@ const char* const LocalCoordinateSystemName = "<Локальная систем�
 
 namespace {
 
-// The catalog's messages for a row it cannot read.
-const char* const RowFormatError = "Ошибка при получении данных о системе координат: Неверный формат описания системы координат";
+// The catalog's messages for a row it cannot read; a row of the wrong form is told the form expected.
+const char* const RowFormatError =
+    "Ошибка при получении данных о системе координат: Неверный формат описания системы координат: ожидается "
+    "строка \"НАЗВАНИЕ\",\"ФОРМАТ\",\"ПАРАМЕТРЫ\",0 или 1 с форматом EPSG, PROJ4 или WKT, например "
+    "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0 (другие примеры: --help)";
 const char* const RowEmptyError = "Ошибка при получении данных о системе координат: Данные пустые";
 
 // A field that opens with a quote and never closes it: the catalog's reader takes the rest of the row.
@@ -116,6 +119,7 @@ TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow, T
   // encoding stored as replacement characters.
   if (!IsValidUtf8(aRow) || HasUnclosedQuote(aRow)) throw Exception(RowFormatError);
   const std::vector<std::string> fields = SplitCSVRow(aRow);
+  if (fields.size() < 3 && !TrimText(aRow).empty()) throw Exception(RowFormatError);
   if (fields.size() >= 3 && TrimText(fields[0]).empty() && TrimText(fields[1]).empty() && TrimText(fields[2]).empty())
     throw Exception(RowEmptyError);
   if (fields.size() > 3) {

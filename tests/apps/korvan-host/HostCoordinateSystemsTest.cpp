@@ -29,6 +29,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <regex>
 
 #include "Libraries/CoordinateSystems/GisDatabaseConfigurations.h"
 #include "apps/korvan-host/HostCoordinateSystems.h"
@@ -508,6 +509,10 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
       {"\"Меркатор\",\"EPSG\",\"3857\",0", 0, "korvan-host: система координат базы данных: Меркатор", "EPSG", "3857"},
       {"\"Нет такой\",\"EPSG\",\"999999\",0", 1, "не поддерживается", "EPSG", "3857"},
       {"одно поле", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
+      {"EPSG:32637", 1,
+       "Неверный формат описания системы координат: ожидается строка \"НАЗВАНИЕ\",\"ФОРМАТ\",\"ПАРАМЕТРЫ\",0 или 1 с "
+       "форматом EPSG, PROJ4 или WKT, например \"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0",
+       "EPSG", "3857"},
       {nullptr, 2, "у параметра --coordinate-system нет значения", "EPSG", "3857"},
       {fileNamed.c_str(), 1, "не поддерживается", "EPSG", "3857"},
       {"\"Меркатор\",\"EPSG\",\"3857\",2", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
@@ -537,6 +542,18 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
     EXPECT_EQ(stored.FFormat, c.Format) << output;
     EXPECT_EQ(stored.FParameters, c.Parameters) << output;
   }
+  // Every row the usage shows as an example is taken as it stands, the system named by its caption.
+  std::string usage;
+  ASSERT_EQ(run({"--help"}, usage), 0);
+  const std::regex example("\n +'(\"([^\"]+)\",\"[A-Z0-9]+\",[^\n]*,[01])'");
+  int examples = 0;
+  for (std::sregex_iterator it(usage.begin(), usage.end(), example), end; it != end; ++it, ++examples) {
+    std::string output;
+    EXPECT_EQ(run({"--smoke", Q(database), "--coordinate-system", QString::fromStdString((*it)[1])}, output), 0) << output;
+    EXPECT_NE(output.find("korvan-host: система координат базы данных: " + (*it)[2].str() + "\n"), std::string::npos)
+        << output;
+  }
+  EXPECT_EQ(examples, 3) << usage;
   // A row that fails makes neither the database nor its folder.
   const std::string folder = Folder() + "/new";
   std::string output;

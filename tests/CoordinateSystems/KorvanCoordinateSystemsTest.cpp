@@ -4,8 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <string>
+#include <vector>
+
 #include "CatalogFixtures.h"
 #include "Libraries/CoordinateSystems/GDALCoordinateSystemProviders.h"
+#include "platform/rtl/SysUtils.h"
 
 using ::testing::EndsWith;
 using ::testing::HasSubstr;
@@ -293,4 +298,55 @@ TEST_F(ZonedOverBridge, APointItsZoneFailsKeepsItsFlagOffAndTheBulkSucceeds) {
   EXPECT_NEAR(points[0].Y, 6446275.84, 0.01);
   EXPECT_EQ(points[1].X, 30);
   EXPECT_EQ(points[1].Y, 95);
+}
+
+namespace {
+
+// What gdaltransform makes of points, easting or longitude first.
+std::vector<TCSPoint> GdalTransformed(const std::string& aSource, const std::string& aTarget,
+                                      const std::vector<TCSPoint>& aPoints) {
+  std::string input;
+  for (const TCSPoint& point : aPoints) input += FloatToStrGeneral(point.X) + " " + FloatToStrGeneral(point.Y) + "\\n";
+  const std::string command = "printf '" + input + "' | gdaltransform -s_srs " + aSource + " -t_srs " + aTarget +
+                              " -output_xy 2>/dev/null";
+  std::vector<TCSPoint> points;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    for (double x, y; std::fscanf(pipe, "%lf %lf", &x, &y) == 2;) points.push_back({x, y, 0});
+    ::pclose(pipe);
+  }
+  return points;
+}
+
+} // namespace
+
+// A zoned system of Pulkovo 1942's Gauss-Kruger zones 4 and 5, each zone's band its own: a point a little
+// west of zone 4's area of use, where PROJ may take one of Pulkovo 1942's operations forward and another
+// back, a metre or two apart, lands where gdaltransform puts it.
+TEST_F(ZonedOverBridge, APointJustWestOfItsZonesAreaLandsWhereGdalPutsIt) {
+  const TCoordinateReferenceDef zoned =
+      ZonedDef("MSK-Pulkovo", {ZoneJson("Zone 4", "EPSG", "28404", "4000000 0 5000000 9000000"),
+                               ZoneJson("Zone 5", "EPSG", "28405", "5000000 0 6000000 9000000")});
+  TRef<TCoordinateTransformation> transformation;
+  const TFunctionResult result =
+      FCatalog.TryCreateTransformation(zoned, CoordinateReferenceDefFromDatum("EPSG", "3857"), transformation);
+  ASSERT_TRUE(result.Success()) << result.FMessage;
+  std::vector<TCSPoint> geographic;
+  // The area of zone 4 begins at 19.57° east, between 47.95° and 59.44° north.
+  for (int row = 0; row <= 23; ++row)
+    for (int column = 0; column < 10; ++column) geographic.push_back({19.47 + 0.01 * column, 48 + 0.5 * row, 0});
+  const std::vector<TCSPoint> points = GdalTransformed("EPSG:4284", "EPSG:28404", geographic);
+  const std::vector<TCSPoint> expected = GdalTransformed("EPSG:28404", "EPSG:3857", points);
+  ASSERT_EQ(points.size(), geographic.size()) << "gdaltransform (gdal-bin) is missing";
+  ASSERT_EQ(expected.size(), points.size());
+  int refused = 0;
+  for (size_t i = 0; i < points.size(); ++i) {
+    TCSPoint point = points[i];
+    if (!transformation->TryTransformPoint(point)) {
+      ++refused;
+      continue;
+    }
+    EXPECT_NEAR(point.X, expected[i].X, 0.01) << geographic[i].X << " " << geographic[i].Y;
+    EXPECT_NEAR(point.Y, expected[i].Y, 0.01) << geographic[i].X << " " << geographic[i].Y;
+  }
+  EXPECT_EQ(refused, 0) << "of " << points.size();
 }

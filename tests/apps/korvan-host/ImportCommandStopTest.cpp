@@ -187,6 +187,22 @@ bool HoldsOpen(pid_t aPid, const std::string& aPath) {
   return false;
 }
 
+// A run stopped before its first file: exit code 130, every file of aFolder named not started, in the
+// summary on the standard error anErr and in the main saved log it names, which ends with the stop.
+void ExpectStoppedBeforeTheFirstFile(const QProcess& aProcess, const std::string& anErr, const std::string& aFolder,
+                                     const std::vector<std::string>& aNames) {
+  EXPECT_EQ(aProcess.exitStatus(), QProcess::NormalExit) << anErr;
+  EXPECT_EQ(aProcess.exitCode(), 130) << anErr;
+  for (const std::string& name : aNames)
+    EXPECT_NE(anErr.find("\n  " + aFolder + "/" + name + ": не начат\n"), std::string::npos) << anErr;
+  std::smatch saved;
+  ASSERT_TRUE(std::regex_search(anErr, saved, std::regex("\n  (\\S+/ParvekLogs_\\S+)\n"))) << anErr;
+  const std::string log = StoredTextToUtf8(ReadText(saved[1]));
+  for (const std::string& name : aNames)
+    EXPECT_NE(log.find(aFolder + "/" + name + "  импорт файла не начат\r\n"), std::string::npos) << log;
+  EXPECT_NE(log.find("  Процесс импорта остановлен\r\n"), std::string::npos) << log;
+}
+
 // Ctrl-C on a terminal while a plan is written: the progress line gives way to the text of the stop, the
 // plan's last drawing shows how far it was read, the plan ends with the stop in one wording wherever the
 // importer met it (between objects, or in the commit of a batch), and the main saved log names the plan
@@ -349,16 +365,7 @@ TEST_F(ImportCommandTest, ACtrlCBeforeTheDatabaseOpensStopsTheRunBeforeItsFirstF
   ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
   err += process.readAllStandardError().toStdString();
   EXPECT_TRUE(answered) << err;
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
-  EXPECT_EQ(process.exitCode(), 130) << err;
-  for (const char* name : {"a.xml", "b.xml"})
-    EXPECT_NE(err.find("\n  " + folder + "/" + name + ": не начат\n"), std::string::npos) << err;
-  std::smatch saved;
-  ASSERT_TRUE(std::regex_search(err, saved, std::regex("\n  (\\S+/ParvekLogs_\\S+)\n"))) << err;
-  const std::string log = StoredTextToUtf8(ReadText(saved[1]));
-  for (const char* name : {"a.xml", "b.xml"})
-    EXPECT_NE(log.find(folder + "/" + name + "  импорт файла не начат\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("  Процесс импорта остановлен\r\n"), std::string::npos) << log;
+  ExpectStoppedBeforeTheFirstFile(process, err, folder, {"a.xml", "b.xml"});
   EXPECT_EQ(StoredObjects(Database()), 0);
   EXPECT_EQ(CountRows(Database(), "SELECT COUNT(*) FROM korvan_ref_books"), 0);
 }
@@ -389,9 +396,7 @@ TEST_F(ImportCommandTest, ACtrlCWhileQtStartsIsAStop) {
   ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
   err += process.readAllStandardError().toStdString();
   EXPECT_TRUE(answered) << err;
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
-  EXPECT_EQ(process.exitCode(), 130) << err;
-  EXPECT_NE(err.find("\n  " + folder + "/a.xml: не начат\n"), std::string::npos) << err;
+  ExpectStoppedBeforeTheFirstFile(process, err, folder, {"a.xml"});
 }
 
 // Ctrl-C while the run checks the structure and the reference books, which wait for the lock another
@@ -421,17 +426,8 @@ TEST_F(ImportCommandTest, ACtrlCWhileTheReferenceBooksWaitForTheDatabaseIsAStop)
   out += process.readAllStandardOutput().toStdString();
   err += process.readAllStandardError().toStdString();
   ASSERT_TRUE(checking) << out << err;
-  EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
-  EXPECT_EQ(process.exitCode(), 130) << err;
-  for (const char* name : {"a.xml", "b.xml"})
-    EXPECT_NE(err.find("\n  " + folder + "/" + name + ": не начат\n"), std::string::npos) << err;
   EXPECT_EQ((out + err).find("Error function"), std::string::npos) << out << err;
-  std::smatch saved;
-  ASSERT_TRUE(std::regex_search(err, saved, std::regex("\n  (\\S+/ParvekLogs_\\S+)\n"))) << err;
-  const std::string log = StoredTextToUtf8(ReadText(saved[1]));
-  for (const char* name : {"a.xml", "b.xml"})
-    EXPECT_NE(log.find(folder + "/" + name + "  импорт файла не начат\r\n"), std::string::npos) << log;
-  EXPECT_NE(log.find("  Процесс импорта остановлен\r\n"), std::string::npos) << log;
+  ExpectStoppedBeforeTheFirstFile(process, err, folder, {"a.xml", "b.xml"});
 }
 
 // Ctrl-C while an update writes plots of many rights, each with its holder and document: every plot keeps

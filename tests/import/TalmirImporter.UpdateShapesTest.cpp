@@ -417,6 +417,59 @@ TEST_F(UpdateShapesTest, AStoredObjectWithoutAGeometryIsNotToldThatItKeptOne) {
   }
 }
 
+// A stored parcel without a geometry (its shapes deleted by hand, or shapes without a vertex) met twice in
+// one block, another parcel between, the repeat's contour not transforming. Its first contour's shapes,
+// written in this batch, are what it keeps when they hold a geometry, and its error line says so; it is not
+// counted among the objects that kept the geometry they had. When the first contour did not transform
+// either, there is nothing to keep: no remark, and both contours' empty shapes stay as the file gives them.
+TEST_F(UpdateShapesTest, AStoredParcelWithoutAGeometryMetTwiceKeepsOnlyWhatTheFileWroteForIt) {
+  const std::string empty = " | Земельный участок: | Подпись ЗУ - короткий кад.номер:";
+  const std::string firstWritten = " | Земельный участок: [1015 10, 1015 30, 1035 30, 1035 10] | Подпись ЗУ "
+                                   "- короткий кад.номер: [1025 20]";
+  struct TCase {
+    const char* Name;
+    double FirstX;
+    std::vector<std::string> Errors;
+    std::string Shapes;
+  };
+  const TCase cases[] = {
+      {"the first contour transforms",
+       15,
+       {"(540, 10); объект сохранил геометрию, записанную для него ранее из этого файла"},
+       "1 object(s)" + firstWritten},
+      {"neither transforms", 510, {"(510, 10)", "(540, 10)"}, "1 object(s)" + empty + empty},
+  };
+  for (const TCase& c : cases)
+    for (const bool deleteShapes : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (deleteShapes ? ", shapes deleted" : ", shapes without a vertex"));
+      TearDown();
+      SetUp();
+      TRef<TKptFile> first = RepeatPlan(deleteShapes ? 10 : 510);
+      ImportPlan(*first);
+      if (deleteShapes) {
+        TRef<IKorvanMapObjects> objects = Db->MapObjects();
+        objects->GetObject(ObjectOf(kParcels, std::string(kTableParcels), "CadastralNumber", kParcel)->Id())
+            ->Shapes()
+            ->Clear();
+        objects->Commit();
+      }
+      ASSERT_EQ(StoredShapes().at(kParcel).find('['), std::string::npos) << StoredShapes().at(kParcel);
+
+      TRef<TKptFile> second = RepeatPlan(c.FirstX, 540);
+      ImportPlan(*second);
+      std::vector<std::string> errors;
+      for (const std::string& line : Importer->Errors())
+        errors.push_back(line.substr(line.find("Объект")));
+      std::vector<std::string> expected;
+      for (const std::string& tail : c.Errors)
+        expected.push_back(std::string("Объект \"") + kParcel + "\": Не удается трансформировать точку " +
+                           tail);
+      EXPECT_EQ(errors, expected);
+      EXPECT_EQ(Importer->ObjectsWithShapesKept(), 0);
+      EXPECT_EQ(StoredShapes().at(kParcel), c.Shapes);
+    }
+}
+
 // The error line of a zone or a bound placed at its block's centre, when the centre does not transform,
 // names the zone or the bound (by its account number), not the block.
 TEST_F(UpdateShapesTest, AZoneOrBoundAtItsBlocksCentreThatDoesNotTransformIsNamedByItsNumber) {

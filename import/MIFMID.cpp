@@ -403,6 +403,36 @@ bool IsInteger(const std::string& aText) {
   return TryStrToInt(TrimExceptDelimiter(aText, ""), value);
 }
 
+// The code page of a MIF or MID text: the one its byte-order mark names, whatever the caller's code page
+// and the header's Charset say; without a mark, aCodePage. The line reader decodes UTF-8 and UTF-16 and
+// passes over their marks itself. It knows no UTF-32 mark, whose first bytes are the UTF-16LE one: a UTF-32
+// text is refused rather than misread. The stream is left where it was.
+int MarkedCodePage(TStream& aStream, int aCodePage, const char* aFileKind) {
+  const int64_t start = aStream.Position();
+  char bytes[4] = {};
+  const int64_t read = aStream.Read(bytes, sizeof bytes);
+  aStream.SetPosition(start);
+  const std::string_view head(bytes, static_cast<size_t>(std::max<int64_t>(read, 0)));
+  if (head == std::string_view("\xFF\xFE\0\0", 4) || head == std::string_view("\0\0\xFE\xFF", 4))
+    throw EMifMidError(
+        Format("Файл %s записан в кодировке UTF-32, которая не поддерживается: сохраните его в "
+               "UTF-8 или в кодировке Windows-1251",
+               {aFileKind}));
+  if (head.starts_with("\xEF\xBB\xBF")) return CP_UTF8;
+  if (head.starts_with("\xFF\xFE")) return CP_UTF16LE;
+  if (head.starts_with("\xFE\xFF")) return CP_UTF16BE;
+  return aCodePage;
+}
+
+// The line reader of a MIF or MID text from the stream's position, in the code page MarkedCodePage gives.
+std::unique_ptr<TStringFile> LineReaderOf(TStream& aStream, int aCodePage, int aBufferSize,
+                                          const char* aFileKind) {
+  auto reader =
+      std::make_unique<TStringFile>(&aStream, MarkedCodePage(aStream, aCodePage, aFileKind), aBufferSize);
+  reader->SetFileKind(aFileKind);
+  return reader;
+}
+
 } // namespace
 
 TMIFMIDParser::TMIFMIDParser(const std::string& aMIFFileName, const std::string& aMIDFileName,
@@ -410,12 +440,14 @@ TMIFMIDParser::TMIFMIDParser(const std::string& aMIFFileName, const std::string&
                              int aSemFieldMaxCount)
     : FAsFile(true), FConvertFieldName(std::move(aConvertFieldName)), FSemFieldMaxCount(aSemFieldMaxCount),
       FInfo(anInfo) {
-  FMIFFile = std::make_unique<TStringFile>(aMIFFileName, aCodePage, kMifBufferSize);
+  FMIFStream = std::make_unique<TFileStream>(aMIFFileName, fmOpenRead | fmShareDenyWrite);
+  FMIFFile = LineReaderOf(*FMIFStream, aCodePage, kMifBufferSize, "MIF");
   FImportSem = !aMIDFileName.empty();
   std::error_code error;
-  if (FImportSem && std::filesystem::is_regular_file(aMIDFileName, error))
-    FMIDFile = std::make_unique<TStringFile>(aMIDFileName, aCodePage, kMifBufferSize);
-  NameFiles();
+  if (FImportSem && std::filesystem::is_regular_file(aMIDFileName, error)) {
+    FMIDStream = std::make_unique<TFileStream>(aMIDFileName, fmOpenRead | fmShareDenyWrite);
+    FMIDFile = LineReaderOf(*FMIDStream, aCodePage, kMifBufferSize, "MID");
+  }
   ReadHeader();
 }
 
@@ -425,16 +457,10 @@ TMIFMIDParser::TMIFMIDParser(TStream* aMIFFile, TStream* aMIDFile, TMIFInfo* anI
   const auto bufferOf = [](TStream* s) {
     return static_cast<int>(std::clamp<int64_t>(s->Size(), 4, std::numeric_limits<int>::max()));
   };
-  FMIFFile = std::make_unique<TStringFile>(aMIFFile, aCodePage, bufferOf(aMIFFile));
+  FMIFFile = LineReaderOf(*aMIFFile, aCodePage, bufferOf(aMIFFile), "MIF");
   FImportSem = aMIDFile != nullptr;
-  if (FImportSem) FMIDFile = std::make_unique<TStringFile>(aMIDFile, aCodePage, bufferOf(aMIDFile));
-  NameFiles();
+  if (FImportSem) FMIDFile = LineReaderOf(*aMIDFile, aCodePage, bufferOf(aMIDFile), "MID");
   ReadHeader();
-}
-
-void TMIFMIDParser::NameFiles() {
-  FMIFFile->SetFileKind("MIF");
-  if (FMIDFile) FMIDFile->SetFileKind("MID");
 }
 
 TMIFMIDParser::~TMIFMIDParser() = default;

@@ -19,10 +19,12 @@ public:
   using TConvertFieldName = std::function<std::string(const std::string&)>;
 
   // Opens aMIFFileName and, when a name is given and the file exists, aMIDFileName; reads the header
-  // into anInfo (kept, not owned, not cleared first).
+  // into anInfo (kept, not owned, not cleared first). Each file is read in the encoding its byte-order
+  // mark names (UTF-8, UTF-16 of either byte order), else in aCodePage; the header's Charset changes
+  // neither. A UTF-32 mark is refused.
   TMIFMIDParser(const std::string& aMIFFileName, const std::string& aMIDFileName, TMIFInfo* anInfo,
                 TConvertFieldName aConvertFieldName, int aCodePage, int aSemFieldMaxCount);
-  // Reads the caller's streams; aMIDFile may be null.
+  // Reads the caller's streams, each from its position and as the files above; aMIDFile may be null.
   TMIFMIDParser(TStream* aMIFFile, TStream* aMIDFile, TMIFInfo* anInfo, TConvertFieldName aConvertFieldName,
                 int aCodePage, int aSemFieldMaxCount);
   ~TMIFMIDParser() override;
@@ -48,6 +50,9 @@ public:
 
 private:
   bool FAsFile = false;
+  // The files the parser opened itself (FAsFile), which its line readers read.
+  std::unique_ptr<TStream> FMIFStream;
+  std::unique_ptr<TStream> FMIDStream;
   std::unique_ptr<TStringFile> FMIFFile;
   std::unique_ptr<TStringFile> FMIDFile;
   bool FImportSem = false;
@@ -76,7 +81,6 @@ private:
   TMIFInfo* FInfo;
   int FErrorLineNo = -1;
 
-  void NameFiles();
   void ReadHeader();
   bool ReadHeaderLine(std::string& aLine);
   void ReadColumn(const std::string& aLine);

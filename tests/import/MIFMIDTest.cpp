@@ -6,6 +6,7 @@
 #include "import/MIFMID.h"
 #include "MifMidTestText.h"
 #include "platform/rtl/TextCase.h"
+#include "platform/text/CodePages.h"
 
 namespace {
 
@@ -592,6 +593,122 @@ TEST(MIFMIDParser, ManyColumnsOfOneNameAreNamedInTurn) {
   ASSERT_EQ(info.ColumnInfoList.Count(), 5000);
   EXPECT_EQ(info.ColumnInfoList.Get(1)->Name, "a_1");
   EXPECT_EQ(info.ColumnInfoList.Get(4999)->Name, "a_4999");
+}
+
+} // namespace
+
+namespace {
+
+enum TMark { mkNone, mkUtf8, mkUtf16LE, mkUtf16BE };
+const char* const kMarkNames[] = {"no mark", "UTF-8 mark", "UTF-16LE mark", "UTF-16BE mark"};
+
+// A text as a file holds it: after a byte-order mark in the encoding the mark names, without one in code
+// page 1251.
+std::string Encoded(const std::string& aText, TMark aMark) {
+  switch (aMark) {
+  case mkUtf8:
+    return "\xEF\xBB\xBF" + aText;
+  case mkUtf16LE:
+    return "\xFF\xFE" + FromUtf8(aText, CP_UTF16LE);
+  case mkUtf16BE:
+    return "\xFE\xFF" + FromUtf8(aText, CP_UTF16BE);
+  case mkNone:
+    break;
+  }
+  return Utf8ToAnsi(aText);
+}
+
+void WriteBytes(const std::string& aFileName, const std::string& aBytes) {
+  TFileStream out(aFileName, fmCreate);
+  out.WriteBuffer(aBytes.data(), static_cast<int64_t>(aBytes.size()));
+}
+
+// What a parser given code page 0 (the geometry source's) reads of a pair: the header's version and
+// charset, the column names, each object's type, text and MID row; or the error that stopped it.
+std::string ReadPair(const std::string& aMif, const std::string& aMid, bool aFromFiles) {
+  std::string read;
+  try {
+    TMIFInfo info;
+    std::unique_ptr<TMemoryStream> mif, mid;
+    std::unique_ptr<TMIFMIDParser> parser;
+    if (aFromFiles) {
+      const std::string base = std::string(QEL_TEST_BINARY_DIR) + "/parser_marks";
+      WriteBytes(base + ".mif", aMif);
+      WriteBytes(base + ".mid", aMid);
+      parser = std::make_unique<TMIFMIDParser>(base + ".mif", base + ".mid", &info, ConvertIds, 0, 10);
+    } else {
+      mif = StreamOf(aMif);
+      mid = StreamOf(aMid);
+      parser = std::make_unique<TMIFMIDParser>(mif.get(), mid.get(), &info, ConvertIds, 0, 10);
+    }
+    read = info.Version + " [" + info.Charset + "]";
+    for (int32_t i = 0; i < info.ColumnInfoList.Count(); ++i)
+      read += " " + info.ColumnInfoList.Get(i)->Name;
+    TMIFObject o;
+    while (parser->LoadObject(o)) {
+      read += " | " + std::string(MIFObjectTypeKeyword(o.ObjectType()));
+      if (const auto* text = dynamic_cast<TMifObjectTextData*>(o.Data())) read += " \"" + text->Text + "\"";
+      for (const std::string& value : o.Semantics)
+        read += " " + value;
+    }
+  } catch (const Exception& e) {
+    read = "error: " + e.Message();
+  }
+  return read;
+}
+
+// A MIF or MID file that begins with a byte-order mark is read in the encoding the mark names (UTF-8,
+// UTF-16 of either byte order), whatever code page the parser is given and whatever the header's Charset
+// line says, which is kept as written; a file without a mark is read in the code page given. Each file of
+// the pair goes by its own mark. The lines end with CR LF, as an editor that writes a mark ends them.
+TEST(MIFMIDParser, AFileIsReadInTheEncodingItsByteOrderMarkNames) {
+  const std::string charsets[] = {"", "WindowsCyrillic", "UTF-8"};
+  const std::string mid = "\"50:01:0000001:1\",\"Ольховка\"\r\n\"50:01:0000001:2\",\"Сосновый Бор\"\r\n";
+  for (const std::string& charset : charsets)
+    for (const TMark mifMark : {mkNone, mkUtf8, mkUtf16LE, mkUtf16BE})
+      for (const TMark midMark : {mkNone, mkUtf8, mkUtf16LE, mkUtf16BE})
+        for (const bool fromFiles : {true, false}) {
+          SCOPED_TRACE(std::string("MIF: ") + kMarkNames[mifMark] + ", MID: " + kMarkNames[midMark] +
+                       ", Charset \"" + charset + "\"" + (fromFiles ? ", files" : ", streams"));
+          const std::string mif =
+              "Version 300\r\n" + (charset.empty() ? "" : "Charset \"" + charset + "\"\r\n") +
+              "Delimiter \",\"\r\nColumns 2\r\n  Label Char(40)\r\n  Название Char(40)\r\n"
+              "Data\r\n\r\nText\r\n    \"Заречье\"\r\n    1 2 3 4\r\n"
+              "Region 1\r\n  4\r\n0 0\r\n0 5\r\n5 5\r\n0 0\r\n    Pen (1,2,0)\r\n";
+          EXPECT_EQ(
+              ReadPair(Encoded(mif, mifMark), Encoded(mid, midMark), fromFiles),
+              "300 [" + charset +
+                  "] Label Название | TEXT \"Заречье\" Label=50:01:0000001:1 Название=Ольховка | REGION "
+                  "Label=50:01:0000001:2 Название=Сосновый Бор");
+        }
+}
+
+// A UTF-32 mark, which the line reader does not pass over, is refused naming the file, not read as the
+// UTF-16 mark it begins with; a UTF-16 text whose first character would be U+0000 is no MIF or MID text.
+TEST(MIFMIDParser, AUtf32ByteOrderMarkIsRefusedNamingTheFile) {
+  const std::string mif = "Version 300\nColumns 1\nLabel Char(9)\nData\nPoint 1 2\n";
+  const std::string mid = "\"A\"\n";
+  const std::string utf32LE = std::string("\xFF\xFE\0\0", 4) + FromUtf8(mif, CP_UTF32LE);
+  const std::string utf32BE = std::string("\0\0\xFE\xFF", 4) + FromUtf8(mif, CP_UTF32BE);
+  const std::string midUtf32LE = std::string("\xFF\xFE\0\0", 4) + FromUtf8(mid, CP_UTF32LE);
+  const std::string kRefused =
+      "error: Файл %s записан в кодировке UTF-32, которая не поддерживается: сохраните "
+      "его в UTF-8 или в кодировке Windows-1251";
+  struct TCase {
+    const char* Name;
+    std::string Mif;
+    std::string Mid;
+    const char* File;
+  } cases[] = {
+      {"MIF, little endian", utf32LE, mid, "MIF"},
+      {"MIF, big endian", utf32BE, mid, "MIF"},
+      {"MID", mif, midUtf32LE, "MID"},
+  };
+  for (const TCase& c : cases)
+    for (const bool fromFiles : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (fromFiles ? ", files" : ", streams"));
+      EXPECT_EQ(ReadPair(c.Mif, c.Mid, fromFiles), Format(kRefused, {c.File}));
+    }
 }
 
 } // namespace

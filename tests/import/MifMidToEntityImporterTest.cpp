@@ -14,6 +14,7 @@
 #include "import/MifMidClasses.h"
 #include "import/MifMidToEntityImporter.h"
 #include "Libraries/QelLib/foundation/QelSysUtils.h"
+#include "platform/text/CodePages.h"
 #include "platform/zip/ZipArchive.h"
 #include "MifMidTestText.h"
 
@@ -265,6 +266,57 @@ TEST_F(MifMidSourceTest, WithoutBothMembersAnArchiveFindsNothingWhateverEarlierR
   }
   EXPECT_FALSE(fs::exists(Folder / "N.mif"));
   EXPECT_EQ(std::distance(fs::directory_iterator(Folder / "tmp"), fs::directory_iterator()), 2);
+}
+
+// A pair saved with a byte-order mark beside the agency file, or in an archive there, is read in the
+// encoding the mark names, with or without a Charset line naming it: the geometry and LABEL of its
+// object, and the column names of its header.
+TEST_F(MifMidSourceTest, APairWithAByteOrderMarkIsReadAsTheMarkSays) {
+  struct TMark {
+    const char* Name;
+    std::string Bytes;
+    int CodePage;
+  } const marks[] = {
+      {"UTF-8", "\xEF\xBB\xBF", CP_UTF8},
+      {"UTF-16LE", "\xFF\xFE", CP_UTF16LE},
+      {"UTF-16BE", "\xFE\xFF", CP_UTF16BE},
+  };
+  for (const TMark& mark : marks)
+    for (const char* charset : {"", "Charset \"UTF-8\"\r\n"})
+      for (const bool archive : {false, true}) {
+        SCOPED_TRACE(std::string(mark.Name) + (*charset ? ", Charset line" : "") +
+                     (archive ? ", archive" : ", pair"));
+        const auto encoded = [&](const std::string& aText) {
+          return mark.Bytes + FromUtf8(aText, mark.CodePage);
+        };
+        const std::string mif =
+            encoded(std::string("Version 300\r\n") + charset +
+                    "Delimiter \",\"\r\nColumns 2\r\n  Label Char(40)\r\n  Урочище Char(40)\r\n"
+                    "Data\r\nRegion 1\r\n  4\r\n0 0\r\n0 5\r\n5 5\r\n0 0\r\n");
+        const std::string mid = encoded("\"50:01:0000001:1\",\"Заречье\"\r\n");
+        fs::remove_all(Folder / "pair");
+        if (archive)
+          WriteZip("50_01_0000001_1", {{"50_01_0000001_1.mif", mif}, {"50_01_0000001_1.mid", mid}});
+        else {
+          WriteFile(Folder / "pair" / "50_01_0000001_1.mif", mif);
+          WriteFile(Folder / "pair" / "50_01_0000001_1.mid", mid);
+        }
+        TEntitySpatialList list;
+        TMifMidToEntityImporter importer;
+        try {
+          EXPECT_TRUE(
+              archive ? importer.TryImportFromZipFile("50:01:0000001:1", list, Folder.string())
+                      : importer.TryImportFromMifFile("50:01:0000001:1", list, (Folder / "pair").string()));
+        } catch (const Exception& e) {
+          ADD_FAILURE() << e.Message();
+        }
+        EXPECT_EQ(Geometry(list), "50:01:0000001:1: closed 0 0 0 5 5 5;");
+        std::string columns;
+        for (int32_t i = 0; i < importer.MIFInfo().ColumnInfoList.Count(); ++i)
+          columns += importer.MIFInfo().ColumnInfoList.Get(i)->Name + ";";
+        EXPECT_EQ(columns, "Label;Урочище;");
+        EXPECT_TRUE(TmpIsEmpty());
+      }
 }
 
 TEST_F(MifMidSourceTest, AFailingArchiveLeavesNoTemporaryFiles) {

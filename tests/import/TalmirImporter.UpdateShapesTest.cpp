@@ -130,8 +130,10 @@ protected:
 
   // A plan of one block whose parcels are kParcel (one contour at aFirstX), another parcel and, when
   // aRepeatX is given, kParcel again (one contour at aRepeatX): in the same block, or in a block of its own,
-  // which the import writes in a batch after the first one's.
-  TRef<TKptFile> RepeatPlan(double aFirstX, std::optional<double> aRepeatX = {}, bool aLaterBlock = false) {
+  // which the import writes in a batch after the first one's. With aThirdX, the repeat's block goes on with
+  // a third parcel and kParcel once more (one contour at aThirdX).
+  TRef<TKptFile> RepeatPlan(double aFirstX, std::optional<double> aRepeatX = {}, bool aLaterBlock = false,
+                            std::optional<double> aThirdX = {}) {
     TRef<TKptFile> plan = MakeRef<TKptFile>(kTestImportDir + "plan.xml");
     plan->FFileType = tmftKpt;
     plan->FFileVersion = TalmirVersions::k10;
@@ -155,6 +157,10 @@ protected:
       plan->FCadastralBlocks.Add(block.Get());
     }
     block->FParcels.Add(parcel(kParcel, *aRepeatX).Get());
+    if (aThirdX) {
+      block->FParcels.Add(parcel("50:01:0000001:3", 260).Get());
+      block->FParcels.Add(parcel(kParcel, *aThirdX).Get());
+    }
     return plan;
   }
 
@@ -336,6 +342,38 @@ TEST_F(UpdateShapesTest, AParcelMetTwiceWhoseRepeatDoesNotTransformIsToldWhatItK
   }
 }
 
+// A parcel the file wrote in its first batch, met twice in a later one (another parcel between), the second
+// time with a contour that does not transform. After the first batch's commit the store holds what the file
+// wrote, not what was there before the file: the parcel keeps the shapes the file wrote for it (the first
+// batch's and the later batch's first), its error line says so, and it is not counted among the objects that
+// kept the geometry they had. So whether it was stored before the file or added by it.
+TEST_F(UpdateShapesTest, AParcelTheFileWroteInAnEarlierBatchIsToldItKeptWhatTheFileWrote) {
+  for (const bool storedBefore : {true, false}) {
+    SCOPED_TRACE(storedBefore ? "stored before the file" : "added by the file");
+    TearDown();
+    SetUp();
+    if (storedBefore) {
+      TRef<TKptFile> first = RepeatPlan(10);
+      ImportPlan(*first);
+      ASSERT_EQ(Importer->Errors(), std::vector<std::string>{});
+    }
+    TRef<TKptFile> second = RepeatPlan(15, 70, true, 540);
+    ImportPlan(*second);
+    std::vector<std::string> errors;
+    for (const std::string& line : Importer->Errors())
+      errors.push_back(line.substr(line.find("Объект")));
+    EXPECT_EQ(errors,
+              std::vector<std::string>{std::string("Объект \"") + kParcel +
+                                       "\": Не удается трансформировать точку (540, 10); объект сохранил "
+                                       "геометрию, записанную для него ранее из этого файла"});
+    EXPECT_EQ(Importer->ObjectsWithShapesKept(), 0);
+    EXPECT_EQ(StoredShapes().at(kParcel),
+              "1 object(s) | Земельный участок: [1015 10, 1015 30, 1035 30, 1035 10] | Подпись ЗУ - короткий "
+              "кад.номер: [1025 20] | Земельный участок: [1070 10, 1070 30, 1090 30, 1090 10] | Подпись ЗУ - "
+              "короткий кад.номер: [1080 20]");
+  }
+}
+
 // A stored object without a geometry (its shapes deleted by hand, or shapes none of which has a vertex, as an
 // import stores a new object on whose every shape the transformation failed) has none to keep when a new
 // shape does not transform: its error line does not say it kept one, the importer does not count it, and it
@@ -377,6 +415,59 @@ TEST_F(UpdateShapesTest, AStoredObjectWithoutAGeometryIsNotToldThatItKeptOne) {
               "1 object(s) | Земельный участок: [1015 10, 1015 30, 1035 30, 1035 10] | Подпись ЗУ - короткий "
               "кад.номер: [1025 20] | Земельный участок: | Подпись ЗУ - короткий кад.номер:");
   }
+}
+
+// A stored parcel without a geometry (its shapes deleted by hand, or shapes without a vertex) met twice in
+// one block, another parcel between, the repeat's contour not transforming. Its first contour's shapes,
+// written in this batch, are what it keeps when they hold a geometry, and its error line says so; it is not
+// counted among the objects that kept the geometry they had. When the first contour did not transform
+// either, there is nothing to keep: no remark, and both contours' empty shapes stay as the file gives them.
+TEST_F(UpdateShapesTest, AStoredParcelWithoutAGeometryMetTwiceKeepsOnlyWhatTheFileWroteForIt) {
+  const std::string empty = " | Земельный участок: | Подпись ЗУ - короткий кад.номер:";
+  const std::string firstWritten = " | Земельный участок: [1015 10, 1015 30, 1035 30, 1035 10] | Подпись ЗУ "
+                                   "- короткий кад.номер: [1025 20]";
+  struct TCase {
+    const char* Name;
+    double FirstX;
+    std::vector<std::string> Errors;
+    std::string Shapes;
+  };
+  const TCase cases[] = {
+      {"the first contour transforms",
+       15,
+       {"(540, 10); объект сохранил геометрию, записанную для него ранее из этого файла"},
+       "1 object(s)" + firstWritten},
+      {"neither transforms", 510, {"(510, 10)", "(540, 10)"}, "1 object(s)" + empty + empty},
+  };
+  for (const TCase& c : cases)
+    for (const bool deleteShapes : {true, false}) {
+      SCOPED_TRACE(std::string(c.Name) + (deleteShapes ? ", shapes deleted" : ", shapes without a vertex"));
+      TearDown();
+      SetUp();
+      TRef<TKptFile> first = RepeatPlan(deleteShapes ? 10 : 510);
+      ImportPlan(*first);
+      if (deleteShapes) {
+        TRef<IKorvanMapObjects> objects = Db->MapObjects();
+        objects->GetObject(ObjectOf(kParcels, std::string(kTableParcels), "CadastralNumber", kParcel)->Id())
+            ->Shapes()
+            ->Clear();
+        objects->Commit();
+      }
+      ASSERT_EQ(StoredShapes().at(kParcel).find('['), std::string::npos) << StoredShapes().at(kParcel);
+
+      TRef<TKptFile> second = RepeatPlan(c.FirstX, 540);
+      ImportPlan(*second);
+      std::vector<std::string> errors;
+      for (const std::string& line : Importer->Errors())
+        errors.push_back(line.substr(line.find("Объект")));
+      std::vector<std::string> expected;
+      for (const std::string& tail : c.Errors)
+        expected.push_back(std::string("Объект \"") + kParcel + "\": Не удается трансформировать точку " +
+                           tail);
+      EXPECT_EQ(errors, expected);
+      EXPECT_EQ(Importer->ObjectsWithShapesKept(), 0);
+      EXPECT_EQ(StoredShapes().at(kParcel), c.Shapes);
+    }
 }
 
 // The error line of a zone or a bound placed at its block's centre, when the centre does not transform,

@@ -10,6 +10,7 @@
 #include "Libraries/QelLib/geometry/Contours.Helper.h"
 #include "Libraries/QelLib/geometry/ContoursAndComplex.h"
 #include "platform/rtl/Classes.h"
+#include "platform/rtl/SysUtils.h"
 
 namespace {
 
@@ -119,6 +120,77 @@ TEST(ComplexQueries, EdgeWalkMergesRepeatsAndReportsCommandIndexes) {
   ASSERT_TRUE(it.Next(s) && it.Next(s));
   EXPECT_DOUBLE_EQ(s.Edge.Convexity, 0.5);
   EXPECT_NEAR(s.Edge.Radius, PointDistance(s.Edge.Center, {1, 1}), 1e-12);
+}
+
+// Two closed parts, the second closed by an arc, and a line after them; the path made command by command,
+// within one update, and read packed from a stream. Each close returns the path to the start of its own
+// part: the second close's arc runs to the second part's start, which the close command holds. The line
+// starts a part of its own right after that close and begins at the second part's start; it joins the two
+// parts and belongs to neither ring, so that it adds nothing to their perimeter or border, while a point on
+// it touches it.
+TEST(ComplexQueries, AnEdgeAfterACloseBeginsAtThatPartsStartAndStartsAPart) {
+  const std::initializer_list<Cmd> commands = {M(0, 0),  L(4, 0),  L(4, 4), CL(),     M(10, 0),
+                                               L(14, 0), L(14, 4), CA(0.5), L(20, 20)};
+  TComplexContour byCommand, inUpdate, packed;
+  Build(byCommand, commands);
+  inUpdate.BeginUpdate();
+  for (const Cmd& c : commands)
+    inUpdate.AddCommand({c.t, {c.x, c.y}, c.c});
+  inUpdate.EndUpdate();
+  LoadPacked(packed, byCommand);
+  // Index: Index1 -> Index2, PartStart, P1 - P2, the convexity of an arc.
+  const auto text = [](const TComplexEdgeStep& s) {
+    const TComplexEdge& e = s.Edge;
+    return Format("%d: %d -> %d, part %d%s, (%g %g) - (%g %g)%s",
+                  {s.Index, s.Index1, s.Index2, s.PartStart, s.InPart() ? "" : ", joining", e.P1.X, e.P1.Y,
+                   e.P2.X, e.P2.Y, e.Convexity != 0 ? Format(", arc %g", {e.Convexity}) : ""});
+  };
+  const std::vector<std::string> expected = {
+      "1: 0 -> 1, part 0, (0 0) - (4 0)",
+      "2: 1 -> 2, part 0, (4 0) - (4 4)",
+      "3: 2 -> 0, part 0, (4 4) - (0 0)",
+      "5: 4 -> 5, part 4, (10 0) - (14 0)",
+      "6: 5 -> 6, part 4, (14 0) - (14 4)",
+      "7: 6 -> 4, part 4, (14 4) - (10 0), arc 0.5",
+      "8: 7 -> 8, part 8, joining, (10 0) - (20 20)",
+  };
+  // The arc of the second close: a quarter of the sweep's tangent is the convexity.
+  const double sweep = 4 * std::atan(0.5);
+  const double radius = 2 * std::sqrt(2.0) / std::sin(sweep / 2);
+  const double perimeter = (8 + 4 * std::sqrt(2.0)) + 8 + sweep * radius;
+  const struct {
+    const char* Name;
+    TComplexContour& Path;
+  } ways[] = {{"command by command", byCommand}, {"within one update", inUpdate}, {"read packed", packed}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.Name);
+    const TComplexContour& p = way.Path;
+    for (const bool merge : {true, false}) {
+      SCOPED_TRACE(merge ? "merging" : "every edge");
+      TComplexEdgeIterator it(p, merge);
+      TComplexEdgeStep s;
+      std::vector<std::string> walked;
+      while (it.Next(s)) {
+        walked.push_back(text(s));
+        // An arc's record is that of its chord.
+        if (s.Edge.Convexity == 0) continue;
+        EXPECT_NEAR(s.Edge.Radius, radius, 1e-12);
+        EXPECT_NEAR(PointDistance(s.Edge.Center, s.Edge.P1), radius, 1e-12);
+        EXPECT_NEAR(PointDistance(s.Edge.Center, s.Edge.P2), radius, 1e-12);
+      }
+      EXPECT_EQ(walked, expected);
+    }
+    EXPECT_EQ(p.GetCommandPoint(7).X, 10);
+    EXPECT_EQ(p.GetCommandPoint(7).Y, 0);
+    EXPECT_NEAR(GetPerimeter(p), perimeter, 1e-12);
+    EXPECT_EQ(ContainsPoint(p, {15, 10}, 1e-9), prNone);
+    EXPECT_EQ(ContainsPoint(p, {12, 0}, 1e-9), prBorderPoint);
+    const TTouch t = GetTouchInfo(p, {15, 10}, 0.25, TTouchOptions{TouchEdge});
+    EXPECT_EQ(t.Where, TouchEdge);
+    EXPECT_EQ(t.Index, 8);
+    EXPECT_NEAR(t.Point.X, 15, 1e-12);
+    EXPECT_NEAR(t.Point.Y, 10, 1e-12);
+  }
 }
 
 TEST(ComplexQueries, BoundsCoverArcsAndSkipNaN) {

@@ -42,7 +42,11 @@ public:
   TGpkgShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable, TIndexChecks& aChecks)
       : FDb(aDb), FLayer(aLayer), FTable(aTable), FSrsId(DeclaredGpkgSrsId(aDb.Sql())) {
     TSqliteDb& sql = aDb.Sql();
-    if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aLayer, aTable, FSrsId);
+    // Another program may have dropped the table or put one of another form in its place.
+    if (GpkgObjectTableForm(sql, aTable) != gofStore) {
+      RemakeGpkgObjectTable(aDb, aLayer, aTable);
+      UpdateGpkgLayerView(aDb, aLayer);
+    }
     FObjects = QuoteStoreName(GpkgObjectTable(aTable));
     std::string view;
     if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;

@@ -208,8 +208,9 @@ void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSys
   char id[4];
   std::memcpy(id, &srsId, sizeof id);
   for (const std::string& table : tables) {
-    // A layer whose stored table name fails the check is refused, and left alone here.
-    if (!IsCheckedTableName(table) || !GpkgObjectTableExists(sql, table)) continue;
+    // A layer whose stored table name fails the check is refused, and left alone here; a table not of the
+    // store's form is made anew from the layer's shapes when its views are.
+    if (!IsCheckedTableName(table) || GpkgObjectTableForm(sql, table) != gofStore) continue;
     TSqliteStatement& blobs =
         sql.Cached("UPDATE " + QuoteStoreName(GpkgObjectTable(table)) +
                    " SET geom = CAST(substr(geom, 1, 4) || ? || substr(geom, 9) AS BLOB) "

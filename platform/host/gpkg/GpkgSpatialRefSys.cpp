@@ -1,6 +1,7 @@
 #include "platform/host/gpkg/GpkgSpatialRefSys.h"
 
 #include <proj.h>
+#include <proj_experimental.h>
 
 #include <algorithm>
 #include <charconv>
@@ -95,6 +96,25 @@ TPj IdentifiedSystem(PJ_CONTEXT* aContext, PJ* aSystem) {
   return best;
 }
 
+// The system under another name. A system bound to a datum shift is its source system (the one its
+// definition names) bound to the same hub by the same shift, the source under that name. GDAL's check of
+// a definition refuses a name that holds a double quote (which the text doubles): it becomes a single one.
+TPj Renamed(PJ_CONTEXT* aContext, PJ* aSystem, std::string aName) {
+  std::replace(aName.begin(), aName.end(), '"', '\'');
+  if (proj_get_type(aSystem) != PJ_TYPE_BOUND_CRS)
+    return TPj(proj_alter_name(aContext, aSystem, aName.c_str()));
+  const TPj source(proj_get_source_crs(aContext, aSystem)), hub(proj_get_target_crs(aContext, aSystem)),
+      shift(proj_crs_get_coordoperation(aContext, aSystem));
+  if (!source || !hub || !shift) return nullptr;
+  const TPj named(proj_alter_name(aContext, source.get(), aName.c_str()));
+  return named ? TPj(proj_crs_create_bound_crs(aContext, named.get(), hub.get(), shift.get())) : nullptr;
+}
+
+bool Unnamed(PJ* aSystem) {
+  const char* name = proj_get_name(aSystem);
+  return !name || !*name || std::string_view(name) == "unknown";
+}
+
 // A row's definition is aDefinition's system: the same text, or one PROJ holds equivalent. A text PROJ
 // cannot read (another program's "undefined"), or one naming a file, is another system.
 bool DefinesSystem(const std::string& aRowDefinition, const std::string& aDefinition) {
@@ -177,6 +197,10 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
     if (TPj identified = IdentifiedSystem(context.Get(), system.get());
         identified && ParseCode(proj_get_id_code(identified.get(), 0), code))
       system = std::move(identified);
+  // A system its description leaves unnamed (a PROJ string) is named by its caption in the definition,
+  // which is all other programs read of it: GDAL, and QGIS through it, show that name.
+  if (const std::string caption = Trimmed(aSystem.Caption); Unnamed(system.get()) && !caption.empty())
+    if (TPj named = Renamed(context.Get(), system.get(), caption)) system = std::move(named);
   const char* wkt = proj_as_wkt(context.Get(), system.get(), PJ_WKT1_GDAL, nullptr);
   if (!wkt || !*wkt) return result;
   result.Defined = true;
@@ -185,8 +209,7 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
     result.Organization = proj_get_id_auth_name(system.get(), 0);
     result.Code = code;
   }
-  const char* name = proj_get_name(system.get());
-  result.Name = name && *name && std::string_view(name) != "unknown" ? name : Trimmed(aSystem.Caption);
+  result.Name = Unnamed(system.get()) ? Trimmed(aSystem.Caption) : proj_get_name(system.get());
   if (result.Name.empty()) result.Name = "NONE";
   return result;
 }

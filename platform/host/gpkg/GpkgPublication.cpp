@@ -4,6 +4,7 @@
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgIndexWrites.h"
 #include "platform/host/gpkg/GpkgObjects.h"
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
@@ -216,7 +217,10 @@ private:
 
 class TGpkgPublication : public TRefObject, public IHostModelListener {
 public:
-  void Opened(THostDb& aDb) override { UpgradeGpkgPublication(aDb); }
+  void Opened(THostDb& aDb) override {
+    UpgradeGpkgPublication(aDb);
+    UpgradeGpkgSrsName(aDb);
+  }
 
   std::vector<std::string> LayerTableNames(const std::string& aTable) override {
     return GpkgLayerTableNames(aTable);

@@ -214,6 +214,41 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
   return result;
 }
 
+void UpgradeGpkgSrsName(THostDb& aDb) {
+  TSqliteDb& sql = aDb.Sql();
+  const int32_t srsId = DeclaredGpkgSrsId(sql);
+  if (srsId < 100000) return;
+  const auto unnamed = [&](std::string& aName, std::string& aDefinition) {
+    TSqliteStatement& st =
+        sql.Cached("SELECT srs_name, definition FROM gpkg_spatial_ref_sys WHERE srs_id = ? AND "
+                   "organization = 'NONE' AND (definition LIKE 'PROJCS[\"unknown\",%' OR "
+                   "definition LIKE 'GEOGCS[\"unknown\",%')");
+    TStatementReset reset(st);
+    st.BindInt64(1, srsId);
+    if (!st.Step()) return false;
+    aName = Trimmed(std::string(st.ColumnText(0)));
+    aDefinition = st.ColumnText(1);
+    return !aName.empty() && aName != "NONE";
+  };
+  std::string name, definition;
+  if (!unnamed(name, definition) || !KorvanGdal::DefinitionFileRefusal("WKT", definition).empty()) return;
+  TProjContext context;
+  if (!context.Get()) return;
+  const TPj system(proj_create_from_wkt(context.Get(), definition.c_str(), nullptr, nullptr, nullptr));
+  TPj named;
+  if (system && proj_is_crs(system.get())) named = Renamed(context.Get(), system.get(), name);
+  const char* wkt = named ? proj_as_wkt(context.Get(), named.get(), PJ_WKT1_GDAL, nullptr) : nullptr;
+  if (!wkt || !*wkt) return;
+  TSqliteTransaction transaction(sql);
+  // Asked again under the write lock: another connection may have named it since.
+  if (!unnamed(name, definition)) return;
+  TSqliteStatement& update = sql.Cached("UPDATE gpkg_spatial_ref_sys SET definition = ? WHERE srs_id = ?");
+  update.BindText(1, wkt);
+  update.BindInt64(2, srsId);
+  update.Execute();
+  transaction.Commit();
+}
+
 void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem) {
   const TGpkgSrsDefinition definition = GpkgSrsDefinition(aSystem);
   TSqliteDb& sql = aDb.Sql();

@@ -41,3 +41,7 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem);
 // undefined cartesian one. The views of layers that have none yet are made.
 void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem);
 
+// A store made before it named a system of a PROJ string in its definition: the row of gpkg_spatial_ref_sys
+// it declared its system by (one of its own, whose definition GDAL names "unknown") takes the row's name,
+// that of its caption, in its definition. Nothing for another row or one named already.
+void UpgradeGpkgSrsName(THostDb& aDb);

@@ -276,7 +276,7 @@ bool ReadSource(TSqliteDb& aSql, THostKey aLayer, TViewSource& aSource) {
     aSource.MapName = st.ColumnText(1);
     aSource.FeatureTable = st.ColumnText(2);
   }
-  if (!IsCheckedTableName(aSource.FeatureTable) || !GpkgObjectTableExists(aSql, aSource.FeatureTable)) return false;
+  if (!IsCheckedTableName(aSource.FeatureTable)) return false;
   struct TSemTable {
     THostKey Key;
     std::string Caption, Table;
@@ -789,13 +789,50 @@ void RemoveGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable) {
   DropForeignIndex(sql, aTable);
 }
 
+void RemakeGpkgObjectTable(THostDb& aDb, THostKey aLayer, const std::string& aTable) {
+  TSqliteDb& sql = aDb.Sql();
+  const std::string table = GpkgObjectTable(aTable);
+  const TGpkgObjectTableForm form = GpkgObjectTableForm(sql, aTable);
+  RemoveViews(sql, aLayer);
+  if (form != gofMissing) {
+    // Whatever holds the name, in any case of letters: the table, or a view, index or trigger in its place.
+    std::vector<std::pair<std::string, std::string>> held;
+    {
+      TSqliteStatement& st =
+          sql.Cached("SELECT type, name FROM sqlite_master WHERE name = ? COLLATE NOCASE AND "
+                     "type IN ('table', 'view', 'index', 'trigger')");
+      TStatementReset reset(st);
+      st.BindText(1, table);
+      while (st.Step())
+        held.emplace_back(UpperCase(std::string(st.ColumnText(0))), st.ColumnText(1));
+    }
+    for (const auto& [type, name] : held)
+      sql.Exec("DROP " + type + " IF EXISTS " + QuoteStoreName(name));
+    UnregisterTable(sql, table);
+  }
+  MakeGpkgObjectTable(sql, aLayer, aTable, DeclaredGpkgSrsId(sql));
+  if (form != gofOther) return;
+  std::string layer;
+  {
+    TSqliteStatement& st = sql.Cached("SELECT name FROM korvan_layers WHERE id = ?");
+    TStatementReset reset(st);
+    st.BindInt64(1, static_cast<int64_t>(aLayer));
+    if (st.Step()) layer = st.ColumnText(0);
+  }
+  aDb.AddWarning(
+      Format("Таблица \"%s\" слоя \"%s\" изменена другой программой: создана заново из объектов слоя",
+             {table, layer}));
+}
+
 void UpdateGpkgLayerView(THostDb& aDb, THostKey aLayer) {
   TSqliteDb& sql = aDb.Sql();
   TViewSource source;
-  if (!ReadSource(sql, aLayer, source)) {
+  if (!ReadSource(sql, aLayer, source) || PhysicalTable(sql, source.FeatureTable).empty()) {
     RemoveViews(sql, aLayer);
     return;
   }
+  if (GpkgObjectTableForm(sql, source.FeatureTable) != gofStore)
+    RemakeGpkgObjectTable(aDb, aLayer, source.FeatureTable);
   UpdateFeatureView(aDb, aLayer, source);
   UpdateRecordViews(sql, aLayer, source);
 }
@@ -924,9 +961,10 @@ void UpgradeGpkgPublication(THostDb& aDb) {
   for (const auto& [layer, table] : missing)
     own.push_back(GpkgObjectTable(table));
   RegisterStoreTables(sql, own);
-  // A table of the form that refuses objects without geometry is made again, with their rows.
+  // A table of the form that refuses objects without geometry is made again, with their rows, as is one
+  // another program changed.
   const auto current = [&sql](const std::pair<THostKey, std::string>& aLayer) {
-    return GpkgObjectTableExists(sql, aLayer.second) && !GpkgObjectTableRefusesNoGeometry(sql, aLayer.second);
+    return GpkgObjectTableForm(sql, aLayer.second) == gofStore;
   };
   std::erase_if(missing, current);
   if (missing.empty()) return;
@@ -934,11 +972,8 @@ void UpgradeGpkgPublication(THostDb& aDb) {
   // Asked again under the write lock: another connection may have made them since.
   std::erase_if(missing, current);
   if (missing.empty()) return;
-  const int32_t srsId = DeclaredGpkgSrsId(sql);
   for (const auto& [layer, table] : missing) {
-    RemoveViews(sql, layer);
-    DropStoreTable(sql, GpkgObjectTable(table), true);
-    MakeGpkgObjectTable(sql, layer, table, srsId);
+    RemakeGpkgObjectTable(aDb, layer, table);
     // The feature table is the host's own now (opening registered it so); its views are made anew, of the
     // kinds its objects have.
     DropForeignIndex(sql, table);

@@ -27,9 +27,17 @@ void AddGpkgLayer(TSqliteDb& aSql, THostKey aLayer, const std::string& aTable);
 // the spatial index another program made of the feature table in a store made before these.
 void RemoveGpkgLayer(THostDb& aDb, THostKey aLayer, const std::string& aTable);
 
+// Makes the layer's table of object geometries anew, filled from its feature table aTable and its objects,
+// in place of what the file holds under its name (GpkgObjectTableForm: nothing, a table of the older form,
+// or another program's), and removes the layer's views, which UpdateGpkgLayerView makes again. The store's
+// warnings name a table another program changed.
+void RemakeGpkgObjectTable(THostDb& aDb, THostKey aLayer, const std::string& aTable);
+
 // Makes the views of a layer, or makes them again where the layer's name, its map's, its semantic tables,
 // their fields or the kinds of its geometries changed, and registers them again where another program
-// changed their registration. Nothing for a key that is no layer.
+// changed their registration; a table of object geometries not of the store's form is made anew first
+// (RemakeGpkgObjectTable). Nothing for a key that is no layer; a layer without its feature table has no
+// views.
 void UpdateGpkgLayerView(THostDb& aDb, THostKey aLayer);
 // UpdateGpkgLayerView for each layer of a map, and for every layer.
 void UpdateGpkgMapViews(THostDb& aDb, THostKey aMap);

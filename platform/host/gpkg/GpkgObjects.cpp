@@ -211,15 +211,22 @@ void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId) {
 
 std::string GpkgObjectTable(const std::string& aFeatureTable) { return "korvan_gpkg_" + aFeatureTable; }
 
-bool GpkgObjectTableExists(TSqliteDb& aSql, const std::string& aFeatureTable) {
-  return TableExists(aSql, GpkgObjectTable(aFeatureTable));
-}
-
-bool GpkgObjectTableRefusesNoGeometry(TSqliteDb& aSql, const std::string& aFeatureTable) {
-  TSqliteStatement& st = aSql.Cached("SELECT \"notnull\" FROM pragma_table_info(?) WHERE name = 'geom'");
+TGpkgObjectTableForm GpkgObjectTableForm(TSqliteDb& aSql, const std::string& aFeatureTable) {
+  // A key of a table of row ids other than its row id (INT PRIMARY KEY, a table WITHOUT ROWID) has an
+  // index of its own.
+  TSqliteStatement& st = aSql.Cached(
+      "SELECT m.type = 'table', (SELECT count(*) FROM pragma_table_info(m.name)), (SELECT count(*) FROM "
+      "pragma_table_info(m.name) WHERE name = 'fid' COLLATE NOCASE AND upper(type) = 'INTEGER' AND pk = 1), "
+      "(SELECT max(\"notnull\") FROM pragma_table_info(m.name) WHERE name = 'geom' COLLATE NOCASE AND "
+      "upper(type) = 'GEOMETRY' AND pk = 0), (SELECT count(*) FROM pragma_index_list(m.name) WHERE origin = "
+      "'pk') FROM sqlite_master AS m WHERE m.name = ? COLLATE NOCASE");
   TStatementReset reset(st);
   st.BindText(1, GpkgObjectTable(aFeatureTable));
-  return st.Step() && st.ColumnInt64(0) != 0;
+  if (!st.Step()) return gofMissing;
+  if (st.ColumnInt64(0) == 0 || st.ColumnInt64(1) != 2 || st.ColumnInt64(2) != 1 || st.ColumnIsNull(3) ||
+      st.ColumnInt64(4) != 0)
+    return gofOther;
+  return st.ColumnInt64(3) == 0 ? gofStore : gofOlder;
 }
 
 void MakeGpkgObjectTable(TSqliteDb& aSql, THostKey aLayer, const std::string& aFeatureTable, int32_t aSrsId) {

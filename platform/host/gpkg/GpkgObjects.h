@@ -23,10 +23,15 @@ void KeepDeclaredGpkgSrsId(TSqliteDb& aSql, int32_t aSrsId);
 // geom, one row per object of the layer; geom is NULL where the object has no geometry (no shape, or
 // none that holds a vertex), so that other programs list it as a feature without one.
 std::string GpkgObjectTable(const std::string& aFeatureTable);
-bool GpkgObjectTableExists(TSqliteDb& aSql, const std::string& aFeatureTable);
-// Whether the table is of the form stores made before objects without geometry had rows in it: its geom
-// refuses NULL.
-bool GpkgObjectTableRefusesNoGeometry(TSqliteDb& aSql, const std::string& aFeatureTable);
+// What the file holds under the name of the table: the store reads and writes its geometries by the row
+// id (fid), through the views a geometry column declared GEOMETRY, and writes rows of fid and geom alone.
+enum TGpkgObjectTableForm : uint8_t {
+  gofMissing, // nothing of the name, in any case of letters
+  gofStore,   // a table of the store's form: fid INTEGER PRIMARY KEY, geom GEOMETRY, no other column
+  gofOlder,   // the form of stores made before objects without geometry had rows: geom NOT NULL
+  gofOther,   // another program's: other columns or types, another key, no row id, or no table at all
+};
+TGpkgObjectTableForm GpkgObjectTableForm(TSqliteDb& aSql, const std::string& aFeatureTable);
 // Makes the table of the layer aLayer, filled with the objects of the shapes its feature table holds and
 // a row without geometry for each other object of the layer (stores made before the table); the blobs are
 // in the coordinate system aSrsId.

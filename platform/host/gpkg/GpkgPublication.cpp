@@ -4,6 +4,7 @@
 #include "platform/host/gpkg/GpkgGeometry.h"
 #include "platform/host/gpkg/GpkgIndexWrites.h"
 #include "platform/host/gpkg/GpkgObjects.h"
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/host/store/SqliteDb.h"
@@ -42,7 +43,11 @@ public:
   TGpkgShapeWrites(THostDb& aDb, THostKey aLayer, const std::string& aTable, TIndexChecks& aChecks)
       : FDb(aDb), FLayer(aLayer), FTable(aTable), FSrsId(DeclaredGpkgSrsId(aDb.Sql())) {
     TSqliteDb& sql = aDb.Sql();
-    if (!GpkgObjectTableExists(sql, aTable)) MakeGpkgObjectTable(sql, aLayer, aTable, FSrsId);
+    // Another program may have dropped the table or put one of another form in its place.
+    if (GpkgObjectTableForm(sql, aTable) != gofStore) {
+      RemakeGpkgObjectTable(aDb, aLayer, aTable);
+      UpdateGpkgLayerView(aDb, aLayer);
+    }
     FObjects = QuoteStoreName(GpkgObjectTable(aTable));
     std::string view;
     if (!GpkgLayerView(sql, aLayer, view, FStoredKinds, FExtent)) return;
@@ -212,7 +217,10 @@ private:
 
 class TGpkgPublication : public TRefObject, public IHostModelListener {
 public:
-  void Opened(THostDb& aDb) override { UpgradeGpkgPublication(aDb); }
+  void Opened(THostDb& aDb) override {
+    UpgradeGpkgPublication(aDb);
+    UpgradeGpkgSrsName(aDb);
+  }
 
   std::vector<std::string> LayerTableNames(const std::string& aTable) override {
     return GpkgLayerTableNames(aTable);

@@ -1,6 +1,7 @@
 #include "platform/host/gpkg/GpkgSpatialRefSys.h"
 
 #include <proj.h>
+#include <proj_experimental.h>
 
 #include <algorithm>
 #include <charconv>
@@ -95,6 +96,25 @@ TPj IdentifiedSystem(PJ_CONTEXT* aContext, PJ* aSystem) {
   return best;
 }
 
+// The system under another name. A system bound to a datum shift is its source system (the one its
+// definition names) bound to the same hub by the same shift, the source under that name. GDAL's check of
+// a definition refuses a name that holds a double quote (which the text doubles): it becomes a single one.
+TPj Renamed(PJ_CONTEXT* aContext, PJ* aSystem, std::string aName) {
+  std::replace(aName.begin(), aName.end(), '"', '\'');
+  if (proj_get_type(aSystem) != PJ_TYPE_BOUND_CRS)
+    return TPj(proj_alter_name(aContext, aSystem, aName.c_str()));
+  const TPj source(proj_get_source_crs(aContext, aSystem)), hub(proj_get_target_crs(aContext, aSystem)),
+      shift(proj_crs_get_coordoperation(aContext, aSystem));
+  if (!source || !hub || !shift) return nullptr;
+  const TPj named(proj_alter_name(aContext, source.get(), aName.c_str()));
+  return named ? TPj(proj_crs_create_bound_crs(aContext, named.get(), hub.get(), shift.get())) : nullptr;
+}
+
+bool Unnamed(PJ* aSystem) {
+  const char* name = proj_get_name(aSystem);
+  return !name || !*name || std::string_view(name) == "unknown";
+}
+
 // A row's definition is aDefinition's system: the same text, or one PROJ holds equivalent. A text PROJ
 // cannot read (another program's "undefined"), or one naming a file, is another system.
 bool DefinesSystem(const std::string& aRowDefinition, const std::string& aDefinition) {
@@ -177,6 +197,10 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
     if (TPj identified = IdentifiedSystem(context.Get(), system.get());
         identified && ParseCode(proj_get_id_code(identified.get(), 0), code))
       system = std::move(identified);
+  // A system its description leaves unnamed (a PROJ string) is named by its caption in the definition,
+  // which is all other programs read of it: GDAL, and QGIS through it, show that name.
+  if (const std::string caption = Trimmed(aSystem.Caption); Unnamed(system.get()) && !caption.empty())
+    if (TPj named = Renamed(context.Get(), system.get(), caption)) system = std::move(named);
   const char* wkt = proj_as_wkt(context.Get(), system.get(), PJ_WKT1_GDAL, nullptr);
   if (!wkt || !*wkt) return result;
   result.Defined = true;
@@ -185,10 +209,44 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
     result.Organization = proj_get_id_auth_name(system.get(), 0);
     result.Code = code;
   }
-  const char* name = proj_get_name(system.get());
-  result.Name = name && *name && std::string_view(name) != "unknown" ? name : Trimmed(aSystem.Caption);
+  result.Name = Unnamed(system.get()) ? Trimmed(aSystem.Caption) : proj_get_name(system.get());
   if (result.Name.empty()) result.Name = "NONE";
   return result;
+}
+
+void UpgradeGpkgSrsName(THostDb& aDb) {
+  TSqliteDb& sql = aDb.Sql();
+  const int32_t srsId = DeclaredGpkgSrsId(sql);
+  if (srsId < 100000) return;
+  const auto unnamed = [&](std::string& aName, std::string& aDefinition) {
+    TSqliteStatement& st =
+        sql.Cached("SELECT srs_name, definition FROM gpkg_spatial_ref_sys WHERE srs_id = ? AND "
+                   "organization = 'NONE' AND (definition LIKE 'PROJCS[\"unknown\",%' OR "
+                   "definition LIKE 'GEOGCS[\"unknown\",%')");
+    TStatementReset reset(st);
+    st.BindInt64(1, srsId);
+    if (!st.Step()) return false;
+    aName = Trimmed(std::string(st.ColumnText(0)));
+    aDefinition = st.ColumnText(1);
+    return !aName.empty() && aName != "NONE";
+  };
+  std::string name, definition;
+  if (!unnamed(name, definition) || !KorvanGdal::DefinitionFileRefusal("WKT", definition).empty()) return;
+  TProjContext context;
+  if (!context.Get()) return;
+  const TPj system(proj_create_from_wkt(context.Get(), definition.c_str(), nullptr, nullptr, nullptr));
+  TPj named;
+  if (system && proj_is_crs(system.get())) named = Renamed(context.Get(), system.get(), name);
+  const char* wkt = named ? proj_as_wkt(context.Get(), named.get(), PJ_WKT1_GDAL, nullptr) : nullptr;
+  if (!wkt || !*wkt) return;
+  TSqliteTransaction transaction(sql);
+  // Asked again under the write lock: another connection may have named it since.
+  if (!unnamed(name, definition)) return;
+  TSqliteStatement& update = sql.Cached("UPDATE gpkg_spatial_ref_sys SET definition = ? WHERE srs_id = ?");
+  update.BindText(1, wkt);
+  update.BindInt64(2, srsId);
+  update.Execute();
+  transaction.Commit();
 }
 
 void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem) {
@@ -208,8 +266,9 @@ void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSys
   char id[4];
   std::memcpy(id, &srsId, sizeof id);
   for (const std::string& table : tables) {
-    // A layer whose stored table name fails the check is refused, and left alone here.
-    if (!IsCheckedTableName(table) || !GpkgObjectTableExists(sql, table)) continue;
+    // A layer whose stored table name fails the check is refused, and left alone here; a table not of the
+    // store's form is made anew from the layer's shapes when its views are.
+    if (!IsCheckedTableName(table) || GpkgObjectTableForm(sql, table) != gofStore) continue;
     TSqliteStatement& blobs =
         sql.Cached("UPDATE " + QuoteStoreName(GpkgObjectTable(table)) +
                    " SET geom = CAST(substr(geom, 1, 4) || ? || substr(geom, 9) AS BLOB) "

@@ -22,7 +22,9 @@ struct TGpkgCoordinateSystem {
 // description it refuses, and a system whose X and Y are exchanged (other programs take the first
 // coordinate of a GeoPackage as the easting or longitude). The authority and its code are those PROJ
 // identifies the system with, empty and 0 when it identifies none; the name and the OGC WKT definition
-// are then the authority's. A description that names a file by its path raises before PROJ sees it.
+// are then the authority's. A system its description leaves unnamed (a PROJ string) takes the caption as
+// its name, in its definition too, by which other programs name it. A description that names a file by
+// its path raises before PROJ sees it.
 struct TGpkgSrsDefinition {
   bool Defined = false;
   std::string Name;
@@ -38,3 +40,8 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem);
 // gpkg_geometry_columns, and the id in every object's blob. A system that is not Defined is -1, the
 // undefined cartesian one. The views of layers that have none yet are made.
 void DeclareGpkgCoordinateSystem(THostDb& aDb, const TGpkgCoordinateSystem& aSystem);
+
+// A store made before it named a system of a PROJ string in its definition: the row of gpkg_spatial_ref_sys
+// it declared its system by (one of its own, whose definition GDAL names "unknown") takes the row's name,
+// that of its caption, in its definition. Nothing for another row or one named already.
+void UpgradeGpkgSrsName(THostDb& aDb);

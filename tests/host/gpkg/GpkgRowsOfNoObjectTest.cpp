@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -35,6 +36,9 @@ TEST_F(GpkgRowsOfNoObject, AreDeletedAtTheLayersNextCommitWithOneWarning) {
       {"the row of an object of another layer",
        "INSERT INTO %t (fid, geom) SELECT fid, geom FROM " + strangerTable + " WHERE fid = " + strangerFid, false,
        false, 1},
+      // Of a layer made after the layer: its key above the layer's, the objects it holds its own alone.
+      {"the row of an object of a layer made later", "INSERT INTO %t (fid, geom) SELECT fid, geom FROM %later", false,
+       false, 1},
       // As many rows as objects.
       {"a row of no object in place of an object's row", "DELETE FROM %t WHERE fid = %low; INSERT INTO %t (fid) VALUES (7)",
        false, false, 1},
@@ -49,6 +53,15 @@ TEST_F(GpkgRowsOfNoObject, AreDeletedAtTheLayersNextCommitWithOneWarning) {
     std::sort(ids.begin(), ids.end());
     ASSERT_EQ(ids.size(), 3u);
     std::string statement = c.Statement;
+    if (const size_t at = statement.find("%later"); at != std::string::npos) {
+      const auto layer = std::tuple{FLayer, FStyle, FView, FIndex};
+      UseLayer(name + " (позже)");
+      TRef<IKorvanMapObject> later = Add(70, 70, 80, 80);
+      FObjects->Commit();
+      ASSERT_GT(std::stoull(FLayer->Id(), nullptr, 16), std::stoull(std::get<0>(layer)->Id(), nullptr, 16));
+      statement.replace(at, 6, ObjectTable() + " WHERE fid = " + Fid(*later));
+      std::tie(FLayer, FStyle, FView, FIndex) = layer;
+    }
     for (const auto& [mark, value] : {std::pair{std::string("%t"), ObjectTable()}, {std::string("%low"), Fid(*low)}})
       for (size_t at; (at = statement.find(mark)) != std::string::npos;) statement.replace(at, mark.size(), value);
     if (c.ThroughGdal)

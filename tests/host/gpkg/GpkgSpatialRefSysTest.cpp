@@ -5,6 +5,8 @@
 
 #include <cstring>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "platform/host/gpkg/GpkgObjects.h"
 #include "tests/host/HostFixture.h"
@@ -165,6 +167,110 @@ TEST_F(GpkgSpatialRefSysDb, AForeignRowOfTheCodeIsReusedOnlyWhenItDefinesTheSyst
     ASSERT_TRUE(layers.count("Участки - Карта"));
     EXPECT_EQ(layers.at("Участки - Карта").Srs, "EPSG:32637");
   }
+}
+
+// The system of the database as GDAL gives it for a layer's view: what QGIS shows and transforms with.
+struct TGdalSystem {
+  bool Read = false, Valid = false, Projected = false;
+  std::string Name, Projection;
+  std::vector<double> Parameters; // central meridian, scale, false easting, false northing
+  std::vector<double> Shift;      // the seven parameters to WGS 84; none without them
+};
+
+TGdalSystem GdalSystem(const std::string& aFileName, const std::string& aView) {
+  TGdalSystem system;
+  GDALDatasetH dataset = OpenOgr(aFileName);
+  OGRLayerH layer = dataset ? GDALDatasetGetLayerByName(dataset, aView.c_str()) : nullptr;
+  if (OGRSpatialReferenceH srs = layer ? OGR_L_GetSpatialRef(layer) : nullptr) {
+    system.Read = true;
+    system.Valid = OSRValidate(srs) == OGRERR_NONE;
+    system.Projected = OSRIsProjected(srs);
+    if (const char* name = OSRGetName(srs)) system.Name = name;
+    if (const char* projection = OSRGetAttrValue(srs, "PROJECTION", 0)) system.Projection = projection;
+    for (const char* parameter :
+         {SRS_PP_CENTRAL_MERIDIAN, SRS_PP_SCALE_FACTOR, SRS_PP_FALSE_EASTING, SRS_PP_FALSE_NORTHING})
+      system.Parameters.push_back(OSRGetProjParm(srs, parameter, -1, nullptr));
+    double shift[7];
+    if (OSRGetTOWGS84(srs, shift, 7) == OGRERR_NONE) system.Shift.assign(shift, shift + 7);
+  }
+  if (dataset) GDALClose(dataset);
+  return system;
+}
+
+// A system of a PROJ string has no name of its own: GDAL, and QGIS through it, name it by the caption its
+// definition carries, with its projection and its datum shift whole.
+TEST_F(GpkgSpatialRefSysDb, ASystemOfAProjStringIsNamedByItsCaption) {
+  AddLayer("Участки");
+  const std::string msk50 = "+proj=tmerc +lat_0=0 +lon_0=35.48333333333 +k=1 +x_0=1250000 +y_0=-5914746.207 "
+                            "+ellps=krass +towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs";
+  struct TCase {
+    const char* What;
+    TGpkgCoordinateSystem System;
+    std::string Name;
+    std::vector<double> Parameters, Shift;
+  } cases[] = {
+      {"a seven-parameter shift",
+       {" МСК-50 зона 1 ", "PROJ4", msk50, false},
+       "МСК-50 зона 1",
+       {35.48333333333, 1, 1250000, -5914746.207},
+       {23.57, -140.95, -79.8, 0, 0.35, 0.79, -0.22}},
+      {"no shift", {"МСК-37", "PROJ4", Gauss, false}, "МСК-37", {38.1, 1, 1250000, -5712900}, {}},
+      // GDAL's check refuses a name that holds a double quote.
+      {"double quotes in the caption",
+       {"Зона \"Талмир\" 1", "PROJ4", msk50, false},
+       "Зона 'Талмир' 1",
+       {35.48333333333, 1, 1250000, -5914746.207},
+       {23.57, -140.95, -79.8, 0, 0.35, 0.79, -0.22}},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    DeclareGpkgCoordinateSystem(*Db, c.System);
+    EXPECT_EQ(Query("SELECT srs_name FROM gpkg_spatial_ref_sys WHERE srs_id = " +
+                    std::to_string(DeclaredGpkgSrsId(Db->Sql()))),
+              c.Name);
+    const TGdalSystem system = GdalSystem(FileName(), "Участки - Карта");
+    ASSERT_TRUE(system.Read);
+    EXPECT_TRUE(system.Valid);
+    EXPECT_TRUE(system.Projected);
+    EXPECT_EQ(system.Name, c.Name);
+    EXPECT_EQ(system.Projection, SRS_PT_TRANSVERSE_MERCATOR);
+    // GDAL gives the shift back from PROJ's transformation, in its units: within their rounding.
+    for (const auto& [got, expected] :
+         {std::pair{&system.Parameters, &c.Parameters}, {&system.Shift, &c.Shift}}) {
+      ASSERT_EQ(got->size(), expected->size());
+      for (size_t i = 0; i < got->size(); ++i)
+        EXPECT_NEAR((*got)[i], (*expected)[i], 1e-9) << i;
+    }
+  }
+}
+
+// A store made before it named such a system declared it by a row of the caption's name and a definition
+// GDAL names "unknown": the definition takes the row's name when the store is first opened for writing.
+TEST_F(GpkgSpatialRefSysDb, AStoreMadeBeforeNamesItsSystemWhenOpenedForWriting) {
+  AddLayer("Участки");
+  const TGpkgCoordinateSystem msk37{"МСК-37", "PROJ4",
+                                    Gauss + std::string(" +towgs84=25,-141,-78.5,0,0.35,0.736,0"), false};
+  DeclareGpkgCoordinateSystem(*Db, msk37);
+  const std::string row = "srs_id = " + std::to_string(DeclaredGpkgSrsId(Db->Sql()));
+  TGpkgCoordinateSystem unnamed = msk37;
+  unnamed.Caption.clear();
+  TSqliteStatement& older =
+      Db->Sql().Cached("UPDATE gpkg_spatial_ref_sys SET definition = ?, srs_name = ' МСК-37 ' WHERE " + row);
+  older.BindText(1, GpkgSrsDefinition(unnamed).Definition);
+  older.Execute();
+  ASSERT_EQ(GdalSystem(FileName(), "Участки - Карта").Name, "unknown");
+  const std::string before = Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row);
+
+  Db = THostDb::OpenForViewing(FileName());
+  EXPECT_EQ(Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row), before);
+  Reopen();
+  const TGdalSystem system = GdalSystem(FileName(), "Участки - Карта");
+  EXPECT_TRUE(system.Valid);
+  EXPECT_EQ(system.Name, "МСК-37");
+  EXPECT_EQ(Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row),
+            GpkgSrsDefinition(msk37).Definition);
+  ASSERT_EQ(system.Shift.size(), 7u);
+  EXPECT_NEAR(system.Shift[5], 0.736, 1e-9);
 }
 
 // A description that names a file by its path never reaches PROJ, which would open it as it stands (a

@@ -45,6 +45,8 @@ protected:
   }
 
   static GDALDatasetH OpenForWriting(const std::string& aFileName) {
+    static const bool registered = (GDALAllRegister(), true);
+    (void)registered;
     const char* const drivers[] = {"GPKG", nullptr};
     return GDALOpenEx(aFileName.c_str(), GDAL_OF_VECTOR | GDAL_OF_UPDATE, drivers, nullptr, nullptr);
   }

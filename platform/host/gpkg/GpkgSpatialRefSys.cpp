@@ -1,8 +1,5 @@
 #include "platform/host/gpkg/GpkgSpatialRefSys.h"
 
-#include <proj.h>
-#include <proj_experimental.h>
-
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -13,6 +10,7 @@
 #include "platform/gdal_bridge/GdalBridgeDefinitionFiles.h"
 #include "platform/host/gpkg/GpkgContents.h"
 #include "platform/host/gpkg/GpkgObjects.h"
+#include "platform/host/gpkg/GpkgProj.h"
 #include "platform/host/model/HostDb.h"
 #include "platform/host/store/SqlFragments.h"
 #include "platform/rtl/TextCase.h"
@@ -28,14 +26,17 @@ std::string Trimmed(const std::string& aText) {
   return aText.substr(first, aText.find_last_not_of(" \t\r\n") + 1 - first);
 }
 
-// A context of its own, silent: nothing of the process's default context changes.
+// PROJ's functions, once a context was made: the library is loaded.
+const TGpkgProj& Proj() { return *GpkgProj(); }
+
+// A context of its own, silent: nothing of the process's default context changes. Nil without PROJ.
 class TProjContext {
 public:
-  TProjContext() : FContext(proj_context_create()) {
-    if (FContext) proj_log_func(FContext, nullptr, [](void*, int, const char*) {});
+  TProjContext() : FContext(GpkgProj() ? Proj().proj_context_create() : nullptr) {
+    if (FContext) Proj().proj_log_func(FContext, nullptr, [](void*, int, const char*) {});
   }
   ~TProjContext() {
-    if (FContext) proj_context_destroy(FContext);
+    if (FContext) Proj().proj_context_destroy(FContext);
   }
   TProjContext(const TProjContext&) = delete;
   TProjContext& operator=(const TProjContext&) = delete;
@@ -46,7 +47,7 @@ private:
 };
 
 struct TPjFree {
-  void operator()(PJ* aPj) const { proj_destroy(aPj); }
+  void operator()(PJ* aPj) const { Proj().proj_destroy(aPj); }
 };
 using TPj = std::unique_ptr<PJ, TPjFree>;
 
@@ -68,31 +69,31 @@ TPj ReadSystem(PJ_CONTEXT* aContext, const TGpkgCoordinateSystem& aSystem) {
   if (SameText(format, "EPSG")) {
     int32_t code;
     if (!ParseCode(text.c_str(), code)) return nullptr;
-    return TPj(proj_create_from_database(aContext, "EPSG", text.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
+    return TPj(Proj().proj_create_from_database(aContext, "EPSG", text.c_str(), PJ_CATEGORY_CRS, 0, nullptr));
   }
   if (SameText(format, "PROJ4")) {
     const bool crs = text.find("+type=crs") != std::string::npos;
-    return TPj(proj_create(aContext, crs ? text.c_str() : (text + " +type=crs").c_str()));
+    return TPj(Proj().proj_create(aContext, crs ? text.c_str() : (text + " +type=crs").c_str()));
   }
   if (SameText(format, "WKT"))
-    return TPj(proj_create_from_wkt(aContext, text.c_str(), nullptr, nullptr, nullptr));
+    return TPj(Proj().proj_create_from_wkt(aContext, text.c_str(), nullptr, nullptr, nullptr));
   return nullptr;
 }
 
 // The one system of an authority PROJ holds equivalent to aSystem; nil when none or several are. A
 // system bound to a datum shift keeps its own description, which the authority's would lose.
 TPj IdentifiedSystem(PJ_CONTEXT* aContext, PJ* aSystem) {
-  if (proj_get_type(aSystem) == PJ_TYPE_BOUND_CRS) return nullptr;
+  if (Proj().proj_get_type(aSystem) == PJ_TYPE_BOUND_CRS) return nullptr;
   int* confidences = nullptr;
-  PJ_OBJ_LIST* matches = proj_identify(aContext, aSystem, nullptr, nullptr, &confidences);
+  PJ_OBJ_LIST* matches = Proj().proj_identify(aContext, aSystem, nullptr, nullptr, &confidences);
   TPj best;
   if (matches) {
-    const int count = proj_list_get_count(matches);
+    const int count = Proj().proj_list_get_count(matches);
     if (count > 0 && confidences[0] >= Equivalent && (count == 1 || confidences[1] < confidences[0]))
-      best.reset(proj_list_get(aContext, matches, 0));
-    proj_list_destroy(matches);
+      best.reset(Proj().proj_list_get(aContext, matches, 0));
+    Proj().proj_list_destroy(matches);
   }
-  proj_int_list_destroy(confidences);
+  Proj().proj_int_list_destroy(confidences);
   return best;
 }
 
@@ -101,17 +102,17 @@ TPj IdentifiedSystem(PJ_CONTEXT* aContext, PJ* aSystem) {
 // a definition refuses a name that holds a double quote (which the text doubles): it becomes a single one.
 TPj Renamed(PJ_CONTEXT* aContext, PJ* aSystem, std::string aName) {
   std::replace(aName.begin(), aName.end(), '"', '\'');
-  if (proj_get_type(aSystem) != PJ_TYPE_BOUND_CRS)
-    return TPj(proj_alter_name(aContext, aSystem, aName.c_str()));
-  const TPj source(proj_get_source_crs(aContext, aSystem)), hub(proj_get_target_crs(aContext, aSystem)),
-      shift(proj_crs_get_coordoperation(aContext, aSystem));
+  if (Proj().proj_get_type(aSystem) != PJ_TYPE_BOUND_CRS)
+    return TPj(Proj().proj_alter_name(aContext, aSystem, aName.c_str()));
+  const TPj source(Proj().proj_get_source_crs(aContext, aSystem)), hub(Proj().proj_get_target_crs(aContext, aSystem)),
+      shift(Proj().proj_crs_get_coordoperation(aContext, aSystem));
   if (!source || !hub || !shift) return nullptr;
-  const TPj named(proj_alter_name(aContext, source.get(), aName.c_str()));
-  return named ? TPj(proj_crs_create_bound_crs(aContext, named.get(), hub.get(), shift.get())) : nullptr;
+  const TPj named(Proj().proj_alter_name(aContext, source.get(), aName.c_str()));
+  return named ? TPj(Proj().proj_crs_create_bound_crs(aContext, named.get(), hub.get(), shift.get())) : nullptr;
 }
 
 bool Unnamed(PJ* aSystem) {
-  const char* name = proj_get_name(aSystem);
+  const char* name = Proj().proj_get_name(aSystem);
   return !name || !*name || std::string_view(name) == "unknown";
 }
 
@@ -122,10 +123,10 @@ bool DefinesSystem(const std::string& aRowDefinition, const std::string& aDefini
   if (!KorvanGdal::DefinitionFileRefusal("WKT", aRowDefinition).empty()) return false;
   TProjContext context;
   if (!context.Get()) return false;
-  TPj row(proj_create_from_wkt(context.Get(), aRowDefinition.c_str(), nullptr, nullptr, nullptr));
-  TPj own(proj_create_from_wkt(context.Get(), aDefinition.c_str(), nullptr, nullptr, nullptr));
+  TPj row(Proj().proj_create_from_wkt(context.Get(), aRowDefinition.c_str(), nullptr, nullptr, nullptr));
+  TPj own(Proj().proj_create_from_wkt(context.Get(), aDefinition.c_str(), nullptr, nullptr, nullptr));
   return row && own &&
-         proj_is_equivalent_to_with_ctx(context.Get(), row.get(), own.get(),
+         Proj().proj_is_equivalent_to_with_ctx(context.Get(), row.get(), own.get(),
                                         PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS);
 }
 
@@ -191,25 +192,25 @@ TGpkgSrsDefinition GpkgSrsDefinition(const TGpkgCoordinateSystem& aSystem) {
   TProjContext context;
   if (!context.Get()) return result;
   TPj system = ReadSystem(context.Get(), aSystem);
-  if (!system || !proj_is_crs(system.get())) return result;
+  if (!system || !Proj().proj_is_crs(system.get())) return result;
   int32_t code = 0;
-  if (!ParseCode(proj_get_id_code(system.get(), 0), code))
+  if (!ParseCode(Proj().proj_get_id_code(system.get(), 0), code))
     if (TPj identified = IdentifiedSystem(context.Get(), system.get());
-        identified && ParseCode(proj_get_id_code(identified.get(), 0), code))
+        identified && ParseCode(Proj().proj_get_id_code(identified.get(), 0), code))
       system = std::move(identified);
   // A system its description leaves unnamed (a PROJ string) is named by its caption in the definition,
   // which is all other programs read of it: GDAL, and QGIS through it, show that name.
   if (const std::string caption = Trimmed(aSystem.Caption); Unnamed(system.get()) && !caption.empty())
     if (TPj named = Renamed(context.Get(), system.get(), caption)) system = std::move(named);
-  const char* wkt = proj_as_wkt(context.Get(), system.get(), PJ_WKT1_GDAL, nullptr);
+  const char* wkt = Proj().proj_as_wkt(context.Get(), system.get(), PJ_WKT1_GDAL, nullptr);
   if (!wkt || !*wkt) return result;
   result.Defined = true;
   result.Definition = wkt;
   if (code > 0) {
-    result.Organization = proj_get_id_auth_name(system.get(), 0);
+    result.Organization = Proj().proj_get_id_auth_name(system.get(), 0);
     result.Code = code;
   }
-  result.Name = Unnamed(system.get()) ? Trimmed(aSystem.Caption) : proj_get_name(system.get());
+  result.Name = Unnamed(system.get()) ? Trimmed(aSystem.Caption) : Proj().proj_get_name(system.get());
   if (result.Name.empty()) result.Name = "NONE";
   return result;
 }
@@ -234,10 +235,10 @@ void UpgradeGpkgSrsName(THostDb& aDb) {
   if (!unnamed(name, definition) || !KorvanGdal::DefinitionFileRefusal("WKT", definition).empty()) return;
   TProjContext context;
   if (!context.Get()) return;
-  const TPj system(proj_create_from_wkt(context.Get(), definition.c_str(), nullptr, nullptr, nullptr));
+  const TPj system(Proj().proj_create_from_wkt(context.Get(), definition.c_str(), nullptr, nullptr, nullptr));
   TPj named;
-  if (system && proj_is_crs(system.get())) named = Renamed(context.Get(), system.get(), name);
-  const char* wkt = named ? proj_as_wkt(context.Get(), named.get(), PJ_WKT1_GDAL, nullptr) : nullptr;
+  if (system && Proj().proj_is_crs(system.get())) named = Renamed(context.Get(), system.get(), name);
+  const char* wkt = named ? Proj().proj_as_wkt(context.Get(), named.get(), PJ_WKT1_GDAL, nullptr) : nullptr;
   if (!wkt || !*wkt) return;
   TSqliteTransaction transaction(sql);
   // Asked again under the write lock: another connection may have named it since.

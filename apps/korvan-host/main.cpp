@@ -177,7 +177,7 @@ bool AsksForImport(int argc, char** argv) {
 
 // Ctrl-C and SIGTERM of an import are answered from the program's first code, before the constructors of
 // the libraries it links run (some milliseconds; the system's loader mapping and linking those libraries,
-// tens of milliseconds, comes before any code of the program). Not under AddressSanitizer, whose run time
+// 20 to 30 ms, comes before any code of the program). Not under AddressSanitizer, whose run time
 // is set up in that same array; main installs the handlers there.
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)

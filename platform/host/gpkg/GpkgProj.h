@@ -1,7 +1,8 @@
 #pragma once
 // PROJ's functions for the store's coordinate systems, from the library loaded on first use: the host
 // program links no PROJ, whose thirty-odd libraries the system's loader would otherwise map and link at every
-// start, before the program's first code runs (about 25 of the 60 ms measured before Ctrl-C is answered).
+// start, before the program's first code runs (an empty program linking the host's libraries started in
+// 33 ms without PROJ, in 59 ms with it).
 
 #include <proj.h>
 #include <proj_experimental.h>

@@ -54,7 +54,7 @@ struct TPreparedText {
   // aPrefix, then aText; nothing here needs more than the C library.
   void Set(std::string_view aText, std::string_view aPrefix = {}) {
     const size_t prefix = std::min(aPrefix.size(), sizeof Text - 1);
-    std::memcpy(Text, aPrefix.data(), prefix);
+    if (prefix > 0) std::memcpy(Text, aPrefix.data(), prefix);
     // Cut at the start of a character where it does not fit, ending with its line feed.
     size_t length = std::min(aText.size(), sizeof Text - 1 - prefix);
     if (length < aText.size())

@@ -15,7 +15,6 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 
 #include <cerrno>
 #include <filesystem>
@@ -63,6 +62,14 @@ void ForEachStoredObject(const std::string& aDatabase, const std::string& aLayer
   }
 }
 
+// Waits until aDone says so, or the process has ended; whether aDone said so. The process's state follows
+// its end only when Qt is asked (waitForFinished asks), so that a loop on state() alone would never end.
+bool WaitWhileRunning(QProcess& aProcess, const std::function<bool()>& aDone, int aPollMs) {
+  while (!aDone())
+    if (aProcess.state() != QProcess::Running || aProcess.waitForFinished(aPollMs)) return aDone();
+  return true;
+}
+
 // Reads what the process writes on its standard output and error into anOut and anErr until aDone says
 // so or the process ends; false when the process ended first or nothing came for a minute.
 bool ReadUntil(QProcess& aProcess, std::string& anOut, std::string& anErr, const std::function<bool()>& aDone) {
@@ -91,8 +98,7 @@ THostRun StoppedAfter(const std::vector<std::string>& aCommand, const std::strin
   THostRun run;
   if (!process.waitForStarted()) return run;
   if (ReadUntil(process, run.Out, run.Err, [&] { return run.Out.find("Импорт файлов") != std::string::npos; }))
-    while (StoredObjects(aDatabase) <= anObjects && !process.waitForFinished(2)) {
-    }
+    WaitWhileRunning(process, [&] { return StoredObjects(aDatabase) > anObjects; }, 2);
   if (process.state() == QProcess::Running) ::kill(static_cast<pid_t>(process.processId()), SIGINT);
   if (!process.waitForFinished(600000)) process.kill();
   process.waitForFinished();
@@ -285,7 +291,7 @@ TEST_F(ImportCommandTest, ASecondCtrlCOfTheSameSignalEndsAtOnceSayingWhatWasKept
       process.setReadChannel(QProcess::StandardError);
       process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, database})));
       ASSERT_TRUE(process.waitForStarted());
-      while (StoredObjects(database) <= 1000 && process.state() == QProcess::Running) QThread::msleep(5);
+      WaitWhileRunning(process, [&] { return StoredObjects(database) > 1000; }, 5);
       const pid_t pid = static_cast<pid_t>(process.processId());
       ASSERT_EQ(::kill(pid, SIGINT), 0);
       std::string err;
@@ -354,7 +360,7 @@ TEST_F(ImportCommandTest, ACtrlCBeforeTheDatabaseOpensStopsTheRunBeforeItsFirstF
   process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, Database()})));
   ASSERT_TRUE(process.waitForStarted());
   const pid_t pid = static_cast<pid_t>(process.processId());
-  while (!HoldsOpen(pid, Database()) && process.state() == QProcess::Running) QThread::msleep(1);
+  WaitWhileRunning(process, [&] { return HoldsOpen(pid, Database()); }, 1);
   ASSERT_EQ(::kill(pid, SIGINT), 0);
   std::string err;
   while (err.find("Импорт останавливается: ") == std::string::npos && process.waitForReadyRead(60000))
@@ -384,9 +390,8 @@ TEST_F(ImportCommandTest, ACtrlCWhileQtStartsIsAStop) {
   ASSERT_TRUE(process.waitForStarted());
   // The pipe opens for writing once Qt has opened it for reading: Qt's start then waits for the rules.
   int writer = -1;
-  while ((writer = ::open(rules.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
-         process.state() == QProcess::Running)
-    QThread::msleep(1);
+  WaitWhileRunning(
+      process, [&] { return (writer = ::open(rules.c_str(), O_WRONLY | O_NONBLOCK)) >= 0 || errno != ENXIO; }, 1);
   ASSERT_GE(writer, 0) << "Qt did not read its logging rules from QT_LOGGING_CONF";
   ASSERT_EQ(::kill(static_cast<pid_t>(process.processId()), SIGINT), 0);
   std::string out, err;

@@ -212,6 +212,20 @@ protected:
     return shapes;
   }
 
+  // The importer's error lines from the object's name on (without their time stamps).
+  std::vector<std::string> ObjectErrors() const {
+    std::vector<std::string> errors;
+    for (const std::string& line : Importer->Errors()) errors.push_back(line.substr(line.find("Объект")));
+    return errors;
+  }
+  // The error lines of kParcel's point failures, one for each tail ("(540, 10); объект сохранил ...").
+  static std::vector<std::string> ParcelPointErrors(const std::vector<std::string>& aTails) {
+    std::vector<std::string> lines;
+    for (const std::string& tail : aTails)
+      lines.push_back(std::string("Объект \"") + kParcel + "\": Не удается трансформировать точку " + tail);
+    return lines;
+  }
+
   static constexpr const char* kParcel = "50:01:0000001:1";
   static constexpr const char* kBound = "50.01.2.1";
   static constexpr const char* kZone = "50.01.2.2";
@@ -330,14 +344,7 @@ TEST_F(UpdateShapesTest, AParcelMetTwiceWhoseRepeatDoesNotTransformIsToldWhatItK
     TRef<TKptFile> second = RepeatPlan(c.FirstX, 540, c.LaterBlock);
     ImportPlan(*second);
     EXPECT_EQ(StoredShapes().at(kParcel), c.KeepsStored ? before : firstWritten);
-    std::vector<std::string> errors;
-    for (const std::string& line : Importer->Errors())
-      errors.push_back(line.substr(line.find("Объект")));
-    std::vector<std::string> expected;
-    for (const std::string& tail : c.Errors)
-      expected.push_back(std::string("Объект \"") + kParcel + "\": Не удается трансформировать точку " +
-                         tail);
-    EXPECT_EQ(errors, expected);
+    EXPECT_EQ(ObjectErrors(), ParcelPointErrors(c.Errors));
     EXPECT_EQ(Importer->ObjectsWithShapesKept(), c.Kept);
   }
 }
@@ -359,13 +366,8 @@ TEST_F(UpdateShapesTest, AParcelTheFileWroteInAnEarlierBatchIsToldItKeptWhatTheF
     }
     TRef<TKptFile> second = RepeatPlan(15, 70, true, 540);
     ImportPlan(*second);
-    std::vector<std::string> errors;
-    for (const std::string& line : Importer->Errors())
-      errors.push_back(line.substr(line.find("Объект")));
-    EXPECT_EQ(errors,
-              std::vector<std::string>{std::string("Объект \"") + kParcel +
-                                       "\": Не удается трансформировать точку (540, 10); объект сохранил "
-                                       "геометрию, записанную для него ранее из этого файла"});
+    EXPECT_EQ(ObjectErrors(),
+              ParcelPointErrors({"(540, 10); объект сохранил геометрию, записанную для него ранее из этого файла"}));
     EXPECT_EQ(Importer->ObjectsWithShapesKept(), 0);
     EXPECT_EQ(StoredShapes().at(kParcel),
               "1 object(s) | Земельный участок: [1015 10, 1015 30, 1035 30, 1035 10] | Подпись ЗУ - короткий "
@@ -457,14 +459,7 @@ TEST_F(UpdateShapesTest, AStoredParcelWithoutAGeometryMetTwiceKeepsOnlyWhatTheFi
 
       TRef<TKptFile> second = RepeatPlan(c.FirstX, 540);
       ImportPlan(*second);
-      std::vector<std::string> errors;
-      for (const std::string& line : Importer->Errors())
-        errors.push_back(line.substr(line.find("Объект")));
-      std::vector<std::string> expected;
-      for (const std::string& tail : c.Errors)
-        expected.push_back(std::string("Объект \"") + kParcel + "\": Не удается трансформировать точку " +
-                           tail);
-      EXPECT_EQ(errors, expected);
+      EXPECT_EQ(ObjectErrors(), ParcelPointErrors(c.Errors));
       EXPECT_EQ(Importer->ObjectsWithShapesKept(), 0);
       EXPECT_EQ(StoredShapes().at(kParcel), c.Shapes);
     }

@@ -212,6 +212,15 @@ protected:
     return shapes;
   }
 
+  // Takes every shape of the stored kParcel away, as another program might.
+  void DeleteParcelShapes() {
+    TRef<IKorvanMapObjects> objects = Db->MapObjects();
+    objects->GetObject(ObjectOf(kParcels, std::string(kTableParcels), "CadastralNumber", kParcel)->Id())
+        ->Shapes()
+        ->Clear();
+    objects->Commit();
+  }
+
   // The importer's error lines from the object's name on (without their time stamps).
   std::vector<std::string> ObjectErrors() const {
     std::vector<std::string> errors;
@@ -396,13 +405,7 @@ TEST_F(UpdateShapesTest, AStoredObjectWithoutAGeometryIsNotToldThatItKeptOne) {
     SetUp();
     TRef<TKptFile> first = MakePlan(c.First);
     ImportPlan(*first);
-    if (c.DeleteShapes) {
-      TRef<IKorvanMapObjects> objects = Db->MapObjects();
-      objects->GetObject(ObjectOf(kParcels, std::string(kTableParcels), "CadastralNumber", kParcel)->Id())
-          ->Shapes()
-          ->Clear();
-      objects->Commit();
-    }
+    if (c.DeleteShapes) DeleteParcelShapes();
     ASSERT_EQ(StoredShapes().at(kParcel).find('['), std::string::npos) << StoredShapes().at(kParcel);
 
     // The parcel's first contour transforms, its second does not.
@@ -448,13 +451,7 @@ TEST_F(UpdateShapesTest, AStoredParcelWithoutAGeometryMetTwiceKeepsOnlyWhatTheFi
       SetUp();
       TRef<TKptFile> first = RepeatPlan(deleteShapes ? 10 : 510);
       ImportPlan(*first);
-      if (deleteShapes) {
-        TRef<IKorvanMapObjects> objects = Db->MapObjects();
-        objects->GetObject(ObjectOf(kParcels, std::string(kTableParcels), "CadastralNumber", kParcel)->Id())
-            ->Shapes()
-            ->Clear();
-        objects->Commit();
-      }
+      if (deleteShapes) DeleteParcelShapes();
       ASSERT_EQ(StoredShapes().at(kParcel).find('['), std::string::npos) << StoredShapes().at(kParcel);
 
       TRef<TKptFile> second = RepeatPlan(c.FirstX, 540);

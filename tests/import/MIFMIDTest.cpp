@@ -632,7 +632,9 @@ std::string ReadPair(const std::string& aMif, const std::string& aMid, bool aFro
     std::unique_ptr<TMemoryStream> mif, mid;
     std::unique_ptr<TMIFMIDParser> parser;
     if (aFromFiles) {
-      const std::string base = std::string(QEL_TEST_BINARY_DIR) + "/parser_marks";
+      // One pair of files per test: the tests of this file run at once as separate processes.
+      const std::string base = std::string(QEL_TEST_BINARY_DIR) + "/parser_marks." +
+                               ::testing::UnitTest::GetInstance()->current_test_info()->name();
       WriteBytes(base + ".mif", aMif);
       WriteBytes(base + ".mid", aMid);
       parser = std::make_unique<TMIFMIDParser>(base + ".mif", base + ".mid", &info, ConvertIds, 0, 10);

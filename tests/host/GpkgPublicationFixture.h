@@ -66,6 +66,20 @@ protected:
     EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), aPlaced.size() + 1);
   }
 
+  // The objects' commit; a host error is recorded as the test's failure and a fresh batch begun, so that a
+  // table of cases goes on with its next case.
+  bool CommitOrRecordFailure() {
+    try {
+      FObjects->Commit();
+      return true;
+    } catch (const EKorvanHostError& e) {
+      ADD_FAILURE() << e.Message();
+      FObjects->Cancel();
+      FObjects = Db->MapObjects();
+      return false;
+    }
+  }
+
   // The object's shape becomes the rectangle.
   void Reshape(IKorvanMapObject& anObject, double anX1, double anY1, double anX2, double anY2) {
     anObject.Shapes()->Clear();

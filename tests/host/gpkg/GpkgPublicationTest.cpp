@@ -118,14 +118,7 @@ TEST_F(GpkgPublication, AnIndexAnotherProgramEmptiedDamagedOrReplacedIsMadeAgain
     // One object moved up, one added.
     Reshape(*placed[1], 20, 100, 30, 110);
     placed.push_back(Add(-100, 0, -90, 10));
-    try {
-      FObjects->Commit();
-    } catch (const EKorvanHostError& e) {
-      ADD_FAILURE() << e.Message();
-      FObjects->Cancel();
-      FObjects = Db->MapObjects();
-      continue;
-    }
+    if (!CommitOrRecordFailure()) continue;
     EXPECT_EQ(Query("SELECT rtreecheck('" + FIndex + "')"), "ok");
     EXPECT_EQ(Found(-1e6, -1e6, 1e6, 1e6).size(), placed.size());
     EXPECT_EQ(Found(21, 101, 22, 102), std::vector<std::string>{placed[1]->Id()});

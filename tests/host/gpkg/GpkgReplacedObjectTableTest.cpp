@@ -70,14 +70,7 @@ TEST_F(GpkgReplacedObjectTable, IsMadeAgainFromTheLayersObjects) {
         low = FObjects->GetObject(lowId);
       }
       Reshape(*low, 0, 0, 10, 12);
-      try {
-        FObjects->Commit();
-      } catch (const EKorvanHostError& e) {
-        ADD_FAILURE() << e.Message();
-        FObjects->Cancel();
-        FObjects = Db->MapObjects();
-        continue;
-      }
+      if (!CommitOrRecordFailure()) continue;
       const std::vector<std::string> warned =
           c.Older
               ? std::vector<std::string>{}

@@ -803,6 +803,9 @@ public:
   virtual void CommitInBackground() { Commit(); }
   // Drops every pending change.
   virtual void Cancel() = 0;
+  // Drops the pending changes of one object: a new one is gone, a stored one is again as the store holds
+  // it (GetObject reads it afresh); a deletion stays pending. A handle to it refuses further changes.
+  virtual void CancelObject(const std::string& anId) = 0;
   // ---- rights of objects ----
   // The rights record of a stored object; nil when no stored object has the id.
   virtual TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) = 0;

@@ -88,6 +88,7 @@ public:
     ++FLog->Cancels;
     FInner->Cancel();
   }
+  void CancelObject(const std::string& anId) override { FInner->CancelObject(anId); }
   TRef<IKorvanMapObject> AddObjectWithId(const std::string& aLayerId, const std::string& anId) override {
     return MakeRef<TSpyMapObject>(FInner->AddObjectWithId(aLayerId, anId), FLog);
   }

@@ -1418,6 +1418,18 @@ void THostMapObjects::CommitInBackground() {
 
 void THostMapObjects::Cancel() { Detach(); }
 
+void THostMapObjects::CancelObject(const std::string& anId) {
+  THostKey key;
+  if (!TryParseLocalId(anId, key)) NoObject(anId);
+  auto it = FLive.find(key);
+  if (it == FLive.end()) return;
+  TRef<THostMapObject> object(it->second);
+  object->WaitIfWriting();
+  FLive.erase(it);
+  FPending.erase(std::remove(FPending.begin(), FPending.end(), object), FPending.end());
+  object->Detach();
+}
+
 // ---- the database's map objects (THostDb) ----
 
 TRef<IKorvanMapObjects> THostDb::MapObjects() { return MakeRef<THostMapObjects>(TRef<THostDb>(this)); }

@@ -249,6 +249,11 @@ public:
   void MarkDirty();
   void MarkShapesDirty();
   void MarkDeleted() { FDeleted = true; }
+  // Leaves the collection, which has forgotten it: the object refuses further changes.
+  void Detach() {
+    FLink = MakeRef<TCollectionLink>();
+    FDirty = false;
+  }
 
   std::vector<TRef<THostShape>>& ShapeList();
   // Drops the shapes without reading the stored ones first.
@@ -304,6 +309,7 @@ public:
   void Commit() override;
   void CommitInBackground() override;
   void Cancel() override;
+  void CancelObject(const std::string& anId) override;
   TRef<IKorvanObjectRights> ObjectRights(const std::string& anId) override;
   // The stand-in keeps no undo; the flag is only remembered.
   TKorvanBool UndoFlag() override { return FUndoFlag; }

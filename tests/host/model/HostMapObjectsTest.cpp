@@ -139,6 +139,42 @@ TEST_F(HostMapObjects, ReleasedOrCancelledCollectionsDropWhatWasNotCommitted) {
   EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "1");
 }
 
+// One object's changes cancelled: a new one is never written, a stored one is read afresh as the store
+// holds it (shapes and records), the rest of the collection is committed, and a handle to the cancelled
+// object refuses further changes.
+TEST_F(HostMapObjects, AnObjectsChangesCancelledLeaveItAsStoredAndTheRestIsCommitted) {
+  TRef<IKorvanMapObjects> objects = Db->MapObjects();
+  TRef<IKorvanMapObject> stored = AddParcel(*objects, "A");
+  const std::string storedId = stored->Id();
+  const int32_t right = stored->SemData()->AddRecord("Сведения о правах");
+  stored->SemData()->SetValue("Сведения о правах", "RightType", TVariant("001001"), right);
+  objects->Commit();
+
+  stored->Shapes()->Clear();
+  stored->Shapes()->Add(-1, Style->Id())->Contour()->AddPart(-1)->AddVertex(-1, 50, 50, 0);
+  stored->SemData()->SetValue("Данные земельного участка", "CadastralNumber", TVariant("A2"), 0);
+  stored->SemData()->DeleteRecord("Сведения о правах", 0);
+  TRef<IKorvanMapObject> fresh = AddParcel(*objects, "B");
+  TRef<IKorvanMapObject> kept = AddParcel(*objects, "C");
+  objects->CancelObject(storedId);
+  objects->CancelObject(fresh->Id());
+  objects->CancelObject(fresh->Id()); // nothing is left to cancel
+  EXPECT_FALSE(objects->ObjectExists(fresh->Id()));
+  EXPECT_HOST_ERROR(stored->Shapes()->Add(-1, Style->Id()), "освобождена или отменена");
+  EXPECT_HOST_ERROR(stored->SemData()->SetValue("Parcels", "Area", TVariant(1.0), 0), "освобождена или отменена");
+  EXPECT_HOST_ERROR(objects->CancelObject("no id"), "не существует");
+  objects->Commit();
+
+  EXPECT_EQ(Query("SELECT group_concat(CadastralNumber) FROM (SELECT CadastralNumber FROM Parcels ORDER BY 1)"), "A,C");
+  EXPECT_EQ(Query("SELECT COUNT(*) FROM korvan_objects"), "2");
+  TRef<IKorvanMapObject> again = objects->GetObject(storedId);
+  EXPECT_NE(again.Get(), stored.Get());
+  ASSERT_EQ(again->Shapes()->Count(), 1);
+  EXPECT_EQ(again->Shapes()->Item(0)->Contour()->Part(0)->VertexCount(), 4);
+  EXPECT_EQ(again->SemData()->RecordCount("Сведения о правах"), 1);
+  EXPECT_EQ(FeatureRows(kept->Id()), "1");
+}
+
 TEST_F(HostMapObjects, CommitIsOneTransaction) {
   TRef<IKorvanMapObjects> objects = Db->MapObjects();
   TRef<IKorvanMapObject> first = AddParcel(*objects, "A");

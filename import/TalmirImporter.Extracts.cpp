@@ -96,43 +96,55 @@ void ImportAboutRealty(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, cons
   finish();
 }
 
-// The building or construction of an extract of its main characteristics: every contour is an object of
-// its own with the full values, until a contour without elements while objects without geometry are
-// ignored (the number is listed). In update mode the contours after the first add their shapes to the
-// object the first one found or added, so that it keeps them all, and a stop waits for the last of them.
-// aBatch: a batch commit comes after each contour, before its stop check.
+// The building or construction of an extract of its main characteristics, until a contour without
+// elements while objects without geometry are ignored (after the contours before it, the number is
+// listed). In add mode every contour is an object of its own with the full values; aBatch: a batch commit
+// comes after each, before its stop check. In update mode the contours are the shapes of the one object
+// the number finds or adds, written whole before any commit, with its values once.
 void ImportBaseParamsRealty(TTalmirImporter& anImporter, IKorvanVectorMap& aMap, const std::string& aNumber,
                             const TContours& aContours, bool aBatch,
                             const std::function<void(IKorvanMapObject&)>& aValues) {
   if (!anImporter.ImportSettings().FImportRealtyObjects) return;
   TImportLayer layer = PrepareImportLayer(anImporter, aMap, ilkRealtyObjects);
-  const bool ignore = Ignoring(anImporter);
-  // One object for all the contours in update mode, one for each otherwise.
-  std::optional<TTalmirImporter::TWholeObject> all;
-  if (anImporter.ImportSettings().FUpdateExistsObjects) all.emplace(anImporter);
-  for (size_t i = 0; i < aContours.size(); ++i) {
-    const TContour& contour = *aContours[i];
-    if (contour.Count() == 0 && ignore) {
-      anImporter.AddObjectWithoutGeometry(aNumber);
-      break;
-    }
-    {
+  size_t count = aContours.size();
+  if (Ignoring(anImporter))
+    for (size_t i = 0; i < aContours.size() && count == aContours.size(); ++i)
+      if (aContours[i]->Count() == 0) count = i;
+  const auto addShape = [&](IKorvanMapObject& anObject, const TContour& aContour) {
+    TRef<IKorvanContour> shape = anObject.Shapes()->Add(-1, layer.StyleIds[0])->Contour();
+    if (aContour.Count() > 0)
+      WriteGeometry(anImporter, aNumber, aContour, *shape);
+    else
+      AddOriginVertex(*shape);
+  };
+  // A key its field cannot hold is refused for every contour alike, and lists nothing.
+  bool written = count == 0;
+  if (anImporter.ImportSettings().FUpdateExistsObjects) {
+    if (count > 0) {
       TTalmirImporter::TWholeObject whole(anImporter);
-      TRef<IKorvanMapObject> object =
-          PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
-      // A key its field cannot hold is refused for every contour alike: once is enough.
-      if (!object) break;
-      TRef<IKorvanContour> shape = object->Shapes()->Add(-1, layer.StyleIds[0])->Contour();
-      if (contour.Count() > 0)
-        WriteGeometry(anImporter, aNumber, contour, *shape);
-      else
-        AddOriginVertex(*shape);
-      aValues(*object);
+      if (TRef<IKorvanMapObject> object =
+              PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber)) {
+        for (size_t i = 0; i < count; ++i) addShape(*object, *aContours[i]);
+        aValues(*object);
+        written = true;
+      }
     }
-    if (aBatch) anImporter.CommitBatch(static_cast<int32_t>(i));
-    anImporter.CheckStopped();
+  } else {
+    for (size_t i = 0; i < count; ++i) {
+      {
+        TTalmirImporter::TWholeObject whole(anImporter);
+        TRef<IKorvanMapObject> object =
+            PrepareMapObject(anImporter, *layer.Layer, layer.TableCaption, aNumber, kKeyCadastralNumber);
+        if (!object) break;
+        addShape(*object, *aContours[i]);
+        aValues(*object);
+        written = true;
+      }
+      if (aBatch) anImporter.CommitBatch(static_cast<int32_t>(i));
+      anImporter.CheckStopped();
+    }
   }
-  all.reset();
+  if (written && count < aContours.size()) anImporter.AddObjectWithoutGeometry(aNumber);
   anImporter.CheckStopped();
   anImporter.CommitChanges();
 }

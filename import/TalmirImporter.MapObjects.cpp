@@ -325,9 +325,10 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   QEL_ASSERT(anImporter.WritingObject(), "an object is prepared outside the scope that writes it whole");
   if (anAdded) *anAdded = false;
   if (!anImporter.ImportSettings().FUpdateExistsObjects) {
-    anImporter.CountWrittenObject();
+    TRef<IKorvanMapObject> object = anImporter.KorvanMapObjects().AddObject(aLayer.Id());
+    anImporter.CountWrittenObject(object->Id());
     if (anAdded) *anAdded = true;
-    return anImporter.KorvanMapObjects().AddObject(aLayer.Id());
+    return object;
   }
   // A key its field cannot hold is stored by no object: the object would be found by no later import and
   // added again by each.
@@ -340,10 +341,11 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   }
   TObjectOrigin origin;
   TRef<IKorvanMapObject> object = FindOrCreate(anImporter, aLayer, aTableCaption, aKey, aKeyField, origin);
-  // The shapes of one object are written one after another (each kind writes an object whole before the
-  // next), also when one object is prepared again for each of its contours.
-  TTalmirImporter::TObjectShapes& written = anImporter.ObjectShapes();
   const std::string id = object->Id();
+  anImporter.CountWrittenObject(id);
+  // The shapes of one object are written one after another (each kind writes an object whole before the
+  // next), also when one object is prepared again for a key met again.
+  TTalmirImporter::TObjectShapes& written = anImporter.ObjectShapes();
   if (!written.Object || written.Object->Id() != id) {
     FinishMapObject(anImporter);
     if (origin != ooNew) {
@@ -358,7 +360,6 @@ TRef<IKorvanMapObject> PrepareMapObject(TTalmirImporter& anImporter, IKorvanLaye
   }
   if (origin == ooExisting) object->Shapes()->Clear();
   if (anAdded) *anAdded = origin == ooNew;
-  anImporter.CountWrittenObject();
   return object;
 }
 

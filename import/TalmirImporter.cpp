@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <ctime>
+#include <exception>
 #include <utility>
 
 #include "Libraries/QelLib/foundation/ExceptionUtils.h"
@@ -192,6 +193,7 @@ void TTalmirImporter::ImportFile(TTalmirFile& aTalmirFile, const std::string& aM
   TRunContextScope scope(*FRunContext);
   ForgetSemFields();
   FPreparedLayers.clear();
+  FObjectBroken = false;
   // The object whose semantic data is kept is not held past the file.
   struct TSemDataRelease {
     TTalmirImporter& Importer;
@@ -336,6 +338,17 @@ void TTalmirImporter::CheckStopped() {
   throw EExecutionTerminated("Процесс принудительно остановлен");
 }
 
+TTalmirImporter::TWholeObject::TWholeObject(TTalmirImporter& anImporter)
+    : FImporter(anImporter), FUncaught(std::uncaught_exceptions()) {
+  if (FImporter.FObjectsWritten++ > 0) return;
+  FImporter.FObjectIds.clear();
+  FImporter.FObjectBegun = FImporter.Shown();
+}
+
+TTalmirImporter::TWholeObject::~TWholeObject() {
+  if (--FImporter.FObjectsWritten == 0 && std::uncaught_exceptions() > FUncaught) FImporter.FObjectBroken = true;
+}
+
 void TTalmirImporter::CommitBatch(int32_t anIndex) {
   if (anIndex == 0 || anIndex % kCommitBatchSize != 0) return;
   CommitChanges();
@@ -345,6 +358,8 @@ void TTalmirImporter::CommitBatch(int32_t anIndex) {
 }
 
 void TTalmirImporter::CommitChanges() {
+  // A commit inside an object would make it durable half written, for a kill or a full disk to keep.
+  QEL_ASSERT(!WritingObject(), "a commit inside an object being written");
   FinishMapObject(*this);
   FinishCommit(kCommitsInFlight - 1);
   try {
@@ -360,10 +375,7 @@ void TTalmirImporter::CommitChanges() {
     }
     const uint64_t own = db->BackgroundMark();
     FCommits.push_back(
-        {std::move(db), std::numeric_limits<uint64_t>::max(), own,
-         TShown{FErrors.size(), FWarnings.size(), FObjectsWithoutGeometry.size(), FImportedObjectsBounds,
-                FTransformedShapes, FUntransformedShapes, FObjectsWithShapesKept},
-         std::exchange(FUncommitted, 0)});
+        {std::move(db), std::numeric_limits<uint64_t>::max(), own, Shown(), std::exchange(FUncommitted, 0)});
     CheckStopped();
   } catch (const EExecutionTerminated& e) {
     const std::string message = e.what();
@@ -416,13 +428,7 @@ void TTalmirImporter::FinishCommit(size_t aLeft) {
       }
     }
     FCommits.clear();
-    FErrors.resize(shown.Errors);
-    FWarnings.resize(shown.Warnings);
-    FObjectsWithoutGeometry.resize(shown.WithoutGeometry);
-    FImportedObjectsBounds = shown.Bounds;
-    FTransformedShapes = shown.Transformed;
-    FUntransformedShapes = shown.Untransformed;
-    FObjectsWithShapesKept = shown.ShapesKept;
+    TakeBack(shown);
     AbandonWriteBatch();
     RecreateMapObjects();
     if (locked)
@@ -431,8 +437,37 @@ void TTalmirImporter::FinishCommit(size_t aLeft) {
   }
 }
 
-void TTalmirImporter::CountWrittenObject() {
+void TTalmirImporter::CountWrittenObject(const std::string& anId) {
   ++FUncommitted;
+  FObjectIds.push_back(anId);
+}
+
+TTalmirImporter::TShown TTalmirImporter::Shown() const {
+  return {FErrors.size(),     FWarnings.size(),     FObjectsWithoutGeometry.size(), FImportedObjectsBounds,
+          FTransformedShapes, FUntransformedShapes, FObjectsWithShapesKept};
+}
+
+void TTalmirImporter::TakeBack(const TShown& aShown) {
+  FErrors.resize(aShown.Errors);
+  FWarnings.resize(aShown.Warnings);
+  FObjectsWithoutGeometry.resize(aShown.WithoutGeometry);
+  FImportedObjectsBounds = aShown.Bounds;
+  FTransformedShapes = aShown.Transformed;
+  FUntransformedShapes = aShown.Untransformed;
+  FObjectsWithShapesKept = aShown.ShapesKept;
+}
+
+void TTalmirImporter::CancelBrokenObject() {
+  if (!std::exchange(FObjectBroken, false)) return;
+  TakeBack(FObjectBegun);
+  FUncommitted -= static_cast<int32_t>(FObjectIds.size());
+  FSemDataObject = nullptr;
+  FSemData = nullptr;
+  for (const std::string& id : FObjectIds) {
+    if (FObjectShapes.Object && FObjectShapes.Object->Id() == id) FObjectShapes = TObjectShapes();
+    FKorvanMapObjects->CancelObject(id);
+  }
+  FObjectIds.clear();
 }
 
 TRef<IKorvanDb> TTalmirImporter::StartWriteTransaction() {
@@ -493,6 +528,7 @@ void TTalmirImporter::AbandonWriteBatch() noexcept {
 
 void TTalmirImporter::CommitAfterFailure() noexcept {
   try {
+    CancelBrokenObject();
     FinishMapObject(*this);
     FKorvanMapObjectsForDelete->Commit();
     FKorvanMapObjects->Commit();
@@ -509,8 +545,10 @@ void TTalmirImporter::CommitAfterFailure() noexcept {
 }
 
 void TTalmirImporter::RecreateMapObjects() {
-  // What the collections hold and no commit was handed is dropped with them.
+  // What the collections hold and no commit was handed is dropped with them, an object cut short included.
   FUncommitted = 0;
+  FObjectIds.clear();
+  FObjectBroken = false;
   FObjectShapes = TObjectShapes();
   FSemDataObject = nullptr;
   FSemData = nullptr;

@@ -133,18 +133,21 @@ public:
   // requested, unless an object is being written (TWholeObject): the request then waits for the first
   // check after the object.
   void CheckStopped();
-  // Held while one object is written, from before it is prepared (PrepareMapObject) to its last value:
-  // a stop met inside it is honoured once the object is whole, so that what a stopped file commits holds
-  // no object half written (its geometry or a table of its records cut short). Scopes may nest.
+  // Held while one object is written, from before it is prepared (PrepareMapObject) to its last value, so
+  // that the database never holds it half written (its geometry or a table of its records cut short): a
+  // stop met inside it is honoured once it is whole, no commit falls inside it (CommitChanges asserts
+  // so), and a failure that leaves it takes it out of what the file keeps: the objects prepared in it
+  // stay as they were before (CancelBrokenObject). Scopes may nest; the outermost is the object.
   class TWholeObject {
   public:
-    explicit TWholeObject(TTalmirImporter& anImporter) : FImporter(anImporter) { ++FImporter.FObjectsWritten; }
-    ~TWholeObject() { --FImporter.FObjectsWritten; }
+    explicit TWholeObject(TTalmirImporter& anImporter);
+    ~TWholeObject();
     TWholeObject(const TWholeObject&) = delete;
     TWholeObject& operator=(const TWholeObject&) = delete;
 
   private:
     TTalmirImporter& FImporter;
+    int FUncaught; // the exceptions under way when it began: more at its end is a failure leaving it
   };
   // Whether an object is being written (a TWholeObject lives).
   bool WritingObject() const { return FObjectsWritten > 0; }
@@ -157,9 +160,10 @@ public:
   // transaction or the end of the file, whichever comes first, and what the run showed after the commit
   // (lines, bounds, objects counted) is dropped then, as if the import had stopped at the commit.
   void CommitChanges();
-  // Counts an object to be written as one step of the run's progress once the commit that writes it
-  // succeeded: what a failed commit or a failure of the file leaves out is never counted.
-  void CountWrittenObject();
+  // Notes an object prepared inside the object being written (TWholeObject), by its id: it counts as one
+  // step of the run's progress once the commit that writes it succeeded (what a failed commit or a failure
+  // of the file leaves out is never counted), and a failure inside the object cancels its changes.
+  void CountWrittenObject(const std::string& anId);
   // Takes the database's write lock for the batch of objects being written, unless the importer holds
   // it already; CommitChanges lets it go with the batch's commit. From the first key the batch looks up
   // to the commit that writes its objects no other connection writes, so that no other import adds an
@@ -385,6 +389,17 @@ private:
     int32_t Held = 0;
   };
   std::deque<TCommitInFlight> FCommits; // oldest first
+  TShown Shown() const;
+  // Takes back what the run showed after aShown: lines, bounds and shapes counted since.
+  void TakeBack(const TShown& aShown);
+  // The objects prepared in the object being written, and what the run showed when it was begun; whether
+  // a failure left it, which CancelBrokenObject sets right.
+  std::vector<std::string> FObjectIds;
+  TShown FObjectBegun;
+  bool FObjectBroken = false;
+  // After a failure that left an object being written: the changes of the objects prepared in it are
+  // cancelled, so that each is as it was before, and what the run showed of them is taken back.
+  void CancelBrokenObject();
   // Objects written since the last commit handed on, counted once a commit writes them.
   int32_t FUncommitted = 0;
   template <class T> using TNameMap = std::unordered_map<std::string, T, TNameHash, std::equal_to<>>;

@@ -581,8 +581,9 @@ TEST_F(ExtractImportTest, AStopWhileARealtyObjectIsWrittenLeavesItWhole) {
 
 // The main characteristics of a building or construction: every contour is an object of its own with the
 // full values in add mode, a construction's committed in batches (a commit after the contour of index 500);
-// in update mode the one object found keeps a shape per contour. While objects without geometry are
-// ignored, a contour without elements ends the walk: the objects before it stay, the number is listed.
+// in update mode the one object found keeps a shape per contour, committed once it is whole. While objects
+// without geometry are ignored, a contour without elements ends the walk: the objects (or shapes) before
+// it stay, the number is listed.
 TEST_F(ExtractImportTest, EachContourOfTheMainCharacteristicsOfABuildingOrConstructionIsAnObject) {
   struct TCase {
     const char* File;
@@ -647,9 +648,14 @@ TEST_F(ExtractImportTest, EachContourOfTheMainCharacteristicsOfABuildingOrConstr
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(shapes, expected);
 
-    // Again in update mode: the first object found keeps a shape per contour, the others are deleted.
+    // Again in update mode: the first object found keeps a shape per contour, the others are deleted, in
+    // the one commit after the object.
     AllKinds(true);
+    const int commits = log->Commits;
     Import(*file);
+    EXPECT_EQ(log->Commits - commits, 2);
+    EXPECT_EQ(Importer->ObjectsWithoutGeometry(),
+              std::vector<std::string>(c.Emptied >= 0 ? 1 : 0, number));
     objects = ObjectsOf(kRealty, kRealtyTable, "CadastralNumber", number);
     ASSERT_EQ(objects.size(), 1u);
     ASSERT_EQ(objects[0]->Shapes()->Count(), static_cast<int32_t>(written));

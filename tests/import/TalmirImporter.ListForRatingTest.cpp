@@ -302,8 +302,8 @@ TEST_F(ListForRatingImportTest, AFailureOfTheValuesEndsTheFileAsCritical) {
   ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
   EXPECT_EQ(message.find(prefix, prefix.size()), std::string::npos) << message;
   EXPECT_NE(message.find(log->FailureMessage), std::string::npos) << message;
-  // What the file wrote before the failure stays.
-  EXPECT_EQ(LayerCounts()[kRealty], 1);
+  // The object the failure cut short, the file's only one, is not kept half written.
+  EXPECT_EQ(LayerCounts()[kRealty], 0);
 }
 
 } // namespace

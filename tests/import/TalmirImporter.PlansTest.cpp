@@ -685,17 +685,36 @@ TEST_F(PlanImportTest, APlotTakesTheContoursOfAMifMidPairBesideThePlanAfterItsOw
 }
 
 // A failure met inside a realty object ends the file as critical, the values' own wrapping inside the
-// object's; a stop met there ends it once the object is whole. What the file wrote before stays, and the
-// next file commits its own objects.
-TEST_F(PlanImportTest, AFailureOrStopInsideARealtyObjectEndsTheFileAndKeepsWhatItWrote) {
+// object's, and leaves that object as it was before the file: absent in add mode, with its stored shape and
+// values in update mode; the whole object written before it in the same batch is kept. A stop met there
+// ends the file once the object is whole. The next file commits its own objects.
+TEST_F(PlanImportTest, AFailureOrStopInsideARealtyObjectEndsTheFileAndLeavesThatObjectAsItWas) {
   struct TCase {
     const char* Name;
     bool Stop;
+    bool Update;
     std::string Message;
   };
+  const std::string failure = "Критическая ошибка: Критическая ошибка: Injected failure";
+  const std::string stop = "Процесс принудительно остановлен";
   const TCase cases[] = {
-      {"a failing record of parameters", false, "Критическая ошибка: Критическая ошибка: Injected failure"},
-      {"a stop while the parameters are written", true, "Процесс принудительно остановлен"},
+      {"a failing record of parameters", false, false, failure},
+      {"a failing record of parameters of a stored object", false, true, failure},
+      {"a stop while the parameters are written", true, false, stop},
+      {"a stop while the parameters of a stored object are written", true, true, stop},
+  };
+  // The construction 50:01:0000001:200 at aCorner with a parameter of aValue, after a whole one (199)
+  // when asked.
+  const auto plan = [&](double aCorner, const char* aValue, bool aWhole) {
+    NewPlan();
+    if (aWhole)
+      AddRealty<TConstruction>("50:01:0000001:199").FEntitySpatials.Add(Contour({{5, 5}, {5, 6}, {6, 6}}).Get());
+    TConstruction& construction = AddRealty<TConstruction>("50:01:0000001:200");
+    construction.FEntitySpatials.Add(Contour({{aCorner, aCorner}, {aCorner, 2}, {2, 2}}).Get());
+    TRef<TKeyParameter> parameter = MakeRef<TKeyParameter>();
+    parameter->FTypeCode = "05";
+    parameter->FValue = aValue;
+    construction.FKeyParameters.Add(parameter.Get());
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -704,17 +723,15 @@ TEST_F(PlanImportTest, AFailureOrStopInsideARealtyObjectEndsTheFileAndKeepsWhatI
     TRef<THostSpyLog> log = MakeRef<THostSpyLog>();
     Importer.reset();
     Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, log), Schema.Get());
-    NewPlan();
-    TConstruction& construction = AddRealty<TConstruction>("50:01:0000001:200");
-    construction.FEntitySpatials.Add(Contour({{1, 1}, {1, 2}, {2, 2}}).Get());
-    TRef<TKeyParameter> parameter = MakeRef<TKeyParameter>();
-    parameter->FTypeCode = "05";
-    parameter->FValue = "12";
-    construction.FKeyParameters.Add(parameter.Get());
-    AllKinds();
+    AllKinds(c.Update);
     Importer->ImportSettings().FImportCadastralBlocks = false;
     SetParcelSwitches(false, false);
     Importer->ImportSettings().FImportBounds = Importer->ImportSettings().FImportZones = false;
+    if (c.Update) {
+      plan(0.5, "7", false);
+      Import(*Plan);
+    }
+    plan(1, "12", true);
     log->FailSetValue = [&](const std::string& aTable, const std::string&) {
       if (aTable != "Характеристики сооружений и незавершенных объектов") return false;
       if (c.Stop) Importer->SetTerminated(true);
@@ -729,8 +746,22 @@ TEST_F(PlanImportTest, AFailureOrStopInsideARealtyObjectEndsTheFileAndKeepsWhatI
       message = e.what();
     }
     EXPECT_EQ(message, c.Message);
-    EXPECT_EQ(LayerCounts()[kRealty], 1);
     log->FailSetValue = nullptr;
+    EXPECT_TRUE(ObjectOf(kRealty, kRealtyTable, "CadastralNumber", "50:01:0000001:199"));
+    TRef<IKorvanMapObject> cut = ObjectOf(kRealty, kRealtyTable, "CadastralNumber", "50:01:0000001:200");
+    if (!c.Stop && !c.Update) {
+      EXPECT_FALSE(cut);
+      EXPECT_EQ(LayerCounts()[kRealty], 1);
+    } else {
+      ASSERT_TRUE(cut);
+      const bool stored = !c.Stop;
+      EXPECT_EQ(FirstVertices(*cut, 0), stored ? "0.5 0.5" : "1 1");
+      TRef<IKorvanSemData> data = cut->SemData();
+      ASSERT_EQ(data->RecordCount("Характеристики сооружений и незавершенных объектов"), 1);
+      EXPECT_EQ(data->GetValue("Характеристики сооружений и незавершенных объектов", "Value", 0).AsDouble(),
+                stored ? 7 : 12);
+      EXPECT_EQ(LayerCounts()[kRealty], 2);
+    }
 
     TRef<TKptFile> next = MakeRef<TKptFile>(kTestImportDir + "next.xml");
     next->FFileType = tmftKpt;
@@ -740,8 +771,9 @@ TEST_F(PlanImportTest, AFailureOrStopInsideARealtyObjectEndsTheFileAndKeepsWhatI
     next->FCadastralBlocks.Add(block.Get());
     Importer->ImportSettings().FImportCadastralBlocks = true;
     Importer->ImportSettings().FImportRealtyObjects = false;
+    const int realty = LayerCounts()[kRealty];
     Import(*next);
-    EXPECT_EQ(LayerCounts()[kRealty], 1);
+    EXPECT_EQ(LayerCounts()[kRealty], realty);
     EXPECT_EQ(LayerCounts()[kBlocks], 1);
   }
 }

@@ -216,8 +216,9 @@ TEST_F(WriteBatchesTest, AFileStoppedHalfwayIsImportedAgainWithEveryKeyOnce) {
 }
 
 // A file that fails in its second batch of realty objects (the record of a construction's parameters
-// refused) keeps what it wrote: the first batch, committed before, and the objects up to the failure,
-// committed after it. The run counts every object kept.
+// refused) keeps what it wrote whole: the first batch, committed before, and the objects before the one the
+// failure cut short, committed after it; that one is left as it was (absent). The run counts every object
+// kept.
 TEST_F(WriteBatchesTest, AFileThatFailsCountsTheObjectsTheCommitAfterItsFailureKept) {
   TRef<TKptFile> plan = Plan(0);
   TCadastralBlock& block = *plan->FCadastralBlocks.Items(0);
@@ -244,8 +245,11 @@ TEST_F(WriteBatchesTest, AFileThatFailsCountsTheObjectsTheCommitAfterItsFailureK
   Importer = std::make_unique<TTalmirImporter>(MakeSpyApplication(Host.App, Log), Schema.Get(), context.Get());
   AllKinds(true);
   EXPECT_EQ(FailureOf([&] { Import(*plan); }), "Критическая ошибка: Критическая ошибка: Injected failure");
-  EXPECT_EQ(LayerCounts()["Здания, сооружения, незавершенные объекты"], 551);
-  EXPECT_EQ(activity->Steps, ObjectCount()); // the block and 551 realty objects
+  EXPECT_EQ(LayerCounts()["Здания, сооружения, незавершенные объекты"], 550);
+  EXPECT_TRUE(ObjectsOf("Здания, сооружения, незавершенные объекты", "Данные зданий и сооружений", "CadastralNumber",
+                        "50:01:0000001:1551")
+                  .empty());
+  EXPECT_EQ(activity->Steps, ObjectCount()); // the block and 550 realty objects
 }
 
 // A commit that fails (a parcel of the second batch takes an id the store already holds) ends the file

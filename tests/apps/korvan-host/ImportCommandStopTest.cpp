@@ -1,7 +1,8 @@
 // A stop of the import without a window by Ctrl-C as the saved logs and the terminal tell it: the file cut
 // short in one wording, the files not started and the stop in the main saved log, the share read as far as
 // it went; a second Ctrl-C of the same signal ends the program at once saying what was kept; whatever the
-// moment of a stop, every object ends whole, as it was before the file or as the file gives it.
+// moment of a stop, a kill or a full disk, every object ends whole, as it was before the file or as the
+// file gives it.
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
@@ -21,7 +22,9 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/PlanGenerator.h"
@@ -176,6 +179,44 @@ std::string PlanWithBounds(int aPlain, int aBounds, int aContours, int anX) {
     text += "</Boundaries></Bound>\n";
   }
   return text + "</Bounds></CadastralBlock>\n</CadastralBlocks>\n</KPT>\n";
+}
+
+// An extract of the main characteristics of the construction 50:12:0000003:77 with aContours contours,
+// contour k the triangle from (1000 + 3k + aNorth, 5000), its extension aExtension.
+std::string ConstructionExtract(int aContours, int aNorth, const std::string& anExtension) {
+  std::string text =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<extract_base_params_construction>\n"
+      "<details_statement><group_top_requisites><organ_registr_rights>Талмир</organ_registr_rights>"
+      "<date_formation>2026-03-02</date_formation><registration_number>КУВИ-001/2026-17</registration_number>"
+      "</group_top_requisites></details_statement>\n<construction_record>"
+      "<object><common_data><type><code>002001002000</code></type><cad_number>50:12:0000003:77</cad_number>"
+      "<quarter_cad_number>50:12:0000003</quarter_cad_number></common_data></object>"
+      "<params><base_parameters><base_parameter><extension>" + anExtension +
+      "</extension></base_parameter></base_parameters><purpose>Линия связи</purpose></params>\n<contours>\n";
+  for (int k = 0; k < aContours; ++k) {
+    const int x = 1000 + 3 * k + aNorth;
+    text += "<contour><entity_spatial><spatials_elements><spatial_element><ordinates>";
+    for (const auto& [px, py] : {std::pair{x, 5000}, {x, 5001}, {x + 1, 5001}, {x, 5000}})
+      text += "<ordinate><x>" + std::to_string(px) + "</x><y>" + std::to_string(py) + "</y></ordinate>";
+    text += "</ordinates></spatial_element></spatials_elements></entity_spatial></contour>\n";
+  }
+  return text + "</contours></construction_record>\n</extract_base_params_construction>\n";
+}
+
+// The test's environment with HostFaults.c preloaded into the host program to bring about aFault, with
+// the further settings given (KORVAN_FAULT_KEY and the like).
+QProcessEnvironment FaultEnvironment(const std::string& aFault,
+                                     const std::vector<std::pair<std::string, std::string>>& aSettings = {}) {
+  QProcessEnvironment environment = HostEnvironment();
+  environment.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral(QEL_HOST_FAULTS));
+  // Under the sanitizers their run time, linked into the program, comes after the preloaded library.
+  const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
+  environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                     (sanitizer.isEmpty() ? QString() : sanitizer + ":") + "verify_asan_link_order=0");
+  environment.insert(QStringLiteral("KORVAN_FAULT"), QString::fromStdString(aFault));
+  for (const auto& [name, value] : aSettings)
+    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+  return environment;
 }
 
 void WriteText(const std::string& aPath, const std::string& aText) {
@@ -512,6 +553,102 @@ TEST_F(ImportCommandTest, ACtrlCWhileABoundOfManyContoursIsWrittenLeavesEveryBou
     moved += north == kContours;
   }
   EXPECT_GE(moved, 1);
+}
+
+// An update of a construction of more contours than one batch commits, every vertex moved north, ended
+// at the first commit once the update has begun the object (by a kill, by two Ctrl-C) or met by a full
+// disk after half of what it writes: the construction keeps all its contours and its values as they were,
+// or all of them as the file gives them, never some of each. The progress counts the construction as one
+// object, as the text of the second Ctrl-C does.
+TEST_F(ImportCommandTest, AConstructionUpdateEndedByAKillTwoCtrlCOrAFullDiskLeavesItWhole) {
+  constexpr int kContours = 1200;
+  const std::string number = "50:12:0000003:77";
+  const std::string folder = Folder() + "/agency";
+  std::filesystem::create_directories(folder);
+  WriteText(folder + "/before.xml", ConstructionExtract(kContours, 0, "100"));
+  WriteText(folder + "/after.xml", ConstructionExtract(kContours, 7, "200"));
+  const std::string base = Folder() + "/base.gpkg";
+  ASSERT_EQ(RunHost(Command({"--import", folder + "/before.xml", "--map", "one", "--swap-xy", "no", base})).Exit, 0);
+  ASSERT_FALSE(std::filesystem::exists(base + "-wal"));
+  // Each case updates a copy of the database as the first import left it.
+  const auto update = [&](const std::string& aName, const QProcessEnvironment& anEnvironment) {
+    const std::string database = Folder() + "/" + aName + ".gpkg";
+    std::filesystem::copy_file(base, database);
+    const THostRun run = RunHost(
+        Command({"--import", folder + "/after.xml", "--map", "project", "--swap-xy", "no", database}), anEnvironment);
+    return std::pair{run, database};
+  };
+  // "before" or "after" when the construction is whole as it was or as the file gives it, else what it is.
+  const auto state = [&](const std::string& aDatabase) {
+    int objects = 0, contours = 0, where = 0, north = 0;
+    std::vector<double> extensions;
+    ForEachStoredObject(aDatabase, "Здания, сооружения, незавершенные объекты", "Данные зданий и сооружений",
+                        "CadastralNumber", number, [&](IKorvanMapObject& anObject) {
+                          ++objects;
+                          TRef<IKorvanShapes> shapes = anObject.Shapes();
+                          contours = shapes->Count();
+                          for (int32_t k = 0; k < contours; ++k) {
+                            double x, y, c;
+                            shapes->Item(k)->Contour()->Part(0)->Vertex(0, x, y, c);
+                            where += x == 1000 + 3 * k && y == 5000;
+                            north += x == 1007 + 3 * k && y == 5000;
+                          }
+                          TRef<IKorvanSemData> data = anObject.SemData();
+                          const std::string table = "Характеристики сооружений и незавершенных объектов";
+                          for (int32_t r = 0; r < data->RecordCount(table); ++r)
+                            extensions.push_back(data->GetValue(table, "Value", r).AsDouble());
+                        });
+    if (objects == 1 && contours == kContours && where == kContours && extensions == std::vector<double>{100})
+      return std::string("before");
+    if (objects == 1 && contours == kContours && north == kContours && extensions == std::vector<double>{200})
+      return std::string("after");
+    std::ostringstream text;
+    text << objects << " objects, " << contours << " contours: " << where << " where they were, " << north
+         << " moved north; extensions";
+    for (const double extension : extensions) text << " " << extension;
+    return text.str();
+  };
+  ASSERT_EQ(state(base), "before");
+
+  // Whole, it writes so much to the write-ahead log; it counts as one object.
+  const std::string counted = Folder() + "/wal-bytes";
+  const auto [whole, wholeDatabase] =
+      update("whole", FaultEnvironment("count-wal", {{"KORVAN_FAULT_KEY", number}, {"KORVAN_FAULT_COUNT", counted}}));
+  EXPECT_EQ(whole.Exit, 0) << whole.Err;
+  EXPECT_NE(whole.Err.find("/after.xml: импортирован (объектов: 1, "), std::string::npos) << whole.Err;
+  EXPECT_EQ(state(wholeDatabase), "after");
+  const long long bytes = std::stoll("0" + ReadText(counted));
+  ASSERT_GT(bytes, 0);
+
+  {
+    SCOPED_TRACE("a kill after the first commit");
+    const auto [run, database] = update("killed", FaultEnvironment("kill-after-commit", {{"KORVAN_FAULT_KEY", number}}));
+    EXPECT_EQ(run.Exit, -1) << run.Err;
+    EXPECT_EQ(state(database), "after");
+  }
+  {
+    SCOPED_TRACE("two Ctrl-C after the first commit");
+    const auto [run, database] =
+        update("twice", FaultEnvironment("ctrlc-twice-after-commit", {{"KORVAN_FAULT_KEY", number}}));
+    EXPECT_EQ(run.Exit, 130) << run.Err;
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(run.Err, kept,
+                                  std::regex(R"(\nkorvan-host: импорт прерван повторным Ctrl-C\. [^\n]*из файла 1 )"
+                                             R"(\(after\.xml\) записано объектов: не меньше (\d+), )")))
+        << run.Err;
+    EXPECT_LE(std::stoi(kept[1]), 1) << run.Err;
+    EXPECT_EQ(state(database), "after");
+  }
+  {
+    SCOPED_TRACE("a full disk");
+    const auto [run, database] = update(
+        "full", FaultEnvironment("disk-full", {{"KORVAN_FAULT_KEY", number}, {"KORVAN_FAULT_BYTES", std::to_string(bytes / 2)}}));
+    EXPECT_EQ(run.Exit, 1) << run.Err;
+    EXPECT_NE(run.Err.find("/after.xml: ошибка: Критическая ошибка: Ошибка базы данных: на диске не осталось места"),
+              std::string::npos)
+        << run.Err;
+    EXPECT_EQ(state(database), "before");
+  }
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cctype>
+#include <cstdarg>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +23,7 @@
 #include <functional>
 #include <iterator>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "Libraries/CoordinateSystems/ContourTransformers.h"
@@ -46,30 +48,82 @@ constinit std::atomic<bool> GStopRequested{false};
 constinit std::atomic<int> GInterrupts{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
 
+// Writes all of aText to aFile with write(2) alone, as a signal handler may.
+void WriteAll(int aFile, std::string_view aText) {
+  for (size_t done = 0; done < aText.size();) {
+    const ssize_t written = ::write(aFile, aText.data() + done, aText.size() - done);
+    if (written > 0) done += static_cast<size_t>(written);
+    else if (written < 0 && errno != EINTR) return;
+  }
+}
+
+// Where the terminal's or the log's line stands on standard error, so that what a stop request writes
+// there begins on a line of its own: at a line's start, on the progress line drawn in place (which the
+// text takes the place of), or inside another line (which the text leaves with a line feed). Set to the
+// last before each write, since a signal may come in the middle of it, and after it to where it ended.
+enum TErrLine : int { elStart, elProgress, elInside };
+constinit std::atomic<int> GErrLine{elStart};
+
+// Writes aText to aFile (standard error, or standard output on the terminal standard error is on), which
+// leaves the line as anEnd says.
+void WriteLineState(int aFile, std::string_view aText, TErrLine anEnd) {
+  if (aText.empty()) return;
+  GErrLine = elInside;
+  WriteAll(aFile, aText);
+  GErrLine = anEnd;
+}
+
+// Writes aText to standard error.
+void PrintErrText(std::string_view aText) {
+  WriteLineState(STDERR_FILENO, aText, aText.empty() || aText.back() == '\n' ? elStart : elInside);
+}
+
+[[gnu::format(printf, 1, 2)]] void PrintErr(const char* aFormat, ...) {
+  va_list arguments;
+  va_start(arguments, aFormat);
+  va_list again;
+  va_copy(again, arguments);
+  char small[512];
+  const int length = std::vsnprintf(small, sizeof small, aFormat, arguments);
+  va_end(arguments);
+  if (length < 0) {
+    va_end(again);
+    return;
+  }
+  std::string text;
+  if (static_cast<size_t>(length) < sizeof small) {
+    text.assign(small, static_cast<size_t>(length));
+  } else {
+    text.resize(static_cast<size_t>(length) + 1);
+    std::vsnprintf(text.data(), text.size(), aFormat, again);
+    text.resize(static_cast<size_t>(length));
+  }
+  va_end(again);
+  PrintErrText(text);
+}
+
 // A text the signal handler writes as it stands: it may call nothing but write(2) and _exit.
 struct TPreparedText {
   char Text[2048] = {};
   size_t Length = 0;
 
-  // aPrefix, then aText; nothing here needs more than the C library.
-  void Set(std::string_view aText, std::string_view aPrefix = {}) {
-    const size_t prefix = std::min(aPrefix.size(), sizeof Text - 1);
-    if (prefix > 0) std::memcpy(Text, aPrefix.data(), prefix);
+  // Nothing here needs more than the C library.
+  void Set(std::string_view aText) {
     // Cut at the start of a character where it does not fit, ending with its line feed.
-    size_t length = std::min(aText.size(), sizeof Text - 1 - prefix);
+    size_t length = std::min(aText.size(), sizeof Text - 1);
     if (length < aText.size())
       while (length > 0 && (static_cast<unsigned char>(aText[length]) & 0xC0) == 0x80) --length;
-    std::memcpy(Text + prefix, aText.data(), length);
-    length += prefix;
+    std::memcpy(Text, aText.data(), length);
     if (length > 0 && Text[length - 1] != '\n') Text[length++] = '\n';
     Length = length;
   }
+  // On a line of its own: the progress line drawn in place gives way to it, another line is ended first.
   void Write() const {
-    for (size_t done = 0; done < Length;) {
-      const ssize_t written = ::write(STDERR_FILENO, Text + done, Length - done);
-      if (written > 0) done += static_cast<size_t>(written);
-      else if (written < 0 && errno != EINTR) return;
-    }
+    const int line = GErrLine.exchange(elInside);
+    if (line == elProgress) WriteAll(STDERR_FILENO, "\r\x1b[K");
+    else if (line == elInside) WriteAll(STDERR_FILENO, "\n");
+    WriteAll(STDERR_FILENO, std::string_view(Text, Length));
+    GErrLine = elStart;
   }
 };
 
@@ -116,7 +170,7 @@ void InstallStops() {
   GInterrupts = 0;
   SetKeptText(kNothingKept);
   // On a terminal the progress line gives way to the text; it is drawn again below it.
-  GStoppingText.Set(kStopping, ::isatty(STDERR_FILENO) == 1 ? "\r\x1b[K" : "");
+  GStoppingText.Set(kStopping);
   struct sigaction action {};
   action.sa_handler = &RequestStop;
   // A read or write of the run that the signal meets goes on.
@@ -193,7 +247,7 @@ public:
       // Before it is shown: what is seen has been prepared.
       PrepareKeptText();
       if (FTerminal) DrawLine();
-      else if (aState == kisStarted) std::fprintf(stderr, "%s\n", ItemTitle().c_str());
+      else if (aState == kisStarted) PrintErr("%s\n", ItemTitle().c_str());
     });
   }
 
@@ -221,10 +275,10 @@ public:
         FItemOpen = false;
         PrepareKeptText();
         if (!FTerminal && open)
-          std::fprintf(stderr, "%s: %s (объектов: %lld, %s)\n", ItemTitle().c_str(), Outcome(item).c_str(),
-                       static_cast<long long>(FObjects), Elapsed(Seconds()).c_str());
+          PrintErr("%s: %s (объектов: %lld, %s)\n", ItemTitle().c_str(), Outcome(item).c_str(),
+                   static_cast<long long>(FObjects), Elapsed(Seconds()).c_str());
         else if (!FTerminal && aKind != krkItemNotStarted)
-          std::fprintf(stderr, "%s: %s\n", item.Path.c_str(), Outcome(item).c_str());
+          PrintErr("%s: %s\n", item.Path.c_str(), Outcome(item).c_str());
         FItems.push_back(std::move(item));
       } else {
         // The progress line steps aside while a line of the log goes to the same terminal. The line comes as
@@ -232,8 +286,12 @@ public:
         // each followed by a tab.
         const bool shown = FShown && FSharedTerminal;
         if (shown) ClearLine();
-        std::fprintf(stdout, "%s\n", EscapeControlCharacters(raw, "\n").c_str());
+        const std::string line = EscapeControlCharacters(raw, "\n") + "\n";
         std::fflush(stdout);
+        if (FSharedTerminal)
+          WriteLineState(STDOUT_FILENO, line, elStart);
+        else
+          WriteAll(STDOUT_FILENO, line);
         if (shown) DrawLine();
       }
     });
@@ -242,8 +300,7 @@ public:
   // Takes the progress line off the terminal.
   void ClearLine() {
     if (!FShown) return;
-    std::fputs("\r\x1b[K", stderr);
-    std::fflush(stderr);
+    WriteLineState(STDERR_FILENO, "\r\x1b[K", elStart);
     FShown = false;
   }
 
@@ -307,7 +364,7 @@ private:
       const size_t widest =
           Utf8Length(head) + (timed ? 0 : Utf8Length(" · осталось 0:00:00")) + Utf8Length(" · ");
       if (widest + std::min(Utf8Length(name), kNameTail) > width) {
-        std::fprintf(stderr, "\r\x1b[K%s\n", ItemTitle().c_str());
+        PrintErr("\r\x1b[K%s\n", ItemTitle().c_str());
         FNameApart = true;
       }
     }
@@ -318,8 +375,7 @@ private:
         name = used + 1 < width ? "…" + std::string(Utf8Tail(name, width - used - 1)) : "";
       head += name;
     }
-    std::fprintf(stderr, "\r%s\x1b[K", std::string(Utf8Left(head, width)).c_str());
-    std::fflush(stderr);
+    WriteLineState(STDERR_FILENO, "\r" + std::string(Utf8Left(head, width)) + "\x1b[K", elProgress);
     FShown = true;
   }
 
@@ -423,22 +479,22 @@ void PrintSummary(const TImportSink& aSink) {
     ++counts[item.Kind - krkItemDone];
     if (item.Kind == krkItemDone && !item.Reason.empty()) ++withErrors;
   }
-  std::fprintf(stderr, "Итог: импортировано %d", counts[0]);
-  if (withErrors > 0) std::fprintf(stderr, " (из них содержат ошибки: %d)", withErrors);
-  std::fprintf(stderr, ", не распознано %d", counts[krkItemUnknown - krkItemDone]);
+  PrintErr("Итог: импортировано %d", counts[0]);
+  if (withErrors > 0) PrintErr(" (из них содержат ошибки: %d)", withErrors);
+  PrintErr(", не распознано %d", counts[krkItemUnknown - krkItemDone]);
   // Files of kinds of the agency that are not imported, apart from the files not recognised.
   if (counts[krkItemSkipped - krkItemDone] > 0)
-    std::fprintf(stderr, ", пропущено %d", counts[krkItemSkipped - krkItemDone]);
-  std::fprintf(stderr, ", с ошибкой %d", counts[krkItemFailed - krkItemDone]);
+    PrintErr(", пропущено %d", counts[krkItemSkipped - krkItemDone]);
+  PrintErr(", с ошибкой %d", counts[krkItemFailed - krkItemDone]);
   if (counts[krkItemNotStarted - krkItemDone] > 0)
-    std::fprintf(stderr, ", не начато %d", counts[krkItemNotStarted - krkItemDone]);
-  std::fputs("\n", stderr);
-  for (const TItem& item : aSink.Items()) std::fprintf(stderr, "  %s: %s\n", item.Path.c_str(), TImportSink::Outcome(item).c_str());
+    PrintErr(", не начато %d", counts[krkItemNotStarted - krkItemDone]);
+  PrintErr("\n");
+  for (const TItem& item : aSink.Items()) PrintErr("  %s: %s\n", item.Path.c_str(), TImportSink::Outcome(item).c_str());
   for (const std::string& note : aSink.Notes())
-    std::fprintf(stderr, "%s\n", note.c_str());
+    PrintErr("%s\n", note.c_str());
   if (aSink.SavedFiles().empty()) return;
-  std::fprintf(stderr, "Журналы импорта сохранены:\n");
-  for (const std::string& file : aSink.SavedFiles()) std::fprintf(stderr, "  %s\n", file.c_str());
+  PrintErr("Журналы импорта сохранены:\n");
+  for (const std::string& file : aSink.SavedFiles()) PrintErr("  %s\n", file.c_str());
 }
 
 } // namespace
@@ -541,7 +597,7 @@ int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops) 
   TComPtr<TImportSink> sink(new TImportSink());
   const auto report = [&sink](const std::string& aCaption, const std::string& aMessage) {
     sink->ClearLine();
-    std::fprintf(stderr, "%s: %s\n", EscapeControlCharacters(aCaption).c_str(), PrintedMessage(aMessage).c_str());
+    PrintErr("%s: %s\n", EscapeControlCharacters(aCaption).c_str(), PrintedMessage(aMessage).c_str());
   };
   TRef<THostApplication> host;
   std::vector<std::string> paths;
@@ -586,14 +642,14 @@ int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops) 
     host->SetHostFolder(hostFolder);
     if (def) {
       WriteDatabaseCoordinateReference(database, *def);
-      std::fprintf(stderr, "Система координат базы данных: %s\n",
+      PrintErr("Система координат базы данных: %s\n",
                    EscapeControlCharacters(CoordinateSystemName(*def)).c_str());
     }
     if (source)
-      std::fprintf(stderr, "Система координат файлов: %s\n",
+      PrintErr("Система координат файлов: %s\n",
                    EscapeControlCharacters(CoordinateSystemName(*source)).c_str());
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "korvan-host: %s\n", PrintedMessage(e.what()).c_str());
+    PrintErr("korvan-host: %s\n", PrintedMessage(e.what()).c_str());
     return hieIncomplete;
   }
 
@@ -607,7 +663,7 @@ int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops) 
     if (addon->Initialized && addon->Attrs.ClassID() == kImportAddonClass) importer = addon.get();
   TComPtr<IM2AddOnEx> command = importer ? TComPtr<IM2AddOnEx>::Query(importer->AddOn.Get(), IID_IM2AddOnEx) : TComPtr<IM2AddOnEx>();
   if (!command) {
-    std::fprintf(stderr, "korvan-host: расширение \"Импорт файлов Талмира\" не подключено: импорт невозможен\n");
+    PrintErr("korvan-host: расширение \"Импорт файлов Талмира\" не подключено: импорт невозможен\n");
     return hieIncomplete;
   }
 
@@ -627,18 +683,17 @@ int RunHostImport(const THostImportRequest& aRequest, THostImportStops& aStops) 
   const auto& items = sink->Items();
   if (!aRequest.SourceSystem && !target.IsNull() &&
       std::any_of(items.begin(), items.end(), [](const TItem& anItem) { return anItem.Kind == krkItemDone; }))
-    std::fprintf(
-        stderr,
+    PrintErr(
         "Координаты записаны такими, как они даны в файлах, без пересчёта в систему координат базы данных "
         "\"%s\"; чтобы пересчитать их, укажите систему координат файлов: --source-system СТРОКА.\n",
         EscapeControlCharacters(CoordinateSystemName(target)).c_str());
   if (FAILED(result) && stopped) {
-    std::fprintf(stderr, "Импорт остановлен; записанное до остановки осталось в базе данных.\n");
+    PrintErr("Импорт остановлен; записанное до остановки осталось в базе данных.\n");
     return hieStopped;
   }
   if (FAILED(result)) return hieIncomplete;
   if (items.empty()) {
-    std::fprintf(stderr, "korvan-host: в указанных путях нет файлов для импорта\n");
+    PrintErr("korvan-host: в указанных путях нет файлов для импорта\n");
     return hieIncomplete;
   }
   // A file imported with errors of its objects counts as one with an error; a file of a kind of the agency

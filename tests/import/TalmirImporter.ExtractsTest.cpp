@@ -542,27 +542,30 @@ TEST_F(ExtractImportTest, WithoutContoursOnlyTheExtractsAboutAnObjectWriteIt) {
 // A stop that arrives while a building or construction is written is honoured once the object is whole,
 // with all its shapes and its values: before the closing commit, or, for the extract about a
 // construction, by the commit's own check after it; for the main characteristics, after the object of
-// the first contour.
+// the first contour, or in update mode after the one object of all the contours.
 TEST_F(ExtractImportTest, AStopWhileARealtyObjectIsWrittenLeavesItWhole) {
   struct TCase {
     const char* File;
     std::string Number;
     int Shapes;
     std::string Message;
+    bool Update = false;
   };
   const TCase cases[] = {
       {"ExtractAboutPropertyBuild.xml", "apb-r003", 2, "Процесс принудительно остановлен"},
       {"ExtractAboutPropertyConstruction.xml", "apc-r003", 2, "Критическая ошибка: Процесс принудительно остановлен"},
       {"ExtractBaseParamsBuild.xml", "bpb-r003", 1, "Процесс принудительно остановлен"},
       {"ExtractBaseParamsConstruction.xml", "bpc-r003", 1, "Процесс принудительно остановлен"},
+      {"ExtractBaseParamsBuild.xml", "bpb-r003", 2, "Процесс принудительно остановлен", true},
+      {"ExtractBaseParamsConstruction.xml", "bpc-r003", 1, "Процесс принудительно остановлен", true},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.File);
+    SCOPED_TRACE(testing::Message() << c.File << (c.Update ? ", update" : ""));
     TearDown();
     SetUp();
     TRef<TTalmirFile> file = LoadFile(kTestFormatsDir + "extracts/" + c.File);
     TStoppingTransformation stopping(*Importer);
-    AllKinds();
+    AllKinds(c.Update);
     Importer->ImportSettings().FTransformer = &stopping;
     std::string message = "<no stop>";
     try {

@@ -451,7 +451,7 @@ TEST_F(PlanImportTest, WhileIgnoringAZoneKeepsItsEmptyContoursAtTheBlockCentre) 
 // written anew (add mode) or in place of what was stored (an update, where the bound or zone gains a
 // third contour).
 TEST_F(PlanImportTest, AStopWhileABoundAZoneOrAPlotIsWrittenIsHonouredOnceItIsWhole) {
-  enum TKind : uint8_t { kBound, kZone, kPlot };
+  enum TKind : uint8_t { kBound, kZone, kPlot, kPoint };
   struct TCase {
     TKind Kind;
     bool Update;
@@ -469,6 +469,8 @@ TEST_F(PlanImportTest, AStopWhileABoundAZoneOrAPlotIsWrittenIsHonouredOnceItIsWh
       {kBound, true, kBounds, kBoundTable, "AccountNumber", 1, {"50.01.2.1"}, 3},
       {kZone, true, kZones, "Данные зоны", "AccountNumber", 1, {"50.01.2.1"}, 3},
       {kPlot, true, kParcels, kParcelTable, "CadastralNumber", 2, {"50:01:0000001:11", "50:01:0000001:12"}, 1},
+      // The first of two survey points, and not the second.
+      {kPoint, false, kPoints, "Данные опорной межевой сети", "Number", 1, {"17"}, 1},
   };
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Layer + (c.Update ? ", update" : ""));
@@ -490,6 +492,13 @@ TEST_F(PlanImportTest, AStopWhileABoundAZoneOrAPlotIsWrittenIsHonouredOnceItIsWh
       bound->FBoundaries.Add(Contour({{3, 3}, {4, 4}}, false).Get());
       Block->FBounds.Add(bound.Get());
       contours = &bound->FBoundaries;
+    } else if (c.Kind == kPoint) {
+      for (const char* number : {"17", "18"}) {
+        TRef<TOMSPoint> point = MakeRef<TOMSPoint>();
+        point->FNumber = number;
+        point->FPoint = {12.5, 40};
+        Block->FOMSPoints.Add(point.Get());
+      }
     } else {
       TParcel& parcel = AddParcel("50:01:0000001:1");
       for (const char* number : {"50:01:0000001:11", "50:01:0000001:12"}) {

@@ -1,6 +1,9 @@
 // A library the tests preload into the host program (LD_PRELOAD) to bring about, at the moment they
-// choose, what a user may meet while the program imports. KORVAN_FAULT names what:
+// choose, what a user may meet while the program imports. KORVAN_FAULT names what, several apart by commas:
 //   ctrlc-at-start            a Ctrl-C while the program's libraries start (from this library's constructor);
+//   ctrlc-at-text             a Ctrl-C once the program has written a text holding one of the texts of
+//                             KORVAN_FAULT_TEXT (apart by "|"; one Ctrl-C for each) to its standard output
+//                             or error;
 //   ctrlc-at-key              a Ctrl-C once the program binds the text KORVAN_FAULT_KEY to a statement, as
 //                             the import does when it looks up the key of the object it begins;
 //   kill-after-commit         once the key is bound, the first COMMIT that succeeds is followed by SIGKILL;
@@ -24,40 +27,65 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-enum TFault { fNone, fCtrlCAtStart, fCtrlCAtKey, fKillAfterCommit, fCtrlCTwiceAfterCommit, fDiskFull, fCountWal };
+enum TFault {
+  fCtrlCAtStart = 1 << 0,
+  fCtrlCAtText = 1 << 1,
+  fCtrlCAtKey = 1 << 2,
+  fKillAfterCommit = 1 << 3,
+  fCtrlCTwiceAfterCommit = 1 << 4,
+  fDiskFull = 1 << 5,
+  fCountWal = 1 << 6,
+};
 
-static enum TFault GFault = fNone;
+static int GFaults = 0;
 static const char* GKey = NULL;
 static long long GBudget = 0;
 static atomic_bool GArmed = false;
 static atomic_bool GActed = false;
 static atomic_llong GWalBytes = 0;
+// The texts of ctrlc-at-text, each met once.
+enum { kTexts = 8 };
+static char GTextList[1024];
+static const char* GTexts[kTexts];
+static atomic_bool GTextMet[kTexts];
+static int GTextCount = 0;
 
 static void* Next(const char* aName) { return dlsym(RTLD_NEXT, aName); }
 
 __attribute__((constructor)) static void Start(void) {
-  const char* fault = getenv("KORVAN_FAULT");
-  if (!fault) return;
+  const char* faults = getenv("KORVAN_FAULT");
+  if (!faults) return;
   static const struct {
     const char* Name;
-    enum TFault Fault;
+    int Fault;
   } kFaults[] = {{"ctrlc-at-start", fCtrlCAtStart},
+                 {"ctrlc-at-text", fCtrlCAtText},
                  {"ctrlc-at-key", fCtrlCAtKey},
                  {"kill-after-commit", fKillAfterCommit},
                  {"ctrlc-twice-after-commit", fCtrlCTwiceAfterCommit},
                  {"disk-full", fDiskFull},
                  {"count-wal", fCountWal}};
-  for (size_t i = 0; i < sizeof kFaults / sizeof kFaults[0]; ++i)
-    if (strcmp(fault, kFaults[i].Name) == 0) GFault = kFaults[i].Fault;
+  for (const char* at = faults; *at;) {
+    const size_t length = strcspn(at, ",");
+    for (size_t i = 0; i < sizeof kFaults / sizeof kFaults[0]; ++i)
+      if (strlen(kFaults[i].Name) == length && strncmp(at, kFaults[i].Name, length) == 0) GFaults |= kFaults[i].Fault;
+    at += length + (at[length] == ',');
+  }
   GKey = getenv("KORVAN_FAULT_KEY");
   const char* bytes = getenv("KORVAN_FAULT_BYTES");
   if (bytes) GBudget = atoll(bytes);
-  if (GFault == fCtrlCAtStart) raise(SIGINT);
+  const char* texts = getenv("KORVAN_FAULT_TEXT");
+  if (texts) {
+    snprintf(GTextList, sizeof GTextList, "%s", texts);
+    for (char* text = strtok(GTextList, "|"); text && GTextCount < kTexts; text = strtok(NULL, "|"))
+      GTexts[GTextCount++] = text;
+  }
+  if (GFaults & fCtrlCAtStart) raise(SIGINT);
 }
 
 __attribute__((destructor)) static void End(void) {
   const char* path = getenv("KORVAN_FAULT_COUNT");
-  if (GFault != fCountWal || !path) return;
+  if (!(GFaults & fCountWal) || !path) return;
   FILE* file = fopen(path, "w");
   if (!file) return;
   fprintf(file, "%lld\n", atomic_load(&GWalBytes));
@@ -67,7 +95,7 @@ __attribute__((destructor)) static void End(void) {
 static void Bound(const char* aText, size_t aLength) {
   if (!GKey || !aText || strlen(GKey) != aLength || memcmp(GKey, aText, aLength) != 0) return;
   if (atomic_exchange(&GArmed, true)) return;
-  if (GFault == fCtrlCAtKey) raise(SIGINT);
+  if (GFaults & fCtrlCAtKey) raise(SIGINT);
 }
 
 int sqlite3_bind_text64(sqlite3_stmt* aStatement, int anIndex, const char* aText, sqlite3_uint64 aLength,
@@ -94,11 +122,10 @@ int sqlite3_step(sqlite3_stmt* aStatement) {
     text = Next("sqlite3_sql");
   }
   const int result = next(aStatement);
-  if ((GFault == fKillAfterCommit || GFault == fCtrlCTwiceAfterCommit) && result == SQLITE_DONE &&
-      atomic_load(&GArmed)) {
+  if ((GFaults & (fKillAfterCommit | fCtrlCTwiceAfterCommit)) && result == SQLITE_DONE && atomic_load(&GArmed)) {
     const char* sql = text(aStatement);
     if (sql && strcmp(sql, "COMMIT") == 0 && !atomic_exchange(&GActed, true)) {
-      if (GFault == fKillAfterCommit) raise(SIGKILL);
+      if (GFaults & fKillAfterCommit) raise(SIGKILL);
       raise(SIGINT);
       raise(SIGINT);
     }
@@ -107,22 +134,33 @@ int sqlite3_step(sqlite3_stmt* aStatement) {
 }
 
 // Whether a write of aSize bytes to aFile may go on: false (errno ENOSPC) once the disk is full.
-static int MayWrite(int aFile, size_t aSize) {
-  if ((GFault != fDiskFull && GFault != fCountWal) || !atomic_load(&GArmed)) return 1;
+static bool MayWrite(int aFile, size_t aSize) {
+  if (!(GFaults & (fDiskFull | fCountWal)) || !atomic_load(&GArmed)) return true;
   char link[64], path[4096];
   snprintf(link, sizeof link, "/proc/self/fd/%d", aFile);
   const ssize_t length = readlink(link, path, sizeof path - 1);
-  if (length < 4 || memcmp(path + length - 4, "-wal", 4) != 0) return 1;
+  if (length < 4 || memcmp(path + length - 4, "-wal", 4) != 0) return true;
   const long long written = atomic_fetch_add(&GWalBytes, (long long)aSize) + (long long)aSize;
-  if (GFault == fCountWal || written <= GBudget) return 1;
+  if ((GFaults & fCountWal) || written <= GBudget) return true;
   errno = ENOSPC;
-  return 0;
+  return false;
+}
+
+// A Ctrl-C for each text of ctrlc-at-text that the written bytes hold, once the program has written them.
+static void Written(int aFile, const void* aData, ssize_t aSize) {
+  if (!(GFaults & fCtrlCAtText) || (aFile != STDOUT_FILENO && aFile != STDERR_FILENO) || aSize <= 0) return;
+  for (int i = 0; i < GTextCount; ++i)
+    if (memmem(aData, (size_t)aSize, GTexts[i], strlen(GTexts[i])) && !atomic_exchange(&GTextMet[i], true))
+      raise(SIGINT);
 }
 
 ssize_t write(int aFile, const void* aData, size_t aSize) {
   static ssize_t (*next)(int, const void*, size_t);
   if (!next) next = Next("write");
-  return MayWrite(aFile, aSize) ? next(aFile, aData, aSize) : -1;
+  if (!MayWrite(aFile, aSize)) return -1;
+  const ssize_t written = next(aFile, aData, aSize);
+  Written(aFile, aData, written);
+  return written;
 }
 
 ssize_t pwrite(int aFile, const void* aData, size_t aSize, off_t anOffset) {

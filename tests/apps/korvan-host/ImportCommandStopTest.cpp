@@ -90,27 +90,6 @@ bool ReadUntil(QProcess& aProcess, std::string& anOut, std::string& anErr, const
   return true;
 }
 
-// Runs the import of aCommand and sends Ctrl-C once the database holds more than anObjects objects, at
-// the commit of the batch written before the objects under test, each of which takes far longer to write
-// than the test takes to see that commit: the stop comes while one of them is written. The database is
-// read once the files' import has begun, the database long open.
-THostRun StoppedAfter(const std::vector<std::string>& aCommand, const std::string& aDatabase, int64_t anObjects) {
-  QProcess process;
-  process.setProcessEnvironment(HostEnvironment());
-  process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(aCommand));
-  THostRun run;
-  if (!process.waitForStarted()) return run;
-  if (ReadUntil(process, run.Out, run.Err, [&] { return run.Out.find("Импорт файлов") != std::string::npos; }))
-    WaitWhileRunning(process, [&] { return StoredObjects(aDatabase) > anObjects; }, 2);
-  if (process.state() == QProcess::Running) ::kill(static_cast<pid_t>(process.processId()), SIGINT);
-  if (!process.waitForFinished(600000)) process.kill();
-  process.waitForFinished();
-  if (process.exitStatus() == QProcess::NormalExit) run.Exit = process.exitCode();
-  run.Out += process.readAllStandardOutput().toStdString();
-  run.Err += process.readAllStandardError().toStdString();
-  return run;
-}
-
 // A land-plot extract: aPlain plots without records numbered 47:07:1044002:1 on, then the plots
 // 47:07:1044001:901 on (aHeavy of them) with aRights rights each, every right with one holder and one
 // document, their texts marked aTag.
@@ -217,6 +196,12 @@ QProcessEnvironment FaultEnvironment(const std::string& aFault,
   for (const auto& [name, value] : aSettings)
     environment.insert(QString::fromStdString(name), QString::fromStdString(value));
   return environment;
+}
+
+// Runs the import of aCommand with a Ctrl-C as it looks up aKey, the key of the object under test: the
+// stop comes while that object is written.
+THostRun StoppedInside(const std::vector<std::string>& aCommand, const std::string& aKey) {
+  return RunHost(aCommand, FaultEnvironment("ctrlc-at-key", {{"KORVAN_FAULT_KEY", aKey}}), 600000);
 }
 
 void WriteText(const std::string& aPath, const std::string& aText) {
@@ -476,24 +461,20 @@ TEST_F(ImportCommandTest, ACtrlCWhileTheReferenceBooksWaitForTheDatabaseIsAStop)
   ExpectStoppedBeforeTheFirstFile(process, err, folder, {"a.xml", "b.xml"});
 }
 
-// Ctrl-C while an update writes plots of many rights, each with its holder and document: every plot keeps
-// whole tables of records, those it had before the file or those the file gives, never some of each nor a
-// table cut short.
+// Ctrl-C while an update writes the first of three plots of many rights, each with its holder and document:
+// that plot ends with the whole tables of records the file gives, the others keep theirs, never some of
+// each nor a table cut short.
 TEST_F(ImportCommandTest, ACtrlCWhileAPlotOfManyRecordsIsWrittenLeavesEveryPlotWhole) {
-  constexpr int kPlain = 501, kHeavy = 3, kRights = 20000;
+  constexpr int kHeavy = 3, kRights = 20000;
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
   WriteText(folder + "/before.xml", ExtractWithRights(0, kHeavy, 2, "прежний"));
   ASSERT_EQ(RunHost(Command({"--import", folder + "/before.xml", "--map", "one", Database()})).Exit, 0);
-  const int64_t before = StoredObjects(Database());
-  WriteText(folder + "/after.xml", ExtractWithRights(kPlain, kHeavy, kRights, "новый"));
-  // The plain plots are committed before the plots of many rights are written: the commit after the plot
-  // of index 500.
-  const THostRun run = StoppedAfter(Command({"--import", folder + "/after.xml", "--map", "project", Database()}),
-                                    Database(), before + kPlain - 1);
+  WriteText(folder + "/after.xml", ExtractWithRights(0, kHeavy, kRights, "новый"));
+  const THostRun run =
+      StoppedInside(Command({"--import", folder + "/after.xml", "--map", "project", Database()}), "47:07:1044001:901");
   EXPECT_EQ(run.Exit, 130) << run.Err;
-  EXPECT_NE(run.Err.find("/after.xml: ошибка: Процесс принудительно остановлен\n"), std::string::npos) << run.Err;
-  int written = 0;
+  EXPECT_NE(run.Err.find("/after.xml: ошибка: Процесс принудительно остановлен"), std::string::npos) << run.Err;
   for (int i = 1; i <= kHeavy; ++i) {
     const std::string number = "47:07:1044001:" + std::to_string(900 + i);
     SCOPED_TRACE(number);
@@ -507,30 +488,25 @@ TEST_F(ImportCommandTest, ACtrlCWhileAPlotOfManyRecordsIsWrittenLeavesEveryPlotW
                         });
     ASSERT_EQ(stored.size(), 1u);
     const std::vector<int32_t> old = {2, 2, 2}, given = {kRights, kRights, kRights};
-    EXPECT_TRUE(stored[0] == old || stored[0] == given)
+    EXPECT_TRUE(stored[0] == (i == 1 ? given : old))
         << stored[0][0] << " rights, " << stored[0][1] << " holders, " << stored[0][2] << " documents";
-    written += stored[0] == given;
   }
-  // The stop came while a plot of many rights was written, which was finished.
-  EXPECT_GE(written, 1);
 }
 
-// Ctrl-C while an update writes bounds of many contours, every vertex of the file 10 m north of the stored
-// one: every bound keeps its contours whole, all where they were or all where the file puts them.
+// Ctrl-C while an update writes the first of three bounds of many contours, every vertex of the file 10 m
+// north of the stored one: that bound has all its contours where the file puts them, the others all where
+// they were.
 TEST_F(ImportCommandTest, ACtrlCWhileABoundOfManyContoursIsWrittenLeavesEveryBoundWhole) {
-  constexpr int kPlain = 501, kBounds = 3, kContours = 30000;
+  constexpr int kBounds = 3, kContours = 30000;
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
   WriteText(folder + "/before.xml", PlanWithBounds(0, kBounds, kContours, 0));
   ASSERT_EQ(RunHost(Command({"--import", folder + "/before.xml", "--map", "one", "--swap-xy", "no", Database()})).Exit, 0);
-  const int64_t before = StoredObjects(Database());
-  WriteText(folder + "/after.xml", PlanWithBounds(kPlain, kBounds, kContours, 10));
-  const THostRun run = StoppedAfter(
-      Command({"--import", folder + "/after.xml", "--map", "project", "--swap-xy", "no", Database()}), Database(),
-      before + kPlain - 1);
+  WriteText(folder + "/after.xml", PlanWithBounds(0, kBounds, kContours, 10));
+  const THostRun run = StoppedInside(
+      Command({"--import", folder + "/after.xml", "--map", "project", "--swap-xy", "no", Database()}), "50.12.2.1");
   EXPECT_EQ(run.Exit, 130) << run.Err;
-  EXPECT_NE(run.Err.find("/after.xml: ошибка: Процесс принудительно остановлен\n"), std::string::npos) << run.Err;
-  int moved = 0;
+  EXPECT_NE(run.Err.find("/after.xml: ошибка: Процесс принудительно остановлен"), std::string::npos) << run.Err;
   for (int b = 1; b <= kBounds; ++b) {
     const std::string number = "50.12.2." + std::to_string(b);
     SCOPED_TRACE(number);
@@ -548,11 +524,8 @@ TEST_F(ImportCommandTest, ACtrlCWhileABoundOfManyContoursIsWrittenLeavesEveryBou
     });
     ASSERT_EQ(bounds, 1);
     EXPECT_EQ(contours, kContours);
-    EXPECT_TRUE((where == kContours && north == 0) || (north == kContours && where == 0))
-        << where << " contours where they were, " << north << " moved north";
-    moved += north == kContours;
+    EXPECT_EQ(b == 1 ? north : where, kContours) << where << " contours where they were, " << north << " moved north";
   }
-  EXPECT_GE(moved, 1);
 }
 
 // An update of a construction of more contours than one batch commits, every vertex moved north, ended
@@ -649,6 +622,65 @@ TEST_F(ImportCommandTest, AConstructionUpdateEndedByAKillTwoCtrlCOrAFullDiskLeav
         << run.Err;
     EXPECT_EQ(state(database), "before");
   }
+}
+
+// A Ctrl-C while the program's libraries start, before any code of the program but its first, is a stop
+// of the import that the command line asks for: the run stops before its first file. (Under
+// AddressSanitizer, whose run time takes that first place, the handlers come later, in main.)
+TEST_F(ImportCommandTest, ACtrlCWhileTheProgramsLibrariesStartIsAStop) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "under AddressSanitizer the handlers are installed in main";
+#endif
+  const std::string folder = AgencyFolder({{kWest, "a.xml"}, {kEast, "b.xml"}});
+  const THostRun run = RunHost(Command({"--import", folder, Database()}), FaultEnvironment("ctrlc-at-start"));
+  ASSERT_EQ(run.Exit, 130) << run.Err;
+  EXPECT_NE(run.Err.find("Импорт останавливается: "), std::string::npos) << run.Err;
+  for (const char* name : {"a.xml", "b.xml"})
+    EXPECT_NE(run.Err.find("\n  " + folder + "/" + name + ": не начат\n"), std::string::npos) << run.Err;
+  EXPECT_EQ(StoredObjects(Database()), 0);
+}
+
+// Once a run that was not stopped has ended, Ctrl-C does what it did before the run: a Ctrl-C as the
+// summary is printed ends the program, which tells no stop.
+TEST_F(ImportCommandTest, ACtrlCAfterTheRunHasEndedIsNoStop) {
+  const THostRun run = RunHost(Command({"--import", kWest, Database()}),
+                               FaultEnvironment("ctrlc-at-text", {{"KORVAN_FAULT_TEXT", "Итог: "}}));
+  EXPECT_EQ(run.Exit, -1) << run.Err;
+  EXPECT_NE(run.Err.find("Итог: импортировано 1"), std::string::npos) << run.Err;
+  EXPECT_EQ(run.Err.find("Импорт останавливается"), std::string::npos) << run.Err;
+}
+
+// The texts of a stop begin on a line of their own, whatever line they meet: a second Ctrl-C in the middle
+// of the summary's first line, in a run stopped before its first file whose logs were saved, says so on a
+// line of its own. Saved in folders of long names, the logs' names are cut where the text would not fit,
+// at a character's start.
+TEST_F(ImportCommandTest, ASecondCtrlCInTheMiddleOfALineTellsOnALineOfItsOwnWhatWasKept) {
+  const std::string folder = AgencyFolder({{kWest, "a.xml"}});
+  const std::string opening =
+      "korvan-host: импорт прерван повторным Ctrl-C. Импорт файлов не начат. Журналы импорта сохранены: ";
+  // Folders of two-byte letters, the text's last byte that fits (of 2047) the first of a letter's two.
+  std::string config = Folder() + "/";
+  for (int i = 0; i < 11; ++i) config += std::string(i > 0 ? "/" : "") + [] {
+    std::string letters;
+    for (int k = 0; k < 100; ++k) letters += "д";
+    return letters;
+  }();
+  if ((static_cast<unsigned char>(config[2047 - opening.size()]) & 0xC0) != 0x80)
+    config.insert(Folder().size() + 1, "x");
+  std::filesystem::create_directories(config);
+  QProcessEnvironment environment =
+      FaultEnvironment("ctrlc-at-text", {{"KORVAN_FAULT_TEXT", "Проверка структуры данных и справочников|Итог: "},
+                                         {"XDG_CONFIG_HOME", config}});
+  const THostRun run = RunHost(Command({"--import", folder, Database()}), environment);
+  ASSERT_EQ(run.Exit, 130) << run.Err;
+  const size_t kept = run.Err.find("Итог: импортировано 0\n" + opening + config.substr(0, 100));
+  ASSERT_NE(kept, std::string::npos) << run.Err;
+  const std::string text = run.Err.substr(kept + std::string("Итог: импортировано 0\n").size());
+  EXPECT_EQ(text.size(), 2047u) << text; // cut before the letter the last byte began, a line feed after
+  EXPECT_TRUE(IsValidUtf8(text)) << text;
+  EXPECT_EQ(text.back(), '\n');
+  EXPECT_EQ(text.find('\n'), text.size() - 1) << text;
+  EXPECT_EQ(StoredObjects(Database()), 0);
 }
 
 } // namespace

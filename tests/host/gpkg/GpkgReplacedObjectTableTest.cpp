@@ -1,11 +1,16 @@
 // A layer's table of object geometries that another program replaced by a table of another form (no
 // geometry column, another key, other columns, a view in its place) is made again from the layer's objects,
-// with one warning naming it: at the layer's next commit while the store is open, or when the store is
-// opened for writing, as a store of an earlier version gets its tables.
+// with one warning naming it: at the layer's next commit while the store is open, when the database's system
+// is declared over it, or when the store is opened for writing, as a store of an earlier version gets its
+// tables.
 
 #include "tests/host/GpkgPublicationFixture.h"
 
+#include "platform/host/gpkg/GpkgSpatialRefSys.h"
+
 #include <algorithm>
+#include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +96,73 @@ TEST_F(GpkgReplacedObjectTable, IsMadeAgainFromTheLayersObjects) {
       FObjects->Commit();
       EXPECT_EQ(Db->TakeWarnings(), std::vector<std::string>{});
     }
+}
+
+// The database's system declared over such a table reads no geometry of it, where one without geom would
+// fail with "нет столбца \"geom\"": the table is made again in that system, with its view.
+TEST_F(GpkgReplacedObjectTable, IsMadeAgainInTheSystemDeclaredOverIt) {
+  struct TCase {
+    const char* What;
+    std::string Statement;
+    const char* Code; // of the system declared, each case another
+  };
+  const TCase cases[] = {
+      {"a table without geometry", "DROP TABLE %t; CREATE TABLE %t (fid INTEGER PRIMARY KEY, note TEXT)",
+       "32637"},
+      {"the geometry under another name",
+       Replaced("(fid INTEGER PRIMARY KEY, shape BLOB)", "fid, shape", "fid, geom"), "32638"},
+      {"a view in its place", "DROP TABLE %t; CREATE VIEW %t AS SELECT 1 AS fid, NULL AS geom", "3857"},
+  };
+  int layer = 0;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    ThreeObjects("Участки " + std::to_string(++layer));
+    std::string statement = c.Statement;
+    for (size_t at; (at = statement.find("%t")) != std::string::npos;)
+      statement.replace(at, 2, ObjectTable());
+    Elsewhere(statement, false);
+    std::string failure;
+    try {
+      DeclareGpkgCoordinateSystem(*Db, {"", "EPSG", c.Code, false});
+    } catch (const EKorvanHostError& e) {
+      failure = e.Message();
+    }
+    EXPECT_EQ(failure, "");
+    if (!failure.empty()) {
+      // Opened for writing, the store makes the table again, so that the next case fails on its own.
+      ReopenWithTheLayer();
+      continue;
+    }
+    EXPECT_EQ(Db->TakeWarnings(),
+              std::vector<std::string>{"Таблица " + ObjectTable() + " слоя \"" + FLayer->Name() +
+                                       "\" изменена другой программой: создана заново из объектов слоя"});
+    // The id in each blob's header (bytes 5 to 8, little-endian).
+    std::multiset<int32_t> blobs;
+    {
+      TSqliteStatement& st =
+          Db->Sql().Cached("SELECT geom FROM " + ObjectTable() + " WHERE geom IS NOT NULL");
+      TStatementReset reset(st);
+      while (st.Step()) {
+        int32_t id;
+        std::memcpy(&id, st.ColumnBlob(0).data() + 4, sizeof id);
+        blobs.insert(id);
+      }
+    }
+    const int32_t code = std::stoi(c.Code);
+    EXPECT_EQ(blobs, std::multiset<int32_t>({code, code, code}));
+    for (const char* registry : {"gpkg_contents", "gpkg_geometry_columns"})
+      EXPECT_EQ(Query(std::string("SELECT srs_id FROM ") + registry + " WHERE table_name = '" + FView + "'"),
+                c.Code)
+          << registry;
+    const TOgrLayer view = OgrLayers(FileName())[FView];
+    EXPECT_EQ(view.Srs, std::string("EPSG:") + c.Code);
+    EXPECT_EQ(view.Features, 3);
+    // Of the store's form again: the next commit writes it without a word.
+    TRef<IKorvanMapObject> added = Add(70, 70, 80, 80);
+    if (!CommitOrRecordFailure()) continue;
+    EXPECT_EQ(Db->TakeWarnings(), std::vector<std::string>{});
+    EXPECT_EQ(Found(71, 71, 72, 72), std::vector<std::string>{added->Id()});
+  }
 }
 
 } // namespace

@@ -245,32 +245,52 @@ TEST_F(GpkgSpatialRefSysDb, ASystemOfAProjStringIsNamedByItsCaption) {
 }
 
 // A store made before it named such a system declared it by a row of the caption's name and a definition
-// GDAL names "unknown": the definition takes the row's name when the store is first opened for writing.
+// GDAL names "unknown": the definition takes the row's name when the store is first opened for writing,
+// a projected system's and a geographic one's alike.
 TEST_F(GpkgSpatialRefSysDb, AStoreMadeBeforeNamesItsSystemWhenOpenedForWriting) {
   AddLayer("Участки");
-  const TGpkgCoordinateSystem msk37{"МСК-37", "PROJ4",
-                                    Gauss + std::string(" +towgs84=25,-141,-78.5,0,0.35,0.736,0"), false};
-  DeclareGpkgCoordinateSystem(*Db, msk37);
-  const std::string row = "srs_id = " + std::to_string(DeclaredGpkgSrsId(Db->Sql()));
-  TGpkgCoordinateSystem unnamed = msk37;
-  unnamed.Caption.clear();
-  TSqliteStatement& older =
-      Db->Sql().Cached("UPDATE gpkg_spatial_ref_sys SET definition = ?, srs_name = ' МСК-37 ' WHERE " + row);
-  older.BindText(1, GpkgSrsDefinition(unnamed).Definition);
-  older.Execute();
-  ASSERT_EQ(GdalSystem(FileName(), "Участки - Карта").Name, "unknown");
-  const std::string before = Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row);
+  struct TCase {
+    const char* What;
+    TGpkgCoordinateSystem System;
+    bool Projected;
+    double Rotation; // the shift's rotation about Z
+  } cases[] = {
+      {"projected",
+       {"МСК-37", "PROJ4", Gauss + std::string(" +towgs84=25,-141,-78.5,0,0.35,0.736,0"), false},
+       true,
+       0.736},
+      {"geographic",
+       {"Талмир 42", "PROJ4",
+        "+proj=longlat +ellps=krass +towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +no_defs", false},
+       false,
+       0.79},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.What);
+    DeclareGpkgCoordinateSystem(*Db, c.System);
+    const std::string row = "srs_id = " + std::to_string(DeclaredGpkgSrsId(Db->Sql()));
+    TGpkgCoordinateSystem unnamed = c.System;
+    unnamed.Caption.clear();
+    TSqliteStatement& older =
+        Db->Sql().Cached("UPDATE gpkg_spatial_ref_sys SET definition = ?, srs_name = ? WHERE " + row);
+    older.BindText(1, GpkgSrsDefinition(unnamed).Definition);
+    older.BindText(2, " " + c.System.Caption + " ");
+    older.Execute();
+    ASSERT_EQ(GdalSystem(FileName(), "Участки - Карта").Name, "unknown");
+    const std::string before = Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row);
 
-  Db = THostDb::OpenForViewing(FileName());
-  EXPECT_EQ(Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row), before);
-  Reopen();
-  const TGdalSystem system = GdalSystem(FileName(), "Участки - Карта");
-  EXPECT_TRUE(system.Valid);
-  EXPECT_EQ(system.Name, "МСК-37");
-  EXPECT_EQ(Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row),
-            GpkgSrsDefinition(msk37).Definition);
-  ASSERT_EQ(system.Shift.size(), 7u);
-  EXPECT_NEAR(system.Shift[5], 0.736, 1e-9);
+    Db = THostDb::OpenForViewing(FileName());
+    EXPECT_EQ(Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row), before);
+    Reopen();
+    const TGdalSystem system = GdalSystem(FileName(), "Участки - Карта");
+    EXPECT_TRUE(system.Valid);
+    EXPECT_EQ(system.Projected, c.Projected);
+    EXPECT_EQ(system.Name, c.System.Caption);
+    EXPECT_EQ(Query("SELECT definition FROM gpkg_spatial_ref_sys WHERE " + row),
+              GpkgSrsDefinition(c.System).Definition);
+    ASSERT_EQ(system.Shift.size(), 7u);
+    EXPECT_NEAR(system.Shift[5], c.Rotation, 1e-9);
+  }
 }
 
 // A description that names a file by its path never reaches PROJ, which would open it as it stands (a

@@ -499,6 +499,9 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
   TTestFifo fifo(Folder() + "/init.pipe");
   ASSERT_TRUE(fifo.Made());
   const std::string fileNamed = "\"p\",\"PROJ4\",\"+init=" + fifo.FileName() + ":x\",0";
+  const char* const formExpected =
+      "Неверный формат описания системы координат: ожидается строка \"НАЗВАНИЕ\",\"ФОРМАТ\",\"ПАРАМЕТРЫ\",0 или 1 с "
+      "форматом EPSG, PROJ4 или WKT, например \"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0";
   struct TCase {
     const char* Row; // nil: the option without its value
     int ExitCode;
@@ -509,10 +512,8 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
       {"\"Меркатор\",\"EPSG\",\"3857\",0", 0, "korvan-host: система координат базы данных: Меркатор", "EPSG", "3857"},
       {"\"Нет такой\",\"EPSG\",\"999999\",0", 1, "не поддерживается", "EPSG", "3857"},
       {"одно поле", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
-      {"EPSG:32637", 1,
-       "Неверный формат описания системы координат: ожидается строка \"НАЗВАНИЕ\",\"ФОРМАТ\",\"ПАРАМЕТРЫ\",0 или 1 с "
-       "форматом EPSG, PROJ4 или WKT, например \"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0",
-       "EPSG", "3857"},
+      {"EPSG:32637", 1, formExpected, "EPSG", "3857"},
+      {"\"WGS 84\",\"EPSG\"", 1, formExpected, "EPSG", "3857"},
       {nullptr, 2, "у параметра --coordinate-system нет значения", "EPSG", "3857"},
       {fileNamed.c_str(), 1, "не поддерживается", "EPSG", "3857"},
       {"\"Меркатор\",\"EPSG\",\"3857\",2", 1, "Неверный формат описания системы координат", "EPSG", "3857"},

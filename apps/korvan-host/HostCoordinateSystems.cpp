@@ -12,6 +12,7 @@
 #include "apps/korvan-host/HostDatabase.h"
 #include "platform/host/gpkg/GpkgSpatialRefSys.h"
 #include "platform/host/model/HostDb.h"
+#include "platform/rtl/TextCase.h"
 #include "platform/text/CodePages.h"
 
 const char* const DatabaseConfigurationKey = "Korvan.Database\\Configuration";
@@ -43,6 +44,31 @@ bool HasUnclosedQuote(std::string_view aRow) {
     if (pos == std::string_view::npos) break;
     ++pos;
   }
+  return false;
+}
+
+// A definition given in place of a row: a PROJ string, a WKT text or "EPSG:N". The catalog's reader would
+// split it at its commas and judge the pieces (a PROJ string's "+towgs84=" numbers, say, as the format).
+// A row opens with its caption in quotes, so only a value that does not is looked at.
+bool IsDefinitionWithoutRow(std::string_view aValue) {
+  const std::string_view text = TrimText(aValue);
+  if (text.empty() || text.front() == '"') return false;
+  if (text.front() == '+' || text.find("+proj=") != std::string_view::npos) return true;
+  if (text.size() > 5 && SameTextAscii(text.substr(0, 5), "EPSG:")) return true;
+  // A WKT text opens with the keyword of its system and a bracket.
+  const auto inKeyword = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
+  size_t end = 0;
+  while (end < text.size() && inKeyword(text[end]))
+    ++end;
+  const std::string_view bracket = TrimText(text.substr(end));
+  if (bracket.empty() || (bracket.front() != '[' && bracket.front() != '(')) return false;
+  static const char* const WktKeywords[] = {
+      "GEOGCS",        "PROJCS",       "GEOCCS",      "VERT_CS",     "VERTCS",        "COMPD_CS",
+      "LOCAL_CS",      "FITTED_CS",    "GEODCRS",     "GEODETICCRS", "GEOGCRS",       "GEOGRAPHICCRS",
+      "PROJCRS",       "PROJECTEDCRS", "VERTCRS",     "VERTICALCRS", "ENGCRS",        "ENGINEERINGCRS",
+      "PARAMETRICCRS", "TIMECRS",      "COMPOUNDCRS", "BOUNDCRS",    "DERIVEDPROJCRS"};
+  for (const char* keyword : WktKeywords)
+    if (SameTextAscii(text.substr(0, end), keyword)) return true;
   return false;
 }
 
@@ -117,7 +143,7 @@ TCoordinateReferenceDef THostCoordinateSystems::ReadRow(std::string_view aRow, T
   // The catalog's reader takes what it can of any row; the host takes the dialog's rows only, so that a
   // slip in a script is not stored as some other system (or as the local one), nor a caption in another
   // encoding stored as replacement characters.
-  if (!IsValidUtf8(aRow) || HasUnclosedQuote(aRow)) throw Exception(RowFormatError);
+  if (!IsValidUtf8(aRow) || HasUnclosedQuote(aRow) || IsDefinitionWithoutRow(aRow)) throw Exception(RowFormatError);
   const std::vector<std::string> fields = SplitCSVRow(aRow);
   if (fields.size() < 3 && !TrimText(aRow).empty()) throw Exception(RowFormatError);
   if (fields.size() >= 3 && TrimText(fields[0]).empty() && TrimText(fields[1]).empty() && TrimText(fields[2]).empty())

@@ -50,7 +50,8 @@ public:
   // A CSV row of a system (the form the dialog copies to the clipboard: caption, format, parameters,
   // swap of X and Y as 0, 1 or -1, and an optional area), tested against the catalog (Test). A row that
   // is not UTF-8, has a quote left open, another swap field or nothing in its first three fields raises
-  // with the catalog's message, as does a system the catalog refuses; the files' system may not be a
+  // with the catalog's message, as does a system the catalog refuses; a definition given without its row
+  // (a PROJ string, a WKT text, "EPSG:N") raises with the form expected. The files' system may not be a
   // null (local) one. The database's system is tested as Test says; the files' system, which is never
   // stored, by the catalog only.
   TCoordinateReferenceDef ReadRow(std::string_view aRow, TRowUse aUse = rrDatabase);

@@ -492,13 +492,17 @@ TEST(HostCoordinateSystemName, ANullSystemIsTheLocalOneWhateverItsCaption) {
 }
 
 // The option of the host program, for scripts: the row is tested as the dialog tests it, and a row that
-// fails leaves the stored system as it was. A row that is not one of the dialog's is refused, and so is a
-// definition that would have PROJ open a file named in it (a pipe there would hold the host forever).
+// fails leaves the stored system as it was. A row that is not one of the dialog's is refused (a definition
+// given without its row is told the form expected), and so is a definition that would have PROJ open a file
+// named in it (a pipe there would hold the host forever).
 TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
   const std::string database = Folder() + "/script.gpkg";
   TTestFifo fifo(Folder() + "/init.pipe");
   ASSERT_TRUE(fifo.Made());
   const std::string fileNamed = "\"p\",\"PROJ4\",\"+init=" + fifo.FileName() + ":x\",0";
+  const char* const formExpected =
+      "Неверный формат описания системы координат: ожидается строка \"НАЗВАНИЕ\",\"ФОРМАТ\",\"ПАРАМЕТРЫ\",0 или 1 с "
+      "форматом EPSG, PROJ4 или WKT, например \"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0";
   struct TCase {
     const char* Row; // nil: the option without its value
     int ExitCode;
@@ -509,9 +513,19 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
       {"\"Меркатор\",\"EPSG\",\"3857\",0", 0, "korvan-host: система координат базы данных: Меркатор", "EPSG", "3857"},
       {"\"Нет такой\",\"EPSG\",\"999999\",0", 1, "не поддерживается", "EPSG", "3857"},
       {"одно поле", 1, "Неверный формат описания системы координат", "EPSG", "3857"},
-      {"EPSG:32637", 1,
-       "Неверный формат описания системы координат: ожидается строка \"НАЗВАНИЕ\",\"ФОРМАТ\",\"ПАРАМЕТРЫ\",0 или 1 с "
-       "форматом EPSG, PROJ4 или WKT, например \"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0",
+      {"EPSG:32637", 1, formExpected, "EPSG", "3857"},
+      {"\"WGS 84\",\"EPSG\"", 1, formExpected, "EPSG", "3857"},
+      // A definition pasted without its row: its commas are no fields.
+      {"+proj=tmerc +lat_0=0 +lon_0=37.5 +k=1 +x_0=1300000 +y_0=-5500000 +ellps=krass "
+       "+towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs",
+       1, formExpected, "EPSG", "3857"},
+      {"GEOGCS[\"WGS 84\",DATUM[\"WGS_1984\",SPHEROID[\"WGS 84\",6378137,298.257223563]],PRIMEM[\"Greenwich\",0],"
+       "UNIT[\"degree\",0.0174532925199433]]",
+       1, formExpected, "EPSG", "3857"},
+      {" projcrs [\"Зона\",BASEGEOGCRS[\"WGS 84\",DATUM[\"World Geodetic System 1984\"]]]", 1, formExpected, "EPSG",
+       "3857"},
+      // A row whose format the catalog does not know is told so by the catalog.
+      {"\"x\",\"NOSUCH\",\"1\",0", 1, "Параметры системы координат заданы неверно. Не известный формат: NOSUCH\n",
        "EPSG", "3857"},
       {nullptr, 2, "у параметра --coordinate-system нет значения", "EPSG", "3857"},
       {fileNamed.c_str(), 1, "не поддерживается", "EPSG", "3857"},

@@ -134,6 +134,36 @@ TEST_F(ImportCommandTest, NothingIsWrittenBeforeThePathsAndTheRowAreChecked) {
   EXPECT_FALSE(std::filesystem::exists(Database()));
 }
 
+// A definition given in place of the files' system row (a PROJ string, its commas no fields; a WKT text) is
+// told the form expected, as the database's system is; a row whose format the catalog does not know keeps
+// the catalog's message. Nothing is written.
+TEST_F(ImportCommandTest, ADefinitionInPlaceOfTheFilesSystemRowIsToldTheFormExpected) {
+  const std::string zone38 = "\"WGS 84 / UTM zone 38N\",\"EPSG\",\"32638\",0";
+  const std::string formExpected =
+      "korvan-host: Ошибка при получении данных о системе координат: Неверный формат описания системы координат: "
+      "ожидается строка \"НАЗВАНИЕ\",\"ФОРМАТ\",\"ПАРАМЕТРЫ\",0 или 1 с форматом EPSG, PROJ4 или WKT, например "
+      "\"WGS 84 / UTM zone 37N\",\"EPSG\",\"32637\",0 (другие примеры: --help)\n";
+  const struct {
+    std::string Row;
+    std::string Refusal;
+  } cases[] = {
+      {"+proj=tmerc +lat_0=0 +lon_0=37.5 +k=1 +x_0=1300000 +y_0=-5500000 +ellps=krass "
+       "+towgs84=23.57,-140.95,-79.8,0,0.35,0.79,-0.22 +units=m +no_defs",
+       formExpected},
+      {"GEOGCRS[\"WGS 84\",ID[\"EPSG\",4326]]", formExpected},
+      {"\"x\",\"NOSUCH\",\"1\",1",
+       "korvan-host: Параметры системы координат заданы неверно. Не известный формат: NOSUCH\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Row);
+    const THostRun run =
+        RunHost(Command({"--import", kWest, "--coordinate-system", zone38, "--source-system", c.Row, Database()}));
+    EXPECT_EQ(run.Exit, 1);
+    EXPECT_EQ(run.Err, c.Refusal);
+    EXPECT_FALSE(std::filesystem::exists(Database()));
+  }
+}
+
 // A database the user may not write is refused with the window's message, and nothing is written to it,
 // not even the coordinate system asked for.
 TEST(ImportCommandDatabase, ADatabaseOpenForViewingIsRefusedAndLeftAsItWas) {

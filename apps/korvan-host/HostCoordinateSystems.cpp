@@ -47,14 +47,16 @@ bool HasUnclosedQuote(std::string_view aRow) {
   return false;
 }
 
-// A definition given in place of a row: a PROJ string, a WKT text or "EPSG:N". The catalog's reader would
-// split it at its commas and judge the pieces (a PROJ string's "+towgs84=" numbers, say, as the format).
-// A row opens with its caption in quotes, so only a value that does not is looked at.
+// A definition given in place of a row, as a whole: a PROJ string, a WKT text or "EPSG:N". The catalog's
+// reader would split it at its commas and judge the pieces (a PROJ string's "+towgs84=" numbers, say, as
+// the format). A row opens with its caption, in quotes as the dialog copies it or bare, which no
+// definition's opening can be taken for.
 bool IsDefinitionWithoutRow(std::string_view aValue) {
   const std::string_view text = TrimText(aValue);
   if (text.empty() || text.front() == '"') return false;
-  if (text.front() == '+' || text.find("+proj=") != std::string_view::npos) return true;
-  if (text.size() > 5 && SameTextAscii(text.substr(0, 5), "EPSG:")) return true;
+  if (text.front() == '+') return true;
+  if (text.size() > 5 && SameTextAscii(text.substr(0, 5), "EPSG:"))
+    return TrimText(text.substr(5)).find_first_not_of("0123456789") == std::string_view::npos;
   // A WKT text opens with the keyword of its system and a bracket.
   const auto inKeyword = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_'; };
   size_t end = 0;

@@ -534,6 +534,10 @@ TEST_F(HostCoordinateSystemsTest, TheCommandLineStoresTheSystemForScripts) {
       {",,,", 1, "Данные пустые", "EPSG", "3857"},
       {"\"Зона 37\",\"EPSG\",\"32637\",-1", 0, "korvan-host: система координат базы данных: Зона 37", "EPSG", "32637"},
       {"\"<Локальная система координат>\",\"\",\"\",0", 0, "korvan-host: система координат базы данных: <Локальная система координат>", "", ""},
+      // A row of bare fields is a row, whatever its caption and parameters hold.
+      {"EPSG:32637 Зона,PROJ4,+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs,0", 0,
+       "korvan-host: система координат базы данных: EPSG:32637 Зона", "PROJ4",
+       "+proj=utm +zone=37 +datum=WGS84 +units=m +no_defs"},
   };
   const auto run = [](const QStringList& anArguments, std::string& anOutput) {
     QProcess host;

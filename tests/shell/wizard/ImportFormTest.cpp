@@ -20,12 +20,15 @@
 #include <QTimer>
 #include <QToolTip>
 #include <QTreeWidget>
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 #include "Libraries/CoordinateSystems/Dialogs/TransformControl.h"
 #include "bench/PlanGenerator.h"
@@ -530,6 +533,57 @@ TEST_F(ImportFormTest, CloseWhileAddingFilesStopsTheAdding) {
   EXPECT_EQ(Column(0), (std::vector<std::string>{"1"}));
   EXPECT_TRUE(Form->isVisible());
   EXPECT_EQ(Boxes, (std::vector<std::string>{"Процесс остановлен"}));
+  EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
+}
+
+// Close while the reference books wait for the lock another program holds on a database the add-on has
+// met before is a stop: the check then fails for the lock, and the run stops before its first file, as it
+// does when stopped at the check after a file.
+TEST_F(ImportFormTest, CloseWhileTheReferenceBooksWaitForTheDatabaseIsAStop) {
+  Form->AddFiles({kWest});
+  WalkToTheRun();
+  ASSERT_NE(LineOf(Form->Log(), "файл импортирован"), -1) << Joined(Form->Log());
+  Form->BtnPrev->click();
+  std::unique_ptr<sqlite3, int (*)(sqlite3*)> lock(nullptr, &sqlite3_close);
+  {
+    sqlite3* opened = nullptr;
+    ASSERT_EQ(sqlite3_open(Host.Db->Sql().FileName().c_str(), &opened), SQLITE_OK);
+    lock.reset(opened);
+  }
+  ASSERT_EQ(sqlite3_exec(lock.get(), "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  // The user's Close comes while the books wait, queued as a click is until the run pumps messages; the
+  // wait then gives up, in place of the host's 5 s.
+  std::vector<std::string> waitedAfter;
+  // Shared with the click, which a run that never pumps leaves queued past the test.
+  const auto closedInTheRun = std::make_shared<bool>(false);
+  SetLockWait(*Host.Db, [&](int aTries) {
+    if (aTries == 0) {
+      waitedAfter.emplace_back(Form->Log().empty() ? std::string_view() : Form->Log().back());
+      QTimer::singleShot(0, Form.get(), [form = Form.get(), closedInTheRun] {
+        *closedInTheRun = form->Processed();
+        form->btnClose->click();
+      });
+    }
+    return aTries < 3;
+  });
+  Form->btnNext->click(); // "Импорт"
+  sqlite3_exec(lock.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+  ASSERT_EQ(waitedAfter.size(), 1u) << Joined(waitedAfter);
+  EXPECT_NE(waitedAfter[0].find("Проверка структуры данных и справочников..."), std::string::npos) << waitedAfter[0];
+  EXPECT_TRUE(*closedInTheRun);
+  // The stop is shown once, in place of the lock's failure.
+  EXPECT_EQ(Boxes, (std::vector<std::string>{"Процесс остановлен"}));
+  ASSERT_EQ(BoxFlags.size(), 1u);
+  EXPECT_EQ(BoxFlags[0] & 0xF0, MB_ICONERROR);
+  // No file was started: the log ends with the check's header.
+  EXPECT_EQ(LineOf(Form->Log(), "Проверка структуры данных и справочников..."), static_cast<int>(Form->Log().size()) - 1)
+      << Joined(Form->Log());
+  EXPECT_EQ(LineOf(Form->Log(), "PlanWest.xml"), -1) << Joined(Form->Log());
+  EXPECT_TRUE(Form->Errors().empty()) << Joined(Form->Errors());
+  EXPECT_FALSE(Form->Processed());
+  EXPECT_TRUE(Form->isVisible());
+  EXPECT_TRUE(Form->btnNext->isEnabled());
+  EXPECT_EQ(StdStr(Form->btnNext->text()), "Импорт");
   EXPECT_TRUE(Form->AddFileToListBitBtn->isEnabled());
 }
 

@@ -59,23 +59,23 @@ void WriteAll(int aFile, std::string_view aText) {
 
 // Where the terminal's or the log's line stands on standard error, so that what a stop request writes
 // there begins on a line of its own: at a line's start, on the progress line drawn in place (which the
-// text takes the place of), or inside another line (which the text leaves with a line feed). Set to the
-// last before each write, since a signal may come in the middle of it, and after it to where it ended.
+// text takes the place of), or inside another line (which the text leaves with a line feed). A signal may
+// come in the middle of a write: set before it to what the line holds while it goes on (inside a line,
+// but for the progress line, which begins with its carriage return), and after it to where it ended.
 enum TErrLine : int { elStart, elProgress, elInside };
 constinit std::atomic<int> GErrLine{elStart};
 
-// Writes aText to aFile (standard error, or standard output on the terminal standard error is on), which
-// leaves the line as anEnd says.
-void WriteLineState(int aFile, std::string_view aText, TErrLine anEnd) {
+// Writes aText to aFile (standard error, or standard output on the terminal standard error is on).
+void WriteLineState(int aFile, std::string_view aText, TErrLine aDuring, TErrLine anEnd) {
   if (aText.empty()) return;
-  GErrLine = elInside;
+  GErrLine = aDuring;
   WriteAll(aFile, aText);
   GErrLine = anEnd;
 }
 
 // Writes aText to standard error.
 void PrintErrText(std::string_view aText) {
-  WriteLineState(STDERR_FILENO, aText, aText.empty() || aText.back() == '\n' ? elStart : elInside);
+  WriteLineState(STDERR_FILENO, aText, elInside, aText.empty() || aText.back() == '\n' ? elStart : elInside);
 }
 
 [[gnu::format(printf, 1, 2)]] void PrintErr(const char* aFormat, ...) {
@@ -289,7 +289,7 @@ public:
         const std::string line = EscapeControlCharacters(raw, "\n") + "\n";
         std::fflush(stdout);
         if (FSharedTerminal)
-          WriteLineState(STDOUT_FILENO, line, elStart);
+          WriteLineState(STDOUT_FILENO, line, elInside, elStart);
         else
           WriteAll(STDOUT_FILENO, line);
         if (shown) DrawLine();
@@ -300,7 +300,7 @@ public:
   // Takes the progress line off the terminal.
   void ClearLine() {
     if (!FShown) return;
-    WriteLineState(STDERR_FILENO, "\r\x1b[K", elStart);
+    WriteLineState(STDERR_FILENO, "\r\x1b[K", elProgress, elStart);
     FShown = false;
   }
 
@@ -375,7 +375,7 @@ private:
         name = used + 1 < width ? "…" + std::string(Utf8Tail(name, width - used - 1)) : "";
       head += name;
     }
-    WriteLineState(STDERR_FILENO, "\r" + std::string(Utf8Left(head, width)) + "\x1b[K", elProgress);
+    WriteLineState(STDERR_FILENO, "\r" + std::string(Utf8Left(head, width)) + "\x1b[K", elProgress, elProgress);
     FShown = true;
   }
 

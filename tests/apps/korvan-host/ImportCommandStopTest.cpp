@@ -90,10 +90,9 @@ bool ReadUntil(QProcess& aProcess, std::string& anOut, std::string& anErr, const
   return true;
 }
 
-// A land-plot extract: aPlain plots without records numbered 47:07:1044002:1 on, then the plots
-// 47:07:1044001:901 on (aHeavy of them) with aRights rights each, every right with one holder and one
-// document, their texts marked aTag.
-std::string ExtractWithRights(int aPlain, int aHeavy, int aRights, const std::string& aTag) {
+// A land-plot extract of the plots 47:07:1044001:901 on (aHeavy of them) with aRights rights each, every
+// right with one holder and one document, their texts marked aTag.
+std::string ExtractWithRights(int aHeavy, int aRights, const std::string& aTag) {
   std::string text =
       "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
       "<?xml-stylesheet type=\"text/xsl\" href=\"https://portal.talmir.ru/xsl/GKN/Vidimus/07/common.xsl\"?>\n"
@@ -118,15 +117,13 @@ std::string ExtractWithRights(int aPlain, int aHeavy, int aRights, const std::st
     }
     text += "</Parcel>\n";
   };
-  for (int i = 1; i <= aPlain; ++i) plot("47:07:1044002:" + std::to_string(i), i, 0);
   for (int i = 1; i <= aHeavy; ++i) plot("47:07:1044001:" + std::to_string(900 + i), -i, aRights);
   return text + "</Parcels>\n</KVZU>\n";
 }
 
-// A plan of version 10: aPlain parcels in the block 50:12:0000001, then, in the block 50:12:0000002,
-// aBounds bounds 50.12.2.1 on of aContours contours each, contour k from (k, 5000) to (k, 5001) moved
-// anX north.
-std::string PlanWithBounds(int aPlain, int aBounds, int aContours, int anX) {
+// A plan of version 10 with aBounds bounds 50.12.2.1 on in the block 50:12:0000002, of aContours contours
+// each, contour k from (k, 5000) to (k, 5001) moved anX north.
+std::string PlanWithBounds(int aBounds, int aContours, int anX) {
   std::string text = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                      "<?xml-stylesheet type=\"text/xsl\" href=\"https://portal.talmir.ru/xsl/GKN/KPT/10/common.xsl\"?>\n"
                      "<KPT xmlns=\"urn://x-artefacts-talmir-ru/outputs/kpt/10.0.1\" "
@@ -136,16 +133,6 @@ std::string PlanWithBounds(int aPlain, int aBounds, int aContours, int anX) {
     text += "<sx:SpelementUnit TypeUnit=\"Точка\"><sx:Ordinate X=\"" + std::to_string(anOrdX) + "\" Y=\"" +
             std::to_string(anOrdY) + "\"/></sx:SpelementUnit>";
   };
-  if (aPlain > 0) {
-    text += "<CadastralBlock CadastralNumber=\"50:12:0000001\"><Parcels>\n";
-    for (int i = 1; i <= aPlain; ++i) {
-      text += "<Parcel CadastralNumber=\"50:12:0000001:" + std::to_string(i) +
-              "\" State=\"06\"><EntitySpatial><sx:SpatialElement>";
-      for (const auto& [x, y] : {std::pair{i * 20, 100}, {i * 20, 110}, {i * 20 + 10, 110}, {i * 20, 100}}) point(x, y);
-      text += "</sx:SpatialElement></EntitySpatial></Parcel>\n";
-    }
-    text += "</Parcels></CadastralBlock>\n";
-  }
   text += "<CadastralBlock CadastralNumber=\"50:12:0000002\"><Bounds>\n";
   for (int b = 1; b <= aBounds; ++b) {
     text += "<Bound><AccountNumber>50.12.2." + std::to_string(b) + "</AccountNumber><Boundaries>\n";
@@ -468,9 +455,9 @@ TEST_F(ImportCommandTest, ACtrlCWhileAPlotOfManyRecordsIsWrittenLeavesEveryPlotW
   constexpr int kHeavy = 3, kRights = 20000;
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
-  WriteText(folder + "/before.xml", ExtractWithRights(0, kHeavy, 2, "прежний"));
+  WriteText(folder + "/before.xml", ExtractWithRights(kHeavy, 2, "прежний"));
   ASSERT_EQ(RunHost(Command({"--import", folder + "/before.xml", "--map", "one", Database()})).Exit, 0);
-  WriteText(folder + "/after.xml", ExtractWithRights(0, kHeavy, kRights, "новый"));
+  WriteText(folder + "/after.xml", ExtractWithRights(kHeavy, kRights, "новый"));
   const THostRun run =
       StoppedInside(Command({"--import", folder + "/after.xml", "--map", "project", Database()}), "47:07:1044001:901");
   EXPECT_EQ(run.Exit, 130) << run.Err;
@@ -500,9 +487,9 @@ TEST_F(ImportCommandTest, ACtrlCWhileABoundOfManyContoursIsWrittenLeavesEveryBou
   constexpr int kBounds = 3, kContours = 30000;
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
-  WriteText(folder + "/before.xml", PlanWithBounds(0, kBounds, kContours, 0));
+  WriteText(folder + "/before.xml", PlanWithBounds(kBounds, kContours, 0));
   ASSERT_EQ(RunHost(Command({"--import", folder + "/before.xml", "--map", "one", "--swap-xy", "no", Database()})).Exit, 0);
-  WriteText(folder + "/after.xml", PlanWithBounds(0, kBounds, kContours, 10));
+  WriteText(folder + "/after.xml", PlanWithBounds(kBounds, kContours, 10));
   const THostRun run = StoppedInside(
       Command({"--import", folder + "/after.xml", "--map", "project", "--swap-xy", "no", Database()}), "50.12.2.1");
   EXPECT_EQ(run.Exit, 130) << run.Err;

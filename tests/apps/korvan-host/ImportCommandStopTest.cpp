@@ -22,6 +22,7 @@
 #include <fstream>
 #include <functional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -282,76 +283,56 @@ TEST_F(ImportCommandTest, ACtrlCIsRecordedInTheSavedLogsInOneWording) {
 }
 
 // A second Ctrl-C, the same signal as the first, while the first stop is under way ends the program at once
-// with exit code 130, saying what the database keeps and what became of the saved logs: sent at once, and
-// sent once the logs are saved, when it names them.
+// with exit code 130, saying what the database keeps and what became of the saved logs: sent at once, when
+// none are saved, and sent once the last of them is saved, when it names them all.
 TEST_F(ImportCommandTest, ASecondCtrlCOfTheSameSignalEndsAtOnceSayingWhatWasKept) {
   const std::string folder = Folder() + "/agency";
   std::filesystem::create_directories(folder);
-  TPlanGenerator::Write(folder + "/plan.xml", {.FBlocks = 4, .FParcels = 40000, .FVertices = 4});
+  TPlanGenerator::Write(folder + "/plan.xml", {.FBlocks = 4, .FParcels = 4000, .FVertices = 4});
   for (const bool afterTheLogs : {false, true}) {
     SCOPED_TRACE(afterTheLogs);
-    // The second signal must come before the program has ended on its own: tried again when it came late.
-    for (int attempt = 0; attempt < 5; ++attempt) {
-      const std::string name = std::to_string(afterTheLogs) + "-" + std::to_string(attempt);
-      const std::string database = Folder() + "/twice" + name + ".gpkg";
-      // The logs of each attempt in a folder of its own.
-      const std::string config = Folder() + "/config" + name;
-      const std::string logs = config + "/Parvek";
-      QProcessEnvironment environment = HostEnvironment();
-      environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(config));
-      QProcess process;
-      process.setProcessEnvironment(environment);
-      process.setReadChannel(QProcess::StandardError);
-      process.start(QStringLiteral(QEL_KORVAN_HOST), HostArguments(Command({"--import", folder, database})));
-      ASSERT_TRUE(process.waitForStarted());
-      WaitWhileRunning(process, [&] { return StoredObjects(database) > 1000; }, 5);
-      const pid_t pid = static_cast<pid_t>(process.processId());
-      ASSERT_EQ(::kill(pid, SIGINT), 0);
-      std::string err;
-      while (err.find("Импорт останавливается: ") == std::string::npos && process.waitForReadyRead(60000))
-        err += process.readAllStandardError().toStdString();
-      ASSERT_NE(err.find("Импорт останавливается: "), std::string::npos) << err;
-      // The log of errors, the plan cut short in it, is saved last.
-      const auto errorsSaved = [&logs] {
-        std::error_code error;
-        for (std::filesystem::directory_iterator it(logs, error), end; !error && it != end; it.increment(error))
-          if (it->path().filename().string().rfind("ParvekErrors_", 0) == 0) return true;
-        return false;
-      };
-      if (afterTheLogs)
-        while (!errorsSaved() && !process.waitForFinished(1)) {
-        }
-      // Not to a process that has ended, whose number may have gone to another.
-      if (process.state() == QProcess::Running) ::kill(pid, SIGINT);
-      ASSERT_TRUE(process.state() == QProcess::NotRunning || process.waitForFinished(120000));
-      err += process.readAllStandardError().toStdString();
-      const bool late = process.exitStatus() == QProcess::NormalExit && err.find("повторным Ctrl-C") == std::string::npos;
-      if (late && attempt + 1 < 5) continue;
-      EXPECT_EQ(process.exitStatus(), QProcess::NormalExit) << err;
-      EXPECT_EQ(process.exitCode(), 130) << err;
-      std::smatch kept;
-      ASSERT_TRUE(std::regex_search(err, kept,
-                                    std::regex(R"(\nkorvan-host: импорт прерван повторным Ctrl-C\. В базе данных осталось )"
-                                               R"(записанное до этого: [^\n]*\. (Журналы импорта не сохранены|Журналы )"
-                                               R"(импорта сохранены: ([^\n]*))\.\n$)")))
-          << err;
-      // The logs the text names are there; where it says none were saved, none are.
-      if (kept[2].matched) {
-        std::stringstream paths(kept[2].str());
-        for (std::string path; std::getline(paths, path, ',');) {
-          if (path.front() == ' ') path.erase(0, 1);
-          EXPECT_TRUE(std::filesystem::exists(path)) << path;
-        }
-      } else {
-        EXPECT_TRUE(!std::filesystem::exists(logs) || std::filesystem::is_empty(logs)) << err;
-      }
-      if (afterTheLogs) {
-        EXPECT_TRUE(kept[2].matched) << err;
-        EXPECT_NE(kept[2].str().find(logs + "/ParvekLogs_"), std::string::npos) << err;
-        EXPECT_NE(kept[2].str().find(logs + "/ParvekErrors_"), std::string::npos) << err;
-      }
-      break;
+    const std::string name = std::to_string(afterTheLogs);
+    const std::string database = Folder() + "/twice" + name + ".gpkg";
+    // The logs of each run in a folder of its own.
+    const std::string config = Folder() + "/config" + name;
+    const std::string logs = config + "/Parvek";
+    // The first Ctrl-C inside the 700th parcel; the second as the first one's text is written, or as the
+    // summary begins, once every log is saved.
+    const THostRun run = RunHost(
+        Command({"--import", folder, database}),
+        FaultEnvironment("ctrlc-at-key,ctrlc-at-text",
+                         {{"KORVAN_FAULT_KEY", "77:01:1000000:700"},
+                          {"KORVAN_FAULT_TEXT", afterTheLogs ? "Итог: " : "Импорт останавливается: "},
+                          {"XDG_CONFIG_HOME", config}}));
+    EXPECT_EQ(run.Exit, 130) << run.Err;
+    EXPECT_NE(run.Err.find("Импорт останавливается: "), std::string::npos) << run.Err;
+    std::smatch kept;
+    ASSERT_TRUE(std::regex_search(run.Err, kept,
+                                  std::regex(R"(\nkorvan-host: импорт прерван повторным Ctrl-C\. В базе данных осталось )"
+                                             R"(записанное до этого: ([^\n]*)\. (Журналы импорта не сохранены|Журналы )"
+                                             R"(импорта сохранены: ([^\n]*))\.\n$)")))
+        << run.Err;
+    // What was committed before the stop is kept: the batches before the parcel it came in.
+    EXPECT_GE(StoredObjects(database), 500);
+    if (!afterTheLogs) {
+      EXPECT_NE(kept[1].str().find("файлов завершено 0 из 1; из файла 1 (plan.xml) записано объектов: не меньше "),
+                std::string::npos)
+          << run.Err;
+      EXPECT_FALSE(kept[3].matched) << run.Err;
+      EXPECT_TRUE(!std::filesystem::exists(logs) || std::filesystem::is_empty(logs)) << run.Err;
+      continue;
     }
+    EXPECT_EQ(kept[1].str(), "файлов завершено 1 из 1") << run.Err;
+    ASSERT_TRUE(kept[3].matched) << run.Err;
+    // The logs the text names are all there are: the main one and the one of errors, the plan cut short.
+    std::set<std::string> named, saved;
+    std::stringstream paths(kept[3].str());
+    for (std::string path; std::getline(paths, path, ',');) named.insert(path.front() == ' ' ? path.substr(1) : path);
+    for (const auto& entry : std::filesystem::directory_iterator(logs)) saved.insert(entry.path().string());
+    EXPECT_EQ(named, saved) << run.Err;
+    ASSERT_EQ(saved.size(), 2u) << run.Err;
+    EXPECT_EQ(saved.begin()->rfind(logs + "/ParvekErrors_", 0), 0u) << run.Err;
+    EXPECT_EQ(std::next(saved.begin())->rfind(logs + "/ParvekLogs_", 0), 0u) << run.Err;
   }
 }
 
